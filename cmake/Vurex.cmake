@@ -1,0 +1,18 @@
+# vurex_library(<name> SOURCES ... DEPS ...)
+#   A static library vurex_<name> with public headers under include/vurex/<name>/.
+function(vurex_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(vurex_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(vurex_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(vurex_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# vurex_test(<name> SOURCES ... DEPS ...)
+#   A GoogleTest executable whose tests are registered with CTest one by one.
+function(vurex_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()

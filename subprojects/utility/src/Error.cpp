@@ -1,0 +1,90 @@
+#include "vurex/utility/Error.h"
+
+Error::Error(const char* function) {
+  message_ = "Error was thrown by function: ";
+  message_ += function;
+  message_ += '\n';
+}
+
+void Error::appendCaller(const char* function) {
+  message_ += "Called from function: ";
+  message_ += function;
+  message_ += '\n';
+}
+
+void Error::appendLine(const std::string& line) {
+  message_ += line;
+  message_ += '\n';
+}
+
+ErrorRunTime::ErrorRunTime(const char* function, const char* text) : Error(function) {
+  appendLine(std::string("Generic Run-Time error: ") + text);
+}
+
+ErrorBrowsing::ErrorBrowsing(const char* function, const char* modelTag, const char* modelType,
+                             const char* settingName, const char* optionValue)
+    : Error(function) {
+  appendLine(std::string("Model browsing error: Unsupported option ") + optionValue +
+             " for String " + settingName + " in model " + modelTag + " of type " + modelType);
+}
+
+ErrorBrowsing::ErrorBrowsing(const char* function, const char* modelTag, const char* modelType,
+                             const char* objectTag)
+    : Error(function) {
+  appendLine(std::string("Model browsing error: Object ") + objectTag + " not found in model " +
+             modelTag + " of type " + modelType);
+}
+
+ErrorConnectivity::ErrorConnectivity(const char* function, const char* vertexTag,
+                                     const char* vertexType, const char* portName)
+    : Error(function) {
+  appendLine(std::string("Flowsheet connectivity error: Impossible to attach port ") + portName +
+             " to Vertex " + vertexTag + " of type " + vertexType);
+}
+
+ErrorConnectivity::ErrorConnectivity(const char* function, const char* subject, const char* text)
+    : Error(function) {
+  appendLine(std::string("Flowsheet connectivity error: ") + subject + " " + text);
+}
+
+ErrorDynamicCast::ErrorDynamicCast(const char* function, const char* sourceType,
+                                   const char* targetType, const char* modelTag)
+    : Error(function) {
+  appendLine(std::string("Dynamic cast error: Unsupported conversion of model ") + modelTag +
+             " of type: " + sourceType + " to type: " + targetType);
+}
+
+ErrorInvalidCharacter::ErrorInvalidCharacter(const char* function, const char* fieldName,
+                                             const char* value)
+    : Error(function) {
+  appendLine(std::string("Invalid characters error: Field ") + fieldName +
+             " contains invalid characters or does not begin with an alphabetic element: \"" +
+             value + "\"");
+}
+
+ErrorObjectFactory::ErrorObjectFactory(const char* function, const char* typeName)
+    : Error(function) {
+  appendLine(std::string("Object factory error: Unsupported type: ") + typeName);
+}
+
+ErrorSmartEnum::ErrorSmartEnum(const char* function, const char* modelTag, const char* what,
+                               const char* value)
+    : Error(function) {
+  appendLine(std::string("Error type: Smart enumerator error: Unrecognized ") + what +
+             " in model " + modelTag + ": " + value);
+}
+
+ErrorSmartEnum::ErrorSmartEnum(const char* function, const char* what, const char* value)
+    : Error(function) {
+  appendLine(std::string("Smart enumerator error: Unrecognized ") + what + ": " + value);
+}
+
+ErrorNoComponent::ErrorNoComponent(const char* function, const char* componentName)
+    : Error(function) {
+  appendLine(std::string("Non-existing component error: Component ") + componentName +
+             " not found in component list");
+}
+
+ErrorScaler::ErrorScaler(const char* function, const char* text) : Error(function) {
+  appendLine(std::string("Error type: Scaler error") + text);
+}
