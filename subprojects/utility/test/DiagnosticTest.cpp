@@ -22,6 +22,10 @@ private:
 class Traced : public Diagnostic {
 public:
   void level(int l) const { VUREX_TRACE(verbosity_, l, "Traced::level", "msg " << l); }
+  // An operation that traces with a local offset on top of the object's verbosity.
+  void offset(int off, int l) const {
+    VUREX_TRACE(verbosity_ + off, l, "Traced::offset", "at " << l);
+  }
 };
 
 struct GlobalVerbosity : ::testing::Test {
@@ -49,6 +53,30 @@ TEST_F(GlobalVerbosity, GatesByGlobalPlusObjectVerbosity) {
     CaptureCout capture;
     t.level(c.level);
     EXPECT_EQ(capture.text(), c.expected) << c.global << " " << c.own << " " << c.level;
+  }
+}
+
+TEST_F(GlobalVerbosity, OperationOffsetAddsToBoth) {
+  struct Case {
+    int global, own, offset, level;
+    bool prints;
+  };
+  const Case cases[] = {
+      {2, 0, 10, 3, true},   {2, 0, 10, 4, true},   {2, 0, 10, 12, true},
+      {2, 0, 10, 13, false}, {12, 0, -9, 4, false}, {13, 0, -9, 4, true},
+      {2, 11, -9, 4, true},  {12, 1, -9, 4, true},  {2, -5, 10, 8, false},
+  };
+  for (const auto& c : cases) {
+    globalVerbosity = c.global;
+    Traced t;
+    t.setVerbosity(c.own);
+    CaptureCout capture;
+    t.offset(c.offset, c.level);
+    const std::string expected = "Traced::offset " +
+                                 std::string(static_cast<std::size_t>(c.level), '*') + " at " +
+                                 std::to_string(c.level) + "\n";
+    EXPECT_EQ(capture.text(), c.prints ? expected : "")
+        << c.global << " " << c.own << " " << c.offset << " " << c.level;
   }
 }
 
