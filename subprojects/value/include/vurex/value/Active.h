@@ -1,0 +1,486 @@
+#pragma once
+// GenericActive<double>: the forward-mode automatic-differentiation scalar.
+//
+// A scalar carries its value and the derivatives of that value with respect
+// to the unknowns of the Newton solve in progress. A nonlinear objective
+// pushes a state of n directions (pushActiveState), seeds unknown i as the
+// independent variable of direction i (seed), evaluates its residuals with
+// ordinary arithmetic and reads each residual's derivatives as one Jacobian
+// row (derivative). Popping the state restores the enclosing solve's count,
+// so solves nest (a flowsheet solve calls unit solves, which call flashes).
+//
+// Storage and mode. The number of directions in force, `numdir`, is
+// process-wide. With 5 directions or fewer (dense mode) direction i lives in
+// the inline slot dense_[i]; the five slots are zeroed by every constructor and
+// copied whole by the copy constructor, so no operation in dense mode touches
+// the heap. Arithmetic computes only slots 0..numdir-1; the slots above keep
+// whatever the left operand held. With more than 5 directions (sparse mode)
+// the derivatives are a list of (direction, derivative) pairs kept strictly
+// ascending by direction; a missing direction means 0, and arithmetic merges
+// the lists (pairs are added, never removed, except by assignment). The mode is
+// not stored in the scalar: every operation asks `numdir`, so all scalars that
+// meet in an operation must have been built under the same mode.
+//
+// Conventions at the edges of the domains (the solvers test for non-finite
+// numbers with isNotFinite/isNan; nothing here throws):
+//   sqrt, log, log10 at 0: a derivative d > 0 becomes +inf, d < 0 NaN, and a
+//     zero derivative stays 0 (the value does not depend on that direction);
+//   fabs at 0 (or NaN): the derivative becomes |d|;
+//   asin, acos outside [-1, 1]: NaN value and derivatives.
+//
+// Strictness. Once the framework sets `strict_ro`, a seeded scalar must not be
+// assigned to (or seeded again) while numdir != 0: doing so would silently
+// break the chain of derivatives, so it is an assertion failure. Compound
+// assignment (+=, *= ...) works in place and is not checked.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+template <class T>
+class GenericActive;
+
+// ---- process-wide differentiation state -----------------------------------
+
+// Number of derivative directions in force (that of the top state).
+extern int numdir;
+// When set, assigning to or re-seeding a seeded scalar while numdir != 0 fails
+// an assertion. Set by the framework initialisation for the whole run.
+extern bool strict_ro;
+
+// One level of the direction-count stack.
+struct ActiveState {
+  explicit ActiveState(int n);
+  int numdir_;
+  // The scalar seeded in each direction (null until seeded).
+  std::vector<GenericActive<double>*> seeded_;
+};
+
+// The stack of states, pushed and popped at the back. Created by the first
+// initializeActiveStates call and destroyed by the last finalizeActiveStates.
+extern std::vector<std::unique_ptr<ActiveState>>* activeStateStack;
+
+// Pushes a state of n directions; numdir = n.
+void pushActiveState(int n);
+// Destroys the top state; numdir becomes the new top's count (an empty stack
+// leaves numdir as it was).
+void popActiveState();
+int getNumdir();
+
+// Reference-counted set-up of the stack: the first call creates it with one
+// state of 0 directions; the last finalize pops that state and destroys it.
+void initializeActiveStates();
+void finalizeActiveStates();
+
+bool isNotFinite(double x); // infinity or NaN
+bool isNan(double x);
+
+// ---- the scalar -------------------------------------------------------------
+
+template <>
+class GenericActive<double> {
+ public:
+  static constexpr int denseSize = 5;
+  using Pair = std::pair<int, double>; // (direction, derivative)
+
+  // construction and assignment
+  GenericActive() noexcept : val_(0.0), active_(false), dense_{} {}
+  GenericActive(double x) noexcept : val_(x), active_(false), dense_{} {}
+  // A copy is never active: it is an ordinary dependent scalar.
+  GenericActive(const GenericActive& o);
+  GenericActive(GenericActive&& o) noexcept;
+  // Copies value and derivatives; the target's active flag is kept. Assigning
+  // to a seeded scalar under strict mode with numdir != 0 fails an assertion.
+  GenericActive& operator=(const GenericActive& o);
+  GenericActive& operator=(GenericActive&& o) noexcept;
+  // Value x, derivatives cleared; no check.
+  GenericActive& operator=(double x);
+  ~GenericActive() = default;
+
+  // value
+  double value() const { return val_; }
+  // Replaces the value, derivatives untouched.
+  void setValue(double x) { val_ = x; }
+  bool isActive() const { return active_; }
+
+  // seeding and reading derivatives
+  // Makes the scalar the independent variable of direction i.
+  void seed(int i);
+  void unseed(int i);
+  void setDerivative(int i, double d);
+  // Derivative of direction i (0 for a direction a sparse list lacks). The
+  // caller keeps i below numdir.
+  const double& derivative(int i) const;
+  // The sparse pairs, ascending by direction (sparse mode only).
+  const std::vector<Pair>& sparseDerivatives() const { return sparse_; }
+  // Sum of |derivative|: all pairs (sparse) or all five slots (dense).
+  double sumDerivatives() const;
+  // Value 0, derivatives of this scalar.
+  GenericActive derivativePart() const;
+  // Value and every derivative 0 (sparse: the pairs stay, zeroed).
+  void reset();
+  void clearDerivatives();
+  // "value [ d0 d1 ...  ]" for trace lines, C number formatting.
+  std::string toString() const;
+
+  // in-place functions
+  void absolute();                        // *this = |*this|
+  void powAssign(const GenericActive& p); // *this = (*this)^p
+
+  // compound arithmetic (in place: active flag unchanged, no strict check)
+  GenericActive& operator+=(const GenericActive& o);
+  GenericActive& operator-=(const GenericActive& o);
+  GenericActive& operator*=(const GenericActive& o);
+  GenericActive& operator/=(const GenericActive& o);
+  GenericActive& operator+=(double c) {
+    val_ += c;
+    return *this;
+  }
+  GenericActive& operator-=(double c) {
+    val_ -= c;
+    return *this;
+  }
+  GenericActive& operator*=(double c);
+  GenericActive& operator/=(double c);
+
+  // Negates value and every derivative in place.
+  void negate();
+
+  // comparisons: values only
+  bool operator==(const GenericActive& o) const { return val_ == o.val_; }
+  bool operator!=(const GenericActive& o) const { return val_ != o.val_; }
+  bool operator==(double c) const { return val_ == c; }
+  bool operator!=(double c) const { return val_ != c; }
+  bool operator<(const GenericActive& o) const { return val_ < o.val_; }
+  bool operator<=(const GenericActive& o) const { return val_ <= o.val_; }
+  bool operator>(const GenericActive& o) const { return val_ > o.val_; }
+  bool operator<(double c) const { return val_ < c; }
+  bool operator<=(double c) const { return val_ <= c; }
+  bool operator>(double c) const { return val_ > c; }
+
+ private:
+  enum class Op { add, subtract, multiply, divide };
+  // The result of a op b (value and derivatives), not active.
+  GenericActive(const GenericActive& a, const GenericActive& b, Op op);
+  friend GenericActive operator+(const GenericActive& a, const GenericActive& b);
+  friend GenericActive operator-(const GenericActive& a, const GenericActive& b);
+  friend GenericActive operator*(const GenericActive& a, const GenericActive& b);
+  friend GenericActive operator/(const GenericActive& a, const GenericActive& b);
+
+  // Gives the elementary functions of the library direct access to the storage.
+  friend struct ActiveAccess;
+
+  static bool sparse() { return numdir > denseSize; }
+  void clearDenseDirections();
+  // Derivatives of l op r in the first numdir slots (either may be *this).
+  void denseCombine(const GenericActive& l, const GenericActive& r, Op op);
+  // Sparse lists: this->sparse_ becomes the merge of l's and r's pairs for
+  // l op r (either may be *this), with the values of l and r given.
+  void sparseMerge(const GenericActive& l, const GenericActive& r, double lv, double rv, Op op);
+  [[noreturn]] void failStrictAssignment() const;
+
+  double val_;
+  bool active_;
+  double dense_[denseSize];
+  std::vector<Pair> sparse_;
+};
+
+// ---- inline hot paths -------------------------------------------------------
+
+inline GenericActive<double>::GenericActive(const GenericActive& o) : val_(o.val_), active_(false) {
+  if (sparse()) {
+    for (double& d : dense_)
+      d = 0.0;
+    sparse_ = o.sparse_;
+  } else {
+    for (int i = 0; i < denseSize; ++i)
+      dense_[i] = o.dense_[i];
+  }
+}
+
+inline GenericActive<double>::GenericActive(GenericActive&& o) noexcept
+    : val_(o.val_), active_(false) {
+  if (sparse()) {
+    for (double& d : dense_)
+      d = 0.0;
+    sparse_ = std::move(o.sparse_);
+  } else {
+    for (int i = 0; i < denseSize; ++i)
+      dense_[i] = o.dense_[i];
+  }
+}
+
+inline GenericActive<double>& GenericActive<double>::operator=(const GenericActive& o) {
+  if (this != &o) {
+    val_ = o.val_;
+    if (sparse()) {
+      sparse_ = o.sparse_;
+    } else {
+      for (int i = 0; i < numdir; ++i)
+        dense_[i] = o.dense_[i];
+    }
+  }
+  if (numdir != 0 && strict_ro && active_) failStrictAssignment();
+  return *this;
+}
+
+inline GenericActive<double>& GenericActive<double>::operator=(GenericActive&& o) noexcept {
+  if (this != &o) {
+    val_ = o.val_;
+    if (sparse()) {
+      sparse_ = std::move(o.sparse_);
+    } else {
+      for (int i = 0; i < numdir; ++i)
+        dense_[i] = o.dense_[i];
+    }
+  }
+  if (numdir != 0 && strict_ro && active_) failStrictAssignment();
+  return *this;
+}
+
+inline GenericActive<double>& GenericActive<double>::operator=(double x) {
+  val_ = x;
+  if (sparse()) {
+    sparse_.clear();
+  } else {
+    clearDenseDirections();
+  }
+  return *this;
+}
+
+inline void GenericActive<double>::clearDenseDirections() {
+  for (int i = 0; i < numdir; ++i)
+    dense_[i] = 0.0;
+}
+
+// d(a +- b) = da +- db;  d(a b) = da b + db a;  d(a / b) = da / b - a db / b^2.
+inline void GenericActive<double>::denseCombine(const GenericActive& l, const GenericActive& r,
+                                                Op op) {
+  const double a = l.val_;
+  const double b = r.val_;
+  for (int i = 0; i < numdir; ++i) {
+    const double da = l.dense_[i];
+    const double db = r.dense_[i];
+    switch (op) {
+    case Op::add:
+      dense_[i] = da + db;
+      break;
+    case Op::subtract:
+      dense_[i] = da - db;
+      break;
+    case Op::multiply:
+      dense_[i] = da * b + db * a;
+      break;
+    case Op::divide:
+      dense_[i] = da / b - a * db / (b * b);
+      break;
+    }
+  }
+}
+
+inline GenericActive<double>::GenericActive(const GenericActive& a, const GenericActive& b, Op op)
+    : val_(0.0), active_(false) {
+  if (sparse()) {
+    for (double& d : dense_)
+      d = 0.0;
+    sparseMerge(a, b, a.val_, b.val_, op);
+  } else {
+    // All five slots from the left operand; the first numdir are recomputed.
+    for (int i = 0; i < denseSize; ++i)
+      dense_[i] = a.dense_[i];
+    denseCombine(a, b, op);
+  }
+  switch (op) {
+  case Op::add:
+    val_ = a.val_ + b.val_;
+    break;
+  case Op::subtract:
+    val_ = a.val_ - b.val_;
+    break;
+  case Op::multiply:
+    val_ = a.val_ * b.val_;
+    break;
+  case Op::divide:
+    val_ = a.val_ / b.val_;
+    break;
+  }
+}
+
+inline GenericActive<double>& GenericActive<double>::operator+=(const GenericActive& o) {
+  if (sparse()) {
+    sparseMerge(*this, o, val_, o.val_, Op::add);
+  } else {
+    denseCombine(*this, o, Op::add);
+  }
+  val_ += o.val_;
+  return *this;
+}
+
+inline GenericActive<double>& GenericActive<double>::operator-=(const GenericActive& o) {
+  if (sparse()) {
+    sparseMerge(*this, o, val_, o.val_, Op::subtract);
+  } else {
+    denseCombine(*this, o, Op::subtract);
+  }
+  val_ -= o.val_;
+  return *this;
+}
+
+inline GenericActive<double>& GenericActive<double>::operator*=(const GenericActive& o) {
+  if (sparse()) {
+    sparseMerge(*this, o, val_, o.val_, Op::multiply);
+  } else {
+    denseCombine(*this, o, Op::multiply);
+  }
+  val_ *= o.val_;
+  return *this;
+}
+
+inline GenericActive<double>& GenericActive<double>::operator/=(const GenericActive& o) {
+  if (sparse()) {
+    sparseMerge(*this, o, val_, o.val_, Op::divide);
+  } else {
+    denseCombine(*this, o, Op::divide);
+  }
+  val_ /= o.val_;
+  return *this;
+}
+
+inline GenericActive<double>& GenericActive<double>::operator*=(double c) {
+  if (sparse()) {
+    for (Pair& p : sparse_)
+      p.second *= c;
+  } else {
+    for (int i = 0; i < numdir; ++i)
+      dense_[i] *= c;
+  }
+  val_ *= c;
+  return *this;
+}
+
+inline GenericActive<double>& GenericActive<double>::operator/=(double c) {
+  if (sparse()) {
+    for (Pair& p : sparse_)
+      p.second /= c;
+  } else {
+    for (int i = 0; i < numdir; ++i)
+      dense_[i] /= c;
+  }
+  val_ /= c;
+  return *this;
+}
+
+inline void GenericActive<double>::negate() {
+  if (sparse()) {
+    for (Pair& p : sparse_)
+      p.second = -p.second;
+  } else {
+    for (int i = 0; i < numdir; ++i)
+      dense_[i] = -dense_[i];
+  }
+  val_ = -val_;
+}
+
+// ---- binary arithmetic ------------------------------------------------------
+
+inline GenericActive<double> operator+(const GenericActive<double>& a,
+                                       const GenericActive<double>& b) {
+  return GenericActive<double>(a, b, GenericActive<double>::Op::add);
+}
+inline GenericActive<double> operator-(const GenericActive<double>& a,
+                                       const GenericActive<double>& b) {
+  return GenericActive<double>(a, b, GenericActive<double>::Op::subtract);
+}
+inline GenericActive<double> operator*(const GenericActive<double>& a,
+                                       const GenericActive<double>& b) {
+  return GenericActive<double>(a, b, GenericActive<double>::Op::multiply);
+}
+inline GenericActive<double> operator/(const GenericActive<double>& a,
+                                       const GenericActive<double>& b) {
+  return GenericActive<double>(a, b, GenericActive<double>::Op::divide);
+}
+inline GenericActive<double> operator+(const GenericActive<double>& a, double c) {
+  GenericActive<double> r(a);
+  r += c;
+  return r;
+}
+inline GenericActive<double> operator+(double c, const GenericActive<double>& a) {
+  GenericActive<double> r(a);
+  r += c;
+  return r;
+}
+inline GenericActive<double> operator-(const GenericActive<double>& a, double c) {
+  GenericActive<double> r(a);
+  r -= c;
+  return r;
+}
+// c - a: derivatives -da.
+inline GenericActive<double> operator-(double c, const GenericActive<double>& a) {
+  GenericActive<double> r(a);
+  r.negate();
+  r += c;
+  return r;
+}
+inline GenericActive<double> operator-(const GenericActive<double>& a) {
+  GenericActive<double> r(a);
+  r.negate();
+  return r;
+}
+inline GenericActive<double> operator*(const GenericActive<double>& a, double c) {
+  GenericActive<double> r(a);
+  r *= c;
+  return r;
+}
+inline GenericActive<double> operator*(double c, const GenericActive<double>& a) {
+  GenericActive<double> r(a);
+  r *= c;
+  return r;
+}
+inline GenericActive<double> operator/(const GenericActive<double>& a, double c) {
+  GenericActive<double> r(a);
+  r /= c;
+  return r;
+}
+// c / a: value c/a, derivatives -c da / a^2.
+GenericActive<double> operator/(double c, const GenericActive<double>& a);
+
+// Comparisons with the constant on the left.
+inline bool operator<(double c, const GenericActive<double>& a) {
+  return c < a.value();
+}
+inline bool operator<=(double c, const GenericActive<double>& a) {
+  return c <= a.value();
+}
+inline bool operator>(double c, const GenericActive<double>& a) {
+  return c > a.value();
+}
+
+// ---- elementary functions ---------------------------------------------------
+
+GenericActive<double> sqrt(GenericActive<double> x);
+GenericActive<double> exp(GenericActive<double> x);
+GenericActive<double> log(GenericActive<double> x);
+GenericActive<double> log10(GenericActive<double> x);
+GenericActive<double> pow(GenericActive<double> x, double p);
+GenericActive<double> pow(GenericActive<double> x, const GenericActive<double>& p);
+GenericActive<double> sin(GenericActive<double> x);
+GenericActive<double> sinh(GenericActive<double> x);
+GenericActive<double> cosh(GenericActive<double> x);
+GenericActive<double> atan(GenericActive<double> x);
+GenericActive<double> asin(GenericActive<double> x);
+GenericActive<double> acos(GenericActive<double> x);
+GenericActive<double> fabs(GenericActive<double> x);
+
+// Every translation unit that uses the scalar takes part in the reference
+// count, so the state stack exists before any static scalar of that unit is
+// built and outlives every such scalar, whatever the link order.
+namespace {
+struct ActiveStatesInitializer {
+  ActiveStatesInitializer() { initializeActiveStates(); }
+  ~ActiveStatesInitializer() { finalizeActiveStates(); }
+  ActiveStatesInitializer(const ActiveStatesInitializer&) = delete;
+  ActiveStatesInitializer& operator=(const ActiveStatesInitializer&) = delete;
+};
+const ActiveStatesInitializer activeStatesInitializer;
+} // namespace

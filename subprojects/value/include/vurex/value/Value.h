@@ -1,0 +1,267 @@
+#pragma once
+// GenericValue<GenericActive<double>>: the dimensioned value of every physical
+// quantity: a differentiation scalar holding the SI value and its derivatives,
+// an input flag, an output flag and the nine exponents of its units.
+//
+// The algebra is guarded: sums, differences, comparisons and assignments
+// demand equal units; products and quotients combine the exponents;
+// transcendental functions demand a dimensionless argument; sqrt and curt
+// demand exponents divisible by 2 or 3. Every violation raises ErrorUnit
+// naming the operation. The tests compare nine integers and never touch the
+// unit table; only construction from a unit text, checkuom, toDouble and
+// unitString use the table.
+//
+// A default-constructed value has no units yet (the `invalidUnits` marker):
+// its first assignment gives it the units of what is assigned. A value with
+// units accepts only values with the same units. Products and quotients with
+// a value that has no units yet give a value without units. Assignment never
+// changes the destination's flags.
+
+#include "vurex/value/Active.h"
+#include "vurex/value/Units.h"
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <utility>
+
+template <class S>
+class GenericValue;
+
+template <>
+class GenericValue<GenericActive<double>> {
+ public:
+  using Scalar = GenericActive<double>;
+
+  // construction (flags false, except for the copy, which copies them)
+  // Value 0, no units yet.
+  GenericValue() : value_(), input_(false), output_(false), units_(invalidUnits) {}
+  // Dimensionless number.
+  GenericValue(double x) : value_(x), input_(false), output_(false), units_(0) {}
+  GenericValue(double x, const UnitArray& units)
+      : value_(x), input_(false), output_(false), units_(units) {}
+  // x given in `unit`, converted to SI. "[invalid unit]" keeps x without
+  // units; "" is dimensionless; an unregistered text raises ErrorUnit.
+  GenericValue(double x, std::string_view unit);
+  GenericValue(const Scalar& a, const UnitArray& units)
+      : value_(a), input_(false), output_(false), units_(units) {}
+  GenericValue(Scalar&& a, const UnitArray& units)
+      : value_(std::move(a)), input_(false), output_(false), units_(units) {}
+  // The value of `a` converted from `unit`; its derivatives taken unchanged.
+  GenericValue(const Scalar& a, std::string_view unit);
+  GenericValue(const GenericValue&) = default;
+  GenericValue(GenericValue&&) noexcept = default;
+  virtual ~GenericValue();
+
+  // assignment (flags never change)
+  // Raises "destination already has incompatible units" when this value has
+  // units that differ from w's.
+  GenericValue& operator=(const GenericValue& w);
+  GenericValue& operator=(GenericValue&& w);
+  // Raise "destination already has units" unless this value is dimensionless
+  // or has no units yet; it becomes dimensionless.
+  GenericValue& operator=(double x);
+  GenericValue& operator=(const Scalar& a);
+
+  // properties
+  double value() const { return value_.value(); } // SI
+  Scalar& scalar() { return value_; }
+  const Scalar& scalar() const { return value_; }
+  UnitArray& units() { return units_; }
+  const UnitArray& units() const { return units_; }
+  void setUnits(const UnitArray& units) { units_ = units; } // no test
+  // Canonical text of the units ("[invalid unit]" without units).
+  std::string unitString() const;
+  bool isNan() const;
+
+  // flags
+  bool input() const { return input_; }
+  void setInput() { input_ = true; }
+  void clearInput() { input_ = false; }
+  bool& output() { return output_; }
+  bool output() const { return output_; }
+  void setOutput() { output_ = true; }
+
+  // Marks the value as an input, then assigns x given in `unit` (the flag
+  // stays set when the assignment raises).
+  void set(double x, std::string_view unit);
+  void set(const GenericValue& v);
+  // Value and derivatives 0; units and flags kept.
+  void clear() { value_.reset(); }
+
+  // conversion
+  // The SI value, after checking that the units are those of `unit`.
+  double checkuom(std::string_view unit) const;
+  // The value expressed in `unit` (same units required).
+  double toDouble(std::string_view unit) const;
+
+  // in-place arithmetic
+  GenericValue& operator+=(const GenericValue& w);
+  GenericValue& operator-=(const GenericValue& w);
+  GenericValue& operator+=(double x);        // dimensionless only
+  GenericValue& operator+=(const Scalar& a); // dimensionless only
+  GenericValue& operator*=(const GenericValue& w) {
+    value_ *= w.value_;
+    units_ += w.units_;
+    return *this;
+  }
+  GenericValue& operator*=(const Scalar& a) {
+    value_ *= a;
+    return *this;
+  }
+  GenericValue& operator/=(const GenericValue& w) {
+    value_ /= w.value_;
+    units_ -= w.units_;
+    return *this;
+  }
+  GenericValue& operator/=(double x) {
+    value_ /= x;
+    return *this;
+  }
+  GenericValue& operator/=(const Scalar& a) {
+    value_ /= a;
+    return *this;
+  }
+
+  // comparisons of the SI values (equal units required)
+  bool operator==(const GenericValue& w) const;
+  bool operator!=(const GenericValue& w) const;
+  bool operator<(const GenericValue& w) const;
+  bool operator<=(const GenericValue& w) const;
+  bool operator>(const GenericValue& w) const;
+
+  // binary arithmetic: results take the first value's units and flags, except
+  // x / v, whose flags are false.
+  friend GenericValue operator+(const GenericValue& v, const GenericValue& w);
+  friend GenericValue operator-(const GenericValue& v, const GenericValue& w);
+  friend GenericValue operator+(const GenericValue& v, double x);
+  friend GenericValue operator+(const GenericValue& v, const Scalar& a);
+  friend GenericValue operator+(double x, const GenericValue& v);
+  friend GenericValue operator-(const GenericValue& v, double x);
+  friend GenericValue operator-(double x, const GenericValue& v);
+  friend GenericValue operator-(const GenericValue& v) {
+    GenericValue r(v);
+    r.value_.negate();
+    return r;
+  }
+  friend GenericValue operator*(const GenericValue& v, const GenericValue& w) {
+    UnitArray units(v.units_);
+    units += w.units_;
+    return withFlagsOf(v, GenericValue(v.value_ * w.value_, units));
+  }
+  friend GenericValue operator*(const GenericValue& v, double x) {
+    GenericValue r(v);
+    r.value_ *= x;
+    return r;
+  }
+  friend GenericValue operator*(double x, const GenericValue& v) {
+    GenericValue r(v);
+    r.value_ *= x;
+    return r;
+  }
+  friend GenericValue operator*(const GenericValue& v, const Scalar& a) {
+    GenericValue r(v);
+    r.value_ *= a;
+    return r;
+  }
+  friend GenericValue operator*(const Scalar& a, const GenericValue& v) {
+    GenericValue r(v);
+    r.value_ *= a;
+    return r;
+  }
+  friend GenericValue operator/(const GenericValue& v, const GenericValue& w) {
+    UnitArray units(v.units_);
+    units -= w.units_;
+    return withFlagsOf(v, GenericValue(v.value_ / w.value_, units));
+  }
+  friend GenericValue operator/(const GenericValue& v, double x) {
+    GenericValue r(v);
+    r.value_ /= x;
+    return r;
+  }
+  friend GenericValue operator/(const GenericValue& v, const Scalar& a) {
+    GenericValue r(v);
+    r.value_ /= a;
+    return r;
+  }
+  friend GenericValue operator/(double x, const GenericValue& v) {
+    UnitArray units(0);
+    units -= v.units_;
+    return GenericValue(x / v.value_, units);
+  }
+
+ protected:
+  Scalar value_;
+  bool input_;
+  bool output_;
+  UnitArray units_;
+
+ private:
+  [[noreturn]] static void incompatible(const char* function, const UnitArray& first,
+                                        const UnitArray& second);
+  // r with the flags of v.
+  static GenericValue withFlagsOf(const GenericValue& v, GenericValue&& r) {
+    r.input_ = v.input_;
+    r.output_ = v.output_;
+    return std::move(r);
+  }
+  void requireSameUnits(const char* function, const GenericValue& w) const {
+    if (units_ != w.units_) incompatible(function, units_, w.units_);
+  }
+  void requireAdimensional(const char* function) const {
+    if (!units_.isAll(0)) incompatible(function, units_, adimensionalUnits);
+  }
+};
+
+// Writes the SI value with 12 significant digits (the stream's precision is 6
+// afterwards), a blank and the canonical unit text.
+std::ostream& operator<<(std::ostream& out, const GenericValue<GenericActive<double>>& v);
+
+// ---- functions (results have both flags false) -----------------------------------
+
+// Dimensionless argument required ("incompatible units" naming the function).
+GenericValue<GenericActive<double>> acos(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> asin(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> atan(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> cosh(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> exp(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> log(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> log10(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> sin(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> sinh(const GenericValue<GenericActive<double>>& v);
+GenericValue<GenericActive<double>> pow(const GenericValue<GenericActive<double>>& v,
+                                        const GenericValue<GenericActive<double>>& w);
+GenericValue<GenericActive<double>> pow(const GenericValue<GenericActive<double>>& v, double p);
+// Exponents halved; all must be even ("dimension exponents must be even").
+GenericValue<GenericActive<double>> sqrt(const GenericValue<GenericActive<double>>& v);
+// Cube root; exponents divided by 3, all must be multiples of three.
+GenericValue<GenericActive<double>> curt(const GenericValue<GenericActive<double>>& v);
+// Absolute value; units kept.
+GenericValue<GenericActive<double>> fabs(const GenericValue<GenericActive<double>>& v);
+
+// ---- process-wide constants ----------------------------------------------------------
+// Built after the unit engine and the differentiation state, in every link
+// order (reference count below); never changed.
+
+extern const GenericValue<GenericActive<double>>& referencePressure;    // 101325 Pa
+extern const GenericValue<GenericActive<double>>& maximumPressure;      // 1e10 Pa
+extern const GenericValue<GenericActive<double>>& minimumPressure;      // 1e-5 Pa
+extern const GenericValue<GenericActive<double>>& gasConstant;          // 8314.4 J/(kmol*K)
+extern const GenericValue<GenericActive<double>>& referenceTemperature; // 298.15 K
+extern const GenericValue<GenericActive<double>>& maximumTemperature;   // 1500 K
+extern const GenericValue<GenericActive<double>>& minimumTemperature;   // 50 K
+extern const GenericValue<GenericActive<double>>& adimensionalZero;     // 0
+extern const GenericValue<GenericActive<double>>& adimensionalOne;      // 1
+
+void initializeValueConstants();
+void finalizeValueConstants();
+
+namespace {
+struct ValueConstantsInitializer {
+  ValueConstantsInitializer() { initializeValueConstants(); }
+  ~ValueConstantsInitializer() { finalizeValueConstants(); }
+  ValueConstantsInitializer(const ValueConstantsInitializer&) = delete;
+  ValueConstantsInitializer& operator=(const ValueConstantsInitializer&) = delete;
+};
+const ValueConstantsInitializer valueConstantsInitializer;
+} // namespace

@@ -1,0 +1,440 @@
+#include "vurex/value/Active.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+int numdir = 0;
+bool strict_ro = false;
+std::vector<std::unique_ptr<ActiveState>>* activeStateStack = nullptr;
+
+namespace {
+
+int activeStatesCount = 0;
+
+using Pair = GenericActive<double>::Pair;
+const double sharedZero = 0.0;
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Merges two ascending pair lists into `out`: a direction only on the left
+// gives left(dl), only on the right right(0, dr), on both right(left(dl), dr).
+// This is the result of copying the left pairs, transforming them, then
+// updating each right pair (inserted with 0 when missing), done in one pass.
+template <class Left, class Right>
+void merge(std::vector<Pair>& out, const std::vector<Pair>& l, const std::vector<Pair>& r,
+           Left left, Right right) {
+  out.clear();
+  out.reserve(l.size() + r.size());
+  auto i = l.begin();
+  auto j = r.begin();
+  while (i != l.end() || j != r.end()) {
+    if (j == r.end() || (i != l.end() && i->first < j->first)) {
+      out.emplace_back(i->first, left(i->second));
+      ++i;
+    } else if (i == l.end() || j->first < i->first) {
+      out.emplace_back(j->first, right(0.0, j->second));
+      ++j;
+    } else {
+      out.emplace_back(i->first, right(left(i->second), j->second));
+      ++i;
+      ++j;
+    }
+  }
+}
+
+// Scratch list reused by the in-place sparse merges, so that a long chain of
+// compound operations reallocates only when a list grows.
+std::vector<Pair>& scratch() {
+  static std::vector<Pair> list;
+  return list;
+}
+
+template <class Left, class Right>
+void mergeInPlace(std::vector<Pair>& self, const std::vector<Pair>& other, Left left, Right right) {
+  std::vector<Pair>& out = scratch();
+  merge(out, self, other, left, right);
+  self.swap(out);
+}
+
+std::ostringstream& textStream() {
+  static std::ostringstream stream = [] {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    return s;
+  }();
+  stream.str(std::string());
+  stream.clear();
+  return stream;
+}
+
+} // namespace
+
+// ---- state stack ----------------------------------------------------------------
+
+ActiveState::ActiveState(int n) : numdir_(n), seeded_(n > 0 ? n : 0, nullptr) {}
+
+void initializeActiveStates() {
+  if (activeStatesCount++ == 0) {
+    activeStateStack = new std::vector<std::unique_ptr<ActiveState>>();
+    activeStateStack->push_back(std::make_unique<ActiveState>(0));
+    numdir = 0;
+  }
+}
+
+void finalizeActiveStates() {
+  if (--activeStatesCount == 0) {
+    delete activeStateStack;
+    activeStateStack = nullptr;
+  }
+}
+
+void pushActiveState(int n) {
+  if (activeStateStack == nullptr) initializeActiveStates();
+  activeStateStack->push_back(std::make_unique<ActiveState>(n));
+  numdir = n;
+}
+
+void popActiveState() {
+  if (activeStateStack == nullptr || activeStateStack->empty()) return;
+  activeStateStack->pop_back();
+  if (!activeStateStack->empty()) numdir = activeStateStack->back()->numdir_;
+}
+
+int getNumdir() {
+  return numdir;
+}
+
+bool isNotFinite(double x) {
+  return !std::isfinite(x);
+}
+bool isNan(double x) {
+  return std::isnan(x);
+}
+
+// ---- scalar -----------------------------------------------------------------------
+
+void GenericActive<double>::failStrictAssignment() const {
+  std::cout << "severe error: incorrect derivative calculation" << std::endl;
+  assert((numdir == 0) || !strict_ro || !active_);
+  std::abort(); // reached only when assertions are compiled out
+}
+
+void GenericActive<double>::seed(int i) {
+  assert(!strict_ro || !active_);
+  if (sparse()) {
+    sparse_.clear();
+  } else {
+    clearDenseDirections();
+  }
+  if (numdir > 0) {
+    setDerivative(i, 1.0);
+    if (activeStateStack != nullptr && !activeStateStack->empty()) {
+      ActiveState& top = *activeStateStack->back();
+      if (i >= 0 && i < static_cast<int>(top.seeded_.size())) top.seeded_[i] = this;
+    }
+  }
+  active_ = true;
+}
+
+void GenericActive<double>::unseed(int i) {
+  active_ = false;
+  if (sparse()) {
+    setDerivative(i, 0.0);
+  } else if (i >= 0 && i < denseSize) {
+    dense_[i] = 0.0;
+  }
+  if (numdir > 0 && activeStateStack != nullptr && !activeStateStack->empty()) {
+    ActiveState& top = *activeStateStack->back();
+    if (i >= 0 && i < static_cast<int>(top.seeded_.size())) top.seeded_[i] = nullptr;
+  }
+}
+
+void GenericActive<double>::setDerivative(int i, double d) {
+  if (numdir <= 0) return;
+  if (sparse()) {
+    auto it = std::lower_bound(sparse_.begin(), sparse_.end(), i,
+                               [](const Pair& p, int dir) { return p.first < dir; });
+    if (it != sparse_.end() && it->first == i) {
+      it->second = d;
+    } else {
+      sparse_.insert(it, Pair(i, d));
+    }
+  } else {
+    assert(i >= 0 && i < denseSize);
+    dense_[i] = d;
+  }
+}
+
+const double& GenericActive<double>::derivative(int i) const {
+  if (sparse()) {
+    auto it = std::lower_bound(sparse_.begin(), sparse_.end(), i,
+                               [](const Pair& p, int dir) { return p.first < dir; });
+    if (it != sparse_.end() && it->first == i) return it->second;
+    return sharedZero;
+  }
+  assert(i >= 0 && i < denseSize);
+  return dense_[i];
+}
+
+double GenericActive<double>::sumDerivatives() const {
+  double sum = 0.0;
+  if (sparse()) {
+    for (const Pair& p : sparse_)
+      sum += std::fabs(p.second);
+  } else {
+    for (double d : dense_)
+      sum += std::fabs(d);
+  }
+  return sum;
+}
+
+GenericActive<double> GenericActive<double>::derivativePart() const {
+  GenericActive r(*this);
+  r.val_ = 0.0;
+  return r;
+}
+
+void GenericActive<double>::reset() {
+  val_ = 0.0;
+  clearDerivatives();
+}
+
+void GenericActive<double>::clearDerivatives() {
+  if (sparse()) {
+    for (Pair& p : sparse_)
+      p.second = 0.0;
+  } else {
+    for (double& d : dense_)
+      d = 0.0;
+  }
+}
+
+std::string GenericActive<double>::toString() const {
+  std::ostringstream& s = textStream();
+  s << val_ << " [ ";
+  if (!sparse()) {
+    for (int i = 0; i < numdir; ++i)
+      s << dense_[i] << ' ';
+  } else if (numdir < 200) {
+    for (int i = 0; i < numdir; ++i)
+      s << derivative(i) << ' ';
+  } else {
+    for (const Pair& p : sparse_)
+      s << " (" << p.first << ')' << p.second << ' ';
+  }
+  s << " ]";
+  return s.str();
+}
+
+void GenericActive<double>::sparseMerge(const GenericActive& l, const GenericActive& r, double lv,
+                                        double rv, Op op) {
+  const double a = lv;
+  const double b = rv;
+  // Written into the scratch list when an operand is this scalar itself.
+  const bool aliased = this == &l || this == &r;
+  std::vector<Pair>& out = aliased ? scratch() : sparse_;
+  const std::vector<Pair>& right = r.sparse_;
+  switch (op) {
+  case Op::add:
+    merge(
+        out, l.sparse_, right, [](double da) { return da; },
+        [](double x, double db) { return x + db; });
+    break;
+  case Op::subtract:
+    merge(
+        out, l.sparse_, right, [](double da) { return da; },
+        [](double x, double db) { return x - db; });
+    break;
+  case Op::multiply:
+    merge(
+        out, l.sparse_, right, [b](double da) { return da * b; },
+        [a](double x, double db) { return x + db * a; });
+    break;
+  case Op::divide:
+    merge(
+        out, l.sparse_, right, [b](double da) { return da / b; },
+        [a, b](double x, double db) { return x - a * db / (b * b); });
+    break;
+  }
+  if (aliased) sparse_.swap(out);
+}
+
+GenericActive<double> operator/(double c, const GenericActive<double>& a) {
+  const double v = a.value();
+  GenericActive<double> r(a);
+  r *= -c / (v * v);
+  r.setValue(c / v);
+  return r;
+}
+
+// ---- functions --------------------------------------------------------------------
+
+namespace {} // namespace
+
+struct ActiveAccess {
+  // Applies f to every derivative in force: the first numdir slots (dense) or
+  // every pair (sparse).
+  template <class F>
+  static void map(GenericActive<double>& x, F f) {
+    if (GenericActive<double>::sparse()) {
+      for (Pair& p : x.sparse_)
+        p.second = f(p.second);
+    } else {
+      for (int i = 0; i < numdir; ++i)
+        x.dense_[i] = f(x.dense_[i]);
+    }
+  }
+};
+
+namespace {
+
+template <class F>
+void mapDerivatives(GenericActive<double>& x, F f) {
+  ActiveAccess::map(x, f);
+}
+
+// Derivative rule of sqrt and log at the lower end of their domain: a zero
+// derivative stays 0, a positive one becomes +inf through the division and a
+// negative one (leaving the domain) NaN.
+double edgeQuotient(double d, double denominator, double x) {
+  if (x > 0) return d / denominator;
+  if (x == 0) {
+    if (d == 0) return 0.0;
+    if (d > 0) return d / denominator;
+  }
+  return notANumber;
+}
+
+} // namespace
+
+GenericActive<double> sqrt(GenericActive<double> x) {
+  const double s = std::sqrt(x.value());
+  mapDerivatives(x, [s](double d) { return edgeQuotient(d, 2.0 * s, s); });
+  x.setValue(s);
+  return x;
+}
+
+GenericActive<double> exp(GenericActive<double> x) {
+  const double e = std::exp(x.value());
+  mapDerivatives(x, [e](double d) { return d * e; });
+  x.setValue(e);
+  return x;
+}
+
+GenericActive<double> log(GenericActive<double> x) {
+  const double v = x.value();
+  mapDerivatives(x, [v](double d) { return edgeQuotient(d, v, v); });
+  x.setValue(std::log(v));
+  return x;
+}
+
+GenericActive<double> log10(GenericActive<double> x) {
+  const double v = x.value();
+  const double ln10 = std::log(10.0);
+  mapDerivatives(x, [v, ln10](double d) { return edgeQuotient(d, ln10 * v, v); });
+  x.setValue(std::log10(v));
+  return x;
+}
+
+GenericActive<double> pow(GenericActive<double> x, double p) {
+  const double v = x.value();
+  const double slope = p * std::pow(v, p - 1.0);
+  mapDerivatives(x, [slope](double d) { return slope * d; });
+  x.setValue(std::pow(v, p));
+  return x;
+}
+
+void GenericActive<double>::powAssign(const GenericActive& p) {
+  const double x = val_;
+  const double q = p.val_;
+  const double value = std::pow(x, q);
+  const double dx = q * std::pow(x, q - 1.0); // factor of the base's derivatives
+  const double dp = std::log(x) * value;      // factor of the exponent's derivatives
+  if (sparse()) {
+    mergeInPlace(
+        sparse_, p.sparse_, [dx](double d) { return dx * d; },
+        [dp](double r, double d) { return r + dp * d; });
+  } else {
+    for (int i = 0; i < numdir; ++i) {
+      const double da = dense_[i];
+      const double db = p.dense_[i];
+      dense_[i] = dx * da + dp * db;
+    }
+  }
+  val_ = value;
+}
+
+GenericActive<double> pow(GenericActive<double> x, const GenericActive<double>& p) {
+  x.powAssign(p);
+  return x;
+}
+
+GenericActive<double> sin(GenericActive<double> x) {
+  const double c = std::cos(x.value());
+  mapDerivatives(x, [c](double d) { return d * c; });
+  x.setValue(std::sin(x.value()));
+  return x;
+}
+
+GenericActive<double> sinh(GenericActive<double> x) {
+  const double c = std::cosh(x.value());
+  mapDerivatives(x, [c](double d) { return d * c; });
+  x.setValue(std::sinh(x.value()));
+  return x;
+}
+
+GenericActive<double> cosh(GenericActive<double> x) {
+  const double s = std::sinh(x.value());
+  mapDerivatives(x, [s](double d) { return d * s; });
+  x.setValue(std::cosh(x.value()));
+  return x;
+}
+
+GenericActive<double> atan(GenericActive<double> x) {
+  const double v = x.value();
+  mapDerivatives(x, [v](double d) { return d / (1.0 + v * v); });
+  x.setValue(std::atan(v));
+  return x;
+}
+
+GenericActive<double> asin(GenericActive<double> x) {
+  const double v = x.value();
+  const bool inside = v >= -1.0 && v <= 1.0;
+  const double root = std::sqrt(1.0 - v * v);
+  mapDerivatives(x, [inside, root](double d) { return inside ? d / root : notANumber; });
+  x.setValue(std::asin(v));
+  return x;
+}
+
+GenericActive<double> acos(GenericActive<double> x) {
+  const double v = x.value();
+  const bool inside = v >= -1.0 && v <= 1.0;
+  const double root = std::sqrt(1.0 - v * v);
+  mapDerivatives(x, [inside, root](double d) { return inside ? -d / root : notANumber; });
+  x.setValue(std::acos(v));
+  return x;
+}
+
+void GenericActive<double>::absolute() {
+  const double v = val_;
+  if (v > 0) {
+    // derivatives unchanged
+  } else if (v < 0) {
+    negate();
+    val_ = -v; // negate() also flipped the value
+  } else {
+    // At 0 (or NaN) the slope is taken towards the side the derivative points.
+    mapDerivatives(*this, [](double d) { return std::fabs(d); });
+  }
+  val_ = std::fabs(v);
+}
+
+GenericActive<double> fabs(GenericActive<double> x) {
+  x.absolute();
+  return x;
+}

@@ -1,0 +1,372 @@
+#include "vurex/value/Value.h"
+
+#include <cmath>
+#include <new>
+#include <ostream>
+
+using Value = GenericValue<GenericActive<double>>;
+
+namespace {
+
+// Names of the operations as the error messages give them.
+#define VUREX_GV "GenericValue<class GenericActive<double> >::"
+const char* const fnAssign = VUREX_GV "operator =";
+const char* const fnPlus = VUREX_GV "operator +";
+const char* const fnMinus = VUREX_GV "operator -";
+const char* const fnPlusAssign = VUREX_GV "operator +=";
+const char* const fnMinusAssign = VUREX_GV "operator -=";
+const char* const fnEqual = VUREX_GV "operator ==";
+const char* const fnNotEqual = VUREX_GV "operator !=";
+const char* const fnLess = VUREX_GV "operator <";
+const char* const fnLessEqual = VUREX_GV "operator <=";
+const char* const fnGreater = VUREX_GV "operator >";
+const char* const fnCheckuom = VUREX_GV "checkuom";
+const char* const fnToDouble = VUREX_GV "toDouble";
+#undef VUREX_GV
+
+} // namespace
+
+// ---- construction and assignment ---------------------------------------------------
+
+Value::GenericValue(double x, std::string_view unit)
+    : value_(), input_(false), output_(false), units_(0) {
+  value_ = unitEngine.toSI(x, unit, units_);
+}
+
+Value::GenericValue(const Scalar& a, std::string_view unit)
+    : value_(a), input_(false), output_(false), units_(0) {
+  value_.setValue(unitEngine.toSI(a.value(), unit, units_));
+}
+
+Value::~GenericValue() = default;
+
+Value& Value::operator=(const GenericValue& w) {
+  if (units_ != w.units_ && !units_.isInvalid())
+    throw ErrorUnit(fnAssign, "destination already has incompatible units", units_, w.units_);
+  if (this != &w) {
+    value_ = w.value_;
+    units_ = w.units_;
+  }
+  return *this;
+}
+
+Value& Value::operator=(GenericValue&& w) {
+  if (units_ != w.units_ && !units_.isInvalid())
+    throw ErrorUnit(fnAssign, "destination already has incompatible units", units_, w.units_);
+  if (this != &w) {
+    value_ = std::move(w.value_);
+    units_ = w.units_;
+  }
+  return *this;
+}
+
+Value& Value::operator=(double x) {
+  if (!units_.isAll(0) && !units_.isInvalid())
+    throw ErrorUnit(fnAssign, "destination already has units",
+                    UnitArray::toStringStatic(units_).c_str());
+  units_ = adimensionalUnits;
+  value_ = x;
+  return *this;
+}
+
+Value& Value::operator=(const Scalar& a) {
+  if (!units_.isAll(0) && !units_.isInvalid())
+    throw ErrorUnit(fnAssign, "destination already has units",
+                    UnitArray::toStringStatic(units_).c_str());
+  units_ = adimensionalUnits;
+  value_ = a;
+  return *this;
+}
+
+void Value::set(double x, std::string_view unit) {
+  const GenericValue v(x, unit);
+  input_ = true;
+  *this = v;
+}
+
+void Value::set(const GenericValue& v) {
+  input_ = true;
+  *this = v;
+}
+
+// ---- properties and conversion ------------------------------------------------------
+
+std::string Value::unitString() const {
+  std::string text;
+  UnitArray::toString(units_, text);
+  return text;
+}
+
+bool Value::isNan() const {
+  return std::isnan(value_.value());
+}
+
+double Value::checkuom(std::string_view unit) const {
+  UnitArray units(0);
+  unitEngine.toSI(0.0, unit, units);
+  if (units_ != units) throw ErrorUnit(fnCheckuom, "incompatible units", units_, units);
+  return value_.value();
+}
+
+double Value::toDouble(std::string_view unit) const {
+  try {
+    UnitArray units(0);
+    unitEngine.toSI(1.0, unit, units);
+    if (units_ != units) throw ErrorUnit(fnToDouble, "incompatible units", units_, units);
+    return unitEngine.fromSI(value_.value(), unit);
+  } catch (Error& e) {
+    e.appendCaller(fnToDouble);
+    throw;
+  }
+}
+
+std::ostream& operator<<(std::ostream& out, const Value& v) {
+  out.precision(12);
+  out << v.value();
+  out.precision(6);
+  return out << ' ' << UnitArray::toStringStatic(v.units());
+}
+
+// ---- arithmetic -------------------------------------------------------------------------
+
+void Value::incompatible(const char* function, const UnitArray& first, const UnitArray& second) {
+  throw ErrorUnit(function, "incompatible units", first, second);
+}
+
+Value& Value::operator+=(const GenericValue& w) {
+  requireSameUnits(fnPlusAssign, w);
+  value_ += w.value_;
+  return *this;
+}
+
+Value& Value::operator-=(const GenericValue& w) {
+  requireSameUnits(fnMinusAssign, w);
+  value_ -= w.value_;
+  return *this;
+}
+
+Value& Value::operator+=(double x) {
+  requireAdimensional(fnPlusAssign);
+  value_ += x;
+  return *this;
+}
+
+Value& Value::operator+=(const Scalar& a) {
+  requireAdimensional(fnPlusAssign);
+  value_ += a;
+  return *this;
+}
+
+bool Value::operator==(const GenericValue& w) const {
+  requireSameUnits(fnEqual, w);
+  return value_ == w.value_;
+}
+
+bool Value::operator!=(const GenericValue& w) const {
+  requireSameUnits(fnNotEqual, w);
+  return value_ != w.value_;
+}
+
+bool Value::operator<(const GenericValue& w) const {
+  requireSameUnits(fnLess, w);
+  return value_ < w.value_;
+}
+
+bool Value::operator<=(const GenericValue& w) const {
+  requireSameUnits(fnLessEqual, w);
+  return value_ <= w.value_;
+}
+
+bool Value::operator>(const GenericValue& w) const {
+  requireSameUnits(fnGreater, w);
+  return value_ > w.value_;
+}
+
+Value operator+(const Value& v, const Value& w) {
+  v.requireSameUnits(fnPlus, w);
+  return Value::withFlagsOf(v, Value(v.value_ + w.value_, v.units_));
+}
+
+Value operator-(const Value& v, const Value& w) {
+  v.requireSameUnits(fnMinus, w);
+  return Value::withFlagsOf(v, Value(v.value_ - w.value_, v.units_));
+}
+
+Value operator+(const Value& v, double x) {
+  v.requireAdimensional(fnPlus);
+  Value r(v);
+  r.value_ += x;
+  return r;
+}
+
+Value operator+(const Value& v, const Value::Scalar& a) {
+  v.requireAdimensional(fnPlus);
+  Value r(v);
+  r.value_ += a;
+  return r;
+}
+
+Value operator+(double x, const Value& v) {
+  v.requireAdimensional(fnPlus);
+  Value r(v);
+  r.value_ += x;
+  return r;
+}
+
+Value operator-(const Value& v, double x) {
+  v.requireAdimensional(fnMinus);
+  Value r(v);
+  r.value_ -= x;
+  return r;
+}
+
+// x - v: v negated, then x added.
+Value operator-(double x, const Value& v) {
+  v.requireAdimensional(fnMinus);
+  Value r(v);
+  r.value_.negate();
+  r.value_ += x;
+  return r;
+}
+
+// ---- functions ----------------------------------------------------------------------------
+
+namespace {
+
+void requireAdimensional(const char* function, const Value& v) {
+  if (!v.units().isAll(0))
+    throw ErrorUnit(function, "incompatible units", v.units(), adimensionalUnits);
+}
+
+// Applies a scalar function to a dimensionless value.
+template <class F>
+Value adimensionalFunction(const char* function, const Value& v, F f) {
+  requireAdimensional(function, v);
+  return Value(f(v.scalar()), adimensionalUnits);
+}
+
+} // namespace
+
+Value acos(const Value& v) {
+  return adimensionalFunction("acos", v, [](const Value::Scalar& a) { return acos(a); });
+}
+Value asin(const Value& v) {
+  return adimensionalFunction("asin", v, [](const Value::Scalar& a) { return asin(a); });
+}
+Value atan(const Value& v) {
+  return adimensionalFunction("atan", v, [](const Value::Scalar& a) { return atan(a); });
+}
+Value cosh(const Value& v) {
+  return adimensionalFunction("cosh", v, [](const Value::Scalar& a) { return cosh(a); });
+}
+Value exp(const Value& v) {
+  return adimensionalFunction("exp", v, [](const Value::Scalar& a) { return exp(a); });
+}
+Value log(const Value& v) {
+  return adimensionalFunction("log", v, [](const Value::Scalar& a) { return log(a); });
+}
+Value log10(const Value& v) {
+  return adimensionalFunction("log10", v, [](const Value::Scalar& a) { return log10(a); });
+}
+Value sin(const Value& v) {
+  return adimensionalFunction("sin", v, [](const Value::Scalar& a) { return sin(a); });
+}
+Value sinh(const Value& v) {
+  return adimensionalFunction("sinh", v, [](const Value::Scalar& a) { return sinh(a); });
+}
+
+Value pow(const Value& v, const Value& w) {
+  requireAdimensional("pow", v);
+  requireAdimensional("pow", w);
+  return Value(pow(v.scalar(), w.scalar()), adimensionalUnits);
+}
+
+Value pow(const Value& v, double p) {
+  requireAdimensional("pow", v);
+  return Value(pow(v.scalar(), p), adimensionalUnits);
+}
+
+Value sqrt(const Value& v) {
+  for (int i = 0; i < ndimensions; ++i) {
+    if (v.units()[i] % 2 != 0)
+      throw ErrorUnit("sqrt", "dimension exponents must be even",
+                      UnitArray::toStringStatic(v.units()).c_str());
+  }
+  UnitArray units(v.units());
+  units /= 2;
+  return Value(sqrt(v.scalar()), units);
+}
+
+Value curt(const Value& v) {
+  for (int i = 0; i < ndimensions; ++i) {
+    if (v.units()[i] % 3 != 0)
+      throw ErrorUnit("curt", "dimension exponents must be multiple of three",
+                      UnitArray::toStringStatic(v.units()).c_str());
+  }
+  UnitArray units(v.units());
+  units /= 3;
+  return Value(pow(v.scalar(), 0.3333333333333333), units);
+}
+
+Value fabs(const Value& v) {
+  return Value(fabs(v.scalar()), v.units());
+}
+
+// ---- process-wide constants --------------------------------------------------------------
+// Held in constant-initialised static storage and built by the first
+// initializeValueConstants call (every translation unit that includes Value.h
+// makes one), after the differentiation state and the unit engine, which the
+// same headers initialise first. The last finalize call destroys them.
+
+namespace {
+
+struct Constants {
+  // Members are built in this order.
+  Value referenceTemperature{298.15, "K"};
+  Value referencePressure{101325.0, "Pa"};
+  Value minimumTemperature{50.0, "K"};
+  Value maximumTemperature{1500.0, "K"};
+  Value minimumPressure{1e-5, "Pa"};
+  Value maximumPressure{1e10, "Pa"};
+  Value gasConstant{8314.4, "J/(kmol*K)"};
+  Value adimensionalZero{0.0};
+  Value adimensionalOne{1.0};
+};
+
+union ConstantsStorage {
+  constexpr ConstantsStorage() : none() {}
+  ~ConstantsStorage() {}
+  char none;
+  Constants constants;
+};
+
+constinit ConstantsStorage constantsStorage;
+int valueConstantsCount = 0;
+
+} // namespace
+
+constinit const Value& referencePressure = constantsStorage.constants.referencePressure;
+constinit const Value& maximumPressure = constantsStorage.constants.maximumPressure;
+constinit const Value& minimumPressure = constantsStorage.constants.minimumPressure;
+constinit const Value& gasConstant = constantsStorage.constants.gasConstant;
+constinit const Value& referenceTemperature = constantsStorage.constants.referenceTemperature;
+constinit const Value& maximumTemperature = constantsStorage.constants.maximumTemperature;
+constinit const Value& minimumTemperature = constantsStorage.constants.minimumTemperature;
+constinit const Value& adimensionalZero = constantsStorage.constants.adimensionalZero;
+constinit const Value& adimensionalOne = constantsStorage.constants.adimensionalOne;
+
+void initializeValueConstants() {
+  if (valueConstantsCount++ == 0) {
+    initializeActiveStates();
+    initializeUnitEngine();
+    new (&constantsStorage.constants) Constants();
+  }
+}
+
+void finalizeValueConstants() {
+  if (--valueConstantsCount == 0) {
+    constantsStorage.constants.~Constants();
+    finalizeUnitEngine();
+    finalizeActiveStates();
+  }
+}

@@ -1,0 +1,471 @@
+#include "vurex/value/Active.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Scalar = GenericActive<double>;
+using Pairs = std::vector<Scalar::Pair>;
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Pushes a state of n directions for the test's lifetime.
+class Directions {
+ public:
+  explicit Directions(int n) { pushActiveState(n); }
+  ~Directions() { popActiveState(); }
+};
+
+// Equality that also holds for NaN == NaN.
+bool same(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// x = 3 and y = 2 as the independent variables of two directions.
+struct AdCase {
+  const char* name;
+  std::function<Scalar(const Scalar& x, const Scalar& y)> f;
+  double value;
+  std::vector<double> dense; // directions 0 (x), 1 (y), 2 with 3 directions
+  Pairs sparse;              // x in direction 7, y in direction 2, 10 directions
+  double sum;                // sumDerivatives
+};
+
+const double ln3 = std::log(3.0);
+
+const AdCase adCases[] = {
+    {"product",
+     [](const Scalar& x, const Scalar& y) { return x * y; },
+     6,
+     {2, 3, 0},
+     {{2, 3}, {7, 2}},
+     5},
+    {"difference",
+     [](const Scalar& x, const Scalar& y) { return x - y; },
+     1,
+     {1, -1, 0},
+     {{2, -1}, {7, 1}},
+     2},
+    {"sum",
+     [](const Scalar& x, const Scalar& y) { return x + y; },
+     5,
+     {1, 1, 0},
+     {{2, 1}, {7, 1}},
+     2},
+    {"quotient",
+     [](const Scalar& x, const Scalar& y) { return x / y; },
+     1.5,
+     {0.5, -0.75, 0},
+     {{2, -0.75}, {7, 0.5}},
+     1.25},
+    {"constant minus",
+     [](const Scalar& x, const Scalar&) { return 2.0 - x; },
+     -1,
+     {-1, 0, 0},
+     {{7, -1}},
+     1},
+    {"constant over",
+     [](const Scalar& x, const Scalar&) { return 6.0 / x; },
+     2,
+     {-6.0 / 9.0, 0, 0},
+     {{7, -6.0 / 9.0}},
+     6.0 / 9.0},
+    {"scaled",
+     [](const Scalar& x, const Scalar& y) { return 2.0 * x + y * 3.0 - 1.0; },
+     11,
+     {2, 3, 0},
+     {{2, 3}, {7, 2}},
+     5},
+    {"negation", [](const Scalar& x, const Scalar&) { return -x; }, -3, {-1, 0, 0}, {{7, -1}}, 1},
+    {"square in place",
+     [](const Scalar& x, const Scalar&) {
+       Scalar r(x);
+       r *= r;
+       return r;
+     },
+     9,
+     {6, 0, 0},
+     {{7, 6}},
+     6},
+    {"self quotient in place",
+     [](const Scalar& x, const Scalar&) {
+       Scalar r(x);
+       r /= r;
+       return r;
+     },
+     1,
+     {0, 0, 0},
+     {{7, 0}},
+     0},
+    {"compound chain",
+     [](const Scalar& x, const Scalar& y) {
+       Scalar r(x);
+       r += y;
+       r -= 1.0;
+       r *= y;
+       r /= 2.0;
+       return r;
+     },
+     4,
+     {1, 3, 0},
+     {{2, 3}, {7, 1}},
+     4},
+    {"power by constant",
+     [](const Scalar& x, const Scalar&) { return pow(x, 2.0); },
+     9,
+     {6, 0, 0},
+     {{7, 6}},
+     6},
+    {"power by scalar",
+     [](const Scalar& x, const Scalar& y) { return pow(x, y); },
+     9,
+     {6, 9 * ln3, 0},
+     {{2, 9 * ln3}, {7, 6}},
+     6 + 9 * ln3},
+    {"exp",
+     [](const Scalar& x, const Scalar& y) { return exp(x - y); },
+     std::exp(1.0),
+     {std::exp(1.0), -std::exp(1.0), 0},
+     {{2, -std::exp(1.0)}, {7, std::exp(1.0)}},
+     2 * std::exp(1.0)},
+    {"log",
+     [](const Scalar& x, const Scalar& y) { return log(x * y); },
+     std::log(6.0),
+     {1.0 / 3.0, 0.5, 0},
+     {{2, 0.5}, {7, 1.0 / 3.0}},
+     1.0 / 3.0 + 0.5},
+};
+
+class AdTable : public ::testing::TestWithParam<AdCase> {};
+
+TEST_P(AdTable, DenseWithThreeDirections) {
+  const AdCase& c = GetParam();
+  Directions scope(3);
+  Scalar x(3.0), y(2.0);
+  x.seed(0);
+  y.seed(1);
+  const Scalar r = c.f(x, y);
+  EXPECT_DOUBLE_EQ(r.value(), c.value);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_DOUBLE_EQ(r.derivative(i), c.dense[i]) << "direction " << i;
+  EXPECT_DOUBLE_EQ(r.sumDerivatives(), c.sum);
+  EXPECT_FALSE(r.isActive());
+  x.unseed(0);
+  y.unseed(1);
+}
+
+TEST_P(AdTable, SparseWithTenDirections) {
+  const AdCase& c = GetParam();
+  Directions scope(10);
+  Scalar x(3.0), y(2.0);
+  x.seed(7);
+  y.seed(2);
+  const Scalar r = c.f(x, y);
+  EXPECT_DOUBLE_EQ(r.value(), c.value);
+  const Pairs& pairs = r.sparseDerivatives();
+  ASSERT_EQ(pairs.size(), c.sparse.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    EXPECT_EQ(pairs[i].first, c.sparse[i].first);
+    EXPECT_DOUBLE_EQ(pairs[i].second, c.sparse[i].second);
+  }
+  EXPECT_DOUBLE_EQ(r.derivative(5), 0.0); // a direction the list lacks
+  EXPECT_DOUBLE_EQ(r.sumDerivatives(), c.sum);
+  x.unseed(7);
+  y.unseed(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Active, AdTable, ::testing::ValuesIn(adCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (ch == ' ') ch = '_';
+  return name;
+});
+
+TEST(Active, SeededSparseListsMergeInDirectionOrder) {
+  Directions scope(10);
+  Scalar x(1.0), y(1.0), z(1.0);
+  x.seed(7);
+  EXPECT_EQ(x.sparseDerivatives(), (Pairs{{7, 1.0}}));
+  y.seed(2);
+  z.seed(9);
+  const Scalar r = x + y + z;
+  EXPECT_EQ(r.sparseDerivatives(), (Pairs{{2, 1.0}, {7, 1.0}, {9, 1.0}}));
+  // Unseeding zeroes the pair but keeps it.
+  x.unseed(7);
+  EXPECT_EQ(x.sparseDerivatives(), (Pairs{{7, 0.0}}));
+  EXPECT_FALSE(x.isActive());
+  y.unseed(2);
+  z.unseed(9);
+}
+
+TEST(Active, SlotsAboveTheDirectionCountKeepTheLeftOperand) {
+  Scalar a(2.0), b(5.0);
+  {
+    Directions five(5);
+    a.seed(4); // slot 4 = 1
+    a.unseed(4);
+    a.setDerivative(4, 1.0);
+  }
+  Directions two(2);
+  b.seed(0);
+  const Scalar r = a * b; // slot 0: 0*5 + 1*2; slot 4 untouched
+  EXPECT_DOUBLE_EQ(r.derivative(0), 2.0);
+  EXPECT_DOUBLE_EQ(r.derivative(4), 1.0);
+  EXPECT_DOUBLE_EQ(r.sumDerivatives(), 3.0); // all five slots count
+  b.unseed(0);
+}
+
+TEST(Active, NestedStatesRestoreTheEnclosingMode) {
+  const int base = getNumdir();
+  {
+    Directions dense(3);
+    Scalar x(1.0);
+    x.seed(1);
+    {
+      Directions sparse(10);
+      EXPECT_EQ(getNumdir(), 10);
+      Scalar y(2.0);
+      y.seed(8);
+      EXPECT_EQ(y.sparseDerivatives().size(), 1u);
+      y.unseed(8);
+    }
+    EXPECT_EQ(getNumdir(), 3);
+    // Dense again: the derivative lives in slot 1 and arithmetic uses slots.
+    const Scalar r = x * 4.0;
+    EXPECT_DOUBLE_EQ(r.derivative(1), 4.0);
+    EXPECT_TRUE(r.sparseDerivatives().empty());
+    x.unseed(1);
+  }
+  EXPECT_EQ(getNumdir(), base);
+}
+
+TEST(Active, ZeroDirectionsComputeValuesOnly) {
+  ASSERT_EQ(getNumdir(), 0);
+  Scalar x(3.0);
+  x.setDerivative(0, 5.0); // ignored without directions
+  EXPECT_DOUBLE_EQ(x.derivative(0), 0.0);
+  const Scalar r = exp(x) * x + 1.0;
+  EXPECT_DOUBLE_EQ(r.value(), std::exp(3.0) * 3.0 + 1.0);
+  EXPECT_EQ(x.toString(), "3 [  ]");
+}
+
+TEST(Active, TextShowsTheDerivativesInForce) {
+  {
+    Directions dense(2);
+    Scalar x(3.0);
+    x.seed(0);
+    EXPECT_EQ(x.toString(), "3 [ 1 0  ]");
+    x.unseed(0);
+  }
+  {
+    Directions sparse(6);
+    Scalar x(0.5);
+    x.seed(4);
+    EXPECT_EQ(x.toString(), "0.5 [ 0 0 0 0 1 0  ]");
+    x.unseed(4);
+  }
+  {
+    Directions large(300);
+    Scalar x(1.0);
+    x.seed(250);
+    EXPECT_EQ(x.toString(), "1 [  (250)1  ]");
+    x.unseed(250);
+  }
+}
+
+TEST(Active, ResetAndDerivativePart) {
+  Directions scope(3);
+  Scalar x(3.0);
+  x.seed(2);
+  const Scalar part = (x * x).derivativePart();
+  EXPECT_DOUBLE_EQ(part.value(), 0.0);
+  EXPECT_DOUBLE_EQ(part.derivative(2), 6.0);
+  Scalar y = x * 2.0;
+  y.clearDerivatives();
+  EXPECT_DOUBLE_EQ(y.value(), 6.0);
+  EXPECT_DOUBLE_EQ(y.sumDerivatives(), 0.0);
+  Scalar z = x * 2.0;
+  z.reset();
+  EXPECT_DOUBLE_EQ(z.value(), 0.0);
+  EXPECT_DOUBLE_EQ(z.sumDerivatives(), 0.0);
+  z = x + 1.0;
+  z = 7.0; // assignment of a number clears the derivatives
+  EXPECT_DOUBLE_EQ(z.derivative(2), 0.0);
+  x.unseed(2);
+}
+
+TEST(Active, ComparisonsIgnoreDerivatives) {
+  Directions scope(1);
+  Scalar x(2.0), y(2.0);
+  x.seed(0);
+  EXPECT_TRUE(x == y);
+  EXPECT_FALSE(x != y);
+  EXPECT_TRUE(x <= y);
+  EXPECT_FALSE(x < y);
+  EXPECT_FALSE(x > y);
+  EXPECT_TRUE(x > 1.0);
+  EXPECT_TRUE(1.0 < x);
+  EXPECT_FALSE(Scalar(nan) == Scalar(nan));
+  x.unseed(0);
+}
+
+// Value and derivative of a function of x with one direction of slope d.
+struct EdgeCase {
+  const char* name;
+  Scalar (*f)(Scalar);
+  double x;
+  double d;
+  double value;
+  double derivative;
+};
+
+Scalar logF(Scalar x) {
+  return log(x);
+}
+Scalar log10F(Scalar x) {
+  return log10(x);
+}
+Scalar sqrtF(Scalar x) {
+  return sqrt(x);
+}
+Scalar fabsF(Scalar x) {
+  return fabs(x);
+}
+Scalar asinF(Scalar x) {
+  return asin(x);
+}
+Scalar acosF(Scalar x) {
+  return acos(x);
+}
+Scalar atanF(Scalar x) {
+  return atan(x);
+}
+Scalar sinF(Scalar x) {
+  return sin(x);
+}
+Scalar sinhF(Scalar x) {
+  return sinh(x);
+}
+Scalar coshF(Scalar x) {
+  return cosh(x);
+}
+
+TEST(Active, DerivativeConventionsAtDomainEdges) {
+  const EdgeCase cases[] = {
+      {"log at 0, rising", logF, 0, 1, -inf, inf},
+      {"log at 0, falling", logF, 0, -1, -inf, nan},
+      {"log at 0, flat", logF, 0, 0, -inf, 0},
+      {"log below 0", logF, -1, 1, nan, nan},
+      {"log10 at 0, rising", log10F, 0, 1, -inf, inf},
+      {"log10 of 100", log10F, 100, 1, 2, 1 / (std::log(10.0) * 100)},
+      {"sqrt of 4", sqrtF, 4, 1, 2, 0.25},
+      {"sqrt at 0, rising", sqrtF, 0, 1, 0, inf},
+      {"sqrt at 0, falling", sqrtF, 0, -1, 0, nan},
+      {"sqrt at 0, flat", sqrtF, 0, 0, 0, 0},
+      {"fabs of -2", fabsF, -2, 3, 2, -3},
+      {"fabs at 0", fabsF, 0, -3, 0, 3},
+      {"fabs of 2", fabsF, 2, -3, 2, -3},
+      {"asin of 1.5", asinF, 1.5, 1, nan, nan},
+      {"asin of 0.5", asinF, 0.5, 1, std::asin(0.5), 1.1547005383792517},
+      {"acos of 0.5", acosF, 0.5, 1, std::acos(0.5), -1.1547005383792517},
+      {"acos of -2", acosF, -2, 1, nan, nan},
+      {"atan of 1", atanF, 1, 2, std::atan(1.0), 1},
+      {"sin of 0", sinF, 0, 2, 0, 2},
+      {"sinh of 0", sinhF, 0, 2, 0, 2},
+      {"cosh of 0", coshF, 0, 2, 1, 0},
+  };
+  for (const EdgeCase& c : cases) {
+    for (int n : {1, 6}) { // dense and sparse
+      Directions scope(n);
+      Scalar x(c.x);
+      x.setDerivative(0, c.d);
+      const Scalar r = c.f(x);
+      EXPECT_TRUE(same(r.value(), c.value)) << c.name << ": value " << r.value();
+      EXPECT_TRUE(same(r.derivative(0), c.derivative))
+          << c.name << " with " << n << " directions: derivative " << r.derivative(0);
+    }
+  }
+}
+
+TEST(Active, NotFiniteTests) {
+  EXPECT_TRUE(isNotFinite(inf));
+  EXPECT_TRUE(isNotFinite(nan));
+  EXPECT_FALSE(isNotFinite(1.0));
+  EXPECT_TRUE(isNan(nan));
+  EXPECT_FALSE(isNan(-inf));
+}
+
+// ---- strict checking ----------------------------------------------------------------
+
+class Strict : public ::testing::Test {
+ protected:
+  void SetUp() override { strict_ro = true; }
+  void TearDown() override { strict_ro = false; }
+};
+
+// Assigns to a scalar seeded under strict mode, with standard output sent to
+// standard error, where the death test reads the severe-error line.
+void assignToSeeded() {
+  std::cout.rdbuf(std::cerr.rdbuf());
+  strict_ro = true;
+  pushActiveState(2);
+  Scalar x(1.0);
+  Scalar y(2.0);
+  x.seed(0);
+  x = y;
+}
+
+void seedTwice() {
+  strict_ro = true;
+  pushActiveState(2);
+  Scalar x(1.0);
+  x.seed(0);
+  x.seed(1);
+}
+
+TEST_F(Strict, AssigningToOrReseedingASeededScalarAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(assignToSeeded(), "severe error: incorrect derivative calculation(.|\n)*"
+                                 "\\(numdir == 0\\) \\|\\| !strict_ro \\|\\| !active_");
+  EXPECT_DEATH(seedTwice(), "!strict_ro \\|\\| !active_");
+}
+
+TEST_F(Strict, CompoundAssignmentCopiesAndZeroDirectionsPass) {
+  Scalar x(1.0), y(2.0);
+  {
+    Directions scope(2);
+    x.seed(0);
+    x += y; // in place: no check
+    x *= y;
+    x -= 1.0;
+    EXPECT_DOUBLE_EQ(x.value(), 5.0);
+    Scalar copy(x); // a copy of a seeded scalar is not active
+    EXPECT_FALSE(copy.isActive());
+    copy = y; // so assigning to it is allowed
+    EXPECT_DOUBLE_EQ(copy.value(), 2.0);
+  }
+  // Back to 0 directions the same assignment passes silently.
+  ::testing::internal::CaptureStdout();
+  x = y;
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_DOUBLE_EQ(x.value(), 2.0);
+  EXPECT_TRUE(x.isActive()); // assignment keeps the flag
+  x.unseed(0);
+  // Without the strict flag a seeded scalar may be assigned to.
+  strict_ro = false;
+  Directions scope(2);
+  Scalar z(1.0);
+  z.seed(1);
+  z = y;
+  EXPECT_DOUBLE_EQ(z.derivative(1), 0.0);
+  z.unseed(1);
+}
+
+} // namespace
