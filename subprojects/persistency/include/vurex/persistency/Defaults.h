@@ -1,0 +1,43 @@
+#pragma once
+// Defaults: the creation settings that a caller hands to a model constructor:
+// tag, description, integer settings (si) and string settings (ss).
+//
+// setInteger / setString keep the first value stored under a name, so chained
+// setters after forChild act as defaults that settings already present (from
+// the user or an outer object) override. replaceInteger / replaceString always
+// store.
+
+#include <iosfwd>
+#include <map>
+#include <string>
+
+class Defaults {
+ public:
+  Defaults() = default;
+  Defaults(const std::string& tag, const std::string& description);
+
+  // Store only when the name is absent; return *this so calls chain.
+  Defaults& setInteger(const std::string& name, int value);
+  Defaults& setString(const std::string& name, const std::string& value);
+  // Store whether or not the name is present.
+  Defaults& replaceInteger(const std::string& name, int value);
+  Defaults& replaceString(const std::string& name, const std::string& value);
+
+  // -1 when absent.
+  int getInteger(const std::string& name) const;
+  // A process-wide empty text when absent.
+  const std::string& getString(const std::string& name) const;
+  bool hasInteger(const std::string& name) const;
+  bool hasString(const std::string& name) const;
+
+  // A record with the given tag and description and copies of all settings.
+  Defaults forChild(const std::string& tag, const std::string& description) const;
+
+  std::string tag;
+  std::string description;
+  std::map<std::string, int> si;         // integer settings
+  std::map<std::string, std::string> ss; // string settings
+};
+
+// "[ si [[ a, 1] ] ss [[ b, x] ]]" for trace lines.
+std::ostream& operator<<(std::ostream& out, const Defaults& defaults);

@@ -1,0 +1,97 @@
+#pragma once
+// NodeFactory: the process-wide registry of the node types that can be
+// created by name (for a new case, for Node::addChild and for every node read
+// back from a store).
+//
+// The class is a handle without state: every operation works on the one
+// registry, whose storage is created by a reference-counted initialiser
+// (every translation unit including this header holds one reference), so
+// registrations made from static initialisers are safe whatever the link
+// order.
+//
+// Aliases register a further name for an existing type with some integer
+// and string options preset; `create` merges those presets into the caller's
+// settings (the caller's settings win).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vurex/persistency/Defaults.h"
+#include "vurex/persistency/TypeDescriptor.h"
+
+class Node;
+class Persistency;
+
+// Builds a node of a registered type from (settings, id, store or null,
+// parent or null, root or null).
+using NodeCreator = std::unique_ptr<Node> (*)(Defaults defaults, int id, Persistency* store,
+                                              Node* parent, Node* root);
+
+// The creator registered for class T: builds T as the complete object and,
+// when restoring from a store, reads its quantities and then its options.
+template <class T>
+std::unique_ptr<Node> makeNode(Defaults defaults, int id, Persistency* store, Node* parent,
+                               Node* root) {
+  std::unique_ptr<T> node = std::make_unique<T>(std::move(defaults), id, store, parent, root);
+  if (store != nullptr) {
+    node->readQuantities(*store);
+    node->readOptions(store);
+  }
+  return node;
+}
+
+class NodeFactory {
+ public:
+  // --- registration ---------------------------------------------------------
+  // Registers class T under `name`. Raises ErrorObjectFactory for a name
+  // already registered or a category other than "phase", "stream", "unit",
+  // "flowsheet", "option". An empty icon stands for the category.
+  template <class T>
+  static void registerType(const std::string& name, const std::string& description,
+                           const std::string& category, bool instantiable,
+                           const std::vector<IntegerOption>& integerOptions = {},
+                           const std::vector<StringOption>& stringOptions = {},
+                           const std::vector<QuantityOption>& quantityOptions = {},
+                           const std::string& icon = "", double width = 0.0, double height = 0.0) {
+    registerCreator(&makeNode<T>, name, description, category, instantiable, integerOptions,
+                    stringOptions, quantityOptions, icon, width, height);
+  }
+
+  // The non-template part of registerType.
+  static void registerCreator(NodeCreator creator, const std::string& name,
+                              const std::string& description, const std::string& category,
+                              bool instantiable, const std::vector<IntegerOption>& integerOptions,
+                              const std::vector<StringOption>& stringOptions,
+                              const std::vector<QuantityOption>& quantityOptions,
+                              const std::string& icon, double width, double height);
+
+  // Registers `alias` as a further name of `base` with the settings of
+  // `presets` fixed; its descriptor lists only the options left open.
+  static void registerAlias(const std::string& base, const std::string& alias,
+                            const std::string& description, const Defaults& presets,
+                            const std::string& icon = "", double width = 0.0, double height = 0.0);
+
+  // --- use ------------------------------------------------------------------
+  // Creates a node of the registered type (or alias) `type`.
+  static std::unique_ptr<Node> create(const std::string& type, Defaults defaults, int id,
+                                      Persistency* store, Node* parent, Node* root);
+  static const IconInfo& icon(const std::string& type);
+  static const TypeDescriptor& typeDescriptor(const std::string& type);
+  // All descriptors in registration order (the kernel's type listing).
+  static const std::vector<TypeDescriptor>& typeDescriptors();
+
+  // --- storage lifetime (reference-counted) --------------------------------
+  static void initializeStorage();
+  static void finalizeStorage();
+
+  struct StorageGuard {
+    StorageGuard() { initializeStorage(); }
+    ~StorageGuard() { finalizeStorage(); }
+    StorageGuard(const StorageGuard&) = delete;
+    StorageGuard& operator=(const StorageGuard&) = delete;
+  };
+};
+
+// One reference per translation unit that includes this header.
+static const NodeFactory::StorageGuard nodeFactoryStorageGuard_;

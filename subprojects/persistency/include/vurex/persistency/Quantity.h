@@ -1,0 +1,92 @@
+#pragma once
+// Named dimensioned values of a model.
+//
+// Quantity: an Item that is a GenericValue (value, derivatives, unit
+// exponents, input and output flags); its unit text is the canonical text of
+// its exponents.
+// QuantityVector / QuantityMatrix: named vectors of dimensioned values with
+// their own input and output flags; a matrix keeps its elements by columns,
+// element (row, column) at index row + column * rows.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "vurex/persistency/TypeVector.h"
+#include "vurex/value/Value.h"
+
+class Quantity : public Item, public GenericValue<GenericActive<double>> {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+
+  // `value` given in `unit`, held in SI (an unknown unit raises the unit
+  // engine's error).
+  Quantity(const std::string& tag, const std::string& description, double value,
+           std::string_view unit, Persistent* parent);
+  // A copy of v, flags included.
+  Quantity(const std::string& tag, const std::string& description, const Value& v,
+           Persistent* parent);
+  Quantity(const std::string& tag, const std::string& description, double value,
+           const UnitArray& units, Persistent* parent);
+  // The Item move (the source loses its parent link) and a copy of the value.
+  Quantity(Quantity&& other) noexcept;
+  ~Quantity() override = default;
+
+  // Assign the value part only (with its unit test); tag, description and
+  // parent link stay.
+  Quantity& operator=(const Quantity& q);
+  Quantity& operator=(const Value& v);
+  using Value::operator=;
+
+  const std::string& type() const override;
+};
+
+extern template class TypeVector<GenericValue<GenericActive<double>>>;
+
+class QuantityVector : public TypeVector<GenericValue<GenericActive<double>>> {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+
+  QuantityVector(const std::string& tag, const std::string& description, int count,
+                 const Value& value, Persistent* parent);
+
+  const std::string& type() const override;
+  bool input() const { return input_; }
+  bool output() const { return output_; }
+  void setInput(bool input) { input_ = input; }
+  void setOutput(bool output) { output_ = output; }
+  // The unit text of the first element; empty for an empty vector.
+  std::string unit() const;
+
+ private:
+  bool input_ = false;
+  bool output_ = false;
+};
+
+class QuantityMatrix : public TypeVector<GenericValue<GenericActive<double>>> {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+
+  QuantityMatrix(const std::string& tag, const std::string& description, std::size_t rows,
+                 std::size_t columns, const Value& value, Persistent* parent);
+
+  const std::string& type() const override;
+  // Raises "row index is outside range: index larger than number of rows"
+  // (naming "QuantityMatrix::operator()") for row >= rows, and the vector's
+  // index error when the flat index is outside the elements.
+  Value& operator()(std::size_t row, std::size_t column);
+  const Value& operator()(std::size_t row, std::size_t column) const;
+  std::size_t rows() const { return rows_; }
+  void setRows(std::size_t rows) { rows_ = rows; }
+  bool input() const { return input_; }
+  bool output() const { return output_; }
+  void setInput(bool input) { input_ = input; }
+  void setOutput(bool output) { output_ = output; }
+  // The unit text of the first element; empty for an empty matrix.
+  std::string unit() const;
+
+ private:
+  std::size_t rows_;
+  bool input_ = false;
+  bool output_ = false;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Named values of a model: Type<T> is an Item holding one value of type T;
+// String and Integer are its two plain instances. Vectors of them are in
+// TypeVector.h, quantities in Quantity.h.
+
+#include <iosfwd>
+#include <string>
+#include <utility>
+
+#include "vurex/persistency/Item.h"
+
+template <class T>
+class Type : public Item {
+ public:
+  Type(const std::string& tag, const std::string& description, T value, Persistent* parent)
+      : Item(tag, description, parent), value_(std::move(value)) {}
+  ~Type() override = default;
+
+  const std::string& type() const override = 0;
+  virtual std::ostream& print(std::ostream& out) const = 0;
+
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+
+ protected:
+  T value_;
+};
+
+class String : public Type<std::string> {
+ public:
+  String(const std::string& tag, const std::string& description, const std::string& value,
+         Persistent* parent);
+  String& operator=(const std::string& value);
+
+  const std::string& type() const override;
+  // The text as it is, without quotes.
+  std::ostream& print(std::ostream& out) const override;
+};
+
+class Integer : public Type<int> {
+ public:
+  Integer(const std::string& tag, const std::string& description, int value, Persistent* parent);
+  Integer& operator=(int value);
+  Integer& operator+=(int value);
+  Integer& operator-=(int value);
+
+  const std::string& type() const override;
+  // The number in decimal.
+  std::ostream& print(std::ostream& out) const override;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// Records of the node factory: option definitions, icon sizes and the
+// descriptor of a registered type, with their one-line JSON forms for the
+// kernel's type listing. Texts inside the JSON are escaped, so the output is
+// valid JSON whatever the texts hold.
+
+#include <string>
+#include <vector>
+
+struct IntegerOption {
+  IntegerOption(std::string name, std::string description, int value, int min, int max);
+  std::string toJson() const;
+
+  std::string name;
+  std::string description;
+  int value; // advertised default
+  int min;
+  int max;
+};
+
+struct StringOption {
+  StringOption(std::string name, std::string description, std::string value,
+               std::string enumerator);
+  std::string toJson() const;
+
+  std::string name;
+  std::string description;
+  std::string value;      // advertised default
+  std::string enumerator; // smart enumerator whose names are the admitted values
+};
+
+struct QuantityOption {
+  QuantityOption(std::string fulltag, std::string description, double value, std::string unit);
+  std::string toJson() const;
+
+  std::string fulltag; // path of a quantity of the type
+  std::string description;
+  double value; // advertised default, in `unit`
+  std::string unit;
+};
+
+// Icon name (without extension) and the size at which drawings show it.
+struct IconInfo {
+  IconInfo(std::string name, double width, double height);
+
+  std::string name;
+  double width;
+  double height;
+};
+
+struct TypeDescriptor {
+  TypeDescriptor(std::string name, std::string description, std::string category, bool instantiable,
+                 std::vector<IntegerOption> integerOptions, std::vector<StringOption> stringOptions,
+                 std::vector<QuantityOption> quantityOptions, std::string icon);
+  std::string toJson() const;
+
+  std::string name;
+  std::string description;
+  std::string category;
+  bool instantiable;
+  std::vector<IntegerOption> integerOptions;
+  std::vector<StringOption> stringOptions;
+  std::vector<QuantityOption> quantityOptions;
+  std::string icon; // without extension; empty stands for the category
+};

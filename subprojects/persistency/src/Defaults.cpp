@@ -1,0 +1,65 @@
+#include "vurex/persistency/Defaults.h"
+
+#include <ostream>
+
+Defaults::Defaults(const std::string& tag, const std::string& description)
+    : tag(tag), description(description) {}
+
+Defaults& Defaults::setInteger(const std::string& name, int value) {
+  si.emplace(name, value); // keeps a present value
+  return *this;
+}
+
+Defaults& Defaults::setString(const std::string& name, const std::string& value) {
+  ss.emplace(name, value); // keeps a present value
+  return *this;
+}
+
+Defaults& Defaults::replaceInteger(const std::string& name, int value) {
+  si[name] = value;
+  return *this;
+}
+
+Defaults& Defaults::replaceString(const std::string& name, const std::string& value) {
+  ss[name] = value;
+  return *this;
+}
+
+int Defaults::getInteger(const std::string& name) const {
+  const auto it = si.find(name);
+  return it == si.end() ? -1 : it->second;
+}
+
+const std::string& Defaults::getString(const std::string& name) const {
+  static const std::string empty;
+  const auto it = ss.find(name);
+  return it == ss.end() ? empty : it->second;
+}
+
+bool Defaults::hasInteger(const std::string& name) const {
+  return si.count(name) != 0;
+}
+
+bool Defaults::hasString(const std::string& name) const {
+  return ss.count(name) != 0;
+}
+
+Defaults Defaults::forChild(const std::string& childTag,
+                            const std::string& childDescription) const {
+  Defaults child(childTag, childDescription);
+  child.si = si;
+  child.ss = ss;
+  return child;
+}
+
+std::ostream& operator<<(std::ostream& out, const Defaults& defaults) {
+  out << "[ si [";
+  for (const auto& [name, value] : defaults.si) {
+    out << "[ " << name << ", " << value << "] ";
+  }
+  out << "] ss [";
+  for (const auto& [name, value] : defaults.ss) {
+    out << "[ " << name << ", " << value << "] ";
+  }
+  return out << "]]";
+}

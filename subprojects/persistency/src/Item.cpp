@@ -1,0 +1,128 @@
+#include "vurex/persistency/Item.h"
+
+#include <array>
+#include <boost/uuid/random_generator.hpp>
+#include <boost/uuid/uuid.hpp>
+#include <boost/uuid/uuid_io.hpp>
+#include <ctime>
+
+#include "vurex/utility/Error.h"
+#include "vurex/utility/Text.h"
+
+namespace {
+
+// A version 4 (random) UUID in its canonical lowercase 36-character form.
+// The generator is made for this one UUID and seeded from the operating
+// system's random source.
+std::string newUuid() {
+  boost::uuids::random_generator generator;
+  return boost::uuids::to_string(generator());
+}
+
+double now() {
+  return static_cast<double>(std::time(nullptr));
+}
+
+} // namespace
+
+// ---- Item -------------------------------------------------------------------
+
+Item::Item(const std::string& tag, const std::string& description, Persistent* parent)
+    : tag_(tag), description_(description), parent_(parent) {
+  if (!checkTagCharacters(tag_)) {
+    throw ErrorInvalidCharacter("Item::Item", "tag", tag_.c_str());
+  }
+  if (!checkDescriptionCharacters(description_)) {
+    throw ErrorInvalidCharacter("Item::Item", "description", description_.c_str());
+  }
+}
+
+Item::Item(const Item& other) : tag_(other.tag_), description_(other.description_) {}
+
+Item::Item(Item&& other) noexcept
+    : tag_(std::move(other.tag_)), description_(std::move(other.description_)),
+      parent_(other.isOwnParent() ? nullptr : other.parent_) {
+  other.tag_.clear();
+  other.description_.clear();
+}
+
+Item& Item::operator=(const Item& other) {
+  if (this != &other) {
+    tag_ = other.tag_;
+    description_ = other.description_;
+  }
+  return *this;
+}
+
+Item& Item::operator=(Item&& other) noexcept {
+  if (this != &other) {
+    tag_ = std::move(other.tag_);
+    description_ = std::move(other.description_);
+    if (!other.isOwnParent()) {
+      parent_ = other.parent_;
+    }
+  }
+  return *this;
+}
+
+bool Item::isOwnParent() const {
+  return parent_ != nullptr && static_cast<const Item*>(parent_) == this;
+}
+
+void Item::setTag(const std::string& tag) {
+  if (!checkNameCharacters(tag)) {
+    throw ErrorInvalidCharacter("Item::setTag", "tag", tag.c_str());
+  }
+  tag_ = tag;
+}
+
+void Item::setDescription(const std::string& description) {
+  if (!checkDescriptionCharacters(description)) {
+    throw ErrorInvalidCharacter("Item::setDescription", "description", description.c_str());
+  }
+  description_ = description;
+}
+
+std::string Item::fullTag() const {
+  if (parent_ != nullptr && !isOwnParent()) {
+    return parent_->fullTag() + ":" + tag_;
+  }
+  return tag_;
+}
+
+// ---- Persistent -------------------------------------------------------------
+
+Persistent::Persistent(const std::string& tag, const std::string& description, Persistent* parent,
+                       int id)
+    : Item(tag, description, parent), id_(id), uuid_(newUuid()), createdAt_(now()) {
+  if (parent_ == nullptr) {
+    parent_ = this;
+  }
+}
+
+Persistent::Persistent(const Persistent& other) : Item(other), id_(other.id_), createdAt_(now()) {
+  if (other.isOwnParent()) {
+    parent_ = this;
+  }
+}
+
+Persistent& Persistent::operator=(const Persistent& other) {
+  if (other.isOwnParent()) {
+    parent_ = this;
+  }
+  return *this;
+}
+
+Persistent& Persistent::operator=(Persistent&& other) noexcept {
+  if (this == &other) {
+    return *this;
+  }
+  const bool root = other.isOwnParent();
+  Item::operator=(std::move(other));
+  if (root) {
+    parent_ = this;
+  }
+  other.id_ = 0;
+  other.parent_ = nullptr;
+  return *this;
+}

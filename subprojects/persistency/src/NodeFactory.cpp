@@ -1,0 +1,167 @@
+#include "vurex/persistency/NodeFactory.h"
+
+#include <algorithm>
+#include <map>
+
+#include "vurex/persistency/Node.h"
+#include "vurex/utility/Error.h"
+
+namespace {
+
+// The registry. Members are destroyed in reverse order of declaration, so
+// the creators go first, then the descriptors, the presets and the icons.
+struct Registry {
+  std::map<std::string, IconInfo> icons;
+  std::map<std::string, Defaults> presets;
+  std::vector<TypeDescriptor> descriptors;
+  std::map<std::string, NodeCreator> creators;
+};
+
+int storageReferences = 0;
+Registry* registry = nullptr;
+
+Registry& storage() {
+  if (registry == nullptr) { // a user that did not include the header
+    NodeFactory::initializeStorage();
+  }
+  return *registry;
+}
+
+bool isCategory(const std::string& category) {
+  static const char* const categories[] = {"phase", "stream", "unit", "flowsheet", "option"};
+  return std::any_of(std::begin(categories), std::end(categories),
+                     [&](const char* c) { return category == c; });
+}
+
+} // namespace
+
+void NodeFactory::initializeStorage() {
+  if (storageReferences++ == 0) {
+    registry = new Registry;
+  }
+}
+
+void NodeFactory::finalizeStorage() {
+  if (storageReferences > 0 && --storageReferences == 0) {
+    delete registry;
+    registry = nullptr;
+  }
+}
+
+void NodeFactory::registerCreator(NodeCreator creator, const std::string& name,
+                                  const std::string& description, const std::string& category,
+                                  bool instantiable,
+                                  const std::vector<IntegerOption>& integerOptions,
+                                  const std::vector<StringOption>& stringOptions,
+                                  const std::vector<QuantityOption>& quantityOptions,
+                                  const std::string& icon, double width, double height) {
+  Registry& r = storage();
+  if (r.creators.count(name) != 0) {
+    throw ErrorObjectFactory("NodeFactory::registerType", name.c_str());
+  }
+  if (!isCategory(category)) {
+    throw ErrorObjectFactory("NodeFactory::registerType", category.c_str());
+  }
+  const std::string iconName = icon.empty() ? category : icon;
+  r.creators[name] = creator;
+  r.presets[name] = Defaults();
+  r.descriptors.emplace_back(name, description, category, instantiable, integerOptions,
+                             stringOptions, quantityOptions, iconName);
+  r.icons.emplace(name, IconInfo(iconName, width, height));
+}
+
+void NodeFactory::registerAlias(const std::string& base, const std::string& alias,
+                                const std::string& description, const Defaults& presets,
+                                const std::string& icon, double width, double height) {
+  try {
+    Registry& r = storage();
+    if (r.creators.count(alias) != 0) {
+      throw ErrorObjectFactory("NodeFactory::registerAlias",
+                               ("type " + alias + " already registered").c_str());
+    }
+    const auto baseCreator = r.creators.find(base);
+    if (baseCreator == r.creators.end()) {
+      throw ErrorObjectFactory("NodeFactory::registerAlias",
+                               ("base type " + base + " not found").c_str());
+    }
+    r.creators[alias] = baseCreator->second;
+    r.presets[alias] = presets;
+
+    // Copied: the descriptor vector grows below.
+    const TypeDescriptor baseDescriptor = typeDescriptor(base);
+    const std::string iconName = icon.empty() ? baseDescriptor.icon : icon;
+
+    std::vector<IntegerOption> integerOptions = baseDescriptor.integerOptions;
+    for (const auto& [name, value] : presets.si) {
+      const auto it = std::find_if(integerOptions.begin(), integerOptions.end(),
+                                   [&](const IntegerOption& o) { return o.name == name; });
+      if (it == integerOptions.end()) {
+        throw ErrorRunTime("NodeFactory::registerAlias",
+                           ("integer option " + name + " unsupported by base type").c_str());
+      }
+      integerOptions.erase(it);
+    }
+    std::vector<StringOption> stringOptions = baseDescriptor.stringOptions;
+    for (const auto& [name, value] : presets.ss) {
+      const auto it = std::find_if(stringOptions.begin(), stringOptions.end(),
+                                   [&](const StringOption& o) { return o.name == name; });
+      if (it == stringOptions.end()) {
+        throw ErrorRunTime("NodeFactory::registerAlias",
+                           ("string option " + name + " unsupported by base type").c_str());
+      }
+      stringOptions.erase(it);
+    }
+
+    r.descriptors.emplace_back(alias, description, baseDescriptor.category,
+                               baseDescriptor.instantiable, std::move(integerOptions),
+                               std::move(stringOptions), baseDescriptor.quantityOptions, iconName);
+    r.icons.emplace(alias, IconInfo(iconName, width, height));
+  } catch (Error& e) {
+    e.appendCaller("NodeFactory::registerAlias");
+    throw;
+  }
+}
+
+std::unique_ptr<Node> NodeFactory::create(const std::string& type, Defaults defaults, int id,
+                                          Persistency* store, Node* parent, Node* root) {
+  Registry& r = storage();
+  const auto creator = r.creators.find(type);
+  if (creator == r.creators.end()) {
+    throw ErrorObjectFactory("NodeFactory::create", ("type " + type + " not found").c_str());
+  }
+  const auto presets = r.presets.find(type);
+  if (presets != r.presets.end()) {
+    // The caller's settings win over the presets.
+    for (const auto& [name, value] : presets->second.si) {
+      defaults.setInteger(name, value);
+    }
+    for (const auto& [name, value] : presets->second.ss) {
+      defaults.setString(name, value);
+    }
+  }
+  return creator->second(std::move(defaults), id, store, parent, root);
+}
+
+const IconInfo& NodeFactory::icon(const std::string& type) {
+  const Registry& r = storage();
+  const auto it = r.icons.find(type);
+  if (it == r.icons.end()) {
+    throw ErrorObjectFactory("NodeFactory::icon", ("icon for type " + type + " not found").c_str());
+  }
+  return it->second;
+}
+
+const TypeDescriptor& NodeFactory::typeDescriptor(const std::string& type) {
+  const Registry& r = storage();
+  const auto it = std::find_if(r.descriptors.begin(), r.descriptors.end(),
+                               [&](const TypeDescriptor& d) { return d.name == type; });
+  if (it == r.descriptors.end()) {
+    throw ErrorObjectFactory("NodeFactory::typeDescriptor",
+                             ("type " + type + " not found").c_str());
+  }
+  return *it;
+}
+
+const std::vector<TypeDescriptor>& NodeFactory::typeDescriptors() {
+  return storage().descriptors;
+}

@@ -1,0 +1,48 @@
+#include "vurex/persistency/Persistency.h"
+
+#include <cmath>
+
+#include "vurex/persistency/Type.h"
+
+int Persistency::purgeAll() {
+  push_transaction();
+  // Element tables before their header tables, N last.
+  for (const char* table :
+       {"I", "IVV", "IV", "Q", "QMV", "QM", "QVV", "QV", "S", "SVV", "SV", "N"}) {
+    purge(table, -1);
+  }
+  return pop_transaction();
+}
+
+int Persistency::readInteger(int nid, const std::string& tag) {
+  // A read only sets items that have a stored row, so -1 survives a miss.
+  Integer item(tag, "", -1, nullptr);
+  read(nid, IntegerTable{{tag, &item}});
+  return item.value();
+}
+
+std::string Persistency::readString(int nid, const std::string& tag) {
+  String item(tag, "", "", nullptr);
+  read(nid, StringTable{{tag, &item}});
+  return item.value();
+}
+
+void sanitizeDouble(double& x) {
+  constexpr double halfMax = 8.988465674311579e307;      // half the largest double
+  constexpr double tiny = 1.1125369292536007e-308;       // 2^-1023
+  constexpr double smallNormal = 4.450147717014403e-308; // 2^-1021
+  if (!std::isfinite(x) && x > 0) {
+    x = halfMax;
+  }
+  if (!std::isfinite(x) && x < 0) {
+    x = -halfMax;
+  }
+  if (std::isnan(x)) {
+    x = 0.0;
+  }
+  if (0 < x && x < tiny) {
+    x = smallNormal;
+  } else if (-tiny < x && x < 0) {
+    x = -smallNormal;
+  }
+}

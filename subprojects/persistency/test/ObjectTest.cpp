@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "vurex/persistency/NodeFactory.h"
+
+namespace {
+
+using Value = GenericValue<GenericActive<double>>;
+
+// An object whose tables hold the same tag in several tables, arrays and
+// vectors, so that every path form has something to find:
+//   I  n = 1, n[2] = 22          IV n = [100, 101, 102]
+//   Q  x = 1.5, w[1][2] = 9      QV x = [10, 11, 12]     QM x: 2 x 3, element k = k
+//   S  s = "text"                SV names = ["a", "b"]
+class PathObject : public Object {
+ public:
+  PathObject(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Object(defaults, id, store, parent, root), n("n", "", 1, this), n2("n[2]", "", 22, this),
+        nv("n", "", 3, 0, this), x("x", "", 1.5, "", this), w12("w[1][2]", "", 9.0, "", this),
+        xv("x", "", 3, Value(0.0), this), xm("x", "", 2, 3, Value(0.0), this),
+        s("s", "", "text", this), names("names", "", 2, "", this) {
+    nv.value() = {100, 101, 102};
+    xv.value() = {Value(10.0), Value(11.0), Value(12.0)};
+    for (int k = 0; k < 6; ++k) {
+      xm.value()[k] = Value(k);
+    }
+    names.value() = {"a", "b"};
+    addInteger(n);
+    addInteger(n2);
+    addIntegerVector(nv);
+    addQuantity(x);
+    addQuantity(w12);
+    quantityVectors_["x"] = &xv;
+    quantityMatrices_["x"] = &xm;
+    addString(s);
+    addStringVector(names);
+  }
+
+  Integer n, n2;
+  IntegerVector nv;
+  Quantity x, w12;
+  QuantityVector xv;
+  QuantityMatrix xm;
+  String s;
+  StringVector names;
+};
+
+class ObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerProbe();
+    static const bool registered = [] {
+      NodeFactory::registerType<PathObject>("PathObject", "", "option", false);
+      return true;
+    }();
+    (void)registered;
+    root = std::make_unique<PathObject>(Defaults("root", ""), 0, nullptr, nullptr, nullptr);
+    auto& stage = static_cast<PathObject&>(root->addChild("PathObject", Defaults("stage", "")));
+    stage.n = 5;
+    stage.x = Value(2.5);
+    auto& sub = static_cast<PathObject&>(stage.addChild("PathObject", Defaults("sub", "")));
+    sub.n = 6;
+    root->addChild("PlainNode", Defaults("plain", ""));
+  }
+
+  std::unique_ptr<PathObject> root;
+};
+
+TEST_F(ObjectTest, IntegerAndStringPaths) {
+  struct Case {
+    std::string path;
+    int expected;
+  };
+  const Case cases[] = {
+      {"n", 1},        {"n[2]", 22},   {"n[1]", 101},      {"n[x]", 100},       {"n[1]abc", 101},
+      {"n[2][3]", 22}, {"stage.n", 5}, {"stage.sub.n", 6}, {"stage.n[1]", 101}, {"stage.n[2]", 22},
+      {"n[ +1]", 101},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(root->I(c.path), c.expected) << c.path;
+  }
+  const PathObject& constRoot = *root;
+  EXPECT_EQ(constRoot.I("stage.n"), 5);
+  EXPECT_EQ(root->S("s"), "text");
+  EXPECT_EQ(root->S("names[1]"), "b");
+  EXPECT_EQ(root->S("stage.names[0]"), "a");
+  root->I("n[1]") = 7; // references reach the item
+  EXPECT_EQ(root->nv.value()[1], 7);
+}
+
+TEST_F(ObjectTest, QuantityPaths) {
+  struct Case {
+    std::string path;
+    double expected;
+  };
+  const Case cases[] = {
+      {"x", 1.5},       {"x[2]", 12.0},  {"x[1][2]", 5.0}, {"x[1,2]", 5.0},      {"x[0][1]", 2.0},
+      {"w[1][2]", 9.0}, {"w[1,2]", 9.0}, {"stage.x", 2.5}, {"stage.x[0]", 10.0}, {"x[+1]", 11.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(root->Q(c.path).value(), c.expected) << c.path;
+  }
+  EXPECT_EQ(&root->Q("w[1,2]"), static_cast<Value*>(&root->w12));
+}
+
+TEST_F(ObjectTest, ComponentIndexedPathsGiveAFreshZeroOnAPlainObject) {
+  for (const std::string path : {"x[CO2]", "x[3][CO2]", "x[1,CO2]", "x[]", "nothing[CO2]"}) {
+    Value& zero = root->Q(path);
+    EXPECT_EQ(zero.value(), 0.0) << path;
+    EXPECT_EQ(zero.unitString(), "") << path;
+    zero = Value(5.0); // must not reach the next caller
+  }
+  EXPECT_EQ(root->Q("x", std::string("CO2")).value(), 0.0);
+  EXPECT_EQ(root->Q("x", 0, std::string("CO2")).value(), 0.0);
+}
+
+TEST_F(ObjectTest, PathErrors) {
+  const std::string outside =
+      runTimeError("TypeVector::at", "index is outside range: index larger than vector size");
+  struct Case {
+    std::function<void()> call;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {[&] { root->I("n[2"); },
+       runTimeError("Object::I", "incorrect square bracket syntax: missing closing bracket")},
+      {[&] { root->I("a]b[2]"); },
+       runTimeError("Object::I", "incorrect square bracket syntax: wrong bracket order")},
+      {[&] { root->S("s[1"); },
+       runTimeError("Object::S", "incorrect square bracket syntax: missing closing bracket")},
+      {[&] { root->Q("x[1"); },
+       runTimeError("Object::Q", "incorrect square bracket syntax: missing closing bracket")},
+      {[&] { root->Q("x]a[1]"); },
+       runTimeError("Object::Q", "incorrect square bracket syntax: wrong bracket order")},
+      {[&] { root->I("zz"); }, runTimeError("Object::element", "non-existant tag zz")},
+      {[&] { root->I("stage.sub.zz"); }, runTimeError("Object::element", "non-existant tag zz")},
+      {[&] { root->Q("z[-1]"); }, runTimeError("Object::element", "non-existant tag z")},
+      {[&] { root->I("nochild.n"); }, runTimeError("Node::child", "non-existant tag nochild")},
+      {[&] { root->I("plain.n"); }, runTimeError("Object::at", "Node is not an Object")},
+      {[&] { root->I("n[3]"); }, outside},
+      {[&] { root->Q("x[-1]"); }, outside},
+      {[&] { root->Q("x[3]"); }, outside},
+      {[&] { root->Q("x[2][0]"); },
+       runTimeError("QuantityMatrix::operator()",
+                    "row index is outside range: index larger than number of rows")},
+      {[&] { root->Q("x[0][3]"); }, outside},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf(c.call), c.expected);
+  }
+}
+
+TEST_F(ObjectTest, ArrayRegistrationFillsOnceAndRegistersAgain) {
+  Object object(Defaults("o", ""), 0, nullptr, nullptr, nullptr);
+  std::vector<Integer> items;
+  object.addIntegers(items, "m", "count", 3, 0);
+  ASSERT_EQ(items.size(), 3u);
+  const Integer* first = &items[0];
+  object.addIntegers(items, "m", "count", 3, 9);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(&items[0], first);
+  for (int i = 0; i < 3; ++i) {
+    const std::string tag = "m[" + std::to_string(i) + "]";
+    EXPECT_EQ(items[i].tag(), tag);
+    EXPECT_EQ(items[i].description(), "count of item " + std::to_string(i));
+    EXPECT_EQ(items[i].parent(), &object);
+    EXPECT_EQ(&object.I(tag), &items[i].value());
+  }
+  std::vector<Quantity> quantities;
+  object.addQuantities(quantities, "q", "flow", 2, Value(1.0, "K"));
+  EXPECT_EQ(object.Q("q[1]").value(), 1.0);
+  std::vector<String> strings;
+  object.addStrings(strings, "t", "label", 2, "x");
+  EXPECT_EQ(object.S("t[1]"), "x");
+}
+
+TEST_F(ObjectTest, JsonDumpOfTablesAndChildren) {
+  class Dumped : public Object {
+   public:
+    Dumped()
+        : Object(Defaults("root", ""), 0, nullptr, nullptr, nullptr), n("n", "", 3, this),
+          v("v", "", 2, 0, this), T("T", "", 1.0 / 3.0, "K", this),
+          m("m", "", 1, 1, Value(0.5), this), s("s", "", "say \"hi\"", this),
+          names("names", "", 2, "", this) {
+      v.value() = {1, 2};
+      names.value() = {"a", "b\"c"};
+      addInteger(n);
+      addIntegerVector(v);
+      addQuantity(T);
+      quantityMatrices_["m"] = &m;
+      addString(s);
+      addStringVector(names);
+    }
+    Integer n;
+    IntegerVector v;
+    Quantity T;
+    QuantityMatrix m;
+    String s;
+    StringVector names;
+  } object;
+  object.addChild("PlainObject", Defaults("child", ""));
+  std::ostringstream out;
+  out << object;
+  EXPECT_EQ(out.str(), "{\n"
+                       "  \"fullTag\": \"root\",\n"
+                       "  \"type\": \"Object\",\n"
+                       "  \"id\": 0,\n"
+                       "  \"parent\": 0,\n"
+                       "  \"I\": {\n"
+                       "    \"n\": \"3\"\n"
+                       "  },\n"
+                       "  \"IV\": {\n"
+                       "    \"v\": [1, 2]\n"
+                       "  },\n"
+                       "  \"Q\": {\n"
+                       "    \"T\": \"0.333333333333 K\"\n"
+                       "  },\n"
+                       "  \"QM\": {\n"
+                       "    \"m\": [\"0.5 \"]},\n"
+                       "  \"S\": {\n"
+                       "    \"s\": \"say \\\"hi\\\"\"\n"
+                       "  },\n"
+                       "  \"SV\": {\n"
+                       "    \"names\": [\"a\", \"b\\\"c\"]\n"
+                       "  },\n"
+                       "  \"children\": {\n"
+                       "    \"child\": {\n"
+                       "      \"fullTag\": \"root:child\",\n"
+                       "      \"type\": \"Object\",\n"
+                       "      \"id\": 1,\n"
+                       "      \"parent\": 0\n"
+                       "    }\n"
+                       "  }\n"
+                       "}");
+
+  std::ostringstream empty;
+  Object(Defaults("e", ""), 0, nullptr, nullptr, nullptr).printJson(empty, 0);
+  EXPECT_EQ(empty.str(),
+            "{\n  \"fullTag\": \"e\",\n  \"type\": \"Object\",\n  \"id\": 0,\n  \"parent\": 0\n}");
+}
+
+TEST_F(ObjectTest, AssignmentCopiesCommonQuantitiesOnly) {
+  PathObject target(Defaults("t", ""), 0, nullptr, nullptr, nullptr);
+  Probe source(Defaults("s", ""), 0, nullptr, nullptr, nullptr);
+  target.x = Value(7.0);
+  Quantity x("x", "", 8.0, "", nullptr);
+  source.addQuantity(x);
+  source.T = Value(1.0, "K");
+  static_cast<Node&>(target) = static_cast<const Node&>(source);
+  EXPECT_EQ(target.x.value(), 8.0);
+  EXPECT_EQ(target.x.parent(), &target);
+  EXPECT_FALSE(target.hasQuantity("T"));
+  EXPECT_EQ(target.type(), "Probe");
+  EXPECT_EQ(target.tag(), "t");
+
+  Node plain(Defaults("p", ""), 0, nullptr, nullptr, nullptr);
+  EXPECT_NE(errorOf([&] {
+              static_cast<Node&>(target) = static_cast<const Node&>(plain);
+            }).find("Dynamic cast error"),
+            std::string::npos);
+}
+
+TEST_F(ObjectTest, CurrentDefaultsListsTheTypesOptions) {
+  Probe probe(Defaults("p", "probe").setInteger("n", 7).setString("mode", "slow"), 0, nullptr,
+              nullptr, nullptr);
+  const Defaults current = probe.currentDefaults();
+  EXPECT_EQ(current.tag, "p");
+  EXPECT_EQ(current.description, "probe");
+  EXPECT_EQ(current.si, (std::map<std::string, int>{{"n", 7}}));
+  EXPECT_EQ(current.ss, (std::map<std::string, std::string>{{"mode", "slow"}}));
+  EXPECT_EQ(errorOf([&] { root->currentDefaults(); }),
+            "Error was thrown by function: NodeFactory::typeDescriptor\n"
+            "Object factory error: Unsupported type: type Object not found\n");
+}
+
+} // namespace
