@@ -1,0 +1,14 @@
+#pragma once
+// Automatic: the Jacobian mixin of the solvers that takes the Jacobian from
+// the automatic derivatives the objective packs itself, in one evaluation.
+
+#include "vurex/core/SolverNleInterface.h"
+
+class Automatic : public virtual SolverNleInterface {
+ public:
+  explicit Automatic(ObjectiveNleInterface* objective) : SolverNleInterface(objective) {}
+
+  double calculateF() override;
+  double calculateFJ() override;
+  ResidualMaximum verifySolution() override;
+};

@@ -1,0 +1,103 @@
+#pragma once
+// SolverNleInterface: the abstract nonlinear-equation solver of the
+// equation-oriented models (flashes, units, exchangers, flowsheets).
+//
+// It holds the variable vector x (in the objective's scaled variables), the
+// residual vector F_ and the Jacobian J of one objective, and the settings of
+// the Newton iteration. A concrete solver combines the Newton algorithm
+// (SolverNleRecipes) with exactly one Jacobian mixin: Numeric (forward finite
+// differences) or Automatic (derivatives packed by the objective); this class
+// is their shared virtual base.
+//
+// Calling order of an owner: construct with the objective; resize to its size;
+// optionally setStepFactor, setMaxIterations, setTolerances; put the start
+// point into x() (ObjectiveNleAuto::init); solve; read the result code,
+// message, failed() and iterations().
+//
+// Trace rule of the solver classes: a line of level k prints when
+// globalVerbosity + verbosity - 3 > k (verifySolution has its own thresholds).
+
+#include "vurex/core/JacobianMatrix.h"
+#include "vurex/utility/Diagnostic.h"
+
+#include <string>
+#include <vector>
+
+class ObjectiveNleInterface;
+
+// The largest residual found by verifySolution: its index and value.
+struct ResidualMaximum {
+  int index = 0;
+  double value = 0.0;
+};
+
+class SolverNleInterface : public Diagnostic {
+ public:
+  explicit SolverNleInterface(ObjectiveNleInterface* objective);
+  SolverNleInterface(const SolverNleInterface&) = delete;
+  SolverNleInterface& operator=(const SolverNleInterface&) = delete;
+  ~SolverNleInterface() override = default;
+
+  // --- size and settings --------------------------------------------------
+  // Reallocates x, F_ and J for n unknowns (nothing happens for the present
+  // size); J chooses dense or sparse storage.
+  virtual void resize(int n);
+  // Each argument replaces its tolerance unless it is exactly 0.
+  virtual void setTolerances(double ALF, double TOLX, double TOLF, double TOLMIN) = 0;
+  void setStepFactor(double factor) { stepFactor_ = factor; }
+  void setMaxIterations(int count) { maxIterations_ = count; }
+
+  // --- evaluation ---------------------------------------------------------
+  // Merit function of n residuals: 0.5·Σ F_i².
+  virtual double ssq(const double* F) const = 0;
+  // Residuals at x into F_; returns ssq(F_).
+  virtual double calculateF() = 0;
+  // Residuals and Jacobian at x; returns ssq(F_).
+  virtual double calculateFJ() = 0;
+
+  // --- solution -----------------------------------------------------------
+  // Runs the iteration from x; returns a result code (0 converged, negative
+  // converged with reservations, positive failed).
+  virtual int solve() = 0;
+  virtual std::string message(int code) const = 0;
+  // Re-evaluates the residuals at the objective's present values and reports
+  // the largest (the first one on ties).
+  virtual ResidualMaximum verifySolution() = 0;
+  // True when ssq of the residuals last evaluated exceeds 0.001, is NaN or is
+  // not finite.
+  bool failed() const;
+
+  // --- state --------------------------------------------------------------
+  int size() const { return n_; }
+  double* x() { return x_.data(); }
+  const double* x() const { return x_.data(); }
+  double* F() { return F_.data(); }
+  const double* F() const { return F_.data(); }
+  JacobianMatrix& J() { return J_; }
+  ObjectiveNleInterface* objective() const { return objective_; }
+  int maxIterations() const { return maxIterations_; }
+  double stepFactor() const { return stepFactor_; }
+  // Index of the iteration in progress; after solve, the iterations done.
+  int iterations() const { return iterations_; }
+  // Evaluations of the last solve (reset at its start).
+  int residualEvaluations() const { return residualEvaluations_; }
+  int jacobianEvaluations() const { return jacobianEvaluations_; }
+
+ protected:
+  // Offset for VUREX_TRACE that realises "global + verbosity - 3 > level".
+  int traceVerbosity() const { return verbosity_ - 4; }
+  void resetCounters() { residualEvaluations_ = jacobianEvaluations_ = 0; }
+  // Index and value of the largest |F_i| (NaN passed over, first on ties).
+  ResidualMaximum largestResidual() const;
+
+  int n_ = 0;
+  ObjectiveNleInterface* objective_;
+  int maxIterations_ = 200;
+  double stepFactor_ = 0.5;
+  int iterations_ = 0;
+  std::vector<double> F_;
+  std::vector<double> x_;
+  JacobianMatrix J_;
+  int residualEvaluations_ = 0;
+  int jacobianEvaluations_ = 0;
+};

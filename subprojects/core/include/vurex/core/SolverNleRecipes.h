@@ -1,0 +1,66 @@
+#pragma once
+// SolverNleRecipes: a globally convergent Newton method for F(x) = 0.
+//
+// Each iteration computes the Newton step p = -J⁻¹·F and takes it in full when
+// it reduces the merit function f(x) = 0.5·Σ F_i²; otherwise it backtracks
+// along p with a quadratic, then cubic, model of f (line search). Steps longer
+// than stpmax = stepFactor·max(|x₀|, n) are shortened to that length first.
+//
+// Convergence: max |F_i| < TOLF (0.01·TOLF at the start point, which then
+// needs no Jacobian), or a relative step below TOLX. The result codes and
+// their texts are listed by message(). Numerical trouble never throws: it
+// ends solve() with a code; errors raised by the objective pass through.
+// On every return the objective's unscalex has been called with the final x,
+// so the model's unknowns hold the result.
+//
+// All arrays are allocated by resize(), none during solve() (apart from the
+// sparse factorisation).
+
+#include "vurex/core/Automatic.h"
+#include "vurex/core/Numeric.h"
+
+class SolverNleRecipes : public virtual SolverNleInterface {
+ public:
+  explicit SolverNleRecipes(ObjectiveNleInterface* objective);
+
+  void resize(int n) override;
+  void setTolerances(double ALF, double TOLX, double TOLF, double TOLMIN) override;
+  double ssq(const double* F) const override;
+  int solve() override;
+  std::string message(int code) const override;
+
+  // --- tolerances ---------------------------------------------------------
+  double ALF() const { return ALF_; }
+  double TOLX() const { return TOLX_; }
+  double TOLF() const { return TOLF_; }
+  double TOLMIN() const { return TOLMIN_; }
+  // The step limit of the last solve.
+  double stpmax() const { return stpmax_; }
+
+ private:
+  // Backtracking along p from xold; updates x, F_ and f. Returns 0 (step
+  // accepted), -4 (plateau), -5 (step below its minimum, x reset to xold),
+  // 8 (step length became NaN) or 9 (no usable direction).
+  int lnsrch_(double fold, double& f, double stpmax);
+  int finish(int code); // unscalex with the final x, then the code
+
+  double ALF_ = 1e-4;        // sufficient-decrease fraction of the line search
+  double TOLX_ = 1e-8;       // relative step; also sets the smallest line-search step
+  double TOLF_ = 1e-5;       // largest residual magnitude; relative plateau tolerance
+  double TOLMIN_ = 1e-6;     // spurious convergence to a minimum of f
+  std::vector<double> g_;    // gradient of f at the start of the iteration
+  std::vector<double> p_;    // Newton step, then search direction
+  std::vector<double> xold_; // x at the start of the iteration
+  double stpmax_ = 0.0;
+};
+
+class SolverNleRecipesAutomatic : public SolverNleRecipes, public Automatic {
+ public:
+  SolverNleRecipesAutomatic(int n, ObjectiveNleInterface* objective);
+};
+
+class SolverNleRecipesNumeric : public SolverNleRecipes, public Numeric {
+ public:
+  SolverNleRecipesNumeric(int n, ObjectiveNleInterface* objective);
+  void resize(int n) override;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Vector: a non-owning view over a sequence of dimensioned values, so that
+// per-component code reads and writes element i the same way whether the
+// model keeps plain values (intermediate results) or named quantities (the
+// persistent per-component variables of a phase or stream).
+//
+// Exactly one of the two sequences is viewed. The viewed sequence must outlive
+// the view and its elements must not move while the view is used. No bounds
+// test is made on the index.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/value/Value.h"
+
+#include <cstddef>
+#include <vector>
+
+class Vector {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+
+  // --- construction -------------------------------------------------------
+  explicit Vector(std::vector<Value>& values) : v_(&values) {}
+  explicit Vector(std::vector<Quantity>& quantities) : q_(&quantities) {}
+
+  // --- elements -----------------------------------------------------------
+  // The i-th value, or the value that the i-th quantity carries.
+  Value& operator[](std::size_t i);
+  const Value& operator[](std::size_t i) const;
+  std::size_t size() const;
+
+  // Sum of the elements from the dimensionless 0, with the unit-checked
+  // addition: only dimensionless elements (fractions) can be summed; an
+  // element with units raises ErrorUnit "incompatible units".
+  Value sum() const;
+
+ private:
+  std::vector<Value>* v_ = nullptr;
+  std::vector<Quantity>* q_ = nullptr;
+};

@@ -1,0 +1,238 @@
+#include "vurex/core/JacobianMatrix.h"
+
+#include <suitesparse/cs.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+// Orderings of cs_sqr: 2 is the approximate minimum degree of AᵀA, the
+// ordering for LU with partial pivoting.
+constexpr int amdOrderingForLu = 2;
+constexpr double luPivotTolerance = 0.001;
+
+bool isCompressed(const cs_di* A) {
+  return CS_CSC(A);
+}
+
+struct SymbolicDeleter {
+  void operator()(cs_dis* S) const { cs_di_sfree(S); }
+};
+struct NumericDeleter {
+  void operator()(cs_din* N) const { cs_di_nfree(N); }
+};
+struct WorkDeleter {
+  void operator()(double* w) const { cs_di_free(w); }
+};
+
+} // namespace
+
+void JacobianMatrix::SparseDeleter::operator()(cs_di_sparse* matrix) const {
+  cs_di_spfree(matrix);
+}
+
+JacobianMatrix::~JacobianMatrix() = default;
+
+void JacobianMatrix::clear() {
+  dense_.clear();
+  dense_.shrink_to_fit();
+  pivots_.clear();
+  pivots_.shrink_to_fit();
+  sparse_.reset();
+  n_ = 0;
+}
+
+void JacobianMatrix::resize(int n) {
+  clear();
+  if (n <= 0) return;
+  n_ = n;
+  if (n < denseLimit) {
+    dense_.assign(static_cast<std::size_t>(n) * n, 0.0);
+    pivots_.assign(n, 0);
+  } else {
+    const int room = std::max(1, static_cast<int>(static_cast<long long>(n) * n / 10));
+    sparse_.reset(cs_di_spalloc(n, n, room, 1, 0));
+    if (!sparse_) n_ = 0; // out of memory: leave the matrix empty
+  }
+  zero();
+}
+
+int JacobianMatrix::nonZeros() const {
+  if (sparse_) return sparse_->p[n_];
+  return n_ * n_;
+}
+
+int JacobianMatrix::capacity() const {
+  if (sparse_) return sparse_->nzmax;
+  return n_ * n_;
+}
+
+void JacobianMatrix::zero() {
+  if (sparse_) {
+    std::fill(sparse_->p, sparse_->p + n_ + 1, 0);
+  } else {
+    std::fill(dense_.begin(), dense_.end(), 0.0);
+  }
+}
+
+double& JacobianMatrix::at(int row, int column) {
+  if (!sparse_) return dense_[static_cast<std::size_t>(row) * n_ + column];
+  placeholder_ = 0.0;
+  const cs_di* A = sparse_.get();
+  if (!isCompressed(A) || row < 0 || column < 0 || row >= n_ || column >= n_) return placeholder_;
+  for (int k = A->p[column]; k < A->p[column + 1]; ++k) {
+    if (A->i[k] == row) return A->x[k];
+  }
+  return placeholder_;
+}
+
+void JacobianMatrix::reserve(int entries) {
+  if (entries <= sparse_->nzmax) return;
+  if (!cs_di_sprealloc(sparse_.get(), entries)) throw std::bad_alloc();
+}
+
+double JacobianMatrix::setElement(int row, int column, double value) {
+  if (!sparse_) {
+    if (n_ > 0) dense_[static_cast<std::size_t>(row) * n_ + column] = value;
+    return value;
+  }
+  cs_di* A = sparse_.get();
+  if (!isCompressed(A) || row < 0 || column < 0 || row >= n_ || column >= n_) return value;
+  const int end = A->p[column + 1];
+  for (int k = A->p[column]; k < end; ++k) {
+    if (A->i[k] == row) {
+      A->x[k] = value;
+      return value;
+    }
+  }
+  // New entry: last of its column; every entry of the later columns moves up.
+  const int count = A->p[n_];
+  if (count + 1 > A->nzmax) reserve(2 * (count + 1));
+  A = sparse_.get();
+  std::copy_backward(A->i + end, A->i + count, A->i + count + 1);
+  std::copy_backward(A->x + end, A->x + count, A->x + count + 1);
+  A->i[end] = row;
+  A->x[end] = value;
+  for (int c = column + 1; c <= n_; ++c)
+    ++A->p[c];
+  return value;
+}
+
+double JacobianMatrix::setColumnFromDerivatives(
+    const std::vector<GenericValue<GenericActive<double>>>& residuals, int column, double scale) {
+  double sum = 0.0;
+  if (!sparse_) {
+    for (int i = 0; i < n_; ++i) {
+      const double d = scale * residuals[i].scalar().derivative(column);
+      dense_[static_cast<std::size_t>(i) * n_ + column] = d;
+      sum += std::fabs(d);
+    }
+    return sum;
+  }
+  const int start = sparse_->p[column];
+  int stored = 0;
+  for (int i = 0; i < n_; ++i) {
+    const double d = scale * residuals[i].scalar().derivative(column);
+    if (d == 0.0) continue; // a NaN is kept: it must reach the factorisation
+    if (start + stored + 1 > sparse_->nzmax) reserve(2 * (start + stored + 1));
+    sparse_->i[start + stored] = i;
+    sparse_->x[start + stored] = d;
+    ++stored;
+    sum += std::fabs(d);
+  }
+  sparse_->p[column + 1] = start + stored;
+  return sum;
+}
+
+void JacobianMatrix::transposeTimes(const double* F, double* g) const {
+  if (sparse_) {
+    const cs_di* A = sparse_.get();
+    for (int k = 0; k < n_; ++k) {
+      double s = 0.0;
+      for (int e = A->p[k]; e < A->p[k + 1]; ++e)
+        s += A->x[e] * F[A->i[e]];
+      g[k] = s;
+    }
+    return;
+  }
+  std::fill(g, g + n_, 0.0);
+  for (int l = 0; l < n_; ++l) {
+    const double* row = dense_.data() + static_cast<std::size_t>(l) * n_;
+    for (int k = 0; k < n_; ++k)
+      g[k] += row[k] * F[l];
+  }
+}
+
+int JacobianMatrix::solve(double* b) {
+  return sparse_ ? solveSparse(b) : solveDense(b);
+}
+
+int JacobianMatrix::solveDense(double* b) {
+  const int n = n_;
+  if (n == 0) return 0;
+  double* A = dense_.data();
+  if (n == 1) {
+    // A zero element is a singular matrix like any other zero pivot.
+    if (A[0] == 0.0) return 6;
+    A[0] = 1.0 / A[0];
+    b[0] *= A[0];
+    return 0;
+  }
+  std::fill(pivots_.begin(), pivots_.end(), 0);
+  for (int k = 0; k < n; ++k) {
+    int pivot = k;
+    double largest = std::fabs(A[k * n + k]);
+    for (int row = k + 1; row < n; ++row) {
+      const double candidate = std::fabs(A[row * n + k]);
+      if (candidate > largest) { // strictly: ties keep the upper row
+        largest = candidate;
+        pivot = row;
+      }
+    }
+    pivots_[k] = pivot;
+    if (pivot != k) std::swap_ranges(A + pivot * n, A + pivot * n + n, A + k * n);
+    const double diagonal = A[k * n + k];
+    if (diagonal == 0.0) return 6;
+    for (int i = k + 1; i < n; ++i) {
+      double* rowI = A + i * n;
+      rowI[k] /= diagonal;
+      const double factor = rowI[k];
+      const double* rowK = A + k * n;
+      for (int j = k + 1; j < n; ++j)
+        rowI[j] -= factor * rowK[j];
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    if (pivots_[i] != i) std::swap(b[i], b[pivots_[i]]);
+    double s = b[i];
+    for (int j = 0; j < i; ++j)
+      s -= A[i * n + j] * b[j];
+    b[i] = s;
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int j = i + 1; j < n; ++j)
+      s -= A[i * n + j] * b[j];
+    if (A[i * n + i] == 0.0) return 7;
+    b[i] = s / A[i * n + i];
+  }
+  return 0;
+}
+
+int JacobianMatrix::solveSparse(double* b) {
+  const cs_di* A = sparse_.get();
+  if (!A || !isCompressed(A)) return 6;
+  std::unique_ptr<cs_dis, SymbolicDeleter> S(cs_di_sqr(amdOrderingForLu, A, 0));
+  if (!S) return 1;
+  std::unique_ptr<cs_din, NumericDeleter> N(cs_di_lu(A, S.get(), luPivotTolerance));
+  if (!N) return 1;
+  std::unique_ptr<double, WorkDeleter> work(static_cast<double*>(cs_di_malloc(n_, sizeof(double))));
+  if (!work) return 1;
+  cs_di_ipvec(N->pinv, b, work.get(), n_);
+  cs_di_lsolve(N->L, work.get());
+  cs_di_usolve(N->U, work.get());
+  cs_di_ipvec(S->q, work.get(), b, n_);
+  return 0;
+}

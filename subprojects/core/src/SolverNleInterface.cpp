@@ -1,0 +1,37 @@
+#include "vurex/core/SolverNleInterface.h"
+
+#include <cmath>
+
+SolverNleInterface::SolverNleInterface(ObjectiveNleInterface* objective) : objective_(objective) {}
+
+void SolverNleInterface::resize(int n) {
+  if (n == n_) return;
+  F_.clear();
+  x_.clear();
+  n_ = n;
+  if (n > 0) {
+    F_.assign(n, 0.0);
+    x_.assign(n, 0.0);
+    J_.resize(n);
+  } else {
+    J_.clear();
+  }
+  VUREX_TRACE(traceVerbosity(), 1, "SolverNleInterface::resize", "Set size = " << n);
+}
+
+bool SolverNleInterface::failed() const {
+  const double s = ssq(F_.data());
+  return !(s <= 0.001); // also true for NaN
+}
+
+ResidualMaximum SolverNleInterface::largestResidual() const {
+  ResidualMaximum largest;
+  double magnitude = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    if (std::fabs(F_[i]) > magnitude) { // NaN never compares greater
+      magnitude = std::fabs(F_[i]);
+      largest = {i, F_[i]};
+    }
+  }
+  return largest;
+}

@@ -1,0 +1,268 @@
+#include "vurex/core/SolverNleRecipes.h"
+
+#include "vurex/core/ObjectiveNleInterface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Largest |v_i|, NaN as soon as one entry is NaN.
+double maxAbsPropagating(const std::vector<double>& v, int n) {
+  double m = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double a = std::fabs(v[i]);
+    if (std::isnan(a)) return a;
+    if (a > m) m = a;
+  }
+  return m;
+}
+
+} // namespace
+
+SolverNleRecipes::SolverNleRecipes(ObjectiveNleInterface* objective)
+    : SolverNleInterface(objective) {}
+
+void SolverNleRecipes::resize(int n) {
+  SolverNleInterface::resize(n);
+  const std::size_t size = static_cast<std::size_t>(std::max(n, 0));
+  g_.assign(size, 0.0);
+  p_.assign(size, 0.0);
+  xold_.assign(size, 0.0);
+  VUREX_TRACE(traceVerbosity(), 1, "SolverNleRecipes::resize", "Set size = " << n);
+}
+
+void SolverNleRecipes::setTolerances(double ALF, double TOLX, double TOLF, double TOLMIN) {
+  if (ALF != 0.0) ALF_ = ALF;
+  if (TOLX != 0.0) TOLX_ = TOLX;
+  if (TOLF != 0.0) TOLF_ = TOLF;
+  if (TOLMIN != 0.0) TOLMIN_ = TOLMIN;
+}
+
+double SolverNleRecipes::ssq(const double* F) const {
+  double sum = 0.0;
+  for (int i = 0; i < n_; ++i)
+    sum += F[i] * F[i];
+  return 0.5 * sum;
+}
+
+std::string SolverNleRecipes::message(int code) const {
+  switch (code) {
+  case 0:
+    return "converged fine";
+  case -1:
+    return "converged to a local minimum; try a different initial guess";
+  case 2:
+    return "exceeded maximum iterations limit";
+  case 3:
+    return "error when evaluating the residuals";
+  case 6:
+    return "singular matrix, type 1";
+  case 7:
+    return "singular matrix, type 2";
+  case 8:
+    return "NaN encountered";
+  case -4:
+    return "objective function insensitive (plateau)";
+  case -5:
+    return "convergence on deltax; dubious convergence";
+  default:
+    return "unknown error code " + std::to_string(code);
+  }
+}
+
+int SolverNleRecipes::finish(int code) {
+  objective_->unscalex(x_.data());
+  return code;
+}
+
+int SolverNleRecipes::solve() {
+  static const char* const function = "SolverNleRecipes::solve";
+  const int v = traceVerbosity();
+  iterations_ = 0;
+  resetCounters();
+
+  objective_->scalex(x_.data());
+  calculateF();
+  double test = maxAbsPropagating(F_, n_);
+  if (std::isinf(test) || std::isnan(test)) {
+    VUREX_TRACE(v, 1, function, "(test == infinity()) || isnan(test)");
+    return finish(3);
+  }
+  VUREX_TRACE(v, 1, function,
+              "test = " << test << " TOLF = " << TOLF_ << " 0.01*TOLF = " << 0.01 * TOLF_);
+  if (test < 0.01 * TOLF_) {
+    VUREX_TRACE(v, 1, function, "test < 0.01*TOLF");
+    VUREX_TRACE(v, 1, function, "F[0] = " << (n_ > 0 ? F_[0] : 0.0));
+    VUREX_TRACE(v, 1, function, "newton converged: test < 0.01*TOLF");
+    return finish(0);
+  }
+
+  double sum = 0.0;
+  for (int i = 0; i < n_; ++i)
+    sum += x_[i] * x_[i];
+  stpmax_ = stepFactor_ * std::max(std::sqrt(sum), static_cast<double>(n_));
+  VUREX_TRACE(v, 1, function, "Newton iterations beginning with stpmax = " << stpmax_);
+  VUREX_TRACE(v, 1, function, "Newton iteration  SSQ  x");
+
+  for (;;) {
+    if (iterations_ >= maxIterations_) {
+      VUREX_TRACE(v, 1, function, "newton reached MAXITS");
+      return finish(2);
+    }
+    double f = calculateFJ();
+    // Gradient of f before the factorisation overwrites a dense J.
+    J_.transposeTimes(F_.data(), g_.data());
+    for (int i = 0; i < n_; ++i) {
+      xold_[i] = x_[i];
+      p_[i] = -F_[i];
+    }
+    int check = J_.solve(p_.data());
+    VUREX_TRACE(v, 1, function, "backslash returned check = " << check);
+    if (check != 0) return finish(check);
+
+    objective_->unscalex(x_.data());
+    objective_->scalex(x_.data());
+    VUREX_TRACE(verbosity_, 3, function, iterations_ << "  " << f);
+
+    check = lnsrch_(f, f, stpmax_);
+    VUREX_TRACE(v, 1, function,
+                "lnsrch_ returned x = " << (n_ > 0 ? x_[0] : 0.0) << " check = " << check);
+    if (check == 9) VUREX_TRACE(v, 1, function, "Unknown direction");
+
+    // A NaN residual never counts as converged: the test propagates it.
+    test = maxAbsPropagating(F_, n_);
+    VUREX_TRACE(v, 1, function, "test = " << test << " TOLF = " << TOLF_);
+    if (test < TOLF_) {
+      VUREX_TRACE(v, 1, function, "newton converged: test < TOLF");
+      return finish(0);
+    }
+    if (check != 0) {
+      // A NaN merit function (den) keeps the line search's own code.
+      const double den = 0.5 * n_ > f ? 0.5 * n_ : f;
+      test = 0.0;
+      for (int i = 0; i < n_ && !std::isnan(test); ++i) {
+        const double t = std::fabs(g_[i]) * std::max(std::fabs(x_[i]), 1.0) / den;
+        if (std::isnan(t) || t > test) test = t;
+      }
+      const int result = test < TOLMIN_ ? -1 : check;
+      VUREX_TRACE(v, 1, function, "lnsrch step check != 0; test < TOLMIN ? " << result);
+      return finish(result);
+    }
+    test = 0.0;
+    for (int i = 0; i < n_; ++i) {
+      const double t = std::fabs(x_[i] - xold_[i]) / std::max(std::fabs(x_[i]), 1.0);
+      if (t > test) test = t;
+    }
+    if (test < TOLX_) {
+      VUREX_TRACE(v, 1, function, "newton converged: test < TOLX");
+      return finish(0);
+    }
+    ++iterations_;
+  }
+}
+
+int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
+  static const char* const function = "SolverNleRecipes::lnsrch_";
+  const int v = traceVerbosity();
+
+  double sum = 0.0;
+  for (int i = 0; i < n_; ++i)
+    sum += p_[i] * p_[i];
+  const double norm = std::sqrt(sum);
+  if (norm > stpmax) {
+    for (int i = 0; i < n_; ++i)
+      p_[i] *= stpmax / norm;
+  }
+  double slope = 0.0;
+  for (int i = 0; i < n_; ++i)
+    slope += g_[i] * p_[i];
+  if (slope >= 0.0) VUREX_TRACE(v, 1, function, "Caution positive or zero slope = " << slope);
+  if (n_ < 1) return 9;
+
+  double test = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const double t = std::fabs(p_[i]) / std::max(std::fabs(xold_[i]), 1.0);
+    if (t > test) test = t;
+  }
+  if (test == 0.0) return 9;
+
+  const double alamin = TOLX_ / test;
+  double alam = 1.0;
+  double alam2 = 0.0;
+  double f2 = 0.0;
+  for (;;) {
+    for (int i = 0; i < n_; ++i) {
+      x_[i] = xold_[i] + alam * p_[i];
+      VUREX_TRACE(v, 3, function,
+                  "x = " << x_[i] << " xold = " << xold_[i] << " lambda = " << alam
+                         << " p = " << p_[i]);
+    }
+    f = calculateF();
+    VUREX_TRACE(v, 2, function,
+                "f = " << f << " fold+ALF*alam*slope = " << fold + ALF_ * alam * slope << " fold = "
+                       << fold << " ALF = " << ALF_ << " alam = " << alam << " slope = " << slope);
+    VUREX_TRACE(v, 2, function, "f = " << f << " fold = " << fold << " fold2 = " << fold);
+
+    if (!std::isnan(fold) && std::fabs(f - fold) < (std::fabs(f + fold) + TOLF_) * TOLF_) {
+      VUREX_TRACE(v, 1, function, "No change, we are on a plateau, trust descent Direction");
+      return -4;
+    }
+    if (alam < alamin) {
+      VUREX_TRACE(v, 1, function,
+                  "Convergence on deltax. For zero finding, the calling program should verify "
+                  "the convergence.");
+      VUREX_TRACE(v, 1, function,
+                  "TOLX = " << TOLX_ << " alamin = " << alamin << " alam = " << alam
+                            << " test = " << test);
+      std::copy(xold_.begin(), xold_.end(), x_.begin());
+      return -5;
+    }
+    if (f <= fold + std::max(ALF_ * alam * slope, 0.0)) return 0;
+
+    double tmplam;
+    if (alam == 1.0) {
+      tmplam = -slope / (2.0 * (f - fold - slope));
+    } else {
+      const double rhs1 = f - fold - alam * slope;
+      const double rhs2 = f2 - fold - alam2 * slope;
+      const double a = (rhs1 / (alam * alam) - rhs2 / (alam2 * alam2)) / (alam - alam2);
+      const double b =
+          (-alam2 * rhs1 / (alam * alam) + alam * rhs2 / (alam2 * alam2)) / (alam - alam2);
+      if (a == 0.0) {
+        tmplam = -slope / (2.0 * b);
+      } else {
+        const double disc = b * b - 3.0 * a * slope;
+        if (disc < 0.0)
+          tmplam = 0.5 * alam;
+        else if (b <= 0.0)
+          tmplam = (-b + std::sqrt(disc)) / (3.0 * a);
+        else
+          tmplam = -slope / (b + std::sqrt(disc));
+      }
+      if (tmplam > 0.5 * alam) tmplam = 0.5 * alam;
+    }
+    alam2 = alam;
+    f2 = f;
+    fold = f; // the next trial is compared with this one
+    // A NaN tmplam must give a NaN alam.
+    alam = std::isnan(tmplam) ? tmplam : std::max(tmplam, 0.1 * alam);
+    VUREX_TRACE(v, 2, function, "Lambda = " << alam);
+    if (std::isnan(alam)) return 8;
+  }
+}
+
+SolverNleRecipesAutomatic::SolverNleRecipesAutomatic(int n, ObjectiveNleInterface* objective)
+    : SolverNleInterface(objective), SolverNleRecipes(objective), Automatic(objective) {
+  resize(n);
+}
+
+SolverNleRecipesNumeric::SolverNleRecipesNumeric(int n, ObjectiveNleInterface* objective)
+    : SolverNleInterface(objective), SolverNleRecipes(objective), Numeric(objective) {
+  resize(n);
+}
+
+void SolverNleRecipesNumeric::resize(int n) {
+  SolverNleRecipes::resize(n);
+  Numeric::resize(n);
+}

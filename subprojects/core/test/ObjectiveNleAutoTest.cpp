@@ -1,0 +1,321 @@
+#include "vurex/core/ObjectiveNleAuto.h"
+
+#include "vurex/core/JacobianMatrix.h"
+#include "vurex/core/Scaler.h"
+#include "vurex/core/SolverNleRecipes.h"
+#include "vurex/utility/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Value = GenericValue<GenericActive<double>>;
+using Equations = std::function<void(std::vector<Value>&)>;
+
+// A small model: temperature, pressure and a fraction, with its equations
+// given by the test.
+class Model : public ObjectiveNleAuto {
+ public:
+  explicit Model(Equations equations, bool registerAll = true)
+      : ObjectiveNleAuto("model"), equations_(std::move(equations)) {
+    if (!registerAll) return;
+    addUnknown(&T, "T");
+    addUnknown(&P, "P");
+    addUnknown(&y, "y");
+  }
+  unsigned calculateResiduals(std::vector<Value>& r, unsigned offset) override {
+    ++evaluations;
+    equations_(r);
+    return size() - offset;
+  }
+  const std::vector<Value>& residualValues() const { return residuals; }
+
+  Value T{300.0, "K"};
+  Value P{2.0, "bar"};
+  Value y{0.5};
+  int evaluations = 0;
+
+ private:
+  Equations equations_;
+};
+
+// T = 350 K, P·y = 1e5 Pa, y² + T/1000 K = 1.
+void analytic(Model& m, std::vector<Value>& r) {
+  r[0] = m.T - Value(350.0, "K");
+  r[1] = m.P * m.y - Value(1e5, "Pa");
+  r[2] = m.y * m.y + m.T / Value(1000.0, "K") - 1.0;
+}
+
+// The same model with a scaler per unknown, chained into the Jacobian.
+class ScaledModel : public Model {
+ public:
+  explicit ScaledModel(Equations equations) : Model(std::move(equations)) {}
+
+  void operator()(double* x, double* f, JacobianMatrix* J) override {
+    ActiveStateGuard guard(*this);
+    prepare_(x, J);
+    calculateResiduals(residuals, 0);
+    for (unsigned i = 0; i < size(); ++i)
+      f[i] = residuals[i].value();
+    if (!J) return;
+    J->zero();
+    for (unsigned i = 0; i < size(); ++i)
+      J->setColumnFromDerivatives(residuals, static_cast<int>(i), scalers[i].dx(x[i]));
+  }
+  void scalex(double* x) override {
+    for (unsigned i = 0; i < size(); ++i)
+      x[i] = scalers[i].X(x[i]);
+  }
+  void unscalex(double* x) override {
+    for (unsigned i = 0; i < size(); ++i)
+      x[i] = scalers[i].x(x[i]);
+    ObjectiveNleAuto::unscalex(x);
+  }
+
+  std::vector<Scaler> scalers = {
+      Scaler(Scaler::Mode::arctangent, 50, 1500, 1, 10),
+      Scaler(Scaler::Mode::log, 1e3, 1e7, 0, 4),
+      Scaler(Scaler::Mode::rational, 0, 1, -1, 1),
+  };
+
+ protected:
+  void prepare_(double* x, JacobianMatrix* J) override {
+    ObjectiveNleAuto::prepare_(x, J);
+    for (unsigned i = 0; i < size(); ++i)
+      setUnknownValue(i, scalers[i].x(x[i]));
+  }
+};
+
+std::size_t depth() {
+  return activeStateStack->size();
+}
+
+// The exact Jacobian of `objective` at x agrees with forward differences.
+void expectJacobiansAgree(ObjectiveNleInterface& objective, const std::vector<double>& x) {
+  const int n = static_cast<int>(x.size());
+  SolverNleRecipesAutomatic exact(n, &objective);
+  SolverNleRecipesNumeric numeric(n, &objective);
+  std::copy(x.begin(), x.end(), exact.x());
+  std::copy(x.begin(), x.end(), numeric.x());
+  exact.calculateFJ();
+  numeric.calculateFJ();
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      const double a = exact.J().at(r, c), b = numeric.J().at(r, c);
+      EXPECT_NEAR(a, b, 1e-3 * std::max(1.0, std::fabs(a))) << "(" << r << ", " << c << ")";
+    }
+}
+
+TEST(ObjectiveNleAuto, JacobianAgreesWithFiniteDifferences) {
+  Model* self = nullptr;
+  Model model([&self](std::vector<Value>& r) { analytic(*self, r); });
+  self = &model;
+  expectJacobiansAgree(model, {320.0, 3e5, 0.4});
+}
+
+TEST(ObjectiveNleAuto, ScaledJacobianAgreesWithFiniteDifferences) {
+  ScaledModel* self = nullptr;
+  ScaledModel model([&self](std::vector<Value>& r) { analytic(*self, r); });
+  self = &model;
+  std::vector<double> x = {320.0, 3e5, 0.4};
+  model.scalex(x.data());
+  expectJacobiansAgree(model, x);
+}
+
+TEST(ObjectiveNleAuto, EvaluationLeavesStateBalancedAndUnknownsUnseeded) {
+  Model* self = nullptr;
+  Model model([&self](std::vector<Value>& r) { analytic(*self, r); });
+  self = &model;
+  const std::size_t before = depth();
+  const int directions = getNumdir();
+  JacobianMatrix J;
+  J.resize(3);
+  std::vector<double> x = {320.0, 3e5, 0.4}, f(3);
+  model(x.data(), f.data(), &J);
+  EXPECT_EQ(depth(), before);
+  EXPECT_EQ(getNumdir(), directions);
+  for (unsigned i = 0; i < 3; ++i)
+    EXPECT_FALSE(model.unknown(i)->scalar().isActive()) << i;
+  EXPECT_DOUBLE_EQ(f[0], -30.0);
+  EXPECT_DOUBLE_EQ(f[1], 3e5 * 0.4 - 1e5);
+  EXPECT_DOUBLE_EQ(J.at(1, 1), 0.4);
+  EXPECT_DOUBLE_EQ(J.at(2, 2), 0.8);
+
+  model(x.data(), f.data(), nullptr); // no Jacobian: no state at all
+  EXPECT_EQ(depth(), before);
+}
+
+TEST(ObjectiveNleAuto, ErrorsAppendTheCallerAndKeepTheStateBalanced) {
+  struct Case {
+    const char* name;
+    std::function<void(Model&, double*, JacobianMatrix*)> call;
+    const char* caller;
+  };
+  const Case cases[] = {
+      {"with Jacobian",
+       [](Model& m, double* x, JacobianMatrix* J) {
+         std::vector<double> f(3);
+         m(x, f.data(), J);
+       },
+       "ObjectiveNleAuto::operator ()"},
+      {"residuals only",
+       [](Model& m, double* x, JacobianMatrix*) {
+         std::vector<double> f(3);
+         m(x, f.data(), nullptr);
+       },
+       "ObjectiveNleAuto::operator ()"},
+      {"unscalex", [](Model& m, double* x, JacobianMatrix*) { m.unscalex(x); },
+       "ObjectiveNleAuto::unscalex"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model model([](std::vector<Value>& r) {
+      r[0] = Value(1.0, "K") + Value(1.0, "Pa"); // incompatible units
+    });
+    const std::size_t before = depth();
+    JacobianMatrix J;
+    J.resize(3);
+    std::vector<double> x = {320.0, 3e5, 0.4};
+    try {
+      c.call(model, x.data(), &J);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      const std::string tail = std::string("Called from function: ") + c.caller + "\n";
+      EXPECT_EQ(e.message().substr(e.message().size() - tail.size()), tail);
+    }
+    EXPECT_EQ(depth(), before);
+    for (unsigned i = 0; i < 3; ++i)
+      EXPECT_FALSE(model.unknown(i)->scalar().isActive());
+  }
+}
+
+TEST(ObjectiveNleAuto, EmptyObjectiveOpensAndClosesAnEmptyState) {
+  Model model([](std::vector<Value>&) {}, false);
+  EXPECT_EQ(model.size(), 0u);
+  JacobianMatrix J;
+  const std::size_t before = depth();
+  model(nullptr, nullptr, &J);
+  EXPECT_EQ(depth(), before);
+  EXPECT_EQ(model.evaluations, 1);
+}
+
+TEST(ObjectiveNleAuto, SingularityLineFollowsTheTraceRule) {
+  // Residuals that do not depend on unknown 2.
+  Model* self = nullptr;
+  Model model([&self](std::vector<Value>& r) {
+    r[0] = self->T - Value(350.0, "K");
+    r[1] = self->P - Value(1.0, "bar");
+    r[2] = self->T / Value(1.0, "K") - 1.0;
+  });
+  self = &model;
+  const std::string line =
+      "ObjectiveNleAuto::packResults_ * Variable 2 has no effect on any equation: singularity\n";
+  const struct {
+    int global, diagnostic, own;
+    bool printed;
+  } cases[] = {{2, 0, 0, false}, {4, 0, 0, false}, {5, 0, 0, true},
+               {2, 3, 0, true},  {2, 1, 1, false}, {2, 2, 1, true}};
+  const int saved = globalVerbosity;
+  for (const auto& c : cases) {
+    globalVerbosity = c.global;
+    model.setVerbosity(c.diagnostic);
+    model.setObjectiveVerbosity(c.own);
+    JacobianMatrix J;
+    J.resize(3);
+    std::vector<double> x = {320.0, 3e5, 0.4}, f(3);
+    testing::internal::CaptureStdout();
+    model(x.data(), f.data(), &J);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find(line) != std::string::npos, c.printed)
+        << c.global << " " << c.diagnostic << " " << c.own << "\n"
+        << out;
+    for (int r = 0; r < 3; ++r)
+      EXPECT_EQ(J.at(r, 2), 0.0);
+  }
+  globalVerbosity = saved;
+}
+
+TEST(ObjectiveNleAuto, ZeroResidualsWriteUnitRowsAtTheirOffset) {
+  Model model([](std::vector<Value>&) {});
+  std::vector<Value> y(6, Value(7.0));
+  pushActiveState(3);
+  for (unsigned i = 0; i < 3; ++i)
+    model.activate(i);
+  EXPECT_EQ(model.zero_residuals(y, 3), 3u);
+  model.inactivate();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(y[i].value(), 7.0);
+  for (int i = 3; i < 6; ++i) {
+    EXPECT_EQ(y[i].value(), 0.0);
+    EXPECT_EQ(y[i].unitString(), "");
+    for (int d = 0; d < 3; ++d)
+      EXPECT_EQ(y[i].scalar().derivative(d), d == i - 3 ? 1.0 : 0.0);
+  }
+  popActiveState();
+}
+
+TEST(ObjectiveNleAuto, InitCopiesSiValuesAndReportsMissingUnknowns) {
+  Model model([](std::vector<Value>&) {});
+  std::vector<double> x(3, -1.0);
+  EXPECT_FALSE(model.init(x.data()));
+  EXPECT_EQ(x, (std::vector<double>{300.0, 200000.0, 0.5}));
+
+  model.addUnknown(nullptr, "missing");
+  std::vector<double> more(4, -1.0);
+  EXPECT_TRUE(model.init(more.data()));
+  EXPECT_EQ(more[1], 200000.0);
+  EXPECT_EQ(more[3], -1.0);
+}
+
+TEST(ObjectiveNleAuto, UnscalexLeavesTheModelAtX) {
+  Model* self = nullptr;
+  Model model([&self](std::vector<Value>& r) { analytic(*self, r); });
+  self = &model;
+  const std::size_t before = depth();
+  std::vector<double> x = {360.0, 1e5, 0.25};
+  model.unscalex(x.data());
+  EXPECT_EQ(depth(), before);
+  EXPECT_EQ(model.T.value(), 360.0);
+  EXPECT_EQ(model.T.unitString(), "K");
+  EXPECT_EQ(model.P.value(), 1e5);
+  EXPECT_DOUBLE_EQ(model.residualValues()[0].value(), 10.0);
+  EXPECT_DOUBLE_EQ(model.residualValues()[1].value(), -75000.0);
+}
+
+TEST(ObjectiveNleAuto, NewtonSolvesTheModel) {
+  Model* self = nullptr;
+  Model model([&self](std::vector<Value>& r) { analytic(*self, r); });
+  self = &model;
+  SolverNleRecipesAutomatic solver(static_cast<int>(model.size()), &model);
+  model.init(solver.x());
+  const int code = solver.solve();
+  ASSERT_EQ(code, 0) << solver.message(code);
+  EXPECT_FALSE(solver.failed());
+  EXPECT_NEAR(model.T.value(), 350.0, 1e-9);
+  EXPECT_NEAR(model.y.value(), std::sqrt(0.65), 1e-9);
+  EXPECT_NEAR(model.P.value(), 1e5 / std::sqrt(0.65), 1e-4);
+  EXPECT_LT(std::fabs(solver.verifySolution().value), 1e-6);
+}
+
+TEST(ObjectiveNleAuto, UnknownWithoutEffectStopsNewtonAsSingular) {
+  Model* self = nullptr;
+  Model model([&self](std::vector<Value>& r) {
+    r[0] = self->T - Value(350.0, "K");
+    r[1] = self->T / Value(1.0, "K") - 2.0;
+    r[2] = self->P - Value(1.0, "bar");
+  });
+  self = &model;
+  SolverNleRecipesAutomatic solver(3, &model);
+  model.init(solver.x());
+  EXPECT_EQ(solver.solve(), 6);
+  EXPECT_EQ(model.T.value(), 300.0);
+  EXPECT_EQ(model.P.value(), 2e5);
+  EXPECT_EQ(model.y.value(), 0.5);
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+#include "vurex/core/SolverNleRecipes.h"
+
+#include "FunctionObjective.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+using Set = std::function<void(int, int, double)>;
+
+// F(x) = A·x - b.
+FunctionObjective linear(int n, std::vector<double> A, std::vector<double> b) {
+  return FunctionObjective(
+      n,
+      [=](const double* x, double* f) {
+        for (int i = 0; i < n; ++i) {
+          f[i] = -b[i];
+          for (int j = 0; j < n; ++j)
+            f[i] += A[i * n + j] * x[j];
+        }
+      },
+      [=](const double*, const Set& set) {
+        for (int i = 0; i < n; ++i)
+          for (int j = 0; j < n; ++j)
+            set(i, j, A[i * n + j]);
+      });
+}
+
+// One unknown: F(x) = residual(x), J = slope(x).
+FunctionObjective scalar(std::function<double(double)> residual,
+                         std::function<double(double)> slope) {
+  return FunctionObjective(
+      1, [=](const double* x, double* f) { f[0] = residual(x[0]); },
+      [=](const double* x, const Set& set) { set(0, 0, slope(x[0])); });
+}
+
+struct Solve {
+  std::unique_ptr<FunctionObjective> objective;
+  std::unique_ptr<SolverNleRecipesAutomatic> solver;
+  int code = 0;
+};
+
+Solve solveFrom(FunctionObjective objective, std::vector<double> start,
+                const std::function<void(SolverNleInterface&)>& settings = {}) {
+  Solve run;
+  run.objective = std::make_unique<FunctionObjective>(std::move(objective));
+  const int n = static_cast<int>(start.size());
+  run.solver = std::make_unique<SolverNleRecipesAutomatic>(n, run.objective.get());
+  std::copy(start.begin(), start.end(), run.solver->x());
+  if (settings) settings(*run.solver);
+  run.code = run.solver->solve();
+  return run;
+}
+
+TEST(SolverNleRecipes, ConvergedStartNeedsNoJacobian) {
+  Solve run =
+      solveFrom(scalar([](double x) { return x - 1; }, [](double) { return 1.0; }), {1.0 + 5e-8});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.objective->jacobians, 0);
+  EXPECT_EQ(run.solver->jacobianEvaluations(), 0);
+  EXPECT_EQ(run.solver->residualEvaluations(), 1);
+  EXPECT_EQ(run.objective->scalexCalls, 1);
+  EXPECT_EQ(run.objective->unscalexCalls, 1);
+}
+
+TEST(SolverNleRecipes, LinearSystemConvergesInOneIteration) {
+  const std::vector<double> A = {4, 1, 0, 1, 3, 1, 0, 1, 2};
+  const std::vector<double> solution = {0.5, -0.5, 1.0}; // |step| 1.22 < stpmax 1.5
+  std::vector<double> b(3, 0.0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      b[i] += A[i * 3 + j] * solution[j];
+  Solve run = solveFrom(linear(3, A, b), {0, 0, 0});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.solver->iterations(), 0);
+  EXPECT_EQ(run.objective->jacobians, 1);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(run.solver->x()[i], solution[i], 1e-12);
+  EXPECT_EQ(run.objective->lastUnscaled, std::vector<double>(run.solver->x(), run.solver->x() + 3));
+}
+
+TEST(SolverNleRecipes, RejectedFullStepBacktracks) {
+  // Newton on atan overshoots from 2: the full step lands at -3.54 with a
+  // larger residual, so the line search shortens it.
+  Solve run = solveFrom(
+      scalar([](double x) { return std::atan(x); }, [](double x) { return 1.0 / (1.0 + x * x); }),
+      {2.0}, [](SolverNleInterface& s) { s.setStepFactor(100); });
+  ASSERT_EQ(run.code, 0);
+  EXPECT_NEAR(run.solver->x()[0], 0.0, 1e-5);
+  const auto& points = run.objective->points; // start, Jacobian, trials ...
+  ASSERT_GE(points.size(), 4u);
+  const double full = 2.0 - std::atan(2.0) * 5.0;
+  EXPECT_NEAR(points[2][0], full, 1e-12);
+  EXPECT_GT(points[3][0], full); // the second trial lies between x0 and the full step
+  EXPECT_LT(points[3][0], 2.0);
+}
+
+TEST(SolverNleRecipes, LongStepIsLimitedToStpmax) {
+  // x0 = (3, 4): stpmax = 0.5·max(5, 2) = 2.5; the Newton step (6, 8) of
+  // length 10 is cut to (1.5, 2).
+  Solve run = solveFrom(linear(2, {1, 0, 0, 1}, {9, 12}), {3, 4});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_DOUBLE_EQ(run.solver->stpmax(), 2.5);
+  const auto& points = run.objective->points;
+  ASSERT_GE(points.size(), 3u);
+  EXPECT_DOUBLE_EQ(points[2][0], 4.5);
+  EXPECT_DOUBLE_EQ(points[2][1], 6.0);
+}
+
+TEST(SolverNleRecipes, ResultCodesAndMessages) {
+  struct Case {
+    const char* name;
+    std::function<FunctionObjective()> objective;
+    std::vector<double> start;
+    std::function<void(SolverNleInterface&)> settings;
+    int code;
+    const char* message;
+    bool startKept; // x is back at the start point
+  };
+  auto growing = [] {
+    // Every evaluation returns a larger residual whatever x: the line search
+    // never finds a decrease and ends on its minimum step.
+    auto calls = std::make_shared<int>(0);
+    return scalar([calls](double) { return std::pow(1.0001, (*calls)++); },
+                  [](double) { return 1.0; });
+  };
+  const Case cases[] = {
+      {"plateau",
+       [] { return scalar([](double x) { return 1 + 1e-4 * x; }, [](double) { return 1e-4; }); },
+       {0.0},
+       [](SolverNleInterface& s) { s.setStepFactor(1e-3); },
+       -4,
+       "objective function insensitive (plateau)",
+       false},
+      {"step below minimum",
+       growing,
+       {0.0},
+       {},
+       -5,
+       "convergence on deltax; dubious convergence",
+       true},
+      {"local minimum",
+       [] { return scalar([](double x) { return 1 + 1e-12 * x; }, [](double) { return 1e-12; }); },
+       {0.0},
+       {},
+       -1,
+       "converged to a local minimum; try a different initial guess",
+       false},
+      {"no iterations allowed",
+       [] { return scalar([](double x) { return x - 1; }, [](double) { return 1.0; }); },
+       {0.0},
+       [](SolverNleInterface& s) { s.setMaxIterations(0); },
+       2,
+       "exceeded maximum iterations limit",
+       true},
+      {"no iterations allowed, converged start",
+       [] { return scalar([](double x) { return x - 1; }, [](double) { return 1.0; }); },
+       {1.0},
+       [](SolverNleInterface& s) { s.setMaxIterations(0); },
+       0,
+       "converged fine",
+       true},
+      {"NaN start",
+       [] { return scalar([](double) { return nan; }, [](double) { return 1.0; }); },
+       {0.0},
+       [](SolverNleInterface& s) { s.setMaxIterations(0); },
+       3,
+       "error when evaluating the residuals",
+       true},
+      {"infinite start",
+       [] { return scalar([](double) { return -inf; }, [](double) { return 1.0; }); },
+       {0.0},
+       {},
+       3,
+       "error when evaluating the residuals",
+       true},
+      {"zero Jacobian column",
+       [] {
+         return FunctionObjective(
+             2,
+             [](const double* x, double* f) {
+               f[0] = x[0] - 1;
+               f[1] = x[0] - 2;
+             },
+             [](const double*, const Set& set) {
+               set(0, 0, 1.0);
+               set(1, 0, 1.0);
+             });
+       },
+       {0.5, 0.5},
+       {},
+       6,
+       "singular matrix, type 1",
+       true},
+      {"NaN in the line search",
+       [] {
+         return scalar([](double x) { return x >= 0 ? x + 1 : nan; }, [](double) { return 1.0; });
+       },
+       {0.2},
+       {},
+       8,
+       "NaN encountered",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solve run = solveFrom(c.objective(), c.start, c.settings);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.solver->message(run.code), c.message);
+    const int n = static_cast<int>(c.start.size());
+    const std::vector<double> x(run.solver->x(), run.solver->x() + n);
+    if (c.startKept) {
+      EXPECT_EQ(x, c.start);
+    }
+    // The objective was left at the final point on every way out.
+    EXPECT_GE(run.objective->unscalexCalls, 1);
+    EXPECT_EQ(run.objective->lastUnscaled, x);
+  }
+}
+
+TEST(SolverNleRecipes, MessagesOfOtherCodes) {
+  const SolverNleRecipesAutomatic solver(0, nullptr);
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {{7, "singular matrix, type 2"},
+               {9, "unknown error code 9"},
+               {1, "unknown error code 1"},
+               {-12, "unknown error code -12"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(solver.message(c.code), c.text);
+}
+
+TEST(SolverNleRecipes, SetTolerancesKeepsZeroArguments) {
+  SolverNleRecipesAutomatic solver(0, nullptr);
+  solver.setTolerances(0, 0, 1e-9, 0);
+  EXPECT_EQ(solver.ALF(), 1e-4);
+  EXPECT_EQ(solver.TOLX(), 1e-8);
+  EXPECT_EQ(solver.TOLF(), 1e-9);
+  EXPECT_EQ(solver.TOLMIN(), 1e-6);
+  solver.setTolerances(1e-7, 1e-7, 0, 1e-3);
+  EXPECT_EQ(solver.ALF(), 1e-7);
+  EXPECT_EQ(solver.TOLX(), 1e-7);
+  EXPECT_EQ(solver.TOLF(), 1e-9);
+  EXPECT_EQ(solver.TOLMIN(), 1e-3);
+}
+
+// Constant residuals, for failed() and verifySolution.
+FunctionObjective constant(std::vector<double> values) {
+  const int n = static_cast<int>(values.size());
+  return FunctionObjective(
+      n, [=](const double*, double* f) { std::copy(values.begin(), values.end(), f); },
+      [=](const double*, const Set& set) {
+        for (int i = 0; i < n; ++i)
+          set(i, i, 1.0);
+      });
+}
+
+TEST(SolverNleInterface, FailedLooksAtTheLastResiduals) {
+  const struct {
+    std::vector<double> residuals;
+    bool failed;
+  } cases[] = {{{0.0, 0.0}, false}, {{0.04}, false}, {{0.0448}, true},
+               {{nan, 0.0}, true},  {{inf}, true},   {{0.03, 0.03}, false}};
+  for (const auto& c : cases) {
+    FunctionObjective objective = constant(c.residuals);
+    SolverNleRecipesNumeric solver(static_cast<int>(c.residuals.size()), &objective);
+    solver.calculateF();
+    EXPECT_EQ(solver.failed(), c.failed) << c.residuals[0];
+  }
+}
+
+TEST(SolverNleInterface, VerifySolutionReportsTheFirstLargestResidual) {
+  const struct {
+    std::vector<double> residuals;
+    int index;
+    double value;
+  } cases[] = {{{1, -3, 3, 2}, 1, -3}, {{nan, 2, -2}, 1, 2}, {{0, 0, 0}, 0, 0.0}, {{0.5}, 0, 0.5}};
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(c.residuals.size());
+    FunctionObjective a = constant(c.residuals), b = constant(c.residuals);
+    SolverNleRecipesAutomatic automatic(n, &a);
+    SolverNleRecipesNumeric numeric(n, &b);
+    for (SolverNleInterface* solver : {static_cast<SolverNleInterface*>(&automatic),
+                                       static_cast<SolverNleInterface*>(&numeric)}) {
+      const ResidualMaximum largest = solver->verifySolution();
+      EXPECT_EQ(largest.index, c.index);
+      EXPECT_EQ(largest.value, c.value);
+    }
+    EXPECT_EQ(a.scalexCalls, 1);
+    EXPECT_EQ(a.unscalexCalls, 1);
+    EXPECT_EQ(a.jacobians, 1); // the automatic mixin evaluates with J
+    EXPECT_EQ(b.jacobians, 0);
+  }
+}
+
+TEST(SolverNleInterface, ResizeToThePresentSizeKeepsTheState) {
+  FunctionObjective objective = constant({1, 2});
+  SolverNleRecipesNumeric solver(2, &objective);
+  solver.x()[0] = 7;
+  solver.calculateF();
+  solver.resize(2);
+  EXPECT_EQ(solver.x()[0], 7);
+  EXPECT_EQ(solver.F()[1], 2);
+  solver.resize(3);
+  EXPECT_EQ(solver.size(), 3);
+  EXPECT_EQ(solver.x()[0], 0);
+  EXPECT_EQ(solver.J().size(), 3);
+}
+
+TEST(Numeric, ForwardDifferencesStayFiniteWhereTheStepVanishes) {
+  FunctionObjective objective(2, [](const double* x, double* f) {
+    f[0] = x[0] * x[0];
+    f[1] = x[0] * x[1] + 3 * x[1];
+  });
+  SolverNleRecipesNumeric solver(2, &objective);
+  for (double x0 : {-1.0001, 0.0, 2.5, -1e6}) {
+    solver.x()[0] = x0;
+    solver.x()[1] = 0.5;
+    solver.calculateFJ();
+    SCOPED_TRACE(x0);
+    const double tolerance = 1e-3 * std::max(1.0, std::fabs(x0));
+    EXPECT_NEAR(solver.J().at(0, 0), 2 * x0, tolerance);
+    EXPECT_NEAR(solver.J().at(1, 0), 0.5, 1e-6);
+    EXPECT_NEAR(solver.J().at(0, 1), 0.0, 1e-12);
+    EXPECT_NEAR(solver.J().at(1, 1), x0 + 3, 1e-6 * std::max(1.0, std::fabs(x0)));
+    EXPECT_EQ(solver.x()[0], x0); // restored
+  }
+}
+
+TEST(Numeric, SparseJacobianStoresEveryElement) {
+  const int n = 100;
+  FunctionObjective objective(n, [](const double* x, double* f) {
+    for (int i = 0; i < n; ++i)
+      f[i] = 2 * x[i] - 1;
+  });
+  SolverNleRecipesNumeric solver(n, &objective);
+  ASSERT_TRUE(solver.J().isSparse());
+  EXPECT_EQ(solver.solve(), 0);
+  EXPECT_EQ(solver.J().nonZeros(), n * n);
+  for (int i = 0; i < n; ++i)
+    EXPECT_NEAR(solver.x()[i], 0.5, 1e-9);
+}
+
+} // namespace
