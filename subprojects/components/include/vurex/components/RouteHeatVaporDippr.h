@@ -1,0 +1,31 @@
+#pragma once
+// Ideal-gas heat route from DIPPR equation 107,
+//   cp = A + B [(C/T) / sinh(C/T)]^2 + D [(E/T) / cosh(E/T)]^2   J/(kmol*K),
+// integrated from the reference state (298.15 K, 101325 Pa) where the
+// enthalpy is dh0 and the Gibbs energy dg0 of the owning component. B = 0
+// makes cp the constant A. Tmin and Tmax of the set are not used.
+
+#include "vurex/components/ComponentInterface.h"
+#include "vurex/components/Parameters.h"
+#include "vurex/components/RouteHeat.h"
+
+class RouteHeatVaporDippr : public virtual RouteHeatVapor {
+ public:
+  // `owner` gives dh0 and dg0; a component passes null while its virtual bases
+  // are built and its route bundle sets it afterwards.
+  RouteHeatVaporDippr(const ComponentInterface* owner, const Parameters& cpig);
+
+  GenericValue<GenericActive<double>>
+  hv(const GenericValue<GenericActive<double>>& T,
+     const GenericValue<GenericActive<double>>& P) const override;
+  GenericValue<GenericActive<double>>
+  sv(const GenericValue<GenericActive<double>>& T,
+     const GenericValue<GenericActive<double>>& P) const override;
+  GenericValue<GenericActive<double>>
+  cpv(const GenericValue<GenericActive<double>>& T,
+      const GenericValue<GenericActive<double>>& P) const override;
+
+ protected:
+  Parameters cpig_;
+  const ComponentInterface* component_;
+};

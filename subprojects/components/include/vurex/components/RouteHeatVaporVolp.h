@@ -1,0 +1,33 @@
+#pragma once
+// Ideal-gas heat route with the heat capacity a polynomial in ln T:
+//   cp = 1000 sum c_i (ln t)^i   J/(kmol*K),  t = T / 1 K,
+// integrated from the reference state (298.15 K, 101325 Pa) where the
+// enthalpy is dh0 and the Gibbs energy dg0 of the owning component. The
+// enthalpy and entropy integrals are again ln-polynomials, derived once here.
+// cpv is evaluated on plain numbers and carries no derivative.
+
+#include "vurex/components/ComponentInterface.h"
+#include "vurex/components/Parameters.h"
+#include "vurex/components/RouteHeat.h"
+
+class RouteHeatVaporVolp : public virtual RouteHeatVapor {
+ public:
+  // `cp`: six coefficients in kJ/(kmol*K).
+  RouteHeatVaporVolp(const ComponentInterface* owner, Parameters cp);
+
+  GenericValue<GenericActive<double>>
+  hv(const GenericValue<GenericActive<double>>& T,
+     const GenericValue<GenericActive<double>>& P) const override;
+  GenericValue<GenericActive<double>>
+  sv(const GenericValue<GenericActive<double>>& T,
+     const GenericValue<GenericActive<double>>& P) const override;
+  GenericValue<GenericActive<double>>
+  cpv(const GenericValue<GenericActive<double>>& T,
+      const GenericValue<GenericActive<double>>& P) const override;
+
+ private:
+  Parameters cpvolp_; // c_i
+  Parameters hvolp_;  // t sum h_i (ln t)^i has the derivative sum c_i (ln t)^i
+  Parameters svolp_;  // sum s_i (ln t)^i = integral from 298.15 to t of cp/t'
+  const ComponentInterface* component_;
+};

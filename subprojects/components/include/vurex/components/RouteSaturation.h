@@ -1,0 +1,25 @@
+#pragma once
+// Saturation properties of a pure component. T is a temperature; the results
+// carry T's derivatives. The optional outputs receive plain temperature
+// derivatives for callers that need only the slope.
+
+#include "vurex/value/Value.h"
+
+#include <array>
+
+// Extended Antoine set of a vapour pressure: a0 .. a6, Tmin (K), Tmax (K);
+// ln(p / 1 Pa) = a0 + a1/(t + a2) + a3 t + a4 ln t + a5 t^a6 with t = T / 1 K.
+using AntoineSet = std::array<double, 9>;
+
+class RouteSaturation {
+ public:
+  virtual ~RouteSaturation() = default;
+
+  // Vapour pressure, Pa; *dpsatdt in Pa/K, *d2psatdt2 in Pa/K2.
+  virtual GenericValue<GenericActive<double>> psat(const GenericValue<GenericActive<double>>& T,
+                                                   double* dpsatdt = nullptr,
+                                                   double* d2psatdt2 = nullptr) const = 0;
+  // Heat of vaporisation, J/kmol; *ddhvldt in J/(kmol*K).
+  virtual GenericValue<GenericActive<double>> dhvl(const GenericValue<GenericActive<double>>& T,
+                                                   double* ddhvldt = nullptr) const = 0;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Molar densities of a pure component as liquid, vapour and solid, kmol/m3.
+
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/value/Value.h"
+
+class RouteVolumeLiquid : public virtual Diagnostic {
+ public:
+  // Liquid density at T (K) and P (Pa); partial derivatives *drholdt in
+  // kmol/(m3*K) and *drholdp in kmol/(m3*Pa).
+  virtual GenericValue<GenericActive<double>> rhol(const GenericValue<GenericActive<double>>& T,
+                                                   const GenericValue<GenericActive<double>>& P,
+                                                   double* drholdt = nullptr,
+                                                   double* drholdp = nullptr) const = 0;
+};
+
+class RouteVolumeVapor {
+ public:
+  virtual ~RouteVolumeVapor() = default;
+  // Pressure (Pa) from molar density rho (kmol/m3) and T (K), in plain numbers.
+  virtual double pv(double rho, double T, double* dpdrho = nullptr,
+                    double* dpdt = nullptr) const = 0;
+  // Vapour density at T (K) and P (Pa); partial derivatives in kmol/(m3*K)
+  // and kmol/(m3*Pa).
+  virtual GenericValue<GenericActive<double>> rhov(const GenericValue<GenericActive<double>>& T,
+                                                   const GenericValue<GenericActive<double>>& P,
+                                                   double* drhovdt = nullptr,
+                                                   double* drhovdp = nullptr) const = 0;
+};
+
+class RouteVolumeSolid {
+ public:
+  virtual ~RouteVolumeSolid() = default;
+  virtual GenericValue<GenericActive<double>> rhos() const = 0;
+  // The state, when a caller gives it, does not change the solid density.
+  GenericValue<GenericActive<double>> rhos(const GenericValue<GenericActive<double>>&,
+                                           const GenericValue<GenericActive<double>>&) const {
+    return rhos();
+  }
+};

@@ -1,0 +1,93 @@
+#include "vurex/components/RouteHeatVaporDippr.h"
+
+#include "RouteSupport.h"
+
+#include <cassert>
+#include <cmath>
+
+using namespace routes;
+
+namespace {
+
+constexpr double t0 = 298.15;   // reference temperature, K
+constexpr double p0 = 101325.0; // reference pressure, Pa
+
+// Integrals of DIPPR equation 107 with the constant B C coth and D E tanh
+// parts dropped (they cancel against the reference state):
+//   H(t) = integral of cp dt,  S(t) = integral of cp / t dt.
+// Written once for plain numbers and for the differentiation scalar.
+template <class X>
+X enthalpyIntegral(const Parameters& c, const X& t) {
+  using std::exp;
+  const double A = c[0], B = c[1], C = c[2], D = c[3], E = c[4];
+  return A * t + 2.0 * B * C / (exp(2.0 * C / t) - 1.0) + 2.0 * D * E / (exp(2.0 * E / t) + 1.0);
+}
+
+template <class X>
+X entropyIntegral(const Parameters& c, const X& t) {
+  using std::exp;
+  using std::log;
+  const double A = c[0], B = c[1], C = c[2], D = c[3], E = c[4];
+  const X eC = exp(2.0 * C / t);
+  const X eE = exp(2.0 * E / t);
+  return A * log(t) + 2.0 * B * C * eC / (t * (eC - 1.0)) - B * log(eC - 1.0) + D * log(eE + 1.0) -
+         2.0 * D * E * eE / (t * (eE + 1.0));
+}
+
+} // namespace
+
+RouteHeatVaporDippr::RouteHeatVaporDippr(const ComponentInterface* owner, const Parameters& cpig)
+    : cpig_(cpig), component_(owner) {}
+
+Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
+  try {
+    const Active& tau = scalarIn(T, kelvin());
+    const double A = cpig_[0], B = cpig_[1], C = cpig_[2], D = cpig_[3], E = cpig_[4];
+    if (B == 0.0) return make(A, joulePerKmolKelvin());
+    const Active x = C / tau;
+    const Active y = E / tau;
+    const Active sx = x / sinh(x);
+    const Active cy = y / cosh(y);
+    return make(A + B * sx * sx + D * cy * cy, joulePerKmolKelvin());
+  } catch (Error& e) {
+    e.appendCaller("RouteHeatVaporDippr::cpv");
+    throw;
+  }
+}
+
+Value RouteHeatVaporDippr::hv(const Value& T, const Value&) const {
+  VUREX_TRACE(verbosity_ - 10, 2, "RouteHeatVaporDippr::hv", "Entered with T = " << T);
+  try {
+    const Active& tau = scalarIn(T, kelvin());
+    const Active integral = cpig_[1] == 0.0
+                                ? cpig_[0] * (tau - t0)
+                                : enthalpyIntegral(cpig_, tau) - enthalpyIntegral(cpig_, t0);
+    VUREX_TRACE(verbosity_ - 10, 3, "RouteHeatVaporDippr::hv",
+                "Done, hv - dh0 = " << integral.value() << " J/kmol");
+    return component_->dh0() + make(integral, joulePerKmol());
+  } catch (Error& e) {
+    e.appendCaller("RouteHeatVaporDippr::hv");
+    throw;
+  }
+}
+
+Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
+  try {
+    assert(T.value() > 0.0);
+    assert(P.value() > 0.0);
+    assert(std::exp(2 * cpig_[4] / t0) + 1 > 0.0);
+    assert(std::exp(cpig_[2] / t0) + 1 > 0.0);
+    assert(t0 > 0.0);
+    const Active& tau = scalarIn(T, kelvin());
+    const Active& p = scalarIn(P, pascal());
+    const double R = gasConstant.value();
+    const Active integral = cpig_[1] == 0.0
+                                ? cpig_[0] * log(tau / t0)
+                                : entropyIntegral(cpig_, tau) - entropyIntegral(cpig_, t0);
+    return (component_->dh0() - component_->dg0()) / referenceTemperature +
+           make(integral - R * log(p / p0), joulePerKmolKelvin());
+  } catch (Error& e) {
+    e.appendCaller("RouteHeatVaporDippr::sv");
+    throw;
+  }
+}

@@ -1,0 +1,81 @@
+#include "vurex/components/RouteHeatVaporVolp.h"
+
+#include "RouteSupport.h"
+
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+using namespace routes;
+
+namespace {
+
+constexpr double t0 = 298.15;   // reference temperature, K
+constexpr double p0 = 101325.0; // reference pressure, Pa
+
+// h_i with d/dt [t sum h_i L^i] = sum c_i L^i (L = ln t): h_i = c_i - (i+1) h_(i+1).
+Parameters enthalpyCoefficients(const Parameters& c) {
+  std::vector<double> h(static_cast<std::size_t>(c.size()));
+  for (int i = 0; i < c.size(); ++i)
+    h[static_cast<std::size_t>(i)] = c[i];
+  for (std::size_t n = h.size() - 1; n >= 1; --n)
+    h[n - 1] -= static_cast<double>(n) * h[n];
+  return Parameters::polynomial(std::move(h));
+}
+
+// s_(i+1) = c_i / (i+1), s_0 chosen so that the sum vanishes at 298.15 K:
+// sum s_i L^i = integral from 298.15 K to t of cp / t'.
+Parameters entropyCoefficients(const Parameters& c) {
+  std::vector<double> s;
+  for (int i = 0; i < c.size(); ++i)
+    s.push_back(c[i] / (i + 1));
+  assert(t0 > 0.0);
+  const double s0 = -std::log(t0) * Parameters::polynomial(s).polynomialLn(t0);
+  s.insert(s.begin(), s0);
+  return Parameters::polynomial(std::move(s));
+}
+
+} // namespace
+
+RouteHeatVaporVolp::RouteHeatVaporVolp(const ComponentInterface* owner, Parameters cp)
+    : cpvolp_(std::move(cp)), hvolp_(enthalpyCoefficients(cpvolp_)),
+      svolp_(entropyCoefficients(cpvolp_)), component_(owner) {
+  assert(cpvolp_.size() == 6);
+}
+
+Value RouteHeatVaporVolp::cpv(const Value& T, const Value&) const {
+  try {
+    const double t = scalarIn(T, kelvin()).value();
+    return make(1000.0 * cpvolp_.polynomialLn(t), joulePerKmolKelvin());
+  } catch (Error& e) {
+    e.appendCaller("RouteHeatVaporVolp::cpv");
+    throw;
+  }
+}
+
+Value RouteHeatVaporVolp::hv(const Value& T, const Value&) const {
+  try {
+    const Value tau(scalarIn(T, kelvin()), adimensionalUnits);
+    const Value integral = 1000.0 * (tau * hvolp_.polynomialLn(tau) - t0 * hvolp_.polynomialLn(t0));
+    return component_->dh0() + make(integral.scalar(), joulePerKmol());
+  } catch (Error& e) {
+    e.appendCaller("RouteHeatVaporVolp::hv");
+    throw;
+  }
+}
+
+Value RouteHeatVaporVolp::sv(const Value& T, const Value& P) const {
+  try {
+    assert(P.value() > 0.0);
+    assert(p0 > 0.0);
+    const Value tau(scalarIn(T, kelvin()), adimensionalUnits);
+    const Active& p = scalarIn(P, pascal());
+    const double R = gasConstant.value();
+    const Active s = 1000.0 * svolp_.polynomialLn(tau).scalar() - R * log(p / p0);
+    return (component_->dh0() - component_->dg0()) / referenceTemperature +
+           make(s, joulePerKmolKelvin());
+  } catch (Error& e) {
+    e.appendCaller("RouteHeatVaporVolp::sv");
+    throw;
+  }
+}

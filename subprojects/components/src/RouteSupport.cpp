@@ -1,0 +1,38 @@
+#include "RouteSupport.h"
+
+namespace routes {
+
+namespace {
+UnitArray unitsOf(const char* text) {
+  return Value(1.0, text).units();
+}
+} // namespace
+
+#define VUREX_UNITS(function, text)                                                                \
+  const UnitArray& function() {                                                                    \
+    static const UnitArray units = unitsOf(text);                                                  \
+    return units;                                                                                  \
+  }
+
+VUREX_UNITS(kelvin, "K")
+VUREX_UNITS(pascal, "Pa")
+VUREX_UNITS(pascalPerKelvin, "Pa/K")
+VUREX_UNITS(joulePerKmol, "J/kmol")
+VUREX_UNITS(joulePerKmolKelvin, "J/(kmol*K)")
+VUREX_UNITS(kmolPerCubicMetre, "kmol/m3")
+VUREX_UNITS(cubicMetrePerKmol, "m3/kmol")
+VUREX_UNITS(pascalSecond, "Pa*s")
+VUREX_UNITS(wattPerMetreKelvin, "W/(m*K)")
+VUREX_UNITS(newtonPerMetre, "N/m")
+VUREX_UNITS(squareMetrePerSecond, "m2/s")
+
+#undef VUREX_UNITS
+
+const Active& scalarIn(const Value& v, const UnitArray& expected) {
+  if (!(v.units() == expected))
+    throw ErrorUnit("GenericValue<class GenericActive<double> >::checkuom", "incompatible units",
+                    v.units(), expected);
+  return v.scalar();
+}
+
+} // namespace routes

@@ -1,0 +1,41 @@
+#pragma once
+// Helpers shared by the property routes (private to the library).
+//
+// The routes evaluate their correlations on the number of the temperature in
+// K; the scalar of an SI temperature already is that number, with its
+// derivatives. To avoid looking unit texts up in the unit table on every call,
+// the exponent sets of the result units are built once, on first use.
+
+#include "vurex/value/Value.h"
+
+namespace routes {
+
+using Active = GenericActive<double>;
+using Value = GenericValue<GenericActive<double>>;
+
+// Exponents of the unit texts the routes produce or expect.
+const UnitArray& kelvin();
+const UnitArray& pascal();
+const UnitArray& pascalPerKelvin();
+const UnitArray& joulePerKmol();
+const UnitArray& joulePerKmolKelvin();
+const UnitArray& kmolPerCubicMetre();
+const UnitArray& cubicMetrePerKmol();
+const UnitArray& pascalSecond();
+const UnitArray& wattPerMetreKelvin();
+const UnitArray& newtonPerMetre();
+const UnitArray& squareMetrePerSecond();
+
+// The scalar of `v` after checking that its units are `expected` (as the
+// value's unit check would: ErrorUnit naming checkuom, "incompatible units").
+const Active& scalarIn(const Value& v, const UnitArray& expected);
+
+// A value from a scalar (derivatives kept) or a number, with units.
+inline Value make(const Active& a, const UnitArray& units) {
+  return Value(a, units);
+}
+inline Value make(double x, const UnitArray& units) {
+  return Value(x, units);
+}
+
+} // namespace routes

@@ -1,0 +1,129 @@
+#include "Saturation.h"
+
+#include "RouteSupport.h"
+
+#include <cassert>
+#include <cmath>
+
+using namespace routes;
+
+namespace saturation {
+
+namespace {
+
+constexpr double R = 8314.4;           // J/(kmol*K)
+constexpr double minimumPsat = 1e-100; // Pa; below it Clapeyron is not evaluated
+
+// ln(psat / 1 Pa) = F(t) = a0 + a1/(t + a2) + a3 t + a4 ln t + a5 t^a6.
+template <class X>
+X antoineF(const AntoineSet& a, const X& t) {
+  using std::log;
+  using std::pow;
+  return a[0] + a[1] / (t + a[2]) + a[3] * t + a[4] * log(t) + a[5] * pow(t, a[6]);
+}
+
+double antoineF1(const AntoineSet& a, double t) {
+  return -a[1] / ((t + a[2]) * (t + a[2])) + a[3] + a[4] / t +
+         a[5] * a[6] * std::pow(t, a[6] - 1.0);
+}
+
+double antoineF2(const AntoineSet& a, double t) {
+  return 2.0 * a[1] / ((t + a[2]) * (t + a[2]) * (t + a[2])) - a[4] / (t * t) +
+         a[5] * a[6] * (a[6] - 1.0) * std::pow(t, a[6] - 2.0);
+}
+
+} // namespace
+
+Value vapourPressure(const AntoineSet& a, double dhvl0, const Value& T, double* dpsatdt,
+                     double* d2psatdt2) {
+  assert(a[7] > 0.0);
+  assert(a[8] > 0.0);
+  assert(T.value() > 0.0);
+  const Active& tau = scalarIn(T, kelvin());
+  const double t = tau.value();
+  const double Tmin = a[7], Tmax = a[8];
+
+  Active p;
+  double d1, d2;
+  if (a[0] == 0.0 || t <= 0.0) {
+    p = 0.0;
+    d1 = d2 = 0.0;
+  } else if (t < Tmin) {
+    // Heat of vaporisation linear in T, from dhvl0 at 0 K to dH0 at Tmin.
+    const double pmin = std::exp(antoineF(a, Tmin));
+    const double dH0 = R * Tmin * Tmin * antoineF1(a, Tmin);
+    const double dcp = (dH0 - dhvl0) / Tmin;
+    const double B = Tmin * dcp - dH0;
+    p = pmin * exp((B * (1.0 / tau - 1.0 / Tmin) + dcp * log(tau / Tmin)) / R);
+    const double G = dcp / t - B / (t * t);
+    d1 = p.value() * G / R;
+    d2 = p.value() * ((2.0 * B / (t * t * t) - dcp / (t * t)) / R + (G / R) * (G / R));
+  } else if (t < Tmax) {
+    p = exp(antoineF(a, tau));
+    const double F1 = antoineF1(a, t);
+    d1 = p.value() * F1;
+    d2 = p.value() * (antoineF2(a, t) + F1 * F1);
+  } else {
+    // Constant heat of vaporisation, that at Tmax.
+    const double pmax = std::exp(antoineF(a, Tmax));
+    const double B = Tmax * Tmax * antoineF1(a, Tmax);
+    p = pmax * exp(B * (1.0 / Tmax - 1.0 / tau));
+    d1 = p.value() * B / (t * t);
+    d2 = p.value() * (B * B / (t * t * t * t) - 2.0 * B / (t * t * t));
+  }
+  if (dpsatdt) *dpsatdt = d1;
+  if (d2psatdt2) *d2psatdt2 = d2;
+  return make(p, pascal());
+}
+
+Value heatOfVaporisation(const Routes& r, double dhvl0, const Value& T, double* ddhvldt,
+                         int verbosity, const char* function) {
+  double p1 = 0.0, p2 = 0.0;
+  const Value ps = r.saturation.psat(T, &p1, &p2);
+  VUREX_TRACE(verbosity - 10, 3, function,
+              "psat = " << ps << " dpsatdt = " << p1 << " d2psatdt2 = " << p2);
+  if (ps.value() < minimumPsat) {
+    if (ddhvldt) *ddhvldt = 0.0;
+    return make(dhvl0, joulePerKmol());
+  }
+
+  double dRhovdT = 0.0, dRhovdP = 0.0, dRholdT = 0.0, dRholdP = 0.0;
+  const Value rhov = r.vapour.rhov(T, ps, &dRhovdT, &dRhovdP);
+  const Value rhol = r.liquid.rhol(T, ps, &dRholdT, &dRholdP);
+  const Value vv = 1.0 / rhov;
+  const Value vl = 1.0 / rhol;
+  // Slope along saturation: its own derivative is psat'' times T's.
+  Active slope = T.scalar().derivativePart() * p2;
+  slope += p1;
+  const Value S = make(slope, pascalPerKelvin());
+  const Value dhvl = T * S * (vv - vl);
+
+  // Both densities change along the saturation curve.
+  const double dRhov = dRhovdP * p1 + dRhovdT;
+  const double dRhol = dRholdP * p1 + dRholdT;
+  VUREX_TRACE(verbosity - 10, 3, function, "vv = " << vv << " vl = " << vl);
+  VUREX_TRACE(verbosity - 10, 3, function,
+              "dRhovdT = " << dRhovdT << " dRhovdP = " << dRhovdP << " dRhol = " << dRhol
+                           << " dRhov = " << dRhov);
+  if (ddhvldt) {
+    const double t = T.value();
+    const double vvn = vv.value(), vln = vl.value();
+    const double deltav = vvn - vln;
+    const double first = t * p1 * (dRhol * vln * vln - dRhov * vvn * vvn) + p1 * deltav;
+    const double second = t * deltav * p2;
+    *ddhvldt = first + second;
+    VUREX_TRACE(verbosity - 10, 3, function,
+                "derT = " << *ddhvldt << " dhvl = " << dhvl
+                          << " T*dpsatdt*(dRhol*vl2 - dRhov*vv2) + dpsatdt*deltav = " << first
+                          << " T*deltav*d2psatdt2 = " << second << " Dpsatdt = " << p1);
+  } else {
+    VUREX_TRACE(verbosity - 10, 3, function, "dhvl = " << dhvl);
+  }
+  return dhvl;
+}
+
+double heatAtZeroKelvin(const Value& dhvl0) {
+  return dhvl0.checkuom("J/kg");
+}
+
+} // namespace saturation

@@ -1,0 +1,35 @@
+#pragma once
+// Vapour pressure and heat of vaporisation shared by the route bundles
+// `dippr` and `pdippr` (private to the library). Errors pass through; the
+// bundles add their own names.
+
+#include "vurex/components/ComponentInterface.h"
+#include "vurex/components/RouteSaturation.h"
+#include "vurex/components/RouteVolume.h"
+
+namespace saturation {
+
+// Extended Antoine equation with its Clausius-Clapeyron continuations.
+GenericValue<GenericActive<double>> vapourPressure(const AntoineSet& antoine, double dhvl0,
+                                                   const GenericValue<GenericActive<double>>& T,
+                                                   double* dpsatdt, double* d2psatdt2);
+
+// The routes of the component whose heat of vaporisation is asked for.
+struct Routes {
+  const ComponentInterface& constants;
+  const RouteSaturation& saturation;
+  const RouteVolumeVapor& vapour;
+  const RouteVolumeLiquid& liquid;
+};
+
+// Clapeyron: dhvl = T psat' (vv - vl) at the saturation pressure; dhvl0
+// (J/kmol) where the vapour pressure vanishes. `verbosity` is the route's.
+GenericValue<GenericActive<double>> heatOfVaporisation(const Routes& routes, double dhvl0,
+                                                       const GenericValue<GenericActive<double>>& T,
+                                                       double* ddhvldt, int verbosity,
+                                                       const char* function);
+
+// Checks that dhvl0 has the dimension of J/kg and returns its number.
+double heatAtZeroKelvin(const GenericValue<GenericActive<double>>& dhvl0);
+
+} // namespace saturation

@@ -1,0 +1,105 @@
+#include "Support.h"
+
+#include "vurex/components/RouteHeatSolidDummy.h"
+#include "vurex/components/RouteHeatVaporDippr.h"
+
+#include <cmath>
+
+namespace {
+
+using Heat = KernelComponents;
+
+TEST_F(Heat, VapourHeatCapacities) {
+  const struct {
+    const char* name;
+    double T, cpv;
+  } cases[] = {
+      {"CO2", 298.15, 37243.3},
+      {"H2O", 298.15, 33366},
+      {"H2O", 1000, 41534},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(component(c.name).cpv(kelvin(c.T), pascal(1e5)).checkuom("J/(kmol*K)"), c.cpv,
+                c.name[0] == 'C' ? 0.05 : 1.0)
+        << c.name << " " << c.T;
+  }
+}
+
+TEST_F(Heat, ReferenceStateIsTheFormationState) {
+  for (const char* name : {"CO2", "CH4", "H2O", "N2", "O2"}) {
+    const ComponentGeneric& k = component(name);
+    EXPECT_EQ(k.hv(kelvin(298.15), pascal(5e6)).checkuom("J/kmol"), k.dh0().value()) << name;
+    EXPECT_NEAR(k.gv(kelvin(298.15), pascal(101325)).checkuom("J/kmol"), k.dg0().value(), 1e-6)
+        << name;
+  }
+}
+
+TEST_F(Heat, EnthalpyAndEntropyIntegrateTheHeatCapacity) {
+  for (const char* name : {"CO2", "CH4", "H2O", "N2", "O2"}) {
+    const ComponentGeneric& k = component(name);
+    for (double T : {150.0, 298.15, 600.0, 1400.0}) {
+      const Value P = pascal(2e5);
+      const double cp = k.cpv(kelvin(T), P).value();
+      const auto h = [&](double t) { return k.hv(kelvin(t), P).value(); };
+      const auto s = [&](double t) { return k.sv(kelvin(t), P).value(); };
+      EXPECT_NEAR(centralDifference(h, T, 1e-2), cp, 1e-6 * cp) << name << " " << T;
+      EXPECT_NEAR(centralDifference(s, T, 1e-2), cp / T, 1e-6 * cp / T) << name << " " << T;
+    }
+    // Ideal-gas entropy falls by R ln 10 for a tenfold pressure.
+    const double s1 = k.sv(kelvin(400), pascal(1e5)).checkuom("J/(kmol*K)");
+    const double s10 = k.sv(kelvin(400), pascal(1e6)).value();
+    EXPECT_NEAR(s1 - s10, 8314.4 * std::log(10.0), 1e-6) << name;
+  }
+}
+
+TEST_F(Heat, LiquidIsVapourMinusVaporisation) {
+  for (const char* name : {"CO2", "CH4", "H2O", "N2", "O2"}) {
+    const ComponentGeneric& k = component(name);
+    for (double T : {100.0, 280.0, 400.0}) {
+      const Value Tv = kelvin(T);
+      const double hv = k.hv(Tv, k.psat(Tv)).value();
+      const double dhvl = k.dhvl(Tv).value();
+      EXPECT_NEAR(k.hl(Tv, pascal(3e6)).checkuom("J/kmol"), hv - dhvl, 1e-6 * std::abs(hv))
+          << name << " " << T;
+      EXPECT_NEAR(k.sl(Tv, pascal(3e6)).checkuom("J/(kmol*K)"),
+                  k.sv(Tv, pascal(3e6)).value() - dhvl / T, 1e-9 * std::abs(dhvl))
+          << name << " " << T;
+      // cpl: the ideal-gas cp minus the slope of the heat of vaporisation,
+      // whatever the pressure.
+      double slope = 0;
+      k.dhvl(Tv, &slope);
+      const double cpl = k.cpl(Tv, pascal(1e5)).checkuom("J/(kmol*K)");
+      EXPECT_EQ(cpl, k.cpl(Tv, pascal(5e7)).value()) << name << " " << T;
+      EXPECT_NEAR(cpl, k.cpv(Tv, pascal(101325)).value() - slope, 1e-9 * std::abs(cpl));
+    }
+  }
+}
+
+TEST(HeatRoute, ConstantHeatCapacityWhenBIsZero) {
+  const purecomps::N2 owner("N2", false);
+  const RouteHeatVaporDippr flat(&owner, Parameters(30000, 0, 1000, 5000, 700, 50, 1500));
+  for (double T : {100.0, 298.15, 1000.0}) {
+    EXPECT_EQ(flat.cpv(kelvin(T), pascal(1e5)).value(), 30000.0);
+    EXPECT_NEAR(flat.hv(kelvin(T), pascal(1e5)).value(), 30000.0 * (T - 298.15), 1e-6);
+    EXPECT_NEAR(flat.sv(kelvin(T), pascal(101325)).value(), 30000.0 * std::log(T / 298.15), 1e-9);
+  }
+}
+
+TEST(HeatRouteDeathTest, PressureMustBePositive) {
+  const purecomps::N2 n2("N2", false);
+  EXPECT_DEATH(n2.sv(kelvin(300), pascal(0.0)), "P.value\\(\\) > 0.0");
+}
+
+TEST(SolidDummy, HeatProperties) {
+  const RouteHeatSolidDummy solid;
+  for (double T : {1.0, 300.0, 900.0}) {
+    EXPECT_DOUBLE_EQ(solid.cps(kelvin(T), pascal(1e5)).checkuom("J/(kmol*K)"), 75362.4);
+    EXPECT_NEAR(solid.hs(kelvin(T), pascal(1e5)).checkuom("J/kmol"), 75362.4 * T, 1e-7 * T);
+    EXPECT_NEAR(solid.ss(kelvin(T), pascal(1e5)).value(), 75362.4 * std::log(T), 1e-9);
+    EXPECT_NEAR(solid.gs(kelvin(T), pascal(1e5)).value(), 75362.4 * T * (1 - std::log(T)),
+                1e-6 * T);
+  }
+  EXPECT_EQ(solid.ss(kelvin(1), pascal(1e5)).value(), 0.0);
+}
+
+} // namespace
