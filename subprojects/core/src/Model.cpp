@@ -1,0 +1,146 @@
+#include "vurex/core/Model.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/Diagnostic.h"
+
+#include <cstddef>
+#include <utility>
+
+Model::Model(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Object(std::move(defaults), id, store, parent, root),
+      nCalculations_("nCalculations", "Number of times the model has been calculated", 0, this),
+      errors_("errors", "Errors from the last computation", 0, "", this),
+      warnings_("warnings", "Warnings from the last computation", 0, "", this) {
+  addInteger(nCalculations_);
+  addStringVector(errors_);
+  addStringVector(warnings_);
+}
+
+Model::~Model() = default;
+
+int Model::maximumIterations() const {
+  return 200;
+}
+
+// ---- calculation state ------------------------------------------------------------
+
+void Model::setPristine() {
+  VUREX_TRACE(verbosity_ - 1, 3, "Model::setPristine",
+              "Now setting pristine for block " << fullTag());
+  nCalculations_ = 0;
+}
+
+void Model::setPristineRecursive() {
+  VUREX_TRACE(verbosity_ - 1, 3, "Model::setPristineRecursive",
+              "Now setting pristine for block " << fullTag()
+                                                << " and for all its contained objects");
+  setPristine();
+  for (const auto& [tag, child] : children_) {
+    my_cast<Model*>(child.get(), "Model::setPristineRecursive")->setPristineRecursive();
+  }
+}
+
+void Model::unSetInput() {
+  for (const auto& [tag, quantity] : quantities_) {
+    quantity->clearInput();
+  }
+  for (const auto& [tag, child] : children_) {
+    my_cast<Model*>(child.get(), "Model::unSetInput")->unSetInput();
+  }
+}
+
+// ---- errors and warnings ------------------------------------------------------------
+
+void Model::reportError(std::string message) {
+  VUREX_TRACE(verbosity_ + 9, 4, "Model::reportError",
+              "===== Logging error " << message << " in " << fullTag());
+  errors_.value().push_back(std::move(message));
+}
+
+void Model::reportWarning(std::string message) {
+  VUREX_TRACE(verbosity_ + 9, 2, "Model::reportWarning",
+              "===== Logging warning " << message << " in " << fullTag());
+  warnings_.value().push_back(std::move(message));
+}
+
+void Model::addError(std::string message) {
+  if (!message.empty()) reportError(std::move(message));
+}
+
+void Model::addWarning(std::string message) {
+  if (!message.empty()) reportWarning(std::move(message));
+}
+
+namespace {
+
+// A child's message as its parent keeps it: the child's tag goes in front of
+// the path after "@ " ("E @ g" from c becomes "E @ c:g"), or " @ tag" is
+// appended to a message without a path. A message ending in "@" gets a blank
+// and the tag appended.
+std::string relabel(const std::string& message, const std::string& tag) {
+  const std::size_t at = message.find('@');
+  if (at == std::string::npos) return message + " @ " + tag;
+  std::string result = message;
+  if (at + 1 == message.size()) return result + " " + tag;
+  result.insert(at + 2, tag + ":");
+  return result;
+}
+
+} // namespace
+
+void Model::reportMessages() {
+  VUREX_TRACE(verbosity_ - 1, 3, "Model::reportMessages", "Entered for " << fullTag());
+  for (const auto& [tag, node] : children_) {
+    Model* child = my_cast<Model*>(node.get(), "Model::reportMessages");
+    child->reportMessages();
+    for (const std::string& error : child->errors()) {
+      reportError(relabel(error, child->tag()));
+    }
+    for (const std::string& warning : child->warnings()) {
+      reportWarning(relabel(warning, child->tag()));
+    }
+  }
+  VUREX_TRACE(verbosity_ - 1, 4, "Model::reportMessages",
+              "errors = " << errors().size() << " warnings = " << warnings().size() << " for "
+                          << fullTag());
+}
+
+void Model::resetErrors() {
+  VUREX_TRACE(verbosity_ - 1, 3, "Model::resetErrors",
+              "Now resetting errors for block " << fullTag());
+  errors_.value().clear();
+  warnings_.value().clear();
+  for (const auto& [tag, child] : children_) {
+    my_cast<Model*>(child.get(), "Model::resetErrors")->resetErrors();
+  }
+  VUREX_TRACE(verbosity_ - 1, 4, "Model::resetErrors",
+              "errors = " << errors().size() << " warnings = " << warnings().size() << " for "
+                          << fullTag());
+}
+
+// ---- component-indexed quantities -------------------------------------------------------
+
+Model::Value& Model::Q(const std::string& tag, int row, std::string component) {
+  return Object::Q(tag, row, components.lookup(std::move(component)));
+}
+
+Model::Value& Model::Q(const std::string& tag, std::string component) {
+  return Object::Q(tag, components.lookup(std::move(component)));
+}
+
+void Model::addComponentVector(std::vector<Quantity>& vector, const std::string& tag,
+                               const std::string& description, Value value) {
+  const int n = NCOMPONENTS;
+  if (vector.size() != static_cast<std::size_t>(n)) {
+    // Room for everything first: no element may move while the vector is
+    // filled, and the registration below points the table at the final places.
+    vector.reserve(vector.size() + static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      vector.emplace_back(tag + "[" + std::to_string(i) + "]",
+                          description + " of " + components[i]->name(), value, this);
+    }
+  }
+  for (Quantity& quantity : vector) {
+    addQuantity(quantity);
+  }
+}

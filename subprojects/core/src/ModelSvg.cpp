@@ -1,0 +1,74 @@
+// Small SVG pictures of the models of a case, one file per model, for user
+// interfaces that show each object as an icon.
+
+#include "vurex/core/Model.h"
+
+#include "vurex/core/XmlText.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <fstream>
+#include <iostream>
+
+using Vurex::Core::xmlEscape;
+using Vurex::Core::xmlNumber;
+
+void Model::printSvgAll(const std::string& directory, bool tiny, bool raster, unsigned offset,
+                        std::vector<std::string>& names) {
+  VUREX_TRACE(verbosity_ - 1, 3, "Model::printSvgAll",
+              "Entered with tiny = " << (tiny ? "true" : "false")
+                                     << " raster = " << (raster ? "true" : "false"));
+  VUREX_TRACE(verbosity_ - 1, 4, "Model::printSvgAll", "Print current model");
+  const std::string name = std::to_string(static_cast<unsigned>(id()) + offset) + ".svg";
+  const std::string path = directory + "/" + name;
+  if (printSvg(path, tiny, raster, offset)) {
+    names.push_back(name);
+  } else {
+    // A missing picture is not worth failing the command that asked for it.
+    std::cerr << "Model::printSvgAll: can not write to " << path << std::endl;
+  }
+  for (const auto& [tag, node] : children_) {
+    VUREX_TRACE(verbosity_ - 1, 4, "Model::printSvgAll",
+                "Looking at: " << tag << " type = " << node->type());
+    if (Model* child = dynamic_cast<Model*>(node.get())) {
+      VUREX_TRACE(verbosity_ - 1, 4, "Model::printSvgAll", "Print model " << child->fullTag());
+      child->printSvgAll(directory, tiny, raster, offset, names);
+    }
+  }
+  VUREX_TRACE(verbosity_ - 1, 4, "Model::printSvgAll", "Done");
+}
+
+bool Model::printSvg(const std::string& fileName, bool, bool raster, unsigned) {
+  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+  if (!out) return false;
+  const char* icon = "/static/other";
+  switch (category()) {
+  case Category::phase:
+    icon = "/static/phase";
+    break;
+  case Category::stream:
+    icon = "/static/stream";
+    break;
+  case Category::option:
+    icon = "/static/option";
+    break;
+  default:
+    break;
+  }
+  writeSvgImage(*this, out, std::string(icon) + (raster ? ".png" : ".svg"), 100, 100);
+  out.close();
+  return static_cast<bool>(out);
+}
+
+std::ostream& Model::writeSvgImage(const Model&, std::ostream& out, const std::string& image,
+                                   double width, double height) {
+  const std::string w = xmlNumber(width);
+  const std::string h = xmlNumber(height);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+      << " width=\"" << w << "\" height=\"" << h << "\" version=\"1.1\">\n"
+      << "  <image xlink:href=\"" << xmlEscape(image) << "\" width=\"" << w << "\" height=\"" << h
+      << "\"/>\n"
+      << "</svg>\n";
+  return out;
+}

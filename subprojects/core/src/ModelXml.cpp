@@ -1,0 +1,140 @@
+// XML pages of a model tree (one per model, named after its id) and the
+// elements of their table of contents, for XSL style sheets that turn them
+// into browsable web pages.
+
+#include "vurex/core/Model.h"
+
+#include "vurex/core/XmlText.h"
+#include "vurex/utility/Clock.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+#include "vurex/utility/LibraryRegistry.h"
+#include "vurex/utility/SmartEnum.h"
+#include "vurex/utility/Text.h"
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+using Vurex::Core::xmlEscape;
+using Vurex::Core::xmlNumber;
+
+namespace {
+
+// A name or description as the pages show it: "Separator<2>" reads
+// "Separator(2)", and the text is safe inside double quotes.
+std::string text(const std::string& value) {
+  return xmlEscape(replaceAngleBrackets(value));
+}
+
+// tag, description, type, id and full path of a model, each after a blank.
+std::string identity(const Node& node) {
+  return " tag=\"" + text(node.tag()) + "\" description=\"" + text(node.description()) +
+         "\" type =\"" + text(node.type()) + "\" id =\"" + std::to_string(node.id()) +
+         "\" fullpath =\"" + text(node.fullTag()) + "\"";
+}
+
+const char* boolText(bool value) {
+  return value ? "true" : "false";
+}
+
+} // namespace
+
+void Model::printXml(const std::string& directory, const Model* preceding, const Model* following) {
+  VUREX_TRACE(verbosity_ - 1, 3, "Model::printXml", "Entered with " << id());
+  const std::string fileName = directory + "/" + std::to_string(id()) + ".xml";
+  const std::string cannotWrite = "can not write to " + fileName;
+  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+  if (!out) throw ErrorRunTime("Model::printXml", cannotWrite.c_str());
+
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<?xml-stylesheet type=\"text/xsl\" href=\"model.xsl\"?>\n"
+      << "<model xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+         " xsi:noNamespaceSchemaLocation=\"model_new.xsd\""
+      << identity(*this) << ">\n";
+
+  out << "  <breadcrumbs>\n";
+  // From the parent up to the root, which is its own parent.
+  const Node* ancestor = this;
+  while (ancestor->parent() != nullptr && ancestor->parent() != ancestor) {
+    ancestor = dynamic_cast<const Node*>(ancestor->parent());
+    if (ancestor == nullptr) break;
+    out << "    <breadcrumb" << identity(*ancestor) << "/>\n";
+  }
+  out << "  </breadcrumbs>\n";
+  if (preceding != nullptr) out << "  <preceding-sibling" << identity(*preceding) << "/>\n";
+  if (following != nullptr) out << "  <following-sibling" << identity(*following) << "/>\n";
+
+  out << "  <strings>\n";
+  for (const auto& [tag, item] : strings_) {
+    out << "    <string tag=\"" << text(tag) << "\" description=\"" << text(item->description())
+        << "\" value=\"" << text(item->value()) << "\"/>\n";
+  }
+  out << "  </strings>\n";
+
+  out << "  <integers>\n";
+  for (const auto& [tag, item] : integers_) {
+    if (item == nullptr) continue;
+    out << "    <integer tag=\"" << text(tag) << "\" description=\"" << text(item->description())
+        << "\" value=\"" << std::to_string(item->value()) << "\"/>\n";
+  }
+  out << "  </integers>\n";
+
+  out << "  <quantities>\n";
+  for (const auto& [tag, item] : quantities_) {
+    out << "    <quantity tag=\"" << text(tag) << "\" description=\"" << text(item->description())
+        << "\" value=\"" << xmlNumber(item->value()) << "\" unit=\""
+        << xmlEscape(item->unitString()) << "\" input=\"" << boolText(item->input())
+        << "\" output=\"" << boolText(item->output()) << "\" />\n";
+  }
+  out << "  </quantities>\n";
+
+  out << "  <submodels>\n";
+  for (auto it = children_.begin(); it != children_.end(); ++it) {
+    out << "    <submodel" << identity(*it->second) << "/>\n";
+    Model* child = my_cast<Model*>(it->second.get(), "Model::printXml");
+    const Model* previous =
+        it == children_.begin()
+            ? nullptr
+            : my_cast<const Model*>(std::prev(it)->second.get(), "Model::printXml");
+    const auto next = std::next(it);
+    const Model* nextModel = next == children_.end()
+                                 ? nullptr
+                                 : my_cast<const Model*>(next->second.get(), "Model::printXml");
+    child->printXml(directory, previous, nextModel);
+  }
+  out << "  </submodels>\n";
+
+  out << "  <version>" << xmlEscape(VUREX_VERSION) << "</version>\n"
+      << "  <timestamp>" << xmlEscape(Stopwatch().timestamp()) << "</timestamp>\n"
+      << "</model>\n";
+  out.close();
+  // A page that was opened but could not be written completely (a full disk,
+  // say) is as much a failure as one that could not be opened.
+  if (!out) throw ErrorRunTime("Model::printXml", cannotWrite.c_str());
+  VUREX_TRACE(verbosity_ - 1, 4, "Model::printXml", "Done");
+}
+
+void Model::printXmlToc(std::ostream& out, int indent) const {
+  VUREX_TRACE(verbosity_ - 1, 3, "Model::printXmlToc", "Entered with " << id());
+  const std::string blanks(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
+  const std::string& kind = Category::entry(category()).first;
+  out << blanks << "<" << kind << identity(*this);
+  if (children_.empty()) {
+    out << "/>\n";
+    return;
+  }
+  out << ">\n";
+  // Streams first, then flowsheets, then everything else.
+  for (const int pass : {1, 2, 3}) {
+    for (const auto& [tag, node] : children_) {
+      const Model* child = my_cast<const Model*>(node.get(), "Model::printXmlToc");
+      const int code = child->category();
+      const bool inPass = pass == 1   ? code == Category::stream
+                          : pass == 2 ? code == Category::flowsheet
+                                      : code != Category::stream && code != Category::flowsheet;
+      if (inPass) child->printXmlToc(out, indent + 2);
+    }
+  }
+  out << blanks << "</" << kind << ">\n";
+}
