@@ -1,0 +1,82 @@
+#pragma once
+// Engineering helpers shared by the unit models: mean temperature differences,
+// the pipe friction factor, the outlet pressure from a unit's pressure option,
+// a smooth positive clamp for pressures and three small numeric guards.
+//
+// Every helper computes on dimensioned automatic-differentiation values, so
+// its result carries the derivatives the Newton solvers need. The branch a
+// helper takes depends only on the numbers (SI), never on the derivatives;
+// where a branch returns a constant (a clipped value, the machine epsilon) the
+// result still carries the derivatives of a neighbouring smooth expression,
+// so a Jacobian never gets a column of zeros just because a value sits on a
+// guard. Mismatched units raise ErrorUnit from the arithmetic.
+
+#include <string>
+
+#include "vurex/value/Value.h"
+
+class Model;
+
+// --- mean temperature difference -------------------------------------------------
+// dT1, dT2: the two terminal temperature differences [K]; `result` receives
+// the mean difference [K] by assignment. Options (exact, case-sensitive):
+//   "linear"        (dT1 + dT2) / 2
+//   "linearClipped" half the difference of larger magnitude when the signs
+//                   differ, else the linear mean
+//   "LMTD"          logarithmic mean; machine epsilon when the signs differ
+//   "LmtdClipped"   logarithmic mean with differences below 0.5 K replaced
+//                   by 0.5 K, scaled so it stays continuous
+//   "CSTR"          dT2, the difference at the outlet of a well-mixed side
+// Any other option raises ErrorBrowsing and assigns nothing.
+void calculateAverage(const std::string& option, const GenericValue<GenericActive<double>>& dT1,
+                      const GenericValue<GenericActive<double>>& dT2,
+                      GenericValue<GenericActive<double>>& result);
+
+// --- pipes ------------------------------------------------------------------------
+// Darcy friction factor [-] from the Reynolds number [-] and the relative
+// roughness [-] (clipped into [1e-6, 0.05]): the Colebrook equation solved by
+// one Newton step from an explicit estimate. Re <= 0 gives 0.
+GenericValue<GenericActive<double>> frictionFactor(const GenericValue<GenericActive<double>>& Re,
+                                                   GenericValue<GenericActive<double>> roughness);
+
+// --- pressure option of a unit ----------------------------------------------------
+// `option` is one letter:
+//   "D"  deltaP given [Pa]: P = inP - deltaP, at most inP - beta * deltaPMax;
+//        K = deltaP / flow^2 (from the given deltaP even when clipped)
+//   "P"  P given [Pa]: deltaP = inP - P, K = deltaP / flow^2
+//   "K"  K given: deltaP = K flow^2; above beta * deltaPMax the outlet
+//        pressure follows inP - deltaPMax flow / (flow + f0 (1 - beta) / beta),
+//        which never falls more than deltaPMax below inP
+// Clipping logs the warning "DeltaP clipped" on `model`. Any other option
+// raises ErrorBrowsing naming `caller` and assigns nothing. beta [-] is the
+// fraction of deltaPMax [Pa] at which the limit starts acting; flow is in
+// whatever units K is based on.
+void pressureDrop(Model& model, std::string option, GenericValue<GenericActive<double>>& deltaP,
+                  const GenericValue<GenericActive<double>>& deltaPMax,
+                  const GenericValue<GenericActive<double>>& beta,
+                  const GenericValue<GenericActive<double>>& inP,
+                  GenericValue<GenericActive<double>>& P, GenericValue<GenericActive<double>>& K,
+                  const GenericValue<GenericActive<double>>& flow, std::string caller);
+
+// --- smooth positive clamp --------------------------------------------------------
+// With eps = minimumPressure (1e-5 Pa): x for x >= 2 eps; below, the
+// hyperbola eps (x - 4 eps) / (x - 3 eps), which meets x with value and slope
+// at 2 eps and reaches 4 eps / 3 with slope 1/9 at 0; below 0 the constant
+// 4 eps / 3 with slope 1/9 kept. x [Pa]; a value of other units raises
+// ErrorUnit.
+GenericValue<GenericActive<double>> smoothPositive(const GenericValue<GenericActive<double>>& x);
+// The same on a bare scalar holding a pressure in Pa.
+GenericActive<double> smoothPositiveActive(const GenericActive<double>& x);
+
+// --- numeric guards ---------------------------------------------------------------
+// Clamps x into [-|bound|, |bound|] (same units). A NaN x becomes 0 with no
+// derivatives; a bound of exactly 0 changes nothing.
+void limitStep(GenericValue<GenericActive<double>>& x,
+               const GenericValue<GenericActive<double>>& bound);
+// Clamps x into [minimum, maximum], the minimum winning when they cross; a
+// NaN x becomes the maximum.
+void clipValue(GenericValue<GenericActive<double>>& x,
+               const GenericValue<GenericActive<double>>& minimum,
+               const GenericValue<GenericActive<double>>& maximum);
+// (|a + b| + tolerance) * tolerance > |a - b|; false when any operand is NaN.
+bool approximatelyEqual(double a, double b, double tolerance);

@@ -1,0 +1,126 @@
+#pragma once
+// VertexBase: the vertex role of a flowsheet graph, the common base of every
+// unit operation and of every flowsheet.
+//
+// Ports and connections. A vertex records which edge (stream) is attached to
+// which of its ports as pairs (edge tag, port name), unique on either side:
+// an edge sits at one port of the vertex at most and a port holds one edge at
+// most. Only the edge's tag is kept, never the edge. The numbered ports
+// ("in1", "out2" ...) and their validation belong to the unit's connectivity
+// layer, which calls attach and detach here once it has accepted a port.
+// Synonyms let a port be addressed under another name; a synonym may not
+// begin with "in" or "out", so it never shadows a numbered port.
+//
+// Drawing. Every port sits on one side of the vertex's picture
+// (locationFromPort): by default outlets east, everything else west.
+//
+// Balances. After each calculation the flowsheet calls checkBalance, which
+// lets the vertex recompute its stream balances (calculateBalance: inlet
+// minus outlet mass and enthalpy flows) and compares them with what the
+// vertex's own model accounts for (massBalance, energyBalance; both zero by
+// default). A disagreement is logged on the model as "mass flow unbalance" or
+// "energy flow unbalance", never thrown:
+//   mass:   error   when |cmdot - massBalance| > (|mdotin + mdotout| + 0.1 kg/h) / 1000,
+//           warning when it exceeds a hundredth of that;
+//   energy: error   when |cduty - energyBalance| > 1 kW, warning above 10 W.
+//
+// Construction needs the global component list (one mdotcomps element per
+// component): a vertex built while it is empty fails with ErrorRunTime
+// "no components defined".
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vurex/core/Model.h"
+#include "vurex/core/VertexTask.h"
+
+class VertexBase : public virtual Model, public Task, public Calculatable {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+
+  // The side of the vertex's picture on which a port is drawn.
+  enum Location { north = 0, south = 1, east = 2, west = 3 };
+
+  // --- construction -------------------------------------------------------------
+  // The node-creation arguments; the virtual base Model is built by the most
+  // derived class from the same arguments, as the language does for every
+  // virtual base, so `mostDerived` only keeps the constructors of all
+  // vertices alike. With a store, the integer and string items registered so
+  // far are read back from it.
+  VertexBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+             bool mostDerived = true);
+  ~VertexBase() override;
+
+  // --- what the concrete vertices supply --------------------------------------------
+  // Computes the vertex; solution mode 0 automatic, 1 sequential,
+  // 2 simultaneous, 3 one pass; level is the nesting depth.
+  virtual void go(int solutionMode, unsigned level) = 0;
+  // Verifies the vertex's connections.
+  virtual bool check() = 0;
+  // Recomputes cmdot, mdotin, mdotout, mdotcomps and cduty from the streams.
+  virtual void calculateBalance() = 0;
+
+  // --- ports and connections --------------------------------------------------------
+  // Records `edge` (only its tag is read) at `port`. An edge already attached
+  // raises ErrorConnectivity "Duplicate connected edge"; a port that already
+  // holds another edge keeps it, silently (the caller has rejected that case).
+  // The port is in-out so that the connectivity layer can return the port
+  // number it chose.
+  virtual void attach(Item* edge, std::string& port);
+  // Removes the edge at `port`; none there raises "Port not connected".
+  virtual void detach(std::string port);
+  // The tag of the edge at `port` ("port not connected" otherwise).
+  std::string edgeFromPort(const std::string& port) const;
+  // The port of the edge tagged `edge` ("edge not connected" otherwise).
+  std::string portFromEdge(const std::string& edge) const;
+  // The side of the port of the edge tagged `edge` ("Edge not connected"
+  // otherwise), as the virtual locationFromPort decides.
+  Location locationFromEdge(const std::string& edge) const;
+  // East for names beginning with "out", west for every other name.
+  virtual Location locationFromPort(const std::string& port) const;
+
+  // --- synonyms -------------------------------------------------------------------
+  // Lets `synonym` stand for `port`; registering it again replaces the port.
+  // Synonyms beginning with "in" or "out" raise ErrorConnectivity.
+  void registerSynonym(const std::string& synonym, const std::string& port);
+  // Replaces a registered synonym by its port name, in place, one step only;
+  // any other name is left as it is.
+  void translate(std::string& name) const;
+
+  // --- balances ----------------------------------------------------------------------
+  // Recomputes the balances and logs an unbalance on the model (see above).
+  // An Error raised on the way gets "VertexBase::checkBalance" appended.
+  virtual void checkBalance();
+  // Net mass flow [kg/s] and net enthalpy flow [W], inlet minus outlet, that
+  // the vertex's model accounts for; 0 here.
+  virtual Value massBalance();
+  virtual Value energyBalance();
+  // Sets every balance variable to zero (value and derivatives, units kept).
+  void resetBalances();
+
+  // --- Model ----------------------------------------------------------------------
+  // 3 (unit); flowsheets return 4.
+  int category() const override;
+  // The vertex's icon (".png" when `raster`, else ".svg") at its icon size.
+  bool printSvg(const std::string& fileName, bool tiny, bool raster, unsigned offset) override;
+
+ private:
+  struct Connections;
+
+  // Traces the connections, in edge-tag order, under `function`.
+  void traceConnections(const char* function, const char* head) const;
+
+  std::map<std::string, std::string> synonyms_; // synonym -> port name
+  std::unique_ptr<Connections> connections_;
+
+ protected:
+  // Balance variables, inlet minus outlet (mdotin and mdotout: the inlet and
+  // outlet totals), registered in this order.
+  Quantity cmdot_;
+  Quantity mdotin_;
+  Quantity mdotout_;
+  Quantity cduty_;
+  std::vector<Quantity> mdotcomps_; // one per component [kg/h]
+};

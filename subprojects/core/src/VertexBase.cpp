@@ -1,0 +1,186 @@
+#include "vurex/core/VertexBase.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+#include <boost/multi_index/member.hpp>
+#include <boost/multi_index/ordered_index.hpp>
+#include <boost/multi_index_container.hpp>
+
+#include <fstream>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+struct Connection {
+  std::string edge; // the edge's tag
+  std::string port;
+};
+
+struct ByEdge {};
+struct ByPort {};
+
+namespace bmi = boost::multi_index;
+
+} // namespace
+
+// Unique on either side: one port per edge, one edge per port.
+struct VertexBase::Connections
+    : bmi::multi_index_container<
+          Connection,
+          bmi::indexed_by<bmi::ordered_unique<bmi::tag<ByEdge>, bmi::member<Connection, std::string,
+                                                                            &Connection::edge>>,
+                          bmi::ordered_unique<bmi::tag<ByPort>, bmi::member<Connection, std::string,
+                                                                            &Connection::port>>>> {
+};
+
+namespace {
+
+const UnitArray kilogramPerSecond(0, 0, 0, 0, 0, 1, 0, -1, 0);
+const UnitArray watt(0, 0, 0, 2, 0, 1, 0, -3, 0);
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+VertexBase::VertexBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+                       bool)
+    : Model(std::move(defaults), id, store, parent, root),
+      connections_(std::make_unique<Connections>()),
+      cmdot_("cmdot", "Cumulative mass flow inlet minus outlet", 1.0, kilogramPerSecond, this),
+      mdotin_("mdotin", "inlet mass flow", 1.0, kilogramPerSecond, this),
+      mdotout_("mdotout", "outlet mass flow", 1.0, kilogramPerSecond, this),
+      cduty_("cduty", "Cumulative enthalpy flow inlet minus outlet", 1.0, watt, this) {
+  VUREX_TRACE(verbosity_, 3, "VertexBase::VertexBase", "Entered");
+  if (NCOMPONENTS == 0) {
+    throw ErrorRunTime("VertexBase::VertexBase", "no components defined");
+  }
+  addQuantity(cmdot_);
+  addQuantity(mdotin_);
+  addQuantity(mdotout_);
+  addQuantity(cduty_);
+  addComponentVector(mdotcomps_, "mdotcomps", "mass flow", Value(0.0, "kg/h"));
+  cmdot_.setOutput();
+  cduty_.setOutput();
+  if (store != nullptr) {
+    Object::readOptions(store);
+  }
+  VUREX_TRACE(verbosity_, 4, "VertexBase::VertexBase", "Done");
+}
+
+VertexBase::~VertexBase() = default;
+
+int VertexBase::category() const {
+  return 3;
+}
+
+// ---- ports and connections ----------------------------------------------------------
+
+void VertexBase::attach(Item* edge, std::string& port) {
+  VUREX_TRACE(verbosity_, 3, "VertexBase::attach",
+              "Entered to connect " << edge->tag() << " to port = " << port << " of " << tag());
+  if (connections_->get<ByEdge>().count(edge->tag()) != 0) {
+    throw ErrorConnectivity("VertexBase::attach", tag().c_str(), "Duplicate connected edge");
+  }
+  // An occupied port refuses the pair; the caller has ruled that case out.
+  connections_->insert(Connection{edge->tag(), port});
+  VUREX_TRACE(verbosity_, 4, "VertexBase::attach", "Done");
+}
+
+void VertexBase::detach(std::string port) {
+  VUREX_TRACE(verbosity_, 3, "VertexBase::detach",
+              "Entered with " << id() << " and port = " << port);
+  traceConnections("VertexBase::detach", "Ports before:");
+  auto& byPort = connections_->get<ByPort>();
+  const auto found = byPort.find(port);
+  if (found == byPort.end()) {
+    throw ErrorConnectivity("VertexBase::detach", tag().c_str(), "Port not connected");
+  }
+  byPort.erase(found);
+  traceConnections("VertexBase::detach", "Ports after:");
+  VUREX_TRACE(verbosity_, 4, "VertexBase::detach", "Done");
+}
+
+std::string VertexBase::edgeFromPort(const std::string& port) const {
+  const auto& byPort = connections_->get<ByPort>();
+  const auto found = byPort.find(port);
+  if (found == byPort.end()) {
+    throw ErrorConnectivity("VertexBase::edgeFromPort", tag().c_str(), "port not connected");
+  }
+  return found->edge;
+}
+
+std::string VertexBase::portFromEdge(const std::string& edge) const {
+  const auto& byEdge = connections_->get<ByEdge>();
+  const auto found = byEdge.find(edge);
+  if (found == byEdge.end()) {
+    throw ErrorConnectivity("VertexBase::portFromEdge", tag().c_str(), "edge not connected");
+  }
+  return found->port;
+}
+
+VertexBase::Location VertexBase::locationFromEdge(const std::string& edge) const {
+  VUREX_TRACE(verbosity_, 3, "VertexBase::locationFromEdge",
+              "Entered for " << fullTag() << " with id = " << id() << " for edge " << edge);
+  const auto& byEdge = connections_->get<ByEdge>();
+  const auto found = byEdge.find(edge);
+  for (const Connection& c : byEdge) {
+    VUREX_TRACE(verbosity_, 4, "VertexBase::locationFromEdge",
+                "edge[" << c.edge << "] - port[" << c.port << "]");
+  }
+  if (found == byEdge.end()) {
+    throw ErrorConnectivity("VertexBase::locationFromEdge", tag().c_str(), "Edge not connected");
+  }
+  return locationFromPort(found->port);
+}
+
+VertexBase::Location VertexBase::locationFromPort(const std::string& port) const {
+  return startsWith(port, "out") ? east : west;
+}
+
+void VertexBase::traceConnections(const char* function, const char* head) const {
+  VUREX_TRACE(verbosity_, 4, function, head);
+  for (const Connection& c : connections_->get<ByEdge>()) {
+    VUREX_TRACE(verbosity_, 4, function, "[" << c.edge << ", " << c.port << "]");
+  }
+}
+
+// ---- synonyms --------------------------------------------------------------------
+
+void VertexBase::registerSynonym(const std::string& synonym, const std::string& port) {
+  VUREX_TRACE(verbosity_, 3, "VertexBase::registerSynonym",
+              "Entered with " << id() << " and synonym = " << synonym << " port = " << port);
+  if (startsWith(synonym, "in")) {
+    throw ErrorConnectivity("VertexBase::registerSynonym", tag().c_str(),
+                            "synonyms are not allowed to start with 'in'");
+  }
+  if (startsWith(synonym, "out")) {
+    throw ErrorConnectivity("VertexBase::registerSynonym", tag().c_str(),
+                            "synonyms are not allowed to start with 'out'");
+  }
+  synonyms_[synonym] = port;
+}
+
+void VertexBase::translate(std::string& name) const {
+  VUREX_TRACE(verbosity_, 3, "VertexBase::translate",
+              "Entered with " << id() << " and s = " << name);
+  const auto found = synonyms_.find(name);
+  if (found != synonyms_.end()) {
+    name = found->second;
+    VUREX_TRACE(verbosity_, 4, "VertexBase::translate", "Translated to = " << name);
+  }
+}
+
+// ---- picture ---------------------------------------------------------------------
+
+bool VertexBase::printSvg(const std::string& fileName, bool, bool raster, unsigned) {
+  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+  if (!out) return false;
+  writeSvgImage(*this, out, iconFile(raster), iconWidth(), iconHeight());
+  out.close();
+  return static_cast<bool>(out);
+}
