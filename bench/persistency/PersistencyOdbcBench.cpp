@@ -1,0 +1,132 @@
+// Time to insert, restore and update a tree of 200 nodes with 20 value items
+// each (10 quantities, 4 integers, 4 strings, an integer vector and a
+// quantity vector of 5 elements) through the ODBC store.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vurex/persistency/NodeFactory.h"
+#include "vurex/persistency/Object.h"
+#include "vurex/persistency/PersistencyOdbc.h"
+
+namespace {
+
+class BenchModel : public Object {
+ public:
+  BenchModel(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Object(std::move(defaults), id, store, parent, root) {
+    typeName_ = "OdbcBenchModel";
+    addQuantities(quantities, "q", "a quantity", 10, Value(300.0, "K"));
+    addIntegers(integers, "i", "an integer", 4, 7);
+    addStrings(strings, "s", "a string", 4, "text");
+    addIntegerVector(iv);
+    quantityVectors_[qv.tag()] = &qv;
+  }
+
+  std::vector<Quantity> quantities;
+  std::vector<Integer> integers;
+  std::vector<String> strings;
+  IntegerVector iv{"iv", "integers", 5, 1, this};
+  QuantityVector qv{"qv", "flows", 5, Value(1.0, "kmol/s"), this};
+};
+
+constexpr int treeSize = 200;
+
+std::unique_ptr<BenchModel> makeTree() {
+  static const bool registered = [] {
+    NodeFactory::registerType<BenchModel>("OdbcBenchModel", "benchmark model", "unit", true);
+    return true;
+  }();
+  (void)registered;
+  auto root =
+      std::make_unique<BenchModel>(Defaults("bench", "a tree"), 0, nullptr, nullptr, nullptr);
+  // Children of 15 grandchildren each, up to 200 nodes.
+  for (int nodes = 1, c = 0; nodes < treeSize; ++c) {
+    Node& child = root->addChild("OdbcBenchModel", Defaults("c" + std::to_string(c), "unit"));
+    ++nodes;
+    for (int g = 0; g < 15 && nodes < treeSize; ++g, ++nodes)
+      child.addChild("OdbcBenchModel", Defaults("g" + std::to_string(g), "part"));
+  }
+  return root;
+}
+
+int insertTree(PersistencyOdbc& store, Node& root) {
+  store.push_transaction();
+  store.lockIds();
+  const int first = store.getId();
+  root.insert(store, root.id() - first);
+  store.pop_transaction();
+  return first;
+}
+
+void removeTree(PersistencyOdbc& store, int id) {
+  {
+    const int saved = globalVerbosity;
+    globalVerbosity = 0; // removeObject traces its entry by default
+    store.removeObject(id);
+    globalVerbosity = saved;
+  }
+}
+
+void reportError(benchmark::State& state, const Error& error) {
+  state.SkipWithError(error.message().c_str());
+}
+
+void BM_InsertTree(benchmark::State& state) {
+  try {
+    PersistencyOdbc store("persistency");
+    auto tree = makeTree();
+    for (auto _ : state) {
+      const int id = insertTree(store, *tree);
+      state.PauseTiming();
+      removeTree(store, id);
+      state.ResumeTiming();
+    }
+  } catch (const Error& error) {
+    reportError(state, error);
+  }
+}
+
+void BM_RestoreTree(benchmark::State& state) {
+  try {
+    PersistencyOdbc store("persistency");
+    auto tree = makeTree();
+    const int id = insertTree(store, *tree);
+    for (auto _ : state) {
+      std::unique_ptr<Node> restored =
+          NodeFactory::create("OdbcBenchModel", Defaults(), id, &store, nullptr, nullptr);
+      benchmark::DoNotOptimize(restored);
+    }
+    removeTree(store, id);
+  } catch (const Error& error) {
+    reportError(state, error);
+  }
+}
+
+void BM_UpdateTree(benchmark::State& state) {
+  try {
+    PersistencyOdbc store("persistency");
+    auto tree = makeTree();
+    const int id = insertTree(store, *tree);
+    double t = 300.0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      t += 1.0;
+      tree->quantities[0] = Object::Value(t, "K");
+      state.ResumeTiming();
+      tree->update(store);
+    }
+    removeTree(store, id);
+  } catch (const Error& error) {
+    reportError(state, error);
+  }
+}
+
+} // namespace
+
+BENCHMARK(BM_InsertTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateTree)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,145 @@
+#pragma once
+// PersistencyOdbc: the store on an ODBC data source (ODBC 3, through the
+// driver manager).
+//
+// One instance is one open connection. Every operation works on the one
+// reusable statement handle hStatement_ (a second, short-lived handle where a
+// statement must run while a cursor is open), writes texts as UTF-16
+// (SQL_C_WCHAR) cut to their column size at a code-point boundary, and
+// reports a failed call as ErrorOdbc with the call's text and the handle's
+// diagnostic records.
+//
+// The SQL is standard SQL that runs unchanged on SQLite 3.40+ and
+// PostgreSQL 13+; the only differences between the two are the statement that
+// reads back a generated id (INSERT ... RETURNING ID, or the connection's
+// last_insert_rowid() on SQLite, whose driver returns no rows from an INSERT)
+// and the id-allocation lock.
+//
+// Transactions nest by a counter: automatic commit is switched off at the
+// outermost push and back on (which commits) at the outermost pop. Nothing
+// is ever left half-written: a store destroyed or torn down inside a
+// transaction rolls it back, and a failed switch of the commit mode rolls
+// back and raises.
+//
+// The login comes from the environment variables PERSISTENCY_USER and
+// PERSISTENCY_PASSWORD ("zq" each when unset); it is never printed.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vurex/persistency/OdbcError.h"
+#include "vurex/persistency/OdbcHandle.h"
+#include "vurex/persistency/Persistency.h"
+
+class PersistencyOdbc : public Persistency {
+ public:
+  // Connects to data source `dataSource`; raises ErrorOdbc and releases what
+  // it had allocated when any step fails.
+  explicit PersistencyOdbc(const std::string& dataSource);
+  // Rolls back an open transaction, then disconnects and releases the
+  // handles; a failure is reported on standard error, never thrown.
+  ~PersistencyOdbc() override;
+
+  // --- transactions -------------------------------------------------------
+  void push_transaction() override;
+  int pop_transaction() override;
+
+  // Serialises id allocation between processes sharing the database: takes
+  // a lock on table N that lasts until the outermost transaction ends (a
+  // table lock on PostgreSQL; on SQLite a write, so the database's write lock
+  // is held, waiting up to the data source's busy timeout). Call it inside a
+  // transaction, before getId; outside one it does nothing.
+  virtual void lockIds();
+
+  // --- node table and id ranges -------------------------------------------
+  // The table names accepted are the twelve of the store (N, I, IV, IVV, Q,
+  // QV, QVV, QM, QMV, S, SV, SVV); any other raises "unknown table <name>".
+  void purge(const std::string& table, int id) override;
+  int countRows(const std::string& table, int id) override;
+  int getId() override;
+  void remove(int id, const std::string& table) override;
+  int countCID(int nid, const std::string& table) override;
+  int insertObject(const Node& node, int offset) override;
+  void retrieveObject(const std::string& uuid, int& id, std::string& tag, std::string& description,
+                      std::string& type, int& parent, int& root, double& createdAt,
+                      double& updatedAt) override;
+  void retrieveObject(int id, std::string& uuid, std::string& tag, std::string& description,
+                      std::string& type, int& parent, int& root, double& createdAt,
+                      double& updatedAt) override;
+  void retrieveChildren(int id, std::vector<std::pair<int, std::string>>& children) override;
+  void removeObject(int id) override;
+
+  // --- updates of stored values -------------------------------------------
+  void updateVector(int nid, const StringVectorTable& table) override;
+  void updateVector(int nid, const QuantityMatrixTable& table) override;
+  void updateVector(int nid, const QuantityVectorTable& table) override;
+  void updateVector(int nid, const IntegerVectorTable& table) override;
+  // A failure after the statement was prepared tears the connection down
+  // (rolling back); the store is closed afterwards.
+  void update(int nid, const StringTable& table) override;
+  void update(int nid, const QuantityTable& table) override;
+  void update(int nid, const IntegerTable& table) override;
+  void update(int id) override;
+
+  bool reserved1() override { return false; }
+  bool reserved2() override { return false; }
+  bool reserved3() override { return false; }
+
+  // --- insertion of value rows --------------------------------------------
+  void insert(const StringVectorTable& table, int offset) override;
+  void insert(const QuantityMatrixTable& table, int offset) override;
+  void insert(const QuantityVectorTable& table, int offset) override;
+  void insert(const IntegerVectorTable& table, int offset) override;
+  void insert(const StringTable& table, int offset) override;
+  void insert(const QuantityTable& table, int offset) override;
+  void insert(const IntegerTable& table, int offset) override;
+
+  // --- reading stored values ----------------------------------------------
+  void read(int nid, const StringVectorTable& table) override;
+  void read(int nid, const QuantityMatrixTable& table) override;
+  void read(int nid, const QuantityVectorTable& table) override;
+  void read(int nid, const IntegerVectorTable& table) override;
+  void read(int nid, const StringTable& table) override;
+  void read(int nid, const QuantityTable& table) override;
+  void read(int nid, const IntegerTable& table) override;
+
+  // --- state --------------------------------------------------------------
+  // True after a failed update tore the connection down; every later call
+  // raises ErrorOdbc "store closed".
+  bool closed() const { return closed_; }
+  int transactionDepth() const { return transactionDepth_; }
+
+ private:
+  enum class Dialect { SQLite, PostgreSQL, Other };
+
+  // Raises "store closed" when the connection was torn down.
+  void requireOpen(const char* function) const;
+  // Rolls back the open transaction (if any) and returns to automatic
+  // commit with depth 0; results are not examined.
+  void rollback();
+  // Releases everything, rolling back first; the store is closed afterwards.
+  void tearDown();
+  // Reads the id generated by the header row just executed on hStatement_;
+  // `idName` ("vid" or "mid") names it in the error texts.
+  int readGeneratedId(const char* function, const char* idName);
+
+  // Scalar updates (I, Q, S) share everything but the value binding.
+  template <class Table, class Bind>
+  void updateScalars(int nid, const Table& table, const char* tableName, Bind bindValue);
+  // Vector and matrix updates share everything but the element binding.
+  template <class Table, class Bind>
+  void updateElements(int nid, const Table& table, const char* headerTable, const char* key,
+                      Bind bindElement);
+  // Vector and matrix reads share the header and element phases.
+  template <class Table, class Store>
+  void readElements(int nid, const Table& table, const char* headerTable, const char* key,
+                    const char* idNullText, Store storeElement);
+
+  OdbcHandle hEnvironment_{SQL_HANDLE_ENV};
+  OdbcHandle hConnection_{SQL_HANDLE_DBC};
+  OdbcHandle hStatement_{SQL_HANDLE_STMT};
+  std::string dataSource_;
+  Dialect dialect_ = Dialect::Other;
+  bool closed_ = false;
+};

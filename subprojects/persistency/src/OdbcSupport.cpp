@@ -1,0 +1,88 @@
+#include "OdbcSupport.h"
+
+#include <algorithm>
+
+#include "vurex/utility/Text.h"
+
+namespace OdbcSupport {
+
+void WideBuffer::set(const std::string& utf8) {
+  const std::u16string wide = convertUtf8ToWide(utf8);
+  std::size_t n = std::min(wide.size(), units_.size() - 1);
+  // Never keep the first half of a surrogate pair without its second half.
+  if (n < wide.size() && n > 0 && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
+  std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(n), units_.begin());
+  units_[n] = 0;
+}
+
+SQLRETURN bindInteger(const OdbcHandle& statement, SQLUSMALLINT marker, SQLINTEGER* value) {
+  return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0,
+                          value, 0, nullptr);
+}
+
+SQLRETURN bindDouble(const OdbcHandle& statement, SQLUSMALLINT marker, double* value) {
+  return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
+                          value, 0, nullptr);
+}
+
+SQLRETURN bindBit(const OdbcHandle& statement, SQLUSMALLINT marker, unsigned char* value) {
+  return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 10, 0,
+                          value, 0, nullptr);
+}
+
+SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, WideBuffer& buffer) {
+  return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR,
+                          buffer.size(), 0, buffer.data(), 0, nullptr);
+}
+
+std::optional<int> getInteger(const OdbcHandle& statement, SQLUSMALLINT column, SQLLEN bufferLength,
+                              const char* function, const char* text) {
+  SQLINTEGER value = 0;
+  SQLLEN indicator = 0;
+  check(SQLGetData(statement.get(), column, SQL_C_LONG, &value, bufferLength, &indicator), function,
+        text, statement);
+  if (indicator == SQL_NULL_DATA) return std::nullopt;
+  return value;
+}
+
+std::optional<double> getDouble(const OdbcHandle& statement, SQLUSMALLINT column,
+                                const char* function, const char* text) {
+  double value = 0.0;
+  SQLLEN indicator = 0;
+  check(SQLGetData(statement.get(), column, SQL_C_DOUBLE, &value, 15, &indicator), function, text,
+        statement);
+  if (indicator == SQL_NULL_DATA) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> getBit(const OdbcHandle& statement, SQLUSMALLINT column, const char* function,
+                           const char* text) {
+  unsigned char value = 0;
+  SQLLEN indicator = 0;
+  check(SQLGetData(statement.get(), column, SQL_C_BIT, &value, 1, &indicator), function, text,
+        statement);
+  if (indicator == SQL_NULL_DATA) return std::nullopt;
+  return value != 0;
+}
+
+std::optional<std::string> getText(const OdbcHandle& statement, SQLUSMALLINT column,
+                                   std::size_t bytes, const char* function, const char* text) {
+  std::vector<SQLWCHAR> buffer(bytes / sizeof(SQLWCHAR), 0);
+  SQLLEN indicator = 0;
+  check(SQLGetData(statement.get(), column, SQL_C_WCHAR, buffer.data(),
+                   static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator),
+        function, text, statement);
+  if (indicator == SQL_NULL_DATA) return std::nullopt;
+  buffer.back() = 0;
+  return toUtf8(buffer.data());
+}
+
+std::string toUtf8(const SQLWCHAR* units) {
+  std::u16string wide;
+  for (const SQLWCHAR* p = units; *p != 0; ++p)
+    wide.push_back(static_cast<char16_t>(*p));
+  if (!wide.empty() && wide.back() >= 0xD800 && wide.back() <= 0xDBFF) wide.pop_back();
+  return convertWideToUtf8(wide);
+}
+
+} // namespace OdbcSupport

@@ -1,0 +1,77 @@
+#pragma once
+// Small helpers shared by the sources of the ODBC store: checking results,
+// text parameter buffers and column reads.
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vurex/persistency/OdbcError.h"
+#include "vurex/persistency/OdbcHandle.h"
+
+namespace OdbcSupport {
+
+// Raises the detailed ErrorOdbc unless the call returned SQL_SUCCESS.
+inline void check(SQLRETURN result, const char* function, const char* text,
+                  const OdbcHandle& handle) {
+  if (result != SQL_SUCCESS) throw ErrorOdbc(function, text, handle.get(), handle.type(), result);
+}
+
+// A zero-terminated UTF-16 parameter buffer for a column of `size` code
+// units. A longer text is cut to `size` units, one less when the cut would
+// fall between the halves of a surrogate pair.
+class WideBuffer {
+ public:
+  explicit WideBuffer(std::size_t size) : units_(size + 1, 0) {}
+  void set(const std::string& utf8);
+  SQLWCHAR* data() { return units_.data(); }
+  SQLULEN size() const { return units_.size() - 1; }
+
+ private:
+  std::vector<SQLWCHAR> units_;
+};
+
+// Binds input parameter `marker` of `statement`.
+SQLRETURN bindInteger(const OdbcHandle& statement, SQLUSMALLINT marker, SQLINTEGER* value);
+SQLRETURN bindDouble(const OdbcHandle& statement, SQLUSMALLINT marker, double* value);
+SQLRETURN bindBit(const OdbcHandle& statement, SQLUSMALLINT marker, unsigned char* value);
+SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, WideBuffer& buffer);
+
+// Column reads. Each raises the detailed ErrorOdbc with `text` when the call
+// does not return SQL_SUCCESS and gives nullopt for NULL.
+std::optional<int> getInteger(const OdbcHandle& statement, SQLUSMALLINT column, SQLLEN bufferLength,
+                              const char* function, const char* text);
+std::optional<double> getDouble(const OdbcHandle& statement, SQLUSMALLINT column,
+                                const char* function, const char* text);
+std::optional<bool> getBit(const OdbcHandle& statement, SQLUSMALLINT column, const char* function,
+                           const char* text);
+// Reads a text column into a buffer of `bytes` bytes and converts it to UTF-8.
+std::optional<std::string> getText(const OdbcHandle& statement, SQLUSMALLINT column,
+                                   std::size_t bytes, const char* function, const char* text);
+
+// UTF-8 of a zero-terminated UTF-16 buffer; a lone high surrogate left at the
+// end by a driver that cut the text is dropped.
+std::string toUtf8(const SQLWCHAR* units);
+
+// Executes `sql` directly on `statement`. Parameter buffers live only as
+// long as the operation that bound them, so every statement starts without
+// bindings: none can point at a buffer that is gone.
+inline void execDirect(const OdbcHandle& statement, const std::string& sql, const char* function,
+                       const char* text) {
+  SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
+  check(SQLExecDirect(statement.get(), (SQLCHAR*)sql.c_str(), SQL_NTS), function, text, statement);
+}
+inline void prepare(const OdbcHandle& statement, const std::string& sql, const char* function,
+                    const char* text) {
+  SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
+  check(SQLPrepare(statement.get(), (SQLCHAR*)sql.c_str(), SQL_NTS), function, text, statement);
+}
+inline void closeCursor(const OdbcHandle& statement, const char* function, const char* text) {
+  check(SQLFreeStmt(statement.get(), SQL_CLOSE), function, text, statement);
+}
+
+} // namespace OdbcSupport

@@ -1,0 +1,570 @@
+// Connection, transactions and the node table of the ODBC store.
+#include "vurex/persistency/PersistencyOdbc.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "OdbcSupport.h"
+#include "vurex/persistency/Node.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Text.h"
+
+using namespace OdbcSupport;
+
+namespace {
+
+// Every operation of the store traces one level more verbosely than its
+// object's verbosity says.
+constexpr int localOffset = 1;
+
+const char* const execText =
+    "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ";
+const char* const execTextNoBlanks =
+    "Error in SQLEXECDIRECT(hStatement_,(SQLCHAR*)sqlcommand.c_str(),SQL_NTS) ";
+const char* const closeText = "Error in SQLFreeStmt(hStatement_, SQL_CLOSE) ";
+const char* const prepareText =
+    "Error in SQLPREPARE(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ";
+
+std::string setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "zq";
+}
+
+// Only the store's own tables may be named: table names go into SQL text.
+void requireKnownTable(const char* function, const std::string& table) {
+  static constexpr std::array<std::string_view, 12> tables = {
+      "N", "I", "IV", "IVV", "Q", "QV", "QVV", "QM", "QMV", "S", "SV", "SVV"};
+  for (std::string_view known : tables)
+    if (table == known) return;
+  throw ErrorOdbc(function, ("unknown table " + table).c_str());
+}
+
+// Reads a text column of table N into a 512-byte buffer without examining
+// the result: a failed read leaves what the driver wrote, zero-terminated.
+std::string readNodeText(const OdbcHandle& statement, SQLUSMALLINT column) {
+  std::array<SQLWCHAR, 256> buffer{};
+  SQLLEN indicator = 0;
+  SQLGetData(statement.get(), column, SQL_C_WCHAR, buffer.data(), sizeof(buffer), &indicator);
+  if (indicator == SQL_NULL_DATA) return {};
+  buffer.back() = 0;
+  return toUtf8(buffer.data());
+}
+
+int readNodeInteger(const OdbcHandle& statement, SQLUSMALLINT column) {
+  SQLINTEGER value = -1;
+  SQLLEN indicator = 0;
+  SQLGetData(statement.get(), column, SQL_C_LONG, &value, 0, &indicator);
+  return indicator == SQL_NULL_DATA ? -1 : value;
+}
+
+double readNodeDouble(const OdbcHandle& statement, SQLUSMALLINT column) {
+  double value = 0.0;
+  SQLLEN indicator = 0;
+  SQLGetData(statement.get(), column, SQL_C_DOUBLE, &value, 0, &indicator);
+  return indicator == SQL_NULL_DATA ? 0.0 : value;
+}
+
+} // namespace
+
+// --- connection --------------------------------------------------------------
+
+PersistencyOdbc::PersistencyOdbc(const std::string& dataSource) : dataSource_(dataSource) {
+  const char* function = "PersistencyOdbc::PersistencyOdbc";
+  const int v = verbosity_ + localOffset;
+  // On a failure the members release what was allocated (disconnecting a
+  // connected handle first) as the error leaves the constructor.
+  if (hEnvironment_.allocate(SQL_NULL_HANDLE) == SQL_ERROR)
+    throw ErrorOdbc(function, "Unable to allocate an environment handle");
+  VUREX_TRACE(v, 4, function, "Allocated hEnvironment");
+  check(SQLSetEnvAttr(hEnvironment_.get(), SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0),
+        function,
+        "Error in SQLSetEnvAttr(hEnvironment_,SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3,0) ",
+        hEnvironment_);
+  VUREX_TRACE(v, 4, function, "Set hEnvironment_ to ODBC 3.0");
+  SQLRETURN result = hConnection_.allocate(hEnvironment_.get());
+  check(result, function, "Error in SQLAllocHandle(SQL_HANDLE_DBC, hEnvironment_, &hConnection_) ",
+        hEnvironment_);
+  VUREX_TRACE(v, 4, function, "Allocated hConnection");
+  const std::string user = setting("PERSISTENCY_USER");
+  const std::string password = setting("PERSISTENCY_PASSWORD");
+  result = SQLConnect(hConnection_.get(), (SQLCHAR*)dataSource_.c_str(), SQL_NTS,
+                      (SQLCHAR*)user.c_str(), SQL_NTS, (SQLCHAR*)password.c_str(), SQL_NTS);
+  if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO)
+    throw ErrorOdbc(function, "Error while connecting to database");
+  hConnection_.setConnected(true);
+  VUREX_TRACE(v, 4, function, "Connected to DB");
+  check(hStatement_.allocate(hConnection_.get()), function,
+        "Error in SQLAllocHandle(SQL_HANDLE_STMT, hConnection_, &hStatement_) ", hConnection_);
+  VUREX_TRACE(v, 4, function, "Allocated hStatement");
+
+  // The few statements that differ between the data sources follow the
+  // database product.
+  std::array<char, 64> product{};
+  SQLSMALLINT length = 0;
+  if (SQLGetInfo(hConnection_.get(), SQL_DBMS_NAME, product.data(), product.size(), &length) ==
+      SQL_SUCCESS) {
+    const std::string_view name(product.data());
+    if (name == "SQLite")
+      dialect_ = Dialect::SQLite;
+    else if (name == "PostgreSQL")
+      dialect_ = Dialect::PostgreSQL;
+  }
+}
+
+PersistencyOdbc::~PersistencyOdbc() {
+  if (closed_) return;
+  const char* function = "PersistencyOdbc::~PersistencyOdbc";
+  const int v = verbosity_ + localOffset;
+  if (transactionDepth_ > 0) rollback();
+  try {
+    check(hStatement_.free(), function, "Error in SQLFreeHandle(SQL_HANDLE_STMT,hStatement_) ",
+          hStatement_);
+    check(hConnection_.disconnect(), function, "Error in SQLDisconnect(hConnection_) ",
+          hConnection_);
+    VUREX_TRACE(v, 4, function, "Disconnected hConnection");
+    check(hConnection_.free(), function, "Error in SQLFreeHandle(SQL_HANDLE_DBC,hConnection_) ",
+          hConnection_);
+    VUREX_TRACE(v, 4, function, "Freed hConnection");
+    check(hEnvironment_.free(), function, "Error in SQLFreeHandle(SQL_HANDLE_ENV,hEnvironment_) ",
+          hEnvironment_);
+    VUREX_TRACE(v, 4, function, "Freed hEnvironment");
+  } catch (const Error& error) {
+    // A destructor must not throw; the members release what is left.
+    std::cerr << error.message() << std::endl;
+  }
+}
+
+void PersistencyOdbc::requireOpen(const char* function) const {
+  if (closed_) throw ErrorOdbc(function, "store closed");
+}
+
+void PersistencyOdbc::rollback() {
+  if (!hConnection_.connected()) return;
+  SQLEndTran(SQL_HANDLE_DBC, hConnection_.get(), SQL_ROLLBACK);
+  SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON,
+                    SQL_IS_UINTEGER);
+  transactionDepth_ = 0;
+}
+
+void PersistencyOdbc::tearDown() {
+  if (transactionDepth_ > 0) rollback();
+  hStatement_.free();
+  hConnection_.disconnect();
+  hConnection_.free();
+  hEnvironment_.free();
+  closed_ = true;
+}
+
+// --- transactions --------------------------------------------------------------
+
+void PersistencyOdbc::push_transaction() {
+  const char* function = "PersistencyOdbc::push_transaction";
+  requireOpen(function);
+  if (transactionDepth_ == 0) {
+    SQLRETURN result = SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT,
+                                         (SQLPOINTER)SQL_AUTOCOMMIT_OFF, SQL_IS_UINTEGER);
+    if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) {
+      VUREX_TRACE(verbosity_ + localOffset, 1, function, "Error in starting transactions");
+      ErrorOdbc error(function, "Error in starting transactions", hConnection_.get(),
+                      SQL_HANDLE_DBC, result);
+      rollback();
+      throw error;
+    }
+  }
+  ++transactionDepth_;
+}
+
+int PersistencyOdbc::pop_transaction() {
+  const char* function = "PersistencyOdbc::pop_transaction";
+  requireOpen(function);
+  if (transactionDepth_ == 1) {
+    // Switching automatic commit back on commits the open transaction.
+    SQLRETURN result = SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT,
+                                         (SQLPOINTER)SQL_AUTOCOMMIT_ON, SQL_IS_UINTEGER);
+    if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) {
+      VUREX_TRACE(verbosity_ + localOffset, 1, function, "Error in committing transactions");
+      ErrorOdbc error(function, "Error in committing transactions", hConnection_.get(),
+                      SQL_HANDLE_DBC, result);
+      rollback();
+      throw error;
+    }
+  }
+  if (transactionDepth_ > 0) --transactionDepth_;
+  return transactionDepth_;
+}
+
+void PersistencyOdbc::lockIds() {
+  const char* function = "PersistencyOdbc::lockIds";
+  requireOpen(function);
+  if (transactionDepth_ == 0) return;
+  std::string sqlcommand;
+  if (dialect_ == Dialect::PostgreSQL) {
+    // Readers go on; other allocators and writers of N wait for the commit.
+    sqlcommand = "LOCK TABLE N IN EXCLUSIVE MODE";
+  } else {
+    // A write as the transaction's first statement takes SQLite's write lock
+    // at once; a second writer waits for it (busy timeout) instead of
+    // reading a stale maximum id.
+    sqlcommand = "UPDATE N SET RANGE = RANGE WHERE ID < 0";
+  }
+  VUREX_TRACE(verbosity_ + localOffset, 4, function, "sqlcommand = " << sqlcommand);
+  SQLRETURN result = SQLExecDirect(hStatement_.get(), (SQLCHAR*)sqlcommand.c_str(), SQL_NTS);
+  if (result != SQL_SUCCESS && result != SQL_NO_DATA)
+    throw ErrorOdbc(function, execText, hStatement_.get(), SQL_HANDLE_STMT, result);
+  closeCursor(hStatement_, function, closeText);
+}
+
+// --- node table ----------------------------------------------------------------
+
+int PersistencyOdbc::getId() {
+  const char* function = "PersistencyOdbc::getId";
+  requireOpen(function);
+  const int v = verbosity_ + localOffset;
+  const std::string sqlcommand = "SELECT COALESCE(MAX(ID+RANGE), 0) FROM N";
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  execDirect(hStatement_, sqlcommand, function, execText);
+  SQLFetch(hStatement_.get());
+  const int id =
+      getInteger(hStatement_, 1, 0, function,
+                 "Error in SQLGetData(hStatement_,1,SQL_C_LONG,&long_buffer,0,&ValueLen) ")
+          .value_or(-1);
+  VUREX_TRACE(v, 4, function, "The maximum ID is " << id);
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  return id;
+}
+
+int PersistencyOdbc::insertObject(const Node& node, int offset) {
+  const char* function = "PersistencyOdbc::insertObject";
+  requireOpen(function);
+  const int v = verbosity_ + localOffset;
+  const std::string sqlcommand =
+      "INSERT INTO N(ID, UUID, TAG, DESCRIPTION, TYPE, FULLTAG, PARENT, ROOT, RANGE, CREATED_AT) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  prepare(hStatement_, sqlcommand, function, prepareText);
+
+  SQLINTEGER idBuffer = node.id() - offset;
+  WideBuffer uuidBuffer(36), tagBuffer(50), descriptionBuffer(255), typeBuffer(50),
+      fulltagBuffer(255);
+  uuidBuffer.set(node.uuid());
+  tagBuffer.set(node.tag());
+  descriptionBuffer.set(node.description());
+  typeBuffer.set(node.type());
+  fulltagBuffer.set(node.fullTag());
+  SQLINTEGER parentBuffer = node.parentId() - offset;
+  SQLINTEGER rootBuffer = node.rootId() - offset;
+  SQLINTEGER rangeBuffer = node.range();
+  double createdBuffer = node.createdAt();
+
+  check(
+      bindInteger(hStatement_, 1, &idBuffer), function,
+      "Error in SQLBindParameter(hStatement_, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
+      "&IDbuffer, 0, nullptr) ",
+      hStatement_);
+  check(bindText(hStatement_, 2, uuidBuffer), function,
+        "Error in SQLBindParameter(hStatement_, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
+        "uuidBufferSize, 0, uuidBuffer, 0, nullptr) ",
+        hStatement_);
+  check(bindText(hStatement_, 3, tagBuffer), function,
+        "Error in SQLBindParameter(hStatement_, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
+        "tagBufferSize, 0, tagBuffer, 0, nullptr) ",
+        hStatement_);
+  check(bindText(hStatement_, 4, descriptionBuffer), function,
+        "Error in SQLBindParameter(hStatement_, 4, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
+        "descriptionBufferSize, 0, descriptionBuffer, 0, nullptr) ",
+        hStatement_);
+  check(bindText(hStatement_, 5, typeBuffer), function,
+        "Error in SQLBindParameter(hStatement_, 5, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
+        "typeBufferSize, 0, typeBuffer, 0, nullptr) ",
+        hStatement_);
+  check(bindText(hStatement_, 6, fulltagBuffer), function,
+        "Error in SQLBindParameter(hStatement_, 6, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
+        "fulltagBufferSize, 0, fulltagBuffer, 0, nullptr) ",
+        hStatement_);
+  check(
+      bindInteger(hStatement_, 7, &parentBuffer), function,
+      "Error in SQLBindParameter(hStatement_, 7, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
+      "&parentBuffer, 0, nullptr) ",
+      hStatement_);
+  check(
+      bindInteger(hStatement_, 8, &rootBuffer), function,
+      "Error in SQLBindParameter(hStatement_, 8, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
+      "&rootBuffer, 0, nullptr) ",
+      hStatement_);
+  check(
+      bindInteger(hStatement_, 9, &rangeBuffer), function,
+      "Error in SQLBindParameter(hStatement_, 9, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
+      "&rangeBuffer, 0, nullptr) ",
+      hStatement_);
+  check(bindDouble(hStatement_, 10, &createdBuffer), function,
+        "Error in SQLBindParameter(hStatement_, 10, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, "
+        "0, &createdBuffer, 0, nullptr) ",
+        hStatement_);
+  check(SQLExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ", hStatement_);
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  return idBuffer;
+}
+
+void PersistencyOdbc::retrieveObject(const std::string& uuid, int& id, std::string& tag,
+                                     std::string& description, std::string& type, int& parent,
+                                     int& root, double& createdAt, double& updatedAt) {
+  const char* function = "PersistencyOdbc::retrieveObject";
+  requireOpen(function);
+  const int v = verbosity_ + localOffset;
+  // The UUID is a parameter, never part of the SQL text.
+  const std::string sqlcommand = "SELECT id, TAG, DESCRIPTION, TYPE, PARENT, ROOT, CREATED_AT, "
+                                 "UPDATED_AT FROM N WHERE UUID = ?";
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  prepare(hStatement_, sqlcommand, function, prepareText);
+  WideBuffer uuidBuffer(36);
+  uuidBuffer.set(uuid);
+  // A longer text cannot be a UUID; comparing the cut text could match one.
+  if (convertUtf8ToWide(uuid).size() > 36) uuidBuffer.set("");
+  check(bindText(hStatement_, 1, uuidBuffer), function,
+        "Error in SQLBindParameter(hStatement_, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
+        "uuidBufferSize, 0, uuidBuffer, 0, nullptr) ",
+        hStatement_);
+  check(SQLExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ", hStatement_);
+  if (SQLFetch(hStatement_.get()) == SQL_NO_DATA) {
+    closeCursor(hStatement_, function, closeText);
+    throw ErrorOdbc(function, "Not found");
+  }
+  id = readNodeInteger(hStatement_, 1);
+  VUREX_TRACE(v, 4, function, "id = " << id);
+  tag = readNodeText(hStatement_, 2);
+  VUREX_TRACE(v, 4, function, "tag = " << tag);
+  description = readNodeText(hStatement_, 3);
+  VUREX_TRACE(v, 4, function, "description = " << description);
+  type = readNodeText(hStatement_, 4);
+  VUREX_TRACE(v, 4, function, "type = " << type);
+  parent = readNodeInteger(hStatement_, 5);
+  VUREX_TRACE(v, 4, function, "parentId = " << parent);
+  root = readNodeInteger(hStatement_, 6);
+  VUREX_TRACE(v, 4, function, "rootId = " << root);
+  createdAt = readNodeDouble(hStatement_, 7);
+  VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
+  updatedAt = readNodeDouble(hStatement_, 8);
+  VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
+  if (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+    closeCursor(hStatement_, function, closeText);
+    throw ErrorOdbc(function, "Duplicate ID");
+  }
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+}
+
+void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag,
+                                     std::string& description, std::string& type, int& parent,
+                                     int& root, double& createdAt, double& updatedAt) {
+  const char* function = "PersistencyOdbc::retrieveObject";
+  requireOpen(function);
+  const int v = verbosity_ + localOffset;
+  const std::string sqlcommand = "SELECT UUID, TAG, DESCRIPTION, TYPE, PARENT, ROOT, CREATED_AT, "
+                                 "UPDATED_AT FROM N WHERE ID = " +
+                                 std::to_string(id);
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  execDirect(hStatement_, sqlcommand, function, execTextNoBlanks);
+  if (SQLFetch(hStatement_.get()) == SQL_NO_DATA) {
+    closeCursor(hStatement_, function, closeText);
+    throw ErrorOdbc(function, "Not found");
+  }
+  uuid = readNodeText(hStatement_, 1);
+  VUREX_TRACE(v, 4, function, "uuid = " << uuid);
+  tag = readNodeText(hStatement_, 2);
+  VUREX_TRACE(v, 4, function, "tag = " << tag);
+  description = readNodeText(hStatement_, 3);
+  VUREX_TRACE(v, 4, function, "description = " << description);
+  type = readNodeText(hStatement_, 4);
+  VUREX_TRACE(v, 4, function, "type = " << type);
+  parent = readNodeInteger(hStatement_, 5);
+  VUREX_TRACE(v, 4, function, "parentId = " << parent);
+  root = readNodeInteger(hStatement_, 6);
+  VUREX_TRACE(v, 4, function, "rootId = " << root);
+  createdAt = readNodeDouble(hStatement_, 7);
+  VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
+  updatedAt = readNodeDouble(hStatement_, 8);
+  VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
+  if (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+    closeCursor(hStatement_, function, closeText);
+    throw ErrorOdbc(function, "Duplicate ID");
+  }
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+}
+
+void PersistencyOdbc::retrieveChildren(int id, std::vector<std::pair<int, std::string>>& children) {
+  const char* function = "PersistencyOdbc::retrieveChildren";
+  requireOpen(function);
+  const int v = verbosity_ + localOffset;
+  const std::string sqlcommand =
+      "SELECT ID, TYPE FROM N WHERE PARENT = " + std::to_string(id) + " ORDER BY ID";
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  execDirect(hStatement_, sqlcommand, function, execText);
+  while (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+    const auto childId =
+        getInteger(hStatement_, 1, 10, function,
+                   "Error in SQLGetData(hStatement_, 1, SQL_C_LONG, &childId, 10, &ValueLen) ");
+    if (!childId) throw ErrorOdbc(function, "Could not read ID field in N table");
+    VUREX_TRACE(v, 4, function, "childId = " << *childId);
+    const auto childType = getText(
+        hStatement_, 2, 512, function,
+        "Error in SQLGetData(hStatement_, 2, SQL_C_WCHAR, szData, sizeof(szData), &ValueLen) ");
+    if (!childType) throw ErrorOdbc(function, "Could not read TYPE field in N table");
+    VUREX_TRACE(v, 4, function, "childType = " << *childType);
+    if (*childId != id) children.emplace_back(*childId, *childType);
+  }
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+}
+
+void PersistencyOdbc::update(int id) {
+  const char* function = "PersistencyOdbc::update";
+  requireOpen(function);
+  const int v = verbosity_ + localOffset;
+  // The time is the client's clock in whole seconds since 1970 (as the
+  // creation time), written as a plain number so that every data source
+  // stores and reads it back as the same double.
+  std::ostringstream sql;
+  sql.imbue(std::locale::classic());
+  sql << "UPDATE N SET UPDATED_AT = " << static_cast<long long>(std::time(nullptr))
+      << " WHERE ID = " << id;
+  const std::string sqlcommand = sql.str();
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  execDirect(hStatement_, sqlcommand, function, execText);
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+}
+
+namespace {
+
+int countWith(const OdbcHandle& statement, const std::string& sqlcommand, const char* function) {
+  execDirect(statement, sqlcommand, function, execText);
+  SQLFetch(statement.get());
+  return getInteger(statement, 1, 0, function,
+                    "Error in SQLGetData(hStatement_,1,SQL_C_LONG,&RowCount,0,&ValueLen) ")
+      .value_or(0);
+}
+
+} // namespace
+
+int PersistencyOdbc::countRows(const std::string& table, int id) {
+  const char* function = "PersistencyOdbc::countRows";
+  requireOpen(function);
+  requireKnownTable(function, table);
+  const int v = verbosity_ + localOffset;
+  std::string sqlcommand = "SELECT COUNT(*) FROM " + table;
+  if (id > 0) sqlcommand += " WHERE ID = " + std::to_string(id);
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  const int count = countWith(hStatement_, sqlcommand, function);
+  VUREX_TRACE(v, 4, function, "Table currently has " << count << " rows");
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  return count;
+}
+
+int PersistencyOdbc::countCID(int nid, const std::string& table) {
+  const char* function = "PersistencyOdbc::countCID";
+  requireOpen(function);
+  requireKnownTable(function, table);
+  const int v = verbosity_ + localOffset;
+  std::string sqlcommand = "SELECT COUNT(*) FROM " + table;
+  if (nid >= 0) sqlcommand += " WHERE NID = " + std::to_string(nid);
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  const int count = countWith(hStatement_, sqlcommand, function);
+  VUREX_TRACE(v, 4, function, "Table currently has " << count << " rows with NID = " << nid);
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  return count;
+}
+
+void PersistencyOdbc::purge(const std::string& table, int id) {
+  const char* function = "PersistencyOdbc::purge";
+  requireOpen(function);
+  requireKnownTable(function, table);
+  const int v = verbosity_ + localOffset;
+  std::string sqlcommand = "DELETE FROM " + table;
+  if (id != -1)
+    sqlcommand += (table == "N" ? " WHERE ID = " : " WHERE NID = ") + std::to_string(id);
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  const SQLRETURN result = SQLExecDirect(hStatement_.get(), (SQLCHAR*)sqlcommand.c_str(), SQL_NTS);
+  if (result == SQL_NO_DATA) {
+    VUREX_TRACE(v, 4, function, "No rows deleted");
+  } else if (result != SQL_SUCCESS) {
+    throw ErrorOdbc(function, "Error while DELETing ");
+  } else {
+    SQLLEN rowCount = 0;
+    check(SQLRowCount(hStatement_.get(), &rowCount), function,
+          "Error in SQLRowCount(hStatement_, &RowCount) ", hStatement_);
+    VUREX_TRACE(v, 4, function, "Deleted " << rowCount << " items from " << table);
+  }
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+}
+
+void PersistencyOdbc::remove(int id, const std::string& table) {
+  const char* function = "PersistencyOdbc::remove";
+  requireOpen(function);
+  requireKnownTable(function, table);
+  const int v = verbosity_ + localOffset;
+  const std::string sqlcommand = "DELETE FROM " + table + " WHERE ID = " + std::to_string(id);
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  execDirect(hStatement_, sqlcommand, function, execTextNoBlanks);
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+}
+
+void PersistencyOdbc::removeObject(int id) {
+  const char* function = "PersistencyOdbc::removeObject";
+  requireOpen(function);
+  const int v = verbosity_ + localOffset;
+  VUREX_TRACE(v, 3, function, "Entered");
+  // Element rows before their headers and N last: every clause still finds
+  // the header rows and the RANGE of row id that it reads.
+  static constexpr std::array<const char*, 12> clauses = {
+      "from ivv where exists(select 1 from iv where ivv.vid = iv.id and iv.nid >= %d and iv.nid < "
+      "%d + (select range from n where id = %d))",
+      "from svv where exists(select 1 from sv where svv.vid = sv.id and sv.nid >= %d and sv.nid < "
+      "%d + (select range from n where id = %d))",
+      "from qvv where exists(select 1 from qv where qvv.vid = qv.id and qv.nid >= %d and qv.nid < "
+      "%d + (select range from n where id = %d))",
+      "from qmv where exists(select 1 from qm where qmv.mid = qm.id and qm.nid >= %d and qm.nid < "
+      "%d + (select range from n where id = %d))",
+      "from i where nid >= %d and nid < %d + (select range from n where id = %d)",
+      "from iv where nid >= %d and nid < %d + (select range from n where id = %d)",
+      "from s where nid >= %d and nid < %d + (select range from n where id = %d)",
+      "from sv where nid >= %d and nid < %d + (select range from n where id = %d)",
+      "from q where nid >= %d and nid < %d + (select range from n where id = %d)",
+      "from qv where nid >= %d and nid < %d + (select range from n where id = %d)",
+      "from qm where nid >= %d and nid < %d + (select range from n where id = %d)",
+      "from n where id >= %d and id < %d + (select range from n where id = %d)"};
+  const char* queryText = "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)query.c_str(), SQL_NTS) ";
+  push_transaction();
+  const std::string idText = std::to_string(id);
+  for (const char* pattern : clauses) {
+    std::string clause(pattern);
+    for (std::size_t at = clause.find("%d"); at != std::string::npos; at = clause.find("%d", at))
+      clause.replace(at, 2, idText);
+    execDirect(hStatement_, "select count(*) " + clause, function, queryText);
+    SQLFetch(hStatement_.get());
+    const int count =
+        getInteger(hStatement_, 1, 0, function,
+                   "Error in SQLGetData(hStatement_, 1, SQL_C_LONG, &RowCount, 0, &ValueLen) ")
+            .value_or(0);
+    closeCursor(hStatement_, function, closeText);
+    if (count > 0) {
+      const std::string query = "delete " + clause;
+      VUREX_TRACE(v, 4, function, "Now performing query: " << query);
+      execDirect(hStatement_, query, function, queryText);
+      closeCursor(hStatement_, function, closeText);
+    }
+  }
+  pop_transaction();
+  VUREX_TRACE(v, 4, function, "Done");
+}

@@ -1,0 +1,160 @@
+#include "OdbcTestSupport.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "vurex/utility/Text.h"
+
+void registerOdbcTestModel() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    NodeFactory::registerType<OdbcTestModel>("OdbcTestModel", "model of the store tests", "unit",
+                                             true);
+  });
+}
+
+std::unique_ptr<OdbcTestModel> makeTree(const std::string& tag, int children) {
+  registerOdbcTestModel();
+  auto root =
+      std::make_unique<OdbcTestModel>(Defaults(tag, "a tree"), 0, nullptr, nullptr, nullptr);
+  for (int i = 0; i < children; ++i)
+    root->addChild("OdbcTestModel", Defaults("c" + std::to_string(i), "a child"));
+  return root;
+}
+
+int insertTree(PersistencyOdbc& store, Node& root) {
+  store.push_transaction();
+  store.lockIds();
+  const int first = store.getId();
+  root.insert(store, root.id() - first);
+  store.pop_transaction();
+  return first;
+}
+
+std::unique_ptr<OdbcTestModel> restoreTree(PersistencyOdbc& store, int id) {
+  registerOdbcTestModel();
+  std::unique_ptr<Node> node =
+      NodeFactory::create("OdbcTestModel", Defaults(), id, &store, nullptr, nullptr);
+  auto* model = dynamic_cast<OdbcTestModel*>(node.get());
+  if (model == nullptr) return nullptr;
+  node.release();
+  return std::unique_ptr<OdbcTestModel>(model);
+}
+
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "zq";
+}
+
+void expectSuccess(SQLRETURN result, SQLSMALLINT type, SQLHANDLE handle, const std::string& what) {
+  if (result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO || result == SQL_NO_DATA) return;
+  std::string message;
+  SQLCHAR state[6];
+  SQLINTEGER native;
+  SQLCHAR text[1024];
+  for (SQLSMALLINT i = 1;
+       SQLGetDiagRec(type, handle, i, state, &native, text, sizeof(text), nullptr) == SQL_SUCCESS;
+       ++i)
+    message += std::string(reinterpret_cast<char*>(text)) + "; ";
+  ADD_FAILURE() << what << ": " << message;
+}
+
+} // namespace
+
+RawDatabase::RawDatabase() {
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+  SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+  const std::string user = env("PERSISTENCY_USER"), password = env("PERSISTENCY_PASSWORD");
+  expectSuccess(SQLConnect(dbc_, (SQLCHAR*)"persistency", SQL_NTS, (SQLCHAR*)user.c_str(), SQL_NTS,
+                           (SQLCHAR*)password.c_str(), SQL_NTS),
+                SQL_HANDLE_DBC, dbc_, "connect");
+  std::array<char, 64> name{};
+  SQLSMALLINT length = 0;
+  SQLGetInfo(dbc_, SQL_DBMS_NAME, name.data(), name.size(), &length);
+  postgres_ = std::strcmp(name.data(), "PostgreSQL") == 0;
+}
+
+RawDatabase::~RawDatabase() {
+  SQLDisconnect(dbc_);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+void RawDatabase::exec(const std::string& sql) {
+  SQLHANDLE statement = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
+  expectSuccess(SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS), SQL_HANDLE_STMT,
+                statement, sql);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+}
+
+int RawDatabase::integer(const std::string& sql) {
+  SQLHANDLE statement = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
+  expectSuccess(SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS), SQL_HANDLE_STMT,
+                statement, sql);
+  SQLINTEGER value = -1;
+  SQLLEN indicator = 0;
+  if (SQLFetch(statement) == SQL_SUCCESS)
+    SQLGetData(statement, 1, SQL_C_LONG, &value, 0, &indicator);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return indicator == SQL_NULL_DATA ? -1 : value;
+}
+
+std::string RawDatabase::text(const std::string& sql) {
+  SQLHANDLE statement = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
+  expectSuccess(SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS), SQL_HANDLE_STMT,
+                statement, sql);
+  std::vector<SQLWCHAR> buffer(2048, 0);
+  SQLLEN indicator = 0;
+  if (SQLFetch(statement) == SQL_SUCCESS)
+    SQLGetData(statement, 1, SQL_C_WCHAR, buffer.data(), buffer.size() * sizeof(SQLWCHAR),
+               &indicator);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  std::u16string wide;
+  for (SQLWCHAR unit : buffer) {
+    if (unit == 0) break;
+    wide.push_back(static_cast<char16_t>(unit));
+  }
+  return convertWideToUtf8(wide);
+}
+
+int RawDatabase::totalRows() {
+  int total = 0;
+  for (const char* table : {"N", "I", "IV", "IVV", "Q", "QV", "QVV", "QM", "QMV", "S", "SV", "SVV"})
+    total += integer(std::string("SELECT COUNT(*) FROM ") + table);
+  return total;
+}
+
+void OdbcStoreTest::SetUp() {
+  registerOdbcTestModel();
+  store = std::make_unique<PersistencyOdbc>("persistency");
+  store->purgeAll();
+}
+
+// The driver manager unloads a driver with its last connection, after which
+// the leak checker can no longer name the driver's allocations. Keeping the
+// drivers loaded for the whole run lets the suppressions below match them.
+namespace {
+const bool driversPinned = [] {
+  for (const char* driver : {"libsqlite3odbc.so", "psqlodbcw.so"})
+    for (const char* dir : {"", "/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/odbc/"})
+      if (dlopen((std::string(dir) + driver).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr) break;
+  return true;
+}();
+} // namespace
+
+// The driver manager and the drivers keep a few process-wide allocations
+// until the process ends; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\nleak:psqlodbcw.so\n"
+         "leak:libpq.so\n";
+}

@@ -1,0 +1,288 @@
+// Connection, errors, transactions and the node table of the ODBC store.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "OdbcTestSupport.h"
+#include "vurex/utility/Diagnostic.h"
+
+namespace {
+
+std::string messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.message();
+  }
+  return "(nothing thrown)";
+}
+
+TEST(PersistencyOdbcConnection, FailedConnectionsGiveTheTwoLineMessage) {
+  const std::string expected =
+      "Error was thrown by function: PersistencyOdbc::PersistencyOdbc\n"
+      "Odbc database driver Error: error in call to Error while connecting to database\n";
+  EXPECT_EQ(messageOf([] { PersistencyOdbc store("no_such_data_source"); }), expected);
+
+  // A refused login reads the same, and never shows the password. (SQLite
+  // ignores the login.)
+  if (!RawDatabase().isPostgreSQL()) return;
+  const char* saved = std::getenv("PERSISTENCY_PASSWORD");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  setenv("PERSISTENCY_PASSWORD", "not-the-password", 1);
+  const std::string message = messageOf([] { PersistencyOdbc store("persistency"); });
+  if (saved != nullptr)
+    setenv("PERSISTENCY_PASSWORD", savedValue.c_str(), 1);
+  else
+    unsetenv("PERSISTENCY_PASSWORD");
+  EXPECT_EQ(message, expected);
+}
+
+TEST(ErrorOdbc, MessageForms) {
+  struct Case {
+    const char* what;
+    ErrorOdbc error;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain", ErrorOdbc("PersistencyOdbc::read", "Could not read TAG field in I table"),
+       "Error was thrown by function: PersistencyOdbc::read\n"
+       "Odbc database driver Error: error in call to Could not read TAG field in I table\n"},
+      {"invalid handle", ErrorOdbc("PersistencyOdbc::getId", "Error in SQLFetch ", nullptr, 3, -2),
+       "Error was thrown by function: PersistencyOdbc::getId\n"
+       "Odbc database driver Error: error in call to Error in SQLFetch \n"
+       "ODBC error message: Invalid handle\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.error.message(), c.expected) << c.what;
+}
+
+TEST(PersistencyOdbcConnection, DefaultVerbosityPrintsNothing) {
+  testing::internal::CaptureStdout();
+  {
+    PersistencyOdbc store("persistency");
+    store.getId();
+    store.push_transaction();
+    store.pop_transaction();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(OdbcStoreTest, FailingStatementsCarryTheDriverDiagnostics) {
+  // The detailed form: the call's text, then "ODBC error message: " with the
+  // SQLSTATE, the driver's text and the native code.
+  const std::regex detailed("^Error was thrown by function: (PersistencyOdbc::[a-zA-Z]+)\n"
+                            "Odbc database driver Error: error in call to ([^\n]*)\n"
+                            "(ODBC error message: [0-9A-Z]{5} [\\s\\S]* -?[0-9]+\n)$");
+  const char* prepareCall =
+      "Error in SQLPREPARE(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ";
+  const char* executeCall = "Error in SQLExecute(hStatement_) ";
+  struct Case {
+    const char* what;
+    std::function<std::string()> failure; // the message of the failure
+    const char* function;
+    std::vector<std::string> calls; // PostgreSQL reports a missing table only on execution
+  };
+  const Case cases[] = {
+      {"missing table",
+       [] {
+         RawDatabase raw;
+         raw.exec("DROP TABLE IF EXISTS QMV_AWAY");
+         raw.exec("ALTER TABLE QMV RENAME TO QMV_AWAY");
+         std::string message;
+         {
+           PersistencyOdbc s("persistency");
+           auto tree = makeTree("t", 0);
+           message = messageOf([&] { insertTree(s, *tree); });
+         }
+         raw.exec("ALTER TABLE QMV_AWAY RENAME TO QMV");
+         return message;
+       },
+       "PersistencyOdbc::insert",
+       {prepareCall, executeCall}},
+      {"duplicate id",
+       [] {
+         PersistencyOdbc s("persistency");
+         auto tree = makeTree("t", 0);
+         s.insertObject(*tree, 0);
+         return messageOf([&] { s.insertObject(*tree, 0); });
+       },
+       "PersistencyOdbc::insertObject",
+       {executeCall}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string message = c.failure();
+    // Keep the store's own lines, without the callers appended on the way.
+    const auto called = message.find("Called from function");
+    if (called != std::string::npos) message = message.substr(0, called);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(message, match, detailed)) << message;
+    EXPECT_EQ(match[1].str(), c.function);
+    EXPECT_THAT(c.calls, testing::Contains(match[2].str()));
+    EXPECT_EQ(message.find("ODBC error message: 01004"), std::string::npos);
+  }
+}
+
+TEST_F(OdbcStoreTest, NestedTransactionsCommitOnlyAtTheOutermostPop) {
+  RawDatabase other;
+  auto tree = makeTree("t", 0);
+  store->push_transaction();
+  store->push_transaction();
+  store->push_transaction();
+  store->insertObject(*tree, 0);
+  // A second connection sees the row only once the last pop committed it.
+  const int expectedDepths[] = {2, 1, 0, 0};
+  const int visibleAfter[] = {0, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(store->pop_transaction(), expectedDepths[i]) << "pop " << i + 1;
+    EXPECT_EQ(other.integer("SELECT COUNT(*) FROM N"), visibleAfter[i]) << "pop " << i + 1;
+  }
+}
+
+TEST_F(OdbcStoreTest, AnOpenTransactionIsRolledBackWhenTheStoreGoes) {
+  auto tree = makeTree("t", 2);
+  {
+    PersistencyOdbc s("persistency");
+    s.push_transaction();
+    tree->insert(s, 0);
+    EXPECT_EQ(s.transactionDepth(), 1);
+  }
+  RawDatabase raw;
+  EXPECT_EQ(raw.totalRows(), 0);
+}
+
+TEST_F(OdbcStoreTest, GetIdIsOnePastTheHighestRange) {
+  EXPECT_EQ(store->getId(), 0);
+  auto tree = makeTree("root", 11);
+  ASSERT_EQ(tree->range(), 12);
+  EXPECT_EQ(insertTree(*store, *tree), 0);
+  EXPECT_EQ(store->getId(), 12);
+  auto second = makeTree("second", 1);
+  EXPECT_EQ(insertTree(*store, *second), 12);
+  EXPECT_EQ(store->getId(), 14);
+}
+
+TEST_F(OdbcStoreTest, NodeRowsReadBackByIdAndByUuid) {
+  auto tree = makeTree("root", 3);
+  const int id = insertTree(*store, *tree);
+  RawDatabase raw;
+  struct Row {
+    int id;
+    std::string tag, type;
+    int parent, root;
+  };
+  const Row rows[] = {{0, "root", "OdbcTestModel", 0, 0},
+                      {1, "c0", "OdbcTestModel", 0, 0},
+                      {2, "c1", "OdbcTestModel", 0, 0},
+                      {3, "c2", "OdbcTestModel", 0, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tag);
+    std::string uuid, tag, description, type;
+    int parent = 0, root = 0;
+    double created = 0, updated = 0;
+    store->retrieveObject(id + row.id, uuid, tag, description, type, parent, root, created,
+                          updated);
+    EXPECT_EQ(tag, row.tag);
+    EXPECT_EQ(type, row.type);
+    EXPECT_EQ(parent, row.parent);
+    EXPECT_EQ(root, row.root);
+    const Node& node = row.id == 0 ? static_cast<Node&>(*tree) : tree->child(row.tag);
+    EXPECT_EQ(uuid, node.uuid());
+    EXPECT_EQ(created, node.createdAt());
+    EXPECT_EQ(updated, 0.0);
+    EXPECT_EQ(raw.text("SELECT FULLTAG FROM N WHERE ID = " + std::to_string(row.id)),
+              node.fullTag());
+
+    int byUuidId = -1;
+    std::string tag2, description2, type2;
+    store->retrieveObject(uuid, byUuidId, tag2, description2, type2, parent, root, created,
+                          updated);
+    EXPECT_EQ(byUuidId, id + row.id);
+    EXPECT_EQ(tag2, row.tag);
+  }
+  EXPECT_EQ(raw.integer("SELECT RANGE FROM N WHERE ID = 0"), 4);
+
+  std::vector<std::pair<int, std::string>> children{{99, "kept"}};
+  store->retrieveChildren(id, children);
+  const std::vector<std::pair<int, std::string>> expected{
+      {99, "kept"}, {1, "OdbcTestModel"}, {2, "OdbcTestModel"}, {3, "OdbcTestModel"}};
+  EXPECT_EQ(children, expected);
+
+  std::string uuid, tag, description, type;
+  int parent, root;
+  double created, updated;
+  EXPECT_THAT(messageOf([&] {
+                store->retrieveObject(77, uuid, tag, description, type, parent, root, created,
+                                      updated);
+              }),
+              testing::HasSubstr("error in call to Not found\n"));
+}
+
+TEST_F(OdbcStoreTest, UpdateTimeIsWrittenAndReadBack) {
+  auto tree = makeTree("root", 0);
+  const int id = insertTree(*store, *tree);
+  const double before = static_cast<double>(std::time(nullptr));
+  store->update(id);
+  std::string uuid, tag, description, type;
+  int parent, root;
+  double created, updated;
+  store->retrieveObject(id, uuid, tag, description, type, parent, root, created, updated);
+  EXPECT_GE(updated, before);
+  EXPECT_LE(updated, before + 5);
+  EXPECT_THAT(messageOf([&] { store->update(4242); }),
+              testing::HasSubstr(
+                  "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) "));
+}
+
+TEST_F(OdbcStoreTest, CountsPurgesAndRemovals) {
+  auto first = makeTree("first", 2);   // ids 0..2
+  auto second = makeTree("second", 1); // ids 3..4
+  insertTree(*store, *first);
+  insertTree(*store, *second);
+  // Every model writes one row into I (count) and two into S (name, note).
+  struct Case {
+    const char* what;
+    std::function<int()> count;
+    int expected;
+  };
+  const Case counts[] = {
+      {"countRows N, all", [&] { return store->countRows("N", 0); }, 5},
+      {"countRows N, id 3", [&] { return store->countRows("N", 3); }, 1},
+      {"countCID I, nid 0", [&] { return store->countCID(0, "I"); }, 1},
+      {"countCID S, nid 4", [&] { return store->countCID(4, "S"); }, 2},
+      {"countCID I, all", [&] { return store->countCID(-1, "I"); }, 5},
+  };
+  for (const Case& c : counts)
+    EXPECT_EQ(c.count(), c.expected) << c.what;
+
+  store->purge("S", 4);
+  EXPECT_EQ(store->countCID(4, "S"), 0);
+  EXPECT_EQ(store->countCID(3, "S"), 2);
+  store->purge("N", 4);
+  EXPECT_EQ(store->countRows("N", 4), 0);
+  store->purge("Q", 999); // nothing to delete: no error
+  store->remove(3, "N");
+  EXPECT_EQ(store->countRows("N", 3), 0);
+  EXPECT_THAT(messageOf([&] { store->remove(3, "N"); }), testing::HasSubstr("SQLEXECDIRECT"));
+
+  // removeObject takes the whole range of the first tree and nothing else.
+  RawDatabase raw;
+  const int secondRows =
+      raw.integer("SELECT COUNT(*) FROM IVV WHERE VID IN (SELECT ID FROM IV WHERE NID >= 3)");
+  testing::internal::CaptureStdout();
+  store->removeObject(0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "PersistencyOdbc::removeObject *** Entered\n");
+  for (const char* table : {"I", "IV", "Q", "QV", "QM", "S", "SV"})
+    EXPECT_EQ(raw.integer(std::string("SELECT COUNT(*) FROM ") + table + " WHERE NID < 3"), 0)
+        << table;
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM N WHERE ID < 3"), 0);
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM IVV"), secondRows);
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM QMV WHERE MID NOT IN (SELECT ID FROM QM)"), 0);
+  EXPECT_EQ(store->transactionDepth(), 0);
+
+  EXPECT_EQ(store->purgeAll(), 0);
+  EXPECT_EQ(raw.totalRows(), 0);
+}
+
+} // namespace
