@@ -1,0 +1,100 @@
+#pragma once
+// Phase::Generic: a phase whose properties come from a property model, an
+// object of the property-model interface Phase::Generic::Interface (the
+// ideal model Phase::Ideal is its root implementation; the equations of state
+// and activity models derive from it). The phase owns its model for its whole
+// life, hands it a view of the current molar fractions with every request and
+// answers the property operations by forwarding them. It adds nothing
+// persistent; clone, type name, initializeNonPersistents and the assignments
+// stay abstract (the registered phase types supply them).
+//
+// Argument order: the phase's operations take pressure first; the model's
+// transport operations (mu_, kappa_, sigma_) take temperature first.
+
+#include "vurex/core/Vector.h"
+#include "vurex/phases/MassMolarProperties.h"
+
+#include <memory>
+
+namespace Phase {
+
+class Generic : public MassMolarProperties {
+ public:
+  class Interface;
+
+  // --- construction -------------------------------------------------------------
+  // The MassMolarProperties part, then the phase takes the model over. If the
+  // base construction fails, the model dies with the parameter.
+  Generic(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+          std::unique_ptr<Interface> model);
+  ~Generic() override;
+
+  // Stores the phase type and writes it into the model as well.
+  void setPhaseType(PhaseType type) override;
+
+  // --- forwarded property operations --------------------------------------------
+  // Each raises ErrorRunTime "No components defined" on an empty list.
+  const Value& calculate_P(const Value& rho, const Value& T) override; // model gets sum x
+  const Value& calculate_rho(const Value& P, const Value& T) override;
+  const Value& calculate_H(const Value& P, const Value& T) override;
+  const Value& calculate_Cp(const Value& P, const Value& T) override;
+  const Value& calculate_S(const Value& P, const Value& T) override;
+  Value mu(const Value& P, const Value& T) override;    // model gets (T, P)
+  Value kappa(const Value& P, const Value& T) override; // model gets (T, P)
+  Value sigma(const Value& P, const Value& T) override; // model gets (T, P)
+  const Value& fugacity(int i) override;
+
+  // Lets the model prepare what depends on T and the composition alone.
+  virtual void prepare(const Value& T);
+  // Lets the model compute the fugacity terms of every component.
+  virtual void preparefugacity(const Value& P, const Value& T);
+
+  // The owned model.
+  Interface& model() { return *model_; }
+  const Interface& model() const { return *model_; }
+
+ private:
+  // Sum of the molar fractions from the adimensional zero.
+  Value sumx_() const;
+
+  std::unique_ptr<Interface> model_;
+};
+
+// The contract between a generic phase and its property model. x is a
+// read-only view of the phase's molar fractions, which need not sum to 1:
+// sumx is their sum and results are for that amount. The thermodynamic
+// operations return references to values held in the model, valid until
+// the next call of the same operation; the transport operations return new
+// values. Units: P Pa, T K, densities kmol/m3, enthalpy J/kmol, entropy and
+// heat capacity J/(kmol*K), viscosity Pa*s, conductivity W/(m*K), surface
+// tension N/m.
+class Generic::Interface {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+
+  virtual ~Interface() = default;
+
+  // After the owning phase was created or restored: its mass density (kg/m3)
+  // and average molecular weight (kg/kmol).
+  virtual void initializeNonPersistents(const Vector& x, const Value& rho, const Value& amw) = 0;
+  // What depends on temperature and composition alone.
+  virtual void prepare(const Value& T, const Vector& x) = 0;
+  // ln phi of every component, read afterwards through fugacity_.
+  virtual void preparefugacity(const Value& P, const Value& T, const Vector& x,
+                               const Value& sumx) = 0;
+  // Pressure at molar density rho and T.
+  virtual const Value& calculate_P_(const Value& rho, const Value& T, const Vector& x,
+                                    const Value& sumx) = 0;
+  virtual const Value& calculate_rho_(const Value& P, const Value& T, const Vector& x) = 0;
+  virtual const Value& calculate_H_(const Value& P, const Value& T, const Vector& x) = 0;
+  virtual const Value& calculate_S_(const Value& P, const Value& T, const Vector& x) = 0;
+  virtual const Value& calculate_Cp_(const Value& P, const Value& T, const Vector& x) = 0;
+  // ln phi of component i as the last preparefugacity stored it.
+  virtual const Value& fugacity_(int i) = 0;
+  // Transport: temperature first.
+  virtual Value mu_(const Value& T, const Value& P, const Vector& x) = 0;
+  virtual Value kappa_(const Value& T, const Value& P, const Vector& x) = 0;
+  virtual Value sigma_(const Value& T, const Value& P, const Vector& x) = 0;
+};
+
+} // namespace Phase

@@ -1,0 +1,87 @@
+#pragma once
+// Phase::Ideal: the ideal property model, and the base of every other model.
+// A vapour is an ideal-gas mixture, a liquid or solid an ideal solution:
+// every property is the mole-fraction-weighted sum of the pure-component
+// routes of the global component list, the only mixing term being the ideal
+// entropy of mixing -R sum x ln x. A component whose fraction is not above 0
+// is skipped by every mixing rule (no route call, no ln 0).
+//
+//   phase type   enthalpy  entropy  heat capacity  density
+//   vapor (1)    hv        sv       cpv            P / (R T)
+//   liquid (2)   hl        sl       cpl            1 / sum (x / rhol)
+//   solid (3)    hs        ss       cps            1 / sum (x / rhos)
+//   other        0         0        0              0
+//
+// Fugacity: ln phi_i = ln K_i (the component's K-value) in a liquid or solid,
+// 0 otherwise. Transport: Wilke's rule for the vapour viscosity, the
+// logarithmic rule for the liquid one, a Wassiljewa-type rule for the vapour
+// conductivity, a power-mean rule for the liquid one and a volume-weighted
+// mean of sigma^(1/4) for the liquid surface tension. Transport results are
+// plain numbers (no derivatives) except the liquid conductivity, which keeps
+// the derivatives of the fractions.
+//
+// The thermodynamic results live in the members below (derived models write
+// into them too); the per-component arrays are sized by the component count
+// at construction, which must not change while the model exists.
+
+#include "vurex/phases/Generic.h"
+#include "vurex/utility/Diagnostic.h"
+
+#include <vector>
+
+namespace Phase {
+
+class Ideal : public Generic::Interface, public virtual Diagnostic {
+ public:
+  using PhaseType = Vurex::Utility::PhaseType;
+
+  Ideal();
+  ~Ideal() override;
+
+  // The owning phase keeps this equal to its own phase type.
+  void setPhaseType(PhaseType type) { phaseType_ = type; }
+  PhaseType phaseType() const { return phaseType_; }
+
+  // --- Generic::Interface ---------------------------------------------------------
+  // Nothing to rebuild or prepare for the ideal model.
+  void initializeNonPersistents(const Vector& x, const Value& rho, const Value& amw) override;
+  void prepare(const Value& T, const Vector& x) override;
+  void preparefugacity(const Value& P, const Value& T, const Vector& x, const Value& sumx) override;
+  // sumx R T rho.
+  const Value& calculate_P_(const Value& rho, const Value& T, const Vector& x,
+                            const Value& sumx) override;
+  const Value& calculate_rho_(const Value& P, const Value& T, const Vector& x) override;
+  const Value& calculate_H_(const Value& P, const Value& T, const Vector& x) override;
+  const Value& calculate_S_(const Value& P, const Value& T, const Vector& x) override;
+  const Value& calculate_Cp_(const Value& P, const Value& T, const Vector& x) override;
+  const Value& fugacity_(int i) override;
+  Value mu_(const Value& T, const Value& P, const Vector& x) override;
+  Value kappa_(const Value& T, const Value& P, const Vector& x) override;
+  Value sigma_(const Value& T, const Value& P, const Vector& x) override;
+
+ protected:
+  PhaseType phaseType_;
+  double muvv_ = 0.0;        // last vapour viscosity, Pa*s
+  double lnmul_ = 0.0;       // ln of the last liquid viscosity
+  std::vector<double> muvi_; // component vapour viscosities, Pa*s
+  std::vector<double> mwi_;  // component molecular weights, kg/kmol
+  Value pmol_;               // pressure result, Pa
+  Value rhomol_;             // molar density result, kmol/m3
+  Value vmol_;               // molar volume accumulator, m3/kmol
+  Value rhoi_;               // component molar density, scratch
+  Value hmol_;               // molar enthalpy result, J/kmol
+  Value hi_;                 // component molar enthalpy, scratch
+  Value smol_;               // molar entropy result, J/(kmol*K)
+  Value si_;                 // component molar entropy, scratch
+  Value cpmol_;              // molar heat capacity result, J/(kmol*K)
+  Value cpi_;                // component molar heat capacity, scratch
+  std::vector<Value> lnphi_; // ln fugacity coefficients, one per component
+
+ private:
+  // Scratch of the vapour conductivity: viscosities, weights, conductivities.
+  std::vector<double> muk_;
+  std::vector<double> mwk_;
+  std::vector<double> kvk_;
+};
+
+} // namespace Phase

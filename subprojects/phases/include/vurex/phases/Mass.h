@@ -1,0 +1,132 @@
+#pragma once
+// Phase::Mass: the root of the phase classes. How much of one material phase
+// flows in a stream and of what composition, on a mass basis:
+//   fraction   the phase's share of its stream (adimensional)
+//   mdot       total mass flow (kg/s in SI)
+//   w[i]       mass fractions, one per component of the component list
+//   mdotcomps  component mass flows (kg/s in SI)
+// plus the phase type (vapor, liquid, solid; set by the concrete phase) and
+// the phase index (set by the stream). A phase keeps no temperature and no
+// pressure: the stream passes them to every property operation.
+//
+// Flows and fractions are kept consistent under a mass-balance mode: the
+// caller says which of them are given (the mode) and the phase computes the
+// others (calculateX). A mass phase handles the modes Mw and M; the molar
+// phases (Phase::MassMolar) handle all six. The composition setters write
+// what a mode fixes and recompute nothing: the caller follows with
+// calculateX or calculate.
+//
+// Errors: an empty component list gives ErrorRunTime "No components
+// defined"; an unhandled mode ErrorSmartEnum "massbalance"; a component index
+// outside the list ErrorRunTime with the index as text.
+
+#include "vurex/core/Model.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <vector>
+
+namespace Phase {
+
+class Mass : public Model {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+  using MassBalanceMode = Vurex::Utility::MassBalanceMode;
+  using PhaseType = Vurex::Utility::PhaseType;
+  using PhaseIndex = Vurex::Utility::PhaseIndex;
+
+  // --- construction -------------------------------------------------------------
+  // The Model part, then the quantities (addVariables); with a store the
+  // options are read back. ErrorRunTime "no components defined" when the
+  // component list is empty.
+  Mass(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Mass() override;
+
+  // --- Model operations ---------------------------------------------------------
+  int category() const override; // 1: phase
+  // Mode Mw from mdot and w (this class's own version, not the virtual one).
+  void calculate(int level) override;
+  // Only checks that there are components.
+  void setup() override;
+  // A phase has no equations of its own: null.
+  ObjectiveNleAd* objective() override;
+
+  // --- the phase interface ------------------------------------------------------
+  // Mode Mw: normalises w and fills mdotcomps from mdot.
+  virtual void calculateMw_();
+  // Mode M: mdot and w from mdotcomps.
+  virtual void calculateM_();
+  // Copy the other phase's object data (the concrete phases implement both).
+  virtual Mass& operator=(Mass&& other) = 0;
+  virtual Mass& operator=(const Mass& other) = 0;
+  virtual void setPhaseType(PhaseType type);
+  // The mode in which the phase describes its composition: Mw here.
+  virtual MassBalanceMode representation() const;
+  // mdot here (ndot for a molar phase).
+  virtual Value& totalFlow();
+  // Component flow i: mdotcomps[i] here (ndotcomps[i] for a molar phase). The
+  // read-only form is bounds-tested by the container (std::out_of_range).
+  virtual const Value& flow(int i) const;
+  virtual Value& flow(int i);
+  // Composition element i (unchecked) and the composition vector: w here.
+  virtual Value& frac(int i);
+  virtual std::vector<Quantity>& fracs();
+  // Properties at pressure P (Pa) and temperature T (K); nothing for a mass
+  // phase. With writeH false the molar enthalpy is kept.
+  virtual void calculateProperties(const Value& P, const Value& T, bool writeH);
+  // Completes flows and composition from what `mode` fixes.
+  virtual void calculateX(MassBalanceMode mode);
+  virtual void setEquimolar(MassBalanceMode mode);
+  virtual void setEquimass(MassBalanceMode mode);
+  virtual void setPure(MassBalanceMode mode, int i);
+  // Every other component at e, component i at 1 - (N-1) e.
+  virtual void setImpure(MassBalanceMode mode, int i, double e);
+  virtual void setEquimolarNoKey(MassBalanceMode mode, int i);
+  virtual void setEquimassNoKey(MassBalanceMode mode, int i);
+  // Exactly one mass fraction 1.0 and all others 0.0, no tolerance.
+  virtual bool isPure() const;
+  // Zeroes the composition that `mode` fixes; totals untouched.
+  virtual void clearComposition(MassBalanceMode mode);
+  // Adds the other's component flows and recomputes (mode M here).
+  virtual Mass& operator+=(const Mass& other);
+  // Subtracts the other's component flows, never below zero, and recomputes.
+  virtual Mass& operator-=(const Mass& other);
+  // Scales the flows; fractions unchanged, nothing recomputed.
+  virtual Mass& operator*=(const Value& factor);
+
+  // --- non-virtual --------------------------------------------------------------
+  PhaseType phaseType() const { return phaseType_; }
+  PhaseIndex phaseIndex() const { return phaseIndex_; }
+  // phase index = base advanced by offset (liquid1 + k, solid1 + k).
+  void setPhaseIndex(PhaseIndex base, int offset);
+  // Adds the other's component flows first .. last-1 (through flow(), so molar
+  // flows for molar phases) and recomputes in the flow-only mode of the
+  // representation. Both phases must share the representation (asserted).
+  void addComponents(const Mass& other, int first, int last);
+  // Registers the quantities and builds the per-component vectors; the
+  // constructor calls it, and so does a clone after copying.
+  void addVariables();
+
+  // --- the quantities -----------------------------------------------------------
+  Quantity fraction;               // "fraction", adimensional
+  Quantity mdot;                   // "mdot", kg/s
+  std::vector<Quantity> w;         // "w[i]", adimensional
+  std::vector<Quantity> mdotcomps; // "mdotcomps[i]", kg/s
+
+ protected:
+  // ErrorRunTime(function, "No components defined") when the list is empty.
+  static void requireComponents(const char* function);
+  // ErrorRunTime(function, index as text) unless 0 <= i < N.
+  static void requireIndex(const char* function, int i);
+  // ErrorSmartEnum(function, "massbalance", name of mode).
+  [[noreturn]] static void modeError(const char* function, MassBalanceMode mode);
+
+  PhaseType phaseType_;
+  PhaseIndex phaseIndex_;
+};
+
+// The flow-only mode of the same basis: Mx, Mw, M give M; Nx, Nw, N give N.
+// ErrorSmartEnum "massbalance" (from "Phase::flowonly") outside 1..6.
+Vurex::Utility::MassBalanceMode flowonly(Vurex::Utility::MassBalanceMode mode);
+
+} // namespace Phase

@@ -1,0 +1,82 @@
+#pragma once
+// Phase::MassMolar: a phase on mass and molar bases. To Phase::Mass it adds
+//   AMW        average molecular weight (kg/kmol)
+//   ndot       total molar flow (kmol/s in SI)
+//   x[i]       molar fractions
+//   ndotcomps  component molar flows (kmol/s in SI)
+// and keeps both descriptions consistent under all six mass-balance modes:
+//   Nx: ndot and x given     Mx: mdot and x given     Nw: ndot and w given
+//   Mw: mdot and w given     N:  ndotcomps given      M:  mdotcomps given
+// After a mode calculation sum x = sum w = 1, ndotcomps = ndot x,
+// mdotcomps = ndotcomps mw, AMW = sum x mw = 1 / sum (w / mw), mdot = ndot AMW,
+// except in the zero-flow cases: no molar flow (mode N) leaves x = w = 1/N,
+// no mass flow (mode M) leaves them 0.
+//
+// The representation is Nx: totalFlow, flow and frac/fracs give ndot,
+// ndotcomps and x.
+
+#include "vurex/phases/Mass.h"
+
+namespace Phase {
+
+class MassMolar : public Mass {
+ public:
+  // --- construction -------------------------------------------------------------
+  // The Phase::Mass part, then AMW, ndot, x and ndotcomps.
+  MassMolar(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~MassMolar() override;
+
+  // --- overrides ----------------------------------------------------------------
+  // Mode Nx, through the virtual table.
+  void calculate(int level) override;
+  void calculateMw_() override;
+  void calculateM_() override;
+  MassBalanceMode representation() const override; // Nx
+  Value& totalFlow() override;                     // ndot
+  const Value& flow(int i) const override;         // ndotcomps.at(i)
+  Value& flow(int i) override;                     // ndotcomps[i]
+  Value& frac(int i) override;                     // x[i]
+  std::vector<Quantity>& fracs() override;         // x
+  void calculateX(MassBalanceMode mode) override;
+  void setEquimolar(MassBalanceMode mode) override;
+  void setEquimass(MassBalanceMode mode) override;
+  // Index error text: "Wrong component index = <i>  NCOMPONENTS = <N>".
+  void setPure(MassBalanceMode mode, int i) override;
+  void setImpure(MassBalanceMode mode, int i, double e) override;
+  void setEquimolarNoKey(MassBalanceMode mode, int i) override;
+  void setEquimassNoKey(MassBalanceMode mode, int i) override;
+  // Exactly one molar fraction within 10 epsilon of 1, the others within
+  // 10 epsilon of 0 (or negative).
+  bool isPure() const override;
+  void clearComposition(MassBalanceMode mode) override;
+  // With a molar phase: molar component flows, then mode N; with a mass-only
+  // phase: mass component flows, then mode M.
+  Mass& operator+=(const Mass& other) override;
+  Mass& operator-=(const Mass& other) override;
+  // ndot, mdot and the component flows scaled; fractions and AMW kept.
+  Mass& operator*=(const Value& factor) override;
+
+  // --- the remaining mode calculations -------------------------------------------
+  virtual void calculateNx_();
+  virtual void calculateMx_();
+  virtual void calculateNw_();
+  virtual void calculateN_();
+
+  // --- molecular weight of the mixture ---------------------------------------------
+  // 1 / sum (w / mw), or 0 when the sum is 0; stored in and returned as mw_.
+  Value& mww();
+  // sum x mw; stored in and returned as mw_.
+  Value& mwx();
+
+  // --- the quantities -----------------------------------------------------------
+  Quantity AMW;                    // "AMW", kg/kmol
+  Quantity ndot;                   // "ndot", kmol/s
+  std::vector<Quantity> x;         // "x[i]", adimensional
+  std::vector<Quantity> ndotcomps; // "ndotcomps[i]", kmol/s
+
+ protected:
+  Value mw_;     // result of mww and mwx, kg/kmol
+  Value sumwmw_; // work sum of mww, kmol/kg
+};
+
+} // namespace Phase

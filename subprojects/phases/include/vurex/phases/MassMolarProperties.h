@@ -1,0 +1,80 @@
+#pragma once
+// Phase::MassMolarProperties: a molar phase with derived properties
+//   vdot volume flow (m3/s)          v  molar volume (m3/kmol)
+//   rho  mass density (kg/m3)        h  enthalpy by mass (J/kg)
+//   H    enthalpy by moles (J/kmol)  cp heat capacity by mass (J/(kg*K))
+//   Cp   heat capacity by moles      s  entropy by mass (J/(kg*K))
+//   S    entropy by moles            g  Gibbs energy by mass (J/kg)
+// and the abstract property operations through which a phase obtains them
+// at a pressure and temperature given by the caller (its stream). A result
+// returned by reference stays valid until the next call of the same kind.
+//
+// Note: the quantity member `S` hides Object's string lookups S(path) in this
+// class and below; reach those as Object::S(path).
+
+#include "vurex/phases/MassMolar.h"
+
+namespace Phase {
+
+class MassMolarProperties : public MassMolar {
+ public:
+  // --- construction -------------------------------------------------------------
+  MassMolarProperties(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~MassMolarProperties() override;
+
+  // --- overrides: each mode calculation also sets vdot = mdot / rho --------------
+  void calculateMw_() override;
+  void calculateM_() override;
+  void calculateNx_() override;
+  void calculateMx_() override;
+  void calculateNw_() override;
+  void calculateN_() override;
+  // rho, v, vdot, H (when writeH), S, h, s, g, Cp and cp at P (Pa), T (K).
+  void calculateProperties(const Value& P, const Value& T, bool writeH) override;
+  // Also mixes H and S by molar flow when the other phase has properties.
+  Mass& operator+=(const Mass& other) override;
+  Mass& operator-=(const Mass& other) override;
+  // Also scales vdot.
+  Mass& operator*=(const Value& factor) override;
+
+  // --- property operations (pressure first, then temperature) ---------------------
+  // Pressure (Pa) at molar density rho (kmol/m3) and T (K).
+  virtual const Value& calculate_P(const Value& rho, const Value& T) = 0;
+  // Molar density (kmol/m3).
+  virtual const Value& calculate_rho(const Value& P, const Value& T) = 0;
+  // Molar enthalpy (J/kmol).
+  virtual const Value& calculate_H(const Value& P, const Value& T) = 0;
+  // Molar heat capacity (J/(kmol*K)).
+  virtual const Value& calculate_Cp(const Value& P, const Value& T) = 0;
+  // Molar entropy (J/(kmol*K)).
+  virtual const Value& calculate_S(const Value& P, const Value& T) = 0;
+  // Dynamic viscosity (Pa*s).
+  virtual Value mu(const Value& P, const Value& T) = 0;
+  // Thermal conductivity (W/(m*K)).
+  virtual Value kappa(const Value& P, const Value& T) = 0;
+  // Surface tension (N/m).
+  virtual Value sigma(const Value& P, const Value& T) = 0;
+  // ln of the fugacity coefficient of component i, as last prepared.
+  virtual const Value& fugacity(int i) = 0;
+
+  // Prandtl number Cp mu / kappa / AMW at (P, T), written into `result`.
+  void prandtl(const Value& P, const Value& T, Value& result);
+
+  // --- the quantities -----------------------------------------------------------
+  Quantity vdot; // "vdot", m3/s
+  Quantity v;    // "v", m3/kmol
+  Quantity rho;  // "rho", kg/m3
+  Quantity h;    // "h", J/kg
+  Quantity H;    // "H", J/kmol
+  Quantity cp;   // "cp", J/(kg*K)
+  Quantity Cp;   // "Cp", J/(kmol*K)
+  Quantity s;    // "s", J/(kg*K)
+  Quantity S;    // "S", J/(kmol*K)
+  Quantity g;    // "g", J/kg
+
+ private:
+  // vdot = mdot / rho, or cleared when rho is 0.
+  void updateVdot_();
+};
+
+} // namespace Phase

@@ -1,0 +1,102 @@
+#include "vurex/phases/Generic.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/phases/Ideal.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+namespace Phase {
+
+Generic::Generic(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+                 std::unique_ptr<Interface> model)
+    : MassMolarProperties(std::move(defaults), id, store, parent, root), model_(std::move(model)) {}
+
+Generic::~Generic() = default;
+
+void Generic::setPhaseType(PhaseType type) {
+  MassMolarProperties::setPhaseType(type);
+  // Every model of the system derives from the ideal model, which keeps the
+  // phase type; a model that does not has none to keep.
+  if (auto* ideal = dynamic_cast<Ideal*>(model_.get())) ideal->setPhaseType(type);
+}
+
+Generic::Value Generic::sumx_() const {
+  Value sum = adimensionalZero;
+  for (const Quantity& q : x)
+    sum += q;
+  return sum;
+}
+
+// ---- forwarding ------------------------------------------------------------------------------
+
+const Generic::Value& Generic::calculate_P(const Value& rho, const Value& T) {
+  requireComponents("Phase::Generic::calculate_P");
+  const Value sumx = sumx_();
+  return model_->calculate_P_(rho, T, Vector(x), sumx);
+}
+
+const Generic::Value& Generic::calculate_rho(const Value& P, const Value& T) {
+  requireComponents("Phase::Generic::calculate_rho");
+  VUREX_TRACE(verbosity_, 3, "Phase::Generic::calculate_rho", "Entered");
+  try {
+    return model_->calculate_rho_(P, T, Vector(x));
+  } catch (Error& e) {
+    e.appendCaller("Phase::Generic::calculate_rho");
+    throw;
+  }
+}
+
+const Generic::Value& Generic::calculate_H(const Value& P, const Value& T) {
+  requireComponents("Phase::Generic::calculate_H");
+  VUREX_TRACE(verbosity_, 3, "Phase::Generic::calculate_H",
+              "Entered with Pres = " << P << " Temp = " << T);
+  try {
+    return model_->calculate_H_(P, T, Vector(x));
+  } catch (Error& e) {
+    e.appendCaller("Phase::Generic::calculate_H");
+    throw;
+  }
+}
+
+const Generic::Value& Generic::calculate_Cp(const Value& P, const Value& T) {
+  requireComponents("Phase::Generic::calculate_Cp");
+  return model_->calculate_Cp_(P, T, Vector(x));
+}
+
+const Generic::Value& Generic::calculate_S(const Value& P, const Value& T) {
+  requireComponents("Phase::Generic::calculate_S");
+  return model_->calculate_S_(P, T, Vector(x));
+}
+
+Generic::Value Generic::mu(const Value& P, const Value& T) {
+  requireComponents("Phase::Generic::mu");
+  return model_->mu_(T, P, Vector(x));
+}
+
+Generic::Value Generic::kappa(const Value& P, const Value& T) {
+  requireComponents("Phase::Generic::kappa");
+  return model_->kappa_(T, P, Vector(x));
+}
+
+Generic::Value Generic::sigma(const Value& P, const Value& T) {
+  requireComponents("Phase::Generic::sigma");
+  return model_->sigma_(T, P, Vector(x));
+}
+
+const Generic::Value& Generic::fugacity(int i) {
+  requireComponents("Phase::Generic::fugacity");
+  return model_->fugacity_(i);
+}
+
+void Generic::prepare(const Value& T) {
+  requireComponents("Phase::Generic::prepare");
+  model_->prepare(T, Vector(x));
+}
+
+void Generic::preparefugacity(const Value& P, const Value& T) {
+  requireComponents("Phase::Generic::preparefugacity");
+  const Value sumx = sumx_();
+  model_->preparefugacity(P, T, Vector(x), sumx);
+}
+
+} // namespace Phase

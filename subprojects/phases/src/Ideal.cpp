@@ -1,0 +1,328 @@
+#include "vurex/phases/Ideal.h"
+
+#include "PhysicalUnits.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace Phase {
+
+namespace {
+
+using Value = GenericValue<GenericActive<double>>;
+using PhaseType = Vurex::Utility::PhaseType;
+
+const std::string& nameOf(PhaseType type) {
+  return PhaseType::entry(type).first;
+}
+
+// Components with a fraction strictly above 0 take part in a mixing rule.
+bool present(const Vector& x, std::size_t i) {
+  return x[i].value() > 0.0;
+}
+
+std::size_t count() {
+  return static_cast<std::size_t>(NCOMPONENTS);
+}
+
+const ComponentGeneric& component(std::size_t i) {
+  return *components[static_cast<int>(i)];
+}
+
+} // namespace
+
+Ideal::Ideal()
+    : muvi_(count(), 0.0), mwi_(count(), 0.0), pmol_(0.0, units::pressure),
+      rhomol_(0.0, units::molarDensity), vmol_(0.0, units::molarVolume),
+      rhoi_(0.0, units::molarDensity), hmol_(0.0, units::molarEnthalpy),
+      hi_(0.0, units::molarEnthalpy), smol_(0.0, units::molarEntropy),
+      si_(0.0, units::molarEntropy), cpmol_(0.0, units::molarEntropy),
+      cpi_(0.0, units::molarEntropy), lnphi_(count()), muk_(count(), 0.0), mwk_(count(), 0.0),
+      kvk_(count(), 0.0) {}
+
+Ideal::~Ideal() = default;
+
+void Ideal::initializeNonPersistents(const Vector&, const Value&, const Value&) {}
+
+void Ideal::prepare(const Value&, const Vector&) {}
+
+// ---- thermodynamic properties --------------------------------------------------------------
+
+const Value& Ideal::calculate_P_(const Value& rho, const Value& T, const Vector&,
+                                 const Value& sumx) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_P_", "Entered");
+  try {
+    pmol_ = ((sumx * gasConstant) * T) * rho;
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::calculate_P_");
+    throw;
+  }
+  return pmol_;
+}
+
+const Value& Ideal::calculate_rho_(const Value& P, const Value& T, const Vector& x) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_rho_", "Entered");
+  try {
+    vmol_.clear();
+    if (phaseType_ == PhaseType::vapor) {
+      rhomol_ = (P / gasConstant) / T;
+      return rhomol_;
+    }
+    for (std::size_t i = 0; i < count(); ++i) {
+      if (!present(x, i)) continue;
+      if (phaseType_ == PhaseType::liquid)
+        rhoi_ = component(i).rhol(T, P);
+      else if (phaseType_ == PhaseType::solid)
+        rhoi_ = component(i).rhos(T, P);
+      else
+        continue; // no density route: 0 kmol/m3, which never counts
+      if (rhoi_.value() > 0.0) vmol_ += x[i] / rhoi_;
+    }
+    // Without any contribution the volume is 0; the density is then reported
+    // as 0 rather than as a division by zero.
+    if (vmol_.value() == 0.0)
+      rhomol_.clear();
+    else
+      rhomol_ = adimensionalOne / vmol_;
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::calculate_rho_");
+    throw;
+  }
+  return rhomol_;
+}
+
+const Value& Ideal::calculate_H_(const Value& P, const Value& T, const Vector& x) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_H_",
+              "Entered with Pres = " << P << " Temp = " << T
+                                     << " phaseType = " << nameOf(phaseType_));
+  try {
+    hmol_.clear();
+    for (std::size_t i = 0; i < count(); ++i) {
+      if (!present(x, i)) continue;
+      const char* route;
+      if (phaseType_ == PhaseType::vapor) {
+        hi_ = component(i).hv(T, P);
+        route = " components[i]->hv = ";
+      } else if (phaseType_ == PhaseType::liquid) {
+        hi_ = component(i).hl(T, P);
+        route = " components[i]->hl = ";
+      } else if (phaseType_ == PhaseType::solid) {
+        hi_ = component(i).hs(T, P);
+        route = " components[i]->hs = ";
+      } else {
+        continue; // 0 J/kmol
+      }
+      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::calculate_H_",
+                  "x[" << i << "] = " << x[i] << route << hi_);
+      hmol_ += x[i] * hi_;
+    }
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::calculate_H_");
+    throw;
+  }
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_H_", "hmol_ = " << hmol_);
+  return hmol_;
+}
+
+const Value& Ideal::calculate_S_(const Value& P, const Value& T, const Vector& x) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_S_", "Entered");
+  try {
+    smol_.clear();
+    for (std::size_t i = 0; i < count(); ++i) {
+      if (!present(x, i)) continue;
+      if (phaseType_ == PhaseType::vapor)
+        si_ = component(i).sv(T, P);
+      else if (phaseType_ == PhaseType::liquid)
+        si_ = component(i).sl(T, P);
+      else if (phaseType_ == PhaseType::solid)
+        si_ = component(i).ss(T, P);
+      else
+        si_.clear(); // 0 J/(kmol*K); the mixing term still applies
+      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::calculate_S_", "smol[" << i << "] = " << si_);
+      smol_ += x[i] * (si_ - gasConstant * log(x[i]));
+    }
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::calculate_S_");
+    throw;
+  }
+  VUREX_TRACE(verbosity_, 4, "Phase::Ideal::calculate_S_", "smol_ = " << smol_);
+  return smol_;
+}
+
+const Value& Ideal::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_Cp_", "Entered");
+  try {
+    cpmol_.clear();
+    for (std::size_t i = 0; i < count(); ++i) {
+      if (!present(x, i)) continue;
+      if (phaseType_ == PhaseType::vapor)
+        cpi_ = component(i).cpv(T, P);
+      else if (phaseType_ == PhaseType::liquid)
+        cpi_ = component(i).cpl(T, P);
+      else if (phaseType_ == PhaseType::solid)
+        cpi_ = component(i).cps(T, P);
+      else
+        continue; // 0 J/(kmol*K)
+      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::calculate_Cp_",
+                  "x[" << i << "] = " << x[i] << " cpmol = " << cpi_);
+      cpmol_ += x[i] * cpi_;
+    }
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::calculate_Cp_");
+    throw;
+  }
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_Cp_", "Done");
+  return cpmol_;
+}
+
+// ---- fugacity ------------------------------------------------------------------------------
+
+void Ideal::preparefugacity(const Value& P, const Value& T, const Vector&, const Value&) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::preparefugacity", "Entered");
+  try {
+    const bool condensed = phaseType_ == PhaseType::liquid || phaseType_ == PhaseType::solid;
+    for (std::size_t i = 0; i < count(); ++i) {
+      if (condensed)
+        lnphi_[i] = log(component(i).kvli(T, P));
+      else
+        lnphi_[i] = adimensionalZero;
+    }
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::preparefugacity");
+    throw;
+  }
+  VUREX_TRACE(verbosity_, 4, "Phase::Ideal::preparefugacity", "Done");
+}
+
+const Value& Ideal::fugacity_(int i) {
+  return lnphi_.at(static_cast<std::size_t>(i));
+}
+
+// ---- transport -----------------------------------------------------------------------------
+
+Value Ideal::mu_(const Value& T, const Value& P, const Vector& x) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::mu_", "Entered");
+  try {
+    if (phaseType_ == PhaseType::vapor) {
+      // Wilke's rule: mu = sum_i mu_i / (1 + sum_{j != i} (x_j / x_i) phi_ij),
+      // phi_ij = (1 + (mu_i/mu_j)^1/2 (M_j/M_i)^1/4)^2 / (8 (1 + M_i/M_j))^1/2.
+      const std::size_t n = count();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!present(x, i)) continue;
+        muvi_[i] = component(i).muv(T, P).value();
+        mwi_[i] = component(i).mw().value();
+        VUREX_TRACE(verbosity_, 4, "Phase::Ideal::mu_", "muv[" << i << "] = " << muvi_[i]);
+      }
+      muvv_ = 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!present(x, i)) continue;
+        const double xi = x[i].value();
+        double d = 1.0;
+        for (std::size_t j = 0; j < n; ++j) {
+          if (j == i || !present(x, j)) continue;
+          const double a =
+              1.0 + std::sqrt(muvi_[i] / muvi_[j]) * std::sqrt(std::sqrt(mwi_[j] / mwi_[i]));
+          const double phi = a * a / std::sqrt(8.0 * (1.0 + mwi_[i] / mwi_[j]));
+          d += x[j].value() / xi * phi;
+        }
+        muvv_ += muvi_[i] / d;
+      }
+      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::mu_", "muvv_ = " << muvv_);
+      return Value(muvv_, units::viscosity);
+    }
+    if (phaseType_ == PhaseType::liquid) {
+      lnmul_ = 0.0;
+      for (std::size_t i = 0; i < count(); ++i) {
+        if (!present(x, i)) continue;
+        lnmul_ += x[i].value() * std::log(component(i).mul(T).value());
+      }
+      const double mul = std::exp(lnmul_);
+      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::mu_", "lnmul_ = " << lnmul_ << " mul = " << mul);
+      return Value(mul, units::viscosity);
+    }
+    return Value(1e10, units::viscosity);
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::mu_");
+    throw;
+  }
+}
+
+Value Ideal::kappa_(const Value& T, const Value& P, const Vector& x) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::kappa_", "Entered");
+  try {
+    const std::size_t n = count();
+    if (phaseType_ == PhaseType::vapor) {
+      // k = sum_i x_i k_i / sum_j x_j phi_ij, phi_ii = 1,
+      // phi_ij = (1 + ((mu_i/mu_j) (M_j/M_i)^1/2)^1/2)^2 / (8 (1 + M_j/M_i))^1/2.
+      // The pure values depend on the component alone: fetched once per call.
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!present(x, i)) continue;
+        muk_[i] = component(i).muv(T, P).value();
+        mwk_[i] = component(i).mw().value();
+        kvk_[i] = component(i).kv(T, P).value();
+      }
+      double k = 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!present(x, i)) continue;
+        double d = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+          if (!present(x, j)) continue;
+          double phi = 1.0;
+          if (j != i) {
+            const double a = 1.0 + std::sqrt(muk_[i] / muk_[j] * std::sqrt(mwk_[j] / mwk_[i]));
+            phi = a * a / std::sqrt(8.0 * (1.0 + mwk_[j] / mwk_[i]));
+          }
+          d += x[j].value() * phi;
+        }
+        k += x[i].value() * kvk_[i] / d;
+      }
+      return Value(k, units::conductivity);
+    }
+    if (phaseType_ == PhaseType::liquid) {
+      // (sum x_i kl_i^-3.4)^(-1/3.4), keeping the derivatives of the fractions.
+      Value sum = adimensionalZero;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!present(x, i)) continue;
+        sum += x[i] / std::pow(component(i).kl(T).value(), 3.4);
+      }
+      return Value(1.0, units::conductivity) * pow(sum, -1.0 / 3.4);
+    }
+    return Value(1e10, units::conductivity);
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::kappa_");
+    throw;
+  }
+}
+
+Value Ideal::sigma_(const Value& T, const Value& P, const Vector& x) {
+  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::sigma_",
+              "Entered with T = " << T << " and phase type = " << nameOf(phaseType_));
+  try {
+    if (phaseType_ != PhaseType::liquid) return Value(0.0, units::surfaceTension);
+    // Mean of sigma^1/4 weighted by the components' volume shares.
+    double a = 0.0;
+    double b = 0.0;
+    for (std::size_t i = 0; i < count(); ++i) {
+      if (!present(x, i)) continue;
+      const double e = (x[i] / component(i).rhol(T, P)).value();
+      const double sigmai = component(i).sigma(T).value();
+      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::sigma_",
+                  "x[" << i << "] = " << x[i] << " e = " << e << " sigma = " << sigmai);
+      a += std::pow(sigmai, 0.25) * e;
+      b += e;
+    }
+    // No component present: no liquid to speak of, no surface tension.
+    const double sigma = b == 0.0 ? 0.0 : std::pow(a / b, 4.0);
+    VUREX_TRACE(verbosity_, 4, "Phase::Ideal::sigma_", "sigma = " << sigma);
+    return Value(sigma, units::surfaceTension);
+  } catch (Error& e) {
+    e.appendCaller("Phase::Ideal::sigma_");
+    throw;
+  }
+}
+
+} // namespace Phase

@@ -1,0 +1,180 @@
+#include "vurex/phases/MassMolarProperties.h"
+
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+namespace Phase {
+
+MassMolarProperties::MassMolarProperties(Defaults defaults, int id, Persistency* store,
+                                         Node* parent, Node* root)
+    : MassMolar(std::move(defaults), id, store, parent, root),
+      vdot("vdot", "Volume flow", 10.0, "m3/h", this),
+      v("v", "Molar volume", 0.018, "m3/kmol", this),
+      rho("rho", "Mass Density", 1000.0, "kg/m3", this),
+      h("h", "Specific Enthalpy by mass", 18.0, "J/kg", this),
+      H("H", "Specific Enthalpy by moles", 1.0, "J/kmol", this),
+      cp("cp", "Specific Heat by mass", 4186.8, "J/kg/K", this),
+      Cp("Cp", "Specific Heat by moles", 4186.8 / 18.0, "J/kmol/K", this),
+      s("s", "Specific Entropy by mass", 0.0, "J/kg/K", this),
+      S("S", "Specific Entropy by moles", 0.0, "J/kmol/K", this),
+      g("g", "Specific Gibbs free energy by mass", 0.0, "J/kg", this) {
+  for (Quantity* q : {&vdot, &v, &rho, &h, &H, &cp, &Cp, &s, &S, &g})
+    addQuantity(*q);
+  readOptions(store);
+}
+
+MassMolarProperties::~MassMolarProperties() = default;
+
+void MassMolarProperties::updateVdot_() {
+  if (rho.value() == 0.0)
+    vdot.clear();
+  else
+    vdot = mdot / rho;
+}
+
+// ---- mode calculations: the molar phase's, then the volume flow ---------------------------
+
+#define VUREX_MODE_WITH_VDOT(name)                                                                 \
+  void MassMolarProperties::name() {                                                               \
+    try {                                                                                          \
+      MassMolar::name();                                                                           \
+      updateVdot_();                                                                               \
+    } catch (Error & e) {                                                                          \
+      e.appendCaller("Phase::MassMolarProperties::" #name);                                        \
+      throw;                                                                                       \
+    }                                                                                              \
+  }
+
+VUREX_MODE_WITH_VDOT(calculateMw_)
+VUREX_MODE_WITH_VDOT(calculateM_)
+VUREX_MODE_WITH_VDOT(calculateMx_)
+VUREX_MODE_WITH_VDOT(calculateNw_)
+VUREX_MODE_WITH_VDOT(calculateN_)
+
+#undef VUREX_MODE_WITH_VDOT
+
+void MassMolarProperties::calculateNx_() {
+  try {
+    MassMolar::calculateNx_();
+    updateVdot_();
+    VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::calculateNx_", "vdot = " << vdot);
+  } catch (Error& e) {
+    e.appendCaller("Phase::MassMolarProperties::calculateNx_");
+    throw;
+  }
+}
+
+// ---- properties ---------------------------------------------------------------------------
+
+void MassMolarProperties::calculateProperties(const Value& P, const Value& T, bool writeH) {
+  try {
+    VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::calculateProperties", "rho = " << rho);
+    rho = calculate_rho(P, T) * AMW;
+    VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::calculateProperties",
+                "new rho = " << rho);
+    v = AMW / rho;
+    vdot = mdot / rho;
+    if (writeH) H = calculate_H(P, T);
+    S = calculate_S(P, T);
+    if (AMW.value() > 0.0) {
+      h = H / AMW;
+      s = S / AMW;
+    } else {
+      h.clear();
+      s.clear();
+    }
+    g = h - T * s;
+    Cp = calculate_Cp(P, T);
+    cp = Cp / AMW;
+  } catch (Error& e) {
+    e.appendCaller("Phase::MassMolarProperties::calculateProperties");
+    throw;
+  }
+}
+
+void MassMolarProperties::prandtl(const Value& P, const Value& T, Value& result) {
+  const Value k = kappa(P, T);
+  const Value m = mu(P, T);
+  const Value c = calculate_Cp(P, T);
+  result = c * m / k / AMW;
+}
+
+// ---- arithmetic: flows as the molar phase, H and S mixed by molar flow --------------------
+
+Mass& MassMolarProperties::operator+=(const Mass& other) {
+  try {
+    const auto* o = dynamic_cast<const MassMolarProperties*>(&other);
+    if (o != nullptr) {
+      VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=",
+                  "Before summing: H = " << H << " mdot = " << mdot << " rhs.H = " << o->H
+                                         << " rhs.mdot = " << o->mdot);
+      const Value total = ndot + o->ndot;
+      if (total.value() > 0.0) {
+        H = (H * ndot + o->H * o->ndot) / total;
+        S = (S * ndot + o->S * o->ndot) / total;
+      } else {
+        H.clear();
+        S.clear();
+      }
+    }
+    MassMolar::operator+=(other);
+    if (o != nullptr) {
+      if (AMW.value() > 0.0) {
+        h = H / AMW;
+        s = S / AMW;
+      } else {
+        h.clear();
+        s.clear();
+      }
+      VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=",
+                  "After summing: h = " << h << " mdot = " << mdot);
+    }
+  } catch (Error& e) {
+    e.appendCaller("Phase::MassMolarProperties::operator +=");
+    throw;
+  }
+  return *this;
+}
+
+Mass& MassMolarProperties::operator-=(const Mass& other) {
+  try {
+    const auto* o = dynamic_cast<const MassMolarProperties*>(&other);
+    if (o != nullptr) {
+      if (ndot > o->ndot) {
+        const Value rest = ndot - o->ndot;
+        H = (H * ndot - o->H * o->ndot) / rest;
+        S = (S * ndot - o->S * o->ndot) / rest;
+      } else {
+        H.clear();
+        S.clear();
+      }
+    }
+    MassMolar::operator-=(other);
+    if (o != nullptr) {
+      if (AMW.value() > 0.0) {
+        h = H / AMW;
+        s = S / AMW;
+      } else {
+        h.clear();
+        s.clear();
+      }
+    }
+  } catch (Error& e) {
+    e.appendCaller("Phase::MassMolarProperties::operator -=");
+    throw;
+  }
+  return *this;
+}
+
+Mass& MassMolarProperties::operator*=(const Value& factor) {
+  try {
+    MassMolar::operator*=(factor);
+    vdot *= factor;
+  } catch (Error& e) {
+    e.appendCaller("Phase::MassMolarProperties::operator *=");
+    throw;
+  }
+  return *this;
+}
+
+} // namespace Phase
