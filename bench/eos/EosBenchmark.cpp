@@ -1,0 +1,65 @@
+// One evaluation of a five-component Peng-Robinson vapour at a given reduced
+// density, as a flash repeats it for every Newton iterate: prepare (the
+// temperature-dependent attraction parameters and the mixing sums),
+// calculate_P_ (the corrected pressure), calculate_rho_ (the density and the
+// residual properties) and preparefugacity (ln phi of every component).
+//
+// Argument: the number of derivative directions in force (0: values only;
+// 5: temperature, reduced density and three fractions seeded, the largest
+// count kept inline in each scalar).
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/components/PureComponents.h"
+#include "vurex/phases/Eos.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+using Value = GenericValue<GenericActive<double>>;
+
+void PengRobinsonEvaluation(benchmark::State& state) {
+  const int directions = static_cast<int>(state.range(0));
+  components.clear();
+  components.add(new purecomps::CO2("CO2", true));
+  components.add(new purecomps::methane("CH4"));
+  components.add(new purecomps::water("H2O"));
+  components.add(new purecomps::N2("N2", true));
+  components.add(new purecomps::O2("O2", true));
+  {
+    pushActiveState(directions);
+    Phase::Eos<Phase::EosCubic::PengRobinson> model;
+    model.setPhaseType(Vurex::Utility::PhaseType::vapor);
+    std::vector<Value> fractions{Value(0.1), Value(0.6), Value(0.05), Value(0.2), Value(0.05)};
+    Value T(300.0, "K");
+    const Value P(2e6, "Pa");
+    model.beta() = Value(0.05);
+    if (directions == 5) {
+      T.scalar().seed(0);
+      model.beta().scalar().seed(1);
+      for (int i = 0; i < 3; ++i)
+        fractions[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+    }
+    const Vector x(fractions);
+    const Value sumx = x.sum();
+    const Value unusedDensity(1.0, "kmol/m3");
+    for (auto _ : state) {
+      model.prepare(T, x);
+      benchmark::DoNotOptimize(model.calculate_P_(unusedDensity, T, x, sumx).value());
+      benchmark::DoNotOptimize(model.calculate_rho_(P, T, x).value());
+      model.preparefugacity(P, T, x, sumx);
+      benchmark::DoNotOptimize(model.fugacity_(0).value());
+    }
+    state.SetItemsProcessed(state.iterations());
+    popActiveState();
+  }
+  components.clear();
+}
+
+BENCHMARK(PengRobinsonEvaluation)->Arg(0)->Arg(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,58 @@
+#pragma once
+// Phase::Eos<C>: the property model of a cubic equation of state C. It is the
+// ideal model with the pressure, the density and the fugacity coefficients
+// taken from the equation of state, and the residual enthalpy, entropy and
+// heat capacity added to the ideal-gas values (transport stays ideal).
+//
+// The model solves no density root: the reduced density beta() is an
+// unknown of the stream's flash, which starts it with estimate and drives it
+// until calculate_P_ equals the stream's pressure. For a new state the caller
+// runs prepare, then calculate_P_ and calculate_rho_ (which also computes the
+// residual properties), and only then calculate_H_, calculate_S_ and
+// calculate_Cp_; preparefugacity after calculate_P_, whose uncorrected
+// pressure it reads.
+//
+// Instances: C = Phase::EosCubic::KwongRedlichSoave, PengRobinson,
+// VanDerWaals (compiled once, in the library).
+
+#include "vurex/phases/Ideal.h"
+#include "vurex/phases/PengRobinson.h"
+#include "vurex/phases/RedlichKwongSoave.h"
+#include "vurex/phases/VanDerWaals.h"
+
+namespace Phase {
+
+template <class C>
+class Eos : public Ideal, public C {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+
+  Eos();
+  ~Eos() override;
+
+  // --- Generic::Interface ---------------------------------------------------------
+  // beta = B rho / (Mw sumx) from the stored mass density rho (kg/m3) and
+  // molecular weight amw (kg/kmol), clipped into [1e-6, 0.99].
+  void initializeNonPersistents(const Vector& x, const Value& rho, const Value& amw) override;
+  // precompute (T, x); remembers the sum of x.
+  void prepare(const Value& T, const Vector& x) override;
+  void preparefugacity(const Value& P, const Value& T, const Vector& x, const Value& sumx) override;
+  // The corrected pressure at beta(); the density argument is not used.
+  const Value& calculate_P_(const Value& rho, const Value& T, const Vector& x,
+                            const Value& sumx) override;
+  // rho_(beta, sumx); then the residual properties at P.
+  const Value& calculate_rho_(const Value& P, const Value& T, const Vector& x) override;
+  // Ideal values plus the residual parts of the last calculate_rho_.
+  const Value& calculate_H_(const Value& P, const Value& T, const Vector& x) override;
+  const Value& calculate_S_(const Value& P, const Value& T, const Vector& x) override;
+  const Value& calculate_Cp_(const Value& P, const Value& T, const Vector& x) override;
+
+ protected:
+  Value sumx_;
+};
+
+extern template class Eos<EosCubic::KwongRedlichSoave>;
+extern template class Eos<EosCubic::PengRobinson>;
+extern template class Eos<EosCubic::VanDerWaals>;
+
+} // namespace Phase

@@ -1,0 +1,118 @@
+#pragma once
+// Phase::EosInterface: the contract of a pressure-explicit equation of state.
+//
+// The density of an equation-of-state phase is found through its reduced
+// density beta = b / v (the model's co-volume per mole over the molar volume),
+// which lies in (0, 1). The phase models solve no density root: the stream's
+// flash holds `beta()` as one of its unknowns, starts it from `estimate`,
+// bounds a vapour by (0, betaVaporMax) and a liquid by (betaLiquidMin, 1) and
+// solves corrected-pressure / P - 1 = 0 together with its other equations.
+// After each pressure residual it asks for the residual properties.
+//
+// Corrected pressure. Below the pseudo-critical temperature a cubic has a
+// loop between its vapour and liquid roots, where a Newton step can land on
+// the wrong branch or on a flat or rising piece. `calculatePressureEos_`
+// keeps the pressure monotone in beta on each side of the critical reduced
+// density betac: a root iterate on the wrong side sees the pressure at betac;
+// a slope flatter than R T / b / 50 is replaced by a steep continuation
+// toward the phase's bound, whose derivatives come only from the slope term,
+// so the solver is pushed back into the admissible range.
+//
+// Residual properties refer to the amounts in the composition vector x, whose
+// sum `sumx` need not be 1: for fractions summing to s they are s times the
+// molar values. All values are dimensioned AD values in SI units (Pa, K, kmol,
+// m3); R is the gas constant 8314.4 J/(kmol*K).
+//
+// Calling order: precompute (T, x), then calculatePressureEos_ and
+// calculateResiduals, then preparefugacity_eos, which reads the uncorrected
+// pressure of the last calculatePressureEos_.
+
+#include "vurex/core/Vector.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/value/Value.h"
+
+#include <vector>
+
+namespace Phase {
+
+class EosInterface : public virtual Diagnostic {
+ public:
+  using Value = GenericValue<GenericActive<double>>;
+
+  // --- construction ---------------------------------------------------------------
+  // The model's constructor sets betac_ and the two bounds.
+  EosInterface();
+  ~EosInterface() override;
+
+  // --- model operations -----------------------------------------------------------
+  // Critical reduced density of the current composition [-].
+  virtual const Value& betac(const Value& sumx) = 0;
+  // Sets beta_ to a starting value for a phase of `phaseType` (PhaseType
+  // value) at P [Pa], T [K].
+  virtual void estimate(const Value& P, const Value& T, const Vector& x, int phaseType) = 0;
+  // Everything that depends on T [K] and x only.
+  virtual void precompute(const Value& T, const Vector& x) = 0;
+  // s beta / B [kmol/m3], B the co-volume of the amounts in x.
+  virtual Value rho_(const Value& beta, const Value& s) = 0;
+  // Pressure [Pa] at reduced density beta.
+  virtual Value eos(const Value& T, const Value& beta, const Value& sumx) = 0;
+  // dP/dbeta at constant T and composition [Pa].
+  virtual Value dpdbeta(const Value& T, const Value& beta, const Value& sumx) = 0;
+  // dP/dV at constant T, V the volume of the amounts in x [Pa*kmol/m3].
+  virtual Value dpdv(const Value& T, const Value& beta, const Value& sumx) = 0;
+  // dP/dT at constant volume [Pa/K].
+  virtual Value dpdT(const Value& T, const Value& beta, const Value& sumx) = 0;
+  // Pseudo-critical temperature of the mixture [K].
+  virtual Value Tcm(const Value& sumx) = 0;
+  // Fills sResidual_ [J/(kmol*K)], hResidual_ [J/kmol], cpResidual_
+  // [J/(kmol*K)] at beta_, for the pressure P [Pa] passed in.
+  virtual void calculateResiduals(const Value& P, const Value& T, const Value& sumx);
+  // ln phi of every component into lnphi (one value per component).
+  virtual void preparefugacity_eos(const Value& P, const Value& T, const Vector& x,
+                                   const Value& sumx, int phaseType, std::vector<Value>& lnphi) = 0;
+  // Residual Helmholtz energy of the amounts in x over R T, at the volume
+  // that beta gives [-].
+  virtual Value helmholtz(const Value& sumx, const Value& T, const Value& beta) = 0;
+  // Its derivative by the amount of component i at constant T and volume [-].
+  virtual Value helmholtzi(const Value& sumx, const Value& T, const Value& beta, int i) = 0;
+  // Its first [1/K] and second [1/K2] derivatives by T at constant volume.
+  virtual Value helmholtzT(const Value& sumx, const Value& T, const Value& beta) = 0;
+  virtual Value helmholtzT2(const Value& sumx, const Value& T, const Value& beta) = 0;
+
+  // --- corrected pressure ---------------------------------------------------------
+  // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]
+  // into P; also sets Pcalc_, Pcm_ and dpdbeta_.
+  void calculatePressureEos_(const Value& T, const Vector& x, const Value& sumx, int phaseType,
+                             Value& P);
+
+  // --- the density unknown and its bounds -----------------------------------------
+  Value& beta() { return beta_; }
+  const Value& beta() const { return beta_; }
+  double& betaVaporMax() { return betaVaporMax_; }
+  double& betaLiquidMin() { return betaLiquidMin_; }
+
+  // --- results --------------------------------------------------------------------
+  const Value& Pcalc() const { return Pcalc_; }
+  const Value& Pcm() const { return Pcm_; }
+  const Value& sResidual() const { return sResidual_; }
+  const Value& hResidual() const { return hResidual_; }
+  const Value& cpResidual() const { return cpResidual_; }
+
+ protected:
+  Value dpdbeta_; // Pa, the limiting slope of the last calculatePressureEos_
+  Value Pcm_;     // Pa, pressure at betac_
+  Value Pcalc_;   // Pa, pressure at beta_ before any correction
+  Value betac_;   // critical reduced density
+  double betaVaporMax_ = 1.0;
+  double betaLiquidMin_ = 0.0;
+  Value beta_; // the reduced density b / v
+  Value sResidual_;
+  Value hResidual_;
+  Value cpResidual_;
+
+ private:
+  // The correction near and beyond betac; P holds Pcalc_ on entry.
+  void correctPressure(const Value& T, const Value& sumx, int phaseType, Value& P);
+};
+
+} // namespace Phase

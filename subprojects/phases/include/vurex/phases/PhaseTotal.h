@@ -1,0 +1,62 @@
+#pragma once
+// PhaseTotal: the total phase of a stream whose phases are molar phases with
+// properties. Its molar enthalpy, heat capacity and entropy are the stream's
+// phases' values weighted by their molar phase fractions; its molar density
+// follows from the fraction-weighted sum of the phases' molar volumes, each
+// phase asked afresh at the given pressure and temperature. Transport
+// properties are fixed placeholders. Phases whose fraction is not above 0
+// add nothing, but every phase must be a Phase::MassMolarProperties
+// (ErrorDynamicCast otherwise, whatever its fraction).
+//
+// The total phase keeps no phase type (0), so a stream never counts it among
+// its phases. Until a stream links it (Phase::Total::setStream), the four
+// combining operations raise ErrorRunTime "No stream linked".
+
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/phases/StreamInterface.h"
+
+#include <memory>
+#include <string>
+
+class PhaseTotal : public Phase::MassMolarProperties, public Phase::Total {
+ public:
+  // --- construction ---------------------------------------------------------------
+  PhaseTotal(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~PhaseTotal() override;
+
+  const std::string& type() const override; // "PhaseTotal"
+  // An unlinked copy with the same quantities.
+  std::unique_ptr<Node> clone() const override;
+  // ErrorRunTime "No components defined" on an empty component list.
+  void initializeNonPersistents() override;
+  Phase::Mass& operator=(Phase::Mass&& other) override;
+  Phase::Mass& operator=(const Phase::Mass& other) override;
+
+  // --- properties at P [Pa], T [K] --------------------------------------------------
+  // 1e10 Pa, whatever the phases.
+  const Value& calculate_P(const Value& rho, const Value& T) override;
+  // 1 / sum_k (f_k / rho_k(P, T)) [kmol/m3]; 0 when no phase has a positive
+  // fraction.
+  const Value& calculate_rho(const Value& P, const Value& T) override;
+  // sum_k f_k H_k [J/kmol], from the phases' quantities "H".
+  const Value& calculate_H(const Value& P, const Value& T) override;
+  // sum_k f_k Cp_k [J/(kmol*K)], from the phases' quantities "Cp".
+  const Value& calculate_Cp(const Value& P, const Value& T) override;
+  // sum_k f_k S_k [J/(kmol*K)], from the phases' quantities "S".
+  const Value& calculate_S(const Value& P, const Value& T) override;
+  Value mu(const Value& P, const Value& T) override;    // 1e10 Pa*s
+  Value kappa(const Value& P, const Value& T) override; // 1e10 W/(m*K)
+  Value sigma(const Value& P, const Value& T) override; // 0 N/m
+  // The dimensionless one for every component.
+  const Value& fugacity(int i) override;
+
+ private:
+  // The linked stream; ErrorRunTime naming `function` when there is none.
+  StreamInterface& linkedStream(const char* function) const;
+
+  Value hTotal_;   // J/kmol
+  Value cpTotal_;  // J/(kmol*K)
+  Value sTotal_;   // J/(kmol*K)
+  Value vTotal_;   // m3/kmol
+  Value rhoTotal_; // kmol/m3
+};

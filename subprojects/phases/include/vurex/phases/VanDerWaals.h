@@ -1,0 +1,28 @@
+#pragma once
+// The Van der Waals equation of state:
+//   P = R T / (v - b) - a / v^2,  a_i = Omega_a R^2 Tc_i^2 / Pc_i (no T dependence),
+//   b_i = Omega_b R Tc_i / Pc_i,  Omega_a = 27/64, Omega_b = 1/8, betac = 1/3.
+// The volume functions are evaluated over one common denominator.
+
+#include "vurex/phases/EosCubic.h"
+
+namespace Phase::EosCubic {
+
+class VanDerWaals : public Interface {
+ public:
+  VanDerWaals();
+  ~VanDerWaals() override;
+
+  using Interface::eos;
+  // a_i [Pa*m6/kmol2]; both T derivatives 0 with their units.
+  Value a(int i, const Value& T, Value& dadT, Value& d2adT2) override;
+  Value b(int i) override;
+  Value eos(const Value& T, const Value& v, const Value& a, const Value& b) override;
+  Value deosdv(const Value& T, const Value& v, const Value& a, const Value& b) override;
+  Value deosdT(const Value& T, const Value& v, const Value& a, const Value& b) override;
+  // 1 / (R v) and its derivative.
+  Value attractiveIntegral(const Value& v, const Value& b) override;
+  Value dattractiveIntegraldv(const Value& v, const Value& b) override;
+};
+
+} // namespace Phase::EosCubic

@@ -1,0 +1,142 @@
+#include "vurex/phases/Eos.h"
+
+#include "vurex/utility/Error.h"
+
+#include <cmath>
+#include <string>
+
+namespace Phase {
+
+namespace {
+
+// Qualified names of the instances, as messages and trace lines show them.
+template <class C>
+struct EosName;
+template <>
+struct EosName<EosCubic::KwongRedlichSoave> {
+  static constexpr const char* value = "Phase::Eos<class Phase::EosCubic::KwongRedlichSoave>";
+};
+template <>
+struct EosName<EosCubic::PengRobinson> {
+  static constexpr const char* value = "Phase::Eos<class Phase::EosCubic::PengRobinson>";
+};
+template <>
+struct EosName<EosCubic::VanDerWaals> {
+  static constexpr const char* value = "Phase::Eos<class Phase::EosCubic::VanDerWaals>";
+};
+
+// "<instance>::<operation>", built once per operation and instance.
+template <class C>
+std::string qualified(const char* operation) {
+  return std::string(EosName<C>::value) + "::" + operation;
+}
+
+} // namespace
+
+template <class C>
+Eos<C>::Eos() = default;
+
+template <class C>
+Eos<C>::~Eos() = default;
+
+template <class C>
+void Eos<C>::initializeNonPersistents(const Vector& x, const Value& rho, const Value& amw) {
+  static const std::string function = qualified<C>("initializeNonPersistents");
+  try {
+    sumx_ = x.sum();
+    this->beta_ = this->B_ * rho / (amw * sumx_);
+    // A new model (B = 0) or an empty composition starts from a thin gas.
+    const double beta = this->beta_.value();
+    if (beta > 0.99) {
+      this->beta_ = 0.99;
+    } else if (beta < 1e-6 || std::isnan(beta)) {
+      this->beta_ = 1e-6;
+    }
+  } catch (Error& e) {
+    e.appendCaller(function.c_str());
+    throw;
+  }
+}
+
+template <class C>
+void Eos<C>::prepare(const Value& T, const Vector& x) {
+  static const std::string function = qualified<C>("prepare");
+  VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+  this->precompute(T, x);
+  sumx_ = x.sum();
+}
+
+template <class C>
+void Eos<C>::preparefugacity(const Value& P, const Value& T, const Vector& x, const Value& sumx) {
+  static const std::string function = qualified<C>("preparefugacity");
+  try {
+    VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+    this->preparefugacity_eos(P, T, x, sumx, phaseType_, lnphi_);
+  } catch (Error& e) {
+    e.appendCaller(function.c_str());
+    throw;
+  }
+}
+
+template <class C>
+const typename Eos<C>::Value& Eos<C>::calculate_P_(const Value&, const Value& T, const Vector& x,
+                                                   const Value& sumx) {
+  static const std::string function = qualified<C>("calculate_P_");
+  try {
+    VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+    this->calculatePressureEos_(T, x, sumx, phaseType_, pmol_);
+    return pmol_;
+  } catch (Error& e) {
+    e.appendCaller(function.c_str());
+    throw;
+  }
+}
+
+template <class C>
+const typename Eos<C>::Value& Eos<C>::calculate_rho_(const Value& P, const Value& T,
+                                                     const Vector&) {
+  static const std::string function = qualified<C>("calculate_rho_");
+  try {
+    VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+    rhomol_ = this->rho_(this->beta_, sumx_);
+    this->calculateResiduals(P, T, sumx_);
+    VUREX_TRACE(this->verbosity_, 4, function.c_str(), "rho = " << rhomol_);
+    return rhomol_;
+  } catch (Error& e) {
+    e.appendCaller(function.c_str());
+    throw;
+  }
+}
+
+template <class C>
+const typename Eos<C>::Value& Eos<C>::calculate_H_(const Value& P, const Value& T,
+                                                   const Vector& x) {
+  Ideal::calculate_H_(P, T, x);
+  hmol_ += this->hResidual_;
+  return hmol_;
+}
+
+template <class C>
+const typename Eos<C>::Value& Eos<C>::calculate_S_(const Value& P, const Value& T,
+                                                   const Vector& x) {
+  static const std::string function = qualified<C>("calculate_S_");
+  VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+  Ideal::calculate_S_(P, T, x);
+  smol_ += this->sResidual_;
+  VUREX_TRACE(this->verbosity_, 4, function.c_str(), "smol_ = " << smol_);
+  return smol_;
+}
+
+template <class C>
+const typename Eos<C>::Value& Eos<C>::calculate_Cp_(const Value& P, const Value& T,
+                                                    const Vector& x) {
+  Ideal::calculate_Cp_(P, T, x);
+  cpmol_ += this->cpResidual_;
+  return cpmol_;
+}
+
+template class Eos<EosCubic::KwongRedlichSoave>;
+template class Eos<EosCubic::PengRobinson>;
+template class Eos<EosCubic::VanDerWaals>;
+
+} // namespace Phase

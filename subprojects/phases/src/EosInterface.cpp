@@ -1,0 +1,116 @@
+#include "vurex/phases/EosInterface.h"
+
+#include "vurex/utility/Error.h"
+#include "vurex/utility/SmartEnum.h"
+
+namespace Phase {
+
+namespace {
+
+const std::string& phaseTypeName(int phaseType) {
+  return Vurex::Utility::PhaseType::entry(phaseType).first;
+}
+
+} // namespace
+
+EosInterface::EosInterface() : Pcalc_(referencePressure) {}
+
+EosInterface::~EosInterface() = default;
+
+void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const Value& sumx,
+                                         int phaseType, Value& P) {
+  static const char* const function = "Phase::EosInterface::calculatePressureEos_";
+  try {
+    VUREX_TRACE(verbosity_, 3, function, "Entered for phase " << phaseTypeName(phaseType));
+    precompute(T, x);
+    Pcalc_ = eos(T, beta_, sumx);
+    P = Pcalc_;
+    VUREX_TRACE(verbosity_, 4, function, "P = " << P);
+    correctPressure(T, sumx, phaseType, P);
+    VUREX_TRACE(verbosity_, 4, function, "P = " << P);
+  } catch (Error& e) {
+    e.appendCaller(function);
+    throw;
+  }
+}
+
+void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseType, Value& P) {
+  static const char* const function = "Phase::EosInterface::calculatePressureEos_";
+  using Vurex::Utility::PhaseType;
+  const Value& betaCritical = betac(sumx);
+  Pcm_ = eos(T, betaCritical, sumx);
+  const bool subcritical = T < Tcm(sumx);
+  VUREX_TRACE(verbosity_, 4, function,
+              "Temp = " << T << " Tcm = " << Tcm(sumx) << " betac = " << betaCritical
+                        << " Pcm = " << Pcm_);
+
+  const bool vapor = phaseType == PhaseType::vapor;
+  const bool liquid = phaseType == PhaseType::liquid;
+  // Strict comparisons: beta_ == betac counts as the right side.
+  const bool liquidBelowCritical = liquid && beta_ < betaCritical;
+  const bool vaporAboveCritical = vapor && beta_ > betaCritical;
+  if (!subcritical && !liquidBelowCritical) return;
+
+  // A slope below one fiftieth of R T / b counts as too flat.
+  const Value flatSlope = gasConstant * T * rho_(1.0, sumx) / 50.0;
+  if (vaporAboveCritical || liquidBelowCritical) {
+    P = Pcm_;
+    VUREX_TRACE(verbosity_, 4, function, "pressure @ betac = " << P);
+    dpdbeta_ = dpdbeta(T, betaCritical, sumx) - flatSlope;
+  } else {
+    dpdbeta_ = dpdbeta(T, beta_, sumx) - flatSlope;
+  }
+  VUREX_TRACE(verbosity_, 4, function, "dpdbeta = " << dpdbeta_);
+
+  if (dpdbeta_.value() < 0.0) {
+    // Steep continuation toward the bound; only the slope term carries
+    // derivatives, so the step it induces depends on the slope alone.
+    Value P0(P);
+    P0.scalar().clearDerivatives();
+    if (liquid) {
+      P = P0 + dpdbeta_ / (beta_ - betaLiquidMin_) / 10.0;
+      VUREX_TRACE(verbosity_, 4, function, "corrected pressure 1 = " << P);
+    } else {
+      P = P0 + dpdbeta_ / (beta_ - betaVaporMax_) / 10.0;
+      VUREX_TRACE(verbosity_, 4, function, "corrected pressure 2 = " << P);
+    }
+  } else if (liquidBelowCritical) {
+    // Falls from Pcm at betac to 0 at the liquid bound.
+    const Value t = (beta_ - betaLiquidMin_) / (betaCritical - betaLiquidMin_);
+    P = P * (t * t * t);
+    VUREX_TRACE(verbosity_, 4, function, "corrected pressure 3 = " << P);
+  } else if (vaporAboveCritical) {
+    // Rises from Pcm at betac without bound toward the vapour bound.
+    P = P * ((betaCritical - betaVaporMax_) / (beta_ - betaVaporMax_));
+    VUREX_TRACE(verbosity_, 4, function, "corrected pressure 4 = " << P);
+  }
+}
+
+void EosInterface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {
+  static const char* const function = "Phase::EosInterface::calculateResiduals";
+  try {
+    VUREX_TRACE(verbosity_, 3, function, "Entered");
+    const Value& R = gasConstant;
+    const Value a = helmholtz(sumx, T, beta_);
+    const Value aT = helmholtzT(sumx, T, beta_);
+    const Value aTT = helmholtzT2(sumx, T, beta_);
+    const Value dPdT = dpdT(T, beta_, sumx);
+    const Value dPdV = dpdv(T, beta_, sumx);
+    const Value rho = rho_(beta_, sumx);
+    const Value V = 1.0 / rho_(beta_, 1.0);
+
+    const Value Z = P / (rho * R * T);
+    // Entropy at (T, V) referred to the ideal gas at the same pressure.
+    const Value sVolume = -R * T * aT - R * a;
+    sResidual_ = sVolume + sumx * R * log(Z);
+    hResidual_ = R * T * a + T * sVolume + P * V - sumx * R * T;
+    cpResidual_ = -R * T * (T * aTT + 2.0 * aT) - T * dPdT * dPdT / dPdV - sumx * R;
+    VUREX_TRACE(verbosity_, 4, function,
+                "beta = " << beta_ << " Z = " << Z << " sResidual_ = " << sResidual_);
+  } catch (Error& e) {
+    e.appendCaller(function);
+    throw;
+  }
+}
+
+} // namespace Phase

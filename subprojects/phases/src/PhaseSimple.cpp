@@ -1,0 +1,86 @@
+#include "vurex/phases/PhaseSimple.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/Error.h"
+
+// ---- PhaseSimple -----------------------------------------------------------------------
+
+PhaseSimple::PhaseSimple(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Phase::Mass(defaults, id, store, parent, root),
+      typeP("typeP", "the phase type", "vapor", nullptr) {
+  VUREX_TRACE(verbosity_, 3, "PhaseSimple::PhaseSimple", "Entered for " << id);
+  typeP = retrieveString(defaults, id, store, "typeP", "vapor");
+  addString(typeP);
+  setPhaseType(PhaseType::fromString(typeP.value()));
+  VUREX_TRACE(verbosity_, 4, "PhaseSimple::PhaseSimple",
+              "ptype = " << PhaseType::entry(phaseType()).first);
+}
+
+PhaseSimple::~PhaseSimple() = default;
+
+const std::string& PhaseSimple::type() const {
+  static const std::string name = "PhaseSimple";
+  return name;
+}
+
+std::unique_ptr<Node> PhaseSimple::clone() const {
+  // The phase type travels as the option, whatever the registry lists.
+  Defaults defaults = currentDefaults();
+  defaults.replaceString("typeP", typeP.value());
+  auto copy = std::make_unique<PhaseSimple>(defaults, 0, nullptr, nullptr, nullptr);
+  copy->Object::operator=(*this);
+  copy->addVariables();
+  return copy;
+}
+
+void PhaseSimple::initializeNonPersistents() {
+  if (NCOMPONENTS == 0)
+    throw ErrorRunTime("PhaseSimple::initializeNonPersistents", "No components defined");
+}
+
+Phase::Mass& PhaseSimple::operator=(Phase::Mass&& other) {
+  Object::operator=(other);
+  return *this;
+}
+
+Phase::Mass& PhaseSimple::operator=(const Phase::Mass& other) {
+  Object::operator=(other);
+  return *this;
+}
+
+// ---- PhaseSimpleTotal ------------------------------------------------------------------
+
+PhaseSimpleTotal::PhaseSimpleTotal(Defaults defaults, int id, Persistency* store, Node* parent,
+                                   Node* root)
+    : Phase::Mass(std::move(defaults), id, store, parent, root) {
+  VUREX_TRACE(verbosity_, 3, "PhaseSimpleTotal::PhaseSimpleTotal", "Entered for " << id);
+}
+
+PhaseSimpleTotal::~PhaseSimpleTotal() = default;
+
+const std::string& PhaseSimpleTotal::type() const {
+  static const std::string name = "PhaseSimpleTotal";
+  return name;
+}
+
+std::unique_ptr<Node> PhaseSimpleTotal::clone() const {
+  auto copy = std::make_unique<PhaseSimpleTotal>(currentDefaults(), 0, nullptr, nullptr, nullptr);
+  copy->Object::operator=(*this);
+  copy->addVariables();
+  return copy;
+}
+
+void PhaseSimpleTotal::initializeNonPersistents() {
+  if (NCOMPONENTS == 0)
+    throw ErrorRunTime("PhaseSimpleTotal::initializeNonPersistents", "No components defined");
+}
+
+Phase::Mass& PhaseSimpleTotal::operator=(Phase::Mass&& other) {
+  Object::operator=(other);
+  return *this;
+}
+
+Phase::Mass& PhaseSimpleTotal::operator=(const Phase::Mass& other) {
+  Object::operator=(other);
+  return *this;
+}

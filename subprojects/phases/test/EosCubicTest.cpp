@@ -1,0 +1,399 @@
+// The cubic equations of state: model constants, alpha functions, mixing,
+// starting values, Helmholtz functions and residual properties.
+
+#include "EosTestSupport.h"
+
+#include "vurex/phases/PengRobinson.h"
+#include "vurex/phases/RedlichKwongSoave.h"
+#include "vurex/phases/VanDerWaals.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace eostest;
+using Phase::EosCubic::Interface;
+using Phase::EosCubic::KwongRedlichSoave;
+using Phase::EosCubic::PengRobinson;
+using Phase::EosCubic::VanDerWaals;
+using Vurex::Utility::PhaseType;
+
+using Factory = std::function<std::unique_ptr<Interface>()>;
+
+struct Model {
+  const char* name;
+  Factory make;
+};
+
+const Model models[] = {
+    {"VanDerWaals", [] { return std::unique_ptr<Interface>(new VanDerWaals); }},
+    {"KwongRedlichSoave", [] { return std::unique_ptr<Interface>(new KwongRedlichSoave); }},
+    {"PengRobinson", [] { return std::unique_ptr<Interface>(new PengRobinson); }},
+};
+
+class CubicTest : public ComponentsFixture {};
+
+// One component, Tc 300 K, Pc 5e6 Pa, omega 0, at 300 K (alpha = 1) and
+// v = 0.5 m3/kmol.
+TEST_F(CubicTest, ParametersAndPressureOfOneComponent) {
+  components.add(makeComponent("X", 300.0, 5e6, 0.0));
+  const struct {
+    const Model& model;
+    double a, b, P, betaVaporMax, betaLiquidMin;
+  } cases[] = {
+      {models[0], 5.24950e5, 0.062358, 3.59965e6, 0.4, 0.266667},
+      {models[1], 5.31912e5, 0.0432216, 3.50232e6, 0.311904, 0.207936},
+      {models[2], 5.68950e5, 0.0388097, 3.42813e6, 0.3038605, 0.2025737},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model.name);
+    auto eos = c.model.make();
+    const Value T = kelvin(300.0);
+    const Value v(0.5, "m3/kmol");
+    Value dadT, d2adT2;
+    const Value a = eos->a(0, T, dadT, d2adT2);
+    const Value b = eos->b(0);
+    EXPECT_NEAR(a.checkuom("Pa*m6/kmol2"), c.a, 1e-5 * c.a);
+    EXPECT_NEAR(b.checkuom("m3/kmol"), c.b, 1e-5 * c.b);
+    EXPECT_NEAR(eos->eos(T, v, a, b).checkuom("Pa"), c.P, 1e-5 * c.P);
+    EXPECT_NEAR(eos->betaVaporMax(), c.betaVaporMax, 1e-6);
+    EXPECT_NEAR(eos->betaLiquidMin(), c.betaLiquidMin, 1e-6);
+
+    // The same through the reduced density of the contract.
+    Composition x{1.0};
+    eos->precompute(T, x.view());
+    EXPECT_DOUBLE_EQ(eos->A().value(), a.value());
+    EXPECT_DOUBLE_EQ(eos->B().value(), b.value());
+    EXPECT_NEAR(eos->eos(T, b / v, 1.0).value(), c.P, 1e-5 * c.P);
+    // rho_(beta, 1) is the reciprocal of the volume, rho_(1, s) = s / b.
+    EXPECT_NEAR(eos->rho_(b / v, 1.0).checkuom("kmol/m3"), 2.0, 1e-12);
+    EXPECT_NEAR(eos->rho_(1.0, 2.0).value(), 2.0 / b.value(), 1e-9);
+  }
+}
+
+TEST_F(CubicTest, AlphaSlopes) {
+  PengRobinson pr;
+  KwongRedlichSoave rks;
+  const struct {
+    Phase::EosCubic::KwongPengRedlichRobinsonSoave& model;
+    double omega;
+    double m;
+    double tolerance;
+  } cases[] = {
+      {pr, 0.5, 1.0830825, 1e-12},    // omega >= 0.5: the cubic form
+      {pr, 0.4999999, 1.07829, 1e-5}, // just below: the quadratic
+      {pr, 0.0, 0.37464, 1e-15},
+      {rks, 0.0, 0.48, 1e-15},
+      {rks, 0.2, 0.48 + 0.2 * (1.574 - 0.176 * 0.2), 1e-15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.omega);
+    EXPECT_NEAR(c.model.alphaSlope(Value(c.omega)).value(), c.m, c.tolerance);
+  }
+}
+
+TEST_F(CubicTest, SoaveAlphaAndItsTemperatureDerivatives) {
+  components.add(makeComponent("X", 300.0, 5e6, 0.0));
+  KwongRedlichSoave rks;
+  Value d1, d2;
+  const double a300 = rks.a(0, kelvin(300.0), d1, d2).value();
+  const double a240 = rks.a(0, kelvin(240.0), d1, d2).value();
+  EXPECT_NEAR(a240 / a300, 1.10392, 1e-5);
+  // The written derivatives agree with differences of a itself.
+  for (const Model& model : {models[1], models[2]}) {
+    SCOPED_TRACE(model.name);
+    auto eos = model.make();
+    const auto a = [&](double t) {
+      Value u, w;
+      return eos->a(0, kelvin(t), u, w).value();
+    };
+    Value dadT, d2adT2;
+    eos->a(0, kelvin(260.0), dadT, d2adT2);
+    EXPECT_LT(relativeError(dadT.checkuom("Pa*m6/kmol2/K"), firstDerivative(a, 260.0, 0.5)), 1e-9);
+    EXPECT_LT(relativeError(d2adT2.checkuom("Pa*m6/kmol2/K2"), secondDerivative(a, 260.0, 0.5)),
+              1e-6);
+  }
+}
+
+TEST_F(CubicTest, VanDerWaalsAttractionDoesNotDependOnTemperature) {
+  components.add(makeComponent("X", 300.0, 5e6, 0.0));
+  components.add(makeComponent("Y", 400.0, 4e6, 0.1));
+  VanDerWaals vdw;
+  Composition x{0.3, 0.7};
+  vdw.precompute(kelvin(250.0), x.view());
+  const double A = vdw.A().value();
+  vdw.precompute(kelvin(350.0), x.view());
+  EXPECT_EQ(vdw.A().value(), A);
+  EXPECT_EQ(vdw.AT().value(), 0.0);
+  EXPECT_EQ(vdw.ATT().value(), 0.0);
+  EXPECT_NO_THROW(vdw.AT().checkuom("Pa*m6/kmol2/K"));
+  EXPECT_NO_THROW(vdw.ATT().checkuom("Pa*m6/kmol2/K2"));
+  // dP/dT at constant volume is R / (v - b).
+  const double v = 0.3;
+  const double b = vdw.B().value();
+  EXPECT_NEAR(vdw.dpdT(kelvin(350.0), b / v, 1.0).value(), 8314.4 / (v - b), 1e-9);
+}
+
+// With one component the mixture is that component: A = a, B = b and the
+// pseudo-critical temperature is Tc alpha (Tc for Van der Waals), so below
+// Tc exactly when T < Tc. A component at fraction 0 adds nothing, but its
+// own mixing sum is still computed.
+TEST_F(CubicTest, OneComponentMixture) {
+  components.add(makeComponent("X", 300.0, 5e6, 0.3));
+  components.add(makeComponent("Y", 500.0, 3e6, 0.2));
+  Composition x{1.0, 0.0};
+  for (const Model& model : models) {
+    SCOPED_TRACE(model.name);
+    auto eos = model.make();
+    for (double t : {250.0, 299.0, 301.0, 350.0}) {
+      SCOPED_TRACE(t);
+      const Value T = kelvin(t);
+      eos->precompute(T, x.view());
+      Value u, w;
+      const double a0 = eos->a(0, T, u, w).value();
+      const double a1 = eos->a(1, T, u, w).value();
+      EXPECT_NEAR(eos->A().value(), a0, 1e-9 * a0);
+      EXPECT_NEAR(eos->B().value(), eos->b(0).value(), 1e-15);
+      EXPECT_NEAR(eos->amixi(1).value(), std::sqrt(a0 * a1), 1e-9 * a0);
+      double alpha = 1.0;
+      if (auto* soave = dynamic_cast<Phase::EosCubic::KwongPengRedlichRobinsonSoave*>(eos.get())) {
+        const double m = soave->alphaSlope(Value(0.3)).value();
+        alpha = std::pow(1.0 + m * (1.0 - std::sqrt(t / 300.0)), 2);
+      }
+      const Value Tcm = eos->Tcm(1.0);
+      EXPECT_NEAR(Tcm.checkuom("K"), 300.0 * alpha, 1e-9);
+      EXPECT_EQ(T < Tcm, t < 300.0);
+    }
+  }
+}
+
+TEST_F(CubicTest, Estimates) {
+  components.add(makeComponent("X", 400.0, 5e6, 0.0));
+  components.add(makeComponent("Y", 600.0, 5e6, 0.0));
+  components.add(makeComponent("Z", 300.0, 5e6, 0.0));
+  const struct {
+    const char* what;
+    std::vector<double> x;
+    double T, P;
+    int phaseType;
+    double beta;
+    double tolerance;
+  } cases[] = {
+      {"liquid at Tc", {1.0, 0.0, 0.0}, 400.0, 1e5, PhaseType::liquid, 2.0 / 3.0, 1e-15},
+      {"liquid, mean Tc 500 K", {0.5, 0.5, 0.0}, 250.0, 1e5, PhaseType::liquid, 0.8, 1e-15},
+      {"solid takes the liquid rule", {0.5, 0.5, 0.0}, 250.0, 1e5, PhaseType::solid, 0.8, 1e-15},
+      // P b / (R T) with b = 0.043222 m3/kmol
+      {"ideal-gas vapour", {0.0, 0.0, 1.0}, 300.0, 1e5, PhaseType::vapor, 1.7328e-3, 1e-7},
+  };
+  KwongRedlichSoave rks;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Composition x(c.x);
+    rks.estimate(pascal(c.P), kelvin(c.T), x.view(), c.phaseType);
+    EXPECT_NEAR(rks.beta().value(), c.beta, c.tolerance);
+  }
+}
+
+// Derivatives of the contract's functions against finite differences, for
+// a five-component mixture whose fractions sum to 1 and to 1.3.
+TEST_F(CubicTest, DerivativesAgreeWithFiniteDifferences) {
+  addKernelComponents();
+  const std::vector<double> base{0.2, 0.3, 0.1, 0.25, 0.15};
+  const double t0 = 280.0;
+  for (const Model& model : models) {
+    for (double scale : {1.0, 1.3}) {
+      SCOPED_TRACE(std::string(model.name) + " sum " + std::to_string(scale));
+      auto eos = model.make();
+      std::vector<double> fractions = base;
+      for (double& f : fractions)
+        f *= scale;
+      Composition x(fractions);
+      const Value s = x.sum();
+      eos->precompute(kelvin(t0), x.view());
+      const Value beta(0.12);
+      const double V = (eos->B() / beta).value(); // volume of the amounts
+
+      // Temperature at constant volume: beta stays put, b does not depend on T.
+      const auto helmholtzAt = [&](double t) {
+        eos->precompute(kelvin(t), x.view());
+        return eos->helmholtz(s, kelvin(t), beta).value();
+      };
+      const double aT = firstDerivative(helmholtzAt, t0, 0.05);
+      const double aTT = secondDerivative(helmholtzAt, t0, 0.5);
+      eos->precompute(kelvin(t0), x.view());
+      eos->helmholtz(s, kelvin(t0), beta);
+      EXPECT_LT(relativeError(eos->helmholtzT(s, kelvin(t0), beta).value(), aT), 1e-9);
+      EXPECT_LT(relativeError(eos->helmholtzT2(s, kelvin(t0), beta).value(), aTT), 1e-5);
+
+      const auto pressureAt = [&](double t) {
+        eos->precompute(kelvin(t), x.view());
+        return eos->eos(kelvin(t), beta, s).value();
+      };
+      const double dPdT = firstDerivative(pressureAt, t0, 0.05);
+      eos->precompute(kelvin(t0), x.view());
+      EXPECT_LT(relativeError(eos->dpdT(kelvin(t0), beta, s).value(), dPdT), 1e-9);
+
+      // Reduced density and volume of the amounts.
+      const auto pressureAtBeta = [&](double b) { return eos->eos(kelvin(t0), b, s).value(); };
+      const auto pressureAtVolume = [&](double v) {
+        return eos->eos(kelvin(t0), eos->B() / Value(v, "m3/kmol"), s).value();
+      };
+      EXPECT_LT(relativeError(eos->dpdbeta(kelvin(t0), beta, s).value(),
+                              firstDerivative(pressureAtBeta, 0.12, 1e-5)),
+                1e-9);
+      EXPECT_LT(relativeError(eos->dpdv(kelvin(t0), beta, s).value(),
+                              firstDerivative(pressureAtVolume, V, 1e-5 * V)),
+                1e-9);
+
+      // Amount of component i at constant T and V.
+      for (int i = 0; i < NCOMPONENTS; ++i) {
+        SCOPED_TRACE(i);
+        const auto helmholtzAtAmount = [&](double xi) {
+          Composition y(fractions);
+          y.values[static_cast<std::size_t>(i)] = Value(xi);
+          eos->precompute(kelvin(t0), y.view());
+          const Value betaY = eos->B() / Value(V, "m3/kmol");
+          return eos->helmholtz(y.sum(), kelvin(t0), betaY).value();
+        };
+        const double xi = fractions[static_cast<std::size_t>(i)];
+        const double expected = firstDerivative(helmholtzAtAmount, xi, 1e-4);
+        eos->precompute(kelvin(t0), x.view());
+        EXPECT_LT(relativeError(eos->helmholtzi(s, kelvin(t0), beta, i).value(), expected, 1.0),
+                  1e-9);
+      }
+    }
+  }
+}
+
+// Residual entropy, enthalpy and heat capacity against temperature
+// differences of the Helmholtz energy at constant volume. The properties
+// belong to the amounts in x: doubling every fraction doubles them.
+TEST_F(CubicTest, ResidualPropertiesFollowFromTheHelmholtzEnergy) {
+  addKernelComponents();
+  const std::vector<double> base{0.2, 0.3, 0.1, 0.25, 0.15};
+  const double t0 = 320.0;
+  const double R = 8314.4;
+  for (const Model& model : models) {
+    for (double beta0 : {0.05, 0.6}) {
+      SCOPED_TRACE(std::string(model.name) + " beta " + std::to_string(beta0));
+      double molar[3] = {0, 0, 0};
+      for (double scale : {1.0, 2.0}) {
+        auto eos = model.make();
+        std::vector<double> fractions = base;
+        for (double& f : fractions)
+          f *= scale;
+        Composition x(fractions);
+        const Value s = x.sum();
+        const Value beta(beta0);
+        const auto helmholtzAt = [&](double t) {
+          eos->precompute(kelvin(t), x.view());
+          return eos->helmholtz(s, kelvin(t), beta).value();
+        };
+        const auto pressureAt = [&](double t) {
+          eos->precompute(kelvin(t), x.view());
+          return eos->eos(kelvin(t), beta, s).value();
+        };
+        const double a = helmholtzAt(t0);
+        const double aT = firstDerivative(helmholtzAt, t0, 0.05);
+        const double aTT = secondDerivative(helmholtzAt, t0, 0.5);
+        const double dPdT = firstDerivative(pressureAt, t0, 0.05);
+        eos->precompute(kelvin(t0), x.view());
+        const double V = (eos->B() / beta).value();
+        const auto pressureAtVolume = [&](double v) {
+          return eos->eos(kelvin(t0), eos->B() / Value(v, "m3/kmol"), s).value();
+        };
+        const double dPdV = firstDerivative(pressureAtVolume, V, 1e-5 * V);
+        const double P = eos->eos(kelvin(t0), beta, s).value();
+        const double n = s.value();
+        const double Z = P * V / (n * R * t0);
+
+        eos->beta() = beta;
+        eos->calculateResiduals(pascal(P), kelvin(t0), s);
+        const double sV = -R * (a + t0 * aT);
+        const double expected[3] = {
+            sV + n * R * std::log(Z), R * t0 * a + t0 * sV + P * V - n * R * t0,
+            -R * t0 * (t0 * aTT + 2 * aT) - t0 * dPdT * dPdT / dPdV - n * R};
+        const double got[3] = {eos->sResidual().checkuom("J/(kmol*K)"),
+                               eos->hResidual().checkuom("J/kmol"),
+                               eos->cpResidual().checkuom("J/(kmol*K)")};
+        for (int k = 0; k < 3; ++k) {
+          SCOPED_TRACE(k);
+          EXPECT_NEAR(got[k], expected[k], 1e-6 * std::max(1.0, std::abs(expected[k])) + 1e-3);
+          if (scale == 1.0) {
+            molar[k] = got[k];
+          } else {
+            EXPECT_NEAR(got[k], 2.0 * molar[k], 1e-9 * std::max(1.0, std::abs(molar[k])));
+          }
+        }
+      }
+    }
+  }
+}
+
+// ln phi: a liquid whose uncorrected pressure is not above the specified one
+// keeps exactly -ln Z as common term; one whose uncorrected pressure is above
+// it adds ln(Pcalc / P).
+TEST_F(CubicTest, LiquidFugacityRefersToTheUncorrectedPressure) {
+  addKernelComponents();
+  Composition x{0.2, 0.3, 0.1, 0.25, 0.15};
+  PengRobinson pr;
+  const Value T = kelvin(300.0);
+  const Value s = x.sum();
+  std::vector<Value> lnphiLiquid(5), lnphiVapor(5);
+  pr.beta() = Value(0.5);
+  Value P;
+  pr.calculatePressureEos_(T, x.view(), s, PhaseType::liquid, P);
+  const double Pcalc = pr.Pcalc().value();
+  for (double factor : {1.0, 2.0, 0.5}) {
+    SCOPED_TRACE(factor);
+    const Value Pspec = pascal(Pcalc * factor);
+    pr.preparefugacity_eos(Pspec, T, x.view(), s, PhaseType::liquid, lnphiLiquid);
+    pr.preparefugacity_eos(Pspec, T, x.view(), s, PhaseType::vapor, lnphiVapor);
+    const double shift = factor < 1.0 ? std::log(1.0 / factor) : 0.0;
+    for (std::size_t i = 0; i < 5; ++i)
+      EXPECT_NEAR(lnphiLiquid[i].value() - lnphiVapor[i].value(), shift, 1e-12);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// With the verbosity raised, the pressure and fugacity operations write their
+// trace lines (qualified name, level stars, message) and compute the same.
+TEST_F(CubicTest, TraceLines) {
+  addKernelComponents();
+  Composition x{0.2, 0.3, 0.1, 0.25, 0.15};
+  const Value T = kelvin(300.0);
+  const auto run = [&] {
+    PengRobinson pr;
+    pr.beta() = Value(0.21);
+    Value P;
+    pr.calculatePressureEos_(T, x.view(), x.sum(), PhaseType::liquid, P);
+    std::vector<Value> lnphi(5);
+    pr.preparefugacity_eos(pascal(1e6), T, x.view(), x.sum(), PhaseType::liquid, lnphi);
+    return P.value() + lnphi[0].value();
+  };
+  const double quiet = run();
+  const int saved = globalVerbosity;
+  globalVerbosity = 10;
+  testing::internal::CaptureStdout();
+  const double loud = run();
+  const std::string out = testing::internal::GetCapturedStdout();
+  globalVerbosity = saved;
+  EXPECT_EQ(loud, quiet);
+  for (const char* line :
+       {"Phase::EosInterface::calculatePressureEos_ *** Entered for phase liquid\n",
+        "Phase::EosInterface::calculatePressureEos_ **** pressure @ betac = ",
+        "Phase::EosCubic::Interface::precompute *** Entered with T = 300 K\n",
+        "Phase::EosCubic::Interface::preparefugacity_eos *** Entered for liquid\n",
+        "Phase::EosCubic::Interface::preparefugacity_eos **** Pcalc / Pres = ",
+        "Phase::EosCubic::KwongPengRedlichRobinsonSoave::eos *** Entered with v = "}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+}
+
+} // namespace

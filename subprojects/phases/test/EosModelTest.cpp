@@ -1,0 +1,196 @@
+// The property model of a cubic equation of state: ideal values plus
+// residual parts, the pressure and density from the reduced density, the
+// start of beta after a restore, error names, and no heap allocation in the
+// evaluations a flash repeats.
+
+#include "EosTestSupport.h"
+
+#include "vurex/phases/Eos.h"
+#include "vurex/utility/Error.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+
+// Counts every allocation of the test program, so a test can tell whether a
+// stretch of code allocates.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using namespace eostest;
+using Vurex::Utility::PhaseType;
+
+using KRS = Phase::Eos<Phase::EosCubic::KwongRedlichSoave>;
+using PR = Phase::Eos<Phase::EosCubic::PengRobinson>;
+using VDW = Phase::Eos<Phase::EosCubic::VanDerWaals>;
+
+struct Instance {
+  const char* name; // as messages show it
+  std::function<std::unique_ptr<Phase::Ideal>()> make;
+};
+
+const Instance instances[] = {
+    {"Phase::Eos<class Phase::EosCubic::KwongRedlichSoave>",
+     [] { return std::unique_ptr<Phase::Ideal>(new KRS); }},
+    {"Phase::Eos<class Phase::EosCubic::PengRobinson>",
+     [] { return std::unique_ptr<Phase::Ideal>(new PR); }},
+    {"Phase::Eos<class Phase::EosCubic::VanDerWaals>",
+     [] { return std::unique_ptr<Phase::Ideal>(new VDW); }},
+};
+
+Phase::EosInterface& eosOf(Phase::Ideal& model) {
+  return dynamic_cast<Phase::EosInterface&>(model);
+}
+Phase::EosCubic::Interface& cubicOf(Phase::Ideal& model) {
+  return dynamic_cast<Phase::EosCubic::Interface&>(model);
+}
+
+class EosModel : public ComponentsFixture {
+ protected:
+  void SetUp() override {
+    ComponentsFixture::SetUp();
+    addKernelComponents();
+  }
+};
+
+// Properties are the ideal model's plus the residual parts; the density is
+// beta / b; calculate_P_ ignores its density argument.
+TEST_F(EosModel, IdealValuesPlusResidualParts) {
+  Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
+  const Value T = kelvin(310.0);
+  const Value P = pascal(4e6);
+  const Value s = x.sum();
+  for (const Instance& instance : instances) {
+    for (int phaseType : {int(PhaseType::vapor), int(PhaseType::liquid)}) {
+      SCOPED_TRACE(std::string(instance.name) + " " + std::to_string(phaseType));
+      auto model = instance.make();
+      Phase::Ideal ideal;
+      model->setPhaseType(Phase::Ideal::PhaseType(phaseType));
+      ideal.setPhaseType(Phase::Ideal::PhaseType(phaseType));
+      Phase::EosInterface& eos = eosOf(*model);
+
+      model->prepare(T, x.view());
+      eos.beta() = Value(phaseType == PhaseType::vapor ? 0.05 : 0.5);
+      const double Pa = model->calculate_P_(Value(1.0, "kmol/m3"), T, x.view(), s).value();
+      const double Pb = model->calculate_P_(Value(30.0, "kmol/m3"), T, x.view(), s).value();
+      EXPECT_EQ(Pa, Pb);
+
+      const Value& rho = model->calculate_rho_(P, T, x.view());
+      EXPECT_NEAR(rho.checkuom("kmol/m3"), eos.beta().value() / cubicOf(*model).B().value(),
+                  1e-12 * rho.value());
+      const double H = model->calculate_H_(P, T, x.view()).checkuom("J/kmol");
+      const double S = model->calculate_S_(P, T, x.view()).checkuom("J/(kmol*K)");
+      const double Cp = model->calculate_Cp_(P, T, x.view()).checkuom("J/(kmol*K)");
+      // The ideal model's vapour values are the ideal-gas reference.
+      EXPECT_NEAR(H - ideal.calculate_H_(P, T, x.view()).value(), eos.hResidual().value(), 1e-6);
+      EXPECT_NEAR(S - ideal.calculate_S_(P, T, x.view()).value(), eos.sResidual().value(), 1e-9);
+      EXPECT_NEAR(Cp - ideal.calculate_Cp_(P, T, x.view()).value(), eos.cpResidual().value(), 1e-9);
+    }
+  }
+}
+
+// After a restore beta starts from the stored density: B rho / (Mw sumx),
+// within [1e-6, 0.99]; a new model (B = 0) starts at 1e-6.
+TEST_F(EosModel, InitialReducedDensity) {
+  Composition x{0.0, 1.0, 0.0, 0.0, 0.0};
+  const Value Mw(16.043, "kg/kmol");
+  for (const Instance& instance : instances) {
+    SCOPED_TRACE(instance.name);
+    auto fresh = instance.make();
+    fresh->initializeNonPersistents(x.view(), Value(10.0, "kg/m3"), Mw);
+    EXPECT_EQ(eosOf(*fresh).beta().value(), 1e-6);
+
+    auto model = instance.make();
+    model->prepare(kelvin(200.0), x.view());
+    const double b = cubicOf(*model).B().value();
+    const struct {
+      double rho; // kg/m3
+      double beta;
+    } cases[] = {
+        {10.0, b * 10.0 / 16.043},
+        {1e-9, 1e-6},
+        {16.043 * 0.995 / b, 0.99},
+    };
+    for (const auto& c : cases) {
+      model->initializeNonPersistents(x.view(), Value(c.rho, "kg/m3"), Mw);
+      EXPECT_NEAR(eosOf(*model).beta().value(), c.beta, 1e-15);
+    }
+  }
+}
+
+TEST_F(EosModel, ErrorsNameTheInstance) {
+  Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
+  for (const Instance& instance : instances) {
+    SCOPED_TRACE(instance.name);
+    auto model = instance.make();
+    model->setPhaseType(PhaseType::vapor);
+    eosOf(*model).beta() = Value(0.05);
+    const Value notATemperature = pascal(300.0);
+    const struct {
+      const char* operation;
+      std::function<void()> call;
+    } cases[] = {
+        {"calculate_P_", [&] { model->calculate_P_(Value(), notATemperature, x.view(), x.sum()); }},
+        {"initializeNonPersistents",
+         [&] { model->initializeNonPersistents(x.view(), pascal(1.0), pascal(1.0)); }},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.operation);
+      try {
+        c.call();
+        ADD_FAILURE() << "no error";
+      } catch (Error& e) {
+        const std::string caller =
+            std::string("Called from function: ") + instance.name + "::" + c.operation + "\n";
+        EXPECT_NE(e.message().find(caller), std::string::npos) << e.message();
+      }
+    }
+  }
+}
+
+// The evaluations a flash repeats allocate nothing once the model exists.
+TEST_F(EosModel, RepeatedEvaluationsDoNotAllocate) {
+  Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
+  const Value s = x.sum();
+  const Value P = pascal(2e6);
+  for (const Instance& instance : instances) {
+    SCOPED_TRACE(instance.name);
+    auto model = instance.make();
+    model->setPhaseType(PhaseType::vapor);
+    eosOf(*model).beta() = Value(0.05);
+    const auto evaluate = [&](double t) {
+      const Value T = kelvin(t);
+      model->prepare(T, x.view());
+      model->calculate_P_(Value(), T, x.view(), s);
+      model->calculate_rho_(P, T, x.view());
+      model->preparefugacity(P, T, x.view(), s);
+    };
+    evaluate(300.0); // first calls build their constants
+    const long before = allocations.load();
+    ::operator delete(::operator new(16)); // the counter counts
+    ASSERT_EQ(allocations.load() - before, 1);
+    for (double t : {290.0, 310.0, 320.0})
+      evaluate(t);
+    EXPECT_EQ(allocations.load() - before, 1);
+  }
+}
+
+} // namespace
