@@ -1,6 +1,7 @@
 #include "vurex/core/Framework.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/LockTable.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/value/Active.h"
 
@@ -17,12 +18,16 @@ const LibraryRegistry::Guard libraryRegistryGuard;
 //   - the name-keyed registry of flow-pattern creators (ObjectFactory0) and
 //     the registration of the flow patterns;
 //   - the two iteration histories ("Sequential iterations" and
-//     "Simultaneous iterations");
-//   - the precedence lock table of the task graph (MAXLOCKS flags, all false).
+//     "Simultaneous iterations").
 
 int frameworkInitialized = 0; // 0 or 1
 
 } // namespace
+
+// The precedence lock table of the task graph (MAXLOCKS flags): constant-
+// initialised, every flag clear and no lock number handed out, so it exists
+// before any static initialiser runs and costs nothing at start-up.
+constinit LockTable precedenceLockTable;
 
 bool initializeFramework() {
   if (frameworkInitialized > 0) return false;

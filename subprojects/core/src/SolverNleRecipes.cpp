@@ -1,9 +1,11 @@
 #include "vurex/core/SolverNleRecipes.h"
 
-#include "vurex/core/ObjectiveNleInterface.h"
+#include "vurex/core/ObjectiveNleAd.h"
+#include "vurex/persistency/Quantity.h"
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -123,7 +125,7 @@ int SolverNleRecipes::solve() {
 
     objective_->unscalex(x_.data());
     objective_->scalex(x_.data());
-    VUREX_TRACE(verbosity_, 3, function, iterations_ << "  " << f);
+    progressLine_(f);
 
     check = lnsrch_(f, f, stpmax_);
     VUREX_TRACE(v, 1, function,
@@ -160,6 +162,23 @@ int SolverNleRecipes::solve() {
     }
     ++iterations_;
   }
+}
+
+void SolverNleRecipes::progressLine_(double f) const {
+  if (globalVerbosity + verbosity_ < 3) return;
+  std::ostringstream line;
+  line << iterations_ << "  " << f;
+  // A scaled objective also names the largest residual and, when its index
+  // is that of a model's quantity, where it sits.
+  if (const auto* scaled = dynamic_cast<const ObjectiveNleAd*>(objective_)) {
+    const ResidualMaximum largest = largestResidual();
+    line << " max residual: " << std::fabs(largest.value);
+    if (largest.index < n_) {
+      if (const Quantity* q = scaled->unknownQuantity(static_cast<unsigned>(largest.index)))
+        line << " in " << q->fullTag();
+    }
+  }
+  VUREX_TRACE(verbosity_, 3, "SolverNleRecipes::solve", line.str());
 }
 
 int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {

@@ -20,6 +20,8 @@
 // names its own operation as the caller, so a child that is not a model stops
 // the walk with ErrorDynamicCast.
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -91,6 +93,30 @@ class Model : public Object {
   void addComponentVector(std::vector<Quantity>& vector, const std::string& tag,
                           const std::string& description, Value value);
 
+  // --- embedded sub-objects ------------------------------------------------------
+  // Builds or restores the numbered list of embedded sub-objects of class T (a
+  // pointer type, e.g. Reaction*) that the owner's constructor keeps in
+  // `objects`, resized to `count`. Element i has the tag tagPrefix + "[i]".
+  //   creating (no store): the registered type of element i is the string
+  //     setting typeOptionPrefix + "[i]" of `defaults`; a missing one raises
+  //     ErrorRunTime "type unspecified for <tag>". Every element is created
+  //     as a child with `description`.
+  //   restoring: every child whose registered type begins with `typeKey` is
+  //     an element and goes to the index in its tag ("reactions[10]" is
+  //     element 10). A child without an index, with an index of `count` or
+  //     more or with the index of another child, or fewer elements than
+  //     `count`, raises ErrorRunTime "inconsistency while adding sub-Objects".
+  // A child whose type resolves to the class of the owner or of one of its
+  // ancestors would nest without end: it is refused with ErrorRunTime
+  // "recursive unit type <type>". Errors name "Model::addSubObjects<typeKey>";
+  // an element that is no T raises ErrorDynamicCast. `verbosityOffset` is
+  // added to the model's verbosity for the trace lines.
+  template <class T>
+  void addSubObjects(int verbosityOffset, const Defaults& defaults, Persistency* store, int count,
+                     const std::string& typeOptionPrefix, const std::string& typeKey,
+                     const std::string& tagPrefix, const std::string& description,
+                     std::vector<T>& objects);
+
   // --- printers -----------------------------------------------------------------
   // Text export: heading, the switched-on sections and, when `recursive`,
   // the children framed by begin and end lines. Returns `out`.
@@ -131,6 +157,15 @@ class Model : public Object {
   StringVector warnings_;
 
  private:
+  // The non-template part of addSubObjects: validates count, then creates or
+  // finds the elements and hands each to `place` in index order.
+  static std::size_t subObjectCount_(int count, const std::string& typeKey);
+  void addSubObjectNodes_(int verbosityOffset, const Defaults& defaults, Persistency* store,
+                          std::size_t count, const std::string& typeOptionPrefix,
+                          const std::string& typeKey, const std::string& tagPrefix,
+                          const std::string& description,
+                          const std::function<void(std::size_t, Node&)>& place);
+
   // The spreadsheet rows: of every stream below `model`, of the streams that
   // are direct children of `model`, and of one stream. `counter` numbers the
   // data rows from 1; `root` is the model printOds was called on.
@@ -141,3 +176,16 @@ class Model : public Object {
   static void printStreamToOds_(const Model& root, std::ostream& out, const Model& stream,
                                 int& counter);
 };
+
+template <class T>
+void Model::addSubObjects(int verbosityOffset, const Defaults& defaults, Persistency* store,
+                          int count, const std::string& typeOptionPrefix,
+                          const std::string& typeKey, const std::string& tagPrefix,
+                          const std::string& description, std::vector<T>& objects) {
+  const std::size_t n = subObjectCount_(count, typeKey);
+  objects.resize(n);
+  addSubObjectNodes_(verbosityOffset, defaults, store, n, typeOptionPrefix, typeKey, tagPrefix,
+                     description, [&objects](std::size_t i, Node& child) {
+                       objects[i] = my_cast<T>(&child, "Model::addSubObjects");
+                     });
+}

@@ -43,6 +43,10 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // 8 (step length became NaN) or 9 (no usable direction).
   int lnsrch_(double fold, double& f, double stpmax);
   int finish(int code); // unscalex with the final x, then the code
+  // The progress line of an iteration (global + solver verbosity >= 3): the
+  // iteration and f; for a scaled objective also " max residual: " max |F_i|
+  // and, when that unknown is a quantity, " in " and its full tag.
+  void progressLine_(double f) const;
 
   double ALF_ = 1e-4;        // sufficient-decrease fraction of the line search
   double TOLX_ = 1e-8;       // relative step; also sets the smallest line-search step

@@ -1,0 +1,80 @@
+#pragma once
+// ObjectiveNleAd: the scaled objective that flashes, units and flowsheets
+// hand to the Newton solvers.
+//
+// Every unknown has a Scaler besides its pointer and name. The solver works on
+// scaled values X = scaler.X(x); the objective writes x = scaler.x(X) into the
+// model's variables before the residual code runs and, by the chain rule,
+// stores each Jacobian column multiplied by dx/dX of its unknown:
+//
+//   J(r, i) = d residual_r / d x_i  ·  scaler_i.dx(X_i)
+//
+// The residuals themselves are not scaled. An unknown on which no residual
+// depends leaves a zero column: it is reported ("... has no effect on any
+// equation: singularity") at every evaluation with a Jacobian and left to the
+// solver's factorisation, which then meets a singular matrix.
+//
+// Every evaluation and every unscalex leaves the differentiation state stack
+// as it found it and the unknowns unseeded, also when the residual code
+// throws.
+//
+// Trace rule: a line of level k prints when global verbosity + Diagnostic
+// verbosity + the objective's own verbosity - 2 >= k; the singularity line is
+// of level -2 (no asterisks) and so prints unless the verbosities are
+// lowered below 0.
+
+#include "vurex/core/ObjectiveNleAuto.h"
+#include "vurex/core/Scaler.h"
+
+#include <string>
+#include <vector>
+
+class Quantity;
+
+class ObjectiveNleAd : public ObjectiveNleAuto {
+ public:
+  explicit ObjectiveNleAd(const std::string& name);
+
+  // --- evaluation ---------------------------------------------------------------
+  // prepare_, calculateResiduals, packResults_; an Error escaping them gets
+  // "ObjectiveNleAd::operator ()" appended.
+  void operator()(double* x, double* f, JacobianMatrix* J) override;
+  // x[i] = scaler_i.X(x[i]) in place (physical to scaled).
+  void scalex(double* x) override;
+  // x[i] = scaler_i.x(x[i]) in place (scaled to physical), written into the
+  // unknowns with cleared derivatives, and the residuals evaluated once more
+  // so that they hold their values at x.
+  void unscalex(double* x) override;
+  // The number of unknowns (asserts that scalers, unknowns and residuals
+  // agree).
+  unsigned size() const override;
+
+  // --- unknowns -----------------------------------------------------------------
+  // Appends an unknown (not owned) with a copy of its scaler and one residual
+  // slot; returns size().
+  unsigned addUnknown(Value* unknown, const Scaler& scaler, const std::string& name);
+  // Appends the unknowns of `other` with copies of its scalers, each named
+  // other.name() + "/" + its own name; `other` is left unchanged.
+  void addObjectiveFunction(const ObjectiveNleAd& other);
+  // Replaces pointer, scaler and name of unknown i.
+  void setScaler(unsigned i, Value* unknown, const Scaler& scaler, const std::string& name);
+  const Scaler& scaler(unsigned i) const { return scaler_[i]; }
+  // Unknown i as a named Quantity of a model, or null when it is none.
+  const Quantity* unknownQuantity(unsigned i) const;
+
+ protected:
+  // Opens the differentiation state and seeds the unknowns (when J is
+  // given), then writes the unscaled x into the unknowns' values.
+  void prepare_(double* x, JacobianMatrix* J) override;
+  // Residual values into f and, with J, the scaled Jacobian; then closes the
+  // state opened by prepare_.
+  void packResults_(double* x, double* f, JacobianMatrix* J);
+  // Offset for VUREX_TRACE that realises the trace rule above.
+  int adVerbosity() const { return verbosity_ + objectiveVerbosity() - 2; }
+
+  std::vector<Scaler> scaler_;
+
+ private:
+  // "unknown[i] <full tag>" or "unknown[i]" for trace lines.
+  std::string describeUnknown_(unsigned i) const;
+};

@@ -1,0 +1,90 @@
+#include "vurex/core/Homotopy.h"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "StudyVerbosity.h"
+#include "vurex/core/Model.h"
+#include "vurex/utility/Clock.h"
+#include "vurex/utility/Error.h"
+
+// The run's own trace lines: one star, printed while the global verbosity
+// plus the run's own is at least -10.
+#define HOMOTOPY_TRACE(message) VUREX_TRACE(verbosity_ + 11, 1, "Homotopy::execute", message)
+
+Homotopy::Homotopy(HomotopyInput input) : HomotopyInput(std::move(input)) {}
+
+Homotopy::~Homotopy() = default;
+
+void Homotopy::execute() {
+  constexpr const char* function = "Homotopy::execute";
+  bool snapshotTaken = false;
+  failedPoint_ = -1;
+  try {
+    HOMOTOPY_TRACE("Entered");
+    if (model_ == nullptr) throw ErrorRunTime(function, "Model error");
+    // A single point has no step (its step divides by points - 1).
+    if (points < 0 || points == 1)
+      throw ErrorRunTime(
+          function,
+          ("a homotopy needs 0 or at least 2 points, not " + std::to_string(points)).c_str());
+
+    model_->push();
+    snapshotTaken = true;
+    Stopwatch stopwatch;
+
+    for (int point = 0; point < points; ++point) {
+      std::ostringstream description;
+      description << "[";
+      for (const Variable& variable : controlled) {
+        auto& quantity = model_->Q(variable.path);
+        quantity.scalar() = variable.value(point, points); // SI, derivatives dropped
+        description << variable.path << " = " << quantity << " ";
+      }
+      description << "]\n";
+      HOMOTOPY_TRACE("Performing point " << point << ": " << description.str());
+
+      // Errors left from before (a stored case keeps those of its last
+      // calculation) must not count against this point.
+      model_->resetErrors();
+      stopwatch.restart();
+      {
+        study::QuieterCalculation quieter(2);
+        model_->calculate(0);
+      }
+      model_->reportMessages();
+      const double seconds = stopwatch.elapsed();
+
+      if (!model_->errors().empty()) {
+        HOMOTOPY_TRACE("Failed point " << point << " in " << seconds << " s");
+        model_->pop();
+        failedPoint_ = point;
+        std::cerr << "Homotopy stopped at point " << point
+                  << ", whose calculation ended with errors; "
+                  << (point == 0 ? std::string("the starting values")
+                                 : "the values of point " + std::to_string(point - 1))
+                  << " are kept" << std::endl;
+        break;
+      }
+      HOMOTOPY_TRACE("Performed point " << point << " in " << seconds << " s");
+      model_->clear();
+      model_->push();
+    }
+
+    model_->clear();
+    snapshotTaken = false;
+    HOMOTOPY_TRACE("Exit");
+  } catch (Error& error) {
+    if (snapshotTaken) {
+      try {
+        model_->clear();
+      } catch (Error&) {
+        // the error in flight is the one to report
+      }
+    }
+    error.appendCaller(function);
+    throw;
+  }
+}

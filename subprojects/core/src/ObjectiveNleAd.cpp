@@ -1,0 +1,141 @@
+#include "vurex/core/ObjectiveNleAd.h"
+
+#include "vurex/core/JacobianMatrix.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/utility/Error.h"
+
+#include <cassert>
+
+ObjectiveNleAd::ObjectiveNleAd(const std::string& name) : ObjectiveNleAuto(name) {
+  VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::ObjectiveNleAd", "Entered for " << name);
+}
+
+unsigned ObjectiveNleAd::size() const {
+  const unsigned s = ObjectiveNleAuto::size();
+  assert(s == scaler_.size());
+  return s;
+}
+
+unsigned ObjectiveNleAd::addUnknown(Value* unknown, const Scaler& scaler, const std::string& name) {
+  VUREX_TRACE(adVerbosity(), 4, "ObjectiveNleAd::addUnknown",
+              "Setting " << scaler_.size() << "-th variable to " << name << " with scaling "
+                         << scaler.modeName().first);
+  scaler_.push_back(scaler);
+  ObjectiveNleAuto::addUnknown(unknown, name);
+  return size();
+}
+
+void ObjectiveNleAd::addObjectiveFunction(const ObjectiveNleAd& other) {
+  // Counted first: `other` may be this objective itself.
+  const unsigned n = other.size();
+  for (unsigned i = 0; i < n; ++i) {
+    const Scaler scaler = other.scaler_[i];
+    addUnknown(other.xp_[i], scaler, other.name() + "/" + other.names_[i]);
+  }
+}
+
+void ObjectiveNleAd::setScaler(unsigned i, Value* unknown, const Scaler& scaler,
+                               const std::string& name) {
+  replaceUnknown(i, unknown, name);
+  scaler_[i] = scaler;
+}
+
+const Quantity* ObjectiveNleAd::unknownQuantity(unsigned i) const {
+  return dynamic_cast<const Quantity*>(xp_[i]);
+}
+
+std::string ObjectiveNleAd::describeUnknown_(unsigned i) const {
+  std::string text = "unknown[" + std::to_string(i) + "]";
+  if (const Quantity* q = unknownQuantity(i)) text += " " + q->fullTag();
+  return text;
+}
+
+void ObjectiveNleAd::operator()(double* x, double* f, JacobianMatrix* J) {
+  VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::operator ()", "Entered for " << name());
+  try {
+    ActiveStateGuard guard(*this);
+    prepare_(x, J);
+    calculateResiduals(residuals, 0);
+    packResults_(x, f, J);
+  } catch (Error& e) {
+    e.appendCaller("ObjectiveNleAd::operator ()");
+    throw;
+  }
+}
+
+void ObjectiveNleAd::scalex(double* x) {
+  VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::scalex", "Entered");
+  const unsigned n = size();
+  for (unsigned i = 0; i < n; ++i)
+    x[i] = scaler_[i].X(x[i]);
+}
+
+void ObjectiveNleAd::unscalex(double* x) {
+  VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::unscalex", "Entered");
+  const unsigned n = size();
+  try {
+    for (unsigned i = 0; i < n; ++i)
+      x[i] = scaler_[i].x(x[i]);
+    ActiveStateGuard guard(*this);
+    openActiveState_(static_cast<int>(n));
+    assignUnknowns(x);
+    clearderivatives();
+    calculateResiduals(residuals, 0);
+  } catch (Error& e) {
+    e.appendCaller("ObjectiveNleAd::unscalex");
+    throw;
+  }
+}
+
+void ObjectiveNleAd::prepare_(double* x, JacobianMatrix* J) {
+  static const char* const function = "ObjectiveNleAd::prepare_";
+  const int v = adVerbosity();
+  VUREX_TRACE(v, 3, function, "Entered with size = " << scaler_.size());
+  const unsigned n = size();
+  if (J) {
+    VUREX_TRACE(v, 4, function, "Setting " << n << " active variables");
+    openActiveState_(static_cast<int>(n));
+    for (unsigned i = 0; i < n; ++i) {
+      VUREX_TRACE(v, 4, function, "Activating " << describeUnknown_(i));
+      activate(i);
+    }
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    setUnknownValue(i, scaler_[i].x(x[i]));
+    VUREX_TRACE(v, 4, function,
+                "scaled " << i << "-th unknown = " << x[i] << " unscaled " << i
+                          << "-th var = " << xp_[i]->scalar().toString());
+  }
+  VUREX_TRACE(v, 4, function, "done");
+}
+
+void ObjectiveNleAd::packResults_(double* x, double* f, JacobianMatrix* J) {
+  static const char* const function = "ObjectiveNleAd::packResults_";
+  const int v = adVerbosity();
+  VUREX_TRACE(v, 3, function, "Entered");
+  const unsigned n = size();
+  for (unsigned i = 0; i < n; ++i) {
+    VUREX_TRACE(v, 4, function, "y[" << i << "] = " << residuals[i].scalar().toString());
+    f[i] = residuals[i].value();
+  }
+  if (!J) return;
+  assert(size() == static_cast<unsigned>(J->size()));
+  J->zero();
+  for (unsigned i = 0; i < n; ++i) {
+    const double sum =
+        J->setColumnFromDerivatives(residuals, static_cast<int>(i), scaler_[i].dx(x[i]));
+    if (sum == 0.0) {
+      if (const Quantity* q = unknownQuantity(i)) {
+        VUREX_TRACE(v, -2, function,
+                    "In the Jacobian of " << name() << ", unknown " << i << " [" << q->fullTag()
+                                          << "] has no effect on any equation: singularity");
+      } else {
+        VUREX_TRACE(v, -2, function,
+                    "In the Jacobian of " << name() << ", unknown " << i
+                                          << " has no effect on any equation: singularity");
+      }
+    }
+  }
+  VUREX_TRACE(v, 4, function, "Unsetting " << n << " active variables");
+  closeActiveState_();
+}

@@ -1,0 +1,93 @@
+#include "StudyXml.h"
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace study {
+
+File openFile(const std::string& fileName) {
+  return File(std::fopen(fileName.c_str(), "r"));
+}
+
+Tree loadTree(std::FILE* file) {
+  return Tree(mxmlLoadFile(nullptr, file, MXML_NO_CALLBACK));
+}
+
+namespace {
+
+bool isElement(mxml_node_t* node, const char* name) {
+  if (mxmlGetType(node) != MXML_ELEMENT) return false;
+  const char* element = mxmlGetElement(node);
+  return element != nullptr && std::strcmp(element, name) == 0;
+}
+
+} // namespace
+
+mxml_node_t* topLevelElement(mxml_node_t* tree, const char* name) {
+  if (tree == nullptr) return nullptr;
+  if (isElement(tree, name)) return tree;
+  const char* element = mxmlGetType(tree) == MXML_ELEMENT ? mxmlGetElement(tree) : nullptr;
+  if (element == nullptr || std::strncmp(element, "?xml", 4) != 0) return nullptr;
+  return childElement(tree, name);
+}
+
+mxml_node_t* childElement(mxml_node_t* parent, const char* name) {
+  for (mxml_node_t* node = mxmlGetFirstChild(parent); node != nullptr;
+       node = mxmlGetNextSibling(node))
+    if (isElement(node, name)) return node;
+  return nullptr;
+}
+
+std::vector<mxml_node_t*> childElements(mxml_node_t* parent, const char* name) {
+  std::vector<mxml_node_t*> elements;
+  for (mxml_node_t* node = mxmlGetFirstChild(parent); node != nullptr;
+       node = mxmlGetNextSibling(node))
+    if (isElement(node, name)) elements.push_back(node);
+  return elements;
+}
+
+std::string firstWord(mxml_node_t* element) {
+  int whitespace = 0;
+  const char* text = mxmlGetText(element, &whitespace);
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+namespace {
+
+std::size_t skipBlanks(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    ++i;
+  return i;
+}
+
+} // namespace
+
+int leadingInteger(const std::string& text) {
+  std::size_t i = skipBlanks(text);
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+double leadingNumber(const std::string& text) {
+  std::size_t i = skipBlanks(text);
+  // from_chars takes a minus sign but no plus sign.
+  if (i + 1 < text.size() && text[i] == '+' && text[i + 1] != '-') ++i;
+  double value = 0.0;
+  const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+  if (result.ec == std::errc::invalid_argument) return 0.0;
+  return value; // out of range: from_chars leaves value alone, 0 here
+}
+
+} // namespace study
