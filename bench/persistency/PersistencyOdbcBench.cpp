@@ -52,15 +52,6 @@ std::unique_ptr<BenchModel> makeTree() {
   return root;
 }
 
-int insertTree(PersistencyOdbc& store, Node& root) {
-  store.push_transaction();
-  store.lockIds();
-  const int first = store.getId();
-  root.insert(store, root.id() - first);
-  store.pop_transaction();
-  return first;
-}
-
 void removeTree(PersistencyOdbc& store, int id) {
   {
     const int saved = globalVerbosity;
@@ -79,7 +70,7 @@ void BM_InsertTree(benchmark::State& state) {
     PersistencyOdbc store("persistency");
     auto tree = makeTree();
     for (auto _ : state) {
-      const int id = insertTree(store, *tree);
+      const int id = tree->insert(store);
       state.PauseTiming();
       removeTree(store, id);
       state.ResumeTiming();
@@ -93,7 +84,7 @@ void BM_RestoreTree(benchmark::State& state) {
   try {
     PersistencyOdbc store("persistency");
     auto tree = makeTree();
-    const int id = insertTree(store, *tree);
+    const int id = tree->insert(store);
     for (auto _ : state) {
       std::unique_ptr<Node> restored =
           NodeFactory::create("OdbcBenchModel", Defaults(), id, &store, nullptr, nullptr);
@@ -109,7 +100,7 @@ void BM_UpdateTree(benchmark::State& state) {
   try {
     PersistencyOdbc store("persistency");
     auto tree = makeTree();
-    const int id = insertTree(store, *tree);
+    const int id = tree->insert(store);
     double t = 300.0;
     for (auto _ : state) {
       state.PauseTiming();

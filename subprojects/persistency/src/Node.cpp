@@ -200,8 +200,14 @@ Node& Node::search(int id) {
 // ---- store operations ---------------------------------------------------------
 
 int Node::insert(Persistency& store) {
+  // The first free id is read and used inside one transaction that holds the
+  // store's id-allocation lock, so a concurrent writer can neither take the
+  // same block nor see it half-written.
+  store.push_transaction();
+  store.lockIds();
   const int first = store.getId();
   insert(store, id_ - first);
+  store.pop_transaction();
   return first;
 }
 

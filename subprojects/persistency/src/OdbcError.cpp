@@ -25,22 +25,16 @@ ErrorOdbc::ErrorOdbc(const char* function, const char* text, void* handle, short
     appendLine("ODBC error message: Invalid handle");
     return;
   }
-  std::string records;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
-    SQLCHAR text[5000] = {};
-    if (SQLGetDiagRec(handleType, handle, record, state, &native, text, sizeof(text), nullptr) !=
-        SQL_SUCCESS)
+    SQLCHAR message[5000] = {};
+    if (SQLGetDiagRec(handleType, handle, record, state, &native, message, sizeof(message),
+                      nullptr) != SQL_SUCCESS)
       break;
     if (std::strcmp(reinterpret_cast<const char*>(state), "01004") == 0) continue;
-    records += "ODBC error message: ";
-    records += reinterpret_cast<const char*>(state);
-    records += ' ';
-    records += reinterpret_cast<const char*>(text);
-    records += ' ';
-    records += std::to_string(native);
+    // Records follow one another with no separator and no line end.
+    appendText(std::string("ODBC error message: ") + reinterpret_cast<const char*>(state) + ' ' +
+               reinterpret_cast<const char*>(message) + ' ' + std::to_string(native));
   }
-  // Error offers only whole lines, so the records end with a line end.
-  if (!records.empty()) appendLine(records);
 }

@@ -1,6 +1,9 @@
 #include "OdbcSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 
 #include "vurex/utility/Text.h"
 
@@ -45,14 +48,38 @@ std::optional<int> getInteger(const OdbcHandle& statement, SQLUSMALLINT column, 
   return value;
 }
 
-std::optional<double> getDouble(const OdbcHandle& statement, SQLUSMALLINT column,
+std::optional<double> getDouble(const OdbcHandle& statement, SQLUSMALLINT column, bool exactText,
                                 const char* function, const char* text) {
-  double value = 0.0;
   SQLLEN indicator = 0;
-  check(SQLGetData(statement.get(), column, SQL_C_DOUBLE, &value, 15, &indicator), function, text,
-        statement);
+  if (!exactText) {
+    double value = 0.0;
+    check(SQLGetData(statement.get(), column, SQL_C_DOUBLE, &value, 15, &indicator), function, text,
+          statement);
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    return value;
+  }
+  std::array<char, 64> buffer{};
+  check(SQLGetData(statement.get(), column, SQL_C_CHAR, buffer.data(), buffer.size(), &indicator),
+        function, text, statement);
   if (indicator == SQL_NULL_DATA) return std::nullopt;
+  buffer.back() = 0;
+  const auto value = parseDouble(buffer.data());
+  if (!value) throw ErrorOdbc(function, text);
   return value;
+}
+
+std::optional<double> parseDouble(const char* text) {
+  const char* end = text + std::strlen(text);
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || stop == text) return std::nullopt;
+  return value;
+}
+
+std::string exactReal(const std::string& column, bool exactText) {
+  if (!exactText) return column;
+  // SQLite's printf gives "0.0e+00" for NULL, hence the test.
+  return "iif(" + column + " IS NULL, NULL, printf('%!.20e', " + column + "))";
 }
 
 std::optional<bool> getBit(const OdbcHandle& statement, SQLUSMALLINT column, const char* function,

@@ -45,13 +45,31 @@ SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, WideBuffer&
 // does not return SQL_SUCCESS and gives nullopt for NULL.
 std::optional<int> getInteger(const OdbcHandle& statement, SQLUSMALLINT column, SQLLEN bufferLength,
                               const char* function, const char* text);
-std::optional<double> getDouble(const OdbcHandle& statement, SQLUSMALLINT column,
+// A number column. With `exactText` the column holds the number as text
+// (see exactReal) and is parsed in the "C" convention; otherwise it is read as
+// SQL_C_DOUBLE. Text that is no number raises the plain ErrorOdbc with `text`.
+std::optional<double> getDouble(const OdbcHandle& statement, SQLUSMALLINT column, bool exactText,
                                 const char* function, const char* text);
 std::optional<bool> getBit(const OdbcHandle& statement, SQLUSMALLINT column, const char* function,
                            const char* text);
 // Reads a text column into a buffer of `bytes` bytes and converts it to UTF-8.
 std::optional<std::string> getText(const OdbcHandle& statement, SQLUSMALLINT column,
                                    std::size_t bytes, const char* function, const char* text);
+
+// The number in a zero-terminated text ("C" convention, the whole text);
+// nullopt when the text is no number.
+std::optional<double> parseDouble(const char* text);
+
+// The select expression of a number column of a data source whose ODBC
+// driver returns numbers with only 15 significant digits (SQLite's): the
+// stored double as text with 21 significant digits (NULL stays NULL).
+// SQLite's own formatting is off in the 17th digit for some large numbers;
+// with 21 digits its error stays below half a unit in the last place of the
+// double (at most 0.43 of it, for the largest numbers), so parsing the text
+// gives the stored double back. Other data
+// sources get the column itself. Writing needs no such care: bound
+// SQL_C_DOUBLE parameters are stored bit for bit.
+std::string exactReal(const std::string& column, bool exactText);
 
 // UTF-8 of a zero-terminated UTF-16 buffer; a lone high surrogate left at the
 // end by a driver that cut the text is dropped.

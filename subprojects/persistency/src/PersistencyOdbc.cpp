@@ -62,11 +62,20 @@ int readNodeInteger(const OdbcHandle& statement, SQLUSMALLINT column) {
   return indicator == SQL_NULL_DATA ? -1 : value;
 }
 
-double readNodeDouble(const OdbcHandle& statement, SQLUSMALLINT column) {
-  double value = 0.0;
+// Reads a time column of table N, as a number or as the text of exactReal;
+// NULL gives 0, and so does a failed read.
+double readNodeDouble(const OdbcHandle& statement, SQLUSMALLINT column, bool exactText) {
   SQLLEN indicator = 0;
-  SQLGetData(statement.get(), column, SQL_C_DOUBLE, &value, 0, &indicator);
-  return indicator == SQL_NULL_DATA ? 0.0 : value;
+  if (!exactText) {
+    double value = 0.0;
+    SQLGetData(statement.get(), column, SQL_C_DOUBLE, &value, 0, &indicator);
+    return indicator == SQL_NULL_DATA ? 0.0 : value;
+  }
+  std::array<char, 64> buffer{};
+  SQLGetData(statement.get(), column, SQL_C_CHAR, buffer.data(), buffer.size(), &indicator);
+  if (indicator == SQL_NULL_DATA) return 0.0;
+  buffer.back() = 0;
+  return parseDouble(buffer.data()).value_or(0.0);
 }
 
 } // namespace
@@ -319,8 +328,10 @@ void PersistencyOdbc::retrieveObject(const std::string& uuid, int& id, std::stri
   requireOpen(function);
   const int v = verbosity_ + localOffset;
   // The UUID is a parameter, never part of the SQL text.
-  const std::string sqlcommand = "SELECT id, TAG, DESCRIPTION, TYPE, PARENT, ROOT, CREATED_AT, "
-                                 "UPDATED_AT FROM N WHERE UUID = ?";
+  const bool exact = exactNumbers();
+  const std::string sqlcommand = "SELECT id, TAG, DESCRIPTION, TYPE, PARENT, ROOT, " +
+                                 exactReal("CREATED_AT", exact) + ", " +
+                                 exactReal("UPDATED_AT", exact) + " FROM N WHERE UUID = ?";
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   prepare(hStatement_, sqlcommand, function, prepareText);
   WideBuffer uuidBuffer(36);
@@ -348,9 +359,9 @@ void PersistencyOdbc::retrieveObject(const std::string& uuid, int& id, std::stri
   VUREX_TRACE(v, 4, function, "parentId = " << parent);
   root = readNodeInteger(hStatement_, 6);
   VUREX_TRACE(v, 4, function, "rootId = " << root);
-  createdAt = readNodeDouble(hStatement_, 7);
+  createdAt = readNodeDouble(hStatement_, 7, exact);
   VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
-  updatedAt = readNodeDouble(hStatement_, 8);
+  updatedAt = readNodeDouble(hStatement_, 8, exact);
   VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
   if (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
     closeCursor(hStatement_, function, closeText);
@@ -366,9 +377,10 @@ void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag
   const char* function = "PersistencyOdbc::retrieveObject";
   requireOpen(function);
   const int v = verbosity_ + localOffset;
-  const std::string sqlcommand = "SELECT UUID, TAG, DESCRIPTION, TYPE, PARENT, ROOT, CREATED_AT, "
-                                 "UPDATED_AT FROM N WHERE ID = " +
-                                 std::to_string(id);
+  const bool exact = exactNumbers();
+  const std::string sqlcommand =
+      "SELECT UUID, TAG, DESCRIPTION, TYPE, PARENT, ROOT, " + exactReal("CREATED_AT", exact) +
+      ", " + exactReal("UPDATED_AT", exact) + " FROM N WHERE ID = " + std::to_string(id);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execTextNoBlanks);
   if (SQLFetch(hStatement_.get()) == SQL_NO_DATA) {
@@ -387,9 +399,9 @@ void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag
   VUREX_TRACE(v, 4, function, "parentId = " << parent);
   root = readNodeInteger(hStatement_, 6);
   VUREX_TRACE(v, 4, function, "rootId = " << root);
-  createdAt = readNodeDouble(hStatement_, 7);
+  createdAt = readNodeDouble(hStatement_, 7, exact);
   VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
-  updatedAt = readNodeDouble(hStatement_, 8);
+  updatedAt = readNodeDouble(hStatement_, 8, exact);
   VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
   if (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
     closeCursor(hStatement_, function, closeText);

@@ -1,5 +1,6 @@
 // Value tables of the ODBC store: insertion, reading and updating of the
 // rows of I, S, Q and of the vector and matrix tables with their elements.
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -127,7 +128,10 @@ struct StringElement {
 };
 
 // Elements of quantity vectors and matrices go to the driver unchanged when
-// first inserted (updates sanitise them, see UpdateParameter).
+// first inserted (updates sanitise them, see UpdateParameter), except numbers
+// that are not finite: SQLite stores a NaN as NULL, which no read accepts, so
+// the case could not be restored. They are replaced as a scalar's are, and so
+// no back end ever holds an infinity or a NaN.
 struct QuantityElement {
   double value = 0.0;
   SQLRETURN bind(const OdbcHandle& statement, SQLUSMALLINT marker) {
@@ -136,6 +140,7 @@ struct QuantityElement {
   template <class ItemType>
   void set(const ItemType& item, std::size_t i) {
     value = item.value()[i].value();
+    if (!std::isfinite(value)) sanitizeDouble(value);
   }
 };
 
@@ -486,8 +491,9 @@ void PersistencyOdbc::read(int nid, const QuantityTable& table) {
   requireOpen(function);
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
-  const std::string sqlcommand =
-      "SELECT TAG, VALUE, UNIT, INPUT, OUTPUT FROM Q WHERE NID = " + std::to_string(nid);
+  const bool exact = exactNumbers();
+  const std::string sqlcommand = "SELECT TAG, " + exactReal("VALUE", exact) +
+                                 ", UNIT, INPUT, OUTPUT FROM Q WHERE NID = " + std::to_string(nid);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
   while (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
@@ -499,7 +505,7 @@ void PersistencyOdbc::read(int nid, const QuantityTable& table) {
       continue;
     }
     const auto number = getDouble(
-        hStatement_, 2, function,
+        hStatement_, 2, exact, function,
         "Error in SQLGetData(hStatement_, 2, SQL_C_DOUBLE, &valueBuffer, 15, &ValueLen) ");
     if (!number) throw ErrorOdbc(function, "Could not read VALUE field in Q table");
     const std::string unit =
@@ -529,7 +535,8 @@ void PersistencyOdbc::read(int nid, const QuantityTable& table) {
 
 template <class Table, class Store>
 void PersistencyOdbc::readElements(int nid, const Table& table, const char* headerTable,
-                                   const char* key, const char* idNullText, Store storeElement) {
+                                   const char* key, const char* idNullText,
+                                   const std::string& valueColumn, Store storeElement) {
   const char* function = readFunction;
   const int v = verbosity_ + localOffset;
   const std::string header(headerTable);
@@ -577,7 +584,8 @@ void PersistencyOdbc::readElements(int nid, const Table& table, const char* head
     closeCursor(hStatement_, function, closeText);
     if (static_cast<std::size_t>(count) != item->size())
       item->resize(static_cast<std::size_t>(count));
-    sqlcommand = "SELECT VALUE FROM " + header + "V WHERE " + key + "=" + id + " ORDER BY ID";
+    sqlcommand =
+        "SELECT " + valueColumn + " FROM " + header + "V WHERE " + key + "=" + id + " ORDER BY ID";
     VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
     execDirect(hStatement_, sqlcommand, function, execText);
     for (std::size_t i = 0; SQLFetch(hStatement_.get()) == SQL_SUCCESS; ++i)
@@ -588,7 +596,7 @@ void PersistencyOdbc::readElements(int nid, const Table& table, const char* head
 
 void PersistencyOdbc::read(int nid, const IntegerVectorTable& table) {
   requireOpen(readFunction);
-  readElements(nid, table, "IV", "VID", "Could not read ID field in IV table",
+  readElements(nid, table, "IV", "VID", "Could not read ID field in IV table", "VALUE",
                [this](IntegerVector& item, std::size_t i) {
                  const auto value = getInteger(
                      hStatement_, 1, 10, readFunction,
@@ -601,7 +609,7 @@ void PersistencyOdbc::read(int nid, const IntegerVectorTable& table) {
 
 void PersistencyOdbc::read(int nid, const StringVectorTable& table) {
   requireOpen(readFunction);
-  readElements(nid, table, "SV", "VID", "Could not read ID field in SV table",
+  readElements(nid, table, "SV", "VID", "Could not read ID field in SV table", "VALUE",
                [this](StringVector& item, std::size_t i) {
                  const std::string value =
                      getText(hStatement_, 1, 1024, readFunction,
@@ -619,9 +627,9 @@ namespace {
 // Element i of a quantity vector or matrix from the current row, in the
 // vector's unit (that of its first element).
 template <class ItemType>
-void storeQuantityElement(const OdbcHandle& statement, ItemType& item, std::size_t i) {
+void storeQuantityElement(const OdbcHandle& statement, bool exact, ItemType& item, std::size_t i) {
   const auto number =
-      getDouble(statement, 1, readFunction,
+      getDouble(statement, 1, exact, readFunction,
                 "Error in SQLGetData(hStatement_, 1, SQL_C_DOUBLE, &value, 15, &ValueLen) ");
   if (!number) throw ErrorOdbc(readFunction, "Could not read VALUE field in QVV table");
   item[i] = Value(*number, item.unit());
@@ -632,17 +640,21 @@ void storeQuantityElement(const OdbcHandle& statement, ItemType& item, std::size
 void PersistencyOdbc::read(int nid, const QuantityVectorTable& table) {
   requireOpen(readFunction);
   if (table.empty()) return;
-  readElements(
-      nid, table, "QV", "VID", "Could not read ID field in QV table",
-      [this](QuantityVector& item, std::size_t i) { storeQuantityElement(hStatement_, item, i); });
+  const bool exact = exactNumbers();
+  readElements(nid, table, "QV", "VID", "Could not read ID field in QV table",
+               exactReal("VALUE", exact), [this, exact](QuantityVector& item, std::size_t i) {
+                 storeQuantityElement(hStatement_, exact, item, i);
+               });
 }
 
 void PersistencyOdbc::read(int nid, const QuantityMatrixTable& table) {
   requireOpen(readFunction);
   if (table.empty()) return;
-  readElements(
-      nid, table, "QM", "MID", "Could not read ID field in QM table",
-      [this](QuantityMatrix& item, std::size_t i) { storeQuantityElement(hStatement_, item, i); });
+  const bool exact = exactNumbers();
+  readElements(nid, table, "QM", "MID", "Could not read ID field in QM table",
+               exactReal("VALUE", exact), [this, exact](QuantityMatrix& item, std::size_t i) {
+                 storeQuantityElement(hStatement_, exact, item, i);
+               });
 }
 
 // --- updates -------------------------------------------------------------------

@@ -66,13 +66,17 @@ class PersistenceTest : public ::testing::Test {
 
 TEST_F(PersistenceTest, InsertWritesOneBlockAtTheFirstFreeIdInTagOrder) {
   EXPECT_EQ(root->insert(store), 120);
-  EXPECT_EQ(store.calls, concat({{"getId", "push_transaction", "insertObject 120"},
+  // The id is taken under the allocation lock, inside the transaction that
+  // writes the block.
+  EXPECT_EQ(store.calls, concat({{"push_transaction", "lockIds", "getId"},
+                                 {"push_transaction", "insertObject 120"},
                                  insertCalls(-120),
                                  {"push_transaction", "insertObject 122"},
                                  insertCalls(-120),
                                  {"pop_transaction"},
                                  {"push_transaction", "insertObject 121"},
                                  insertCalls(-120),
+                                 {"pop_transaction"},
                                  {"pop_transaction"},
                                  {"pop_transaction"}}));
   EXPECT_EQ(store.depth(), 0);

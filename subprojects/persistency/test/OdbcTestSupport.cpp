@@ -26,15 +26,6 @@ std::unique_ptr<OdbcTestModel> makeTree(const std::string& tag, int children) {
   return root;
 }
 
-int insertTree(PersistencyOdbc& store, Node& root) {
-  store.push_transaction();
-  store.lockIds();
-  const int first = store.getId();
-  root.insert(store, root.id() - first);
-  store.pop_transaction();
-  return first;
-}
-
 std::unique_ptr<OdbcTestModel> restoreTree(PersistencyOdbc& store, int id) {
   registerOdbcTestModel();
   std::unique_ptr<Node> node =
@@ -87,9 +78,13 @@ RawDatabase::~RawDatabase() {
   SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
-void RawDatabase::exec(const std::string& sql) {
+void RawDatabase::exec(const std::string& sql, const std::vector<double>& numbers) {
   SQLHANDLE statement = nullptr;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
+  std::vector<double> buffers = numbers;
+  for (std::size_t i = 0; i < buffers.size(); ++i)
+    SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_DOUBLE,
+                     SQL_DOUBLE, 15, 0, &buffers[i], 0, nullptr);
   expectSuccess(SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS), SQL_HANDLE_STMT,
                 statement, sql);
   SQLFreeHandle(SQL_HANDLE_STMT, statement);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/persistency/Object.h"
@@ -56,10 +57,6 @@ void registerOdbcTestModel();
 // A root with `children` child models; its range is children + 1.
 std::unique_ptr<OdbcTestModel> makeTree(const std::string& tag, int children);
 
-// Inserts a tree the way a kernel does: one transaction, the id allocation
-// locked, then the tree at the first free id. Returns the stored id.
-int insertTree(PersistencyOdbc& store, Node& root);
-
 // Reads stored tree `id` back through the node factory.
 std::unique_ptr<OdbcTestModel> restoreTree(PersistencyOdbc& store, int id);
 
@@ -71,8 +68,9 @@ class RawDatabase {
   RawDatabase(const RawDatabase&) = delete;
   RawDatabase& operator=(const RawDatabase&) = delete;
 
-  // Executes a statement; fails the test on an error.
-  void exec(const std::string& sql);
+  // Executes a statement, its markers bound to `numbers` as doubles; fails
+  // the test on an error.
+  void exec(const std::string& sql, const std::vector<double>& numbers = {});
   // The integer in the first column of the first row (-1 for NULL).
   int integer(const std::string& sql);
   // The text in the first column of the first row, as UTF-8.

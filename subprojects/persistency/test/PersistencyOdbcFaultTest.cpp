@@ -38,7 +38,7 @@ class FailingStore : public PersistencyOdbc {
 
 TEST_F(OdbcStoreTest, AFailedInsertLeavesNoRowsBehind) {
   auto kept = makeTree("kept", 1);
-  insertTree(*store, *kept);
+  kept->insert(*store);
   RawDatabase raw;
   const int before = raw.totalRows();
   for (int failAt : {1, 2, 3}) {
@@ -46,7 +46,7 @@ TEST_F(OdbcStoreTest, AFailedInsertLeavesNoRowsBehind) {
     auto tree = makeTree("lost", 2);
     {
       FailingStore failing(failAt);
-      EXPECT_THAT(messageOf([&] { insertTree(failing, *tree); }),
+      EXPECT_THAT(messageOf([&] { tree->insert(failing); }),
                   testing::HasSubstr("injected failure"));
     }
     EXPECT_EQ(raw.totalRows(), before);
@@ -55,7 +55,7 @@ TEST_F(OdbcStoreTest, AFailedInsertLeavesNoRowsBehind) {
 
 TEST_F(OdbcStoreTest, AFailedUpdateRollsBackAndClosesTheStore) {
   auto tree = makeTree("case", 1);
-  const int id = insertTree(*store, *tree);
+  const int id = tree->insert(*store);
   RawDatabase raw;
   raw.exec("DELETE FROM I WHERE NID = " + std::to_string(id + 1)); // the child's count row
   tree->count = 99;
@@ -73,7 +73,7 @@ TEST_F(OdbcStoreTest, AFailedUpdateRollsBackAndClosesTheStore) {
 
 TEST_F(OdbcStoreTest, TextSmuggledIntoSqlChangesNothing) {
   auto tree = makeTree("case", 1);
-  const int id = insertTree(*store, *tree);
+  const int id = tree->insert(*store);
   RawDatabase raw;
   const int before = raw.totalRows();
   std::string uuid, tag, description, type;
@@ -110,7 +110,7 @@ int createTrees(int trees) {
     for (int i = 0; i < trees; ++i) {
       PersistencyOdbc store("persistency");
       auto tree = makeTree("t" + std::to_string(i), 2);
-      insertTree(store, *tree);
+      tree->insert(store);
     }
   } catch (const Error& error) {
     std::cerr << error.message() << std::endl;

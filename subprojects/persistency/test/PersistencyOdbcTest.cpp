@@ -57,6 +57,27 @@ TEST(ErrorOdbc, MessageForms) {
     EXPECT_EQ(c.error.message(), c.expected) << c.what;
 }
 
+TEST(ErrorOdbc, DiagnosticRecordsEndWithoutALineEnd) {
+  // A connection handle whose connect failed holds one diagnostic record.
+  SQLHANDLE environment = nullptr, connection = nullptr;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+  SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
+  const SQLRETURN result = SQLConnect(connection, (SQLCHAR*)"no_such_data_source", SQL_NTS,
+                                      (SQLCHAR*)"", SQL_NTS, (SQLCHAR*)"", SQL_NTS);
+  ErrorOdbc error("PersistencyOdbc::PersistencyOdbc", "Error in SQLConnect ", connection,
+                  SQL_HANDLE_DBC, result);
+  SQLFreeHandle(SQL_HANDLE_DBC, connection);
+  SQLFreeHandle(SQL_HANDLE_ENV, environment);
+  error.appendCaller("Node::insert");
+  EXPECT_EQ(error.message(),
+            "Error was thrown by function: PersistencyOdbc::PersistencyOdbc\n"
+            "Odbc database driver Error: error in call to Error in SQLConnect \n"
+            "ODBC error message: IM002 [unixODBC][Driver Manager]Data source name not found and "
+            "no default driver specified 0"
+            "Called from function: Node::insert\n");
+}
+
 TEST(PersistencyOdbcConnection, DefaultVerbosityPrintsNothing) {
   testing::internal::CaptureStdout();
   {
@@ -73,7 +94,7 @@ TEST_F(OdbcStoreTest, FailingStatementsCarryTheDriverDiagnostics) {
   // SQLSTATE, the driver's text and the native code.
   const std::regex detailed("^Error was thrown by function: (PersistencyOdbc::[a-zA-Z]+)\n"
                             "Odbc database driver Error: error in call to ([^\n]*)\n"
-                            "(ODBC error message: [0-9A-Z]{5} [\\s\\S]* -?[0-9]+\n)$");
+                            "(ODBC error message: [0-9A-Z]{5} [\\s\\S]* -?[0-9]+)$");
   const char* prepareCall =
       "Error in SQLPREPARE(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ";
   const char* executeCall = "Error in SQLExecute(hStatement_) ";
@@ -93,7 +114,7 @@ TEST_F(OdbcStoreTest, FailingStatementsCarryTheDriverDiagnostics) {
          {
            PersistencyOdbc s("persistency");
            auto tree = makeTree("t", 0);
-           message = messageOf([&] { insertTree(s, *tree); });
+           message = messageOf([&] { tree->insert(s); });
          }
          raw.exec("ALTER TABLE QMV_AWAY RENAME TO QMV");
          return message;
@@ -113,7 +134,8 @@ TEST_F(OdbcStoreTest, FailingStatementsCarryTheDriverDiagnostics) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string message = c.failure();
-    // Keep the store's own lines, without the callers appended on the way.
+    // Keep the store's own lines, without the callers appended on the way
+    // (the first follows the last record on the same line).
     const auto called = message.find("Called from function");
     if (called != std::string::npos) message = message.substr(0, called);
     std::smatch match;
@@ -156,16 +178,16 @@ TEST_F(OdbcStoreTest, GetIdIsOnePastTheHighestRange) {
   EXPECT_EQ(store->getId(), 0);
   auto tree = makeTree("root", 11);
   ASSERT_EQ(tree->range(), 12);
-  EXPECT_EQ(insertTree(*store, *tree), 0);
+  EXPECT_EQ(tree->insert(*store), 0);
   EXPECT_EQ(store->getId(), 12);
   auto second = makeTree("second", 1);
-  EXPECT_EQ(insertTree(*store, *second), 12);
+  EXPECT_EQ(second->insert(*store), 12);
   EXPECT_EQ(store->getId(), 14);
 }
 
 TEST_F(OdbcStoreTest, NodeRowsReadBackByIdAndByUuid) {
   auto tree = makeTree("root", 3);
-  const int id = insertTree(*store, *tree);
+  const int id = tree->insert(*store);
   RawDatabase raw;
   struct Row {
     int id;
@@ -221,7 +243,7 @@ TEST_F(OdbcStoreTest, NodeRowsReadBackByIdAndByUuid) {
 
 TEST_F(OdbcStoreTest, UpdateTimeIsWrittenAndReadBack) {
   auto tree = makeTree("root", 0);
-  const int id = insertTree(*store, *tree);
+  const int id = tree->insert(*store);
   const double before = static_cast<double>(std::time(nullptr));
   store->update(id);
   std::string uuid, tag, description, type;
@@ -238,8 +260,8 @@ TEST_F(OdbcStoreTest, UpdateTimeIsWrittenAndReadBack) {
 TEST_F(OdbcStoreTest, CountsPurgesAndRemovals) {
   auto first = makeTree("first", 2);   // ids 0..2
   auto second = makeTree("second", 1); // ids 3..4
-  insertTree(*store, *first);
-  insertTree(*store, *second);
+  first->insert(*store);
+  second->insert(*store);
   // Every model writes one row into I (count) and two into S (name, note).
   struct Case {
     const char* what;

@@ -2,7 +2,12 @@
 // restore again.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <limits>
+#include <random>
 
 #include "OdbcTestSupport.h"
 
@@ -10,9 +15,10 @@ namespace {
 
 using Value = GenericValue<GenericActive<double>>;
 
-// SQLite's driver returns stored doubles with 15 significant digits.
-void expectNear(double actual, double expected) {
-  EXPECT_NEAR(actual, expected, std::abs(expected) * 1e-14);
+// Numbers come back bit for bit on every back end.
+void expectSame(double actual, double expected) {
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
+      << std::setprecision(17) << actual << " read back for " << expected;
 }
 
 std::vector<double> numbers(const TypeVector<Value>& v) {
@@ -29,8 +35,8 @@ void expectSameValues(const OdbcTestModel& actual, const OdbcTestModel& expected
   EXPECT_EQ(actual.count.value(), expected.count.value());
   EXPECT_EQ(actual.name.value(), expected.name.value());
   EXPECT_EQ(actual.note.value(), expected.note.value());
-  expectNear(actual.T.value(), expected.T.value());
-  expectNear(actual.P.value(), expected.P.value());
+  expectSame(actual.T.value(), expected.T.value());
+  expectSame(actual.P.value(), expected.P.value());
   EXPECT_EQ(actual.T.unitString(), expected.T.unitString());
   EXPECT_EQ(actual.P.input(), expected.P.input());
   EXPECT_EQ(actual.iv.value(), expected.iv.value());
@@ -38,11 +44,11 @@ void expectSameValues(const OdbcTestModel& actual, const OdbcTestModel& expected
   const auto qv = numbers(actual.qv), qvExpected = numbers(expected.qv);
   ASSERT_EQ(qv.size(), qvExpected.size());
   for (std::size_t i = 0; i < qv.size(); ++i)
-    expectNear(qv[i], qvExpected[i]);
+    expectSame(qv[i], qvExpected[i]);
   const auto qm = numbers(actual.qm), qmExpected = numbers(expected.qm);
   ASSERT_EQ(qm.size(), qmExpected.size());
   for (std::size_t i = 0; i < qm.size(); ++i)
-    expectNear(qm[i], qmExpected[i]);
+    expectSame(qm[i], qmExpected[i]);
   ASSERT_EQ(actual.childrenCount(), expected.childrenCount());
   for (const auto& [tag, child] : expected.children())
     expectSameValues(dynamic_cast<const OdbcTestModel&>(actual.child(tag)),
@@ -62,7 +68,7 @@ TEST_F(OdbcStoreTest, TreeRoundTripsThroughInsertUpdateAndRestore) {
   c0.qv.value().clear();
   c0.T = Value(1.0 / 3.0, "K");
 
-  const int id = insertTree(*store, *tree);
+  const int id = tree->insert(*store);
   testing::internal::CaptureStdout();
   auto restored = restoreTree(*store, id);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -109,7 +115,7 @@ TEST_F(OdbcStoreTest, TreeRoundTripsThroughInsertUpdateAndRestore) {
 
 TEST_F(OdbcStoreTest, StoredUnitsConvertToSiOnReading) {
   auto tree = makeTree("case", 0);
-  const int id = insertTree(*store, *tree);
+  const int id = tree->insert(*store);
   RawDatabase raw;
   // Rows are written in SI with the canonical unit text.
   EXPECT_EQ(raw.text("SELECT UNIT FROM Q WHERE TAG = 'P'"), tree->P.unitString());
@@ -139,7 +145,7 @@ TEST_F(OdbcStoreTest, TextsAreCutToTheirColumnsAtCodePointBoundaries) {
     auto tree = makeTree("case", 0);
     tree->note = c.stored;
     tree->sv[0] = c.stored;
-    const int id = insertTree(*store, *tree);
+    const int id = tree->insert(*store);
     auto restored = restoreTree(*store, id);
     EXPECT_EQ(restored->note.value(), c.expected);
     EXPECT_EQ(restored->sv[0], c.expected);
@@ -153,7 +159,7 @@ TEST_F(OdbcStoreTest, TextsAreCutToTheirColumnsAtCodePointBoundaries) {
   auto tree = makeTree("case", 0);
   const std::string description(300, 'd');
   tree->setDescription(description);
-  const int id = insertTree(*store, *tree);
+  const int id = tree->insert(*store);
   std::string uuid, tag, text, type;
   int parent, root;
   double created, updated;
@@ -166,7 +172,7 @@ TEST_F(OdbcStoreTest, VectorUpdatesFollowTheStoredElementOrder) {
   // writes element i to the i-th row in id order.
   auto tree = makeTree("case", 0);
   tree->iv.value() = {1, 2, 3};
-  const int id = insertTree(*store, *tree);
+  const int id = tree->insert(*store);
   RawDatabase raw;
   const int vid = raw.integer("SELECT ID FROM IV WHERE TAG = 'iv'");
   const int last = raw.integer("SELECT MAX(ID) FROM IVV WHERE VID = " + std::to_string(vid));
@@ -181,14 +187,189 @@ TEST_F(OdbcStoreTest, VectorUpdatesFollowTheStoredElementOrder) {
   EXPECT_EQ(raw.integer("SELECT VALUE FROM IVV WHERE VID = " + std::to_string(vid + 1000)), 55);
 }
 
-TEST_F(OdbcStoreTest, NumbersTheDatabaseCannotHoldAreSanitised) {
+// Numbers that text with 15 significant digits cannot carry, at the ends of
+// the range and of both signs, as a scalar, as vector and matrix elements
+// and as the time stamps of a node row, through insert and through update.
+TEST_F(OdbcStoreTest, NumbersRoundTripBitForBit) {
+  const double numbers[] = {0.1 + 0.2,
+                            1.0 / 3.0,
+                            -1.0 / 3.0,
+                            2.0 / 3.0 * 1e200,
+                            1e-300,
+                            -1e-300,
+                            4.450147717014403e-308,
+                            -4.450147717014403e-308,
+                            2.2250738585072014e-308,
+                            1.1125369292536007e-308,
+                            8.988465674311579e307,
+                            -8.988465674311579e307,
+                            1.7976931348623157e308,
+                            -1.7976931348623157e308,
+                            6.02214076e26 + 6.02214076e10,
+                            1765619145.1234567,
+                            -2.5,
+                            0.0};
   auto tree = makeTree("case", 0);
-  tree->T = Value(std::numeric_limits<double>::infinity(), "K");
-  tree->P = Value(std::nan(""), "Pa");
-  const int id = insertTree(*store, *tree);
-  auto restored = restoreTree(*store, id);
-  expectNear(restored->T.value(), 8.988465674311579e307);
-  EXPECT_EQ(restored->P.value(), 0.0);
+  tree->qv.value().assign(std::size(numbers), Value(0.0, "kmol/s"));
+  for (std::size_t i = 0; i < std::size(numbers); ++i)
+    tree->qv[i] = Value(numbers[i], "kmol/s");
+  const int id = tree->insert(*store);
+  RawDatabase raw;
+  for (std::size_t i = 0; i < std::size(numbers); ++i) {
+    const double x = numbers[i], y = numbers[(i + 1) % std::size(numbers)];
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << x);
+    // A scalar and a matrix element through insert; the time stamps written
+    // from outside (as bound doubles, which every back end stores exactly).
+    store->purgeAll();
+    tree->T = Value(x, "K");
+    tree->qm[5] = Value(x, "K");
+    ASSERT_EQ(tree->insert(*store), id);
+    raw.exec("UPDATE N SET CREATED_AT = ?, UPDATED_AT = ? WHERE ID = " + std::to_string(id),
+             {x, y});
+    auto restored = restoreTree(*store, id);
+    expectSame(restored->T.value(), x);
+    expectSame(restored->qm[5].value(), x);
+    expectSame(restored->qv[i].value(), x);
+    std::string uuid, tag, description, type;
+    int foundId, parent, root;
+    double created = 0, updated = 0;
+    store->retrieveObject(id, uuid, tag, description, type, parent, root, created, updated);
+    expectSame(created, x);
+    expectSame(updated, y);
+    store->retrieveObject(tree->uuid(), foundId, tag, description, type, parent, root, created,
+                          updated);
+    expectSame(created, x);
+
+    // Through update: the scalar, and the elements rewritten in place.
+    restored->T = Value(y, "K");
+    restored->qm[5] = Value(y, "K");
+    restored->qv[i] = Value(y, "kmol/s");
+    restored->update(*store);
+    auto updated2 = restoreTree(*store, id);
+    expectSame(updated2->T.value(), y);
+    expectSame(updated2->qm[5].value(), y);
+    expectSame(updated2->qv[i].value(), y);
+  }
+}
+
+// Many doubles drawn from the whole range (random bit patterns) as the
+// elements of one vector, inserted, then replaced by an update of the same
+// length and by one of another length.
+TEST_F(OdbcStoreTest, RandomNumbersRoundTripBitForBit) {
+  std::mt19937_64 random(20261213);
+  const auto draw = [&](std::size_t n) {
+    std::vector<Value> values;
+    while (values.size() < n) {
+      const double x = std::bit_cast<double>(random());
+      if (std::isfinite(x)) values.emplace_back(x, "K");
+    }
+    return values;
+  };
+  // An update sanitises elements, which changes the smallest subnormals.
+  const auto expectAllSame = [&](const QuantityMatrix& actual, const std::vector<Value>& expected,
+                                 bool sanitised) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      double x = expected[i].value();
+      if (sanitised) sanitizeDouble(x);
+      expectSame(actual[i].value(), x);
+    }
+  };
+  auto tree = makeTree("case", 0);
+  tree->qm.value() = draw(600);
+  const int id = tree->insert(*store);
+  expectAllSame(restoreTree(*store, id)->qm, tree->qm.value(), false);
+  for (std::size_t n : {600, 400}) {
+    SCOPED_TRACE(n);
+    tree->qm.value() = draw(n);
+    tree->update(*store);
+    expectAllSame(restoreTree(*store, id)->qm, tree->qm.value(), true);
+  }
+}
+
+// A stored NULL is no number: a NULL quantity or element fails the read
+// with its text, a NULL time stamp reads as 0.
+TEST_F(OdbcStoreTest, NullNumbersAreNeverReadAsNumbers) {
+  struct Case {
+    const char* nulling;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"UPDATE Q SET VALUE = NULL WHERE TAG = 'T'", "Could not read VALUE field in Q table"},
+      {"UPDATE QVV SET VALUE = NULL", "Could not read VALUE field in QVV table"},
+      {"UPDATE QMV SET VALUE = NULL", "Could not read VALUE field in QVV table"},
+  };
+  RawDatabase raw;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nulling);
+    // A failed read leaves the statement open: each case has a store of its
+    // own, as each operation of a kernel has.
+    store = std::make_unique<PersistencyOdbc>("persistency");
+    store->purgeAll();
+    auto tree = makeTree("case", 0);
+    const int id = tree->insert(*store);
+    raw.exec(c.nulling);
+    std::string message = "(nothing thrown)";
+    try {
+      restoreTree(*store, id);
+    } catch (const Error& error) {
+      message = error.message();
+    }
+    EXPECT_NE(message.find(std::string("error in call to ") + c.failure + "\n"), std::string::npos)
+        << message;
+  }
+
+  store = std::make_unique<PersistencyOdbc>("persistency");
+  raw.exec("UPDATE N SET CREATED_AT = NULL, UPDATED_AT = NULL");
+  std::string uuid, tag, description, type;
+  int parent, root;
+  double created = -1, updated = -1;
+  store->retrieveObject(0, uuid, tag, description, type, parent, root, created, updated);
+  expectSame(created, 0.0);
+  expectSame(updated, 0.0);
+}
+
+// A number no database can be relied on to hold is never written: a scalar
+// is sanitised as always; an element keeps every finite number (even one
+// that a scalar would lose) but not an infinity or a NaN.
+TEST_F(OdbcStoreTest, NumbersTheDatabaseCannotHoldAreNeverWritten) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double number, scalar, insertedElement, updatedElement;
+  };
+  const Case cases[] = {
+      {inf, 8.988465674311579e307, 8.988465674311579e307, 8.988465674311579e307},
+      {-inf, -8.988465674311579e307, -8.988465674311579e307, -8.988465674311579e307},
+      {nan, 0.0, 0.0, 0.0},
+      {-nan, 0.0, 0.0, 0.0},
+      {1e-310, 4.450147717014403e-308, 1e-310, 4.450147717014403e-308},
+      {-5e-324, -4.450147717014403e-308, -5e-324, -4.450147717014403e-308},
+  };
+  RawDatabase raw;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    store->purgeAll();
+    auto tree = makeTree("case", 0);
+    tree->T = Value(c.number, "K");
+    tree->qv[1] = Value(c.number, "kmol/s");
+    tree->qm[2] = Value(c.number, "K");
+    const int id = tree->insert(*store);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM QVV WHERE VALUE IS NULL"), 0);
+    auto restored = restoreTree(*store, id);
+    ASSERT_TRUE(restored);
+    expectSame(restored->T.value(), c.scalar);
+    expectSame(restored->qv[1].value(), c.insertedElement);
+    expectSame(restored->qm[2].value(), c.insertedElement);
+
+    // An update sanitises elements as scalars.
+    restored->qv[1] = Value(c.number, "kmol/s");
+    restored->qm[2] = Value(c.number, "K");
+    restored->update(*store);
+    auto updated = restoreTree(*store, id);
+    expectSame(updated->qv[1].value(), c.updatedElement);
+    expectSame(updated->qm[2].value(), c.updatedElement);
+  }
 }
 
 } // namespace

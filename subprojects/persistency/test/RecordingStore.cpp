@@ -43,6 +43,10 @@ int RecordingStore::pop_transaction() {
   return transactionDepth_;
 }
 
+void RecordingStore::lockIds() {
+  record("lockIds");
+}
+
 void RecordingStore::purge(const std::string& table, int id) {
   record("purge " + table + " " + std::to_string(id));
   if (id == -1) {

@@ -45,6 +45,7 @@ class RecordingStore : public Persistency {
 
   void push_transaction() override;
   int pop_transaction() override;
+  void lockIds() override;
   void purge(const std::string& table, int id) override;
   int countRows(const std::string& table, int id) override;
   int getId() override;

@@ -17,6 +17,10 @@ void Error::appendLine(const std::string& line) {
   message_ += '\n';
 }
 
+void Error::appendText(const std::string& text) {
+  message_ += text;
+}
+
 ErrorRunTime::ErrorRunTime(const char* function, const char* text) : Error(function) {
   appendLine(std::string("Generic Run-Time error: ") + text);
 }

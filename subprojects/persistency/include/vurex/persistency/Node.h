@@ -53,7 +53,8 @@ class Node : public Persistent, public virtual Diagnostic {
 
   // --- store operations ---------------------------------------------------------
   // Inserts the subtree as a new block at the store's first free id; returns
-  // that stored id.
+  // that stored id. The id is taken and the block written in one transaction
+  // that holds the store's id-allocation lock.
   int insert(Persistency& store) override;
   // Inserts with the given offset; returns the transaction depth left.
   int insert(Persistency& store, int offset);

@@ -6,10 +6,10 @@
 // and, in the detailed form, the diagnostic records of the handle on which
 // the failed call was made, each as
 //   "ODBC error message: <SQLSTATE> <driver's text> <native code>"
-// one after the other with no separator; records with SQLSTATE 01004
-// (string data, right truncated) are skipped. A call that returned
-// SQL_INVALID_HANDLE reads no record and shows "ODBC error message: Invalid
-// handle" instead.
+// one after the other with no separator and no line end after the last;
+// records with SQLSTATE 01004 (string data, right truncated) are skipped. A
+// call that returned SQL_INVALID_HANDLE reads no record and shows the line
+// "ODBC error message: Invalid handle" instead.
 
 #include "vurex/utility/Error.h"
 

@@ -44,6 +44,13 @@ class Persistency : public Diagnostic {
   // left: 0 after the outermost, and 0 when none was open.
   virtual int pop_transaction() = 0;
 
+  // Takes the store's id-allocation lock inside the current transaction, so
+  // that no other writer allocates ids until that transaction ends: two
+  // processes inserting trees at the same time never get overlapping id
+  // ranges. Call it after push_transaction and before getId. A store without
+  // concurrent writers needs no lock; the default does nothing.
+  virtual void lockIds() {}
+
   // --- node table and id ranges -------------------------------------------
   // Removes from `table` the rows of stored object `id` (in N the row with
   // that ID, elsewhere the rows with that NID); -1 removes every row.

@@ -12,8 +12,11 @@
 // The SQL is standard SQL that runs unchanged on SQLite 3.40+ and
 // PostgreSQL 13+; the only differences between the two are the statement that
 // reads back a generated id (INSERT ... RETURNING ID, or the connection's
-// last_insert_rowid() on SQLite, whose driver returns no rows from an INSERT)
-// and the id-allocation lock.
+// last_insert_rowid() on SQLite, whose driver returns no rows from an INSERT),
+// the id-allocation lock, and the reading of number columns: SQLite's driver
+// returns doubles with 15 significant digits only, so there they are selected
+// as exact text and parsed by the store. Every double written comes back bit
+// for bit on both.
 //
 // Transactions nest by a counter: automatic commit is switched off at the
 // outermost push and back on (which commits) at the outermost pop. Nothing
@@ -50,7 +53,7 @@ class PersistencyOdbc : public Persistency {
   // table lock on PostgreSQL; on SQLite a write, so the database's write lock
   // is held, waiting up to the data source's busy timeout). Call it inside a
   // transaction, before getId; outside one it does nothing.
-  virtual void lockIds();
+  void lockIds() override;
 
   // --- node table and id ranges -------------------------------------------
   // The table names accepted are the twelve of the store (N, I, IV, IVV, Q,
@@ -131,10 +134,14 @@ class PersistencyOdbc : public Persistency {
   template <class Table, class Bind>
   void updateElements(int nid, const Table& table, const char* headerTable, const char* key,
                       Bind bindElement);
-  // Vector and matrix reads share the header and element phases.
+  // Vector and matrix reads share the header and element phases;
+  // `valueColumn` is the select expression of the element VALUE.
   template <class Table, class Store>
   void readElements(int nid, const Table& table, const char* headerTable, const char* key,
-                    const char* idNullText, Store storeElement);
+                    const char* idNullText, const std::string& valueColumn, Store storeElement);
+  // Whether number columns are read as exact text (see exactReal in the
+  // sources): SQLite's driver returns doubles with 15 significant digits.
+  bool exactNumbers() const { return dialect_ == Dialect::SQLite; }
 
   OdbcHandle hEnvironment_{SQL_HANDLE_ENV};
   OdbcHandle hConnection_{SQL_HANDLE_DBC};

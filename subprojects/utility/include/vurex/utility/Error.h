@@ -20,6 +20,9 @@ public:
 protected:
   // Appends one line (text and a newline) to the message.
   void appendLine(const std::string& line);
+  // Appends text as it is, without a newline (for messages whose last part
+  // must not end a line).
+  void appendText(const std::string& text);
 
 private:
   std::string message_;
