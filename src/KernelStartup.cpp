@@ -1,0 +1,111 @@
+// The kernel's start-up translation unit: the process-wide state that must
+// exist before the program's entry, the kernel information record, and the
+// kernel's start-up and shut-down.
+//
+// Static initialisation runs in the order of definition below. Each of the
+// framework's initialisers is reference-counted, so its body runs once,
+// here, whatever other translation units include the same header:
+//   1. differentiation state (vurex/value/Active.h)
+//   2. node factory storage (vurex/persistency/NodeFactory.h)
+//   3. library registry: globalVerbosity 2, credits list, framework entry
+//   4. flowsheet types        -- registered here once the flowsheet subproject exists
+//   5. unit types             -- likewise, units subproject
+//   6. stream types           -- likewise, streams subproject
+//   7. phase types            -- likewise, phases subproject
+//   8. reaction types         -- likewise, units subproject
+//   9. membrane types         -- likewise, the kernel's membrane models
+//  10. the kernel information record (credits entry, order 20)
+// The case catalogue is registered later, by initializeKernel.
+
+#include "vurex/persistency/NodeFactory.h"
+#include "vurex/utility/LibraryRegistry.h"
+#include "vurex/value/Active.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/components/PureComponents.h"
+#include "vurex/core/Enumerator.h"
+#include "vurex/core/Framework.h"
+#include "vurex/user/CommandLine.h"
+#include "vurex/user/KernelInfo.h"
+
+namespace {
+
+const LibraryRegistry::Guard libraryRegistryGuard;
+
+// Registrations 4 to 9 go here, in this order, as their subprojects arrive.
+
+KernelInfo kernelInfoRecord("Rivelt", "Process-modelling demo of gas-membrane separation",
+                            "Copyright (C) 2015 the Rivelt developers. All rights reserved.",
+                            "00.01.00 [2015/04/10 16:00:00]", "Test2<Membrane22Rtsc>",
+                            "7a4c9e21-3f58-4d06-b8e1-5c02fa9d4b37");
+
+KernelInfo& kernelInfo() {
+  return kernelInfoRecord;
+}
+
+bool isRegistered(const std::string& type) {
+  for (const TypeDescriptor& descriptor : NodeFactory::typeDescriptors()) {
+    if (descriptor.name == type) return true;
+  }
+  return false;
+}
+
+// An enumerator of membrane module types, each option described as its type
+// is registered. Types that are not registered (yet) are left out.
+Vurex::Core::Enumerator membraneEnumerator(std::string name, std::string description,
+                                           std::initializer_list<const char*> types) {
+  Vurex::Core::Enumerator enumerator(std::move(name), std::move(description));
+  for (const char* type : types) {
+    if (isRegistered(type)) {
+      enumerator.add({type, NodeFactory::typeDescriptor(type).description});
+    }
+  }
+  return enumerator;
+}
+
+void registerCaseCatalogue() {
+  // The kernel's case types, their aliases and options are registered here
+  // once the case flowsheets exist.
+}
+
+} // namespace
+
+void initializeKernel() {
+  if (!initializeFramework()) return;
+  registerCaseCatalogue();
+
+  components.clear();
+  components.add(new purecomps::CO2("CO2", true));
+  components.add(new purecomps::methane("CH4"));
+  components.add(new purecomps::water("H2O"));
+  components.add(new purecomps::N2("N2", true));
+  components.add(new purecomps::O2("O2", true));
+
+  kernelInfo().addLanguage("en");
+  kernelInfo().addEnumerator(
+      membraneEnumerator("MembraneType1", "One-inlet, two-outlets membrane module",
+                         {"Membrane12Rtsc", "Membrane12Cstr", "MembraneMulti12<Membrane12Rtsc>",
+                          "MembraneMulti12<Membrane12Cstr>"}));
+  kernelInfo().addEnumerator(
+      membraneEnumerator("MembraneType2", "Two-inlets, two-outlets membrane module",
+                         {"Membrane22Rtsc", "Membrane22Linear", "MembraneMulti22RtscCoflow",
+                          "MembraneMulti22RtscCounterflow", "MembraneMulti22LinearCoflow",
+                          "MembraneMulti22LinearCounterflow"}));
+  kernelInfo().addEnumerator(
+      membraneEnumerator("MembraneTypeCounterFlow", "Counter-flow membrane module",
+                         {"MembraneMulti22RtscCounterflow", "MembraneMulti22LinearCounterflow"}));
+}
+
+void uninitializeKernel() {
+  if (uninitializeFramework()) components.clear();
+}
+
+void exitKernel(int status) {
+  uninitializeKernel();
+  std::exit(status);
+}

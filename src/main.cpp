@@ -1,0 +1,5 @@
+#include "vurex/user/CommandLine.h"
+
+int main(int argc, char* argv[]) {
+  return commandLineMain(argc, argv);
+}

@@ -1,0 +1,274 @@
+// End-to-end tests of the "sensitivity" and "homotopy" commands: each test
+// runs the kernel program (the test build, with the model type of
+// SensitivityHomotopyTestModels.cpp) in a temporary directory against the
+// data source "persistency" of the ini file that ODBCINI names, and checks
+// its exit status (as a POSIX parent sees it, modulo 256), its messages, the
+// files it writes and what it stores.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const std::string program = RIVELT_TEST_PROGRAM;
+
+struct Result {
+  int status = -1; // 0..255
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// The exit status of `code` as a parent process sees it.
+int seen(int code) {
+  return code & 0xff;
+}
+
+class StudyCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/rivelt-study-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(kernel({"purge"}).status, 0);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  Result kernel(const std::vector<std::string>& arguments) {
+    const fs::path outFile = directory_ / ".stdout";
+    const fs::path errFile = directory_ / ".stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(directory_.c_str()) != 0) _exit(120);
+      if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr))
+        _exit(121);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(122);
+    }
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    Result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+    result.out = readFile(outFile);
+    result.err = readFile(errFile);
+    return result;
+  }
+
+  // A stored study case with the given quantities (SI); returns its id.
+  int newCase(const std::string& quantities = "") {
+    const Result r = kernel(
+        {"new", "StudyTestCase", "study", "a study case", "{\"quantities\":{" + quantities + "}}"});
+    EXPECT_EQ(r.err, "");
+    return r.status;
+  }
+
+  // The stored value line of a quantity ("T = 302 K Temperature").
+  std::string stored(int id, const std::string& tag) {
+    EXPECT_EQ(kernel({"txt", std::to_string(id), "dump"}).status, 0);
+    std::istringstream in(readFile(directory_ / "dump.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(tag + " = ", 0) == 0) return line;
+    return "";
+  }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(directory_ / name) << text;
+  }
+  std::string read(const std::string& name) { return readFile(directory_ / name); }
+
+  fs::path directory_;
+};
+
+// P over 1, 2, 3 bar, T over 300, 301, 302 K; the duty in kW.
+std::string sensitivityInput(int id, int startRound = 0) {
+  return "<?xml version=\"1.0\"?>\n<sensitivity><name>grid</name><type>StudyTestCase</type>"
+         "<id>" +
+         std::to_string(id) +
+         "</id><order>lexicographic</order><timeout>60</timeout>"
+         "<startinground>" +
+         std::to_string(startRound) +
+         "</startinground>"
+         "<controlled>"
+         "<variable start=\"1\" end=\"3\" points=\"3\" unit=\"bar\" label=\"P\">P</variable>"
+         "<variable start=\"300\" end=\"302\" points=\"3\" unit=\"K\" label=\"T\">T</variable>"
+         "</controlled>"
+         "<monitored><variable unit=\"kW\" label=\"duty\">duty</variable></monitored>"
+         "</sensitivity>\n";
+}
+
+std::string homotopyInput(int id, int points) {
+  return "<homotopy><type>StudyTestCase</type><id>" + std::to_string(id) + "</id><points>" +
+         std::to_string(points) +
+         "</points><controlled><variable start=\"300\" end=\"304\">T</variable>"
+         "<variable start=\"1e5\" end=\"2e5\">P</variable></controlled></homotopy>\n";
+}
+
+} // namespace
+
+TEST_F(StudyCommands, SensitivityWritesARowPerRound) {
+  const int id = newCase();
+  write("SensitivityInput.xml", sensitivityInput(id));
+  const Result r = kernel({"sensitivity", std::to_string(id)});
+  EXPECT_EQ(r.status, seen(id));
+  EXPECT_EQ(r.err, "");
+  EXPECT_THAT(r.out, HasSubstr("Vurex::User::Case::sensitivitySync * Entering sensitivity mode\n"
+                               "Vurex::User::Case::sensitivitySync * Launch sensitivity\n"));
+  EXPECT_THAT(r.out, HasSubstr("Sensitivity::execute * Errorfree rows = 9 / 9 = 100 %\n"));
+
+  const std::string results = read("SensitivityResults.xml");
+  EXPECT_EQ(count(results, "<result>"), 9);
+  for (int round = 0; round < 9; ++round)
+    EXPECT_THAT(results, HasSubstr("<round>" + std::to_string(round) + "</round>"));
+  // Round 4: 2 bar and 301 K, duty 1000 W/K * 2.85 K + 0.01 m3/s * 2e5 Pa.
+  EXPECT_THAT(results, HasSubstr("    <round>4</round>\n"));
+  EXPECT_THAT(results, HasSubstr("    <controlled>\n      <variable>2</variable>\n"
+                                 "      <variable>301</variable>\n    </controlled>\n"
+                                 "    <monitored>\n      <variable>4.85</variable>\n"));
+  EXPECT_THAT(results, HasSubstr("<iterations>9</iterations>"));
+  // The study does not write the case back.
+  EXPECT_EQ(stored(id, "T"), "T = 300 K Temperature");
+}
+
+TEST_F(StudyCommands, SensitivityGoesOnWhenItsResultsCannotBeWritten) {
+  const int id = newCase();
+  write("SensitivityInput.xml", sensitivityInput(id));
+  fs::create_directory(directory_ / "SensitivityResults.xml");
+  const Result r = kernel({"sensitivity", std::to_string(id)});
+  EXPECT_EQ(r.status, seen(id));
+  EXPECT_THAT(r.err, HasSubstr("error writing file SensitivityResults.xml\n"));
+  EXPECT_THAT(r.out, HasSubstr("Sensitivity::execute * Errorfree rows = 9 / 9 = 100 %\n"));
+}
+
+TEST_F(StudyCommands, SensitivityStoppedByAnErrorKeepsTheRowsBefore) {
+  // Round 2 (1 bar, 302 K) raises an error.
+  const int id = newCase("\"throwAbove\":301.5");
+  write("SensitivityInput.xml", sensitivityInput(id));
+  const Result r = kernel({"sensitivity", std::to_string(id)});
+  EXPECT_EQ(r.status, seen(-84));
+  EXPECT_THAT(r.err, HasSubstr("temperature above throwAbove"));
+  EXPECT_THAT(r.err, HasSubstr("Called from function: Sensitivity::execute\n"
+                               "Called from function: Vurex::User::Case::sensitivitySync\n"));
+  const std::string results = read("SensitivityResults.xml");
+  EXPECT_EQ(count(results, "<result>"), 2);
+  EXPECT_THAT(results, HasSubstr("<round>1</round>"));
+  EXPECT_THAT(results, Not(HasSubstr("<round>2</round>")));
+}
+
+TEST_F(StudyCommands, SensitivityThatRunsNoRoundLeavesTheResultsAlone) {
+  const int id = newCase();
+  const std::string earlier = "results of an earlier study\n";
+  struct Case {
+    const char* what;
+    std::string input; // empty: no input file
+    int status;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no input file", "", -84, "error opening file"},
+      {"malformed input", "<sensitivity><type>t</type></sensitivity>", -84,
+       "could not read id field"},
+      {"start beyond the grid", sensitivityInput(id, 9), -84, "Starting round outside upper limit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("SensitivityResults.xml", earlier);
+    fs::remove(directory_ / "SensitivityInput.xml");
+    if (!c.input.empty()) write("SensitivityInput.xml", c.input);
+    const Result r = kernel({"sensitivity", std::to_string(id)});
+    EXPECT_EQ(r.status, seen(c.status));
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(read("SensitivityResults.xml"), earlier);
+  }
+  write("SensitivityInput.xml", sensitivityInput(id));
+  EXPECT_EQ(kernel({"sensitivity", "9999"}).status, seen(-81));
+  EXPECT_EQ(read("SensitivityResults.xml"), earlier);
+}
+
+TEST_F(StudyCommands, HomotopyWalksToTheNewInputsAndStoresThem) {
+  const int id = newCase();
+  write("Homotopy.xml", homotopyInput(id, 5));
+  const Result r = kernel({"homotopy", std::to_string(id)});
+  EXPECT_EQ(r.status, seen(id));
+  EXPECT_EQ(r.err, "");
+  for (int point = 0; point < 5; ++point)
+    EXPECT_THAT(r.out, HasSubstr("Homotopy::execute * Performed point " + std::to_string(point)));
+  EXPECT_THAT(r.out, HasSubstr("Vurex::User::Case::homotopySync * Updated results to persistent "
+                               "storage\n"));
+  EXPECT_EQ(stored(id, "T"), "T = 304 K Temperature");
+  EXPECT_EQ(stored(id, "P"), "P = 200000 m^-1 kg s^-2 Pressure");
+  EXPECT_EQ(stored(id, "duty"), "duty = 7850 m^2 kg s^-3 Heat duty");
+}
+
+TEST_F(StudyCommands, HomotopyFailingAtAPointStoresThePointBefore) {
+  // Point 3 (303 K) ends with an error.
+  const int id = newCase("\"errorAbove\":302.5");
+  write("Homotopy.xml", homotopyInput(id, 5));
+  const Result r = kernel({"homotopy", std::to_string(id)});
+  EXPECT_EQ(r.status, seen(id));
+  EXPECT_THAT(r.out, HasSubstr("Homotopy::execute * Failed point 3 in "));
+  EXPECT_THAT(r.err, HasSubstr("Homotopy stopped at point 3"));
+  EXPECT_EQ(stored(id, "T"), "T = 302 K Temperature");
+  EXPECT_EQ(stored(id, "P"), "P = 150000 m^-1 kg s^-2 Pressure");
+  EXPECT_EQ(stored(id, "duty"), "duty = 5350 m^2 kg s^-3 Heat duty");
+}
+
+TEST_F(StudyCommands, HomotopyRefusals) {
+  const int id = newCase();
+  struct Case {
+    const char* what;
+    std::string input; // empty: no input file
+    int status;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no input file", "", -84, "error opening file Homotopy.xml"},
+      {"no homotopy element", "<sensitivity/>", -84, "error opening homotopy"},
+      {"one point", homotopyInput(id, 1), -84, "a homotopy needs 0 or at least 2 points, not 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(directory_ / "Homotopy.xml");
+    if (!c.input.empty()) write("Homotopy.xml", c.input);
+    const Result r = kernel({"homotopy", std::to_string(id)});
+    EXPECT_EQ(r.status, seen(c.status));
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(stored(id, "T"), "T = 300 K Temperature");
+  }
+  // Zero points calculate nothing and store the case unchanged.
+  write("Homotopy.xml", homotopyInput(id, 0));
+  const Result zero = kernel({"homotopy", std::to_string(id)});
+  EXPECT_EQ(zero.status, seen(id));
+  EXPECT_THAT(zero.out, Not(HasSubstr("Performing point")));
+  EXPECT_EQ(stored(id, "T"), "T = 300 K Temperature");
+  EXPECT_EQ(kernel({"homotopy", "9999"}).status, seen(-81));
+}

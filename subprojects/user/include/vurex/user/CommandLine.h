@@ -1,0 +1,76 @@
+#pragma once
+// The kernel program's command line: one command per run, named by the first
+// argument, with the exit status of the command (the object's id or 0 on
+// success, a negative code on failure; see UserExitCode).
+//
+// The kernel program supplies its own start-up and shut-down
+// (initializeKernel, uninitializeKernel) and its exit path (exitKernel);
+// commandLineMain starts the kernel before it looks at the arguments and
+// leaves through exitKernel on every path.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Exit statuses besides the ids of successful commands.
+enum UserExitCode : int {
+  userExitCommandLine = -1, // no command matched
+  userExitNoModel = -81,    // the case holds no model
+  userExitCaseError = -84,  // a case operation failed
+  userExitStoreError = -93, // creation, duplication, removal or purge failed
+};
+
+// Provided by the kernel program.
+void initializeKernel();
+void uninitializeKernel();
+[[noreturn]] void exitKernel(int status);
+
+// Starts the kernel, performs the command of argv[1..] and ends the process
+// through exitKernel.
+[[noreturn]] int commandLineMain(int argc, char* argv[]);
+
+namespace Vurex::User {
+
+// The rows of the command table, in the order they are tried.
+enum class Command {
+  Calculate,
+  Check,
+  Duplicate,
+  Homotopy,
+  New,
+  Purge,
+  Remove,
+  Sensitivity,
+  Txt,
+  Enumerators,
+  Types,
+  Xml
+};
+
+// A command line matched against the command table.
+struct CommandLine {
+  Command command;
+  bool test = false;                  // "calculatetest..."
+  bool check = false;                 // "calculatecheck..."
+  std::vector<std::string> arguments; // the arguments after the command word
+};
+
+// The first row whose command word is a prefix of argv[1] and whose window
+// holds the number of further arguments; none when no row matches.
+std::optional<CommandLine> matchCommandLine(int argc, const char* const argv[]);
+
+// The leading integer of a text: blanks skipped, an optional sign, the
+// digits up to the first other character; 0 without digits. Values beyond
+// the 32-bit range saturate.
+int leadingInteger(const std::string& text);
+
+// True when the text is blanks, an optional sign and digits only.
+bool isIntegerText(const std::string& text);
+
+// Performs a matched command and returns its status; never throws.
+int runCommand(const CommandLine& commandLine);
+
+// "Incorrect command line parameters: ..." and the usage lines.
+std::string usageText(int argc, const char* const argv[]);
+
+} // namespace Vurex::User

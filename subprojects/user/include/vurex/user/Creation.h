@@ -1,0 +1,66 @@
+#pragma once
+// Creation, duplication, removal and purge of stored objects.
+//
+// A new case is described by its type name, its creation settings (tag,
+// description, integer and string options) and its quantity settings (a
+// quantity path to a number in SI units). The command line gives type, tag
+// and description; a JSON case descriptor may replace them and add options
+// and quantities:
+//
+//   {"type":"T","tag":"t","description":"d",
+//    "stringOptions":{"a":"b"},"integerOptions":{"n":2},"quantities":{"M.T":300}}
+//
+// Every operation opens its own connection to the "persistency" data source,
+// catches whatever is thrown inside it, prints the message on standard error
+// and reports failure as the status -93.
+
+#include <map>
+#include <string>
+
+#include "vurex/persistency/Defaults.h"
+#include "vurex/user/Handle.h"
+
+struct CaseDescriptor {
+  // The command line's texts; no options, no quantity settings.
+  CaseDescriptor(std::string type, std::string tag, std::string description);
+
+  Defaults defaults;                        // tag, description, options
+  std::string type;                         // registered type or alias name
+  std::map<std::string, double> quantities; // path -> SI value, ordered by path
+};
+
+// Applies the JSON text to the descriptor. An empty text changes nothing.
+// Text that is not valid JSON prints "Failed to parse Case descriptor: " and
+// the reader's message on standard error and returns false, leaving the
+// descriptor unchanged. Members of the wrong JSON kind (for instance a text
+// where a number belongs) raise the JSON library's exceptions.
+bool parseCaseDescriptor(CaseDescriptor& descriptor, const std::string& json);
+
+// Creates the model, applies the quantity settings, sets it up, stores it
+// under a fresh id range and, when `pictures` is set, writes its small SVG
+// pictures into the current directory. Status 0 or -93; on failure the
+// handle is Handle::invalid().
+Vurex::User::Handle createCase_(const std::string& type, const Defaults& defaults,
+                                const std::map<std::string, double>& quantities, int& status,
+                                bool pictures);
+
+namespace Vurex::User {
+
+// A new case from the command line's texts and a JSON descriptor (may be
+// empty). A descriptor that does not parse stores nothing: status -93.
+Handle createCase(const std::string& type, const std::string& tag, const std::string& description,
+                  const std::string& descriptor, int& status);
+
+// Stores a copy of the object under a new id range with a new tag and
+// description; the source rows stay as they are.
+Handle duplicate(Handle handle, const std::string& tag, const std::string& description,
+                 int& status);
+
+// Deletes the object with its id range from every table; an id without a row
+// deletes nothing and is no error. Returns 0 or -93.
+int remove(Handle handle);
+
+// Empties every table of the store. Returns 0 or -93.
+int purge();
+
+} // namespace Vurex::User

@@ -1,0 +1,16 @@
+#pragma once
+// The one-line JSON listings of the "types" and "enumerators" commands.
+
+#include <string>
+
+namespace Vurex::User {
+
+// {"types":[<descriptor>,...]}: every registered type and alias in the node
+// factory's order of registration. Sets status to 0.
+std::string types(int& status);
+
+// {"enumerators":[<enumerator>,...]}: the kernel record's enumerators, in
+// the order added. Sets status to 0.
+std::string enumerators(int& status);
+
+} // namespace Vurex::User

@@ -1,0 +1,109 @@
+#include "vurex/user/Case.h"
+
+#include <string>
+
+#include "Support.h"
+#include "vurex/core/Model.h"
+#include "vurex/persistency/NodeFactory.h"
+
+namespace Vurex::User {
+
+namespace {
+
+const std::string equalsLine(80, '=');
+const std::string dashLine(80, '-');
+
+// The framed JSON text of the model: "=" line, JSON, closing line.
+void printFramed(const char* function, const Model& model, const std::string& closing) {
+  VUREX_USER_TRACE(0, function, equalsLine);
+  VUREX_USER_TRACE(0, function, model);
+  VUREX_USER_TRACE(0, function, closing);
+}
+
+// Calculates once more with the verbosity raised by 10. The verbosity is
+// lowered again only when the calculation returns.
+void calculateVerbose(const char* function, Model& model) {
+  globalVerbosity += 10;
+  model.calculate(0);
+  globalVerbosity -= 10;
+  VUREX_USER_TRACE(0, function, equalsLine);
+}
+
+} // namespace
+
+Case::Case(const Handle& handle) {
+  if (!handle.isValid()) return;
+  try {
+    auto store = detail::openStore();
+    VUREX_USER_TRACE(2, "Vurex::User::Case::Case",
+                     "Retrieving " << handle.uuid() << " of type " << handle.type()
+                                   << " from persistent storage database");
+    std::unique_ptr<Node> node = NodeFactory::create(handle.type(), Defaults("", ""), handle.id(),
+                                                     store.get(), nullptr, nullptr);
+    Model* model = my_cast<Model*>(node.get(), "Vurex::User::Case::Case");
+    node.release();
+    model_.reset(model);
+    // Restored flowsheets re-create their torn (cut) streams here, once the
+    // flowsheet type exists ("Define cut streams convergence", then
+    // FlowSheet::restoreCuts); until then no restored model is a flowsheet.
+    VUREX_USER_TRACE(3, "Vurex::User::Case::Case", "initializeNonPersistents");
+    model_->initializeNonPersistents();
+    VUREX_USER_TRACE(3, "Vurex::User::Case::Case", "Done");
+  } catch (...) {
+    model_.reset();
+    detail::reportCurrentException("Vurex::User::Case::Case");
+  }
+}
+
+Case::~Case() = default;
+
+int Case::setTest() {
+  test_ = true;
+  return 0;
+}
+
+int Case::setCheck() {
+  check_ = true;
+  return 0;
+}
+
+int Case::calculateSync() {
+  constexpr const char* function = "Vurex::User::Case::calculateSync";
+  if (!model_) return -81;
+  try {
+    model_->calculate(0);
+    model_->reportMessages();
+    VUREX_USER_TRACE(0, function,
+                     "Computation complete with " << model_->errors().size() << " errors and "
+                                                  << model_->warnings().size() << " warnings");
+    VUREX_USER_TRACE(0, function, "Updating results to persistent storage");
+    auto store = detail::openStore();
+    model_->update(*store);
+    VUREX_USER_TRACE(0, function, "Updated results to persistent storage");
+    if (test_) printFramed(function, *model_, equalsLine);
+    if (check_) {
+      printFramed(function, *model_, dashLine);
+      calculateVerbose(function, *model_);
+    }
+    if (test_) VUREX_USER_TRACE(0, function, "Now verifying solution");
+    return 0;
+  } catch (...) {
+    detail::reportCurrentException(function);
+    return -84;
+  }
+}
+
+int Case::check() {
+  constexpr const char* function = "Vurex::User::Case::check";
+  if (!model_) return -81;
+  try {
+    printFramed(function, *model_, dashLine);
+    calculateVerbose(function, *model_);
+    return 0;
+  } catch (...) {
+    detail::reportCurrentException(function);
+    return -84;
+  }
+}
+
+} // namespace Vurex::User

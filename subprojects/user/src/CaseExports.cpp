@@ -1,0 +1,79 @@
+#include <fstream>
+#include <string>
+
+#include "Support.h"
+#include "vurex/core/Model.h"
+#include "vurex/user/Case.h"
+#include "vurex/utility/Clock.h"
+#include "vurex/utility/LibraryRegistry.h"
+
+namespace Vurex::User {
+
+namespace {
+
+[[noreturn]] void cannotWrite(const char* function, const std::string& fileName) {
+  throw ErrorRunTime(function, ("can not write to " + fileName).c_str());
+}
+
+// Shared by the spreadsheet and the text export: announces an existing file,
+// truncates it and lets `write` fill it. A file that cannot be written is an
+// error like any other.
+template <class Write>
+int exportFile(const char* function, const Model* model, const std::string& fileName, Write write) {
+  if (model == nullptr) return -81;
+  try {
+    if (std::ifstream(fileName).is_open()) {
+      VUREX_USER_TRACE(0, function, "The " << fileName << " file exists and will be overwritten");
+    }
+    std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+    if (!out.is_open()) cannotWrite(function, fileName);
+    write(out);
+    out.close();
+    if (out.fail()) cannotWrite(function, fileName);
+    return 0;
+  } catch (...) {
+    detail::reportCurrentException(function);
+    return -84;
+  }
+}
+
+} // namespace
+
+int Case::exportOds(const std::string& fileName) {
+  return exportFile("Vurex::User::Case::exportOds", model_.get(), fileName,
+                    [this](std::ostream& out) { model_->printOds(out); });
+}
+
+int Case::exportTxt(const std::string& fileName) {
+  return exportFile("Vurex::User::Case::exportTxt", model_.get(), fileName,
+                    [this](std::ostream& out) { model_->print(out, true, true, true, true); });
+}
+
+int Case::exportXml(const std::string& directory) {
+  constexpr const char* function = "Vurex::User::Case::exportXml";
+  if (!model_) return -81;
+  try {
+    VUREX_USER_TRACE(0, function, "Recursively dumping as xml");
+    model_->printXml(directory);
+    VUREX_USER_TRACE(0, function, "Dumping toc as xml");
+    const std::string tocName = directory + "/toc.xml";
+    std::ofstream toc(tocName, std::ios::out | std::ios::trunc);
+    if (!toc.is_open()) cannotWrite(function, tocName);
+    toc << "<?xml version='1.0' encoding='UTF-8'?>\n"
+        << "<?xml-stylesheet type=\"text/xsl\" href=\"flowsheet.xsl\"?>\n"
+        << "<toc xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:noNamespaceSchemaLocation=\"toc_new.xsd\">\n";
+    model_->printXmlToc(toc, 2);
+    toc << "  <version>" << VUREX_VERSION << "</version>\n"
+        << "  <timestamp>" << Stopwatch().timestamp() << "</timestamp>\n"
+        << "</toc>\n";
+    toc.close();
+    if (toc.fail()) cannotWrite(function, tocName);
+    return 0;
+  } catch (...) {
+    detail::reportCurrentException(function);
+    return -84;
+  }
+}
+
+} // namespace Vurex::User

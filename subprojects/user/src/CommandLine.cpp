@@ -1,0 +1,254 @@
+#include "vurex/user/CommandLine.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+#include "Support.h"
+#include "vurex/user/Case.h"
+#include "vurex/user/Creation.h"
+#include "vurex/user/HomotopySync.h"
+#include "vurex/user/KernelInfo.h"
+#include "vurex/user/Listings.h"
+#include "vurex/user/SensitivitySync.h"
+
+namespace Vurex::User {
+
+namespace {
+
+struct Row {
+  const char* word; // compared over its whole length: a prefix test
+  int minArguments;
+  int maxArguments;
+  Command command;
+};
+
+// Tried in this order; the first row that matches decides.
+constexpr Row commandTable[] = {
+    {"calculate", 0, 1, Command::Calculate},
+    {"check", 0, 1, Command::Check},
+    {"duplicate", 0, 3, Command::Duplicate},
+    {"homotopy", 0, 1, Command::Homotopy},
+    {"new", 0, 4, Command::New},
+    {"purge", 0, 0, Command::Purge},
+    {"remove", 1, 1, Command::Remove},
+    {"sensitivity", 0, 1, Command::Sensitivity},
+    {"txt", 1, 2, Command::Txt},
+    {"enumerators", 0, 0, Command::Enumerators},
+    {"types", 0, 0, Command::Types},
+    {"xml", 2, 2, Command::Xml},
+};
+
+constexpr const char* usageLines[] = {
+    "Correct synthax command line parameters are:",
+    "  calculate id       : retrieve, calculate and update the object at id",
+    "  duplicate id ta de : retrieve the object at id and save it with tag ta and and description "
+    "de",
+    "  enumerators        : list supported enumerators",
+    "  homotopy id        : perform homotopy run of case id",
+    "  new ty ta de "
+    "'{\"stringOptions\":{\"a\":\"b\",\"c\":\"d\",\"e\":\"f\"},\"integerOptions\":{\"g\":1,\"h\":2}"
+    "}'",
+    "                     : create a new object of type ty with tag ta and description de and the "
+    "supplied options",
+    "  purge              : clean up completely the persistent storage database",
+    "  remove id          : retrieve and remove the object at id",
+    "  sensitivity id     : perform sensitivity run of case id",
+    "  txt id             : retrieve the object at id and recursively print all Q, S and I to "
+    "id.txt file",
+    "  types              : list supported types",
+    "  xml id dir         : retrieve the object at id and recursively print all Q, S and I to xml "
+    "files in the directory dir",
+};
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool isBlank(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The i-th argument after the command word, or `fallback` when left off.
+const std::string& argument(const CommandLine& line, std::size_t i, const std::string& fallback) {
+  return i < line.arguments.size() ? line.arguments[i] : fallback;
+}
+
+int idArgument(const CommandLine& line) {
+  return line.arguments.empty() ? 0 : leadingInteger(line.arguments[0]);
+}
+
+std::string defaultType() {
+  const KernelInfo* info = KernelInfo::instance();
+  return info == nullptr ? std::string() : info->defaultType();
+}
+
+// The id on success, else the operation's negative status.
+int idOr(int status, int id) {
+  return status < 0 ? status : id;
+}
+
+int calculate(const CommandLine& line) {
+  const int id = idArgument(line);
+  Case theCase{Handle(id)};
+  if (line.test) theCase.setTest();
+  if (line.check) theCase.setCheck();
+  const int status = theCase.calculateSync();
+  theCase.exportOds("content.xml"); // reports its own failure; the status stays
+  return idOr(status, id);
+}
+
+int newCase(const CommandLine& line) {
+  const std::string type = argument(line, 0, defaultType());
+  const std::string tag = argument(line, 1, type);
+  const std::string description = argument(line, 2, std::string());
+  const std::string descriptor = argument(line, 3, std::string());
+  int status = 0;
+  const Handle handle = createCase(type, tag, description, descriptor, status);
+  return idOr(status, handle.id());
+}
+
+int duplicateCase(const CommandLine& line) {
+  const Handle source(idArgument(line));
+  const std::string tag = argument(line, 1, defaultType());
+  const std::string description = argument(line, 2, std::string());
+  int status = 0;
+  const Handle copy = duplicate(source, tag, description, status);
+  return idOr(status, copy.id());
+}
+
+int removeCase(const CommandLine& line) {
+  const std::string& text = line.arguments[0];
+  // Only a number names an object: "remove abc" must not remove object 0.
+  if (!isIntegerText(text)) {
+    std::cerr << "Invalid id: " << text << std::endl;
+    return userExitStoreError;
+  }
+  const Handle handle(leadingInteger(text));
+  return remove(handle);
+}
+
+int exportText(const CommandLine& line) {
+  std::string fileName = argument(line, 1, line.arguments[0]);
+  if (fileName.find(".txt") == std::string::npos) fileName += ".txt";
+  Case theCase{Handle(idArgument(line))};
+  return theCase.exportTxt(fileName);
+}
+
+int runCommandUnguarded(const CommandLine& line) {
+  int status = 0;
+  switch (line.command) {
+  case Command::Calculate:
+    return calculate(line);
+  case Command::Check: {
+    const int id = idArgument(line);
+    Case theCase{Handle(id)};
+    return idOr(theCase.check(), id);
+  }
+  case Command::Duplicate:
+    return duplicateCase(line);
+  case Command::Homotopy:
+    return homotopyCommand(idArgument(line));
+  case Command::Sensitivity:
+    return sensitivityCommand(idArgument(line));
+  case Command::New:
+    return newCase(line);
+  case Command::Purge:
+    return purge();
+  case Command::Remove:
+    return removeCase(line);
+  case Command::Txt:
+    return exportText(line);
+  case Command::Enumerators:
+    std::cout << enumerators(status) << std::endl;
+    return 0;
+  case Command::Types:
+    std::cout << types(status) << std::endl;
+    return 0;
+  case Command::Xml: {
+    Case theCase{Handle(idArgument(line))};
+    return theCase.exportXml(line.arguments[1]);
+  }
+  }
+  return userExitCommandLine;
+}
+
+} // namespace
+
+std::optional<CommandLine> matchCommandLine(int argc, const char* const argv[]) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view word = argv[1];
+  const int count = argc - 2;
+  for (const Row& row : commandTable) {
+    if (count < row.minArguments || count > row.maxArguments || !startsWith(word, row.word)) {
+      continue;
+    }
+    CommandLine line{row.command, false, false, {}};
+    if (row.command == Command::Calculate) {
+      line.test = startsWith(word, "calculatetest");
+      line.check = startsWith(word, "calculatecheck");
+    }
+    for (int i = 2; i < argc; ++i)
+      line.arguments.emplace_back(argv[i]);
+    return line;
+  }
+  return std::nullopt;
+}
+
+int leadingInteger(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && isBlank(text[i]))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  return static_cast<int>(value);
+}
+
+bool isIntegerText(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && isBlank(text[i]))
+    ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i == text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (!isDigit(text[i])) return false;
+  }
+  return true;
+}
+
+int runCommand(const CommandLine& line) {
+  try {
+    return runCommandUnguarded(line);
+  } catch (...) {
+    detail::reportCurrentException("commandLineMain");
+    return userExitCaseError;
+  }
+}
+
+std::string usageText(int argc, const char* const argv[]) {
+  std::string text = "Incorrect command line parameters: ";
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) text += ' ';
+    text += argv[i];
+  }
+  text += '\n';
+  for (const char* line : usageLines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+} // namespace Vurex::User

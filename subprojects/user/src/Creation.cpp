@@ -1,0 +1,182 @@
+#include "vurex/user/Creation.h"
+
+#include <json/json.h>
+
+#include <memory>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "Support.h"
+#include "vurex/core/Model.h"
+#include "vurex/persistency/NodeFactory.h"
+
+using Vurex::User::Handle;
+namespace detail = Vurex::User::detail;
+
+namespace {
+
+// Stores the tree as a new block at the first free id and returns that id.
+// The id allocation is locked for the whole transaction, so two kernels
+// creating cases at the same time never get the same block.
+int insertTree(PersistencyOdbc& store, Node& root) {
+  store.push_transaction();
+  store.lockIds();
+  const int first = store.getId();
+  root.insert(store, root.id() - first);
+  store.pop_transaction();
+  return first;
+}
+
+std::unique_ptr<Model> asModel(std::unique_ptr<Node> node, const char* function) {
+  Model* model = my_cast<Model*>(node.get(), function);
+  node.release();
+  return std::unique_ptr<Model>(model);
+}
+
+} // namespace
+
+CaseDescriptor::CaseDescriptor(std::string type, std::string tag, std::string description)
+    : defaults(tag, description), type(std::move(type)) {}
+
+bool parseCaseDescriptor(CaseDescriptor& descriptor, const std::string& json) {
+  if (json.empty()) return true;
+  Json::Value root;
+  std::string errors;
+  const Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors)) {
+    std::cerr << "Failed to parse Case descriptor: " << errors << std::endl;
+    return false;
+  }
+  // Everything is read into a copy first, so a member of the wrong kind
+  // leaves the descriptor as it was.
+  CaseDescriptor result = descriptor;
+  if (root.isMember("type")) result.type = root["type"].asString();
+  if (root.isMember("tag")) result.defaults.tag = root["tag"].asString();
+  if (root.isMember("description")) result.defaults.description = root["description"].asString();
+  const Json::Value& strings = root["stringOptions"];
+  for (const std::string& name : strings.getMemberNames()) {
+    result.defaults.replaceString(name, strings[name].asString());
+  }
+  const Json::Value& integers = root["integerOptions"];
+  for (const std::string& name : integers.getMemberNames()) {
+    result.defaults.replaceInteger(name, integers[name].asInt());
+  }
+  const Json::Value& quantities = root["quantities"];
+  for (const std::string& name : quantities.getMemberNames()) {
+    result.quantities[name] = quantities[name].asDouble();
+  }
+  descriptor = std::move(result);
+  return true;
+}
+
+Handle createCase_(const std::string& type, const Defaults& defaults,
+                   const std::map<std::string, double>& quantities, int& status, bool pictures) {
+  constexpr const char* function = "createCase_";
+  try {
+    VUREX_USER_TRACE(0, function, "Instantiate flowsheet");
+    std::unique_ptr<Model> model =
+        asModel(NodeFactory::create(type, defaults, 0, nullptr, nullptr, nullptr), function);
+    VUREX_USER_TRACE(1, function, "Set user inputs");
+    for (const auto& [path, number] : quantities) {
+      // The number is taken in SI whatever unit the quantity shows; any
+      // derivative information is dropped.
+      model->Q(path).scalar() = number;
+    }
+    VUREX_USER_TRACE(1, function, "Set up inputs and cuts");
+    model->setup();
+    VUREX_USER_TRACE(0, function, "Creation complete");
+    model->reportMessages();
+    VUREX_USER_TRACE(0, function, "Saving to persistent storage");
+    auto store = detail::openStore();
+    const int id = insertTree(*store, *model);
+    VUREX_USER_TRACE(0, function, "Saved to persistent storage");
+    if (pictures) {
+      VUREX_USER_TRACE(0, function, "Dumping all flowheet objects as tiny SVGs");
+      std::vector<std::string> names;
+      model->printSvgAll(".", true, true, static_cast<unsigned>(id), names);
+    }
+    Handle handle(id, model->uuid(), model->type(), model->tag(), model->description(),
+                  model->createdAt(), model->updatedAt());
+    status = 0;
+    return handle;
+  } catch (...) {
+    detail::reportCurrentException(function);
+    status = -93;
+    return Handle::invalid();
+  }
+}
+
+namespace Vurex::User {
+
+Handle createCase(const std::string& type, const std::string& tag, const std::string& description,
+                  const std::string& descriptor, int& status) {
+  constexpr const char* function = "Vurex::User::createCase";
+  try {
+    CaseDescriptor caseDescriptor(type, tag, description);
+    if (!parseCaseDescriptor(caseDescriptor, descriptor)) {
+      status = -93;
+      return Handle::invalid();
+    }
+    VUREX_USER_TRACE(0, function, "Creating a new model " << caseDescriptor.defaults);
+    return createCase_(caseDescriptor.type, caseDescriptor.defaults, caseDescriptor.quantities,
+                       status, true);
+  } catch (...) {
+    detail::reportCurrentException(function);
+    status = -93;
+    return Handle::invalid();
+  }
+}
+
+Handle duplicate(Handle handle, const std::string& tag, const std::string& description,
+                 int& status) {
+  constexpr const char* function = "Vurex::User::duplicate";
+  try {
+    VUREX_USER_TRACE(0, function,
+                     "Retrieving " << handle.id() << " from persistent storage database");
+    auto store = detail::openStore();
+    std::unique_ptr<Model> model =
+        asModel(NodeFactory::create(handle.type(), Defaults("", ""), handle.id(), store.get(),
+                                    nullptr, nullptr),
+                function);
+    model->setTag(tag);
+    model->setDescription(description);
+    VUREX_USER_TRACE(0, function, "Inserting new object into persistent storage database");
+    const int id = insertTree(*store, *model);
+    VUREX_USER_TRACE(0, function, "Saved to persistent storage");
+    Handle copy(id, model->uuid(), model->type(), model->tag(), model->description(), 0.0, 0.0);
+    status = 0;
+    return copy;
+  } catch (...) {
+    detail::reportCurrentException(function);
+    status = -93;
+    return Handle::invalid();
+  }
+}
+
+int remove(Handle handle) {
+  try {
+    auto store = detail::openStore();
+    store->removeObject(handle.id());
+    return 0;
+  } catch (...) {
+    detail::reportCurrentException("Vurex::User::remove");
+    return -93;
+  }
+}
+
+int purge() {
+  constexpr const char* function = "Vurex::User::purge";
+  try {
+    VUREX_USER_TRACE(0, function, "Clean up persistent storage database");
+    auto store = detail::openStore();
+    store->purgeAll();
+    return 0;
+  } catch (...) {
+    detail::reportCurrentException(function);
+    return -93;
+  }
+}
+
+} // namespace Vurex::User

@@ -1,0 +1,45 @@
+#include "vurex/user/Handle.h"
+
+#include <utility>
+
+#include "Support.h"
+
+namespace Vurex::User {
+
+Handle::Handle(int id) {
+  data_.id = id;
+  try {
+    auto store = detail::openStore();
+    int parent = 0;
+    int root = 0;
+    store->retrieveObject(id, data_.uuid, data_.tag, data_.description, data_.type, parent, root,
+                          data_.created_at, data_.updated_at);
+  } catch (...) {
+    detail::reportCurrentException("Vurex::User::Handle::Handle");
+    data_ = HandleData{id, "invalid", "", "", "", 0.0, 0.0};
+  }
+}
+
+Handle::Handle(int id, std::string uuid, std::string type, std::string tag, std::string description,
+               double createdAt, double updatedAt)
+    : data_{id,        std::move(uuid), std::move(type), std::move(tag), std::move(description),
+            createdAt, updatedAt} {}
+
+bool Handle::isCanonicalUuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Handle Handle::invalid() {
+  return Handle(-1, "invalid", "", "", "", 0.0, 0.0);
+}
+
+} // namespace Vurex::User

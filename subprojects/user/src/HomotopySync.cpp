@@ -1,0 +1,51 @@
+#include "vurex/user/HomotopySync.h"
+
+#include <iostream>
+
+#include "Support.h"
+#include "vurex/core/Homotopy.h"
+#include "vurex/core/Model.h"
+#include "vurex/user/Case.h"
+
+namespace Vurex::User {
+
+namespace {
+constexpr const char* inputFile = "Homotopy.xml";
+} // namespace
+
+int homotopySync(Case& theCase, const HomotopyInput& input) {
+  constexpr const char* function = "Vurex::User::Case::homotopySync";
+  Model* model = theCase.model();
+  if (model == nullptr) return -81;
+  try {
+    VUREX_USER_TRACE(0, function, "Entering homotopy mode");
+    Homotopy homotopy(input);
+    homotopy.setModel(model);
+    VUREX_USER_TRACE(0, function, "Launch homotopy");
+    homotopy.execute();
+    VUREX_USER_TRACE(0, function, "Updating results to persistent storage");
+    auto store = detail::openStore();
+    model->update(*store);
+    VUREX_USER_TRACE(0, function, "Updated results to persistent storage");
+    return 0;
+  } catch (...) {
+    detail::reportCurrentException(function);
+    return -84;
+  }
+}
+
+int homotopyCommand(int id) {
+  Case theCase{Handle(id)};
+  HomotopyInput input;
+  try {
+    input = HomotopyInputXml(inputFile);
+  } catch (...) {
+    std::cerr << "The homotopy input " << inputFile << " cannot be read:" << std::endl;
+    detail::reportCurrentException("Vurex::User::homotopyCommand");
+    return -84;
+  }
+  const int status = homotopySync(theCase, input);
+  return status < 0 ? status : id;
+}
+
+} // namespace Vurex::User
