@@ -12,6 +12,8 @@
 #include "vurex/components/PureComponents.h"
 #include "vurex/phases/Eos.h"
 
+#include "vurex/test/KernelComponents.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -22,12 +24,7 @@ using Value = GenericValue<GenericActive<double>>;
 
 void PengRobinsonEvaluation(benchmark::State& state) {
   const int directions = static_cast<int>(state.range(0));
-  components.clear();
-  components.add(new purecomps::CO2("CO2", true));
-  components.add(new purecomps::methane("CH4"));
-  components.add(new purecomps::water("H2O"));
-  components.add(new purecomps::N2("N2", true));
-  components.add(new purecomps::O2("O2", true));
+  fillKernelComponents();
   {
     pushActiveState(directions);
     Phase::Eos<Phase::EosCubic::PengRobinson> model;

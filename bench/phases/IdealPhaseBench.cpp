@@ -9,37 +9,14 @@
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Ideal.h"
 
+#include "vurex/test/AllocationCounter.h"
+#include "vurex/test/KernelComponents.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
+using allocationcounter::allocations;
 
 namespace {
 
@@ -62,15 +39,6 @@ class BenchPhase : public Phase::Generic {
   }
 };
 
-void fillComponents() {
-  components.clear();
-  components.add(new purecomps::CO2("CO2", true));
-  components.add(new purecomps::methane("CH4"));
-  components.add(new purecomps::water("H2O"));
-  components.add(new purecomps::N2("N2", true));
-  components.add(new purecomps::O2("O2", true));
-}
-
 void evaluateAll(BenchPhase& phase, const Value& P, const Value& T) {
   phase.calculateProperties(P, T, true);
   benchmark::DoNotOptimize(phase.calculate_P(phase.calculate_rho(P, T), T));
@@ -83,7 +51,7 @@ void evaluateAll(BenchPhase& phase, const Value& P, const Value& T) {
 }
 
 void run(benchmark::State& state, int directions) {
-  fillComponents();
+  fillKernelComponents();
   {
     BenchPhase phase;
     phase.setPhaseType(Vurex::Utility::PhaseType::vapor);

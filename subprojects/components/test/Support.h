@@ -5,6 +5,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
+#include "vurex/test/KernelComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ inline Value pascal(double p) {
 // The list as the kernel fills it: CO2, CH4, H2O, N2, O2, Henry data on.
 class KernelComponents : public ::testing::Test {
  protected:
-  void SetUp() override {
-    components.clear();
-    components.add(new purecomps::CO2("CO2", true));
-    components.add(new purecomps::methane("CH4"));
-    components.add(new purecomps::water("H2O"));
-    components.add(new purecomps::N2("N2", true));
-    components.add(new purecomps::O2("O2", true));
-  }
+  void SetUp() override { fillKernelComponents(); }
   void TearDown() override { components.clear(); }
 
   static ComponentGeneric& component(const char* name) { return *components.lookupComponent(name); }

@@ -18,18 +18,6 @@ std::size_t announcedLength(unsigned char lead) {
   return 0;
 }
 
-char32_t decode(const unsigned char* s, std::size_t length) {
-  switch (length) {
-  case 2:
-    return (char32_t(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
-  case 3:
-    return (char32_t(s[0] & 0x0F) << 12) | (char32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-  default:
-    return (char32_t(s[0] & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12) |
-           (char32_t(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-  }
-}
-
 bool isXmlCharacter(char32_t c) {
   return (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
@@ -81,7 +69,9 @@ std::string xmlEscape(std::string_view text) {
       ++p;
       continue;
     }
-    if (isXmlCharacter(decode(p, length))) {
+    // A legal sequence: the decoding cannot fail.
+    const char* character = reinterpret_cast<const char*>(p);
+    if (isXmlCharacter(decodeUtf8CodePoint(character, character + length))) {
       out.append(reinterpret_cast<const char*>(p), length);
     } else {
       out += replacement;

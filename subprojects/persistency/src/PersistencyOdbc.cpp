@@ -78,6 +78,40 @@ double readNodeDouble(const OdbcHandle& statement, SQLUSMALLINT column, bool exa
   return parseDouble(buffer.data()).value_or(0.0);
 }
 
+// Reads the one row of table N that `statement` selected: its first column
+// (UUID or ID) through `readKey`, then TAG to UPDATED_AT, each traced. No row
+// raises "Not found", a second one "Duplicate ID"; the cursor is closed.
+template <class ReadKey>
+void readNodeRow(const OdbcHandle& statement, const char* function, int v, bool exact,
+                 ReadKey readKey, std::string& tag, std::string& description, std::string& type,
+                 int& parent, int& root, double& createdAt, double& updatedAt) {
+  if (SQLFetch(statement.get()) == SQL_NO_DATA) {
+    closeCursor(statement, function, closeText);
+    throw ErrorOdbc(function, "Not found");
+  }
+  readKey();
+  tag = readNodeText(statement, 2);
+  VUREX_TRACE(v, 4, function, "tag = " << tag);
+  description = readNodeText(statement, 3);
+  VUREX_TRACE(v, 4, function, "description = " << description);
+  type = readNodeText(statement, 4);
+  VUREX_TRACE(v, 4, function, "type = " << type);
+  parent = readNodeInteger(statement, 5);
+  VUREX_TRACE(v, 4, function, "parentId = " << parent);
+  root = readNodeInteger(statement, 6);
+  VUREX_TRACE(v, 4, function, "rootId = " << root);
+  createdAt = readNodeDouble(statement, 7, exact);
+  VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
+  updatedAt = readNodeDouble(statement, 8, exact);
+  VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
+  if (SQLFetch(statement.get()) == SQL_SUCCESS) {
+    closeCursor(statement, function, closeText);
+    throw ErrorOdbc(function, "Duplicate ID");
+  }
+  closeCursor(statement, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+}
+
 } // namespace
 
 // --- connection --------------------------------------------------------------
@@ -171,38 +205,30 @@ void PersistencyOdbc::tearDown() {
 
 // --- transactions --------------------------------------------------------------
 
+void PersistencyOdbc::switchAutoCommit(SQLULEN mode, const char* function, const char* failure) {
+  const SQLRETURN result =
+      SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)mode, SQL_IS_UINTEGER);
+  if (result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO) return;
+  VUREX_TRACE(verbosity_ + localOffset, 1, function, failure);
+  ErrorOdbc error(function, failure, hConnection_.get(), SQL_HANDLE_DBC, result);
+  rollback();
+  throw error;
+}
+
 void PersistencyOdbc::push_transaction() {
   const char* function = "PersistencyOdbc::push_transaction";
   requireOpen(function);
-  if (transactionDepth_ == 0) {
-    SQLRETURN result = SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT,
-                                         (SQLPOINTER)SQL_AUTOCOMMIT_OFF, SQL_IS_UINTEGER);
-    if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) {
-      VUREX_TRACE(verbosity_ + localOffset, 1, function, "Error in starting transactions");
-      ErrorOdbc error(function, "Error in starting transactions", hConnection_.get(),
-                      SQL_HANDLE_DBC, result);
-      rollback();
-      throw error;
-    }
-  }
+  if (transactionDepth_ == 0)
+    switchAutoCommit(SQL_AUTOCOMMIT_OFF, function, "Error in starting transactions");
   ++transactionDepth_;
 }
 
 int PersistencyOdbc::pop_transaction() {
   const char* function = "PersistencyOdbc::pop_transaction";
   requireOpen(function);
-  if (transactionDepth_ == 1) {
-    // Switching automatic commit back on commits the open transaction.
-    SQLRETURN result = SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT,
-                                         (SQLPOINTER)SQL_AUTOCOMMIT_ON, SQL_IS_UINTEGER);
-    if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) {
-      VUREX_TRACE(verbosity_ + localOffset, 1, function, "Error in committing transactions");
-      ErrorOdbc error(function, "Error in committing transactions", hConnection_.get(),
-                      SQL_HANDLE_DBC, result);
-      rollback();
-      throw error;
-    }
-  }
+  // Switching automatic commit back on commits the open transaction.
+  if (transactionDepth_ == 1)
+    switchAutoCommit(SQL_AUTOCOMMIT_ON, function, "Error in committing transactions");
   if (transactionDepth_ > 0) --transactionDepth_;
   return transactionDepth_;
 }
@@ -343,32 +369,13 @@ void PersistencyOdbc::retrieveObject(const std::string& uuid, int& id, std::stri
         "uuidBufferSize, 0, uuidBuffer, 0, nullptr) ",
         hStatement_);
   check(SQLExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ", hStatement_);
-  if (SQLFetch(hStatement_.get()) == SQL_NO_DATA) {
-    closeCursor(hStatement_, function, closeText);
-    throw ErrorOdbc(function, "Not found");
-  }
-  id = readNodeInteger(hStatement_, 1);
-  VUREX_TRACE(v, 4, function, "id = " << id);
-  tag = readNodeText(hStatement_, 2);
-  VUREX_TRACE(v, 4, function, "tag = " << tag);
-  description = readNodeText(hStatement_, 3);
-  VUREX_TRACE(v, 4, function, "description = " << description);
-  type = readNodeText(hStatement_, 4);
-  VUREX_TRACE(v, 4, function, "type = " << type);
-  parent = readNodeInteger(hStatement_, 5);
-  VUREX_TRACE(v, 4, function, "parentId = " << parent);
-  root = readNodeInteger(hStatement_, 6);
-  VUREX_TRACE(v, 4, function, "rootId = " << root);
-  createdAt = readNodeDouble(hStatement_, 7, exact);
-  VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
-  updatedAt = readNodeDouble(hStatement_, 8, exact);
-  VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
-  if (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
-    closeCursor(hStatement_, function, closeText);
-    throw ErrorOdbc(function, "Duplicate ID");
-  }
-  closeCursor(hStatement_, function, closeText);
-  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  readNodeRow(
+      hStatement_, function, v, exact,
+      [&] {
+        id = readNodeInteger(hStatement_, 1);
+        VUREX_TRACE(v, 4, function, "id = " << id);
+      },
+      tag, description, type, parent, root, createdAt, updatedAt);
 }
 
 void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag,
@@ -383,32 +390,13 @@ void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag
       ", " + exactReal("UPDATED_AT", exact) + " FROM N WHERE ID = " + std::to_string(id);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execTextNoBlanks);
-  if (SQLFetch(hStatement_.get()) == SQL_NO_DATA) {
-    closeCursor(hStatement_, function, closeText);
-    throw ErrorOdbc(function, "Not found");
-  }
-  uuid = readNodeText(hStatement_, 1);
-  VUREX_TRACE(v, 4, function, "uuid = " << uuid);
-  tag = readNodeText(hStatement_, 2);
-  VUREX_TRACE(v, 4, function, "tag = " << tag);
-  description = readNodeText(hStatement_, 3);
-  VUREX_TRACE(v, 4, function, "description = " << description);
-  type = readNodeText(hStatement_, 4);
-  VUREX_TRACE(v, 4, function, "type = " << type);
-  parent = readNodeInteger(hStatement_, 5);
-  VUREX_TRACE(v, 4, function, "parentId = " << parent);
-  root = readNodeInteger(hStatement_, 6);
-  VUREX_TRACE(v, 4, function, "rootId = " << root);
-  createdAt = readNodeDouble(hStatement_, 7, exact);
-  VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
-  updatedAt = readNodeDouble(hStatement_, 8, exact);
-  VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
-  if (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
-    closeCursor(hStatement_, function, closeText);
-    throw ErrorOdbc(function, "Duplicate ID");
-  }
-  closeCursor(hStatement_, function, closeText);
-  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  readNodeRow(
+      hStatement_, function, v, exact,
+      [&] {
+        uuid = readNodeText(hStatement_, 1);
+        VUREX_TRACE(v, 4, function, "uuid = " << uuid);
+      },
+      tag, description, type, parent, root, createdAt, updatedAt);
 }
 
 void PersistencyOdbc::retrieveChildren(int id, std::vector<std::pair<int, std::string>>& children) {

@@ -239,14 +239,14 @@ namespace {
 using IdReader = std::function<int(const char* function, const char* idName)>;
 
 // Header rows first (each id read back and remembered by tag), then the
-// elements of every vector back to back and in index order.
-template <class Table, class Element, class HeaderExtra>
+// elements of every vector back to back and in index order. With `returning`
+// the header insert ends in RETURNING ID, for `readId` to fetch.
+template <class Element, class HeaderExtra, class Table>
 void insertVectors(const OdbcHandle& statement, int verbosity, const Table& table, int offset,
-                   const VectorTableNames& names, const std::string& headerInsert, Element& element,
-                   HeaderExtra& extra, const IdReader& readId) {
+                   const VectorTableNames& names, bool returning, const IdReader& readId) {
   if (table.empty()) return;
   const char* function = insertFunction;
-  std::string sqlcommand = headerInsert;
+  std::string sqlcommand = std::string(names.headerInsert) + (returning ? " RETURNING ID" : "");
   VUREX_TRACE(verbosity, 4, function, "sqlcommand = " << sqlcommand);
   prepare(statement, sqlcommand, function, prepareText);
   RowHead head;
@@ -258,6 +258,7 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
             sv ? "Error in SQLBindParameter(hStatement_, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, "
                  "SQL_WCHAR, 255, 0, descriptionBuffer, 0, nullptr) "
                : bindDescriptionText);
+  HeaderExtra extra;
   extra.bind(statement);
   std::map<std::string, int> ids;
   for (const auto& [tag, item] : table) {
@@ -273,6 +274,7 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
   VUREX_TRACE(verbosity, 4, function, "sqlcommand = " << sqlcommand);
   prepare(statement, sqlcommand, function, prepareText);
   SQLINTEGER key = 0;
+  Element element;
   check(bindInteger(statement, 1, &key), function, names.bindKeyText, statement);
   check(element.bind(statement, 2), function, names.bindValueText, statement);
   if (names.tracesTwice) VUREX_TRACE(verbosity, 4, function, "sqlcommand = " << sqlcommand);
@@ -291,42 +293,30 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
 
 void PersistencyOdbc::insert(const StringVectorTable& table, int offset) {
   requireOpen(insertFunction);
-  StringElement element;
-  NoHeaderExtra extra;
-  const bool returning = dialect_ != Dialect::SQLite;
-  insertVectors(hStatement_, verbosity_ + localOffset, table, offset, svNames,
-                std::string(svNames.headerInsert) + (returning ? " RETURNING ID" : ""), element,
-                extra, [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectors<StringElement, NoHeaderExtra>(
+      hStatement_, verbosity_ + localOffset, table, offset, svNames, dialect_ != Dialect::SQLite,
+      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
 }
 
 void PersistencyOdbc::insert(const QuantityMatrixTable& table, int offset) {
   requireOpen(insertFunction);
-  QuantityElement element;
-  QuantityHeader extra;
-  const bool returning = dialect_ != Dialect::SQLite;
-  insertVectors(hStatement_, verbosity_ + localOffset, table, offset, qmNames,
-                std::string(qmNames.headerInsert) + (returning ? " RETURNING ID" : ""), element,
-                extra, [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectors<QuantityElement, QuantityHeader>(
+      hStatement_, verbosity_ + localOffset, table, offset, qmNames, dialect_ != Dialect::SQLite,
+      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
 }
 
 void PersistencyOdbc::insert(const QuantityVectorTable& table, int offset) {
   requireOpen(insertFunction);
-  QuantityElement element;
-  QuantityHeader extra;
-  const bool returning = dialect_ != Dialect::SQLite;
-  insertVectors(hStatement_, verbosity_ + localOffset, table, offset, qvNames,
-                std::string(qvNames.headerInsert) + (returning ? " RETURNING ID" : ""), element,
-                extra, [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectors<QuantityElement, QuantityHeader>(
+      hStatement_, verbosity_ + localOffset, table, offset, qvNames, dialect_ != Dialect::SQLite,
+      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
 }
 
 void PersistencyOdbc::insert(const IntegerVectorTable& table, int offset) {
   requireOpen(insertFunction);
-  IntegerElement element;
-  NoHeaderExtra extra;
-  const bool returning = dialect_ != Dialect::SQLite;
-  insertVectors(hStatement_, verbosity_ + localOffset, table, offset, ivNames,
-                std::string(ivNames.headerInsert) + (returning ? " RETURNING ID" : ""), element,
-                extra, [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectors<IntegerElement, NoHeaderExtra>(
+      hStatement_, verbosity_ + localOffset, table, offset, ivNames, dialect_ != Dialect::SQLite,
+      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
 }
 
 void PersistencyOdbc::insert(const StringTable& table, int offset) {

@@ -1,7 +1,5 @@
 #include "OdbcTestSupport.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -135,21 +133,4 @@ void OdbcStoreTest::SetUp() {
   store->purgeAll();
 }
 
-// The driver manager unloads a driver with its last connection, after which
-// the leak checker can no longer name the driver's allocations. Keeping the
-// drivers loaded for the whole run lets the suppressions below match them.
-namespace {
-const bool driversPinned = [] {
-  for (const char* driver : {"libsqlite3odbc.so", "psqlodbcw.so"})
-    for (const char* dir : {"", "/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/odbc/"})
-      if (dlopen((std::string(dir) + driver).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr) break;
-  return true;
-}();
-} // namespace
-
-// The driver manager and the drivers keep a few process-wide allocations
-// until the process ends; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libodbc.so\nleak:libodbcinst.so\nleak:libsqlite3odbc\nleak:psqlodbcw.so\n"
-         "leak:libpq.so\n";
-}
+#include "vurex/test/OdbcLeakSuppressions.h"

@@ -8,17 +8,9 @@
 #include <set>
 
 #include "OdbcTestSupport.h"
+#include "vurex/test/ErrorMessage.h"
 
 namespace {
-
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.message();
-  }
-  return "(nothing thrown)";
-}
 
 // A store that fails on the n-th quantity insertion, after the rows of the
 // nodes before it were written.

@@ -5,18 +5,10 @@
 #include <regex>
 
 #include "OdbcTestSupport.h"
+#include "vurex/test/ErrorMessage.h"
 #include "vurex/utility/Diagnostic.h"
 
 namespace {
-
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.message();
-  }
-  return "(nothing thrown)";
-}
 
 TEST(PersistencyOdbcConnection, FailedConnectionsGiveTheTwoLineMessage) {
   const std::string expected =

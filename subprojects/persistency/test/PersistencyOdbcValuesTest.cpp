@@ -10,6 +10,7 @@
 #include <random>
 
 #include "OdbcTestSupport.h"
+#include "vurex/test/ErrorMessage.h"
 
 namespace {
 
@@ -309,12 +310,7 @@ TEST_F(OdbcStoreTest, NullNumbersAreNeverReadAsNumbers) {
     auto tree = makeTree("case", 0);
     const int id = tree->insert(*store);
     raw.exec(c.nulling);
-    std::string message = "(nothing thrown)";
-    try {
-      restoreTree(*store, id);
-    } catch (const Error& error) {
-      message = error.message();
-    }
+    const std::string message = messageOf([&] { restoreTree(*store, id); });
     EXPECT_NE(message.find(std::string("error in call to ") + c.failure + "\n"), std::string::npos)
         << message;
   }

@@ -21,6 +21,16 @@ int nidOf(const Item& item, int offset) {
   return item.parent()->id() - offset;
 }
 
+// Copies the stored elements of every vector of `table` kept in `rows` under node `nid`.
+template <class Rows, class Table>
+void readVectors(const Rows& rows, int nid, const Table& table) {
+  for (const auto& [tag, item] : table) {
+    if (const auto it = rows.find({nid, tag}); it != rows.end()) {
+      item->value() = it->second;
+    }
+  }
+}
+
 } // namespace
 
 std::vector<std::string> RecordingStore::callsStartingWith(const std::string& prefix) const {
@@ -246,38 +256,22 @@ void RecordingStore::insert(const IntegerTable& table, int offset) {
 
 void RecordingStore::read(int nid, const StringVectorTable& table) {
   record("read SV " + std::to_string(nid));
-  for (const auto& [tag, item] : table) {
-    if (const auto it = stringVectors.find({nid, tag}); it != stringVectors.end()) {
-      item->value() = it->second;
-    }
-  }
+  readVectors(stringVectors, nid, table);
 }
 
 void RecordingStore::read(int nid, const QuantityMatrixTable& table) {
   record("read QM " + std::to_string(nid));
-  for (const auto& [tag, item] : table) {
-    if (const auto it = quantityMatrices.find({nid, tag}); it != quantityMatrices.end()) {
-      item->value() = it->second;
-    }
-  }
+  readVectors(quantityMatrices, nid, table);
 }
 
 void RecordingStore::read(int nid, const QuantityVectorTable& table) {
   record("read QV " + std::to_string(nid));
-  for (const auto& [tag, item] : table) {
-    if (const auto it = quantityVectors.find({nid, tag}); it != quantityVectors.end()) {
-      item->value() = it->second;
-    }
-  }
+  readVectors(quantityVectors, nid, table);
 }
 
 void RecordingStore::read(int nid, const IntegerVectorTable& table) {
   record("read IV " + std::to_string(nid));
-  for (const auto& [tag, item] : table) {
-    if (const auto it = integerVectors.find({nid, tag}); it != integerVectors.end()) {
-      item->value() = it->second;
-    }
-  }
+  readVectors(integerVectors, nid, table);
 }
 
 void RecordingStore::read(int nid, const StringTable& table) {

@@ -135,28 +135,71 @@ Mass::Value& MassMolar::mwx() {
   return mw_;
 }
 
+// ---- pieces the mode calculations share ----------------------------------------------------
+
+void MassMolar::otherTotal_(Given given) {
+  if (given == Given::ndot)
+    mdot = ndot * AMW;
+  else if (isZero(AMW))
+    ndot.clear();
+  else
+    ndot = mdot / AMW;
+}
+
+void MassMolar::wFromFlows_() {
+  for (std::size_t i = 0; i < w.size(); ++i)
+    w[i] = isZero(mdot) ? adimensionalZero : mdotcomps[i] / mdot;
+}
+
+void MassMolar::xFromFlows_() {
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = isZero(ndot) ? adimensionalZero : ndotcomps[i] / ndot;
+}
+
+void MassMolar::balanceFromX_(Given given) {
+  const Value s = sumOf(x);
+  if (isZero(s)) {
+    (given == Given::ndot ? mdot : ndot).clear();
+    clearAll(mdotcomps);
+    clearAll(ndotcomps);
+    clearAll(w);
+    return;
+  }
+  divideAll(x, s);
+  AMW = mwx();
+  otherTotal_(given);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    ndotcomps[i] = ndot * x[i];
+    mdotcomps[i] = ndotcomps[i] * mwOf(i);
+  }
+  wFromFlows_();
+}
+
+void MassMolar::balanceFromW_(Given given) {
+  const Value s = sumOf(w);
+  if (isZero(s)) {
+    (given == Given::ndot ? mdot : ndot).clear();
+    clearAll(mdotcomps);
+    clearAll(ndotcomps);
+    clearAll(x);
+    return;
+  }
+  divideAll(w, s);
+  AMW = mww();
+  otherTotal_(given);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    mdotcomps[i] = w[i] * mdot;
+    ndotcomps[i] = mdotcomps[i] / mwOf(i);
+  }
+  xFromFlows_();
+}
+
 // ---- the six mode calculations ----------------------------------------------------------------
 
 void MassMolar::calculateNx_() {
   VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateNx_", "Entered");
   try {
-    const Value s = sumOf(x);
-    if (isZero(s)) {
-      mdot.clear();
-      clearAll(mdotcomps);
-      clearAll(ndotcomps);
-      clearAll(w);
-      return;
-    }
-    divideAll(x, s);
-    AMW = mwx();
-    mdot = ndot * AMW;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      ndotcomps[i] = ndot * x[i];
-      mdotcomps[i] = ndotcomps[i] * mwOf(i);
-    }
-    for (std::size_t i = 0; i < w.size(); ++i)
-      w[i] = isZero(mdot) ? adimensionalZero : mdotcomps[i] / mdot;
+    balanceFromX_(Given::ndot);
   } catch (Error& e) {
     e.appendCaller("Phase::MassMolar::calculateNx_");
     throw;
@@ -166,26 +209,7 @@ void MassMolar::calculateNx_() {
 void MassMolar::calculateMx_() {
   VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateMx_", "Entered");
   try {
-    const Value s = sumOf(x);
-    if (isZero(s)) {
-      ndot.clear();
-      clearAll(mdotcomps);
-      clearAll(ndotcomps);
-      clearAll(w);
-      return;
-    }
-    divideAll(x, s);
-    AMW = mwx();
-    if (isZero(AMW))
-      ndot.clear();
-    else
-      ndot = mdot / AMW;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      ndotcomps[i] = ndot * x[i];
-      mdotcomps[i] = ndotcomps[i] * mwOf(i);
-    }
-    for (std::size_t i = 0; i < w.size(); ++i)
-      w[i] = isZero(mdot) ? adimensionalZero : mdotcomps[i] / mdot;
+    balanceFromX_(Given::mdot);
   } catch (Error& e) {
     e.appendCaller("Phase::MassMolar::calculateMx_");
     throw;
@@ -195,23 +219,7 @@ void MassMolar::calculateMx_() {
 void MassMolar::calculateNw_() {
   VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateNw_", "Entered");
   try {
-    const Value s = sumOf(w);
-    if (isZero(s)) {
-      mdot.clear();
-      clearAll(mdotcomps);
-      clearAll(ndotcomps);
-      clearAll(x);
-      return;
-    }
-    divideAll(w, s);
-    AMW = mww();
-    mdot = ndot * AMW;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      mdotcomps[i] = w[i] * mdot;
-      ndotcomps[i] = mdotcomps[i] / mwOf(i);
-    }
-    for (std::size_t i = 0; i < x.size(); ++i)
-      x[i] = isZero(ndot) ? adimensionalZero : ndotcomps[i] / ndot;
+    balanceFromW_(Given::ndot);
   } catch (Error& e) {
     e.appendCaller("Phase::MassMolar::calculateNw_");
     throw;
@@ -221,26 +229,7 @@ void MassMolar::calculateNw_() {
 void MassMolar::calculateMw_() {
   VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateMw_", "Entered");
   try {
-    const Value s = sumOf(w);
-    if (isZero(s)) {
-      ndot.clear();
-      clearAll(mdotcomps);
-      clearAll(ndotcomps);
-      clearAll(x);
-      return;
-    }
-    divideAll(w, s);
-    AMW = mww();
-    if (isZero(AMW))
-      ndot.clear();
-    else
-      ndot = mdot / AMW;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      mdotcomps[i] = w[i] * mdot;
-      ndotcomps[i] = mdotcomps[i] / mwOf(i);
-    }
-    for (std::size_t i = 0; i < x.size(); ++i)
-      x[i] = isZero(ndot) ? adimensionalZero : ndotcomps[i] / ndot;
+    balanceFromW_(Given::mdot);
   } catch (Error& e) {
     e.appendCaller("Phase::MassMolar::calculateMw_");
     throw;
@@ -273,9 +262,8 @@ void MassMolar::calculateN_() {
       mdotcomps[i] = ndotcomps[i] * mwOf(i);
     }
     AMW = mwx();
-    mdot = ndot * AMW;
-    for (std::size_t i = 0; i < w.size(); ++i)
-      w[i] = isZero(mdot) ? adimensionalZero : mdotcomps[i] / mdot;
+    otherTotal_(Given::ndot);
+    wFromFlows_();
   } catch (Error& e) {
     e.appendCaller("Phase::MassMolar::calculateN_");
     throw;
@@ -302,12 +290,8 @@ void MassMolar::calculateM_() {
       ndotcomps[i] = mdotcomps[i] / mwOf(i);
     }
     AMW = mww();
-    if (isZero(AMW))
-      ndot.clear();
-    else
-      ndot = mdot / AMW;
-    for (std::size_t i = 0; i < x.size(); ++i)
-      x[i] = isZero(ndot) ? adimensionalZero : ndotcomps[i] / ndot;
+    otherTotal_(Given::mdot);
+    xFromFlows_();
   } catch (Error& e) {
     e.appendCaller("Phase::MassMolar::calculateM_");
     throw;

@@ -32,6 +32,16 @@ void MassMolarProperties::updateVdot_() {
     vdot = mdot / rho;
 }
 
+void MassMolarProperties::updateMassSpecific_() {
+  if (AMW.value() > 0.0) {
+    h = H / AMW;
+    s = S / AMW;
+  } else {
+    h.clear();
+    s.clear();
+  }
+}
+
 // ---- mode calculations: the molar phase's, then the volume flow ---------------------------
 
 #define VUREX_MODE_WITH_VDOT(name)                                                                 \
@@ -76,13 +86,7 @@ void MassMolarProperties::calculateProperties(const Value& P, const Value& T, bo
     vdot = mdot / rho;
     if (writeH) H = calculate_H(P, T);
     S = calculate_S(P, T);
-    if (AMW.value() > 0.0) {
-      h = H / AMW;
-      s = S / AMW;
-    } else {
-      h.clear();
-      s.clear();
-    }
+    updateMassSpecific_();
     g = h - T * s;
     Cp = calculate_Cp(P, T);
     cp = Cp / AMW;
@@ -119,13 +123,7 @@ Mass& MassMolarProperties::operator+=(const Mass& other) {
     }
     MassMolar::operator+=(other);
     if (o != nullptr) {
-      if (AMW.value() > 0.0) {
-        h = H / AMW;
-        s = S / AMW;
-      } else {
-        h.clear();
-        s.clear();
-      }
+      updateMassSpecific_();
       VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=",
                   "After summing: h = " << h << " mdot = " << mdot);
     }
@@ -150,15 +148,7 @@ Mass& MassMolarProperties::operator-=(const Mass& other) {
       }
     }
     MassMolar::operator-=(other);
-    if (o != nullptr) {
-      if (AMW.value() > 0.0) {
-        h = H / AMW;
-        s = S / AMW;
-      } else {
-        h.clear();
-        s.clear();
-      }
-    }
+    if (o != nullptr) updateMassSpecific_();
   } catch (Error& e) {
     e.appendCaller("Phase::MassMolarProperties::operator -=");
     throw;

@@ -200,7 +200,7 @@ TEST_F(CubicTest, Estimates) {
 // Derivatives of the contract's functions against finite differences, for
 // a five-component mixture whose fractions sum to 1 and to 1.3.
 TEST_F(CubicTest, DerivativesAgreeWithFiniteDifferences) {
-  addKernelComponents();
+  fillKernelComponents();
   const std::vector<double> base{0.2, 0.3, 0.1, 0.25, 0.15};
   const double t0 = 280.0;
   for (const Model& model : models) {
@@ -272,7 +272,7 @@ TEST_F(CubicTest, DerivativesAgreeWithFiniteDifferences) {
 // differences of the Helmholtz energy at constant volume. The properties
 // belong to the amounts in x: doubling every fraction doubles them.
 TEST_F(CubicTest, ResidualPropertiesFollowFromTheHelmholtzEnergy) {
-  addKernelComponents();
+  fillKernelComponents();
   const std::vector<double> base{0.2, 0.3, 0.1, 0.25, 0.15};
   const double t0 = 320.0;
   const double R = 8314.4;
@@ -337,7 +337,7 @@ TEST_F(CubicTest, ResidualPropertiesFollowFromTheHelmholtzEnergy) {
 // keeps exactly -ln Z as common term; one whose uncorrected pressure is above
 // it adds ln(Pcalc / P).
 TEST_F(CubicTest, LiquidFugacityRefersToTheUncorrectedPressure) {
-  addKernelComponents();
+  fillKernelComponents();
   Composition x{0.2, 0.3, 0.1, 0.25, 0.15};
   PengRobinson pr;
   const Value T = kelvin(300.0);
@@ -365,7 +365,7 @@ namespace {
 // With the verbosity raised, the pressure and fugacity operations write their
 // trace lines (qualified name, level stars, message) and compute the same.
 TEST_F(CubicTest, TraceLines) {
-  addKernelComponents();
+  fillKernelComponents();
   Composition x{0.2, 0.3, 0.1, 0.25, 0.15};
   const Value T = kelvin(300.0);
   const auto run = [&] {

@@ -8,30 +8,16 @@
 #include "vurex/phases/Eos.h"
 #include "vurex/utility/Error.h"
 
-#include <atomic>
-#include <cstdlib>
+#include "vurex/test/AllocationCounter.h"
+
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 
-// Counts every allocation of the test program, so a test can tell whether a
-// stretch of code allocates.
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+// Counts every allocation of the test program (this is the one file of it
+// that includes the counter), so a test can tell whether a stretch of code
+// allocates.
+using allocationcounter::allocations;
 
 namespace {
 
@@ -67,7 +53,7 @@ class EosModel : public ComponentsFixture {
  protected:
   void SetUp() override {
     ComponentsFixture::SetUp();
-    addKernelComponents();
+    fillKernelComponents();
   }
 };
 

@@ -93,7 +93,7 @@ Textbook textbookPengRobinson(double T, double P, const std::vector<double>& x, 
 class PengRobinsonReference : public ComponentsFixture {};
 
 TEST_F(PengRobinsonReference, CompressibilityAndFugacityCoefficients) {
-  addKernelComponents();
+  fillKernelComponents();
   const std::vector<double> co2{1, 0, 0, 0, 0}, ch4{0, 1, 0, 0, 0}, n2{0, 0, 0, 1, 0};
   const std::vector<double> mixture{0.1, 0.6, 0.05, 0.2, 0.05};
   const struct {

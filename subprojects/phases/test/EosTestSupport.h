@@ -6,6 +6,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Vector.h"
+#include "vurex/test/KernelComponents.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,6 @@ inline ComponentGeneric* makeComponent(const char* name, double Tc, double Pc, d
                             Parameters(18.775, -402.92, -4.6854, -6.9171e-26, 10, 216.58, 303.15),
                             Parameters(2.148e-6, 0.46, 290, 0, 0, 194.67, 1500),
                             Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21), Parameters());
-}
-
-// The kernel's five components, in the kernel's order.
-inline void addKernelComponents() {
-  components.add(new purecomps::CO2("CO2", true));
-  components.add(new purecomps::methane("CH4"));
-  components.add(new purecomps::water("H2O"));
-  components.add(new purecomps::N2("N2", true));
-  components.add(new purecomps::O2("O2", true));
 }
 
 // Clears the global component list before and after each test.

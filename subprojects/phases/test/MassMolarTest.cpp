@@ -425,7 +425,7 @@ TEST_F(MolarPhaseTest, MixtureMolecularWeights) {
 }
 
 TEST(MolarPhaseErrors, IndexTextsOfTheSetters) {
-  fillBuiltIn();
+  fillKernelComponents();
   MolarPhase phase("p");
   EXPECT_EQ(errorOf([&] { phase.setPure(Mode::Nx, -1); }),
             "Error was thrown by function: Phase::MassMolar::setPure\n"

@@ -75,7 +75,7 @@ class TotalPhases : public ComponentsFixture {
  protected:
   void SetUp() override {
     ComponentsFixture::SetUp();
-    addKernelComponents();
+    fillKernelComponents();
   }
 };
 

@@ -11,6 +11,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolar.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/test/KernelComponents.h"
 #include "vurex/utility/Error.h"
 
 #include <gtest/gtest.h>
@@ -59,16 +60,6 @@ class ToyGas : public ComponentDippr {
   static Parameters dnl() { return Parameters(2.768, 0.26212, 304.21, 0.2908, 0, 216.58, 304.21); }
 };
 
-// The kernel's five components: CO2, CH4, H2O, N2, O2, Henry data on.
-inline void fillBuiltIn() {
-  components.clear();
-  components.add(new purecomps::CO2("CO2", true));
-  components.add(new purecomps::methane("CH4"));
-  components.add(new purecomps::water("H2O"));
-  components.add(new purecomps::N2("N2", true));
-  components.add(new purecomps::O2("O2", true));
-}
-
 // Toy gases "A", "B", ... with the given molecular weights.
 inline void fillToys(const std::vector<double>& weights) {
   components.clear();
@@ -81,7 +72,7 @@ inline void fillToys(const std::vector<double>& weights) {
 
 class BuiltInComponents : public ::testing::Test {
  protected:
-  void SetUp() override { fillBuiltIn(); }
+  void SetUp() override { fillKernelComponents(); }
   void TearDown() override { components.clear(); }
 };
 

@@ -1,5 +1,7 @@
 #include "vurex/value/Units.h"
 
+#include "vurex/test/ErrorMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,17 +13,6 @@ std::string canonical(const UnitArray& units) {
   std::string text;
   UnitArray::toString(units, text);
   return text;
-}
-
-// Runs f, which must throw an Error, and returns its message.
-template <class F>
-std::string messageOf(F f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.message();
-  }
-  return "(nothing thrown)";
 }
 
 const std::string head = "Error type: Unit of measurement error - ";

@@ -1,5 +1,7 @@
 #include "vurex/value/Value.h"
 
+#include "vurex/test/ErrorMessage.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,16 +11,6 @@
 namespace {
 
 using Value = GenericValue<GenericActive<double>>;
-
-template <class F>
-std::string messageOf(F f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.message();
-  }
-  return "(nothing thrown)";
-}
 
 const std::string thrownBy = "Error was thrown by function: ";
 const std::string gv = "GenericValue<class GenericActive<double> >::";

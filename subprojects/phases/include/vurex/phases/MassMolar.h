@@ -77,6 +77,21 @@ class MassMolar : public Mass {
  protected:
   Value mw_;     // result of mww and mwx, kg/kmol
   Value sumwmw_; // work sum of mww, kmol/kg
+
+ private:
+  // The total flow a mode takes as given: ndot in Nx, Nw and N, mdot in Mx, Mw and M.
+  enum class Given { ndot, mdot };
+  // Modes Nx and Mx: normalise x, then derive AMW, the other total, the component
+  // flows and w; with sum x = 0 everything derived is cleared instead.
+  void balanceFromX_(Given given);
+  // Modes Nw and Mw: the same from w.
+  void balanceFromW_(Given given);
+  // The total not given, from AMW: mdot = ndot AMW, or ndot = mdot / AMW (0 when AMW is 0).
+  void otherTotal_(Given given);
+  // w = mdotcomps / mdot, 0 with no mass flow.
+  void wFromFlows_();
+  // x = ndotcomps / ndot, 0 with no molar flow.
+  void xFromFlows_();
 };
 
 } // namespace Phase

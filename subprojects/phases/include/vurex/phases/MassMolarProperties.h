@@ -75,6 +75,8 @@ class MassMolarProperties : public MassMolar {
  private:
   // vdot = mdot / rho, or cleared when rho is 0.
   void updateVdot_();
+  // h = H / AMW and s = S / AMW, or both cleared when AMW is not positive.
+  void updateMassSpecific_();
 };
 
 } // namespace Phase
