@@ -331,7 +331,8 @@ TEST(ObjectOptions, TraceLinesFollowTheVerbosity) {
   };
   const Case cases[] = {
       {0, ""},
-      {1, "Object::retrieveInteger *** Parsing integer k with id 42 between 0 and 10 default = 3\n"},
+      {1,
+       "Object::retrieveInteger *** Parsing integer k with id 42 between 0 and 10 default = 3\n"},
       {2, "Object::retrieveInteger *** Parsing integer k with id 42 between 0 and 10 default = 3\n"
           "Object::retrieveInteger **** value read from persistency = 5\n"
           "Object::retrieveInteger **** Done, value = 5\n"},

@@ -8,7 +8,8 @@ namespace Vurex::Utility {
 
 std::ostream& traceHead(std::ostream& out, const char* function, int level) {
   out << function << ' ';
-  for (int i = 0; i < level; ++i) out << '*';
+  for (int i = 0; i < level; ++i)
+    out << '*';
   return out << ' ';
 }
 

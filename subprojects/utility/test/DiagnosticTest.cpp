@@ -9,18 +9,18 @@ namespace {
 
 // Captures what the trace statements write on standard output.
 class CaptureCout {
-public:
+ public:
   CaptureCout() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
   ~CaptureCout() { std::cout.rdbuf(old_); }
   std::string text() const { return buffer_.str(); }
 
-private:
+ private:
   std::ostringstream buffer_;
   std::streambuf* old_;
 };
 
 class Traced : public Diagnostic {
-public:
+ public:
   void level(int l) const { VUREX_TRACE(verbosity_, l, "Traced::level", "msg " << l); }
   // An operation that traces with a local offset on top of the object's verbosity.
   void offset(int off, int l) const {

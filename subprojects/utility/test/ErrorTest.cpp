@@ -4,7 +4,9 @@
 
 namespace {
 
-void thrower() { throw ErrorRunTime("A::a", "boom"); }
+void thrower() {
+  throw ErrorRunTime("A::a", "boom");
+}
 
 void middle() {
   try {
@@ -45,7 +47,8 @@ TEST(Error, EveryKindWritesItsLine) {
        "Model browsing error: Unsupported option v for String S in model m of type T"},
       {ErrorBrowsing("F::f", "", "", "S", "v"),
        "Model browsing error: Unsupported option v for String S in model  of type "},
-      {ErrorBrowsing("F::f", "m", "T", "o"), "Model browsing error: Object o not found in model m of type T"},
+      {ErrorBrowsing("F::f", "m", "T", "o"),
+       "Model browsing error: Object o not found in model m of type T"},
       {ErrorConnectivity("F::f", "v", "T", "in1"),
        "Flowsheet connectivity error: Impossible to attach port in1 to Vertex v of type T"},
       {ErrorConnectivity("F::f", "s1", "has no source"),

@@ -14,14 +14,14 @@ extern int globalVerbosity;
 
 // Base of every class that traces: its own verbosity, added to the global one.
 class Diagnostic {
-public:
+ public:
   Diagnostic() = default;
   virtual ~Diagnostic() = default;
 
   void setVerbosity(int verbosity) { verbosity_ = verbosity; }
   int verbosity() const { return verbosity_; }
 
-protected:
+ protected:
   int verbosity_ = 0;
 };
 
@@ -33,9 +33,9 @@ std::ostream& traceHead(std::ostream& out, const char* function, int level);
 // VUREX_TRACE(verbosity, level, function, message)
 //   verbosity: the object's verbosity plus the operation's offset;
 //   message:   a chain for operator<<, e.g.  "Entered for " << fullTag().
-#define VUREX_TRACE(verbosity, level, function, message)                                         \
+#define VUREX_TRACE(verbosity, level, function, message)                                           \
   do {                                                                                             \
     if (::globalVerbosity + (verbosity) >= (level)) {                                              \
-      ::Vurex::Utility::traceHead(std::cout, (function), (level)) << message << std::endl;        \
+      ::Vurex::Utility::traceHead(std::cout, (function), (level)) << message << std::endl;         \
     }                                                                                              \
   } while (0)

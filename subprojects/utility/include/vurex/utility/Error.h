@@ -10,31 +10,31 @@
 #include <string>
 
 class Error {
-public:
+ public:
   explicit Error(const char* function);
 
   // Appends "Called from function: <function>\n".
   void appendCaller(const char* function);
   const std::string& message() const { return message_; }
 
-protected:
+ protected:
   // Appends one line (text and a newline) to the message.
   void appendLine(const std::string& line);
   // Appends text as it is, without a newline (for messages whose last part
   // must not end a line).
   void appendText(const std::string& text);
 
-private:
+ private:
   std::string message_;
 };
 
 class ErrorRunTime : public Error {
-public:
+ public:
   ErrorRunTime(const char* function, const char* text);
 };
 
 class ErrorBrowsing : public Error {
-public:
+ public:
   // Unsupported option of a string setting.
   ErrorBrowsing(const char* function, const char* modelTag, const char* modelType,
                 const char* settingName, const char* optionValue);
@@ -44,7 +44,7 @@ public:
 };
 
 class ErrorConnectivity : public Error {
-public:
+ public:
   // A port that cannot be attached.
   ErrorConnectivity(const char* function, const char* vertexTag, const char* vertexType,
                     const char* portName);
@@ -53,37 +53,36 @@ public:
 };
 
 class ErrorDynamicCast : public Error {
-public:
+ public:
   ErrorDynamicCast(const char* function, const char* sourceType, const char* targetType,
                    const char* modelTag);
 };
 
 class ErrorInvalidCharacter : public Error {
-public:
+ public:
   ErrorInvalidCharacter(const char* function, const char* fieldName, const char* value);
 };
 
 class ErrorObjectFactory : public Error {
-public:
+ public:
   ErrorObjectFactory(const char* function, const char* typeName);
 };
 
 class ErrorSmartEnum : public Error {
-public:
+ public:
   // An unrecognised value in a model: opens with "Error type: ".
-  ErrorSmartEnum(const char* function, const char* modelTag, const char* what,
-                 const char* value);
+  ErrorSmartEnum(const char* function, const char* modelTag, const char* what, const char* value);
   ErrorSmartEnum(const char* function, const char* what, const char* value);
 };
 
 // Raised by the pure-component list for a name it does not hold.
 class ErrorNoComponent : public Error {
-public:
+ public:
   ErrorNoComponent(const char* function, const char* componentName);
 };
 
 // Raised by the variable scaler for an invalid scaling range.
 class ErrorScaler : public Error {
-public:
+ public:
   ErrorScaler(const char* function, const char* text);
 };
