@@ -1,10 +1,10 @@
 -- Tables of the "persistency" data source for SQLite 3 (embedded default).
 --
 -- N.ID is written by the store (every tree owns a contiguous id range); the
--- ID columns of the vector and matrix tables are generated and read back with
--- INSERT ... RETURNING ID. Text columns are VARCHAR (never CHAR(n): padded
--- values would break the exact tag matches). Times are seconds since
--- 1970-01-01 UTC as REAL, so they read back as doubles unchanged.
+-- ID columns of the vector and matrix tables are generated (increasing, never
+-- reused) and read back with last_insert_rowid(). Text columns are VARCHAR
+-- (never CHAR(n): padded values would break the exact tag matches). Times are
+-- seconds since 1970-01-01 UTC as REAL, so they read back as doubles unchanged.
 -- Running this file twice is harmless.
 
 CREATE TABLE IF NOT EXISTS N (

@@ -17,9 +17,13 @@
 //  10. the kernel information record (credits entry, order 20)
 // The case catalogue is registered later, by initializeKernel.
 
-#include "vurex/persistency/NodeFactory.h"
-#include "vurex/utility/LibraryRegistry.h"
+// Included first and in this order, each in its own block so that sorting
+// the includes keeps it: their static initialisers are 1 and 2 above.
 #include "vurex/value/Active.h"
+
+#include "vurex/persistency/NodeFactory.h"
+
+#include "vurex/utility/LibraryRegistry.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -12,6 +12,24 @@ namespace {
 constexpr double t0 = 298.15;   // reference temperature, K
 constexpr double p0 = 101325.0; // reference pressure, Pa
 
+// The B and D parts of the heat capacity and its integrals fall off as
+// exp(-x) with x = 2C/t or 2E/t (C/t, E/t in cp). Beyond x = 300 they are
+// below 1e-120 of their coefficients, while evaluating them would overflow
+// (exp(x) or its square) and turn values or derivatives into NaN at very low
+// temperatures; there they are left out.
+constexpr double negligibleExponent = 300.0;
+
+double numberOf(double x) {
+  return x;
+}
+double numberOf(const Active& x) {
+  return x.value();
+}
+template <class X>
+bool negligible(const X& x) {
+  return std::abs(numberOf(x)) > negligibleExponent;
+}
+
 // Integrals of DIPPR equation 107 with the constant B C coth and D E tanh
 // parts dropped (they cancel against the reference state):
 //   H(t) = integral of cp dt,  S(t) = integral of cp / t dt.
@@ -20,7 +38,10 @@ template <class X>
 X enthalpyIntegral(const Parameters& c, const X& t) {
   using std::exp;
   const double A = c[0], B = c[1], C = c[2], D = c[3], E = c[4];
-  return A * t + 2.0 * B * C / (exp(2.0 * C / t) - 1.0) + 2.0 * D * E / (exp(2.0 * E / t) + 1.0);
+  X h = A * t;
+  if (!negligible(2.0 * C / t)) h += 2.0 * B * C / (exp(2.0 * C / t) - 1.0);
+  if (!negligible(2.0 * E / t)) h += 2.0 * D * E / (exp(2.0 * E / t) + 1.0);
+  return h;
 }
 
 template <class X>
@@ -28,10 +49,18 @@ X entropyIntegral(const Parameters& c, const X& t) {
   using std::exp;
   using std::log;
   const double A = c[0], B = c[1], C = c[2], D = c[3], E = c[4];
-  const X eC = exp(2.0 * C / t);
-  const X eE = exp(2.0 * E / t);
-  return A * log(t) + 2.0 * B * C * eC / (t * (eC - 1.0)) - B * log(eC - 1.0) + D * log(eE + 1.0) -
-         2.0 * D * E * eE / (t * (eE + 1.0));
+  X s = A * log(t);
+  if (!negligible(2.0 * C / t)) {
+    const X eC = exp(2.0 * C / t);
+    s += 2.0 * B * C * eC / (t * (eC - 1.0));
+    s -= B * log(eC - 1.0);
+  }
+  if (!negligible(2.0 * E / t)) {
+    const X eE = exp(2.0 * E / t);
+    s += D * log(eE + 1.0);
+    s -= 2.0 * D * E * eE / (t * (eE + 1.0));
+  }
+  return s;
 }
 
 } // namespace
@@ -44,11 +73,18 @@ Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
     const Active& tau = scalarIn(T, kelvin());
     const double A = cpig_[0], B = cpig_[1], C = cpig_[2], D = cpig_[3], E = cpig_[4];
     if (B == 0.0) return make(A, joulePerKmolKelvin());
+    Active cp = A;
     const Active x = C / tau;
+    if (!negligible(x)) {
+      const Active sx = x / sinh(x);
+      cp += B * sx * sx;
+    }
     const Active y = E / tau;
-    const Active sx = x / sinh(x);
-    const Active cy = y / cosh(y);
-    return make(A + B * sx * sx + D * cy * cy, joulePerKmolKelvin());
+    if (!negligible(y)) {
+      const Active cy = y / cosh(y);
+      cp += D * cy * cy;
+    }
+    return make(cp, joulePerKmolKelvin());
   } catch (Error& e) {
     e.appendCaller("RouteHeatVaporDippr::cpv");
     throw;

@@ -73,6 +73,24 @@ TEST_F(Derivatives, CarriedByTheDipprForms) {
   }
 }
 
+// Far below the heat-capacity sets' ranges the exponentials of the DIPPR
+// form overflow; the terms they carry vanish there, and values and carried
+// derivatives stay finite and consistent.
+TEST_F(Derivatives, VapourHeatFarBelowTheRange) {
+  const Property heat[] = {
+      {"hv", [](const ComponentGeneric& c, const Value& T) { return c.hv(T, P1); }},
+      {"sv", [](const ComponentGeneric& c, const Value& T) { return c.sv(T, P1); }},
+      {"cpv", [](const ComponentGeneric& c, const Value& T) { return c.cpv(T, P1); }},
+      {"gv", [](const ComponentGeneric& c, const Value& T) { return c.gv(T, P1); }},
+  };
+  for (const char* name : {"CO2", "CH4", "N2", "O2"}) {
+    for (const Property& p : heat) {
+      for (double T : {0.5, 2.0, 5.0, 8.0, 12.0})
+        expectCarried(component(name), p, T);
+    }
+  }
+}
+
 TEST_F(Derivatives, WrittenThroughTheOutputs) {
   for (int i = 0; i < NCOMPONENTS; ++i) {
     const ComponentGeneric& c = *components[i];

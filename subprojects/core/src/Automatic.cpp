@@ -1,6 +1,6 @@
 #include "vurex/core/Automatic.h"
 
-#include "vurex/core/ObjectiveNleAuto.h"
+#include "vurex/core/ObjectiveNleAd.h"
 
 double Automatic::calculateF() {
   (*objective_)(x_.data(), F_.data(), nullptr);
@@ -17,11 +17,11 @@ double Automatic::calculateFJ() {
 ResidualMaximum Automatic::verifySolution() {
   static const char* const function = "Automatic::verifySolution";
   VUREX_TRACE(verbosity_, 2, function, "Entered with size = " << n_);
-  // Start from the unknowns' present values: an objective over model values
-  // can give them back itself.
-  if (auto* automatic = dynamic_cast<ObjectiveNleAuto*>(objective_)) {
-    VUREX_TRACE(verbosity_, 2, function, "f.size = " << automatic->size());
-    automatic->init(x_.data());
+  // A scaled objective starts from its unknowns' present (physical) values,
+  // which scalex then maps; any other objective is checked at x as it is.
+  if (auto* scaled = dynamic_cast<ObjectiveNleAd*>(objective_)) {
+    VUREX_TRACE(verbosity_, 2, function, "f.size = " << scaled->size());
+    scaled->init(x_.data());
   }
   objective_->scalex(x_.data());
   (*objective_)(x_.data(), F_.data(), &J_);

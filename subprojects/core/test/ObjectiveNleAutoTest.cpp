@@ -1,6 +1,7 @@
 #include "vurex/core/ObjectiveNleAuto.h"
 
 #include "vurex/core/JacobianMatrix.h"
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/Scaler.h"
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/utility/Error.h"
@@ -300,6 +301,52 @@ TEST(ObjectiveNleAuto, NewtonSolvesTheModel) {
   EXPECT_NEAR(model.y.value(), std::sqrt(0.65), 1e-9);
   EXPECT_NEAR(model.P.value(), 1e5 / std::sqrt(0.65), 1e-4);
   EXPECT_LT(std::fabs(solver.verifySolution().value), 1e-6);
+}
+
+// The equations of `analytic` over unknowns with (identity) scalers.
+class IdentityScaledModel : public ObjectiveNleAd {
+ public:
+  IdentityScaledModel() : ObjectiveNleAd("scaled") {
+    const Scaler identity(Scaler::Mode::noscaling, 0, 1, 0, 1);
+    addUnknown(&T, identity, "T");
+    addUnknown(&P, identity, "P");
+    addUnknown(&y, identity, "y");
+  }
+  unsigned calculateResiduals(std::vector<Value>& r, unsigned offset) override {
+    r[0] = T - Value(350.0, "K");
+    r[1] = P * y - Value(1e5, "Pa");
+    r[2] = y * y + T / Value(1000.0, "K") - 1.0;
+    return size() - offset;
+  }
+  Value T{300.0, "K"};
+  Value P{2.0, "bar"};
+  Value y{0.5};
+};
+
+TEST(ObjectiveNleAuto, VerifySolutionStartsFromTheUnknownsOnlyWhenScaled) {
+  // The unknowns hold T = 300 K, the solver's x says 350 K: a scaled objective
+  // is checked at its unknowns, any other at x (which it then takes over).
+  const struct {
+    bool scaled;
+    int index;
+    double value;
+    double T;
+  } cases[] = {{false, 2, -0.4, 350.0}, {true, 0, -50.0, 300.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scaled);
+    Model* self = nullptr;
+    Model plain([&self](std::vector<Value>& r) { analytic(*self, r); });
+    self = &plain;
+    IdentityScaledModel scaled;
+    ObjectiveNleAuto& objective = c.scaled ? static_cast<ObjectiveNleAuto&>(scaled) : plain;
+    SolverNleRecipesAutomatic solver(3, &objective);
+    const double x[] = {350.0, 2e5, 0.5};
+    std::copy(std::begin(x), std::end(x), solver.x());
+    const ResidualMaximum largest = solver.verifySolution();
+    EXPECT_EQ(largest.index, c.index);
+    EXPECT_NEAR(largest.value, c.value, 1e-12);
+    EXPECT_EQ((c.scaled ? scaled.T : plain.T).value(), c.T);
+  }
 }
 
 TEST(ObjectiveNleAuto, UnknownWithoutEffectStopsNewtonAsSingular) {

@@ -802,7 +802,6 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
       closeCursor(h, function, "Error in SQLFreeStmt(h, SQL_CLOSE) ");
     } else {
       const std::string deletion = "DELETE FROM " + header + "V WHERE " + key + " = " + vidText;
-      VUREX_TRACE(v, 4, function, "sqlcommand1 = " << deletion);
       SQLFreeStmt(h.get(), SQL_RESET_PARAMS);
       const SQLRETURN result = SQLExecDirect(h.get(), (SQLCHAR*)deletion.c_str(), SQL_NTS);
       if (result == SQL_NO_DATA) {

@@ -188,6 +188,57 @@ TEST_F(OdbcStoreTest, VectorUpdatesFollowTheStoredElementOrder) {
   EXPECT_EQ(raw.integer("SELECT VALUE FROM IVV WHERE VID = " + std::to_string(vid + 1000)), 55);
 }
 
+// The statements an integer-vector update sends, as its trace lines show
+// them: the same length rewrites the rows, another length deletes them (the
+// count only is traced) and inserts the new elements.
+TEST_F(OdbcStoreTest, VectorUpdatesTraceTheirStatements) {
+  struct Case {
+    const char* what;
+    std::vector<int> values;
+    std::vector<std::string> tail; // after the "count_id" line; VID stands for the header id
+  };
+  const Case cases[] = {
+      {"same length", {4, 5, 6}, {"sqlcommand1 = UPDATE IVV SET VALUE = ? WHERE ID = ?"}},
+      {"shorter",
+       {4, 5},
+       {"Deleted 3 items", "sqlcommand1 = INSERT INTO IVV( VID,VALUE) values(VID, ?)"}},
+      {"emptied",
+       {},
+       {"Deleted 3 items", "sqlcommand1 = INSERT INTO IVV( VID,VALUE) values(VID, ?)"}},
+  };
+  RawDatabase raw;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->purgeAll();
+    auto tree = makeTree("case", 0);
+    tree->iv.value() = {1, 2, 3};
+    const int id = tree->insert(*store);
+    const std::string vid = std::to_string(raw.integer("SELECT ID FROM IV WHERE TAG = 'iv'"));
+    tree->iv.value() = c.values;
+    const auto line = [](const std::string& message) {
+      return "PersistencyOdbc::updateVector **** " + message + "\n";
+    };
+    std::string expected =
+        line("sqlcommand = SELECT ID, TRIM(TAG) FROM IV WHERE NID = " + std::to_string(id)) +
+        line("reading iv") +
+        line("sqlcommand1 = SELECT ID FROM IVV WHERE VID = " + vid + " ORDER BY ID") +
+        line("Allocated Statement handle h") +
+        line("count_id = 3 vector size = " + std::to_string(c.values.size()));
+    for (std::string tail : c.tail) {
+      const auto at = tail.find("(VID,");
+      if (at != std::string::npos) tail.replace(at + 1, 3, vid);
+      expected += line(tail);
+    }
+    store->setVerbosity(1); // with the store's own offset, level 4 prints
+    testing::internal::CaptureStdout();
+    store->updateVector(id, IntegerVectorTable{{"iv", &tree->iv}});
+    const std::string traced = testing::internal::GetCapturedStdout();
+    store->setVerbosity(0);
+    EXPECT_EQ(traced, expected);
+    EXPECT_EQ(restoreTree(*store, id)->iv.value(), c.values);
+  }
+}
+
 // Numbers that text with 15 significant digits cannot carry, at the ends of
 // the range and of both signs, as a scalar, as vector and matrix elements
 // and as the time stamps of a node row, through insert and through update.

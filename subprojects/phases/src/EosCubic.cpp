@@ -166,7 +166,7 @@ void Interface::estimate(const Value& P, const Value& T, const Vector& x, int ph
         meanTc += x[at(j)] * components[j]->Tc();
       beta_ = 2.0 / (2.0 + T * s / meanTc);
     }
-    VUREX_TRACE(verbosity_, 3, function, "Done beta = " << beta_);
+    VUREX_TRACE(verbosity_, 4, function, "Done beta = " << beta_);
   } catch (Error& e) {
     e.appendCaller(function);
     throw;
@@ -334,10 +334,10 @@ Value KwongPengRedlichRobinsonSoave::eos(const Value& T, const Value& v, const V
     const Value v1 = v + d1_ * b;
     const Value v2 = v + d2_ * b;
     const Value attraction = a / v1 / v2;
-    VUREX_TRACE(verbosity_, 4, function,
-                "R * T / (v - b) = " << repulsive << " v + d1_ * b = " << v1
-                                     << " v + d2_ * b = " << v2
-                                     << " a / (v + d1_ * b) / (v + d2_ * b) = " << attraction);
+    VUREX_TRACE(verbosity_, 4, function, "R * T / (v - b) = " << repulsive);
+    VUREX_TRACE(verbosity_, 4, function, "v + d1_ * b = " << v1);
+    VUREX_TRACE(verbosity_, 4, function, "v + d2_ * b = " << v2);
+    VUREX_TRACE(verbosity_, 4, function, "a / (v + d1_ * b) / (v + d2_ * b) = " << attraction);
     return repulsive - attraction;
   } catch (Error& e) {
     e.appendCaller(function);

@@ -167,7 +167,7 @@ const Value& Ideal::calculate_Cp_(const Value& P, const Value& T, const Vector& 
         cpi_ = component(i).cps(T, P);
       else
         continue; // 0 J/(kmol*K)
-      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::calculate_Cp_",
+      VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_Cp_",
                   "x[" << i << "] = " << x[i] << " cpmol = " << cpi_);
       cpmol_ += x[i] * cpi_;
     }

@@ -109,9 +109,11 @@ Mass& MassMolarProperties::operator+=(const Mass& other) {
   try {
     const auto* o = dynamic_cast<const MassMolarProperties*>(&other);
     if (o != nullptr) {
+      VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=", "Before summing:");
+      VUREX_TRACE(verbosity_, 4,
+                  "Phase::MassMolarProperties::operator +=", "H = " << H << " mdot = " << mdot);
       VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=",
-                  "Before summing: H = " << H << " mdot = " << mdot << " rhs.H = " << o->H
-                                         << " rhs.mdot = " << o->mdot);
+                  "rhs.H = " << o->H << " rhs.mdot = " << o->mdot);
       const Value total = ndot + o->ndot;
       if (total.value() > 0.0) {
         H = (H * ndot + o->H * o->ndot) / total;
@@ -124,8 +126,9 @@ Mass& MassMolarProperties::operator+=(const Mass& other) {
     MassMolar::operator+=(other);
     if (o != nullptr) {
       updateMassSpecific_();
-      VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=",
-                  "After summing: h = " << h << " mdot = " << mdot);
+      VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=", "After summing:");
+      VUREX_TRACE(verbosity_, 4,
+                  "Phase::MassMolarProperties::operator +=", "h = " << h << " mdot = " << mdot);
     }
   } catch (Error& e) {
     e.appendCaller("Phase::MassMolarProperties::operator +=");

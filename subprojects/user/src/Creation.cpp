@@ -16,18 +16,6 @@ namespace detail = Vurex::User::detail;
 
 namespace {
 
-// Stores the tree as a new block at the first free id and returns that id.
-// The id allocation is locked for the whole transaction, so two kernels
-// creating cases at the same time never get the same block.
-int insertTree(PersistencyOdbc& store, Node& root) {
-  store.push_transaction();
-  store.lockIds();
-  const int first = store.getId();
-  root.insert(store, root.id() - first);
-  store.pop_transaction();
-  return first;
-}
-
 std::unique_ptr<Model> asModel(std::unique_ptr<Node> node, const char* function) {
   Model* model = my_cast<Model*>(node.get(), function);
   node.release();
@@ -90,7 +78,7 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
     model->reportMessages();
     VUREX_USER_TRACE(0, function, "Saving to persistent storage");
     auto store = detail::openStore();
-    const int id = insertTree(*store, *model);
+    const int id = model->insert(*store);
     VUREX_USER_TRACE(0, function, "Saved to persistent storage");
     if (pictures) {
       VUREX_USER_TRACE(0, function, "Dumping all flowheet objects as tiny SVGs");
@@ -143,7 +131,7 @@ Handle duplicate(Handle handle, const std::string& tag, const std::string& descr
     model->setTag(tag);
     model->setDescription(description);
     VUREX_USER_TRACE(0, function, "Inserting new object into persistent storage database");
-    const int id = insertTree(*store, *model);
+    const int id = model->insert(*store);
     VUREX_USER_TRACE(0, function, "Saved to persistent storage");
     Handle copy(id, model->uuid(), model->type(), model->tag(), model->description(), 0.0, 0.0);
     status = 0;

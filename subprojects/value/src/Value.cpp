@@ -23,6 +23,9 @@ const char* const fnGreater = VUREX_GV "operator >";
 const char* const fnCheckuom = VUREX_GV "checkuom";
 const char* const fnToDouble = VUREX_GV "toDouble";
 #undef VUREX_GV
+// A number on the left goes through a free operator, which names itself without the class.
+const char* const fnFreePlus = "operator +";
+const char* const fnFreeMinus = "operator -";
 
 } // namespace
 
@@ -207,7 +210,7 @@ Value operator+(const Value& v, const Value::Scalar& a) {
 }
 
 Value operator+(double x, const Value& v) {
-  v.requireAdimensional(fnPlus);
+  v.requireAdimensional(fnFreePlus);
   Value r(v);
   r.value_ += x;
   return r;
@@ -222,7 +225,7 @@ Value operator-(const Value& v, double x) {
 
 // x - v: v negated, then x added.
 Value operator-(double x, const Value& v) {
-  v.requireAdimensional(fnMinus);
+  v.requireAdimensional(fnFreeMinus);
   Value r(v);
   r.value_.negate();
   r.value_ += x;

@@ -161,9 +161,9 @@ TEST(GenericValue, UnitErrorsNameTheOperation) {
     std::string message;
   } cases[] = {
       {"number plus length", [&] { m + 1.0; }, incompatible(gv + "operator +", "m", "")},
-      {"length plus number", [&] { 1.0 + m; }, incompatible(gv + "operator +", "m", "")},
+      {"length plus number", [&] { 1.0 + m; }, incompatible("operator +", "m", "")},
       {"length minus number", [&] { m - 1.0; }, incompatible(gv + "operator -", "m", "")},
-      {"number minus length", [&] { 1.0 - m; }, incompatible(gv + "operator -", "m", "")},
+      {"number minus length", [&] { 1.0 - m; }, incompatible("operator -", "m", "")},
       {"sum", [&] { m + t; }, incompatible(gv + "operator +", "m", "K")},
       {"difference", [&] { t - m; }, incompatible(gv + "operator -", "K", "m")},
       {"in-place sum",
