@@ -96,21 +96,32 @@ const Value& Ideal::calculate_rho_(const Value& P, const Value& T, const Vector&
 }
 
 const Value& Ideal::calculate_H_(const Value& P, const Value& T, const Vector& x) {
+  return enthalpyAs(phaseType_, P, T, x);
+}
+
+const Value& Ideal::calculate_S_(const Value& P, const Value& T, const Vector& x) {
+  return entropyAs(phaseType_, P, T, x);
+}
+
+const Value& Ideal::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
+  return heatCapacityAs(phaseType_, P, T, x);
+}
+
+const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, const Vector& x) {
   VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_H_",
-              "Entered with Pres = " << P << " Temp = " << T
-                                     << " phaseType = " << nameOf(phaseType_));
+              "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
   try {
     hmol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
       const char* route;
-      if (phaseType_ == PhaseType::vapor) {
+      if (type == PhaseType::vapor) {
         hi_ = component(i).hv(T, P);
         route = " components[i]->hv = ";
-      } else if (phaseType_ == PhaseType::liquid) {
+      } else if (type == PhaseType::liquid) {
         hi_ = component(i).hl(T, P);
         route = " components[i]->hl = ";
-      } else if (phaseType_ == PhaseType::solid) {
+      } else if (type == PhaseType::solid) {
         hi_ = component(i).hs(T, P);
         route = " components[i]->hs = ";
       } else {
@@ -128,17 +139,17 @@ const Value& Ideal::calculate_H_(const Value& P, const Value& T, const Vector& x
   return hmol_;
 }
 
-const Value& Ideal::calculate_S_(const Value& P, const Value& T, const Vector& x) {
+const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, const Vector& x) {
   VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_S_", "Entered");
   try {
     smol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
-      if (phaseType_ == PhaseType::vapor)
+      if (type == PhaseType::vapor)
         si_ = component(i).sv(T, P);
-      else if (phaseType_ == PhaseType::liquid)
+      else if (type == PhaseType::liquid)
         si_ = component(i).sl(T, P);
-      else if (phaseType_ == PhaseType::solid)
+      else if (type == PhaseType::solid)
         si_ = component(i).ss(T, P);
       else
         si_.clear(); // 0 J/(kmol*K); the mixing term still applies
@@ -153,17 +164,18 @@ const Value& Ideal::calculate_S_(const Value& P, const Value& T, const Vector& x
   return smol_;
 }
 
-const Value& Ideal::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
+const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& T,
+                                   const Vector& x) {
   VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_Cp_", "Entered");
   try {
     cpmol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
-      if (phaseType_ == PhaseType::vapor)
+      if (type == PhaseType::vapor)
         cpi_ = component(i).cpv(T, P);
-      else if (phaseType_ == PhaseType::liquid)
+      else if (type == PhaseType::liquid)
         cpi_ = component(i).cpl(T, P);
-      else if (phaseType_ == PhaseType::solid)
+      else if (type == PhaseType::solid)
         cpi_ = component(i).cps(T, P);
       else
         continue; // 0 J/(kmol*K)

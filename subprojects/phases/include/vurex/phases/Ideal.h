@@ -60,6 +60,14 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   Value sigma_(const Value& T, const Value& P, const Vector& x) override;
 
  protected:
+  // The enthalpy, entropy and heat capacity of the ideal model for a phase
+  // of type `type`, whatever the model's own, written into the same results
+  // (the public operations pass the model's type). Models that add a
+  // departure from the ideal gas take the ideal-gas values from here.
+  const Value& enthalpyAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
+  const Value& entropyAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
+  const Value& heatCapacityAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
+
   PhaseType phaseType_;
   double muvv_ = 0.0;        // last vapour viscosity, Pa*s
   double lnmul_ = 0.0;       // ln of the last liquid viscosity
