@@ -3,6 +3,7 @@
 #include "PhysicalUnits.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/components/RouteSaturation.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
@@ -33,6 +34,12 @@ const ComponentGeneric& component(std::size_t i) {
   return *components[static_cast<int>(i)];
 }
 
+// The floor of the vapour pressure as a value in Pa, built once.
+const Value& minimumPressure() {
+  static const Value floor(RouteSaturation::minimumPressure, units::pressure);
+  return floor;
+}
+
 } // namespace
 
 Ideal::Ideal()
@@ -41,8 +48,8 @@ Ideal::Ideal()
       rhoi_(0.0, units::molarDensity), hmol_(0.0, units::molarEnthalpy),
       hi_(0.0, units::molarEnthalpy), smol_(0.0, units::molarEntropy),
       si_(0.0, units::molarEntropy), cpmol_(0.0, units::molarEntropy),
-      cpi_(0.0, units::molarEntropy), lnphi_(count()), muk_(count(), 0.0), mwk_(count(), 0.0),
-      kvk_(count(), 0.0) {}
+      cpi_(0.0, units::molarEntropy), ki_(0.0), lnphi_(count()), muk_(count(), 0.0),
+      mwk_(count(), 0.0), kvk_(count(), 0.0) {}
 
 Ideal::~Ideal() = default;
 
@@ -198,10 +205,16 @@ void Ideal::preparefugacity(const Value& P, const Value& T, const Vector&, const
   try {
     const bool condensed = phaseType_ == PhaseType::liquid || phaseType_ == PhaseType::solid;
     for (std::size_t i = 0; i < count(); ++i) {
-      if (condensed)
-        lnphi_[i] = log(component(i).kvli(T, P));
-      else
+      if (!condensed) {
         lnphi_[i] = adimensionalZero;
+        continue;
+      }
+      // K P is the component's vapour (or Henry) pressure. It is floored as
+      // the liquid's entropy floors psat, so that H - T S of the ideal liquid
+      // stays the sum of the chemical potentials and ln K stays finite.
+      ki_ = component(i).kvli(T, P);
+      if (ki_.value() * P.value() < RouteSaturation::minimumPressure) ki_ = minimumPressure() / P;
+      lnphi_[i] = log(ki_);
     }
   } catch (Error& e) {
     e.appendCaller("Phase::Ideal::preparefugacity");
