@@ -46,9 +46,9 @@ Value dippr::hl(const Value& T, const Value&) const {
   }
 }
 
-Value dippr::sl(const Value& T, const Value& P) const {
+Value dippr::sl(const Value& T, const Value&) const {
   try {
-    return sv(T, P) - dhvl(T) / T;
+    return saturation::liquidEntropy(*this, *this, T);
   } catch (Error& e) {
     e.appendCaller("dippr::sl");
     throw;

@@ -47,9 +47,9 @@ Value pdippr::hl(const Value& T, const Value&) const {
   }
 }
 
-Value pdippr::sl(const Value& T, const Value& P) const {
+Value pdippr::sl(const Value& T, const Value&) const {
   try {
-    return sv(T, P) - dhvl(T) / T;
+    return saturation::liquidEntropy(*this, *this, T);
   } catch (Error& e) {
     e.appendCaller("pdippr::sl");
     throw;

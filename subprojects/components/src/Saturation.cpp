@@ -11,8 +11,7 @@ namespace saturation {
 
 namespace {
 
-constexpr double R = 8314.4;           // J/(kmol*K)
-constexpr double minimumPsat = 1e-100; // Pa; below it Clapeyron is not evaluated
+constexpr double R = 8314.4; // J/(kmol*K)
 
 // ln(psat / 1 Pa) = F(t) = a0 + a1/(t + a2) + a3 t + a4 ln t + a5 t^a6.
 template <class X>
@@ -82,7 +81,7 @@ Value heatOfVaporisation(const Routes& r, double dhvl0, const Value& T, double* 
   const Value ps = r.saturation.psat(T, &p1, &p2);
   VUREX_TRACE(verbosity - 10, 3, function,
               "psat = " << ps << " dpsatdt = " << p1 << " d2psatdt2 = " << p2);
-  if (ps.value() < minimumPsat) {
+  if (ps.value() < RouteSaturation::minimumPressure) {
     if (ddhvldt) *ddhvldt = 0.0;
     return make(dhvl0, joulePerKmol());
   }
@@ -120,6 +119,18 @@ Value heatOfVaporisation(const Routes& r, double dhvl0, const Value& T, double* 
     VUREX_TRACE(verbosity - 10, 3, function, "dhvl = " << dhvl);
   }
   return dhvl;
+}
+
+Value flooredPressure(const RouteSaturation& saturation, const Value& T) {
+  Value ps = saturation.psat(T);
+  if (ps.value() < RouteSaturation::minimumPressure)
+    ps = make(RouteSaturation::minimumPressure, pascal());
+  return ps;
+}
+
+Value liquidEntropy(const RouteSaturation& saturation, const RouteHeatVapor& vapour,
+                    const Value& T) {
+  return vapour.sv(T, flooredPressure(saturation, T)) - saturation.dhvl(T) / T;
 }
 
 double heatAtZeroKelvin(const Value& dhvl0) {

@@ -4,6 +4,7 @@
 // bundles add their own names.
 
 #include "vurex/components/ComponentInterface.h"
+#include "vurex/components/RouteHeat.h"
 #include "vurex/components/RouteSaturation.h"
 #include "vurex/components/RouteVolume.h"
 
@@ -28,6 +29,20 @@ GenericValue<GenericActive<double>> heatOfVaporisation(const Routes& routes, dou
                                                        const GenericValue<GenericActive<double>>& T,
                                                        double* ddhvldt, int verbosity,
                                                        const char* function);
+
+// The vapour pressure at T with T's derivatives; where it falls below
+// RouteSaturation::minimumPressure, that floor as a constant instead.
+GenericValue<GenericActive<double>> flooredPressure(const RouteSaturation& saturation,
+                                                    const GenericValue<GenericActive<double>>& T);
+
+// The liquid's entropy: the vapour's at its saturation pressure less the
+// entropy of vaporisation, s_l(T) = s_v(T, psat(T)) - dhvl(T) / T. It does
+// not depend on the liquid's pressure, and its Gibbs energy
+// h_l - T s_l = h_v - T s_v(T, psat) is the ideal-gas one plus R T ln(psat / P),
+// as the fugacity coefficient psat / P of the ideal liquid has it.
+GenericValue<GenericActive<double>> liquidEntropy(const RouteSaturation& saturation,
+                                                  const RouteHeatVapor& vapour,
+                                                  const GenericValue<GenericActive<double>>& T);
 
 // Checks that dhvl0 has the dimension of J/kg and returns its number.
 double heatAtZeroKelvin(const GenericValue<GenericActive<double>>& dhvl0);

@@ -3,6 +3,7 @@
 #include "vurex/components/RouteHeatSolidDummy.h"
 #include "vurex/components/RouteHeatVaporDippr.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,15 +56,19 @@ TEST_F(Heat, EnthalpyAndEntropyIntegrateTheHeatCapacity) {
 TEST_F(Heat, LiquidIsVapourMinusVaporisation) {
   for (const char* name : {"CO2", "CH4", "H2O", "N2", "O2"}) {
     const ComponentGeneric& k = component(name);
-    for (double T : {100.0, 280.0, 400.0}) {
+    for (double T : {15.0, 100.0, 280.0, 400.0}) {
       const Value Tv = kelvin(T);
       const double hv = k.hv(Tv, k.psat(Tv)).value();
       const double dhvl = k.dhvl(Tv).value();
       EXPECT_NEAR(k.hl(Tv, pascal(3e6)).checkuom("J/kmol"), hv - dhvl, 1e-6 * std::abs(hv))
           << name << " " << T;
-      EXPECT_NEAR(k.sl(Tv, pascal(3e6)).checkuom("J/(kmol*K)"),
-                  k.sv(Tv, pascal(3e6)).value() - dhvl / T, 1e-9 * std::abs(dhvl))
+      // The entropy is the vapour's at its saturation pressure (floored where
+      // that vanishes), whatever the liquid's pressure.
+      const double ps = std::max(k.psat(Tv).value(), RouteSaturation::minimumPressure);
+      const double sl = k.sl(Tv, pascal(3e6)).checkuom("J/(kmol*K)");
+      EXPECT_NEAR(sl, k.sv(Tv, pascal(ps)).value() - dhvl / T, 1e-9 * std::abs(dhvl))
           << name << " " << T;
+      EXPECT_EQ(sl, k.sl(Tv, pascal(1e5)).value()) << name << " " << T;
       // cpl: the ideal-gas cp minus the slope of the heat of vaporisation,
       // whatever the pressure.
       double slope = 0;

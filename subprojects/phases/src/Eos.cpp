@@ -108,10 +108,15 @@ const typename Eos<C>::Value& Eos<C>::calculate_rho_(const Value& P, const Value
   }
 }
 
+// The residual parts lead from the ideal gas at (T, P, x) to the state of
+// the root, liquid or vapour alike, so they are added to the ideal-gas
+// values whatever the phase type: the ideal liquid's values already contain
+// the vaporisation, which the residual parts would then count a second time.
+
 template <class C>
 const typename Eos<C>::Value& Eos<C>::calculate_H_(const Value& P, const Value& T,
                                                    const Vector& x) {
-  Ideal::calculate_H_(P, T, x);
+  enthalpyAs(PhaseType::vapor, P, T, x);
   hmol_ += this->hResidual_;
   return hmol_;
 }
@@ -121,7 +126,7 @@ const typename Eos<C>::Value& Eos<C>::calculate_S_(const Value& P, const Value& 
                                                    const Vector& x) {
   static const std::string function = qualified<C>("calculate_S_");
   VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
-  Ideal::calculate_S_(P, T, x);
+  entropyAs(PhaseType::vapor, P, T, x);
   smol_ += this->sResidual_;
   VUREX_TRACE(this->verbosity_, 4, function.c_str(), "smol_ = " << smol_);
   return smol_;
@@ -130,7 +135,7 @@ const typename Eos<C>::Value& Eos<C>::calculate_S_(const Value& P, const Value& 
 template <class C>
 const typename Eos<C>::Value& Eos<C>::calculate_Cp_(const Value& P, const Value& T,
                                                     const Vector& x) {
-  Ideal::calculate_Cp_(P, T, x);
+  heatCapacityAs(PhaseType::vapor, P, T, x);
   cpmol_ += this->cpResidual_;
   return cpmol_;
 }

@@ -3,6 +3,7 @@
 #include "PhysicalUnits.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/components/RouteSaturation.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
@@ -33,6 +34,12 @@ const ComponentGeneric& component(std::size_t i) {
   return *components[static_cast<int>(i)];
 }
 
+// The floor of the vapour pressure as a value in Pa, built once.
+const Value& minimumPressure() {
+  static const Value floor(RouteSaturation::minimumPressure, units::pressure);
+  return floor;
+}
+
 } // namespace
 
 Ideal::Ideal()
@@ -41,8 +48,8 @@ Ideal::Ideal()
       rhoi_(0.0, units::molarDensity), hmol_(0.0, units::molarEnthalpy),
       hi_(0.0, units::molarEnthalpy), smol_(0.0, units::molarEntropy),
       si_(0.0, units::molarEntropy), cpmol_(0.0, units::molarEntropy),
-      cpi_(0.0, units::molarEntropy), lnphi_(count()), muk_(count(), 0.0), mwk_(count(), 0.0),
-      kvk_(count(), 0.0) {}
+      cpi_(0.0, units::molarEntropy), ki_(0.0), lnphi_(count()), muk_(count(), 0.0),
+      mwk_(count(), 0.0), kvk_(count(), 0.0) {}
 
 Ideal::~Ideal() = default;
 
@@ -96,21 +103,32 @@ const Value& Ideal::calculate_rho_(const Value& P, const Value& T, const Vector&
 }
 
 const Value& Ideal::calculate_H_(const Value& P, const Value& T, const Vector& x) {
+  return enthalpyAs(phaseType_, P, T, x);
+}
+
+const Value& Ideal::calculate_S_(const Value& P, const Value& T, const Vector& x) {
+  return entropyAs(phaseType_, P, T, x);
+}
+
+const Value& Ideal::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
+  return heatCapacityAs(phaseType_, P, T, x);
+}
+
+const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, const Vector& x) {
   VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_H_",
-              "Entered with Pres = " << P << " Temp = " << T
-                                     << " phaseType = " << nameOf(phaseType_));
+              "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
   try {
     hmol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
       const char* route;
-      if (phaseType_ == PhaseType::vapor) {
+      if (type == PhaseType::vapor) {
         hi_ = component(i).hv(T, P);
         route = " components[i]->hv = ";
-      } else if (phaseType_ == PhaseType::liquid) {
+      } else if (type == PhaseType::liquid) {
         hi_ = component(i).hl(T, P);
         route = " components[i]->hl = ";
-      } else if (phaseType_ == PhaseType::solid) {
+      } else if (type == PhaseType::solid) {
         hi_ = component(i).hs(T, P);
         route = " components[i]->hs = ";
       } else {
@@ -128,17 +146,17 @@ const Value& Ideal::calculate_H_(const Value& P, const Value& T, const Vector& x
   return hmol_;
 }
 
-const Value& Ideal::calculate_S_(const Value& P, const Value& T, const Vector& x) {
+const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, const Vector& x) {
   VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_S_", "Entered");
   try {
     smol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
-      if (phaseType_ == PhaseType::vapor)
+      if (type == PhaseType::vapor)
         si_ = component(i).sv(T, P);
-      else if (phaseType_ == PhaseType::liquid)
+      else if (type == PhaseType::liquid)
         si_ = component(i).sl(T, P);
-      else if (phaseType_ == PhaseType::solid)
+      else if (type == PhaseType::solid)
         si_ = component(i).ss(T, P);
       else
         si_.clear(); // 0 J/(kmol*K); the mixing term still applies
@@ -153,17 +171,18 @@ const Value& Ideal::calculate_S_(const Value& P, const Value& T, const Vector& x
   return smol_;
 }
 
-const Value& Ideal::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
+const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& T,
+                                   const Vector& x) {
   VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_Cp_", "Entered");
   try {
     cpmol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
-      if (phaseType_ == PhaseType::vapor)
+      if (type == PhaseType::vapor)
         cpi_ = component(i).cpv(T, P);
-      else if (phaseType_ == PhaseType::liquid)
+      else if (type == PhaseType::liquid)
         cpi_ = component(i).cpl(T, P);
-      else if (phaseType_ == PhaseType::solid)
+      else if (type == PhaseType::solid)
         cpi_ = component(i).cps(T, P);
       else
         continue; // 0 J/(kmol*K)
@@ -186,10 +205,16 @@ void Ideal::preparefugacity(const Value& P, const Value& T, const Vector&, const
   try {
     const bool condensed = phaseType_ == PhaseType::liquid || phaseType_ == PhaseType::solid;
     for (std::size_t i = 0; i < count(); ++i) {
-      if (condensed)
-        lnphi_[i] = log(component(i).kvli(T, P));
-      else
+      if (!condensed) {
         lnphi_[i] = adimensionalZero;
+        continue;
+      }
+      // K P is the component's vapour (or Henry) pressure. It is floored as
+      // the liquid's entropy floors psat, so that H - T S of the ideal liquid
+      // stays the sum of the chemical potentials and ln K stays finite.
+      ki_ = component(i).kvli(T, P);
+      if (ki_.value() * P.value() < RouteSaturation::minimumPressure) ki_ = minimumPressure() / P;
+      lnphi_[i] = log(ki_);
     }
   } catch (Error& e) {
     e.appendCaller("Phase::Ideal::preparefugacity");

@@ -57,8 +57,9 @@ class EosModel : public ComponentsFixture {
   }
 };
 
-// Properties are the ideal model's plus the residual parts; the density is
-// beta / b; calculate_P_ ignores its density argument.
+// Properties are the ideal gas's plus the residual parts, for a liquid as
+// for a vapour; the density is beta / b; calculate_P_ ignores its density
+// argument.
 TEST_F(EosModel, IdealValuesPlusResidualParts) {
   Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
   const Value T = kelvin(310.0);
@@ -70,7 +71,7 @@ TEST_F(EosModel, IdealValuesPlusResidualParts) {
       auto model = instance.make();
       Phase::Ideal ideal;
       model->setPhaseType(Phase::Ideal::PhaseType(phaseType));
-      ideal.setPhaseType(Phase::Ideal::PhaseType(phaseType));
+      ideal.setPhaseType(PhaseType::vapor);
       Phase::EosInterface& eos = eosOf(*model);
 
       model->prepare(T, x.view());

@@ -36,7 +36,8 @@ class dippr : public virtual ComponentInterface,
   GenericValue<GenericActive<double>> dhvl(const GenericValue<GenericActive<double>>& T,
                                            double* ddhvldt = nullptr) const override;
 
-  // ---- liquid heat (P is not used by hl and cpl)
+  // ---- liquid heat: the vapour's at the saturation pressure less the heat
+  // (or entropy) of vaporisation; P is not used.
   GenericValue<GenericActive<double>>
   hl(const GenericValue<GenericActive<double>>& T,
      const GenericValue<GenericActive<double>>& P) const override;

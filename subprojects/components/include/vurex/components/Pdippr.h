@@ -33,7 +33,7 @@ class pdippr : public virtual ComponentInterface,
   GenericValue<GenericActive<double>> dhvl(const GenericValue<GenericActive<double>>& T,
                                            double* ddhvldt = nullptr) const override;
 
-  // ---- liquid heat
+  // ---- liquid heat, as in `dippr`; P is not used.
   GenericValue<GenericActive<double>>
   hl(const GenericValue<GenericActive<double>>& T,
      const GenericValue<GenericActive<double>>& P) const override;

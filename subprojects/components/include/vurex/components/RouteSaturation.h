@@ -13,6 +13,12 @@ using AntoineSet = std::array<double, 9>;
 
 class RouteSaturation {
  public:
+  // The smallest vapour pressure the liquid properties follow, Pa. Below it
+  // the heat of vaporisation takes its 0 K value, and the ideal liquid's
+  // entropy and fugacity coefficient take this pressure in place of psat,
+  // which would otherwise underflow toward 0 and its logarithm toward -inf.
+  static constexpr double minimumPressure = 1e-100;
+
   virtual ~RouteSaturation() = default;
 
   // Vapour pressure, Pa; *dpsatdt in Pa/K, *d2psatdt2 in Pa/K2.

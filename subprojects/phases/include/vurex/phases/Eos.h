@@ -2,7 +2,9 @@
 // Phase::Eos<C>: the property model of a cubic equation of state C. It is the
 // ideal model with the pressure, the density and the fugacity coefficients
 // taken from the equation of state, and the residual enthalpy, entropy and
-// heat capacity added to the ideal-gas values (transport stays ideal).
+// heat capacity added to the ideal-gas values, for a liquid as for a vapour:
+// the residual parts are departures from the ideal gas (transport stays
+// ideal).
 //
 // The model solves no density root: the reduced density beta() is an
 // unknown of the stream's flash, which starts it with estimate and drives it
@@ -42,7 +44,7 @@ class Eos : public Ideal, public C {
                             const Value& sumx) override;
   // rho_(beta, sumx); then the residual properties at P.
   const Value& calculate_rho_(const Value& P, const Value& T, const Vector& x) override;
-  // Ideal values plus the residual parts of the last calculate_rho_.
+  // Ideal-gas values plus the residual parts of the last calculate_rho_.
   const Value& calculate_H_(const Value& P, const Value& T, const Vector& x) override;
   const Value& calculate_S_(const Value& P, const Value& T, const Vector& x) override;
   const Value& calculate_Cp_(const Value& P, const Value& T, const Vector& x) override;

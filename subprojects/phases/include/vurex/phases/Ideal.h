@@ -13,12 +13,14 @@
 //   other        0         0        0              0
 //
 // Fugacity: ln phi_i = ln K_i (the component's K-value) in a liquid or solid,
-// 0 otherwise. Transport: Wilke's rule for the vapour viscosity, the
-// logarithmic rule for the liquid one, a Wassiljewa-type rule for the vapour
-// conductivity, a power-mean rule for the liquid one and a volume-weighted
-// mean of sigma^(1/4) for the liquid surface tension. Transport results are
-// plain numbers (no derivatives) except the liquid conductivity, which keeps
-// the derivatives of the fractions.
+// 0 otherwise; K_i P is taken no lower than RouteSaturation::minimumPressure,
+// the floor under the vapour pressure in the liquid's entropy. Transport:
+// Wilke's rule for the vapour viscosity, the logarithmic rule for the liquid
+// one, a Wassiljewa-type rule for the vapour conductivity, a power-mean rule
+// for the liquid one and a volume-weighted mean of sigma^(1/4) for the
+// liquid surface tension. Transport results are plain numbers (no
+// derivatives) except the liquid conductivity, which keeps the derivatives
+// of the fractions.
 //
 // The thermodynamic results live in the members below (derived models write
 // into them too); the per-component arrays are sized by the component count
@@ -60,6 +62,14 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   Value sigma_(const Value& T, const Value& P, const Vector& x) override;
 
  protected:
+  // The enthalpy, entropy and heat capacity of the ideal model for a phase
+  // of type `type`, whatever the model's own, written into the same results
+  // (the public operations pass the model's type). Models that add a
+  // departure from the ideal gas take the ideal-gas values from here.
+  const Value& enthalpyAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
+  const Value& entropyAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
+  const Value& heatCapacityAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
+
   PhaseType phaseType_;
   double muvv_ = 0.0;        // last vapour viscosity, Pa*s
   double lnmul_ = 0.0;       // ln of the last liquid viscosity
@@ -75,6 +85,7 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   Value si_;                 // component molar entropy, scratch
   Value cpmol_;              // molar heat capacity result, J/(kmol*K)
   Value cpi_;                // component molar heat capacity, scratch
+  Value ki_;                 // component K-value, scratch
   std::vector<Value> lnphi_; // ln fugacity coefficients, one per component
 
  private:
