@@ -1,6 +1,7 @@
 // The program's front end, apart from the command table so that the table
 // can be used without the kernel's start-up and exit functions.
 
+#include <csignal>
 #include <iostream>
 #include <optional>
 
@@ -17,6 +18,9 @@ const LibraryRegistry::Guard libraryRegistryGuard;
 } // namespace
 
 int commandLineMain(int argc, char* argv[]) {
+  // A reader that went away must not end the process silently: with SIGPIPE
+  // ignored a write to a closed pipe fails and the command reports it.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     initializeKernel();
   } catch (...) {
