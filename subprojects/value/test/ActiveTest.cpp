@@ -144,6 +144,11 @@ const AdCase adCases[] = {
      1.0 / 3.0 + 0.5},
 };
 
+// Test output names a case by its name, not by its bytes.
+void PrintTo(const AdCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class AdTable : public ::testing::TestWithParam<AdCase> {};
 
 TEST_P(AdTable, DenseWithThreeDirections) {
