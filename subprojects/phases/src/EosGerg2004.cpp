@@ -238,9 +238,12 @@ DERIV EosGerg2004::polynomialTerms(const double* terms, const DERIV& delta, cons
                                    int count) {
   DERIV sum;
   for (int k = 0; k < count; ++k) {
-    const double* term = terms + 3 * k;
-    const double n = term[0], d = term[1], t = term[2];
-    sum += n * pow(delta, d) * pow(tau, t);
+    const double* coefficients = terms + 3 * k;
+    const double n = coefficients[0], d = coefficients[1], t = coefficients[2];
+    DERIV term = pow(delta, d);
+    term *= n;
+    term *= pow(tau, t);
+    sum += term;
   }
   return sum;
 }
@@ -249,9 +252,13 @@ DERIV EosGerg2004::exponentialTerms(const double* terms, const DERIV& delta, con
                                     int count) {
   DERIV sum;
   for (int k = 0; k < count; ++k) {
-    const double* term = terms + 4 * k;
-    const double n = term[0], d = term[1], t = term[2], c = term[3];
-    sum += n * pow(delta, d) * pow(tau, t) * exp(-pow(delta, c));
+    const double* coefficients = terms + 4 * k;
+    const double n = coefficients[0], d = coefficients[1], t = coefficients[2], c = coefficients[3];
+    DERIV term = pow(delta, d);
+    term *= n;
+    term *= pow(tau, t);
+    term *= exp(-pow(delta, c));
+    sum += term;
   }
   return sum;
 }
@@ -260,11 +267,16 @@ DERIV EosGerg2004::departureExponentialTerms(const double* terms, const DERIV& d
                                              const DERIV& tau, int count) {
   DERIV sum;
   for (int k = 0; k < count; ++k) {
-    const double* term = terms + 7 * k;
-    const double n = term[0], d = term[1], t = term[2];
-    const double eta = term[3], epsilon = term[4], beta = term[5], gamma = term[6];
+    const double* coefficients = terms + 7 * k;
+    const double n = coefficients[0], d = coefficients[1], t = coefficients[2];
+    const double eta = coefficients[3], epsilon = coefficients[4], beta = coefficients[5],
+                 gamma = coefficients[6];
     const DERIV shift = delta - epsilon;
-    sum += n * pow(delta, d) * pow(tau, t) * exp(-eta * (shift * shift) - beta * (delta - gamma));
+    DERIV term = pow(delta, d);
+    term *= n;
+    term *= pow(tau, t);
+    term *= exp(-eta * (shift * shift) - beta * (delta - gamma));
+    sum += term;
   }
   return sum;
 }

@@ -44,6 +44,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 // Number of leading gradient entries that every operation reads and writes;
 // 20 once the GERG-2004 data set is built, 0 after it is released.
@@ -109,8 +110,10 @@ class GradientValue {
   // (u v)' = u' v + u v'
   GradientValue& operator*=(const GradientValue& o) {
     const int nd = directions("GradientValue::operator*=");
-    for (int k = 0; k < nd; ++k)
-      (*this)[k] = (*this)[k] * o.value_ + value_ * o[k];
+    for (int k = 0; k < nd; ++k) {
+      (*this)[k] *= o.value_;
+      (*this)[k] += value_ * o[k];
+    }
     value_ *= o.value_;
     return *this;
   }
@@ -149,19 +152,23 @@ using DERIV = GradientValue<20>;
 
 template <int N>
 GradientValue<N> operator+(GradientValue<N> u, const GradientValue<N>& v) {
-  return u += v;
+  u += v;
+  return u;
 }
 template <int N>
 GradientValue<N> operator-(GradientValue<N> u, const GradientValue<N>& v) {
-  return u -= v;
+  u -= v;
+  return u;
 }
 template <int N>
 GradientValue<N> operator*(GradientValue<N> u, const GradientValue<N>& v) {
-  return u *= v;
+  u *= v;
+  return u;
 }
 template <int N>
 GradientValue<N> operator/(GradientValue<N> u, const GradientValue<N>& v) {
-  return u /= v;
+  u /= v;
+  return u;
 }
 template <int N>
 GradientValue<N> operator+(GradientValue<N> u, double c) {
@@ -184,15 +191,18 @@ GradientValue<N> operator-(double c, GradientValue<N> u) {
 }
 template <int N>
 GradientValue<N> operator*(GradientValue<N> u, double c) {
-  return u *= c;
+  u *= c;
+  return u;
 }
 template <int N>
 GradientValue<N> operator*(double c, GradientValue<N> u) {
-  return u *= c;
+  u *= c;
+  return u;
 }
 template <int N>
 GradientValue<N> operator/(GradientValue<N> u, double c) {
-  return u /= c;
+  u /= c;
+  return u;
 }
 // (c / v)' = -(c / v) v' / v
 template <int N>
@@ -222,25 +232,32 @@ GradientValue<N> chain(GradientValue<N> u, const GenericActive<double>& f,
                        const GenericActive<double>& slope, const char* function) {
   const int nd = GradientValue<N>::directions(function);
   for (int k = 0; k < nd; ++k)
-    u[k] = slope * u[k];
+    u[k] *= slope;
   u.value() = f;
   return u;
 }
 } // namespace gradient_value_detail
 
+// The functions take their argument by value where they return it changed,
+// so a temporary argument is reused rather than copied.
+
 // Natural logarithm: u' / u.
 template <int N>
-GradientValue<N> log(const GradientValue<N>& u) {
-  return gradient_value_detail::chain(u, log(u.value()), 1.0 / u.value(), "log(GradientValue)");
+GradientValue<N> log(GradientValue<N> u) {
+  const GenericActive<double> f = log(u.value());
+  const GenericActive<double> slope = 1.0 / u.value();
+  return gradient_value_detail::chain(std::move(u), f, slope, "log(GradientValue)");
 }
 template <int N>
-GradientValue<N> exp(const GradientValue<N>& u) {
+GradientValue<N> exp(GradientValue<N> u) {
   const GenericActive<double> e = exp(u.value());
-  return gradient_value_detail::chain(u, e, e, "exp(GradientValue)");
+  return gradient_value_detail::chain(std::move(u), e, e, "exp(GradientValue)");
 }
 template <int N>
-GradientValue<N> sinh(const GradientValue<N>& u) {
-  return gradient_value_detail::chain(u, sinh(u.value()), cosh(u.value()), "sinh(GradientValue)");
+GradientValue<N> sinh(GradientValue<N> u) {
+  const GenericActive<double> f = sinh(u.value());
+  const GenericActive<double> slope = cosh(u.value());
+  return gradient_value_detail::chain(std::move(u), f, slope, "sinh(GradientValue)");
 }
 // (exp(u) + exp(-u)) / 2, entries exp(u) u' / 2 - exp(-u) u' / 2.
 template <int N>
@@ -255,7 +272,7 @@ GradientValue<N> cosh(GradientValue<N> u) {
 }
 // |u|, entries sign(u) u' with sign 0 at u = 0.
 template <int N>
-GradientValue<N> fabs(const GradientValue<N>& u) {
+GradientValue<N> fabs(GradientValue<N> u) {
   GenericActive<double> sign;
   if (u.value() > 0.0) {
     sign = 1.0;
@@ -264,18 +281,19 @@ GradientValue<N> fabs(const GradientValue<N>& u) {
   } else {
     clearAbsPartial(1, "fabs(GradientValue)", __LINE__, sign);
   }
-  return gradient_value_detail::chain(u, fabs(u.value()), sign, "fabs(GradientValue)");
+  const GenericActive<double> f = fabs(u.value());
+  return gradient_value_detail::chain(std::move(u), f, sign, "fabs(GradientValue)");
 }
 // b^e for a constant exponent e (see the header comment for the three cases).
 template <int N>
-GradientValue<N> pow(const GradientValue<N>& b, double e) {
+GradientValue<N> pow(GradientValue<N> b, double e) {
   GenericActive<double> dBase;
   GenericActive<double> dExponent;
   if (b.value() == 0.0) {
     GenericActive<double> unused;
     clearPowerPartials(1, "pow(GradientValue)", __LINE__, dBase, dExponent, unused, unused, unused);
-    return gradient_value_detail::chain(b, GenericActive<double>(std::pow(0.0, e)), dBase,
-                                        "pow(GradientValue)");
+    return gradient_value_detail::chain(std::move(b), GenericActive<double>(std::pow(0.0, e)),
+                                        dBase, "pow(GradientValue)");
   }
   if (b.value() < 0.0) {
     GenericActive<double> unused;
@@ -284,5 +302,6 @@ GradientValue<N> pow(const GradientValue<N>& b, double e) {
   GenericActive<double> q = pow(b.value(), e - 2.0);
   q *= b.value(); // b^(e-1)
   dBase = e * q;
-  return gradient_value_detail::chain(b, q * b.value(), dBase, "pow(GradientValue)");
+  const GenericActive<double> value = q * b.value();
+  return gradient_value_detail::chain(std::move(b), value, dBase, "pow(GradientValue)");
 }
