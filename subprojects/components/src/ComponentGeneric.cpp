@@ -4,14 +4,14 @@
 
 #include <utility>
 
+using Vurex::Value;
+
 ComponentGeneric::ComponentGeneric(std::string name) : name_(std::move(name)) {
   if (!checkNameCharacters(name_))
     throw ErrorInvalidCharacter("ComponentGeneric::ComponentGeneric", "NAME", name_.c_str());
 }
 
-GenericValue<GenericActive<double>>
-ComponentGeneric::kvli(const GenericValue<GenericActive<double>>& T,
-                       const GenericValue<GenericActive<double>>& P) const {
+Value ComponentGeneric::kvli(const Value& T, const Value& P) const {
   if (globalVerbosity + verbosity_ >= 7)
     Vurex::Utility::traceHead(std::cout, "ComponentGeneric::kvli", 3)
         << "Entered for " << name_ << std::endl;

@@ -1,8 +1,8 @@
 #include "vurex/components/RouteHeat.h"
 
-GenericValue<GenericActive<double>>
-RouteHeatVapor::gv(const GenericValue<GenericActive<double>>& T,
-                   const GenericValue<GenericActive<double>>& P) const {
+using Vurex::Value;
+
+Value RouteHeatVapor::gv(const Value& T, const Value& P) const {
   VUREX_TRACE(verbosity_, 3, "RouteHeatVapor::gv", "Entered");
   try {
     return hv(T, P) - T * sv(T, P);
@@ -12,9 +12,7 @@ RouteHeatVapor::gv(const GenericValue<GenericActive<double>>& T,
   }
 }
 
-GenericValue<GenericActive<double>>
-RouteHeatSolid::gs(const GenericValue<GenericActive<double>>& T,
-                   const GenericValue<GenericActive<double>>& P) const {
+Value RouteHeatSolid::gs(const Value& T, const Value& P) const {
   VUREX_TRACE(verbosity_, 3, "RouteHeatSolid::gs", "Entered");
   try {
     return hs(T, P) - T * ss(T, P);

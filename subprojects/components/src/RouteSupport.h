@@ -11,7 +11,7 @@
 namespace routes {
 
 using Active = GenericActive<double>;
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 // Exponents of the unit texts the routes produce or expect.
 const UnitArray& kelvin();

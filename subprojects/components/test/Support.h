@@ -11,7 +11,7 @@
 
 #include <functional>
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 inline Value kelvin(double t) {
   return Value(t, "K");

@@ -27,26 +27,18 @@ class dippr : public virtual ComponentInterface,
  public:
   // dhvl0: heat of vaporisation at 0 K, a value of the dimension of "J/kg"
   // (ErrorUnit otherwise) whose number is used as J/kmol.
-  dippr(const GenericValue<GenericActive<double>>& dhvl0, const AntoineSet& antoine);
+  dippr(const Vurex::Value& dhvl0, const AntoineSet& antoine);
 
   // ---- saturation
-  GenericValue<GenericActive<double>> psat(const GenericValue<GenericActive<double>>& T,
-                                           double* dpsatdt = nullptr,
-                                           double* d2psatdt2 = nullptr) const override;
-  GenericValue<GenericActive<double>> dhvl(const GenericValue<GenericActive<double>>& T,
-                                           double* ddhvldt = nullptr) const override;
+  Vurex::Value psat(const Vurex::Value& T, double* dpsatdt = nullptr,
+                    double* d2psatdt2 = nullptr) const override;
+  Vurex::Value dhvl(const Vurex::Value& T, double* ddhvldt = nullptr) const override;
 
   // ---- liquid heat: the vapour's at the saturation pressure less the heat
   // (or entropy) of vaporisation; P is not used.
-  GenericValue<GenericActive<double>>
-  hl(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  sl(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  cpl(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const override;
+  Vurex::Value hl(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value sl(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value cpl(const Vurex::Value& T, const Vurex::Value& P) const override;
 
  private:
   AntoineSet antoine_;

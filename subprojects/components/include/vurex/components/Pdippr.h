@@ -22,42 +22,25 @@ class pdippr : public virtual ComponentInterface,
                public virtual RouteVolumeVaporIdeal {
  public:
   // dhvl0 as for `dippr`; cp: six ln-polynomial coefficients in kJ/(kmol*K).
-  pdippr(const GenericValue<GenericActive<double>>& dhvl0, const AntoineSet& antoine,
-         Parameters cp);
+  pdippr(const Vurex::Value& dhvl0, const AntoineSet& antoine, Parameters cp);
   ~pdippr() override;
 
   // ---- saturation
-  GenericValue<GenericActive<double>> psat(const GenericValue<GenericActive<double>>& T,
-                                           double* dpsatdt = nullptr,
-                                           double* d2psatdt2 = nullptr) const override;
-  GenericValue<GenericActive<double>> dhvl(const GenericValue<GenericActive<double>>& T,
-                                           double* ddhvldt = nullptr) const override;
+  Vurex::Value psat(const Vurex::Value& T, double* dpsatdt = nullptr,
+                    double* d2psatdt2 = nullptr) const override;
+  Vurex::Value dhvl(const Vurex::Value& T, double* ddhvldt = nullptr) const override;
 
   // ---- liquid heat, as in `dippr`; P is not used.
-  GenericValue<GenericActive<double>>
-  hl(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  sl(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  cpl(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const override;
+  Vurex::Value hl(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value sl(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value cpl(const Vurex::Value& T, const Vurex::Value& P) const override;
 
   // ---- forwarded to the owned routes
-  GenericValue<GenericActive<double>>
-  hv(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  sv(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  cpv(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>> rhol(const GenericValue<GenericActive<double>>& T,
-                                           const GenericValue<GenericActive<double>>& P,
-                                           double* drholdt = nullptr,
-                                           double* drholdp = nullptr) const override;
+  Vurex::Value hv(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value sv(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value cpv(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value rhol(const Vurex::Value& T, const Vurex::Value& P, double* drholdt = nullptr,
+                    double* drholdp = nullptr) const override;
 
  private:
   AntoineSet antoine_;
