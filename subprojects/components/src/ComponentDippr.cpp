@@ -2,7 +2,10 @@
 
 #include "Henry.h"
 
+#include "vurex/utility/CallerTrail.h"
+
 using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 ComponentDippr::ComponentDippr(const std::string& name, const Value& mw, const Value& Pc,
                                const Value& Tc, const Value& rhoc, const Value& diffvol,
@@ -18,19 +21,17 @@ ComponentDippr::ComponentDippr(const std::string& name, const Value& mw, const V
       henry_(henry.isNonZero(false)), henryParameters_(henry) {}
 
 Value ComponentDippr::kvli(const Value& T, const Value& P) const {
-  VUREX_TRACE_KVLI(verbosity_, 7, "ComponentDippr::kvli", "Entered");
-  try {
+  constexpr const char* self = "ComponentDippr::kvli";
+  VUREX_TRACE_KVLI(verbosity_, 7, self, "Entered");
+  return withCallerTrail(self, [&] {
     Value ps;
     if (henry_) {
       ps = henry::pressure(henryParameters_, T, 1e6);
-      VUREX_TRACE_KVLI(verbosity_, 10, "ComponentDippr::kvli", "ps Henry = " << ps);
+      VUREX_TRACE_KVLI(verbosity_, 10, self, "ps Henry = " << ps);
     } else {
       ps = psat(T);
-      VUREX_TRACE_KVLI(verbosity_, 10, "ComponentDippr::kvli", "ps = " << ps);
+      VUREX_TRACE_KVLI(verbosity_, 10, self, "ps = " << ps);
     }
     return ps / P;
-  } catch (Error& e) {
-    e.appendCaller("ComponentDippr::kvli");
-    throw;
-  }
+  });
 }

@@ -1,10 +1,12 @@
 #include "vurex/components/ComponentGeneric.h"
 
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Text.h"
 
 #include <utility>
 
 using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 ComponentGeneric::ComponentGeneric(std::string name) : name_(std::move(name)) {
   if (!checkNameCharacters(name_))
@@ -12,13 +14,8 @@ ComponentGeneric::ComponentGeneric(std::string name) : name_(std::move(name)) {
 }
 
 Value ComponentGeneric::kvli(const Value& T, const Value& P) const {
+  constexpr const char* self = "ComponentGeneric::kvli";
   if (globalVerbosity + verbosity_ >= 7)
-    Vurex::Utility::traceHead(std::cout, "ComponentGeneric::kvli", 3)
-        << "Entered for " << name_ << std::endl;
-  try {
-    return psat(T) / P;
-  } catch (Error& e) {
-    e.appendCaller("ComponentGeneric::kvli");
-    throw;
-  }
+    Vurex::Utility::traceHead(std::cout, self, 3) << "Entered for " << name_ << std::endl;
+  return withCallerTrail(self, [&] { return psat(T) / P; });
 }

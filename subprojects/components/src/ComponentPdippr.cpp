@@ -2,7 +2,10 @@
 
 #include "Henry.h"
 
+#include "vurex/utility/CallerTrail.h"
+
 using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 ComponentPdippr::ComponentPdippr(const std::string& name, const Value& mw, const Value& Pc,
                                  const Value& Tc, const Value& rhoc, const Value& diffvol,
@@ -17,20 +20,18 @@ ComponentPdippr::ComponentPdippr(const std::string& name, const Value& mw, const
       henry_(henry.isNonZero(false)), henryParameters_(henry) {}
 
 Value ComponentPdippr::kvli(const Value& T, const Value& P) const {
-  VUREX_TRACE_KVLI(verbosity_, 7, "ComponentPdippr::kvli", "Entered for " << name());
-  try {
+  constexpr const char* self = "ComponentPdippr::kvli";
+  VUREX_TRACE_KVLI(verbosity_, 7, self, "Entered for " << name());
+  return withCallerTrail(self, [&] {
     Value ps;
     if (henry_) {
-      VUREX_TRACE_KVLI(verbosity_, 8, "ComponentPdippr::kvli", "Henry; T = " << T);
+      VUREX_TRACE_KVLI(verbosity_, 8, self, "Henry; T = " << T);
       // The same Henry's-law scale as ComponentDippr.
       ps = henry::pressure(henryParameters_, T, 1e6);
     } else {
-      VUREX_TRACE_KVLI(verbosity_, 8, "ComponentPdippr::kvli", "Non-Henry; T = " << T);
+      VUREX_TRACE_KVLI(verbosity_, 8, self, "Non-Henry; T = " << T);
       ps = psat(T);
     }
     return ps / P;
-  } catch (Error& e) {
-    e.appendCaller("ComponentPdippr::kvli");
-    throw;
-  }
+  });
 }
