@@ -12,9 +12,6 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-constexpr double t0 = 298.15;   // reference temperature, K
-constexpr double p0 = 101325.0; // reference pressure, Pa
-
 // The B and D parts of the heat capacity and its integrals fall off as
 // exp(-x) with x = 2C/t or 2E/t (C/t, E/t in cp). Beyond x = 300 they are
 // below 1e-120 of their coefficients, while evaluating them would overflow
@@ -101,7 +98,7 @@ Value RouteHeatVaporDippr::hv(const Value& T, const Value&) const {
                                 ? cpig_[0] * (tau - t0)
                                 : enthalpyIntegral(cpig_, tau) - enthalpyIntegral(cpig_, t0);
     VUREX_TRACE(verbosity_ - 10, 3, self, "Done, hv - dh0 = " << integral.value() << " J/kmol");
-    return component_->dh0() + make(integral, joulePerKmol());
+    return idealGasEnthalpy(*component_, integral);
   });
 }
 
@@ -115,11 +112,9 @@ Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
     assert(t0 > 0.0);
     const Active& tau = scalarIn(T, kelvin());
     const Active& p = scalarIn(P, pascal());
-    const double R = gasConstant.value();
     const Active integral = cpig_[1] == 0.0
                                 ? cpig_[0] * log(tau / t0)
                                 : entropyIntegral(cpig_, tau) - entropyIntegral(cpig_, t0);
-    return (component_->dh0() - component_->dg0()) / referenceTemperature +
-           make(integral - R * log(p / p0), joulePerKmolKelvin());
+    return idealGasEntropy(*component_, integral, p);
   });
 }

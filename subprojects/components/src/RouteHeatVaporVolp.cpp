@@ -13,9 +13,6 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-constexpr double t0 = 298.15;   // reference temperature, K
-constexpr double p0 = 101325.0; // reference pressure, Pa
-
 // h_i with d/dt [t sum h_i L^i] = sum c_i L^i (L = ln t): h_i = c_i - (i+1) h_(i+1).
 Parameters enthalpyCoefficients(const Parameters& c) {
   std::vector<double> h(static_cast<std::size_t>(c.size()));
@@ -59,7 +56,7 @@ Value RouteHeatVaporVolp::hv(const Value& T, const Value&) const {
   return withCallerTrail(self, [&] {
     const Value tau(scalarIn(T, kelvin()), adimensionalUnits);
     const Value integral = 1000.0 * (tau * hvolp_.polynomialLn(tau) - t0 * hvolp_.polynomialLn(t0));
-    return component_->dh0() + make(integral.scalar(), joulePerKmol());
+    return idealGasEnthalpy(*component_, integral.scalar());
   });
 }
 
@@ -70,9 +67,6 @@ Value RouteHeatVaporVolp::sv(const Value& T, const Value& P) const {
     assert(p0 > 0.0);
     const Value tau(scalarIn(T, kelvin()), adimensionalUnits);
     const Active& p = scalarIn(P, pascal());
-    const double R = gasConstant.value();
-    const Active s = 1000.0 * svolp_.polynomialLn(tau).scalar() - R * log(p / p0);
-    return (component_->dh0() - component_->dg0()) / referenceTemperature +
-           make(s, joulePerKmolKelvin());
+    return idealGasEntropy(*component_, 1000.0 * svolp_.polynomialLn(tau).scalar(), p);
   });
 }
