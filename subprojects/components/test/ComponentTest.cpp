@@ -43,9 +43,13 @@ TEST_F(Components, KValuesWithAndWithoutHenry) {
     bool henry;
     double T, P, K;
   } cases[] = {
-      {"CO2", true, 298.15, 1e5, 1541.90},     {"N2", true, 298.15, 1e5, 88108.5},
-      {"O2", true, 298.15, 1e5, 42698.7},      {"CH4", false, 298.15, 1e5, 0},
+      // clang-format off
+      {"CO2", true,  298.15, 1e5,    1541.90},
+      {"N2",  true,  298.15, 1e5,    88108.5},
+      {"O2",  true,  298.15, 1e5,    42698.7},
+      {"CH4", false, 298.15, 1e5,    0},
       {"H2O", false, 373.15, 101325, 0.99936},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ComponentGeneric& k = component(c.name);
@@ -81,7 +85,13 @@ TEST(Component, NameCharacters) {
     const char* name;
     bool accepted;
   } cases[] = {
-      {"CO2", true}, {"C O2", true}, {"n-Butane[1]", true}, {"2CO", false}, {"CO/2", false},
+      // clang-format off
+      {"CO2",         true},
+      {"C O2",        true},
+      {"n-Butane[1]", true},
+      {"2CO",         false},
+      {"CO/2",        false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     try {

@@ -18,8 +18,13 @@ TEST_F(Saturation, ContinuousAtTheBoundsOfEveryRoute) {
     const char* name;
     double Tmin, Tmax;
   } cases[] = {
-      {"CO2", 216.58, 304.21}, {"CH4", 90.69, 190.56}, {"H2O", 273.16, 647.13},
-      {"N2", 63.15, 126.2},    {"O2", 54.36, 154.58},
+      // clang-format off
+      {"CO2", 216.58, 304.21},
+      {"CH4", 90.69,  190.56},
+      {"H2O", 273.16, 647.13},
+      {"N2",  63.15,  126.2},
+      {"O2",  54.36,  154.58},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ComponentGeneric& k = component(c.name);

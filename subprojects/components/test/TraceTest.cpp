@@ -26,8 +26,14 @@ TEST(Trace, RoutesAreTenLevelsQuieterThanComponents) {
     int global, own;
     bool route, component;
   } cases[] = {
-      {2, 0, false, false}, {7, 0, false, true}, {11, 0, false, true},
-      {12, 0, true, true},  {2, 10, true, true}, {-5, 10, false, false},
+      // clang-format off
+      {2,  0,  false, false},
+      {7,  0,  false, true},
+      {11, 0,  false, true},
+      {12, 0,  true,  true},
+      {2,  10, true,  true},
+      {-5, 10, false, false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     co2.setVerbosity(c.own);
