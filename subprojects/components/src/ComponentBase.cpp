@@ -2,13 +2,11 @@
 
 #include <cassert>
 
-ComponentBase::ComponentBase(
-    const GenericValue<GenericActive<double>>& mw, const GenericValue<GenericActive<double>>& Pc,
-    const GenericValue<GenericActive<double>>& Tc, const GenericValue<GenericActive<double>>& rhoc,
-    const GenericValue<GenericActive<double>>& diffvol,
-    const GenericValue<GenericActive<double>>& vb, const GenericValue<GenericActive<double>>& dh0,
-    const GenericValue<GenericActive<double>>& dg0, const GenericValue<GenericActive<double>>& zc,
-    const GenericValue<GenericActive<double>>& omega)
+using Vurex::Value;
+
+ComponentBase::ComponentBase(const Value& mw, const Value& Pc, const Value& Tc, const Value& rhoc,
+                             const Value& diffvol, const Value& vb, const Value& dh0,
+                             const Value& dg0, const Value& zc, const Value& omega)
     : mw_(mw), Pc_(Pc), Tc_(Tc), rhoc_(rhoc), diffvol_(diffvol), vb_(vb), zc_(zc), dh0_(dh0),
       dg0_(dg0), omega_(omega) {
   Pc_.checkuom("Pa");
@@ -41,6 +39,6 @@ ComponentBase::ComponentBase(
   assert(omega_.value() < 1E34);
 }
 
-GenericValue<GenericActive<double>> ComponentBase::vc() const {
+Value ComponentBase::vc() const {
   return zc_ * gasConstant * Tc_ / Pc_;
 }

@@ -1,24 +1,21 @@
 #include "vurex/components/ComponentGeneric.h"
 
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Text.h"
 
 #include <utility>
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 ComponentGeneric::ComponentGeneric(std::string name) : name_(std::move(name)) {
   if (!checkNameCharacters(name_))
     throw ErrorInvalidCharacter("ComponentGeneric::ComponentGeneric", "NAME", name_.c_str());
 }
 
-GenericValue<GenericActive<double>>
-ComponentGeneric::kvli(const GenericValue<GenericActive<double>>& T,
-                       const GenericValue<GenericActive<double>>& P) const {
+Value ComponentGeneric::kvli(const Value& T, const Value& P) const {
+  constexpr const char* self = "ComponentGeneric::kvli";
   if (globalVerbosity + verbosity_ >= 7)
-    Vurex::Utility::traceHead(std::cout, "ComponentGeneric::kvli", 3)
-        << "Entered for " << name_ << std::endl;
-  try {
-    return psat(T) / P;
-  } catch (Error& e) {
-    e.appendCaller("ComponentGeneric::kvli");
-    throw;
-  }
+    Vurex::Utility::traceHead(std::cout, self, 3) << "Entered for " << name_ << std::endl;
+  return withCallerTrail(self, [&] { return psat(T) / P; });
 }

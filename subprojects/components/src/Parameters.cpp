@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+using Vurex::Value;
+
 Parameters::Parameters(double A, double B, double C, double D, double E, double Tmin, double Tmax)
     : v_{A, B, C, D, E, Tmin, Tmax} {
   for ([[maybe_unused]] double elem : v_)
@@ -24,12 +26,11 @@ bool Parameters::isNonZero(bool force) const {
   return force || v_[0] != 0.0 || v_[1] != 0.0;
 }
 
-GenericValue<GenericActive<double>>
-Parameters::polynomialLn(const GenericValue<GenericActive<double>>& x) const {
+Value Parameters::polynomialLn(const Value& x) const {
   assert(x.value() > 0.0);
   assert(!v_.empty());
-  const GenericValue<GenericActive<double>> L = log(x);
-  GenericValue<GenericActive<double>> r(v_.back());
+  const Value L = log(x);
+  Value r(v_.back());
   for (int i = size() - 2; i >= 0; --i)
     r = r * L + v_[static_cast<std::size_t>(i)];
   return r;

@@ -1,74 +1,25 @@
 #include "vurex/components/Pdippr.h"
 
-#include "RouteSupport.h"
-#include "Saturation.h"
+using Vurex::Value;
 
-using namespace routes;
+namespace {
+// clang-format off
+constexpr AntoineSaturation::Traces traces{
+    .psat = "pdippr::psat", .dhvl = "pdippr::dhvl", .hl = "pdippr::hl", .sl = "pdippr::sl", .cpl = "pdippr::cpl",
+    .hlEntered = false,
+    .hlParts = {.level = 4, .labels = {"p1 = ", " hv(TT, p1) = ", " dhvl(TT) = "}},
+    .cplParts = {.level = 3, .labels = {"cpv(TT, p1) = ", " dhvl(TT) = ", " derT = "}}};
+// clang-format on
+} // namespace
 
 pdippr::pdippr(const Value& dhvl0, const AntoineSet& antoine, Parameters cp)
-    : antoine_(antoine), dhvl0_(saturation::heatAtZeroKelvin(dhvl0)) {
-  const ComponentInterface* self = this;
-  heatVapor_ = std::make_unique<RouteHeatVaporVolp>(self, std::move(cp));
-  volumeLiquid_ = std::make_unique<RouteVolumeLiquidWater>(self);
+    : AntoineSaturation(dhvl0, antoine, traces) {
+  const ComponentInterface* owner = this;
+  heatVapor_ = std::make_unique<RouteHeatVaporVolp>(owner, std::move(cp));
+  volumeLiquid_ = std::make_unique<RouteVolumeLiquidWater>(owner);
 }
 
 pdippr::~pdippr() = default;
-
-Value pdippr::psat(const Value& T, double* dpsatdt, double* d2psatdt2) const {
-  try {
-    return saturation::vapourPressure(antoine_, dhvl0_, T, dpsatdt, d2psatdt2);
-  } catch (Error& e) {
-    e.appendCaller("pdippr::psat");
-    throw;
-  }
-}
-
-Value pdippr::dhvl(const Value& T, double* ddhvldt) const {
-  try {
-    return saturation::heatOfVaporisation({*this, *this, *this, *this}, dhvl0_, T, ddhvldt,
-                                          verbosity_, "pdippr::dhvl");
-  } catch (Error& e) {
-    e.appendCaller("pdippr::dhvl");
-    throw;
-  }
-}
-
-Value pdippr::hl(const Value& T, const Value&) const {
-  try {
-    const Value p1 = psat(T);
-    const Value h = hv(T, p1);
-    const Value dh = dhvl(T);
-    VUREX_TRACE(verbosity_ - 10, 4, "pdippr::hl",
-                "p1 = " << p1 << " hv(TT, p1) = " << h << " dhvl(TT) = " << dh);
-    return h - dh;
-  } catch (Error& e) {
-    e.appendCaller("pdippr::hl");
-    throw;
-  }
-}
-
-Value pdippr::sl(const Value& T, const Value&) const {
-  try {
-    return saturation::liquidEntropy(*this, *this, T);
-  } catch (Error& e) {
-    e.appendCaller("pdippr::sl");
-    throw;
-  }
-}
-
-Value pdippr::cpl(const Value& T, const Value&) const {
-  try {
-    double derT = 0.0;
-    const Value dh = dhvl(T, &derT);
-    const Value cp = cpv(T, referencePressure);
-    VUREX_TRACE(verbosity_ - 10, 3, "pdippr::cpl",
-                "cpv(TT, p1) = " << cp << " dhvl(TT) = " << dh << " derT = " << derT);
-    return cp - make(derT, joulePerKmolKelvin());
-  } catch (Error& e) {
-    e.appendCaller("pdippr::cpl");
-    throw;
-  }
-}
 
 Value pdippr::hv(const Value& T, const Value& P) const {
   return heatVapor_->hv(T, P);

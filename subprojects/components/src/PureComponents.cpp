@@ -2,11 +2,11 @@
 
 #include "vurex/components/Formula.h"
 
+using Vurex::Value;
+
 namespace purecomps {
 
 namespace {
-
-using Value = GenericValue<GenericActive<double>>;
 
 Value molecularWeightOf(const char* formula) {
   return Value(molecularWeight(parseFormula(formula)), "kg/kmol");

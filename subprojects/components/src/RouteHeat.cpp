@@ -1,25 +1,18 @@
 #include "vurex/components/RouteHeat.h"
 
-GenericValue<GenericActive<double>>
-RouteHeatVapor::gv(const GenericValue<GenericActive<double>>& T,
-                   const GenericValue<GenericActive<double>>& P) const {
-  VUREX_TRACE(verbosity_, 3, "RouteHeatVapor::gv", "Entered");
-  try {
-    return hv(T, P) - T * sv(T, P);
-  } catch (Error& e) {
-    e.appendCaller("RouteHeatVapor::gv");
-    throw;
-  }
+#include "vurex/utility/CallerTrail.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+Value RouteHeatVapor::gv(const Value& T, const Value& P) const {
+  constexpr const char* self = "RouteHeatVapor::gv";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  return withCallerTrail(self, [&] { return hv(T, P) - T * sv(T, P); });
 }
 
-GenericValue<GenericActive<double>>
-RouteHeatSolid::gs(const GenericValue<GenericActive<double>>& T,
-                   const GenericValue<GenericActive<double>>& P) const {
-  VUREX_TRACE(verbosity_, 3, "RouteHeatSolid::gs", "Entered");
-  try {
-    return hs(T, P) - T * ss(T, P);
-  } catch (Error& e) {
-    e.appendCaller("RouteHeatSolid::gs");
-    throw;
-  }
+Value RouteHeatSolid::gs(const Value& T, const Value& P) const {
+  constexpr const char* self = "RouteHeatSolid::gs";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  return withCallerTrail(self, [&] { return hs(T, P) - T * ss(T, P); });
 }

@@ -2,15 +2,15 @@
 
 #include "RouteSupport.h"
 
+#include "vurex/utility/CallerTrail.h"
+
 #include <cassert>
 #include <cmath>
 
 using namespace routes;
+using Vurex::Utility::withCallerTrail;
 
 namespace {
-
-constexpr double t0 = 298.15;   // reference temperature, K
-constexpr double p0 = 101325.0; // reference pressure, Pa
 
 // The B and D parts of the heat capacity and its integrals fall off as
 // exp(-x) with x = 2C/t or 2E/t (C/t, E/t in cp). Beyond x = 300 they are
@@ -69,7 +69,8 @@ RouteHeatVaporDippr::RouteHeatVaporDippr(const ComponentInterface* owner, const 
     : cpig_(cpig), component_(owner) {}
 
 Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
-  try {
+  constexpr const char* self = "RouteHeatVaporDippr::cpv";
+  return withCallerTrail(self, [&] {
     const Active& tau = scalarIn(T, kelvin());
     const double A = cpig_[0], B = cpig_[1], C = cpig_[2], D = cpig_[3], E = cpig_[4];
     if (B == 0.0) return make(A, joulePerKmolKelvin());
@@ -85,30 +86,25 @@ Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
       cp += D * cy * cy;
     }
     return make(cp, joulePerKmolKelvin());
-  } catch (Error& e) {
-    e.appendCaller("RouteHeatVaporDippr::cpv");
-    throw;
-  }
+  });
 }
 
 Value RouteHeatVaporDippr::hv(const Value& T, const Value&) const {
-  VUREX_TRACE(verbosity_ - 10, 2, "RouteHeatVaporDippr::hv", "Entered with T = " << T);
-  try {
+  constexpr const char* self = "RouteHeatVaporDippr::hv";
+  VUREX_TRACE(verbosity_ - 10, 2, self, "Entered with T = " << T);
+  return withCallerTrail(self, [&] {
     const Active& tau = scalarIn(T, kelvin());
     const Active integral = cpig_[1] == 0.0
                                 ? cpig_[0] * (tau - t0)
                                 : enthalpyIntegral(cpig_, tau) - enthalpyIntegral(cpig_, t0);
-    VUREX_TRACE(verbosity_ - 10, 3, "RouteHeatVaporDippr::hv",
-                "Done, hv - dh0 = " << integral.value() << " J/kmol");
-    return component_->dh0() + make(integral, joulePerKmol());
-  } catch (Error& e) {
-    e.appendCaller("RouteHeatVaporDippr::hv");
-    throw;
-  }
+    VUREX_TRACE(verbosity_ - 10, 3, self, "Done, hv - dh0 = " << integral.value() << " J/kmol");
+    return idealGasEnthalpy(*component_, integral);
+  });
 }
 
 Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
-  try {
+  constexpr const char* self = "RouteHeatVaporDippr::sv";
+  return withCallerTrail(self, [&] {
     assert(T.value() > 0.0);
     assert(P.value() > 0.0);
     assert(std::exp(2 * cpig_[4] / t0) + 1 > 0.0);
@@ -116,14 +112,9 @@ Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
     assert(t0 > 0.0);
     const Active& tau = scalarIn(T, kelvin());
     const Active& p = scalarIn(P, pascal());
-    const double R = gasConstant.value();
     const Active integral = cpig_[1] == 0.0
                                 ? cpig_[0] * log(tau / t0)
                                 : entropyIntegral(cpig_, tau) - entropyIntegral(cpig_, t0);
-    return (component_->dh0() - component_->dg0()) / referenceTemperature +
-           make(integral - R * log(p / p0), joulePerKmolKelvin());
-  } catch (Error& e) {
-    e.appendCaller("RouteHeatVaporDippr::sv");
-    throw;
-  }
+    return idealGasEntropy(*component_, integral, p);
+  });
 }

@@ -2,16 +2,16 @@
 
 #include "RouteSupport.h"
 
+#include "vurex/utility/CallerTrail.h"
+
 #include <cassert>
 #include <cmath>
 #include <vector>
 
 using namespace routes;
+using Vurex::Utility::withCallerTrail;
 
 namespace {
-
-constexpr double t0 = 298.15;   // reference temperature, K
-constexpr double p0 = 101325.0; // reference pressure, Pa
 
 // h_i with d/dt [t sum h_i L^i] = sum c_i L^i (L = ln t): h_i = c_i - (i+1) h_(i+1).
 Parameters enthalpyCoefficients(const Parameters& c) {
@@ -44,38 +44,29 @@ RouteHeatVaporVolp::RouteHeatVaporVolp(const ComponentInterface* owner, Paramete
 }
 
 Value RouteHeatVaporVolp::cpv(const Value& T, const Value&) const {
-  try {
+  constexpr const char* self = "RouteHeatVaporVolp::cpv";
+  return withCallerTrail(self, [&] {
     const double t = scalarIn(T, kelvin()).value();
     return make(1000.0 * cpvolp_.polynomialLn(t), joulePerKmolKelvin());
-  } catch (Error& e) {
-    e.appendCaller("RouteHeatVaporVolp::cpv");
-    throw;
-  }
+  });
 }
 
 Value RouteHeatVaporVolp::hv(const Value& T, const Value&) const {
-  try {
+  constexpr const char* self = "RouteHeatVaporVolp::hv";
+  return withCallerTrail(self, [&] {
     const Value tau(scalarIn(T, kelvin()), adimensionalUnits);
     const Value integral = 1000.0 * (tau * hvolp_.polynomialLn(tau) - t0 * hvolp_.polynomialLn(t0));
-    return component_->dh0() + make(integral.scalar(), joulePerKmol());
-  } catch (Error& e) {
-    e.appendCaller("RouteHeatVaporVolp::hv");
-    throw;
-  }
+    return idealGasEnthalpy(*component_, integral.scalar());
+  });
 }
 
 Value RouteHeatVaporVolp::sv(const Value& T, const Value& P) const {
-  try {
+  constexpr const char* self = "RouteHeatVaporVolp::sv";
+  return withCallerTrail(self, [&] {
     assert(P.value() > 0.0);
     assert(p0 > 0.0);
     const Value tau(scalarIn(T, kelvin()), adimensionalUnits);
     const Active& p = scalarIn(P, pascal());
-    const double R = gasConstant.value();
-    const Active s = 1000.0 * svolp_.polynomialLn(tau).scalar() - R * log(p / p0);
-    return (component_->dh0() - component_->dg0()) / referenceTemperature +
-           make(s, joulePerKmolKelvin());
-  } catch (Error& e) {
-    e.appendCaller("RouteHeatVaporVolp::sv");
-    throw;
-  }
+    return idealGasEntropy(*component_, 1000.0 * svolp_.polynomialLn(tau).scalar(), p);
+  });
 }

@@ -35,4 +35,15 @@ const Active& scalarIn(const Value& v, const UnitArray& expected) {
   return v.scalar();
 }
 
+Value idealGasEnthalpy(const ComponentInterface& owner, const Active& integralOfCp) {
+  return owner.dh0() + make(integralOfCp, joulePerKmol());
+}
+
+Value idealGasEntropy(const ComponentInterface& owner, const Active& integralOfCpOverT,
+                      const Active& p) {
+  const double R = gasConstant.value();
+  return (owner.dh0() - owner.dg0()) / referenceTemperature +
+         make(integralOfCpOverT - R * log(p / p0), joulePerKmolKelvin());
+}
+
 } // namespace routes

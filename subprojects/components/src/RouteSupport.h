@@ -6,12 +6,13 @@
 // derivatives. To avoid looking unit texts up in the unit table on every call,
 // the exponent sets of the result units are built once, on first use.
 
+#include "vurex/components/ComponentInterface.h"
 #include "vurex/value/Value.h"
 
 namespace routes {
 
 using Active = GenericActive<double>;
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 // Exponents of the unit texts the routes produce or expect.
 const UnitArray& kelvin();
@@ -37,5 +38,17 @@ inline Value make(const Active& a, const UnitArray& units) {
 inline Value make(double x, const UnitArray& units) {
   return Value(x, units);
 }
+
+// ---- the ideal gas from its reference state, where its enthalpy is the
+// owner's dh0 and its Gibbs energy dg0.
+constexpr double t0 = 298.15;   // reference temperature, K
+constexpr double p0 = 101325.0; // reference pressure, Pa
+
+// h = dh0 + the integral of cp from t0 to T (J/kmol).
+Value idealGasEnthalpy(const ComponentInterface& owner, const Active& integralOfCp);
+// s = (dh0 - dg0) / t0 + the integral of cp / T from t0 to T (J/(kmol*K))
+// - R ln(p / p0), p the pressure in Pa.
+Value idealGasEntropy(const ComponentInterface& owner, const Active& integralOfCpOverT,
+                      const Active& p);
 
 } // namespace routes

@@ -2,11 +2,14 @@
 
 #include "RouteSupport.h"
 
+#include "vurex/utility/CallerTrail.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 
 using namespace routes;
+using Vurex::Utility::withCallerTrail;
 
 namespace {
 
@@ -31,6 +34,14 @@ double continued(double t, double Tmin, double Tmax, F f, Slope slope) {
   return f(t);
 }
 
+// f(t) inside [Tmin, Tmax]; outside, ln f continues linearly in 1/t with the
+// slope d ln f / d(1/t) that `slope` gives at the bound.
+template <class F, class Slope>
+double continuedInInverseT(double t, double Tmin, double Tmax, F f, Slope slope) {
+  const auto outside = [&](double b) { return f(b) * std::exp(slope(b) * (1.0 / t - 1.0 / b)); };
+  return t < Tmin ? outside(Tmin) : t > Tmax ? outside(Tmax) : f(t);
+}
+
 } // namespace
 
 RouteTransportDippr::RouteTransportDippr(const Parameters& kl, const Parameters& kv,
@@ -39,20 +50,19 @@ RouteTransportDippr::RouteTransportDippr(const Parameters& kl, const Parameters&
     : kldip_(kl), kvdip_(kv), muldip_(mul), muvdip_(muv), sigmadip_(sigma) {}
 
 Value RouteTransportDippr::kl(const Value& T) const {
-  try {
+  constexpr const char* self = "RouteTransportDippr::kl";
+  return withCallerTrail(self, [&] {
     const double t = scalarIn(T, kelvin()).value();
     const double A = kldip_[0], B = kldip_[1], C = kldip_[2], D = kldip_[3], E = kldip_[4];
     const auto k = [&](double x) { return A + x * (B + x * (C + x * (D + x * E))); };
     const auto dk = [&](double x) { return B + x * (2 * C + x * (3 * D + x * 4 * E)); };
     return make(continued(t, kldip_[5], kldip_[6], k, dk), wattPerMetreKelvin());
-  } catch (Error& e) {
-    e.appendCaller("RouteTransportDippr::kl");
-    throw;
-  }
+  });
 }
 
 Value RouteTransportDippr::kv(const Value& T) const {
-  try {
+  constexpr const char* self = "RouteTransportDippr::kv";
+  return withCallerTrail(self, [&] {
     const double t = scalarIn(T, kelvin()).value();
     const double A = kvdip_[0], B = kvdip_[1], C = kvdip_[2], D = kvdip_[3];
     const auto den = [&](double x) { return 1.0 + C / x + D / (x * x); };
@@ -62,14 +72,12 @@ Value RouteTransportDippr::kv(const Value& T) const {
              A * std::pow(x, B) * (-C / (x * x) - 2.0 * D / (x * x * x)) / (den(x) * den(x));
     };
     return make(continued(t, kvdip_[5], kvdip_[6], k, dk), wattPerMetreKelvin());
-  } catch (Error& e) {
-    e.appendCaller("RouteTransportDippr::kv");
-    throw;
-  }
+  });
 }
 
 Value RouteTransportDippr::mul(const Value& T) const {
-  try {
+  constexpr const char* self = "RouteTransportDippr::mul";
+  return withCallerTrail(self, [&] {
     const Active& TT = scalarIn(T, kelvin());
     assert(muldip_[5] > 0.0);
     assert(muldip_[6] > 0.0);
@@ -79,42 +87,28 @@ Value RouteTransportDippr::mul(const Value& T) const {
     const auto mu = [&](double x) {
       return std::exp(A + B / x + C * std::log(x) + D * std::pow(x, E));
     };
-    // ln(mu) continues linearly in 1/T with its slope at the bound.
-    const auto outside = [&](double b) {
-      const double s = B - C * b - D * E * std::pow(b, E + 1.0);
-      return mu(b) * std::exp(s * (1.0 / t - 1.0 / b));
-    };
-    const double Tmin = muldip_[5], Tmax = muldip_[6];
-    const double result = t < Tmin ? outside(Tmin) : t > Tmax ? outside(Tmax) : mu(t);
-    return make(result, pascalSecond());
-  } catch (Error& e) {
-    e.appendCaller("RouteTransportDippr::mul");
-    throw;
-  }
+    const auto slope = [&](double b) { return B - C * b - D * E * std::pow(b, E + 1.0); };
+    return make(continuedInInverseT(t, muldip_[5], muldip_[6], mu, slope), pascalSecond());
+  });
 }
 
 Value RouteTransportDippr::muv(const Value& T) const {
-  try {
+  constexpr const char* self = "RouteTransportDippr::muv";
+  return withCallerTrail(self, [&] {
     const double t = scalarIn(T, kelvin()).value();
     const double A = muvdip_[0], B = muvdip_[1], C = muvdip_[2], D = muvdip_[3];
     const auto mu = [&](double x) { return A * std::pow(x, B) / (1.0 + C / x + D / (x * x)); };
-    // ln(mu) continues linearly in 1/T with its slope at the bound.
-    const auto outside = [&](double b) {
+    const auto slope = [&](double b) {
       const double u = 1.0 / b;
-      const double s = -(2.0 * D * u + C) / (D * u * u + C * u + 1.0) - B / u;
-      return mu(b) * std::exp((1.0 / t - u) * s);
+      return -(2.0 * D * u + C) / (D * u * u + C * u + 1.0) - B / u;
     };
-    const double Tmin = muvdip_[5], Tmax = muvdip_[6];
-    const double result = t < Tmin ? outside(Tmin) : t > Tmax ? outside(Tmax) : mu(t);
-    return make(result, pascalSecond());
-  } catch (Error& e) {
-    e.appendCaller("RouteTransportDippr::muv");
-    throw;
-  }
+    return make(continuedInInverseT(t, muvdip_[5], muvdip_[6], mu, slope), pascalSecond());
+  });
 }
 
 Value RouteTransportDippr::sigma(const Value& T) const {
-  try {
+  constexpr const char* self = "RouteTransportDippr::sigma";
+  return withCallerTrail(self, [&] {
     const double t = scalarIn(T, kelvin()).value();
     const double Tc = this->Tc().value();
     const double A = sigmadip_[0], B = sigmadip_[1], C = sigmadip_[2], D = sigmadip_[3],
@@ -137,8 +131,5 @@ Value RouteTransportDippr::sigma(const Value& T) const {
       result = s(std::min(t, Tmax));
     }
     return make(result, newtonPerMetre());
-  } catch (Error& e) {
-    e.appendCaller("RouteTransportDippr::sigma");
-    throw;
-  }
+  });
 }

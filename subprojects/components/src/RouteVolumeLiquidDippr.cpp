@@ -13,12 +13,13 @@ RouteVolumeLiquidDippr::RouteVolumeLiquidDippr(const ComponentInterface* owner,
 
 Value RouteVolumeLiquidDippr::rhol(const Value& T, const Value&, double* drholdt,
                                    double* drholdp) const {
+  constexpr const char* self = "RouteVolumeLiquidDippr::rhol";
   assert(dnldip_[1] > 0.0);
   const double A = dnldip_[0], B = dnldip_[1], C = dnldip_[2], D = dnldip_[3];
   const double Tmin = dnldip_[5], Tmax = dnldip_[6];
   const Active& tau = scalarIn(T, kelvin());
   const double t = tau.value();
-  VUREX_TRACE(verbosity_ - 10, 2, "RouteVolumeLiquidDippr::rhol",
+  VUREX_TRACE(verbosity_ - 10, 2, self,
               "Entered T = " << T << " TT = " << t << " [" << Tmin << ", " << Tmax << "]");
 
   // A / B^(1 + (1 - t/C)^D) at a bound, as a constant.
@@ -42,7 +43,7 @@ Value RouteVolumeLiquidDippr::rhol(const Value& T, const Value&, double* drholdt
   if (drholdt) *drholdt = derT;
   if (drholdp) *drholdp = 0.0;
   if (globalVerbosity + verbosity_ - 10 >= 3) {
-    std::ostream& out = Vurex::Utility::traceHead(std::cout, "RouteVolumeLiquidDippr::rhol", 3);
+    std::ostream& out = Vurex::Utility::traceHead(std::cout, self, 3);
     out << "rho = " << rho.value();
     if (drholdt) out << " derT = " << derT;
     out << std::endl;

@@ -1,5 +1,7 @@
 #include "vurex/components/RouteVolumeVaporIdeal.h"
 
+using Vurex::Value;
+
 double RouteVolumeVaporIdeal::pv(double rho, double T, double* dpdrho, double* dpdt) const {
   constexpr double R = 8314.4;
   // The molar volume is floored so that an absurd density gives a finite pressure.
@@ -10,11 +12,9 @@ double RouteVolumeVaporIdeal::pv(double rho, double T, double* dpdrho, double* d
   return R * T / v;
 }
 
-GenericValue<GenericActive<double>>
-RouteVolumeVaporIdeal::rhov(const GenericValue<GenericActive<double>>& T,
-                            const GenericValue<GenericActive<double>>& P, double* drhovdt,
-                            double* drhovdp) const {
-  const GenericValue<GenericActive<double>> rho = P / gasConstant / T;
+Value RouteVolumeVaporIdeal::rhov(const Value& T, const Value& P, double* drhovdt,
+                                  double* drhovdp) const {
+  const Value rho = P / gasConstant / T;
   if (drhovdt) *drhovdt = -rho.value() / T.value();
   if (drhovdp) *drhovdp = rho.value() / P.value();
   return rho;

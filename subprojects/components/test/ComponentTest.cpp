@@ -43,9 +43,13 @@ TEST_F(Components, KValuesWithAndWithoutHenry) {
     bool henry;
     double T, P, K;
   } cases[] = {
-      {"CO2", true, 298.15, 1e5, 1541.90},     {"N2", true, 298.15, 1e5, 88108.5},
-      {"O2", true, 298.15, 1e5, 42698.7},      {"CH4", false, 298.15, 1e5, 0},
+      // clang-format off
+      {"CO2", true,  298.15, 1e5,    1541.90},
+      {"N2",  true,  298.15, 1e5,    88108.5},
+      {"O2",  true,  298.15, 1e5,    42698.7},
+      {"CH4", false, 298.15, 1e5,    0},
       {"H2O", false, 373.15, 101325, 0.99936},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ComponentGeneric& k = component(c.name);
@@ -81,7 +85,13 @@ TEST(Component, NameCharacters) {
     const char* name;
     bool accepted;
   } cases[] = {
-      {"CO2", true}, {"C O2", true}, {"n-Butane[1]", true}, {"2CO", false}, {"CO/2", false},
+      // clang-format off
+      {"CO2",         true},
+      {"C O2",        true},
+      {"n-Butane[1]", true},
+      {"2CO",         false},
+      {"CO/2",        false},
+      // clang-format on
   };
   for (const auto& c : cases) {
     try {
@@ -100,32 +110,16 @@ TEST(Component, NameCharacters) {
   }
 }
 
-// A component built from scratch, to feed it bad data.
-ComponentDippr makeDippr(const Value& Tc, const Value& dhvl0, const Parameters& henry) {
-  return ComponentDippr("X", Value(44.0, "kg/kmol"), Value(7.383e6, "Pa"), Tc,
-                        Value(468.0, "kg/m3"), Value(0.0), Value(0.035, "m3/kmol"),
-                        Value(-3.9e8, "J/kmol"), Value(-3.9e8, "J/kmol"), dhvl0, Value(0.274),
-                        Value(0.22), {140.54, -4735, 0, 0, -21.268, 0.040909, 1, 216.58, 304.21},
-                        Parameters(29370, 34540, 1428, 26400, 588, 50, 5000),
-                        Parameters(2.768, 0.26212, 304.21, 0.2908, 0, 216.58, 304.21),
-                        Parameters(0.4406, -0.0012175, 0, 0, 0, 216.58, 300),
-                        Parameters(3.69, -0.3838, 964, 1.86e6, 0, 194.67, 1500),
-                        Parameters(18.775, -402.92, -4.6854, -6.9171e-26, 10, 216.58, 303.15),
-                        Parameters(2.148e-6, 0.46, 290, 0, 0, 194.67, 1500),
-                        Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21), henry);
-}
-
 TEST(Component, ConstructionChecksUnits) {
-  const Value Tc(304.21, "K");
-  EXPECT_NO_THROW(makeDippr(Tc, Value(2.173e7, "J/kg"), Parameters()));
-  EXPECT_THROW(makeDippr(Value(304.21, "Pa"), Value(2.173e7, "J/kg"), Parameters()), ErrorUnit);
+  EXPECT_NO_THROW(makeDippr({}));
+  EXPECT_THROW(makeDippr({.Tc = Value(304.21, "Pa")}), ErrorUnit);
   // The heat of vaporisation at 0 K must have the dimension of J/kg.
-  EXPECT_THROW(makeDippr(Tc, Value(2.173e7, "J/kmol"), Parameters()), ErrorUnit);
+  EXPECT_THROW(makeDippr({.dhvl0 = Value(2.173e7, "J/kmol")}), ErrorUnit);
   // Two zero Henry values leave the flag clear.
-  EXPECT_FALSE(makeDippr(Tc, Value(2.173e7, "J/kg"), Parameters(0.0, 0.0)).hasHenry());
-  EXPECT_TRUE(makeDippr(Tc, Value(2.173e7, "J/kg"), Parameters(0.036, 0.0)).hasHenry());
+  EXPECT_FALSE(makeDippr({.henry = Parameters(0.0, 0.0)}).hasHenry());
+  EXPECT_TRUE(makeDippr({.henry = Parameters(0.036, 0.0)}).hasHenry());
   // The direct class answers like the built-in one it copies.
-  const ComponentDippr x = makeDippr(Tc, Value(2.173e7, "J/kg"), Parameters());
+  const ComponentDippr x = makeDippr({});
   const purecomps::CO2 co2("CO2", false);
   EXPECT_EQ(x.rhol(kelvin(250), pascal(1e5)).value(), co2.rhol(kelvin(250), pascal(1e5)).value());
   EXPECT_EQ(x.cpv(kelvin(250), pascal(1e5)).value(), co2.cpv(kelvin(250), pascal(1e5)).value());

@@ -9,7 +9,13 @@ TEST(Formula, MolecularWeightsOfTheBuiltInFormulas) {
     const char* formula;
     double mw;
   } cases[] = {
-      {"CO2", 44.00964}, {"CH4", 16.042568}, {"H2O", 18.015324}, {"N2", 28.01344}, {"O2", 31.99886},
+      // clang-format off
+      {"CO2", 44.00964},
+      {"CH4", 16.042568},
+      {"H2O", 18.015324},
+      {"N2",  28.01344},
+      {"O2",  31.99886},
+      // clang-format on
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(molecularWeight(parseFormula(c.formula)), c.mw, 1e-10) << c.formula;

@@ -18,9 +18,13 @@ TEST(Parameters, HenryFormStoresTheFirstValueOverHundred) {
     bool force;
     bool nonZero;
   } cases[] = {
-      {Parameters(0.0, 0.0), false, false}, {Parameters(), false, false},
-      {Parameters(0.0, 0.0), true, true},   {Parameters(0.036, 0.0), false, true},
-      {Parameters(0.0, 1300), false, true},
+      // clang-format off
+      {Parameters(0.0, 0.0),   false, false},
+      {Parameters(),           false, false},
+      {Parameters(0.0, 0.0),   true,  true},
+      {Parameters(0.036, 0.0), false, true},
+      {Parameters(0.0, 1300),  false, true},
+      // clang-format on
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.set.isNonZero(c.force), c.nonZero);

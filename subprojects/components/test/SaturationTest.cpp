@@ -1,7 +1,5 @@
 #include "Support.h"
 
-#include "vurex/components/ComponentDippr.h"
-
 #include <cmath>
 
 namespace {
@@ -20,8 +18,13 @@ TEST_F(Saturation, ContinuousAtTheBoundsOfEveryRoute) {
     const char* name;
     double Tmin, Tmax;
   } cases[] = {
-      {"CO2", 216.58, 304.21}, {"CH4", 90.69, 190.56}, {"H2O", 273.16, 647.13},
-      {"N2", 63.15, 126.2},    {"O2", 54.36, 154.58},
+      // clang-format off
+      {"CO2", 216.58, 304.21},
+      {"CH4", 90.69,  190.56},
+      {"H2O", 273.16, 647.13},
+      {"N2",  63.15,  126.2},
+      {"O2",  54.36,  154.58},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ComponentGeneric& k = component(c.name);
@@ -85,18 +88,8 @@ TEST_F(Saturation, HeatOfVaporisationIsClapeyrons) {
 }
 
 TEST(SaturationRoute, NoVapourPressureData) {
-  const ComponentDippr none("X", Value(44.0, "kg/kmol"), Value(7.383e6, "Pa"), Value(304.21, "K"),
-                            Value(468.0, "kg/m3"), Value(0.0), Value(0.035, "m3/kmol"),
-                            Value(0.0, "J/kmol"), Value(0.0, "J/kmol"), Value(2.173e7, "J/kg"),
-                            Value(0.274), Value(0.22),
-                            {0, -4735, 0, 0, -21.268, 0.04, 1, 216.58, 304.21},
-                            Parameters(29370, 34540, 1428, 26400, 588, 50, 5000),
-                            Parameters(2.768, 0.26212, 304.21, 0.2908, 0, 216.58, 304.21),
-                            Parameters(0.4406, -0.0012175, 0, 0, 0, 216.58, 300),
-                            Parameters(3.69, -0.3838, 964, 1.86e6, 0, 194.67, 1500),
-                            Parameters(18.775, -402.92, -4.6854, -6.9171e-26, 10, 216.58, 303.15),
-                            Parameters(2.148e-6, 0.46, 290, 0, 0, 194.67, 1500),
-                            Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21), Parameters());
+  const ComponentDippr none =
+      makeDippr({.antoine = {0, -4735, 0, 0, -21.268, 0.04, 1, 216.58, 304.21}});
   for (double T : {100.0, 250.0, 400.0}) {
     double d1 = 1, d2 = 1;
     EXPECT_EQ(none.psat(kelvin(T), &d1, &d2).checkuom("Pa"), 0.0);

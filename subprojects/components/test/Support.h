@@ -3,6 +3,7 @@
 // five components, and derivatives taken both automatically and by finite
 // differences.
 
+#include "vurex/components/ComponentDippr.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
 #include "vurex/test/KernelComponents.h"
@@ -11,13 +12,35 @@
 
 #include <functional>
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 inline Value kelvin(double t) {
   return Value(t, "K");
 }
 inline Value pascal(double p) {
   return Value(p, "Pa");
+}
+
+// The constants and sets of a DIPPR-type component built from scratch (those
+// of carbon dioxide unless a test changes one), to feed it bad data.
+struct DipprData {
+  Value Tc = Value(304.21, "K");
+  Value dhvl0 = Value(2.173e7, "J/kg");
+  AntoineSet antoine = {140.54, -4735, 0, 0, -21.268, 0.040909, 1, 216.58, 304.21};
+  Parameters henry = Parameters();
+};
+
+inline ComponentDippr makeDippr(const DipprData& d) {
+  return ComponentDippr(
+      "X", Value(44.0, "kg/kmol"), Value(7.383e6, "Pa"), d.Tc, Value(468.0, "kg/m3"), Value(0.0),
+      Value(0.035, "m3/kmol"), Value(-3.9e8, "J/kmol"), Value(-3.9e8, "J/kmol"), d.dhvl0,
+      Value(0.274), Value(0.22), d.antoine, Parameters(29370, 34540, 1428, 26400, 588, 50, 5000),
+      Parameters(2.768, 0.26212, 304.21, 0.2908, 0, 216.58, 304.21),
+      Parameters(0.4406, -0.0012175, 0, 0, 0, 216.58, 300),
+      Parameters(3.69, -0.3838, 964, 1.86e6, 0, 194.67, 1500),
+      Parameters(18.775, -402.92, -4.6854, -6.9171e-26, 10, 216.58, 303.15),
+      Parameters(2.148e-6, 0.46, 290, 0, 0, 194.67, 1500),
+      Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21), d.henry);
 }
 
 // The list as the kernel fills it: CO2, CH4, H2O, N2, O2, Henry data on.

@@ -14,26 +14,29 @@ struct Route {
   const char* unit;
 };
 
+// clang-format off
 const Route routes[] = {
-    {"kl", [](const ComponentGeneric& c, double t) { return c.kl(kelvin(t)); }, "W/(m*K)"},
-    {"kv", [](const ComponentGeneric& c, double t) { return c.kv(kelvin(t)); }, "W/(m*K)"},
-    {"mul", [](const ComponentGeneric& c, double t) { return c.mul(kelvin(t)); }, "Pa*s"},
-    {"muv", [](const ComponentGeneric& c, double t) { return c.muv(kelvin(t), pascal(1e5)); },
-     "Pa*s"},
-    {"sigma", [](const ComponentGeneric& c, double t) { return c.sigma(kelvin(t)); }, "N/m"},
+    {"kl",    [](const ComponentGeneric& c, double t) { return c.kl(kelvin(t)); },                 "W/(m*K)"},
+    {"kv",    [](const ComponentGeneric& c, double t) { return c.kv(kelvin(t)); },                 "W/(m*K)"},
+    {"mul",   [](const ComponentGeneric& c, double t) { return c.mul(kelvin(t)); },                "Pa*s"},
+    {"muv",   [](const ComponentGeneric& c, double t) { return c.muv(kelvin(t), pascal(1e5)); }, "Pa*s"},
+    {"sigma", [](const ComponentGeneric& c, double t) { return c.sigma(kelvin(t)); },              "N/m"},
 };
+// clang-format on
 
 // The bounds of each component's transport sets (Tmin, Tmax), in the order of `routes`.
 const struct {
   const char* name;
   double bounds[5][2];
 } ranges[] = {
-    {"CO2", {{216.58, 300}, {194.67, 1500}, {216.58, 303.15}, {194.67, 1500}, {216.58, 304.21}}},
-    {"CH4", {{90.69, 180}, {90.69, 1000}, {90.69, 188}, {90.69, 1000}, {90.69, 190.56}}},
-    {"H2O",
-     {{273.16, 633.15}, {273.16, 1073.15}, {273.16, 646.15}, {273.16, 1073.15}, {273.16, 647.13}}},
-    {"N2", {{63.15, 124}, {63.15, 2000}, {63.15, 124}, {63.15, 1970}, {63.15, 126.2}}},
-    {"O2", {{60, 150}, {80, 2000}, {54.36, 150}, {54.35, 1500}, {54.35, 154.58}}},
+    // clang-format off
+    //        kl                 kv                  mul                muv                 sigma
+    {"CO2", {{216.58, 300},    {194.67, 1500},    {216.58, 303.15}, {194.67, 1500},    {216.58, 304.21}}},
+    {"CH4", {{90.69,  180},    {90.69,  1000},    {90.69,  188},    {90.69,  1000},    {90.69,  190.56}}},
+    {"H2O", {{273.16, 633.15}, {273.16, 1073.15}, {273.16, 646.15}, {273.16, 1073.15}, {273.16, 647.13}}},
+    {"N2",  {{63.15,  124},    {63.15,  2000},    {63.15,  124},    {63.15,  1970},    {63.15,  126.2}}},
+    {"O2",  {{60,     150},    {80,     2000},    {54.36,  150},    {54.35,  1500},    {54.35,  154.58}}},
+    // clang-format on
 };
 
 TEST_F(Transport, ContinuousValueAndSlopeAtTheBounds) {

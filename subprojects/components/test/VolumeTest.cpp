@@ -59,7 +59,14 @@ TEST(DipprLiquidDensity, HeldOutsideItsRange) {
   const double atMax = 2.768 / 0.26212;
   const struct {
     double T, rho;
-  } cases[] = {{216.58, atMin}, {150, atMin}, {304.21, atMax}, {400, atMax}};
+  } cases[] = {
+      // clang-format off
+      {216.58, atMin},
+      {150,    atMin},
+      {304.21, atMax},
+      {400,    atMax},
+      // clang-format on
+  };
   for (const auto& c : cases) {
     d = 1;
     EXPECT_DOUBLE_EQ(rho(c.T, &d), c.rho) << c.T;

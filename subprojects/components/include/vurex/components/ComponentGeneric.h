@@ -39,9 +39,7 @@ class ComponentGeneric : public virtual Diagnostic,
   void setIndex(int index) { index_ = index; }
 
   // Ideal K-value at T (K) and P (Pa): psat(T) / P.
-  virtual GenericValue<GenericActive<double>>
-  kvli(const GenericValue<GenericActive<double>>& T,
-       const GenericValue<GenericActive<double>>& P) const;
+  virtual Vurex::Value kvli(const Vurex::Value& T, const Vurex::Value& P) const;
   virtual bool isSolid() const = 0;
   virtual bool hasHenry() const { return false; }
 

@@ -21,25 +21,23 @@ class ComponentPdippr : public ComponentGeneric,
  public:
   // cp: six ln-polynomial heat-capacity coefficients in kJ/(kmol*K).
   ComponentPdippr(const std::string& name,
-                  const GenericValue<GenericActive<double>>& mw,      // kg/kmol
-                  const GenericValue<GenericActive<double>>& Pc,      // Pa
-                  const GenericValue<GenericActive<double>>& Tc,      // K
-                  const GenericValue<GenericActive<double>>& rhoc,    // kg/m3
-                  const GenericValue<GenericActive<double>>& diffvol, // -
-                  const GenericValue<GenericActive<double>>& vb,      // m3/kmol
-                  const GenericValue<GenericActive<double>>& dh0,     // J/kmol
-                  const GenericValue<GenericActive<double>>& dg0,     // J/kmol
-                  const GenericValue<GenericActive<double>>& dhvl0,   // dimension of J/kg
-                  const GenericValue<GenericActive<double>>& zc,      // -
-                  const GenericValue<GenericActive<double>>& omega,   // -
+                  const Vurex::Value& mw,      // kg/kmol
+                  const Vurex::Value& Pc,      // Pa
+                  const Vurex::Value& Tc,      // K
+                  const Vurex::Value& rhoc,    // kg/m3
+                  const Vurex::Value& diffvol, // -
+                  const Vurex::Value& vb,      // m3/kmol
+                  const Vurex::Value& dh0,     // J/kmol
+                  const Vurex::Value& dg0,     // J/kmol
+                  const Vurex::Value& dhvl0,   // dimension of J/kg
+                  const Vurex::Value& zc,      // -
+                  const Vurex::Value& omega,   // -
                   const AntoineSet& antoine, const Parameters& cp, const Parameters& kl,
                   const Parameters& kv, const Parameters& mul, const Parameters& muv,
                   const Parameters& sigma, const Parameters& henry);
 
   // As ComponentDippr::kvli.
-  GenericValue<GenericActive<double>>
-  kvli(const GenericValue<GenericActive<double>>& T,
-       const GenericValue<GenericActive<double>>& P) const override;
+  Vurex::Value kvli(const Vurex::Value& T, const Vurex::Value& P) const override;
   bool isSolid() const override { return false; }
   bool hasHenry() const override { return henry_; }
 

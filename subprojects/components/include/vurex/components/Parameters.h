@@ -32,8 +32,7 @@ class Parameters {
 
   // ---- ln-polynomial: sum v_i (ln x)^i by Horner's rule; x > 0 is a
   // dimensionless number (T / 1 K). The value overload carries derivatives.
-  GenericValue<GenericActive<double>>
-  polynomialLn(const GenericValue<GenericActive<double>>& x) const;
+  Vurex::Value polynomialLn(const Vurex::Value& x) const;
   double polynomialLn(double x) const;
 
  private:

@@ -8,45 +8,25 @@
 
 class RouteHeatVapor : public virtual Diagnostic {
  public:
-  virtual GenericValue<GenericActive<double>>
-  hv(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const = 0;
-  virtual GenericValue<GenericActive<double>>
-  sv(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const = 0;
-  virtual GenericValue<GenericActive<double>>
-  cpv(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const = 0;
+  virtual Vurex::Value hv(const Vurex::Value& T, const Vurex::Value& P) const = 0;
+  virtual Vurex::Value sv(const Vurex::Value& T, const Vurex::Value& P) const = 0;
+  virtual Vurex::Value cpv(const Vurex::Value& T, const Vurex::Value& P) const = 0;
   // Gibbs energy hv - T sv.
-  GenericValue<GenericActive<double>> gv(const GenericValue<GenericActive<double>>& T,
-                                         const GenericValue<GenericActive<double>>& P) const;
+  Vurex::Value gv(const Vurex::Value& T, const Vurex::Value& P) const;
 };
 
 class RouteHeatLiquid : public virtual Diagnostic {
  public:
-  virtual GenericValue<GenericActive<double>>
-  hl(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const = 0;
-  virtual GenericValue<GenericActive<double>>
-  sl(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const = 0;
-  virtual GenericValue<GenericActive<double>>
-  cpl(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const = 0;
+  virtual Vurex::Value hl(const Vurex::Value& T, const Vurex::Value& P) const = 0;
+  virtual Vurex::Value sl(const Vurex::Value& T, const Vurex::Value& P) const = 0;
+  virtual Vurex::Value cpl(const Vurex::Value& T, const Vurex::Value& P) const = 0;
 };
 
 class RouteHeatSolid : public virtual Diagnostic {
  public:
-  virtual GenericValue<GenericActive<double>>
-  hs(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const = 0;
-  virtual GenericValue<GenericActive<double>>
-  ss(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const = 0;
-  virtual GenericValue<GenericActive<double>>
-  cps(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const = 0;
+  virtual Vurex::Value hs(const Vurex::Value& T, const Vurex::Value& P) const = 0;
+  virtual Vurex::Value ss(const Vurex::Value& T, const Vurex::Value& P) const = 0;
+  virtual Vurex::Value cps(const Vurex::Value& T, const Vurex::Value& P) const = 0;
   // Gibbs energy hs - T ss.
-  GenericValue<GenericActive<double>> gs(const GenericValue<GenericActive<double>>& T,
-                                         const GenericValue<GenericActive<double>>& P) const;
+  Vurex::Value gs(const Vurex::Value& T, const Vurex::Value& P) const;
 };

@@ -6,13 +6,7 @@
 
 class RouteHeatSolidDummy : public virtual RouteHeatSolid {
  public:
-  GenericValue<GenericActive<double>>
-  hs(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  ss(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  cps(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const override;
+  Vurex::Value hs(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value ss(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value cps(const Vurex::Value& T, const Vurex::Value& P) const override;
 };

@@ -15,15 +15,9 @@ class RouteHeatVaporDippr : public virtual RouteHeatVapor {
   // are built and its route bundle sets it afterwards.
   RouteHeatVaporDippr(const ComponentInterface* owner, const Parameters& cpig);
 
-  GenericValue<GenericActive<double>>
-  hv(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  sv(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  cpv(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const override;
+  Vurex::Value hv(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value sv(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value cpv(const Vurex::Value& T, const Vurex::Value& P) const override;
 
  protected:
   Parameters cpig_;

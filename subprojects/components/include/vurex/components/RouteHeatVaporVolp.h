@@ -15,15 +15,9 @@ class RouteHeatVaporVolp : public virtual RouteHeatVapor {
   // `cp`: six coefficients in kJ/(kmol*K).
   RouteHeatVaporVolp(const ComponentInterface* owner, Parameters cp);
 
-  GenericValue<GenericActive<double>>
-  hv(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  sv(const GenericValue<GenericActive<double>>& T,
-     const GenericValue<GenericActive<double>>& P) const override;
-  GenericValue<GenericActive<double>>
-  cpv(const GenericValue<GenericActive<double>>& T,
-      const GenericValue<GenericActive<double>>& P) const override;
+  Vurex::Value hv(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value sv(const Vurex::Value& T, const Vurex::Value& P) const override;
+  Vurex::Value cpv(const Vurex::Value& T, const Vurex::Value& P) const override;
 
  private:
   Parameters cpvolp_; // c_i

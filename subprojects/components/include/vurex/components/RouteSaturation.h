@@ -22,10 +22,8 @@ class RouteSaturation {
   virtual ~RouteSaturation() = default;
 
   // Vapour pressure, Pa; *dpsatdt in Pa/K, *d2psatdt2 in Pa/K2.
-  virtual GenericValue<GenericActive<double>> psat(const GenericValue<GenericActive<double>>& T,
-                                                   double* dpsatdt = nullptr,
-                                                   double* d2psatdt2 = nullptr) const = 0;
+  virtual Vurex::Value psat(const Vurex::Value& T, double* dpsatdt = nullptr,
+                            double* d2psatdt2 = nullptr) const = 0;
   // Heat of vaporisation, J/kmol; *ddhvldt in J/(kmol*K).
-  virtual GenericValue<GenericActive<double>> dhvl(const GenericValue<GenericActive<double>>& T,
-                                                   double* ddhvldt = nullptr) const = 0;
+  virtual Vurex::Value dhvl(const Vurex::Value& T, double* ddhvldt = nullptr) const = 0;
 };

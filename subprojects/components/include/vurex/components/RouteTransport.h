@@ -6,36 +6,16 @@
 
 class RouteTransport : public virtual ComponentInterface {
  public:
-  virtual GenericValue<GenericActive<double>>
-  muv(const GenericValue<GenericActive<double>>& T) const = 0; // Pa*s
-  virtual GenericValue<GenericActive<double>>
-  mul(const GenericValue<GenericActive<double>>& T) const = 0; // Pa*s
-  virtual GenericValue<GenericActive<double>>
-  kv(const GenericValue<GenericActive<double>>& T) const = 0; // W/(m*K)
-  virtual GenericValue<GenericActive<double>>
-  kl(const GenericValue<GenericActive<double>>& T) const = 0; // W/(m*K)
-  virtual GenericValue<GenericActive<double>>
-  sigma(const GenericValue<GenericActive<double>>& T) const = 0; // N/m
+  virtual Vurex::Value muv(const Vurex::Value& T) const = 0;   // Pa*s
+  virtual Vurex::Value mul(const Vurex::Value& T) const = 0;   // Pa*s
+  virtual Vurex::Value kv(const Vurex::Value& T) const = 0;    // W/(m*K)
+  virtual Vurex::Value kl(const Vurex::Value& T) const = 0;    // W/(m*K)
+  virtual Vurex::Value sigma(const Vurex::Value& T) const = 0; // N/m
 
   // Callers may pass the pressure as well; it does not change these properties.
-  GenericValue<GenericActive<double>> muv(const GenericValue<GenericActive<double>>& T,
-                                          const GenericValue<GenericActive<double>>&) const {
-    return muv(T);
-  }
-  GenericValue<GenericActive<double>> mul(const GenericValue<GenericActive<double>>& T,
-                                          const GenericValue<GenericActive<double>>&) const {
-    return mul(T);
-  }
-  GenericValue<GenericActive<double>> kv(const GenericValue<GenericActive<double>>& T,
-                                         const GenericValue<GenericActive<double>>&) const {
-    return kv(T);
-  }
-  GenericValue<GenericActive<double>> kl(const GenericValue<GenericActive<double>>& T,
-                                         const GenericValue<GenericActive<double>>&) const {
-    return kl(T);
-  }
-  GenericValue<GenericActive<double>> sigma(const GenericValue<GenericActive<double>>& T,
-                                            const GenericValue<GenericActive<double>>&) const {
-    return sigma(T);
-  }
+  Vurex::Value muv(const Vurex::Value& T, const Vurex::Value&) const { return muv(T); }
+  Vurex::Value mul(const Vurex::Value& T, const Vurex::Value&) const { return mul(T); }
+  Vurex::Value kv(const Vurex::Value& T, const Vurex::Value&) const { return kv(T); }
+  Vurex::Value kl(const Vurex::Value& T, const Vurex::Value&) const { return kl(T); }
+  Vurex::Value sigma(const Vurex::Value& T, const Vurex::Value&) const { return sigma(T); }
 };

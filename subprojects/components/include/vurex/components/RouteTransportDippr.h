@@ -19,16 +19,11 @@ class RouteTransportDippr : public virtual RouteTransport {
   using RouteTransport::mul;
   using RouteTransport::muv;
   using RouteTransport::sigma;
-  GenericValue<GenericActive<double>>
-  muv(const GenericValue<GenericActive<double>>& T) const override;
-  GenericValue<GenericActive<double>>
-  mul(const GenericValue<GenericActive<double>>& T) const override;
-  GenericValue<GenericActive<double>>
-  kv(const GenericValue<GenericActive<double>>& T) const override;
-  GenericValue<GenericActive<double>>
-  kl(const GenericValue<GenericActive<double>>& T) const override;
-  GenericValue<GenericActive<double>>
-  sigma(const GenericValue<GenericActive<double>>& T) const override;
+  Vurex::Value muv(const Vurex::Value& T) const override;
+  Vurex::Value mul(const Vurex::Value& T) const override;
+  Vurex::Value kv(const Vurex::Value& T) const override;
+  Vurex::Value kl(const Vurex::Value& T) const override;
+  Vurex::Value sigma(const Vurex::Value& T) const override;
 
  protected:
   Parameters kldip_;

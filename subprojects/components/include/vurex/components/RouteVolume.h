@@ -8,10 +8,8 @@ class RouteVolumeLiquid : public virtual Diagnostic {
  public:
   // Liquid density at T (K) and P (Pa); partial derivatives *drholdt in
   // kmol/(m3*K) and *drholdp in kmol/(m3*Pa).
-  virtual GenericValue<GenericActive<double>> rhol(const GenericValue<GenericActive<double>>& T,
-                                                   const GenericValue<GenericActive<double>>& P,
-                                                   double* drholdt = nullptr,
-                                                   double* drholdp = nullptr) const = 0;
+  virtual Vurex::Value rhol(const Vurex::Value& T, const Vurex::Value& P, double* drholdt = nullptr,
+                            double* drholdp = nullptr) const = 0;
 };
 
 class RouteVolumeVapor {
@@ -22,19 +20,14 @@ class RouteVolumeVapor {
                     double* dpdt = nullptr) const = 0;
   // Vapour density at T (K) and P (Pa); partial derivatives in kmol/(m3*K)
   // and kmol/(m3*Pa).
-  virtual GenericValue<GenericActive<double>> rhov(const GenericValue<GenericActive<double>>& T,
-                                                   const GenericValue<GenericActive<double>>& P,
-                                                   double* drhovdt = nullptr,
-                                                   double* drhovdp = nullptr) const = 0;
+  virtual Vurex::Value rhov(const Vurex::Value& T, const Vurex::Value& P, double* drhovdt = nullptr,
+                            double* drhovdp = nullptr) const = 0;
 };
 
 class RouteVolumeSolid {
  public:
   virtual ~RouteVolumeSolid() = default;
-  virtual GenericValue<GenericActive<double>> rhos() const = 0;
+  virtual Vurex::Value rhos() const = 0;
   // The state, when a caller gives it, does not change the solid density.
-  GenericValue<GenericActive<double>> rhos(const GenericValue<GenericActive<double>>&,
-                                           const GenericValue<GenericActive<double>>&) const {
-    return rhos();
-  }
+  Vurex::Value rhos(const Vurex::Value&, const Vurex::Value&) const { return rhos(); }
 };

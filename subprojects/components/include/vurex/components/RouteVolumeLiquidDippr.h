@@ -12,10 +12,8 @@ class RouteVolumeLiquidDippr : public virtual RouteVolumeLiquid {
  public:
   RouteVolumeLiquidDippr(const ComponentInterface* owner, const Parameters& dnldip);
 
-  GenericValue<GenericActive<double>> rhol(const GenericValue<GenericActive<double>>& T,
-                                           const GenericValue<GenericActive<double>>& P,
-                                           double* drholdt = nullptr,
-                                           double* drholdp = nullptr) const override;
+  Vurex::Value rhol(const Vurex::Value& T, const Vurex::Value& P, double* drholdt = nullptr,
+                    double* drholdp = nullptr) const override;
 
  protected:
   Parameters dnldip_;

@@ -12,10 +12,8 @@ class RouteVolumeLiquidWater : public virtual RouteVolumeLiquid {
  public:
   explicit RouteVolumeLiquidWater(const ComponentInterface* owner);
 
-  GenericValue<GenericActive<double>> rhol(const GenericValue<GenericActive<double>>& T,
-                                           const GenericValue<GenericActive<double>>& P,
-                                           double* drholdt = nullptr,
-                                           double* drholdp = nullptr) const override;
+  Vurex::Value rhol(const Vurex::Value& T, const Vurex::Value& P, double* drholdt = nullptr,
+                    double* drholdp = nullptr) const override;
 
  private:
   const ComponentInterface* component_;

@@ -7,7 +7,7 @@ class RouteVolumeSolidDummy : public virtual RouteVolumeSolid {
  public:
   RouteVolumeSolidDummy();
   using RouteVolumeSolid::rhos;
-  GenericValue<GenericActive<double>> rhos() const override;
+  Vurex::Value rhos() const override;
 
  private:
   double rhos_;

@@ -8,8 +8,6 @@ class RouteVolumeVaporIdeal : public virtual ComponentInterface, public virtual 
  public:
   // p = R T rho; the molar volume is floored at 1e-6 m3/kmol (rho >= 1e6).
   double pv(double rho, double T, double* dpdrho = nullptr, double* dpdt = nullptr) const override;
-  GenericValue<GenericActive<double>> rhov(const GenericValue<GenericActive<double>>& T,
-                                           const GenericValue<GenericActive<double>>& P,
-                                           double* drhovdt = nullptr,
-                                           double* drhovdp = nullptr) const override;
+  Vurex::Value rhov(const Vurex::Value& T, const Vurex::Value& P, double* drhovdt = nullptr,
+                    double* drhovdp = nullptr) const override;
 };
