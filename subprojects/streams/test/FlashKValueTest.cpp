@@ -2,7 +2,7 @@
 // they are refreshed, the vapour-fraction modes, their set-points and unit
 // checks, the K-value unknowns and the liquid-liquid flash.
 
-#include "FlashTestSupport.h"
+#include "FlashTestFixture.h"
 
 #include "vurex/streams/FlashLlTx.h"
 #include "vurex/streams/FlashVlTx.h"

@@ -3,7 +3,7 @@
 // solution and its clipping, the unknowns and the solver settings, and the
 // split of inert solids.
 
-#include "FlashTestSupport.h"
+#include "FlashTestFixture.h"
 
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/SolverNleRecipes.h"

@@ -4,8 +4,7 @@
 //     FlashBase: an ideal gas of constant heat capacity, optionally with one
 //     density unknown closed by a linear residual, and a record of the calls
 //     the flash makes on its stream;
-//   - the phase and stream types the single-phase stream tests create;
-//   - a fixture over a component list of the test's choice.
+//   - the phase and stream types the single-phase stream tests create.
 
 #include "StreamTestSupport.h"
 
@@ -18,8 +17,6 @@
 #include "vurex/streams/FlashVlT.h"
 #include "vurex/streams/StreamOne.h"
 #include "vurex/test/KernelComponents.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -191,37 +188,5 @@ makeStreamOne(const std::string& phaseType, const std::string& tag = "S1", Node*
   defaults.setString("embeddedTypePhase", phaseType);
   return std::make_unique<StreamOne>(defaults, 0, nullptr, root, root);
 }
-
-// ---- fixtures ---------------------------------------------------------------------------
-
-// The test fills the component list it needs; the list is emptied before
-// and after each test.
-class ComponentsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    registerFlashTestTypes();
-    components.clear();
-  }
-  void TearDown() override { components.clear(); }
-};
-
-// The kernel's five components (CO2, CH4, H2O, N2, O2).
-class KernelComponentsTest : public ComponentsTest {
- protected:
-  void SetUp() override {
-    ComponentsTest::SetUp();
-    fillKernelComponents();
-  }
-};
-
-// Two components (CH4 and H2O), as the split examples need.
-class TwoComponentsTest : public ComponentsTest {
- protected:
-  void SetUp() override {
-    ComponentsTest::SetUp();
-    components.add(new purecomps::methane("CH4"));
-    components.add(new purecomps::water("H2O"));
-  }
-};
 
 } // namespace flashtest

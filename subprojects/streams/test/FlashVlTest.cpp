@@ -2,7 +2,7 @@
 // the bounds of alfa, the corrected residual and its derivatives, the phase
 // fractions and compositions by PhaseIndex, the clip and the unknowns.
 
-#include "FlashTestSupport.h"
+#include "FlashTestFixture.h"
 
 #include "vurex/core/SolverNleRecipes.h"
 

@@ -4,7 +4,7 @@
 // flash, clone, refused modes and phase types, and the Jacobian its flash
 // packs.
 
-#include "FlashTestSupport.h"
+#include "FlashTestFixture.h"
 
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/phases/EosInterface.h"
