@@ -72,7 +72,8 @@ class FlashBase {
   virtual void setFlash_(int mode, const Vurex::Value& first, const Vurex::Value& second,
                          bool strict) = 0;
   // Solves (returns the solver's code, 0 for success); with `simultaneous`
-  // returns 0 unsolved. `zeroFlow` makes every residual zero.
+  // returns 0 unsolved. `zeroFlow` makes every residual zero (with the slope
+  // of its own unknown), so the solver returns at once.
   virtual int solveFlash(bool simultaneous, bool zeroFlow) = 0;
   virtual std::string solverMessage(int code) = 0;
   // Registers the further unknowns with their bounds; called once per stream.

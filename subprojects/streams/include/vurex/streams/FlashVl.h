@@ -1,0 +1,94 @@
+#pragma once
+// FlashVl: the vapour-liquid flash, the single-phase flash plus the unknown
+// "alfa", the molar fraction of the stream in phase 0 (the vapour, or the
+// first liquid of a liquid-liquid stream).
+//
+// With the K-values K_i = y_i / x_i in kVL_, the total composition z is
+// split by the Rachford-Rice substitution
+//   x_i = z_i / (1 + alfa (K_i - 1)),  y_i = K_i x_i
+// and the stream closes the split with the residual sum (y_i - x_i), which
+// calculateResidualsRrg corrects so that
+//   - a mixture that is all vapour for these K-values (sum z/K <= 1 < sum K z)
+//     has its root at alfa = 1, one that is all liquid (sum K z <= 1 <
+//     sum z/K) at alfa = 0;
+//   - with every K-value 1 the residual keeps slope 1 in alfa;
+//   - an alfa outside [alfamin_, alfamax_], the range in which no x_i or y_i
+//     exceeds 1, is penalised by (1 + |res|) d^2, d its distance to the range.
+// FlashVl never changes the K-values itself: fillkvl (empty here) is for the
+// flashes derived from it, and the streams may write kVL_ in their estimates.
+//
+// The owning stream sets phaseIndexV_ and phaseIndexL_ once its phases exist,
+// calls calculateSplit in its prepare_residuals and writes the Rachford-Rice
+// residual as its first equilibrium residual. All fractions are
+// dimensionless.
+
+#include "vurex/core/Vector.h"
+#include "vurex/streams/Flash.h"
+#include "vurex/value/Value.h"
+
+#include <vector>
+
+class FlashVl : public Flash {
+ public:
+  // --- construction ---------------------------------------------------------------
+  // Objective "FlashVl"; one K-value (1) and one x and y (0) per component of
+  // the present component list; alfa 0.5.
+  FlashVl();
+  ~FlashVl() override;
+
+  // --- objective ------------------------------------------------------------------
+  // Fills kVL_ at P [Pa] and T [K]; `estimate` when called for the starting
+  // values. Nothing here.
+  virtual void fillkvl(const Vurex::Value& P, const Vurex::Value& T, bool estimate);
+
+  // --- split ----------------------------------------------------------------------
+  // x, y, their sums, zk_, kz_, the bounds and the clipped alfa from alfa_
+  // and kVL_ (zk_ and kz_ stay 0 in mode PA).
+  void calculateSplit(const Vector& z);
+  // alfamin_ and alfamax_ for z and kVL_; a range narrower than 2.22e-12 is
+  // widened to that, even beyond [0, 1].
+  void computealfaminmax(const Vector& z);
+  // The Rachford-Rice residual of the last split, corrected as above.
+  Vurex::Value calculateResidualsRrg();
+  // alfa_ := the middle of [alfamin_, alfamax_], without derivatives.
+  void midAlfa();
+  // a into [0, 1], keeping its derivatives (unit slope at the bounds).
+  void hardclipalfa(Vurex::Value& a);
+
+  // --- read access ----------------------------------------------------------------
+  // sum z_i / K_i and sum K_i z_i of the last split, with derivatives.
+  const Vurex::Value& zk() const { return zk_; }
+  const Vurex::Value& kz() const { return kz_; }
+
+  // --- FlashBase ------------------------------------------------------------------
+  // Flash::addUnknowns, then "alfa" (arctangent, 0..1 -> 1..100); solver size
+  // (density unknowns) + 3.
+  void addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) override;
+  // fillkvl (P, T, true), then Flash::estimate.
+  void estimate(const Vurex::Value& P, const Vurex::Value& T) override;
+  // Phase 0: alfa (clipped or not); phase 1: 1 - that; any other: 0.
+  Vurex::Value& Fraction(PhaseIndex index, bool clipped) override;
+  // y for phase 0, x otherwise.
+  Vector X(PhaseIndex index) override;
+  // Sum of y for phase 0, of x for phase 1, 0 otherwise.
+  Vurex::Value& eosRoot(PhaseIndex index) override;
+
+ protected:
+  Vurex::Value zk_;
+  Vurex::Value kz_;
+  Vurex::Value den_; // split denominator of the last component handled
+  double alfamin_ = 0.0;
+  double alfamax_ = 1.0;
+  std::vector<Vurex::Value> kVL_;
+  PhaseIndex phaseIndexV_ = PhaseIndex::vapor;
+  PhaseIndex phaseIndexL_ = PhaseIndex::liquid1;
+  Vurex::Value fractionL_;
+  Vurex::Value ySum_;
+  Vurex::Value alfa_;
+  Vurex::Value alfaClipped_;
+  std::vector<Vurex::Value> xL_;
+  std::vector<Vurex::Value> yV_;
+
+ private:
+  Vurex::Value none_; // what Fraction and eosRoot hand out for other phases
+};

@@ -1,0 +1,63 @@
+#pragma once
+// StreamOne: a material stream with exactly one phase, a vapour, a liquid or
+// a solid over any property model, chosen by the string option
+// "embeddedTypePhase" (a registered phase type such as "PhaseIdeal<vapor>"
+// or "PhasePengRobinson<liquid>"). That phase (tag "Tphase", position 0) is
+// also the stream's total phase.
+//
+// The stream is its own single-phase flash: it finds the temperature and
+// pressure that the flash mode fixes (PT, PH, RH, RT, PS; the phase's
+// enthalpy, entropy and density are the totals) and, for an
+// equation-of-state phase, the phase's density root. So the flash has 2
+// unknowns and residuals, or 3 with a density root.
+//
+// A phase type without a property model (a total or simple phase) is
+// refused at construction.
+
+#include "vurex/persistency/Type.h"
+#include "vurex/phases/Generic.h"
+#include "vurex/streams/Flash.h"
+#include "vurex/streams/Stream.h"
+
+#include <memory>
+#include <string>
+
+class StreamOne : public Stream, public Flash {
+ public:
+  // --- construction ---------------------------------------------------------------
+  // The node creator's arguments; `mostDerived` changes nothing (the virtual
+  // bases are built by the language's rules) and keeps the signature alike
+  // for derived classes. ErrorDynamicCast when the phase is no Phase::Generic.
+  StreamOne(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+            bool mostDerived = true);
+  ~StreamOne() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "StreamOne"
+  // A new unlinked StreamOne from the current defaults, with this stream's
+  // values copied by tag.
+  std::unique_ptr<Node> clone() const override;
+  ObjectiveNleAd* objective() override { return this; }
+
+  // --- Stream ---------------------------------------------------------------------
+  Stream& assign(const Stream& other) override;
+  Stream& operator=(const Stream& other) override;
+  MassBalanceMode representation() const override; // Nx
+
+  // --- the stream's half of the flash -------------------------------------------------
+  // Before each evaluation: the flash's prepare_Flash_residuals, the sum of
+  // the phase's mole fractions into xSum_ (not normalised), and the model
+  // prepared at the flash temperature.
+  void prepare_residuals() override;
+  // A single phase has no equilibrium: nothing written.
+  int calculateResidualsEquilibrium(std::vector<Vurex::Value>& residuals, int offset) override;
+
+  // --- the phase ------------------------------------------------------------------
+  Phase::Generic& phase() const { return *phase_; }
+
+  // --- option ---------------------------------------------------------------------
+  String embeddedTypePhase; // "embeddedTypePhase": the phase's registered type
+
+ private:
+  Phase::Generic* phase_ = nullptr; // a child node, not owned
+};

@@ -1,0 +1,218 @@
+// The vapour-liquid flash: Rachford-Rice split, bounds of the phase fraction
+// and the corrected Rachford-Rice residual.
+
+#include "vurex/streams/FlashVl.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+using Vurex::Value;
+using Vurex::Utility::FlashMode;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+// Double-precision epsilon: keeps the split finite for K_i <= 0 at alfa = 1.
+constexpr double epsilon = 2.220446049250313e-16;
+// K-values closer to 1 than sqrt(epsilon) count as 1.
+constexpr double oneTolerance = 1.4901161193847656e-8;
+// Narrowest range of alfa (1e4 epsilon) and half of it.
+constexpr double narrowestRange = 2.220446049250313e-12;
+constexpr double halfNarrowestRange = 1.1102230246251565e-12;
+
+// Scaler of alfa.
+constexpr double alfaScaledMin = 1.0;
+constexpr double alfaScaledMax = 100.0;
+
+std::size_t componentCount() {
+  return static_cast<std::size_t>(NCOMPONENTS);
+}
+
+} // namespace
+
+FlashVl::FlashVl()
+    : zk_(0.0), kz_(0.0), den_(0.0), kVL_(componentCount(), adimensionalOne), fractionL_(0.5),
+      ySum_(0.0), alfa_(0.5), alfaClipped_(0.5), xL_(componentCount(), adimensionalZero),
+      yV_(componentCount(), adimensionalZero), none_(0.0) {
+  setName("FlashVl");
+}
+
+FlashVl::~FlashVl() = default;
+
+void FlashVl::fillkvl(const Value&, const Value&, bool) {}
+
+// ---- split ------------------------------------------------------------------------------------
+
+void FlashVl::calculateSplit(const Vector& z) {
+  kz_.clear();
+  zk_.clear();
+  xSum_.clear();
+  ySum_.clear();
+  computealfaminmax(z);
+  alfaClipped_ = alfa_;
+  hardclipalfa(alfaClipped_);
+  const bool sums = flashMode_ != FlashMode::PA;
+  for (std::size_t i = 0; i < componentCount(); ++i) {
+    const Value& zi = z[i];
+    const Value& K = kVL_[i];
+    Value& x = xL_[i];
+    Value& y = yV_[i];
+    if (!(zi.value() > 0.0)) {
+      x = adimensionalZero;
+      y = adimensionalZero;
+      continue;
+    }
+    if (K.value() > 0.0) {
+      // Written so that no difference of nearly equal terms appears: the
+      // first form for alfa near 1 or K < 1, the second for alfa near 0.
+      if (alfa_.value() > 0.5 || K.value() < 1.0) {
+        den_ = fabs((1.0 - alfa_) + alfa_ * K);
+      } else {
+        den_ = 1.0 + alfa_ * (K - 1.0);
+      }
+      x = zi / den_;
+      y = K * x;
+      if (sums) {
+        kz_ += K * zi;
+        zk_ += zi / K;
+      }
+    } else {
+      // A component that stays in phase 1.
+      y = adimensionalZero;
+      x = zi / ((1.0 - alfa_) + epsilon);
+      if (sums) {
+        kz_ += K * zi;
+        zk_ += zi / (K + epsilon);
+      }
+    }
+    xSum_ += x;
+    ySum_ += y;
+  }
+}
+
+void FlashVl::computealfaminmax(const Vector& z) {
+  static constexpr const char* self = "FlashVl::computealfaminmax";
+  withCallerTrail(self, [&] {
+    alfamin_ = 0.0;
+    alfamax_ = 1.0;
+    for (std::size_t i = 0; i < componentCount(); ++i) {
+      const double zi = std::min(z[i].value(), 1.0);
+      if (!(zi > 0.0)) continue;
+      const double K = kVL_[i].value();
+      // y_i <= 1 bounds alfa from above when K < 1, x_i <= 1 from below
+      // otherwise. A NaN candidate (K = 1, z = 1) never compares true.
+      if (K < 1.0) {
+        const double candidate = (zi - 1.0) / (K - 1.0);
+        if (candidate < alfamax_) alfamax_ = candidate;
+      } else {
+        const double candidate = (K * zi - 1.0) / (K - 1.0);
+        if (candidate > alfamin_) alfamin_ = candidate;
+      }
+    }
+    if (std::isnan(alfamin_)) alfamin_ = 0.0;
+    if (std::isnan(alfamax_)) alfamax_ = 1.0;
+    alfamax_ = std::clamp(alfamax_, 0.0, 1.0);
+    alfamin_ = std::clamp(alfamin_, 0.0, 1.0);
+    if (alfamax_ - alfamin_ < narrowestRange) {
+      alfamin_ = std::min(alfamin_, alfamax_) - halfNarrowestRange;
+      alfamax_ = std::max(alfamax_, alfamin_) + halfNarrowestRange;
+    }
+    VUREX_TRACE(traceVerbosity(), 4, self, "alfamin_ = " << alfamin_ << " alfamax_ = " << alfamax_);
+  });
+}
+
+void FlashVl::hardclipalfa(Value& a) {
+  static constexpr const char* self = "FlashVl::hardclipalfa";
+  withCallerTrail(self, [&] {
+    // The bound plus the derivatives of a: slope 1 at the bounds, so the
+    // Jacobian keeps a column for alfa.
+    if (a.value() < 0.0) {
+      a = adimensionalZero + a.scalar().derivativePart();
+    } else if (a.value() > 1.0) {
+      a = adimensionalOne + a.scalar().derivativePart();
+    }
+  });
+}
+
+Value FlashVl::calculateResidualsRrg() {
+  Value res = adimensionalZero;
+  bool allOne = true;
+  for (std::size_t i = 0; i < componentCount(); ++i) {
+    const Value& x = xL_[i];
+    const Value& y = yV_[i];
+    if (!(x.value() + y.value() > 0.0)) continue;
+    const double K = kVL_[i].value();
+    if (K > 0.0) {
+      res += y - x;
+      if (std::fabs(K - 1.0) > oneTolerance) allOne = false;
+    } else {
+      res -= x;
+    }
+  }
+  if (flashMode_ == FlashMode::PA) return res;
+  if (zk_.value() <= 1.0 && kz_.value() > 1.0) {
+    // All vapour: at alfa = 1 the uncorrected residual is 1 - zk.
+    res -= 1.0 - zk_;
+  } else if (zk_.value() > 1.0 && kz_.value() <= 1.0) {
+    // All liquid: at alfa = 0 it is kz - 1.
+    res -= kz_ - 1.0;
+  }
+  if (allOne) res += alfa_.scalar().derivativePart();
+  const double alfa = alfa_.value();
+  if (alfa > alfamax_ || alfa < alfamin_) {
+    const Value d = (alfa > alfamax_ ? alfamax_ : alfamin_) - alfa_;
+    const double weight = 1.0 + std::fabs(res.value());
+    res = res + weight * d * d;
+  }
+  return res;
+}
+
+void FlashVl::midAlfa() {
+  alfa_ = Value((alfamin_ + alfamax_) * 0.5);
+}
+
+// ---- FlashBase --------------------------------------------------------------------------------
+
+void FlashVl::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
+  const int densities = static_cast<int>(unknowns.size());
+  Flash::addUnknowns(std::move(unknowns), std::move(lower), std::move(upper));
+  addUnknown(&alfa_, Scaler(Scaler::Mode::arctangent, 0.0, 1.0, alfaScaledMin, alfaScaledMax),
+             "alfa");
+  solver().resize(densities + 3);
+}
+
+void FlashVl::estimate(const Value& P, const Value& T) {
+  static constexpr const char* self = "FlashVl::estimate";
+  withCallerTrail(self, [&] {
+    fillkvl(P, T, true);
+    Flash::estimate(P, T);
+  });
+}
+
+Value& FlashVl::Fraction(PhaseIndex index, bool clipped) {
+  Value& phase0 = clipped ? alfaClipped_ : alfa_;
+  if (index == phaseIndexV_) return phase0;
+  if (index == phaseIndexL_) {
+    fractionL_ = 1.0 - phase0;
+    return fractionL_;
+  }
+  none_ = adimensionalZero;
+  return none_;
+}
+
+Vector FlashVl::X(PhaseIndex index) {
+  return index == phaseIndexV_ ? Vector(yV_) : Vector(xL_);
+}
+
+Value& FlashVl::eosRoot(PhaseIndex index) {
+  if (index == phaseIndexV_) return ySum_;
+  if (index == phaseIndexL_) return xSum_;
+  none_ = adimensionalZero;
+  return none_;
+}

@@ -1,0 +1,74 @@
+// The single-phase stream: construction over its one phase, the stream's
+// half of its flash, clone.
+
+#include "vurex/streams/StreamOne.h"
+
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+#include "vurex/utility/SmartEnum.h"
+
+using Vurex::Utility::PhaseType;
+
+StreamOne::StreamOne(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+                     bool /*mostDerived*/)
+    : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root),
+      embeddedTypePhase("embeddedTypePhase", "Type of the embedded phase", "PhaseIdeal<vapor>",
+                        this) {
+  static constexpr const char* self = "StreamOne::StreamOne";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  addString(embeddedTypePhase);
+  embeddedTypePhase = retrieveString(defaults, id, store, "embeddedTypePhase", " ");
+  Object::readOptions(store);
+  phases_.assign(1, nullptr);
+  Tphase = addPhase(embeddedTypePhase.value(), "Tphase", "Total phase", 0, store);
+  phase_ = dynamic_cast<Phase::Generic*>(Tphase);
+  // A phase without a property model would leave the flash nothing to
+  // compute with.
+  if (phase_ == nullptr)
+    throw ErrorDynamicCast(self, Tphase->type().c_str(), "Phase::Generic", Tphase->tag().c_str());
+  x_ = &phase_->x;
+  postconstruct_(id);
+  appendName("StreamOne[" + PhaseType::entry(phase_->phaseType()).first + ":" +
+             embeddedTypePhase.value() + "]:" + fullTag());
+  VUREX_TRACE(verbosity_, 4, self, "Done with objective " << name());
+}
+
+StreamOne::~StreamOne() = default;
+
+const std::string& StreamOne::type() const {
+  static const std::string name = "StreamOne";
+  return name;
+}
+
+std::unique_ptr<Node> StreamOne::clone() const {
+  auto copy = std::make_unique<StreamOne>(currentDefaults(), 0, nullptr, nullptr, nullptr);
+  copy->Object::operator=(*this);
+  copy->registerItems();
+  return copy;
+}
+
+Stream& StreamOne::assign(const Stream& other) {
+  Object::operator=(other);
+  return *this;
+}
+
+Stream& StreamOne::operator=(const Stream& other) {
+  return assign(other);
+}
+
+StreamOne::MassBalanceMode StreamOne::representation() const {
+  return MassBalanceMode::Nx;
+}
+
+void StreamOne::prepare_residuals() {
+  prepare_Flash_residuals();
+  xSum_ = adimensionalZero;
+  for (const Quantity& x : phase_->x)
+    xSum_ += x;
+  phase_->prepare(T_);
+}
+
+int StreamOne::calculateResidualsEquilibrium(std::vector<Vurex::Value>&, int) {
+  return 0;
+}

@@ -1,0 +1,316 @@
+// The vapour-liquid flash over a stand-in stream: the Rachford-Rice split,
+// the bounds of alfa, the corrected residual and its derivatives, the phase
+// fractions and compositions by PhaseIndex, the clip and the unknowns.
+
+#include "FlashTestFixture.h"
+
+#include "vurex/core/SolverNleRecipes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace flashtest {
+namespace {
+
+using VlFlash = FlashDouble<FlashVl>;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double epsilon = 2.220446049250313e-16;
+
+// A split of z at alfa with the K-values K in `mode`; returns the residual.
+Value split(VlFlash& flash, std::vector<Value>& z, std::array<double, 2> K, double alfa,
+            int mode = FlashMode::PT) {
+  flash.mode() = mode;
+  flash.kVL()[0] = Value(K[0]);
+  flash.kVL()[1] = Value(K[1]);
+  flash.alfa() = Value(alfa);
+  flash.calculateSplit(Vector(z));
+  return flash.calculateResidualsRrg();
+}
+
+std::vector<Value> composition(double z0, double z1) {
+  return {Value(z0), Value(z1)};
+}
+
+struct SplitCase {
+  const char* name;
+  std::array<double, 2> z;
+  std::array<double, 2> K;
+  double alfa;
+  int mode;
+  std::array<double, 2> x;
+  std::array<double, 2> y;
+  double residual;
+  double alfamin;
+  double alfamax;
+  double kz;
+  double zk;
+};
+
+// clang-format off
+const SplitCase splitCases[] = {
+    // Two phases: no correction, root at alfa = 0.5.
+    {.name = "two_phases", .z = {0.5, 0.5}, .K = {2.0, 0.5}, .alfa = 0.5, .mode = FlashMode::PT,
+     .x = {1.0 / 3.0, 2.0 / 3.0}, .y = {2.0 / 3.0, 1.0 / 3.0}, .residual = 0.0,
+     .alfamin = 0.0, .alfamax = 1.0, .kz = 1.25, .zk = 1.25},
+    // All vapour: sum z/K = 0.4167 <= 1 < sum K z = 2.5, root moved to alfa = 1.
+    {.name = "vapour_only_at_root", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 1.0, .mode = FlashMode::PT,
+     .x = {0.5 / 3.0, 0.25}, .y = {0.5, 0.5}, .residual = 0.0,
+     .alfamin = 0.25, .alfamax = 1.0, .kz = 2.5, .zk = 0.5 / 3.0 + 0.25},
+    {.name = "vapour_only_below_root", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 0.5, .mode = FlashMode::PT,
+     .x = {0.25, 0.5 / 1.5}, .y = {0.75, 1.0 / 1.5}, .residual = 0.75 + 1.0 / 1.5 - 0.25 - 0.5 / 1.5 - (1.0 - (0.5 / 3.0 + 0.25)),
+     .alfamin = 0.25, .alfamax = 1.0, .kz = 2.5, .zk = 0.5 / 3.0 + 0.25},
+    // All liquid: sum K z = 0.35 <= 1 < sum z/K = 3.5, root moved to alfa = 0.
+    {.name = "liquid_only_at_root", .z = {0.5, 0.5}, .K = {0.5, 0.2}, .alfa = 0.0, .mode = FlashMode::PT,
+     .x = {0.5, 0.5}, .y = {0.25, 0.1}, .residual = 0.0,
+     .alfamin = 0.0, .alfamax = 0.625, .kz = 0.35, .zk = 3.5},
+    // K = 0: the component stays in phase 1; zk grows by z / epsilon.
+    {.name = "zero_K", .z = {0.5, 0.5}, .K = {3.0, 0.0}, .alfa = 0.5, .mode = FlashMode::PT,
+     .x = {0.25, 0.5 / (0.5 + epsilon)}, .y = {0.75, 0.0}, .residual = 0.75 - 0.25 - 0.5 / (0.5 + epsilon),
+     .alfamin = 0.25, .alfamax = 0.5, .kz = 1.5, .zk = 0.5 / 3.0 + 0.5 / epsilon},
+    // In PA the split forms no sums and the residual gets no correction.
+    {.name = "PA_uncorrected", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 0.5, .mode = FlashMode::PA,
+     .x = {0.25, 0.5 / 1.5}, .y = {0.75, 1.0 / 1.5}, .residual = 0.75 + 1.0 / 1.5 - 0.25 - 0.5 / 1.5,
+     .alfamin = 0.25, .alfamax = 1.0, .kz = 0.0, .zk = 0.0},
+    // alfa beyond alfamax: penalty (1 + |res|) (alfamax - alfa)^2.
+    {.name = "penalty_above_range", .z = {0.5, 0.5}, .K = {2.0, 0.5}, .alfa = 1.2, .mode = FlashMode::PT,
+     .x = {0.5 / 2.2, 1.25}, .y = {1.0 / 2.2, 0.625}, .residual = nan,
+     .alfamin = 0.0, .alfamax = 1.0, .kz = 1.25, .zk = 1.25},
+    // Absent components take no part; the pure component's range of one
+    // point is widened around 0.
+    {.name = "absent_component", .z = {1.0, 0.0}, .K = {0.5, 2.0}, .alfa = 0.0, .mode = FlashMode::PT,
+     .x = {1.0, 0.0}, .y = {0.5, 0.0}, .residual = 0.0,
+     .alfamin = -1.1102230246251565e-12, .alfamax = 1.1102230246251565e-12, .kz = 0.5, .zk = 2.0},
+};
+// clang-format on
+
+class FlashVlTest : public TwoComponentsTest {};
+
+TEST_F(FlashVlTest, SplitAndResidualFollowTheRachfordRiceEquation) {
+  for (const SplitCase& c : splitCases) {
+    SCOPED_TRACE(c.name);
+    VlFlash flash;
+    std::vector<Value> z = composition(c.z[0], c.z[1]);
+    const Value residual = split(flash, z, c.K, c.alfa, c.mode);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(flash.xL()[i].value(), c.x[i], 1e-15) << "x " << i;
+      EXPECT_NEAR(flash.yV()[i].value(), c.y[i], 1e-15) << "y " << i;
+    }
+    EXPECT_NEAR(flash.xSum().value(), c.x[0] + c.x[1], 1e-15);
+    EXPECT_NEAR(flash.ySum().value(), c.y[0] + c.y[1], 1e-15);
+    EXPECT_DOUBLE_EQ(flash.alfamin(), c.alfamin);
+    EXPECT_NEAR(flash.alfamax(), c.alfamax, 1e-15);
+    EXPECT_DOUBLE_EQ(flash.kz().value(), c.kz);
+    EXPECT_DOUBLE_EQ(flash.zk().value(), c.zk);
+    if (!std::isnan(c.residual)) {
+      EXPECT_NEAR(residual.value(), c.residual, 1e-15);
+    }
+  }
+}
+
+TEST_F(FlashVlTest, DenominatorsAreTheLastComponentsAndTheCorrectionsHaveTheirSize) {
+  VlFlash flash;
+  std::vector<Value> z = composition(0.5, 0.5);
+  split(flash, z, {2.0, 0.5}, 0.5);
+  // 1.5 for the first component, 0.75 for the second (the last handled).
+  EXPECT_DOUBLE_EQ(flash.den().value(), 0.75);
+  EXPECT_DOUBLE_EQ(z[0].value() / flash.xL()[0].value(), 1.5);
+
+  // The single-phase corrections: -0.5833 (vapour only), +0.65 (liquid only).
+  const double vapour = split(flash, z, {3.0, 2.0}, 0.5).value();
+  const double vapourRaw = split(flash, z, {3.0, 2.0}, 0.5, FlashMode::PA).value();
+  EXPECT_NEAR(vapour - vapourRaw, -(1.0 - 0.5 / 3.0 - 0.25), 1e-15);
+  EXPECT_NEAR(vapour - vapourRaw, -0.5833333333333333, 1e-15);
+  const double liquid = split(flash, z, {0.5, 0.2}, 0.3).value();
+  const double liquidRaw = split(flash, z, {0.5, 0.2}, 0.3, FlashMode::PA).value();
+  EXPECT_NEAR(liquid - liquidRaw, 0.65, 1e-15);
+}
+
+TEST_F(FlashVlTest, PenaltyAboveTheRangeAndClippedFractions) {
+  VlFlash flash;
+  std::vector<Value> z = composition(0.5, 0.5);
+  const double raw = (1.0 / 2.2 - 0.5 / 2.2) + (0.625 - 1.25);
+  const double residual = split(flash, z, {2.0, 0.5}, 1.2).value();
+  EXPECT_NEAR(residual, raw + (1.0 + std::fabs(raw)) * 0.04, 1e-15);
+  EXPECT_EQ(flash.Fraction(PhaseIndex::vapor, true).value(), 1.0);
+  EXPECT_EQ(flash.Fraction(PhaseIndex::liquid1, true).value(), 0.0);
+  EXPECT_DOUBLE_EQ(flash.Fraction(PhaseIndex::vapor, false).value(), 1.2);
+  EXPECT_NEAR(flash.Fraction(PhaseIndex::liquid1, false).value(), -0.2, 1e-15);
+}
+
+TEST_F(FlashVlTest, EveryKEqualToOneGivesSlopeOneInAlfa) {
+  VlFlash flash;
+  std::vector<Value> z = composition(0.3, 0.7);
+  pushActiveState(1);
+  flash.alfa().scalar().seed(0);
+  flash.kVL()[0] = Value(1.0);
+  flash.kVL()[1] = Value(1.0 + 1e-9); // within sqrt(epsilon) of 1
+  flash.calculateSplit(Vector(z));
+  const Value residual = flash.calculateResidualsRrg();
+  flash.alfa().scalar().unseed(0);
+  popActiveState();
+  EXPECT_NEAR(residual.value(), 0.0, 1e-9);
+  EXPECT_NEAR(residual.scalar().derivative(0), 1.0, 1e-8);
+  EXPECT_NEAR(flash.xL()[0].value(), 0.3, 1e-15);
+  EXPECT_NEAR(flash.yV()[1].value(), 0.7 * (1.0 + 1e-9) / (1.0 + 0.5e-9), 1e-15);
+}
+
+TEST_F(FlashVlTest, FractionsCompositionsAndRootsByPhaseIndex) {
+  VlFlash flash;
+  std::vector<Value> z = composition(0.5, 0.5);
+  split(flash, z, {2.0, 0.5}, 0.4);
+  EXPECT_EQ(&flash.Fraction(PhaseIndex::vapor, false), &flash.alfa());
+  EXPECT_EQ(&flash.Fraction(PhaseIndex::vapor, true), &flash.alfaClipped());
+  EXPECT_DOUBLE_EQ(flash.Fraction(PhaseIndex::liquid1, false).value(), 0.6);
+  EXPECT_EQ(flash.Fraction(PhaseIndex::solid1, false).value(), 0.0);
+  EXPECT_EQ(&flash.X(PhaseIndex::vapor)[1], &flash.yV()[1]);
+  EXPECT_EQ(&flash.X(PhaseIndex::liquid1)[1], &flash.xL()[1]);
+  EXPECT_EQ(&flash.X(PhaseIndex::solid1)[1], &flash.xL()[1]);
+  EXPECT_EQ(&flash.eosRoot(PhaseIndex::vapor), &flash.ySum());
+  EXPECT_EQ(&flash.eosRoot(PhaseIndex::liquid1), &flash.xSum());
+  EXPECT_EQ(flash.eosRoot(PhaseIndex::liquid2).value(), 0.0);
+}
+
+TEST_F(FlashVlTest, HardClipKeepsTheDerivatives) {
+  struct Case {
+    double alfa;
+    double clipped;
+  };
+  for (const Case& c : {Case{.alfa = -0.2, .clipped = 0.0}, Case{.alfa = 1.3, .clipped = 1.0},
+                        Case{.alfa = 0.4, .clipped = 0.4}}) {
+    SCOPED_TRACE(c.alfa);
+    VlFlash flash;
+    pushActiveState(1);
+    flash.alfa() = Value(c.alfa);
+    flash.alfa().scalar().seed(0);
+    Value a = 2.0 * flash.alfa();
+    a = a / 2.0;
+    flash.hardclipalfa(a);
+    flash.alfa().scalar().unseed(0);
+    popActiveState();
+    EXPECT_EQ(a.value(), c.clipped);
+    EXPECT_EQ(a.scalar().derivative(0), 1.0);
+  }
+}
+
+TEST_F(FlashVlTest, MidAlfaIsTheMiddleOfTheRangeWithoutDerivatives) {
+  VlFlash flash;
+  std::vector<Value> z = composition(0.5, 0.5);
+  split(flash, z, {3.0, 2.0}, 0.9);
+  pushActiveState(1);
+  flash.midAlfa();
+  EXPECT_EQ(flash.alfa().value(), 0.625);
+  EXPECT_EQ(flash.alfa().scalar().derivative(0), 0.0);
+  popActiveState();
+}
+
+// Derivatives of the split and the residual by alfa and both K-values, by
+// fourth-order central differences, away from the branch points.
+TEST_F(FlashVlTest, SplitAndResidualDerivativesMatchFiniteDifferences) {
+  struct Case {
+    const char* name;
+    std::array<double, 2> K;
+    double alfa;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "two_phases_low_alfa",  .K = {2.0, 0.5}, .alfa = 0.3},
+      {.name = "two_phases_high_alfa", .K = {2.5, 0.4}, .alfa = 0.7},
+      {.name = "vapour_only",          .K = {3.0, 2.0}, .alfa = 0.6},
+      {.name = "liquid_only",          .K = {0.5, 0.2}, .alfa = 0.2},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Value> z = composition(0.6, 0.4);
+    // Outputs: x0, x1, y0, y1, residual.
+    const auto evaluate = [&](VlFlash& flash) {
+      flash.calculateSplit(Vector(z));
+      const Value r = flash.calculateResidualsRrg();
+      return std::array<Value, 5>{flash.xL()[0], flash.xL()[1], flash.yV()[0], flash.yV()[1], r};
+    };
+    VlFlash flash;
+    flash.kVL()[0] = Value(c.K[0]);
+    flash.kVL()[1] = Value(c.K[1]);
+    flash.alfa() = Value(c.alfa);
+    Value* variables[3] = {&flash.alfa(), &flash.kVL()[0], &flash.kVL()[1]};
+    pushActiveState(3);
+    for (int d = 0; d < 3; ++d)
+      variables[d]->scalar().seed(d);
+    const std::array<Value, 5> automatic = evaluate(flash);
+    for (int d = 0; d < 3; ++d)
+      variables[d]->scalar().unseed(d);
+    popActiveState();
+    for (int d = 0; d < 3; ++d) {
+      Value& v = *variables[d];
+      const double v0 = v.value();
+      const double h = 1e-5;
+      for (std::size_t k = 0; k < 5; ++k) {
+        const auto at = [&](double value) {
+          v.scalar().setValue(value);
+          return evaluate(flash)[k].value();
+        };
+        const double numeric =
+            (-at(v0 + 2 * h) + 8 * at(v0 + h) - 8 * at(v0 - h) + at(v0 - 2 * h)) / (12 * h);
+        v.scalar().setValue(v0);
+        EXPECT_NEAR(automatic[k].scalar().derivative(d), numeric, 1e-8)
+            << "output " << k << " by variable " << d;
+      }
+    }
+  }
+}
+
+TEST_F(FlashVlTest, AlfaIsTheUnknownAfterTheDensities) {
+  for (bool density : {false, true}) {
+    SCOPED_TRACE(density ? "with a density unknown" : "ideal");
+    VlFlash flash(density);
+    const unsigned alfa = density ? 3u : 2u;
+    ASSERT_EQ(flash.size(), alfa + 1);
+    EXPECT_EQ(flash.unknownName(alfa), "alfa");
+    EXPECT_EQ(flash.unknown(alfa), &flash.alfa());
+    const Scaler& scaler = flash.scaler(alfa);
+    EXPECT_EQ(scaler.mode(), Scaler::Mode::arctangent);
+    EXPECT_EQ(scaler.xmin(), 0.0);
+    EXPECT_EQ(scaler.xmax(), 1.0);
+    EXPECT_EQ(scaler.ymin(), 1.0);
+    EXPECT_EQ(scaler.ymax(), 100.0);
+    EXPECT_EQ(flash.solver().size(), static_cast<int>(alfa) + 1);
+    EXPECT_EQ(flash.name(), "FlashVl");
+    EXPECT_EQ(flash.alfa().value(), 0.5);
+    EXPECT_EQ(flash.kVL()[1].value(), 1.0);
+  }
+}
+
+class OneComponentTest : public ComponentsTest {
+ protected:
+  void SetUp() override {
+    ComponentsTest::SetUp();
+    components.add(new purecomps::methane("CH4"));
+  }
+};
+
+TEST_F(OneComponentTest, NarrowRangeIsWidenedBeyondTheUnitInterval) {
+  VlFlash flash;
+  std::vector<Value> z{Value(1.0)};
+  flash.kVL()[0] = Value(2.0);
+  flash.computealfaminmax(Vector(z));
+  EXPECT_EQ(flash.alfamin(), 1.0 - 1.1102230246251565e-12);
+  EXPECT_EQ(flash.alfamax(), 1.0 + 1.1102230246251565e-12);
+}
+
+TEST_F(OneComponentTest, UnitKForAPureComponentLeavesTheWholeRange) {
+  // (z - 1) / (K - 1) = 0/0: never taken.
+  VlFlash flash;
+  std::vector<Value> z{Value(1.0)};
+  flash.computealfaminmax(Vector(z));
+  EXPECT_EQ(flash.alfamin(), 0.0);
+  EXPECT_EQ(flash.alfamax(), 1.0);
+}
+
+} // namespace
+} // namespace flashtest
