@@ -8,7 +8,7 @@
 
 namespace Phase::composition {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 // v[j] = weight(j) in `units` for every j; then v[key] = 0 when key >= 0.
 template <class Weight>

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+using Vurex::Value;
+
 namespace Phase {
 
 namespace {
@@ -79,8 +81,8 @@ void Eos<C>::preparefugacity(const Value& P, const Value& T, const Vector& x, co
 }
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_P_(const Value&, const Value& T, const Vector& x,
-                                                   const Value& sumx) {
+const Value& Eos<C>::calculate_P_(const Value&, const Value& T, const Vector& x,
+                                  const Value& sumx) {
   static const std::string function = qualified<C>("calculate_P_");
   try {
     VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
@@ -93,8 +95,7 @@ const typename Eos<C>::Value& Eos<C>::calculate_P_(const Value&, const Value& T,
 }
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_rho_(const Value& P, const Value& T,
-                                                     const Vector&) {
+const Value& Eos<C>::calculate_rho_(const Value& P, const Value& T, const Vector&) {
   static const std::string function = qualified<C>("calculate_rho_");
   try {
     VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
@@ -114,16 +115,14 @@ const typename Eos<C>::Value& Eos<C>::calculate_rho_(const Value& P, const Value
 // the vaporisation, which the residual parts would then count a second time.
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_H_(const Value& P, const Value& T,
-                                                   const Vector& x) {
+const Value& Eos<C>::calculate_H_(const Value& P, const Value& T, const Vector& x) {
   enthalpyAs(PhaseType::vapor, P, T, x);
   hmol_ += this->hResidual_;
   return hmol_;
 }
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_S_(const Value& P, const Value& T,
-                                                   const Vector& x) {
+const Value& Eos<C>::calculate_S_(const Value& P, const Value& T, const Vector& x) {
   static const std::string function = qualified<C>("calculate_S_");
   VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
   entropyAs(PhaseType::vapor, P, T, x);
@@ -133,8 +132,7 @@ const typename Eos<C>::Value& Eos<C>::calculate_S_(const Value& P, const Value& 
 }
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_Cp_(const Value& P, const Value& T,
-                                                    const Vector& x) {
+const Value& Eos<C>::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
   heatCapacityAs(PhaseType::vapor, P, T, x);
   cpmol_ += this->cpResidual_;
   return cpmol_;

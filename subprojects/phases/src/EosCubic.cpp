@@ -5,11 +5,11 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+using Vurex::Value;
+
 namespace Phase::EosCubic {
 
 namespace {
-
-using Value = GenericValue<GenericActive<double>>;
 
 const std::string& phaseTypeName(int phaseType) {
   return Vurex::Utility::PhaseType::entry(phaseType).first;

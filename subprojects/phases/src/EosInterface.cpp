@@ -3,6 +3,8 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+using Vurex::Value;
+
 namespace Phase {
 
 namespace {

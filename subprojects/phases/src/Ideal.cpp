@@ -10,11 +10,12 @@
 #include <cmath>
 #include <cstddef>
 
+using Vurex::Value;
+
 namespace Phase {
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
 using PhaseType = Vurex::Utility::PhaseType;
 
 const std::string& nameOf(PhaseType type) {

@@ -10,6 +10,8 @@
 #include <cassert>
 #include <string>
 
+using Vurex::Value;
+
 namespace Phase {
 
 namespace {
@@ -157,21 +159,21 @@ Mass::MassBalanceMode Mass::representation() const {
   return MassBalanceMode::Mw;
 }
 
-Mass::Value& Mass::totalFlow() {
+Value& Mass::totalFlow() {
   return mdot;
 }
 
-const Mass::Value& Mass::flow(int i) const {
+const Value& Mass::flow(int i) const {
   requireComponents("Phase::Mass::flow");
   return mdotcomps.at(static_cast<std::size_t>(i));
 }
 
-Mass::Value& Mass::flow(int i) {
+Value& Mass::flow(int i) {
   requireComponents("Phase::Mass::flow");
   return mdotcomps[static_cast<std::size_t>(i)];
 }
 
-Mass::Value& Mass::frac(int i) {
+Value& Mass::frac(int i) {
   requireComponents("Phase::Mass::frac");
   return w[static_cast<std::size_t>(i)];
 }

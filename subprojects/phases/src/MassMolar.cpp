@@ -9,11 +9,11 @@
 
 #include <string>
 
+using Vurex::Value;
+
 namespace Phase {
 
 namespace {
-
-using Value = GenericValue<GenericActive<double>>;
 
 // Molecular weight of component i, kg/kmol.
 Value mwOf(std::size_t i) {
@@ -80,21 +80,21 @@ Mass::MassBalanceMode MassMolar::representation() const {
   return MassBalanceMode::Nx;
 }
 
-Mass::Value& MassMolar::totalFlow() {
+Value& MassMolar::totalFlow() {
   return ndot;
 }
 
-const Mass::Value& MassMolar::flow(int i) const {
+const Value& MassMolar::flow(int i) const {
   requireComponents("Phase::MassMolar::flow");
   return ndotcomps.at(static_cast<std::size_t>(i));
 }
 
-Mass::Value& MassMolar::flow(int i) {
+Value& MassMolar::flow(int i) {
   requireComponents("Phase::MassMolar::flow");
   return ndotcomps[static_cast<std::size_t>(i)];
 }
 
-Mass::Value& MassMolar::frac(int i) {
+Value& MassMolar::frac(int i) {
   requireComponents("Phase::MassMolar::frac");
   return x[static_cast<std::size_t>(i)];
 }
@@ -106,7 +106,7 @@ std::vector<Quantity>& MassMolar::fracs() {
 
 // ---- molecular weight of the mixture ------------------------------------------------------
 
-Mass::Value& MassMolar::mww() {
+Value& MassMolar::mww() {
   try {
     sumwmw_.clear();
     for (std::size_t i = 0; i < w.size(); ++i)
@@ -122,7 +122,7 @@ Mass::Value& MassMolar::mww() {
   return mw_;
 }
 
-Mass::Value& MassMolar::mwx() {
+Value& MassMolar::mwx() {
   try {
     mw_.clear();
     for (std::size_t i = 0; i < x.size(); ++i)

@@ -3,6 +3,8 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
+using Vurex::Value;
+
 namespace Phase {
 
 MassMolarProperties::MassMolarProperties(Defaults defaults, int id, Persistency* store,

@@ -4,9 +4,9 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/utility/Error.h"
 
-namespace {
+using Vurex::Value;
 
-using Value = GenericValue<GenericActive<double>>;
+namespace {
 
 const std::string& phaseTypeName(int phaseType) {
   return Vurex::Utility::PhaseType::entry(phaseType).first;

@@ -1,8 +1,8 @@
 #include "vurex/phases/RedlichKwongSoave.h"
 
-namespace Phase::EosCubic {
+using Vurex::Value;
 
-using Value = GenericValue<GenericActive<double>>;
+namespace Phase::EosCubic {
 
 KwongRedlichSoave::KwongRedlichSoave()
     : KwongPengRedlichRobinsonSoave(0.42747, 0.08664, 0.25992, 1.0, 0.0) {}

@@ -3,9 +3,9 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/Error.h"
 
-namespace Phase::EosCubic {
+using Vurex::Value;
 
-using Value = GenericValue<GenericActive<double>>;
+namespace Phase::EosCubic {
 
 VanDerWaals::VanDerWaals() : Interface(0.421875, 0.125, 0.3333333333333333) {}
 
