@@ -18,8 +18,8 @@
 // VanDerWaals (compiled once, in the library).
 
 #include "vurex/phases/Ideal.h"
+#include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/PengRobinson.h"
-#include "vurex/phases/RedlichKwongSoave.h"
 #include "vurex/phases/VanDerWaals.h"
 
 namespace Phase {

@@ -1,4 +1,4 @@
-#include "vurex/phases/RedlichKwongSoave.h"
+#include "vurex/phases/KwongRedlichSoave.h"
 
 using Vurex::Value;
 
