@@ -2,10 +2,12 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/Ideal.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
 using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
 
@@ -38,26 +40,19 @@ const Value& Generic::calculate_P(const Value& rho, const Value& T) {
 }
 
 const Value& Generic::calculate_rho(const Value& P, const Value& T) {
-  requireComponents("Phase::Generic::calculate_rho");
-  VUREX_TRACE(verbosity_, 3, "Phase::Generic::calculate_rho", "Entered");
-  try {
-    return model_->calculate_rho_(P, T, Vector(x));
-  } catch (Error& e) {
-    e.appendCaller("Phase::Generic::calculate_rho");
-    throw;
-  }
+  constexpr const char* self = "Phase::Generic::calculate_rho";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  return withCallerTrail(self,
+                         [&]() -> const Value& { return model_->calculate_rho_(P, T, Vector(x)); });
 }
 
 const Value& Generic::calculate_H(const Value& P, const Value& T) {
-  requireComponents("Phase::Generic::calculate_H");
-  VUREX_TRACE(verbosity_, 3, "Phase::Generic::calculate_H",
-              "Entered with Pres = " << P << " Temp = " << T);
-  try {
-    return model_->calculate_H_(P, T, Vector(x));
-  } catch (Error& e) {
-    e.appendCaller("Phase::Generic::calculate_H");
-    throw;
-  }
+  constexpr const char* self = "Phase::Generic::calculate_H";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered with Pres = " << P << " Temp = " << T);
+  return withCallerTrail(self,
+                         [&]() -> const Value& { return model_->calculate_H_(P, T, Vector(x)); });
 }
 
 const Value& Generic::calculate_Cp(const Value& P, const Value& T) {

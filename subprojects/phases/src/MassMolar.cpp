@@ -4,12 +4,14 @@
 #include "PhysicalUnits.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
 #include <string>
 
 using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
 
@@ -71,8 +73,9 @@ MassMolar::MassMolar(Defaults defaults, int id, Persistency* store, Node* parent
 MassMolar::~MassMolar() = default;
 
 void MassMolar::calculate(int) {
-  requireComponents("Phase::MassMolar::calculate");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculate", "Entered");
+  constexpr const char* self = "Phase::MassMolar::calculate";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
   calculateNx_();
 }
 
@@ -107,7 +110,8 @@ std::vector<Quantity>& MassMolar::fracs() {
 // ---- molecular weight of the mixture ------------------------------------------------------
 
 Value& MassMolar::mww() {
-  try {
+  constexpr const char* self = "Phase::MassMolar::mww";
+  withCallerTrail(self, [&] {
     sumwmw_.clear();
     for (std::size_t i = 0; i < w.size(); ++i)
       sumwmw_ += w.at(i) / mwOf(i);
@@ -115,23 +119,18 @@ Value& MassMolar::mww() {
       mw_.clear();
     else
       mw_ = adimensionalOne / sumwmw_;
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::mww");
-    throw;
-  }
+  });
   return mw_;
 }
 
 Value& MassMolar::mwx() {
-  try {
+  constexpr const char* self = "Phase::MassMolar::mwx";
+  withCallerTrail(self, [&] {
     mw_.clear();
     for (std::size_t i = 0; i < x.size(); ++i)
       mw_ += x.at(i) * mwOf(i);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::mwx");
-    throw;
-  }
-  VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::mwx", "Done, mw_ = " << mw_);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done, mw_ = " << mw_);
   return mw_;
 }
 
@@ -197,52 +196,36 @@ void MassMolar::balanceFromW_(Given given) {
 // ---- the six mode calculations ----------------------------------------------------------------
 
 void MassMolar::calculateNx_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateNx_", "Entered");
-  try {
-    balanceFromX_(Given::ndot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateNx_");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::calculateNx_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { balanceFromX_(Given::ndot); });
 }
 
 void MassMolar::calculateMx_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateMx_", "Entered");
-  try {
-    balanceFromX_(Given::mdot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateMx_");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::calculateMx_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { balanceFromX_(Given::mdot); });
 }
 
 void MassMolar::calculateNw_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateNw_", "Entered");
-  try {
-    balanceFromW_(Given::ndot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateNw_");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::calculateNw_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { balanceFromW_(Given::ndot); });
 }
 
 void MassMolar::calculateMw_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateMw_", "Entered");
-  try {
-    balanceFromW_(Given::mdot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateMw_");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::calculateMw_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { balanceFromW_(Given::mdot); });
 }
 
 void MassMolar::calculateN_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateN_", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::calculateN_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     ndot.clear();
     for (std::size_t i = 0; i < ndotcomps.size(); ++i) {
-      VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::calculateN_",
-                  "ndotcomps[" << i << "] = " << ndotcomps[i]);
+      VUREX_TRACE(verbosity_, 4, self, "ndotcomps[" << i << "] = " << ndotcomps[i]);
       ndot += ndotcomps[i];
     }
     if (isZero(ndot)) {
@@ -264,15 +247,13 @@ void MassMolar::calculateN_() {
     AMW = mwx();
     otherTotal_(Given::ndot);
     wFromFlows_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateN_");
-    throw;
-  }
+  });
 }
 
 void MassMolar::calculateM_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateM_", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::calculateM_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     mdot.clear();
     for (const Quantity& q : mdotcomps)
       mdot += q;
@@ -292,17 +273,14 @@ void MassMolar::calculateM_() {
     AMW = mww();
     otherTotal_(Given::mdot);
     xFromFlows_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateM_");
-    throw;
-  }
+  });
 }
 
 void MassMolar::calculateX(MassBalanceMode mode) {
-  requireComponents("Phase::MassMolar::calculateX");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateX",
-              "Entered with " << MassBalanceMode::entry(mode).first);
-  try {
+  constexpr const char* self = "Phase::MassMolar::calculateX";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << MassBalanceMode::entry(mode).first);
+  withCallerTrail(self, [&] {
     switch (mode) {
     case MassBalanceMode::Nx:
       calculateNx_();
@@ -323,20 +301,18 @@ void MassMolar::calculateX(MassBalanceMode mode) {
       calculateM_();
       break;
     default:
-      modeError("Phase::MassMolar::calculateX", mode);
+      modeError(self, mode);
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateX");
-    throw;
-  }
+  });
 }
 
 // ---- composition ----------------------------------------------------------------------------
 
 void MassMolar::clearComposition(MassBalanceMode mode) {
-  requireComponents("Phase::MassMolar::clearComposition");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::clearComposition", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::clearComposition";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     for (std::size_t i = 0; i < x.size(); ++i) {
       switch (mode) {
       case MassBalanceMode::Nx:
@@ -354,13 +330,10 @@ void MassMolar::clearComposition(MassBalanceMode mode) {
         mdotcomps[i].clear();
         break;
       default:
-        modeError("Phase::MassMolar::clearComposition", mode);
+        modeError(self, mode);
       }
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::clearComposition");
-    throw;
-  }
+  });
 }
 
 namespace {
@@ -388,11 +361,12 @@ Target targetOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
 
 // Setters: x and w as fractions, ndotcomps in kmol/s, mdotcomps in kg/s.
 void MassMolar::setEquimass(MassBalanceMode mode) {
-  requireComponents("Phase::MassMolar::setEquimass");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setEquimass", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::setEquimass";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     const double n = NCOMPONENTS;
-    switch (targetOf(mode, "Phase::MassMolar::setEquimass")) {
+    switch (targetOf(mode, self)) {
     case Target::x:
       composition::fill(x, units::adimensional, inverseMolecularWeight);
       composition::normalize(x);
@@ -407,19 +381,17 @@ void MassMolar::setEquimass(MassBalanceMode mode) {
       composition::fill(mdotcomps, units::massFlow, [](int) { return 1.0; });
       break;
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setEquimass");
-    throw;
-  }
+  });
 }
 
 void MassMolar::setEquimassNoKey(MassBalanceMode mode, int i) {
-  requireComponents("Phase::MassMolar::setEquimassNoKey");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setEquimassNoKey", "Entered");
-  try {
-    requireIndex("Phase::MassMolar::setEquimassNoKey", i);
+  constexpr const char* self = "Phase::MassMolar::setEquimassNoKey";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
     const double others = NCOMPONENTS - 1;
-    switch (targetOf(mode, "Phase::MassMolar::setEquimassNoKey")) {
+    switch (targetOf(mode, self)) {
     case Target::x:
       composition::fill(x, units::adimensional, inverseMolecularWeight, i);
       composition::normalize(x);
@@ -437,18 +409,16 @@ void MassMolar::setEquimassNoKey(MassBalanceMode mode, int i) {
           mdotcomps, units::massFlow, [](int) { return 1.0; }, i);
       break;
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setEquimassNoKey");
-    throw;
-  }
+  });
 }
 
 void MassMolar::setEquimolar(MassBalanceMode mode) {
-  requireComponents("Phase::MassMolar::setEquimolar");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setEquimolar", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::setEquimolar";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     const double n = NCOMPONENTS;
-    switch (targetOf(mode, "Phase::MassMolar::setEquimolar")) {
+    switch (targetOf(mode, self)) {
     case Target::x:
       composition::fill(x, units::adimensional, [n](int) { return 1.0 / n; });
       break;
@@ -463,19 +433,17 @@ void MassMolar::setEquimolar(MassBalanceMode mode) {
       composition::fill(mdotcomps, units::massFlow, molecularWeight);
       break;
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setEquimolar");
-    throw;
-  }
+  });
 }
 
 void MassMolar::setEquimolarNoKey(MassBalanceMode mode, int i) {
-  requireComponents("Phase::MassMolar::setEquimolarNoKey");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setEquimolarNoKey", "Entered");
-  try {
-    requireIndex("Phase::MassMolar::setEquimolarNoKey", i);
+  constexpr const char* self = "Phase::MassMolar::setEquimolarNoKey";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
     const double others = NCOMPONENTS - 1;
-    switch (targetOf(mode, "Phase::MassMolar::setEquimolarNoKey")) {
+    switch (targetOf(mode, self)) {
     case Target::x:
       composition::fill(
           x, units::adimensional, [others](int) { return others > 0 ? 1.0 / others : 0.0; }, i);
@@ -492,22 +460,20 @@ void MassMolar::setEquimolarNoKey(MassBalanceMode mode, int i) {
       composition::fill(mdotcomps, units::massFlow, molecularWeight, i);
       break;
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setEquimolarNoKey");
-    throw;
-  }
+  });
 }
 
 void MassMolar::setPure(MassBalanceMode mode, int i) {
-  requireComponents("Phase::MassMolar::setPure");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setPure", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::setPure";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     if (i < 0 || i >= NCOMPONENTS) {
       const std::string text = "Wrong component index = " + std::to_string(i) +
                                "  NCOMPONENTS = " + std::to_string(NCOMPONENTS);
-      throw ErrorRunTime("Phase::MassMolar::setPure", text.c_str());
+      throw ErrorRunTime(self, text.c_str());
     }
-    switch (targetOf(mode, "Phase::MassMolar::setPure")) {
+    switch (targetOf(mode, self)) {
     case Target::x:
       composition::pure(x, units::adimensional, i);
       break;
@@ -521,18 +487,16 @@ void MassMolar::setPure(MassBalanceMode mode, int i) {
       composition::pure(mdotcomps, units::massFlow, i);
       break;
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setPure");
-    throw;
-  }
+  });
 }
 
 void MassMolar::setImpure(MassBalanceMode mode, int i, double e) {
-  requireComponents("Phase::MassMolar::setImpure");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setImpure", "Entered");
-  try {
-    requireIndex("Phase::MassMolar::setImpure", i);
-    switch (targetOf(mode, "Phase::MassMolar::setImpure")) {
+  constexpr const char* self = "Phase::MassMolar::setImpure";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
+    switch (targetOf(mode, self)) {
     case Target::x:
       composition::impure(x, units::adimensional, i, e);
       break;
@@ -546,10 +510,7 @@ void MassMolar::setImpure(MassBalanceMode mode, int i, double e) {
       composition::impure(mdotcomps, units::massFlow, i, e);
       break;
     }
-  } catch (Error& error) {
-    error.appendCaller("Phase::MassMolar::setImpure");
-    throw;
-  }
+  });
 }
 
 bool MassMolar::isPure() const {
@@ -571,12 +532,13 @@ bool MassMolar::isPure() const {
 // ---- arithmetic -----------------------------------------------------------------------------
 
 Mass& MassMolar::operator+=(const Mass& other) {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::operator +=", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::operator +=";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     if (const auto* molar = dynamic_cast<const MassMolar*>(&other)) {
       for (std::size_t i = 0; i < ndotcomps.size(); ++i) {
         const Quantity& o = molar->ndotcomps.at(i);
-        VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::operator +=",
+        VUREX_TRACE(verbosity_, 4, self,
                     "Summing " << i << "-th component " << o << " to " << ndotcomps[i]);
         ndotcomps[i] += o;
       }
@@ -586,17 +548,15 @@ Mass& MassMolar::operator+=(const Mass& other) {
         mdotcomps[i] += other.mdotcomps.at(i);
       calculateM_();
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::operator +=");
-    throw;
-  }
-  VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::operator +=", "Done");
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
   return *this;
 }
 
 Mass& MassMolar::operator-=(const Mass& other) {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::operator -=", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::operator -=";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     const auto* molar = dynamic_cast<const MassMolar*>(&other);
     std::vector<Quantity>& mine = molar != nullptr ? ndotcomps : mdotcomps;
     const std::vector<Quantity>& theirs = molar != nullptr ? molar->ndotcomps : other.mdotcomps;
@@ -611,26 +571,21 @@ Mass& MassMolar::operator-=(const Mass& other) {
       calculateN_();
     else
       calculateM_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::operator -=");
-    throw;
-  }
+  });
   return *this;
 }
 
 Mass& MassMolar::operator*=(const Value& factor) {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::operator *=", "Entered with factor = " << factor);
-  try {
+  constexpr const char* self = "Phase::MassMolar::operator *=";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with factor = " << factor);
+  withCallerTrail(self, [&] {
     ndot *= factor;
     mdot *= factor;
     for (Quantity& q : ndotcomps)
       q *= factor;
     for (Quantity& q : mdotcomps)
       q *= factor;
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::operator *=");
-    throw;
-  }
+  });
   return *this;
 }
 

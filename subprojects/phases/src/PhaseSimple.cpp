@@ -8,12 +8,12 @@
 PhaseSimple::PhaseSimple(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Phase::Mass(defaults, id, store, parent, root),
       typeP("typeP", "the phase type", "vapor", nullptr) {
-  VUREX_TRACE(verbosity_, 3, "PhaseSimple::PhaseSimple", "Entered for " << id);
+  constexpr const char* self = "PhaseSimple::PhaseSimple";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << id);
   typeP = retrieveString(defaults, id, store, "typeP", "vapor");
   addString(typeP);
   setPhaseType(PhaseType::fromString(typeP.value()));
-  VUREX_TRACE(verbosity_, 4, "PhaseSimple::PhaseSimple",
-              "ptype = " << PhaseType::entry(phaseType()).first);
+  VUREX_TRACE(verbosity_, 4, self, "ptype = " << PhaseType::entry(phaseType()).first);
 }
 
 PhaseSimple::~PhaseSimple() = default;
