@@ -18,9 +18,18 @@ namespace Phase {
 
 namespace {
 
-// Plain molecular weight of component j, kg/kmol.
-double molecularWeight(int j) {
-  return components[j]->mw().value();
+using composition::Basis;
+
+// A mass phase holds only the mass fractions, fixed in mode Mw, and the mass
+// flows (kg/s), fixed in mode M; any other mode is an error from `function`.
+Basis massBasisOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
+  using Mode = Vurex::Utility::MassBalanceMode;
+  if (mode != Mode::Mw && mode != Mode::M) composition::modeError(function, mode);
+  return composition::basisOf(mode, function);
+}
+
+std::vector<Quantity>& fixedBy(Mass& phase, Basis basis) {
+  return basis == Basis::massFraction ? phase.w : phase.mdotcomps;
 }
 
 } // namespace
@@ -64,7 +73,7 @@ void Mass::requireIndex(const char* function, int i) {
 }
 
 void Mass::modeError(const char* function, MassBalanceMode mode) {
-  throw ErrorSmartEnum(function, "massbalance", MassBalanceMode::entry(mode).first.c_str());
+  composition::modeError(function, mode);
 }
 
 // ---- Model operations ------------------------------------------------------------------
@@ -199,34 +208,18 @@ void Mass::clearComposition(MassBalanceMode mode) {
   requireComponents(self);
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      switch (mode) {
-      case MassBalanceMode::Mw:
-        w[i] = adimensionalZero;
-        break;
-      case MassBalanceMode::M:
-        mdotcomps[i].clear();
-        break;
-      default:
-        modeError(self, mode);
-      }
-    }
+    const Basis basis = massBasisOf(mode, self);
+    composition::clear(fixedBy(*this, basis), basis);
   });
 }
 
-// In mode Mw the setters write w, in mode M mdotcomps in kg/s.
 void Mass::setEquimass(MassBalanceMode mode) {
   constexpr const char* self = "Phase::Mass::setEquimass";
   requireComponents(self);
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    const double n = NCOMPONENTS;
-    if (mode == MassBalanceMode::Mw)
-      composition::fill(w, units::adimensional, [n](int) { return 1.0 / n; });
-    else if (mode == MassBalanceMode::M)
-      composition::fill(mdotcomps, units::massFlow, [](int) { return 1.0; });
-    else
-      modeError(self, mode);
+    const Basis basis = massBasisOf(mode, self);
+    composition::equimass(fixedBy(*this, basis), basis);
   });
 }
 
@@ -236,16 +229,8 @@ void Mass::setEquimassNoKey(MassBalanceMode mode, int i) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     requireIndex(self, i);
-    // A single component, being the key, leaves nothing to share: all zero.
-    const double others = NCOMPONENTS - 1;
-    if (mode == MassBalanceMode::Mw)
-      composition::fill(
-          w, units::adimensional, [others](int) { return others > 0 ? 1.0 / others : 0.0; }, i);
-    else if (mode == MassBalanceMode::M)
-      composition::fill(
-          mdotcomps, units::massFlow, [](int) { return 1.0; }, i);
-    else
-      modeError(self, mode);
+    const Basis basis = massBasisOf(mode, self);
+    composition::equimass(fixedBy(*this, basis), basis, i);
   });
 }
 
@@ -254,14 +239,8 @@ void Mass::setEquimolar(MassBalanceMode mode) {
   requireComponents(self);
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    if (mode == MassBalanceMode::Mw) {
-      composition::fill(w, units::adimensional, molecularWeight);
-      composition::normalize(w);
-    } else if (mode == MassBalanceMode::M) {
-      composition::fill(mdotcomps, units::massFlow, molecularWeight);
-    } else {
-      modeError(self, mode);
-    }
+    const Basis basis = massBasisOf(mode, self);
+    composition::equimolar(fixedBy(*this, basis), basis);
   });
 }
 
@@ -271,14 +250,8 @@ void Mass::setEquimolarNoKey(MassBalanceMode mode, int i) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     requireIndex(self, i);
-    if (mode == MassBalanceMode::Mw) {
-      composition::fill(w, units::adimensional, molecularWeight, i);
-      composition::normalize(w);
-    } else if (mode == MassBalanceMode::M) {
-      composition::fill(mdotcomps, units::massFlow, molecularWeight, i);
-    } else {
-      modeError(self, mode);
-    }
+    const Basis basis = massBasisOf(mode, self);
+    composition::equimolar(fixedBy(*this, basis), basis, i);
   });
 }
 
@@ -288,12 +261,8 @@ void Mass::setPure(MassBalanceMode mode, int i) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     requireIndex(self, i);
-    if (mode == MassBalanceMode::Mw)
-      composition::pure(w, units::adimensional, i);
-    else if (mode == MassBalanceMode::M)
-      composition::pure(mdotcomps, units::massFlow, i);
-    else
-      modeError(self, mode);
+    const Basis basis = massBasisOf(mode, self);
+    composition::pure(fixedBy(*this, basis), basis, i);
   });
 }
 
@@ -303,12 +272,8 @@ void Mass::setImpure(MassBalanceMode mode, int i, double e) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     requireIndex(self, i);
-    if (mode == MassBalanceMode::Mw)
-      composition::impure(w, units::adimensional, i, e);
-    else if (mode == MassBalanceMode::M)
-      composition::impure(mdotcomps, units::massFlow, i, e);
-    else
-      modeError(self, mode);
+    const Basis basis = massBasisOf(mode, self);
+    composition::impure(fixedBy(*this, basis), basis, i, e);
   });
 }
 

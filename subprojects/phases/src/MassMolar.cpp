@@ -22,14 +22,6 @@ Value mwOf(std::size_t i) {
   return components[static_cast<int>(i)]->mw();
 }
 
-double molecularWeight(int j) {
-  return components[j]->mw().value();
-}
-
-double inverseMolecularWeight(int j) {
-  return 1.0 / components[j]->mw().value();
-}
-
 // A test against 0 that counts a NaN as non-zero.
 bool isZero(const Value& v) {
   return v.value() == 0.0;
@@ -52,8 +44,22 @@ void divideAll(std::vector<Quantity>& v, const Value& s) {
     q /= s;
 }
 
-// The setters dispatch on the mode to the vector the mode fixes.
-enum class Target { x, w, ndotcomps, mdotcomps };
+using composition::Basis;
+
+// The vector of `phase` that holds `basis`: x and w as fractions, ndotcomps
+// in kmol/s, mdotcomps in kg/s.
+std::vector<Quantity>& fixedBy(MassMolar& phase, Basis basis) {
+  switch (basis) {
+  case Basis::molarFraction:
+    return phase.x;
+  case Basis::massFraction:
+    return phase.w;
+  case Basis::molarFlow:
+    return phase.ndotcomps;
+  default:
+    return phase.mdotcomps;
+  }
+}
 
 } // namespace
 
@@ -313,74 +319,18 @@ void MassMolar::clearComposition(MassBalanceMode mode) {
   requireComponents(self);
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      switch (mode) {
-      case MassBalanceMode::Nx:
-      case MassBalanceMode::Mx:
-        x[i] = adimensionalZero;
-        break;
-      case MassBalanceMode::Nw:
-      case MassBalanceMode::Mw:
-        w[i] = adimensionalZero;
-        break;
-      case MassBalanceMode::N:
-        ndotcomps[i].clear();
-        break;
-      case MassBalanceMode::M:
-        mdotcomps[i].clear();
-        break;
-      default:
-        modeError(self, mode);
-      }
-    }
+    const Basis basis = composition::basisOf(mode, self);
+    composition::clear(fixedBy(*this, basis), basis);
   });
 }
 
-namespace {
-
-// The vector a mode fixes, or a mode error from `function`.
-Target targetOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
-  using Mode = Vurex::Utility::MassBalanceMode;
-  switch (mode) {
-  case Mode::Nx:
-  case Mode::Mx:
-    return Target::x;
-  case Mode::Nw:
-  case Mode::Mw:
-    return Target::w;
-  case Mode::N:
-    return Target::ndotcomps;
-  case Mode::M:
-    return Target::mdotcomps;
-  default:
-    throw ErrorSmartEnum(function, "massbalance", Mode::entry(mode).first.c_str());
-  }
-}
-
-} // namespace
-
-// Setters: x and w as fractions, ndotcomps in kmol/s, mdotcomps in kg/s.
 void MassMolar::setEquimass(MassBalanceMode mode) {
   constexpr const char* self = "Phase::MassMolar::setEquimass";
   requireComponents(self);
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    const double n = NCOMPONENTS;
-    switch (targetOf(mode, self)) {
-    case Target::x:
-      composition::fill(x, units::adimensional, inverseMolecularWeight);
-      composition::normalize(x);
-      break;
-    case Target::w:
-      composition::fill(w, units::adimensional, [n](int) { return 1.0 / n; });
-      break;
-    case Target::ndotcomps:
-      composition::fill(ndotcomps, units::molarFlow, inverseMolecularWeight);
-      break;
-    case Target::mdotcomps:
-      composition::fill(mdotcomps, units::massFlow, [](int) { return 1.0; });
-      break;
-    }
+    const Basis basis = composition::basisOf(mode, self);
+    composition::equimass(fixedBy(*this, basis), basis);
   });
 }
 
@@ -390,25 +340,8 @@ void MassMolar::setEquimassNoKey(MassBalanceMode mode, int i) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     requireIndex(self, i);
-    const double others = NCOMPONENTS - 1;
-    switch (targetOf(mode, self)) {
-    case Target::x:
-      composition::fill(x, units::adimensional, inverseMolecularWeight, i);
-      composition::normalize(x);
-      break;
-    case Target::w:
-      // A single component, being the key, leaves nothing to share: all zero.
-      composition::fill(
-          w, units::adimensional, [others](int) { return others > 0 ? 1.0 / others : 0.0; }, i);
-      break;
-    case Target::ndotcomps:
-      composition::fill(ndotcomps, units::molarFlow, inverseMolecularWeight, i);
-      break;
-    case Target::mdotcomps:
-      composition::fill(
-          mdotcomps, units::massFlow, [](int) { return 1.0; }, i);
-      break;
-    }
+    const Basis basis = composition::basisOf(mode, self);
+    composition::equimass(fixedBy(*this, basis), basis, i);
   });
 }
 
@@ -417,22 +350,8 @@ void MassMolar::setEquimolar(MassBalanceMode mode) {
   requireComponents(self);
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    const double n = NCOMPONENTS;
-    switch (targetOf(mode, self)) {
-    case Target::x:
-      composition::fill(x, units::adimensional, [n](int) { return 1.0 / n; });
-      break;
-    case Target::w:
-      composition::fill(w, units::adimensional, molecularWeight);
-      composition::normalize(w);
-      break;
-    case Target::ndotcomps:
-      composition::fill(ndotcomps, units::molarFlow, [](int) { return 1.0; });
-      break;
-    case Target::mdotcomps:
-      composition::fill(mdotcomps, units::massFlow, molecularWeight);
-      break;
-    }
+    const Basis basis = composition::basisOf(mode, self);
+    composition::equimolar(fixedBy(*this, basis), basis);
   });
 }
 
@@ -442,24 +361,8 @@ void MassMolar::setEquimolarNoKey(MassBalanceMode mode, int i) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     requireIndex(self, i);
-    const double others = NCOMPONENTS - 1;
-    switch (targetOf(mode, self)) {
-    case Target::x:
-      composition::fill(
-          x, units::adimensional, [others](int) { return others > 0 ? 1.0 / others : 0.0; }, i);
-      break;
-    case Target::w:
-      composition::fill(w, units::adimensional, molecularWeight, i);
-      composition::normalize(w);
-      break;
-    case Target::ndotcomps:
-      composition::fill(
-          ndotcomps, units::molarFlow, [](int) { return 1.0; }, i);
-      break;
-    case Target::mdotcomps:
-      composition::fill(mdotcomps, units::massFlow, molecularWeight, i);
-      break;
-    }
+    const Basis basis = composition::basisOf(mode, self);
+    composition::equimolar(fixedBy(*this, basis), basis, i);
   });
 }
 
@@ -473,20 +376,8 @@ void MassMolar::setPure(MassBalanceMode mode, int i) {
                                "  NCOMPONENTS = " + std::to_string(NCOMPONENTS);
       throw ErrorRunTime(self, text.c_str());
     }
-    switch (targetOf(mode, self)) {
-    case Target::x:
-      composition::pure(x, units::adimensional, i);
-      break;
-    case Target::w:
-      composition::pure(w, units::adimensional, i);
-      break;
-    case Target::ndotcomps:
-      composition::pure(ndotcomps, units::molarFlow, i);
-      break;
-    case Target::mdotcomps:
-      composition::pure(mdotcomps, units::massFlow, i);
-      break;
-    }
+    const Basis basis = composition::basisOf(mode, self);
+    composition::pure(fixedBy(*this, basis), basis, i);
   });
 }
 
@@ -496,20 +387,8 @@ void MassMolar::setImpure(MassBalanceMode mode, int i, double e) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     requireIndex(self, i);
-    switch (targetOf(mode, self)) {
-    case Target::x:
-      composition::impure(x, units::adimensional, i, e);
-      break;
-    case Target::w:
-      composition::impure(w, units::adimensional, i, e);
-      break;
-    case Target::ndotcomps:
-      composition::impure(ndotcomps, units::molarFlow, i, e);
-      break;
-    case Target::mdotcomps:
-      composition::impure(mdotcomps, units::massFlow, i, e);
-      break;
-    }
+    const Basis basis = composition::basisOf(mode, self);
+    composition::impure(fixedBy(*this, basis), basis, i, e);
   });
 }
 

@@ -57,10 +57,7 @@ std::unique_ptr<Node> PhaseGeneric<M>::clone() const {
   // does not list it, so a copy never falls back to another phase type.
   Defaults defaults = currentDefaults();
   defaults.replaceString("typeP", typeP.value());
-  auto copy = std::make_unique<PhaseGeneric<M>>(defaults, 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->addVariables();
-  return copy;
+  return cloneAs<PhaseGeneric<M>>(std::move(defaults));
 }
 
 template <class M>

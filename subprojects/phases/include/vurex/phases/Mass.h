@@ -24,6 +24,8 @@
 #include "vurex/persistency/Quantity.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace Phase {
@@ -113,6 +115,15 @@ class Mass : public Model {
   std::vector<Quantity> mdotcomps; // "mdotcomps[i]", kg/s
 
  protected:
+  // An unlinked copy of this phase as the concrete phase T: built from
+  // `defaults` with id 0 and no store, then this phase's values copied by tag.
+  template <class T>
+  std::unique_ptr<Node> cloneAs(Defaults defaults) const {
+    auto copy = std::make_unique<T>(std::move(defaults), 0, nullptr, nullptr, nullptr);
+    copy->Object::operator=(*this);
+    copy->addVariables();
+    return copy;
+  }
   // ErrorRunTime(function, "No components defined") when the list is empty.
   static void requireComponents(const char* function);
   // ErrorRunTime(function, index as text) unless 0 <= i < N.
