@@ -110,6 +110,10 @@ Value frictionFactor(const Value& Re, Value roughness) {
   //   g(A) = A + 2 log10(roughness / 3.7 + 2.51 A / Re) = 0,
   // written with F = Re roughness / 3.7 + 2.51 A, so g'(A) = 1 + 2.18 / F.
   const Value A = (0.774 * log(Re) - 1.41) / (1.0 + 1.32 * sqrt(roughness));
+  // At very low Re (about 6 and below) the estimate is not positive and the
+  // step would take the logarithm of a negative number: the flow is laminar
+  // there, f = 64 / Re.
+  if (A.value() <= 0.0) return 64.0 / Re;
   const Value F = Re * roughness / 3.7 + 2.51 * A;
   const Value N = A - (A + 2.0 * log10(F / Re)) / (1.0 + 2.18 / F);
   return (1.0 / N) / N;

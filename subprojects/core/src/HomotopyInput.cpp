@@ -52,6 +52,8 @@ HomotopyInputXml::HomotopyInputXml(const std::string& fileName) {
     if (variable.path.empty()) refuse("invalid XML input file, variable without quantity path");
     variable.start = study::leadingNumber(SensitivityInput::readAttribute(element, "start"));
     variable.end = study::leadingNumber(SensitivityInput::readAttribute(element, "end"));
+    if (!study::finiteGrid(variable.start, variable.end, points))
+      refuse("invalid XML input file, values of " + variable.path + " not finite");
     controlled.push_back(std::move(variable));
   }
 }

@@ -3,8 +3,8 @@
 #include <suitesparse/cs.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <new>
 
 namespace {
 
@@ -41,6 +41,9 @@ void JacobianMatrix::clear() {
   pivots_.clear();
   pivots_.shrink_to_fit();
   sparse_.reset();
+  next_.clear();
+  next_.shrink_to_fit();
+  failed_ = false;
   n_ = 0;
 }
 
@@ -52,20 +55,28 @@ void JacobianMatrix::resize(int n) {
     dense_.assign(static_cast<std::size_t>(n) * n, 0.0);
     pivots_.assign(n, 0);
   } else {
-    const int room = std::max(1, static_cast<int>(static_cast<long long>(n) * n / 10));
-    sparse_.reset(cs_di_spalloc(n, n, room, 1, 0));
-    if (!sparse_) n_ = 0; // out of memory: leave the matrix empty
+    const long long room =
+        std::min<long long>(static_cast<long long>(n) * initialEntriesPerColumn, INT_MAX);
+    sparse_.reset(cs_di_spalloc(n, n, static_cast<int>(room), 1, 0));
+    if (!sparse_) fail();
   }
   zero();
 }
 
+void JacobianMatrix::fail() {
+  sparse_.reset();
+  failed_ = true;
+}
+
 int JacobianMatrix::nonZeros() const {
   if (sparse_) return sparse_->p[n_];
+  if (failed_) return 0;
   return n_ * n_;
 }
 
 int JacobianMatrix::capacity() const {
   if (sparse_) return sparse_->nzmax;
+  if (failed_) return 0;
   return n_ * n_;
 }
 
@@ -78,8 +89,9 @@ void JacobianMatrix::zero() {
 }
 
 double& JacobianMatrix::at(int row, int column) {
-  if (!sparse_) return dense_[static_cast<std::size_t>(row) * n_ + column];
+  if (!sparse_ && !failed_) return dense_[static_cast<std::size_t>(row) * n_ + column];
   placeholder_ = 0.0;
+  if (!sparse_) return placeholder_;
   const cs_di* A = sparse_.get();
   if (!isCompressed(A) || row < 0 || column < 0 || row >= n_ || column >= n_) return placeholder_;
   for (int k = A->p[column]; k < A->p[column + 1]; ++k) {
@@ -88,12 +100,27 @@ double& JacobianMatrix::at(int row, int column) {
   return placeholder_;
 }
 
-void JacobianMatrix::reserve(int entries) {
-  if (entries <= sparse_->nzmax) return;
-  if (!cs_di_sprealloc(sparse_.get(), entries)) throw std::bad_alloc();
+bool JacobianMatrix::reserve(long long entries) {
+  if (entries <= sparse_->nzmax) return true;
+  if (entries > INT_MAX || !cs_di_sprealloc(sparse_.get(), static_cast<int>(entries))) {
+    fail();
+    return false;
+  }
+  return true;
 }
 
+namespace {
+
+// Doubled room for `needed` entries, or just `needed` where doubling would
+// pass the index range (reserve refuses what lies beyond it).
+long long grownRoom(long long needed) {
+  return needed > INT_MAX / 2 ? needed : 2 * needed;
+}
+
+} // namespace
+
 double JacobianMatrix::setElement(int row, int column, double value) {
+  if (failed_) return value;
   if (!sparse_) {
     if (n_ > 0) dense_[static_cast<std::size_t>(row) * n_ + column] = value;
     return value;
@@ -109,7 +136,7 @@ double JacobianMatrix::setElement(int row, int column, double value) {
   }
   // New entry: last of its column; every entry of the later columns moves up.
   const int count = A->p[n_];
-  if (count + 1 > A->nzmax) reserve(2 * (count + 1));
+  if (count + 1 > A->nzmax && !reserve(grownRoom(count + 1LL))) return value;
   A = sparse_.get();
   std::copy_backward(A->i + end, A->i + count, A->i + count + 1);
   std::copy_backward(A->x + end, A->x + count, A->x + count + 1);
@@ -123,6 +150,7 @@ double JacobianMatrix::setElement(int row, int column, double value) {
 double JacobianMatrix::setColumnFromDerivatives(
     const std::vector<GenericValue<GenericActive<double>>>& residuals, int column, double scale) {
   double sum = 0.0;
+  if (failed_) return sum;
   if (!sparse_) {
     for (int i = 0; i < n_; ++i) {
       const double d = scale * residuals[i].scalar().derivative(column);
@@ -136,7 +164,8 @@ double JacobianMatrix::setColumnFromDerivatives(
   for (int i = 0; i < n_; ++i) {
     const double d = scale * residuals[i].scalar().derivative(column);
     if (d == 0.0) continue; // a NaN is kept: it must reach the factorisation
-    if (start + stored + 1 > sparse_->nzmax) reserve(2 * (start + stored + 1));
+    const long long needed = start + stored + 1LL;
+    if (needed > sparse_->nzmax && !reserve(grownRoom(needed))) return sum;
     sparse_->i[start + stored] = i;
     sparse_->x[start + stored] = d;
     ++stored;
@@ -146,7 +175,71 @@ double JacobianMatrix::setColumnFromDerivatives(
   return sum;
 }
 
+bool JacobianMatrix::setFromDerivatives(
+    const std::vector<GenericValue<GenericActive<double>>>& residuals,
+    const std::vector<double>& scales, std::vector<double>& columnSums) {
+  columnSums.assign(n_, 0.0);
+  if (failed_) return false;
+  // The pairs exist only under sparse differentiation; otherwise (and in
+  // dense storage, below denseLimit) the column-by-column fill is as cheap.
+  if (sparse_ && getNumdir() > GenericActive<double>::denseSize)
+    return sparseFillFromPairs(residuals, scales, columnSums);
+  zero();
+  for (int c = 0; c < n_; ++c) {
+    columnSums[c] = setColumnFromDerivatives(residuals, c, scales[c]);
+    if (failed_) return false;
+  }
+  return true;
+}
+
+// Two passes over the pairs: the first counts the entries of each column in
+// the column pointers, the second places each entry at its column's next free
+// place. Residuals are visited in ascending order, so the rows of each column
+// come out ascending, as the column-by-column fill leaves them.
+bool JacobianMatrix::sparseFillFromPairs(
+    const std::vector<GenericValue<GenericActive<double>>>& residuals,
+    const std::vector<double>& scales, std::vector<double>& columnSums) {
+  int* p = sparse_->p;
+  std::fill(p, p + n_ + 1, 0);
+  for (int i = 0; i < n_; ++i) {
+    for (const auto& [column, d] : residuals[i].scalar().sparseDerivatives()) {
+      if (column < 0 || column >= n_) continue;
+      if (scales[column] * d != 0.0) ++p[column + 1]; // a NaN is kept
+    }
+  }
+  long long total = 0;
+  for (int c = 0; c < n_; ++c) {
+    total += p[c + 1];
+    if (total > INT_MAX) {
+      fail();
+      return false;
+    }
+    p[c + 1] = static_cast<int>(total);
+  }
+  if (!reserve(total)) return false;
+  p = sparse_->p;
+  next_.assign(p, p + n_);
+  int* rows = sparse_->i;
+  double* values = sparse_->x;
+  for (int i = 0; i < n_; ++i) {
+    for (const auto& [column, d] : residuals[i].scalar().sparseDerivatives()) {
+      if (column < 0 || column >= n_) continue;
+      const double v = scales[column] * d;
+      if (v == 0.0) continue;
+      const int k = next_[column]++;
+      rows[k] = i;
+      values[k] = v;
+      columnSums[column] += std::fabs(v);
+    }
+  }
+  return true;
+}
+
 void JacobianMatrix::transposeTimes(const double* F, double* g) const {
+  if (failed_) {
+    std::fill(g, g + n_, 0.0);
+    return;
+  }
   if (sparse_) {
     const cs_di* A = sparse_.get();
     for (int k = 0; k < n_; ++k) {
@@ -166,6 +259,7 @@ void JacobianMatrix::transposeTimes(const double* F, double* g) const {
 }
 
 int JacobianMatrix::solve(double* b) {
+  if (failed_) return 1; // no storage: out of memory
   return sparse_ ? solveSparse(b) : solveDense(b);
 }
 

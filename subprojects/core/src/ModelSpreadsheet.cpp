@@ -7,6 +7,7 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Text.h"
 
+#include <cmath>
 #include <ostream>
 #include <string_view>
 
@@ -14,6 +15,15 @@ using Vurex::Core::xmlEscape;
 using Vurex::Core::xmlNumber;
 
 namespace {
+
+// A cell's office:value is an xsd:double: non-finite numbers take its own
+// lexical forms, which every spreadsheet program reads ("nan" and "inf" are
+// not among them).
+std::string spreadsheetNumber(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  return xmlNumber(value);
+}
 
 void textCell(std::ostream& out, const std::string& text) {
   out << "      <table:table-cell><text:p>" << xmlEscape(text) << "</text:p></table:table-cell>\n";
@@ -43,7 +53,7 @@ std::string unsignedNumber(int id) {
 void phaseCells(std::ostream& out, const Model& phase) {
   textCell(out, phase.tag());
   for (const auto& [tag, quantity] : phase.quantities()) {
-    numberCell(out, xmlNumber(quantity->value()));
+    numberCell(out, spreadsheetNumber(quantity->value()));
   }
 }
 
@@ -112,8 +122,8 @@ void Model::printStreamToOds_(const Model&, std::ostream& out, const Model& stre
   textCell(out, replaceAngleBrackets(stream.fullTag()));
   textCell(out, stream.description());
   textCell(out, replaceAngleBrackets(stream.type()));
-  numberCell(out, xmlNumber(stream.Q("P").value()));
-  numberCell(out, xmlNumber(stream.Q("T").value()));
+  numberCell(out, spreadsheetNumber(stream.Q("P").value()));
+  numberCell(out, spreadsheetNumber(stream.Q("T").value()));
   phaseCells(out, total);
 
   for (const auto& [tag, child] : stream.children()) {

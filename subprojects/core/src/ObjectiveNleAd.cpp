@@ -120,11 +120,14 @@ void ObjectiveNleAd::packResults_(double* x, double* f, JacobianMatrix* J) {
   }
   if (!J) return;
   assert(size() == static_cast<unsigned>(J->size()));
-  J->zero();
+  columnScales_.resize(n);
+  for (unsigned i = 0; i < n; ++i)
+    columnScales_[i] = scaler_[i].dx(x[i]);
+  if (!J->setFromDerivatives(residuals, columnScales_, columnSums_)) {
+    VUREX_TRACE(v, -2, function, "No storage for the Jacobian of " << name() << ": out of memory");
+  }
   for (unsigned i = 0; i < n; ++i) {
-    const double sum =
-        J->setColumnFromDerivatives(residuals, static_cast<int>(i), scaler_[i].dx(x[i]));
-    if (sum == 0.0) {
+    if (columnSums_[i] == 0.0) {
       if (const Quantity* q = unknownQuantity(i)) {
         VUREX_TRACE(v, -2, function,
                     "In the Jacobian of " << name() << ", unknown " << i << " [" << q->fullTag()

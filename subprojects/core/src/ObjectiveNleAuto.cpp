@@ -138,10 +138,12 @@ void ObjectiveNleAuto::packResults_(double* /*x*/, double* f, JacobianMatrix* J)
   }
   if (!J) return;
   assert(size() == static_cast<unsigned>(J->size()));
-  J->zero();
+  columnScales_.assign(n, 1.0);
+  if (!J->setFromDerivatives(residuals, columnScales_, columnSums_)) {
+    VUREX_TRACE(traceVerbosity(), 1, function, "No storage for the Jacobian: out of memory");
+  }
   for (unsigned i = 0; i < n; ++i) {
-    const double sum = J->setColumnFromDerivatives(residuals, static_cast<int>(i), 1.0);
-    if (sum == 0.0) {
+    if (columnSums_[i] == 0.0) {
       VUREX_TRACE(traceVerbosity(), 1, function,
                   "Variable " << i << " has no effect on any equation: singularity");
     }

@@ -84,6 +84,8 @@ SensitivityInputXml::SensitivityInputXml(const std::string& fileName) {
     variable.points = study::leadingInteger(readAttribute(element, "points"));
     if (variable.points < 0 || variable.points > 999)
       refuse("invalid XML input file, points of " + variable.path + " outside 0 to 999");
+    if (!study::finiteGrid(variable.start, variable.end, variable.points))
+      refuse("invalid XML input file, values of " + variable.path + " not finite");
     controlled.push_back(std::move(variable));
   }
 

@@ -3,16 +3,13 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace study {
 
 File openFile(const std::string& fileName) {
   return File(std::fopen(fileName.c_str(), "r"));
-}
-
-Tree loadTree(std::FILE* file) {
-  return Tree(mxmlLoadFile(nullptr, file, MXML_NO_CALLBACK));
 }
 
 namespace {
@@ -23,14 +20,49 @@ bool isElement(mxml_node_t* node, const char* name) {
   return element != nullptr && std::strcmp(element, name) == 0;
 }
 
+// Declarations ("?xml"), comments ("!--") and document type declarations
+// ("!DOCTYPE") are element nodes whose names start with '?' or '!'.
+bool isRootCandidate(mxml_node_t* node) {
+  if (mxmlGetType(node) != MXML_ELEMENT) return false;
+  const char* element = mxmlGetElement(node);
+  return element != nullptr && element[0] != '?' && element[0] != '!';
+}
+
+// A document holds exactly one element besides its markup, and no text
+// outside it.
+bool hasOneRootAndNoText(mxml_node_t* document) {
+  int roots = 0;
+  for (mxml_node_t* node = mxmlGetFirstChild(document); node != nullptr;
+       node = mxmlGetNextSibling(node)) {
+    if (isRootCandidate(node)) {
+      ++roots;
+    } else if (mxmlGetType(node) == MXML_TEXT) {
+      int whitespace = 0;
+      const char* text = mxmlGetText(node, &whitespace);
+      if (text != nullptr && *text != '\0') return false;
+    }
+  }
+  return roots == 1;
+}
+
 } // namespace
+
+Tree loadTree(std::FILE* file) {
+  // Loaded under a node of our own: without one, the parser takes the first
+  // node for the document and drops an element that follows a leading
+  // comment. The node's name cannot occur in a document.
+  Tree document(mxmlNewElement(MXML_NO_PARENT, "#document"));
+  if (!document || mxmlLoadFile(document.get(), file, MXML_NO_CALLBACK) == nullptr) return nullptr;
+  if (!hasOneRootAndNoText(document.get())) return nullptr;
+  return document;
+}
 
 mxml_node_t* topLevelElement(mxml_node_t* tree, const char* name) {
   if (tree == nullptr) return nullptr;
-  if (isElement(tree, name)) return tree;
-  const char* element = mxmlGetType(tree) == MXML_ELEMENT ? mxmlGetElement(tree) : nullptr;
-  if (element == nullptr || std::strncmp(element, "?xml", 4) != 0) return nullptr;
-  return childElement(tree, name);
+  for (mxml_node_t* node = mxmlGetFirstChild(tree); node != nullptr;
+       node = mxmlGetNextSibling(node))
+    if (isRootCandidate(node)) return isElement(node, name) ? node : nullptr;
+  return nullptr;
 }
 
 mxml_node_t* childElement(mxml_node_t* parent, const char* name) {
@@ -88,6 +120,13 @@ double leadingNumber(const std::string& text) {
   const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
   if (result.ec == std::errc::invalid_argument) return 0.0;
   return value; // out of range: from_chars leaves value alone, 0 here
+}
+
+bool finiteGrid(double start, double end, int points) {
+  if (!std::isfinite(start) || !std::isfinite(end)) return false;
+  if (points < 2) return true;
+  const double step = (end - start) / (points - 1);
+  return std::isfinite(step) && std::isfinite(start + step * (points - 1));
 }
 
 } // namespace study

@@ -24,12 +24,13 @@ using Tree = std::unique_ptr<mxml_node_t, TreeDeleter>;
 
 // Opens `fileName` for reading; null when it cannot be opened.
 File openFile(const std::string& fileName);
-// Loads the whole document without a type callback (text comes as words);
-// null when it cannot be parsed.
+// Loads the whole document without a type callback (text comes as words)
+// under a node of its own; null when it cannot be parsed, or when it holds no
+// single root element or text outside it.
 Tree loadTree(std::FILE* file);
 
-// The document's top-level element `name`: the tree itself, or a child of the
-// XML declaration that heads it. Null when there is none.
+// The document's root element when it is named `name` (declarations,
+// comments and a document type declaration before it are skipped), else null.
 mxml_node_t* topLevelElement(mxml_node_t* tree, const char* name);
 // The first child element `name` of `parent`, or null.
 mxml_node_t* childElement(mxml_node_t* parent, const char* name);
@@ -46,5 +47,10 @@ int leadingInteger(const std::string& text);
 // Leading-number conversion: blanks skipped, the longest prefix that is a
 // decimal floating-point number (an optional sign); 0 without one.
 double leadingNumber(const std::string& text);
+
+// True when start, end and every value start + (end - start) / (points - 1) * i
+// of a grid of `points` values are finite numbers. The grid is linear, so
+// its two ends decide.
+bool finiteGrid(double start, double end, int points);
 
 } // namespace study

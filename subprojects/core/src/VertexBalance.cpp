@@ -65,7 +65,8 @@ void VertexBase::checkBalance() {
 
     const Value throughput = fabs(mdotin_ + mdotout_) + Value(massFloor, kilogramPerSecond);
     const Value massDeviation = fabs(cmdot_ - mass);
-    if (massDeviation > throughput / massErrorDivisor) {
+    // Written as "not within the limit" so that a NaN deviation is an unbalance.
+    if (!(massDeviation <= throughput / massErrorDivisor)) {
       addError("mass flow unbalance");
     } else if (massDeviation > throughput / massWarningDivisor) {
       addWarning("mass flow unbalance");
@@ -77,7 +78,7 @@ void VertexBase::checkBalance() {
     VUREX_TRACE(verbosity_, 4, "VertexBase::checkBalance", "energyBalance = " << energy);
 
     const Value energyDeviation = fabs(cduty_ - energy);
-    if (energyDeviation > Value(energyErrorLimit, watt)) {
+    if (!(energyDeviation <= Value(energyErrorLimit, watt))) {
       addError("energy flow unbalance");
     } else if (energyDeviation > Value(energyWarningLimit, watt)) {
       addWarning("energy flow unbalance");

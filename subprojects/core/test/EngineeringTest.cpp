@@ -336,6 +336,38 @@ TEST(Engineering, FrictionFactorDerivativesMatchFiniteDifferences) {
   }
 }
 
+// Near zero flow the explicit estimate is not positive (Re up to about 6.19)
+// and the laminar 64 / Re takes over; the result stays finite and positive,
+// and its derivatives are those of the branch it comes from.
+TEST(Engineering, FrictionFactorIsFiniteAndPositiveForEveryPositiveReynoldsNumber) {
+  Directions directions(2);
+  const double roughness = 1e-3;
+  const struct {
+    double Re;
+    bool laminar;
+  } cases[] = {{1e-3, true}, {1, true},    {6, true},   {6.3, false},
+               {10, false},  {1e3, false}, {1e5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("Re " + std::to_string(c.Re));
+    Value Re(c.Re), e(roughness);
+    Re.scalar().seed(0);
+    e.scalar().seed(1);
+    const Value f = frictionFactor(Re, e);
+    EXPECT_TRUE(std::isfinite(f.value()));
+    EXPECT_GT(f.value(), 0.0);
+    if (c.laminar) {
+      EXPECT_DOUBLE_EQ(f.value(), 64 / c.Re);
+    }
+    const double hRe = 1e-6 * c.Re;
+    const double hE = 1e-6 * roughness;
+    const double dRe =
+        (friction(c.Re + hRe, roughness) - friction(c.Re - hRe, roughness)) / (2 * hRe);
+    const double dE = (friction(c.Re, roughness + hE) - friction(c.Re, roughness - hE)) / (2 * hE);
+    EXPECT_NEAR(f.scalar().derivative(0), dRe, 1e-5 * std::fabs(dRe));
+    EXPECT_NEAR(f.scalar().derivative(1), dE, 1e-5 * std::fabs(f.value() / roughness));
+  }
+}
+
 TEST(Engineering, FlowCoefficientDerivativesMatchFiniteDifferences) {
   Directions directions(2);
   for (double flowNumber : {2.0, 4.0}) { // below and above the limit

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <limits>
+#include <string>
+#include <vector>
+
 using namespace testmodels;
 
 namespace {
@@ -128,6 +133,64 @@ TEST(ModelSpreadsheet, TextsAreConvertedAndEscaped) {
   EXPECT_NE(document.find(text("StreamOne(Vapor)")), std::string::npos);
   // The description is written unchanged, as XML text.
   EXPECT_NE(document.find(text("Cold &lt;feed&gt;, main")), std::string::npos);
+}
+
+// The lexical space of xsd:double, the type of office:value: "NaN", "INF",
+// "-INF" or a decimal number with an optional sign, at least one digit, an
+// optional point and an optional exponent.
+bool isXsdDouble(const std::string& text) {
+  if (text == "NaN" || text == "INF" || text == "-INF") return true;
+  std::size_t i = 0;
+  const auto digits = [&text, &i] {
+    const std::size_t start = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+      ++i;
+    return i - start;
+  };
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
+// Every office:value attribute of the document.
+std::vector<std::string> officeValues(const std::string& document) {
+  std::vector<std::string> values;
+  const std::string key = "office:value=\"";
+  for (std::size_t at = document.find(key); at != std::string::npos; at = document.find(key, at)) {
+    at += key.size();
+    values.push_back(document.substr(at, document.find('"', at) - at));
+  }
+  return values;
+}
+
+TEST(ModelSpreadsheet, NonFiniteNumbersUseTheSchemaForms) {
+  const double inf = std::numeric_limits<double>::infinity();
+  auto root = makeRoot("R");
+  TestModel& stream = addModel(*root, "S", 2, "StreamTest", "A stream");
+  stream.quantity("P", "Pressure", std::numeric_limits<double>::quiet_NaN(), "Pa");
+  stream.quantity("T", "Temperature", inf, "K");
+  TestModel& total = addModel(stream, "Tphase", 1, "PhaseTest", "Total phase");
+  total.quantity("T", "Temperature", -inf, "K");
+  total.quantity("ndot", "Molar flow", 2.5, "kmol/s");
+  const std::string document = content(*root);
+  for (const char* cell : {"NaN", "INF", "-INF", "2.5"})
+    EXPECT_NE(document.find(number(cell)), std::string::npos) << cell << "\n" << document;
+  for (const char* wrong : {"nan", "inf", "-inf", "+INF", "1e", ".", "1.5x"})
+    EXPECT_FALSE(isXsdDouble(wrong)) << wrong;
+  const std::vector<std::string> values = officeValues(document);
+  EXPECT_EQ(values.size(), 6u); // id, row, P, T and the total phase's T and ndot
+  for (const std::string& value : values)
+    EXPECT_TRUE(isXsdDouble(value)) << value;
 }
 
 // True when the XPath expression selects at least one node of the file.

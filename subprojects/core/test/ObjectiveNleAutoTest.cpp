@@ -303,6 +303,47 @@ TEST(ObjectiveNleAuto, NewtonSolvesTheModel) {
   EXPECT_LT(std::fabs(solver.verifySolution().value), 1e-6);
 }
 
+// The Broyden tridiagonal system F_i = (3 - 2 x_i) x_i - x_{i-1} - 2 x_{i+1} + 1
+// over n unknowns: from 100 on its Jacobian has sparse storage.
+class Tridiagonal : public ObjectiveNleAuto {
+ public:
+  explicit Tridiagonal(int n) : ObjectiveNleAuto("tridiagonal"), x_(n, Value(-1.0)) {
+    for (int i = 0; i < n; ++i)
+      addUnknown(&x_[i], "x[" + std::to_string(i) + "]");
+  }
+  unsigned calculateResiduals(std::vector<Value>& r, unsigned offset) override {
+    const int n = static_cast<int>(x_.size());
+    for (int i = 0; i < n; ++i) {
+      Value t = (3.0 - 2.0 * x_[i]) * x_[i] + 1.0;
+      if (i > 0) t -= x_[i - 1];
+      if (i + 1 < n) t -= 2.0 * x_[i + 1];
+      r[offset + i] = t;
+    }
+    return static_cast<unsigned>(n);
+  }
+
+ private:
+  std::vector<Value> x_;
+};
+
+TEST(ObjectiveNleAuto, SparseJacobianAgreesWithFiniteDifferencesAndNewtonConverges) {
+  const int n = 120;
+  Tridiagonal model(n);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i)
+    x[i] = -1.0 + 0.01 * i;
+  expectJacobiansAgree(model, x);
+
+  Tridiagonal fresh(n); // from x_i = -1
+  SolverNleRecipesAutomatic solver(n, &fresh);
+  ASSERT_TRUE(solver.J().isSparse());
+  fresh.init(solver.x());
+  const int code = solver.solve();
+  ASSERT_EQ(code, 0) << solver.message(code);
+  EXPECT_FALSE(solver.failed());
+  EXPECT_EQ(solver.J().nonZeros(), 3 * n - 2);
+}
+
 // The equations of `analytic` over unknowns with (identity) scalers.
 class IdentityScaledModel : public ObjectiveNleAd {
  public:

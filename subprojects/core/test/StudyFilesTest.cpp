@@ -127,6 +127,21 @@ TEST_F(StudyFiles, RefusesBrokenSensitivityInputs) {
        "points of P outside 0 to 999", ""},
       {sensitivityWith(allValues, "<controlled/><monitored><variable/></monitored>"),
        "variable without quantity path", ""},
+      {"<!-- c --><x><sensitivity/></x>", "could not opening sensitivity tree", ""},
+      // Start, end and every grid value must be finite numbers.
+      {sensitivityWith(allValues, "<controlled><variable start=\"nan\" points=\"2\">P</variable>"
+                                  "</controlled><monitored/>"),
+       "values of P not finite", ""},
+      {sensitivityWith(allValues, "<controlled><variable end=\"-inf\" points=\"2\">P</variable>"
+                                  "</controlled><monitored/>"),
+       "values of P not finite", ""},
+      {sensitivityWith(allValues, "<controlled><variable start=\"infinity\">P</variable>"
+                                  "</controlled><monitored/>"),
+       "values of P not finite", ""},
+      {sensitivityWith(allValues,
+                       "<controlled><variable start=\"-1e308\" end=\"1e308\" points=\"3\">"
+                       "P</variable></controlled><monitored/>"),
+       "values of P not finite", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -221,6 +236,16 @@ TEST_F(StudyFiles, RefusesBrokenHomotopyInputs) {
       {"<homotopy>" + values + "</homotopy>", "could not open controlled variables tree"},
       {"<homotopy>" + values + "<controlled><variable/></controlled></homotopy>",
        "variable without quantity path"},
+      {"<homotopy>" + values + "<controlled><variable start=\"NaN\">T</variable></controlled>" +
+           "</homotopy>",
+       "values of T not finite"},
+      {"<homotopy>" + values + "<controlled><variable end=\"inf\">T</variable></controlled>" +
+           "</homotopy>",
+       "values of T not finite"},
+      {"<homotopy>" + values +
+           "<controlled><variable start=\"-1.5e308\" end=\"1.5e308\">T</variable></controlled>" +
+           "</homotopy>",
+       "values of T not finite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -235,6 +260,40 @@ TEST_F(StudyFiles, RefusesBrokenHomotopyInputs) {
       EXPECT_THAT(error.message(), HasSubstr(c.message));
     }
     ::testing::internal::GetCapturedStderr();
+  }
+}
+
+// Whatever may stand before the root element of a well-formed document: the
+// declaration, comments, a document type declaration; comments after it too.
+TEST_F(StudyFiles, ReadsStudyFilesWithMarkupAroundTheRoot) {
+  const std::string sensitivity =
+      sensitivityWith(allValues, "<controlled><variable points=\"2\">P</variable></controlled>"
+                                 "<monitored/>");
+  const std::string homotopy = "<homotopy><type>t</type><id>1</id><points>3</points>"
+                               "<controlled><variable end=\"2\">T</variable></controlled>"
+                               "</homotopy>";
+  const struct {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"comment", "<!-- a study -->\n", ""},
+      {"document type", "<!DOCTYPE study>\n", ""},
+      {"declaration, document type and comment",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE study>\n<!-- a study -->\n", ""},
+      {"comments before and after", "<!-- a -->\n<!-- b -->\n", "\n<!-- c -->\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("in.xml", c.before + sensitivity + c.after);
+    const SensitivityInputXml s("in.xml");
+    EXPECT_EQ(s.type, "t");
+    ASSERT_EQ(s.controlled.size(), 1u);
+    EXPECT_EQ(s.controlled[0].path, "P");
+    write("Homotopy.xml", c.before + homotopy + c.after);
+    const HomotopyInputXml h("Homotopy.xml");
+    EXPECT_EQ(h.points, 3);
+    ASSERT_EQ(h.controlled.size(), 1u);
+    EXPECT_EQ(h.controlled[0].end, 2.0);
   }
 }
 

@@ -3,8 +3,10 @@
 #include "vurex/utility/Error.h"
 #include "vurex/value/Units.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@ using namespace testvertex;
 namespace {
 
 using VertexBalance = WithComponents;
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST_F(VertexBalance, BalanceQuantitiesAreRegistered) {
   TestVertex vertex("V");
@@ -96,6 +100,11 @@ TEST_F(VertexBalance, CheckRecordsUnbalances) {
       {{0, 0, 0, 10.001}, none, energy},
       {{0, 5.0, 5.0, 1e6}, energy, none}, // the throughput does not matter for energy
       {{1.0, 0, 0, 1e6}, both, none},
+      // A NaN deviation (or throughput) is an unbalance, not a balanced vertex.
+      {{nan, 1.5, 0.5, 0}, mass, none},
+      {{0, nan, 0.5, 0}, mass, none},
+      {{0, 0, 0, nan}, energy, none},
+      {{nan, 0, 0, nan}, both, none},
   };
   for (const Case& c : cases) {
     TestVertex vertex("V");
@@ -107,7 +116,7 @@ TEST_F(VertexBalance, CheckRecordsUnbalances) {
         "cmdot " + std::to_string(c.streams.cmdot) + " in " + std::to_string(c.streams.mdotin) +
         " out " + std::to_string(c.streams.mdotout) + " cduty " + std::to_string(c.streams.cduty);
     EXPECT_EQ(vertex.balanceCalls, 1) << label;
-    EXPECT_EQ(vertex.cmdot().value(), c.streams.cmdot) << label;
+    EXPECT_THAT(vertex.cmdot().value(), ::testing::NanSensitiveDoubleEq(c.streams.cmdot)) << label;
     EXPECT_EQ(vertex.errors(), c.errors) << label;
     EXPECT_EQ(vertex.warnings(), c.warnings) << label;
   }

@@ -53,6 +53,8 @@ int Case::exportXml(const std::string& directory) {
   constexpr const char* function = "Vurex::User::Case::exportXml";
   if (!model_) return -81;
   try {
+    // An empty name would put the pages into the file-system root.
+    if (directory.empty()) throw ErrorRunTime(function, "the directory name is empty");
     VUREX_USER_TRACE(0, function, "Recursively dumping as xml");
     model_->printXml(directory);
     VUREX_USER_TRACE(0, function, "Dumping toc as xml");

@@ -135,9 +135,20 @@ int removeCase(const CommandLine& line) {
 
 int exportText(const CommandLine& line) {
   std::string fileName = argument(line, 1, line.arguments[0]);
+  // An empty name would become the hidden file ".txt".
+  if (fileName.empty()) throw ErrorRunTime("Vurex::User::exportText", "the file name is empty");
   if (fileName.find(".txt") == std::string::npos) fileName += ".txt";
   Case theCase{Handle(idArgument(line))};
   return theCase.exportTxt(fileName);
+}
+
+// A listing lost on a full disk or a closed pipe is a failure, not a
+// success: the stream's state is checked after the flush.
+void writeListing(const std::string& listing) {
+  std::cout << listing << std::endl;
+  if (!std::cout) {
+    throw ErrorRunTime("Vurex::User::writeListing", "can not write to standard output");
+  }
 }
 
 int runCommandUnguarded(const CommandLine& line) {
@@ -165,10 +176,10 @@ int runCommandUnguarded(const CommandLine& line) {
   case Command::Txt:
     return exportText(line);
   case Command::Enumerators:
-    std::cout << enumerators(status) << std::endl;
+    writeListing(enumerators(status));
     return 0;
   case Command::Types:
-    std::cout << types(status) << std::endl;
+    writeListing(types(status));
     return 0;
   case Command::Xml: {
     Case theCase{Handle(idArgument(line))};
@@ -241,7 +252,7 @@ std::string usageText(int argc, const char* const argv[]) {
   std::string text = "Incorrect command line parameters: ";
   for (int i = 0; i < argc; ++i) {
     if (i > 0) text += ' ';
-    text += argv[i];
+    text += Vurex::Utility::escapeControlCharacters(argv[i]);
   }
   text += '\n';
   for (const char* line : usageLines) {

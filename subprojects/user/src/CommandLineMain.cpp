@@ -1,6 +1,7 @@
 // The program's front end, apart from the command table so that the table
 // can be used without the kernel's start-up and exit functions.
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -25,6 +26,9 @@ namespace {
 } // namespace
 
 int commandLineMain(int argc, char* argv[], const KernelLifecycle& kernel) {
+  // A reader that went away must not end the process silently: with SIGPIPE
+  // ignored a write to a closed pipe fails and the command reports it.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     kernel.initialize();
   } catch (...) {

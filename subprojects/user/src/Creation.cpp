@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -22,6 +23,122 @@ std::unique_ptr<Model> asModel(std::unique_ptr<Node> node, const char* function)
   return std::unique_ptr<Model>(model);
 }
 
+// The store keeps tags in 50 and string values in 255 UTF-16 code units
+// and would silently cut longer texts, leaving a case that no longer reads
+// back; such texts are refused before anything is stored.
+constexpr std::size_t storedTagUnits = 50;
+constexpr std::size_t storedStringUnits = 255;
+
+class ErrorTextTooLong : public Error {
+ public:
+  ErrorTextTooLong(const char* function, const std::string& fieldName, std::size_t limit,
+                   const std::string& value)
+      : Error(function) {
+    appendLine("Invalid characters error: Field " + fieldName + " is longer than " +
+               std::to_string(limit) + " characters (UTF-16 code units): \"" + value + "\"");
+  }
+};
+
+void checkTagLength(const char* function, const std::string& tag) {
+  if (Vurex::Utility::utf16Length(tag) > storedTagUnits) {
+    throw ErrorTextTooLong(function, "tag", storedTagUnits, tag);
+  }
+}
+
+void checkStoredLengths(const char* function, const Defaults& settings) {
+  checkTagLength(function, settings.tag);
+  for (const auto& [name, value] : settings.ss) {
+    if (Vurex::Utility::utf16Length(value) > storedStringUnits) {
+      throw ErrorTextTooLong(function, "string option " + name, storedStringUnits, value);
+    }
+  }
+}
+
+// A descriptor member that cannot be taken: the member's path
+// ("quantities.T") and what is wrong with it.
+struct DescriptorProblem {
+  std::string text;
+};
+
+[[noreturn]] void refuse(const std::string& path, const char* problem) {
+  throw DescriptorProblem{path + ": " + problem};
+}
+
+std::string memberPath(const std::string& parent, const std::string& name) {
+  return parent + "." + name;
+}
+
+// A text: JSON strings as written, other scalars by the library's conversion
+// (null gives "", a number its decimal form). Texts go to the store as
+// UTF-16, so they must be well-formed UTF-8.
+std::string textOf(const Json::Value& value, const std::string& path) {
+  if (value.isObject() || value.isArray()) refuse(path, "expected a text");
+  std::string text = value.asString();
+  if (!Vurex::Utility::isWellFormedUtf8(text)) refuse(path, "not valid UTF-8");
+  return text;
+}
+
+// A 32-bit integer; an integral real such as 3.0 is one, 3.7 and 1e12 are
+// not, and neither are null and booleans.
+int integerOf(const Json::Value& value, const std::string& path) {
+  if (!value.isInt()) refuse(path, "expected an integer");
+  return value.asInt();
+}
+
+// A finite JSON number; null and booleans are none.
+double numberOf(const Json::Value& value, const std::string& path) {
+  const bool number = value.type() == Json::intValue || value.type() == Json::uintValue ||
+                      value.type() == Json::realValue;
+  if (!number || !std::isfinite(value.asDouble())) refuse(path, "expected a finite number");
+  return value.asDouble();
+}
+
+// The member names of an object of settings; null stands for no settings.
+std::vector<std::string> memberNames(const Json::Value& value, const std::string& path) {
+  if (value.isNull()) return {};
+  if (!value.isObject()) refuse(path, "expected an object");
+  std::vector<std::string> names = value.getMemberNames();
+  for (const std::string& name : names) {
+    if (!Vurex::Utility::isWellFormedUtf8(name)) {
+      refuse(memberPath(path, name), "the name is not valid UTF-8");
+    }
+  }
+  return names;
+}
+
+// Reads the whole text as one JSON document; anything after it is an error.
+// Too deep a nesting raises the library's exception.
+bool readJson(const std::string& json, Json::Value& root, std::string& errors) {
+  Json::CharReaderBuilder builder;
+  builder["failIfExtra"] = true;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  return reader->parse(json.data(), json.data() + json.size(), &root, &errors);
+}
+
+// Applies the members of a parsed descriptor to `result`.
+void applyDescriptor(const Json::Value& root, CaseDescriptor& result) {
+  if (root.isNull()) return;
+  if (!root.isObject()) throw DescriptorProblem{"expected an object at the top level"};
+  if (root.isMember("type")) result.type = textOf(root["type"], "type");
+  if (root.isMember("tag")) result.defaults.tag = textOf(root["tag"], "tag");
+  if (root.isMember("description")) {
+    result.defaults.description = textOf(root["description"], "description");
+  }
+  const Json::Value& strings = root["stringOptions"];
+  for (const std::string& name : memberNames(strings, "stringOptions")) {
+    result.defaults.replaceString(name, textOf(strings[name], memberPath("stringOptions", name)));
+  }
+  const Json::Value& integers = root["integerOptions"];
+  for (const std::string& name : memberNames(integers, "integerOptions")) {
+    result.defaults.replaceInteger(name,
+                                   integerOf(integers[name], memberPath("integerOptions", name)));
+  }
+  const Json::Value& quantities = root["quantities"];
+  for (const std::string& name : memberNames(quantities, "quantities")) {
+    result.quantities[name] = numberOf(quantities[name], memberPath("quantities", name));
+  }
+}
+
 } // namespace
 
 CaseDescriptor::CaseDescriptor(std::string type, std::string tag, std::string description)
@@ -29,31 +146,26 @@ CaseDescriptor::CaseDescriptor(std::string type, std::string tag, std::string de
 
 bool parseCaseDescriptor(CaseDescriptor& descriptor, const std::string& json) {
   if (json.empty()) return true;
-  Json::Value root;
-  std::string errors;
-  const Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors)) {
-    std::cerr << "Failed to parse Case descriptor: " << errors << std::endl;
-    return false;
-  }
-  // Everything is read into a copy first, so a member of the wrong kind
-  // leaves the descriptor as it was.
+  std::string problem;
+  // Everything is read into a copy first, so a refused descriptor leaves
+  // the one given as it was.
   CaseDescriptor result = descriptor;
-  if (root.isMember("type")) result.type = root["type"].asString();
-  if (root.isMember("tag")) result.defaults.tag = root["tag"].asString();
-  if (root.isMember("description")) result.defaults.description = root["description"].asString();
-  const Json::Value& strings = root["stringOptions"];
-  for (const std::string& name : strings.getMemberNames()) {
-    result.defaults.replaceString(name, strings[name].asString());
+  try {
+    Json::Value root;
+    std::string errors;
+    if (!readJson(json, root, errors)) {
+      problem = errors.empty() ? "not valid JSON" : errors;
+    } else {
+      applyDescriptor(root, result);
+    }
+  } catch (const DescriptorProblem& refused) {
+    problem = refused.text;
+  } catch (const Json::Exception& error) {
+    problem = error.what();
   }
-  const Json::Value& integers = root["integerOptions"];
-  for (const std::string& name : integers.getMemberNames()) {
-    result.defaults.replaceInteger(name, integers[name].asInt());
-  }
-  const Json::Value& quantities = root["quantities"];
-  for (const std::string& name : quantities.getMemberNames()) {
-    result.quantities[name] = quantities[name].asDouble();
+  if (!problem.empty()) {
+    std::cerr << "Failed to parse Case descriptor: " << detail::printable(problem) << std::endl;
+    return false;
   }
   descriptor = std::move(result);
   return true;
@@ -107,7 +219,10 @@ Handle createCase(const std::string& type, const std::string& tag, const std::st
       status = -93;
       return Handle::invalid();
     }
-    VUREX_USER_TRACE(0, function, "Creating a new model " << caseDescriptor.defaults);
+    checkStoredLengths(function, caseDescriptor.defaults);
+    std::ostringstream settings;
+    settings << caseDescriptor.defaults;
+    VUREX_USER_TRACE(0, function, "Creating a new model " << detail::printable(settings.str()));
     return createCase_(caseDescriptor.type, caseDescriptor.defaults, caseDescriptor.quantities,
                        status, true);
   } catch (...) {
@@ -121,6 +236,7 @@ Handle duplicate(Handle handle, const std::string& tag, const std::string& descr
                  int& status) {
   constexpr const char* function = "Vurex::User::duplicate";
   try {
+    checkTagLength(function, tag);
     VUREX_USER_TRACE(0, function,
                      "Retrieving " << handle.id() << " from persistent storage database");
     auto store = detail::openStore();

@@ -464,4 +464,67 @@ std::string jsonEscape(std::string_view text) {
   return escaped;
 }
 
+// ---- Texts from outside ------------------------------------------------------
+
+namespace {
+
+// Walks the text character by character: `character` receives each
+// well-formed character's code point and bytes, `stray` every byte that
+// belongs to no well-formed character.
+template <class Character, class Stray>
+void walkUtf8(std::string_view text, Character character, Stray stray) {
+  auto source = reinterpret_cast<const unsigned char*>(text.data());
+  const auto end = source + text.size();
+  while (source < end) {
+    char32_t c = 0;
+    std::size_t length = 0;
+    if (readUtf8(source, end, c, length) == conversionOk) {
+      character(c, text.substr(static_cast<std::size_t>(
+                                   source - reinterpret_cast<const unsigned char*>(text.data())),
+                               length));
+      source += length;
+    } else {
+      stray(*source++);
+    }
+  }
+}
+
+} // namespace
+
+bool isWellFormedUtf8(std::string_view text) {
+  bool wellFormed = true;
+  walkUtf8(
+      text, [](char32_t, std::string_view) {}, [&](unsigned char) { wellFormed = false; });
+  return wellFormed;
+}
+
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  walkUtf8(
+      text, [&](char32_t c, std::string_view) { units += c > 0xFFFF ? 2 : 1; },
+      [&](unsigned char) { ++units; });
+  return units;
+}
+
+std::string escapeControlCharacters(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(text.size());
+  auto appendHex = [&](const char* prefix, unsigned value) {
+    escaped += prefix;
+    escaped += hex[(value >> 4) & 0xF];
+    escaped += hex[value & 0xF];
+  };
+  walkUtf8(
+      text,
+      [&](char32_t c, std::string_view bytes) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+          appendHex("\\u00", static_cast<unsigned>(c));
+        else
+          escaped += bytes;
+      },
+      [&](unsigned char byte) { appendHex("\\x", byte); });
+  return escaped;
+}
+
 } // namespace Vurex::Utility

@@ -394,4 +394,37 @@ TEST(Format, JsonEscape) {
     EXPECT_EQ(Vurex::Utility::jsonEscape(text), escaped);
 }
 
+// Texts from outside: what is safe to echo, and how long the store sees them.
+TEST(OutsideText, EscapeWellFormednessAndUtf16Length) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string escaped;
+    bool wellFormed;
+    std::size_t units;
+  } cases[] = {
+      {"empty", "", "", true, 0},
+      {"plain", "tag_1 <a>\\b", "tag_1 <a>\\b", true, 11},
+      {"terminal colour", "\x1B[31mred", "\\u001B[31mred", true, 8},
+      {"line end and tab", "a\nb\tc\r", "a\\u000Ab\\u0009c\\u000D", true, 6},
+      {"NUL", std::string("a\0b", 3), "a\\u0000b", true, 3},
+      {"DEL", "\x7F", "\\u007F", true, 1},
+      {"C1 control (CSI)", "\xC2\x9B", "\\u009B", true, 1},
+      {"letters beyond ASCII", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC", true, 2},
+      {"beyond U+FFFF", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", true, 2},
+      {"stray byte", "bad\xFF", "bad\\xFF", false, 4},
+      {"lone CSI byte",
+       "\x9B"
+       "1m",
+       "\\x9B1m", false, 3},
+      {"cut sequence", "\xE2\x82", "\\xE2\\x82", false, 2},
+      {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", false, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Vurex::Utility::escapeControlCharacters(c.text), c.escaped) << c.name;
+    EXPECT_EQ(Vurex::Utility::isWellFormedUtf8(c.text), c.wellFormed) << c.name;
+    EXPECT_EQ(Vurex::Utility::utf16Length(c.text), c.units) << c.name;
+  }
+}
+
 } // namespace

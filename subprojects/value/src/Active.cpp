@@ -310,6 +310,21 @@ double edgeQuotient(double d, double denominator, double x) {
   return notANumber;
 }
 
+// A term factor·d of the chain rule. A direction on which the operand does not
+// depend (d = 0) contributes 0 even where the factor is infinite or NaN (the
+// slope of x^p at 0, ln x of a negative base), so that dense slots and absent
+// sparse pairs give the same result.
+double chainTerm(double factor, double d) {
+  return d == 0.0 ? 0.0 : factor * d;
+}
+
+// The base's term of x^p with slope = p x^(p-1). A root (0 < p < 1) at 0 sits
+// at the lower end of its domain and follows the rule of sqrt.
+double baseTerm(double x, double p, double slope, double d) {
+  if (x == 0.0 && p > 0.0 && p < 1.0) return edgeQuotient(d, 0.0, 0.0);
+  return chainTerm(slope, d);
+}
+
 } // namespace
 
 GenericActive<double> sqrt(GenericActive<double> x) {
@@ -344,7 +359,7 @@ GenericActive<double> log10(GenericActive<double> x) {
 GenericActive<double> pow(GenericActive<double> x, double p) {
   const double v = x.value();
   const double slope = p * std::pow(v, p - 1.0);
-  mapDerivatives(x, [slope](double d) { return slope * d; });
+  mapDerivatives(x, [v, p, slope](double d) { return baseTerm(v, p, slope, d); });
   x.setValue(std::pow(v, p));
   return x;
 }
@@ -357,13 +372,13 @@ void GenericActive<double>::powAssign(const GenericActive& p) {
   const double dp = std::log(x) * value;      // factor of the exponent's derivatives
   if (sparse()) {
     mergeInPlace(
-        sparse_, p.sparse_, [dx](double d) { return dx * d; },
-        [dp](double r, double d) { return r + dp * d; });
+        sparse_, p.sparse_, [x, q, dx](double d) { return baseTerm(x, q, dx, d); },
+        [dp](double r, double d) { return r + chainTerm(dp, d); });
   } else {
     for (int i = 0; i < numdir; ++i) {
       const double da = dense_[i];
       const double db = p.dense_[i];
-      dense_[i] = dx * da + dp * db;
+      dense_[i] = baseTerm(x, q, dx, da) + chainTerm(dp, db);
     }
   }
   val_ = value;

@@ -354,6 +354,13 @@ double UnitEngine::toSI(double x, std::string_view unit, UnitArray& exponents) c
   return it->second->toSI(x, unit);
 }
 
+double UnitEngine::factorToSI(std::string_view unit) const {
+  if (unit == invalidUnitText) return 1.0;
+  const auto it = unitIndex_.find(unit);
+  if (it == unitIndex_.end()) throw ErrorUnit("UnitEngine::factorToSI", std::string(unit).c_str());
+  return it->second->findUnit(unit).factor;
+}
+
 double UnitEngine::fromSI(double y, std::string_view unit) const {
   try {
     const auto it = unitIndex_.find(unit);

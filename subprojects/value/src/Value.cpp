@@ -38,7 +38,10 @@ Value::GenericValue(double x, std::string_view unit)
 
 Value::GenericValue(const Scalar& a, std::string_view unit)
     : value_(a), input_(false), output_(false), units_(0) {
-  value_.setValue(unitEngine.toSI(a.value(), unit, units_));
+  // SI = x factor + offset: the derivatives scale with the factor.
+  const double si = unitEngine.toSI(a.value(), unit, units_);
+  value_ *= unitEngine.factorToSI(unit);
+  value_.setValue(si);
 }
 
 Value::~GenericValue() = default;

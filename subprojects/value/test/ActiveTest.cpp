@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -142,6 +143,11 @@ const AdCase adCases[] = {
      {{2, 0.5}, {7, 1.0 / 3.0}},
      1.0 / 3.0 + 0.5},
 };
+
+// Test output names a case by its name, not by its bytes.
+void PrintTo(const AdCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AdTable : public ::testing::TestWithParam<AdCase> {};
 
@@ -390,6 +396,83 @@ TEST(Active, DerivativeConventionsAtDomainEdges) {
       EXPECT_TRUE(same(r.value(), c.value)) << c.name << ": value " << r.value();
       EXPECT_TRUE(same(r.derivative(0), c.derivative))
           << c.name << " with " << n << " directions: derivative " << r.derivative(0);
+    }
+  }
+}
+
+// x^p with a constant exponent, given as a number or as a scalar without
+// derivatives. x is seeded in one direction; the others have derivative 0 and
+// must stay 0 (in dense mode they are slots, in sparse mode absent pairs).
+struct PowCase {
+  const char* name;
+  double x;
+  double p;
+  double derivative; // d(x^p)/dx
+  bool smooth;       // a central difference gives the derivative
+};
+
+const PowCase powCases[] = {
+    {"square of -2", -2, 2, -4, true},      {"cube of -2", -2, 3, 12, true},
+    {"inverse of -2", -2, -1, -0.25, true}, {"square at 0", 0, 2, 0, true},
+    {"cube at 0", 0, 3, 0, true},           {"root of 4", 4, 0.5, 0.25, true},
+    {"power 1.5 of 4", 4, 1.5, 3, true},    {"root at 0", 0, 0.5, inf, false},
+};
+
+// The derivative of f(x) = x^p in direction `seeded` and the largest
+// magnitude over the other directions, with n directions.
+struct PowResult {
+  double derivative;
+  double others;
+};
+
+PowResult powDerivatives(const std::function<Scalar(const Scalar&)>& f, double x, int n,
+                         int seeded) {
+  Directions scope(n);
+  Scalar s(x);
+  s.seed(seeded);
+  const Scalar r = f(s);
+  double others = 0;
+  for (int i = 0; i < n; ++i)
+    if (i != seeded) others = std::max(others, std::fabs(r.derivative(i)));
+  if (std::isnan(r.sumDerivatives())) others = nan;
+  s.unseed(seeded);
+  return {r.derivative(seeded), others};
+}
+
+TEST(Active, PowerDerivativesAgreeInDenseAndSparseMode) {
+  for (const PowCase& c : powCases) {
+    const struct {
+      const char* name;
+      std::function<Scalar(const Scalar&)> f;
+    } forms[] = {
+        {"number exponent", [&c](const Scalar& x) { return pow(x, c.p); }},
+        {"scalar exponent", [&c](const Scalar& x) { return pow(x, Scalar(c.p)); }},
+    };
+    for (const auto& form : forms) {
+      SCOPED_TRACE(std::string(c.name) + ", " + form.name);
+      for (const PowResult& r :
+           {powDerivatives(form.f, c.x, 3, 0), powDerivatives(form.f, c.x, 10, 7)}) {
+        EXPECT_TRUE(same(r.derivative, c.derivative)) << r.derivative;
+        EXPECT_EQ(r.others, 0.0);
+      }
+      if (c.smooth) {
+        const double h = 1e-6 * std::max(1.0, std::fabs(c.x));
+        const double slope = (std::pow(c.x + h, c.p) - std::pow(c.x - h, c.p)) / (2 * h);
+        EXPECT_NEAR(c.derivative, slope, 1e-6 * std::max(1.0, std::fabs(slope)));
+      }
+    }
+  }
+}
+
+// At 0 a root follows the rule of sqrt for every sign of the derivative.
+TEST(Active, RootAtZeroFollowsSqrt) {
+  for (double d : {1.0, 0.0, -1.0}) {
+    for (int n : {1, 6}) {
+      Directions scope(n);
+      Scalar x(0.0);
+      x.setDerivative(0, d);
+      EXPECT_TRUE(same(pow(x, 0.5).derivative(0), sqrt(x).derivative(0))) << d << ", " << n;
+      EXPECT_TRUE(same(pow(x, Scalar(0.5)).derivative(0), sqrt(x).derivative(0))) << d << ", " << n;
     }
   }
 }

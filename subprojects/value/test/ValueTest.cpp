@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -50,15 +51,41 @@ TEST(GenericValue, ConstructsFromUnitTexts) {
             thrownBy + "UnitEngine::toSI\n" + head + "unsupported unit [kmol/S]\n");
 }
 
-TEST(GenericValue, ScalarUnitConstructorKeepsDerivatives) {
-  pushActiveState(2);
-  GenericActive<double> a(25.0);
-  a.seed(1);
-  const Value t(a, "°C");
-  EXPECT_EQ(t.value(), 298.15);
-  EXPECT_EQ(t.scalar().derivative(1), 1.0);
-  a.unseed(1);
-  popActiveState();
+// A conversion SI = x factor + offset applies to the derivatives as well:
+// they scale with the factor; the offset adds nothing.
+TEST(GenericValue, ScalarUnitConstructorScalesDerivatives) {
+  const struct {
+    const char* unit;
+    double x;
+    double si;
+    double derivative; // of the SI value, the seed's derivative being 1
+  } cases[] = {
+      {"bar", 2, 200000, 100000},
+      {"°C", 25, 298.15, 1},
+      {"°F", 212, 373.15, 0.5555555555555556},
+      {"kmol/h", 3.6, 0.001, 0.0002777777777777778},
+      {"", 3, 3, 1},
+      {"[invalid unit]", 3, 3, 1},
+  };
+  for (int directions : {2, 7}) { // dense and sparse
+    pushActiveState(directions);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.unit) + " with " + std::to_string(directions) + " directions");
+      GenericActive<double> a(c.x);
+      a.seed(1);
+      const Value v(a, c.unit);
+      EXPECT_DOUBLE_EQ(v.value(), c.si);
+      EXPECT_DOUBLE_EQ(v.scalar().derivative(1), c.derivative);
+      EXPECT_EQ(v.scalar().derivative(0), 0.0);
+      // The derivative is that of the conversion: a finite difference of it.
+      const double h = 1e-6 * c.x;
+      const double slope =
+          (Value(c.x + h, c.unit).value() - Value(c.x - h, c.unit).value()) / (2 * h);
+      EXPECT_NEAR(v.scalar().derivative(1), slope, 1e-6 * std::fabs(slope));
+      a.unseed(1);
+    }
+    popActiveState();
+  }
 }
 
 TEST(GenericValue, ConvertsBackToUnits) {

@@ -35,7 +35,8 @@ void calculateAverage(const std::string& option, const GenericValue<GenericActiv
 // --- pipes ------------------------------------------------------------------------
 // Darcy friction factor [-] from the Reynolds number [-] and the relative
 // roughness [-] (clipped into [1e-6, 0.05]): the Colebrook equation solved by
-// one Newton step from an explicit estimate. Re <= 0 gives 0.
+// one Newton step from an explicit estimate; where that estimate is not
+// positive (Re up to about 6) the laminar 64 / Re. Re <= 0 gives 0.
 GenericValue<GenericActive<double>> frictionFactor(const GenericValue<GenericActive<double>>& Re,
                                                    GenericValue<GenericActive<double>> roughness);
 

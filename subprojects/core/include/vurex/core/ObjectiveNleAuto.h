@@ -98,6 +98,10 @@ class ObjectiveNleAuto : public ObjectiveNleInterface {
   std::vector<Value*> xp_;
   std::vector<std::string> names_;
   std::vector<Value> residuals;
+  // Jacobian fill: the factor of each column and the sum of the magnitudes
+  // written into it (kept between calls so a fill allocates nothing).
+  std::vector<double> columnScales_;
+  std::vector<double> columnSums_;
 
  private:
   bool stateOpen_ = false;

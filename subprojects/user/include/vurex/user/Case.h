@@ -43,7 +43,7 @@ class Case {
   // Text dump of every string, quantity and integer item, recursively.
   int exportTxt(const std::string& fileName);
   // One XML page per object into `directory`, plus its table of contents
-  // "toc.xml".
+  // "toc.xml". An empty directory name is refused (-84).
   int exportXml(const std::string& directory);
 
   // The restored tree, or null. The study operations change its values in

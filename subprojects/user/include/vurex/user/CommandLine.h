@@ -70,7 +70,8 @@ bool isIntegerText(const std::string& text);
 // Performs a matched command and returns its status; never throws.
 int runCommand(const CommandLine& commandLine);
 
-// "Incorrect command line parameters: ..." and the usage lines.
+// "Incorrect command line parameters: ..." (the arguments with their control
+// characters escaped) and the usage lines.
 std::string usageText(int argc, const char* const argv[]);
 
 } // namespace Vurex::User

@@ -29,11 +29,15 @@ struct CaseDescriptor {
   std::map<std::string, double> quantities; // path -> SI value, ordered by path
 };
 
-// Applies the JSON text to the descriptor. An empty text changes nothing.
-// Text that is not valid JSON prints "Failed to parse Case descriptor: " and
-// the reader's message on standard error and returns false, leaving the
-// descriptor unchanged. Members of the wrong JSON kind (for instance a text
-// where a number belongs) raise the JSON library's exceptions.
+// Applies the JSON text to the descriptor. An empty text and the document
+// `null` change nothing; otherwise the text must be one JSON object with
+// nothing after it. Texts take the JSON library's conversion of scalars and
+// must be well-formed UTF-8; integer options must be 32-bit integers and
+// quantities finite numbers; the three groups of settings are objects (or
+// null). A refused text prints "Failed to parse Case descriptor: " and the
+// reason (the reader's message, or the member at fault such as
+// "quantities.T: expected a finite number") on standard error and returns
+// false, leaving the descriptor unchanged.
 bool parseCaseDescriptor(CaseDescriptor& descriptor, const std::string& json);
 
 // Creates the model, applies the quantity settings, sets it up, stores it
@@ -47,12 +51,15 @@ Vurex::User::Handle createCase_(const std::string& type, const Defaults& default
 namespace Vurex::User {
 
 // A new case from the command line's texts and a JSON descriptor (may be
-// empty). A descriptor that does not parse stores nothing: status -93.
+// empty). A descriptor that does not parse, a tag longer than 50 or a string
+// option longer than 255 UTF-16 code units (the store's column sizes) store
+// nothing: status -93.
 Handle createCase(const std::string& type, const std::string& tag, const std::string& description,
                   const std::string& descriptor, int& status);
 
 // Stores a copy of the object under a new id range with a new tag and
-// description; the source rows stay as they are.
+// description; the source rows stay as they are. A tag longer than 50
+// UTF-16 code units is refused (-93).
 Handle duplicate(Handle handle, const std::string& tag, const std::string& description,
                  int& status);
 

@@ -101,4 +101,20 @@ namespace Vurex::Utility {
 // '\' and control characters below 0x20 are escaped (\", \\, \b, \f, \n, \r,
 // \t, else \u00XX); every other byte, UTF-8 included, is copied unchanged.
 std::string jsonEscape(std::string_view text);
+
+// ---- Texts from outside -----------------------------------------------------
+
+// True when the whole text is well-formed UTF-8 (an empty text is).
+bool isWellFormedUtf8(std::string_view text);
+
+// The length in UTF-16 code units, the unit in which the store's text columns
+// are sized: one per character, two for a character beyond U+FFFF. A byte
+// that is not part of a well-formed character counts as one unit.
+std::size_t utf16Length(std::string_view text);
+
+// The text made safe to echo on a terminal: C0 controls, DEL and C1 controls
+// become \u00XX (upper-case hex, so ESC reads "\u001B"), every byte that is not
+// part of a well-formed UTF-8 character becomes \xNN, everything else is
+// copied unchanged.
+std::string escapeControlCharacters(std::string_view text);
 } // namespace Vurex::Utility

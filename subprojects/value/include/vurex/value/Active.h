@@ -25,6 +25,9 @@
 // numbers with isNotFinite/isNan; nothing here throws):
 //   sqrt, log, log10 at 0: a derivative d > 0 becomes +inf, d < 0 NaN, and a
 //     zero derivative stays 0 (the value does not depend on that direction);
+//   pow: a term of the chain rule whose incoming derivative is 0 contributes
+//     0, also where its factor is infinite or NaN (x^p at 0, ln x for x < 0),
+//     so dense and sparse mode agree; a root (0 < p < 1) at 0 follows sqrt;
 //   fabs at 0 (or NaN): the derivative becomes |d|;
 //   asin, acos outside [-1, 1]: NaN value and derivatives.
 //

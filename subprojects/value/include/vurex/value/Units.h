@@ -166,6 +166,9 @@ class UnitEngine {
   double toSI(double x, std::string_view unit, UnitArray& exponents) const;
   // SI value y expressed in `unit`; "[invalid unit]" is not a unit here.
   double fromSI(double y, std::string_view unit) const;
+  // The factor of `unit` (dSI/dx), 1 for "[invalid unit]"; unregistered texts
+  // raise the unsupported-unit ErrorUnit from "UnitEngine::factorToSI".
+  double factorToSI(std::string_view unit) const;
 
   std::size_t numberOfDimensions() const { return dimensions_.size(); }
   std::size_t numberOfUnits() const { return unitIndex_.size(); }

@@ -47,7 +47,8 @@ class GenericValue<GenericActive<double>> {
       : value_(a), input_(false), output_(false), units_(units) {}
   GenericValue(Scalar&& a, const UnitArray& units)
       : value_(std::move(a)), input_(false), output_(false), units_(units) {}
-  // The value of `a` converted from `unit`; its derivatives taken unchanged.
+  // The value of `a` converted from `unit`; its derivatives scaled by the
+  // unit's factor (2 "bar" with derivative 1 gives 200000 Pa and 100000).
   GenericValue(const Scalar& a, std::string_view unit);
   GenericValue(const GenericValue&) = default;
   GenericValue(GenericValue&&) noexcept = default;

@@ -1,0 +1,266 @@
+// End-to-end tests of what the kernel program refuses from its command line:
+// empty output names, descriptors that are no single well-formed object,
+// texts the store could not hold whole, listings that cannot be written,
+// and texts echoed back to the terminal. Each refusal ends with a message
+// and a negative status and leaves the store and the file system as they
+// were. The tests run the test build of the program against the data source
+// "persistency" of the ini file that ODBCINI names.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "EndToEndSupport.h"
+
+namespace fs = std::filesystem;
+using endToEnd::Result;
+using endToEnd::run;
+using endToEnd::StandardOutput;
+using endToEnd::StoreReader;
+
+namespace {
+
+const std::string program = RIVELT_TEST_PROGRAM;
+
+// Exit statuses as a parent process sees them (modulo 256).
+constexpr int unmatched = 255;  // -1
+constexpr int caseError = 172;  // -84
+constexpr int storeError = 163; // -93
+
+std::set<std::string> entries(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The first control character of the text other than a line end, or none.
+std::string firstControlCharacter(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n') || byte == 0x7F) return "byte " + std::to_string(byte);
+  }
+  return "";
+}
+
+class CommandLineRefusals : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/rivelt-refusals-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(kernel({"purge"}).status, 0);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  Result kernel(const std::vector<std::string>& arguments,
+                StandardOutput output = StandardOutput::Captured) {
+    return run(program, arguments, directory_, output);
+  }
+
+  fs::path directory_;
+};
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> arguments;
+  StandardOutput output;
+  int status;
+  std::string messageStart; // standard error begins with this
+};
+
+const std::string esc = "\x1B";
+const std::string longTag(51, 'a');
+const std::string deepNesting = std::string(5000, '[') + std::string(5000, ']');
+
+} // namespace
+
+TEST_F(CommandLineRefusals, EndWithAMessageAndChangeNothing) {
+  // One stored case of one stream: ids 0 to 2.
+  const Result created = kernel(
+      {"new", "KernelTestCase", "kept", "the kept case", R"({"integerOptions":{"stages":1}})"});
+  ASSERT_EQ(created.status, 0) << created.err;
+
+  const std::string createCase = "Error was thrown by function: Vurex::User::createCase\n";
+  const std::string descriptor = "Failed to parse Case descriptor: ";
+  const std::string tooLongTag =
+      "Invalid characters error: Field tag is longer than 50 characters (UTF-16 code units): \"" +
+      longTag + "\"\n";
+  const std::string cannotList = "Error was thrown by function: Vurex::User::writeListing\n"
+                                 "Generic Run-Time error: can not write to standard output\n"
+                                 "Called from function: commandLineMain\n";
+  const std::string invalidTag = "Invalid characters error: Field tag contains invalid characters "
+                                 "or does not begin with an alphabetic element: ";
+  const StandardOutput captured = StandardOutput::Captured;
+
+  const Refusal refusals[] = {
+      // Empty output names.
+      {"txt into an empty name",
+       {"txt", "0", ""},
+       captured,
+       caseError,
+       "Error was thrown by function: Vurex::User::exportText\n"
+       "Generic Run-Time error: the file name is empty\n"},
+      {"xml into an empty directory",
+       {"xml", "0", ""},
+       captured,
+       caseError,
+       "Error was thrown by function: Vurex::User::Case::exportXml\n"
+       "Generic Run-Time error: the directory name is empty\n"},
+      // Descriptors.
+      {"descriptor is a list",
+       {"new", "KernelTestCase", "t", "d", "[1,2]"},
+       captured,
+       storeError,
+       descriptor + "expected an object at the top level\n"},
+      {"descriptor is a number",
+       {"new", "KernelTestCase", "t", "d", "42"},
+       captured,
+       storeError,
+       descriptor + "expected an object at the top level\n"},
+      {"text after the descriptor",
+       {"new", "KernelTestCase", "t", "d", R"({"tag":"x"} {"tag":"y"})"},
+       captured,
+       storeError,
+       descriptor + "* Line 1, Column 13\n  Extra non-whitespace after JSON value.\n"},
+      {"descriptor nested too deeply",
+       {"new", "KernelTestCase", "t", "d", deepNesting},
+       captured,
+       storeError,
+       descriptor + "Exceeded stackLimit"},
+      {"quantity null",
+       {"new", "KernelTestCase", "t", "d", R"({"quantities":{"T":null}})"},
+       captured,
+       storeError,
+       descriptor + "quantities.T: expected a finite number\n"},
+      {"quantity true",
+       {"new", "KernelTestCase", "t", "d", R"({"quantities":{"T":true}})"},
+       captured,
+       storeError,
+       descriptor + "quantities.T: expected a finite number\n"},
+      {"integer option 3.7",
+       {"new", "KernelTestCase", "t", "d", R"({"integerOptions":{"stages":3.7}})"},
+       captured,
+       storeError,
+       descriptor + "integerOptions.stages: expected an integer\n"},
+      {"integer option a text",
+       {"new", "KernelTestCase", "t", "d", R"({"integerOptions":{"stages":"3"}})"},
+       captured,
+       storeError,
+       descriptor + "integerOptions.stages: expected an integer\n"},
+      {"string options a list",
+       {"new", "KernelTestCase", "t", "d", R"({"stringOptions":["label"]})"},
+       captured,
+       storeError,
+       descriptor + "stringOptions: expected an object\n"},
+      {"string option not UTF-8",
+       {"new", "KernelTestCase", "t", "d", "{\"stringOptions\":{\"label\":\"ab\xFF\"}}"},
+       captured,
+       storeError,
+       descriptor + "stringOptions.label: not valid UTF-8\n"},
+      {"description not UTF-8",
+       {"new", "KernelTestCase", "t", "d", "{\"description\":\"\xC3\"}"},
+       captured,
+       storeError,
+       descriptor + "description: not valid UTF-8\n"},
+      // Texts longer than the store keeps.
+      {"new with a tag of 51",
+       {"new", "KernelTestCase", longTag},
+       captured,
+       storeError,
+       createCase + tooLongTag},
+      {"descriptor with a tag of 51",
+       {"new", "KernelTestCase", "t", "d", R"({"tag":")" + longTag + R"("})"},
+       captured,
+       storeError,
+       createCase + tooLongTag},
+      {"duplicate with a tag of 51",
+       {"duplicate", "0", longTag},
+       captured,
+       storeError,
+       "Error was thrown by function: Vurex::User::duplicate\n" + tooLongTag},
+      {"string option of 256",
+       {"new", "KernelTestCase", "t", "d",
+        R"({"stringOptions":{"label":")" + std::string(256, 'x') + R"("}})"},
+       captured,
+       storeError,
+       createCase + "Invalid characters error: Field string option label is longer than 255 "
+                    "characters (UTF-16 code units): \"xxx"},
+      // Listings nobody can read.
+      {"types into a full device", {"types"}, StandardOutput::FullDevice, caseError, cannotList},
+      {"enumerators into a closed pipe",
+       {"enumerators"},
+       StandardOutput::ClosedPipe,
+       caseError,
+       cannotList},
+      // Texts echoed back.
+      {"terminal sequence in a new tag",
+       {"new", "KernelTestCase", esc + "[31mred"},
+       captured,
+       storeError,
+       "Error was thrown by function: Item::Item\n" + invalidTag + "\"\\u001B[31mred\"\n"},
+      {"terminal sequence in a copy's tag",
+       {"duplicate", "0", "ok" + esc + "[2J"},
+       captured,
+       storeError,
+       "Error was thrown by function: Item::setTag\n" + invalidTag + "\"ok\\u001B[2J\"\n"},
+      {"terminal sequence in a quantity path",
+       {"new", "KernelTestCase", "t", "d", R"({"quantities":{"\u001b]0;x\u0007":1}})"},
+       captured,
+       storeError,
+       "Error was thrown by function: Object::element\n"
+       "Generic Run-Time error: non-existant tag \\u001B]0;x\\u0007\n"},
+      {"terminal sequence in an unmatched command line",
+       {"frobnicate", esc + "[31m", "a\nb"},
+       captured,
+       unmatched,
+       "Incorrect command line parameters: " + program + " frobnicate \\u001B[31m a\\u000Ab\n"},
+  };
+
+  StoreReader store;
+  ASSERT_TRUE(store.connected());
+  const std::string before = store.dump();
+  ASSERT_NE(before, "");
+  const std::set<std::string> files = entries(directory_);
+  const std::set<std::string> rootFiles = entries("/");
+
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    const Result r = kernel(refusal.arguments, refusal.output);
+    EXPECT_EQ(r.status, refusal.status) << r.err;
+    EXPECT_EQ(r.err.substr(0, refusal.messageStart.size()), refusal.messageStart);
+    EXPECT_EQ(firstControlCharacter(r.err), "") << r.err;
+    EXPECT_EQ(firstControlCharacter(r.out), "");
+    EXPECT_EQ(store.dump(), before);
+    EXPECT_EQ(entries(directory_), files);
+    EXPECT_EQ(entries("/"), rootFiles);
+  }
+}
+
+// The limits hold whole texts: a tag of 50 and a string option of 255
+// UTF-16 code units are stored and read back unchanged, whatever their
+// length in bytes.
+TEST_F(CommandLineRefusals, TextsAtTheStoreLimitsAreKeptWhole) {
+  const std::string tag = std::string(49, 'a') + "\xC3\xA9"; // 50 units, 51 bytes
+  std::string label = "a";
+  for (int i = 0; i < 127; ++i)
+    label += "\xF0\x9F\x98\x80"; // two units each: 255 units, 509 bytes
+  const Result created =
+      kernel({"new", "KernelTestCase", tag, "d",
+              R"({"stringOptions":{"label":")" + label + R"("},"integerOptions":{"stages":1}})"});
+  ASSERT_EQ(created.status, 0) << created.err;
+  const Result copied = kernel({"duplicate", "0", tag});
+  ASSERT_EQ(copied.status, 3) << copied.err;
+
+  for (const std::string id : {"0", "3"}) {
+    const Result dumped = kernel({"txt", id});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    const std::string dump = endToEnd::readFile(directory_ / (id + ".txt"));
+    EXPECT_NE(dump.find("TAG = " + tag + " <<"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(label), std::string::npos) << dump;
+  }
+}

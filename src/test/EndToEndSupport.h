@@ -1,0 +1,63 @@
+#pragma once
+// Helpers of the end-to-end tests of the kernel program: running it as a
+// user would, reading what it wrote and looking into the store it used.
+
+#include <sql.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace endToEnd {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1; // the exit status as a parent process sees it (0..255)
+  std::string out;
+  std::string err;
+};
+
+// Where the program's standard output goes.
+enum class StandardOutput {
+  Captured,   // into a file, returned as Result::out
+  FullDevice, // /dev/full: every write fails with "no space left"
+  ClosedPipe, // a pipe nobody reads from: every write fails with EPIPE
+};
+
+std::string readFile(const fs::path& path);
+std::vector<std::string> lines(const std::string& text);
+
+// Runs `program` with `arguments` in `directory`, standard error captured in
+// a file there, standard output as `output` says. The child starts with the
+// default action of SIGPIPE, as from a shell, whatever the test runner set.
+// A child killed by a signal gives 1000 + the signal's number as status.
+Result run(const std::string& program, const std::vector<std::string>& arguments,
+           const fs::path& directory, StandardOutput output = StandardOutput::Captured);
+
+// A connection of its own to the data source "persistency" that ODBCINI
+// names, for looking at the store's tables.
+class StoreReader {
+ public:
+  StoreReader();
+  ~StoreReader();
+  StoreReader(const StoreReader&) = delete;
+  StoreReader& operator=(const StoreReader&) = delete;
+
+  bool connected() const { return connected_; }
+
+  // The number of rows of one table (-1 when it cannot be counted).
+  long count(const std::string& table);
+  // Rows of every table of the store, table by table.
+  std::vector<long> all();
+  // Every row of every table as text, one line per row, sorted within each
+  // table: equal dumps mean the store holds the same data.
+  std::string dump();
+
+ private:
+  SQLHANDLE env_ = nullptr;
+  SQLHANDLE dbc_ = nullptr;
+  bool connected_ = false;
+};
+
+} // namespace endToEnd

@@ -1,0 +1,205 @@
+#pragma once
+// Stream: the abstract material stream, an edge of the flowsheet graph
+// between the outlet port of one unit and the inlet port of another.
+//
+// A stream holds what a user or a unit sets on it (temperature "T", pressure
+// "P", the mass-balance option "flowoption" and the flash option
+// "flashoption"), a total phase and its phases (up to one vapour, three
+// liquid and nine solid phases, addressed by PhaseIndex), and the property
+// half of the flash interface: totals, equation-of-state residuals and
+// estimates. The concrete stream classes derive from Stream and from a flash
+// class; their constructors size the phase vector, add the total phase and
+// the phases through addPhase and finish with postconstruct_.
+//
+// Layout. The phases are child nodes owned by the stream; Tphase, phases_ and
+// phasesmap only refer to them. A single-phase stream makes its total phase
+// its only phase (position 0); a stream of several phases keeps a separate
+// total phase, which has no phase type and so no phase index. The layout is
+// fixed once construction ends.
+//
+// Calculation (go): flash specification from "flashoption" (a torn stream
+// after its first calculation: PH, or PT without properties, with the
+// flow-only balance of its total phase), balance of the total phase, estimate
+// on the first calculation only, flash solution, flash results back into "T"
+// and "P", phase flows from the phase fractions, phase and total properties.
+// Solver codes and convergence failures are recorded as the stream's warnings
+// and errors, never thrown.
+//
+// Units: T K, P Pa, flows kmol/s or kg/s, molar enthalpy J/kmol, molar entropy
+// J/(kmol*K), molar density kmol/m3, molar volume m3/kmol.
+
+#include "vurex/core/EdgeBase.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/phases/Mass.h"
+#include "vurex/phases/StreamInterface.h"
+#include "vurex/streams/FlashBase.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface {
+ public:
+  using FlashMode = Vurex::Utility::FlashMode;
+  using MassBalanceMode = Vurex::Utility::MassBalanceMode;
+  using PhaseType = Vurex::Utility::PhaseType;
+  using PhaseIndex = Vurex::Utility::PhaseIndex;
+
+  // Total flows within this bound of zero are zero, below its negative
+  // negative (1000 times the double-precision epsilon).
+  static constexpr double flowTolerance = 2.220446049250313e-13;
+  // Phase fractions may leave [0, 1] and their sum exceed 1 by this much (10
+  // times the square root of the double-precision epsilon).
+  static constexpr double fractionTolerance = 1.4901161193847656e-07;
+  // A flash is told that the flow is zero at or below this magnitude.
+  static constexpr double zeroFlowFlash = 2.220446049250313e-14;
+
+  // --- construction -----------------------------------------------------------------
+  // The EdgeBase part, the members and the value items; with a store the
+  // stored options replace the defaults before a derived constructor reads
+  // them. Only concrete classes call it.
+  Stream(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Stream() override;
+
+  // --- calculation --------------------------------------------------------------------
+  // solutionMode: 0 automatic, 1 sequential, 2 simultaneous, 3 one pass; the
+  // last two skip the solution and leave "NITER_NLEFlash", the messages and
+  // the calculation count alone. level is not used.
+  void go(int solutionMode, int level) override;
+  // Pre-computation of ideal quantities on the first calculation; nothing here.
+  virtual void precompute_isIdeal();
+  virtual Stream& assign(const Stream& other) = 0;
+  virtual Stream& operator=(const Stream& other) = 0;
+  // The stream's mass-balance mode; every phase has the same.
+  virtual MassBalanceMode representation() const = 0;
+  // Set-points for mode fm from "P", "T" and the total phase's properties;
+  // fm 0 takes the mode named by "flashoption". A mode given by number is
+  // written into "flashoption" once the flash has accepted it. PA, SA and
+  // unknown modes raise ErrorSmartEnum "Flash mode".
+  virtual void setFlash(FlashMode fm);
+  // Nothing here.
+  virtual void estimateFlash();
+  // The flash results back into "T" and "P" by flash mode: PT nothing; PA, PH,
+  // PS "T"; RT "P"; RH, SA both. ErrorSmartEnum "Flash mode" outside 1..7.
+  virtual void updateFlash();
+
+  // --- Model ----------------------------------------------------------------------------
+  int category() const override; // 2: stream
+  // go (1, level).
+  void calculate(int level) override;
+  void setup() override;
+  // "P" and "T" into the flash, then every phase of phases_ in position order.
+  void initializeNonPersistents() override;
+
+  // --- StreamInterface ------------------------------------------------------------------
+  const std::vector<Phase::Mass*>& phases() const override;
+  // The flash's fraction for the phase's index (not its "fraction" item).
+  Vurex::Value phaseFraction(Phase::Mass* phase) override;
+
+  // --- property half of the flash ---------------------------------------------------------
+  // Each works on the flash's iterate (T_, P_, X and Fraction of each phase);
+  // only phases with a property model and a positive fraction contribute.
+  // Sum of fraction times the phase's molar enthalpy [J/kmol].
+  const Vurex::Value& calculateTotalH() override;
+  // Sum of fraction times the phase's molar entropy [J/(kmol*K)].
+  const Vurex::Value& calculateTotalS() override;
+  // 1 / sum of fraction over molar density [kmol/m3].
+  const Vurex::Value& calculateTotalRho() override;
+  // The vapour's pressure in the volume per mole of stream that the other
+  // phases leave it [Pa]; without a vapour phase with a property model,
+  // 0.01 R T_ / V.
+  const Vurex::Value& calculateTotalP(const Vurex::Value& rho) override;
+  void prepare_residuals() override;
+  // One residual per equation-of-state phase from `offset` on: its pressure
+  // relative to Pset_; in RH and RT the first is the density specification
+  // and the others are relative to P_. Returns the count.
+  int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
+  // Initial reduced densities of the equation-of-state phases at P, T.
+  void estimateEos(const Vurex::Value& P, const Vurex::Value& T) override;
+  // Mole-fraction-weighted enthalpy of vaporisation of the non-solid
+  // components of the total phase at T [J/kmol].
+  Vurex::Value dhvl(const Vurex::Value& T);
+
+  // --- mass balances ------------------------------------------------------------------
+  // updateFlash, calculateXnoFlash, then the properties of the phases (with
+  // more than one) and of the total phase (keeping its enthalpy when torn).
+  void calculateX(MassBalanceMode mode);
+  // Balance of the total phase, then each phase's flow from its fraction; the
+  // last phase takes the rest of the fractions. Failed checks are recorded.
+  void calculateXnoFlash(MassBalanceMode mode);
+  // Clears the total phase's composition for the mode named by "flowoption".
+  void clearComposition();
+  // Mixes rhs in: the lower pressure, and rhs's total phase when it flows.
+  Stream& operator+=(const Stream& rhs);
+  // Scales every flow by the dimensionless factor.
+  Stream& operator*=(const Vurex::Value& factor);
+
+  // --- layout -------------------------------------------------------------------------
+  // The phase with that index, or null.
+  Phase::Mass* findPhase(PhaseIndex index);
+  // Its position in phases_, or -1.
+  int findPhaseIndex(PhaseIndex index);
+  int nphases() const;
+  // Index and type of the phase at position i < nphases() (unchecked).
+  PhaseIndex phaseIndex(int i) const;
+  PhaseType phaseType(int i) const;
+  // Puts the whole stream into the phase `index` (fraction 1, the total
+  // composition) and empties the others. An index no phase carries raises
+  // ErrorBrowsing and changes nothing.
+  void setphase(PhaseIndex index);
+  Phase::Mass* totalPhase() const { return Tphase; }
+  const std::map<PhaseIndex, int>& phasesMap() const { return phasesmap; }
+  // Registers the five value items again (a clone, after the object copy).
+  void registerItems();
+
+  // --- value items ----------------------------------------------------------------------
+  Quantity temperature; // "T", K, output
+  Quantity pressure;    // "P", Pa, output
+  Integer niterFlash;   // "NITER_NLEFlash"
+  String flowoption;    // "flowoption": a MassBalanceMode name
+  String flashoption;   // "flashoption": a FlashMode name
+
+ protected:
+  // --- what the concrete constructors call ------------------------------------------------
+  // Creates (without a store) or finds (restoring) the child phase `tag` and
+  // enters it at position `index` of phases_ by its phase type. A child that
+  // is no Phase::Mass raises ErrorDynamicCast; a broken layout (a second
+  // vapour, a fourth liquid, a tenth solid, a position outside phases_, a
+  // representation other than the stream's) raises ErrorRunTime naming the
+  // condition. A phase without a vapour, liquid or solid type (a separate
+  // total phase, index -1) is not entered.
+  Phase::Mass* addPhase(const std::string& type, const std::string& tag,
+                        const std::string& description, int index, Persistency* store);
+  // Hands the reduced densities of the equation-of-state phases, with their
+  // bounds by reference, to the flash; a negative id also sets every phase's
+  // fraction to 1/n.
+  void postconstruct_(int id);
+
+  std::map<PhaseIndex, int> phasesmap; // phase index -> position in phases_
+  Vurex::Value Pideal_;                // Pa
+  Vurex::Value H_;                     // J/kmol
+  Vurex::Value S_;                     // J/(kmol*K)
+  Vurex::Value vTotal_;                // m3/kmol
+  Vurex::Value rhoTotal_;              // kmol/m3
+  int vphases_ = 0;
+  int lphases_ = 0;
+  int sphases_ = 0;
+  Phase::Mass* Tphase = nullptr;     // the total phase, not owned
+  std::vector<Phase::Mass*> phases_; // the phases by position, not owned
+
+ private:
+  // The balance mode of a calculation: the flow-only mode of the total
+  // phase's representation when torn, else the one "flowoption" names.
+  MassBalanceMode balanceMode_(bool cut) const;
+};
+
+// Makes the outlet's total phase the sum of the inlets' total phases (inlets
+// without flow skipped) and returns in P the lowest inlet pressure and in T
+// the mass-flow-weighted mean inlet temperature; with no flow at all 298.15 K
+// and 101325 Pa. The outlet's "T", "P", phases and options are left alone.
+// verbosity is the calling unit's own. Every edge must be a Stream
+// (ErrorDynamicCast) of the outlet's representation (ErrorRunTime).
+void gather(int verbosity, EdgeBase* out, const std::vector<EdgeBase*>& inlets, Vurex::Value& P,
+            Vurex::Value& T);

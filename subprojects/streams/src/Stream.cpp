@@ -1,0 +1,260 @@
+// The stream object: value items, phase layout and lookup.
+
+#include "vurex/streams/Stream.h"
+
+#include "Invariant.h"
+
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/EosInterface.h"
+#include "vurex/phases/Generic.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+using Vurex::Streams::requireInvariant;
+using Vurex::Utility::PhaseIndex;
+using Vurex::Utility::PhaseType;
+
+namespace {
+
+// Fixed bounds of the reduced densities, held by reference by the flash.
+constexpr double lowestReducedDensity = 0.0;
+constexpr double highestReducedDensity = 1.0;
+
+const std::string& indexName(int index) {
+  return PhaseIndex::entry(index).first;
+}
+
+} // namespace
+
+Stream::Stream(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root), EdgeBase(defaults, id, store, parent, root),
+      temperature("T", "Temperature", 298.15, "K", this),
+      pressure("P", "Pressure", 101325.0, "Pa", this),
+      niterFlash("NITER_NLEFlash", "Number of iterations for Flash", -1, this),
+      flowoption("flowoption", "Feed stream flow configuration", "Nx", this),
+      flashoption("flashoption", "Feed stream Flash configuration", "PT", this) {
+  static constexpr const char* self = "Stream::Stream";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  registerItems();
+  Object::readOptions(store);
+  temperature.setOutput();
+  pressure.setOutput();
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+Stream::~Stream() = default;
+
+void Stream::registerItems() {
+  addQuantity(temperature);
+  addQuantity(pressure);
+  addInteger(niterFlash);
+  addString(flowoption);
+  addString(flashoption);
+}
+
+// ---- construction steps of the concrete classes -------------------------------------------
+
+Phase::Mass* Stream::addPhase(const std::string& type, const std::string& tag,
+                              const std::string& description, int index, Persistency* store) {
+  static constexpr const char* self = "Stream::addPhase";
+  VUREX_TRACE(verbosity_, 3, self, "Entered adding phase " << type);
+  if (store == nullptr) addChild(type, Defaults(tag, description));
+  auto* phase = my_cast<Phase::Mass*>(&at(tag), self);
+  requireInvariant(representation() == phase->representation(), self,
+                   "representation() == Xphase->representation()");
+  const bool inside = index >= 0 && static_cast<std::size_t>(index) < phases_.size();
+  const auto enter = [&](PhaseIndex base, int& counter) {
+    PhaseIndex key = base;
+    key += counter;
+    phasesmap[key] = index;
+    phases_[static_cast<std::size_t>(index)] = phase;
+    phase->setPhaseIndex(base, counter);
+    ++counter;
+  };
+  switch (phase->phaseType()) {
+  case PhaseType::vapor:
+    VUREX_TRACE(verbosity_, 4, self, "Vapor phase");
+    requireInvariant(vphases_ < 1, self, "vphases_ < 1");
+    requireInvariant(inside, self, "index < phases().size()");
+    enter(PhaseIndex::vapor, vphases_);
+    break;
+  case PhaseType::liquid:
+    VUREX_TRACE(verbosity_, 4, self, "Liquid phase");
+    requireInvariant(lphases_ < 3, self, "lphases_ < 3");
+    requireInvariant(inside, self, "index < phases().size()");
+    enter(PhaseIndex::liquid1, lphases_);
+    break;
+  case PhaseType::solid:
+    VUREX_TRACE(verbosity_, 4, self, "solid phase");
+    requireInvariant(sphases_ < 9, self, "sphases_ < 9");
+    requireInvariant(inside, self, "index < phases().size()");
+    enter(PhaseIndex::solid1, sphases_);
+    break;
+  default:
+    VUREX_TRACE(verbosity_, 4, self, "Unrecognized phase");
+    break;
+  }
+  return phase;
+}
+
+void Stream::postconstruct_(int id) {
+  static constexpr const char* self = "Stream::postconstruct_";
+  const std::size_t n = phases_.size();
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << n << " phases");
+  Unknowns unknowns;
+  Bounds lower;
+  Bounds upper;
+  for (Phase::Mass* phase : phases_) {
+    if (phase == nullptr) continue;
+    VUREX_TRACE(verbosity_, 4, self, "Looking at phase " << phase->tag());
+    if (id < 0) {
+      VUREX_TRACE(verbosity_, 4, self, "fraction = " << phase->fraction);
+      phase->fraction = adimensionalOne / static_cast<double>(n);
+    }
+    auto* generic = dynamic_cast<Phase::Generic*>(phase);
+    if (generic == nullptr) continue;
+    auto* eos = dynamic_cast<Phase::EosInterface*>(&generic->model());
+    if (eos == nullptr) continue;
+    unknowns.emplace_back(eos->beta());
+    switch (phase->phaseType()) {
+    case PhaseType::vapor:
+      lower.emplace_back(lowestReducedDensity);
+      upper.emplace_back(eos->betaVaporMax());
+      break;
+    case PhaseType::liquid:
+      lower.emplace_back(eos->betaLiquidMin());
+      upper.emplace_back(highestReducedDensity);
+      break;
+    default:
+      lower.emplace_back(lowestReducedDensity);
+      upper.emplace_back(highestReducedDensity);
+      break;
+    }
+  }
+  addUnknowns(std::move(unknowns), std::move(lower), std::move(upper));
+}
+
+// ---- Model ----------------------------------------------------------------------------------
+
+int Stream::category() const {
+  return 2;
+}
+
+void Stream::calculate(int level) {
+  go(1, level);
+}
+
+void Stream::setup() {}
+
+void Stream::initializeNonPersistents() {
+  static constexpr const char* self = "Stream::initializeNonPersistents";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  P_ = pressure;
+  T_ = temperature;
+  for (Phase::Mass* phase : phases_)
+    phase->initializeNonPersistents();
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Stream::precompute_isIdeal() {}
+
+void Stream::estimateFlash() {}
+
+void Stream::prepare_residuals() {}
+
+// ---- StreamInterface ------------------------------------------------------------------------
+
+const std::vector<Phase::Mass*>& Stream::phases() const {
+  return phases_;
+}
+
+Vurex::Value Stream::phaseFraction(Phase::Mass* phase) {
+  return Fraction(phase->phaseIndex(), false);
+}
+
+// ---- lookup ---------------------------------------------------------------------------------
+
+Phase::Mass* Stream::findPhase(PhaseIndex index) {
+  static constexpr const char* self = "Stream::findPhase";
+  VUREX_TRACE(verbosity_, 3, self,
+              "Entered for " << fullTag() << " of type " << type() << " with " << phases_.size()
+                             << " phases, looking for " << indexName(index));
+  VUREX_TRACE(verbosity_, 5, self, "Print out phasesmap");
+  for (const auto& [key, position] : phasesmap)
+    VUREX_TRACE(verbosity_, 5, self, "phasesmap[" << indexName(key) << "] = " << position);
+  VUREX_TRACE(verbosity_, 5, self, "Print out phases");
+  for (std::size_t i = 0; i < phases_.size(); ++i)
+    VUREX_TRACE(verbosity_, 5, self, "phases[" << i << "] = " << phases_[i]->fullTag());
+  const auto found = phasesmap.find(index);
+  if (found == phasesmap.end()) {
+    VUREX_TRACE(verbosity_, 4, self, "not found");
+    return nullptr;
+  }
+  VUREX_TRACE(verbosity_, 4, self, "found: " << found->second);
+  return phases_[static_cast<std::size_t>(found->second)];
+}
+
+int Stream::findPhaseIndex(PhaseIndex index) {
+  static constexpr const char* self = "Stream::findPhaseIndex";
+  VUREX_TRACE(verbosity_, 3, self,
+              "Entered for " << fullTag() << " of type " << type() << " with " << phases_.size()
+                             << " phases, looking for " << indexName(index));
+  for (const auto& [key, position] : phasesmap)
+    VUREX_TRACE(verbosity_, 5, self, "phasesmap[" << indexName(key) << "] = " << position);
+  const auto found = phasesmap.find(index);
+  if (found == phasesmap.end()) {
+    VUREX_TRACE(verbosity_, 4, self, "not found");
+    return -1;
+  }
+  VUREX_TRACE(verbosity_, 4, self, "found: " << found->second);
+  return found->second;
+}
+
+int Stream::nphases() const {
+  return static_cast<int>(phases_.size());
+}
+
+Stream::PhaseIndex Stream::phaseIndex(int i) const {
+  return phases_[static_cast<std::size_t>(i)]->phaseIndex();
+}
+
+Stream::PhaseType Stream::phaseType(int i) const {
+  return phases_[static_cast<std::size_t>(i)]->phaseType();
+}
+
+void Stream::setphase(PhaseIndex index) {
+  static constexpr const char* self = "Stream::setphase";
+  VUREX_TRACE(verbosity_, 3, self,
+              "Entered for " << fullTag() << " looking for " << indexName(index));
+  // Look the phase up first, so that an index no phase carries changes nothing.
+  Phase::Mass* target = nullptr;
+  for (Phase::Mass* phase : phases_) {
+    if (phase->phaseIndex() == index) {
+      target = phase;
+      break;
+    }
+  }
+  if (target == nullptr)
+    throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "PhaseIndex",
+                        indexName(index).c_str());
+  std::vector<Quantity>& total = Tphase->fracs();
+  for (Phase::Mass* phase : phases_) {
+    VUREX_TRACE(verbosity_, 4, self,
+                "indexintegers_ it this one: " << indexName(phase->phaseIndex()));
+    std::vector<Quantity>& composition = phase->fracs();
+    if (phase == target) {
+      VUREX_TRACE(verbosity_, 4, self, "Yes, set it");
+      phase->fraction = adimensionalOne;
+      if (phase != Tphase) {
+        for (std::size_t i = 0; i < composition.size(); ++i)
+          composition[i] = total[i];
+      }
+    } else {
+      VUREX_TRACE(verbosity_, 4, self, "No, set to zero");
+      phase->fraction = adimensionalZero;
+      for (Quantity& entry : composition)
+        entry = adimensionalZero;
+    }
+  }
+}

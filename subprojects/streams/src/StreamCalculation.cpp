@@ -1,0 +1,308 @@
+// Calculation of a stream: the flash specification, the calculation entry
+// and the property half of the flash (totals, equation-of-state residuals
+// and estimates, enthalpy of vaporisation).
+
+#include "vurex/streams/Stream.h"
+
+#include "Invariant.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/core/SolverNleInterface.h"
+#include "vurex/phases/EosInterface.h"
+#include "vurex/phases/Generic.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+#include <cmath>
+
+using Vurex::Streams::requireInvariant;
+using Vurex::Utility::FlashMode;
+using Vurex::Utility::MassBalanceMode;
+using Vurex::Utility::PhaseIndex;
+using Vurex::Utility::PhaseType;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+// Starting values of the totals, built once: construction from a unit text
+// looks the unit up, which the residual evaluations must not repeat.
+const Vurex::Value& zeroEnthalpy() {
+  static const Vurex::Value zero(0.0, "J/kmol");
+  return zero;
+}
+const Vurex::Value& zeroEntropy() {
+  static const Vurex::Value zero(0.0, "J/(kmol*K)");
+  return zero;
+}
+const Vurex::Value& zeroVolume() {
+  static const Vurex::Value zero(0.0, "m3/kmol");
+  return zero;
+}
+const Vurex::Value& zeroDensity() {
+  static const Vurex::Value zero(0.0, "kmol/m3");
+  return zero;
+}
+
+// The property model of a phase, or null for a phase without one.
+Phase::Generic::Interface* modelOf(Phase::Mass* phase) {
+  auto* generic = dynamic_cast<Phase::Generic*>(phase);
+  return generic == nullptr ? nullptr : &generic->model();
+}
+
+// The equation of state of a phase's model, or null.
+Phase::EosInterface* equationOfState(Phase::Mass* phase) {
+  Phase::Generic::Interface* model = modelOf(phase);
+  return model == nullptr ? nullptr : dynamic_cast<Phase::EosInterface*>(model);
+}
+
+bool isDensityMode(int mode) {
+  return mode == FlashMode::RH || mode == FlashMode::RT;
+}
+
+} // namespace
+
+// ---- calculation ------------------------------------------------------------------------------
+
+Stream::MassBalanceMode Stream::balanceMode_(bool cut) const {
+  if (cut) return Phase::flowonly(Tphase->representation());
+  return MassBalanceMode::fromString(flowoption.value());
+}
+
+void Stream::go(int solutionMode, int) {
+  static constexpr const char* self = "Stream::go";
+  // A torn stream takes its state from the flowsheet once it has a solution.
+  const bool cut = !cutsource_.value().empty() && calculations() > 0;
+  VUREX_TRACE(verbosity_, 3, self,
+              "Entered for " << fullTag() << " with flowoption = " << flowoption.value()
+                             << ", flashoption = " << flashoption.value()
+                             << " and cut mode = " << (cut ? "true" : "false"));
+  VUREX_TRACE(verbosity_, 4, self, "Now setting Flash variables");
+  if (cut) {
+    const bool hasProperties = dynamic_cast<Phase::MassMolarProperties*>(Tphase) != nullptr;
+    setFlash(hasProperties ? FlashMode::PH : FlashMode::PT);
+  } else {
+    setFlash(FlashMode::fromString(flashoption.value()));
+  }
+  Tphase->calculateX(balanceMode_(cut));
+  if (solutionMode < 2 && isPristine()) {
+    estimate(pressure, temperature);
+    precompute_isIdeal();
+  }
+  const Vurex::Value& flow = Tphase->totalFlow();
+  VUREX_TRACE(verbosity_, 4, self, "Tphase->totalFlow() = " << flow.value());
+  const bool zeroFlow = std::fabs(flow.value()) <= zeroFlowFlash;
+  const int code = solveFlash(solutionMode >= 2, zeroFlow);
+  calculateX(balanceMode_(cut));
+  if (solutionMode >= 2) return;
+  niterFlash = iterations();
+  if (code < 0) {
+    addWarning(solverMessage(code));
+  } else if (code > 0) {
+    addError(solverMessage(code));
+  }
+  if (solver().failed()) {
+    addError("Flash convergence failure in stream::calculate;");
+  } else {
+    incrementCalculations();
+  }
+}
+
+void Stream::setFlash(FlashMode fm) {
+  static constexpr const char* self = "Stream::setFlash";
+  withCallerTrail(self, [&] {
+    const FlashMode mode = fm == 0 ? FlashMode::fromString(flashoption.value()) : fm;
+    const auto* properties = dynamic_cast<const Phase::MassMolarProperties*>(Tphase);
+    VUREX_TRACE(verbosity_, 3, self,
+                "Entered with fm = " << FlashMode::entry(mode).first << " P = " << pressure
+                                     << " T = " << temperature);
+    if (properties != nullptr) {
+      VUREX_TRACE(verbosity_, 3, self,
+                  " H = " << properties->H << " S = " << properties->S
+                          << " rho = " << properties->rho);
+    }
+    // Set-points from the total phase; a mass-balance-only phase gives zeros.
+    const auto enthalpy = [&]() -> Vurex::Value {
+      return properties != nullptr ? Vurex::Value(properties->H) : zeroEnthalpy();
+    };
+    const auto entropy = [&]() -> Vurex::Value {
+      return properties != nullptr ? Vurex::Value(properties->S) : zeroEntropy();
+    };
+    const auto density = [&]() -> Vurex::Value {
+      return properties != nullptr ? adimensionalOne / properties->v : zeroDensity();
+    };
+    switch (mode) {
+    case FlashMode::PT:
+      setFlash_(mode, pressure, temperature, true);
+      break;
+    case FlashMode::PH:
+      setFlash_(mode, pressure, enthalpy(), true);
+      break;
+    case FlashMode::RH:
+      setFlash_(mode, density(), enthalpy(), true);
+      break;
+    case FlashMode::RT:
+      setFlash_(mode, density(), temperature, true);
+      break;
+    case FlashMode::PS:
+      setFlash_(mode, pressure, entropy(), true);
+      break;
+    default:
+      throw ErrorSmartEnum(self, "Flash mode", FlashMode::entry(mode).first.c_str());
+    }
+    // Only a mode the flash has accepted replaces the option's text.
+    if (fm != 0) flashoption = FlashMode::entry(mode).first;
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
+}
+
+// ---- totals -----------------------------------------------------------------------------------
+
+const Vurex::Value& Stream::calculateTotalH() {
+  static constexpr const char* self = "Stream::calculateTotalH";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with T = " << T_);
+  H_ = zeroEnthalpy();
+  for (Phase::Mass* phase : phases_) {
+    Phase::Generic::Interface* model = modelOf(phase);
+    if (model == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    const Vurex::Value& fraction = Fraction(index, false);
+    if (!(fraction.value() > 0.0)) continue;
+    const Vurex::Value& h = model->calculate_H_(P_, T_, X(index));
+    VUREX_TRACE(verbosity_, 4, self,
+                PhaseType::entry(phase->phaseType()).first << " fraction = " << fraction
+                                                           << " H = " << h);
+    H_ += fraction * h;
+  }
+  VUREX_TRACE(verbosity_, 4, self, "H_ = " << H_);
+  return H_;
+}
+
+const Vurex::Value& Stream::calculateTotalS() {
+  static constexpr const char* self = "Stream::calculateTotalS";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  // No entropy of mixing between the phases.
+  S_ = zeroEntropy();
+  for (Phase::Mass* phase : phases_) {
+    Phase::Generic::Interface* model = modelOf(phase);
+    if (model == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    const Vurex::Value& fraction = Fraction(index, false);
+    if (!(fraction.value() > 0.0)) continue;
+    S_ += fraction * model->calculate_S_(P_, T_, X(index));
+  }
+  VUREX_TRACE(verbosity_, 4, self, "S_ = " << S_);
+  return S_;
+}
+
+const Vurex::Value& Stream::calculateTotalRho() {
+  VUREX_TRACE(verbosity_, 3, "Stream::calculateTotalRho", "Entered");
+  vTotal_ = zeroVolume();
+  for (Phase::Mass* phase : phases_) {
+    Phase::Generic::Interface* model = modelOf(phase);
+    if (model == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    const Vurex::Value& fraction = Fraction(index, false);
+    if (!(fraction.value() > 0.0)) continue;
+    vTotal_ += fraction / model->calculate_rho_(P_, T_, X(index));
+  }
+  rhoTotal_ = 1.0 / vTotal_;
+  return rhoTotal_;
+}
+
+const Vurex::Value& Stream::calculateTotalP(const Vurex::Value& rho) {
+  static constexpr const char* self = "Stream::calculateTotalP";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  // The volume per mole of stream that the condensed phases leave the vapour.
+  Vurex::Value V = 1.0 / rho;
+  Phase::Mass* vapour = nullptr;
+  for (Phase::Mass* phase : phases_) {
+    if (phase->phaseType() == PhaseType::vapor) {
+      vapour = phase;
+      continue;
+    }
+    Phase::Generic::Interface* model = modelOf(phase);
+    if (model == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    const Vurex::Value& fraction = Fraction(index, false);
+    if (!(fraction.value() > 0.0)) continue;
+    V -= fraction / model->calculate_rho_(P_, T_, X(index));
+  }
+  Pideal_ = 0.01 * gasConstant * T_ / V;
+  if (vapour == nullptr) {
+    VUREX_TRACE(verbosity_, 4, self, "P = " << Pideal_);
+    return Pideal_;
+  }
+  Phase::Generic::Interface* model = modelOf(vapour);
+  if (model == nullptr) return Pideal_;
+  const Vurex::Value density = Fraction(PhaseIndex::vapor, false) / V;
+  return model->calculate_P_(density, T_, X(PhaseIndex::vapor), eosRoot(PhaseIndex::vapor));
+}
+
+// ---- equation-of-state residuals and estimates --------------------------------------------------
+
+int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) {
+  static constexpr const char* self = "Stream::calculateResidualsEos";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  return withCallerTrail(self, [&] {
+    int k = 0;
+    const bool densityMode = isDensityMode(flashMode_);
+    // Without a pressure set-point the flash imposes P_ on every phase.
+    const Vurex::Value& pressureImposed = densityMode ? P_ : Pset_;
+    for (Phase::Mass* phase : phases_) {
+      Phase::EosInterface* eos = equationOfState(phase);
+      if (eos == nullptr) continue;
+      const PhaseIndex index = phase->phaseIndex();
+      const Vurex::Value root = eosRoot(index);
+      Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];
+      if (k == 0 && densityMode) {
+        // The density specification takes the place of the first phase's equation.
+        residual = calculateTotalRho() / rhoset_ - 1.0;
+      } else {
+        const Vurex::Value& p = modelOf(phase)->calculate_P_(adimensionalOne, T_, X(index), root);
+        residual = p / pressureImposed - 1.0;
+      }
+      eos->calculateResiduals(P_, T_, root);
+      ++k;
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+    return k;
+  });
+}
+
+void Stream::estimateEos(const Vurex::Value& P, const Vurex::Value& T) {
+  static constexpr const char* self = "Stream::estimateEos";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    for (Phase::Mass* phase : phases_) {
+      Phase::EosInterface* eos = equationOfState(phase);
+      if (eos == nullptr) continue;
+      requireInvariant(phase->representation() == MassBalanceMode::Nx, self,
+                       "phase->representation() == Vurex::Utility::MassBalanceMode::Nx");
+      eos->estimate(P, T, Vector(phase->fracs()), phase->phaseType());
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
+}
+
+// ---- enthalpy of vaporisation -------------------------------------------------------------------
+
+Vurex::Value Stream::dhvl(const Vurex::Value& T) {
+  static constexpr const char* self = "Stream::dhvl";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  return withCallerTrail(self, [&] {
+    Vurex::Value H = zeroEnthalpy();
+    Vurex::Value s = adimensionalZero;
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const Vurex::Value& x = Tphase->Q("x", i);
+      const ComponentGeneric& component = *components[i];
+      if (x.value() > 0.0 && !component.isSolid()) {
+        H += x * component.dhvl(T);
+        s += x;
+      }
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+    return Vurex::Value(H / s);
+  });
+}

@@ -1,0 +1,202 @@
+// The property half of the flash with equation-of-state phases: the
+// automatic derivatives of the totals and of the equation-of-state
+// residuals agree with central finite differences in every unknown the
+// flash differentiates by (temperature, pressure, the reduced densities and
+// the phase compositions); and the totals are consistent with each other:
+// dH = T dS along an isobar on which every phase sits at its density root.
+
+#include "StreamTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace streamtest {
+namespace {
+
+using DerivativeTest = StreamTest;
+
+constexpr std::size_t outputCount = 5;
+const char* const outputNames[outputCount] = {"H", "S", "rho", "residual[0]", "residual[1]"};
+
+struct Evaluation {
+  std::array<double, outputCount> values{};
+  std::array<double, outputCount> derivatives{};
+};
+
+// A Kwong-Redlich-Soave vapour and liquid at 320 K and 5 bar, in `mode`.
+std::unique_ptr<TestStream> krsStream(int mode) {
+  auto stream = makeStream(layout("PhaseKwongRedlichSoave<vapor>,PhaseKwongRedlichSoave<liquid>"));
+  stream->compositions[PhaseIndex::vapor] = fractionsOf({0.2, 0.5, 0.05, 0.2, 0.05});
+  stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.05, 0.05, 0.8, 0.05, 0.05});
+  stream->fractions[PhaseIndex::vapor] = Vurex::Value(0.4);
+  stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.6);
+  stream->flashT() = Vurex::Value(320.0, "K");
+  stream->flashP() = Vurex::Value(5e5, "Pa");
+  stream->setP() = Vurex::Value(4e5, "Pa");
+  stream->setRho() = Vurex::Value(3.0, "kmol/m3");
+  stream->flashMode() = mode;
+  // The densities are estimated from the phases' own compositions.
+  setComposition(stream->molar(0), {0.2, 0.5, 0.05, 0.2, 0.05});
+  setComposition(stream->molar(1), {0.05, 0.05, 0.8, 0.05, 0.05});
+  stream->estimateEos(stream->flashP(), stream->flashT());
+  return stream;
+}
+
+// The residuals and totals in the order a flash evaluates them.
+Evaluation evaluate(TestStream& stream) {
+  Evaluation e;
+  std::vector<Vurex::Value> residuals(2);
+  stream.prepare_residuals();
+  stream.calculateResidualsEos(residuals, 0);
+  const Vurex::Value* results[outputCount] = {&stream.calculateTotalH(), &stream.calculateTotalS(),
+                                              &stream.calculateTotalRho(), &residuals[0],
+                                              &residuals[1]};
+  for (std::size_t k = 0; k < outputCount; ++k) {
+    e.values[k] = results[k]->value();
+    e.derivatives[k] = numdir > 0 ? results[k]->scalar().derivative(0) : 0.0;
+  }
+  return e;
+}
+
+struct Variable {
+  std::string name;
+  std::function<Vurex::Value&(TestStream&)> of;
+  double relativeStep;
+};
+
+std::vector<Variable> variables() {
+  std::vector<Variable> list{
+      {"T", [](TestStream& s) -> Vurex::Value& { return s.flashT(); }, 1e-4},
+      {"P", [](TestStream& s) -> Vurex::Value& { return s.flashP(); }, 1e-4},
+      {"beta vapour", [](TestStream& s) -> Vurex::Value& { return s.krs(0).beta(); }, 1e-4},
+      {"beta liquid", [](TestStream& s) -> Vurex::Value& { return s.krs(1).beta(); }, 1e-5},
+  };
+  for (int index : {int(PhaseIndex::vapor), int(PhaseIndex::liquid1)}) {
+    for (std::size_t i = 0; i < 5; ++i) {
+      list.push_back(
+          {"x[" + PhaseIndex::entry(index).first + "][" + std::to_string(i) + "]",
+           [index, i](TestStream& s) -> Vurex::Value& { return s.compositions[index][i]; }, 1e-4});
+    }
+  }
+  return list;
+}
+
+// Fourth-order central difference of output k by the variable.
+double finiteDifference(TestStream& stream, const Variable& variable, std::size_t k) {
+  Vurex::Value& x = variable.of(stream);
+  const double x0 = x.value();
+  const double h = variable.relativeStep * std::abs(x0);
+  const auto at = [&](double value) {
+    x.scalar().setValue(value);
+    return evaluate(stream).values[k];
+  };
+  const double d = (-at(x0 + 2 * h) + 8 * at(x0 + h) - 8 * at(x0 - h) + at(x0 - 2 * h)) / (12 * h);
+  x.scalar().setValue(x0);
+  return d;
+}
+
+TEST_F(DerivativeTest, AutomaticDerivativesMatchFiniteDifferences) {
+  for (int mode : {int(FlashMode::PT), int(FlashMode::RH)}) {
+    for (const Variable& variable : variables()) {
+      SCOPED_TRACE(FlashMode::entry(mode).first + " by " + variable.name);
+      const auto stream = krsStream(mode);
+      Vurex::Value& x = variable.of(*stream);
+      pushActiveState(1);
+      x.scalar().seed(0);
+      const Evaluation automatic = evaluate(*stream);
+      x.scalar().unseed(0);
+      popActiveState();
+      for (std::size_t k = 0; k < outputCount; ++k) {
+        const double numeric = finiteDifference(*stream, variable, k);
+        // Scale of a derivative of this output by this variable, so that
+        // derivatives near zero are judged against the size of the others.
+        const double scale =
+            std::max({std::abs(automatic.derivatives[k]), std::abs(numeric),
+                      1e-3 * std::abs(automatic.values[k]) / std::max(std::abs(x.value()), 1e-3)});
+        EXPECT_LE(std::abs(automatic.derivatives[k] - numeric), 1e-6 * scale)
+            << outputNames[k] << ": automatic " << automatic.derivatives[k] << ", numeric "
+            << numeric;
+      }
+    }
+  }
+}
+
+// Drives each phase's reduced density to its root at P_ (mode PT with
+// Pset_ = P_), by Newton steps with the automatic slope of its residual.
+void solveDensities(TestStream& stream) {
+  stream.flashMode() = FlashMode::PT;
+  stream.setP() = stream.flashP();
+  const std::size_t n = stream.unknowns.size();
+  std::vector<Vurex::Value> residuals(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    Vurex::Value& beta = stream.unknowns[k].get();
+    for (int iteration = 0; iteration < 50; ++iteration) {
+      pushActiveState(1);
+      beta.scalar().seed(0);
+      stream.prepare_residuals();
+      stream.calculateResidualsEos(residuals, 0);
+      const double r = residuals[k].value();
+      const double slope = residuals[k].scalar().derivative(0);
+      beta.scalar().unseed(0);
+      popActiveState();
+      beta.scalar().setValue(beta.value() - r / slope);
+      if (std::abs(r) < 1e-14) break;
+    }
+  }
+  stream.prepare_residuals();
+  stream.calculateResidualsEos(residuals, 0);
+  for (const Vurex::Value& residual : residuals)
+    ASSERT_LT(std::abs(residual.value()), 1e-12);
+}
+
+// Fourth-order central difference of f at x with step h.
+double centralDifference(const std::function<double(double)>& f, double x, double h) {
+  return (f(x - 2 * h) - 8 * f(x - h) + 8 * f(x + h) - f(x + 2 * h)) / (12 * h);
+}
+
+// With the vapour at its density root: dH = T dS along an isobar and
+// dG/dP = V along an isotherm, for the stream's totals. (The liquid is
+// given no share: its model's enthalpy and entropy are checked with the
+// phase models.)
+TEST_F(DerivativeTest, TotalsAreConsistentAtTheDensityRoot) {
+  const auto stream = krsStream(FlashMode::PT);
+  stream->fractions[PhaseIndex::vapor] = Vurex::Value(1.0);
+  stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.0);
+  const double T0 = stream->flashT().value();
+  const double P0 = stream->flashP().value();
+  const auto setState = [&](double T, double P) {
+    stream->flashT().scalar().setValue(T);
+    stream->flashP().scalar().setValue(P);
+    solveDensities(*stream);
+  };
+  const auto H = [&](double T) {
+    setState(T, P0);
+    return stream->calculateTotalH().value();
+  };
+  const auto S = [&](double T) {
+    setState(T, P0);
+    stream->calculateTotalH();
+    return stream->calculateTotalS().value();
+  };
+  const auto G = [&](double P) {
+    setState(T0, P);
+    const double h = stream->calculateTotalH().value();
+    return h - T0 * stream->calculateTotalS().value();
+  };
+  const double dHdT = centralDifference(H, T0, 0.05);
+  const double dSdT = centralDifference(S, T0, 0.05);
+  EXPECT_NEAR(dHdT, T0 * dSdT, 1e-6 * std::abs(dHdT));
+  const double dGdP = centralDifference(G, P0, 50.0);
+  setState(T0, P0);
+  const double V = 1.0 / stream->calculateTotalRho().value();
+  EXPECT_NEAR(dGdP, V, 1e-6 * V);
+}
+
+} // namespace
+} // namespace streamtest
