@@ -18,9 +18,9 @@
 
 #include <vector>
 
-namespace {
+using Vurex::Value;
 
-using Value = GenericValue<GenericActive<double>>;
+namespace {
 
 void PengRobinsonEvaluation(benchmark::State& state) {
   const int directions = static_cast<int>(state.range(0));

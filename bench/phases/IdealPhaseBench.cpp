@@ -16,11 +16,11 @@
 
 #include <memory>
 
+using Vurex::Value;
+
 using allocationcounter::allocations;
 
 namespace {
-
-using Value = GenericValue<GenericActive<double>>;
 
 // The concrete parts a registered phase type would supply.
 class BenchPhase : public Phase::Generic {

@@ -1,14 +1,38 @@
 #pragma once
-// Fillers shared by the composition setters of the phase classes: they write
-// a per-component vector of quantities (fractions or flows) by a rule.
+// The composition setters of the phase classes, written once for the four
+// per-component vectors a phase can hold: molar fractions x, mass fractions
+// w, molar flows ndotcomps (kmol/s) and mass flows mdotcomps (kg/s). A mass
+// phase writes w and mdotcomps only; a molar phase all four, the one the
+// mass-balance mode fixes.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/utility/SmartEnum.h"
 
 #include <vector>
 
 namespace Phase::composition {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
+
+enum class Basis { molarFraction, massFraction, molarFlow, massFlow };
+
+// The basis a mode fixes: x in Nx and Mx, w in Nw and Mw, ndotcomps in N,
+// mdotcomps in M. Any other mode: ErrorSmartEnum(function, "massbalance").
+Basis basisOf(Vurex::Utility::MassBalanceMode mode, const char* function);
+// ErrorSmartEnum(function, "massbalance", name of mode).
+[[noreturn]] void modeError(const char* function, Vurex::Utility::MassBalanceMode mode);
+
+// The setters. A key >= 0 leaves that component at 0 and shares among the
+// others; fractions are normalised, flows are 1 kg/s (equal masses) or
+// 1 kmol/s (equal moles) per component.
+void equimass(std::vector<Quantity>& v, Basis basis, int key = -1);
+void equimolar(std::vector<Quantity>& v, Basis basis, int key = -1);
+// Zeroes every element: fractions become adimensional 0, flows keep their units.
+void clear(std::vector<Quantity>& v, Basis basis);
+// Every element 0, then element key 1.
+void pure(std::vector<Quantity>& v, Basis basis, int key);
+// Every element e, then element key 1 - (n-1) e.
+void impure(std::vector<Quantity>& v, Basis basis, int key, double e);
 
 // v[j] = weight(j) in `units` for every j; then v[key] = 0 when key >= 0.
 template <class Weight>
@@ -21,11 +45,5 @@ void fill(std::vector<Quantity>& v, const UnitArray& units, Weight weight, int k
 // Divides every element by the sum of all; a zero sum (a single component
 // left out by a no-key setter) leaves the zeros as they are.
 void normalize(std::vector<Quantity>& v);
-
-// Every element e, then element key 1 - (n-1) e (units as given).
-void impure(std::vector<Quantity>& v, const UnitArray& units, int key, double e);
-
-// Every element 0, then element key 1 (units as given).
-void pure(std::vector<Quantity>& v, const UnitArray& units, int key);
 
 } // namespace Phase::composition

@@ -1,9 +1,13 @@
 #include "vurex/phases/Eos.h"
 
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 
 #include <cmath>
 #include <string>
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
 
@@ -41,8 +45,8 @@ Eos<C>::~Eos() = default;
 
 template <class C>
 void Eos<C>::initializeNonPersistents(const Vector& x, const Value& rho, const Value& amw) {
-  static const std::string function = qualified<C>("initializeNonPersistents");
-  try {
+  static const std::string self = qualified<C>("initializeNonPersistents");
+  withCallerTrail(self.c_str(), [&] {
     sumx_ = x.sum();
     this->beta_ = this->B_ * rho / (amw * sumx_);
     // A new model (B = 0) or an empty composition starts from a thin gas.
@@ -52,60 +56,47 @@ void Eos<C>::initializeNonPersistents(const Vector& x, const Value& rho, const V
     } else if (beta < 1e-6 || std::isnan(beta)) {
       this->beta_ = 1e-6;
     }
-  } catch (Error& e) {
-    e.appendCaller(function.c_str());
-    throw;
-  }
+  });
 }
 
 template <class C>
 void Eos<C>::prepare(const Value& T, const Vector& x) {
-  static const std::string function = qualified<C>("prepare");
-  VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+  static const std::string self = qualified<C>("prepare");
+  VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered");
   this->precompute(T, x);
   sumx_ = x.sum();
 }
 
 template <class C>
 void Eos<C>::preparefugacity(const Value& P, const Value& T, const Vector& x, const Value& sumx) {
-  static const std::string function = qualified<C>("preparefugacity");
-  try {
-    VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+  static const std::string self = qualified<C>("preparefugacity");
+  withCallerTrail(self.c_str(), [&] {
+    VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered");
     this->preparefugacity_eos(P, T, x, sumx, phaseType_, lnphi_);
-  } catch (Error& e) {
-    e.appendCaller(function.c_str());
-    throw;
-  }
+  });
 }
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_P_(const Value&, const Value& T, const Vector& x,
-                                                   const Value& sumx) {
-  static const std::string function = qualified<C>("calculate_P_");
-  try {
-    VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+const Value& Eos<C>::calculate_P_(const Value&, const Value& T, const Vector& x,
+                                  const Value& sumx) {
+  static const std::string self = qualified<C>("calculate_P_");
+  return withCallerTrail(self.c_str(), [&]() -> const Value& {
+    VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered");
     this->calculatePressureEos_(T, x, sumx, phaseType_, pmol_);
     return pmol_;
-  } catch (Error& e) {
-    e.appendCaller(function.c_str());
-    throw;
-  }
+  });
 }
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_rho_(const Value& P, const Value& T,
-                                                     const Vector&) {
-  static const std::string function = qualified<C>("calculate_rho_");
-  try {
-    VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+const Value& Eos<C>::calculate_rho_(const Value& P, const Value& T, const Vector&) {
+  static const std::string self = qualified<C>("calculate_rho_");
+  return withCallerTrail(self.c_str(), [&]() -> const Value& {
+    VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered");
     rhomol_ = this->rho_(this->beta_, sumx_);
     this->calculateResiduals(P, T, sumx_);
-    VUREX_TRACE(this->verbosity_, 4, function.c_str(), "rho = " << rhomol_);
+    VUREX_TRACE(this->verbosity_, 4, self.c_str(), "rho = " << rhomol_);
     return rhomol_;
-  } catch (Error& e) {
-    e.appendCaller(function.c_str());
-    throw;
-  }
+  });
 }
 
 // The residual parts lead from the ideal gas at (T, P, x) to the state of
@@ -114,27 +105,24 @@ const typename Eos<C>::Value& Eos<C>::calculate_rho_(const Value& P, const Value
 // the vaporisation, which the residual parts would then count a second time.
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_H_(const Value& P, const Value& T,
-                                                   const Vector& x) {
+const Value& Eos<C>::calculate_H_(const Value& P, const Value& T, const Vector& x) {
   enthalpyAs(PhaseType::vapor, P, T, x);
   hmol_ += this->hResidual_;
   return hmol_;
 }
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_S_(const Value& P, const Value& T,
-                                                   const Vector& x) {
-  static const std::string function = qualified<C>("calculate_S_");
-  VUREX_TRACE(this->verbosity_, 3, function.c_str(), "Entered");
+const Value& Eos<C>::calculate_S_(const Value& P, const Value& T, const Vector& x) {
+  static const std::string self = qualified<C>("calculate_S_");
+  VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered");
   entropyAs(PhaseType::vapor, P, T, x);
   smol_ += this->sResidual_;
-  VUREX_TRACE(this->verbosity_, 4, function.c_str(), "smol_ = " << smol_);
+  VUREX_TRACE(this->verbosity_, 4, self.c_str(), "smol_ = " << smol_);
   return smol_;
 }
 
 template <class C>
-const typename Eos<C>::Value& Eos<C>::calculate_Cp_(const Value& P, const Value& T,
-                                                    const Vector& x) {
+const Value& Eos<C>::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
   heatCapacityAs(PhaseType::vapor, P, T, x);
   cpmol_ += this->cpResidual_;
   return cpmol_;

@@ -2,14 +2,16 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 namespace Phase::EosCubic {
 
 namespace {
-
-using Value = GenericValue<GenericActive<double>>;
 
 const std::string& phaseTypeName(int phaseType) {
   return Vurex::Utility::PhaseType::entry(phaseType).first;
@@ -44,9 +46,9 @@ Interface::~Interface() = default;
 // ---- preparation -----------------------------------------------------------------
 
 void Interface::precompute(const Value& T, const Vector& x) {
-  static const char* const function = "Phase::EosCubic::Interface::precompute";
-  try {
-    VUREX_TRACE(verbosity_, 3, function, "Entered with T = " << T);
+  constexpr const char* self = "Phase::EosCubic::Interface::precompute";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const Value ai = a(i, T, dai_[at(i)], d2ai_[at(i)]);
       const Value& dai = dai_[at(i)];
@@ -58,16 +60,13 @@ void Interface::precompute(const Value& T, const Vector& x) {
     }
     for (int j = 0; j < NCOMPONENTS; ++j) {
       amixi_[at(j)] = Amixi(x, j);
-      VUREX_TRACE(verbosity_, 4, function,
+      VUREX_TRACE(verbosity_, 4, self,
                   "sqrtai_[" << j << "] " << sqrtai_[at(j)] << " amixi_[" << j << "] "
                              << amixi_[at(j)]);
     }
     Amix(x);
     Bmix(x);
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 // With s_i = sqrt(a_i) and primes for T derivatives, the mixing sum of k is
@@ -78,8 +77,8 @@ void Interface::precompute(const Value& T, const Vector& x) {
 // the stored s_i = sqrt(a_i aUnit_) every product of two of them is divided
 // by aUnit_ once to turn it back into an a.
 Value Interface::Amixi(const Vector& x, int k) {
-  static const char* const function = "Phase::EosCubic::Interface::Amixi";
-  try {
+  constexpr const char* self = "Phase::EosCubic::Interface::Amixi";
+  return withCallerTrail(self, [&] {
     sum0_.clear();
     sum1_.clear();
     sum2_.clear();
@@ -96,21 +95,18 @@ Value Interface::Amixi(const Vector& x, int k) {
     damixi_[at(k)] = (gk * sum0_ + sk * sum1_) / aUnit_;
     d2amixi_[at(k)] = (hk * sum0_ + 2.0 * gk * sum1_ + sk * sum2_) / aUnit_;
     return sk * sum0_ / aUnit_;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 const Value& Interface::Amix(const Vector& x) {
-  static const char* const function = "Phase::EosCubic::Interface::Amix";
-  try {
+  constexpr const char* self = "Phase::EosCubic::Interface::Amix";
+  return withCallerTrail(self, [&]() -> const Value& {
     A_.clear();
     AT_.clear();
     ATT_.clear();
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const Value& xi = x[at(i)];
-      VUREX_TRACE(verbosity_, 4, function,
+      VUREX_TRACE(verbosity_, 4, self,
                   "x[" << i << "] " << xi << " Amixi[" << i << "] " << amixi_[at(i)]);
       if (xi.value() == 0.0) continue;
       A_ += xi * amixi_[at(i)];
@@ -118,28 +114,22 @@ const Value& Interface::Amix(const Vector& x) {
       ATT_ += xi * d2amixi_[at(i)];
     }
     return A_;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 const Value& Interface::Bmix(const Vector& x) {
-  static const char* const function = "Phase::EosCubic::Interface::Bmix";
-  try {
+  constexpr const char* self = "Phase::EosCubic::Interface::Bmix";
+  return withCallerTrail(self, [&]() -> const Value& {
     B_.clear();
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const Value& xi = x[at(i)];
       if (xi.value() == 0.0) continue;
       const Value bi = b(i);
-      VUREX_TRACE(verbosity_, 4, function, "x[" << i << "] " << xi << " b[" << i << "] " << bi);
+      VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] " << xi << " b[" << i << "] " << bi);
       B_ += xi * bi;
     }
     return B_;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 // ---- the equation-of-state contract ------------------------------------------------
@@ -149,9 +139,9 @@ const Value& Interface::betac(const Value&) {
 }
 
 void Interface::estimate(const Value& P, const Value& T, const Vector& x, int phaseType) {
-  static const char* const function = "Phase::EosCubic::Interface::estimate";
-  try {
-    VUREX_TRACE(verbosity_, 3, function, "Entered");
+  constexpr const char* self = "Phase::EosCubic::Interface::estimate";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
     Value s(0.0);
     for (int i = 0; i < NCOMPONENTS; ++i)
       s += x[at(i)];
@@ -166,24 +156,18 @@ void Interface::estimate(const Value& P, const Value& T, const Vector& x, int ph
         meanTc += x[at(j)] * components[j]->Tc();
       beta_ = 2.0 / (2.0 + T * s / meanTc);
     }
-    VUREX_TRACE(verbosity_, 4, function, "Done beta = " << beta_);
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+    VUREX_TRACE(verbosity_, 4, self, "Done beta = " << beta_);
+  });
 }
 
 Value Interface::rho_(const Value& beta, const Value& s) {
-  static const char* const function = "Phase::EosCubic::Interface::rho_";
-  try {
+  constexpr const char* self = "Phase::EosCubic::Interface::rho_";
+  return withCallerTrail(self, [&] {
     Value rho = s * beta / B_;
-    VUREX_TRACE(verbosity_, 4, function,
+    VUREX_TRACE(verbosity_, 4, self,
                 "sumx = " << s << " beta = " << beta << " B_ = " << B_ << " rho = " << rho);
     return rho;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 Value Interface::eos(const Value& T, const Value& beta, const Value& sumx) {
@@ -214,20 +198,17 @@ Value Interface::Tcm(const Value& sumx) {
 // ---- Helmholtz energy ----------------------------------------------------------------
 
 Value Interface::helmholtz(const Value& sumx, const Value& T, const Value& beta) {
-  static const char* const function = "Phase::EosCubic::Interface::helmholtz";
-  try {
+  constexpr const char* self = "Phase::EosCubic::Interface::helmholtz";
+  return withCallerTrail(self, [&] {
     const Value V = B_ / beta;
     attractive_ = attractiveIntegral(V, B_);
     return sumx * log(V / (V - B_)) - A_ * attractive_ / T;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 Value Interface::helmholtzi(const Value& sumx, const Value& T, const Value& beta, int i) {
-  static const char* const function = "Phase::EosCubic::Interface::helmholtzi";
-  try {
+  constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
+  return withCallerTrail(self, [&] {
     const Value V = B_ / beta;
     attractive_ = attractiveIntegral(V, B_);
     const Value dIdV = dattractiveIntegraldv(V, B_);
@@ -235,40 +216,27 @@ Value Interface::helmholtzi(const Value& sumx, const Value& T, const Value& beta
     // I by B is -(I + V dI/dV) / B.
     return log(V / (V - B_)) + b(i) * (sumx / (V - B_) + A_ * (attractive_ + V * dIdV) / (B_ * T)) -
            2.0 * amixi_[at(i)] * attractive_ / T;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 Value Interface::helmholtzT(const Value&, const Value& T, const Value&) {
-  static const char* const function = "Phase::EosCubic::Interface::helmholtzT";
-  try {
-    return (A_ / T - AT_) * attractive_ / T;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT";
+  return withCallerTrail(self, [&] { return (A_ / T - AT_) * attractive_ / T; });
 }
 
 Value Interface::helmholtzT2(const Value&, const Value& T, const Value&) {
-  static const char* const function = "Phase::EosCubic::Interface::helmholtzT2";
-  try {
-    return (2.0 * (AT_ - A_ / T) / T - ATT_) * attractive_ / T;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT2";
+  return withCallerTrail(self, [&] { return (2.0 * (AT_ - A_ / T) / T - ATT_) * attractive_ / T; });
 }
 
 // ---- fugacity coefficients -----------------------------------------------------------
 
 void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector&,
                                     const Value& sumx, int phaseType, std::vector<Value>& lnphi) {
-  static const char* const function = "Phase::EosCubic::Interface::preparefugacity_eos";
-  try {
-    VUREX_TRACE(verbosity_, 3, function, "Entered for " << phaseTypeName(phaseType));
-    VUREX_TRACE(verbosity_, 4, function, "Pres = " << P << " Pcalc_ = " << Pcalc_);
+  constexpr const char* self = "Phase::EosCubic::Interface::preparefugacity_eos";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered for " << phaseTypeName(phaseType));
+    VUREX_TRACE(verbosity_, 4, self, "Pres = " << P << " Pcalc_ = " << Pcalc_);
     const Value Ppositive = smoothPositive(P);
     const Value Z = Ppositive / (rho_(beta_, sumx) * gasConstant * T);
     lnphiCommon_ = -log(Z);
@@ -277,17 +245,14 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
       // its uncorrected state, referred to the specified pressure.
       Value ratio(1.0);
       if (Pcalc_ > P) ratio = smoothPositive(Pcalc_) / Ppositive;
-      VUREX_TRACE(verbosity_, 4, function,
+      VUREX_TRACE(verbosity_, 4, self,
                   "Pcalc / Pres = " << Pcalc_.value() / P.value() << " ratio = " << ratio);
       lnphiCommon_ += log(ratio);
     }
-    VUREX_TRACE(verbosity_, 4, function, "helmholtzi isIdeal = " << lnphiCommon_);
+    VUREX_TRACE(verbosity_, 4, self, "helmholtzi isIdeal = " << lnphiCommon_);
     for (int i = 0; i < NCOMPONENTS; ++i)
       lnphi[at(i)] = lnphiCommon_ + helmholtzi(sumx, T, beta_, i);
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 // ---- the generic two-parameter cubic -------------------------------------------------
@@ -300,8 +265,8 @@ KwongPengRedlichRobinsonSoave::KwongPengRedlichRobinsonSoave(double omegaA, doub
 KwongPengRedlichRobinsonSoave::~KwongPengRedlichRobinsonSoave() = default;
 
 Value KwongPengRedlichRobinsonSoave::a(int i, const Value& T, Value& dadT, Value& d2adT2) {
-  static const char* const function = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::a";
-  try {
+  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::a";
+  return withCallerTrail(self, [&] {
     const ComponentGeneric& c = *components[i];
     const Value Tc = c.Tc();
     const Value Pc = c.Pc();
@@ -314,10 +279,7 @@ Value KwongPengRedlichRobinsonSoave::a(int i, const Value& T, Value& dadT, Value
     d2adT2 = Omega_a_ * m * RR * root / (2.0 * Pc * q * q * q) +
              Omega_a_ * m * m * RR * Tc / (2.0 * Pc * T);
     return Omega_a_ * RR * Tc * Tc * root * root / Pc;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 Value KwongPengRedlichRobinsonSoave::b(int i) {
@@ -327,50 +289,40 @@ Value KwongPengRedlichRobinsonSoave::b(int i) {
 
 Value KwongPengRedlichRobinsonSoave::eos(const Value& T, const Value& v, const Value& a,
                                          const Value& b) {
-  static const char* const function = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::eos";
-  try {
-    VUREX_TRACE(verbosity_, 3, function, "Entered with v = " << v << " a = " << a << " b = " << b);
+  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::eos";
+  return withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered with v = " << v << " a = " << a << " b = " << b);
     const Value repulsive = gasConstant * T / (v - b);
     const Value v1 = v + d1_ * b;
     const Value v2 = v + d2_ * b;
     const Value attraction = a / v1 / v2;
-    VUREX_TRACE(verbosity_, 4, function, "R * T / (v - b) = " << repulsive);
-    VUREX_TRACE(verbosity_, 4, function, "v + d1_ * b = " << v1);
-    VUREX_TRACE(verbosity_, 4, function, "v + d2_ * b = " << v2);
-    VUREX_TRACE(verbosity_, 4, function, "a / (v + d1_ * b) / (v + d2_ * b) = " << attraction);
+    VUREX_TRACE(verbosity_, 4, self, "R * T / (v - b) = " << repulsive);
+    VUREX_TRACE(verbosity_, 4, self, "v + d1_ * b = " << v1);
+    VUREX_TRACE(verbosity_, 4, self, "v + d2_ * b = " << v2);
+    VUREX_TRACE(verbosity_, 4, self, "a / (v + d1_ * b) / (v + d2_ * b) = " << attraction);
     return repulsive - attraction;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 Value KwongPengRedlichRobinsonSoave::deosdv(const Value& T, const Value& v, const Value& a,
                                             const Value& b) {
-  static const char* const function = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::deosdv";
-  try {
-    VUREX_TRACE(verbosity_, 3, function, "Entered with v = " << v << " a = " << a << " b = " << b);
+  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::deosdv";
+  return withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered with v = " << v << " a = " << a << " b = " << b);
     const Value vb = v - b;
     const Value v1 = v + d1_ * b;
     const Value v2 = v + d2_ * b;
     Value result = -gasConstant * T / (vb * vb) + a / (v1 * v1 * v2) + a / (v1 * v2 * v2);
-    VUREX_TRACE(verbosity_, 4, function, "deosdv = " << result);
+    VUREX_TRACE(verbosity_, 4, self, "deosdv = " << result);
     return result;
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 Value KwongPengRedlichRobinsonSoave::deosdT(const Value&, const Value& v, const Value&,
                                             const Value& b) {
-  static const char* const function = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::deosdT";
-  try {
-    return gasConstant / (v - b) - aTMolar_ / ((v + d1_ * b) * (v + d2_ * b));
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::deosdT";
+  return withCallerTrail(
+      self, [&] { return gasConstant / (v - b) - aTMolar_ / ((v + d1_ * b) * (v + d2_ * b)); });
 }
 
 Value KwongPengRedlichRobinsonSoave::attractiveIntegral(const Value& v, const Value& b) {

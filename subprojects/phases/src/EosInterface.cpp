@@ -1,7 +1,11 @@
 #include "vurex/phases/EosInterface.h"
 
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
 
@@ -19,28 +23,26 @@ EosInterface::~EosInterface() = default;
 
 void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const Value& sumx,
                                          int phaseType, Value& P) {
-  static const char* const function = "Phase::EosInterface::calculatePressureEos_";
-  try {
-    VUREX_TRACE(verbosity_, 3, function, "Entered for phase " << phaseTypeName(phaseType));
+  constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered for phase " << phaseTypeName(phaseType));
     precompute(T, x);
     Pcalc_ = eos(T, beta_, sumx);
     P = Pcalc_;
-    VUREX_TRACE(verbosity_, 4, function, "P = " << P);
+    VUREX_TRACE(verbosity_, 4, self, "P = " << P);
     correctPressure(T, sumx, phaseType, P);
-    VUREX_TRACE(verbosity_, 4, function, "P = " << P);
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+    VUREX_TRACE(verbosity_, 4, self, "P = " << P);
+  });
 }
 
 void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseType, Value& P) {
-  static const char* const function = "Phase::EosInterface::calculatePressureEos_";
+  // Traces under the name of its only caller.
+  constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";
   using Vurex::Utility::PhaseType;
   const Value& betaCritical = betac(sumx);
   Pcm_ = eos(T, betaCritical, sumx);
   const bool subcritical = T < Tcm(sumx);
-  VUREX_TRACE(verbosity_, 4, function,
+  VUREX_TRACE(verbosity_, 4, self,
               "Temp = " << T << " Tcm = " << Tcm(sumx) << " betac = " << betaCritical
                         << " Pcm = " << Pcm_);
 
@@ -55,12 +57,12 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
   const Value flatSlope = gasConstant * T * rho_(1.0, sumx) / 50.0;
   if (vaporAboveCritical || liquidBelowCritical) {
     P = Pcm_;
-    VUREX_TRACE(verbosity_, 4, function, "pressure @ betac = " << P);
+    VUREX_TRACE(verbosity_, 4, self, "pressure @ betac = " << P);
     dpdbeta_ = dpdbeta(T, betaCritical, sumx) - flatSlope;
   } else {
     dpdbeta_ = dpdbeta(T, beta_, sumx) - flatSlope;
   }
-  VUREX_TRACE(verbosity_, 4, function, "dpdbeta = " << dpdbeta_);
+  VUREX_TRACE(verbosity_, 4, self, "dpdbeta = " << dpdbeta_);
 
   if (dpdbeta_.value() < 0.0) {
     // Steep continuation toward the bound; only the slope term carries
@@ -69,27 +71,27 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
     P0.scalar().clearDerivatives();
     if (liquid) {
       P = P0 + dpdbeta_ / (beta_ - betaLiquidMin_) / 10.0;
-      VUREX_TRACE(verbosity_, 4, function, "corrected pressure 1 = " << P);
+      VUREX_TRACE(verbosity_, 4, self, "corrected pressure 1 = " << P);
     } else {
       P = P0 + dpdbeta_ / (beta_ - betaVaporMax_) / 10.0;
-      VUREX_TRACE(verbosity_, 4, function, "corrected pressure 2 = " << P);
+      VUREX_TRACE(verbosity_, 4, self, "corrected pressure 2 = " << P);
     }
   } else if (liquidBelowCritical) {
     // Falls from Pcm at betac to 0 at the liquid bound.
     const Value t = (beta_ - betaLiquidMin_) / (betaCritical - betaLiquidMin_);
     P = P * (t * t * t);
-    VUREX_TRACE(verbosity_, 4, function, "corrected pressure 3 = " << P);
+    VUREX_TRACE(verbosity_, 4, self, "corrected pressure 3 = " << P);
   } else if (vaporAboveCritical) {
     // Rises from Pcm at betac without bound toward the vapour bound.
     P = P * ((betaCritical - betaVaporMax_) / (beta_ - betaVaporMax_));
-    VUREX_TRACE(verbosity_, 4, function, "corrected pressure 4 = " << P);
+    VUREX_TRACE(verbosity_, 4, self, "corrected pressure 4 = " << P);
   }
 }
 
 void EosInterface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {
-  static const char* const function = "Phase::EosInterface::calculateResiduals";
-  try {
-    VUREX_TRACE(verbosity_, 3, function, "Entered");
+  constexpr const char* self = "Phase::EosInterface::calculateResiduals";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
     const Value& R = gasConstant;
     const Value a = helmholtz(sumx, T, beta_);
     const Value aT = helmholtzT(sumx, T, beta_);
@@ -105,12 +107,9 @@ void EosInterface::calculateResiduals(const Value& P, const Value& T, const Valu
     sResidual_ = sVolume + sumx * R * log(Z);
     hResidual_ = R * T * a + T * sVolume + P * V - sumx * R * T;
     cpResidual_ = -R * T * (T * aTT + 2.0 * aT) - T * dPdT * dPdT / dPdV - sumx * R;
-    VUREX_TRACE(verbosity_, 4, function,
+    VUREX_TRACE(verbosity_, 4, self,
                 "beta = " << beta_ << " Z = " << Z << " sResidual_ = " << sResidual_);
-  } catch (Error& e) {
-    e.appendCaller(function);
-    throw;
-  }
+  });
 }
 
 } // namespace Phase

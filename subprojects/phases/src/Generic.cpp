@@ -2,8 +2,12 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/Ideal.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
 
@@ -20,7 +24,7 @@ void Generic::setPhaseType(PhaseType type) {
   if (auto* ideal = dynamic_cast<Ideal*>(model_.get())) ideal->setPhaseType(type);
 }
 
-Generic::Value Generic::sumx_() const {
+Value Generic::sumx_() const {
   Value sum = adimensionalZero;
   for (const Quantity& q : x)
     sum += q;
@@ -29,61 +33,54 @@ Generic::Value Generic::sumx_() const {
 
 // ---- forwarding ------------------------------------------------------------------------------
 
-const Generic::Value& Generic::calculate_P(const Value& rho, const Value& T) {
+const Value& Generic::calculate_P(const Value& rho, const Value& T) {
   requireComponents("Phase::Generic::calculate_P");
   const Value sumx = sumx_();
   return model_->calculate_P_(rho, T, Vector(x), sumx);
 }
 
-const Generic::Value& Generic::calculate_rho(const Value& P, const Value& T) {
-  requireComponents("Phase::Generic::calculate_rho");
-  VUREX_TRACE(verbosity_, 3, "Phase::Generic::calculate_rho", "Entered");
-  try {
-    return model_->calculate_rho_(P, T, Vector(x));
-  } catch (Error& e) {
-    e.appendCaller("Phase::Generic::calculate_rho");
-    throw;
-  }
+const Value& Generic::calculate_rho(const Value& P, const Value& T) {
+  constexpr const char* self = "Phase::Generic::calculate_rho";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  return withCallerTrail(self,
+                         [&]() -> const Value& { return model_->calculate_rho_(P, T, Vector(x)); });
 }
 
-const Generic::Value& Generic::calculate_H(const Value& P, const Value& T) {
-  requireComponents("Phase::Generic::calculate_H");
-  VUREX_TRACE(verbosity_, 3, "Phase::Generic::calculate_H",
-              "Entered with Pres = " << P << " Temp = " << T);
-  try {
-    return model_->calculate_H_(P, T, Vector(x));
-  } catch (Error& e) {
-    e.appendCaller("Phase::Generic::calculate_H");
-    throw;
-  }
+const Value& Generic::calculate_H(const Value& P, const Value& T) {
+  constexpr const char* self = "Phase::Generic::calculate_H";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered with Pres = " << P << " Temp = " << T);
+  return withCallerTrail(self,
+                         [&]() -> const Value& { return model_->calculate_H_(P, T, Vector(x)); });
 }
 
-const Generic::Value& Generic::calculate_Cp(const Value& P, const Value& T) {
+const Value& Generic::calculate_Cp(const Value& P, const Value& T) {
   requireComponents("Phase::Generic::calculate_Cp");
   return model_->calculate_Cp_(P, T, Vector(x));
 }
 
-const Generic::Value& Generic::calculate_S(const Value& P, const Value& T) {
+const Value& Generic::calculate_S(const Value& P, const Value& T) {
   requireComponents("Phase::Generic::calculate_S");
   return model_->calculate_S_(P, T, Vector(x));
 }
 
-Generic::Value Generic::mu(const Value& P, const Value& T) {
+Value Generic::mu(const Value& P, const Value& T) {
   requireComponents("Phase::Generic::mu");
   return model_->mu_(T, P, Vector(x));
 }
 
-Generic::Value Generic::kappa(const Value& P, const Value& T) {
+Value Generic::kappa(const Value& P, const Value& T) {
   requireComponents("Phase::Generic::kappa");
   return model_->kappa_(T, P, Vector(x));
 }
 
-Generic::Value Generic::sigma(const Value& P, const Value& T) {
+Value Generic::sigma(const Value& P, const Value& T) {
   requireComponents("Phase::Generic::sigma");
   return model_->sigma_(T, P, Vector(x));
 }
 
-const Generic::Value& Generic::fugacity(int i) {
+const Value& Generic::fugacity(int i) {
   requireComponents("Phase::Generic::fugacity");
   return model_->fugacity_(i);
 }

@@ -4,17 +4,20 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/RouteSaturation.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
 #include <cmath>
 #include <cstddef>
 
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
 namespace Phase {
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
 using PhaseType = Vurex::Utility::PhaseType;
 
 const std::string& nameOf(PhaseType type) {
@@ -61,19 +64,16 @@ void Ideal::prepare(const Value&, const Vector&) {}
 
 const Value& Ideal::calculate_P_(const Value& rho, const Value& T, const Vector&,
                                  const Value& sumx) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_P_", "Entered");
-  try {
-    pmol_ = ((sumx * gasConstant) * T) * rho;
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::calculate_P_");
-    throw;
-  }
+  constexpr const char* self = "Phase::Ideal::calculate_P_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { pmol_ = ((sumx * gasConstant) * T) * rho; });
   return pmol_;
 }
 
 const Value& Ideal::calculate_rho_(const Value& P, const Value& T, const Vector& x) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_rho_", "Entered");
-  try {
+  constexpr const char* self = "Phase::Ideal::calculate_rho_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  return withCallerTrail(self, [&]() -> const Value& {
     vmol_.clear();
     if (phaseType_ == PhaseType::vapor) {
       rhomol_ = (P / gasConstant) / T;
@@ -95,11 +95,8 @@ const Value& Ideal::calculate_rho_(const Value& P, const Value& T, const Vector&
       rhomol_.clear();
     else
       rhomol_ = adimensionalOne / vmol_;
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::calculate_rho_");
-    throw;
-  }
-  return rhomol_;
+    return rhomol_;
+  });
 }
 
 const Value& Ideal::calculate_H_(const Value& P, const Value& T, const Vector& x) {
@@ -115,9 +112,10 @@ const Value& Ideal::calculate_Cp_(const Value& P, const Value& T, const Vector& 
 }
 
 const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, const Vector& x) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_H_",
+  constexpr const char* self = "Phase::Ideal::calculate_H_";
+  VUREX_TRACE(verbosity_, 3, self,
               "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
-  try {
+  withCallerTrail(self, [&] {
     hmol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
@@ -134,21 +132,18 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
       } else {
         continue; // 0 J/kmol
       }
-      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::calculate_H_",
-                  "x[" << i << "] = " << x[i] << route << hi_);
+      VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi_);
       hmol_ += x[i] * hi_;
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::calculate_H_");
-    throw;
-  }
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_H_", "hmol_ = " << hmol_);
+  });
+  VUREX_TRACE(verbosity_, 3, self, "hmol_ = " << hmol_);
   return hmol_;
 }
 
 const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, const Vector& x) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_S_", "Entered");
-  try {
+  constexpr const char* self = "Phase::Ideal::calculate_S_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     smol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
@@ -160,21 +155,19 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
         si_ = component(i).ss(T, P);
       else
         si_.clear(); // 0 J/(kmol*K); the mixing term still applies
-      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::calculate_S_", "smol[" << i << "] = " << si_);
+      VUREX_TRACE(verbosity_, 4, self, "smol[" << i << "] = " << si_);
       smol_ += x[i] * (si_ - gasConstant * log(x[i]));
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::calculate_S_");
-    throw;
-  }
-  VUREX_TRACE(verbosity_, 4, "Phase::Ideal::calculate_S_", "smol_ = " << smol_);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "smol_ = " << smol_);
   return smol_;
 }
 
 const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& T,
                                    const Vector& x) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_Cp_", "Entered");
-  try {
+  constexpr const char* self = "Phase::Ideal::calculate_Cp_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     cpmol_.clear();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
@@ -186,23 +179,20 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
         cpi_ = component(i).cps(T, P);
       else
         continue; // 0 J/(kmol*K)
-      VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_Cp_",
-                  "x[" << i << "] = " << x[i] << " cpmol = " << cpi_);
+      VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi_);
       cpmol_ += x[i] * cpi_;
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::calculate_Cp_");
-    throw;
-  }
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::calculate_Cp_", "Done");
+  });
+  VUREX_TRACE(verbosity_, 3, self, "Done");
   return cpmol_;
 }
 
 // ---- fugacity ------------------------------------------------------------------------------
 
 void Ideal::preparefugacity(const Value& P, const Value& T, const Vector&, const Value&) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::preparefugacity", "Entered");
-  try {
+  constexpr const char* self = "Phase::Ideal::preparefugacity";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     const bool condensed = phaseType_ == PhaseType::liquid || phaseType_ == PhaseType::solid;
     for (std::size_t i = 0; i < count(); ++i) {
       if (!condensed) {
@@ -216,11 +206,8 @@ void Ideal::preparefugacity(const Value& P, const Value& T, const Vector&, const
       if (ki_.value() * P.value() < RouteSaturation::minimumPressure) ki_ = minimumPressure() / P;
       lnphi_[i] = log(ki_);
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::preparefugacity");
-    throw;
-  }
-  VUREX_TRACE(verbosity_, 4, "Phase::Ideal::preparefugacity", "Done");
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 const Value& Ideal::fugacity_(int i) {
@@ -230,8 +217,9 @@ const Value& Ideal::fugacity_(int i) {
 // ---- transport -----------------------------------------------------------------------------
 
 Value Ideal::mu_(const Value& T, const Value& P, const Vector& x) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::mu_", "Entered");
-  try {
+  constexpr const char* self = "Phase::Ideal::mu_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  return withCallerTrail(self, [&] {
     if (phaseType_ == PhaseType::vapor) {
       // Wilke's rule: mu = sum_i mu_i / (1 + sum_{j != i} (x_j / x_i) phi_ij),
       // phi_ij = (1 + (mu_i/mu_j)^1/2 (M_j/M_i)^1/4)^2 / (8 (1 + M_i/M_j))^1/2.
@@ -240,7 +228,7 @@ Value Ideal::mu_(const Value& T, const Value& P, const Vector& x) {
         if (!present(x, i)) continue;
         muvi_[i] = component(i).muv(T, P).value();
         mwi_[i] = component(i).mw().value();
-        VUREX_TRACE(verbosity_, 4, "Phase::Ideal::mu_", "muv[" << i << "] = " << muvi_[i]);
+        VUREX_TRACE(verbosity_, 4, self, "muv[" << i << "] = " << muvi_[i]);
       }
       muvv_ = 0.0;
       for (std::size_t i = 0; i < n; ++i) {
@@ -256,7 +244,7 @@ Value Ideal::mu_(const Value& T, const Value& P, const Vector& x) {
         }
         muvv_ += muvi_[i] / d;
       }
-      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::mu_", "muvv_ = " << muvv_);
+      VUREX_TRACE(verbosity_, 4, self, "muvv_ = " << muvv_);
       return Value(muvv_, units::viscosity);
     }
     if (phaseType_ == PhaseType::liquid) {
@@ -266,19 +254,17 @@ Value Ideal::mu_(const Value& T, const Value& P, const Vector& x) {
         lnmul_ += x[i].value() * std::log(component(i).mul(T).value());
       }
       const double mul = std::exp(lnmul_);
-      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::mu_", "lnmul_ = " << lnmul_ << " mul = " << mul);
+      VUREX_TRACE(verbosity_, 4, self, "lnmul_ = " << lnmul_ << " mul = " << mul);
       return Value(mul, units::viscosity);
     }
     return Value(1e10, units::viscosity);
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::mu_");
-    throw;
-  }
+  });
 }
 
 Value Ideal::kappa_(const Value& T, const Value& P, const Vector& x) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::kappa_", "Entered");
-  try {
+  constexpr const char* self = "Phase::Ideal::kappa_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  return withCallerTrail(self, [&] {
     const std::size_t n = count();
     if (phaseType_ == PhaseType::vapor) {
       // k = sum_i x_i k_i / sum_j x_j phi_ij, phi_ii = 1,
@@ -317,16 +303,14 @@ Value Ideal::kappa_(const Value& T, const Value& P, const Vector& x) {
       return Value(1.0, units::conductivity) * pow(sum, -1.0 / 3.4);
     }
     return Value(1e10, units::conductivity);
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::kappa_");
-    throw;
-  }
+  });
 }
 
 Value Ideal::sigma_(const Value& T, const Value& P, const Vector& x) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Ideal::sigma_",
+  constexpr const char* self = "Phase::Ideal::sigma_";
+  VUREX_TRACE(verbosity_, 3, self,
               "Entered with T = " << T << " and phase type = " << nameOf(phaseType_));
-  try {
+  return withCallerTrail(self, [&] {
     if (phaseType_ != PhaseType::liquid) return Value(0.0, units::surfaceTension);
     // Mean of sigma^1/4 weighted by the components' volume shares.
     double a = 0.0;
@@ -335,19 +319,16 @@ Value Ideal::sigma_(const Value& T, const Value& P, const Vector& x) {
       if (!present(x, i)) continue;
       const double e = (x[i] / component(i).rhol(T, P)).value();
       const double sigmai = component(i).sigma(T).value();
-      VUREX_TRACE(verbosity_, 4, "Phase::Ideal::sigma_",
+      VUREX_TRACE(verbosity_, 4, self,
                   "x[" << i << "] = " << x[i] << " e = " << e << " sigma = " << sigmai);
       a += std::pow(sigmai, 0.25) * e;
       b += e;
     }
     // No component present: no liquid to speak of, no surface tension.
     const double sigma = b == 0.0 ? 0.0 : std::pow(a / b, 4.0);
-    VUREX_TRACE(verbosity_, 4, "Phase::Ideal::sigma_", "sigma = " << sigma);
+    VUREX_TRACE(verbosity_, 4, self, "sigma = " << sigma);
     return Value(sigma, units::surfaceTension);
-  } catch (Error& e) {
-    e.appendCaller("Phase::Ideal::sigma_");
-    throw;
-  }
+  });
 }
 
 } // namespace Phase

@@ -4,19 +4,32 @@
 #include "PhysicalUnits.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
 #include <cassert>
 #include <string>
 
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
 namespace Phase {
 
 namespace {
 
-// Plain molecular weight of component j, kg/kmol.
-double molecularWeight(int j) {
-  return components[j]->mw().value();
+using composition::Basis;
+
+// A mass phase holds only the mass fractions, fixed in mode Mw, and the mass
+// flows (kg/s), fixed in mode M; any other mode is an error from `function`.
+Basis massBasisOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
+  using Mode = Vurex::Utility::MassBalanceMode;
+  if (mode != Mode::Mw && mode != Mode::M) composition::modeError(function, mode);
+  return composition::basisOf(mode, function);
+}
+
+std::vector<Quantity>& fixedBy(Mass& phase, Basis basis) {
+  return basis == Basis::massFraction ? phase.w : phase.mdotcomps;
 }
 
 } // namespace
@@ -27,11 +40,12 @@ Mass::Mass(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
     : Model(std::move(defaults), id, store, parent, root),
       fraction("fraction", "phase fraction", 1.0, "", this),
       mdot("mdot", "mass flow", 10000.0, "kg/h", this), phaseType_(0) {
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::Mass", "Entered");
-  if (NCOMPONENTS == 0) throw ErrorRunTime("Phase::Mass::Mass", "no components defined");
+  constexpr const char* self = "Phase::Mass::Mass";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  if (NCOMPONENTS == 0) throw ErrorRunTime(self, "no components defined");
   addVariables();
   readOptions(store);
-  VUREX_TRACE(verbosity_, 4, "Phase::Mass::Mass", "Done");
+  VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 Mass::~Mass() = default;
@@ -59,7 +73,7 @@ void Mass::requireIndex(const char* function, int i) {
 }
 
 void Mass::modeError(const char* function, MassBalanceMode mode) {
-  throw ErrorSmartEnum(function, "massbalance", MassBalanceMode::entry(mode).first.c_str());
+  composition::modeError(function, mode);
 }
 
 // ---- Model operations ------------------------------------------------------------------
@@ -69,14 +83,16 @@ int Mass::category() const {
 }
 
 void Mass::calculate(int) {
-  requireComponents("Phase::Mass::calculate");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::calculate", "Entered");
+  constexpr const char* self = "Phase::Mass::calculate";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
   Mass::calculateMw_();
 }
 
 void Mass::setup() {
-  requireComponents("Phase::Mass::setup");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::setup", "Entered");
+  constexpr const char* self = "Phase::Mass::setup";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
 }
 
 ObjectiveNleAd* Mass::objective() {
@@ -86,8 +102,9 @@ ObjectiveNleAd* Mass::objective() {
 // ---- mode calculations -----------------------------------------------------------------
 
 void Mass::calculateMw_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::calculateMw_", "Entered");
-  try {
+  constexpr const char* self = "Phase::Mass::calculateMw_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     Value s = adimensionalZero;
     for (const Quantity& q : w)
       s += q;
@@ -100,15 +117,13 @@ void Mass::calculateMw_() {
       for (Quantity& q : mdotcomps)
         q.clear();
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::calculateMw_");
-    throw;
-  }
+  });
 }
 
 void Mass::calculateM_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::calculateM_", "Entered");
-  try {
+  constexpr const char* self = "Phase::Mass::calculateM_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     mdot.clear();
     for (const Quantity& q : mdotcomps)
       mdot += q;
@@ -119,17 +134,14 @@ void Mass::calculateM_() {
       for (Quantity& q : w)
         q.clear();
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::calculateM_");
-    throw;
-  }
+  });
 }
 
 void Mass::calculateX(MassBalanceMode mode) {
-  requireComponents("Phase::Mass::calculateX");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::calculateX",
-              "Entered with " << MassBalanceMode::entry(mode).first);
-  try {
+  constexpr const char* self = "Phase::Mass::calculateX";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << MassBalanceMode::entry(mode).first);
+  withCallerTrail(self, [&] {
     switch (mode) {
     case MassBalanceMode::Mw:
       calculateMw_();
@@ -138,12 +150,9 @@ void Mass::calculateX(MassBalanceMode mode) {
       calculateM_();
       break;
     default:
-      modeError("Phase::Mass::calculateX", mode);
+      modeError(self, mode);
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::calculateX");
-    throw;
-  }
+  });
 }
 
 // ---- simple accessors ------------------------------------------------------------------
@@ -157,21 +166,21 @@ Mass::MassBalanceMode Mass::representation() const {
   return MassBalanceMode::Mw;
 }
 
-Mass::Value& Mass::totalFlow() {
+Value& Mass::totalFlow() {
   return mdot;
 }
 
-const Mass::Value& Mass::flow(int i) const {
+const Value& Mass::flow(int i) const {
   requireComponents("Phase::Mass::flow");
   return mdotcomps.at(static_cast<std::size_t>(i));
 }
 
-Mass::Value& Mass::flow(int i) {
+Value& Mass::flow(int i) {
   requireComponents("Phase::Mass::flow");
   return mdotcomps[static_cast<std::size_t>(i)];
 }
 
-Mass::Value& Mass::frac(int i) {
+Value& Mass::frac(int i) {
   requireComponents("Phase::Mass::frac");
   return w[static_cast<std::size_t>(i)];
 }
@@ -182,9 +191,9 @@ std::vector<Quantity>& Mass::fracs() {
 }
 
 void Mass::calculateProperties(const Value&, const Value&, bool writeH) {
-  requireComponents("Phase::Mass::calculateProperties");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::calculateProperties",
-              "Entered with writeH = " << (writeH ? "true" : "false"));
+  constexpr const char* self = "Phase::Mass::calculateProperties";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered with writeH = " << (writeH ? "true" : "false"));
 }
 
 void Mass::setPhaseIndex(PhaseIndex base, int offset) {
@@ -195,135 +204,77 @@ void Mass::setPhaseIndex(PhaseIndex base, int offset) {
 // ---- composition -----------------------------------------------------------------------
 
 void Mass::clearComposition(MassBalanceMode mode) {
-  requireComponents("Phase::Mass::clearComposition");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::clearComposition", "Entered");
-  try {
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      switch (mode) {
-      case MassBalanceMode::Mw:
-        w[i] = adimensionalZero;
-        break;
-      case MassBalanceMode::M:
-        mdotcomps[i].clear();
-        break;
-      default:
-        modeError("Phase::Mass::clearComposition", mode);
-      }
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::clearComposition");
-    throw;
-  }
+  constexpr const char* self = "Phase::Mass::clearComposition";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Basis basis = massBasisOf(mode, self);
+    composition::clear(fixedBy(*this, basis), basis);
+  });
 }
 
-// In mode Mw the setters write w, in mode M mdotcomps in kg/s.
 void Mass::setEquimass(MassBalanceMode mode) {
-  requireComponents("Phase::Mass::setEquimass");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::setEquimass", "Entered");
-  try {
-    const double n = NCOMPONENTS;
-    if (mode == MassBalanceMode::Mw)
-      composition::fill(w, units::adimensional, [n](int) { return 1.0 / n; });
-    else if (mode == MassBalanceMode::M)
-      composition::fill(mdotcomps, units::massFlow, [](int) { return 1.0; });
-    else
-      modeError("Phase::Mass::setEquimass", mode);
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::setEquimass");
-    throw;
-  }
+  constexpr const char* self = "Phase::Mass::setEquimass";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Basis basis = massBasisOf(mode, self);
+    composition::equimass(fixedBy(*this, basis), basis);
+  });
 }
 
 void Mass::setEquimassNoKey(MassBalanceMode mode, int i) {
-  requireComponents("Phase::Mass::setEquimassNoKey");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::setEquimassNoKey", "Entered");
-  try {
-    requireIndex("Phase::Mass::setEquimassNoKey", i);
-    // A single component, being the key, leaves nothing to share: all zero.
-    const double others = NCOMPONENTS - 1;
-    if (mode == MassBalanceMode::Mw)
-      composition::fill(
-          w, units::adimensional, [others](int) { return others > 0 ? 1.0 / others : 0.0; }, i);
-    else if (mode == MassBalanceMode::M)
-      composition::fill(
-          mdotcomps, units::massFlow, [](int) { return 1.0; }, i);
-    else
-      modeError("Phase::Mass::setEquimassNoKey", mode);
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::setEquimassNoKey");
-    throw;
-  }
+  constexpr const char* self = "Phase::Mass::setEquimassNoKey";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
+    const Basis basis = massBasisOf(mode, self);
+    composition::equimass(fixedBy(*this, basis), basis, i);
+  });
 }
 
 void Mass::setEquimolar(MassBalanceMode mode) {
-  requireComponents("Phase::Mass::setEquimolar");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::setEquimolar", "Entered");
-  try {
-    if (mode == MassBalanceMode::Mw) {
-      composition::fill(w, units::adimensional, molecularWeight);
-      composition::normalize(w);
-    } else if (mode == MassBalanceMode::M) {
-      composition::fill(mdotcomps, units::massFlow, molecularWeight);
-    } else {
-      modeError("Phase::Mass::setEquimolar", mode);
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::setEquimolar");
-    throw;
-  }
+  constexpr const char* self = "Phase::Mass::setEquimolar";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Basis basis = massBasisOf(mode, self);
+    composition::equimolar(fixedBy(*this, basis), basis);
+  });
 }
 
 void Mass::setEquimolarNoKey(MassBalanceMode mode, int i) {
-  requireComponents("Phase::Mass::setEquimolarNoKey");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::setEquimolarNoKey", "Entered");
-  try {
-    requireIndex("Phase::Mass::setEquimolarNoKey", i);
-    if (mode == MassBalanceMode::Mw) {
-      composition::fill(w, units::adimensional, molecularWeight, i);
-      composition::normalize(w);
-    } else if (mode == MassBalanceMode::M) {
-      composition::fill(mdotcomps, units::massFlow, molecularWeight, i);
-    } else {
-      modeError("Phase::Mass::setEquimolarNoKey", mode);
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::setEquimolarNoKey");
-    throw;
-  }
+  constexpr const char* self = "Phase::Mass::setEquimolarNoKey";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
+    const Basis basis = massBasisOf(mode, self);
+    composition::equimolar(fixedBy(*this, basis), basis, i);
+  });
 }
 
 void Mass::setPure(MassBalanceMode mode, int i) {
-  requireComponents("Phase::Mass::setPure");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::setPure", "Entered");
-  try {
-    requireIndex("Phase::Mass::setPure", i);
-    if (mode == MassBalanceMode::Mw)
-      composition::pure(w, units::adimensional, i);
-    else if (mode == MassBalanceMode::M)
-      composition::pure(mdotcomps, units::massFlow, i);
-    else
-      modeError("Phase::Mass::setPure", mode);
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::setPure");
-    throw;
-  }
+  constexpr const char* self = "Phase::Mass::setPure";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
+    const Basis basis = massBasisOf(mode, self);
+    composition::pure(fixedBy(*this, basis), basis, i);
+  });
 }
 
 void Mass::setImpure(MassBalanceMode mode, int i, double e) {
-  requireComponents("Phase::Mass::setImpure");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::setImpure", "Entered");
-  try {
-    requireIndex("Phase::Mass::setImpure", i);
-    if (mode == MassBalanceMode::Mw)
-      composition::impure(w, units::adimensional, i, e);
-    else if (mode == MassBalanceMode::M)
-      composition::impure(mdotcomps, units::massFlow, i, e);
-    else
-      modeError("Phase::Mass::setImpure", mode);
-  } catch (Error& error) {
-    error.appendCaller("Phase::Mass::setImpure");
-    throw;
-  }
+  constexpr const char* self = "Phase::Mass::setImpure";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
+    const Basis basis = massBasisOf(mode, self);
+    composition::impure(fixedBy(*this, basis), basis, i, e);
+  });
 }
 
 bool Mass::isPure() const {
@@ -344,23 +295,22 @@ bool Mass::isPure() const {
 // ---- arithmetic ------------------------------------------------------------------------
 
 Mass& Mass::operator+=(const Mass& other) {
-  requireComponents("Phase::Mass::operator +=");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::operator +=", "Entered");
-  try {
+  constexpr const char* self = "Phase::Mass::operator +=";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     for (std::size_t i = 0; i < mdotcomps.size(); ++i)
       mdotcomps[i] += other.mdotcomps.at(i);
     calculateM_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::operator +=");
-    throw;
-  }
+  });
   return *this;
 }
 
 Mass& Mass::operator-=(const Mass& other) {
-  requireComponents("Phase::Mass::operator -=");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::operator -=", "Entered");
-  try {
+  constexpr const char* self = "Phase::Mass::operator -=";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     for (std::size_t i = 0; i < mdotcomps.size(); ++i) {
       const Quantity& o = other.mdotcomps.at(i);
       if (mdotcomps[i].value() < o.value())
@@ -369,39 +319,32 @@ Mass& Mass::operator-=(const Mass& other) {
         mdotcomps[i] -= o;
     }
     calculateM_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::operator -=");
-    throw;
-  }
+  });
   return *this;
 }
 
 Mass& Mass::operator*=(const Value& factor) {
-  requireComponents("Phase::Mass::operator *=");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::operator *=", "Entered with factor = " << factor);
-  try {
+  constexpr const char* self = "Phase::Mass::operator *=";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered with factor = " << factor);
+  withCallerTrail(self, [&] {
     mdot *= factor;
     for (Quantity& q : mdotcomps)
       q *= factor;
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::operator *=");
-    throw;
-  }
+  });
   return *this;
 }
 
 void Mass::addComponents(const Mass& rhs, int first, int last) {
-  requireComponents("Phase::Mass::addComponents");
-  VUREX_TRACE(verbosity_, 3, "Phase::Mass::addComponents", "Entered");
-  try {
+  constexpr const char* self = "Phase::Mass::addComponents";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     assert(representation() == rhs.representation());
     for (int i = first; i < last; ++i)
       flow(i) += rhs.flow(i);
     calculateX(flowonly(representation()));
-  } catch (Error& e) {
-    e.appendCaller("Phase::Mass::addComponents");
-    throw;
-  }
+  });
 }
 
 Vurex::Utility::MassBalanceMode flowonly(Vurex::Utility::MassBalanceMode mode) {

@@ -4,28 +4,22 @@
 #include "PhysicalUnits.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
 #include <string>
 
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
 namespace Phase {
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
-
 // Molecular weight of component i, kg/kmol.
 Value mwOf(std::size_t i) {
   return components[static_cast<int>(i)]->mw();
-}
-
-double molecularWeight(int j) {
-  return components[j]->mw().value();
-}
-
-double inverseMolecularWeight(int j) {
-  return 1.0 / components[j]->mw().value();
 }
 
 // A test against 0 that counts a NaN as non-zero.
@@ -50,8 +44,22 @@ void divideAll(std::vector<Quantity>& v, const Value& s) {
     q /= s;
 }
 
-// The setters dispatch on the mode to the vector the mode fixes.
-enum class Target { x, w, ndotcomps, mdotcomps };
+using composition::Basis;
+
+// The vector of `phase` that holds `basis`: x and w as fractions, ndotcomps
+// in kmol/s, mdotcomps in kg/s.
+std::vector<Quantity>& fixedBy(MassMolar& phase, Basis basis) {
+  switch (basis) {
+  case Basis::molarFraction:
+    return phase.x;
+  case Basis::massFraction:
+    return phase.w;
+  case Basis::molarFlow:
+    return phase.ndotcomps;
+  default:
+    return phase.mdotcomps;
+  }
+}
 
 } // namespace
 
@@ -71,8 +79,9 @@ MassMolar::MassMolar(Defaults defaults, int id, Persistency* store, Node* parent
 MassMolar::~MassMolar() = default;
 
 void MassMolar::calculate(int) {
-  requireComponents("Phase::MassMolar::calculate");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculate", "Entered");
+  constexpr const char* self = "Phase::MassMolar::calculate";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
   calculateNx_();
 }
 
@@ -80,21 +89,21 @@ Mass::MassBalanceMode MassMolar::representation() const {
   return MassBalanceMode::Nx;
 }
 
-Mass::Value& MassMolar::totalFlow() {
+Value& MassMolar::totalFlow() {
   return ndot;
 }
 
-const Mass::Value& MassMolar::flow(int i) const {
+const Value& MassMolar::flow(int i) const {
   requireComponents("Phase::MassMolar::flow");
   return ndotcomps.at(static_cast<std::size_t>(i));
 }
 
-Mass::Value& MassMolar::flow(int i) {
+Value& MassMolar::flow(int i) {
   requireComponents("Phase::MassMolar::flow");
   return ndotcomps[static_cast<std::size_t>(i)];
 }
 
-Mass::Value& MassMolar::frac(int i) {
+Value& MassMolar::frac(int i) {
   requireComponents("Phase::MassMolar::frac");
   return x[static_cast<std::size_t>(i)];
 }
@@ -106,8 +115,9 @@ std::vector<Quantity>& MassMolar::fracs() {
 
 // ---- molecular weight of the mixture ------------------------------------------------------
 
-Mass::Value& MassMolar::mww() {
-  try {
+Value& MassMolar::mww() {
+  constexpr const char* self = "Phase::MassMolar::mww";
+  withCallerTrail(self, [&] {
     sumwmw_.clear();
     for (std::size_t i = 0; i < w.size(); ++i)
       sumwmw_ += w.at(i) / mwOf(i);
@@ -115,23 +125,18 @@ Mass::Value& MassMolar::mww() {
       mw_.clear();
     else
       mw_ = adimensionalOne / sumwmw_;
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::mww");
-    throw;
-  }
+  });
   return mw_;
 }
 
-Mass::Value& MassMolar::mwx() {
-  try {
+Value& MassMolar::mwx() {
+  constexpr const char* self = "Phase::MassMolar::mwx";
+  withCallerTrail(self, [&] {
     mw_.clear();
     for (std::size_t i = 0; i < x.size(); ++i)
       mw_ += x.at(i) * mwOf(i);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::mwx");
-    throw;
-  }
-  VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::mwx", "Done, mw_ = " << mw_);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done, mw_ = " << mw_);
   return mw_;
 }
 
@@ -197,52 +202,36 @@ void MassMolar::balanceFromW_(Given given) {
 // ---- the six mode calculations ----------------------------------------------------------------
 
 void MassMolar::calculateNx_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateNx_", "Entered");
-  try {
-    balanceFromX_(Given::ndot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateNx_");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::calculateNx_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { balanceFromX_(Given::ndot); });
 }
 
 void MassMolar::calculateMx_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateMx_", "Entered");
-  try {
-    balanceFromX_(Given::mdot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateMx_");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::calculateMx_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { balanceFromX_(Given::mdot); });
 }
 
 void MassMolar::calculateNw_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateNw_", "Entered");
-  try {
-    balanceFromW_(Given::ndot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateNw_");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::calculateNw_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { balanceFromW_(Given::ndot); });
 }
 
 void MassMolar::calculateMw_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateMw_", "Entered");
-  try {
-    balanceFromW_(Given::mdot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateMw_");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::calculateMw_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { balanceFromW_(Given::mdot); });
 }
 
 void MassMolar::calculateN_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateN_", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::calculateN_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     ndot.clear();
     for (std::size_t i = 0; i < ndotcomps.size(); ++i) {
-      VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::calculateN_",
-                  "ndotcomps[" << i << "] = " << ndotcomps[i]);
+      VUREX_TRACE(verbosity_, 4, self, "ndotcomps[" << i << "] = " << ndotcomps[i]);
       ndot += ndotcomps[i];
     }
     if (isZero(ndot)) {
@@ -264,15 +253,13 @@ void MassMolar::calculateN_() {
     AMW = mwx();
     otherTotal_(Given::ndot);
     wFromFlows_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateN_");
-    throw;
-  }
+  });
 }
 
 void MassMolar::calculateM_() {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateM_", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::calculateM_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     mdot.clear();
     for (const Quantity& q : mdotcomps)
       mdot += q;
@@ -292,17 +279,14 @@ void MassMolar::calculateM_() {
     AMW = mww();
     otherTotal_(Given::mdot);
     xFromFlows_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateM_");
-    throw;
-  }
+  });
 }
 
 void MassMolar::calculateX(MassBalanceMode mode) {
-  requireComponents("Phase::MassMolar::calculateX");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::calculateX",
-              "Entered with " << MassBalanceMode::entry(mode).first);
-  try {
+  constexpr const char* self = "Phase::MassMolar::calculateX";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << MassBalanceMode::entry(mode).first);
+  withCallerTrail(self, [&] {
     switch (mode) {
     case MassBalanceMode::Nx:
       calculateNx_();
@@ -323,233 +307,89 @@ void MassMolar::calculateX(MassBalanceMode mode) {
       calculateM_();
       break;
     default:
-      modeError("Phase::MassMolar::calculateX", mode);
+      modeError(self, mode);
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::calculateX");
-    throw;
-  }
+  });
 }
 
 // ---- composition ----------------------------------------------------------------------------
 
 void MassMolar::clearComposition(MassBalanceMode mode) {
-  requireComponents("Phase::MassMolar::clearComposition");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::clearComposition", "Entered");
-  try {
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      switch (mode) {
-      case MassBalanceMode::Nx:
-      case MassBalanceMode::Mx:
-        x[i] = adimensionalZero;
-        break;
-      case MassBalanceMode::Nw:
-      case MassBalanceMode::Mw:
-        w[i] = adimensionalZero;
-        break;
-      case MassBalanceMode::N:
-        ndotcomps[i].clear();
-        break;
-      case MassBalanceMode::M:
-        mdotcomps[i].clear();
-        break;
-      default:
-        modeError("Phase::MassMolar::clearComposition", mode);
-      }
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::clearComposition");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::clearComposition";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Basis basis = composition::basisOf(mode, self);
+    composition::clear(fixedBy(*this, basis), basis);
+  });
 }
 
-namespace {
-
-// The vector a mode fixes, or a mode error from `function`.
-Target targetOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
-  using Mode = Vurex::Utility::MassBalanceMode;
-  switch (mode) {
-  case Mode::Nx:
-  case Mode::Mx:
-    return Target::x;
-  case Mode::Nw:
-  case Mode::Mw:
-    return Target::w;
-  case Mode::N:
-    return Target::ndotcomps;
-  case Mode::M:
-    return Target::mdotcomps;
-  default:
-    throw ErrorSmartEnum(function, "massbalance", Mode::entry(mode).first.c_str());
-  }
-}
-
-} // namespace
-
-// Setters: x and w as fractions, ndotcomps in kmol/s, mdotcomps in kg/s.
 void MassMolar::setEquimass(MassBalanceMode mode) {
-  requireComponents("Phase::MassMolar::setEquimass");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setEquimass", "Entered");
-  try {
-    const double n = NCOMPONENTS;
-    switch (targetOf(mode, "Phase::MassMolar::setEquimass")) {
-    case Target::x:
-      composition::fill(x, units::adimensional, inverseMolecularWeight);
-      composition::normalize(x);
-      break;
-    case Target::w:
-      composition::fill(w, units::adimensional, [n](int) { return 1.0 / n; });
-      break;
-    case Target::ndotcomps:
-      composition::fill(ndotcomps, units::molarFlow, inverseMolecularWeight);
-      break;
-    case Target::mdotcomps:
-      composition::fill(mdotcomps, units::massFlow, [](int) { return 1.0; });
-      break;
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setEquimass");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::setEquimass";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Basis basis = composition::basisOf(mode, self);
+    composition::equimass(fixedBy(*this, basis), basis);
+  });
 }
 
 void MassMolar::setEquimassNoKey(MassBalanceMode mode, int i) {
-  requireComponents("Phase::MassMolar::setEquimassNoKey");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setEquimassNoKey", "Entered");
-  try {
-    requireIndex("Phase::MassMolar::setEquimassNoKey", i);
-    const double others = NCOMPONENTS - 1;
-    switch (targetOf(mode, "Phase::MassMolar::setEquimassNoKey")) {
-    case Target::x:
-      composition::fill(x, units::adimensional, inverseMolecularWeight, i);
-      composition::normalize(x);
-      break;
-    case Target::w:
-      // A single component, being the key, leaves nothing to share: all zero.
-      composition::fill(
-          w, units::adimensional, [others](int) { return others > 0 ? 1.0 / others : 0.0; }, i);
-      break;
-    case Target::ndotcomps:
-      composition::fill(ndotcomps, units::molarFlow, inverseMolecularWeight, i);
-      break;
-    case Target::mdotcomps:
-      composition::fill(
-          mdotcomps, units::massFlow, [](int) { return 1.0; }, i);
-      break;
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setEquimassNoKey");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::setEquimassNoKey";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
+    const Basis basis = composition::basisOf(mode, self);
+    composition::equimass(fixedBy(*this, basis), basis, i);
+  });
 }
 
 void MassMolar::setEquimolar(MassBalanceMode mode) {
-  requireComponents("Phase::MassMolar::setEquimolar");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setEquimolar", "Entered");
-  try {
-    const double n = NCOMPONENTS;
-    switch (targetOf(mode, "Phase::MassMolar::setEquimolar")) {
-    case Target::x:
-      composition::fill(x, units::adimensional, [n](int) { return 1.0 / n; });
-      break;
-    case Target::w:
-      composition::fill(w, units::adimensional, molecularWeight);
-      composition::normalize(w);
-      break;
-    case Target::ndotcomps:
-      composition::fill(ndotcomps, units::molarFlow, [](int) { return 1.0; });
-      break;
-    case Target::mdotcomps:
-      composition::fill(mdotcomps, units::massFlow, molecularWeight);
-      break;
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setEquimolar");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::setEquimolar";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Basis basis = composition::basisOf(mode, self);
+    composition::equimolar(fixedBy(*this, basis), basis);
+  });
 }
 
 void MassMolar::setEquimolarNoKey(MassBalanceMode mode, int i) {
-  requireComponents("Phase::MassMolar::setEquimolarNoKey");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setEquimolarNoKey", "Entered");
-  try {
-    requireIndex("Phase::MassMolar::setEquimolarNoKey", i);
-    const double others = NCOMPONENTS - 1;
-    switch (targetOf(mode, "Phase::MassMolar::setEquimolarNoKey")) {
-    case Target::x:
-      composition::fill(
-          x, units::adimensional, [others](int) { return others > 0 ? 1.0 / others : 0.0; }, i);
-      break;
-    case Target::w:
-      composition::fill(w, units::adimensional, molecularWeight, i);
-      composition::normalize(w);
-      break;
-    case Target::ndotcomps:
-      composition::fill(
-          ndotcomps, units::molarFlow, [](int) { return 1.0; }, i);
-      break;
-    case Target::mdotcomps:
-      composition::fill(mdotcomps, units::massFlow, molecularWeight, i);
-      break;
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setEquimolarNoKey");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::setEquimolarNoKey";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
+    const Basis basis = composition::basisOf(mode, self);
+    composition::equimolar(fixedBy(*this, basis), basis, i);
+  });
 }
 
 void MassMolar::setPure(MassBalanceMode mode, int i) {
-  requireComponents("Phase::MassMolar::setPure");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setPure", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::setPure";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     if (i < 0 || i >= NCOMPONENTS) {
       const std::string text = "Wrong component index = " + std::to_string(i) +
                                "  NCOMPONENTS = " + std::to_string(NCOMPONENTS);
-      throw ErrorRunTime("Phase::MassMolar::setPure", text.c_str());
+      throw ErrorRunTime(self, text.c_str());
     }
-    switch (targetOf(mode, "Phase::MassMolar::setPure")) {
-    case Target::x:
-      composition::pure(x, units::adimensional, i);
-      break;
-    case Target::w:
-      composition::pure(w, units::adimensional, i);
-      break;
-    case Target::ndotcomps:
-      composition::pure(ndotcomps, units::molarFlow, i);
-      break;
-    case Target::mdotcomps:
-      composition::pure(mdotcomps, units::massFlow, i);
-      break;
-    }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::setPure");
-    throw;
-  }
+    const Basis basis = composition::basisOf(mode, self);
+    composition::pure(fixedBy(*this, basis), basis, i);
+  });
 }
 
 void MassMolar::setImpure(MassBalanceMode mode, int i, double e) {
-  requireComponents("Phase::MassMolar::setImpure");
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::setImpure", "Entered");
-  try {
-    requireIndex("Phase::MassMolar::setImpure", i);
-    switch (targetOf(mode, "Phase::MassMolar::setImpure")) {
-    case Target::x:
-      composition::impure(x, units::adimensional, i, e);
-      break;
-    case Target::w:
-      composition::impure(w, units::adimensional, i, e);
-      break;
-    case Target::ndotcomps:
-      composition::impure(ndotcomps, units::molarFlow, i, e);
-      break;
-    case Target::mdotcomps:
-      composition::impure(mdotcomps, units::massFlow, i, e);
-      break;
-    }
-  } catch (Error& error) {
-    error.appendCaller("Phase::MassMolar::setImpure");
-    throw;
-  }
+  constexpr const char* self = "Phase::MassMolar::setImpure";
+  requireComponents(self);
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    requireIndex(self, i);
+    const Basis basis = composition::basisOf(mode, self);
+    composition::impure(fixedBy(*this, basis), basis, i, e);
+  });
 }
 
 bool MassMolar::isPure() const {
@@ -571,12 +411,13 @@ bool MassMolar::isPure() const {
 // ---- arithmetic -----------------------------------------------------------------------------
 
 Mass& MassMolar::operator+=(const Mass& other) {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::operator +=", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::operator +=";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     if (const auto* molar = dynamic_cast<const MassMolar*>(&other)) {
       for (std::size_t i = 0; i < ndotcomps.size(); ++i) {
         const Quantity& o = molar->ndotcomps.at(i);
-        VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::operator +=",
+        VUREX_TRACE(verbosity_, 4, self,
                     "Summing " << i << "-th component " << o << " to " << ndotcomps[i]);
         ndotcomps[i] += o;
       }
@@ -586,17 +427,15 @@ Mass& MassMolar::operator+=(const Mass& other) {
         mdotcomps[i] += other.mdotcomps.at(i);
       calculateM_();
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::operator +=");
-    throw;
-  }
-  VUREX_TRACE(verbosity_, 4, "Phase::MassMolar::operator +=", "Done");
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
   return *this;
 }
 
 Mass& MassMolar::operator-=(const Mass& other) {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::operator -=", "Entered");
-  try {
+  constexpr const char* self = "Phase::MassMolar::operator -=";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
     const auto* molar = dynamic_cast<const MassMolar*>(&other);
     std::vector<Quantity>& mine = molar != nullptr ? ndotcomps : mdotcomps;
     const std::vector<Quantity>& theirs = molar != nullptr ? molar->ndotcomps : other.mdotcomps;
@@ -611,26 +450,21 @@ Mass& MassMolar::operator-=(const Mass& other) {
       calculateN_();
     else
       calculateM_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::operator -=");
-    throw;
-  }
+  });
   return *this;
 }
 
 Mass& MassMolar::operator*=(const Value& factor) {
-  VUREX_TRACE(verbosity_, 3, "Phase::MassMolar::operator *=", "Entered with factor = " << factor);
-  try {
+  constexpr const char* self = "Phase::MassMolar::operator *=";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with factor = " << factor);
+  withCallerTrail(self, [&] {
     ndot *= factor;
     mdot *= factor;
     for (Quantity& q : ndotcomps)
       q *= factor;
     for (Quantity& q : mdotcomps)
       q *= factor;
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolar::operator *=");
-    throw;
-  }
+  });
   return *this;
 }
 

@@ -1,7 +1,11 @@
 #include "vurex/phases/MassMolarProperties.h"
 
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
 
@@ -46,13 +50,10 @@ void MassMolarProperties::updateMassSpecific_() {
 
 #define VUREX_MODE_WITH_VDOT(name)                                                                 \
   void MassMolarProperties::name() {                                                               \
-    try {                                                                                          \
+    withCallerTrail("Phase::MassMolarProperties::" #name, [&] {                                    \
       MassMolar::name();                                                                           \
       updateVdot_();                                                                               \
-    } catch (Error & e) {                                                                          \
-      e.appendCaller("Phase::MassMolarProperties::" #name);                                        \
-      throw;                                                                                       \
-    }                                                                                              \
+    });                                                                                            \
   }
 
 VUREX_MODE_WITH_VDOT(calculateMw_)
@@ -64,24 +65,22 @@ VUREX_MODE_WITH_VDOT(calculateN_)
 #undef VUREX_MODE_WITH_VDOT
 
 void MassMolarProperties::calculateNx_() {
-  try {
+  constexpr const char* self = "Phase::MassMolarProperties::calculateNx_";
+  withCallerTrail(self, [&] {
     MassMolar::calculateNx_();
     updateVdot_();
-    VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::calculateNx_", "vdot = " << vdot);
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolarProperties::calculateNx_");
-    throw;
-  }
+    VUREX_TRACE(verbosity_, 4, self, "vdot = " << vdot);
+  });
 }
 
 // ---- properties ---------------------------------------------------------------------------
 
 void MassMolarProperties::calculateProperties(const Value& P, const Value& T, bool writeH) {
-  try {
-    VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::calculateProperties", "rho = " << rho);
+  constexpr const char* self = "Phase::MassMolarProperties::calculateProperties";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 4, self, "rho = " << rho);
     rho = calculate_rho(P, T) * AMW;
-    VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::calculateProperties",
-                "new rho = " << rho);
+    VUREX_TRACE(verbosity_, 4, self, "new rho = " << rho);
     v = AMW / rho;
     vdot = mdot / rho;
     if (writeH) H = calculate_H(P, T);
@@ -90,10 +89,7 @@ void MassMolarProperties::calculateProperties(const Value& P, const Value& T, bo
     g = h - T * s;
     Cp = calculate_Cp(P, T);
     cp = Cp / AMW;
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolarProperties::calculateProperties");
-    throw;
-  }
+  });
 }
 
 void MassMolarProperties::prandtl(const Value& P, const Value& T, Value& result) {
@@ -106,14 +102,13 @@ void MassMolarProperties::prandtl(const Value& P, const Value& T, Value& result)
 // ---- arithmetic: flows as the molar phase, H and S mixed by molar flow --------------------
 
 Mass& MassMolarProperties::operator+=(const Mass& other) {
-  try {
+  constexpr const char* self = "Phase::MassMolarProperties::operator +=";
+  withCallerTrail(self, [&] {
     const auto* o = dynamic_cast<const MassMolarProperties*>(&other);
     if (o != nullptr) {
-      VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=", "Before summing:");
-      VUREX_TRACE(verbosity_, 4,
-                  "Phase::MassMolarProperties::operator +=", "H = " << H << " mdot = " << mdot);
-      VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=",
-                  "rhs.H = " << o->H << " rhs.mdot = " << o->mdot);
+      VUREX_TRACE(verbosity_, 4, self, "Before summing:");
+      VUREX_TRACE(verbosity_, 4, self, "H = " << H << " mdot = " << mdot);
+      VUREX_TRACE(verbosity_, 4, self, "rhs.H = " << o->H << " rhs.mdot = " << o->mdot);
       const Value total = ndot + o->ndot;
       if (total.value() > 0.0) {
         H = (H * ndot + o->H * o->ndot) / total;
@@ -126,19 +121,16 @@ Mass& MassMolarProperties::operator+=(const Mass& other) {
     MassMolar::operator+=(other);
     if (o != nullptr) {
       updateMassSpecific_();
-      VUREX_TRACE(verbosity_, 4, "Phase::MassMolarProperties::operator +=", "After summing:");
-      VUREX_TRACE(verbosity_, 4,
-                  "Phase::MassMolarProperties::operator +=", "h = " << h << " mdot = " << mdot);
+      VUREX_TRACE(verbosity_, 4, self, "After summing:");
+      VUREX_TRACE(verbosity_, 4, self, "h = " << h << " mdot = " << mdot);
     }
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolarProperties::operator +=");
-    throw;
-  }
+  });
   return *this;
 }
 
 Mass& MassMolarProperties::operator-=(const Mass& other) {
-  try {
+  constexpr const char* self = "Phase::MassMolarProperties::operator -=";
+  withCallerTrail(self, [&] {
     const auto* o = dynamic_cast<const MassMolarProperties*>(&other);
     if (o != nullptr) {
       if (ndot > o->ndot) {
@@ -152,21 +144,16 @@ Mass& MassMolarProperties::operator-=(const Mass& other) {
     }
     MassMolar::operator-=(other);
     if (o != nullptr) updateMassSpecific_();
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolarProperties::operator -=");
-    throw;
-  }
+  });
   return *this;
 }
 
 Mass& MassMolarProperties::operator*=(const Value& factor) {
-  try {
+  constexpr const char* self = "Phase::MassMolarProperties::operator *=";
+  withCallerTrail(self, [&] {
     MassMolar::operator*=(factor);
     vdot *= factor;
-  } catch (Error& e) {
-    e.appendCaller("Phase::MassMolarProperties::operator *=");
-    throw;
-  }
+  });
   return *this;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace Phase::EosCubic {
+using Vurex::Value;
 
-using Value = GenericValue<GenericActive<double>>;
+namespace Phase::EosCubic {
 
 PengRobinson::PengRobinson()
     : KwongPengRedlichRobinsonSoave(0.4572355289, 0.0777960739, 0.25321709393744,

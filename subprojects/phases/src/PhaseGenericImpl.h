@@ -28,21 +28,21 @@ PhaseGeneric<M>::PhaseGeneric(Defaults defaults, int id, Persistency* store, Nod
                               Node* root, bool /*mostDerived*/)
     : Phase::Generic(defaults, id, store, parent, root, std::make_unique<M>()),
       typeP("typeP", "the phase type", "liquid", nullptr) {
-  static const std::string function = phase_generic_detail::qualified<M>("PhaseGeneric");
-  VUREX_TRACE(verbosity_, 3, function.c_str(), "Entered");
+  static const std::string self = phase_generic_detail::qualified<M>("PhaseGeneric");
+  VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered");
   typeP = retrieveString(defaults, id, store, "typeP", "liquid");
   addString(typeP);
   // Through Phase::Generic, so that the model gets the same phase type.
   setPhaseType(PhaseType::fromString(typeP.value()));
-  VUREX_TRACE(verbosity_, 4, function.c_str(),
+  VUREX_TRACE(verbosity_, 4, self.c_str(),
               "Done with ptype = " << PhaseType::entry(phaseType()).first);
 }
 
 template <class M>
 PhaseGeneric<M>::~PhaseGeneric() {
-  static const std::string function = phase_generic_detail::qualified<M>("~PhaseGeneric");
-  VUREX_TRACE(verbosity_, 3, function.c_str(), "Entered with " << id());
-  VUREX_TRACE(verbosity_, 4, function.c_str(), "Done");
+  static const std::string self = phase_generic_detail::qualified<M>("~PhaseGeneric");
+  VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered with " << id());
+  VUREX_TRACE(verbosity_, 4, self.c_str(), "Done");
 }
 
 template <class M>
@@ -57,17 +57,13 @@ std::unique_ptr<Node> PhaseGeneric<M>::clone() const {
   // does not list it, so a copy never falls back to another phase type.
   Defaults defaults = currentDefaults();
   defaults.replaceString("typeP", typeP.value());
-  auto copy = std::make_unique<PhaseGeneric<M>>(defaults, 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->addVariables();
-  return copy;
+  return cloneAs<PhaseGeneric<M>>(std::move(defaults));
 }
 
 template <class M>
 void PhaseGeneric<M>::initializeNonPersistents() {
-  static const std::string function =
-      phase_generic_detail::qualified<M>("initializeNonPersistents");
-  if (NCOMPONENTS <= 0) throw ErrorRunTime(function.c_str(), "No components defined");
+  static const std::string self = phase_generic_detail::qualified<M>("initializeNonPersistents");
+  if (NCOMPONENTS <= 0) throw ErrorRunTime(self.c_str(), "No components defined");
   model().initializeNonPersistents(Vector(x), rho, AMW);
 }
 

@@ -8,12 +8,12 @@
 PhaseSimple::PhaseSimple(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Phase::Mass(defaults, id, store, parent, root),
       typeP("typeP", "the phase type", "vapor", nullptr) {
-  VUREX_TRACE(verbosity_, 3, "PhaseSimple::PhaseSimple", "Entered for " << id);
+  constexpr const char* self = "PhaseSimple::PhaseSimple";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << id);
   typeP = retrieveString(defaults, id, store, "typeP", "vapor");
   addString(typeP);
   setPhaseType(PhaseType::fromString(typeP.value()));
-  VUREX_TRACE(verbosity_, 4, "PhaseSimple::PhaseSimple",
-              "ptype = " << PhaseType::entry(phaseType()).first);
+  VUREX_TRACE(verbosity_, 4, self, "ptype = " << PhaseType::entry(phaseType()).first);
 }
 
 PhaseSimple::~PhaseSimple() = default;
@@ -27,15 +27,11 @@ std::unique_ptr<Node> PhaseSimple::clone() const {
   // The phase type travels as the option, whatever the registry lists.
   Defaults defaults = currentDefaults();
   defaults.replaceString("typeP", typeP.value());
-  auto copy = std::make_unique<PhaseSimple>(defaults, 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->addVariables();
-  return copy;
+  return cloneAs<PhaseSimple>(std::move(defaults));
 }
 
 void PhaseSimple::initializeNonPersistents() {
-  if (NCOMPONENTS == 0)
-    throw ErrorRunTime("PhaseSimple::initializeNonPersistents", "No components defined");
+  requireComponents("PhaseSimple::initializeNonPersistents");
 }
 
 Phase::Mass& PhaseSimple::operator=(Phase::Mass&& other) {
@@ -64,15 +60,11 @@ const std::string& PhaseSimpleTotal::type() const {
 }
 
 std::unique_ptr<Node> PhaseSimpleTotal::clone() const {
-  auto copy = std::make_unique<PhaseSimpleTotal>(currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->addVariables();
-  return copy;
+  return cloneAs<PhaseSimpleTotal>(currentDefaults());
 }
 
 void PhaseSimpleTotal::initializeNonPersistents() {
-  if (NCOMPONENTS == 0)
-    throw ErrorRunTime("PhaseSimpleTotal::initializeNonPersistents", "No components defined");
+  requireComponents("PhaseSimpleTotal::initializeNonPersistents");
 }
 
 Phase::Mass& PhaseSimpleTotal::operator=(Phase::Mass&& other) {

@@ -4,9 +4,9 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/utility/Error.h"
 
-namespace {
+using Vurex::Value;
 
-using Value = GenericValue<GenericActive<double>>;
+namespace {
 
 const std::string& phaseTypeName(int phaseType) {
   return Vurex::Utility::PhaseType::entry(phaseType).first;
@@ -29,15 +29,11 @@ const std::string& PhaseTotal::type() const {
 }
 
 std::unique_ptr<Node> PhaseTotal::clone() const {
-  auto copy = std::make_unique<PhaseTotal>(currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->addVariables();
-  return copy;
+  return cloneAs<PhaseTotal>(currentDefaults());
 }
 
 void PhaseTotal::initializeNonPersistents() {
-  if (NCOMPONENTS == 0)
-    throw ErrorRunTime("PhaseTotal::initializeNonPersistents", "No components defined");
+  requireComponents("PhaseTotal::initializeNonPersistents");
 }
 
 Phase::Mass& PhaseTotal::operator=(Phase::Mass&& other) {

@@ -4,7 +4,7 @@
 #include "EosTestSupport.h"
 
 #include "vurex/phases/PengRobinson.h"
-#include "vurex/phases/RedlichKwongSoave.h"
+#include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/VanDerWaals.h"
 
 #include <cmath>

@@ -19,7 +19,7 @@
 
 namespace eostest {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 inline Value kelvin(double t) {
   return Value(t, "K");

@@ -101,33 +101,24 @@ struct SetterCase {
 
 TEST_F(MassPhaseTest, SettersWriteWhatTheModeFixes) {
   const double a = 44.0 / 60.0, b = 16.0 / 60.0;
+  using Mass = Phase::Mass;
+  // clang-format off
   const SetterCase cases[] = {
-      {"equimass", [](Phase::Mass& p) { p.setEquimass(Mode::Mw); }, Mode::Mw, {0.5, 0.5}},
-      {"equimass", [](Phase::Mass& p) { p.setEquimass(Mode::M); }, Mode::M, {1, 1}},
-      {"equimass no key",
-       [](Phase::Mass& p) { p.setEquimassNoKey(Mode::Mw, 0); },
-       Mode::Mw,
-       {0, 1}},
-      {"equimass no key", [](Phase::Mass& p) { p.setEquimassNoKey(Mode::M, 1); }, Mode::M, {1, 0}},
-      {"equimolar", [](Phase::Mass& p) { p.setEquimolar(Mode::Mw); }, Mode::Mw, {a, b}},
-      {"equimolar", [](Phase::Mass& p) { p.setEquimolar(Mode::M); }, Mode::M, {44, 16}},
-      {"equimolar no key",
-       [](Phase::Mass& p) { p.setEquimolarNoKey(Mode::Mw, 1); },
-       Mode::Mw,
-       {1, 0}},
-      {"equimolar no key",
-       [](Phase::Mass& p) { p.setEquimolarNoKey(Mode::M, 0); },
-       Mode::M,
-       {0, 16}},
-      {"pure", [](Phase::Mass& p) { p.setPure(Mode::Mw, 1); }, Mode::Mw, {0, 1}},
-      {"pure", [](Phase::Mass& p) { p.setPure(Mode::M, 0); }, Mode::M, {1, 0}},
-      {"impure", [](Phase::Mass& p) { p.setImpure(Mode::Mw, 0, 0.1); }, Mode::Mw, {0.9, 0.1}},
-      {"impure", [](Phase::Mass& p) { p.setImpure(Mode::M, 1, 0.2); }, Mode::M, {0.2, 0.8}},
-      {"impure beyond 1/(N-1)",
-       [](Phase::Mass& p) { p.setImpure(Mode::Mw, 0, 1.5); },
-       Mode::Mw,
-       {-0.5, 1.5}},
+      {"equimass", [](Mass& p) { p.setEquimass(Mode::Mw); }, Mode::Mw, {0.5, 0.5}},
+      {"equimass", [](Mass& p) { p.setEquimass(Mode::M); }, Mode::M, {1, 1}},
+      {"equimass no key", [](Mass& p) { p.setEquimassNoKey(Mode::Mw, 0); }, Mode::Mw, {0, 1}},
+      {"equimass no key", [](Mass& p) { p.setEquimassNoKey(Mode::M, 1); }, Mode::M, {1, 0}},
+      {"equimolar", [](Mass& p) { p.setEquimolar(Mode::Mw); }, Mode::Mw, {a, b}},
+      {"equimolar", [](Mass& p) { p.setEquimolar(Mode::M); }, Mode::M, {44, 16}},
+      {"equimolar no key", [](Mass& p) { p.setEquimolarNoKey(Mode::Mw, 1); }, Mode::Mw, {1, 0}},
+      {"equimolar no key", [](Mass& p) { p.setEquimolarNoKey(Mode::M, 0); }, Mode::M, {0, 16}},
+      {"pure", [](Mass& p) { p.setPure(Mode::Mw, 1); }, Mode::Mw, {0, 1}},
+      {"pure", [](Mass& p) { p.setPure(Mode::M, 0); }, Mode::M, {1, 0}},
+      {"impure", [](Mass& p) { p.setImpure(Mode::Mw, 0, 0.1); }, Mode::Mw, {0.9, 0.1}},
+      {"impure", [](Mass& p) { p.setImpure(Mode::M, 1, 0.2); }, Mode::M, {0.2, 0.8}},
+      {"impure beyond 1/(N-1)", [](Mass& p) { p.setImpure(Mode::Mw, 0, 1.5); }, Mode::Mw, {-0.5, 1.5}},
   };
+  // clang-format on
   for (const SetterCase& c : cases) {
     MassPhase phase("p");
     phase.mdot = Value(7.0, units::massFlow);

@@ -25,7 +25,7 @@
 
 namespace phasetest {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 using Mode = Vurex::Utility::MassBalanceMode;
 using PhaseType = Vurex::Utility::PhaseType;
 

@@ -18,8 +18,8 @@
 // VanDerWaals (compiled once, in the library).
 
 #include "vurex/phases/Ideal.h"
+#include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/PengRobinson.h"
-#include "vurex/phases/RedlichKwongSoave.h"
 #include "vurex/phases/VanDerWaals.h"
 
 namespace Phase {
@@ -27,30 +27,34 @@ namespace Phase {
 template <class C>
 class Eos : public Ideal, public C {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   Eos();
   ~Eos() override;
 
   // --- Generic::Interface ---------------------------------------------------------
   // beta = B rho / (Mw sumx) from the stored mass density rho (kg/m3) and
   // molecular weight amw (kg/kmol), clipped into [1e-6, 0.99].
-  void initializeNonPersistents(const Vector& x, const Value& rho, const Value& amw) override;
+  void initializeNonPersistents(const Vector& x, const Vurex::Value& rho,
+                                const Vurex::Value& amw) override;
   // precompute (T, x); remembers the sum of x.
-  void prepare(const Value& T, const Vector& x) override;
-  void preparefugacity(const Value& P, const Value& T, const Vector& x, const Value& sumx) override;
+  void prepare(const Vurex::Value& T, const Vector& x) override;
+  void preparefugacity(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                       const Vurex::Value& sumx) override;
   // The corrected pressure at beta(); the density argument is not used.
-  const Value& calculate_P_(const Value& rho, const Value& T, const Vector& x,
-                            const Value& sumx) override;
+  const Vurex::Value& calculate_P_(const Vurex::Value& rho, const Vurex::Value& T, const Vector& x,
+                                   const Vurex::Value& sumx) override;
   // rho_(beta, sumx); then the residual properties at P.
-  const Value& calculate_rho_(const Value& P, const Value& T, const Vector& x) override;
+  const Vurex::Value& calculate_rho_(const Vurex::Value& P, const Vurex::Value& T,
+                                     const Vector& x) override;
   // Ideal-gas values plus the residual parts of the last calculate_rho_.
-  const Value& calculate_H_(const Value& P, const Value& T, const Vector& x) override;
-  const Value& calculate_S_(const Value& P, const Value& T, const Vector& x) override;
-  const Value& calculate_Cp_(const Value& P, const Value& T, const Vector& x) override;
+  const Vurex::Value& calculate_H_(const Vurex::Value& P, const Vurex::Value& T,
+                                   const Vector& x) override;
+  const Vurex::Value& calculate_S_(const Vurex::Value& P, const Vurex::Value& T,
+                                   const Vector& x) override;
+  const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
+                                    const Vector& x) override;
 
  protected:
-  Value sumx_;
+  Vurex::Value sumx_;
 };
 
 extern template class Eos<EosCubic::KwongRedlichSoave>;

@@ -38,8 +38,6 @@ namespace Phase::EosCubic {
 
 class Interface : public virtual Diagnostic, public virtual EosInterface {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   // --- construction ---------------------------------------------------------------
   // The model constants Omega_a, Omega_b and the critical reduced density;
   // the bounds become 1.2 betac (vapour) and 0.8 betac (liquid). The
@@ -50,77 +48,91 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
 
   // --- model operations (v, a, b per mole) ----------------------------------------
   // a_i [Pa*m6/kmol2] at T [K]; writes da_i/dT and d2a_i/dT2.
-  virtual Value a(int i, const Value& T, Value& dadT, Value& d2adT2) = 0;
+  virtual Vurex::Value a(int i, const Vurex::Value& T, Vurex::Value& dadT,
+                         Vurex::Value& d2adT2) = 0;
   // b_i [m3/kmol].
-  virtual Value b(int i) = 0;
+  virtual Vurex::Value b(int i) = 0;
   // Pressure [Pa], dP/dv at constant T, dP/dT at constant v.
-  virtual Value eos(const Value& T, const Value& v, const Value& a, const Value& b) = 0;
-  virtual Value deosdv(const Value& T, const Value& v, const Value& a, const Value& b) = 0;
+  virtual Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                           const Vurex::Value& b) = 0;
+  virtual Vurex::Value deosdv(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                              const Vurex::Value& b) = 0;
   // Takes da/dT per mole from aTMolar_ (set by dpdT).
-  virtual Value deosdT(const Value& T, const Value& v, const Value& a, const Value& b) = 0;
+  virtual Vurex::Value deosdT(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                              const Vurex::Value& b) = 0;
   // I(v, b) [kmol/J] and dI/dv.
-  virtual Value attractiveIntegral(const Value& v, const Value& b) = 0;
-  virtual Value dattractiveIntegraldv(const Value& v, const Value& b) = 0;
+  virtual Vurex::Value attractiveIntegral(const Vurex::Value& v, const Vurex::Value& b) = 0;
+  virtual Vurex::Value dattractiveIntegraldv(const Vurex::Value& v, const Vurex::Value& b) = 0;
 
   // --- the equation-of-state contract ---------------------------------------------
-  const Value& betac(const Value& sumx) override;
-  void estimate(const Value& P, const Value& T, const Vector& x, int phaseType) override;
-  void precompute(const Value& T, const Vector& x) override;
-  Value rho_(const Value& beta, const Value& s) override;
-  Value eos(const Value& T, const Value& beta, const Value& sumx) override;
-  Value dpdbeta(const Value& T, const Value& beta, const Value& sumx) override;
-  Value dpdv(const Value& T, const Value& beta, const Value& sumx) override;
-  Value dpdT(const Value& T, const Value& beta, const Value& sumx) override;
-  Value Tcm(const Value& sumx) override;
-  void preparefugacity_eos(const Value& P, const Value& T, const Vector& x, const Value& sumx,
-                           int phaseType, std::vector<Value>& lnphi) override;
-  Value helmholtz(const Value& sumx, const Value& T, const Value& beta) override;
-  Value helmholtzi(const Value& sumx, const Value& T, const Value& beta, int i) override;
-  Value helmholtzT(const Value& sumx, const Value& T, const Value& beta) override;
-  Value helmholtzT2(const Value& sumx, const Value& T, const Value& beta) override;
+  const Vurex::Value& betac(const Vurex::Value& sumx) override;
+  void estimate(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                int phaseType) override;
+  void precompute(const Vurex::Value& T, const Vector& x) override;
+  Vurex::Value rho_(const Vurex::Value& beta, const Vurex::Value& s) override;
+  Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& beta,
+                   const Vurex::Value& sumx) override;
+  Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
+                       const Vurex::Value& sumx) override;
+  Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
+                    const Vurex::Value& sumx) override;
+  Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
+                    const Vurex::Value& sumx) override;
+  Vurex::Value Tcm(const Vurex::Value& sumx) override;
+  void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                           const Vurex::Value& sumx, int phaseType,
+                           std::vector<Vurex::Value>& lnphi) override;
+  Vurex::Value helmholtz(const Vurex::Value& sumx, const Vurex::Value& T,
+                         const Vurex::Value& beta) override;
+  Vurex::Value helmholtzi(const Vurex::Value& sumx, const Vurex::Value& T, const Vurex::Value& beta,
+                          int i) override;
+  Vurex::Value helmholtzT(const Vurex::Value& sumx, const Vurex::Value& T,
+                          const Vurex::Value& beta) override;
+  Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
+                           const Vurex::Value& beta) override;
 
   // --- mixing ---------------------------------------------------------------------
   // sum_i x_i sqrt(a_i a_k); writes its T derivatives into damixi_[k], d2amixi_[k].
-  Value Amixi(const Vector& x, int k);
+  Vurex::Value Amixi(const Vector& x, int k);
   // A_ (with AT_, ATT_) from amixi_; B_ from b(i).
-  const Value& Amix(const Vector& x);
-  const Value& Bmix(const Vector& x);
+  const Vurex::Value& Amix(const Vector& x);
+  const Vurex::Value& Bmix(const Vector& x);
 
   // --- results of precompute ------------------------------------------------------
-  const Value& A() const { return A_; }
-  const Value& AT() const { return AT_; }
-  const Value& ATT() const { return ATT_; }
-  const Value& B() const { return B_; }
-  const Value& amixi(int i) const { return amixi_[static_cast<std::size_t>(i)]; }
+  const Vurex::Value& A() const { return A_; }
+  const Vurex::Value& AT() const { return AT_; }
+  const Vurex::Value& ATT() const { return ATT_; }
+  const Vurex::Value& B() const { return B_; }
+  const Vurex::Value& amixi(int i) const { return amixi_[static_cast<std::size_t>(i)]; }
 
  protected:
-  Value aUnit_; // 1 kg/m3
-  std::vector<Value> sqrtai_;
-  std::vector<Value> dai_;
-  std::vector<Value> d2ai_;
-  std::vector<Value> amixi_;
-  std::vector<Value> damixi_;
-  std::vector<Value> d2amixi_;
+  Vurex::Value aUnit_; // 1 kg/m3
+  std::vector<Vurex::Value> sqrtai_;
+  std::vector<Vurex::Value> dai_;
+  std::vector<Vurex::Value> d2ai_;
+  std::vector<Vurex::Value> amixi_;
+  std::vector<Vurex::Value> damixi_;
+  std::vector<Vurex::Value> d2amixi_;
   // Factors of the mixing sums' T derivatives: a_i' / (2 s_i) and
   // a_i'' / (2 s_i) - a_i'^2 / (4 s_i^3), scaled like sqrtai_.
-  std::vector<Value> gi_;
-  std::vector<Value> hi_;
-  Value lnphiCommon_;
-  Value attractive_;
-  Value A_;   // Pa*m6/kmol2
-  Value AT_;  // Pa*m6/kmol2/K
-  Value ATT_; // Pa*m6/kmol2/K2
+  std::vector<Vurex::Value> gi_;
+  std::vector<Vurex::Value> hi_;
+  Vurex::Value lnphiCommon_;
+  Vurex::Value attractive_;
+  Vurex::Value A_;   // Pa*m6/kmol2
+  Vurex::Value AT_;  // Pa*m6/kmol2/K
+  Vurex::Value ATT_; // Pa*m6/kmol2/K2
   double Omega_a_;
   double Omega_b_;
-  Value B_; // m3/kmol
+  Vurex::Value B_; // m3/kmol
   // dA/dT per mole (AT_ / sumx^2) of the current dpdT call, read by deosdT.
-  Value aTMolar_;
+  Vurex::Value aTMolar_;
 
  private:
   // Accumulators of Amixi: sums of x_i sqrtai_, x_i gi_, x_i hi_.
-  Value sum0_;
-  Value sum1_;
-  Value sum2_;
+  Vurex::Value sum0_;
+  Vurex::Value sum1_;
+  Vurex::Value sum2_;
 };
 
 class KwongPengRedlichRobinsonSoave : public Interface {
@@ -132,19 +144,22 @@ class KwongPengRedlichRobinsonSoave : public Interface {
   ~KwongPengRedlichRobinsonSoave() override;
 
   using Interface::eos;
-  Value a(int i, const Value& T, Value& dadT, Value& d2adT2) override;
-  Value b(int i) override;
-  Value eos(const Value& T, const Value& v, const Value& a, const Value& b) override;
-  Value deosdv(const Value& T, const Value& v, const Value& a, const Value& b) override;
-  Value deosdT(const Value& T, const Value& v, const Value& a, const Value& b) override;
-  Value attractiveIntegral(const Value& v, const Value& b) override;
-  Value dattractiveIntegraldv(const Value& v, const Value& b) override;
+  Vurex::Value a(int i, const Vurex::Value& T, Vurex::Value& dadT, Vurex::Value& d2adT2) override;
+  Vurex::Value b(int i) override;
+  Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                   const Vurex::Value& b) override;
+  Vurex::Value deosdv(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                      const Vurex::Value& b) override;
+  Vurex::Value deosdT(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                      const Vurex::Value& b) override;
+  Vurex::Value attractiveIntegral(const Vurex::Value& v, const Vurex::Value& b) override;
+  Vurex::Value dattractiveIntegraldv(const Vurex::Value& v, const Vurex::Value& b) override;
   // Slope m of the alpha function from the acentric factor omega.
-  virtual Value alphaSlope(const Value& omega) = 0;
+  virtual Vurex::Value alphaSlope(const Vurex::Value& omega) = 0;
 
  protected:
-  Value d1_;
-  Value d2_;
+  Vurex::Value d1_;
+  Vurex::Value d2_;
 };
 
 } // namespace Phase::EosCubic

@@ -37,8 +37,6 @@ namespace Phase {
 
 class EosInterface : public virtual Diagnostic {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   // --- construction ---------------------------------------------------------------
   // The model's constructor sets betac_ and the two bounds.
   EosInterface();
@@ -46,73 +44,85 @@ class EosInterface : public virtual Diagnostic {
 
   // --- model operations -----------------------------------------------------------
   // Critical reduced density of the current composition [-].
-  virtual const Value& betac(const Value& sumx) = 0;
+  virtual const Vurex::Value& betac(const Vurex::Value& sumx) = 0;
   // Sets beta_ to a starting value for a phase of `phaseType` (PhaseType
   // value) at P [Pa], T [K].
-  virtual void estimate(const Value& P, const Value& T, const Vector& x, int phaseType) = 0;
+  virtual void estimate(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                        int phaseType) = 0;
   // Everything that depends on T [K] and x only.
-  virtual void precompute(const Value& T, const Vector& x) = 0;
+  virtual void precompute(const Vurex::Value& T, const Vector& x) = 0;
   // s beta / B [kmol/m3], B the co-volume of the amounts in x.
-  virtual Value rho_(const Value& beta, const Value& s) = 0;
+  virtual Vurex::Value rho_(const Vurex::Value& beta, const Vurex::Value& s) = 0;
   // Pressure [Pa] at reduced density beta.
-  virtual Value eos(const Value& T, const Value& beta, const Value& sumx) = 0;
+  virtual Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& beta,
+                           const Vurex::Value& sumx) = 0;
   // dP/dbeta at constant T and composition [Pa].
-  virtual Value dpdbeta(const Value& T, const Value& beta, const Value& sumx) = 0;
+  virtual Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
+                               const Vurex::Value& sumx) = 0;
   // dP/dV at constant T, V the volume of the amounts in x [Pa*kmol/m3].
-  virtual Value dpdv(const Value& T, const Value& beta, const Value& sumx) = 0;
+  virtual Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
+                            const Vurex::Value& sumx) = 0;
   // dP/dT at constant volume [Pa/K].
-  virtual Value dpdT(const Value& T, const Value& beta, const Value& sumx) = 0;
+  virtual Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
+                            const Vurex::Value& sumx) = 0;
   // Pseudo-critical temperature of the mixture [K].
-  virtual Value Tcm(const Value& sumx) = 0;
+  virtual Vurex::Value Tcm(const Vurex::Value& sumx) = 0;
   // Fills sResidual_ [J/(kmol*K)], hResidual_ [J/kmol], cpResidual_
   // [J/(kmol*K)] at beta_, for the pressure P [Pa] passed in.
-  virtual void calculateResiduals(const Value& P, const Value& T, const Value& sumx);
+  virtual void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
+                                  const Vurex::Value& sumx);
   // ln phi of every component into lnphi (one value per component).
-  virtual void preparefugacity_eos(const Value& P, const Value& T, const Vector& x,
-                                   const Value& sumx, int phaseType, std::vector<Value>& lnphi) = 0;
+  virtual void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                                   const Vurex::Value& sumx, int phaseType,
+                                   std::vector<Vurex::Value>& lnphi) = 0;
   // Residual Helmholtz energy of the amounts in x over R T, at the volume
   // that beta gives [-].
-  virtual Value helmholtz(const Value& sumx, const Value& T, const Value& beta) = 0;
+  virtual Vurex::Value helmholtz(const Vurex::Value& sumx, const Vurex::Value& T,
+                                 const Vurex::Value& beta) = 0;
   // Its derivative by the amount of component i at constant T and volume [-].
-  virtual Value helmholtzi(const Value& sumx, const Value& T, const Value& beta, int i) = 0;
+  virtual Vurex::Value helmholtzi(const Vurex::Value& sumx, const Vurex::Value& T,
+                                  const Vurex::Value& beta, int i) = 0;
   // Its first [1/K] and second [1/K2] derivatives by T at constant volume.
-  virtual Value helmholtzT(const Value& sumx, const Value& T, const Value& beta) = 0;
-  virtual Value helmholtzT2(const Value& sumx, const Value& T, const Value& beta) = 0;
+  virtual Vurex::Value helmholtzT(const Vurex::Value& sumx, const Vurex::Value& T,
+                                  const Vurex::Value& beta) = 0;
+  virtual Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
+                                   const Vurex::Value& beta) = 0;
 
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]
   // into P; also sets Pcalc_, Pcm_ and dpdbeta_.
-  void calculatePressureEos_(const Value& T, const Vector& x, const Value& sumx, int phaseType,
-                             Value& P);
+  void calculatePressureEos_(const Vurex::Value& T, const Vector& x, const Vurex::Value& sumx,
+                             int phaseType, Vurex::Value& P);
 
   // --- the density unknown and its bounds -----------------------------------------
-  Value& beta() { return beta_; }
-  const Value& beta() const { return beta_; }
+  Vurex::Value& beta() { return beta_; }
+  const Vurex::Value& beta() const { return beta_; }
   double& betaVaporMax() { return betaVaporMax_; }
   double& betaLiquidMin() { return betaLiquidMin_; }
 
   // --- results --------------------------------------------------------------------
-  const Value& Pcalc() const { return Pcalc_; }
-  const Value& Pcm() const { return Pcm_; }
-  const Value& sResidual() const { return sResidual_; }
-  const Value& hResidual() const { return hResidual_; }
-  const Value& cpResidual() const { return cpResidual_; }
+  const Vurex::Value& Pcalc() const { return Pcalc_; }
+  const Vurex::Value& Pcm() const { return Pcm_; }
+  const Vurex::Value& sResidual() const { return sResidual_; }
+  const Vurex::Value& hResidual() const { return hResidual_; }
+  const Vurex::Value& cpResidual() const { return cpResidual_; }
 
  protected:
-  Value dpdbeta_; // Pa, the limiting slope of the last calculatePressureEos_
-  Value Pcm_;     // Pa, pressure at betac_
-  Value Pcalc_;   // Pa, pressure at beta_ before any correction
-  Value betac_;   // critical reduced density
+  Vurex::Value dpdbeta_; // Pa, the limiting slope of the last calculatePressureEos_
+  Vurex::Value Pcm_;     // Pa, pressure at betac_
+  Vurex::Value Pcalc_;   // Pa, pressure at beta_ before any correction
+  Vurex::Value betac_;   // critical reduced density
   double betaVaporMax_ = 1.0;
   double betaLiquidMin_ = 0.0;
-  Value beta_; // the reduced density b / v
-  Value sResidual_;
-  Value hResidual_;
-  Value cpResidual_;
+  Vurex::Value beta_; // the reduced density b / v
+  Vurex::Value sResidual_;
+  Vurex::Value hResidual_;
+  Vurex::Value cpResidual_;
 
  private:
   // The correction near and beyond betac; P holds Pcalc_ on entry.
-  void correctPressure(const Value& T, const Value& sumx, int phaseType, Value& P);
+  void correctPressure(const Vurex::Value& T, const Vurex::Value& sumx, int phaseType,
+                       Vurex::Value& P);
 };
 
 } // namespace Phase

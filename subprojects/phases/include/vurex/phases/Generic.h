@@ -34,20 +34,21 @@ class Generic : public MassMolarProperties {
 
   // --- forwarded property operations --------------------------------------------
   // Each raises ErrorRunTime "No components defined" on an empty list.
-  const Value& calculate_P(const Value& rho, const Value& T) override; // model gets sum x
-  const Value& calculate_rho(const Value& P, const Value& T) override;
-  const Value& calculate_H(const Value& P, const Value& T) override;
-  const Value& calculate_Cp(const Value& P, const Value& T) override;
-  const Value& calculate_S(const Value& P, const Value& T) override;
-  Value mu(const Value& P, const Value& T) override;    // model gets (T, P)
-  Value kappa(const Value& P, const Value& T) override; // model gets (T, P)
-  Value sigma(const Value& P, const Value& T) override; // model gets (T, P)
-  const Value& fugacity(int i) override;
+  const Vurex::Value& calculate_P(const Vurex::Value& rho,
+                                  const Vurex::Value& T) override; // model gets sum x
+  const Vurex::Value& calculate_rho(const Vurex::Value& P, const Vurex::Value& T) override;
+  const Vurex::Value& calculate_H(const Vurex::Value& P, const Vurex::Value& T) override;
+  const Vurex::Value& calculate_Cp(const Vurex::Value& P, const Vurex::Value& T) override;
+  const Vurex::Value& calculate_S(const Vurex::Value& P, const Vurex::Value& T) override;
+  Vurex::Value mu(const Vurex::Value& P, const Vurex::Value& T) override;    // model gets (T, P)
+  Vurex::Value kappa(const Vurex::Value& P, const Vurex::Value& T) override; // model gets (T, P)
+  Vurex::Value sigma(const Vurex::Value& P, const Vurex::Value& T) override; // model gets (T, P)
+  const Vurex::Value& fugacity(int i) override;
 
   // Lets the model prepare what depends on T and the composition alone.
-  virtual void prepare(const Value& T);
+  virtual void prepare(const Vurex::Value& T);
   // Lets the model compute the fugacity terms of every component.
-  virtual void preparefugacity(const Value& P, const Value& T);
+  virtual void preparefugacity(const Vurex::Value& P, const Vurex::Value& T);
 
   // The owned model.
   Interface& model() { return *model_; }
@@ -55,7 +56,7 @@ class Generic : public MassMolarProperties {
 
  private:
   // Sum of the molar fractions from the adimensional zero.
-  Value sumx_() const;
+  Vurex::Value sumx_() const;
 
   std::unique_ptr<Interface> model_;
 };
@@ -70,31 +71,34 @@ class Generic : public MassMolarProperties {
 // tension N/m.
 class Generic::Interface {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   virtual ~Interface() = default;
 
   // After the owning phase was created or restored: its mass density (kg/m3)
   // and average molecular weight (kg/kmol).
-  virtual void initializeNonPersistents(const Vector& x, const Value& rho, const Value& amw) = 0;
+  virtual void initializeNonPersistents(const Vector& x, const Vurex::Value& rho,
+                                        const Vurex::Value& amw) = 0;
   // What depends on temperature and composition alone.
-  virtual void prepare(const Value& T, const Vector& x) = 0;
+  virtual void prepare(const Vurex::Value& T, const Vector& x) = 0;
   // ln phi of every component, read afterwards through fugacity_.
-  virtual void preparefugacity(const Value& P, const Value& T, const Vector& x,
-                               const Value& sumx) = 0;
+  virtual void preparefugacity(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                               const Vurex::Value& sumx) = 0;
   // Pressure at molar density rho and T.
-  virtual const Value& calculate_P_(const Value& rho, const Value& T, const Vector& x,
-                                    const Value& sumx) = 0;
-  virtual const Value& calculate_rho_(const Value& P, const Value& T, const Vector& x) = 0;
-  virtual const Value& calculate_H_(const Value& P, const Value& T, const Vector& x) = 0;
-  virtual const Value& calculate_S_(const Value& P, const Value& T, const Vector& x) = 0;
-  virtual const Value& calculate_Cp_(const Value& P, const Value& T, const Vector& x) = 0;
+  virtual const Vurex::Value& calculate_P_(const Vurex::Value& rho, const Vurex::Value& T,
+                                           const Vector& x, const Vurex::Value& sumx) = 0;
+  virtual const Vurex::Value& calculate_rho_(const Vurex::Value& P, const Vurex::Value& T,
+                                             const Vector& x) = 0;
+  virtual const Vurex::Value& calculate_H_(const Vurex::Value& P, const Vurex::Value& T,
+                                           const Vector& x) = 0;
+  virtual const Vurex::Value& calculate_S_(const Vurex::Value& P, const Vurex::Value& T,
+                                           const Vector& x) = 0;
+  virtual const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
+                                            const Vector& x) = 0;
   // ln phi of component i as the last preparefugacity stored it.
-  virtual const Value& fugacity_(int i) = 0;
+  virtual const Vurex::Value& fugacity_(int i) = 0;
   // Transport: temperature first.
-  virtual Value mu_(const Value& T, const Value& P, const Vector& x) = 0;
-  virtual Value kappa_(const Value& T, const Value& P, const Vector& x) = 0;
-  virtual Value sigma_(const Value& T, const Value& P, const Vector& x) = 0;
+  virtual Vurex::Value mu_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
+  virtual Vurex::Value kappa_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
+  virtual Vurex::Value sigma_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
 };
 
 } // namespace Phase

@@ -46,47 +46,56 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
 
   // --- Generic::Interface ---------------------------------------------------------
   // Nothing to rebuild or prepare for the ideal model.
-  void initializeNonPersistents(const Vector& x, const Value& rho, const Value& amw) override;
-  void prepare(const Value& T, const Vector& x) override;
-  void preparefugacity(const Value& P, const Value& T, const Vector& x, const Value& sumx) override;
+  void initializeNonPersistents(const Vector& x, const Vurex::Value& rho,
+                                const Vurex::Value& amw) override;
+  void prepare(const Vurex::Value& T, const Vector& x) override;
+  void preparefugacity(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                       const Vurex::Value& sumx) override;
   // sumx R T rho.
-  const Value& calculate_P_(const Value& rho, const Value& T, const Vector& x,
-                            const Value& sumx) override;
-  const Value& calculate_rho_(const Value& P, const Value& T, const Vector& x) override;
-  const Value& calculate_H_(const Value& P, const Value& T, const Vector& x) override;
-  const Value& calculate_S_(const Value& P, const Value& T, const Vector& x) override;
-  const Value& calculate_Cp_(const Value& P, const Value& T, const Vector& x) override;
-  const Value& fugacity_(int i) override;
-  Value mu_(const Value& T, const Value& P, const Vector& x) override;
-  Value kappa_(const Value& T, const Value& P, const Vector& x) override;
-  Value sigma_(const Value& T, const Value& P, const Vector& x) override;
+  const Vurex::Value& calculate_P_(const Vurex::Value& rho, const Vurex::Value& T, const Vector& x,
+                                   const Vurex::Value& sumx) override;
+  const Vurex::Value& calculate_rho_(const Vurex::Value& P, const Vurex::Value& T,
+                                     const Vector& x) override;
+  const Vurex::Value& calculate_H_(const Vurex::Value& P, const Vurex::Value& T,
+                                   const Vector& x) override;
+  const Vurex::Value& calculate_S_(const Vurex::Value& P, const Vurex::Value& T,
+                                   const Vector& x) override;
+  const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
+                                    const Vector& x) override;
+  const Vurex::Value& fugacity_(int i) override;
+  Vurex::Value mu_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) override;
+  Vurex::Value kappa_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) override;
+  Vurex::Value sigma_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) override;
 
  protected:
   // The enthalpy, entropy and heat capacity of the ideal model for a phase
   // of type `type`, whatever the model's own, written into the same results
   // (the public operations pass the model's type). Models that add a
   // departure from the ideal gas take the ideal-gas values from here.
-  const Value& enthalpyAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
-  const Value& entropyAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
-  const Value& heatCapacityAs(PhaseType type, const Value& P, const Value& T, const Vector& x);
+  const Vurex::Value& enthalpyAs(PhaseType type, const Vurex::Value& P, const Vurex::Value& T,
+                                 const Vector& x);
+  const Vurex::Value& entropyAs(PhaseType type, const Vurex::Value& P, const Vurex::Value& T,
+                                const Vector& x);
+  const Vurex::Value& heatCapacityAs(PhaseType type, const Vurex::Value& P, const Vurex::Value& T,
+                                     const Vector& x);
 
   PhaseType phaseType_;
-  double muvv_ = 0.0;        // last vapour viscosity, Pa*s
-  double lnmul_ = 0.0;       // ln of the last liquid viscosity
-  std::vector<double> muvi_; // component vapour viscosities, Pa*s
-  std::vector<double> mwi_;  // component molecular weights, kg/kmol
-  Value pmol_;               // pressure result, Pa
-  Value rhomol_;             // molar density result, kmol/m3
-  Value vmol_;               // molar volume accumulator, m3/kmol
-  Value rhoi_;               // component molar density, scratch
-  Value hmol_;               // molar enthalpy result, J/kmol
-  Value hi_;                 // component molar enthalpy, scratch
-  Value smol_;               // molar entropy result, J/(kmol*K)
-  Value si_;                 // component molar entropy, scratch
-  Value cpmol_;              // molar heat capacity result, J/(kmol*K)
-  Value cpi_;                // component molar heat capacity, scratch
-  Value ki_;                 // component K-value, scratch
-  std::vector<Value> lnphi_; // ln fugacity coefficients, one per component
+  double muvv_ = 0.0;               // last vapour viscosity, Pa*s
+  double lnmul_ = 0.0;              // ln of the last liquid viscosity
+  std::vector<double> muvi_;        // component vapour viscosities, Pa*s
+  std::vector<double> mwi_;         // component molecular weights, kg/kmol
+  Vurex::Value pmol_;               // pressure result, Pa
+  Vurex::Value rhomol_;             // molar density result, kmol/m3
+  Vurex::Value vmol_;               // molar volume accumulator, m3/kmol
+  Vurex::Value rhoi_;               // component molar density, scratch
+  Vurex::Value hmol_;               // molar enthalpy result, J/kmol
+  Vurex::Value hi_;                 // component molar enthalpy, scratch
+  Vurex::Value smol_;               // molar entropy result, J/(kmol*K)
+  Vurex::Value si_;                 // component molar entropy, scratch
+  Vurex::Value cpmol_;              // molar heat capacity result, J/(kmol*K)
+  Vurex::Value cpi_;                // component molar heat capacity, scratch
+  Vurex::Value ki_;                 // component K-value, scratch
+  std::vector<Vurex::Value> lnphi_; // ln fugacity coefficients, one per component
 
  private:
   // Scratch of the vapour conductivity: viscosities, weights, conductivities.

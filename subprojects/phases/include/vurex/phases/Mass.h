@@ -24,13 +24,14 @@
 #include "vurex/persistency/Quantity.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace Phase {
 
 class Mass : public Model {
  public:
-  using Value = GenericValue<GenericActive<double>>;
   using MassBalanceMode = Vurex::Utility::MassBalanceMode;
   using PhaseType = Vurex::Utility::PhaseType;
   using PhaseIndex = Vurex::Utility::PhaseIndex;
@@ -63,17 +64,17 @@ class Mass : public Model {
   // The mode in which the phase describes its composition: Mw here.
   virtual MassBalanceMode representation() const;
   // mdot here (ndot for a molar phase).
-  virtual Value& totalFlow();
+  virtual Vurex::Value& totalFlow();
   // Component flow i: mdotcomps[i] here (ndotcomps[i] for a molar phase). The
   // read-only form is bounds-tested by the container (std::out_of_range).
-  virtual const Value& flow(int i) const;
-  virtual Value& flow(int i);
+  virtual const Vurex::Value& flow(int i) const;
+  virtual Vurex::Value& flow(int i);
   // Composition element i (unchecked) and the composition vector: w here.
-  virtual Value& frac(int i);
+  virtual Vurex::Value& frac(int i);
   virtual std::vector<Quantity>& fracs();
   // Properties at pressure P (Pa) and temperature T (K); nothing for a mass
   // phase. With writeH false the molar enthalpy is kept.
-  virtual void calculateProperties(const Value& P, const Value& T, bool writeH);
+  virtual void calculateProperties(const Vurex::Value& P, const Vurex::Value& T, bool writeH);
   // Completes flows and composition from what `mode` fixes.
   virtual void calculateX(MassBalanceMode mode);
   virtual void setEquimolar(MassBalanceMode mode);
@@ -92,7 +93,7 @@ class Mass : public Model {
   // Subtracts the other's component flows, never below zero, and recomputes.
   virtual Mass& operator-=(const Mass& other);
   // Scales the flows; fractions unchanged, nothing recomputed.
-  virtual Mass& operator*=(const Value& factor);
+  virtual Mass& operator*=(const Vurex::Value& factor);
 
   // --- non-virtual --------------------------------------------------------------
   PhaseType phaseType() const { return phaseType_; }
@@ -114,6 +115,15 @@ class Mass : public Model {
   std::vector<Quantity> mdotcomps; // "mdotcomps[i]", kg/s
 
  protected:
+  // An unlinked copy of this phase as the concrete phase T: built from
+  // `defaults` with id 0 and no store, then this phase's values copied by tag.
+  template <class T>
+  std::unique_ptr<Node> cloneAs(Defaults defaults) const {
+    auto copy = std::make_unique<T>(std::move(defaults), 0, nullptr, nullptr, nullptr);
+    copy->Object::operator=(*this);
+    copy->addVariables();
+    return copy;
+  }
   // ErrorRunTime(function, "No components defined") when the list is empty.
   static void requireComponents(const char* function);
   // ErrorRunTime(function, index as text) unless 0 <= i < N.

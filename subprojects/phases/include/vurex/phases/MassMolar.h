@@ -32,10 +32,10 @@ class MassMolar : public Mass {
   void calculateMw_() override;
   void calculateM_() override;
   MassBalanceMode representation() const override; // Nx
-  Value& totalFlow() override;                     // ndot
-  const Value& flow(int i) const override;         // ndotcomps.at(i)
-  Value& flow(int i) override;                     // ndotcomps[i]
-  Value& frac(int i) override;                     // x[i]
+  Vurex::Value& totalFlow() override;              // ndot
+  const Vurex::Value& flow(int i) const override;  // ndotcomps.at(i)
+  Vurex::Value& flow(int i) override;              // ndotcomps[i]
+  Vurex::Value& frac(int i) override;              // x[i]
   std::vector<Quantity>& fracs() override;         // x
   void calculateX(MassBalanceMode mode) override;
   void setEquimolar(MassBalanceMode mode) override;
@@ -54,7 +54,7 @@ class MassMolar : public Mass {
   Mass& operator+=(const Mass& other) override;
   Mass& operator-=(const Mass& other) override;
   // ndot, mdot and the component flows scaled; fractions and AMW kept.
-  Mass& operator*=(const Value& factor) override;
+  Mass& operator*=(const Vurex::Value& factor) override;
 
   // --- the remaining mode calculations -------------------------------------------
   virtual void calculateNx_();
@@ -64,9 +64,9 @@ class MassMolar : public Mass {
 
   // --- molecular weight of the mixture ---------------------------------------------
   // 1 / sum (w / mw), or 0 when the sum is 0; stored in and returned as mw_.
-  Value& mww();
+  Vurex::Value& mww();
   // sum x mw; stored in and returned as mw_.
-  Value& mwx();
+  Vurex::Value& mwx();
 
   // --- the quantities -----------------------------------------------------------
   Quantity AMW;                    // "AMW", kg/kmol
@@ -75,8 +75,8 @@ class MassMolar : public Mass {
   std::vector<Quantity> ndotcomps; // "ndotcomps[i]", kmol/s
 
  protected:
-  Value mw_;     // result of mww and mwx, kg/kmol
-  Value sumwmw_; // work sum of mww, kmol/kg
+  Vurex::Value mw_;     // result of mww and mwx, kg/kmol
+  Vurex::Value sumwmw_; // work sum of mww, kmol/kg
 
  private:
   // The total flow a mode takes as given: ndot in Nx, Nw and N, mdot in Mx, Mw and M.

@@ -30,35 +30,35 @@ class MassMolarProperties : public MassMolar {
   void calculateNw_() override;
   void calculateN_() override;
   // rho, v, vdot, H (when writeH), S, h, s, g, Cp and cp at P (Pa), T (K).
-  void calculateProperties(const Value& P, const Value& T, bool writeH) override;
+  void calculateProperties(const Vurex::Value& P, const Vurex::Value& T, bool writeH) override;
   // Also mixes H and S by molar flow when the other phase has properties.
   Mass& operator+=(const Mass& other) override;
   Mass& operator-=(const Mass& other) override;
   // Also scales vdot.
-  Mass& operator*=(const Value& factor) override;
+  Mass& operator*=(const Vurex::Value& factor) override;
 
   // --- property operations (pressure first, then temperature) ---------------------
   // Pressure (Pa) at molar density rho (kmol/m3) and T (K).
-  virtual const Value& calculate_P(const Value& rho, const Value& T) = 0;
+  virtual const Vurex::Value& calculate_P(const Vurex::Value& rho, const Vurex::Value& T) = 0;
   // Molar density (kmol/m3).
-  virtual const Value& calculate_rho(const Value& P, const Value& T) = 0;
+  virtual const Vurex::Value& calculate_rho(const Vurex::Value& P, const Vurex::Value& T) = 0;
   // Molar enthalpy (J/kmol).
-  virtual const Value& calculate_H(const Value& P, const Value& T) = 0;
+  virtual const Vurex::Value& calculate_H(const Vurex::Value& P, const Vurex::Value& T) = 0;
   // Molar heat capacity (J/(kmol*K)).
-  virtual const Value& calculate_Cp(const Value& P, const Value& T) = 0;
+  virtual const Vurex::Value& calculate_Cp(const Vurex::Value& P, const Vurex::Value& T) = 0;
   // Molar entropy (J/(kmol*K)).
-  virtual const Value& calculate_S(const Value& P, const Value& T) = 0;
+  virtual const Vurex::Value& calculate_S(const Vurex::Value& P, const Vurex::Value& T) = 0;
   // Dynamic viscosity (Pa*s).
-  virtual Value mu(const Value& P, const Value& T) = 0;
+  virtual Vurex::Value mu(const Vurex::Value& P, const Vurex::Value& T) = 0;
   // Thermal conductivity (W/(m*K)).
-  virtual Value kappa(const Value& P, const Value& T) = 0;
+  virtual Vurex::Value kappa(const Vurex::Value& P, const Vurex::Value& T) = 0;
   // Surface tension (N/m).
-  virtual Value sigma(const Value& P, const Value& T) = 0;
+  virtual Vurex::Value sigma(const Vurex::Value& P, const Vurex::Value& T) = 0;
   // ln of the fugacity coefficient of component i, as last prepared.
-  virtual const Value& fugacity(int i) = 0;
+  virtual const Vurex::Value& fugacity(int i) = 0;
 
   // Prandtl number Cp mu / kappa / AMW at (P, T), written into `result`.
-  void prandtl(const Value& P, const Value& T, Value& result);
+  void prandtl(const Vurex::Value& P, const Vurex::Value& T, Vurex::Value& result);
 
   // --- the quantities -----------------------------------------------------------
   Quantity vdot; // "vdot", m3/s

@@ -16,7 +16,7 @@ class PengRobinson : public KwongPengRedlichRobinsonSoave {
   ~PengRobinson() override;
 
   // A NaN omega takes the cubic form.
-  Value alphaSlope(const Value& omega) override;
+  Vurex::Value alphaSlope(const Vurex::Value& omega) override;
 };
 
 } // namespace Phase::EosCubic

@@ -34,29 +34,29 @@ class PhaseTotal : public Phase::MassMolarProperties, public Phase::Total {
 
   // --- properties at P [Pa], T [K] --------------------------------------------------
   // 1e10 Pa, whatever the phases.
-  const Value& calculate_P(const Value& rho, const Value& T) override;
+  const Vurex::Value& calculate_P(const Vurex::Value& rho, const Vurex::Value& T) override;
   // 1 / sum_k (f_k / rho_k(P, T)) [kmol/m3]; 0 when no phase has a positive
   // fraction.
-  const Value& calculate_rho(const Value& P, const Value& T) override;
+  const Vurex::Value& calculate_rho(const Vurex::Value& P, const Vurex::Value& T) override;
   // sum_k f_k H_k [J/kmol], from the phases' quantities "H".
-  const Value& calculate_H(const Value& P, const Value& T) override;
+  const Vurex::Value& calculate_H(const Vurex::Value& P, const Vurex::Value& T) override;
   // sum_k f_k Cp_k [J/(kmol*K)], from the phases' quantities "Cp".
-  const Value& calculate_Cp(const Value& P, const Value& T) override;
+  const Vurex::Value& calculate_Cp(const Vurex::Value& P, const Vurex::Value& T) override;
   // sum_k f_k S_k [J/(kmol*K)], from the phases' quantities "S".
-  const Value& calculate_S(const Value& P, const Value& T) override;
-  Value mu(const Value& P, const Value& T) override;    // 1e10 Pa*s
-  Value kappa(const Value& P, const Value& T) override; // 1e10 W/(m*K)
-  Value sigma(const Value& P, const Value& T) override; // 0 N/m
+  const Vurex::Value& calculate_S(const Vurex::Value& P, const Vurex::Value& T) override;
+  Vurex::Value mu(const Vurex::Value& P, const Vurex::Value& T) override;    // 1e10 Pa*s
+  Vurex::Value kappa(const Vurex::Value& P, const Vurex::Value& T) override; // 1e10 W/(m*K)
+  Vurex::Value sigma(const Vurex::Value& P, const Vurex::Value& T) override; // 0 N/m
   // The dimensionless one for every component.
-  const Value& fugacity(int i) override;
+  const Vurex::Value& fugacity(int i) override;
 
  private:
   // The linked stream; ErrorRunTime naming `function` when there is none.
   StreamInterface& linkedStream(const char* function) const;
 
-  Value hTotal_;   // J/kmol
-  Value cpTotal_;  // J/(kmol*K)
-  Value sTotal_;   // J/(kmol*K)
-  Value vTotal_;   // m3/kmol
-  Value rhoTotal_; // kmol/m3
+  Vurex::Value hTotal_;   // J/kmol
+  Vurex::Value cpTotal_;  // J/(kmol*K)
+  Vurex::Value sTotal_;   // J/(kmol*K)
+  Vurex::Value vTotal_;   // m3/kmol
+  Vurex::Value rhoTotal_; // kmol/m3
 };

@@ -17,8 +17,6 @@ class Mass;
 
 class StreamInterface {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   virtual ~StreamInterface() = default;
 
   // The stream's phases in the stream's order; the total phase is not among
@@ -26,7 +24,7 @@ class StreamInterface {
   virtual const std::vector<Phase::Mass*>& phases() const = 0;
   // The molar fraction of the stream's flow in `phase` [-], as the stream's
   // flash holds it for the phase's index.
-  virtual Value phaseFraction(Phase::Mass* phase) = 0;
+  virtual Vurex::Value phaseFraction(Phase::Mass* phase) = 0;
 };
 
 namespace Phase {

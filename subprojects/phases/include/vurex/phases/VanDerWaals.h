@@ -15,14 +15,17 @@ class VanDerWaals : public Interface {
 
   using Interface::eos;
   // a_i [Pa*m6/kmol2]; both T derivatives 0 with their units.
-  Value a(int i, const Value& T, Value& dadT, Value& d2adT2) override;
-  Value b(int i) override;
-  Value eos(const Value& T, const Value& v, const Value& a, const Value& b) override;
-  Value deosdv(const Value& T, const Value& v, const Value& a, const Value& b) override;
-  Value deosdT(const Value& T, const Value& v, const Value& a, const Value& b) override;
+  Vurex::Value a(int i, const Vurex::Value& T, Vurex::Value& dadT, Vurex::Value& d2adT2) override;
+  Vurex::Value b(int i) override;
+  Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                   const Vurex::Value& b) override;
+  Vurex::Value deosdv(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                      const Vurex::Value& b) override;
+  Vurex::Value deosdT(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
+                      const Vurex::Value& b) override;
   // 1 / (R v) and its derivative.
-  Value attractiveIntegral(const Value& v, const Value& b) override;
-  Value dattractiveIntegraldv(const Value& v, const Value& b) override;
+  Vurex::Value attractiveIntegral(const Vurex::Value& v, const Vurex::Value& b) override;
+  Vurex::Value dattractiveIntegraldv(const Vurex::Value& v, const Vurex::Value& b) override;
 };
 
 } // namespace Phase::EosCubic

@@ -1,8 +1,8 @@
-#include "vurex/phases/RedlichKwongSoave.h"
+#include "vurex/phases/KwongRedlichSoave.h"
+
+using Vurex::Value;
 
 namespace Phase::EosCubic {
-
-using Value = GenericValue<GenericActive<double>>;
 
 KwongRedlichSoave::KwongRedlichSoave()
     : KwongPengRedlichRobinsonSoave(0.42747, 0.08664, 0.25992, 1.0, 0.0) {}

@@ -13,7 +13,7 @@ class KwongRedlichSoave : public KwongPengRedlichRobinsonSoave {
   KwongRedlichSoave();
   ~KwongRedlichSoave() override;
 
-  Value alphaSlope(const Value& omega) override;
+  Vurex::Value alphaSlope(const Vurex::Value& omega) override;
 };
 
 } // namespace Phase::EosCubic
