@@ -7,74 +7,22 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sql.h>
-#include <sqlext.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "KernelProcess.h"
+
 namespace fs = std::filesystem;
+using kerneltest::lines;
+using kerneltest::readFile;
+using kerneltest::Result;
+using kerneltest::RowCounter;
+using kerneltest::run;
 
 namespace {
-
-struct Result {
-  int status = -1; // the exit status as a parent process sees it (0..255)
-  std::string out;
-  std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    result.push_back(line);
-  return result;
-}
-
-// Runs `program` with `arguments` in `directory`, standard output and error
-// captured in files there.
-Result run(const std::string& program, const std::vector<std::string>& arguments,
-           const fs::path& directory) {
-  const fs::path outFile = directory / ".stdout";
-  const fs::path errFile = directory / ".stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(120);
-    if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr)) {
-      _exit(121);
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(122);
-  }
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  Result result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
-  result.out = readFile(outFile);
-  result.err = readFile(errFile);
-  fs::remove(outFile);
-  fs::remove(errFile);
-  return result;
-}
 
 // The program's output after the credits banner (which ends with an empty
 // line).
@@ -101,64 +49,6 @@ bool parseJson(const std::string& text, Json::Value& root) {
   const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
   return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
 }
-
-// Counts the rows of the store's tables over a connection of its own.
-class RowCounter {
- public:
-  RowCounter() {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-    const std::string user = variable("PERSISTENCY_USER");
-    const std::string password = variable("PERSISTENCY_PASSWORD");
-    const SQLRETURN rc = SQLConnect(dbc_, (SQLCHAR*)"persistency", SQL_NTS, (SQLCHAR*)user.c_str(),
-                                    SQL_NTS, (SQLCHAR*)password.c_str(), SQL_NTS);
-    connected_ = SQL_SUCCEEDED(rc);
-  }
-  ~RowCounter() {
-    if (connected_) SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-  RowCounter(const RowCounter&) = delete;
-  RowCounter& operator=(const RowCounter&) = delete;
-
-  bool connected() const { return connected_; }
-
-  long count(const std::string& table) {
-    SQLHANDLE statement = nullptr;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
-    const std::string sql = "SELECT COUNT(*) FROM " + table;
-    SQLINTEGER value = -1;
-    if (SQL_SUCCEEDED(SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS)) &&
-        SQL_SUCCEEDED(SQLFetch(statement))) {
-      SQLLEN indicator = 0;
-      SQLGetData(statement, 1, SQL_C_SLONG, &value, 0, &indicator);
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    return value;
-  }
-
-  // Rows of every table of the store, table by table.
-  std::vector<long> all() {
-    std::vector<long> counts;
-    for (const char* table :
-         {"N", "I", "IV", "IVV", "Q", "QV", "QVV", "QM", "QMV", "S", "SV", "SVV"}) {
-      counts.push_back(count(table));
-    }
-    return counts;
-  }
-
- private:
-  static std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? "zq" : value;
-  }
-
-  SQLHANDLE env_ = nullptr;
-  SQLHANDLE dbc_ = nullptr;
-  bool connected_ = false;
-};
 
 const std::string testProgram = RIVELT_TEST_PROGRAM;
 const std::string program = RIVELT_PROGRAM;
