@@ -237,7 +237,13 @@ TEST_F(StoreSafety, TextsTheStoreWouldCutAreRefused) {
 TEST_F(StoreSafety, ConcurrentCommandsNeitherWaitNorLeaveDebris) {
   constexpr int workers = 8;
   constexpr int commands = 20;
+  // Far below the data sources' busy timeout (60 s). The sanitizers make
+  // every kernel several times slower.
+#ifdef __SANITIZE_ADDRESS__
+  constexpr auto slow = std::chrono::seconds(20);
+#else
   constexpr auto slow = std::chrono::seconds(5);
+#endif
   struct Outcome {
     std::vector<std::string> failures;
     std::map<int, int> cases; // id -> stages
@@ -279,7 +285,11 @@ TEST_F(StoreSafety, ConcurrentCommandsNeitherWaitNorLeaveDebris) {
         const Result r = kerneltest::runFor(program, arguments, directory, 2 * slow);
         const auto took = std::chrono::steady_clock::now() - start;
         const std::string what = joined(arguments);
-        if (took > slow) outcome.failures.push_back(what + " took longer than 5 s");
+        if (took > slow)
+          outcome.failures.push_back(
+              what + " took longer than " +
+              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(slow).count()) +
+              " s");
         if (r.err.find("locked") != std::string::npos)
           outcome.failures.push_back(what + " met a lock: " + r.err);
         int expected = 0;
