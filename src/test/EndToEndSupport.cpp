@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace endToEnd {
 
@@ -48,8 +49,11 @@ bool redirectStandardOutput(StandardOutput output, const fs::path& outFile, int 
 
 } // namespace
 
-Result run(const std::string& program, const std::vector<std::string>& arguments,
-           const fs::path& directory, StandardOutput output) {
+namespace {
+
+Result runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  const fs::path& directory, StandardOutput output,
+                  std::chrono::milliseconds limit) {
   const fs::path outFile = directory / ".stdout";
   const fs::path errFile = directory / ".stderr";
   // The reading end is closed before the child exists, so no write of the
@@ -76,15 +80,36 @@ Result run(const std::string& program, const std::vector<std::string>& arguments
     _exit(122);
   }
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
   Result result;
+  int raw = 0;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
   result.out = readFile(outFile);
   result.err = readFile(errFile);
   fs::remove(outFile);
   fs::remove(errFile);
   return result;
+}
+
+} // namespace
+
+Result run(const std::string& program, const std::vector<std::string>& arguments,
+           const fs::path& directory, StandardOutput output) {
+  return runProcess(program, arguments, directory, output, std::chrono::minutes(5));
+}
+
+Result runFor(const std::string& program, const std::vector<std::string>& arguments,
+              const fs::path& directory, std::chrono::milliseconds limit) {
+  return runProcess(program, arguments, directory, StandardOutput::Captured, limit);
 }
 
 namespace {
@@ -144,10 +169,9 @@ StoreReader::~StoreReader() {
   SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
-long StoreReader::count(const std::string& table) {
+long StoreReader::integer(const std::string& sql) {
   SQLHANDLE statement = nullptr;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
-  const std::string sql = "SELECT COUNT(*) FROM " + table;
   SQLINTEGER value = -1;
   if (SQL_SUCCEEDED(SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS)) &&
       SQL_SUCCEEDED(SQLFetch(statement))) {
@@ -156,6 +180,18 @@ long StoreReader::count(const std::string& table) {
   }
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
   return value;
+}
+
+long StoreReader::count(const std::string& table) {
+  return integer("SELECT COUNT(*) FROM " + table);
+}
+
+bool StoreReader::exec(const std::string& sql) {
+  SQLHANDLE statement = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
+  const SQLRETURN rc = SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
 }
 
 std::vector<long> StoreReader::all() {

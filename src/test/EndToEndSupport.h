@@ -4,6 +4,7 @@
 
 #include <sql.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct Result {
   int status = -1; // the exit status as a parent process sees it (0..255)
   std::string out;
   std::string err;
+  bool timedOut = false; // killed after its time limit
 };
 
 // Where the program's standard output goes.
@@ -34,6 +36,10 @@ std::vector<std::string> lines(const std::string& text);
 // A child killed by a signal gives 1000 + the signal's number as status.
 Result run(const std::string& program, const std::vector<std::string>& arguments,
            const fs::path& directory, StandardOutput output = StandardOutput::Captured);
+// The same with its output captured, killed (and marked timedOut) when it
+// lasts longer than `limit`.
+Result runFor(const std::string& program, const std::vector<std::string>& arguments,
+              const fs::path& directory, std::chrono::milliseconds limit);
 
 // A connection of its own to the data source "persistency" that ODBCINI
 // names, for looking at the store's tables.
@@ -46,8 +52,14 @@ class StoreReader {
 
   bool connected() const { return connected_; }
 
+  // The integer in the first column of the first row of a query; -1 when
+  // there is none or the query fails.
+  long integer(const std::string& sql);
   // The number of rows of one table (-1 when it cannot be counted).
   long count(const std::string& table);
+  // Executes a statement (to change rows behind the program's back); false
+  // when it fails.
+  bool exec(const std::string& sql);
   // Rows of every table of the store, table by table.
   std::vector<long> all();
   // Every row of every table as text, one line per row, sorted within each

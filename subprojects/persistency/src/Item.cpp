@@ -23,6 +23,26 @@ double now() {
   return static_cast<double>(std::time(nullptr));
 }
 
+// Length in UTF-16 code units of a well-formed UTF-8 text: one per
+// character, two for a character beyond the basic plane (4-byte form).
+std::size_t utf16Length(const std::string& text) {
+  std::size_t length = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++length;
+    if (byte >= 0xF0) ++length;
+  }
+  return length;
+}
+
+// The store keeps tags in columns of 50 code units: a longer tag would be
+// cut, and two tags that differ only after the cut would clash when read.
+void requireTagLength(const char* function, const std::string& tag) {
+  if (utf16Length(tag) > static_cast<std::size_t>(Item::maxTagLength)) {
+    throw ErrorInvalidCharacter(function, "tag", tag.c_str(), Item::maxTagLength);
+  }
+}
+
 } // namespace
 
 // ---- Item -------------------------------------------------------------------
@@ -32,6 +52,7 @@ Item::Item(const std::string& tag, const std::string& description, Persistent* p
   if (!checkTagCharacters(tag_)) {
     throw ErrorInvalidCharacter("Item::Item", "tag", tag_.c_str());
   }
+  requireTagLength("Item::Item", tag_);
   if (!checkDescriptionCharacters(description_)) {
     throw ErrorInvalidCharacter("Item::Item", "description", description_.c_str());
   }
@@ -73,6 +94,7 @@ void Item::setTag(const std::string& tag) {
   if (!checkNameCharacters(tag)) {
     throw ErrorInvalidCharacter("Item::setTag", "tag", tag.c_str());
   }
+  requireTagLength("Item::setTag", tag);
   tag_ = tag;
 }
 

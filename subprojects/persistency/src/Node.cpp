@@ -32,12 +32,47 @@ Node::Node(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
   const int newIdValue = isOwnParent() ? newId() : parent_->newId();
   id_ = newIdValue;
   maxId_ = newIdValue;
-  offset_ = parentId() - storedParent;
+  // In-memory ids are handed out without gaps, while a stored block may have
+  // some (a part removed): every node therefore keeps the offset to its own
+  // row. A node restored without its parent reads its own rows too.
+  offset_ = id_ - id;
 
   std::vector<std::pair<int, std::string>> storedChildren;
   store->retrieveChildren(id, storedChildren);
+  if (!storedChildren.empty()) {
+    requireSoundNesting(id, store->retrieveRange(id), storedChildren);
+  }
   for (const auto& [childId, childType] : storedChildren) {
     addChild(NodeFactory::create(childType, Defaults("", ""), childId, store, this, root_));
+  }
+}
+
+void Node::requireSoundNesting(int storedId, int storedRange,
+                               const std::vector<std::pair<int, std::string>>& children) const {
+  // Children lie after their parent inside its block, so every path down the
+  // rows ends: PARENT links that form a cycle break this rule somewhere.
+  const long long end = static_cast<long long>(storedId) + storedRange;
+  for (const auto& [childId, childType] : children) {
+    if (childId <= storedId || childId >= end) {
+      throw ErrorRunTime("Node::Node",
+                         ("stored object " + std::to_string(childId) +
+                          " lies outside the id block of its parent " + std::to_string(storedId) +
+                          " (" + std::to_string(storedId) + " to " + std::to_string(end - 1) + ")")
+                             .c_str());
+    }
+  }
+  // Models nest a few levels deep; a deeper chain of rows is damage and would
+  // only exhaust the stack.
+  int depth = 1;
+  for (const Persistent* node = this; node->parent() != nullptr && node->parent() != node;
+       node = node->parent()) {
+    ++depth;
+  }
+  if (depth >= maxRestoreDepth) {
+    throw ErrorRunTime("Node::Node", ("stored object " + std::to_string(children.front().first) +
+                                      " lies deeper than " + std::to_string(maxRestoreDepth) +
+                                      " levels below its case")
+                                         .c_str());
   }
 }
 
@@ -236,7 +271,12 @@ int Node::insert(Persistency& store, int offset) {
 }
 
 int Node::update(Persistency& store) {
+  // The write lock first, as for an insertion: the update's reads (of
+  // vector lengths) must not hold the store against other writers.
+  store.push_transaction();
+  store.lockIds();
   update(store, offset_);
+  store.pop_transaction();
   return id_ - offset_;
 }
 

@@ -6,6 +6,7 @@
 
 int Persistency::purgeAll() {
   push_transaction();
+  lockIds();
   // Element tables before their header tables, N last.
   for (const char* table :
        {"I", "IVV", "IV", "Q", "QMV", "QM", "QVV", "QV", "S", "SVV", "SV", "N"}) {

@@ -424,6 +424,27 @@ void PersistencyOdbc::retrieveChildren(int id, std::vector<std::pair<int, std::s
   VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
 }
 
+int PersistencyOdbc::retrieveRange(int id) {
+  const char* function = "PersistencyOdbc::retrieveRange";
+  requireOpen(function);
+  const int v = verbosity_ + localOffset;
+  const std::string sqlcommand = "SELECT RANGE FROM N WHERE ID = " + std::to_string(id);
+  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
+  execDirect(hStatement_, sqlcommand, function, execText);
+  if (SQLFetch(hStatement_.get()) == SQL_NO_DATA) {
+    closeCursor(hStatement_, function, closeText);
+    throw ErrorOdbc(function, "Not found");
+  }
+  const int range =
+      getInteger(hStatement_, 1, 0, function,
+                 "Error in SQLGetData(hStatement_, 1, SQL_C_LONG, &range, 0, &ValueLen) ")
+          .value_or(0);
+  VUREX_TRACE(v, 4, function, "range = " << range);
+  closeCursor(hStatement_, function, closeText);
+  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  return range;
+}
+
 void PersistencyOdbc::update(int id) {
   const char* function = "PersistencyOdbc::update";
   requireOpen(function);
@@ -546,6 +567,9 @@ void PersistencyOdbc::removeObject(int id) {
       "from n where id >= %d and id < %d + (select range from n where id = %d)"};
   const char* queryText = "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)query.c_str(), SQL_NTS) ";
   push_transaction();
+  // A write first: on SQLite a transaction that starts with the counts below
+  // could not take the write lock later while another writer waits for it.
+  lockIds();
   const std::string idText = std::to_string(id);
   for (const char* pattern : clauses) {
     std::string clause(pattern);

@@ -13,6 +13,7 @@
 #include "vurex/persistency/Type.h"
 #include "vurex/persistency/TypeVector.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
 
 using namespace OdbcSupport;
 
@@ -46,6 +47,26 @@ using Value = GenericValue<GenericActive<double>>;
 double sanitized(double x) {
   sanitizeDouble(x);
   return x;
+}
+
+// A data source keeps a text only up to its first U+0000, so such a value
+// would come back cut: it is refused before any row of its table is written.
+void requireNoNul(const char* function, const std::string& value, const Item& item) {
+  if (value.find('\0') == std::string::npos) return;
+  throw ErrorRunTime(function, ("the value of " + item.fullTag() +
+                                " holds the character U+0000, which the store cannot keep")
+                                   .c_str());
+}
+
+void requireNoNul(const char* function, const StringTable& table) {
+  for (const auto& [tag, item] : table)
+    requireNoNul(function, item->value(), *item);
+}
+
+void requireNoNul(const char* function, const StringVectorTable& table) {
+  for (const auto& [tag, item] : table)
+    for (const std::string& element : item->value())
+      requireNoNul(function, element, *item);
 }
 
 // NID of an item's row: its parent's id less the offset.
@@ -293,6 +314,7 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
 
 void PersistencyOdbc::insert(const StringVectorTable& table, int offset) {
   requireOpen(insertFunction);
+  requireNoNul(insertFunction, table);
   insertVectors<StringElement, NoHeaderExtra>(
       hStatement_, verbosity_ + localOffset, table, offset, svNames, dialect_ != Dialect::SQLite,
       [this](const char* f, const char* n) { return readGeneratedId(f, n); });
@@ -322,6 +344,7 @@ void PersistencyOdbc::insert(const IntegerVectorTable& table, int offset) {
 void PersistencyOdbc::insert(const StringTable& table, int offset) {
   const char* function = insertFunction;
   requireOpen(function);
+  requireNoNul(function, table);
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand = "insert into S (NID, TAG, DESCRIPTION, VALUE) values(?, ?, ?, ?)";
@@ -714,6 +737,14 @@ struct UpdateParameter {
 } // namespace
 
 void PersistencyOdbc::update(int nid, const StringTable& table) {
+  requireOpen(updateFunction);
+  try {
+    requireNoNul(updateFunction, table);
+  } catch (const Error&) {
+    // As for any failed update, nothing of the transaction survives.
+    tearDown();
+    throw;
+  }
   UpdateParameter parameter;
   updateScalars(nid, table, "S",
                 [&](const String& item) { parameter.set(hStatement_, item.value()); });
@@ -829,6 +860,8 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
 }
 
 void PersistencyOdbc::updateVector(int nid, const StringVectorTable& table) {
+  requireOpen(updateVectorFunction);
+  requireNoNul(updateVectorFunction, table);
   UpdateParameter parameter;
   updateElements(nid, table, "SV", "VID",
                  [&](const OdbcHandle& h, const StringVector& item, std::size_t i) {

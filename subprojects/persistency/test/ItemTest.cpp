@@ -55,6 +55,42 @@ TEST(Item, SetTagAdmitsDotsAndColonsButKeepsTheTagOnFailure) {
             invalid("Item::setDescription", "description", "(x)"));
 }
 
+// The store keeps 50 UTF-16 code units of a tag: longer tags never enter the
+// object model, neither through a constructor nor through setTag.
+TEST(Item, TagsLongerThanFiftyCodeUnitsAreRefused) {
+  const std::string e = "\xC3\xA9"; // one code unit in two bytes
+  std::string fiftyAccents;
+  for (int i = 0; i < 50; ++i) {
+    fiftyAccents += e;
+  }
+  const struct {
+    const char* name;
+    std::string tag;
+    bool accepted;
+  } cases[] = {
+      {"50 letters", std::string(50, 'a'), true},
+      {"51 letters", std::string(51, 'a'), false},
+      {"50 two-byte letters", fiftyAccents, true},
+      {"51 two-byte letters", fiftyAccents + e, false},
+      {"differs from a longer one only after 50", std::string(50, 'a') + "b", false},
+  };
+  for (const auto& c : cases) {
+    const std::string refused =
+        "Invalid characters error: Field tag is longer than 50 characters (UTF-16 code units): \"" +
+        c.tag + "\"\n";
+    const std::string construct = errorOf([&] { Integer item(c.tag, "", 0, nullptr); });
+    EXPECT_EQ(construct,
+              c.accepted ? "no error" : "Error was thrown by function: Item::Item\n" + refused)
+        << c.name;
+    Integer item("x", "", 0, nullptr);
+    const std::string set = errorOf([&] { item.setTag(c.tag); });
+    EXPECT_EQ(set,
+              c.accepted ? "no error" : "Error was thrown by function: Item::setTag\n" + refused)
+        << c.name;
+    EXPECT_EQ(item.tag(), c.accepted ? c.tag : "x") << c.name;
+  }
+}
+
 TEST(Persistent, RootIsItsOwnParentAndFullTagsJoinWithColons) {
   registerProbe();
   Node root(Defaults("C", ""), 0, nullptr, nullptr, nullptr);

@@ -111,13 +111,13 @@ TEST_F(PersistenceTest, UpdateRewritesValuesOfTheSameRows) {
   store.calls.clear();
   b->n = 9;
   EXPECT_EQ(root->update(store), 120);
-  EXPECT_EQ(store.calls, concat({{"push_transaction"},
+  EXPECT_EQ(store.calls, concat({{"push_transaction", "lockIds", "push_transaction"},
                                  updateCalls(120),
                                  {"push_transaction"},
                                  updateCalls(122),
                                  {"pop_transaction", "push_transaction"},
                                  updateCalls(121),
-                                 {"pop_transaction", "pop_transaction"}}));
+                                 {"pop_transaction", "pop_transaction", "pop_transaction"}}));
   EXPECT_EQ(store.integers.at({121, "n"}), 9);
   EXPECT_EQ(store.nodes.at(120).updatedAt, 1.0);
 }
@@ -162,10 +162,10 @@ TEST_F(PersistenceTest, UpdateOfAnObjectWithoutItemsStillTouchesItsRow) {
   empty.insert(store);
   store.calls.clear();
   empty.update(store);
-  EXPECT_EQ(store.calls,
-            (Calls{"push_transaction", "update N 120", "update I 120", "updateVector IV 120",
-                   "update Q 120", "updateVector QV 120", "updateVector QM 120", "update S 120",
-                   "updateVector SV 120", "pop_transaction"}));
+  EXPECT_EQ(store.calls, (Calls{"push_transaction", "lockIds", "push_transaction", "update N 120",
+                                "update I 120", "updateVector IV 120", "update Q 120",
+                                "updateVector QV 120", "updateVector QM 120", "update S 120",
+                                "updateVector SV 120", "pop_transaction", "pop_transaction"}));
 }
 
 TEST_F(PersistenceTest, StoreErrorsCarryTheCallers) {

@@ -42,7 +42,7 @@ TEST(Persistency, PurgeAllEmptiesEveryTableInOneTransaction) {
   store.calls.clear();
   EXPECT_EQ(store.purgeAll(), 1);
   EXPECT_EQ(store.calls,
-            (std::vector<std::string>{"push_transaction", "purge I -1", "purge IVV -1",
+            (std::vector<std::string>{"push_transaction", "lockIds", "purge I -1", "purge IVV -1",
                                       "purge IV -1", "purge Q -1", "purge QMV -1", "purge QM -1",
                                       "purge QVV -1", "purge QV -1", "purge S -1", "purge SVV -1",
                                       "purge SV -1", "purge N -1", "pop_transaction"}));

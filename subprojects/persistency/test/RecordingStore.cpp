@@ -153,6 +153,15 @@ void RecordingStore::retrieveChildren(int id, std::vector<std::pair<int, std::st
   }
 }
 
+int RecordingStore::retrieveRange(int id) {
+  record("retrieveRange " + std::to_string(id));
+  const auto it = nodes.find(id);
+  if (it == nodes.end()) {
+    throw ErrorRunTime("RecordingStore::retrieveRange", "Not found");
+  }
+  return it->second.range;
+}
+
 void RecordingStore::removeObject(int id) {
   record("removeObject " + std::to_string(id));
 }

@@ -59,6 +59,7 @@ class RecordingStore : public Persistency {
                       std::string& type, int& parent, int& root, double& createdAt,
                       double& updatedAt) override;
   void retrieveChildren(int id, std::vector<std::pair<int, std::string>>& children) override;
+  int retrieveRange(int id) override;
   void removeObject(int id) override;
   void updateVector(int nid, const StringVectorTable& table) override;
   void updateVector(int nid, const QuantityMatrixTable& table) override;

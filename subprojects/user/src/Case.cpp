@@ -33,6 +33,12 @@ void calculateVerbose(const char* function, Model& model) {
 
 Case::Case(const Handle& handle) {
   if (!handle.isValid()) return;
+  if (!handle.isCase()) {
+    // A part restored on its own would be calculated and written back
+    // outside its case.
+    detail::reportNotACase(handle.id(), handle.rootId());
+    return;
+  }
   try {
     auto store = detail::openStore();
     VUREX_USER_TRACE(2, "Vurex::User::Case::Case",

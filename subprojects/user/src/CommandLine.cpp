@@ -79,8 +79,14 @@ const std::string& argument(const CommandLine& line, std::size_t i, const std::s
   return i < line.arguments.size() ? line.arguments[i] : fallback;
 }
 
-int idArgument(const CommandLine& line) {
-  return line.arguments.empty() ? 0 : leadingInteger(line.arguments[0]);
+// The id argument of a command (0 when left off), or none once
+// "Invalid id: <text>" is reported: only a whole number names an object, so a
+// slip such as "duplicate abc" never works on object 0.
+std::optional<int> idArgument(const CommandLine& line) {
+  if (line.arguments.empty()) return 0;
+  const std::optional<int> id = parseId(line.arguments[0]);
+  if (!id) std::cerr << "Invalid id: " << detail::printable(line.arguments[0]) << std::endl;
+  return id;
 }
 
 std::string defaultType() {
@@ -94,13 +100,14 @@ int idOr(int status, int id) {
 }
 
 int calculate(const CommandLine& line) {
-  const int id = idArgument(line);
-  Case theCase{Handle(id)};
+  const std::optional<int> id = idArgument(line);
+  if (!id) return userExitNoModel;
+  Case theCase{Handle(*id)};
   if (line.test) theCase.setTest();
   if (line.check) theCase.setCheck();
   const int status = theCase.calculateSync();
   theCase.exportOds("content.xml"); // reports its own failure; the status stays
-  return idOr(status, id);
+  return idOr(status, *id);
 }
 
 int newCase(const CommandLine& line) {
@@ -114,7 +121,13 @@ int newCase(const CommandLine& line) {
 }
 
 int duplicateCase(const CommandLine& line) {
-  const Handle source(idArgument(line));
+  const std::optional<int> id = idArgument(line);
+  if (!id) return userExitStoreError;
+  const Handle source(*id);
+  if (!source.isCase()) {
+    detail::reportNotACase(source.id(), source.rootId());
+    return userExitNoModel;
+  }
   const std::string tag = argument(line, 1, defaultType());
   const std::string description = argument(line, 2, std::string());
   int status = 0;
@@ -123,13 +136,14 @@ int duplicateCase(const CommandLine& line) {
 }
 
 int removeCase(const CommandLine& line) {
-  const std::string& text = line.arguments[0];
-  // Only a number names an object: "remove abc" must not remove object 0.
-  if (!isIntegerText(text)) {
-    std::cerr << "Invalid id: " << text << std::endl;
+  const std::optional<int> id = idArgument(line);
+  if (!id) return userExitStoreError;
+  const Handle handle(*id);
+  // Removing a part would leave its case unreadable.
+  if (!handle.isCase()) {
+    detail::reportNotACase(handle.id(), handle.rootId());
     return userExitStoreError;
   }
-  const Handle handle(leadingInteger(text));
   return remove(handle);
 }
 
@@ -138,7 +152,9 @@ int exportText(const CommandLine& line) {
   // An empty name would become the hidden file ".txt".
   if (fileName.empty()) throw ErrorRunTime("Vurex::User::exportText", "the file name is empty");
   if (fileName.find(".txt") == std::string::npos) fileName += ".txt";
-  Case theCase{Handle(idArgument(line))};
+  const std::optional<int> id = idArgument(line);
+  if (!id) return userExitNoModel;
+  Case theCase{Handle(*id)};
   return theCase.exportTxt(fileName);
 }
 
@@ -157,16 +173,21 @@ int runCommandUnguarded(const CommandLine& line) {
   case Command::Calculate:
     return calculate(line);
   case Command::Check: {
-    const int id = idArgument(line);
-    Case theCase{Handle(id)};
-    return idOr(theCase.check(), id);
+    const std::optional<int> id = idArgument(line);
+    if (!id) return userExitNoModel;
+    Case theCase{Handle(*id)};
+    return idOr(theCase.check(), *id);
   }
   case Command::Duplicate:
     return duplicateCase(line);
-  case Command::Homotopy:
-    return homotopyCommand(idArgument(line));
-  case Command::Sensitivity:
-    return sensitivityCommand(idArgument(line));
+  case Command::Homotopy: {
+    const std::optional<int> id = idArgument(line);
+    return id ? homotopyCommand(*id) : userExitNoModel;
+  }
+  case Command::Sensitivity: {
+    const std::optional<int> id = idArgument(line);
+    return id ? sensitivityCommand(*id) : userExitNoModel;
+  }
   case Command::New:
     return newCase(line);
   case Command::Purge:
@@ -182,7 +203,9 @@ int runCommandUnguarded(const CommandLine& line) {
     writeListing(types(status));
     return 0;
   case Command::Xml: {
-    Case theCase{Handle(idArgument(line))};
+    const std::optional<int> id = idArgument(line);
+    if (!id) return userExitNoModel;
+    Case theCase{Handle(*id)};
     return theCase.exportXml(line.arguments[1]);
   }
   }
@@ -227,16 +250,19 @@ int leadingInteger(const std::string& text) {
   return static_cast<int>(value);
 }
 
-bool isIntegerText(const std::string& text) {
+std::optional<int> parseId(const std::string& text) {
   std::size_t i = 0;
-  while (i < text.size() && isBlank(text[i]))
-    ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i == text.size()) return false;
-  for (; i < text.size(); ++i) {
-    if (!isDigit(text[i])) return false;
+  if (i == text.size()) return std::nullopt;
+  long long value = 0;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    if (!isDigit(text[k])) return std::nullopt;
+    value = value * 10 + (text[k] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
   }
-  return true;
+  if (text[0] == '-') value = -value;
+  if (value < INT_MIN || value > INT_MAX) return std::nullopt;
+  return static_cast<int>(value);
 }
 
 int runCommand(const CommandLine& line) {

@@ -29,19 +29,9 @@ std::unique_ptr<Model> asModel(std::unique_ptr<Node> node, const char* function)
 constexpr std::size_t storedTagUnits = 50;
 constexpr std::size_t storedStringUnits = 255;
 
-class ErrorTextTooLong : public Error {
- public:
-  ErrorTextTooLong(const char* function, const std::string& fieldName, std::size_t limit,
-                   const std::string& value)
-      : Error(function) {
-    appendLine("Invalid characters error: Field " + fieldName + " is longer than " +
-               std::to_string(limit) + " characters (UTF-16 code units): \"" + value + "\"");
-  }
-};
-
 void checkTagLength(const char* function, const std::string& tag) {
   if (Vurex::Utility::utf16Length(tag) > storedTagUnits) {
-    throw ErrorTextTooLong(function, "tag", storedTagUnits, tag);
+    throw ErrorInvalidCharacter(function, "tag", tag.c_str(), static_cast<int>(storedTagUnits));
   }
 }
 
@@ -49,7 +39,9 @@ void checkStoredLengths(const char* function, const Defaults& settings) {
   checkTagLength(function, settings.tag);
   for (const auto& [name, value] : settings.ss) {
     if (Vurex::Utility::utf16Length(value) > storedStringUnits) {
-      throw ErrorTextTooLong(function, "string option " + name, storedStringUnits, value);
+      const std::string field = "string option " + name;
+      throw ErrorInvalidCharacter(function, field.c_str(), value.c_str(),
+                                  static_cast<int>(storedStringUnits));
     }
   }
 }

@@ -6,24 +6,24 @@
 
 namespace Vurex::User {
 
-Handle::Handle(int id) {
+Handle::Handle(int id) : parent_(id), root_(id) {
   data_.id = id;
   try {
     auto store = detail::openStore();
-    int parent = 0;
-    int root = 0;
-    store->retrieveObject(id, data_.uuid, data_.tag, data_.description, data_.type, parent, root,
+    store->retrieveObject(id, data_.uuid, data_.tag, data_.description, data_.type, parent_, root_,
                           data_.created_at, data_.updated_at);
   } catch (...) {
     detail::reportCurrentException("Vurex::User::Handle::Handle");
     data_ = HandleData{id, "invalid", "", "", "", 0.0, 0.0};
+    parent_ = root_ = id;
   }
 }
 
 Handle::Handle(int id, std::string uuid, std::string type, std::string tag, std::string description,
                double createdAt, double updatedAt)
     : data_{id,        std::move(uuid), std::move(type), std::move(tag), std::move(description),
-            createdAt, updatedAt} {}
+            createdAt, updatedAt},
+      parent_(id), root_(id) {}
 
 bool Handle::isCanonicalUuid(std::string_view text) {
   if (text.size() != 36) return false;

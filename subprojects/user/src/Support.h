@@ -59,4 +59,10 @@ inline void reportCurrentException(const char* function) {
   }
 }
 
+// Reports on standard error that a handle names a part of a stored case
+// rather than a case: the commands on cases work on whole cases only.
+inline void reportNotACase(int id, int caseId) {
+  std::cerr << "Id " << id << " is not a case: it is part of case " << caseId << std::endl;
+}
+
 } // namespace Vurex::User::detail

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,29 +79,36 @@ TEST(CommandLineTest, NothingMatchesOutsideTheWindowsOrWords) {
 }
 
 TEST(CommandLineTest, LeadingIntegerAndStrictIds) {
+  const std::optional<int> invalid;
   const struct {
     std::string text;
     int value;
-    bool strict;
+    std::optional<int> id;
   } cases[] = {
-      {"42", 42, true},
-      {"0042", 42, true},
-      {"  7", 7, true},
-      {"-3", -3, true},
-      {"+5", 5, true},
-      {"7abc", 7, false},
-      {"abc", 0, false},
-      {"", 0, false},
-      {"-", 0, false},
-      {" ", 0, false},
-      {"1 2", 1, false},
-      {"12 ", 12, false},
-      {"99999999999", INT_MAX, true},
-      {"-99999999999", INT_MIN, true},
+      {"42", 42, 42},
+      {"0042", 42, 42},
+      {"  7", 7, invalid},
+      {" 7", 7, invalid},
+      {"-3", -3, -3},
+      {"+5", 5, 5},
+      {"7abc", 7, invalid},
+      {"abc", 0, invalid},
+      {"", 0, invalid},
+      {"-", 0, invalid},
+      {"+", 0, invalid},
+      {" ", 0, invalid},
+      {"1 2", 1, invalid},
+      {"12 ", 12, invalid},
+      {"2147483647", INT_MAX, INT_MAX},
+      {"-2147483648", INT_MIN, INT_MIN},
+      {"2147483648", INT_MAX, invalid},
+      {"-2147483649", INT_MIN, invalid},
+      {"99999999999", INT_MAX, invalid},
+      {"-99999999999", INT_MIN, invalid},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Vurex::User::leadingInteger(c.text), c.value) << '"' << c.text << '"';
-    EXPECT_EQ(Vurex::User::isIntegerText(c.text), c.strict) << '"' << c.text << '"';
+    EXPECT_EQ(Vurex::User::parseId(c.text), c.id) << '"' << c.text << '"';
   }
 }
 

@@ -66,6 +66,13 @@ ErrorInvalidCharacter::ErrorInvalidCharacter(const char* function, const char* f
              value + "\"");
 }
 
+ErrorInvalidCharacter::ErrorInvalidCharacter(const char* function, const char* fieldName,
+                                             const char* value, int maxLength)
+    : Error(function) {
+  appendLine(std::string("Invalid characters error: Field ") + fieldName + " is longer than " +
+             std::to_string(maxLength) + " characters (UTF-16 code units): \"" + value + "\"");
+}
+
 ErrorObjectFactory::ErrorObjectFactory(const char* function, const char* typeName)
     : Error(function) {
   appendLine(std::string("Object factory error: Unsupported type: ") + typeName);

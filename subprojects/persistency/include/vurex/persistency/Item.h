@@ -14,8 +14,12 @@ class Persistent;
 
 class Item {
  public:
-  // Checks the tag (checkTagCharacters) and then the description
-  // (checkDescriptionCharacters); raises ErrorInvalidCharacter on failure.
+  // Longest tag, in UTF-16 code units (the store's tag columns).
+  static constexpr int maxTagLength = 50;
+
+  // Checks the tag (checkTagCharacters, then at most maxTagLength) and then
+  // the description (checkDescriptionCharacters); raises
+  // ErrorInvalidCharacter on failure.
   Item(const std::string& tag, const std::string& description, Persistent* parent);
   // The copy has no parent.
   Item(const Item& other);
@@ -36,7 +40,8 @@ class Item {
   const std::string& description() const { return description_; }
   Persistent* parent() const { return parent_; }
 
-  // Checks with checkNameCharacters, which also admits "." and ":".
+  // Checks with checkNameCharacters, which also admits "." and ":", and the
+  // length as the constructor does.
   void setTag(const std::string& tag);
   void setDescription(const std::string& description);
 

@@ -6,9 +6,11 @@
 //   - a node's subtree owns the contiguous ids id_ .. maxId_; children get
 //     ids in creation order (depth-first pre-order of creation), and a new
 //     descendant shifts every later range of the tree up by one;
-//   - stored id = id_ - offset_, the same offset for every node of a tree
-//     inserted or restored as one, so a tree is stored as one block of rows
-//     starting at the root's stored id.
+//   - stored id = id_ - offset_. Inserting gives every node of a tree the
+//     same offset, so a tree is stored as one block of rows starting at the
+//     root's stored id. Restoring gives every node the offset to its own row:
+//     a stored block may have gaps (a part removed), the in-memory ids have
+//     none.
 // A root is its own parent and its own root. The value items of a node
 // belong to Object; in Node the operations that handle them do nothing.
 
@@ -17,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vurex/persistency/Defaults.h"
 #include "vurex/persistency/Item.h"
@@ -33,12 +37,17 @@ class Node : public Persistent, public virtual Diagnostic {
   // Without a store: a new node with the tag and description of `defaults`
   // (character-checked) and id `id`. With a store: the node is read back from
   // stored row `id` together with its whole subtree (children created through
-  // the node factory).
+  // the node factory). A stored child outside its parent's id block (also
+  // any PARENT cycle) or a nesting deeper than maxRestoreDepth raises
+  // ErrorRunTime naming the stored id.
   Node(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   // Deep copy: same tags, types, ids, own icons and structure; children are
   // cloned (so model children become plain nodes); the UUIDs are empty.
   Node(const Node& other);
   ~Node() override;
+
+  // Levels of nesting a restored tree may have (root included).
+  static constexpr int maxRestoreDepth = 100;
 
   // --- identity and ids -------------------------------------------------------
   const std::string& type() const override { return type_; }
@@ -58,7 +67,8 @@ class Node : public Persistent, public virtual Diagnostic {
   int insert(Persistency& store) override;
   // Inserts with the given offset; returns the transaction depth left.
   int insert(Persistency& store, int offset);
-  // Rewrites the values of the subtree; returns the node's stored id.
+  // Rewrites the values of the subtree in one transaction that holds the
+  // store's write lock; returns the node's stored id.
   int update(Persistency& store) override;
   // Returns the transaction depth left; the offset argument is not used.
   int update(Persistency& store, int offset);
@@ -110,6 +120,10 @@ class Node : public Persistent, public virtual Diagnostic {
  protected:
   // Adds 1 to id_ and maxId_ of this node and of every node below it.
   void incrementIds();
+  // Checks the stored children (stored id, type) of stored object `storedId`,
+  // whose block holds `storedRange` ids, before they are restored.
+  void requireSoundNesting(int storedId, int storedRange,
+                           const std::vector<std::pair<int, std::string>>& children) const;
   // Links this node and its descendants to `root`.
   void setRootRecursive(Node* root);
   // Writes the members up to "parent" without the trailing line break.

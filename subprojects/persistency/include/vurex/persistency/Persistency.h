@@ -44,11 +44,13 @@ class Persistency : public Diagnostic {
   // left: 0 after the outermost, and 0 when none was open.
   virtual int pop_transaction() = 0;
 
-  // Takes the store's id-allocation lock inside the current transaction, so
-  // that no other writer allocates ids until that transaction ends: two
-  // processes inserting trees at the same time never get overlapping id
-  // ranges. Call it after push_transaction and before getId. A store without
-  // concurrent writers needs no lock; the default does nothing.
+  // Takes the store's write lock inside the current transaction, so that no
+  // other writer allocates ids or changes rows until that transaction ends:
+  // two processes inserting trees at the same time never get overlapping id
+  // ranges, and a transaction that first reads and then writes never waits
+  // for a writer that waits for it. Every writing transaction calls it right
+  // after its outermost push_transaction (before getId when inserting). A
+  // store without concurrent writers needs no lock; the default does nothing.
   virtual void lockIds() {}
 
   // --- node table and id ranges -------------------------------------------
@@ -78,6 +80,9 @@ class Persistency : public Diagnostic {
   // Appends (stored id, type name) of the children of stored object `id`,
   // ascending by id, without the object itself.
   virtual void retrieveChildren(int id, std::vector<std::pair<int, std::string>>& children) = 0;
+  // The RANGE of stored object `id`: the number of ids its block holds,
+  // starting at `id`. Fails when there is no such row.
+  virtual int retrieveRange(int id) = 0;
   // Removes the stored object with its whole id range from every table.
   virtual void removeObject(int id) = 0;
 

@@ -48,11 +48,13 @@ class PersistencyOdbc : public Persistency {
   void push_transaction() override;
   int pop_transaction() override;
 
-  // Serialises id allocation between processes sharing the database: takes
-  // a lock on table N that lasts until the outermost transaction ends (a
-  // table lock on PostgreSQL; on SQLite a write, so the database's write lock
-  // is held, waiting up to the data source's busy timeout). Call it inside a
-  // transaction, before getId; outside one it does nothing.
+  // Serialises the writers of processes sharing the database: takes a lock
+  // on table N that lasts until the outermost transaction ends (a table lock
+  // on PostgreSQL, which plain reads pass; on SQLite a write, so the
+  // database's write lock is held, waiting up to the data source's busy
+  // timeout). Every writing transaction takes it first, so writers queue in
+  // one order and none holds a read lock while waiting to write. Outside a
+  // transaction it does nothing.
   void lockIds() override;
 
   // --- node table and id ranges -------------------------------------------
@@ -71,9 +73,14 @@ class PersistencyOdbc : public Persistency {
                       std::string& type, int& parent, int& root, double& createdAt,
                       double& updatedAt) override;
   void retrieveChildren(int id, std::vector<std::pair<int, std::string>>& children) override;
+  // A NULL RANGE reads as 0 (a block that holds nothing).
+  int retrieveRange(int id) override;
+  // One transaction that takes the write lock first (see lockIds).
   void removeObject(int id) override;
 
   // --- updates of stored values -------------------------------------------
+  // Texts holding U+0000 are refused before any statement of the call runs
+  // (as by the string inserts): a data source would cut them at the NUL.
   void updateVector(int nid, const StringVectorTable& table) override;
   void updateVector(int nid, const QuantityMatrixTable& table) override;
   void updateVector(int nid, const QuantityVectorTable& table) override;

@@ -21,6 +21,8 @@ namespace Vurex::User {
 class Case {
  public:
   // Restores the tree of a valid handle; on failure the case holds no model.
+  // A handle of a part of a case (not its own parent) is refused with a
+  // message naming the case, and the case holds no model.
   explicit Case(const Handle& handle);
   ~Case();
   Case(const Case&) = delete;

@@ -64,8 +64,9 @@ std::optional<CommandLine> matchCommandLine(int argc, const char* const argv[]);
 // the 32-bit range saturate.
 int leadingInteger(const std::string& text);
 
-// True when the text is blanks, an optional sign and digits only.
-bool isIntegerText(const std::string& text);
+// The id a command-line argument names: an optional sign and decimal digits,
+// nothing else, within the 32-bit range; none for any other text.
+std::optional<int> parseId(const std::string& text);
 
 // Performs a matched command and returns its status; never throws.
 int runCommand(const CommandLine& commandLine);

@@ -41,6 +41,13 @@ class Handle {
   // True when the UUID has the canonical lower-case form.
   bool isValid() const { return isCanonicalUuid(data_.uuid); }
 
+  // The stored ids of the object's parent and of the root of its tree, the
+  // case it belongs to. A case is its own parent; so is a handle built from
+  // fields or whose row was not read.
+  int parentId() const { return parent_; }
+  int rootId() const { return root_; }
+  bool isCase() const { return parent_ == data_.id; }
+
   // 36 characters, "-" at positions 8, 13, 18 and 23, every other character
   // a decimal digit or one of a to f (upper case does not count).
   static bool isCanonicalUuid(std::string_view text);
@@ -50,6 +57,8 @@ class Handle {
 
  private:
   HandleData data_;
+  int parent_ = 0;
+  int root_ = 0;
 };
 
 } // namespace Vurex::User

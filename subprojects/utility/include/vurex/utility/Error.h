@@ -61,6 +61,9 @@ class ErrorDynamicCast : public Error {
 class ErrorInvalidCharacter : public Error {
  public:
   ErrorInvalidCharacter(const char* function, const char* fieldName, const char* value);
+  // A text longer than its field holds (`maxLength` UTF-16 code units).
+  ErrorInvalidCharacter(const char* function, const char* fieldName, const char* value,
+                        int maxLength);
 };
 
 class ErrorObjectFactory : public Error {
