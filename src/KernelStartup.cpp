@@ -34,7 +34,7 @@
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Enumerator.h"
 #include "vurex/core/Framework.h"
-#include "vurex/user/CommandLine.h"
+#include "KernelStartup.h"
 #include "vurex/user/KernelInfo.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vurex/components/ListComponents.h"
-#include "vurex/user/CommandLine.h"
+#include "KernelStartup.h"
 #include "vurex/user/KernelInfo.h"
 #include "vurex/utility/Diagnostic.h"
 

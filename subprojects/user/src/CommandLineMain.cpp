@@ -1,6 +1,7 @@
 // The program's front end, apart from the command table so that the table
 // can be used without the kernel's start-up and exit functions.
 
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -16,17 +17,24 @@ namespace {
 const LibraryRegistry::Guard libraryRegistryGuard;
 } // namespace
 
-int commandLineMain(int argc, char* argv[]) {
+namespace {
+[[noreturn]] void leave(const KernelLifecycle& kernel, int status) {
+  kernel.exit(status);
+  std::abort(); // the kernel's exit path ends the process
+}
+} // namespace
+
+int commandLineMain(int argc, char* argv[], const KernelLifecycle& kernel) {
   try {
-    initializeKernel();
+    kernel.initialize();
   } catch (...) {
     Vurex::User::detail::reportCurrentException("commandLineMain");
-    exitKernel(userExitCommandLine);
+    leave(kernel, userExitCommandLine);
   }
   const std::optional<Vurex::User::CommandLine> line = Vurex::User::matchCommandLine(argc, argv);
   if (!line) {
     std::cerr << Vurex::User::usageText(argc, argv) << std::flush;
-    exitKernel(userExitCommandLine);
+    leave(kernel, userExitCommandLine);
   }
-  exitKernel(Vurex::User::runCommand(*line));
+  leave(kernel, Vurex::User::runCommand(*line));
 }

@@ -3,10 +3,9 @@
 // argument, with the exit status of the command (the object's id or 0 on
 // success, a negative code on failure; see UserExitCode).
 //
-// The kernel program supplies its own start-up and shut-down
-// (initializeKernel, uninitializeKernel) and its exit path (exitKernel);
-// commandLineMain starts the kernel before it looks at the arguments and
-// leaves through exitKernel on every path.
+// The kernel program hands its own start-up and exit path to
+// commandLineMain, which starts the kernel before it looks at the arguments
+// and leaves through the exit path on every path.
 
 #include <optional>
 #include <string>
@@ -20,14 +19,15 @@ enum UserExitCode : int {
   userExitStoreError = -93, // creation, duplication, removal or purge failed
 };
 
-// Provided by the kernel program.
-void initializeKernel();
-void uninitializeKernel();
-[[noreturn]] void exitKernel(int status);
+// The kernel program's start-up and exit path.
+struct KernelLifecycle {
+  void (*initialize)();     // registers the kernel's types and components
+  void (*exit)(int status); // shuts the kernel down and ends the process
+};
 
 // Starts the kernel, performs the command of argv[1..] and ends the process
-// through exitKernel.
-[[noreturn]] int commandLineMain(int argc, char* argv[]);
+// through the kernel's exit path.
+[[noreturn]] int commandLineMain(int argc, char* argv[], const KernelLifecycle& kernel);
 
 namespace Vurex::User {
 

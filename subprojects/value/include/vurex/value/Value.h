@@ -213,6 +213,12 @@ class GenericValue<GenericActive<double>> {
   }
 };
 
+namespace Vurex {
+// The project's name for the differentiable dimensioned number: every
+// physical quantity, residual and property is one of these.
+using Value = GenericValue<GenericActive<double>>;
+} // namespace Vurex
+
 // Writes the SI value with 12 significant digits (the stream's precision is 6
 // afterwards), a blank and the canonical unit text.
 std::ostream& operator<<(std::ostream& out, const GenericValue<GenericActive<double>>& v);
