@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "vurex/persistency/OdbcError.h"
+#include "vurex/persistency/ErrorOdbc.h"
 #include "vurex/persistency/OdbcHandle.h"
 #include "vurex/persistency/Persistency.h"
 
