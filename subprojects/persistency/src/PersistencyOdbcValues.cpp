@@ -42,7 +42,7 @@ const char* const bindDescriptionText =
     "Error in SQLBindParameter(hStatement_, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
     "descriptionBufferSize, 0, descriptionBuffer, 0, nullptr) ";
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 double sanitized(double x) {
   sanitizeDouble(x);

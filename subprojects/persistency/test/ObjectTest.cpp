@@ -8,7 +8,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 // An object whose tables hold the same tag in several tables, arrays and
 // vectors, so that every path form has something to find:

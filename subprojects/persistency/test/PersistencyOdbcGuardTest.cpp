@@ -13,7 +13,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 using testing::HasSubstr;
 
 const std::string nul(1, '\0');
