@@ -312,33 +312,30 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
 
 } // namespace
 
+template <class Element, class HeaderExtra, class Table, class Names>
+void PersistencyOdbc::insertVectorRows(const Table& table, int offset, const Names& names) {
+  requireOpen(insertFunction);
+  insertVectors<Element, HeaderExtra>(
+      hStatement_, verbosity_ + localOffset, table, offset, names, dialect_ != Dialect::SQLite,
+      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+}
+
 void PersistencyOdbc::insert(const StringVectorTable& table, int offset) {
   requireOpen(insertFunction);
   requireNoNul(insertFunction, table);
-  insertVectors<StringElement, NoHeaderExtra>(
-      hStatement_, verbosity_ + localOffset, table, offset, svNames, dialect_ != Dialect::SQLite,
-      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectorRows<StringElement, NoHeaderExtra>(table, offset, svNames);
 }
 
 void PersistencyOdbc::insert(const QuantityMatrixTable& table, int offset) {
-  requireOpen(insertFunction);
-  insertVectors<QuantityElement, QuantityHeader>(
-      hStatement_, verbosity_ + localOffset, table, offset, qmNames, dialect_ != Dialect::SQLite,
-      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectorRows<QuantityElement, QuantityHeader>(table, offset, qmNames);
 }
 
 void PersistencyOdbc::insert(const QuantityVectorTable& table, int offset) {
-  requireOpen(insertFunction);
-  insertVectors<QuantityElement, QuantityHeader>(
-      hStatement_, verbosity_ + localOffset, table, offset, qvNames, dialect_ != Dialect::SQLite,
-      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectorRows<QuantityElement, QuantityHeader>(table, offset, qvNames);
 }
 
 void PersistencyOdbc::insert(const IntegerVectorTable& table, int offset) {
-  requireOpen(insertFunction);
-  insertVectors<IntegerElement, NoHeaderExtra>(
-      hStatement_, verbosity_ + localOffset, table, offset, ivNames, dialect_ != Dialect::SQLite,
-      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectorRows<IntegerElement, NoHeaderExtra>(table, offset, ivNames);
 }
 
 void PersistencyOdbc::insert(const StringTable& table, int offset) {

@@ -137,6 +137,10 @@ class PersistencyOdbc : public Persistency {
   // `idName` ("vid" or "mid") names it in the error texts.
   int readGeneratedId(const char* function, const char* idName);
 
+  // Vector and matrix inserts share everything but the element binding, the
+  // header's extra columns and the table names.
+  template <class Element, class HeaderExtra, class Table, class Names>
+  void insertVectorRows(const Table& table, int offset, const Names& names);
   // Scalar updates (I, Q, S) share everything but the value binding.
   template <class Table, class Bind>
   void updateScalars(int nid, const Table& table, const char* tableName, Bind bindValue);
