@@ -760,10 +760,11 @@ void PersistencyOdbc::update(int nid, const IntegerTable& table) {
                 [&](const Integer& item) { parameter.set(hStatement_, item.value()); });
 }
 
-template <class Table, class Bind>
+template <class Table>
 void PersistencyOdbc::updateElements(int nid, const Table& table, const char* headerTable,
-                                     const char* key, Bind bindElement) {
+                                     const char* key) {
   const char* function = updateVectorFunction;
+  UpdateParameter parameter;
   requireOpen(function);
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
@@ -823,7 +824,7 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
             "&idBuffer, 0, nullptr) ",
             h);
       for (std::size_t i = 0; i < n; ++i) {
-        bindElement(h, item, i);
+        parameter.set(h, item.value()[i]);
         idBuffer = elementIds[i];
         check(SQLExecute(h.get()), function, "Error in SQLExecute(h) ", h);
       }
@@ -847,7 +848,7 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
       prepare(h, sqlcommand1, function,
               "Error in SQLPREPARE(h, (SQLCHAR*)sqlcommand1.c_str(), SQL_NTS) ");
       for (std::size_t i = 0; i < n; ++i) {
-        bindElement(h, item, i);
+        parameter.set(h, item.value()[i]);
         check(SQLExecute(h.get()), function, "Error in SQLExecute(h) ", h);
       }
       closeCursor(h, function, "Error in SQLFreeStmt(h, SQL_CLOSE) ");
@@ -859,33 +860,17 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
 void PersistencyOdbc::updateVector(int nid, const StringVectorTable& table) {
   requireOpen(updateVectorFunction);
   requireNoNul(updateVectorFunction, table);
-  UpdateParameter parameter;
-  updateElements(nid, table, "SV", "VID",
-                 [&](const OdbcHandle& h, const StringVector& item, std::size_t i) {
-                   parameter.set(h, item.value()[i]);
-                 });
+  updateElements(nid, table, "SV", "VID");
 }
 
 void PersistencyOdbc::updateVector(int nid, const QuantityMatrixTable& table) {
-  UpdateParameter parameter;
-  updateElements(nid, table, "QM", "MID",
-                 [&](const OdbcHandle& h, const QuantityMatrix& item, std::size_t i) {
-                   parameter.set(h, item.value()[i]);
-                 });
+  updateElements(nid, table, "QM", "MID");
 }
 
 void PersistencyOdbc::updateVector(int nid, const QuantityVectorTable& table) {
-  UpdateParameter parameter;
-  updateElements(nid, table, "QV", "VID",
-                 [&](const OdbcHandle& h, const QuantityVector& item, std::size_t i) {
-                   parameter.set(h, item.value()[i]);
-                 });
+  updateElements(nid, table, "QV", "VID");
 }
 
 void PersistencyOdbc::updateVector(int nid, const IntegerVectorTable& table) {
-  UpdateParameter parameter;
-  updateElements(nid, table, "IV", "VID",
-                 [&](const OdbcHandle& h, const IntegerVector& item, std::size_t i) {
-                   parameter.set(h, item.value()[i]);
-                 });
+  updateElements(nid, table, "IV", "VID");
 }

@@ -144,10 +144,9 @@ class PersistencyOdbc : public Persistency {
   // Scalar updates (I, Q, S) share everything but the value binding.
   template <class Table, class Bind>
   void updateScalars(int nid, const Table& table, const char* tableName, Bind bindValue);
-  // Vector and matrix updates share everything but the element binding.
-  template <class Table, class Bind>
-  void updateElements(int nid, const Table& table, const char* headerTable, const char* key,
-                      Bind bindElement);
+  // Vector and matrix updates share everything but their table names.
+  template <class Table>
+  void updateElements(int nid, const Table& table, const char* headerTable, const char* key);
   // Vector and matrix reads share the header and element phases;
   // `valueColumn` is the select expression of the element VALUE.
   template <class Table, class Store>
