@@ -7,10 +7,12 @@
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/persistency/Persistency.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/Text.h"
 
 using Vurex::Utility::jsonEscape;
+using Vurex::Utility::withCallerTrail;
 
 // ---- construction -------------------------------------------------------------
 
@@ -247,27 +249,25 @@ int Node::insert(Persistency& store) {
 }
 
 int Node::insert(Persistency& store, int offset) {
-  try {
-    VUREX_TRACE(verbosity_, 3, "Node::insert", "Entered for " << fullTag() << " with id = " << id_);
+  constexpr const char* self = "Node::insert";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag() << " with id = " << id_);
+  return withCallerTrail(self, [&] {
     store.push_transaction();
     const int stored = store.insertObject(*this, offset);
     offset_ = id_ - stored;
     assert(offset_ == offset);
     insertStuff(store, offset);
-    VUREX_TRACE(verbosity_, 4, "Node::insert",
+    VUREX_TRACE(verbosity_, 4, self,
                 "Inserting children for " << fullTag() << " with offset = " << offset_);
     for (auto& [tag, child] : children_) {
-      VUREX_TRACE(verbosity_, 4, "Node::insert",
+      VUREX_TRACE(verbosity_, 4, self,
                   "Inserting " << child->fullTag() << " of type " << child->type());
       child->insert(store, offset);
-      VUREX_TRACE(verbosity_, 4, "Node::insert", "Done with " << child->fullTag());
+      VUREX_TRACE(verbosity_, 4, self, "Done with " << child->fullTag());
     }
-    VUREX_TRACE(verbosity_, 4, "Node::insert", "Done with inserting children " << fullTag());
+    VUREX_TRACE(verbosity_, 4, self, "Done with inserting children " << fullTag());
     return store.pop_transaction();
-  } catch (Error& e) {
-    e.appendCaller("Node::insert");
-    throw;
-  }
+  });
 }
 
 int Node::update(Persistency& store) {
@@ -281,29 +281,23 @@ int Node::update(Persistency& store) {
 }
 
 int Node::update(Persistency& store, int /*offset*/) {
-  try {
+  return withCallerTrail("Node::update", [&] {
     store.push_transaction();
     updateStuff(store, offset_);
     for (auto& [tag, child] : children_) {
       child->update(store, offset_);
     }
     return store.pop_transaction();
-  } catch (Error& e) {
-    e.appendCaller("Node::update");
-    throw;
-  }
+  });
 }
 
 void Node::restore(Persistency& store) {
-  try {
+  withCallerTrail("Node::restore", [&] {
     readQuantities(store);
     for (auto& [tag, child] : children_) {
       child->restore(store);
     }
-  } catch (Error& e) {
-    e.appendCaller("Node::restore");
-    throw;
-  }
+  });
 }
 
 void Node::remove(Persistency& store) {

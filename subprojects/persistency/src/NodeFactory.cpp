@@ -4,6 +4,7 @@
 #include <map>
 
 #include "vurex/persistency/Node.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 
 namespace {
@@ -73,16 +74,15 @@ void NodeFactory::registerCreator(NodeCreator creator, const std::string& name,
 void NodeFactory::registerAlias(const std::string& base, const std::string& alias,
                                 const std::string& description, const Defaults& presets,
                                 const std::string& icon, double width, double height) {
-  try {
+  constexpr const char* self = "NodeFactory::registerAlias";
+  Vurex::Utility::withCallerTrail(self, [&] {
     Registry& r = storage();
     if (r.creators.count(alias) != 0) {
-      throw ErrorObjectFactory("NodeFactory::registerAlias",
-                               ("type " + alias + " already registered").c_str());
+      throw ErrorObjectFactory(self, ("type " + alias + " already registered").c_str());
     }
     const auto baseCreator = r.creators.find(base);
     if (baseCreator == r.creators.end()) {
-      throw ErrorObjectFactory("NodeFactory::registerAlias",
-                               ("base type " + base + " not found").c_str());
+      throw ErrorObjectFactory(self, ("base type " + base + " not found").c_str());
     }
     r.creators[alias] = baseCreator->second;
     r.presets[alias] = presets;
@@ -96,8 +96,7 @@ void NodeFactory::registerAlias(const std::string& base, const std::string& alia
       const auto it = std::find_if(integerOptions.begin(), integerOptions.end(),
                                    [&](const IntegerOption& o) { return o.name == name; });
       if (it == integerOptions.end()) {
-        throw ErrorRunTime("NodeFactory::registerAlias",
-                           ("integer option " + name + " unsupported by base type").c_str());
+        throw ErrorRunTime(self, ("integer option " + name + " unsupported by base type").c_str());
       }
       integerOptions.erase(it);
     }
@@ -106,8 +105,7 @@ void NodeFactory::registerAlias(const std::string& base, const std::string& alia
       const auto it = std::find_if(stringOptions.begin(), stringOptions.end(),
                                    [&](const StringOption& o) { return o.name == name; });
       if (it == stringOptions.end()) {
-        throw ErrorRunTime("NodeFactory::registerAlias",
-                           ("string option " + name + " unsupported by base type").c_str());
+        throw ErrorRunTime(self, ("string option " + name + " unsupported by base type").c_str());
       }
       stringOptions.erase(it);
     }
@@ -116,10 +114,7 @@ void NodeFactory::registerAlias(const std::string& base, const std::string& alia
                                baseDescriptor.instantiable, std::move(integerOptions),
                                std::move(stringOptions), baseDescriptor.quantityOptions, iconName);
     r.icons.emplace(alias, IconInfo(iconName, width, height));
-  } catch (Error& e) {
-    e.appendCaller("NodeFactory::registerAlias");
-    throw;
-  }
+  });
 }
 
 std::unique_ptr<Node> NodeFactory::create(const std::string& type, Defaults defaults, int id,

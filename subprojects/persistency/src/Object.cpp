@@ -9,10 +9,12 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/persistency/Persistency.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/Text.h"
 
 using Vurex::Utility::jsonEscape;
+using Vurex::Utility::withCallerTrail;
 
 namespace {
 
@@ -496,8 +498,9 @@ std::ostream& Object::printJson(std::ostream& out, int level) const {
 // ---- persistence ------------------------------------------------------------------------------
 
 void Object::insertStuff(Persistency& store, int offset) {
-  try {
-    VUREX_TRACE(verbosity_, 4, "Object::insertStuff",
+  constexpr const char* self = "Object::insertStuff";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 4, self,
                 "Inserting persistent variables for " << fullTag() << " with offset = " << offset);
     store.insert(integers_, offset);
     store.insert(integerVectors_, offset);
@@ -506,17 +509,14 @@ void Object::insertStuff(Persistency& store, int offset) {
     store.insert(quantityMatrices_, offset);
     store.insert(strings_, offset);
     store.insert(stringVectors_, offset);
-    VUREX_TRACE(verbosity_, 4, "Object::insertStuff",
-                "Done with inserting persistent variables for " << fullTag());
-  } catch (Error& e) {
-    e.appendCaller("Object::insertStuff");
-    throw;
-  }
+    VUREX_TRACE(verbosity_, 4, self, "Done with inserting persistent variables for " << fullTag());
+  });
 }
 
 void Object::updateStuff(Persistency& store, int offset) {
-  try {
-    VUREX_TRACE(verbosity_, 4, "Object::updateStuff",
+  constexpr const char* self = "Object::updateStuff";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 4, self,
                 "Updating persistent variables for " << fullTag() << " with offset = " << offset);
     const int nid = id_ - offset;
     store.update(nid);
@@ -527,12 +527,8 @@ void Object::updateStuff(Persistency& store, int offset) {
     store.updateVector(nid, quantityMatrices_);
     store.update(nid, strings_);
     store.updateVector(nid, stringVectors_);
-    VUREX_TRACE(verbosity_, 4, "Object::updateStuff",
-                "Done with updating persistent variables for " << fullTag());
-  } catch (Error& e) {
-    e.appendCaller("Object::updateStuff");
-    throw;
-  }
+    VUREX_TRACE(verbosity_, 4, self, "Done with updating persistent variables for " << fullTag());
+  });
 }
 
 void Object::readQuantities(Persistency& store) {

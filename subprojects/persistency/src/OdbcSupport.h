@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "vurex/persistency/OdbcError.h"
+#include "vurex/persistency/ErrorOdbc.h"
 #include "vurex/persistency/OdbcHandle.h"
 
 namespace OdbcSupport {

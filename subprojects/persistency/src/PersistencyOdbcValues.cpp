@@ -42,7 +42,7 @@ const char* const bindDescriptionText =
     "Error in SQLBindParameter(hStatement_, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
     "descriptionBufferSize, 0, descriptionBuffer, 0, nullptr) ";
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 double sanitized(double x) {
   sanitizeDouble(x);
@@ -312,33 +312,30 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
 
 } // namespace
 
+template <class Element, class HeaderExtra, class Table, class Names>
+void PersistencyOdbc::insertVectorRows(const Table& table, int offset, const Names& names) {
+  requireOpen(insertFunction);
+  insertVectors<Element, HeaderExtra>(
+      hStatement_, verbosity_ + localOffset, table, offset, names, dialect_ != Dialect::SQLite,
+      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+}
+
 void PersistencyOdbc::insert(const StringVectorTable& table, int offset) {
   requireOpen(insertFunction);
   requireNoNul(insertFunction, table);
-  insertVectors<StringElement, NoHeaderExtra>(
-      hStatement_, verbosity_ + localOffset, table, offset, svNames, dialect_ != Dialect::SQLite,
-      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectorRows<StringElement, NoHeaderExtra>(table, offset, svNames);
 }
 
 void PersistencyOdbc::insert(const QuantityMatrixTable& table, int offset) {
-  requireOpen(insertFunction);
-  insertVectors<QuantityElement, QuantityHeader>(
-      hStatement_, verbosity_ + localOffset, table, offset, qmNames, dialect_ != Dialect::SQLite,
-      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectorRows<QuantityElement, QuantityHeader>(table, offset, qmNames);
 }
 
 void PersistencyOdbc::insert(const QuantityVectorTable& table, int offset) {
-  requireOpen(insertFunction);
-  insertVectors<QuantityElement, QuantityHeader>(
-      hStatement_, verbosity_ + localOffset, table, offset, qvNames, dialect_ != Dialect::SQLite,
-      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectorRows<QuantityElement, QuantityHeader>(table, offset, qvNames);
 }
 
 void PersistencyOdbc::insert(const IntegerVectorTable& table, int offset) {
-  requireOpen(insertFunction);
-  insertVectors<IntegerElement, NoHeaderExtra>(
-      hStatement_, verbosity_ + localOffset, table, offset, ivNames, dialect_ != Dialect::SQLite,
-      [this](const char* f, const char* n) { return readGeneratedId(f, n); });
+  insertVectorRows<IntegerElement, NoHeaderExtra>(table, offset, ivNames);
 }
 
 void PersistencyOdbc::insert(const StringTable& table, int offset) {
@@ -763,10 +760,11 @@ void PersistencyOdbc::update(int nid, const IntegerTable& table) {
                 [&](const Integer& item) { parameter.set(hStatement_, item.value()); });
 }
 
-template <class Table, class Bind>
+template <class Table>
 void PersistencyOdbc::updateElements(int nid, const Table& table, const char* headerTable,
-                                     const char* key, Bind bindElement) {
+                                     const char* key) {
   const char* function = updateVectorFunction;
+  UpdateParameter parameter;
   requireOpen(function);
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
@@ -826,7 +824,7 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
             "&idBuffer, 0, nullptr) ",
             h);
       for (std::size_t i = 0; i < n; ++i) {
-        bindElement(h, item, i);
+        parameter.set(h, item.value()[i]);
         idBuffer = elementIds[i];
         check(SQLExecute(h.get()), function, "Error in SQLExecute(h) ", h);
       }
@@ -850,7 +848,7 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
       prepare(h, sqlcommand1, function,
               "Error in SQLPREPARE(h, (SQLCHAR*)sqlcommand1.c_str(), SQL_NTS) ");
       for (std::size_t i = 0; i < n; ++i) {
-        bindElement(h, item, i);
+        parameter.set(h, item.value()[i]);
         check(SQLExecute(h.get()), function, "Error in SQLExecute(h) ", h);
       }
       closeCursor(h, function, "Error in SQLFreeStmt(h, SQL_CLOSE) ");
@@ -862,33 +860,17 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
 void PersistencyOdbc::updateVector(int nid, const StringVectorTable& table) {
   requireOpen(updateVectorFunction);
   requireNoNul(updateVectorFunction, table);
-  UpdateParameter parameter;
-  updateElements(nid, table, "SV", "VID",
-                 [&](const OdbcHandle& h, const StringVector& item, std::size_t i) {
-                   parameter.set(h, item.value()[i]);
-                 });
+  updateElements(nid, table, "SV", "VID");
 }
 
 void PersistencyOdbc::updateVector(int nid, const QuantityMatrixTable& table) {
-  UpdateParameter parameter;
-  updateElements(nid, table, "QM", "MID",
-                 [&](const OdbcHandle& h, const QuantityMatrix& item, std::size_t i) {
-                   parameter.set(h, item.value()[i]);
-                 });
+  updateElements(nid, table, "QM", "MID");
 }
 
 void PersistencyOdbc::updateVector(int nid, const QuantityVectorTable& table) {
-  UpdateParameter parameter;
-  updateElements(nid, table, "QV", "VID",
-                 [&](const OdbcHandle& h, const QuantityVector& item, std::size_t i) {
-                   parameter.set(h, item.value()[i]);
-                 });
+  updateElements(nid, table, "QV", "VID");
 }
 
 void PersistencyOdbc::updateVector(int nid, const IntegerVectorTable& table) {
-  UpdateParameter parameter;
-  updateElements(nid, table, "IV", "VID",
-                 [&](const OdbcHandle& h, const IntegerVector& item, std::size_t i) {
-                   parameter.set(h, item.value()[i]);
-                 });
+  updateElements(nid, table, "IV", "VID");
 }

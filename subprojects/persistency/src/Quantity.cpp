@@ -6,7 +6,9 @@
 
 #include "TypeVectorImpl.h"
 
-template class TypeVector<GenericValue<GenericActive<double>>>;
+using Vurex::Value;
+
+template class TypeVector<Value>;
 
 Quantity::Quantity(const std::string& tag, const std::string& description, double value,
                    std::string_view unit, Persistent* parent)
@@ -64,11 +66,11 @@ const std::string& QuantityMatrix::type() const {
   return name;
 }
 
-QuantityMatrix::Value& QuantityMatrix::operator()(std::size_t row, std::size_t column) {
+Value& QuantityMatrix::operator()(std::size_t row, std::size_t column) {
   return const_cast<Value&>(static_cast<const QuantityMatrix&>(*this)(row, column));
 }
 
-const QuantityMatrix::Value& QuantityMatrix::operator()(std::size_t row, std::size_t column) const {
+const Value& QuantityMatrix::operator()(std::size_t row, std::size_t column) const {
   if (row >= rows_) {
     throw ErrorRunTime("QuantityMatrix::operator()",
                        "row index is outside range: index larger than number of rows");

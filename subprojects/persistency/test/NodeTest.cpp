@@ -61,20 +61,17 @@ TEST_F(NodeTest, LookupsByPathAndIdAndTheirErrors) {
     std::function<void()> call;
     std::string expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"empty path", [&] { root->child(""); }, runTimeError("Node::child", "non-existant tag ")},
-      {"missing middle", [&] { root->child("a:x:c"); },
-       runTimeError("Node::child", "non-existant tag x")},
+      {"missing middle", [&] { root->child("a:x:c"); }, runTimeError("Node::child", "non-existant tag x")},
       {"beyond maxId", [&] { root->search(4); }, runTimeError("Node::search", "id not found")},
-      {"prune missing", [&] { root->prune("zz"); },
-       runTimeError("Node::prune", "error removing child")},
-      {"duplicate by type", [&] { root->addChild("PlainNode", Defaults("a", "")); },
-       runTimeError("Node::addChild(type, defaults)", "duplicate tag: a")},
-      {"duplicate copy", [&] { root->addChild(a); },
-       runTimeError("Node::addChild copy", "duplicate tag: a")},
-      {"duplicate move", [&] { root->addChild(makeRoot("a")); },
-       runTimeError("Node::addChild move", "duplicate tag: a")},
+      {"prune missing", [&] { root->prune("zz"); }, runTimeError("Node::prune", "error removing child")},
+      {"duplicate by type", [&] { root->addChild("PlainNode", Defaults("a", "")); }, runTimeError("Node::addChild(type, defaults)", "duplicate tag: a")},
+      {"duplicate copy", [&] { root->addChild(a); }, runTimeError("Node::addChild copy", "duplicate tag: a")},
+      {"duplicate move", [&] { root->addChild(makeRoot("a")); }, runTimeError("Node::addChild move", "duplicate tag: a")},
   };
+  // clang-format on
   for (const Case& e : cases) {
     EXPECT_EQ(errorOf(e.call), e.expected) << e.what;
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 using Calls = std::vector<std::string>;
 
 // The calls that insertStuff or updateStuff make for one Probe.

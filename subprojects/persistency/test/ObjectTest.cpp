@@ -8,7 +8,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 // An object whose tables hold the same tag in several tables, arrays and
 // vectors, so that every path form has something to find:
@@ -124,17 +124,13 @@ TEST_F(ObjectTest, PathErrors) {
     std::function<void()> call;
     std::string expected;
   };
+  // clang-format off
   const Case cases[] = {
-      {[&] { root->I("n[2"); },
-       runTimeError("Object::I", "incorrect square bracket syntax: missing closing bracket")},
-      {[&] { root->I("a]b[2]"); },
-       runTimeError("Object::I", "incorrect square bracket syntax: wrong bracket order")},
-      {[&] { root->S("s[1"); },
-       runTimeError("Object::S", "incorrect square bracket syntax: missing closing bracket")},
-      {[&] { root->Q("x[1"); },
-       runTimeError("Object::Q", "incorrect square bracket syntax: missing closing bracket")},
-      {[&] { root->Q("x]a[1]"); },
-       runTimeError("Object::Q", "incorrect square bracket syntax: wrong bracket order")},
+      {[&] { root->I("n[2"); }, runTimeError("Object::I", "incorrect square bracket syntax: missing closing bracket")},
+      {[&] { root->I("a]b[2]"); }, runTimeError("Object::I", "incorrect square bracket syntax: wrong bracket order")},
+      {[&] { root->S("s[1"); }, runTimeError("Object::S", "incorrect square bracket syntax: missing closing bracket")},
+      {[&] { root->Q("x[1"); }, runTimeError("Object::Q", "incorrect square bracket syntax: missing closing bracket")},
+      {[&] { root->Q("x]a[1]"); }, runTimeError("Object::Q", "incorrect square bracket syntax: wrong bracket order")},
       {[&] { root->I("zz"); }, runTimeError("Object::element", "non-existant tag zz")},
       {[&] { root->I("stage.sub.zz"); }, runTimeError("Object::element", "non-existant tag zz")},
       {[&] { root->Q("z[-1]"); }, runTimeError("Object::element", "non-existant tag z")},
@@ -143,11 +139,10 @@ TEST_F(ObjectTest, PathErrors) {
       {[&] { root->I("n[3]"); }, outside},
       {[&] { root->Q("x[-1]"); }, outside},
       {[&] { root->Q("x[3]"); }, outside},
-      {[&] { root->Q("x[2][0]"); },
-       runTimeError("QuantityMatrix::operator()",
-                    "row index is outside range: index larger than number of rows")},
+      {[&] { root->Q("x[2][0]"); }, runTimeError("QuantityMatrix::operator()", "row index is outside range: index larger than number of rows")},
       {[&] { root->Q("x[0][3]"); }, outside},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(errorOf(c.call), c.expected);
   }

@@ -13,8 +13,8 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
 using testing::HasSubstr;
+using Vurex::Value;
 
 const std::string nul(1, '\0');
 
@@ -24,16 +24,14 @@ TEST_F(OdbcStoreTest, TextsHoldingNulAreRefusedAndNothingIsStored) {
     bool update; // through an update of the stored tree, else its insertion
     std::function<void(OdbcTestModel&)> apply;
     std::string item;
+    // clang-format off
   } cases[] = {
-      {"string inserted", false, [](OdbcTestModel& m) { m.note = "cut" + nul + "here"; },
-       "case:c0:note"},
-      {"string vector element inserted", false, [](OdbcTestModel& m) { m.sv[1] = nul; },
-       "case:c0:sv"},
-      {"string updated", true, [](OdbcTestModel& m) { m.note = "cut" + nul + "here"; },
-       "case:c0:note"},
-      {"string vector element updated", true, [](OdbcTestModel& m) { m.sv[0] = "x" + nul; },
-       "case:c0:sv"},
+      {"string inserted", false, [](OdbcTestModel& m) { m.note = "cut" + nul + "here"; }, "case:c0:note"},
+      {"string vector element inserted", false, [](OdbcTestModel& m) { m.sv[1] = nul; }, "case:c0:sv"},
+      {"string updated", true, [](OdbcTestModel& m) { m.note = "cut" + nul + "here"; }, "case:c0:note"},
+      {"string vector element updated", true, [](OdbcTestModel& m) { m.sv[0] = "x" + nul; }, "case:c0:sv"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     store = std::make_unique<PersistencyOdbc>("persistency");

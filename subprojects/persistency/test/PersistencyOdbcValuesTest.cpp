@@ -14,7 +14,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 // Numbers come back bit for bit on every back end.
 void expectSame(double actual, double expected) {

@@ -20,7 +20,7 @@ class RecordingStore : public Persistency {
     double updatedAt = 0.0;
   };
   struct QuantityRow {
-    GenericValue<GenericActive<double>> value;
+    Vurex::Value value;
     bool input = false;
     bool output = false;
   };
@@ -36,8 +36,8 @@ class RecordingStore : public Persistency {
   std::map<Key, QuantityRow> quantities;
   std::map<Key, std::vector<int>> integerVectors;
   std::map<Key, std::vector<std::string>> stringVectors;
-  std::map<Key, std::vector<GenericValue<GenericActive<double>>>> quantityVectors;
-  std::map<Key, std::vector<GenericValue<GenericActive<double>>>> quantityMatrices;
+  std::map<Key, std::vector<Vurex::Value>> quantityVectors;
+  std::map<Key, std::vector<Vurex::Value>> quantityMatrices;
 
   int depth() const { return transactionDepth_; }
   // The recorded calls that start with `prefix`.

@@ -8,6 +8,8 @@
 #include "vurex/persistency/Type.h"
 #include "vurex/persistency/TypeVector.h"
 
+using Vurex::Value;
+
 namespace {
 
 const std::string vectorIndexError(const std::string& function) {
@@ -37,8 +39,8 @@ TEST(ValueItems, TypeNames) {
   const Integer i("i", "", 0, nullptr);
   const StringVector sv("sv", "", 0, "", nullptr);
   const IntegerVector iv("iv", "", 0, 0, nullptr);
-  const QuantityVector qv("qv", "", 0, GenericValue<GenericActive<double>>(), nullptr);
-  const QuantityMatrix qm("qm", "", 0, 0, GenericValue<GenericActive<double>>(), nullptr);
+  const QuantityVector qv("qv", "", 0, Value(), nullptr);
+  const QuantityMatrix qm("qm", "", 0, 0, Value(), nullptr);
   const Item* items[] = {&q, &s, &i, &sv, &iv, &qv, &qm};
   const char* names[] = {"Quantity",      "String",         "Integer",       "StringVector",
                          "IntegerVector", "QuantityVector", "QuantityMatrix"};
@@ -63,8 +65,8 @@ TEST(ValueItems, VectorElementAccessIsIndexChecked) {
 }
 
 TEST(ValueItems, MatrixIsStoredByColumns) {
-  QuantityMatrix m("m", "", 3, 2, GenericValue<GenericActive<double>>(0.0), nullptr);
-  m.value()[5] = GenericValue<GenericActive<double>>(42.0);
+  QuantityMatrix m("m", "", 3, 2, Value(0.0), nullptr);
+  m.value()[5] = Value(42.0);
   EXPECT_EQ(m(2, 1).value(), 42.0);
   EXPECT_EQ(errorOf([&] { m(3, 0); }),
             runTimeError("QuantityMatrix::operator()",
@@ -111,7 +113,7 @@ TEST(ValueItems, QuantityAssignmentChecksUnitsAndKeepsNameAndFlags) {
       std::string::npos);
   EXPECT_EQ(temperature.value(), 300.0);
 
-  Quantity open("X", "no units yet", GenericValue<GenericActive<double>>(), nullptr);
+  Quantity open("X", "no units yet", Value(), nullptr);
   open.setInput();
   open = pressure;
   EXPECT_EQ(open.value(), 200000.0);
@@ -119,7 +121,7 @@ TEST(ValueItems, QuantityAssignmentChecksUnitsAndKeepsNameAndFlags) {
   EXPECT_EQ(open.tag(), "X");
   EXPECT_TRUE(open.input());
 
-  QuantityVector empty("qv", "", 0, GenericValue<GenericActive<double>>(), nullptr);
+  QuantityVector empty("qv", "", 0, Value(), nullptr);
   EXPECT_EQ(empty.unit(), "");
   QuantityVector filled("qv", "", 2, pressure, nullptr);
   EXPECT_EQ(filled.unit(), pressure.unitString());

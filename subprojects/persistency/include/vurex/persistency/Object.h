@@ -27,7 +27,7 @@
 
 class Object : public Node {
  public:
-  using Value = GenericValue<GenericActive<double>>;
+  using Value = Vurex::Value;
 
   // --- construction -----------------------------------------------------------
   // The Node part from the same arguments (with a store, the node reads its

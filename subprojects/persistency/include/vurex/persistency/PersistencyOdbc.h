@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "vurex/persistency/OdbcError.h"
+#include "vurex/persistency/ErrorOdbc.h"
 #include "vurex/persistency/OdbcHandle.h"
 #include "vurex/persistency/Persistency.h"
 
@@ -137,13 +137,16 @@ class PersistencyOdbc : public Persistency {
   // `idName` ("vid" or "mid") names it in the error texts.
   int readGeneratedId(const char* function, const char* idName);
 
+  // Vector and matrix inserts share everything but the element binding, the
+  // header's extra columns and the table names.
+  template <class Element, class HeaderExtra, class Table, class Names>
+  void insertVectorRows(const Table& table, int offset, const Names& names);
   // Scalar updates (I, Q, S) share everything but the value binding.
   template <class Table, class Bind>
   void updateScalars(int nid, const Table& table, const char* tableName, Bind bindValue);
-  // Vector and matrix updates share everything but the element binding.
-  template <class Table, class Bind>
-  void updateElements(int nid, const Table& table, const char* headerTable, const char* key,
-                      Bind bindElement);
+  // Vector and matrix updates share everything but their table names.
+  template <class Table>
+  void updateElements(int nid, const Table& table, const char* headerTable, const char* key);
   // Vector and matrix reads share the header and element phases;
   // `valueColumn` is the select expression of the element VALUE.
   template <class Table, class Store>

@@ -15,16 +15,14 @@
 #include "vurex/persistency/TypeVector.h"
 #include "vurex/value/Value.h"
 
-class Quantity : public Item, public GenericValue<GenericActive<double>> {
+class Quantity : public Item, public Vurex::Value {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   // `value` given in `unit`, held in SI (an unknown unit raises the unit
   // engine's error).
   Quantity(const std::string& tag, const std::string& description, double value,
            std::string_view unit, Persistent* parent);
   // A copy of v, flags included.
-  Quantity(const std::string& tag, const std::string& description, const Value& v,
+  Quantity(const std::string& tag, const std::string& description, const Vurex::Value& v,
            Persistent* parent);
   Quantity(const std::string& tag, const std::string& description, double value,
            const UnitArray& units, Persistent* parent);
@@ -35,20 +33,18 @@ class Quantity : public Item, public GenericValue<GenericActive<double>> {
   // Assign the value part only (with its unit test); tag, description and
   // parent link stay.
   Quantity& operator=(const Quantity& q);
-  Quantity& operator=(const Value& v);
-  using Value::operator=;
+  Quantity& operator=(const Vurex::Value& v);
+  using Vurex::Value::operator=;
 
   const std::string& type() const override;
 };
 
-extern template class TypeVector<GenericValue<GenericActive<double>>>;
+extern template class TypeVector<Vurex::Value>;
 
-class QuantityVector : public TypeVector<GenericValue<GenericActive<double>>> {
+class QuantityVector : public TypeVector<Vurex::Value> {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   QuantityVector(const std::string& tag, const std::string& description, int count,
-                 const Value& value, Persistent* parent);
+                 const Vurex::Value& value, Persistent* parent);
 
   const std::string& type() const override;
   bool input() const { return input_; }
@@ -63,19 +59,17 @@ class QuantityVector : public TypeVector<GenericValue<GenericActive<double>>> {
   bool output_ = false;
 };
 
-class QuantityMatrix : public TypeVector<GenericValue<GenericActive<double>>> {
+class QuantityMatrix : public TypeVector<Vurex::Value> {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   QuantityMatrix(const std::string& tag, const std::string& description, std::size_t rows,
-                 std::size_t columns, const Value& value, Persistent* parent);
+                 std::size_t columns, const Vurex::Value& value, Persistent* parent);
 
   const std::string& type() const override;
   // Raises "row index is outside range: index larger than number of rows"
   // (naming "QuantityMatrix::operator()") for row >= rows, and the vector's
   // index error when the flat index is outside the elements.
-  Value& operator()(std::size_t row, std::size_t column);
-  const Value& operator()(std::size_t row, std::size_t column) const;
+  Vurex::Value& operator()(std::size_t row, std::size_t column);
+  const Vurex::Value& operator()(std::size_t row, std::size_t column) const;
   std::size_t rows() const { return rows_; }
   void setRows(std::size_t rows) { rows_ = rows; }
   bool input() const { return input_; }

@@ -1,4 +1,4 @@
-#include "vurex/persistency/OdbcError.h"
+#include "vurex/persistency/ErrorOdbc.h"
 
 #include <sql.h>
 
