@@ -7,7 +7,7 @@
 
 #include "StudyVerbosity.h"
 #include "vurex/core/Model.h"
-#include "vurex/utility/Clock.h"
+#include "vurex/utility/Stopwatch.h"
 #include "vurex/utility/Error.h"
 
 // The run's own trace lines: one star, printed while the global verbosity

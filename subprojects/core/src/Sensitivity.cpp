@@ -7,7 +7,7 @@
 
 #include "StudyVerbosity.h"
 #include "vurex/core/Model.h"
-#include "vurex/utility/Clock.h"
+#include "vurex/utility/Stopwatch.h"
 #include "vurex/utility/Error.h"
 
 namespace {

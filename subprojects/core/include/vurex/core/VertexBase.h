@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "vurex/core/Model.h"
-#include "vurex/core/VertexTask.h"
+#include "vurex/core/Task.h"
 
 class VertexBase : public virtual Model, public Task, public Calculatable {
  public:
