@@ -19,7 +19,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 class BroydenTridiagonal : public ObjectiveNleAuto {
  public:

@@ -12,7 +12,7 @@ using allocationcounter::allocations;
 namespace {
 
 using Scalar = GenericActive<double>;
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 // Operands with a derivative in every direction in force.
 Scalar operand(double x, double slope, int n) {

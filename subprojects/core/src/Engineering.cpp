@@ -10,7 +10,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 constexpr double machineEpsilon = std::numeric_limits<double>::epsilon();
 // Terminal differences at or below this are replaced in "LmtdClipped" [K].

@@ -1,4 +1,4 @@
-#include "vurex/core/FlowPatternRegistry.h"
+#include "vurex/core/ObjectFactory0.h"
 
 #include "vurex/utility/Error.h"
 

@@ -5,10 +5,14 @@
 #include <string>
 #include <utility>
 
+#include "ModelSnapshot.h"
 #include "StudyVerbosity.h"
 #include "vurex/core/Model.h"
-#include "vurex/utility/Clock.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/Stopwatch.h"
+
+using Vurex::Utility::withCallerTrail;
 
 // The run's own trace lines: one star, printed while the global verbosity
 // plus the run's own is at least -10.
@@ -19,20 +23,17 @@ Homotopy::Homotopy(HomotopyInput input) : HomotopyInput(std::move(input)) {}
 Homotopy::~Homotopy() = default;
 
 void Homotopy::execute() {
-  constexpr const char* function = "Homotopy::execute";
-  bool snapshotTaken = false;
+  constexpr const char* self = "Homotopy::execute";
   failedPoint_ = -1;
-  try {
+  withCallerTrail(self, [&] {
     HOMOTOPY_TRACE("Entered");
-    if (model_ == nullptr) throw ErrorRunTime(function, "Model error");
+    if (model_ == nullptr) throw ErrorRunTime(self, "Model error");
     // A single point has no step (its step divides by points - 1).
     if (points < 0 || points == 1)
       throw ErrorRunTime(
-          function,
-          ("a homotopy needs 0 or at least 2 points, not " + std::to_string(points)).c_str());
+          self, ("a homotopy needs 0 or at least 2 points, not " + std::to_string(points)).c_str());
 
-    model_->push();
-    snapshotTaken = true;
+    study::ModelSnapshot snapshot(*model_);
     Stopwatch stopwatch;
 
     for (int point = 0; point < points; ++point) {
@@ -73,18 +74,7 @@ void Homotopy::execute() {
       model_->push();
     }
 
-    model_->clear();
-    snapshotTaken = false;
+    snapshot.release();
     HOMOTOPY_TRACE("Exit");
-  } catch (Error& error) {
-    if (snapshotTaken) {
-      try {
-        model_->clear();
-      } catch (Error&) {
-        // the error in flight is the one to report
-      }
-    }
-    error.appendCaller(function);
-    throw;
-  }
+  });
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+using Vurex::Value;
+
 IterationHistory::IterationHistory(std::string name) : name_(std::move(name)) {}
 
 void IterationHistory::track(const Value* value, std::string name) {

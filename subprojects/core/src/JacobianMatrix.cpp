@@ -147,8 +147,8 @@ double JacobianMatrix::setElement(int row, int column, double value) {
   return value;
 }
 
-double JacobianMatrix::setColumnFromDerivatives(
-    const std::vector<GenericValue<GenericActive<double>>>& residuals, int column, double scale) {
+double JacobianMatrix::setColumnFromDerivatives(const std::vector<Vurex::Value>& residuals,
+                                                int column, double scale) {
   double sum = 0.0;
   if (failed_) return sum;
   if (!sparse_) {
@@ -175,9 +175,9 @@ double JacobianMatrix::setColumnFromDerivatives(
   return sum;
 }
 
-bool JacobianMatrix::setFromDerivatives(
-    const std::vector<GenericValue<GenericActive<double>>>& residuals,
-    const std::vector<double>& scales, std::vector<double>& columnSums) {
+bool JacobianMatrix::setFromDerivatives(const std::vector<Vurex::Value>& residuals,
+                                        const std::vector<double>& scales,
+                                        std::vector<double>& columnSums) {
   columnSums.assign(n_, 0.0);
   if (failed_) return false;
   // The pairs exist only under sparse differentiation; otherwise (and in
@@ -196,9 +196,9 @@ bool JacobianMatrix::setFromDerivatives(
 // the column pointers, the second places each entry at its column's next free
 // place. Residuals are visited in ascending order, so the rows of each column
 // come out ascending, as the column-by-column fill leaves them.
-bool JacobianMatrix::sparseFillFromPairs(
-    const std::vector<GenericValue<GenericActive<double>>>& residuals,
-    const std::vector<double>& scales, std::vector<double>& columnSums) {
+bool JacobianMatrix::sparseFillFromPairs(const std::vector<Vurex::Value>& residuals,
+                                         const std::vector<double>& scales,
+                                         std::vector<double>& columnSums) {
   int* p = sparse_->p;
   std::fill(p, p + n_ + 1, 0);
   for (int i = 0; i < n_; ++i) {

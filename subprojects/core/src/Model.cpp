@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <utility>
 
+using Vurex::Value;
+
 Model::Model(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Object(std::move(defaults), id, store, parent, root),
       nCalculations_("nCalculations", "Number of times the model has been calculated", 0, this),
@@ -120,11 +122,11 @@ void Model::resetErrors() {
 
 // ---- component-indexed quantities -------------------------------------------------------
 
-Model::Value& Model::Q(const std::string& tag, int row, std::string component) {
+Value& Model::Q(const std::string& tag, int row, std::string component) {
   return Object::Q(tag, row, components.lookup(std::move(component)));
 }
 
-Model::Value& Model::Q(const std::string& tag, std::string component) {
+Value& Model::Q(const std::string& tag, std::string component) {
   return Object::Q(tag, components.lookup(std::move(component)));
 }
 

@@ -2,13 +2,18 @@
 
 #include "vurex/core/Model.h"
 
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 
 #include <ostream>
 
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
 std::ostream& Model::print(std::ostream& out, bool strings, bool quantities, bool integers,
                            bool recursive) const {
-  try {
+  constexpr const char* self = "Model::print";
+  withCallerTrail(self, [&] {
     out << "****** type = " << type() << " TAG = " << tag() << " << DESCRIPTION " << description()
         << std::endl;
     if (strings) {
@@ -42,15 +47,12 @@ std::ostream& Model::print(std::ostream& out, bool strings, bool quantities, boo
     if (recursive) {
       for (const auto& [tag, child] : children_) {
         out << "*** Begin " << tag << ' ' << child->description() << std::endl;
-        my_cast<const Model*>(child.get(), "Model::print")
+        my_cast<const Model*>(child.get(), self)
             ->print(out, strings, quantities, integers, recursive);
         out << "*** End " << tag << ' ' << child->description() << std::endl;
       }
     }
     out << std::endl;
-  } catch (Error& error) {
-    error.appendCaller("Model::print");
-    throw;
-  }
+  });
   return out;
 }

@@ -5,11 +5,11 @@
 #include "vurex/core/Model.h"
 
 #include "vurex/core/XmlText.h"
-#include "vurex/utility/Clock.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/LibraryRegistry.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/utility/Stopwatch.h"
 #include "vurex/utility/Text.h"
 
 #include <fstream>

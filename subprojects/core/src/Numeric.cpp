@@ -11,15 +11,9 @@ void Numeric::resize(int n) {
   VUREX_TRACE(traceVerbosity(), 1, "Numeric::resize", "Set size = " << n);
 }
 
-double Numeric::calculateF() {
-  (*objective_)(x_.data(), F_.data(), nullptr);
-  ++residualEvaluations_;
-  return ssq(F_.data());
-}
-
 double Numeric::calculateFJ() {
-  static const char* const function = "Numeric::calculateFJ";
-  VUREX_TRACE(traceVerbosity(), 2, function, "calculating reference base case, n_ = " << n_);
+  constexpr const char* self = "Numeric::calculateFJ";
+  VUREX_TRACE(traceVerbosity(), 2, self, "calculating reference base case, n_ = " << n_);
   (*objective_)(x_.data(), F_.data(), nullptr);
   for (int i = 0; i < n_; ++i) {
     const double old = x_[i];
@@ -29,12 +23,12 @@ double Numeric::calculateFJ() {
     if (!(std::fabs(perturbed - old) >= 1e-12 * floor)) perturbed = old + 1.0001e-4 * floor;
     const double h = perturbed - old;
     x_[i] = perturbed;
-    VUREX_TRACE(traceVerbosity(), 2, function,
+    VUREX_TRACE(traceVerbosity(), 2, self,
                 "Perturbing " << i << "-th variable from " << old << " to " << perturbed);
     (*objective_)(x_.data(), Fperturbed_.data(), nullptr);
     for (int j = 0; j < n_; ++j) {
       const double d = J_.setElement(j, i, (Fperturbed_[j] - F_[j]) / h);
-      VUREX_TRACE(traceVerbosity(), 3, function,
+      VUREX_TRACE(traceVerbosity(), 3, self,
                   "Derivative d y[" << j << "] / d x[" << i << "] = " << d);
     }
     x_[i] = old;
@@ -44,14 +38,7 @@ double Numeric::calculateFJ() {
 }
 
 ResidualMaximum Numeric::verifySolution() {
-  static const char* const function = "Numeric::verifySolution";
-  VUREX_TRACE(verbosity_, 2, function, "Entered");
-  objective_->scalex(x_.data());
-  (*objective_)(x_.data(), F_.data(), nullptr);
-  objective_->unscalex(x_.data());
-  for (int i = 0; i < n_; ++i)
-    VUREX_TRACE(verbosity_, 3, function, "F_[" << i << "] = " << F_[i]);
-  const ResidualMaximum largest = largestResidual();
-  VUREX_TRACE(verbosity_, 3, function, largest.index << "-th residual is max = " << largest.value);
-  return largest;
+  constexpr const char* self = "Numeric::verifySolution";
+  VUREX_TRACE(verbosity_, 2, self, "Entered");
+  return verifyAt_(self, nullptr);
 }

@@ -2,9 +2,13 @@
 
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/persistency/Quantity.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 
 #include <cassert>
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 ObjectiveNleAd::ObjectiveNleAd(const std::string& name) : ObjectiveNleAuto(name) {
   VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::ObjectiveNleAd", "Entered for " << name);
@@ -51,71 +55,65 @@ std::string ObjectiveNleAd::describeUnknown_(unsigned i) const {
 }
 
 void ObjectiveNleAd::operator()(double* x, double* f, JacobianMatrix* J) {
-  VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::operator ()", "Entered for " << name());
-  try {
-    ActiveStateGuard guard(*this);
-    prepare_(x, J);
-    calculateResiduals(residuals, 0);
-    packResults_(x, f, J);
-  } catch (Error& e) {
-    e.appendCaller("ObjectiveNleAd::operator ()");
-    throw;
-  }
+  constexpr const char* self = "ObjectiveNleAd::operator ()";
+  VUREX_TRACE(adVerbosity(), 3, self, "Entered for " << name());
+  withCallerTrail(self, [&] { evaluate_(x, f, J); });
 }
 
 void ObjectiveNleAd::scalex(double* x) {
-  VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::scalex", "Entered");
+  constexpr const char* self = "ObjectiveNleAd::scalex";
+  VUREX_TRACE(adVerbosity(), 3, self, "Entered");
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i)
     x[i] = scaler_[i].X(x[i]);
 }
 
 void ObjectiveNleAd::unscalex(double* x) {
-  VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::unscalex", "Entered");
-  const unsigned n = size();
-  try {
-    for (unsigned i = 0; i < n; ++i)
-      x[i] = scaler_[i].x(x[i]);
+  constexpr const char* self = "ObjectiveNleAd::unscalex";
+  VUREX_TRACE(adVerbosity(), 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    unscaleInPlace_(x);
     ActiveStateGuard guard(*this);
-    openActiveState_(static_cast<int>(n));
-    assignUnknowns(x);
-    clearderivatives();
+    loadUnknowns_(x);
     calculateResiduals(residuals, 0);
-  } catch (Error& e) {
-    e.appendCaller("ObjectiveNleAd::unscalex");
-    throw;
-  }
+  });
+}
+
+void ObjectiveNleAd::unscaleInPlace_(double* x) const {
+  const unsigned n = size();
+  for (unsigned i = 0; i < n; ++i)
+    x[i] = scaler_[i].x(x[i]);
 }
 
 void ObjectiveNleAd::prepare_(double* x, JacobianMatrix* J) {
-  static const char* const function = "ObjectiveNleAd::prepare_";
+  constexpr const char* self = "ObjectiveNleAd::prepare_";
   const int v = adVerbosity();
-  VUREX_TRACE(v, 3, function, "Entered with size = " << scaler_.size());
+  VUREX_TRACE(v, 3, self, "Entered with size = " << scaler_.size());
   const unsigned n = size();
   if (J) {
-    VUREX_TRACE(v, 4, function, "Setting " << n << " active variables");
+    VUREX_TRACE(v, 4, self, "Setting " << n << " active variables");
     openActiveState_(static_cast<int>(n));
     for (unsigned i = 0; i < n; ++i) {
-      VUREX_TRACE(v, 4, function, "Activating " << describeUnknown_(i));
+      VUREX_TRACE(v, 4, self, "Activating " << describeUnknown_(i));
       activate(i);
     }
   }
   for (unsigned i = 0; i < n; ++i) {
     setUnknownValue(i, scaler_[i].x(x[i]));
-    VUREX_TRACE(v, 4, function,
+    VUREX_TRACE(v, 4, self,
                 "scaled " << i << "-th unknown = " << x[i] << " unscaled " << i
                           << "-th var = " << xp_[i]->scalar().toString());
   }
-  VUREX_TRACE(v, 4, function, "done");
+  VUREX_TRACE(v, 4, self, "done");
 }
 
 void ObjectiveNleAd::packResults_(double* x, double* f, JacobianMatrix* J) {
-  static const char* const function = "ObjectiveNleAd::packResults_";
+  constexpr const char* self = "ObjectiveNleAd::packResults_";
   const int v = adVerbosity();
-  VUREX_TRACE(v, 3, function, "Entered");
+  VUREX_TRACE(v, 3, self, "Entered");
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i) {
-    VUREX_TRACE(v, 4, function, "y[" << i << "] = " << residuals[i].scalar().toString());
+    VUREX_TRACE(v, 4, self, "y[" << i << "] = " << residuals[i].scalar().toString());
     f[i] = residuals[i].value();
   }
   if (!J) return;
@@ -124,21 +122,21 @@ void ObjectiveNleAd::packResults_(double* x, double* f, JacobianMatrix* J) {
   for (unsigned i = 0; i < n; ++i)
     columnScales_[i] = scaler_[i].dx(x[i]);
   if (!J->setFromDerivatives(residuals, columnScales_, columnSums_)) {
-    VUREX_TRACE(v, -2, function, "No storage for the Jacobian of " << name() << ": out of memory");
+    VUREX_TRACE(v, -2, self, "No storage for the Jacobian of " << name() << ": out of memory");
   }
   for (unsigned i = 0; i < n; ++i) {
     if (columnSums_[i] == 0.0) {
       if (const Quantity* q = unknownQuantity(i)) {
-        VUREX_TRACE(v, -2, function,
+        VUREX_TRACE(v, -2, self,
                     "In the Jacobian of " << name() << ", unknown " << i << " [" << q->fullTag()
                                           << "] has no effect on any equation: singularity");
       } else {
-        VUREX_TRACE(v, -2, function,
+        VUREX_TRACE(v, -2, self,
                     "In the Jacobian of " << name() << ", unknown " << i
                                           << " has no effect on any equation: singularity");
       }
     }
   }
-  VUREX_TRACE(v, 4, function, "Unsetting " << n << " active variables");
+  VUREX_TRACE(v, 4, self, "Unsetting " << n << " active variables");
   closeActiveState_();
 }

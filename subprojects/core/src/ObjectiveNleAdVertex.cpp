@@ -1,43 +1,36 @@
 #include "vurex/core/ObjectiveNleAdVertex.h"
 
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 ObjectiveNleAdVertex::ObjectiveNleAdVertex(const std::string& name) : ObjectiveNleAd(name) {}
 
 void ObjectiveNleAdVertex::operator()(double* x, double* f, JacobianMatrix* J) {
-  VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAdVertex::operator ()", "Entered for " << name());
-  try {
-    ActiveStateGuard guard(*this);
-    prepare_(x, J);
-    calculateResidualsLocal();
-    packResults_(x, f, J);
-  } catch (Error& e) {
-    e.appendCaller("ObjectiveNleAdVertex::operator ()");
-    throw;
-  }
+  constexpr const char* self = "ObjectiveNleAdVertex::operator ()";
+  VUREX_TRACE(adVerbosity(), 3, self, "Entered for " << name());
+  withCallerTrail(self, [&] { evaluate_(x, f, J); });
 }
 
 void ObjectiveNleAdVertex::unscalex(double* x) {
-  const unsigned n = size();
-  for (unsigned i = 0; i < n; ++i)
-    x[i] = scaler_[i].x(x[i]);
+  unscaleInPlace_(x);
   ActiveStateGuard guard(*this);
-  openActiveState_(static_cast<int>(n));
-  assignUnknowns(x);
-  clearderivatives();
+  loadUnknowns_(x);
 }
 
 unsigned ObjectiveNleAdVertex::calculateResiduals(std::vector<Value>& y, unsigned offset) {
-  static const char* const function = "ObjectiveNleAdVertex::calculateResiduals";
+  constexpr const char* self = "ObjectiveNleAdVertex::calculateResiduals";
   const int v = adVerbosity();
   const unsigned n = size();
-  VUREX_TRACE(v, 3, function, "Entered for " << name() << " with size = " << n);
+  VUREX_TRACE(v, 3, self, "Entered for " << name() << " with size = " << n);
   for (unsigned i = offset; i < offset + n; ++i) {
-    VUREX_TRACE(v, 4, function,
+    VUREX_TRACE(v, 4, self,
                 "copying the value of " << residuals[i - offset] << " into " << i
                                         << "-th element = " << y[i]);
     y[i] = residuals[i - offset];
   }
-  VUREX_TRACE(v, 4, function, "done for " << name());
+  VUREX_TRACE(v, 4, self, "done for " << name());
   return n;
 }

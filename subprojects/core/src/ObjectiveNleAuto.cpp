@@ -1,9 +1,13 @@
 #include "vurex/core/ObjectiveNleAuto.h"
 
 #include "vurex/core/JacobianMatrix.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 
 #include <cassert>
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 ObjectiveNleAuto::ObjectiveNleAuto(const std::string& name) : ObjectiveNleInterface(name) {
   VUREX_TRACE(traceVerbosity(), 1, "ObjectiveNleAuto::ObjectiveNleAuto", "Entered for " << name);
@@ -97,70 +101,71 @@ void ObjectiveNleAuto::closeActiveState_() {
 }
 
 void ObjectiveNleAuto::operator()(double* x, double* f, JacobianMatrix* J) {
-  try {
-    ActiveStateGuard guard(*this);
-    prepare_(x, J);
-    calculateResiduals(residuals, 0);
-    packResults_(x, f, J);
-  } catch (Error& e) {
-    e.appendCaller("ObjectiveNleAuto::operator ()");
-    throw;
-  }
+  constexpr const char* self = "ObjectiveNleAuto::operator ()";
+  withCallerTrail(self, [&] { evaluate_(x, f, J); });
+}
+
+void ObjectiveNleAuto::evaluate_(double* x, double* f, JacobianMatrix* J) {
+  ActiveStateGuard guard(*this);
+  prepare_(x, J);
+  evaluateResiduals_();
+  packResults_(x, f, J);
+}
+
+void ObjectiveNleAuto::loadUnknowns_(const double* x) {
+  openActiveState_(static_cast<int>(size()));
+  assignUnknowns(x);
+  clearderivatives();
 }
 
 void ObjectiveNleAuto::prepare_(double* x, JacobianMatrix* J) {
-  static const char* const function = "ObjectiveNleAuto::prepare_";
+  constexpr const char* self = "ObjectiveNleAuto::prepare_";
   const unsigned n = size();
-  VUREX_TRACE(traceVerbosity(), 1, function, "Entered with size = " << n);
+  VUREX_TRACE(traceVerbosity(), 1, self, "Entered with size = " << n);
   if (J) {
-    VUREX_TRACE(traceVerbosity(), 2, function, "Setting " << n << " active variables");
+    VUREX_TRACE(traceVerbosity(), 2, self, "Setting " << n << " active variables");
     openActiveState_(static_cast<int>(n));
     for (unsigned i = 0; i < n; ++i) {
-      VUREX_TRACE(traceVerbosity(), 2, function, "Activating unknown[" << i << "] " << names_[i]);
+      VUREX_TRACE(traceVerbosity(), 2, self, "Activating unknown[" << i << "] " << names_[i]);
       activate(i);
     }
   }
   for (unsigned i = 0; i < n; ++i) {
     setUnknownValue(i, x[i]);
-    VUREX_TRACE(traceVerbosity(), 2, function,
+    VUREX_TRACE(traceVerbosity(), 2, self,
                 "unknown[" << i << "] " << names_[i] << " = " << xp_[i]->scalar().toString());
   }
-  VUREX_TRACE(traceVerbosity(), 2, function, "done");
+  VUREX_TRACE(traceVerbosity(), 2, self, "done");
 }
 
 void ObjectiveNleAuto::packResults_(double* /*x*/, double* f, JacobianMatrix* J) {
-  static const char* const function = "ObjectiveNleAuto::packResults_";
+  constexpr const char* self = "ObjectiveNleAuto::packResults_";
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i) {
     f[i] = residuals[i].value();
-    VUREX_TRACE(traceVerbosity(), 2, function,
-                "y[" << i << "] = " << residuals[i].scalar().toString());
+    VUREX_TRACE(traceVerbosity(), 2, self, "y[" << i << "] = " << residuals[i].scalar().toString());
   }
   if (!J) return;
   assert(size() == static_cast<unsigned>(J->size()));
   columnScales_.assign(n, 1.0);
   if (!J->setFromDerivatives(residuals, columnScales_, columnSums_)) {
-    VUREX_TRACE(traceVerbosity(), 1, function, "No storage for the Jacobian: out of memory");
+    VUREX_TRACE(traceVerbosity(), 1, self, "No storage for the Jacobian: out of memory");
   }
   for (unsigned i = 0; i < n; ++i) {
     if (columnSums_[i] == 0.0) {
-      VUREX_TRACE(traceVerbosity(), 1, function,
+      VUREX_TRACE(traceVerbosity(), 1, self,
                   "Variable " << i << " has no effect on any equation: singularity");
     }
   }
   closeActiveState_();
-  VUREX_TRACE(traceVerbosity(), 2, function, "Unsetting " << n << " active variables");
+  VUREX_TRACE(traceVerbosity(), 2, self, "Unsetting " << n << " active variables");
 }
 
 void ObjectiveNleAuto::unscalex(double* x) {
-  try {
-    openActiveState_(static_cast<int>(size()));
+  constexpr const char* self = "ObjectiveNleAuto::unscalex";
+  withCallerTrail(self, [&] {
     ActiveStateGuard guard(*this);
-    assignUnknowns(x);
-    clearderivatives();
+    loadUnknowns_(x);
     calculateResiduals(residuals, 0);
-  } catch (Error& e) {
-    e.appendCaller("ObjectiveNleAuto::unscalex");
-    throw;
-  }
+  });
 }

@@ -24,7 +24,7 @@ Scaler::Scaler(Mode mode, double xmin, double xmax, double ymin, double ymax) {
 
 void Scaler::setup(Mode mode, double xmin, double xmax, double ymin, double ymax) {
   using enum Vurex::Utility::ScalingModeValues::Value;
-  static const char* const function = "Scaler::setup";
+  constexpr const char* self = "Scaler::setup";
 
   mode_ = mode;
   xmin_ = xmin;
@@ -36,8 +36,8 @@ void Scaler::setup(Mode mode, double xmin, double xmax, double ymin, double ymax
   deltax_ = xmax - xmin;
   deltay_ = ymax - ymin;
 
-  if (xmin == xmax) throw ErrorScaler(function, "xmin and xmax must be different");
-  if (ymin == ymax) throw ErrorScaler(function, "ymin and ymax must be different");
+  if (xmin == xmax) throw ErrorScaler(self, "xmin and xmax must be different");
+  if (ymin == ymax) throw ErrorScaler(self, "ymin and ymax must be different");
 
   switch (static_cast<int>(mode)) {
   case noscaling:
@@ -45,19 +45,19 @@ void Scaler::setup(Mode mode, double xmin, double xmax, double ymin, double ymax
     break;
   case power:
     if (xmin == 0.0)
-      throw ErrorScaler(function, "xmin must be non-null with Vurex::Utility::ScalingMode::power");
+      throw ErrorScaler(self, "xmin must be non-null with Vurex::Utility::ScalingMode::power");
     if (xmax == 0.0)
-      throw ErrorScaler(function, "xmax must be non-null with Vurex::Utility::ScalingMode::power");
+      throw ErrorScaler(self, "xmax must be non-null with Vurex::Utility::ScalingMode::power");
     if (xmin * xmax <= 0.0)
-      throw ErrorScaler(function, "xmin and xmax must have the same sign with "
-                                  "Vurex::Utility::ScalingMode::power");
+      throw ErrorScaler(self, "xmin and xmax must have the same sign with "
+                              "Vurex::Utility::ScalingMode::power");
     if (ymin == 0.0)
-      throw ErrorScaler(function, "ymin must be non-null with Vurex::Utility::ScalingMode::power");
+      throw ErrorScaler(self, "ymin must be non-null with Vurex::Utility::ScalingMode::power");
     if (ymax == 0.0)
-      throw ErrorScaler(function, "ymax must be non-null with Vurex::Utility::ScalingMode::power");
+      throw ErrorScaler(self, "ymax must be non-null with Vurex::Utility::ScalingMode::power");
     if (ymin * ymax <= 0.0)
-      throw ErrorScaler(function, "ymin and ymax must have the same sign with "
-                                  "Vurex::Utility::ScalingMode::power");
+      throw ErrorScaler(self, "ymin and ymax must have the same sign with "
+                              "Vurex::Utility::ScalingMode::power");
     p_ = std::log(ymin / ymax) / std::log(xmin / xmax);
     pinv_ = 1.0 / p_;
     break;
@@ -76,15 +76,15 @@ void Scaler::setup(Mode mode, double xmin, double xmax, double ymin, double ymax
     break;
   case log:
     if (xmin == 0.0)
-      throw ErrorScaler(function, "xmin must be non-null with Vurex::Utility::ScalingMode::log");
+      throw ErrorScaler(self, "xmin must be non-null with Vurex::Utility::ScalingMode::log");
     if (xmax == 0.0)
-      throw ErrorScaler(function, "xmax must be non-null with Vurex::Utility::ScalingMode::log");
+      throw ErrorScaler(self, "xmax must be non-null with Vurex::Utility::ScalingMode::log");
     if (xmin * xmax <= 0.0)
-      throw ErrorScaler(function, "xmin and xmax must have the same sign with "
-                                  "Vurex::Utility::ScalingMode::log");
+      throw ErrorScaler(self, "xmin and xmax must have the same sign with "
+                              "Vurex::Utility::ScalingMode::log");
     break;
   default:
-    throwUnknownMode(function);
+    throwUnknownMode(self);
   }
 }
 

@@ -5,10 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "ModelSnapshot.h"
 #include "StudyVerbosity.h"
 #include "vurex/core/Model.h"
-#include "vurex/utility/Clock.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/Stopwatch.h"
+
+using Vurex::Utility::withCallerTrail;
 
 namespace {
 
@@ -41,7 +45,7 @@ std::unique_ptr<Ordering> makeOrdering(const SensitivityInput& input) {
 }
 
 // The value of a quantity in `unit`, in SI when the unit is empty.
-double valueIn(const GenericValue<GenericActive<double>>& quantity, const std::string& unit) {
+double valueIn(const Vurex::Value& quantity, const std::string& unit) {
   return unit.empty() ? quantity.value() : quantity.toDouble(unit);
 }
 
@@ -69,21 +73,19 @@ void Sensitivity::addResult(int round, double time) {
 }
 
 void Sensitivity::execute() {
-  constexpr const char* function = "Sensitivity::execute";
-  bool snapshotTaken = false;
-  try {
+  constexpr const char* self = "Sensitivity::execute";
+  withCallerTrail(self, [&] {
     SENSITIVITY_TRACE("Entered");
     int totalErrors = 0, totalWarnings = 0, totalIterations = 0, errorFreeIterations = 0;
     int roundsDone = 0, errorFreeRounds = 0;
     double totalTime = 0.0;
 
-    if (!isValid() || !ordering_) throw ErrorRunTime(function, "Sensitivity not defined");
-    if (model_ == nullptr) throw ErrorRunTime(function, "Model error");
+    if (!isValid() || !ordering_) throw ErrorRunTime(self, "Sensitivity not defined");
+    if (model_ == nullptr) throw ErrorRunTime(self, "Model error");
     if (startinground >= ordering_->maxRound())
-      throw ErrorRunTime(function, "Starting round outside upper limit");
+      throw ErrorRunTime(self, "Starting round outside upper limit");
 
-    model_->push();
-    snapshotTaken = true;
+    study::ModelSnapshot snapshot(*model_);
     Stopwatch stopwatch;
 
     for (int round = startinground; round < ordering_->maxRound(); ++round) {
@@ -136,8 +138,7 @@ void Sensitivity::execute() {
       totalTime += seconds;
     }
 
-    model_->clear();
-    snapshotTaken = false;
+    snapshot.release();
 
     SENSITIVITY_TRACE("Total calculation time = " << totalTime << " s");
     SENSITIVITY_TRACE("Total errors = " << totalErrors);
@@ -149,15 +150,5 @@ void Sensitivity::execute() {
     SENSITIVITY_TRACE("Errorfree rows = " << errorFreeRounds << " / " << roundsDone << " = "
                                           << errorFreeRounds * 100.0 / roundsDone << " %");
     SENSITIVITY_TRACE("Exit");
-  } catch (Error& error) {
-    if (snapshotTaken) {
-      try {
-        model_->clear();
-      } catch (Error&) {
-        // the error in flight is the one to report
-      }
-    }
-    error.appendCaller(function);
-    throw;
-  }
+  });
 }

@@ -35,69 +35,52 @@ std::string SensitivityInput::readAttribute(mxml_node_t* element, const char* na
 
 namespace {
 
-constexpr const char* readerName = "SensitivityInputXml::SensitivityInputXml";
-
-[[noreturn]] void refuse(const std::string& text) {
-  throw ErrorRunTime(readerName, text.c_str());
-}
-
-std::string required(mxml_node_t* sensitivity, const char* name) {
-  std::optional<std::string> text = SensitivityInput::readText(sensitivity, name);
-  if (!text) refuse(std::string("invalid XML input file, could not read ") + name + " field");
-  return *text;
-}
-
-// The quantity path of a "variable" element.
-std::string variablePath(mxml_node_t* variable) {
-  std::string path = study::firstWord(variable);
-  if (path.empty()) refuse("invalid XML input file, variable without quantity path");
-  return path;
+// Path, unit and label of a "variable" element.
+SensitivityInput::Variable readVariable(const char* reader, mxml_node_t* element) {
+  return {study::variablePath(reader, element), SensitivityInput::readAttribute(element, "unit"),
+          SensitivityInput::readAttribute(element, "label")};
 }
 
 } // namespace
 
 SensitivityInputXml::SensitivityInputXml(const std::string& fileName) {
+  constexpr const char* self = "SensitivityInputXml::SensitivityInputXml";
   const study::File file = study::openFile(fileName);
-  if (!file) refuse("error opening file");
+  if (!file) study::refuse(self, "error opening file");
   const study::Tree tree = study::loadTree(file.get());
-  if (!tree) refuse("error opening tree");
+  if (!tree) study::refuse(self, "error opening tree");
   mxml_node_t* sensitivity = study::topLevelElement(tree.get(), "sensitivity");
-  if (sensitivity == nullptr) refuse("invalid XML input file, could not opening sensitivity tree");
+  if (sensitivity == nullptr)
+    study::refuse(self, "invalid XML input file, could not opening sensitivity tree");
 
   if (std::optional<std::string> text = readText(sensitivity, "name")) name = *text;
-  type = required(sensitivity, "type");
-  id = study::leadingInteger(required(sensitivity, "id"));
-  order = required(sensitivity, "order");
-  timeout = study::leadingNumber(required(sensitivity, "timeout"));
-  startinground = study::leadingInteger(required(sensitivity, "startinground"));
+  type = study::requiredText(self, sensitivity, "type");
+  id = study::leadingInteger(study::requiredText(self, sensitivity, "id"));
+  order = study::requiredText(self, sensitivity, "order");
+  timeout = study::leadingNumber(study::requiredText(self, sensitivity, "timeout"));
+  startinground = study::leadingInteger(study::requiredText(self, sensitivity, "startinground"));
 
   mxml_node_t* controlledTree = study::childElement(sensitivity, "controlled");
   if (controlledTree == nullptr)
-    refuse("invalid XML input file, could not open controlled variables tree");
+    study::refuse(self, "invalid XML input file, could not open controlled variables tree");
   for (mxml_node_t* element : study::childElements(controlledTree, "variable")) {
-    ControlledVariable variable;
-    variable.path = variablePath(element);
-    variable.unit = readAttribute(element, "unit");
-    variable.label = readAttribute(element, "label");
+    ControlledVariable variable{readVariable(self, element)};
     variable.start = study::leadingNumber(readAttribute(element, "start"));
     variable.end = study::leadingNumber(readAttribute(element, "end"));
     variable.points = study::leadingInteger(readAttribute(element, "points"));
     if (variable.points < 0 || variable.points > 999)
-      refuse("invalid XML input file, points of " + variable.path + " outside 0 to 999");
+      study::refuse(self,
+                    "invalid XML input file, points of " + variable.path + " outside 0 to 999");
     if (!study::finiteGrid(variable.start, variable.end, variable.points))
-      refuse("invalid XML input file, values of " + variable.path + " not finite");
+      study::refuse(self, "invalid XML input file, values of " + variable.path + " not finite");
     controlled.push_back(std::move(variable));
   }
 
   mxml_node_t* monitoredTree = study::childElement(sensitivity, "monitored");
   if (monitoredTree == nullptr)
-    refuse("invalid XML input file, could not open monitored variables tree");
+    study::refuse(self, "invalid XML input file, could not open monitored variables tree");
   for (mxml_node_t* element : study::childElements(monitoredTree, "variable")) {
-    Variable variable;
-    variable.path = variablePath(element);
-    variable.unit = readAttribute(element, "unit");
-    variable.label = readAttribute(element, "label");
-    monitored.push_back(std::move(variable));
+    monitored.push_back(readVariable(self, element));
   }
   // The tree and the file are released by their owners, on errors too.
 }

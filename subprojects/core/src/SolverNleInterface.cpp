@@ -1,5 +1,7 @@
 #include "vurex/core/SolverNleInterface.h"
 
+#include "vurex/core/ObjectiveNleInterface.h"
+
 #include <cmath>
 
 SolverNleInterface::SolverNleInterface(ObjectiveNleInterface* objective) : objective_(objective) {}
@@ -19,6 +21,12 @@ void SolverNleInterface::resize(int n) {
   VUREX_TRACE(traceVerbosity(), 1, "SolverNleInterface::resize", "Set size = " << n);
 }
 
+double SolverNleInterface::calculateF() {
+  (*objective_)(x_.data(), F_.data(), nullptr);
+  ++residualEvaluations_;
+  return ssq(F_.data());
+}
+
 bool SolverNleInterface::failed() const {
   const double s = ssq(F_.data());
   return !(s <= 0.001); // also true for NaN
@@ -33,5 +41,16 @@ ResidualMaximum SolverNleInterface::largestResidual() const {
       largest = {i, F_[i]};
     }
   }
+  return largest;
+}
+
+ResidualMaximum SolverNleInterface::verifyAt_(const char* self, JacobianMatrix* J) {
+  objective_->scalex(x_.data());
+  (*objective_)(x_.data(), F_.data(), J);
+  objective_->unscalex(x_.data());
+  for (int i = 0; i < n_; ++i)
+    VUREX_TRACE(verbosity_, 3, self, "F_[" << i << "] = " << F_[i]);
+  const ResidualMaximum largest = largestResidual();
+  VUREX_TRACE(verbosity_, 3, self, largest.index << "-th residual is max = " << largest.value);
   return largest;
 }

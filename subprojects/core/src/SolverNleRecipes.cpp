@@ -79,7 +79,7 @@ int SolverNleRecipes::finish(int code) {
 }
 
 int SolverNleRecipes::solve() {
-  static const char* const function = "SolverNleRecipes::solve";
+  constexpr const char* self = "SolverNleRecipes::solve";
   const int v = traceVerbosity();
   iterations_ = 0;
   resetCounters();
@@ -88,15 +88,15 @@ int SolverNleRecipes::solve() {
   calculateF();
   double test = maxAbsPropagating(F_, n_);
   if (std::isinf(test) || std::isnan(test)) {
-    VUREX_TRACE(v, 1, function, "(test == infinity()) || isnan(test)");
+    VUREX_TRACE(v, 1, self, "(test == infinity()) || isnan(test)");
     return finish(3);
   }
-  VUREX_TRACE(v, 1, function,
+  VUREX_TRACE(v, 1, self,
               "test = " << test << " TOLF = " << TOLF_ << " 0.01*TOLF = " << 0.01 * TOLF_);
   if (test < 0.01 * TOLF_) {
-    VUREX_TRACE(v, 1, function, "test < 0.01*TOLF");
-    VUREX_TRACE(v, 1, function, "F[0] = " << (n_ > 0 ? F_[0] : 0.0));
-    VUREX_TRACE(v, 1, function, "newton converged: test < 0.01*TOLF");
+    VUREX_TRACE(v, 1, self, "test < 0.01*TOLF");
+    VUREX_TRACE(v, 1, self, "F[0] = " << (n_ > 0 ? F_[0] : 0.0));
+    VUREX_TRACE(v, 1, self, "newton converged: test < 0.01*TOLF");
     return finish(0);
   }
 
@@ -104,12 +104,12 @@ int SolverNleRecipes::solve() {
   for (int i = 0; i < n_; ++i)
     sum += x_[i] * x_[i];
   stpmax_ = stepFactor_ * std::max(std::sqrt(sum), static_cast<double>(n_));
-  VUREX_TRACE(v, 1, function, "Newton iterations beginning with stpmax = " << stpmax_);
-  VUREX_TRACE(v, 1, function, "Newton iteration  SSQ  x");
+  VUREX_TRACE(v, 1, self, "Newton iterations beginning with stpmax = " << stpmax_);
+  VUREX_TRACE(v, 1, self, "Newton iteration  SSQ  x");
 
   for (;;) {
     if (iterations_ >= maxIterations_) {
-      VUREX_TRACE(v, 1, function, "newton reached MAXITS");
+      VUREX_TRACE(v, 1, self, "newton reached MAXITS");
       return finish(2);
     }
     double f = calculateFJ();
@@ -120,7 +120,7 @@ int SolverNleRecipes::solve() {
       p_[i] = -F_[i];
     }
     int check = J_.solve(p_.data());
-    VUREX_TRACE(v, 1, function, "backslash returned check = " << check);
+    VUREX_TRACE(v, 1, self, "backslash returned check = " << check);
     if (check != 0) return finish(check);
 
     objective_->unscalex(x_.data());
@@ -128,15 +128,15 @@ int SolverNleRecipes::solve() {
     progressLine_(f);
 
     check = lnsrch_(f, f, stpmax_);
-    VUREX_TRACE(v, 1, function,
+    VUREX_TRACE(v, 1, self,
                 "lnsrch_ returned x = " << (n_ > 0 ? x_[0] : 0.0) << " check = " << check);
-    if (check == 9) VUREX_TRACE(v, 1, function, "Unknown direction");
+    if (check == 9) VUREX_TRACE(v, 1, self, "Unknown direction");
 
     // A NaN residual never counts as converged: the test propagates it.
     test = maxAbsPropagating(F_, n_);
-    VUREX_TRACE(v, 1, function, "test = " << test << " TOLF = " << TOLF_);
+    VUREX_TRACE(v, 1, self, "test = " << test << " TOLF = " << TOLF_);
     if (test < TOLF_) {
-      VUREX_TRACE(v, 1, function, "newton converged: test < TOLF");
+      VUREX_TRACE(v, 1, self, "newton converged: test < TOLF");
       return finish(0);
     }
     if (check != 0) {
@@ -148,7 +148,7 @@ int SolverNleRecipes::solve() {
         if (std::isnan(t) || t > test) test = t;
       }
       const int result = test < TOLMIN_ ? -1 : check;
-      VUREX_TRACE(v, 1, function, "lnsrch step check != 0; test < TOLMIN ? " << result);
+      VUREX_TRACE(v, 1, self, "lnsrch step check != 0; test < TOLMIN ? " << result);
       return finish(result);
     }
     test = 0.0;
@@ -157,7 +157,7 @@ int SolverNleRecipes::solve() {
       if (t > test) test = t;
     }
     if (test < TOLX_) {
-      VUREX_TRACE(v, 1, function, "newton converged: test < TOLX");
+      VUREX_TRACE(v, 1, self, "newton converged: test < TOLX");
       return finish(0);
     }
     ++iterations_;
@@ -182,7 +182,7 @@ void SolverNleRecipes::progressLine_(double f) const {
 }
 
 int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
-  static const char* const function = "SolverNleRecipes::lnsrch_";
+  constexpr const char* self = "SolverNleRecipes::lnsrch_";
   const int v = traceVerbosity();
 
   double sum = 0.0;
@@ -196,7 +196,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
   double slope = 0.0;
   for (int i = 0; i < n_; ++i)
     slope += g_[i] * p_[i];
-  if (slope >= 0.0) VUREX_TRACE(v, 1, function, "Caution positive or zero slope = " << slope);
+  if (slope >= 0.0) VUREX_TRACE(v, 1, self, "Caution positive or zero slope = " << slope);
   if (n_ < 1) return 9;
 
   double test = 0.0;
@@ -213,25 +213,25 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
   for (;;) {
     for (int i = 0; i < n_; ++i) {
       x_[i] = xold_[i] + alam * p_[i];
-      VUREX_TRACE(v, 3, function,
+      VUREX_TRACE(v, 3, self,
                   "x = " << x_[i] << " xold = " << xold_[i] << " lambda = " << alam
                          << " p = " << p_[i]);
     }
     f = calculateF();
-    VUREX_TRACE(v, 2, function,
+    VUREX_TRACE(v, 2, self,
                 "f = " << f << " fold+ALF*alam*slope = " << fold + ALF_ * alam * slope << " fold = "
                        << fold << " ALF = " << ALF_ << " alam = " << alam << " slope = " << slope);
-    VUREX_TRACE(v, 2, function, "f = " << f << " fold = " << fold << " fold2 = " << fold);
+    VUREX_TRACE(v, 2, self, "f = " << f << " fold = " << fold << " fold2 = " << fold);
 
     if (!std::isnan(fold) && std::fabs(f - fold) < (std::fabs(f + fold) + TOLF_) * TOLF_) {
-      VUREX_TRACE(v, 1, function, "No change, we are on a plateau, trust descent Direction");
+      VUREX_TRACE(v, 1, self, "No change, we are on a plateau, trust descent Direction");
       return -4;
     }
     if (alam < alamin) {
-      VUREX_TRACE(v, 1, function,
+      VUREX_TRACE(v, 1, self,
                   "Convergence on deltax. For zero finding, the calling program should verify "
                   "the convergence.");
-      VUREX_TRACE(v, 1, function,
+      VUREX_TRACE(v, 1, self,
                   "TOLX = " << TOLX_ << " alamin = " << alamin << " alam = " << alam
                             << " test = " << test);
       std::copy(xold_.begin(), xold_.end(), x_.begin());
@@ -266,7 +266,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     fold = f; // the next trial is compared with this one
     // A NaN tmplam must give a NaN alam.
     alam = std::isnan(tmplam) ? tmplam : std::max(tmplam, 0.1 * alam);
-    VUREX_TRACE(v, 2, function, "Lambda = " << alam);
+    VUREX_TRACE(v, 2, self, "Lambda = " << alam);
     if (std::isnan(alam)) return 8;
   }
 }

@@ -1,5 +1,8 @@
 #include "StudyXml.h"
 
+#include "vurex/core/SensitivityInput.h"
+#include "vurex/utility/Error.h"
+
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -127,6 +130,23 @@ bool finiteGrid(double start, double end, int points) {
   if (points < 2) return true;
   const double step = (end - start) / (points - 1);
   return std::isfinite(step) && std::isfinite(start + step * (points - 1));
+}
+
+void refuse(const char* reader, const std::string& text) {
+  throw ErrorRunTime(reader, text.c_str());
+}
+
+std::string requiredText(const char* reader, mxml_node_t* parent, const char* name) {
+  std::optional<std::string> text = SensitivityInput::readText(parent, name);
+  if (!text)
+    refuse(reader, std::string("invalid XML input file, could not read ") + name + " field");
+  return *text;
+}
+
+std::string variablePath(const char* reader, mxml_node_t* variable) {
+  std::string path = firstWord(variable);
+  if (path.empty()) refuse(reader, "invalid XML input file, variable without quantity path");
+  return path;
 }
 
 } // namespace study

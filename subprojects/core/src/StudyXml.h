@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the study file readers: owners of the open file and of the
-// loaded tree, element lookups, and locale-independent leading-number
-// conversions.
+// loaded tree, element lookups, locale-independent leading-number
+// conversions and the readers' refusals.
 
 #include <mxml.h>
 
@@ -52,5 +52,15 @@ double leadingNumber(const std::string& text);
 // of a grid of `points` values are finite numbers. The grid is linear, so
 // its two ends decide.
 bool finiteGrid(double start, double end, int points);
+
+// ---- refusals of a reader (ErrorRunTime thrown by `reader`) -----------------------
+[[noreturn]] void refuse(const char* reader, const std::string& text);
+// The first word of the required element `name` inside `parent`; refused with
+// "invalid XML input file, could not read <name> field" when it is missing
+// or empty.
+std::string requiredText(const char* reader, mxml_node_t* parent, const char* name);
+// The quantity path of a "variable" element (its first word); refused when
+// it has none.
+std::string variablePath(const char* reader, mxml_node_t* variable);
 
 } // namespace study

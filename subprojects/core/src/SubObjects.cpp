@@ -77,9 +77,9 @@ void Model::addSubObjectNodes_(int verbosityOffset, const Defaults& defaults, Pe
                                const std::string& typeKey, const std::string& tagPrefix,
                                const std::string& description,
                                const std::function<void(std::size_t, Node&)>& place) {
-  static const char* const function = "Model::addSubObjects";
+  constexpr const char* self = "Model::addSubObjects";
   const int v = verbosity_ + verbosityOffset;
-  VUREX_TRACE(v, 1, function, "Entered with count = " << count << " and typeKey = " << typeKey);
+  VUREX_TRACE(v, 1, self, "Entered with count = " << count << " and typeKey = " << typeKey);
 
   if (store != nullptr) {
     // Restoring: the elements are children already; each goes to the index
@@ -123,7 +123,7 @@ void Model::addSubObjectNodes_(int verbosityOffset, const Defaults& defaults, Pe
       const std::string tag = tagPrefix + index;
       const std::string& type = defaults.getString(typeOptionPrefix + index);
       if (type.empty()) fail(typeKey, "type unspecified for " + tag);
-      VUREX_TRACE(v, 2, function, "allocating a " << type << " with tag = " << tag);
+      VUREX_TRACE(v, 2, self, "allocating a " << type << " with tag = " << tag);
       // The same registered name as this model or an ancestor: the same
       // class, refused before it is built.
       bool recursive = type == this->type();
@@ -139,5 +139,5 @@ void Model::addSubObjectNodes_(int verbosityOffset, const Defaults& defaults, Pe
       place(i, *child);
     }
   }
-  VUREX_TRACE(v, 2, function, "Done");
+  VUREX_TRACE(v, 2, self, "Done");
 }

@@ -2,13 +2,15 @@
 
 #include <cassert>
 
-Vector::Value& Vector::operator[](std::size_t i) {
+using Vurex::Value;
+
+Value& Vector::operator[](std::size_t i) {
   assert(v_ || q_);
   if (v_) return (*v_)[i];
   return (*q_)[i];
 }
 
-const Vector::Value& Vector::operator[](std::size_t i) const {
+const Value& Vector::operator[](std::size_t i) const {
   assert(v_ || q_);
   if (v_) return (*v_)[i];
   return (*q_)[i];
@@ -19,7 +21,7 @@ std::size_t Vector::size() const {
   return v_ ? v_->size() : q_->size();
 }
 
-Vector::Value Vector::sum() const {
+Value Vector::sum() const {
   Value total(adimensionalZero);
   const std::size_t n = size();
   for (std::size_t i = 0; i < n; ++i)

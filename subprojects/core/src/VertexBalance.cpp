@@ -3,6 +3,7 @@
 #include "vurex/core/VertexBase.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 const UnitArray kilogramPerSecond(0, 0, 0, 0, 0, 1, 0, -1, 0);
 const UnitArray watt(0, 0, 0, 2, 0, 1, 0, -3, 0);
@@ -29,6 +30,8 @@ constexpr double energyWarningLimit = 10.0;
 
 } // namespace
 
+using Vurex::Utility::withCallerTrail;
+
 void VertexBase::resetBalances() {
   cmdot_.clear();
   mdotin_.clear();
@@ -40,28 +43,26 @@ void VertexBase::resetBalances() {
   cduty_.clear();
 }
 
-VertexBase::Value VertexBase::massBalance() {
+Value VertexBase::massBalance() {
   VUREX_TRACE(verbosity_, 3, "VertexBase::massBalance", "Entered for " << fullTag());
   return Value(0.0, kilogramPerSecond);
 }
 
-VertexBase::Value VertexBase::energyBalance() {
+Value VertexBase::energyBalance() {
   VUREX_TRACE(verbosity_, 3, "VertexBase::energyBalance", "Entered for " << fullTag());
   return Value(0.0, watt);
 }
 
 void VertexBase::checkBalance() {
-  try {
-    VUREX_TRACE(verbosity_, 3, "VertexBase::checkBalance", "Entered for " << fullTag());
+  constexpr const char* self = "VertexBase::checkBalance";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
     calculateBalance();
-    VUREX_TRACE(verbosity_, 4, "VertexBase::checkBalance",
-                "cmdot = " << static_cast<const Value&>(cmdot_));
-    VUREX_TRACE(verbosity_, 4, "VertexBase::checkBalance",
-                "mdotin = " << static_cast<const Value&>(mdotin_));
-    VUREX_TRACE(verbosity_, 4, "VertexBase::checkBalance",
-                "mdotout = " << static_cast<const Value&>(mdotout_));
+    VUREX_TRACE(verbosity_, 4, self, "cmdot = " << static_cast<const Value&>(cmdot_));
+    VUREX_TRACE(verbosity_, 4, self, "mdotin = " << static_cast<const Value&>(mdotin_));
+    VUREX_TRACE(verbosity_, 4, self, "mdotout = " << static_cast<const Value&>(mdotout_));
     const Value mass = massBalance();
-    VUREX_TRACE(verbosity_, 4, "VertexBase::checkBalance", "massBalance = " << mass);
+    VUREX_TRACE(verbosity_, 4, self, "massBalance = " << mass);
 
     const Value throughput = fabs(mdotin_ + mdotout_) + Value(massFloor, kilogramPerSecond);
     const Value massDeviation = fabs(cmdot_ - mass);
@@ -72,10 +73,9 @@ void VertexBase::checkBalance() {
       addWarning("mass flow unbalance");
     }
 
-    VUREX_TRACE(verbosity_, 4, "VertexBase::checkBalance",
-                "cduty = " << static_cast<const Value&>(cduty_));
+    VUREX_TRACE(verbosity_, 4, self, "cduty = " << static_cast<const Value&>(cduty_));
     const Value energy = energyBalance();
-    VUREX_TRACE(verbosity_, 4, "VertexBase::checkBalance", "energyBalance = " << energy);
+    VUREX_TRACE(verbosity_, 4, self, "energyBalance = " << energy);
 
     const Value energyDeviation = fabs(cduty_ - energy);
     if (!(energyDeviation <= Value(energyErrorLimit, watt))) {
@@ -83,9 +83,6 @@ void VertexBase::checkBalance() {
     } else if (energyDeviation > Value(energyWarningLimit, watt)) {
       addWarning("energy flow unbalance");
     }
-    VUREX_TRACE(verbosity_, 4, "VertexBase::checkBalance", "Done");
-  } catch (Error& error) {
-    error.appendCaller("VertexBase::checkBalance");
-    throw;
-  }
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+using Vurex::Value;
+
 namespace {
 
 struct Connection {

@@ -1,5 +1,5 @@
 #include "vurex/core/FlowPattern.h"
-#include "vurex/core/FlowPatternRegistry.h"
+#include "vurex/core/ObjectFactory0.h"
 
 #include "vurex/utility/Error.h"
 

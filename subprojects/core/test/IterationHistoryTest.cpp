@@ -6,7 +6,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 TEST(IterationHistory, ProcessWideHistories) {
   EXPECT_EQ(sequentialIterations().name(), "Sequential iterations");

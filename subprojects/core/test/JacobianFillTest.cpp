@@ -15,7 +15,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 // Residuals whose derivatives in direction `column` are given per column.
 class Derivatives {

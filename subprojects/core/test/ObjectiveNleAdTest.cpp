@@ -18,7 +18,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 using Mode = Scaler::Mode;
 
 // Restores the global verbosity on the way out of a test.

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 using Equations = std::function<void(std::vector<Value>&)>;
 
 // A small model: temperature, pressure and a fraction, with its equations

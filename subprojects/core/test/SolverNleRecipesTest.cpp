@@ -126,6 +126,11 @@ TEST(SolverNleRecipes, ResultCodesAndMessages) {
     const char* message;
     bool startKept; // x is back at the start point
   };
+  // One unknown with the given residual and slope, built afresh for each run.
+  auto oneUnknown = [](std::function<double(double)> residual,
+                       std::function<double(double)> slope) {
+    return [=] { return scalar(residual, slope); };
+  };
   auto growing = [] {
     // Every evaluation returns a larger residual whatever x: the line search
     // never finds a decrease and ends on its minimum step.
@@ -133,84 +138,44 @@ TEST(SolverNleRecipes, ResultCodesAndMessages) {
     return scalar([calls](double) { return std::pow(1.0001, (*calls)++); },
                   [](double) { return 1.0; });
   };
-  const Case cases[] = {
-      {"plateau",
-       [] { return scalar([](double x) { return 1 + 1e-4 * x; }, [](double) { return 1e-4; }); },
-       {0.0},
-       [](SolverNleInterface& s) { s.setStepFactor(1e-3); },
-       -4,
-       "objective function insensitive (plateau)",
-       false},
-      {"step below minimum",
-       growing,
-       {0.0},
-       {},
-       -5,
-       "convergence on deltax; dubious convergence",
-       true},
-      {"local minimum",
-       [] { return scalar([](double x) { return 1 + 1e-12 * x; }, [](double) { return 1e-12; }); },
-       {0.0},
-       {},
-       -1,
-       "converged to a local minimum; try a different initial guess",
-       false},
-      {"no iterations allowed",
-       [] { return scalar([](double x) { return x - 1; }, [](double) { return 1.0; }); },
-       {0.0},
-       [](SolverNleInterface& s) { s.setMaxIterations(0); },
-       2,
-       "exceeded maximum iterations limit",
-       true},
-      {"no iterations allowed, converged start",
-       [] { return scalar([](double x) { return x - 1; }, [](double) { return 1.0; }); },
-       {1.0},
-       [](SolverNleInterface& s) { s.setMaxIterations(0); },
-       0,
-       "converged fine",
-       true},
-      {"NaN start",
-       [] { return scalar([](double) { return nan; }, [](double) { return 1.0; }); },
-       {0.0},
-       [](SolverNleInterface& s) { s.setMaxIterations(0); },
-       3,
-       "error when evaluating the residuals",
-       true},
-      {"infinite start",
-       [] { return scalar([](double) { return -inf; }, [](double) { return 1.0; }); },
-       {0.0},
-       {},
-       3,
-       "error when evaluating the residuals",
-       true},
-      {"zero Jacobian column",
-       [] {
-         return FunctionObjective(
-             2,
-             [](const double* x, double* f) {
-               f[0] = x[0] - 1;
-               f[1] = x[0] - 2;
-             },
-             [](const double*, const Set& set) {
-               set(0, 0, 1.0);
-               set(1, 0, 1.0);
-             });
-       },
-       {0.5, 0.5},
-       {},
-       6,
-       "singular matrix, type 1",
-       true},
-      {"NaN in the line search",
-       [] {
-         return scalar([](double x) { return x >= 0 ? x + 1 : nan; }, [](double) { return 1.0; });
-       },
-       {0.2},
-       {},
-       8,
-       "NaN encountered",
-       false},
+  // Two residuals of x0 alone: the column of x1 is zero.
+  auto zeroColumn = [] {
+    return FunctionObjective(
+        2,
+        [](const double* x, double* f) {
+          f[0] = x[0] - 1;
+          f[1] = x[0] - 2;
+        },
+        [](const double*, const Set& set) {
+          set(0, 0, 1.0);
+          set(1, 0, 1.0);
+        });
   };
+  const auto plateau =
+      oneUnknown([](double x) { return 1 + 1e-4 * x; }, [](double) { return 1e-4; });
+  const auto nearlyFlat =
+      oneUnknown([](double x) { return 1 + 1e-12 * x; }, [](double) { return 1e-12; });
+  const auto rootAtOne = oneUnknown([](double x) { return x - 1; }, [](double) { return 1.0; });
+  const auto alwaysNan = oneUnknown([](double) { return nan; }, [](double) { return 1.0; });
+  const auto minusInfinity = oneUnknown([](double) { return -inf; }, [](double) { return 1.0; });
+  const auto nanBelowZero =
+      oneUnknown([](double x) { return x >= 0 ? x + 1 : nan; }, [](double) { return 1.0; });
+  const auto smallSteps = [](SolverNleInterface& s) { s.setStepFactor(1e-3); };
+  const auto noIterations = [](SolverNleInterface& s) { s.setMaxIterations(0); };
+  // clang-format off
+  const Case cases[] = {
+    // name                                      objective      start        settings      code  message                                                          start kept
+    {"plateau",                                  plateau,       {0.0},       smallSteps,   -4,   "objective function insensitive (plateau)",                      false},
+    {"step below minimum",                       growing,       {0.0},       {},           -5,   "convergence on deltax; dubious convergence",                    true},
+    {"local minimum",                            nearlyFlat,    {0.0},       {},           -1,   "converged to a local minimum; try a different initial guess",   false},
+    {"no iterations allowed",                    rootAtOne,     {0.0},       noIterations, 2,    "exceeded maximum iterations limit",                             true},
+    {"no iterations allowed, converged start",   rootAtOne,     {1.0},       noIterations, 0,    "converged fine",                                                true},
+    {"NaN start",                                alwaysNan,     {0.0},       noIterations, 3,    "error when evaluating the residuals",                           true},
+    {"infinite start",                           minusInfinity, {0.0},       {},           3,    "error when evaluating the residuals",                           true},
+    {"zero Jacobian column",                     zeroColumn,    {0.5, 0.5},  {},           6,    "singular matrix, type 1",                                       true},
+    {"NaN in the line search",                   nanBelowZero,  {0.2},       {},           8,    "NaN encountered",                                               false},
+  };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Solve run = solveFrom(c.objective(), c.start, c.settings);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 std::vector<Quantity> quantities(const std::vector<double>& values, const char* unit) {
   std::vector<Quantity> q;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using Vurex::Value;
+
 using namespace testvertex;
 
 namespace {

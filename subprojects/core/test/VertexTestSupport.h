@@ -15,8 +15,6 @@
 
 namespace testvertex {
 
-using Value = GenericValue<GenericActive<double>>;
-
 // What the vertex's streams report when calculateBalance runs [SI].
 struct StreamBalances {
   double cmdot = 0.0;   // kg/s
@@ -44,13 +42,15 @@ class TestVertex : public VertexBase {
     ++balanceCalls;
     if (failBalance) throw ErrorRunTime("TestVertex::calculateBalance", "no streams");
     resetBalances();
-    cmdot_ += Value(streams.cmdot, cmdot_.units());
-    mdotin_ += Value(streams.mdotin, mdotin_.units());
-    mdotout_ += Value(streams.mdotout, mdotout_.units());
-    cduty_ += Value(streams.cduty, cduty_.units());
+    cmdot_ += Vurex::Value(streams.cmdot, cmdot_.units());
+    mdotin_ += Vurex::Value(streams.mdotin, mdotin_.units());
+    mdotout_ += Vurex::Value(streams.mdotout, mdotout_.units());
+    cduty_ += Vurex::Value(streams.cduty, cduty_.units());
   }
-  Value massBalance() override { return expectedMass ? expectedMass() : VertexBase::massBalance(); }
-  Value energyBalance() override {
+  Vurex::Value massBalance() override {
+    return expectedMass ? expectedMass() : VertexBase::massBalance();
+  }
+  Vurex::Value energyBalance() override {
     return expectedEnergy ? expectedEnergy() : VertexBase::energyBalance();
   }
   // Ports named "top" are drawn north; the rest as the base decides.
@@ -62,8 +62,8 @@ class TestVertex : public VertexBase {
   StreamBalances streams;
   bool failBalance = false;
   int balanceCalls = 0;
-  std::function<Value()> expectedMass;   // the model's own mass balance, if set
-  std::function<Value()> expectedEnergy; // the model's own energy balance, if set
+  std::function<Vurex::Value()> expectedMass;   // the model's own mass balance, if set
+  std::function<Vurex::Value()> expectedEnergy; // the model's own energy balance, if set
 
   Quantity& cmdot() { return cmdot_; }
   Quantity& mdotin() { return mdotin_; }

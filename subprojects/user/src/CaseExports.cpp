@@ -4,8 +4,8 @@
 #include "Support.h"
 #include "vurex/core/Model.h"
 #include "vurex/user/Case.h"
-#include "vurex/utility/Clock.h"
 #include "vurex/utility/LibraryRegistry.h"
+#include "vurex/utility/Stopwatch.h"
 
 namespace Vurex::User {
 

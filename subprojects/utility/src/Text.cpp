@@ -168,6 +168,23 @@ struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
 
+// Decodes the UTF-8 text up to sourceEnd and hands each code point to
+// `write`, which returns false when the target has no room for it
+// (targetExhausted); `source` is left after the last code point written.
+template <class Write>
+ConversionResult decodeUtf8(const unsigned char*& source, const unsigned char* sourceEnd,
+                            Write write) {
+  while (source < sourceEnd) {
+    char32_t c = 0;
+    std::size_t length = 0;
+    const ConversionResult r = readUtf8(source, sourceEnd, c, length);
+    if (r != conversionOk) return r;
+    if (!write(c)) return targetExhausted;
+    source += length;
+  }
+  return conversionOk;
+}
+
 } // namespace
 
 // ---- Conversions ---------------------------------------------------------------
@@ -212,13 +229,9 @@ bool isLegalUtf8Sequence(const unsigned char* bytes, std::size_t length) {
 
 ConversionResult convertUtf8ToUtf16(const unsigned char*& source, const unsigned char* sourceEnd,
                                     char16_t*& target, char16_t* targetEnd) {
-  while (source < sourceEnd) {
-    char32_t c = 0;
-    std::size_t length = 0;
-    const ConversionResult r = readUtf8(source, sourceEnd, c, length);
-    if (r != conversionOk) return r;
+  return decodeUtf8(source, sourceEnd, [&](char32_t c) {
     const std::ptrdiff_t units = c > 0xFFFF ? 2 : 1;
-    if (targetEnd - target < units) return targetExhausted;
+    if (targetEnd - target < units) return false;
     if (units == 1) {
       *target++ = static_cast<char16_t>(c);
     } else {
@@ -226,23 +239,17 @@ ConversionResult convertUtf8ToUtf16(const unsigned char*& source, const unsigned
       *target++ = static_cast<char16_t>(0xD800 + (c >> 10));
       *target++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     }
-    source += length;
-  }
-  return conversionOk;
+    return true;
+  });
 }
 
 ConversionResult convertUtf8ToUtf32(const unsigned char*& source, const unsigned char* sourceEnd,
                                     char32_t*& target, char32_t* targetEnd) {
-  while (source < sourceEnd) {
-    char32_t c = 0;
-    std::size_t length = 0;
-    const ConversionResult r = readUtf8(source, sourceEnd, c, length);
-    if (r != conversionOk) return r;
-    if (target >= targetEnd) return targetExhausted;
+  return decodeUtf8(source, sourceEnd, [&](char32_t c) {
+    if (target >= targetEnd) return false;
     *target++ = c;
-    source += length;
-  }
-  return conversionOk;
+    return true;
+  });
 }
 
 ConversionResult convertUtf16ToUtf8(const char16_t*& source, const char16_t* sourceEnd,

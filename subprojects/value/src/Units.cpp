@@ -1,6 +1,10 @@
 #include "vurex/value/Units.h"
 
+#include "vurex/utility/CallerTrail.h"
+
 #include <new>
+
+using Vurex::Utility::withCallerTrail;
 
 // ---- ErrorUnit -----------------------------------------------------------------
 
@@ -343,33 +347,30 @@ void UnitEngine::addUnit(const std::string& dimension, const std::string& unit, 
   unitIndex_.emplace(unit, it->second); // keeps the first dimension of a text
 }
 
+const Dimension& UnitEngine::dimensionOf_(std::string_view unit, const char* function) const {
+  const auto it = unitIndex_.find(unit);
+  if (it == unitIndex_.end()) throw ErrorUnit(function, std::string(unit).c_str());
+  return *it->second;
+}
+
 double UnitEngine::toSI(double x, std::string_view unit, UnitArray& exponents) const {
   if (unit == invalidUnitText) {
     exponents = UnitArray(invalidUnits);
     return x;
   }
-  const auto it = unitIndex_.find(unit);
-  if (it == unitIndex_.end()) throw ErrorUnit("UnitEngine::toSI", std::string(unit).c_str());
-  exponents = it->second->exponents();
-  return it->second->toSI(x, unit);
+  const Dimension& dimension = dimensionOf_(unit, "UnitEngine::toSI");
+  exponents = dimension.exponents();
+  return dimension.toSI(x, unit);
 }
 
 double UnitEngine::factorToSI(std::string_view unit) const {
   if (unit == invalidUnitText) return 1.0;
-  const auto it = unitIndex_.find(unit);
-  if (it == unitIndex_.end()) throw ErrorUnit("UnitEngine::factorToSI", std::string(unit).c_str());
-  return it->second->findUnit(unit).factor;
+  return dimensionOf_(unit, "UnitEngine::factorToSI").findUnit(unit).factor;
 }
 
 double UnitEngine::fromSI(double y, std::string_view unit) const {
-  try {
-    const auto it = unitIndex_.find(unit);
-    if (it == unitIndex_.end()) throw ErrorUnit("UnitEngine::fromSI", std::string(unit).c_str());
-    return it->second->fromSI(y, unit);
-  } catch (Error& e) {
-    e.appendCaller("UnitEngine::fromSI");
-    throw;
-  }
+  constexpr const char* self = "UnitEngine::fromSI";
+  return withCallerTrail(self, [&] { return dimensionOf_(unit, self).fromSI(y, unit); });
 }
 
 // ---- the process-wide engine ---------------------------------------------------

@@ -1,10 +1,13 @@
 #include "vurex/value/Value.h"
 
+#include "vurex/utility/CallerTrail.h"
+
 #include <cmath>
 #include <new>
 #include <ostream>
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
 
 namespace {
 
@@ -115,15 +118,12 @@ double Value::checkuom(std::string_view unit) const {
 }
 
 double Value::toDouble(std::string_view unit) const {
-  try {
+  return withCallerTrail(fnToDouble, [&] {
     UnitArray units(0);
     unitEngine.toSI(1.0, unit, units);
     if (units_ != units) throw ErrorUnit(fnToDouble, "incompatible units", units_, units);
     return unitEngine.fromSI(value_.value(), unit);
-  } catch (Error& e) {
-    e.appendCaller(fnToDouble);
-    throw;
-  }
+  });
 }
 
 std::ostream& operator<<(std::ostream& out, const Value& v) {
@@ -251,6 +251,17 @@ Value adimensionalFunction(const char* function, const Value& v, F f) {
   return Value(f(v.scalar()), adimensionalUnits);
 }
 
+// The exponents of the n-th root of v; each must be divisible by n.
+UnitArray rootUnits(const char* function, const char* message, const Value& v, int n) {
+  for (int i = 0; i < ndimensions; ++i) {
+    if (v.units()[i] % n != 0)
+      throw ErrorUnit(function, message, UnitArray::toStringStatic(v.units()).c_str());
+  }
+  UnitArray units(v.units());
+  units /= n;
+  return units;
+}
+
 } // namespace
 
 Value acos(const Value& v) {
@@ -293,24 +304,12 @@ Value pow(const Value& v, double p) {
 }
 
 Value sqrt(const Value& v) {
-  for (int i = 0; i < ndimensions; ++i) {
-    if (v.units()[i] % 2 != 0)
-      throw ErrorUnit("sqrt", "dimension exponents must be even",
-                      UnitArray::toStringStatic(v.units()).c_str());
-  }
-  UnitArray units(v.units());
-  units /= 2;
+  const UnitArray units = rootUnits("sqrt", "dimension exponents must be even", v, 2);
   return Value(sqrt(v.scalar()), units);
 }
 
 Value curt(const Value& v) {
-  for (int i = 0; i < ndimensions; ++i) {
-    if (v.units()[i] % 3 != 0)
-      throw ErrorUnit("curt", "dimension exponents must be multiple of three",
-                      UnitArray::toStringStatic(v.units()).c_str());
-  }
-  UnitArray units(v.units());
-  units /= 3;
+  const UnitArray units = rootUnits("curt", "dimension exponents must be multiple of three", v, 3);
   return Value(pow(v.scalar(), 0.3333333333333333), units);
 }
 

@@ -41,108 +41,38 @@ struct AdCase {
 
 const double ln3 = std::log(3.0);
 
+// ((x + y - 1)·y)/2 through in-place operations only.
+Scalar compoundChain(const Scalar& x, const Scalar& y) {
+  Scalar r(x);
+  r += y;
+  r -= 1.0;
+  r *= y;
+  r /= 2.0;
+  return r;
+}
+
+const double e = std::exp(1.0);
+
+// clang-format off
 const AdCase adCases[] = {
-    {"product",
-     [](const Scalar& x, const Scalar& y) { return x * y; },
-     6,
-     {2, 3, 0},
-     {{2, 3}, {7, 2}},
-     5},
-    {"difference",
-     [](const Scalar& x, const Scalar& y) { return x - y; },
-     1,
-     {1, -1, 0},
-     {{2, -1}, {7, 1}},
-     2},
-    {"sum",
-     [](const Scalar& x, const Scalar& y) { return x + y; },
-     5,
-     {1, 1, 0},
-     {{2, 1}, {7, 1}},
-     2},
-    {"quotient",
-     [](const Scalar& x, const Scalar& y) { return x / y; },
-     1.5,
-     {0.5, -0.75, 0},
-     {{2, -0.75}, {7, 0.5}},
-     1.25},
-    {"constant minus",
-     [](const Scalar& x, const Scalar&) { return 2.0 - x; },
-     -1,
-     {-1, 0, 0},
-     {{7, -1}},
-     1},
-    {"constant over",
-     [](const Scalar& x, const Scalar&) { return 6.0 / x; },
-     2,
-     {-6.0 / 9.0, 0, 0},
-     {{7, -6.0 / 9.0}},
-     6.0 / 9.0},
-    {"scaled",
-     [](const Scalar& x, const Scalar& y) { return 2.0 * x + y * 3.0 - 1.0; },
-     11,
-     {2, 3, 0},
-     {{2, 3}, {7, 2}},
-     5},
-    {"negation", [](const Scalar& x, const Scalar&) { return -x; }, -3, {-1, 0, 0}, {{7, -1}}, 1},
-    {"square in place",
-     [](const Scalar& x, const Scalar&) {
-       Scalar r(x);
-       r *= r;
-       return r;
-     },
-     9,
-     {6, 0, 0},
-     {{7, 6}},
-     6},
-    {"self quotient in place",
-     [](const Scalar& x, const Scalar&) {
-       Scalar r(x);
-       r /= r;
-       return r;
-     },
-     1,
-     {0, 0, 0},
-     {{7, 0}},
-     0},
-    {"compound chain",
-     [](const Scalar& x, const Scalar& y) {
-       Scalar r(x);
-       r += y;
-       r -= 1.0;
-       r *= y;
-       r /= 2.0;
-       return r;
-     },
-     4,
-     {1, 3, 0},
-     {{2, 3}, {7, 1}},
-     4},
-    {"power by constant",
-     [](const Scalar& x, const Scalar&) { return pow(x, 2.0); },
-     9,
-     {6, 0, 0},
-     {{7, 6}},
-     6},
-    {"power by scalar",
-     [](const Scalar& x, const Scalar& y) { return pow(x, y); },
-     9,
-     {6, 9 * ln3, 0},
-     {{2, 9 * ln3}, {7, 6}},
-     6 + 9 * ln3},
-    {"exp",
-     [](const Scalar& x, const Scalar& y) { return exp(x - y); },
-     std::exp(1.0),
-     {std::exp(1.0), -std::exp(1.0), 0},
-     {{2, -std::exp(1.0)}, {7, std::exp(1.0)}},
-     2 * std::exp(1.0)},
-    {"log",
-     [](const Scalar& x, const Scalar& y) { return log(x * y); },
-     std::log(6.0),
-     {1.0 / 3.0, 0.5, 0},
-     {{2, 0.5}, {7, 1.0 / 3.0}},
-     1.0 / 3.0 + 0.5},
+    // name                    f(x, y)                                                   value          dense: x, y, -       sparse: x in 7, y in 2      sum
+    {"product",                [](auto& x, auto& y) { return x * y; },                   6,             {2, 3, 0},           {{2, 3}, {7, 2}},           5},
+    {"difference",             [](auto& x, auto& y) { return x - y; },                   1,             {1, -1, 0},          {{2, -1}, {7, 1}},          2},
+    {"sum",                    [](auto& x, auto& y) { return x + y; },                   5,             {1, 1, 0},           {{2, 1}, {7, 1}},           2},
+    {"quotient",               [](auto& x, auto& y) { return x / y; },                   1.5,           {0.5, -0.75, 0},     {{2, -0.75}, {7, 0.5}},     1.25},
+    {"constant minus",         [](auto& x, auto&) { return 2.0 - x; },                   -1,            {-1, 0, 0},          {{7, -1}},                  1},
+    {"constant over",          [](auto& x, auto&) { return 6.0 / x; },                   2,             {-6.0 / 9.0, 0, 0},  {{7, -6.0 / 9.0}},          6.0 / 9.0},
+    {"scaled",                 [](auto& x, auto& y) { return 2.0 * x + y * 3.0 - 1.0; }, 11,            {2, 3, 0},           {{2, 3}, {7, 2}},           5},
+    {"negation",               [](auto& x, auto&) { return -x; },                        -3,            {-1, 0, 0},          {{7, -1}},                  1},
+    {"square in place",        [](auto& x, auto&) { Scalar r(x); r *= r; return r; },    9,             {6, 0, 0},           {{7, 6}},                   6},
+    {"self quotient in place", [](auto& x, auto&) { Scalar r(x); r /= r; return r; },    1,             {0, 0, 0},           {{7, 0}},                   0},
+    {"compound chain",         compoundChain,                                            4,             {1, 3, 0},           {{2, 3}, {7, 1}},           4},
+    {"power by constant",      [](auto& x, auto&) { return pow(x, 2.0); },               9,             {6, 0, 0},           {{7, 6}},                   6},
+    {"power by scalar",        [](auto& x, auto& y) { return pow(x, y); },               9,             {6, 9 * ln3, 0},     {{2, 9 * ln3}, {7, 6}},     6 + 9 * ln3},
+    {"exp",                    [](auto& x, auto& y) { return exp(x - y); },              e,             {e, -e, 0},          {{2, -e}, {7, e}},          2 * e},
+    {"log",                    [](auto& x, auto& y) { return log(x * y); },              std::log(6.0), {1.0 / 3.0, 0.5, 0}, {{2, 0.5}, {7, 1.0 / 3.0}}, 1.0 / 3.0 + 0.5},
 };
+// clang-format on
 
 // Test output names a case by its name, not by its bytes.
 void PrintTo(const AdCase& c, std::ostream* out) {
@@ -332,36 +262,18 @@ struct EdgeCase {
   double derivative;
 };
 
-Scalar logF(Scalar x) {
-  return log(x);
-}
-Scalar log10F(Scalar x) {
-  return log10(x);
-}
-Scalar sqrtF(Scalar x) {
-  return sqrt(x);
-}
-Scalar fabsF(Scalar x) {
-  return fabs(x);
-}
-Scalar asinF(Scalar x) {
-  return asin(x);
-}
-Scalar acosF(Scalar x) {
-  return acos(x);
-}
-Scalar atanF(Scalar x) {
-  return atan(x);
-}
-Scalar sinF(Scalar x) {
-  return sin(x);
-}
-Scalar sinhF(Scalar x) {
-  return sinh(x);
-}
-Scalar coshF(Scalar x) {
-  return cosh(x);
-}
+// clang-format off
+Scalar logF(Scalar x) { return log(x); }
+Scalar log10F(Scalar x) { return log10(x); }
+Scalar sqrtF(Scalar x) { return sqrt(x); }
+Scalar fabsF(Scalar x) { return fabs(x); }
+Scalar asinF(Scalar x) { return asin(x); }
+Scalar acosF(Scalar x) { return acos(x); }
+Scalar atanF(Scalar x) { return atan(x); }
+Scalar sinF(Scalar x) { return sin(x); }
+Scalar sinhF(Scalar x) { return sinh(x); }
+Scalar coshF(Scalar x) { return cosh(x); }
+// clang-format on
 
 TEST(Active, DerivativeConventionsAtDomainEdges) {
   const EdgeCase cases[] = {

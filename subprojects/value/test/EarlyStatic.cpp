@@ -8,7 +8,7 @@
 namespace {
 
 EarlyReading read() {
-  const GenericValue<GenericActive<double>> p(1, "bar");
+  const Vurex::Value p(1, "bar");
   return {p.value(), p.unitString(), gasConstant.value(), gasConstant.unitString(),
           (p / (gasConstant * referenceTemperature)).unitString()};
 }

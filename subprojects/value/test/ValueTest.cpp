@@ -11,7 +11,7 @@
 
 namespace {
 
-using Value = GenericValue<GenericActive<double>>;
+using Vurex::Value;
 
 const std::string thrownBy = "Error was thrown by function: ";
 const std::string gv = "GenericValue<class GenericActive<double> >::";

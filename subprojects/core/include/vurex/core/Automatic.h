@@ -8,7 +8,6 @@ class Automatic : public virtual SolverNleInterface {
  public:
   explicit Automatic(ObjectiveNleInterface* objective) : SolverNleInterface(objective) {}
 
-  double calculateF() override;
   double calculateFJ() override;
   ResidualMaximum verifySolution() override;
 };

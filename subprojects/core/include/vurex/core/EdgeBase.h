@@ -21,7 +21,7 @@
 
 #include "vurex/core/Model.h"
 #include "vurex/core/Precedence.h"
-#include "vurex/core/VertexTask.h" // Calculatable
+#include "vurex/core/Task.h" // Calculatable
 #include "vurex/persistency/Type.h"
 
 class EdgeBase : public virtual Model, public Precedence, public Calculatable {

@@ -28,17 +28,15 @@ class Model;
 //                   by 0.5 K, scaled so it stays continuous
 //   "CSTR"          dT2, the difference at the outlet of a well-mixed side
 // Any other option raises ErrorBrowsing and assigns nothing.
-void calculateAverage(const std::string& option, const GenericValue<GenericActive<double>>& dT1,
-                      const GenericValue<GenericActive<double>>& dT2,
-                      GenericValue<GenericActive<double>>& result);
+void calculateAverage(const std::string& option, const Vurex::Value& dT1, const Vurex::Value& dT2,
+                      Vurex::Value& result);
 
 // --- pipes ------------------------------------------------------------------------
 // Darcy friction factor [-] from the Reynolds number [-] and the relative
 // roughness [-] (clipped into [1e-6, 0.05]): the Colebrook equation solved by
 // one Newton step from an explicit estimate; where that estimate is not
 // positive (Re up to about 6) the laminar 64 / Re. Re <= 0 gives 0.
-GenericValue<GenericActive<double>> frictionFactor(const GenericValue<GenericActive<double>>& Re,
-                                                   GenericValue<GenericActive<double>> roughness);
+Vurex::Value frictionFactor(const Vurex::Value& Re, Vurex::Value roughness);
 
 // --- pressure option of a unit ----------------------------------------------------
 // `option` is one letter:
@@ -52,12 +50,9 @@ GenericValue<GenericActive<double>> frictionFactor(const GenericValue<GenericAct
 // raises ErrorBrowsing naming `caller` and assigns nothing. beta [-] is the
 // fraction of deltaPMax [Pa] at which the limit starts acting; flow is in
 // whatever units K is based on.
-void pressureDrop(Model& model, std::string option, GenericValue<GenericActive<double>>& deltaP,
-                  const GenericValue<GenericActive<double>>& deltaPMax,
-                  const GenericValue<GenericActive<double>>& beta,
-                  const GenericValue<GenericActive<double>>& inP,
-                  GenericValue<GenericActive<double>>& P, GenericValue<GenericActive<double>>& K,
-                  const GenericValue<GenericActive<double>>& flow, std::string caller);
+void pressureDrop(Model& model, std::string option, Vurex::Value& deltaP,
+                  const Vurex::Value& deltaPMax, const Vurex::Value& beta, const Vurex::Value& inP,
+                  Vurex::Value& P, Vurex::Value& K, const Vurex::Value& flow, std::string caller);
 
 // --- smooth positive clamp --------------------------------------------------------
 // With eps = minimumPressure (1e-5 Pa): x for x >= 2 eps; below, the
@@ -65,19 +60,16 @@ void pressureDrop(Model& model, std::string option, GenericValue<GenericActive<d
 // at 2 eps and reaches 4 eps / 3 with slope 1/9 at 0; below 0 the constant
 // 4 eps / 3 with slope 1/9 kept. x [Pa]; a value of other units raises
 // ErrorUnit.
-GenericValue<GenericActive<double>> smoothPositive(const GenericValue<GenericActive<double>>& x);
+Vurex::Value smoothPositive(const Vurex::Value& x);
 // The same on a bare scalar holding a pressure in Pa.
 GenericActive<double> smoothPositiveActive(const GenericActive<double>& x);
 
 // --- numeric guards ---------------------------------------------------------------
 // Clamps x into [-|bound|, |bound|] (same units). A NaN x becomes 0 with no
 // derivatives; a bound of exactly 0 changes nothing.
-void limitStep(GenericValue<GenericActive<double>>& x,
-               const GenericValue<GenericActive<double>>& bound);
+void limitStep(Vurex::Value& x, const Vurex::Value& bound);
 // Clamps x into [minimum, maximum], the minimum winning when they cross; a
 // NaN x becomes the maximum.
-void clipValue(GenericValue<GenericActive<double>>& x,
-               const GenericValue<GenericActive<double>>& minimum,
-               const GenericValue<GenericActive<double>>& maximum);
+void clipValue(Vurex::Value& x, const Vurex::Value& minimum, const Vurex::Value& maximum);
 // (|a + b| + tolerance) * tolerance > |a - b|; false when any operand is NaN.
 bool approximatelyEqual(double a, double b, double tolerance);

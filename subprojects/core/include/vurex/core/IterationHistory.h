@@ -17,13 +17,11 @@
 
 class IterationHistory {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   explicit IterationHistory(std::string name);
 
   // Adds a value whose number every later row records; the value is not
   // owned and must outlive the history's use.
-  void track(const Value* value, std::string name);
+  void track(const Vurex::Value* value, std::string name);
   // Appends the row: x, then the SI value of every tracked value in the
   // order of tracking.
   void addRow(double x);
@@ -33,7 +31,7 @@ class IterationHistory {
   const std::vector<double>& row(std::size_t i) const { return rows_.at(i); }
 
  private:
-  std::vector<const Value*> values_;
+  std::vector<const Vurex::Value*> values_;
   std::vector<std::string> names_;
   std::vector<std::vector<double>> rows_;
   std::string name_;

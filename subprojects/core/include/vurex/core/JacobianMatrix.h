@@ -87,8 +87,8 @@ class JacobianMatrix {
   // (NaN counts as non-zero) and expects the columns in ascending order after
   // zero(). Returns the sum of the magnitudes written (0 for a column without
   // any effect).
-  double setColumnFromDerivatives(const std::vector<GenericValue<GenericActive<double>>>& residuals,
-                                  int column, double scale);
+  double setColumnFromDerivatives(const std::vector<Vurex::Value>& residuals, int column,
+                                  double scale);
 
   // The whole matrix: element (i, c) = scales[c]·(derivative of residual i in
   // direction c), the same as zero() and setColumnFromDerivatives for every
@@ -96,7 +96,7 @@ class JacobianMatrix {
   // residual's derivative pairs are read once. columnSums[c] receives the sum
   // of the magnitudes written in column c. Returns false when the storage
   // could not grow to hold the pattern.
-  bool setFromDerivatives(const std::vector<GenericValue<GenericActive<double>>>& residuals,
+  bool setFromDerivatives(const std::vector<Vurex::Value>& residuals,
                           const std::vector<double>& scales, std::vector<double>& columnSums);
 
   // g = Jᵀ·F (n doubles each), walking only the stored entries.
@@ -120,7 +120,7 @@ class JacobianMatrix {
   bool reserve(long long entries);
   // Releases the storage and keeps the size: the out-of-memory state.
   void fail();
-  bool sparseFillFromPairs(const std::vector<GenericValue<GenericActive<double>>>& residuals,
+  bool sparseFillFromPairs(const std::vector<Vurex::Value>& residuals,
                            const std::vector<double>& scales, std::vector<double>& columnSums);
 
   int n_ = 0;

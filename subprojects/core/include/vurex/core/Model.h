@@ -85,13 +85,13 @@ class Model : public Object {
   using Object::Q;
   // Object::Q with the component's position in the global list; an unknown
   // name raises ErrorNoComponent.
-  Value& Q(const std::string& tag, int row, std::string component) override;
-  Value& Q(const std::string& tag, std::string component) override;
+  Vurex::Value& Q(const std::string& tag, int row, std::string component) override;
+  Vurex::Value& Q(const std::string& tag, std::string component) override;
   // Unless `vector` already holds one element per component, appends
   // tag[i] ("description of <component i>", copies of `value`) for every
   // component; then registers every element in table Q.
   void addComponentVector(std::vector<Quantity>& vector, const std::string& tag,
-                          const std::string& description, Value value);
+                          const std::string& description, Vurex::Value value);
 
   // --- embedded sub-objects ------------------------------------------------------
   // Builds or restores the numbered list of embedded sub-objects of class T (a

@@ -14,7 +14,6 @@ class Numeric : public virtual SolverNleInterface {
   explicit Numeric(ObjectiveNleInterface* objective) : SolverNleInterface(objective) {}
 
   void resize(int n) override;
-  double calculateF() override;
   double calculateFJ() override;
   ResidualMaximum verifySolution() override;
 

@@ -52,12 +52,12 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // --- unknowns -----------------------------------------------------------------
   // Appends an unknown (not owned) with a copy of its scaler and one residual
   // slot; returns size().
-  unsigned addUnknown(Value* unknown, const Scaler& scaler, const std::string& name);
+  unsigned addUnknown(Vurex::Value* unknown, const Scaler& scaler, const std::string& name);
   // Appends the unknowns of `other` with copies of its scalers, each named
   // other.name() + "/" + its own name; `other` is left unchanged.
   void addObjectiveFunction(const ObjectiveNleAd& other);
   // Replaces pointer, scaler and name of unknown i.
-  void setScaler(unsigned i, Value* unknown, const Scaler& scaler, const std::string& name);
+  void setScaler(unsigned i, Vurex::Value* unknown, const Scaler& scaler, const std::string& name);
   const Scaler& scaler(unsigned i) const { return scaler_[i]; }
   // Unknown i as a named Quantity of a model, or null when it is none.
   const Quantity* unknownQuantity(unsigned i) const;
@@ -68,7 +68,9 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   void prepare_(double* x, JacobianMatrix* J) override;
   // Residual values into f and, with J, the scaled Jacobian; then closes the
   // state opened by prepare_.
-  void packResults_(double* x, double* f, JacobianMatrix* J);
+  void packResults_(double* x, double* f, JacobianMatrix* J) override;
+  // x[i] = scaler_i.x(x[i]) in place (scaled to physical).
+  void unscaleInPlace_(double* x) const;
   // Offset for VUREX_TRACE that realises the trace rule above.
   int adVerbosity() const { return verbosity_ + objectiveVerbosity() - 2; }
 

@@ -31,7 +31,7 @@ class ObjectiveNleAdVertex : public ObjectiveNleAd {
   // Copies the own residuals into y[offset ...] (value, derivatives and
   // units; an element of y that already has other units raises ErrorUnit);
   // returns their number. y must hold at least offset + size() elements.
-  unsigned calculateResiduals(std::vector<Value>& y, unsigned offset) override;
+  unsigned calculateResiduals(std::vector<Vurex::Value>& y, unsigned offset) override;
 
   // --- what the vertex supplies ---------------------------------------------------
   // All residuals of the vertex into its own slots, at the present values of
@@ -42,5 +42,8 @@ class ObjectiveNleAdVertex : public ObjectiveNleAd {
   virtual void setup_of() = 0;
 
  protected:
+  // The residual code of an evaluation is the vertex's own.
+  void evaluateResiduals_() override { calculateResidualsLocal(); }
+
   bool setupDone_ = false;
 };

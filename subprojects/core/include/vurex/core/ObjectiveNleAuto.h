@@ -23,8 +23,6 @@
 
 class ObjectiveNleAuto : public ObjectiveNleInterface {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   explicit ObjectiveNleAuto(const std::string& name);
 
   // --- evaluation ---------------------------------------------------------
@@ -38,14 +36,14 @@ class ObjectiveNleAuto : public ObjectiveNleInterface {
 
   // The model's residual code: fills residuals[offset ...] at the present
   // values of the unknowns; returns the number of residuals written.
-  virtual unsigned calculateResiduals(std::vector<Value>& residuals, unsigned offset) = 0;
+  virtual unsigned calculateResiduals(std::vector<Vurex::Value>& residuals, unsigned offset) = 0;
   virtual unsigned size() const;
 
   // --- unknowns -----------------------------------------------------------
   // Appends an unknown (not owned) and one residual slot; returns size().
-  unsigned addUnknown(Value* unknown, const std::string& name);
-  void replaceUnknown(unsigned i, Value* unknown, const std::string& name);
-  Value* unknown(unsigned i) const { return xp_[i]; }
+  unsigned addUnknown(Vurex::Value* unknown, const std::string& name);
+  void replaceUnknown(unsigned i, Vurex::Value* unknown, const std::string& name);
+  Vurex::Value* unknown(unsigned i) const { return xp_[i]; }
   const std::string& unknownName(unsigned i) const { return names_[i]; }
 
   // Seeds unknown i as the independent variable of direction i.
@@ -55,7 +53,7 @@ class ObjectiveNleAuto : public ObjectiveNleInterface {
   // Plain value (SI) of unknown i; its derivatives (and so its seed) stay.
   void setUnknownValue(unsigned i, double value);
   // Assigns a dimensioned value to unknown i: marks it as input, checks units.
-  void setUnknown(unsigned i, const Value& value);
+  void setUnknown(unsigned i, const Vurex::Value& value);
   // Every unknown i takes x[i] with cleared derivatives.
   void assignUnknowns(const double* x);
   // Clears the derivatives of every unknown, values kept.
@@ -68,7 +66,7 @@ class ObjectiveNleAuto : public ObjectiveNleInterface {
   // Residual offset + i becomes a dimensionless 0 that carries the
   // derivatives of unknown i (a unit row in a seeded evaluation, so a Newton
   // step leaves the unknown unchanged). Returns the number of unknowns.
-  unsigned zero_residuals(std::vector<Value>& residuals, unsigned offset) const;
+  unsigned zero_residuals(std::vector<Vurex::Value>& residuals, unsigned offset) const;
 
  protected:
   // Opens the differentiation state (when J is given), seeds the unknowns and
@@ -76,7 +74,16 @@ class ObjectiveNleAuto : public ObjectiveNleInterface {
   virtual void prepare_(double* x, JacobianMatrix* J);
   // Residual values into f and, with J, the Jacobian from the derivatives;
   // then closes the state opened by prepare_.
-  void packResults_(double* x, double* f, JacobianMatrix* J);
+  virtual void packResults_(double* x, double* f, JacobianMatrix* J);
+  // The residual code of one evaluation: calculateResiduals into the own slots.
+  virtual void evaluateResiduals_() { calculateResiduals(residuals, 0); }
+  // One evaluation at x: prepare_, evaluateResiduals_, packResults_; the
+  // differentiation state is closed on every way out.
+  void evaluate_(double* x, double* f, JacobianMatrix* J);
+  // Opens a differentiation state with one direction per unknown and writes x
+  // into the unknowns with cleared derivatives; the caller's ActiveStateGuard
+  // closes the state.
+  void loadUnknowns_(const double* x);
 
   // The differentiation state of one evaluation: opened with n directions,
   // closed (unknowns unseeded, state popped) at most once.
@@ -95,9 +102,9 @@ class ObjectiveNleAuto : public ObjectiveNleInterface {
     ObjectiveNleAuto& objective_;
   };
 
-  std::vector<Value*> xp_;
+  std::vector<Vurex::Value*> xp_;
   std::vector<std::string> names_;
-  std::vector<Value> residuals;
+  std::vector<Vurex::Value> residuals;
   // Jacobian fill: the factor of each column and the sum of the magnitudes
   // written into it (kept between calls so a fill allocates nothing).
   std::vector<double> columnScales_;

@@ -50,8 +50,9 @@ class SolverNleInterface : public Diagnostic {
   // --- evaluation ---------------------------------------------------------
   // Merit function of n residuals: 0.5·Σ F_i².
   virtual double ssq(const double* F) const = 0;
-  // Residuals at x into F_; returns ssq(F_).
-  virtual double calculateF() = 0;
+  // Residuals at x into F_ (one objective evaluation without a Jacobian);
+  // returns ssq(F_).
+  virtual double calculateF();
   // Residuals and Jacobian at x; returns ssq(F_).
   virtual double calculateFJ() = 0;
 
@@ -89,6 +90,10 @@ class SolverNleInterface : public Diagnostic {
   void resetCounters() { residualEvaluations_ = jacobianEvaluations_ = 0; }
   // Index and value of the largest |F_i| (NaN passed over, first on ties).
   ResidualMaximum largestResidual() const;
+  // The check of verifySolution from the scaled x: one evaluation (with J
+  // when given) between scalex and unscalex, the residuals traced under
+  // `self`; returns the largest.
+  ResidualMaximum verifyAt_(const char* self, JacobianMatrix* J);
 
   int n_ = 0;
   ObjectiveNleInterface* objective_;

@@ -16,24 +16,22 @@
 
 class Vector {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   // --- construction -------------------------------------------------------
-  explicit Vector(std::vector<Value>& values) : v_(&values) {}
+  explicit Vector(std::vector<Vurex::Value>& values) : v_(&values) {}
   explicit Vector(std::vector<Quantity>& quantities) : q_(&quantities) {}
 
   // --- elements -----------------------------------------------------------
   // The i-th value, or the value that the i-th quantity carries.
-  Value& operator[](std::size_t i);
-  const Value& operator[](std::size_t i) const;
+  Vurex::Value& operator[](std::size_t i);
+  const Vurex::Value& operator[](std::size_t i) const;
   std::size_t size() const;
 
   // Sum of the elements from the dimensionless 0, with the unit-checked
   // addition: only dimensionless elements (fractions) can be summed; an
   // element with units raises ErrorUnit "incompatible units".
-  Value sum() const;
+  Vurex::Value sum() const;
 
  private:
-  std::vector<Value>* v_ = nullptr;
+  std::vector<Vurex::Value>* v_ = nullptr;
   std::vector<Quantity>* q_ = nullptr;
 };

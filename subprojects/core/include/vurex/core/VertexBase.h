@@ -34,12 +34,10 @@
 #include <vector>
 
 #include "vurex/core/Model.h"
-#include "vurex/core/VertexTask.h"
+#include "vurex/core/Task.h"
 
 class VertexBase : public virtual Model, public Task, public Calculatable {
  public:
-  using Value = GenericValue<GenericActive<double>>;
-
   // The side of the vertex's picture on which a port is drawn.
   enum Location { north = 0, south = 1, east = 2, west = 3 };
 
@@ -95,8 +93,8 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   virtual void checkBalance();
   // Net mass flow [kg/s] and net enthalpy flow [W], inlet minus outlet, that
   // the vertex's model accounts for; 0 here.
-  virtual Value massBalance();
-  virtual Value energyBalance();
+  virtual Vurex::Value massBalance();
+  virtual Vurex::Value energyBalance();
   // Sets every balance variable to zero (value and derivatives, units kept).
   void resetBalances();
 

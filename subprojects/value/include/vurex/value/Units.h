@@ -174,6 +174,10 @@ class UnitEngine {
   std::size_t numberOfUnits() const { return unitIndex_.size(); }
 
  private:
+  // The dimension that holds `unit`; raises the unsupported-unit ErrorUnit
+  // from `function` when no dimension does.
+  const Dimension& dimensionOf_(std::string_view unit, const char* function) const;
+
   std::deque<Dimension> dimensions_;
   std::map<std::string, Dimension*, std::less<>> dimensionIndex_;
   std::map<std::string, const Dimension*, std::less<>> unitIndex_;

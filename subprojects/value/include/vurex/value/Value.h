@@ -1,5 +1,5 @@
 #pragma once
-// GenericValue<GenericActive<double>>: the dimensioned value of every physical
+// Vurex::Value: the dimensioned value of every physical
 // quantity: a differentiation scalar holding the SI value and its derivatives,
 // an input flag, an output flag and the nine exponents of its units.
 //
@@ -222,43 +222,42 @@ using Value = GenericValue<GenericActive<double>>;
 
 // Writes the SI value with 12 significant digits (the stream's precision is 6
 // afterwards), a blank and the canonical unit text.
-std::ostream& operator<<(std::ostream& out, const GenericValue<GenericActive<double>>& v);
+std::ostream& operator<<(std::ostream& out, const Vurex::Value& v);
 
 // ---- functions (results have both flags false) -----------------------------------
 
 // Dimensionless argument required ("incompatible units" naming the function).
-GenericValue<GenericActive<double>> acos(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> asin(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> atan(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> cosh(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> exp(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> log(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> log10(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> sin(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> sinh(const GenericValue<GenericActive<double>>& v);
-GenericValue<GenericActive<double>> pow(const GenericValue<GenericActive<double>>& v,
-                                        const GenericValue<GenericActive<double>>& w);
-GenericValue<GenericActive<double>> pow(const GenericValue<GenericActive<double>>& v, double p);
+Vurex::Value acos(const Vurex::Value& v);
+Vurex::Value asin(const Vurex::Value& v);
+Vurex::Value atan(const Vurex::Value& v);
+Vurex::Value cosh(const Vurex::Value& v);
+Vurex::Value exp(const Vurex::Value& v);
+Vurex::Value log(const Vurex::Value& v);
+Vurex::Value log10(const Vurex::Value& v);
+Vurex::Value sin(const Vurex::Value& v);
+Vurex::Value sinh(const Vurex::Value& v);
+Vurex::Value pow(const Vurex::Value& v, const Vurex::Value& w);
+Vurex::Value pow(const Vurex::Value& v, double p);
 // Exponents halved; all must be even ("dimension exponents must be even").
-GenericValue<GenericActive<double>> sqrt(const GenericValue<GenericActive<double>>& v);
+Vurex::Value sqrt(const Vurex::Value& v);
 // Cube root; exponents divided by 3, all must be multiples of three.
-GenericValue<GenericActive<double>> curt(const GenericValue<GenericActive<double>>& v);
+Vurex::Value curt(const Vurex::Value& v);
 // Absolute value; units kept.
-GenericValue<GenericActive<double>> fabs(const GenericValue<GenericActive<double>>& v);
+Vurex::Value fabs(const Vurex::Value& v);
 
 // ---- process-wide constants ----------------------------------------------------------
 // Built after the unit engine and the differentiation state, in every link
 // order (reference count below); never changed.
 
-extern const GenericValue<GenericActive<double>>& referencePressure;    // 101325 Pa
-extern const GenericValue<GenericActive<double>>& maximumPressure;      // 1e10 Pa
-extern const GenericValue<GenericActive<double>>& minimumPressure;      // 1e-5 Pa
-extern const GenericValue<GenericActive<double>>& gasConstant;          // 8314.4 J/(kmol*K)
-extern const GenericValue<GenericActive<double>>& referenceTemperature; // 298.15 K
-extern const GenericValue<GenericActive<double>>& maximumTemperature;   // 1500 K
-extern const GenericValue<GenericActive<double>>& minimumTemperature;   // 50 K
-extern const GenericValue<GenericActive<double>>& adimensionalZero;     // 0
-extern const GenericValue<GenericActive<double>>& adimensionalOne;      // 1
+extern const Vurex::Value& referencePressure;    // 101325 Pa
+extern const Vurex::Value& maximumPressure;      // 1e10 Pa
+extern const Vurex::Value& minimumPressure;      // 1e-5 Pa
+extern const Vurex::Value& gasConstant;          // 8314.4 J/(kmol*K)
+extern const Vurex::Value& referenceTemperature; // 298.15 K
+extern const Vurex::Value& maximumTemperature;   // 1500 K
+extern const Vurex::Value& minimumTemperature;   // 50 K
+extern const Vurex::Value& adimensionalZero;     // 0
+extern const Vurex::Value& adimensionalOne;      // 1
 
 void initializeValueConstants();
 void finalizeValueConstants();

@@ -1,4 +1,4 @@
-#include "vurex/utility/Clock.h"
+#include "vurex/utility/Stopwatch.h"
 
 #include <gtest/gtest.h>
 

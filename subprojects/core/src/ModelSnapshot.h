@@ -1,0 +1,39 @@
+#pragma once
+// The snapshots a study keeps of its model's numbers, dropped however the
+// study ends.
+//
+// A study takes a snapshot (push) before its first calculation, moves it
+// along as it goes and drops all snapshots (clear) at its normal end with
+// release(). When the study is left by an exception before that, the
+// destructor drops them; a failure while doing so is swallowed, because the
+// error in flight is the one to report.
+
+#include "vurex/core/Model.h"
+
+namespace study {
+
+class ModelSnapshot {
+ public:
+  explicit ModelSnapshot(Model& model) : model_(&model) { model.push(); }
+  ~ModelSnapshot() {
+    if (model_ == nullptr) return;
+    try {
+      model_->clear();
+    } catch (...) {
+      // the error in flight is the one to report
+    }
+  }
+  ModelSnapshot(const ModelSnapshot&) = delete;
+  ModelSnapshot& operator=(const ModelSnapshot&) = delete;
+
+  // Drops all snapshots at the normal end of the study.
+  void release() {
+    model_->clear();
+    model_ = nullptr;
+  }
+
+ private:
+  Model* model_;
+};
+
+} // namespace study
