@@ -12,7 +12,8 @@ endfunction()
 function(vurex_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vurex_test_support GTest::gtest GTest::gtest_main
+                        GTest::gmock)
   # Parameterised tests name their cases; without NO_PRETTY_VALUES the test
   # names would also carry the printed parameter.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES

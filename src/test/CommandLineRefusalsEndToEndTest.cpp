@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "EndToEndSupport.h"
+#include "vurex/test/EndToEnd.h"
 
 namespace fs = std::filesystem;
 using endToEnd::Result;

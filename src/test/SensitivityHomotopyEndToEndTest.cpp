@@ -7,7 +7,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,26 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "vurex/test/EndToEnd.h"
+
 namespace fs = std::filesystem;
+using endToEnd::readFile;
+using endToEnd::Result;
+using endToEnd::run;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
 
 const std::string program = RIVELT_TEST_PROGRAM;
-
-struct Result {
-  int status = -1; // 0..255
-  std::string out;
-  std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -61,27 +52,7 @@ class StudyCommands : public testing::Test {
   void TearDown() override { fs::remove_all(directory_); }
 
   Result kernel(const std::vector<std::string>& arguments) {
-    const fs::path outFile = directory_ / ".stdout";
-    const fs::path errFile = directory_ / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(directory_.c_str()) != 0) _exit(120);
-      if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr))
-        _exit(121);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(122);
-    }
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    Result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
-    result.out = readFile(outFile);
-    result.err = readFile(errFile);
-    return result;
+    return run(program, arguments, directory_);
   }
 
   // A stored study case with the given quantities (SI); returns its id.

@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-#include "EndToEndSupport.h"
+#include "vurex/test/EndToEnd.h"
 
 namespace fs = std::filesystem;
 using endToEnd::Result;

@@ -10,16 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "vurex/test/UnitValues.h"
 #include <functional>
 
 using Vurex::Value;
-
-inline Value kelvin(double t) {
-  return Value(t, "K");
-}
-inline Value pascal(double p) {
-  return Value(p, "Pa");
-}
 
 // The constants and sets of a DIPPR-type component built from scratch (those
 // of carbon dioxide unless a test changes one), to feed it bad data.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vurex/test/UnitValues.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -20,13 +21,6 @@
 namespace eostest {
 
 using Vurex::Value;
-
-inline Value kelvin(double t) {
-  return Value(t, "K");
-}
-inline Value pascal(double p) {
-  return Value(p, "Pa");
-}
 
 // A component with the given critical constants and acentric factor; its
 // correlations are those of carbon dioxide (only the constants matter here).

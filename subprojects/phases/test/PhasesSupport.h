@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vurex/test/UnitValues.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -28,13 +29,6 @@ namespace phasetest {
 using Vurex::Value;
 using Mode = Vurex::Utility::MassBalanceMode;
 using PhaseType = Vurex::Utility::PhaseType;
-
-inline Value kelvin(double t) {
-  return Value(t, "K");
-}
-inline Value pascal(double p) {
-  return Value(p, "Pa");
-}
 
 // A gas with carbon dioxide's correlations and a chosen molecular weight, so
 // that flows and weights come out as round numbers and two of them are

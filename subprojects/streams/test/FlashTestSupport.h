@@ -18,6 +18,7 @@
 #include "vurex/streams/StreamOne.h"
 #include "vurex/test/KernelComponents.h"
 
+#include "vurex/test/UnitValues.h"
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,12 +32,6 @@ using FlashMode = Vurex::Utility::FlashMode;
 using PhaseIndex = Vurex::Utility::PhaseIndex;
 using PrModel = Phase::Eos<Phase::EosCubic::PengRobinson>;
 
-inline Value kelvin(double t) {
-  return Value(t, "K");
-}
-inline Value pascal(double p) {
-  return Value(p, "Pa");
-}
 inline Value perKmol(double h) {
   return Value(h, "J/kmol");
 }

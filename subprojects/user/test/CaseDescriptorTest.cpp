@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "vurex/user/Creation.h"
+#include "vurex/user/CaseDescriptor.h"
 
 namespace {
 

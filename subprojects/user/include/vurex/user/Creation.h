@@ -1,14 +1,7 @@
 #pragma once
 // Creation, duplication, removal and purge of stored objects.
 //
-// A new case is described by its type name, its creation settings (tag,
-// description, integer and string options) and its quantity settings (a
-// quantity path to a number in SI units). The command line gives type, tag
-// and description; a JSON case descriptor may replace them and add options
-// and quantities:
-//
-//   {"type":"T","tag":"t","description":"d",
-//    "stringOptions":{"a":"b"},"integerOptions":{"n":2},"quantities":{"M.T":300}}
+// A new case is described by a CaseDescriptor (vurex/user/CaseDescriptor.h).
 //
 // Every operation opens its own connection to the "persistency" data source,
 // catches whatever is thrown inside it, prints the message on standard error
@@ -18,27 +11,8 @@
 #include <string>
 
 #include "vurex/persistency/Defaults.h"
+#include "vurex/user/CaseDescriptor.h"
 #include "vurex/user/Handle.h"
-
-struct CaseDescriptor {
-  // The command line's texts; no options, no quantity settings.
-  CaseDescriptor(std::string type, std::string tag, std::string description);
-
-  Defaults defaults;                        // tag, description, options
-  std::string type;                         // registered type or alias name
-  std::map<std::string, double> quantities; // path -> SI value, ordered by path
-};
-
-// Applies the JSON text to the descriptor. An empty text and the document
-// `null` change nothing; otherwise the text must be one JSON object with
-// nothing after it. Texts take the JSON library's conversion of scalars and
-// must be well-formed UTF-8; integer options must be 32-bit integers and
-// quantities finite numbers; the three groups of settings are objects (or
-// null). A refused text prints "Failed to parse Case descriptor: " and the
-// reason (the reader's message, or the member at fault such as
-// "quantities.T: expected a finite number") on standard error and returns
-// false, leaving the descriptor unchanged.
-bool parseCaseDescriptor(CaseDescriptor& descriptor, const std::string& json);
 
 // Creates the model, applies the quantity settings, sets it up, stores it
 // under a fresh id range and, when `pictures` is set, writes its small SVG

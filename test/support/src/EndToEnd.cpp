@@ -1,4 +1,4 @@
-#include "EndToEndSupport.h"
+#include "vurex/test/EndToEnd.h"
 
 #include <sql.h>
 #include <sqlext.h>
