@@ -79,84 +79,63 @@ void EosGerg2004::Qinit(GenericActive<double> rho, GenericActive<double> T, cons
 // Single fluids first, then the pairs by i, and by j within one i; a fluid
 // enters only with a fraction above 0.
 
-GenericActive<double> EosGerg2004::reducingTemperature(const Vector& x) {
-  Value Tr(0.0);
+namespace {
+
+// The sum both reducing functions share, over the fluids present (fraction
+// above 0): Σ_i pure(x_i², i) + Σ_{i<j} pair(pairFactor(x_i, x_j, β, γ), p),
+// with β and γ from columns `column` and `column + 1` of the pair's reducing
+// row (0 for the density, 2 for the temperature). X is Value or DERIV.
+template <class X, class Fractions, class Pure, class Pair>
+X reducingSum(const Fractions& x, X sum, int column, Pure pure, Pair pair) {
   for (int i = 0; i < Gerg2004Data::NC; ++i) {
-    const Value& xi = x[static_cast<std::size_t>(i)];
-    if (xi.value() > 0.0) Tr += xi * xi * fluid(i).Tc;
+    const X& xi = x[static_cast<std::size_t>(i)];
+    if (xi.value() > 0.0) sum += pure(xi * xi, i);
   }
   for (int i = 0; i < Gerg2004Data::NC; ++i) {
-    const Value& xi = x[static_cast<std::size_t>(i)];
+    const X& xi = x[static_cast<std::size_t>(i)];
     if (!(xi.value() > 0.0)) continue;
     for (int j = i + 1; j < Gerg2004Data::NC; ++j) {
-      const Value& xj = x[static_cast<std::size_t>(j)];
+      const X& xj = x[static_cast<std::size_t>(j)];
       if (!(xj.value() > 0.0)) continue;
       const int p = Gerg2004Data::pairIndex(i, j);
       const double* r = Gerg2004Data::reducing_[p];
-      Tr += pairFactor(xi, xj, r[2], r[3]) * Gerg2004Data::tcPair_[p];
+      sum += pair(pairFactor(xi, xj, r[column], r[column + 1]), p);
     }
   }
-  return Tr.scalar();
+  return sum;
+}
+
+template <class X, class Fractions>
+X reducingTemperatureSum(const Fractions& x, X zero) {
+  return reducingSum(
+      x, zero, 2, [](const X& xx, int i) { return xx * fluid(i).Tc; },
+      [](const X& f, int p) { return f * Gerg2004Data::tcPair_[p]; });
+}
+
+// 1/ρr: the reducing density's reciprocal.
+template <class X, class Fractions>
+X reducingVolumeSum(const Fractions& x, X zero) {
+  return reducingSum(
+      x, zero, 0, [](const X& xx, int i) { return xx / fluid(i).rhoc; },
+      [](const X& f, int p) { return f * (Gerg2004Data::vcPair_[p] / 8.0); });
+}
+
+} // namespace
+
+GenericActive<double> EosGerg2004::reducingTemperature(const Vector& x) {
+  return reducingTemperatureSum(x, Value(0.0)).scalar();
 }
 
 GenericActive<double> EosGerg2004::reducingDensity(const Vector& x) {
-  Value vr(0.0);
-  for (int i = 0; i < Gerg2004Data::NC; ++i) {
-    const Value& xi = x[static_cast<std::size_t>(i)];
-    if (xi.value() > 0.0) vr += xi * xi / fluid(i).rhoc;
-  }
-  for (int i = 0; i < Gerg2004Data::NC; ++i) {
-    const Value& xi = x[static_cast<std::size_t>(i)];
-    if (!(xi.value() > 0.0)) continue;
-    for (int j = i + 1; j < Gerg2004Data::NC; ++j) {
-      const Value& xj = x[static_cast<std::size_t>(j)];
-      if (!(xj.value() > 0.0)) continue;
-      const int p = Gerg2004Data::pairIndex(i, j);
-      const double* r = Gerg2004Data::reducing_[p];
-      vr += pairFactor(xi, xj, r[0], r[1]) * (Gerg2004Data::vcPair_[p] / 8.0);
-    }
-  }
-  return 1.0 / vr.scalar();
+  return 1.0 / reducingVolumeSum(x, Value(0.0)).scalar();
 }
 
 DERIV EosGerg2004::reducingTemperatureGrad(const Amounts& x) {
-  DERIV Tr;
-  for (int i = 0; i < Gerg2004Data::NC; ++i) {
-    const DERIV& xi = x[static_cast<std::size_t>(i)];
-    if (xi.value() > 0.0) Tr += xi * xi * fluid(i).Tc;
-  }
-  for (int i = 0; i < Gerg2004Data::NC; ++i) {
-    const DERIV& xi = x[static_cast<std::size_t>(i)];
-    if (!(xi.value() > 0.0)) continue;
-    for (int j = i + 1; j < Gerg2004Data::NC; ++j) {
-      const DERIV& xj = x[static_cast<std::size_t>(j)];
-      if (!(xj.value() > 0.0)) continue;
-      const int p = Gerg2004Data::pairIndex(i, j);
-      const double* r = Gerg2004Data::reducing_[p];
-      Tr += pairFactor(xi, xj, r[2], r[3]) * Gerg2004Data::tcPair_[p];
-    }
-  }
-  return Tr;
+  return reducingTemperatureSum(x, DERIV());
 }
 
 DERIV EosGerg2004::reducingDensityGrad(const Amounts& x) {
-  DERIV vr;
-  for (int i = 0; i < Gerg2004Data::NC; ++i) {
-    const DERIV& xi = x[static_cast<std::size_t>(i)];
-    if (xi.value() > 0.0) vr += xi * xi / fluid(i).rhoc;
-  }
-  for (int i = 0; i < Gerg2004Data::NC; ++i) {
-    const DERIV& xi = x[static_cast<std::size_t>(i)];
-    if (!(xi.value() > 0.0)) continue;
-    for (int j = i + 1; j < Gerg2004Data::NC; ++j) {
-      const DERIV& xj = x[static_cast<std::size_t>(j)];
-      if (!(xj.value() > 0.0)) continue;
-      const int p = Gerg2004Data::pairIndex(i, j);
-      const double* r = Gerg2004Data::reducing_[p];
-      vr += pairFactor(xi, xj, r[0], r[1]) * (Gerg2004Data::vcPair_[p] / 8.0);
-    }
-  }
-  return 1.0 / vr;
+  return 1.0 / reducingVolumeSum(x, DERIV());
 }
 
 // ---- ideal-gas part ------------------------------------------------------------------
