@@ -1,7 +1,7 @@
 // Flashes of single-phase streams over the kernel's five components, and the
 // vapour-liquid split with its Rachford-Rice residual.
 //
-// StreamOneFlash: one calculation of a stream (flash specification, balance,
+// StreamOneFlash: one calculation of a stream (flash mode and set-points, balance,
 // solution, properties) per iteration. Arguments: the phase (0 ideal vapour,
 // 1 Peng-Robinson vapour), the mode (0 PT, 1 PH) and the start (0 cold: the
 // stream forgets its solution and estimates again; 1 warm: from the last

@@ -147,7 +147,7 @@ void Flash::clip_() {
   clipValue(T_, minimumTemperature, maximumTemperature);
 }
 
-// ---- specification and estimates ------------------------------------------------------------
+// ---- set-points and estimates ---------------------------------------------------------------
 
 void Flash::estimateEquilibrium(const Value&, const Value&) {}
 

@@ -1,4 +1,4 @@
-// Calculation of a stream: the flash specification, the calculation entry
+// Calculation of a stream: the flash mode and its set-points, the calculation entry
 // and the property half of the flash (totals, equation-of-state residuals
 // and estimates, enthalpy of vaporisation).
 

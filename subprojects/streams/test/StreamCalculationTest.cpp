@@ -1,5 +1,5 @@
 // Calculation of a stream: go with its solution modes, solver codes and
-// torn streams; the flash specification; the totals, equation-of-state
+// torn streams; the flash mode and set-points; the totals, equation-of-state
 // residuals and estimates; the enthalpy of vaporisation.
 
 #include "StreamTestFixture.h"
@@ -209,7 +209,7 @@ TEST_F(CalculationTest, TornMassStreamFlashesPtWithComponentFlows) {
   EXPECT_EQ(stream->flowoption.value(), "Mw");
 }
 
-// ---- flash specification --------------------------------------------------------------------
+// ---- flash mode and set-points ----------------------------------------------------------------
 
 struct SetPointCase {
   const char* name;
@@ -398,18 +398,7 @@ TEST_F(CalculationTest, TotalPressureFromTheVapourVolume) {
 // A stream of a Kwong-Redlich-Soave vapour and liquid at 320 K and 5 bar,
 // its densities estimated.
 std::unique_ptr<TestStream> krsStream() {
-  auto stream = makeStream(layout("PhaseKwongRedlichSoave<vapor>,PhaseKwongRedlichSoave<liquid>"));
-  setComposition(stream->molar(0), {0.2, 0.5, 0.05, 0.2, 0.05});
-  setComposition(stream->molar(1), {0.05, 0.05, 0.8, 0.05, 0.05});
-  stream->compositions[PhaseIndex::vapor] = fractionsOf({0.2, 0.5, 0.05, 0.2, 0.05});
-  stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.05, 0.05, 0.8, 0.05, 0.05});
-  stream->fractions[PhaseIndex::vapor] = Vurex::Value(0.4);
-  stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.6);
-  stream->flashT() = Vurex::Value(320.0, "K");
-  stream->flashP() = Vurex::Value(5e5, "Pa");
-  stream->setP() = Vurex::Value(4e5, "Pa");
-  stream->setRho() = Vurex::Value(3.0, "kmol/m3");
-  stream->estimateEos(stream->flashP(), stream->flashT());
+  auto stream = streamtest::krsStream(Vurex::Utility::FlashMode::PT);
   stream->prepare_residuals();
   return stream;
 }

@@ -29,25 +29,6 @@ struct Evaluation {
   std::array<double, outputCount> derivatives{};
 };
 
-// A Kwong-Redlich-Soave vapour and liquid at 320 K and 5 bar, in `mode`.
-std::unique_ptr<TestStream> krsStream(int mode) {
-  auto stream = makeStream(layout("PhaseKwongRedlichSoave<vapor>,PhaseKwongRedlichSoave<liquid>"));
-  stream->compositions[PhaseIndex::vapor] = fractionsOf({0.2, 0.5, 0.05, 0.2, 0.05});
-  stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.05, 0.05, 0.8, 0.05, 0.05});
-  stream->fractions[PhaseIndex::vapor] = Vurex::Value(0.4);
-  stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.6);
-  stream->flashT() = Vurex::Value(320.0, "K");
-  stream->flashP() = Vurex::Value(5e5, "Pa");
-  stream->setP() = Vurex::Value(4e5, "Pa");
-  stream->setRho() = Vurex::Value(3.0, "kmol/m3");
-  stream->flashMode() = mode;
-  // The densities are estimated from the phases' own compositions.
-  setComposition(stream->molar(0), {0.2, 0.5, 0.05, 0.2, 0.05});
-  setComposition(stream->molar(1), {0.05, 0.05, 0.8, 0.05, 0.05});
-  stream->estimateEos(stream->flashP(), stream->flashT());
-  return stream;
-}
-
 // The residuals and totals in the order a flash evaluates them.
 Evaluation evaluate(TestStream& stream) {
   Evaluation e;

@@ -17,7 +17,7 @@
 // total phase, which has no phase type and so no phase index. The layout is
 // fixed once construction ends.
 //
-// Calculation (go): flash specification from "flashoption" (a torn stream
+// Calculation (go): flash mode and set-points from "flashoption" (a torn stream
 // after its first calculation: PH, or PT without properties, with the
 // flow-only balance of its total phase), balance of the total phase, estimate
 // on the first calculation only, flash solution, flash results back into "T"
