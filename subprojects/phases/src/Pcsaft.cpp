@@ -1,0 +1,78 @@
+#include "vurex/phases/Pcsaft.h"
+
+#include "PhaseGenericImpl.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/CallerTrail.h"
+
+#include <cmath>
+#include <numbers>
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+namespace Phase {
+
+Pcsaft::Pcsaft() {
+  constexpr const char* self = "Phase::Pcsaft::Pcsaft";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    // The packing fraction of close-packed spheres.
+    betaVaporMax_ = std::numbers::pi / (3.0 * std::sqrt(2.0));
+    betaLiquidMin_ = 0.0;
+    resize(NCOMPONENTS);
+  });
+}
+
+Pcsaft::~Pcsaft() = default;
+
+void Pcsaft::prepare(const Value& T, const Vector& x) {
+  constexpr const char* self = "Phase::Pcsaft::prepare";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    precompute(T, x);
+  });
+}
+
+const Value& Pcsaft::calculate_P_(const Value&, const Value& T, const Vector& x,
+                                  const Value& sumx) {
+  constexpr const char* self = "Phase::Pcsaft::calculate_P_";
+  return withCallerTrail(self, [&]() -> const Value& {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    calculatePressureEos_(T, x, sumx, phaseType_, pmol_);
+    return pmol_;
+  });
+}
+
+const Value& Pcsaft::calculate_rho_(const Value&, const Value&, const Vector&) {
+  constexpr const char* self = "Phase::Pcsaft::calculate_rho_";
+  return withCallerTrail(self, [&]() -> const Value& {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    rhomol_ = molarDensity();
+    VUREX_TRACE(verbosity_, 4, self, "rho = " << rhomol_);
+    return rhomol_;
+  });
+}
+
+void Pcsaft::preparefugacity(const Value& P, const Value& T, const Vector& x, const Value& sumx) {
+  constexpr const char* self = "Phase::Pcsaft::preparefugacity";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    preparefugacity_eos(P, T, x, sumx, phaseType_, lnphi_);
+  });
+}
+
+void Pcsaft::estimate(const Value& P, const Value& T, const Vector& x, int) {
+  constexpr const char* self = "Phase::Pcsaft::estimate";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    precompute(T, x);
+    setbeta(Ideal::calculate_rho_(P, T, x));
+  });
+}
+
+void Pcsaft::calculateResiduals(const Value&, const Value&, const Value&) {}
+
+} // namespace Phase
+
+template class PhaseGeneric<Phase::Pcsaft>;

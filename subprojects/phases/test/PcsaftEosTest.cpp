@@ -1,0 +1,636 @@
+// The PC-SAFT equation of state: its parameter tables and universal
+// constants, the critical and initial packing fractions, density and packing
+// fraction, the smoothed pressure, the state kept between evaluations, and
+// the consistency of pressure, residual Helmholtz energy and fugacity
+// coefficients (finite differences, the limits of the equation, a computed
+// vapour-liquid equilibrium of methane).
+
+#include "EosTestSupport.h"
+
+#include "vurex/core/Engineering.h"
+#include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/PcsaftUniversal.h"
+#include "vurex/test/ErrorMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace eostest;
+using Phase::PcsaftParameters;
+using Scalar = GenericActive<double>;
+
+constexpr int NC = PcsaftParameters::NC;
+// Factor from a number density in A^-3 to kmol/m3, as the model forms it.
+constexpr double perKmol = 1e-30 * 6.022045e23 * 1000.0;
+
+// The model with its internal steps and state in reach.
+class Probe : public Phase::EosPcsaft {
+ public:
+  using EosPcsaft::ares_;
+  using EosPcsaft::compressibility;
+  using EosPcsaft::dPdeta_;
+  using EosPcsaft::epsij_;
+  using EosPcsaft::eta_;
+  using EosPcsaft::fugacityCoefficients;
+  using EosPcsaft::ghs_;
+  using EosPcsaft::helmholtzResidual;
+  using EosPcsaft::m2e2s3_;
+  using EosPcsaft::m2es3_;
+  using EosPcsaft::P_;
+  using EosPcsaft::zeta3t_;
+
+  // P at eta before the smoothing [Pa].
+  double unsmoothedPressure(double eta) {
+    eta_ = eta;
+    compressibility();
+    return P_.value();
+  }
+  // ln phi through the interface, one value per component of the list.
+  std::vector<double> lnPhi() {
+    std::vector<Value> lnphi(static_cast<std::size_t>(NCOMPONENTS));
+    preparefugacity_eos(Value(), Value(), Vector(lnphi), Value(), 1, lnphi);
+    std::vector<double> values;
+    for (const Value& v : lnphi)
+      values.push_back(v.value());
+    return values;
+  }
+};
+
+struct Fluid {
+  double m, sigma, epsk; // -, A, K
+};
+constexpr Fluid methane{.m = 1.0, .sigma = 3.7039, .epsk = 150.03};
+constexpr Fluid ethane{.m = 1.6069, .sigma = 3.5206, .epsk = 191.42};
+
+void clearTables() {
+  PcsaftParameters::ncomp = 0;
+  for (int i = 0; i < NC; ++i) {
+    PcsaftParameters::m[i] = PcsaftParameters::sigma[i] = PcsaftParameters::epsk[i] = 0.0;
+    for (int j = 0; j < NC; ++j)
+      PcsaftParameters::kij[i][j] = 0.0;
+  }
+}
+
+// The parameter tables and the component list (as many components as
+// fluids) belong to one test each.
+class PcsaftEos : public ComponentsFixture {
+ protected:
+  void SetUp() override {
+    ComponentsFixture::SetUp();
+    clearTables();
+  }
+  void TearDown() override {
+    clearTables();
+    ComponentsFixture::TearDown();
+  }
+  static void useFluids(std::initializer_list<Fluid> fluids) {
+    int i = 0;
+    for (const Fluid& f : fluids) {
+      const std::string name = "C" + std::to_string(i);
+      components.add(makeComponent(name.c_str(), 300.0, 4e6, 0.1));
+      PcsaftParameters::m[i] = f.m;
+      PcsaftParameters::sigma[i] = f.sigma;
+      PcsaftParameters::epsk[i] = f.epsk;
+      ++i;
+    }
+    PcsaftParameters::resize(i);
+  }
+};
+
+// ---- tables and constants --------------------------------------------------------------
+
+TEST(PcsaftUniversal, CompiledConstants) {
+  // clang-format off
+  const struct { int q, l; double a, b; } cases[] = {
+      {.q = 0, .l = 0, .a = 0.91056314451539,  .b = 0.72409469413165},
+      {.q = 1, .l = 3, .a = 21.4197936296668,  .b = -17.21547164777212},
+      {.q = 0, .l = 6, .a = 91.2977740839123,  .b = -355.6023561220795},
+      {.q = 2, .l = 6, .a = -8.67284703679646, .b = -29.66690558514725},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.q) + "," + std::to_string(c.l));
+    EXPECT_EQ(Phase::PcsaftUniversal::a[c.q][c.l], c.a);
+    EXPECT_EQ(Phase::PcsaftUniversal::b[c.q][c.l], c.b);
+  }
+}
+
+using PcsaftParametersDeathTest = PcsaftEos;
+
+TEST_F(PcsaftParametersDeathTest, ResizeOutsideTheCapacityEndsTheProgram) {
+  // clang-format off
+  const struct { int nc; const char* condition; } cases[] = {
+      {.nc = 10, .condition = "nc <= NC"},
+      {.nc = -1, .condition = "nc >= 0"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nc);
+    EXPECT_DEATH(PcsaftParameters::resize(c.nc),
+                 std::string("subprojects/phases/src/EosPcsaft.*") + c.condition);
+  }
+  PcsaftParameters::resize(9);
+  EXPECT_EQ(PcsaftParameters::ncomp, 9);
+}
+
+TEST_F(PcsaftEos, ResizeZeroesTheInteractionsOfTheComponentsInUse) {
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j)
+      PcsaftParameters::kij[i][j] = 0.01 * (i + 1) + 0.001 * (j + 1);
+  PcsaftParameters::m[4] = 2.5;
+  PcsaftParameters::resize(3);
+  EXPECT_EQ(PcsaftParameters::ncomp, 3);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) {
+      const double expected = (i < 3 && j < 3) ? 0.0 : 0.01 * (i + 1) + 0.001 * (j + 1);
+      EXPECT_EQ(PcsaftParameters::kij[i][j], expected) << i << "," << j;
+    }
+  EXPECT_EQ(PcsaftParameters::m[4], 2.5);
+}
+
+// ---- critical and initial packing fractions ---------------------------------------------
+
+TEST_F(PcsaftEos, CriticalPackingFraction) {
+  useFluids({{.m = 1.0, .sigma = 3.7, .epsk = 150.0}, {.m = 2.0, .sigma = 3.5, .epsk = 200.0}});
+  // clang-format off
+  const struct { const char* name; std::vector<double> x; double sumx, betac; } cases[] = {
+      {.name = "m = 1",   .x = {1.0, 0.0}, .sumx = 1.0, .betac = 0.142195},
+      {.name = "m = 2",   .x = {0.0, 1.0}, .sumx = 1.0, .betac = 0.132759},
+      {.name = "amounts", .x = {0.5, 1.5}, .sumx = 2.0, .betac = (0.5 * 0.142195 + 1.5 * 0.132759) / 2.0},
+  };
+  // clang-format on
+  const int saved = globalVerbosity;
+  globalVerbosity = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe eos;
+    eos.setVerbosity(0);
+    Composition x(c.x);
+    eos.precompute(kelvin(300.0), x.view());
+    testing::internal::CaptureStdout();
+    const Value betac = eos.betac(Value(c.sumx));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(betac.value(), c.betac, 5e-7);
+    EXPECT_EQ(out, "betac[0] = 0.142195\nbetac[1] = 0.132759\n");
+  }
+  globalVerbosity = saved;
+}
+
+TEST_F(PcsaftEos, EstimateByPhaseType) {
+  useFluids({methane});
+  // clang-format off
+  const struct { int phaseType; double beta; } cases[] = {
+      {.phaseType = 1, .beta = 1e-5},
+      {.phaseType = 2, .beta = 0.5},
+      {.phaseType = 3, .beta = 0.5},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    Probe eos;
+    Composition x{1.0};
+    eos.estimate(pascal(1e5), kelvin(300.0), x.view(), c.phaseType);
+    EXPECT_EQ(eos.beta().value(), c.beta) << c.phaseType;
+  }
+}
+
+// ---- density and pressure ------------------------------------------------------------------
+
+TEST_F(PcsaftEos, PackingFractionOfAMolarDensity) {
+  useFluids({methane, ethane});
+  // clang-format off
+  const struct { double T; std::vector<double> x; double rho; } cases[] = {
+      {.T = 250.0, .x = {0.6, 0.4}, .rho = 0.05},
+      {.T = 150.0, .x = {1.0, 0.0}, .rho = 25.0},
+      {.T = 400.0, .x = {0.3, 0.9}, .rho = 8.0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.T);
+    Probe eos;
+    Composition x(c.x);
+    eos.precompute(kelvin(c.T), x.view());
+    eos.setbeta(Value(c.rho, "kmol/m3"));
+    EXPECT_NEAR(eos.beta().value(), c.rho * eos.zeta3t_.value() * perKmol, 1e-15);
+    eos.pressure(eos.beta());
+    const Value rho = eos.molarDensity();
+    EXPECT_NEAR(rho.toDouble("kmol/m3"), c.rho, 1e-13 * c.rho);
+    EXPECT_NEAR(eos.rho_(Value(), Value()).toDouble("kmol/m3"), c.rho, 1e-13 * c.rho);
+  }
+}
+
+// Below 2e-5 Pa, negative values included, the pressure is replaced by a
+// small positive one; dP/deta stays that of the computed pressure, and Z of
+// the fugacity coefficients is that of the returned pressure.
+TEST_F(PcsaftEos, SmoothedPressure) {
+  useFluids({methane});
+  // clang-format off
+  const struct { const char* name; double T, eta; } cases[] = {
+      {.name = "in the loop", .T = 100.0, .eta = 0.2},
+      {.name = "thin gas",    .T = 250.0, .eta = 1e-14},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe eos;
+    Composition x{1.0};
+    eos.precompute(kelvin(c.T), x.view());
+    const double computed = eos.unsmoothedPressure(c.eta);
+    ASSERT_LT(computed, 2e-5);
+    const double slope = eos.dPdeta_.value();
+
+    const Value P = eos.pressure(Value(c.eta));
+    EXPECT_EQ(P.value(), smoothPositiveActive(Scalar(computed)).value());
+    EXPECT_GT(P.value(), 0.0);
+    EXPECT_EQ(P.unitString(), Value(0.0, "Pa").unitString());
+    EXPECT_EQ(eos.dPdeta_.value(), slope);
+    const double h = 1e-6 * c.eta;
+    EXPECT_LT(
+        relativeError(
+            slope, firstDerivative([&](double e) { return eos.unsmoothedPressure(e); }, c.eta, h)),
+        1e-6);
+
+    eos.pressure(Value(c.eta));
+    const std::vector<double> lnphi = eos.lnPhi();
+    eos.helmholtzResidual();
+    const double rho = eos.molarDensity().value();
+    const double Z = P.value() / (rho * 8314.41 * c.T);
+    EXPECT_NEAR(lnphi[0], eos.ares_.value() + Z - 1.0 - std::log(Z), 1e-9);
+  }
+}
+
+// A precompute at a new state keeps what the last pressure left; the
+// density then combines the old packing fraction with the new terms.
+TEST_F(PcsaftEos, PrecomputeKeepsThePressureState) {
+  useFluids({methane, ethane});
+  Probe eos;
+  Composition x{0.6, 0.4};
+  eos.precompute(kelvin(250.0), x.view());
+  eos.pressure(Value(0.1));
+  const double eta = eos.eta_.value(), P = eos.P_.value(), dPdeta = eos.dPdeta_.value();
+  const double g00 = eos.ghs_[0][0].value(), g01 = eos.ghs_[0][1].value();
+
+  Composition other{0.2, 0.8};
+  eos.precompute(kelvin(320.0), other.view());
+  EXPECT_EQ(eos.eta_.value(), eta);
+  EXPECT_EQ(eos.P_.value(), P);
+  EXPECT_EQ(eos.dPdeta_.value(), dPdeta);
+  EXPECT_EQ(eos.ghs_[0][0].value(), g00);
+  EXPECT_EQ(eos.ghs_[0][1].value(), g01);
+  EXPECT_EQ(eos.dpdbeta(Value(), Value(), Value()).value(), dPdeta);
+  EXPECT_EQ(eos.molarDensity().value(), eta / (eos.zeta3t_.value() * perKmol));
+}
+
+// ---- consistency of pressure, Helmholtz energy and fugacity ------------------------------------
+
+// Methane and ethane at 250 K, x = (0.6, 0.4), at three packing fractions.
+// The fourth-order differences are good to about 1e-11 here; the tolerances
+// keep a margin of a hundred, so that a slip in a small term still shows.
+class PcsaftConsistency : public PcsaftEos {
+ protected:
+  static constexpr double T = 250.0;
+  static constexpr double etas[] = {0.01, 0.1, 0.35};
+
+  void SetUp() override {
+    PcsaftEos::SetUp();
+    useFluids({methane, ethane});
+  }
+  void at(Probe& eos, const std::vector<double>& fractions, double temperature, double eta) {
+    Composition x(fractions);
+    eos.precompute(kelvin(temperature), x.view());
+    eos.pressure(Value(eta));
+  }
+  const std::vector<double> base{0.6, 0.4};
+};
+
+TEST_F(PcsaftConsistency, CompressibilityIsTheSlopeOfTheHelmholtzEnergy) {
+  for (double eta : etas) {
+    SCOPED_TRACE(eta);
+    Probe eos;
+    at(eos, base, T, eta);
+    const double Z = eos.compressibility().value();
+    const double slope = firstDerivative(
+        [&](double e) {
+          eos.pressure(Value(e));
+          eos.helmholtzResidual();
+          return eos.ares_.value();
+        },
+        eta, 1e-3 * eta);
+    EXPECT_NEAR(Z, 1.0 + eta * slope, 1e-10);
+  }
+}
+
+TEST_F(PcsaftConsistency, PressureSlope) {
+  for (double eta : etas) {
+    SCOPED_TRACE(eta);
+    Probe eos;
+    at(eos, base, T, eta);
+    const double slope = eos.dPdeta_.value();
+    const double fd =
+        firstDerivative([&](double e) { return eos.unsmoothedPressure(e); }, eta, 1e-4 * eta);
+    EXPECT_LT(relativeError(slope, fd), 1e-9);
+  }
+}
+
+// ln phi_k = d(n a_res)/dn_k at constant T and volume - ln Z.
+TEST_F(PcsaftConsistency, FugacityCoefficientsFromTheHelmholtzEnergy) {
+  for (double eta : etas) {
+    SCOPED_TRACE(eta);
+    Probe eos;
+    at(eos, base, T, eta);
+    const double volume = 1.0 / eos.molarDensity().value(); // m3 per kmol of the base
+    const double Z = eos.compressibility().value();
+    at(eos, base, T, eta);
+    const std::vector<double> lnphi = eos.lnPhi();
+
+    for (std::size_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      const auto nA = [&](double nk) {
+        std::vector<double> n = base;
+        n[k] = nk;
+        const double N = n[0] + n[1];
+        Composition x{n[0] / N, n[1] / N};
+        eos.precompute(kelvin(T), x.view());
+        eos.setbeta(Value(N / volume, "kmol/m3"));
+        eos.pressure(eos.beta());
+        eos.helmholtzResidual();
+        return N * eos.ares_.value();
+      };
+      EXPECT_NEAR(lnphi[k], firstDerivative(nA, base[k], 1e-4) - std::log(Z), 1e-9);
+    }
+  }
+}
+
+TEST_F(PcsaftConsistency, MeanFugacityCoefficient) {
+  for (double eta : etas) {
+    SCOPED_TRACE(eta);
+    Probe eos;
+    at(eos, base, T, eta);
+    const double Z = eos.compressibility().value();
+    at(eos, base, T, eta);
+    const std::vector<double> lnphi = eos.lnPhi();
+    EXPECT_NEAR(base[0] * lnphi[0] + base[1] * lnphi[1], eos.ares_.value() + Z - 1.0 - std::log(Z),
+                1e-12);
+  }
+}
+
+// Directions: 0 eta, 1 T, 2 and 3 the two fractions.
+TEST_F(PcsaftConsistency, DerivativesAlongTheSolverDirections) {
+  const auto evaluate = [&](Probe& eos, double eta, double temperature,
+                            const std::vector<double>& x, bool seeded) {
+    Value etaValue(eta), Tvalue = kelvin(temperature);
+    Composition fractions(x);
+    if (seeded) {
+      etaValue.scalar().seed(0);
+      Tvalue.scalar().seed(1);
+      fractions.values[0].scalar().seed(2);
+      fractions.values[1].scalar().seed(3);
+    }
+    eos.precompute(Tvalue, fractions.view());
+    std::vector<Value> results{eos.pressure(etaValue)};
+    std::vector<Value> lnphi(2);
+    eos.preparefugacity_eos(Value(), Value(), fractions.view(), Value(), 1, lnphi);
+    results.insert(results.end(), lnphi.begin(), lnphi.end());
+    return results;
+  };
+
+  pushActiveState(4);
+  for (double eta : etas) {
+    SCOPED_TRACE(eta);
+    Probe eos;
+    const std::vector<Value> ad = evaluate(eos, eta, T, base, true);
+    for (int direction = 0; direction < 4; ++direction) {
+      SCOPED_TRACE(direction);
+      for (std::size_t r = 0; r < ad.size(); ++r) {
+        SCOPED_TRACE(r == 0 ? "pressure" : "ln phi " + std::to_string(r - 1));
+        const auto f = [&](double shift) {
+          double e = eta, t = T;
+          std::vector<double> x = base;
+          if (direction == 0) e += shift;
+          if (direction == 1) t += shift;
+          if (direction >= 2) x[std::size_t(direction - 2)] += shift;
+          return evaluate(eos, e, t, x, false)[r].value();
+        };
+        const double h = direction == 0 ? 1e-4 * eta : direction == 1 ? 1e-2 : 1e-4;
+        EXPECT_LT(relativeError(ad[r].scalar().derivative(direction), firstDerivative(f, 0.0, h)),
+                  1e-8);
+      }
+    }
+  }
+  popActiveState();
+}
+
+// ---- limits ---------------------------------------------------------------------------------
+
+TEST_F(PcsaftEos, IdenticalComponentsHaveIdenticalFugacityCoefficients) {
+  useFluids({methane, ethane, methane});
+  Probe eos;
+  Composition x{0.3, 0.4, 0.3};
+  eos.precompute(kelvin(250.0), x.view());
+  eos.pressure(Value(0.2));
+  const std::vector<double> lnphi = eos.lnPhi();
+  EXPECT_NEAR(lnphi[0], lnphi[2], 1e-14);
+  EXPECT_GT(std::abs(lnphi[0] - lnphi[1]), 0.1);
+}
+
+TEST_F(PcsaftEos, IdealGasLimit) {
+  useFluids({methane, ethane});
+  Composition x{0.6, 0.4};
+  for (double eta : {1e-4, 1e-6, 1e-8}) {
+    SCOPED_TRACE(eta);
+    Probe eos;
+    eos.precompute(kelvin(250.0), x.view());
+    eos.pressure(Value(eta));
+    for (double lnphi : eos.lnPhi()) {
+      EXPECT_LT(std::abs(lnphi), 100.0 * eta);
+      EXPECT_GT(std::abs(lnphi), 0.1 * eta);
+    }
+  }
+}
+
+// The chain terms of a component carry the factor 1 - m: with m = 1 its
+// contact value g_kk enters neither the Helmholtz energy nor any ln phi.
+TEST_F(PcsaftEos, ChainTermOfAComponent) {
+  useFluids({methane, ethane});
+  // clang-format off
+  const struct { const char* name; int k; bool matters; } cases[] = {
+      {.name = "methane, m = 1",    .k = 0, .matters = false},
+      {.name = "ethane, m = 1.6069", .k = 1, .matters = true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe eos;
+    Composition x{0.6, 0.4};
+    eos.precompute(kelvin(250.0), x.view());
+    eos.pressure(Value(0.2));
+    const std::vector<double> before = eos.lnPhi();
+    const double aresBefore = eos.ares_.value();
+    eos.ghs_[c.k][c.k] *= 1.5;
+    const std::vector<double> after = eos.lnPhi();
+    EXPECT_EQ(eos.ares_.value() != aresBefore, c.matters);
+    EXPECT_EQ(after[0] != before[0], c.matters);
+    EXPECT_EQ(after[1] != before[1], c.matters);
+  }
+}
+
+TEST_F(PcsaftEos, InteractionParametersAreReadAsStored) {
+  useFluids({methane, ethane});
+  Composition x{0.6, 0.4};
+  const auto mixingSums = [&](double k01, double k10) {
+    PcsaftParameters::kij[0][1] = k01;
+    PcsaftParameters::kij[1][0] = k10;
+    Probe eos;
+    eos.precompute(kelvin(250.0), x.view());
+    return std::vector<double>{eos.epsij_[0][1], eos.epsij_[1][0], eos.m2es3_.value(),
+                               eos.m2e2s3_.value()};
+  };
+  const double e01 = std::sqrt(methane.epsk * ethane.epsk);
+  const std::vector<double> skew = mixingSums(0.05, 0.0);
+  EXPECT_EQ(skew[0], 0.95 * e01);
+  EXPECT_EQ(skew[1], e01);
+  // The double sums see k_01 and k_10 alike.
+  const std::vector<double> even = mixingSums(0.025, 0.025);
+  EXPECT_NEAR(skew[2], even[2], 1e-14 * even[2]);
+  EXPECT_GT(std::abs(skew[3] - even[3]), 1e-6 * even[3]); // squares do not average
+}
+
+// ---- a computed equilibrium -------------------------------------------------------------------
+
+// A pure fluid below its critical temperature: the vapour and liquid packing
+// fractions of equal pressure and equal fugacity. Their pressure is the
+// measured vapour pressure (within the fit of the parameters), and the
+// pressure integrated over the volume between them gives the same work as the
+// saturation pressure (equal areas).
+TEST_F(PcsaftEos, VapourLiquidEquilibrium) {
+  // clang-format off
+  const struct { const char* name; Fluid fluid; double T, Psat; } cases[] = {
+      {.name = "methane", .fluid = methane, .T = 150.0, .Psat = 1.0405e6},
+      {.name = "ethane",  .fluid = ethane,  .T = 250.0, .Psat = 1.3012e6},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    components.clear();
+    useFluids({c.fluid});
+    Composition x{1.0};
+    Probe eos;
+    eos.precompute(kelvin(c.T), x.view());
+
+    // The root of P(eta) = P from a start on its branch (Newton).
+    const auto root = [&](double P, double eta) {
+      for (int i = 0; i < 100; ++i) {
+        const double step = (eos.unsmoothedPressure(eta) - P) / eos.dPdeta_.value();
+        eta -= step;
+        if (std::abs(step) < 1e-15 * eta) break;
+      }
+      return eta;
+    };
+    const auto lnPhiAt = [&](double eta) {
+      eos.pressure(Value(eta));
+      return eos.lnPhi()[0];
+    };
+    // Successive substitution on the pressure: P phi_V = P phi_L at equilibrium.
+    double P = 1e6, etaV = 0.0, etaL = 0.0;
+    for (int iteration = 0; iteration < 500; ++iteration) {
+      etaV = root(P, P / (8314.41 * c.T) * eos.zeta3t_.value() * perKmol);
+      etaL = root(P, 0.45);
+      const double step = lnPhiAt(etaL) - lnPhiAt(etaV);
+      P *= std::exp(step);
+      if (std::abs(step) < 1e-15) break;
+    }
+    const double Pv = eos.pressure(Value(etaV)).value();
+    const std::vector<double> lnphiV = eos.lnPhi();
+    const double Pl = eos.pressure(Value(etaL)).value();
+    const std::vector<double> lnphiL = eos.lnPhi();
+    ASSERT_LT(etaV, 0.1);
+    ASSERT_GT(etaL, 0.3);
+    EXPECT_NEAR(Pl, Pv, 1e-9 * Pv);
+    EXPECT_NEAR(lnphiL[0], lnphiV[0], 1e-12);
+    EXPECT_NEAR(Pv, c.Psat, 0.01 * c.Psat);
+
+    // v = k / eta with k = 1 / (zeta3t_ perKmol): the integral of P dv by
+    // Simpson's rule in eta.
+    const double k = 1.0 / (eos.zeta3t_.value() * perKmol);
+    const int n = 4000;
+    const double h = (etaL - etaV) / n;
+    double integral = 0.0;
+    for (int i = 0; i <= n; ++i) {
+      const double eta = etaV + i * h;
+      const double weight = (i == 0 || i == n) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+      integral += weight * eos.unsmoothedPressure(eta) * k / (eta * eta);
+    }
+    integral *= h / 3.0;
+    EXPECT_NEAR(integral, Pv * k * (1.0 / etaV - 1.0 / etaL), 1e-7 * Pv * k / etaV);
+  }
+}
+
+// ---- trace lines and errors ---------------------------------------------------------------------
+
+TEST_F(PcsaftEos, TraceLines) {
+  useFluids({methane, ethane});
+  Composition x{0.6, 0.4};
+  const auto run = [&](int verbosity) {
+    Probe eos;
+    eos.setVerbosity(verbosity);
+    Value P;
+    eos.beta() = Value(0.1);
+    eos.calculatePressureEos_(kelvin(250.0), x.view(), x.sum(), 1, P);
+    eos.setbeta(Value(2.0, "kmol/m3"));
+    eos.estimate(P, kelvin(250.0), x.view(), 1);
+    eos.lnPhi();
+    eos.betac(x.sum());
+  };
+  const int saved = globalVerbosity;
+  globalVerbosity = 0;
+  testing::internal::CaptureStdout();
+  run(4);
+  const std::string loud = testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  run(2);
+  const std::string quiet = testing::internal::GetCapturedStdout();
+  globalVerbosity = saved;
+
+  const std::vector<std::string> traced = {
+      "Phase::EosPcsaft::calculatePressureEos_ *** Entered with beta_ = 0.1 \n",
+      "Phase::EosPcsaft::precompute *** Entered with T = 250 K ncomp = 2\n",
+      "Phase::EosPcsaft::precompute **** x[0] = 0.6\n",
+      "Phase::EosPcsaft::precompute **** x[1] = 0.4\n",
+      "Phase::EosPcsaft::pressure *** Entered with dens = 0.1 \n",
+      "Phase::EosPcsaft::calculatePressureEos_ **** P = ",
+      "Phase::EosPcsaft::setbeta *** Entered with density = 2 kmol m^-3\n",
+      "Phase::EosPcsaft::estimate *** Entered\n",
+      "Phase::EosPcsaft::preparefugacity_eos *** Entered\n",
+      "Phase::EosPcsaft::preparefugacity_eos **** Done\n",
+      "Phase::EosPcsaft::betac *** Entered\n",
+      "Phase::EosPcsaft::betac *** betac = ",
+  };
+  for (const std::string& line : traced) {
+    EXPECT_NE(loud.find(line), std::string::npos) << line;
+    EXPECT_EQ(quiet.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(quiet, "betac[0] = 0.142195\nbetac[1] = 0.135198\n");
+}
+
+TEST_F(PcsaftEos, FugacityIntoAVectorWithUnits) {
+  useFluids({methane});
+  Probe eos;
+  Composition x{1.0};
+  eos.precompute(kelvin(250.0), x.view());
+  eos.pressure(Value(0.1));
+  std::vector<Value> lnphi{pascal(1.0)};
+  const std::string message =
+      messageOf([&] { eos.preparefugacity_eos(Value(), Value(), x.view(), Value(), 1, lnphi); });
+  EXPECT_NE(message.find("destination already has incompatible units"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Called from function: Phase::EosPcsaft::preparefugacity_eos\n"),
+            std::string::npos)
+      << message;
+}
+
+} // namespace
