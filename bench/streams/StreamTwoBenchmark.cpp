@@ -1,0 +1,72 @@
+// Flashes of two-phase streams over the kernel's five components.
+//
+// StreamTwoFlash: one calculation of a stream (flash mode and set-points,
+// balance, solution, properties) per iteration, of a wet gas (CO2, CH4,
+// H2O, N2, O2 = 0.1, 0.4, 0.4, 0.08, 0.02) at 5 bar that splits into vapour
+// and a water-rich liquid. Arguments: the stream (0 "StreamVlT" over ideal
+// phases, 1 "StreamVlTx" over Peng-Robinson phases), the mode (0 PT at
+// 330 K, 1 PH) and the start (0 cold: the stream forgets its solution and
+// estimates again, which for Peng-Robinson includes the ideal pre-solution;
+// 1 warm: from the last solution). A PH flash starts cold from 340 K and,
+// warm, alternates between the enthalpies of the states at 330 K and
+// 331 K, as a unit's iteration moves its inlet. The counter "iterations" is
+// the flash's Newton iterations of the last calculation.
+
+#include "StreamTwoTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace flashtest;
+
+template <class F>
+void run(benchmark::State& state, PhaseTypes types) {
+  const bool enthalpyMode = state.range(1) == 1;
+  const bool warm = state.range(2) == 1;
+  const auto stream = makeStreamTwo<F>(types);
+  auto& total = dynamic_cast<Phase::MassMolarProperties&>(*stream->totalPhase());
+  feed(*stream, wetGas(), 5e5, 331.0);
+  stream->calculate(1);
+  const Value H331 = total.H;
+  stream->temperature = kelvin(330.0);
+  stream->setPristine();
+  stream->calculate(1);
+  const Value H330 = total.H;
+  if (enthalpyMode) stream->flashoption = std::string("PH");
+  int iterations = 0;
+  bool odd = false;
+  for (auto _ : state) {
+    if (enthalpyMode) {
+      odd = !odd;
+      total.H = warm && odd ? H331 : H330;
+      if (!warm) stream->temperature = kelvin(340.0);
+    }
+    if (!warm) stream->setPristine();
+    stream->calculate(1);
+    iterations = stream->niterFlash.value();
+    benchmark::DoNotOptimize(stream->temperature.value());
+  }
+  if (!stream->errors().empty()) state.SkipWithError(stream->errors().front().c_str());
+  state.counters["iterations"] = iterations;
+}
+
+void StreamTwoFlash(benchmark::State& state) {
+  registerStreamTwoTypes();
+  fillKernelComponents();
+  if (state.range(0) == 0) {
+    run<FlashVlT>(state, idealVapourLiquid);
+  } else {
+    run<FlashVlTx>(state, pengRobinson);
+  }
+  components.clear();
+}
+BENCHMARK(StreamTwoFlash)
+    ->ArgNames({"pengRobinson", "PH", "warm"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
+
+} // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,169 @@
+#pragma once
+// StreamTwo<F>: the material stream with two fluid phases in equilibrium, a
+// vapour and a liquid or two liquids, over the flash class F:
+//
+//   instance              type          K-values
+//   StreamTwo<FlashVl>    "StreamVl"    given, never changed by the flash
+//   StreamTwo<FlashVlT>   "StreamVlT"   component correlations at T and P
+//   StreamTwo<FlashVlTx>  "StreamVlTx"  unknowns closed by equal fugacities
+//   StreamTwo<FlashLlTx>  "StreamLlTx"  the same for two liquids, PT only
+//
+// Layout. Beside its total phase ("Tphase", outside the phase vector) the
+// stream has phase 0 ("Vphase", position 0) and phase 1 ("Lphase", position
+// 1) of the registered types held in the string options
+// "embeddedTypePhase[0]" and "embeddedTypePhase[1]". The tags are the same
+// for two liquids; the phase indices follow the phase types (vapor and
+// liquid1, or liquid1 and liquid2). Both phases must be property-model
+// phases (Phase::Generic).
+//
+// The stream is its own flash. Its unknowns are "T", "P", one reduced
+// density per equation-of-state phase, "alfa" (the fraction of the stream in
+// phase 0) and, for StreamVlTx and StreamLlTx, one K-value per component.
+// Its equilibrium residuals, in the same order:
+//   f[i0]          the Rachford-Rice residual of the split;
+//   f[i0 + 1 + k]  (StreamVlTx, StreamLlTx) for component k:
+//                    K_k                          for a solid component,
+//                    ln K_k - ln Kid_k            while the flash is ideal
+//                                                 (Kid_k the correlation),
+//                    ln K_k + ln phi0_k - ln phi1_k otherwise;
+//                  StreamLlTx adds ln(zk) y_k while sum z/K < 1 (phase 1
+//                  vanishes) and -ln(kz) x_k while sum K z < 1 (phase 0
+//                  vanishes), which moves ln K_k by what brings that sum to 1,
+//                  weighted by the remaining phase's composition; for a
+//                  component that makes up the remaining phase alone the
+//                  derivatives of ln K_k are added as well, so that its row
+//                  of the Jacobian keeps its own K-value.
+//
+// Messages and trace lines name the instance as "StreamTwo<class F>" (for
+// example "StreamTwo<class FlashVl>::updateFlash").
+
+#include "vurex/persistency/Type.h"
+#include "vurex/phases/Generic.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashLlTx.h"
+#include "vurex/streams/FlashVl.h"
+#include "vurex/streams/FlashVlT.h"
+#include "vurex/streams/FlashVlTx.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/value/Value.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The names of the instance over flash class F; specialised below with
+//   static constexpr const char* typeName;  // the registered type name
+//   static constexpr const char* className; // the class in messages
+template <class F>
+struct StreamTwoNames;
+
+template <class F>
+class StreamTwo : public Stream, public F {
+ public:
+  using Names = StreamTwoNames<F>;
+
+  // --- construction ---------------------------------------------------------------
+  // The node creator's arguments; `mostDerived` changes nothing (the virtual
+  // bases are built by the language's rules). The phase types come from the
+  // store when restoring, else from the creation defaults; a missing one is
+  // the blank " ", which Stream::addPhase refuses. A phase type that is no
+  // Phase::Generic raises ErrorDynamicCast.
+  StreamTwo(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+            bool mostDerived = true);
+  ~StreamTwo() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // Names::typeName
+  // A new unlinked stream of this instance from the current defaults (so the
+  // same phase types), with this stream's values copied by tag.
+  std::unique_ptr<Node> clone() const override;
+  ObjectiveNleAd* objective() override { return this; }
+  // Stream's, then alfa_ from the fraction of phase 0 and fractionL_ from it.
+  void initializeNonPersistents() override;
+
+  // --- Stream ---------------------------------------------------------------------
+  Stream& assign(const Stream& other) override;
+  Stream& operator=(const Stream& other) override;
+  MassBalanceMode representation() const override; // Nx
+  // PA: the pressure "P" and the fraction of phase 0 as set-points; SA: the
+  // total phase's molar entropy and the fraction of phase 0; every other mode
+  // as Stream::setFlash. fm 0 takes the mode named by "flashoption"; a mode
+  // given by number is written there once the flash has taken it.
+  void setFlash(FlashMode fm) override;
+  // The phases' compositions into the flash (and K-values by F, see the
+  // source), alfa_ from the fraction of phase 0, then Stream::updateFlash.
+  // The phases are not written.
+  void estimateFlash() override;
+  // The flash compositions into the phases, then the fractions (phase 0's
+  // stays the set-point in PA and SA), then Stream::updateFlash.
+  // ErrorSmartEnum "Flash mode" with the stream's tag outside 1..7.
+  void updateFlash() override;
+  // StreamVlTx only: when the flash is not ideal, the flash solved once with
+  // the ideal K-value residuals, so that the real flash starts from there.
+  void precompute_isIdeal() override;
+
+  // --- the stream's half of the flash -------------------------------------------------
+  // The flash's K-values, the split of the total composition, the sums of
+  // both compositions and both property models prepared at T_.
+  void prepare_residuals() override;
+  // The block described above from `offset` on; returns 1 or NC + 1.
+  int calculateResidualsEquilibrium(std::vector<Vurex::Value>& residuals, int offset) override;
+  // PA, SA: alfa_ from the fraction of phase 0; otherwise the K-value
+  // estimates at P [Pa] and T [K] and alfa_ in the middle of its admissible
+  // range. Then the split.
+  void estimateEquilibrium(const Vurex::Value& P, const Vurex::Value& T) override;
+
+  // --- the phases -------------------------------------------------------------------
+  Phase::Generic& phase0() const { return *phase0_; }
+  Phase::Generic& phase1() const { return *phase1_; }
+
+  // --- options --------------------------------------------------------------------
+  // "embeddedTypePhase[0]", "embeddedTypePhase[1]": the phases' registered types.
+  std::vector<String> embeddedTypePhase;
+
+ protected:
+  // The body of initializeNonPersistents after Stream's.
+  void initializeNonPersistentsCommon();
+
+ private:
+  // Both property models prepare their fugacities at P_, T_ on the flash's
+  // compositions.
+  void prepareFugacities_();
+
+  // Views of the child phases, not owned: the total phase (null unless it
+  // has properties), "Vphase" and "Lphase".
+  Phase::MassMolarProperties* totalProperties_ = nullptr;
+  Phase::Generic* phase0_ = nullptr;
+  Phase::Generic* phase1_ = nullptr;
+};
+
+// ---- the four instances -----------------------------------------------------------------
+
+template <>
+struct StreamTwoNames<FlashVl> {
+  static constexpr const char* typeName = "StreamVl";
+  static constexpr const char* className = "StreamTwo<class FlashVl>";
+};
+
+template <>
+struct StreamTwoNames<FlashVlT> {
+  static constexpr const char* typeName = "StreamVlT";
+  static constexpr const char* className = "StreamTwo<class FlashVlT>";
+};
+
+template <>
+struct StreamTwoNames<FlashVlTx> {
+  static constexpr const char* typeName = "StreamVlTx";
+  static constexpr const char* className = "StreamTwo<class FlashVlTx>";
+};
+
+template <>
+struct StreamTwoNames<FlashLlTx> {
+  static constexpr const char* typeName = "StreamLlTx";
+  static constexpr const char* className = "StreamTwo<class FlashLlTx>";
+};
+
+extern template class StreamTwo<FlashVl>;
+extern template class StreamTwo<FlashVlT>;
+extern template class StreamTwo<FlashVlTx>;
+extern template class StreamTwo<FlashLlTx>;
