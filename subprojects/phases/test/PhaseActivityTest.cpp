@@ -5,6 +5,7 @@
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/ActivityNrtl.h"
+#include "vurex/phases/ActivityUnifac.h"
 #include "vurex/phases/PhaseActivity.h"
 #include "vurex/test/ErrorMessage.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using Nrtl1Phase = PhaseActivity<Phase::Activity::Nrtl1>;
 using Nrtl2Phase = PhaseActivity<Phase::Activity::Nrtl2>;
+using UnifacPhase = PhaseActivity<Phase::Activity::Unifac>;
 
 Defaults plain() {
   return Defaults("L", "activity phase");
@@ -44,6 +46,7 @@ TEST_F(PhaseActivityTest, BuiltWithoutSettings) {
   const struct { const char* typeName; std::unique_ptr<Phase::Generic> phase; } cases[] = {
       {"PhaseNrtl1", std::make_unique<Nrtl1Phase>(plain(), 0, nullptr, nullptr, nullptr)},
       {"PhaseNrtl2", std::make_unique<Nrtl2Phase>(plain(), 0, nullptr, nullptr, nullptr)},
+      {"PhaseUnifac", std::make_unique<UnifacPhase>(plain(), 0, nullptr, nullptr, nullptr)},
   };
   // clang-format on
   for (const auto& c : cases) {
