@@ -5,8 +5,8 @@
 // residual: the equation-of-state residuals of both phases, then the four
 // totals (enthalpy, entropy, density, pressure at that density). Argument:
 // the derivative directions in force (0: values only; 5: temperature,
-// pressure, both reduced densities and one fraction seeded, the largest
-// count kept inline in each scalar).
+// pressure, both reduced densities and the vapour fraction seeded, the
+// largest count kept inline in each scalar).
 //
 // StreamCalculateX: the mass balances and properties after a flash (flash
 // results back, phase flows from the fractions, phase and total properties).
@@ -21,30 +21,15 @@ namespace {
 
 using namespace streamtest;
 
-std::unique_ptr<TestStream> krsStream() {
+std::unique_ptr<TwoPhaseTestStream> krsStream() {
   registerTestTypes();
   fillKernelComponents();
-  auto stream = makeStream(layout("PhaseKwongRedlichSoave<vapor>,PhaseKwongRedlichSoave<liquid>"));
-  const std::vector<double> vapour{0.2, 0.5, 0.05, 0.2, 0.05};
-  const std::vector<double> liquid{0.05, 0.05, 0.8, 0.05, 0.05};
-  stream->compositions[PhaseIndex::vapor] = fractionsOf({0.2, 0.5, 0.05, 0.2, 0.05});
-  stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.05, 0.05, 0.8, 0.05, 0.05});
-  for (std::size_t i = 0; i < vapour.size(); ++i) {
-    stream->molar(0).x[i] = Vurex::Value(vapour[i]);
-    stream->molar(1).x[i] = Vurex::Value(liquid[i]);
-    stream->total().x[i] = Vurex::Value(0.4 * vapour[i] + 0.6 * liquid[i]);
-  }
+  auto stream = streamtest::krsStream(FlashMode::PT);
   stream->total().ndot = Vurex::Value(1.0, "kmol/s");
   stream->phase(0)->fraction = Vurex::Value(0.4);
   stream->phase(1)->fraction = Vurex::Value(0.6);
-  stream->fractions[PhaseIndex::vapor] = Vurex::Value(0.4);
-  stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.6);
-  stream->temperature = Vurex::Value(320.0, "K");
-  stream->pressure = Vurex::Value(5e5, "Pa");
-  stream->flashT() = stream->temperature;
-  stream->flashP() = stream->pressure;
-  stream->setP() = stream->pressure;
-  stream->estimateEos(stream->flashP(), stream->flashT());
+  stream->temperature = stream->flashT();
+  stream->pressure = stream->flashP();
   // The models as a flash leaves them: prepared at its iterate.
   stream->prepare_residuals();
   std::vector<Vurex::Value> residuals(2);
@@ -62,7 +47,7 @@ void StreamFlashProperties(benchmark::State& state) {
       stream->flashP().scalar().seed(1);
       stream->krs(0).beta().scalar().seed(2);
       stream->krs(1).beta().scalar().seed(3);
-      stream->compositions[PhaseIndex::vapor][0].scalar().seed(4);
+      stream->alfa().scalar().seed(4);
     }
     std::vector<Vurex::Value> residuals(2);
     for (auto _ : state) {

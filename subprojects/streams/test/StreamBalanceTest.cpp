@@ -21,8 +21,8 @@ using BalanceTest = StreamTest;
 const std::vector<double> feed{0.1, 0.2, 0.3, 0.25, 0.15};
 
 // A vapour-liquid stream of ideal phases, all of the feed composition.
-std::unique_ptr<TestStream> vapourLiquid(const std::string& tag = "S1") {
-  auto stream = makeStream(layout("PhaseIdeal<vapor>,PhaseIdeal<liquid>", tag));
+std::unique_ptr<TwoPhaseTestStream> vapourLiquid(const std::string& tag = "S1") {
+  auto stream = makeTwoPhaseStream(layout("PhaseIdeal<vapor>,PhaseIdeal<liquid>", tag));
   for (Phase::MassMolar* phase : {&stream->total(), &stream->molar(0), &stream->molar(1)})
     for (std::size_t i = 0; i < feed.size(); ++i)
       phase->x[i] = Vurex::Value(feed[i]);
@@ -200,8 +200,8 @@ TEST_F(BalanceTest, TornStreamKeepsItsTotalEnthalpy) {
     stream->total().ndot = Vurex::Value(1.0, "kmol/s");
     stream->phase(0)->fraction = Vurex::Value(0.4);
     stream->phase(1)->fraction = Vurex::Value(0.6);
-    stream->fractions[PhaseIndex::vapor] = Vurex::Value(0.4);
-    stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.6);
+    // The flash's vapour fraction, which the total phase weighs the phases by.
+    stream->alfa() = Vurex::Value(0.4);
     stream->total().H = Vurex::Value(-123.0, "J/kmol");
     stream->calculateX(Mode::Nx);
     // Phases always get their properties; the total phase sums theirs.

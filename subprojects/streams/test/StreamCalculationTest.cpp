@@ -5,10 +5,13 @@
 #include "StreamTestFixture.h"
 
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/UnitValues.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,20 +25,16 @@ using CalculationTest = StreamTest;
 
 const std::vector<double> feed{0.1, 0.2, 0.3, 0.25, 0.15};
 
-// A vapour-liquid stream of ideal phases with 1 kmol/s of the feed, split
-// 0.4 / 0.6 by its flash.
-std::unique_ptr<TestStream> vapourLiquid(Vurex::Value flow = Vurex::Value(1.0, "kmol/s")) {
-  auto stream = makeStream(layout("PhaseIdeal<vapor>,PhaseIdeal<liquid>"));
+// A vapour-liquid stream of ideal phases with 1 kmol/s of the feed, its
+// phases holding 0.4 and 0.6 of it.
+std::unique_ptr<TwoPhaseTestStream> vapourLiquid(Vurex::Value flow = Vurex::Value(1.0, "kmol/s")) {
+  auto stream = makeTwoPhaseStream(layout("PhaseIdeal<vapor>,PhaseIdeal<liquid>"));
   for (Phase::MassMolar* phase : {&stream->total(), &stream->molar(0), &stream->molar(1)})
     for (std::size_t i = 0; i < feed.size(); ++i)
       phase->x[i] = Vurex::Value(feed[i]);
   stream->total().ndot = flow;
   stream->phase(0)->fraction = Vurex::Value(0.4);
   stream->phase(1)->fraction = Vurex::Value(0.6);
-  stream->fractions[PhaseIndex::vapor] = Vurex::Value(0.4);
-  stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.6);
-  stream->compositions[PhaseIndex::vapor] = fractionsOf({0.1, 0.2, 0.3, 0.25, 0.15});
-  stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.1, 0.2, 0.3, 0.25, 0.15});
   return stream;
 }
 
@@ -52,13 +51,42 @@ std::unique_ptr<TestStream> massOnly() {
   return stream;
 }
 
+// The components' K-values at T [K] and P [Pa].
+std::vector<double> kValues(double T, double P) {
+  std::vector<double> K;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    K.push_back(components[i]->kvli(kelvin(T), pascal(P)).value());
+  return K;
+}
+
+// The vapour fraction of z at these K-values: the root of the Rachford-Rice
+// function sum z (K - 1) / (1 + a (K - 1)), which falls through [0, 1]
+// without a pole when sum K z > 1 > sum z / K; by bisection.
+double rachfordRiceRoot(const std::vector<double>& z, const std::vector<double>& K) {
+  const auto g = [&](double a) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < z.size(); ++i)
+      sum += z[i] * (K[i] - 1.0) / (1.0 + a * (K[i] - 1.0));
+    return sum;
+  };
+  double low = 0.0;
+  double high = 1.0;
+  EXPECT_GT(g(low), 0.0);
+  EXPECT_LT(g(high), 0.0);
+  for (int i = 0; i < 100; ++i) {
+    const double middle = 0.5 * (low + high);
+    (g(middle) > 0.0 ? low : high) = middle;
+  }
+  return 0.5 * (low + high);
+}
+
 // ---- go --------------------------------------------------------------------------------------
 
 TEST_F(CalculationTest, FirstCalculationEstimatesOnce) {
   const auto stream = vapourLiquid();
   stream->go(1, 0);
   ASSERT_EQ(stream->setFlashCalls.size(), 1u);
-  const ScriptedFlash::SetFlashCall& call = stream->setFlashCalls[0];
+  const TestStream::SetFlashCall& call = stream->setFlashCalls[0];
   EXPECT_EQ(call.mode, FlashMode::PT);
   EXPECT_EQ(call.first.value(), 101325.0);
   EXPECT_EQ(call.second.value(), 298.15);
@@ -70,7 +98,12 @@ TEST_F(CalculationTest, FirstCalculationEstimatesOnce) {
   EXPECT_FALSE(stream->solveCalls[0].zeroFlow);
   EXPECT_EQ(stream->temperature.value(), 298.15);
   EXPECT_EQ(stream->pressure.value(), 101325.0);
-  EXPECT_EQ(stream->niterFlash.value(), 7);
+  // The flash has solved: its vapour fraction is the feed's at the
+  // components' K-values, to the flash's step tolerance.
+  EXPECT_NEAR(stream->Fraction(PhaseIndex::vapor, false).value(),
+              rachfordRiceRoot(feed, kValues(298.15, 101325.0)), 1e-6);
+  EXPECT_GT(stream->iterations(), 0);
+  EXPECT_EQ(stream->niterFlash.value(), stream->iterations());
   EXPECT_EQ(stream->calculations(), 1);
   EXPECT_TRUE(stream->errors().empty());
   EXPECT_TRUE(stream->warnings().empty());
@@ -78,11 +111,17 @@ TEST_F(CalculationTest, FirstCalculationEstimatesOnce) {
   EXPECT_DOUBLE_EQ(stream->molar(0).ndot.value(), 0.4);
   EXPECT_DOUBLE_EQ(stream->molar(1).ndot.value(), 0.6);
 
-  stream->iterationCount = 3;
+  // The second calculation starts from the first one's solution.
+  stream->temperature = kelvin(310.0);
+  stream->niterFlash = -1;
   stream->calculate(0);
   EXPECT_EQ(stream->estimates.size(), 1u);
   EXPECT_EQ(stream->precomputes, 1);
-  EXPECT_EQ(stream->niterFlash.value(), 3);
+  EXPECT_NEAR(stream->flashT().value(), 310.0, 1e-9);
+  EXPECT_NEAR(stream->Fraction(PhaseIndex::vapor, false).value(),
+              rachfordRiceRoot(feed, kValues(310.0, 101325.0)), 1e-6);
+  EXPECT_GT(stream->iterations(), 0);
+  EXPECT_EQ(stream->niterFlash.value(), stream->iterations());
   EXPECT_EQ(stream->calculations(), 2);
 }
 
@@ -90,8 +129,14 @@ TEST_F(CalculationTest, SimultaneousModesOnlyBalance) {
   for (int solutionMode : {2, 3}) {
     SCOPED_TRACE(solutionMode);
     const auto stream = vapourLiquid();
-    stream->code = 2;
-    stream->scriptedSolver.setResidual(1.0);
+    // A flash whose solver has failed: go must not report it in these modes.
+    stream->estimate(stream->pressure, stream->temperature);
+    stream->solver().setMaxIterations(0);
+    stream->solveFlash(false, false);
+    ASSERT_TRUE(stream->solver().failed());
+    stream->estimates.clear();
+    stream->solveCalls.clear();
+
     stream->go(solutionMode, 0);
     EXPECT_TRUE(stream->estimates.empty());
     EXPECT_EQ(stream->precomputes, 0);
@@ -118,52 +163,53 @@ TEST_F(CalculationTest, ZeroFlowFlagBelowTheFlashTolerance) {
     stream->go(1, 0);
     ASSERT_EQ(stream->solveCalls.size(), 1u);
     EXPECT_EQ(stream->solveCalls[0].zeroFlow, row.zeroFlow);
+    // A skipped flash has only zero residuals: its solver stops at once.
+    EXPECT_EQ(stream->zeroResiduals(), row.zeroFlow);
+    EXPECT_EQ(stream->iterations() == 0, row.zeroFlow);
   }
 }
 
 TEST_F(CalculationTest, SolverOutcomeIsRecordedNotThrown) {
   struct Row {
     const char* name;
-    int code;
-    double residual;
+    std::optional<int> reportedCode = {}; // in place of the solver's own
+    bool solverGivesUp;                   // before its first step, far from the solution
     std::vector<std::string> errors = {};
     std::vector<std::string> warnings = {};
     int calculations;
   };
   const std::string failure = "Flash convergence failure in stream::calculate;";
+  const std::string tooMany = "exceeded maximum iterations limit";
   const Row rows[] = {
-      {.name = "Converged", .code = 0, .residual = 0.0, .calculations = 1},
+      {.name = "Converged", .solverGivesUp = false, .calculations = 1},
       {.name = "Plateau",
-       .code = -4,
-       .residual = 0.0,
-       .warnings = {"scripted message -4"},
+       .reportedCode = -4,
+       .solverGivesUp = false,
+       .warnings = {"objective function insensitive (plateau)"},
        .calculations = 1},
       {.name = "TooManyIterations",
-       .code = 2,
-       .residual = 0.0,
-       .errors = {"scripted message 2"},
+       .reportedCode = 2,
+       .solverGivesUp = false,
+       .errors = {tooMany},
        .calculations = 1},
-      {.name = "Failed",
-       .code = 2,
-       .residual = 1.0,
-       .errors = {"scripted message 2", failure},
-       .calculations = 0},
+      {.name = "Failed", .solverGivesUp = true, .errors = {tooMany, failure}, .calculations = 0},
       {.name = "FailedWithoutCode",
-       .code = 0,
-       .residual = 0.05,
+       .reportedCode = 0,
+       .solverGivesUp = true,
        .errors = {failure},
        .calculations = 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto stream = vapourLiquid();
-    stream->code = row.code;
-    stream->scriptedSolver.setResidual(row.residual);
+    stream->reportedCode = row.reportedCode;
+    if (row.solverGivesUp) stream->solver().setMaxIterations(0);
     stream->go(0, 0);
+    EXPECT_EQ(stream->solver().failed(), row.solverGivesUp);
     EXPECT_EQ(stream->errors(), row.errors);
     EXPECT_EQ(stream->warnings(), row.warnings);
     EXPECT_EQ(stream->calculations(), row.calculations);
-    EXPECT_EQ(stream->niterFlash.value(), 7);
+    EXPECT_EQ(stream->niterFlash.value(), stream->iterations());
     // The balances ran in any case.
     EXPECT_DOUBLE_EQ(stream->molar(1).ndot.value(), 0.6);
   }
@@ -180,17 +226,27 @@ TEST_F(CalculationTest, TornMolarStreamFlashesPhWithComponentFlows) {
   EXPECT_DOUBLE_EQ(stream->total().mdot.value(), 30.0);
   EXPECT_EQ(stream->calculations(), 1);
 
-  // From now on PH at the flowsheet's enthalpy and component flows.
+  // From now on PH at the flowsheet's enthalpy and component flows. The
+  // flowsheet gives the enthalpy of the first solution, at twice the flows:
+  // the flash finds the first solution's temperature again.
   for (Quantity& flow : stream->total().ndotcomps)
     flow = 2.0 * flow;
   const double ndot = 2.0 * stream->total().ndot.value();
-  stream->total().H = Vurex::Value(-4.5e7, "J/kmol");
+  const double H = stream->calculateTotalH().value();
+  stream->total().H = Vurex::Value(H, "J/kmol");
+  stream->temperature = kelvin(350.0);
+  stream->flashT() = kelvin(350.0);
   stream->go(1, 0);
-  const ScriptedFlash::SetFlashCall& call = stream->setFlashCalls.back();
+  const TestStream::SetFlashCall& call = stream->setFlashCalls.back();
   EXPECT_EQ(call.mode, FlashMode::PH);
-  EXPECT_EQ(call.second.value(), -4.5e7);
+  EXPECT_EQ(call.second.value(), H);
+  EXPECT_EQ(stream->setH().value(), H);
+  EXPECT_TRUE(stream->errors().empty());
+  // The enthalpy residual is relative: 1e-8 of |H| (some 1e8 J/kmol) is
+  // about 1e-5 K.
+  EXPECT_NEAR(stream->temperature.value(), 298.15, 1e-4);
   EXPECT_DOUBLE_EQ(stream->total().ndot.value(), ndot);
-  EXPECT_EQ(stream->total().H.value(), -4.5e7);
+  EXPECT_EQ(stream->total().H.value(), H);
   EXPECT_EQ(stream->flowoption.value(), "Mx");
   EXPECT_EQ(stream->flashoption.value(), "PH");
   EXPECT_EQ(stream->estimates.size(), 1u);
@@ -211,23 +267,28 @@ TEST_F(CalculationTest, TornMassStreamFlashesPtWithComponentFlows) {
 
 // ---- flash mode and set-points ----------------------------------------------------------------
 
+// Where the flash keeps a set-point.
+using SetPointOf = Vurex::Value& (TestStream::*)();
+
 struct SetPointCase {
   const char* name;
   int mode;
   double first;
   const char* firstUnit;
+  SetPointOf firstStored;
   double second;
   const char* secondUnit;
+  SetPointOf secondStored;
 };
 
 TEST_F(CalculationTest, SetPointsByMode) {
   // clang-format off
   const SetPointCase cases[] = {
-      {.name = "PT", .mode = FlashMode::PT, .first = 2e5,  .firstUnit = "Pa",      .second = 350.0, .secondUnit = "K"},
-      {.name = "PH", .mode = FlashMode::PH, .first = 2e5,  .firstUnit = "Pa",      .second = -5e7,  .secondUnit = "J/kmol"},
-      {.name = "RH", .mode = FlashMode::RH, .first = 20.0, .firstUnit = "kmol/m3", .second = -5e7,  .secondUnit = "J/kmol"},
-      {.name = "RT", .mode = FlashMode::RT, .first = 20.0, .firstUnit = "kmol/m3", .second = 350.0, .secondUnit = "K"},
-      {.name = "PS", .mode = FlashMode::PS, .first = 2e5,  .firstUnit = "Pa",      .second = 100.0, .secondUnit = "J/(kmol*K)"},
+      {.name = "PT", .mode = FlashMode::PT, .first = 2e5,  .firstUnit = "Pa",      .firstStored = &TestStream::setP,   .second = 350.0, .secondUnit = "K",          .secondStored = &TestStream::setT},
+      {.name = "PH", .mode = FlashMode::PH, .first = 2e5,  .firstUnit = "Pa",      .firstStored = &TestStream::setP,   .second = -5e7,  .secondUnit = "J/kmol",     .secondStored = &TestStream::setH},
+      {.name = "RH", .mode = FlashMode::RH, .first = 20.0, .firstUnit = "kmol/m3", .firstStored = &TestStream::setRho, .second = -5e7,  .secondUnit = "J/kmol",     .secondStored = &TestStream::setH},
+      {.name = "RT", .mode = FlashMode::RT, .first = 20.0, .firstUnit = "kmol/m3", .firstStored = &TestStream::setRho, .second = 350.0, .secondUnit = "K",          .secondStored = &TestStream::setT},
+      {.name = "PS", .mode = FlashMode::PS, .first = 2e5,  .firstUnit = "Pa",      .firstStored = &TestStream::setP,   .second = 100.0, .secondUnit = "J/(kmol*K)", .secondStored = &TestStream::setS},
   };
   // clang-format on
   for (const SetPointCase& c : cases) {
@@ -240,7 +301,7 @@ TEST_F(CalculationTest, SetPointsByMode) {
     stream->total().v = Vurex::Value(0.05, "m3/kmol");
     stream->setFlash(FlashMode(c.mode));
     ASSERT_EQ(stream->setFlashCalls.size(), 1u);
-    const ScriptedFlash::SetFlashCall& call = stream->setFlashCalls[0];
+    const TestStream::SetFlashCall& call = stream->setFlashCalls[0];
     EXPECT_EQ(call.mode, c.mode);
     EXPECT_DOUBLE_EQ(call.first.value(), c.first);
     EXPECT_EQ(call.first.unitString(), Vurex::Value(1.0, c.firstUnit).unitString());
@@ -248,23 +309,41 @@ TEST_F(CalculationTest, SetPointsByMode) {
     EXPECT_EQ(call.second.unitString(), Vurex::Value(1.0, c.secondUnit).unitString());
     EXPECT_TRUE(call.strict);
     EXPECT_EQ(stream->flashoption.value(), c.name);
+    // The flash took the mode and both set-points.
     EXPECT_EQ(stream->flashMode(), c.mode);
+    EXPECT_DOUBLE_EQ(((*stream).*c.firstStored)().value(), c.first);
+    EXPECT_DOUBLE_EQ(((*stream).*c.secondStored)().value(), c.second);
   }
 }
 
 TEST_F(CalculationTest, SetPointsWithoutPropertiesAreZero) {
   const auto stream = massOnly();
-  for (int mode : {FlashMode::PH, FlashMode::RH, FlashMode::PS}) {
-    SCOPED_TRACE(FlashMode::entry(mode).first);
-    stream->setFlash(FlashMode(mode));
-    const ScriptedFlash::SetFlashCall& call = stream->setFlashCalls.back();
-    if (mode == FlashMode::RH) {
+  struct Row {
+    int mode;
+    SetPointOf stored; // where the flash keeps the property set-point
+    const char* unit;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.mode = FlashMode::PH, .stored = &TestStream::setH,   .unit = "J/kmol"},
+      {.mode = FlashMode::RH, .stored = &TestStream::setRho, .unit = "kmol/m3"},
+      {.mode = FlashMode::PS, .stored = &TestStream::setS,   .unit = "J/(kmol*K)"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(FlashMode::entry(row.mode).first);
+    // Non-zero before, so that the zero is seen to arrive.
+    ((*stream).*row.stored)() = Vurex::Value(7.0, row.unit);
+    stream->setFlash(FlashMode(row.mode));
+    const TestStream::SetFlashCall& call = stream->setFlashCalls.back();
+    if (row.mode == FlashMode::RH) {
       EXPECT_EQ(call.first.value(), 0.0);
       EXPECT_EQ(call.first.unitString(), Vurex::Value(1.0, "kmol/m3").unitString());
     }
     EXPECT_EQ(call.second.value(), 0.0);
-    const char* unit = mode == FlashMode::PS ? "J/(kmol*K)" : "J/kmol";
+    const char* unit = row.mode == FlashMode::PS ? "J/(kmol*K)" : "J/kmol";
     EXPECT_EQ(call.second.unitString(), Vurex::Value(1.0, unit).unitString());
+    EXPECT_EQ(((*stream).*row.stored)().value(), 0.0);
   }
 }
 
@@ -273,11 +352,14 @@ TEST_F(CalculationTest, ModeZeroReadsTheOption) {
   stream->total().v = Vurex::Value(0.05, "m3/kmol");
   stream->flashoption = "RT";
   stream->setFlash(FlashMode());
-  const ScriptedFlash::SetFlashCall& call = stream->setFlashCalls.back();
+  const TestStream::SetFlashCall& call = stream->setFlashCalls.back();
   EXPECT_EQ(call.mode, FlashMode::RT);
   EXPECT_DOUBLE_EQ(call.first.value(), 20.0);
   EXPECT_EQ(call.second.value(), 298.15);
   EXPECT_EQ(stream->flashoption.value(), "RT");
+  EXPECT_EQ(stream->flashMode(), FlashMode::RT);
+  EXPECT_DOUBLE_EQ(stream->setRho().value(), 20.0);
+  EXPECT_EQ(stream->setT().value(), 298.15);
 }
 
 TEST_F(CalculationTest, RefusedModeLeavesTheOption) {
@@ -311,6 +393,7 @@ TEST_F(CalculationTest, RefusedModeLeavesTheOption) {
                            row.shown + "\nCalled from function: Stream::setFlash\n");
     EXPECT_EQ(stream->flashoption.value(), row.option);
     EXPECT_TRUE(stream->setFlashCalls.empty());
+    EXPECT_EQ(stream->flashMode(), FlashMode::PT);
   }
 }
 
@@ -321,39 +404,57 @@ Phase::Generic::Interface& modelOf(TestStream& stream, int i) {
   return dynamic_cast<Phase::Generic&>(*stream.phase(i)).model();
 }
 
+// The stream's flash estimated, then at the iterate T [K], P [Pa] and vapour
+// fraction alfa, its phases prepared there as for a residual evaluation.
+void atIterate(TwoPhaseTestStream& stream, double T, double P, double alfa) {
+  stream.estimate(pascal(P), kelvin(T));
+  stream.flashT() = kelvin(T);
+  stream.flashP() = pascal(P);
+  stream.alfa() = Vurex::Value(alfa);
+  stream.prepare_residuals();
+}
+
 TEST_F(CalculationTest, TotalsWeighContributingPhases) {
   struct Row {
     const char* name;
     double vapour;
-    double liquid;
   };
-  for (const Row& row : {Row{.name = "both", .vapour = 0.4, .liquid = 0.6},
-                         Row{.name = "liquidOnly", .vapour = 0.0, .liquid = 1.0},
-                         Row{.name = "vapourOnly", .vapour = 1.0, .liquid = 0.0}}) {
+  const double T = 320.0;
+  const double P = 3e5;
+  const std::vector<double> K = kValues(T, P);
+  for (const Row& row :
+       {Row{.name = "both", .vapour = 0.4}, Row{.name = "liquidOnly", .vapour = 0.0},
+        Row{.name = "vapourOnly", .vapour = 1.0}}) {
     SCOPED_TRACE(row.name);
     const auto stream = vapourLiquid();
-    stream->fractions[PhaseIndex::vapor] = Vurex::Value(row.vapour);
-    stream->fractions[PhaseIndex::liquid1] = Vurex::Value(row.liquid);
-    stream->compositions[PhaseIndex::vapor] = fractionsOf({0.2, 0.5, 0.05, 0.2, 0.05});
-    stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.05, 0.05, 0.8, 0.05, 0.05});
-    stream->flashT() = Vurex::Value(320.0, "K");
-    stream->flashP() = Vurex::Value(3e5, "Pa");
-    const Vurex::Value& P = stream->flashP();
-    const Vurex::Value& T = stream->flashT();
-    const Vector xv = stream->X(PhaseIndex::vapor);
-    const Vector xl = stream->X(PhaseIndex::liquid1);
-    const double hv = modelOf(*stream, 0).calculate_H_(P, T, xv).value();
-    const double hl = modelOf(*stream, 1).calculate_H_(P, T, xl).value();
-    const double sv = modelOf(*stream, 0).calculate_S_(P, T, xv).value();
-    const double sl = modelOf(*stream, 1).calculate_S_(P, T, xl).value();
-    const double rv = modelOf(*stream, 0).calculate_rho_(P, T, xv).value();
-    const double rl = modelOf(*stream, 1).calculate_rho_(P, T, xl).value();
-    EXPECT_DOUBLE_EQ(stream->calculateTotalH().value(), row.vapour * hv + row.liquid * hl);
-    EXPECT_DOUBLE_EQ(stream->calculateTotalS().value(), row.vapour * sv + row.liquid * sl);
+    atIterate(*stream, T, P, row.vapour);
+    // The split of the feed at the K-values: x = z / (1 + alfa (K - 1)), y = K x.
+    std::vector<Vurex::Value> x;
+    std::vector<Vurex::Value> y;
+    for (std::size_t i = 0; i < feed.size(); ++i) {
+      x.emplace_back(feed[i] / (1.0 + row.vapour * (K[i] - 1.0)));
+      y.emplace_back(K[i] * x.back().value());
+      EXPECT_NEAR(stream->X(PhaseIndex::liquid1)[i].value(), x[i].value(), 1e-12 * x[i].value());
+      EXPECT_NEAR(stream->X(PhaseIndex::vapor)[i].value(), y[i].value(), 1e-12 * y[i].value());
+    }
+    const double vapour = row.vapour;
+    const double liquid = 1.0 - row.vapour;
+    const Vurex::Value& Pflash = stream->flashP();
+    const Vurex::Value& Tflash = stream->flashT();
+    const double hv = modelOf(*stream, 0).calculate_H_(Pflash, Tflash, Vector(y)).value();
+    const double hl = modelOf(*stream, 1).calculate_H_(Pflash, Tflash, Vector(x)).value();
+    const double sv = modelOf(*stream, 0).calculate_S_(Pflash, Tflash, Vector(y)).value();
+    const double sl = modelOf(*stream, 1).calculate_S_(Pflash, Tflash, Vector(x)).value();
+    const double rv = modelOf(*stream, 0).calculate_rho_(Pflash, Tflash, Vector(y)).value();
+    const double rl = modelOf(*stream, 1).calculate_rho_(Pflash, Tflash, Vector(x)).value();
+    const double H = vapour * hv + liquid * hl;
+    const double S = vapour * sv + liquid * sl;
+    EXPECT_NEAR(stream->calculateTotalH().value(), H, 1e-12 * std::abs(H));
+    EXPECT_NEAR(stream->calculateTotalS().value(), S, 1e-12 * std::abs(S));
     double v = 0.0;
-    if (row.vapour > 0) v += row.vapour / rv;
-    if (row.liquid > 0) v += row.liquid / rl;
-    EXPECT_DOUBLE_EQ(stream->calculateTotalRho().value(), 1.0 / v);
+    if (vapour > 0) v += vapour / rv;
+    if (liquid > 0) v += liquid / rl;
+    EXPECT_NEAR(stream->calculateTotalRho().value(), 1.0 / v, 1e-12 / v);
     EXPECT_EQ(stream->calculateTotalH().unitString(), Vurex::Value(1.0, "J/kmol").unitString());
   }
 }
@@ -361,34 +462,38 @@ TEST_F(CalculationTest, TotalsWeighContributingPhases) {
 TEST_F(CalculationTest, TotalPressureFromTheVapourVolume) {
   const Vurex::Value rho(2.0, "kmol/m3");
   const double T = 320.0;
-  // Without a vapour phase: 0.01 R T / V.
+  // Without a vapour phase: 0.01 R T / V, with V what both liquids leave.
   {
-    const auto stream = makeStream(layout("PhaseIdeal<liquid>,PhaseIdeal<liquid>"));
-    stream->flashT() = Vurex::Value(T, "K");
-    stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.5);
-    stream->fractions[PhaseIndex::liquid2] = Vurex::Value(0.0);
-    stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.05, 0.05, 0.8, 0.05, 0.05});
-    const double rl =
-        modelOf(*stream, 0)
-            .calculate_rho_(stream->flashP(), stream->flashT(), stream->X(PhaseIndex::liquid1))
-            .value();
-    const double V = 1.0 / 2.0 - 0.5 / rl;
+    const auto stream = makeTwoPhaseStream(layout("PhaseIdeal<liquid>,PhaseIdeal<liquid>"));
+    setComposition(stream->total(), {0.1, 0.2, 0.3, 0.25, 0.15});
+    atIterate(*stream, T, 101325.0, 0.5);
+    double V = 1.0 / 2.0;
+    for (int i : {0, 1}) {
+      const PhaseIndex index = stream->phase(i)->phaseIndex();
+      V -= 0.5 / modelOf(*stream, i)
+                     .calculate_rho_(stream->flashP(), stream->flashT(), stream->X(index))
+                     .value();
+    }
     EXPECT_DOUBLE_EQ(stream->calculateTotalP(rho).value(), 0.01 * 8314.4 * T / V);
   }
-  // With an ideal vapour: its pressure at the fraction over the volume left.
+  // With an ideal vapour: the pressure of its moles in the volume left. Off
+  // the flash's solution the split's vapour fractions need not sum to 1: per
+  // mole of stream the vapour holds alfa sum y = sum alfa K z / (1 + alfa (K - 1)).
   {
     const auto stream = vapourLiquid();
-    stream->flashT() = Vurex::Value(T, "K");
-    stream->fractions[PhaseIndex::vapor] = Vurex::Value(0.3);
-    stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.7);
-    stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.05, 0.05, 0.8, 0.05, 0.05});
+    const double alfa = 0.3;
+    atIterate(*stream, T, 101325.0, alfa);
+    const std::vector<double> K = kValues(T, 101325.0);
+    double vapourMoles = 0.0;
+    for (std::size_t i = 0; i < feed.size(); ++i)
+      vapourMoles += alfa * K[i] * feed[i] / (1.0 + alfa * (K[i] - 1.0));
     const double rl =
         modelOf(*stream, 1)
             .calculate_rho_(stream->flashP(), stream->flashT(), stream->X(PhaseIndex::liquid1))
             .value();
-    const double V = 1.0 / 2.0 - 0.7 / rl;
+    const double V = 1.0 / 2.0 - (1.0 - alfa) / rl;
     const Vurex::Value& P = stream->calculateTotalP(rho);
-    EXPECT_DOUBLE_EQ(P.value(), 8314.4 * T * 0.3 / V);
+    EXPECT_NEAR(P.value(), 8314.4 * T * vapourMoles / V, 1e-12 * P.value());
     EXPECT_EQ(P.unitString(), Vurex::Value(1.0, "Pa").unitString());
   }
 }
@@ -396,9 +501,9 @@ TEST_F(CalculationTest, TotalPressureFromTheVapourVolume) {
 // ---- equation-of-state residuals and estimates ------------------------------------------------
 
 // A stream of a Kwong-Redlich-Soave vapour and liquid at 320 K and 5 bar,
-// its densities estimated.
-std::unique_ptr<TestStream> krsStream() {
-  auto stream = streamtest::krsStream(Vurex::Utility::FlashMode::PT);
+// its densities estimated and its phases prepared there.
+std::unique_ptr<TwoPhaseTestStream> krsStream(int mode = FlashMode::PT) {
+  auto stream = streamtest::krsStream(mode);
   stream->prepare_residuals();
   return stream;
 }
@@ -436,8 +541,7 @@ TEST_F(CalculationTest, EosResidualsByMode) {
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto stream = krsStream();
-    stream->flashMode() = row.mode;
+    const auto stream = krsStream(row.mode);
     std::vector<Vurex::Value> residuals(6, Vurex::Value(-7.0));
     EXPECT_EQ(stream->calculateResidualsEos(residuals, 3), 2);
     for (int i = 0; i < 3; ++i)

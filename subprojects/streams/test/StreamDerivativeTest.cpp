@@ -1,9 +1,11 @@
 // The property half of the flash with equation-of-state phases: the
 // automatic derivatives of the totals and of the equation-of-state
-// residuals agree with central finite differences in every unknown the
-// flash differentiates by (temperature, pressure, the reduced densities and
-// the phase compositions); and the totals are consistent with each other:
-// dH = T dS along an isobar on which every phase sits at its density root.
+// residuals agree with central finite differences in every unknown of the
+// flash (temperature, pressure, the reduced densities and the vapour
+// fraction) and in the stream's composition, which reach the phases through
+// the flash's K-values and split; and the totals are consistent with each
+// other: dH = T dS along an isobar on which the vapour sits at its density
+// root, and dG/dP = V.
 
 #include "StreamTestFixture.h"
 
@@ -30,7 +32,7 @@ struct Evaluation {
 };
 
 // The residuals and totals in the order a flash evaluates them.
-Evaluation evaluate(TestStream& stream) {
+Evaluation evaluate(TwoPhaseTestStream& stream) {
   Evaluation e;
   std::vector<Vurex::Value> residuals(2);
   stream.prepare_residuals();
@@ -47,29 +49,27 @@ Evaluation evaluate(TestStream& stream) {
 
 struct Variable {
   std::string name;
-  std::function<Vurex::Value&(TestStream&)> of;
+  std::function<Vurex::Value&(TwoPhaseTestStream&)> of;
   double relativeStep;
 };
 
 std::vector<Variable> variables() {
   std::vector<Variable> list{
-      {"T", [](TestStream& s) -> Vurex::Value& { return s.flashT(); }, 1e-4},
-      {"P", [](TestStream& s) -> Vurex::Value& { return s.flashP(); }, 1e-4},
-      {"beta vapour", [](TestStream& s) -> Vurex::Value& { return s.krs(0).beta(); }, 1e-4},
-      {"beta liquid", [](TestStream& s) -> Vurex::Value& { return s.krs(1).beta(); }, 1e-5},
+      {"T", [](TwoPhaseTestStream& s) -> Vurex::Value& { return s.flashT(); }, 1e-4},
+      {"P", [](TwoPhaseTestStream& s) -> Vurex::Value& { return s.flashP(); }, 1e-4},
+      {"beta vapour", [](TwoPhaseTestStream& s) -> Vurex::Value& { return s.krs(0).beta(); }, 1e-4},
+      {"beta liquid", [](TwoPhaseTestStream& s) -> Vurex::Value& { return s.krs(1).beta(); }, 1e-5},
+      {"alfa", [](TwoPhaseTestStream& s) -> Vurex::Value& { return s.alfa(); }, 1e-4},
   };
-  for (int index : {int(PhaseIndex::vapor), int(PhaseIndex::liquid1)}) {
-    for (std::size_t i = 0; i < 5; ++i) {
-      list.push_back(
-          {"x[" + PhaseIndex::entry(index).first + "][" + std::to_string(i) + "]",
-           [index, i](TestStream& s) -> Vurex::Value& { return s.compositions[index][i]; }, 1e-4});
-    }
+  for (std::size_t i = 0; i < 5; ++i) {
+    list.push_back({"z[" + std::to_string(i) + "]",
+                    [i](TwoPhaseTestStream& s) -> Vurex::Value& { return s.total().x[i]; }, 1e-4});
   }
   return list;
 }
 
 // Fourth-order central difference of output k by the variable.
-double finiteDifference(TestStream& stream, const Variable& variable, std::size_t k) {
+double finiteDifference(TwoPhaseTestStream& stream, const Variable& variable, std::size_t k) {
   Vurex::Value& x = variable.of(stream);
   const double x0 = x.value();
   const double h = variable.relativeStep * std::abs(x0);
@@ -108,32 +108,27 @@ TEST_F(DerivativeTest, AutomaticDerivativesMatchFiniteDifferences) {
   }
 }
 
-// Drives each phase's reduced density to its root at P_ (mode PT with
+// Drives the vapour's reduced density to its root at P_ (mode PT with
 // Pset_ = P_), by Newton steps with the automatic slope of its residual.
-void solveDensities(TestStream& stream) {
-  stream.flashMode() = FlashMode::PT;
-  stream.setP() = stream.flashP();
-  const std::size_t n = stream.unknowns.size();
-  std::vector<Vurex::Value> residuals(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    Vurex::Value& beta = stream.unknowns[k].get();
-    for (int iteration = 0; iteration < 50; ++iteration) {
-      pushActiveState(1);
-      beta.scalar().seed(0);
-      stream.prepare_residuals();
-      stream.calculateResidualsEos(residuals, 0);
-      const double r = residuals[k].value();
-      const double slope = residuals[k].scalar().derivative(0);
-      beta.scalar().unseed(0);
-      popActiveState();
-      beta.scalar().setValue(beta.value() - r / slope);
-      if (std::abs(r) < 1e-14) break;
-    }
+void solveVapourDensity(TwoPhaseTestStream& stream) {
+  stream.setFlash_(FlashMode::PT, stream.flashP(), stream.flashT(), true);
+  Vurex::Value& beta = stream.krs(0).beta();
+  std::vector<Vurex::Value> residuals(2);
+  for (int iteration = 0; iteration < 50; ++iteration) {
+    pushActiveState(1);
+    beta.scalar().seed(0);
+    stream.prepare_residuals();
+    stream.calculateResidualsEos(residuals, 0);
+    const double r = residuals[0].value();
+    const double slope = residuals[0].scalar().derivative(0);
+    beta.scalar().unseed(0);
+    popActiveState();
+    beta.scalar().setValue(beta.value() - r / slope);
+    if (std::abs(r) < 1e-14) break;
   }
   stream.prepare_residuals();
   stream.calculateResidualsEos(residuals, 0);
-  for (const Vurex::Value& residual : residuals)
-    ASSERT_LT(std::abs(residual.value()), 1e-12);
+  ASSERT_LT(std::abs(residuals[0].value()), 1e-12);
 }
 
 // Fourth-order central difference of f at x with step h.
@@ -144,17 +139,18 @@ double centralDifference(const std::function<double(double)>& f, double x, doubl
 // With the vapour at its density root: dH = T dS along an isobar and
 // dG/dP = V along an isotherm, for the stream's totals. (The liquid is
 // given no share: its model's enthalpy and entropy are checked with the
-// phase models.)
+// phase models. All in the vapour, the flash's split gives the vapour the
+// stream's composition whatever the K-values, so the path keeps its
+// composition.)
 TEST_F(DerivativeTest, TotalsAreConsistentAtTheDensityRoot) {
   const auto stream = krsStream(FlashMode::PT);
-  stream->fractions[PhaseIndex::vapor] = Vurex::Value(1.0);
-  stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.0);
+  stream->alfa() = Vurex::Value(1.0);
   const double T0 = stream->flashT().value();
   const double P0 = stream->flashP().value();
   const auto setState = [&](double T, double P) {
     stream->flashT().scalar().setValue(T);
     stream->flashP().scalar().setValue(P);
-    solveDensities(*stream);
+    solveVapourDensity(*stream);
   };
   const auto H = [&](double T) {
     setState(T, P0);

@@ -207,8 +207,7 @@ TEST_F(LayoutTest, RestoreFindsTheStoredPhasesAndOptions) {
     id = stored->insert(store);
   }
   // Settings that would create other phase types: the stored children win.
-  const auto restored = std::make_unique<TestStream>(layout("PhaseIdeal<vapor>,PhaseIdeal<liquid>"),
-                                                     id, &store, nullptr, nullptr);
+  const auto restored = makeStream(layout("PhaseIdeal<vapor>,PhaseIdeal<liquid>"), id, &store);
   restored->readQuantities(store);
   EXPECT_EQ(restored->childrenCount(), 3u);
   EXPECT_EQ(restored->totalPhase()->type(), "RecordingTotal");
@@ -302,6 +301,8 @@ TEST_F(LayoutTest, NegativeIdSharesTheFractionsEqually) {
 TEST_F(LayoutTest, EquationOfStatePhasesAddReducedDensityUnknowns) {
   const auto ideal = makeStream(layout("PhaseIdeal<vapor>,PhaseIdeal<liquid>"));
   EXPECT_TRUE(ideal->unknowns.empty());
+  // The vapour-liquid flash: temperature, pressure and the vapour fraction.
+  EXPECT_EQ(ideal->objective()->size(), 3u);
 
   const auto stream =
       makeStream(layout("PhaseKwongRedlichSoave<vapor>,PhaseKwongRedlichSoave<liquid>"));
@@ -314,6 +315,17 @@ TEST_F(LayoutTest, EquationOfStatePhasesAddReducedDensityUnknowns) {
   EXPECT_DOUBLE_EQ(stream->upper[0].get(), 0.311904);
   EXPECT_DOUBLE_EQ(stream->lower[1].get(), 0.207936);
   EXPECT_EQ(stream->upper[1].get(), 1.0);
+  // The flash registered them after its temperature and pressure, over
+  // those bounds.
+  ObjectiveNleAd& flash = *stream->objective();
+  ASSERT_EQ(flash.size(), 5u);
+  for (unsigned k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(flash.unknown(2 + k), &stream->unknowns[k].get());
+    EXPECT_EQ(flash.unknownName(2 + k), "beta[" + std::to_string(k) + "]");
+    EXPECT_EQ(flash.scaler(2 + k).xmin(), stream->lower[k].get());
+    EXPECT_EQ(flash.scaler(2 + k).xmax(), stream->upper[k].get());
+  }
   // The bounds are the model's own values, not copies.
   stream->krs(0).betaVaporMax() = 0.3;
   stream->krs(1).betaLiquidMin() = 0.2;

@@ -1,10 +1,13 @@
 #pragma once
 // Shared pieces of the stream tests and the stream benchmark:
-//   - ScriptedFlash: a flash whose solver codes, iterations, residual,
-//     phase fractions, compositions and roots are set by the test, and which
-//     records the calls a stream makes on it;
-//   - TestStream: a concrete stream over it whose phase layout comes from its
-//     creation settings (see below);
+//   - TestStream: a concrete stream whose phase layout comes from its
+//     creation settings (see below), built over a real flash class:
+//     TestStreamOn<Flash> for a single-phase layout, TestStreamOn<FlashVlT>
+//     for a layout of phases beside a separate total phase. The test stream
+//     supplies only the stream's half of the flash that the Stream base
+//     leaves to the concrete streams (preparation of the phases, the
+//     equilibrium residual and estimate) and records the calls a stream
+//     makes on its flash;
 //   - the phase types it creates, entered in the node factory here;
 //   - component lists and small helpers.
 //
@@ -20,21 +23,26 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/SolverNleInterface.h"
+#include "vurex/core/Vector.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/Eos.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/PhaseGeneric.h"
 #include "vurex/phases/PhaseSimple.h"
 #include "vurex/phases/PhaseTotal.h"
+#include "vurex/streams/Flash.h"
+#include "vurex/streams/FlashVlT.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/test/KernelComponents.h"
 #include "vurex/utility/Error.h"
 
 #include <algorithm>
-#include <map>
+#include <concepts>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace streamtest {
@@ -45,32 +53,20 @@ using PhaseIndex = Vurex::Utility::PhaseIndex;
 using PhaseType = Vurex::Utility::PhaseType;
 using KrsModel = Phase::Eos<Phase::EosCubic::KwongRedlichSoave>;
 
-// ---- the scripted flash -------------------------------------------------------------
+inline std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ','))
+    if (!part.empty()) parts.push_back(part);
+  return parts;
+}
 
-// A solver whose only state is the residual that failed() judges.
-class ScriptedSolver : public SolverNleInterface {
- public:
-  ScriptedSolver() : SolverNleInterface(nullptr) {}
-  // failed() holds when 0.5 r^2 exceeds 0.001.
-  void setResidual(double r) {
-    n_ = 1;
-    F_.assign(1, r);
-  }
-  void setTolerances(double, double, double, double) override {}
-  double ssq(const double* F) const override {
-    double s = 0.0;
-    for (int i = 0; i < n_; ++i)
-      s += F[i] * F[i];
-    return 0.5 * s;
-  }
-  double calculateF() override { return ssq(F_.data()); }
-  double calculateFJ() override { return ssq(F_.data()); }
-  int solve() override { return 0; }
-  std::string message(int code) const override { return "solver says " + std::to_string(code); }
-  ResidualMaximum verifySolution() override { return largestResidual(); }
-};
+// ---- the test stream --------------------------------------------------------------------
 
-class ScriptedFlash : public virtual FlashBase {
+// The layout, the record of the flash calls and access to the shared flash
+// state. Abstract: TestStreamOn<F> adds the flash.
+class TestStream : public Stream {
  public:
   struct SetFlashCall {
     int mode;
@@ -84,85 +80,35 @@ class ScriptedFlash : public virtual FlashBase {
   };
 
   // --- script ----------------------------------------------------------------------
-  int code = 0;
-  int iterationCount = 7;
-  std::map<int, Vurex::Value> fractions;                 // by PhaseIndex
-  std::map<int, std::vector<Vurex::Value>> compositions; // by PhaseIndex
-  std::map<int, Vurex::Value> roots;                     // by PhaseIndex; 1 unless set
-  ScriptedSolver scriptedSolver;
+  // When set, solveFlash reports this code for a sequential solution in place
+  // of the solver's own; the solution itself still runs. The solver gives some
+  // codes (a plateau, a dubious convergence) only in states that a test
+  // cannot set up cheaply, and Stream::go is tested on what it makes of each.
+  std::optional<int> reportedCode;
 
-  // --- record ----------------------------------------------------------------------
+  // --- record: what the stream handed to its flash -----------------------------------
   std::vector<SetFlashCall> setFlashCalls;
   std::vector<SolveCall> solveCalls;
   std::vector<std::pair<double, double>> estimates; // (P, T)
-  Unknowns unknowns;
+  Unknowns unknowns;                                // as postconstruct_ handed them
   Bounds lower;
   Bounds upper;
+  int precomputes = 0;
+  std::string seenFlowoption; // the options when the concrete constructor ran
+  std::string seenFlashoption;
 
-  // --- the flash operations ----------------------------------------------------------
-  void prepare_Flash_residuals() override {}
-  void estimateEquilibrium(const Vurex::Value&, const Vurex::Value&) override {}
-  // Stores mode and set-points as the single-phase flash does.
-  void setFlash_(int mode, const Vurex::Value& first, const Vurex::Value& second,
-                 bool strict) override {
-    setFlashCalls.push_back({mode, first, second, strict});
-    flashMode_ = mode;
-    switch (mode) {
-    case FlashMode::PT:
-      Pset_ = first;
-      Tset_ = second;
-      break;
-    case FlashMode::PH:
-      Pset_ = first;
-      Hset_ = second;
-      break;
-    case FlashMode::RH:
-      rhoset_ = first;
-      Hset_ = second;
-      break;
-    case FlashMode::RT:
-      rhoset_ = first;
-      Tset_ = second;
-      break;
-    case FlashMode::PS:
-      Pset_ = first;
-      Sset_ = second;
-      break;
-    default:
-      if (strict)
-        throw ErrorSmartEnum("Flash::setFlash_", "Flash mode",
-                             FlashMode::entry(mode).first.c_str());
-    }
+  // --- Stream and Model ----------------------------------------------------------------
+  const std::string& type() const override {
+    static const std::string name = "TestStream";
+    return name;
   }
-  int solveFlash(bool simultaneous, bool zeroFlow) override {
-    solveCalls.push_back({simultaneous, zeroFlow});
-    zero_residuals_ = zeroFlow;
-    return simultaneous ? 0 : code;
+  Stream& assign(const Stream& other) override {
+    Object::operator=(other);
+    return *this;
   }
-  std::string solverMessage(int c) override { return "scripted message " + std::to_string(c); }
-  void addUnknowns(Unknowns u, Bounds l, Bounds h) override {
-    unknowns = std::move(u);
-    lower = std::move(l);
-    upper = std::move(h);
-  }
-  SolverNleInterface& solver() override { return scriptedSolver; }
-  int iterations() override { return iterationCount; }
-  void estimate(const Vurex::Value& P, const Vurex::Value& T) override {
-    estimates.emplace_back(P.value(), T.value());
-  }
-  Vurex::Value& Fraction(PhaseIndex index, bool) override { return fractions[index]; }
-  Vector X(PhaseIndex index) override {
-    std::vector<Vurex::Value>& x = compositions[index];
-    if (x.size() < static_cast<std::size_t>(NCOMPONENTS))
-      x.resize(static_cast<std::size_t>(NCOMPONENTS), adimensionalZero);
-    return Vector(x);
-  }
-  Vurex::Value& eosRoot(PhaseIndex index) override {
-    auto found = roots.find(index);
-    if (found == roots.end()) found = roots.emplace(int(index), adimensionalOne).first;
-    return found->second;
-  }
-  bool converged() override { return !scriptedSolver.failed(); }
+  Stream& operator=(const Stream& other) override { return assign(other); }
+  Mode representation() const override { return representation_; }
+  void precompute_isIdeal() override { ++precomputes; }
 
   // --- the shared flash state, for the tests ---------------------------------------------
   Vurex::Value& flashT() { return T_; }
@@ -170,24 +116,26 @@ class ScriptedFlash : public virtual FlashBase {
   Vurex::Value& setT() { return Tset_; }
   Vurex::Value& setP() { return Pset_; }
   Vurex::Value& setH() { return Hset_; }
+  Vurex::Value& setS() { return Sset_; }
   Vurex::Value& setRho() { return rhoset_; }
   int& flashMode() { return flashMode_; }
   bool zeroResiduals() const { return zero_residuals_; }
-};
 
-// ---- the concrete stream ----------------------------------------------------------------
+  // --- the layout, for the tests ------------------------------------------------------------
+  Phase::Mass* phase(int i) const { return phases_[static_cast<std::size_t>(i)]; }
+  Phase::MassMolarProperties& molar(int i) const {
+    return dynamic_cast<Phase::MassMolarProperties&>(*phase(i));
+  }
+  Phase::MassMolarProperties& total() const {
+    return dynamic_cast<Phase::MassMolarProperties&>(*Tphase);
+  }
+  KrsModel& krs(int i) const {
+    return dynamic_cast<KrsModel&>(dynamic_cast<Phase::Generic&>(*phase(i)).model());
+  }
 
-inline std::vector<std::string> splitList(const std::string& text) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ','))
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
-class TestStream : public Stream, public ScriptedFlash {
- public:
+ protected:
+  // Builds the layout; the concrete class hands the unknowns to its flash
+  // once the flash exists.
   TestStream(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
       : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root),
         seenFlowoption(flowoption.value()), seenFlashoption(flashoption.value()),
@@ -210,55 +158,121 @@ class TestStream : public Stream, public ScriptedFlash {
       for (std::size_t i = 0; i < types.size(); ++i)
         addPhase(types[i], "P" + std::to_string(i), "Phase " + std::to_string(i), int(i), store);
     }
+  }
+
+  // The total phase's mole fractions, the stream's composition z; null when
+  // the total phase describes itself by mass only.
+  std::vector<Quantity>* totalComposition() const {
+    auto* molarTotal = dynamic_cast<Phase::MassMolar*>(Tphase);
+    return molarTotal == nullptr ? nullptr : &molarTotal->x;
+  }
+
+  Defaults creation_;
+
+ private:
+  Mode representation_;
+};
+
+// A TestStream over the flash class F: Flash for a single phase, FlashVlT
+// (or another vapour-liquid flash) for two phases. Everything the flash
+// computes (set-points, estimates, the solution, fractions, compositions and
+// roots) is F's own; the overrides of F's operations below only record the
+// call before passing it on.
+template <class F>
+class TestStreamOn final : public TestStream, public F {
+ public:
+  static constexpr bool twoPhase = std::derived_from<F, FlashVl>;
+
+  TestStreamOn(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), TestStream(defaults, id, store, parent, root) {
+    if constexpr (twoPhase) {
+      // Phase 0 and phase 1 are the flash's two phases, as in every
+      // two-phase stream; further phases get no fraction.
+      if (phases_.size() >= 2 && phases_[0] != nullptr && phases_[1] != nullptr) {
+        this->phaseIndexV_ = phases_[0]->phaseIndex();
+        this->phaseIndexL_ = phases_[1]->phaseIndex();
+      }
+    } else {
+      // A mass-only phase has no molar composition; its mass fractions stand
+      // in, and no property model ever asks for them.
+      this->x_ = &Tphase->fracs();
+    }
     postconstruct_(id);
   }
 
-  const std::string& type() const override {
-    static const std::string name = "TestStream";
-    return name;
-  }
   std::unique_ptr<Node> clone() const override {
-    auto copy = std::make_unique<TestStream>(creation_, 0, nullptr, nullptr, nullptr);
+    auto copy = std::make_unique<TestStreamOn>(creation_, 0, nullptr, nullptr, nullptr);
     copy->Object::operator=(*this);
     copy->registerItems();
     return copy;
   }
-  Stream& assign(const Stream& other) override {
-    Object::operator=(other);
-    return *this;
-  }
-  Stream& operator=(const Stream& other) override { return assign(other); }
-  Mode representation() const override { return representation_; }
-  ObjectiveNleAd* objective() override { return nullptr; }
-  int calculateResidualsEquilibrium(std::vector<Vurex::Value>&, int) override { return 0; }
-  void precompute_isIdeal() override { ++precomputes; }
-  // The models at the flash's iterate, as the flashing streams prepare them.
+  ObjectiveNleAd* objective() override { return this; }
+
+  // --- the stream's half of the flash ---------------------------------------------------
+  // The flash's own refresh, then the phases' compositions from the unknowns
+  // (the split of z for two phases, the sum of the fractions for one), then
+  // the property models at the flash temperature.
   void prepare_residuals() override {
+    this->prepare_Flash_residuals();
+    if constexpr (twoPhase) {
+      if (std::vector<Quantity>* z = totalComposition()) this->calculateSplit(Vector(*z));
+    } else {
+      this->xSum_ = adimensionalZero;
+      for (const Quantity& x : *this->x_)
+        this->xSum_ += x;
+    }
     for (Phase::Mass* phase : phases_)
       if (auto* generic = dynamic_cast<Phase::Generic*>(phase))
-        generic->model().prepare(T_, X(phase->phaseIndex()));
+        generic->model().prepare(T_, this->X(phase->phaseIndex()));
+  }
+  // Two phases: the Rachford-Rice residual; one phase has no equilibrium.
+  int calculateResidualsEquilibrium(std::vector<Vurex::Value>& residuals, int offset) override {
+    if constexpr (twoPhase) {
+      residuals[static_cast<std::size_t>(offset)] = this->calculateResidualsRrg();
+      return 1;
+    } else {
+      return 0;
+    }
+  }
+  // Two phases: the split at the K-values the flash has just estimated, so
+  // that the first evaluation sees which components each phase holds (the
+  // flash refreshes the K-values of those only).
+  void estimateEquilibrium(const Vurex::Value& P, const Vurex::Value& T) override {
+    F::estimateEquilibrium(P, T);
+    if constexpr (twoPhase) {
+      if (std::vector<Quantity>* z = totalComposition()) this->calculateSplit(Vector(*z));
+    }
   }
 
-  // The layout members, for the tests.
-  Phase::Mass* phase(int i) const { return phases_[static_cast<std::size_t>(i)]; }
-  Phase::MassMolarProperties& molar(int i) const {
-    return dynamic_cast<Phase::MassMolarProperties&>(*phase(i));
+  // --- F's operations, recorded -----------------------------------------------------------
+  void setFlash_(int mode, const Vurex::Value& first, const Vurex::Value& second,
+                 bool strict) override {
+    setFlashCalls.push_back({mode, first, second, strict});
+    F::setFlash_(mode, first, second, strict);
   }
-  Phase::MassMolarProperties& total() const {
-    return dynamic_cast<Phase::MassMolarProperties&>(*Tphase);
+  void estimate(const Vurex::Value& P, const Vurex::Value& T) override {
+    estimates.emplace_back(P.value(), T.value());
+    F::estimate(P, T);
   }
-  KrsModel& krs(int i) const {
-    return dynamic_cast<KrsModel&>(dynamic_cast<Phase::Generic&>(*phase(i)).model());
+  int solveFlash(bool simultaneous, bool zeroFlow) override {
+    solveCalls.push_back({simultaneous, zeroFlow});
+    const int code = F::solveFlash(simultaneous, zeroFlow);
+    return reportedCode && !simultaneous ? *reportedCode : code;
+  }
+  // The lists are F's to empty: the record keeps copies of the references.
+  void addUnknowns(Unknowns u, Bounds l, Bounds h) override {
+    unknowns = u;
+    lower = l;
+    upper = h;
+    F::addUnknowns(std::move(u), std::move(l), std::move(h));
   }
 
-  int precomputes = 0;
-  std::string seenFlowoption; // the options when the concrete constructor ran
-  std::string seenFlashoption;
-
- private:
-  Defaults creation_;
-  Mode representation_;
+  // --- the vapour-liquid flash's unknown, for the tests ----------------------------------
+  Vurex::Value& alfa() requires twoPhase { return this->alfa_; }
 };
+
+using SinglePhaseTestStream = TestStreamOn<Flash>;
+using TwoPhaseTestStream = TestStreamOn<FlashVlT>;
 
 // Creation settings of a stream of separate total phase and these phases.
 inline Defaults layout(const std::string& phases, const std::string& tag = "S1") {
@@ -273,8 +287,18 @@ inline Defaults singleLayout(const std::string& type, const std::string& tag = "
   return defaults;
 }
 
-inline std::unique_ptr<TestStream> makeStream(const Defaults& defaults, int id = 0) {
-  return std::make_unique<TestStream>(defaults, id, nullptr, nullptr, nullptr);
+// The test stream of these settings: single-phase over Flash, otherwise
+// over FlashVlT.
+inline std::unique_ptr<TestStream> makeStream(const Defaults& defaults, int id = 0,
+                                              Persistency* store = nullptr) {
+  if (!defaults.getString("single").empty())
+    return std::make_unique<SinglePhaseTestStream>(defaults, id, store, nullptr, nullptr);
+  return std::make_unique<TwoPhaseTestStream>(defaults, id, store, nullptr, nullptr);
+}
+// A stream of separate total phase and phases, typed for access to its
+// vapour-liquid flash.
+inline std::unique_ptr<TwoPhaseTestStream> makeTwoPhaseStream(const Defaults& defaults) {
+  return std::make_unique<TwoPhaseTestStream>(defaults, 0, nullptr, nullptr, nullptr);
 }
 
 // ---- phase types --------------------------------------------------------------------------
@@ -374,13 +398,6 @@ class SolidWater : public purecomps::water {
   bool isSolid() const override { return true; }
 };
 
-inline std::vector<Vurex::Value> fractionsOf(std::initializer_list<double> values) {
-  std::vector<Vurex::Value> result;
-  for (double v : values)
-    result.emplace_back(v);
-  return result;
-}
-
 // Sets the molar fractions of a phase.
 inline void setComposition(Phase::MassMolar& phase, std::initializer_list<double> values) {
   std::size_t i = 0;
@@ -388,22 +405,35 @@ inline void setComposition(Phase::MassMolar& phase, std::initializer_list<double
     phase.x[i++] = Vurex::Value(v);
 }
 
-// A Kwong-Redlich-Soave vapour and liquid at 320 K and 5 bar, in `mode`.
-inline std::unique_ptr<TestStream> krsStream(int mode) {
-  auto stream = makeStream(layout("PhaseKwongRedlichSoave<vapor>,PhaseKwongRedlichSoave<liquid>"));
-  stream->compositions[PhaseIndex::vapor] = fractionsOf({0.2, 0.5, 0.05, 0.2, 0.05});
-  stream->compositions[PhaseIndex::liquid1] = fractionsOf({0.05, 0.05, 0.8, 0.05, 0.05});
-  stream->fractions[PhaseIndex::vapor] = Vurex::Value(0.4);
-  stream->fractions[PhaseIndex::liquid1] = Vurex::Value(0.6);
-  stream->flashT() = Vurex::Value(320.0, "K");
-  stream->flashP() = Vurex::Value(5e5, "Pa");
-  stream->setP() = Vurex::Value(4e5, "Pa");
-  stream->setRho() = Vurex::Value(3.0, "kmol/m3");
-  stream->flashMode() = mode;
-  // The densities are estimated from the phases' own compositions.
+// The set-points of krsStream's flash in `mode`: 4 bar or 3 kmol/m3, and
+// 320 K or -1e8 J/kmol.
+inline std::pair<Vurex::Value, Vurex::Value> krsSetPoints(int mode) {
+  const bool densityMode = mode == FlashMode::RH || mode == FlashMode::RT;
+  const bool enthalpyMode = mode == FlashMode::PH || mode == FlashMode::RH;
+  return {densityMode ? Vurex::Value(3.0, "kmol/m3") : Vurex::Value(4e5, "Pa"),
+          enthalpyMode ? Vurex::Value(-1e8, "J/kmol") : Vurex::Value(320.0, "K")};
+}
+
+// A Kwong-Redlich-Soave vapour and liquid, flashed in `mode` at the
+// set-points of krsSetPoints, estimated at 320 K and 5 bar and left at that
+// iterate with 0.4 of the stream in the vapour. The stream's composition is
+// 0.4 of the vapour's and 0.6 of the liquid's below, the compositions from
+// which the densities are estimated; the flash's own split follows from its
+// K-values.
+inline std::unique_ptr<TwoPhaseTestStream> krsStream(int mode) {
+  auto stream =
+      makeTwoPhaseStream(layout("PhaseKwongRedlichSoave<vapor>,PhaseKwongRedlichSoave<liquid>"));
   setComposition(stream->molar(0), {0.2, 0.5, 0.05, 0.2, 0.05});
   setComposition(stream->molar(1), {0.05, 0.05, 0.8, 0.05, 0.05});
-  stream->estimateEos(stream->flashP(), stream->flashT());
+  setComposition(stream->total(), {0.11, 0.23, 0.5, 0.11, 0.05});
+  const auto [first, second] = krsSetPoints(mode);
+  stream->setFlash_(mode, first, second, true);
+  const Vurex::Value T(320.0, "K");
+  const Vurex::Value P(5e5, "Pa");
+  stream->estimate(P, T);
+  stream->flashT() = T;
+  stream->flashP() = P;
+  stream->alfa() = Vurex::Value(0.4);
   return stream;
 }
 
