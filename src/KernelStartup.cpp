@@ -9,10 +9,11 @@
 //   2. node factory storage (vurex/persistency/NodeFactory.h)
 //   3. library registry: globalVerbosity 2, credits list, framework entry
 //   4. flowsheet types        -- registered here once the flowsheet subproject exists
-//   5. unit types             -- likewise, units subproject
+//   5. unit types             -- for now the two multi-phase reactions (units
+//                                subproject); the unit operations join them
 //   6. stream types           -- likewise, streams subproject
 //   7. phase types            -- likewise, phases subproject
-//   8. reaction types         -- likewise, units subproject
+//   8. reaction types         (units subproject)
 //   9. membrane types         -- likewise, the kernel's membrane models
 //  10. the kernel information record (credits entry, order 20)
 // The case catalogue is registered later, by initializeKernel.
@@ -30,11 +31,13 @@
 #include <string>
 #include <utility>
 
+#include "KernelStartup.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Enumerator.h"
 #include "vurex/core/Framework.h"
-#include "KernelStartup.h"
+#include "vurex/units/MultiReactionRegistration.h"
+#include "vurex/units/ReactionRegistration.h"
 #include "vurex/user/KernelInfo.h"
 
 namespace {
@@ -42,6 +45,10 @@ namespace {
 const LibraryRegistry::Guard libraryRegistryGuard;
 
 // Registrations 4 to 9 go here, in this order, as their subprojects arrive.
+// 5. unit types
+const MultiReactionRegistration::Guard multiReactionRegistrationGuard;
+// 8. reaction types: after the stream and phase types
+const ReactionRegistration::Guard reactionRegistrationGuard;
 
 KernelInfo kernelInfoRecord("Rivelt", "Process-modelling demo of gas-membrane separation",
                             "Copyright (C) 2015 the Rivelt developers. All rights reserved.",

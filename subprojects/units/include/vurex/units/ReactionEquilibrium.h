@@ -1,0 +1,61 @@
+#pragma once
+// ReactionEquilibrium: turns a fixed-stoichiometry reaction into one that runs
+// to chemical equilibrium. It solves nothing itself: the unit that embeds it
+// makes the rate conv an unknown of its own equations (option "conv",
+// convUnknown_ set), calculates the reaction at every evaluation and adds
+// calculateResidual as the equation of that unknown.
+//
+//   K     target constant at Teq = Tact + deltaT and P0 = 101325 Pa:
+//         exp(-sum nu_i g_i / (R Teq)), g_i the molar Gibbs energy of the
+//         solid route for a solid, of the vapour route otherwise; molar
+//         coefficients; R = 8314.4 J/(kmol*K)
+//   Kist  actual constant: product over the gases of (p_i / P0)^nu_i, the
+//         partial pressures x_i P kept positive by smoothPositive
+//   y     ln(kappa) - ln(Kist), kappa = K clipped into [epsilon, 2^52]; when
+//         bounding clipped the rate the equation pins conv just inside the
+//         bounded rate instead (see calculateResidual)
+//
+// The named equilibrium reactions derive from their stoichiometry class and
+// from this one; ReactionYield is the virtual base they share.
+
+#include "vurex/core/Vector.h"
+#include "vurex/units/ReactionYield.h"
+
+#include <string>
+
+class ReactionEquilibrium : public virtual ReactionYield {
+ public:
+  // The machine epsilon (2^-52) and 2^52: the range of the clipped K.
+  static constexpr double epsilon = 2.220446049250313e-16;
+  static constexpr double largest = 4503599627370496.0;
+  // Weight of the clipped-rate equations: 1 / (10 epsilon).
+  static constexpr double weight = 1.0 / 2.220446049250313e-15;
+
+  // --- construction -------------------------------------------------------------
+  ReactionEquilibrium(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~ReactionEquilibrium() override;
+
+  const std::string& type() const override; // "ReactionEquilibrium"
+
+  // --- equilibrium ------------------------------------------------------------------
+  // Teq = Tact + deltaT, then K (through the override, if any) and Kist for
+  // the mole fractions x of the phase where the equilibrium holds.
+  void calculateEquilibrium(const Vector& x);
+  // K at Teq from the Gibbs energies of the components.
+  virtual void calculateKSollwert();
+  // Kist from the mole fractions x and P.
+  void calculateKIstWert(const Vector& x);
+  // Writes the residual [-] into y; follows calculate (actconv and the
+  // heterogeneous mark of the current rate) and calculateEquilibrium. A
+  // clipped rate on a mass-only phase raises ErrorUnit (the clipped forms
+  // measure conv in kmol/s).
+  void calculateResidual(Vurex::Value& y) const;
+
+  // --- value items, in the order of registration ----------------------------------
+  Quantity Teq;    // "Teq", K
+  Quantity Tact;   // "Tact", K: temperature of the reacting phase
+  Quantity deltaT; // "deltaT", K: approach to equilibrium
+  Quantity P;      // "P", Pa: pressure of the reacting phase
+  Quantity K;      // "K": target equilibrium constant
+  Quantity Kist;   // "Kist": actual equilibrium constant
+};

@@ -1,0 +1,18 @@
+#pragma once
+// ReactionReformingEquilibriumC3H8: steam reforming of propane at equilibrium.
+// The stoichiometry is ReactionReformingC3H8's, the equilibrium residual
+// ReactionEquilibrium's.
+
+#include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/units/ReactionReformingC3H8.h"
+
+#include <string>
+
+class ReactionReformingEquilibriumC3H8 : public ReactionReformingC3H8, public ReactionEquilibrium {
+ public:
+  ReactionReformingEquilibriumC3H8(Defaults defaults, int id, Persistency* store, Node* parent,
+                                   Node* root);
+  ~ReactionReformingEquilibriumC3H8() override;
+
+  const std::string& type() const override; // "ReactionReformingEquilibriumC3H8"
+};

@@ -1,0 +1,26 @@
+#pragma once
+// ReactionWaterGasShiftEquilibrium: the water-gas shift at equilibrium
+// (stoichiometry of ReactionWaterGasShift, CO2 + H2 = CO + H2O). Its target
+// constant comes from a correlation in ln(Teq / 1 K) instead of the Gibbs
+// energies of the components:
+//   log10(1 / K) = a0 + a1 L + ... + a5 L^5,  L = ln(Teq / 1 K),
+// and "Kgibbs" is set to 1. A Teq that is not positive records the error
+// "Teq must be positive" and keeps K.
+
+#include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/units/ReactionWaterGasShift.h"
+
+#include <string>
+
+class ReactionWaterGasShiftEquilibrium : public ReactionWaterGasShift, public ReactionEquilibrium {
+ public:
+  ReactionWaterGasShiftEquilibrium(Defaults defaults, int id, Persistency* store, Node* parent,
+                                   Node* root);
+  ~ReactionWaterGasShiftEquilibrium() override;
+
+  const std::string& type() const override; // "ReactionWaterGasShiftEquilibrium"
+  // K at Teq from the correlation; Kgibbs = 1.
+  void calculateKSollwert() override;
+
+  Quantity Kgibbs; // "Kgibbs": equilibrium constant from Gibbs free energies
+};

@@ -1,0 +1,110 @@
+// The equilibrium reaction: target and actual equilibrium constants and the
+// residual that the owning unit adds for the reaction's rate.
+
+#include "vurex/units/ReactionEquilibrium.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/core/Engineering.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+#include <cmath>
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+ReactionEquilibrium::ReactionEquilibrium(Defaults defaults, int id, Persistency* store,
+                                         Node* parent, Node* root)
+    : ReactionYield(defaults, id, store, parent, root),
+      Teq("Teq", "Equilibrium temperature", 298.15, "K", this),
+      Tact("Tact", "Actual temperature", 298.15, "K", this),
+      deltaT("deltaT", "Temperature approach to equilibrium", 0.0, "K", this),
+      P("P", "Equilibrium pressure", 101325.0, "Pa", this),
+      K("K", "Equilibrium constant Sollwert", 1.0, "", this),
+      Kist("Kist", "Equilibrium constant Ist Wert", 1.0, "", this) {
+  addQuantity(Teq);
+  addQuantity(Tact);
+  addQuantity(deltaT);
+  addQuantity(P);
+  addQuantity(K);
+  addQuantity(Kist);
+  K.setOutput();
+  Kist.setOutput();
+}
+
+ReactionEquilibrium::~ReactionEquilibrium() = default;
+
+const std::string& ReactionEquilibrium::type() const {
+  static const std::string name = "ReactionEquilibrium";
+  return name;
+}
+
+void ReactionEquilibrium::calculateEquilibrium(const Vector& x) {
+  constexpr const char* self = "ReactionEquilibrium::calculateEquilibrium";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag());
+  withCallerTrail(self, [&] {
+    Teq = Tact + deltaT;
+    calculateKSollwert();
+    calculateKIstWert(x);
+  });
+}
+
+void ReactionEquilibrium::calculateKSollwert() {
+  constexpr const char* self = "ReactionEquilibrium::calculateKSollwert";
+  withCallerTrail(self, [&] {
+    K = adimensionalOne;
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const Value& nu = coeff[static_cast<std::size_t>(i)];
+      if (nu.value() == 0.0) continue;
+      const ComponentGeneric& component = *components[i];
+      const Value g = component.isSolid() ? component.gs(Teq, referencePressure)
+                                          : component.gv(Teq, referencePressure);
+      K *= exp((-nu) * g / gasConstant / Teq);
+    }
+    VUREX_TRACE(verbosity_, 4, self, "K = " << K << " at Teq = " << Teq);
+  });
+}
+
+void ReactionEquilibrium::calculateKIstWert(const Vector& x) {
+  constexpr const char* self = "ReactionEquilibrium::calculateKIstWert";
+  withCallerTrail(self, [&] {
+    Kist = adimensionalOne;
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      const Value& nu = coeff[at];
+      if (nu.value() == 0.0 || components[i]->isSolid()) continue;
+      // An absent gas would make Kist zero or infinite.
+      const Value p = smoothPositive(x[at] * P);
+      Kist *= pow(p / referencePressure, nu.value());
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Kist = " << Kist);
+  });
+}
+
+void ReactionEquilibrium::calculateResidual(Value& y) const {
+  constexpr const char* self = "ReactionEquilibrium::calculateResidual";
+  withCallerTrail(self, [&] {
+    Value kappa = K;
+    clipValue(kappa, Value(epsilon), Value(largest));
+    const Value equilibrium = log(kappa) - log(Kist);
+    const bool clipped = std::abs(conv.value()) > std::abs(actconv.value()) * (1.0 + tenEpsilon);
+    if (!clipped) {
+      y = equilibrium;
+      return;
+    }
+    // Bounding stopped the rate: put conv just inside the bounded rate, at c.
+    const double c = (1.0 - 2.220446049250313e-14) * actconv.value();
+    static const Value u(1.0, "kmol/s");
+    const Value rate = conv / u;
+    const bool forwardAtSolidReactant = heterogeneousClip_ == -1 && Kist < kappa;
+    const bool backwardAtSolidProduct = heterogeneousClip_ == 1 && kappa < Kist;
+    if (forwardAtSolidReactant || backwardAtSolidProduct) {
+      // The reaction would go on but the solid is used up: the equilibrium
+      // term stays as a plain number and shifts the root a little.
+      y = equilibrium.value() + std::sqrt(weight) * (c - rate);
+    } else {
+      y = weight * (rate - c) + Value(equilibrium.scalar().derivativePart(), adimensionalUnits);
+    }
+    VUREX_TRACE(verbosity_, 4, self, "clipped rate, residual = " << y);
+  });
+}

@@ -1,0 +1,349 @@
+// The registration of the reaction types and of the two multi-phase
+// reactions: descriptors in their order, aliases, the classes created by
+// name, restoring from a store, and the counted guards.
+
+#include "ReactionTestSupport.h"
+
+#include "../../persistency/test/RecordingStore.h"
+
+#include "vurex/units/MultiReaction.h"
+#include "vurex/units/MultiReactionRegistration.h"
+#include "vurex/units/MultiReactionTransfer.h"
+#include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/units/ReactionOxidationCO.h"
+#include "vurex/units/ReactionOxidationEquilibriumCH4.h"
+#include "vurex/units/ReactionOxidationEquilibriumN2.h"
+#include "vurex/units/ReactionOxidationHydrocarbon.h"
+#include "vurex/units/ReactionOxidationMeOH.h"
+#include "vurex/units/ReactionOxidationN2.h"
+#include "vurex/units/ReactionOxidationNH3.h"
+#include "vurex/units/ReactionOxidationPhenol.h"
+#include "vurex/units/ReactionReformingC2H6.h"
+#include "vurex/units/ReactionReformingC3H8.h"
+#include "vurex/units/ReactionReformingCH4.h"
+#include "vurex/units/ReactionReformingEquilibriumC2H6.h"
+#include "vurex/units/ReactionReformingEquilibriumC3H8.h"
+#include "vurex/units/ReactionReformingEquilibriumCH4.h"
+#include "vurex/units/ReactionReformingEquilibriumMeOH.h"
+#include "vurex/units/ReactionReformingMeOH.h"
+#include "vurex/units/ReactionRegistration.h"
+#include "vurex/units/ReactionSynthesisEquilibriumNH3.h"
+#include "vurex/units/ReactionSynthesisNH3.h"
+#include "vurex/units/ReactionWaterGasC.h"
+#include "vurex/units/ReactionWaterGasShift.h"
+#include "vurex/units/ReactionWaterGasShiftEquilibrium.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeindex>
+
+namespace {
+
+using namespace reactiontest;
+using ::testing::ElementsAreArray;
+
+struct Entry {
+  const char* name;
+  const char* description;
+};
+
+// clang-format off
+const Entry reactionEntries[] = {
+    {"ReactionYield", "A reaction with specified fixed conversion"},
+    {"ReactionWaterGasShift", "Water Gas Shift Reaction with specified fixed conversion"},
+    {"ReactionWaterGasC", "Water gas production fron C with specified fixed conversion"},
+    {"ReactionOxidationEquilibriumCH4", "Reaction of combustion of methane at equilibrium"},
+    {"ReactionOxidationCO", "Reaction of total combustion of CO with specified fixed conversion"},
+    {"ReactionReformingCH4", "Reaction of reforming of methane with specified fixed conversion"},
+    {"ReactionReformingC3H8", "Reaction of reforming of propane with specified fixed conversion"},
+    {"ReactionWaterGasShiftEquilibrium", "Water Gas Shift Reaction at equilibrium"},
+    {"ReactionReformingEquilibriumCH4", "Reaction of reforming of methane at equilibrium"},
+    {"ReactionReformingEquilibriumC3H8", "Reaction of reforming of propane at equilibrium"},
+    {"ReactionReformingC2H6", "Reaction of reforming of ethane with specified fixed conversion"},
+    {"ReactionReformingEquilibriumC2H6", "Reaction of reforming of ethane at equilibrium"},
+    {"ReactionOxidationMeOH", "Reaction of total combustion of methanol with specified fixed conversion"},
+    {"ReactionReformingMeOH", "Reaction of reforming of methanol with specified fixed conversion"},
+    {"ReactionReformingEquilibriumMeOH", "Reaction of reforming of methanol at equilibrium"},
+    {"ReactionSynthesisNH3", "Reaction of synthesis of ammonia with specified fixed conversion"},
+    {"ReactionSynthesisEquilibriumNH3", "Reaction of synthesis of ammonia at equilibrium"},
+    {"ReactionOxidationN2", "Reaction of oxidation of nitrogen with specified fixed conversion"},
+    {"ReactionOxidationEquilibriumN2", "Reaction of oxidation of nitrogen at equilibrium"},
+    {"ReactionOxidationNH3", "Reaction of total combustion of ammonia with specified fixed conversion"},
+    {"ReactionOxidationPhenol", "Reaction of total combustion of phenol with specified fixed conversion"},
+    {"ReactionOxidationHydrocarbon", "Parameterized reaction for the total combustion of a generic hydrocarbon"},
+    {"ReactionOxidationC", "Reaction of total combustion of carbon with specified fixed conversion"},
+    {"ReactionOxidationH2", "Reaction of total combustion of hydrogen with specified fixed conversion"},
+    {"ReactionOxidationCH4", "Reaction of total combustion of methane with specified fixed conversion"},
+    {"ReactionOxidationC2H6", "Reaction of total combustion of ethane with specified fixed conversion"},
+    {"ReactionOxidationC2H4", "Reaction of total combustion of ethylene with specified fixed conversion"},
+    {"ReactionOxidationHydrocarbon<3,8>", "Reaction of total combustion of propane with specified fixed conversion"},
+    {"ReactionOxidationHydrocarbon<4,10>", "Reaction of total combustion of butane with specified fixed conversion"},
+    {"ReactionOxidationHydrocarbon<5,12>", "Reaction of total combustion of pentane with specified fixed conversion"},
+    {"ReactionOxidationHydrocarbon<6,14>", "Reaction of total combustion of hexane with specified fixed conversion"},
+    {"ReactionOxidationNaphthalene", "Reaction of total combustion of napthalene with specified fixed conversion"},
+};
+
+const Entry multiReactionEntries[] = {
+    {"MultiReaction<2>", "2-phase reaction"},
+    {"MultiReactionTransfer", "2-phase reaction with phase transfer"},
+};
+// clang-format on
+
+// The factory's descriptors whose names are among `entries`, in the
+// factory's order, and the position of the first.
+template <std::size_t N>
+std::vector<std::string> listed(const Entry (&entries)[N], std::size_t* first = nullptr) {
+  std::vector<std::string> names;
+  const std::vector<TypeDescriptor>& all = NodeFactory::typeDescriptors();
+  for (std::size_t at = 0; at < all.size(); ++at) {
+    const bool ours = std::any_of(std::begin(entries), std::end(entries),
+                                  [&](const Entry& e) { return all[at].name == e.name; });
+    if (!ours) continue;
+    if (names.empty() && first != nullptr) *first = at;
+    names.push_back(all[at].name);
+  }
+  return names;
+}
+
+template <std::size_t N>
+std::vector<std::string> names(const Entry (&entries)[N]) {
+  std::vector<std::string> result;
+  for (const Entry& e : entries)
+    result.emplace_back(e.name);
+  return result;
+}
+
+template <std::size_t N>
+void expectOptionDescriptors(const Entry (&entries)[N]) {
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    const TypeDescriptor& d = NodeFactory::typeDescriptor(e.name);
+    EXPECT_EQ(d.description, e.description);
+    EXPECT_EQ(d.category, "option");
+    EXPECT_FALSE(d.instantiable);
+    EXPECT_EQ(d.icon, "option");
+    EXPECT_EQ(NodeFactory::icon(e.name).name, "option");
+    EXPECT_EQ(NodeFactory::icon(e.name).width, 100.0);
+    EXPECT_EQ(NodeFactory::icon(e.name).height, 100.0);
+    EXPECT_TRUE(d.stringOptions.empty());
+    EXPECT_TRUE(d.quantityOptions.empty());
+    if (std::string(e.name) != "ReactionOxidationHydrocarbon") {
+      EXPECT_TRUE(d.integerOptions.empty());
+    }
+  }
+}
+
+TEST(ReactionRegistrationTest, DescriptorsAreListedInTheirOrder) {
+  std::size_t first = 0;
+  EXPECT_THAT(listed(reactionEntries, &first), ElementsAreArray(names(reactionEntries)));
+  // One block: nothing else registered between the first and the last.
+  EXPECT_EQ(NodeFactory::typeDescriptors()[first + 31].name, "ReactionOxidationNaphthalene");
+  expectOptionDescriptors(reactionEntries);
+
+  const std::vector<IntegerOption>& options =
+      NodeFactory::typeDescriptor("ReactionOxidationHydrocarbon").integerOptions;
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0].toJson(),
+            IntegerOption("x", "number of Carbon atoms", 1, -1, 2147483647).toJson());
+  EXPECT_EQ(options[1].toJson(),
+            IntegerOption("y", "number of Hydrogen atoms", 4, -1, 2147483647).toJson());
+}
+
+TEST(ReactionRegistrationTest, MultiPhaseReactionsAreListedAsOptions) {
+  EXPECT_THAT(listed(multiReactionEntries), ElementsAreArray(names(multiReactionEntries)));
+  expectOptionDescriptors(multiReactionEntries);
+}
+
+class CreationTest : public WithComponents {
+ protected:
+  void SetUp() override { fillComponents(allSpecies()); }
+};
+
+struct AliasCase {
+  const char* name;
+  int callerX; // -1: no setting
+  int x;
+  int y;
+};
+
+TEST_F(CreationTest, AliasesPresetTheHydrocarbon) {
+  // clang-format off
+  const AliasCase cases[] = {
+      {.name = "ReactionOxidationHydrocarbon",       .callerX = -1, .x = 1,  .y = 4},
+      {.name = "ReactionOxidationC",                 .callerX = -1, .x = 1,  .y = 0},
+      {.name = "ReactionOxidationH2",                .callerX = -1, .x = 0,  .y = 2},
+      {.name = "ReactionOxidationCH4",               .callerX = -1, .x = 1,  .y = 4},
+      {.name = "ReactionOxidationCH4",               .callerX = 2,  .x = 2,  .y = 4},
+      {.name = "ReactionOxidationC2H6",              .callerX = -1, .x = 2,  .y = 6},
+      {.name = "ReactionOxidationC2H4",              .callerX = -1, .x = 2,  .y = 4},
+      {.name = "ReactionOxidationHydrocarbon<3,8>",  .callerX = -1, .x = 3,  .y = 8},
+      {.name = "ReactionOxidationHydrocarbon<4,10>", .callerX = -1, .x = 4,  .y = 10},
+      {.name = "ReactionOxidationHydrocarbon<5,12>", .callerX = -1, .x = 5,  .y = 12},
+      {.name = "ReactionOxidationHydrocarbon<6,14>", .callerX = -1, .x = 6,  .y = 14},
+      {.name = "ReactionOxidationNaphthalene",       .callerX = -1, .x = 10, .y = 8},
+  };
+  // clang-format on
+  for (const AliasCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " x " + std::to_string(c.callerX));
+    Defaults defaults("R1", "reaction");
+    if (c.callerX >= 0) defaults.setInteger("x", c.callerX);
+    const auto r = create<ReactionOxidationHydrocarbon>(c.name, defaults);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->type(), "ReactionOxidationHydrocarbon");
+    EXPECT_EQ(r->x.value(), c.x);
+    EXPECT_EQ(r->y.value(), c.y);
+    const int key = components.lookup(ReactionOxidationHydrocarbon::formula(c.x, c.y));
+    EXPECT_EQ(r->keycomp.value(), key);
+    EXPECT_EQ(r->coeff[static_cast<std::size_t>(key)].value(), -1.0);
+  }
+}
+
+struct ClassCase {
+  const char* name;
+  std::type_index type;
+  bool equilibrium;
+};
+
+TEST_F(CreationTest, EveryNameCreatesItsOwnClass) {
+  // clang-format off
+  const ClassCase cases[] = {
+      {"ReactionYield", typeid(ReactionYield), false},
+      {"ReactionWaterGasShift", typeid(ReactionWaterGasShift), false},
+      {"ReactionWaterGasC", typeid(ReactionWaterGasC), false},
+      {"ReactionOxidationEquilibriumCH4", typeid(ReactionOxidationEquilibriumCH4), true},
+      {"ReactionOxidationCO", typeid(ReactionOxidationCO), false},
+      {"ReactionReformingCH4", typeid(ReactionReformingCH4), false},
+      {"ReactionReformingC3H8", typeid(ReactionReformingC3H8), false},
+      {"ReactionWaterGasShiftEquilibrium", typeid(ReactionWaterGasShiftEquilibrium), true},
+      {"ReactionReformingEquilibriumCH4", typeid(ReactionReformingEquilibriumCH4), true},
+      {"ReactionReformingEquilibriumC3H8", typeid(ReactionReformingEquilibriumC3H8), true},
+      {"ReactionReformingC2H6", typeid(ReactionReformingC2H6), false},
+      {"ReactionReformingEquilibriumC2H6", typeid(ReactionReformingEquilibriumC2H6), true},
+      {"ReactionOxidationMeOH", typeid(ReactionOxidationMeOH), false},
+      {"ReactionReformingMeOH", typeid(ReactionReformingMeOH), false},
+      {"ReactionReformingEquilibriumMeOH", typeid(ReactionReformingEquilibriumMeOH), true},
+      {"ReactionSynthesisNH3", typeid(ReactionSynthesisNH3), false},
+      {"ReactionSynthesisEquilibriumNH3", typeid(ReactionSynthesisEquilibriumNH3), true},
+      {"ReactionOxidationN2", typeid(ReactionOxidationN2), false},
+      {"ReactionOxidationEquilibriumN2", typeid(ReactionOxidationEquilibriumN2), true},
+      {"ReactionOxidationNH3", typeid(ReactionOxidationNH3), false},
+      {"ReactionOxidationPhenol", typeid(ReactionOxidationPhenol), false},
+      {"ReactionOxidationHydrocarbon", typeid(ReactionOxidationHydrocarbon), false},
+  };
+  // clang-format on
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = create<ReactionYield>(c.name);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::type_index(typeid(*r)), c.type);
+    EXPECT_EQ(r->type(), c.name);
+    EXPECT_EQ(r->category(), 5);
+    EXPECT_EQ(dynamic_cast<ReactionEquilibrium*>(r.get()) != nullptr, c.equilibrium);
+  }
+  const auto two = create<MultiReaction<2>>("MultiReaction<2>");
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(std::type_index(typeid(*two)), std::type_index(typeid(MultiReaction<2>)));
+  EXPECT_EQ(two->type(), "MultiReaction<2>");
+  const auto transfer = create<MultiReactionTransfer>("MultiReactionTransfer");
+  ASSERT_NE(transfer, nullptr);
+  EXPECT_EQ(transfer->type(), "MultiReactionTransfer");
+}
+
+// Inserts `node` into `store` and creates it again from there by the type
+// the store recorded.
+std::unique_ptr<Node> roundTrip(Node& node, RecordingStore& store) {
+  const int id = node.insert(store);
+  store.calls.clear();
+  return NodeFactory::create(store.nodes.at(id).type, Defaults(), id, &store, nullptr, nullptr);
+}
+
+// The reads of quantities and of options that a creator made last.
+std::vector<std::string> lastReads(const RecordingStore& store) {
+  std::vector<std::string> reads;
+  for (const std::string& call : store.calls) {
+    if (call.rfind("read ", 0) == 0) reads.push_back(call.substr(0, call.rfind(' ')));
+  }
+  return std::vector<std::string>(reads.end() - 7, reads.end());
+}
+
+const std::vector<std::string> quantitiesThenOptions = {"read Q",  "read QV", "read QM", "read I",
+                                                        "read IV", "read S",  "read SV"};
+
+TEST_F(CreationTest, RestoredHydrocarbonComesBackUnderItsBaseName) {
+  RecordingStore store;
+  const auto made = create<ReactionOxidationHydrocarbon>("ReactionOxidationC2H4");
+  made->z = Value(0.75);
+  made->option = "conv";
+  const auto node = roundTrip(*made, store);
+  EXPECT_EQ(store.nodes.begin()->second.type, "ReactionOxidationHydrocarbon");
+  auto& restored = dynamic_cast<ReactionOxidationHydrocarbon&>(*node);
+  EXPECT_EQ(restored.x.value(), 2);
+  EXPECT_EQ(restored.y.value(), 4);
+  EXPECT_EQ(restored.keycomp.value(), components.lookup("C2H4"));
+  EXPECT_EQ(restored.z.value(), 0.75);
+  EXPECT_EQ(restored.option.value(), "conv");
+  EXPECT_EQ(lastReads(store), quantitiesThenOptions);
+}
+
+TEST_F(CreationTest, RestoredMultiPhaseReactionsKeepTheirItems) {
+  RecordingStore store;
+  const auto made = create<MultiReactionTransfer>("MultiReactionTransfer");
+  made->theta[3] = Value(0.9);
+  made->keyphase = 1;
+  const auto node = roundTrip(*made, store);
+  auto& restored = dynamic_cast<MultiReactionTransfer&>(*node);
+  EXPECT_EQ(restored.type(), "MultiReactionTransfer");
+  EXPECT_EQ(restored.theta[3].value(), 0.9);
+  EXPECT_EQ(restored.keyphase.value(), 1);
+  EXPECT_EQ(restored.childrenCount(), 0u) << "result phases are not stored";
+  EXPECT_EQ(lastReads(store), quantitiesThenOptions);
+
+  const auto two = create<MultiReaction<2>>("MultiReaction<2>");
+  two->z = Value(0.4);
+  const auto again = roundTrip(*two, store);
+  EXPECT_EQ(again->type(), "MultiReaction<2>");
+  EXPECT_EQ(dynamic_cast<MultiReaction<2>&>(*again).z.value(), 0.4);
+}
+
+TEST(ReactionGuardTest, FurtherGuardsOnlyCount) {
+  const std::size_t types = NodeFactory::typeDescriptors().size();
+  const int reactions = ReactionRegistration::registrations();
+  const int multiReactions = MultiReactionRegistration::registrations();
+  EXPECT_EQ(reactions, 1) << "this library's own guard";
+  EXPECT_EQ(multiReactions, 1);
+  {
+    const ReactionRegistration::Guard second;
+    EXPECT_EQ(ReactionRegistration::registrations(), 2);
+    {
+      const ReactionRegistration::Guard third;
+      EXPECT_EQ(ReactionRegistration::registrations(), 3);
+    }
+    const MultiReactionRegistration::Guard secondMulti;
+    EXPECT_EQ(MultiReactionRegistration::registrations(), 2);
+    EXPECT_EQ(NodeFactory::typeDescriptors().size(), types);
+  }
+  EXPECT_EQ(ReactionRegistration::registrations(), 1);
+  EXPECT_EQ(MultiReactionRegistration::registrations(), 1);
+}
+
+TEST(ReactionGuardTest, LastGuardRemovesNothing) {
+  // In a child process: the library's own guards are released there only.
+  EXPECT_EXIT(
+      {
+        ReactionRegistration::unregisterReactionTypes();
+        MultiReactionRegistration::unregisterMultiReactionTypes();
+        bool kept = ReactionRegistration::registrations() == 0 &&
+                    MultiReactionRegistration::registrations() == 0;
+        kept = kept && listed(reactionEntries).size() == 32u &&
+               listed(multiReactionEntries).size() == 2u;
+        fillKernelComponents();
+        kept = kept && NodeFactory::create("ReactionOxidationCH4", Defaults("R1", ""), 0, nullptr,
+                                           nullptr, nullptr) != nullptr;
+        std::_Exit(kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
