@@ -467,6 +467,50 @@ TEST_F(IapwsTest, SaturationFromEqualFugacitiesObeysClapeyron) {
   }
 }
 
+// ---- trace lines
+// -----------------------------------------------------------------------------------
+
+TEST_F(IapwsTest, TraceLinesOfTheOperations) {
+  std::vector<Value> x = ones();
+  const Value P = pascal(1e7), T = kelvin(500.0);
+  const auto model = modelAt(500.0, 838.025);
+  struct Row {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::string> lines; // line starts at verbosity 4
+  };
+  const std::string head = "Phase::Iapws::";
+  // clang-format off
+  const Row rows[] = {
+      {"density from the store", [&] { model->initializeNonPersistents(Vector(x), Value(838.025, "kg/m3"), Value(M, "kg/kmol")); },
+       {head + "initializeNonPersistents *** Entered", head + "initializeNonPersistents **** Done, delta = 2.6025"}},
+      {"pressure", [&] { model->calculate_P_(adimensionalOne, T, Vector(x), adimensionalOne); },
+       {head + "calculate_P_ *** Entered", head + "calculate_P_ **** Done, P = 10000385"}},
+      {"enthalpy", [&] { model->calculate_H_(P, T, Vector(x)); },
+       {head + "calculate_H_ *** Entered", head + "calculate_H_ **** Done, hmol_ = "}},
+      {"entropy", [&] { model->calculate_S_(P, T, Vector(x)); },
+       {head + "calculate_S_ *** Entered", head + "calculate_S_ **** Done, smol_ = "}},
+      {"heat capacity", [&] { model->calculate_Cp_(P, T, Vector(x)); },
+       {head + "calculate_Cp_ *** Entered", head + "calculate_Cp_ **** Done, cpmol_ = "}},
+      {"liquid fugacity", [&] { model->preparefugacity(P, T, Vector(x), adimensionalOne); },
+       {head + "preparefugacity *** Entered", head + "preparefugacity **** P / Pres = 1.00003858"}},
+      {"estimate", [&] { model->estimate(P, T, PhaseType::liquid); },
+       {head + "estimate *** Entered with T = 500 K", head + "estimate **** Done, delta = 2.5747"}},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int saved = globalVerbosity;
+    globalVerbosity = 4;
+    testing::internal::CaptureStdout();
+    row.run();
+    globalVerbosity = saved;
+    const std::string out = "\n" + testing::internal::GetCapturedStdout();
+    for (const std::string& line : row.lines)
+      EXPECT_NE(out.find("\n" + line), std::string::npos) << line << " in\n" << out;
+  }
+}
+
 // ---- the generic phase over the model ----------------------------------------------------------
 
 TEST_F(IapwsTest, GenericPhaseIsALiquidPhaseIapwsOverTheModel) {
