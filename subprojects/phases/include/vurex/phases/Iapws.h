@@ -30,8 +30,9 @@
 // process-wide DERIV_ndir to 2.
 //
 // Order for one state (T, delta): prepare or calculate_P_ evaluate phi0 and
-// phir; calculate_H_, calculate_S_ and preparefugacity read the results of
-// the last calculate_P_; calculate_Cp_ (after calculate_H_ and calculate_S_)
+// phir; calculate_H_ and calculate_S_ read that evaluation (and the enthalpy
+// the delta phir_delta of the last calculate_P_); preparefugacity reads what
+// the last calculate_P_ kept, so it may follow calculate_Cp_, which
 // evaluates twice more and leaves the evaluation at delta / (1 + 1e-6) in
 // the caches. No range of validity is checked; non-finite numbers pass.
 
