@@ -7,6 +7,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
+#include "vurex/phases/Iapws.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -20,6 +21,8 @@ namespace {
 // Fixed bounds of the reduced densities, held by reference by the flash.
 constexpr double lowestReducedDensity = 0.0;
 constexpr double highestReducedDensity = 1.0;
+// Upper bound of the water model's reduced density, rho / rhoc.
+constexpr double highestWaterReducedDensity = 4.0;
 
 const std::string& indexName(int index) {
   return PhaseIndex::entry(index).first;
@@ -114,6 +117,25 @@ void Stream::postconstruct_(int id) {
     }
     auto* generic = dynamic_cast<Phase::Generic*>(phase);
     if (generic == nullptr) continue;
+    if (auto* water = dynamic_cast<Phase::Iapws*>(&generic->model())) {
+      // A vapour root below the critical density, a liquid one above.
+      unknowns.emplace_back(water->delta());
+      switch (phase->phaseType()) {
+      case PhaseType::vapor:
+        lower.emplace_back(lowestReducedDensity);
+        upper.emplace_back(Phase::Iapws::deltac());
+        break;
+      case PhaseType::liquid:
+        lower.emplace_back(Phase::Iapws::deltac());
+        upper.emplace_back(highestWaterReducedDensity);
+        break;
+      default:
+        lower.emplace_back(lowestReducedDensity);
+        upper.emplace_back(highestWaterReducedDensity);
+        break;
+      }
+      continue;
+    }
     auto* eos = dynamic_cast<Phase::EosInterface*>(&generic->model());
     if (eos == nullptr) continue;
     unknowns.emplace_back(eos->beta());

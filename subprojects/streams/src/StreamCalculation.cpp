@@ -10,6 +10,7 @@
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
+#include "vurex/phases/Iapws.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -55,6 +56,12 @@ Phase::Generic::Interface* modelOf(Phase::Mass* phase) {
 Phase::EosInterface* equationOfState(Phase::Mass* phase) {
   Phase::Generic::Interface* model = modelOf(phase);
   return model == nullptr ? nullptr : dynamic_cast<Phase::EosInterface*>(model);
+}
+
+// The water model of a phase, or null.
+Phase::Iapws* waterModel(Phase::Mass* phase) {
+  Phase::Generic::Interface* model = modelOf(phase);
+  return model == nullptr ? nullptr : dynamic_cast<Phase::Iapws*>(model);
 }
 
 bool isDensityMode(int mode) {
@@ -252,7 +259,7 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
     const Vurex::Value& pressureImposed = densityMode ? P_ : Pset_;
     for (Phase::Mass* phase : phases_) {
       Phase::EosInterface* eos = equationOfState(phase);
-      if (eos == nullptr) continue;
+      if (eos == nullptr && waterModel(phase) == nullptr) continue;
       const PhaseIndex index = phase->phaseIndex();
       const Vurex::Value root = eosRoot(index);
       Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];
@@ -263,7 +270,8 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
         const Vurex::Value& p = modelOf(phase)->calculate_P_(adimensionalOne, T_, X(index), root);
         residual = p / pressureImposed - 1.0;
       }
-      eos->calculateResiduals(P_, T_, root);
+      // The water model has no residual properties to prepare.
+      if (eos != nullptr) eos->calculateResiduals(P_, T_, root);
       ++k;
     }
     VUREX_TRACE(verbosity_, 4, self, "Done");
@@ -276,6 +284,10 @@ void Stream::estimateEos(const Vurex::Value& P, const Vurex::Value& T) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     for (Phase::Mass* phase : phases_) {
+      if (Phase::Iapws* water = waterModel(phase)) {
+        water->estimate(P, T, phase->phaseType());
+        continue;
+      }
       Phase::EosInterface* eos = equationOfState(phase);
       if (eos == nullptr) continue;
       requireInvariant(phase->representation() == MassBalanceMode::Nx, self,

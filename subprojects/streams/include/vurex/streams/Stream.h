@@ -112,11 +112,12 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // 0.01 R T_ / V.
   const Vurex::Value& calculateTotalP(const Vurex::Value& rho) override;
   void prepare_residuals() override;
-  // One residual per equation-of-state phase from `offset` on: its pressure
-  // relative to Pset_; in RH and RT the first is the density specification
-  // and the others are relative to P_. Returns the count.
+  // One residual per equation-of-state or water-model phase from `offset`
+  // on: its pressure relative to Pset_; in RH and RT the first is the density
+  // specification and the others are relative to P_. Returns the count.
   int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
-  // Initial reduced densities of the equation-of-state phases at P, T.
+  // Initial reduced densities of the equation-of-state and water-model
+  // phases at P, T.
   void estimateEos(const Vurex::Value& P, const Vurex::Value& T) override;
   // Mole-fraction-weighted enthalpy of vaporisation of the non-solid
   // components of the total phase at T [J/kmol].
@@ -172,9 +173,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // total phase, index -1) is not entered.
   Phase::Mass* addPhase(const std::string& type, const std::string& tag,
                         const std::string& description, int index, Persistency* store);
-  // Hands the reduced densities of the equation-of-state phases, with their
-  // bounds by reference, to the flash; a negative id also sets every phase's
-  // fraction to 1/n.
+  // Hands the reduced densities of the equation-of-state phases and of the
+  // water-model phases (delta: vapour [0, 1], liquid [1, 4], other [0, 4]),
+  // with their bounds by reference, to the flash; a negative id also sets
+  // every phase's fraction to 1/n.
   void postconstruct_(int id);
 
   std::map<PhaseIndex, int> phasesmap; // phase index -> position in phases_

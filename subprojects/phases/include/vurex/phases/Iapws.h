@@ -1,0 +1,131 @@
+#pragma once
+// Phase::Iapws: the property model of pure water and steam from the IAPWS-95
+// formulation, the model of the "PhaseIapws" phases.
+//
+// Its state is the reduced density delta = rho / (322 kg/m3) (delta(), the
+// phase's equation-of-state unknown): a stream's flash starts it from
+// estimate, bounds it with deltac() (a vapour below, a liquid above) and
+// drives it until calculate_P_ equals the stream's pressure. From delta, T
+// and tau = 647.096 K / T every property follows from the dimensionless
+// Helmholtz energy phi = phi0 + phir (Iapws95Helmholtz):
+//
+//   p     = 1000 R rhoc delta T (1 + delta phir_delta)             [Pa]
+//   rho   = (322 / 18.015268) delta                                [kmol/m3]
+//   u     = 1000 R M T tau (phi0_tau + phir_tau)                   [J/kmol]
+//   h     = u + 1000 R M T (1 + delta phir_delta)                  [J/kmol]
+//   s     = 1000 R M (tau (phi0_tau + phir_tau) - phi0 - phir)     [J/(kmol K)]
+//   cp    = M (1000 cv - T (dp/dT)_v^2 / (dp/dv)_T), the three derivatives
+//           by forward differences of relative step 1e-6          [J/(kmol K)]
+//   ln phi(H2O) = phir + delta phir_delta - ln(1 + delta phir_delta)
+//
+// with R = 0.46151805 kJ/(kg K) and M = 18.015268 kg/kmol. The model never
+// reads the composition: a phase of any composition has the properties of
+// pure water, and only the fugacity tells the components apart, by name (the
+// component named exactly "H2O" gets ln phi, every other 0).
+//
+// phi0 and phir are gradient values of two entries, the partials by delta
+// (entry 0) and by tau (entry 1); each value and entry is a differentiation
+// scalar, so every result also carries the derivatives along the solver's
+// directions (delta, through delta(), among them). Building a model sets the
+// process-wide DERIV_ndir to 2.
+//
+// Order for one state (T, delta): prepare or calculate_P_ evaluate phi0 and
+// phir; calculate_H_ and calculate_S_ read that evaluation (and the enthalpy
+// the delta phir_delta of the last calculate_P_); preparefugacity reads what
+// the last calculate_P_ kept, so it may follow calculate_Cp_, which
+// evaluates twice more and leaves the evaluation at delta / (1 + 1e-6) in
+// the caches. No range of validity is checked; non-finite numbers pass.
+
+#include "vurex/phases/GradientValue.h"
+#include "vurex/phases/Ideal.h"
+#include "vurex/phases/PhaseGeneric.h"
+#include "vurex/value/Value.h"
+
+namespace Phase {
+
+class Iapws : public Ideal {
+ public:
+  // Entry 0: d/d delta; entry 1: d/d tau.
+  using Gradient = GradientValue<2>;
+
+  // delta and umol_ 0 without units; DERIV_ndir = 2.
+  Iapws();
+  ~Iapws() override;
+
+  // --- Generic::Interface ---------------------------------------------------------
+  // delta = rho / (322 kg/m3), rho the phase's mass density [kg/m3].
+  void initializeNonPersistents(const Vector& x, const Vurex::Value& rho,
+                                const Vurex::Value& amw) override;
+  // phi0 and phir at delta and 647.096 K / T [K].
+  void prepare(const Vurex::Value& T, const Vector& x) override;
+  // ln phi of every component (see the header comment); a liquid whose
+  // model pressure exceeds P adds ln(p / P), both through smoothPositive.
+  void preparefugacity(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                       const Vurex::Value& sumx) override;
+  // prepare (T), then the pressure at delta [Pa]; rho and sumx are not read.
+  const Vurex::Value& calculate_P_(const Vurex::Value& rho, const Vurex::Value& T, const Vector& x,
+                                   const Vurex::Value& sumx) override;
+  const Vurex::Value& calculate_rho_(const Vurex::Value& P, const Vurex::Value& T,
+                                     const Vector& x) override;
+  const Vurex::Value& calculate_H_(const Vurex::Value& P, const Vurex::Value& T,
+                                   const Vector& x) override;
+  const Vurex::Value& calculate_S_(const Vurex::Value& P, const Vurex::Value& T,
+                                   const Vector& x) override;
+  const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
+                                    const Vector& x) override;
+
+  // --- the flash's side -------------------------------------------------------------
+  // A first delta for a phase of `phaseType` (PhaseType number) at P [Pa] and
+  // T [K]: a vapour the ideal gas, keeping the derivatives of P and T; any
+  // other a liquid density correlation in T (1000 kg/m3 below 275 K, 322
+  // kg/m3 above 647.096 K), without derivatives.
+  void estimate(const Vurex::Value& P, const Vurex::Value& T, int phaseType);
+  // 1: the upper bound of delta for a vapour and the lower one for a liquid.
+  static const double& deltac() { return criticalBound_; }
+  // The reduced density, adimensional.
+  Vurex::Value& delta() { return delta_; }
+  const Vurex::Value& delta() const { return delta_; }
+
+  // --- the Helmholtz energy -----------------------------------------------------------
+  // phi0 or phir at (delta, tau) into `out`, with the entries
+  // phi_delta delta[k] + phi_tau tau[k] (k < DERIV_ndir, at most 2).
+  static void phi0(Gradient& out, Gradient delta, Gradient tau);
+  static void phir(Gradient& out, Gradient delta, Gradient tau);
+
+  // --- the state of the last evaluations ----------------------------------------------
+  const Gradient& phi0Cache() const { return phi0_; }
+  const Gradient& phirCache() const { return phir_; }
+  const Gradient& deltaD() const { return deltaD_; }
+  const Gradient& tauD() const { return tauD_; }
+  // delta phir_delta of the last calculate_P_; 0 before.
+  const GenericActive<double>& deltaPhirDelta() const { return deltaPhirDelta_; }
+  // Molar internal energy of the last calculate_H_ [J/kmol].
+  const Vurex::Value& umol() const { return umol_; }
+
+ private:
+  static constexpr double criticalBound_ = 1.0;
+
+  // phi0_ and phir_ at the values of deltaD_ and tauD_.
+  void evaluate();
+
+  Gradient phi0_;
+  Gradient phir_;
+  Gradient deltaD_; // gradient (1, 0)
+  Gradient tauD_;   // gradient (0, 1)
+  GenericActive<double> deltaPhirDelta_;
+  // phir of the last calculate_P_, for the fugacity at that pressure (the
+  // caches may hold a heat-capacity difference by then).
+  GenericActive<double> phirAtPressure_;
+  Vurex::Value umol_;
+  Vurex::Value delta_;
+};
+
+} // namespace Phase
+
+template <>
+struct PhaseGenericNames<Phase::Iapws> {
+  static constexpr const char* typeName = "PhaseIapws";
+  static constexpr const char* className = "PhaseGeneric<class Phase::Iapws>";
+};
+
+extern template class PhaseGeneric<Phase::Iapws>;

@@ -1,0 +1,247 @@
+#include "vurex/phases/Iapws.h"
+
+#include "Iapws95Tables.h"
+#include "PhaseGenericImpl.h"
+#include "PhysicalUnits.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/core/Engineering.h"
+#include "vurex/phases/Iapws95Helmholtz.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+#include <cstddef>
+
+namespace Phase {
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+using Scalar = GenericActive<double>;
+
+namespace {
+
+using iapws95_tables::reducing;
+
+constexpr double relativeStep = 1e-6;                   // forward differences of the heat capacity
+constexpr double gasConstantMass = 1000.0 * reducing.R; // J/(kg K)
+constexpr double gasConstantMolar = gasConstantMass * reducing.M; // J/(kmol K)
+
+constexpr UnitArray specificEntropy(0, 0, 0, 2, 0, 0, -1, -2, 0); // J/(kg*K)
+constexpr UnitArray massDensity(0, 0, 0, -3, 0, 1, 0, 0, 0);      // kg/m3
+
+// The dimensioned constants of the property relations, built once.
+const Value& gasConstantPerMass() {
+  static const Value R(gasConstantMass, specificEntropy);
+  return R;
+}
+const Value& gasConstantPerMole() {
+  static const Value R(gasConstantMolar, units::molarEntropy);
+  return R;
+}
+const Value& criticalDensity() {
+  static const Value rhoc(reducing.rhoc, massDensity);
+  return rhoc;
+}
+const Value& criticalMolarDensity() {
+  static const Value rhoc(reducing.rhoc / reducing.M, units::molarDensity);
+  return rhoc;
+}
+
+// Liquid density [kg/m3] of the estimate at T [K].
+double liquidDensityEstimate(double T) {
+  if (T < 275.0) return 1000.0;
+  if (T > reducing.Tc) return reducing.rhoc;
+  const double x = 275.0 / T;
+  return x * (-35652.2 +
+              x * (236737.0 + x * (-592369.0 + x * (731265.0 + x * (-448252.0 + x * 109273.0)))));
+}
+
+// The scalar of value f whose derivatives are a dx + b dy.
+Scalar chained(double f, double a, const Scalar& x, double b, const Scalar& y) {
+  Scalar r = x * a;
+  r += y * b;
+  r.setValue(f);
+  return r;
+}
+
+// phi at the values of delta and tau as a gradient value: the derivatives of
+// each scalar along the solver's directions follow from the partials of phi
+// one order up.
+void lift(Iapws::Gradient& out, const HelmholtzPartials& phi, const Iapws::Gradient& delta,
+          const Iapws::Gradient& tau, const char* function) {
+  const int nd = Iapws::Gradient::directions(function);
+  const Scalar& d = delta.value();
+  const Scalar& t = tau.value();
+  out.value() = chained(phi.value, phi.delta, d, phi.tau, t);
+  if (nd == 0) return;
+  const Scalar phiDelta = chained(phi.delta, phi.deltaDelta, d, phi.deltaTau, t);
+  const Scalar phiTau = chained(phi.tau, phi.deltaTau, d, phi.tauTau, t);
+  for (int k = 0; k < nd; ++k) {
+    out[k] = phiDelta * delta[k];
+    out[k] += phiTau * tau[k];
+  }
+}
+
+// The pressure 1000 R rhoc delta T (1 + delta phir_delta) [Pa] of a
+// difference step, on scalars.
+Scalar pressureAt(const Scalar& delta, const Scalar& T, const Iapws::Gradient& phir) {
+  return gasConstantMass * reducing.rhoc * delta * T * (1.0 + delta * phir[0]);
+}
+
+// The internal energy R T tau (phi0_tau + phir_tau) [kJ/kg] of a step.
+Scalar energyAt(const Scalar& T, const Scalar& tau, const Iapws::Gradient& phi0,
+                const Iapws::Gradient& phir) {
+  return reducing.R * T * tau * (phi0[1] + phir[1]);
+}
+
+} // namespace
+
+Iapws::Iapws() : deltaPhirDelta_(0.0), phirAtPressure_(0.0) {
+  setDerivDirections(2);
+  deltaD_[0] = 1.0;
+  tauD_[1] = 1.0;
+}
+
+Iapws::~Iapws() = default;
+
+void Iapws::phi0(Gradient& out, Gradient delta, Gradient tau) {
+  lift(out, Iapws95Helmholtz::ideal(delta.value().value(), tau.value().value()), delta, tau,
+       "Phase::Iapws::phi0");
+}
+
+void Iapws::phir(Gradient& out, Gradient delta, Gradient tau) {
+  lift(out, Iapws95Helmholtz::residual(delta.value().value(), tau.value().value()), delta, tau,
+       "Phase::Iapws::phir");
+}
+
+void Iapws::evaluate() {
+  phi0(phi0_, deltaD_, tauD_);
+  phir(phir_, deltaD_, tauD_);
+}
+
+void Iapws::initializeNonPersistents(const Vector&, const Value& rho, const Value&) {
+  constexpr const char* self = "Phase::Iapws::initializeNonPersistents";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] { delta_ = rho / criticalDensity(); });
+  VUREX_TRACE(verbosity_, 4, self, "Done, delta = " << delta_);
+}
+
+void Iapws::prepare(const Value& T, const Vector&) {
+  deltaD_.value() = delta_.scalar();
+  tauD_.value() = reducing.Tc / T.scalar();
+  evaluate();
+}
+
+const Value& Iapws::calculate_P_(const Value&, const Value& T, const Vector& x, const Value&) {
+  constexpr const char* self = "Phase::Iapws::calculate_P_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    prepare(T, x);
+    deltaPhirDelta_ = delta_.scalar() * phir_[0];
+    phirAtPressure_ = phir_.value();
+    pmol_ = gasConstantPerMass() * (1.0 + deltaPhirDelta_) * criticalDensity() * delta_ * T;
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done, P = " << pmol_);
+  return pmol_;
+}
+
+const Value& Iapws::calculate_rho_(const Value&, const Value&, const Vector&) {
+  rhomol_ = criticalMolarDensity() * delta_;
+  return rhomol_;
+}
+
+const Value& Iapws::calculate_H_(const Value&, const Value& T, const Vector&) {
+  constexpr const char* self = "Phase::Iapws::calculate_H_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Scalar& tau = tauD_.value();
+    umol_ = gasConstantPerMole() * (tau * (phi0_[1] + phir_[1])) * T;
+    hmol_ = umol_ + gasConstantPerMole() * (1.0 + deltaPhirDelta_) * T;
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done, hmol_ = " << hmol_.scalar().toString());
+  return hmol_;
+}
+
+const Value& Iapws::calculate_S_(const Value&, const Value&, const Vector&) {
+  constexpr const char* self = "Phase::Iapws::calculate_S_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Scalar& tau = tauD_.value();
+    smol_ = gasConstantPerMole() * (tau * (phi0_[1] + phir_[1]) - phi0_.value() - phir_.value());
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done, smol_ = " << smol_.scalar().toString());
+  return smol_;
+}
+
+const Value& Iapws::calculate_Cp_(const Value&, const Value& T, const Vector&) {
+  constexpr const char* self = "Phase::Iapws::calculate_Cp_";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    const Scalar& temperature = T.scalar();
+    const Scalar delta = deltaD_.value();
+    const Scalar tau = tauD_.value();
+    const Scalar u0 = energyAt(temperature, tau, phi0_, phir_);
+    const Scalar p0 = pressureAt(delta, temperature, phir_);
+
+    // A step in temperature at constant volume.
+    const Scalar stepT = relativeStep * temperature;
+    const Scalar T1 = temperature + stepT;
+    tauD_.value() = reducing.Tc / T1;
+    evaluate();
+    const Scalar u1 = energyAt(T1, tauD_.value(), phi0_, phir_);
+    const Scalar p1 = pressureAt(delta, T1, phir_);
+    tauD_.value() = reducing.Tc / temperature;
+
+    // A step in specific volume at constant temperature.
+    const Scalar v = 1.0 / (reducing.rhoc * delta);
+    const Scalar stepV = relativeStep * v;
+    deltaD_.value() = (1.0 / (v + stepV)) / reducing.rhoc;
+    evaluate();
+    const Scalar p2 = pressureAt(deltaD_.value(), temperature, phir_);
+    deltaD_.value() = (1.0 / v) / reducing.rhoc;
+
+    const Scalar dpdT = (p1 - p0) / stepT;
+    const Scalar dpdv = (p2 - p0) / stepV;
+    const Scalar cv = (u1 - u0) / stepT;
+    cpmol_ =
+        Value(reducing.M * (1000.0 * cv - temperature * dpdT * dpdT / dpdv), units::molarEntropy);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done, cpmol_ = " << cpmol_.scalar().toString());
+  return cpmol_;
+}
+
+void Iapws::preparefugacity(const Value& P, const Value&, const Vector&, const Value&) {
+  constexpr const char* self = "Phase::Iapws::preparefugacity";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    // The residual chemical potential over R T at the model's pressure:
+    // (G - G_ideal gas) / R T at (T, p) for Z = 1 + delta phir_delta.
+    Value water(phirAtPressure_ + deltaPhirDelta_ - log(1.0 + deltaPhirDelta_),
+                units::adimensional);
+    if (phaseType_ == PhaseType::liquid) {
+      const Value ratio =
+          pmol_ > P ? smoothPositive(pmol_) / smoothPositive(P) : Value(1.0, units::adimensional);
+      VUREX_TRACE(verbosity_, 4, self, "P / Pres = " << pmol_ / P << " ratio = " << ratio);
+      water += log(ratio);
+    }
+    for (std::size_t i = 0; i < lnphi_.size(); ++i)
+      lnphi_[i] = components[static_cast<int>(i)]->name() == "H2O" ? water : adimensionalZero;
+  });
+}
+
+void Iapws::estimate(const Value& P, const Value& T, int phaseType) {
+  constexpr const char* self = "Phase::Iapws::estimate";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
+  withCallerTrail(self, [&] {
+    if (phaseType == PhaseType::vapor) {
+      delta_ = P / T / gasConstantPerMass() / criticalDensity();
+    } else {
+      delta_ = Value(liquidDensityEstimate(T.value()) / reducing.rhoc);
+    }
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done, delta = " << delta_.value());
+}
+
+} // namespace Phase
+
+template class PhaseGeneric<Phase::Iapws>;

@@ -1,0 +1,225 @@
+// IAPWS-95 against the check values published with the formulation: the
+// Helmholtz energy and its derivatives at one state, pressure, entropy and
+// isochoric heat capacity at eleven single-phase states, the saturation
+// states with their equal fugacities, and the isobaric heat capacity of the
+// forward differences against the exact second derivatives.
+
+#include "IapwsTestSupport.h"
+
+namespace phasetest::iapws {
+namespace {
+
+using Gradient = Phase::Iapws::Gradient;
+
+// ---- the Helmholtz energy ------------------------------------------------------------------
+
+// phi0 and phir at (delta, tau) with delta and tau seeded as the solver's
+// directions 0 and 1, so that the derivatives of the two entries are the
+// second partials.
+struct Evaluation {
+  Gradient phi0;
+  Gradient phir;
+};
+
+Evaluation evaluateSeeded(double delta, double tau) {
+  DERIV_ndir = 2;
+  Directions directions(2);
+  Gradient d(delta);
+  Gradient t(tau);
+  d[0] = 1.0;
+  t[1] = 1.0;
+  d.value().seed(0);
+  t.value().seed(1);
+  Evaluation e;
+  Phase::Iapws::phi0(e.phi0, d, t);
+  Phase::Iapws::phir(e.phir, d, t);
+  d.value().unseed(0);
+  t.value().unseed(1);
+  return e;
+}
+
+TEST_F(IapwsTest, HelmholtzEnergyAndItsDerivativesAtTheCheckState) {
+  const Evaluation e = evaluateSeeded(838.025 / rhoc, Tc / 500.0);
+  struct Row {
+    const char* name;
+    double computed;
+    double published;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "phi0",             .computed = e.phi0.value().value(),     .published = 2.04797733},
+      {.name = "phi0_delta",       .computed = e.phi0[0].value(),          .published = 0.384236747},
+      {.name = "phi0_tau",         .computed = e.phi0[1].value(),          .published = 9.04611106},
+      {.name = "phi0_deltadelta",  .computed = e.phi0[0].derivative(0),    .published = -0.147637878},
+      {.name = "phi0_tautau",      .computed = e.phi0[1].derivative(1),    .published = -1.93249185},
+      {.name = "phir",             .computed = e.phir.value().value(),     .published = -3.42693206},
+      {.name = "phir_delta",       .computed = e.phir[0].value(),          .published = -0.364366650},
+      {.name = "phir_tau",         .computed = e.phir[1].value(),          .published = -5.81403435},
+      {.name = "phir_deltadelta",  .computed = e.phir[0].derivative(0),    .published = 0.856063701},
+      {.name = "phir_tautau",      .computed = e.phir[1].derivative(1),    .published = -2.23440737},
+      {.name = "phir_deltatau",    .computed = e.phir[0].derivative(1),    .published = -1.12176915},
+      {.name = "phir_taudelta",    .computed = e.phir[1].derivative(0),    .published = -1.12176915},
+  };
+  // clang-format on
+  for (const Row& row : rows)
+    EXPECT_NEAR(row.computed, row.published, lastDigit(row.published)) << row.name;
+  // The ideal part has no mixed derivative.
+  EXPECT_EQ(e.phi0[0].derivative(1), 0.0);
+  EXPECT_EQ(e.phi0[1].derivative(0), 0.0);
+}
+
+// ---- single-phase states -------------------------------------------------------------------
+
+struct SinglePhaseState {
+  double T;   // K
+  double rho; // kg/m3
+  double p;   // MPa
+  double cv;  // kJ/(kg K)
+  double s;   // kJ/(kg K)
+};
+
+// clang-format off
+const SinglePhaseState singlePhaseStates[] = {
+    {.T = 300.0, .rho = 996.556,  .p = 0.0992418352, .cv = 4.13018112, .s = 0.393062643},
+    {.T = 300.0, .rho = 1005.308, .p = 20.0022515,   .cv = 4.06798347, .s = 0.387405401},
+    {.T = 300.0, .rho = 1188.202, .p = 700.004704,   .cv = 3.46135580, .s = 0.132609616},
+    {.T = 500.0, .rho = 0.435,    .p = 0.0999679423, .cv = 1.50817541, .s = 7.94488271},
+    {.T = 500.0, .rho = 4.532,    .p = 0.999938125,  .cv = 1.66991025, .s = 6.82502725},
+    {.T = 500.0, .rho = 838.025,  .p = 10.0003858,   .cv = 3.22106219, .s = 2.56690919},
+    {.T = 500.0, .rho = 1084.564, .p = 700.000405,   .cv = 3.07437693, .s = 2.03237509},
+    {.T = 647.0, .rho = 358.0,    .p = 22.0384756,   .cv = 6.18315728, .s = 4.32092307},
+    {.T = 900.0, .rho = 0.241,    .p = 0.100062559,  .cv = 1.75890657, .s = 9.16653194},
+    {.T = 900.0, .rho = 52.615,   .p = 20.0000690,   .cv = 1.93510526, .s = 6.59070225},
+    {.T = 900.0, .rho = 870.769,  .p = 700.000006,   .cv = 2.66422350, .s = 4.17223802},
+};
+// clang-format on
+
+std::string nameOf(const SinglePhaseState& state) {
+  return std::to_string(state.T) + " K, " + std::to_string(state.rho) + " kg/m3";
+}
+
+// Properties of a state with T and delta seeded as the solver's directions 0
+// and 1: pressure, energy, enthalpy and entropy carry their partial
+// derivatives.
+struct SeededState {
+  std::unique_ptr<Phase::Iapws> model;
+  GenericActive<double> p;    // Pa
+  GenericActive<double> umol; // J/kmol
+  GenericActive<double> smol; // J/(kmol K)
+  double cpmol;               // J/(kmol K), forward differences
+};
+
+SeededState seededState(double T, double rho) {
+  Directions directions(2);
+  SeededState state;
+  state.model = std::make_unique<Phase::Iapws>();
+  Phase::Iapws& model = *state.model;
+  std::vector<Value> x(static_cast<std::size_t>(NCOMPONENTS), Value(1.0));
+  model.initializeNonPersistents(Vector(x), Value(rho, "kg/m3"), Value(M, "kg/kmol"));
+  Value temperature = kelvin(T);
+  temperature.scalar().seed(0);
+  model.delta().scalar().seed(1);
+  state.p = model.calculate_P_(adimensionalOne, temperature, Vector(x), adimensionalOne).scalar();
+  model.calculate_H_(pascal(state.p.value()), temperature, Vector(x));
+  state.umol = model.umol().scalar();
+  state.smol = model.calculate_S_(pascal(state.p.value()), temperature, Vector(x)).scalar();
+  state.cpmol =
+      model.calculate_Cp_(pascal(state.p.value()), temperature, Vector(x)).scalar().value();
+  temperature.scalar().unseed(0);
+  model.delta().scalar().unseed(1);
+  return state;
+}
+
+TEST_F(IapwsTest, PressureEntropyAndIsochoricHeatCapacityAtTheCheckStates) {
+  for (const SinglePhaseState& row : singlePhaseStates) {
+    SCOPED_TRACE(nameOf(row));
+    const SeededState state = seededState(row.T, row.rho);
+    const double p = state.p.value() * 1e-6;
+    const double s = state.smol.value() / M * 1e-3;
+    const double cv = state.umol.derivative(0) / M * 1e-3;
+    EXPECT_NEAR(p, row.p, lastDigit(row.p));
+    EXPECT_NEAR(s, row.s, lastDigit(row.s));
+    EXPECT_NEAR(cv, row.cv, lastDigit(row.cv));
+  }
+}
+
+// cp = cv + T (dp/dT)^2 / (rho^2 dp/drho), from the automatic derivatives.
+double exactCp(const SeededState& state, double T, double rho) {
+  const double cv = state.umol.derivative(0) / M;           // J/(kg K)
+  const double dpdT = state.p.derivative(0);                // Pa/K
+  const double dpdrho = state.p.derivative(1) / rhoc;       // Pa m3/kg
+  return M * (cv + T * dpdT * dpdT / (rho * rho * dpdrho)); // J/(kmol K)
+}
+
+TEST_F(IapwsTest, ForwardDifferenceHeatCapacityAgreesWithTheExactOne) {
+  // cp at the check state from the published derivatives of the Helmholtz
+  // energy: 4.6022245 kJ/(kg K).
+  const SeededState check = seededState(500.0, 838.025);
+  EXPECT_NEAR(check.cpmol / M * 1e-3, 4.6022245, 1e-5 * 4.6022245);
+
+  for (const SinglePhaseState& row : singlePhaseStates) {
+    SCOPED_TRACE(nameOf(row));
+    const SeededState state = seededState(row.T, row.rho);
+    const double exact = exactCp(state, row.T, row.rho);
+    // Near the critical point the differences lose digits.
+    const double tolerance = row.T == 647.0 ? 1e-3 : 1e-5;
+    EXPECT_NEAR(state.cpmol, exact, tolerance * exact);
+  }
+}
+
+// ---- saturation ------------------------------------------------------------------------------
+
+struct SaturationState {
+  double T;         // K
+  double rhoLiquid; // kg/m3
+  double rhoVapour; // kg/m3
+  double psat;      // MPa, 0: not checked
+  double hLiquid;   // kJ/kg
+  double hVapour;   // kJ/kg
+  double sLiquid;   // kJ/(kg K)
+  double sVapour;   // kJ/(kg K)
+};
+
+// clang-format off
+const SaturationState saturationStates[] = {
+    {.T = 275.0, .rhoLiquid = 999.887406, .rhoVapour = 0.00550664919, .psat = 0.0,        .hLiquid = 0.0,        .hVapour = 0.0,        .sLiquid = 0.0,        .sVapour = 0.0},
+    {.T = 450.0, .rhoLiquid = 890.341250, .rhoVapour = 4.81200360,    .psat = 0.932203564, .hLiquid = 749.161585, .hVapour = 2774.41078, .sLiquid = 2.10865845, .sVapour = 6.60921221},
+    {.T = 625.0, .rhoLiquid = 567.090385, .rhoVapour = 118.290280,    .psat = 16.9082693,  .hLiquid = 1686.26976, .hVapour = 2550.71625, .sLiquid = 3.80194683, .sVapour = 5.18506121},
+};
+// clang-format on
+
+struct PhaseAtSaturation {
+  double p;      // Pa
+  double h;      // kJ/kg
+  double s;      // kJ/(kg K)
+  double lnPhiP; // ln phi + ln p, p in Pa
+};
+
+// One phase at its density, with the fugacity at its own model pressure.
+PhaseAtSaturation phaseAt(double T, double rho, PhaseType type) {
+  const auto model = modelAt(T, rho, type);
+  std::vector<Value> x(1, Value(1.0));
+  const Value P = model->calculate_P_(adimensionalOne, kelvin(T), Vector(x), adimensionalOne);
+  const double h = model->calculate_H_(P, kelvin(T), Vector(x)).value() / M * 1e-3;
+  const double s = model->calculate_S_(P, kelvin(T), Vector(x)).value() / M * 1e-3;
+  model->preparefugacity(P, kelvin(T), Vector(x), adimensionalOne);
+  return {P.value(), h, s, model->fugacity_(0).value() + std::log(P.value())};
+}
+
+TEST_F(IapwsTest, SaturationStatesHaveThePublishedPropertiesAndEqualFugacities) {
+  for (const SaturationState& row : saturationStates) {
+    SCOPED_TRACE(std::to_string(row.T) + " K");
+    const PhaseAtSaturation liquid = phaseAt(row.T, row.rhoLiquid, PhaseType::liquid);
+    const PhaseAtSaturation vapour = phaseAt(row.T, row.rhoVapour, PhaseType::vapor);
+    EXPECT_NEAR(liquid.lnPhiP, vapour.lnPhiP, 1e-8);
+    if (row.psat == 0.0) continue;
+    EXPECT_NEAR(vapour.p * 1e-6, row.psat, lastDigit(row.psat));
+    EXPECT_NEAR(liquid.h, row.hLiquid, lastDigit(row.hLiquid));
+    EXPECT_NEAR(vapour.h, row.hVapour, lastDigit(row.hVapour));
+    EXPECT_NEAR(liquid.s, row.sLiquid, lastDigit(row.sLiquid));
+    EXPECT_NEAR(vapour.s, row.sVapour, lastDigit(row.sVapour));
+  }
+}
+
+} // namespace
+} // namespace phasetest::iapws
