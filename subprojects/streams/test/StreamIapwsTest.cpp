@@ -85,10 +85,10 @@ TEST_F(WaterStreamTest, WaterPhasesHandTheirReducedDensitiesWithBoundsByPhaseTyp
 
 // A water vapour and liquid at 500 K, the vapour at 4.532 and the liquid at
 // 838.025 kg/m3 (pressures 0.999938125 and 10.0003858 MPa).
-std::unique_ptr<TestStream> waterStream(int mode) {
-  auto stream = streamtest::makeStream(streamtest::layout("PhaseIapws<vapor>,PhaseIapws<liquid>"));
-  stream->fractions[PhaseIndex::vapor] = Value(0.3);
-  stream->fractions[PhaseIndex::liquid1] = Value(0.7);
+std::unique_ptr<streamtest::TwoPhaseTestStream> waterStream(int mode) {
+  auto stream =
+      streamtest::makeTwoPhaseStream(streamtest::layout("PhaseIapws<vapor>,PhaseIapws<liquid>"));
+  stream->alfa() = Value(0.3);
   stream->flashT() = Value(500.0, "K");
   stream->flashP() = Value(5e6, "Pa");
   stream->setP() = Value(4e6, "Pa");
