@@ -17,6 +17,7 @@
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/PhaseGeneric.h"
 #include "vurex/streams/StreamOneSolid.h"
+#include "vurex/streams/StreamTwoSolid.h"
 
 #include <memory>
 #include <string>
@@ -53,6 +54,23 @@ class OpenStreamOneSolid : public StreamOneSolid {
   Value& Pflash() { return P_; }
 };
 
+template <class F>
+class OpenStreamTwoSolid : public StreamTwoSolid<F> {
+ public:
+  OpenStreamTwoSolid(const Defaults& defaults, Persistency* store = nullptr, int id = 0,
+                     Node* root = nullptr)
+      : Model(defaults, id, store, root, root), StreamTwoSolid<F>(defaults, id, store, root, root) {
+  }
+  Value& alfa() { return this->alfa_; }
+  Value& alfaClipped() { return this->alfaClipped_; }
+  std::vector<Value>& kVL() { return this->kVL_; }
+  std::vector<Value>& xL() { return this->xL_; }
+  std::vector<Value>& yV() { return this->yV_; }
+  int& mode() { return this->flashMode_; }
+  Value& T() { return this->T_; }
+  Value& Pflash() { return this->P_; }
+};
+
 // ---- types -------------------------------------------------------------------------------
 
 inline void registerSolidTestTypes() {
@@ -61,6 +79,10 @@ inline void registerSolidTestTypes() {
     flashtest::registerStreamType<StreamOneSolid>(
         "StreamOneSolid", {StringOption("embeddedTypePhase", "type of the embedded fluid phase",
                                         "PhaseIdeal<vapor>", "phaseEnum")});
+    flashtest::registerStreamType<StreamTwoSolid<FlashVlT>>(
+        "StreamSolidVlT", flashtest::phaseOptions("PhaseIdeal<vapor>"));
+    flashtest::registerStreamType<StreamTwoSolid<FlashVlTx>>(
+        "StreamSolidVlTx", flashtest::phaseOptions("PhaseIdeal<vapor>"));
     return true;
   }();
   (void)done;
@@ -78,6 +100,20 @@ inline std::unique_ptr<OpenStreamOneSolid> makeStreamOneSolid(const std::string&
   Defaults defaults(tag, "fluid-plus-solid stream");
   defaults.setString("embeddedTypePhase", fluidType);
   return std::make_unique<OpenStreamOneSolid>(defaults, root);
+}
+
+// A StreamTwoSolid<F> over the fluid types an alias presets:
+// "StreamIdealLiquidSolidVapor" (a StreamSolidVlT) flashtest::idealVapourLiquid,
+// "StreamKwongRedlichSoaveLiquidSolidVapor" (a StreamSolidVlTx) krsFluids.
+constexpr flashtest::PhaseTypes krsFluids{"PhaseKwongRedlichSoave<vapor>",
+                                          "PhaseKwongRedlichSoave<liquid>"};
+
+template <class F>
+std::unique_ptr<OpenStreamTwoSolid<F>> makeStreamTwoSolid(flashtest::PhaseTypes types,
+                                                          const std::string& tag = "S1",
+                                                          Node* root = nullptr) {
+  return std::make_unique<OpenStreamTwoSolid<F>>(flashtest::twoPhaseDefaults(types, tag), nullptr,
+                                                 0, root);
 }
 
 // CH4, H2O, N2 and the inert solids "Ash" and "Salt", in this order.
