@@ -17,6 +17,7 @@
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/PhaseGeneric.h"
 #include "vurex/streams/StreamOneSolid.h"
+#include "vurex/streams/StreamSimple.h"
 #include "vurex/streams/StreamTwoSolid.h"
 
 #include <memory>
@@ -83,6 +84,11 @@ inline void registerSolidTestTypes() {
         "StreamSolidVlT", flashtest::phaseOptions("PhaseIdeal<vapor>"));
     flashtest::registerStreamType<StreamTwoSolid<FlashVlTx>>(
         "StreamSolidVlTx", flashtest::phaseOptions("PhaseIdeal<vapor>"));
+    flashtest::registerStreamType<StreamSimple<0, 1, 0>>("StreamSimpleLiquid");
+    flashtest::registerStreamType<StreamSimple<0, 0, 1>>("StreamSimpleSolid");
+    flashtest::registerStreamType<StreamSimple<1, 0, 0>>("StreamSimpleVapor");
+    flashtest::registerStreamType<StreamSimple<0, 1, 1>>("StreamSimpleLiquidSolid");
+    flashtest::registerStreamType<StreamSimple<1, 1, 1>>("StreamSimpleLiquidSolidVapor");
     return true;
   }();
   (void)done;
