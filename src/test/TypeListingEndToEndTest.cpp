@@ -175,12 +175,7 @@ const char* const phaseNames[] = {
 // The stream types and aliases whose classes are not built yet: they may be
 // missing from the listing, and a test that misses one reports it as skipped.
 const char* const awaitingTheirClasses[] = {
-    "StreamSimpleLiquid", "StreamSimpleSolid", "StreamSimpleVapor", "StreamSimpleLiquidSolid",
-    "StreamSimpleLiquidSolidVapor", "StreamOneSolid", "StreamIdealSolidVapor", "StreamIdealLiquidSolid",
-    "StreamKwongRedlichSoaveSolidVapor", "StreamNrtl1LiquidSolid", "StreamNrtl2LiquidSolid",
-    "StreamSolidVlT", "StreamSolidVlTx", "StreamIdealLiquidSolidVapor",
-    "StreamKwongRedlichSoaveLiquidSolidVapor", "StreamNrtl1LiquidSolidVapor",
-    "StreamNrtl2LiquidSolidVapor", "StreamIapwsLiquidVapor",
+    "StreamIapwsLiquidVapor",
 };
 // clang-format on
 
@@ -229,7 +224,7 @@ TEST(TypeListingTest, StreamTypesThenPhaseTypesInOneBlockEach) {
       std::count_if(std::begin(awaitingTheirClasses), std::end(awaitingTheirClasses),
                     [&](const char* name) { return position(types, name) < 0; }));
   EXPECT_EQ(streams.size() + awaiting, 51u);
-  EXPECT_EQ(streams.front(), awaiting == 0 ? "StreamSimpleLiquid" : "StreamOne");
+  EXPECT_EQ(streams.front(), "StreamSimpleLiquid");
   if (!missing.empty()) GTEST_SKIP() << "not registered yet: " << missing;
 }
 

@@ -10,9 +10,12 @@
 #include "vurex/streams/FlashVlT.h"
 #include "vurex/streams/FlashVlTx.h"
 #include "vurex/streams/StreamOne.h"
+#include "vurex/streams/StreamOneSolid.h"
+#include "vurex/streams/StreamSimple.h"
 #include "vurex/streams/StreamTabularLiquidLiquid.h"
 #include "vurex/streams/StreamTabularLiquidVapor.h"
 #include "vurex/streams/StreamTwo.h"
+#include "vurex/streams/StreamTwoSolid.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +33,13 @@ StringOption phaseOption(const char* name, const char* description, const char* 
 const std::vector<StringOption>& onePhase() {
   static const std::vector<StringOption> options = {
       phaseOption("embeddedTypePhase", "type of the embedded phase", "PhaseIdeal<vapor>")};
+  return options;
+}
+
+// The option of the stream with one fluid phase beside its solid.
+const std::vector<StringOption>& oneFluidPhase() {
+  static const std::vector<StringOption> options = {
+      phaseOption("embeddedTypePhase", "type of the embedded fluid phase", "PhaseIdeal<vapor>")};
   return options;
 }
 
@@ -79,12 +89,11 @@ void registerTwoPhases(const std::string& base, const std::string& alias, const 
 
 void registerTypes() {
   // clang-format off
-  // TODO: the five mass-balance-only streams go first, here, once their class exists:
-  //   "StreamSimpleLiquid"           StreamSimple<0,1,0>  "Simple, mass-balance only stream with one liquid phase"
-  //   "StreamSimpleSolid"            StreamSimple<0,0,1>  "Simple, mass-balance only stream with one solid phase"
-  //   "StreamSimpleVapor"            StreamSimple<1,0,0>  "Simple, mass-balance only stream with one vapor phase"
-  //   "StreamSimpleLiquidSolid"      StreamSimple<0,1,1>  "Simple, mass-balance only stream with one liquid and one solid phase"
-  //   "StreamSimpleLiquidSolidVapor" StreamSimple<1,1,1>  "Simple, mass-balance only stream with one liquid, one solid and one vapor phase"
+  registerStream<StreamSimple<0, 1, 0>>("StreamSimpleLiquid", "Simple, mass-balance only stream with one liquid phase");
+  registerStream<StreamSimple<0, 0, 1>>("StreamSimpleSolid", "Simple, mass-balance only stream with one solid phase");
+  registerStream<StreamSimple<1, 0, 0>>("StreamSimpleVapor", "Simple, mass-balance only stream with one vapor phase");
+  registerStream<StreamSimple<0, 1, 1>>("StreamSimpleLiquidSolid", "Simple, mass-balance only stream with one liquid and one solid phase");
+  registerStream<StreamSimple<1, 1, 1>>("StreamSimpleLiquidSolidVapor", "Simple, mass-balance only stream with one liquid, one solid and one vapor phase");
   registerStream<StreamOne>("StreamOne", "Parameterized single-phase stream", onePhase());
 
   registerOnePhase("StreamOne", "StreamVapor", "PhaseIdeal<vapor>", "Ideal stream with one vapor phase");
@@ -122,14 +131,25 @@ void registerTypes() {
   registerTwoPhases("StreamVlTx", "StreamPcsaftLiquidVapor", "PhasePcsaft<vapor>", "PhasePcsaft<liquid>", "Stream based on the PC-SAFT equation of state with one liquid and one vapor phase");
   registerTwoPhases("StreamVlTx", "StreamGerg2004LiquidVapor", "PhaseGerg2004<vapor>", "PhaseGerg2004<liquid>", "Stream based on the GERG-2004 equation of state with one liquid and one vapor phase");
 
-  // TODO: the streams with solids and the water-steam stream go last, here,
-  // once their classes exist, each type followed by its aliases:
-  //   "StreamOneSolid" StreamOneSolid, option "embeddedTypePhase" "type of the embedded fluid phase",
-  //     then the aliases "StreamIdealSolidVapor" to "StreamNrtl2LiquidSolid";
-  //   "StreamSolidVlT" StreamTwoSolid<FlashVlT> and "StreamSolidVlTx" StreamTwoSolid<FlashVlTx>,
-  //     both with the vapour-liquid options, then the aliases "StreamIdealLiquidSolidVapor" to
-  //     "StreamNrtl2LiquidSolidVapor";
-  //   "StreamIapwsLiquidVapor" StreamIapwsLiquidVapor, no option.
+  registerStream<StreamOneSolid>("StreamOneSolid", "Parameterized stream with a single fluid phase and one solid phase", oneFluidPhase());
+
+  registerOnePhase("StreamOneSolid", "StreamIdealSolidVapor", "PhaseIdeal<vapor>", "Ideal stream with one solid and one vapor phase");
+  registerOnePhase("StreamOneSolid", "StreamIdealLiquidSolid", "PhaseIdeal<liquid>", "Ideal stream with one liquid and one solid phase");
+  registerOnePhase("StreamOneSolid", "StreamKwongRedlichSoaveSolidVapor", "PhaseKwongRedlichSoave<vapor>", "Stream based on the Kwong-Redlich-Soave equation of state with one solid and one vapor phase");
+  registerOnePhase("StreamOneSolid", "StreamNrtl1LiquidSolid", "PhaseNrtl1", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid and one solid phase");
+  registerOnePhase("StreamOneSolid", "StreamNrtl2LiquidSolid", "PhaseNrtl2", "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid and one solid phase");
+
+  registerStream<StreamTwoSolid<FlashVlT>>("StreamSolidVlT", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", vapourLiquid());
+  registerStream<StreamTwoSolid<FlashVlTx>>("StreamSolidVlTx", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", vapourLiquid());
+
+  registerTwoPhases("StreamSolidVlT", "StreamIdealLiquidSolidVapor", "PhaseIdeal<vapor>", "PhaseIdeal<liquid>", "Ideal stream with one liquid, one solid and one vapor phase");
+  registerTwoPhases("StreamSolidVlTx", "StreamKwongRedlichSoaveLiquidSolidVapor", "PhaseKwongRedlichSoave<vapor>", "PhaseKwongRedlichSoave<liquid>", "Stream based on the Kwong-Redlich-Soave equation of state with one liquid, one solid and one vapor phase");
+  registerTwoPhases("StreamSolidVlTx", "StreamNrtl1LiquidSolidVapor", "PhaseIdeal<vapor>", "PhaseNrtl1", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid, one solid and one vapor phase");
+  registerTwoPhases("StreamSolidVlTx", "StreamNrtl2LiquidSolidVapor", "PhaseIdeal<vapor>", "PhaseNrtl2", "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid, one solid and one vapor phase");
+
+  // TODO: the water-steam stream goes last, here, once its class exists:
+  //   "StreamIapwsLiquidVapor" StreamIapwsLiquidVapor, no option,
+  //   "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase".
   // clang-format on
 }
 

@@ -28,10 +28,10 @@ constexpr double rhoc = 322.0; // kg/m3
 // test-only solid water phase for a phase type that is neither vapour nor
 // liquid.
 void registerWaterPhases() {
-  if (streamtest::isRegistered("SolidWater")) return;
+  if (streamtest::isRegistered("SolidWaterPhase")) return;
   Defaults presets;
   presets.setString("typeP", "solid");
-  NodeFactory::registerAlias("PhaseIapws", "SolidWater", "test phase", presets);
+  NodeFactory::registerAlias("PhaseIapws", "SolidWaterPhase", "test phase", presets);
 }
 
 class WaterStreamTest : public streamtest::StreamTest {
@@ -62,7 +62,7 @@ TEST_F(WaterStreamTest, WaterPhasesHandTheirReducedDensitiesWithBoundsByPhaseTyp
   // clang-format off
   const Row rows[] = {
       {.name = "vapour and liquid", .phases = "PhaseIapws<vapor>,PhaseIapws<liquid>",  .waterPositions = {0, 1}, .bounds = {{0.0, 1.0}, {1.0, 4.0}}},
-      {.name = "solid",             .phases = "SolidWater",                            .waterPositions = {0},    .bounds = {{0.0, 4.0}}},
+      {.name = "solid",             .phases = "SolidWaterPhase",                            .waterPositions = {0},    .bounds = {{0.0, 4.0}}},
       {.name = "beside an ideal",   .phases = "PhaseIdeal<vapor>,PhaseIapws<liquid>",  .waterPositions = {1},    .bounds = {{1.0, 4.0}}},
       {.name = "beside a cubic",    .phases = "PhaseIapws<vapor>,PhaseKwongRedlichSoave<liquid>", .waterPositions = {0}, .bounds = {{0.0, 1.0}}},
   };

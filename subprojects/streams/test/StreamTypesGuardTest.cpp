@@ -17,9 +17,12 @@
 #include "vurex/streams/FlashVlT.h"
 #include "vurex/streams/FlashVlTx.h"
 #include "vurex/streams/StreamOne.h"
+#include "vurex/streams/StreamOneSolid.h"
+#include "vurex/streams/StreamSimple.h"
 #include "vurex/streams/StreamTabularLiquidLiquid.h"
 #include "vurex/streams/StreamTabularLiquidVapor.h"
 #include "vurex/streams/StreamTwo.h"
+#include "vurex/streams/StreamTwoSolid.h"
 #include "vurex/streams/StreamTypesGuard.h"
 #include "vurex/test/ErrorMessage.h"
 
@@ -51,18 +54,15 @@ struct Entry {
   const char* needs = ""; // the class, while it is not built yet
 };
 
-constexpr const char* simple = "StreamSimple";
-constexpr const char* oneSolid = "StreamOneSolid";
-constexpr const char* twoSolid = "StreamTwoSolid";
 constexpr const char* water = "StreamIapwsLiquidVapor";
 
 // clang-format off
 const Entry streamEntries[] = {
-    {.name = "StreamSimpleLiquid", .description = "Simple, mass-balance only stream with one liquid phase", .needs = simple},
-    {.name = "StreamSimpleSolid", .description = "Simple, mass-balance only stream with one solid phase", .needs = simple},
-    {.name = "StreamSimpleVapor", .description = "Simple, mass-balance only stream with one vapor phase", .needs = simple},
-    {.name = "StreamSimpleLiquidSolid", .description = "Simple, mass-balance only stream with one liquid and one solid phase", .needs = simple},
-    {.name = "StreamSimpleLiquidSolidVapor", .description = "Simple, mass-balance only stream with one liquid, one solid and one vapor phase", .needs = simple},
+    {.name = "StreamSimpleLiquid", .description = "Simple, mass-balance only stream with one liquid phase"},
+    {.name = "StreamSimpleSolid", .description = "Simple, mass-balance only stream with one solid phase"},
+    {.name = "StreamSimpleVapor", .description = "Simple, mass-balance only stream with one vapor phase"},
+    {.name = "StreamSimpleLiquidSolid", .description = "Simple, mass-balance only stream with one liquid and one solid phase"},
+    {.name = "StreamSimpleLiquidSolidVapor", .description = "Simple, mass-balance only stream with one liquid, one solid and one vapor phase"},
     {.name = "StreamOne", .description = "Parameterized single-phase stream", .options = Options::onePhase},
     {.name = "StreamVapor", .description = "Ideal stream with one vapor phase", .base = "StreamOne", .phase0 = "PhaseIdeal<vapor>"},
     {.name = "StreamLiquid", .description = "Ideal stream with one liquid phase", .base = "StreamOne", .phase0 = "PhaseIdeal<liquid>"},
@@ -96,18 +96,18 @@ const Entry streamEntries[] = {
     {.name = "StreamPengRobinsonLiquidVapor", .description = "Stream based on the Peng-Robinson equation of state with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhasePengRobinson<vapor>", .phase1 = "PhasePengRobinson<liquid>"},
     {.name = "StreamPcsaftLiquidVapor", .description = "Stream based on the PC-SAFT equation of state with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhasePcsaft<vapor>", .phase1 = "PhasePcsaft<liquid>"},
     {.name = "StreamGerg2004LiquidVapor", .description = "Stream based on the GERG-2004 equation of state with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhaseGerg2004<vapor>", .phase1 = "PhaseGerg2004<liquid>"},
-    {.name = "StreamOneSolid", .description = "Parameterized stream with a single fluid phase and one solid phase", .options = Options::oneFluidPhase, .needs = oneSolid},
-    {.name = "StreamIdealSolidVapor", .description = "Ideal stream with one solid and one vapor phase", .base = "StreamOneSolid", .phase0 = "PhaseIdeal<vapor>", .needs = oneSolid},
-    {.name = "StreamIdealLiquidSolid", .description = "Ideal stream with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseIdeal<liquid>", .needs = oneSolid},
-    {.name = "StreamKwongRedlichSoaveSolidVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one solid and one vapor phase", .base = "StreamOneSolid", .phase0 = "PhaseKwongRedlichSoave<vapor>", .needs = oneSolid},
-    {.name = "StreamNrtl1LiquidSolid", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseNrtl1", .needs = oneSolid},
-    {.name = "StreamNrtl2LiquidSolid", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseNrtl2", .needs = oneSolid},
-    {.name = "StreamSolidVlT", .description = "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", .options = Options::vapourLiquid, .needs = twoSolid},
-    {.name = "StreamSolidVlTx", .description = "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", .options = Options::vapourLiquid, .needs = twoSolid},
-    {.name = "StreamIdealLiquidSolidVapor", .description = "Ideal stream with one liquid, one solid and one vapor phase", .base = "StreamSolidVlT", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseIdeal<liquid>", .needs = twoSolid},
-    {.name = "StreamKwongRedlichSoaveLiquidSolidVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseKwongRedlichSoave<vapor>", .phase1 = "PhaseKwongRedlichSoave<liquid>", .needs = twoSolid},
-    {.name = "StreamNrtl1LiquidSolidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl1", .needs = twoSolid},
-    {.name = "StreamNrtl2LiquidSolidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl2", .needs = twoSolid},
+    {.name = "StreamOneSolid", .description = "Parameterized stream with a single fluid phase and one solid phase", .options = Options::oneFluidPhase},
+    {.name = "StreamIdealSolidVapor", .description = "Ideal stream with one solid and one vapor phase", .base = "StreamOneSolid", .phase0 = "PhaseIdeal<vapor>"},
+    {.name = "StreamIdealLiquidSolid", .description = "Ideal stream with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseIdeal<liquid>"},
+    {.name = "StreamKwongRedlichSoaveSolidVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one solid and one vapor phase", .base = "StreamOneSolid", .phase0 = "PhaseKwongRedlichSoave<vapor>"},
+    {.name = "StreamNrtl1LiquidSolid", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseNrtl1"},
+    {.name = "StreamNrtl2LiquidSolid", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseNrtl2"},
+    {.name = "StreamSolidVlT", .description = "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", .options = Options::vapourLiquid},
+    {.name = "StreamSolidVlTx", .description = "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", .options = Options::vapourLiquid},
+    {.name = "StreamIdealLiquidSolidVapor", .description = "Ideal stream with one liquid, one solid and one vapor phase", .base = "StreamSolidVlT", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseIdeal<liquid>"},
+    {.name = "StreamKwongRedlichSoaveLiquidSolidVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseKwongRedlichSoave<vapor>", .phase1 = "PhaseKwongRedlichSoave<liquid>"},
+    {.name = "StreamNrtl1LiquidSolidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl1"},
+    {.name = "StreamNrtl2LiquidSolidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl2"},
     {.name = "StreamIapwsLiquidVapor", .description = "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase", .needs = water},
 };
 // clang-format on
@@ -201,13 +201,22 @@ std::unique_ptr<Node> create(const std::string& name, const Defaults& defaults) 
   return NodeFactory::create(name, defaults, 0, nullptr, nullptr, nullptr);
 }
 
-// The class of each base type with options.
-const std::map<std::string, std::type_index>& baseClasses() {
-  static const std::map<std::string, std::type_index> classes = {
-      {"StreamOne", typeid(StreamOne)},
-      {"StreamVlT", typeid(StreamTwo<FlashVlT>)},
-      {"StreamVlTx", typeid(StreamTwo<FlashVlTx>)},
-      {"StreamLlTx", typeid(StreamTwo<FlashLlTx>)},
+// The class of each base type with options, and whether it adds an ideal
+// solid phase after its fluid phases.
+struct Base {
+  std::type_index type;
+  bool solid;
+};
+
+const std::map<std::string, Base>& bases() {
+  static const std::map<std::string, Base> classes = {
+      {"StreamOne", {typeid(StreamOne), false}},
+      {"StreamVlT", {typeid(StreamTwo<FlashVlT>), false}},
+      {"StreamVlTx", {typeid(StreamTwo<FlashVlTx>), false}},
+      {"StreamLlTx", {typeid(StreamTwo<FlashLlTx>), false}},
+      {"StreamOneSolid", {typeid(StreamOneSolid), true}},
+      {"StreamSolidVlT", {typeid(StreamTwoSolid<FlashVlT>), true}},
+      {"StreamSolidVlTx", {typeid(StreamTwoSolid<FlashVlTx>), true}},
   };
   return classes;
 }
@@ -231,26 +240,57 @@ TEST_F(StreamCreationTest, AliasesPresetTheirPhases) {
     SCOPED_TRACE(e->name);
     const std::unique_ptr<Node> node = create(e->name, Defaults("S1", "stream"));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*node)), baseClasses().at(e->base));
+    const Base& base = bases().at(e->base);
+    EXPECT_EQ(std::type_index(typeid(*node)), base.type);
     EXPECT_EQ(node->type(), e->base);
     auto& stream = dynamic_cast<Stream&>(*node);
-    const bool two = *e->phase1 != '\0';
-    ASSERT_EQ(stream.phases().size(), two ? 2u : 1u);
-    if (two) {
+    std::vector<std::string> phases = {e->phase0};
+    if (*e->phase1 != '\0') {
+      phases.emplace_back(e->phase1);
       EXPECT_EQ(stream.Object::S("embeddedTypePhase[0]"), e->phase0);
       EXPECT_EQ(stream.Object::S("embeddedTypePhase[1]"), e->phase1);
     } else {
       EXPECT_EQ(stream.Object::S("embeddedTypePhase"), e->phase0);
     }
-    const char* presets[] = {e->phase0, e->phase1};
-    for (std::size_t i = 0; i < stream.phases().size(); ++i) {
-      SCOPED_TRACE(presets[i]);
-      const auto [type, phaseType] = reportedPhase(presets[i]);
+    if (base.solid) phases.emplace_back("PhaseIdeal<solid>");
+    ASSERT_EQ(stream.phases().size(), phases.size());
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+      SCOPED_TRACE(phases[i]);
+      const auto [type, phaseType] = reportedPhase(phases[i]);
       EXPECT_EQ(stream.phases()[i]->type(), type);
       EXPECT_EQ(typeP(*stream.phases()[i]), phaseType);
     }
   }
   if (!aliases.missing.empty()) GTEST_SKIP() << "not registered yet: " << aliases.missing;
+}
+
+TEST_F(StreamCreationTest, TypesWithoutOptionsCreateTheirClass) {
+  struct Row {
+    const char* name;
+    std::type_index type;
+    std::vector<std::string> phases;
+  };
+  // clang-format off
+  const Row cases[] = {
+      {.name = "StreamSimpleLiquid",           .type = typeid(StreamSimple<0, 1, 0>), .phases = {"liquid"}},
+      {.name = "StreamSimpleSolid",            .type = typeid(StreamSimple<0, 0, 1>), .phases = {"solid"}},
+      {.name = "StreamSimpleVapor",            .type = typeid(StreamSimple<1, 0, 0>), .phases = {"vapor"}},
+      {.name = "StreamSimpleLiquidSolid",      .type = typeid(StreamSimple<0, 1, 1>), .phases = {"liquid", "solid"}},
+      {.name = "StreamSimpleLiquidSolidVapor", .type = typeid(StreamSimple<1, 1, 1>), .phases = {"vapor", "liquid", "solid"}},
+  };
+  // clang-format on
+  for (const Row& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<Node> node = create(c.name, Defaults("S1", "stream"));
+    EXPECT_EQ(std::type_index(typeid(*node)), c.type);
+    EXPECT_EQ(node->type(), c.name);
+    auto& stream = dynamic_cast<Stream&>(*node);
+    ASSERT_EQ(stream.phases().size(), c.phases.size());
+    for (std::size_t i = 0; i < c.phases.size(); ++i) {
+      EXPECT_EQ(stream.phases()[i]->type(), "PhaseSimple");
+      EXPECT_EQ(typeP(*stream.phases()[i]), c.phases[i]);
+    }
+  }
 }
 
 TEST_F(StreamCreationTest, CallerSettingsWinOverPresets) {
