@@ -16,6 +16,7 @@
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/PhaseGeneric.h"
+#include "vurex/streams/StreamIapwsLiquidVapor.h"
 #include "vurex/streams/StreamOneSolid.h"
 #include "vurex/streams/StreamSimple.h"
 #include "vurex/streams/StreamTwoSolid.h"
@@ -72,6 +73,24 @@ class OpenStreamTwoSolid : public StreamTwoSolid<F> {
   Value& Pflash() { return this->P_; }
 };
 
+class OpenStreamIapws : public StreamIapwsLiquidVapor {
+ public:
+  OpenStreamIapws(const Defaults& defaults, Persistency* store = nullptr, int id = 0,
+                  Node* root = nullptr)
+      : Model(defaults, id, store, root, root),
+        StreamIapwsLiquidVapor(defaults, id, store, root, root) {}
+  Value& alfa() { return alfa_; }
+  std::vector<Value>& kVL() { return kVL_; }
+  std::vector<Value>& xL() { return xL_; }
+  std::vector<Value>& yV() { return yV_; }
+  double alfamin() const { return alfamin_; }
+  double alfamax() const { return alfamax_; }
+  int& mode() { return flashMode_; }
+  Value& T() { return T_; }
+  Value& Pflash() { return P_; }
+  Value& alfaset() { return alfaset_; }
+};
+
 // ---- types -------------------------------------------------------------------------------
 
 inline void registerSolidTestTypes() {
@@ -89,6 +108,19 @@ inline void registerSolidTestTypes() {
     flashtest::registerStreamType<StreamSimple<1, 0, 0>>("StreamSimpleVapor");
     flashtest::registerStreamType<StreamSimple<0, 1, 1>>("StreamSimpleLiquidSolid");
     flashtest::registerStreamType<StreamSimple<1, 1, 1>>("StreamSimpleLiquidSolidVapor");
+    return true;
+  }();
+  (void)done;
+}
+
+// "PhaseIapws" with its aliases (the solid one as the water phase tests
+// register it, whichever registers first), and the water-steam stream.
+inline void registerWaterTestTypes() {
+  static const bool done = [] {
+    registerSolidTestTypes();
+    streamtest::registerPhase<PhaseGeneric<Phase::Iapws>>("PhaseIapws",
+                                                          {"vapor", "liquid", "solid"});
+    flashtest::registerStreamType<StreamIapwsLiquidVapor>("StreamIapwsLiquidVapor");
     return true;
   }();
   (void)done;
@@ -120,6 +152,11 @@ std::unique_ptr<OpenStreamTwoSolid<F>> makeStreamTwoSolid(flashtest::PhaseTypes 
                                                           Node* root = nullptr) {
   return std::make_unique<OpenStreamTwoSolid<F>>(flashtest::twoPhaseDefaults(types, tag), nullptr,
                                                  0, root);
+}
+
+inline std::unique_ptr<OpenStreamIapws> makeStreamIapws(const std::string& tag = "S1",
+                                                        Node* root = nullptr) {
+  return std::make_unique<OpenStreamIapws>(Defaults(tag, "water-steam stream"), nullptr, 0, root);
 }
 
 // CH4, H2O, N2 and the inert solids "Ash" and "Salt", in this order.
