@@ -16,6 +16,7 @@
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/PhaseGeneric.h"
+#include "vurex/streams/StreamIapwsLiquidVapor.h"
 #include "vurex/streams/StreamOneSolid.h"
 #include "vurex/streams/StreamSimple.h"
 #include "vurex/streams/StreamTwoSolid.h"
@@ -72,12 +73,43 @@ class OpenStreamTwoSolid : public StreamTwoSolid<F> {
   Value& Pflash() { return this->P_; }
 };
 
+class OpenStreamIapws : public StreamIapwsLiquidVapor {
+ public:
+  OpenStreamIapws(const Defaults& defaults, Persistency* store = nullptr, int id = 0,
+                  Node* root = nullptr)
+      : Model(defaults, id, store, root, root),
+        StreamIapwsLiquidVapor(defaults, id, store, root, root) {}
+  Value& alfa() { return alfa_; }
+  std::vector<Value>& kVL() { return kVL_; }
+  std::vector<Value>& xL() { return xL_; }
+  std::vector<Value>& yV() { return yV_; }
+  double alfamin() const { return alfamin_; }
+  double alfamax() const { return alfamax_; }
+  int& mode() { return flashMode_; }
+  Value& T() { return T_; }
+  Value& Pflash() { return P_; }
+  Value& alfaset() { return alfaset_; }
+};
+
 // ---- types -------------------------------------------------------------------------------
 
 // The streams with solids and the mass-balance-only streams come from the
 // streams library's registration, beside the test-only types.
 inline void registerSolidTestTypes() {
   flashtest::registerStreamTwoTypes();
+}
+
+// "PhaseIapws" with its aliases (the solid one as the water phase tests
+// register it, whichever registers first), and the water-steam stream.
+inline void registerWaterTestTypes() {
+  static const bool done = [] {
+    registerSolidTestTypes();
+    streamtest::registerPhase<PhaseGeneric<Phase::Iapws>>("PhaseIapws",
+                                                          {"vapor", "liquid", "solid"});
+    flashtest::registerStreamType<StreamIapwsLiquidVapor>("StreamIapwsLiquidVapor");
+    return true;
+  }();
+  (void)done;
 }
 
 // ---- builders ----------------------------------------------------------------------------
@@ -106,6 +138,11 @@ std::unique_ptr<OpenStreamTwoSolid<F>> makeStreamTwoSolid(flashtest::PhaseTypes 
                                                           Node* root = nullptr) {
   return std::make_unique<OpenStreamTwoSolid<F>>(flashtest::twoPhaseDefaults(types, tag), nullptr,
                                                  0, root);
+}
+
+inline std::unique_ptr<OpenStreamIapws> makeStreamIapws(const std::string& tag = "S1",
+                                                        Node* root = nullptr) {
+  return std::make_unique<OpenStreamIapws>(Defaults(tag, "water-steam stream"), nullptr, 0, root);
 }
 
 // CH4, H2O, N2 and the inert solids "Ash" and "Salt", in this order.

@@ -1,0 +1,570 @@
+// The water-steam stream: its flash problem, the two-phase solutions on the
+// saturation line against a saturation solve of the water model done here
+// (equal pressure and equal Gibbs energy of the two density roots), the
+// Clapeyron slope of that line, single-phase states, the clip of the vapour
+// fraction, the K-values of water and of other components, names, clone and
+// refused modes.
+
+#include "StreamSolidTestSupport.h"
+
+#include "../../persistency/test/RecordingStore.h"
+
+#include "vurex/core/JacobianMatrix.h"
+#include "vurex/test/ErrorMessage.h"
+#include "vurex/value/Active.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace solidtest {
+namespace {
+
+using streamtest::setComposition;
+using ::testing::HasSubstr;
+
+// ---- saturation of the water model, solved here ---------------------------------------------
+
+// One state of the water model at a reduced density and T [K].
+struct WaterState {
+  double p; // Pa
+  double g; // J/kmol
+  double h; // J/kmol
+  double v; // m3/kmol
+};
+
+WaterState waterAt(double delta, double T) {
+  Phase::Iapws model;
+  std::vector<Value> xs{Value(1.0)};
+  const Vector x(xs);
+  const Value temperature(T, "K");
+  model.delta() = Value(delta);
+  const double p = model.calculate_P_(Value(0.0), temperature, x, Value(1.0)).value();
+  const double h = model.calculate_H_(Value(0.0), temperature, x).value();
+  const double s = model.calculate_S_(Value(0.0), temperature, x).value();
+  const double rho = model.calculate_rho_(Value(0.0), temperature, x).value();
+  return {p, h - T * s, h, 1.0 / rho};
+}
+
+struct Saturation {
+  double T, P; // K, Pa
+  double deltaV, deltaL;
+  double hV, hL; // J/kmol
+  double vV, vL; // m3/kmol
+};
+
+// The two density roots at T [K] with equal pressure and equal Gibbs
+// energy, by Newton's method on (ln deltaV, ln deltaL) from the guesses.
+Saturation saturationAtT(double T, double deltaV, double deltaL) {
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const WaterState V = waterAt(deltaV, T), L = waterAt(deltaL, T);
+    const double RT = 8314.4626 * T;
+    const std::array<double, 2> f{(V.p - L.p) / L.p, (V.g - L.g) / RT};
+    if (std::fabs(f[0]) < 1e-13 && std::fabs(f[1]) < 1e-13) break;
+    double J[2][2];
+    const double step = 1e-7;
+    const WaterState V1 = waterAt(deltaV * (1 + step), T), L1 = waterAt(deltaL * (1 + step), T);
+    J[0][0] = (V1.p - V.p) / L.p / step;
+    J[1][0] = (V1.g - V.g) / RT / step;
+    J[0][1] = -(L1.p - L.p) / L.p / step;
+    J[1][1] = -(L1.g - L.g) / RT / step;
+    const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+    const double dV = (f[0] * J[1][1] - f[1] * J[0][1]) / det;
+    const double dL = (J[0][0] * f[1] - J[1][0] * f[0]) / det;
+    deltaV *= std::exp(-std::clamp(dV, -0.5, 0.5));
+    deltaL *= std::exp(-std::clamp(dL, -0.5, 0.5));
+  }
+  const WaterState V = waterAt(deltaV, T), L = waterAt(deltaL, T);
+  return {T, L.p, deltaV, deltaL, V.h, L.h, V.v, L.v};
+}
+
+// The saturation at P [Pa], by a secant on T from the Clausius-Clapeyron
+// guess (enthalpy of vaporisation 40.7 MJ/kmol, normal boiling point) and a
+// rough liquid density.
+Saturation saturationAtP(double P) {
+  const auto liquidDelta = [](double T) {
+    return (1000.0 - 0.0035 * (T - 277.0) * (T - 277.0)) / 322.0;
+  };
+  double T0 = 1.0 / (1.0 / 373.124 - 8314.4626 * std::log(P / 101325.0) / 40.7e6);
+  double T1 = T0 + 2.0;
+  Saturation s0 = saturationAtT(T0, P / (461.51805 * T0) / 322.0, liquidDelta(T0));
+  Saturation s1 = saturationAtT(T1, s0.deltaV, s0.deltaL);
+  for (int iteration = 0; iteration < 50 && std::fabs(s1.P / P - 1.0) > 1e-11; ++iteration) {
+    const double T2 =
+        T1 - (std::log(s1.P) - std::log(P)) * (T1 - T0) / (std::log(s1.P) - std::log(s0.P));
+    s0 = s1;
+    T0 = T1;
+    T1 = T2;
+    s1 = saturationAtT(T1, s0.deltaV * P / s0.P, s0.deltaL);
+  }
+  return s1;
+}
+
+// ---- fixture ------------------------------------------------------------------------------------
+
+class StreamIapwsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerWaterTestTypes();
+    components.clear();
+  }
+  void TearDown() override { components.clear(); }
+};
+
+void expectNoErrors(const Stream& stream) {
+  EXPECT_TRUE(stream.errors().empty()) << stream.errors().front();
+}
+
+Phase::MassMolarProperties& totalOf(Stream& stream) {
+  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+}
+
+Phase::Iapws& waterOf(Phase::Generic& phase) {
+  return dynamic_cast<Phase::Iapws&>(phase.model());
+}
+
+// Pure water, water beside nitrogen, and water under other names.
+void fillWater(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (name == "N2") {
+      components.add(new purecomps::N2("N2", false));
+    } else if (name == "Ash") {
+      components.add(new InertSolid("Ash"));
+    } else {
+      components.add(new purecomps::water(name));
+    }
+  }
+}
+
+// The derivative of the value by alfa.
+double slopeInAlfa(OpenStreamIapws& stream, const std::function<double()>& evaluate) {
+  pushActiveState(1);
+  stream.alfa().scalar().seed(0);
+  const double slope = evaluate();
+  stream.alfa().scalar().unseed(0);
+  popActiveState();
+  return slope;
+}
+
+// ---- the flash problem --------------------------------------------------------------------------
+
+TEST_F(StreamIapwsTest, FlashHasFiveUnknownsAndFiveResidualsOverTwoWaterPhases) {
+  fillWater({"H2O"});
+  Object root(Defaults("R", "root"), 0, nullptr, nullptr, nullptr);
+  const auto stream = makeStreamIapws("S1", &root);
+  EXPECT_EQ(stream->type(), "StreamIapwsLiquidVapor");
+  EXPECT_EQ(stream->category(), 2);
+  EXPECT_EQ(stream->representation(), Vurex::Utility::MassBalanceMode::Nx);
+  EXPECT_EQ(stream->objective()->name(), "FlashVlT/StreamIapwsLiquidVapor:R:S1");
+  EXPECT_EQ(stream->totalPhase()->type(), "PhaseTotal");
+  EXPECT_EQ(dynamic_cast<Phase::Total&>(*stream->totalPhase()).stream(), stream.get());
+  ASSERT_EQ(stream->phases().size(), 2u);
+  EXPECT_EQ(stream->phases()[0], &stream->vapourPhase());
+  EXPECT_EQ(stream->phases()[1], &stream->liquidPhase());
+  EXPECT_EQ(stream->vapourPhase().tag(), "Vphase");
+  EXPECT_EQ(stream->liquidPhase().tag(), "Lphase");
+  EXPECT_EQ(stream->vapourPhase().phaseIndex(), PhaseIndex::vapor);
+  EXPECT_EQ(stream->liquidPhase().phaseIndex(), PhaseIndex::liquid1);
+
+  // The reduced densities: the vapour's below the critical density, the
+  // liquid's above.
+  struct Row {
+    const char* name;
+    double lower, upper;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "T",       .lower = 50, .upper = 1500},
+      {.name = "P",       .lower = 1,  .upper = 101325},
+      {.name = "beta[0]", .lower = 0,  .upper = 1},
+      {.name = "beta[1]", .lower = 1,  .upper = 4},
+      {.name = "alfa",    .lower = 0,  .upper = 1},
+  };
+  // clang-format on
+  ASSERT_EQ(stream->size(), 5u);
+  EXPECT_EQ(stream->solver().size(), 5);
+  for (unsigned k = 0; k < 5; ++k) {
+    SCOPED_TRACE(rows[k].name);
+    EXPECT_EQ(stream->unknownName(k), rows[k].name);
+    EXPECT_EQ(stream->scaler(k).xmin(), rows[k].lower);
+    EXPECT_EQ(stream->scaler(k).xmax(), rows[k].upper);
+  }
+
+  flashtest::feed(*stream, {1.0}, 1e5, 400.0);
+  stream->setFlash(FlashMode(0));
+  stream->estimate(stream->pressure, stream->temperature);
+  std::vector<Value> f(5, Value(-7.0));
+  // Flash mode, pressure and the two water phases; then the Rachford-Rice
+  // residual of the split.
+  EXPECT_EQ(stream->calculateResiduals(f, 0), 4u);
+  EXPECT_NE(f[4].value(), -7.0);
+  std::vector<Value> g(3, Value(-7.0));
+  EXPECT_EQ(stream->calculateResidualsEquilibrium(g, 1), 1);
+  EXPECT_EQ(g[0].value(), -7.0);
+  EXPECT_EQ(g[2].value(), -7.0);
+  EXPECT_EQ(g[1].value(), f[4].value());
+}
+
+// ---- the saturation line ------------------------------------------------------------------------
+
+// At a fixed vapour fraction the flash finds the saturation temperature of
+// the pressure: the water model's saturation solved here, with water's
+// K-value 1. The phases it leaves agree with the slope of that line
+// (Clapeyron: dPsat/dT = (hV - hL) / (T (vV - vL))).
+TEST_F(StreamIapwsTest, FixedVapourFractionFlashLandsOnTheSaturationLine) {
+  struct Row {
+    const char* name;
+    double P;      // Pa
+    double Tstart; // K
+    double vapour;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "1 bar",  .P = 1e5, .Tstart = 360.0, .vapour = 0.3},
+      {.name = "10 bar", .P = 1e6, .Tstart = 430.0, .vapour = 0.8},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    components.clear();
+    fillWater({"H2O"});
+    const Saturation sat = saturationAtP(row.P);
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {1.0}, row.P, row.Tstart, "PA");
+    stream->vapourPhase().fraction = Value(row.vapour);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    EXPECT_EQ(stream->flashoption.value(), "PA");
+    EXPECT_EQ(stream->vapourPhase().fraction.value(), row.vapour);
+    EXPECT_NEAR(stream->liquidPhase().fraction.value(), 1.0 - row.vapour, 1e-15);
+    EXPECT_NEAR(stream->temperature.value(), sat.T, 2e-5);
+    EXPECT_NEAR(stream->kVL()[0].value(), 1.0, 1e-6);
+    EXPECT_NEAR(waterOf(stream->vapourPhase()).delta().value(), sat.deltaV, 1e-6 * sat.deltaV);
+    EXPECT_NEAR(waterOf(stream->liquidPhase()).delta().value(), sat.deltaL, 1e-6 * sat.deltaL);
+    // The stream's flows follow the fractions.
+    EXPECT_NEAR(stream->vapourPhase().ndot.value(), row.vapour, 1e-12);
+
+    const double T = stream->temperature.value();
+    const double dT = 0.02;
+    const Saturation above = saturationAtT(T + dT, sat.deltaV, sat.deltaL);
+    const Saturation below = saturationAtT(T - dT, sat.deltaV, sat.deltaL);
+    const double slope = (above.P - below.P) / (2 * dT);
+    const double hV = stream->vapourPhase().H.value(), hL = stream->liquidPhase().H.value();
+    const double vV = stream->vapourPhase().v.value(), vL = stream->liquidPhase().v.value();
+    EXPECT_NEAR((hV - hL) / (T * (vV - vL)), slope, 1e-5 * slope);
+    EXPECT_NEAR(hV - hL, sat.hV - sat.hL, 1e-5 * (sat.hV - sat.hL));
+  }
+}
+
+// With every K-value 1 but water's, and water's from its fugacities: at the
+// saturation densities water's K-value is 1, elsewhere not; a component
+// named otherwise than exactly "H2O" keeps 1 and the residual the form of
+// all K-values 1 (value 0, slope 1 in alfa); nitrogen takes its total mole
+// fraction in both phases.
+TEST_F(StreamIapwsTest, OnlyTheComponentNamedH2OGetsAK_ValueFromTheWaterPhases) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> components;
+    std::vector<double> z;
+    bool atSaturation;
+    bool waterFollowsPhases; // component 0's K-value comes from the phases
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "water at saturation",   .components = {"H2O"},       .z = {1.0},      .atSaturation = true,  .waterFollowsPhases = true},
+      {.name = "water off saturation",  .components = {"H2O"},       .z = {1.0},      .atSaturation = false, .waterFollowsPhases = true},
+      {.name = "water and nitrogen",    .components = {"H2O", "N2"}, .z = {0.7, 0.3}, .atSaturation = false, .waterFollowsPhases = true},
+      {.name = "named Water",           .components = {"Water"},     .z = {1.0},      .atSaturation = false, .waterFollowsPhases = false},
+      {.name = "named h2o",             .components = {"h2o"},       .z = {1.0},      .atSaturation = false, .waterFollowsPhases = false},
+      {.name = "named H2O with blank",  .components = {"H2O "},      .z = {1.0},      .atSaturation = false, .waterFollowsPhases = false},
+  };
+  // clang-format on
+  const Saturation sat = saturationAtP(1e5);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    components.clear();
+    fillWater(row.components);
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, row.z, 1e5, 400.0);
+    stream->setFlash(FlashMode::PH);
+    stream->T() = kelvin(row.atSaturation ? sat.T : 390.0);
+    stream->Pflash() = pascal(sat.P);
+    waterOf(stream->vapourPhase()).delta() = Value(sat.deltaV);
+    waterOf(stream->liquidPhase()).delta() = Value(sat.deltaL);
+    stream->alfa() = Value(0.4);
+    std::vector<Value> f(5);
+    double residual = 0.0;
+    const double slope = slopeInAlfa(*stream, [&] {
+      stream->calculateResiduals(f, 0);
+      residual = f[4].value();
+      return f[4].scalar().derivative(0);
+    });
+    const double Kw = stream->kVL()[0].value();
+    if (!row.waterFollowsPhases) {
+      EXPECT_EQ(Kw, 1.0);
+      EXPECT_EQ(residual, 0.0);
+      EXPECT_EQ(slope, 1.0);
+    } else if (row.atSaturation) {
+      EXPECT_NEAR(Kw, 1.0, 1e-9);
+    } else {
+      // Superheated liquid and vapour at 390 K: water escapes the liquid.
+      EXPECT_GT(Kw, 1.2);
+    }
+    for (std::size_t i = 1; i < row.z.size(); ++i) {
+      EXPECT_EQ(stream->kVL()[i].value(), 1.0);
+      EXPECT_DOUBLE_EQ(stream->xL()[i].value(), row.z[i]);
+      EXPECT_DOUBLE_EQ(stream->yV()[i].value(), row.z[i]);
+    }
+  }
+}
+
+// ---- single phase and the clip of the vapour fraction -------------------------------------------
+
+TEST_F(StreamIapwsTest, SuperheatedSteamIsAllVapour) {
+  fillWater({"H2O"});
+  const auto stream = makeStreamIapws();
+  flashtest::feed(*stream, {1.0}, 1e5, 450.0);
+  stream->calculate(1);
+  expectNoErrors(*stream);
+  // alfa within the solver's tolerance of 1, the vapour fraction at most 1.
+  EXPECT_NEAR(stream->vapourPhase().fraction.value(), 1.0, 1e-8);
+  EXPECT_LE(stream->vapourPhase().fraction.value(), 1.0);
+  EXPECT_NEAR(stream->liquidPhase().fraction.value(), 0.0, 1e-8);
+  EXPECT_EQ(stream->temperature.value(), 450.0);
+  // The vapour is the ideal gas nearly: Z within 1 % of 1.
+  const double Z = 1e5 * stream->vapourPhase().v.value() / (8314.4626 * 450.0);
+  EXPECT_NEAR(Z, 1.0, 0.01);
+}
+
+TEST_F(StreamIapwsTest, VapourFractionIsClippedOutsideTheFixedVapourFractionModes) {
+  struct Row {
+    const char* name;
+    const char* mode;
+    double alfa;
+    double vapour;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // clang-format off
+  const Row rows[] = {
+      {.name = "above 1",  .mode = "PT", .alfa = 1.2,  .vapour = 1.0},
+      {.name = "below 0",  .mode = "PH", .alfa = -0.1, .vapour = 0.0},
+      {.name = "NaN",      .mode = "PS", .alfa = nan,  .vapour = 1.0},
+      {.name = "inside",   .mode = "RT", .alfa = 0.25, .vapour = 0.25},
+      {.name = "PA keeps", .mode = "PA", .alfa = 1.2,  .vapour = 0.3},
+      {.name = "SA keeps", .mode = "SA", .alfa = nan,  .vapour = 0.3},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    components.clear();
+    fillWater({"H2O", "N2"});
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {0.6, 0.4}, 1e5, 400.0, row.mode);
+    stream->vapourPhase().fraction = Value(0.3);
+    stream->setFlash(FlashMode(0));
+    stream->xL() = {Value(0.625), Value(0.375)};
+    stream->yV() = {Value(0.5), Value(0.5)};
+    stream->alfa() = Value(row.alfa);
+    stream->updateFlash();
+    EXPECT_EQ(stream->vapourPhase().fraction.value(), row.vapour);
+    EXPECT_EQ(stream->liquidPhase().fraction.value(), 1.0 - row.vapour);
+    EXPECT_EQ(stream->liquidPhase().x[1].value(), 0.375);
+    EXPECT_EQ(stream->vapourPhase().x[1].value(), 0.5);
+  }
+}
+
+// ---- estimates, modes, copies -------------------------------------------------------------------
+
+TEST_F(StreamIapwsTest, EstimatesTakeTheVapourFractionAndThePhases) {
+  fillWater({"H2O", "N2", "Ash"});
+  const auto stream = makeStreamIapws();
+  flashtest::feed(*stream, {0.8, 0.1, 0.1}, 1e5, 360.0, "PA");
+  stream->vapourPhase().fraction = Value(0.3);
+  stream->setFlash(FlashMode(0));
+  stream->estimate(stream->pressure, stream->temperature);
+  EXPECT_EQ(stream->alfa().value(), 0.3);
+  EXPECT_EQ(stream->alfaset().value(), 0.3);
+  // Outside PA and SA: the middle of the range of the last split.
+  stream->setFlash(FlashMode::PT);
+  stream->estimateEquilibrium(stream->pressure, stream->temperature);
+  EXPECT_EQ(stream->alfa().value(), (stream->alfamin() + stream->alfamax()) / 2);
+
+  // From the phases: compositions, the vapour fraction and every K-value
+  // from the phases' fugacities as they stand (a solid's 1).
+  Phase::Generic& vapour = stream->vapourPhase();
+  Phase::Generic& liquid = stream->liquidPhase();
+  setComposition(vapour, {0.5, 0.3, 0.2});
+  setComposition(liquid, {0.9, 0.05, 0.05});
+  vapour.fraction = Value(0.25);
+  stream->T() = kelvin(380.0);
+  std::vector<Value> f(5);
+  stream->calculateResiduals(f, 0); // prepares the fugacities
+  const double expected =
+      std::exp(liquid.model().fugacity_(0).value() - vapour.model().fugacity_(0).value());
+  stream->kVL()[2] = Value(0.5);
+  stream->setFlash(FlashMode::PA);
+  stream->estimateFlash();
+  EXPECT_EQ(stream->alfa().value(), 0.25);
+  EXPECT_EQ(stream->yV()[1].value(), 0.3);
+  EXPECT_EQ(stream->xL()[2].value(), 0.05);
+  EXPECT_DOUBLE_EQ(stream->kVL()[0].value(), expected);
+  EXPECT_NE(expected, 1.0);
+  EXPECT_EQ(stream->kVL()[1].value(), 1.0);
+  EXPECT_EQ(stream->kVL()[2].value(), 1.0);
+  // PA: the stream's temperature takes the flash's.
+  EXPECT_EQ(stream->temperature.value(), 380.0);
+}
+
+TEST_F(StreamIapwsTest, RefusedModesLeaveTheFlashOptionAlone) {
+  fillWater({"H2O"});
+  const auto stream = makeStreamIapws();
+  stream->flashoption = std::string("PH");
+  EXPECT_THAT(messageOf([&] { stream->setFlash(FlashMode(9)); }),
+              HasSubstr("Called from function: StreamIapwsLiquidVapor::setFlash"));
+  EXPECT_EQ(stream->flashoption.value(), "PH");
+  stream->setFlash(FlashMode::SA);
+  EXPECT_EQ(stream->flashoption.value(), "SA");
+  stream->setFlash(FlashMode::PA);
+  EXPECT_EQ(stream->flashoption.value(), "PA");
+  stream->mode() = 9;
+  const std::string message = messageOf([&] { stream->updateFlash(); });
+  EXPECT_THAT(message,
+              HasSubstr("Error was thrown by function: StreamIapwsLiquidVapor::updateFlash"));
+  EXPECT_THAT(message, HasSubstr("Flash mode in model S1"));
+}
+
+TEST_F(StreamIapwsTest, CloneAndRestoreKeepTheValuesAndTheVapourFraction) {
+  fillWater({"H2O"});
+  const auto stream = makeStreamIapws();
+  flashtest::feed(*stream, {1.0}, 1e5, 360.0, "PA");
+  stream->vapourPhase().fraction = Value(0.3);
+  stream->calculate(1);
+  expectNoErrors(*stream);
+
+  RecordingStore store;
+  store.firstFreeId = 10;
+  const int id = stream->insert(store);
+  const std::unique_ptr<Node> cloned = stream->clone();
+  auto restored = std::make_unique<OpenStreamIapws>(Defaults("S1", "restored"), &store, id);
+  restored->readQuantities(store);
+  struct Row {
+    const char* name;
+    StreamIapwsLiquidVapor* copy;
+  };
+  const Row rows[] = {{"clone", dynamic_cast<StreamIapwsLiquidVapor*>(cloned.get())},
+                      {"restored", restored.get()}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.copy, nullptr);
+    StreamIapwsLiquidVapor& copy = *row.copy;
+    EXPECT_EQ(copy.type(), "StreamIapwsLiquidVapor");
+    EXPECT_EQ(copy.temperature.value(), stream->temperature.value());
+    EXPECT_EQ(copy.vapourPhase().fraction.value(), 0.3);
+    EXPECT_EQ(copy.liquidPhase().Q("fraction").value(), stream->liquidPhase().fraction.value());
+    EXPECT_EQ(copy.liquidPhase().Q("H").value(), stream->liquidPhase().H.value());
+    copy.initializeNonPersistents();
+    EXPECT_EQ(copy.Fraction(PhaseIndex::vapor, false).value(), 0.3);
+    copy.flashoption = std::string("PA");
+    copy.calculate(1);
+    expectNoErrors(copy);
+    EXPECT_NEAR(copy.temperature.value(), stream->temperature.value(), 1e-6);
+  }
+}
+
+// ---- derivatives --------------------------------------------------------------------------------
+
+// Away from the branch points of the split: the fixed vapour fraction near
+// saturation (no single-phase corrections) and superheated steam.
+TEST_F(StreamIapwsTest, FlashJacobianMatchesFiniteDifferences) {
+  struct Row {
+    const char* name;
+    const char* mode;
+    double T; // K, the state solved first
+    double alfa;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "PA near saturation", .mode = "PA", .T = 360.0, .alfa = 0.3},
+      {.name = "PH of steam",        .mode = "PH", .T = 450.0, .alfa = 0.9},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    components.clear();
+    fillWater({"H2O", "N2"});
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {0.9, 0.1}, 1e5, row.T, row.mode == std::string("PA") ? "PA" : "PT");
+    stream->vapourPhase().fraction = Value(0.3);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    stream->setFlash(FlashMode::fromString(row.mode));
+    stream->alfa() = Value(row.alfa);
+    const unsigned n = stream->size();
+    std::vector<double> x(n);
+    stream->init(x.data());
+    const double factors[] = {1.01, 0.99, 1.02, 0.995, 1.0};
+    for (unsigned i = 0; i < n; ++i)
+      x[i] *= factors[i];
+    stream->scalex(x.data());
+    std::vector<double> f(n);
+    JacobianMatrix J;
+    J.resize(static_cast<int>(n));
+    (*stream)(x.data(), f.data(), &J);
+    for (unsigned column = 0; column < n; ++column) {
+      const double h = 1e-6 * std::max(1.0, std::fabs(x[column]));
+      const auto at = [&](double offset) {
+        std::vector<double> xp = x;
+        xp[column] += offset;
+        std::vector<double> fp(n);
+        (*stream)(xp.data(), fp.data(), nullptr);
+        return fp;
+      };
+      const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
+      for (unsigned r = 0; r < n; ++r) {
+        const double numeric = (-f2p[r] + 8 * f1p[r] - 8 * f1m[r] + f2m[r]) / (12 * h);
+        const double automatic = J.at(static_cast<int>(r), static_cast<int>(column));
+        EXPECT_NEAR(automatic, numeric, 1e-5 * std::max(1.0, std::fabs(numeric)))
+            << "row " << r << " column " << stream->unknownName(column);
+      }
+    }
+  }
+}
+
+// ---- cases the vapour-liquid split does not solve yet -------------------------------------------
+
+// Pure water below its boiling point and a two-phase enthalpy: the corrected
+// Rachford-Rice residual of a single component below its bubble point,
+// -alfa (K - 1)^2 / (1 + alfa (K - 1)), meets the range penalty alfa^2 at a
+// second root inside (0, 1), and the flash settles there (at 1 bar, 350 K:
+// alfa 0.367; the two-phase enthalpy: 346.98 K, alfa 0.438), recording no
+// error. Enabled once the split has a residual without that root.
+TEST_F(StreamIapwsTest, DISABLED_SubcooledWaterIsAllLiquidAndATwoPhaseEnthalpyIsSaturated) {
+  fillWater({"H2O"});
+  const auto liquid = makeStreamIapws();
+  flashtest::feed(*liquid, {1.0}, 1e5, 350.0);
+  liquid->calculate(1);
+  expectNoErrors(*liquid);
+  EXPECT_EQ(liquid->vapourPhase().fraction.value(), 0.0);
+  EXPECT_EQ(liquid->liquidPhase().fraction.value(), 1.0);
+
+  const Saturation sat = saturationAtP(1e5);
+  const auto stream = makeStreamIapws();
+  flashtest::feed(*stream, {1.0}, 1e5, 360.0, "PH");
+  totalOf(*stream).H = Value(sat.hL + 0.4 * (sat.hV - sat.hL), "J/kmol");
+  stream->calculate(1);
+  expectNoErrors(*stream);
+  EXPECT_NEAR(stream->temperature.value(), sat.T, 2e-5);
+  EXPECT_NEAR(stream->kVL()[0].value(), 1.0, 1e-6);
+  EXPECT_NEAR(stream->vapourPhase().fraction.value(), 0.4, 1e-6);
+  EXPECT_NEAR(stream->liquidPhase().fraction.value(), 0.6, 1e-6);
+}
+
+} // namespace
+} // namespace solidtest
