@@ -27,7 +27,7 @@ namespace {
 using namespace solidtest;
 
 void WaterSteamFlash(benchmark::State& state) {
-  registerWaterTestTypes();
+  registerSolidTestTypes();
   components.clear();
   components.add(new purecomps::water("H2O"));
   const bool enthalpyMode = state.range(0) == 1;

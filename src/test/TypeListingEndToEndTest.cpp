@@ -172,26 +172,7 @@ const char* const phaseNames[] = {
     "PhaseKwongRedlichSoave", "PhaseKwongRedlichSoave<vapor>", "PhaseKwongRedlichSoave<liquid>",
 };
 
-// The stream types and aliases whose classes are not built yet: they may be
-// missing from the listing, and a test that misses one reports it as skipped.
-const char* const awaitingTheirClasses[] = {
-    "StreamIapwsLiquidVapor",
-};
 // clang-format on
-
-bool awaitsItsClass(const std::string& name) {
-  return std::any_of(std::begin(awaitingTheirClasses), std::end(awaitingTheirClasses),
-                     [&](const char* awaiting) { return name == awaiting; });
-}
-
-// "a, b, ..." of the names of `awaitingTheirClasses` that `types` lacks.
-std::string missingFrom(const Json::Value& types) {
-  std::string missing;
-  for (const char* name : awaitingTheirClasses) {
-    if (position(types, name) < 0) missing += std::string(missing.empty() ? "" : ", ") + name;
-  }
-  return missing;
-}
 
 TEST(TypeListingTest, StreamTypesThenPhaseTypesInOneBlockEach) {
   const Json::Value types = listed("types")["types"];
@@ -219,13 +200,8 @@ TEST(TypeListingTest, StreamTypesThenPhaseTypesInOneBlockEach) {
   EXPECT_GT(firstStream, position(types, "MultiReactionTransfer"));
   EXPECT_LT(firstStream, position(types, "ReactionYield"));
 
-  const std::string missing = missingFrom(types);
-  const auto awaiting = static_cast<std::size_t>(
-      std::count_if(std::begin(awaitingTheirClasses), std::end(awaitingTheirClasses),
-                    [&](const char* name) { return position(types, name) < 0; }));
-  EXPECT_EQ(streams.size() + awaiting, 51u);
+  EXPECT_EQ(streams.size(), 51u);
   EXPECT_EQ(streams.front(), "StreamSimpleLiquid");
-  if (!missing.empty()) GTEST_SKIP() << "not registered yet: " << missing;
 }
 
 struct ListedOption {
@@ -288,7 +264,6 @@ TEST(TypeListingTest, StreamAndPhaseOptions) {
   for (const OptionsRow& row : rows) {
     SCOPED_TRACE(row.type);
     const int at = position(types, row.type);
-    if (at < 0 && awaitsItsClass(row.type)) continue;
     ASSERT_GE(at, 0);
     const Json::Value& options = types[static_cast<Json::ArrayIndex>(at)]["stringOptions"];
     ASSERT_EQ(options.size(), row.options.size());
@@ -310,8 +285,6 @@ TEST(TypeListingTest, StreamAndPhaseOptions) {
     ++aliases;
     EXPECT_EQ(type["stringOptions"].size(), 0u) << name;
   }
-  const std::string missing = missingFrom(types);
-  if (!missing.empty()) GTEST_SKIP() << "not registered yet: " << missing;
   EXPECT_EQ(aliases, 35 + 18);
 }
 
@@ -339,12 +312,9 @@ TEST(TypeListingTest, StreamAndPhaseDescriptions) {
   for (const Listed& row : rows) {
     SCOPED_TRACE(row.name);
     const int at = position(types, row.name);
-    if (at < 0 && awaitsItsClass(row.name)) continue;
     ASSERT_GE(at, 0);
     EXPECT_EQ(types[static_cast<Json::ArrayIndex>(at)]["description"].asString(), row.description);
   }
-  const std::string missing = missingFrom(types);
-  if (!missing.empty()) GTEST_SKIP() << "not registered yet: " << missing;
 }
 
 TEST(TypeListingTest, NoValueListOfTheStreamAndPhaseOptionsIsAnEnumerator) {

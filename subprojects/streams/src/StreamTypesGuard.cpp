@@ -9,6 +9,7 @@
 #include "vurex/streams/FlashVl.h"
 #include "vurex/streams/FlashVlT.h"
 #include "vurex/streams/FlashVlTx.h"
+#include "vurex/streams/StreamIapwsLiquidVapor.h"
 #include "vurex/streams/StreamOne.h"
 #include "vurex/streams/StreamOneSolid.h"
 #include "vurex/streams/StreamSimple.h"
@@ -147,9 +148,7 @@ void registerTypes() {
   registerTwoPhases("StreamSolidVlTx", "StreamNrtl1LiquidSolidVapor", "PhaseIdeal<vapor>", "PhaseNrtl1", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid, one solid and one vapor phase");
   registerTwoPhases("StreamSolidVlTx", "StreamNrtl2LiquidSolidVapor", "PhaseIdeal<vapor>", "PhaseNrtl2", "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid, one solid and one vapor phase");
 
-  // TODO: the water-steam stream goes last, here, once its class exists:
-  //   "StreamIapwsLiquidVapor" StreamIapwsLiquidVapor, no option,
-  //   "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase".
+  registerStream<StreamIapwsLiquidVapor>("StreamIapwsLiquidVapor", "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase");
   // clang-format on
 }
 

@@ -112,7 +112,7 @@ Saturation saturationAtP(double P) {
 class StreamIapwsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerWaterTestTypes();
+    registerSolidTestTypes();
     components.clear();
   }
   void TearDown() override { components.clear(); }

@@ -99,19 +99,6 @@ inline void registerSolidTestTypes() {
   flashtest::registerStreamTwoTypes();
 }
 
-// "PhaseIapws" with its aliases (the solid one as the water phase tests
-// register it, whichever registers first), and the water-steam stream.
-inline void registerWaterTestTypes() {
-  static const bool done = [] {
-    registerSolidTestTypes();
-    streamtest::registerPhase<PhaseGeneric<Phase::Iapws>>("PhaseIapws",
-                                                          {"vapor", "liquid", "solid"});
-    flashtest::registerStreamType<StreamIapwsLiquidVapor>("StreamIapwsLiquidVapor");
-    return true;
-  }();
-  (void)done;
-}
-
 // ---- builders ----------------------------------------------------------------------------
 
 // A StreamOneSolid over the fluid type an alias presets: "PhaseIdeal<vapor>"

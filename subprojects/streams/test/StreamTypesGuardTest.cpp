@@ -1,10 +1,6 @@
 // The registration of the stream types: the descriptors in their order, the
 // class and phases behind every name over the kernel's components,
 // restoring from a store, and the counted guard.
-//
-// The tables list every expected name. The rows of the classes that are not
-// built yet (`needs`) may be missing; a test that meets such a row checks
-// all others and then reports it as skipped, naming what is missing.
 
 #include "StreamTestFixture.h"
 
@@ -51,10 +47,7 @@ struct Entry {
   const char* base = "";
   const char* phase0 = "";
   const char* phase1 = "";
-  const char* needs = ""; // the class, while it is not built yet
 };
-
-constexpr const char* water = "StreamIapwsLiquidVapor";
 
 // clang-format off
 const Entry streamEntries[] = {
@@ -108,7 +101,7 @@ const Entry streamEntries[] = {
     {.name = "StreamKwongRedlichSoaveLiquidSolidVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseKwongRedlichSoave<vapor>", .phase1 = "PhaseKwongRedlichSoave<liquid>"},
     {.name = "StreamNrtl1LiquidSolidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl1"},
     {.name = "StreamNrtl2LiquidSolidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl2"},
-    {.name = "StreamIapwsLiquidVapor", .description = "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase", .needs = water},
+    {.name = "StreamIapwsLiquidVapor", .description = "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase"},
 };
 // clang-format on
 
@@ -133,27 +126,16 @@ std::vector<StringOption> optionsOf(Options options) {
   return {};
 }
 
-// A row whose class is not built yet and which is not registered.
-bool missing(const Entry& e) {
-  return *e.needs != '\0' && !streamtest::isRegistered(e.name);
-}
-
-// The rows to check, and the names of the missing ones.
+// The rows to check and their names: every entry, or the aliases only.
 struct Rows {
   std::vector<const Entry*> present;
-  std::vector<std::string> names; // of the present rows
-  std::string missing;            // "name (needs class), ..."
+  std::vector<std::string> names;
 };
 
 Rows rows(bool aliasesOnly = false) {
   Rows result;
   for (const Entry& e : streamEntries) {
     if (aliasesOnly && *e.base == '\0') continue;
-    if (missing(e)) {
-      result.missing +=
-          std::string(result.missing.empty() ? "" : ", ") + e.name + " (needs " + e.needs + ")";
-      continue;
-    }
     result.present.push_back(&e);
     result.names.emplace_back(e.name);
   }
@@ -191,7 +173,6 @@ TEST(StreamTypesTest, DescriptorsAreListedInTheirOrder) {
     for (std::size_t k = 0; k < options.size(); ++k)
       EXPECT_EQ(d.stringOptions[k].toJson(), options[k].toJson());
   }
-  if (!expected.missing.empty()) GTEST_SKIP() << "not registered yet: " << expected.missing;
 }
 
 // Creation over the kernel's five components.
@@ -261,7 +242,6 @@ TEST_F(StreamCreationTest, AliasesPresetTheirPhases) {
       EXPECT_EQ(typeP(*stream.phases()[i]), phaseType);
     }
   }
-  if (!aliases.missing.empty()) GTEST_SKIP() << "not registered yet: " << aliases.missing;
 }
 
 TEST_F(StreamCreationTest, TypesWithoutOptionsCreateTheirClass) {
