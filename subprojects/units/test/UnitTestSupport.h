@@ -11,6 +11,9 @@
 // that the real registration gives them; once the library registers them
 // itself, that function calls the library's registration instead.
 
+// The streams' test stream stands in for the mass-balance-only stream type.
+#include "../../streams/test/StreamTestSupport.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Defaults.h"
 #include "vurex/persistency/Node.h"
@@ -90,8 +93,18 @@ inline void registerStreamTypes() {
                                           "PhaseIdeal<vapor>", "phaseEnum")});
     alias("StreamOne", "StreamVapor", {{"embeddedTypePhase", "PhaseIdeal<vapor>"}});
     alias("StreamOne", "StreamLiquid", {{"embeddedTypePhase", "PhaseIdeal<liquid>"}});
-    // A mass-balance-only vapour stream.
-    alias("StreamOne", "StreamSimpleVapor", {{"embeddedTypePhase", "PhaseSimple<vapor>"}});
+    // A mass-balance-only vapour stream: one mass-only phase, mass fractions.
+    if (!isRegistered("TestStreamSingle"))
+      NodeFactory::registerType<streamtest::SinglePhaseTestStream>(
+          "TestStreamSingle", "test stream", "stream", false,
+          {IntegerOption("representation", "mass-balance mode", 1, 1, 6)},
+          {StringOption("single", "the phase type", "PhaseSimple<vapor>", "phaseEnum")});
+    if (!isRegistered("StreamSimpleVapor")) {
+      Defaults presets;
+      presets.setString("single", "PhaseSimple<vapor>");
+      presets.setInteger("representation", 4); // Mw
+      NodeFactory::registerAlias("TestStreamSingle", "StreamSimpleVapor", "test alias", presets);
+    }
     registerOnce<StreamTwo<FlashVlT>>(
         "StreamVlT", "stream",
         {StringOption("embeddedTypePhase[0]", "phase type for phase 1", "PhaseIdeal<vapor>",
@@ -118,6 +131,7 @@ inline void feed(Stream& stream, const std::vector<double>& z, double mdot, doub
   stream.temperature = kelvin(T);
   stream.pressure = pascal(P);
   stream.flashoption = std::string("PT");
+  stream.flowoption = Vurex::Utility::MassBalanceMode::entry(stream.representation()).first;
   stream.go(1, 0);
   if (total.mdot.value() > 0.0) stream *= Value(mdot / total.mdot.value());
   stream.go(1, 0);
@@ -179,6 +193,9 @@ class TestFlowsheet {
                                                      root_.newId(), nullptr, &root_, &root_);
     auto* stream = dynamic_cast<Stream*>(node.get());
     EXPECT_NE(stream, nullptr) << type << " is no stream";
+    // The test stand-ins start with the molar default; balance each stream
+    // in its own representation, as the real types do.
+    stream->flowoption = Vurex::Utility::MassBalanceMode::entry(stream->representation()).first;
     streams_.push_back(std::move(node));
     return *stream;
   }
