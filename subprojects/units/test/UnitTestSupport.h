@@ -18,12 +18,15 @@
 #include "vurex/persistency/Defaults.h"
 #include "vurex/persistency/Node.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/phases/Eos.h"
 #include "vurex/phases/Ideal.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/phases/PengRobinson.h"
 #include "vurex/phases/PhaseGeneric.h"
 #include "vurex/phases/PhaseSimple.h"
 #include "vurex/phases/PhaseTotal.h"
 #include "vurex/streams/FlashVlT.h"
+#include "vurex/streams/FlashVlTx.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/streams/StreamOne.h"
 #include "vurex/streams/StreamTwo.h"
@@ -114,6 +117,19 @@ inline void registerStreamTypes() {
     alias("StreamVlT", "StreamIdealLiquidVapor",
           {{"embeddedTypePhase[0]", "PhaseIdeal<vapor>"},
            {"embeddedTypePhase[1]", "PhaseIdeal<liquid>"}});
+    registerOnce<PhaseGeneric<Phase::Eos<Phase::EosCubic::PengRobinson>>>("PhasePengRobinson",
+                                                                          "phase", {typeP});
+    for (const char* type : {"vapor", "liquid"})
+      alias("PhasePengRobinson", std::string("PhasePengRobinson<") + type + ">", {{"typeP", type}});
+    registerOnce<StreamTwo<FlashVlTx>>(
+        "StreamVlTx", "stream",
+        {StringOption("embeddedTypePhase[0]", "phase type for phase 1", "PhaseIdeal<vapor>",
+                      "phaseEnum"),
+         StringOption("embeddedTypePhase[1]", "phase type for phase 2", "PhaseIdeal<liquid>",
+                      "phaseEnum")});
+    alias("StreamVlTx", "StreamPengRobinsonLiquidVapor",
+          {{"embeddedTypePhase[0]", "PhasePengRobinson<vapor>"},
+           {"embeddedTypePhase[1]", "PhasePengRobinson<liquid>"}});
     return true;
   }();
   (void)done;
