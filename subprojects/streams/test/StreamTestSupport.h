@@ -372,7 +372,7 @@ inline void registerTestTypes() {
     registerPhase<PhaseGeneric<Phase::Ideal>>("PhaseIdeal", {"vapor", "liquid", "solid"});
     registerPhase<PhaseGeneric<KrsModel>>("PhaseKwongRedlichSoave", {"vapor", "liquid"});
     registerPhase<RecordingIdeal>("RecordingIdeal", {"vapor", "liquid"});
-    registerPhase<PhaseSimple>("PhaseSimple", {"vapor", "liquid"});
+    registerPhase<PhaseSimple>("PhaseSimple", {"vapor", "liquid", "solid"});
     registerPhase<MassBasedKrs>("MassBasedKrs", {"vapor"});
     if (!isRegistered("PhaseTotal"))
       NodeFactory::registerType<PhaseTotal>("PhaseTotal", "test total phase", "phase", false);

@@ -29,6 +29,14 @@ using Maker = std::unique_ptr<Stream> (*)(const Defaults&, Node*);
 
 // ---- construction ---------------------------------------------------------------------------
 
+// The registered name a phase answers to in the form of `name`: an alias
+// names the type and the phase type ("typeP") it presets; the activity
+// phase types have no alias and are liquids by themselves.
+std::string createdAs(Phase::Mass& phase, const std::string& name) {
+  if (name.find('<') == std::string::npos) return phase.type();
+  return phase.type() + "<" + phase.S("typeP") + ">";
+}
+
 TEST_F(StreamTwoTest, PhasesFollowTheirTypesUnderFixedTags) {
   struct Case {
     const char* name;
@@ -46,6 +54,9 @@ TEST_F(StreamTwoTest, PhasesFollowTheirTypesUnderFixedTags) {
       {.name = "ideal StreamVlTx",              .make = make<FlashVlTx>, .types = idealVapourLiquid, .type = "StreamVlTx", .index0 = PhaseIndex::vapor,   .index1 = PhaseIndex::liquid1, .unknowns = 3 + 5},
       {.name = "StreamPengRobinsonLiquidVapor", .make = make<FlashVlTx>, .types = pengRobinson,      .type = "StreamVlTx", .index0 = PhaseIndex::vapor,   .index1 = PhaseIndex::liquid1, .unknowns = 3 + 2 + 5},
       {.name = "two ideal liquids",             .make = make<FlashLlTx>, .types = idealLiquids,      .type = "StreamLlTx", .index0 = PhaseIndex::liquid1, .index1 = PhaseIndex::liquid2, .unknowns = 3 + 5},
+      {.name = "StreamNrtl1LiquidLiquid",       .make = make<FlashLlTx>, .types = nrtl1Liquids,      .type = "StreamLlTx", .index0 = PhaseIndex::liquid1, .index1 = PhaseIndex::liquid2, .unknowns = 3 + 5},
+      {.name = "StreamNrtl2LiquidLiquid",       .make = make<FlashLlTx>, .types = nrtl2Liquids,      .type = "StreamLlTx", .index0 = PhaseIndex::liquid1, .index1 = PhaseIndex::liquid2, .unknowns = 3 + 5},
+      {.name = "StreamNrtl1LiquidVapor",        .make = make<FlashVlTx>, .types = nrtl1VapourLiquid, .type = "StreamVlTx", .index0 = PhaseIndex::vapor,   .index1 = PhaseIndex::liquid1, .unknowns = 3 + 5},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -69,8 +80,8 @@ TEST_F(StreamTwoTest, PhasesFollowTheirTypesUnderFixedTags) {
     EXPECT_EQ(phase0.description(), "Vapor phase");
     EXPECT_EQ(phase1.tag(), "Lphase");
     EXPECT_EQ(phase1.description(), "Liquid phase");
-    EXPECT_EQ(phase0.type() + "<" + phase0.S("typeP") + ">", c.types.phase0);
-    EXPECT_EQ(phase1.type() + "<" + phase1.S("typeP") + ">", c.types.phase1);
+    EXPECT_EQ(createdAs(phase0, c.types.phase0), c.types.phase0);
+    EXPECT_EQ(createdAs(phase1, c.types.phase1), c.types.phase1);
     EXPECT_EQ(phase0.phaseIndex(), c.index0);
     EXPECT_EQ(phase1.phaseIndex(), c.index1);
     EXPECT_EQ(stream->findPhaseIndex(c.index0), 0);

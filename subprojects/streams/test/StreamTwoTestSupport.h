@@ -11,6 +11,8 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/phases/ActivityNrtl.h"
+#include "vurex/phases/PhaseActivity.h"
 #include "vurex/streams/FlashLlTx.h"
 #include "vurex/streams/FlashVl.h"
 #include "vurex/streams/FlashVlT.h"
@@ -79,10 +81,21 @@ inline std::vector<StringOption> phaseOptions(const char* phase0) {
                        "phaseEnum")};
 }
 
-// The four two-phase stream types and the two tabular ones, once per process.
+// An activity phase type, entered as the phase registration lists it: no
+// option, the phase is a liquid.
+template <class P>
+void registerActivityPhase(const char* name) {
+  if (!streamtest::isRegistered(name))
+    NodeFactory::registerType<P>(name, "test phase", "phase", false, {}, {});
+}
+
+// The four two-phase stream types and the two tabular ones, and the NRTL
+// phase types, once per process.
 inline void registerStreamTwoTypes() {
   static const bool done = [] {
     registerFlashTestTypes();
+    registerActivityPhase<PhaseActivity<Phase::Activity::Nrtl1>>("PhaseNrtl1");
+    registerActivityPhase<PhaseActivity<Phase::Activity::Nrtl2>>("PhaseNrtl2");
     registerStreamType<StreamTwo<FlashVl>>("StreamVl", phaseOptions("PhaseIdeal<vapor>"));
     registerStreamType<StreamTwo<FlashVlT>>("StreamVlT", phaseOptions("PhaseIdeal<vapor>"));
     registerStreamType<StreamTwo<FlashVlTx>>("StreamVlTx", phaseOptions("PhaseIdeal<vapor>"));
@@ -107,6 +120,11 @@ constexpr PhaseTypes idealVapourLiquid{"PhaseIdeal<vapor>", "PhaseIdeal<liquid>"
 constexpr PhaseTypes pengRobinson{"PhasePengRobinson<vapor>", "PhasePengRobinson<liquid>"};
 // Two ideal liquids (a StreamLlTx).
 constexpr PhaseTypes idealLiquids{"PhaseIdeal<liquid>", "PhaseIdeal<liquid>"};
+// "StreamNrtl1LiquidLiquid" and "StreamNrtl2LiquidLiquid" (StreamLlTx).
+constexpr PhaseTypes nrtl1Liquids{"PhaseNrtl1", "PhaseNrtl1"};
+constexpr PhaseTypes nrtl2Liquids{"PhaseNrtl2", "PhaseNrtl2"};
+// "StreamNrtl1LiquidVapor" (a StreamVlTx).
+constexpr PhaseTypes nrtl1VapourLiquid{"PhaseIdeal<vapor>", "PhaseNrtl1"};
 
 inline Defaults twoPhaseDefaults(PhaseTypes types, const std::string& tag = "S1") {
   Defaults defaults(tag, "two-phase stream");
