@@ -231,6 +231,48 @@ TEST_F(UnitTest, DegasserSendsTheVapourUpAndTheRestDown) {
   }
 }
 
+// Water that stays solid.
+class Ice : public purecomps::water {
+ public:
+  using purecomps::water::water;
+  bool isSolid() const override { return true; }
+};
+
+TEST_F(UnitTest, DegasserRenormalisesLiquidAndSolidIntoTheCondensate) {
+  // The solid streams put the solid components into their solid phase, so
+  // the phase shares follow the composition: the condensate's shares are the
+  // inlet's liquid and solid shares over their sum.
+  components.add(new Ice("Ice"));
+  TestFlowsheet fs;
+  auto& unit = fs.unit<Degasser>(Defaults("DG", "test degasser"));
+  Stream& in = fs.stream("StreamIdealLiquidSolidVapor", "IN");
+  Stream& vapour = fs.stream("StreamVapor", "GAS");
+  Stream& condensate = fs.stream("StreamIdealLiquidSolid", "COND");
+  feed(in, {0.1, 0.35, 0.35, 0.08, 0.02, 0.1}, 10.0, 330.0, 5e5);
+  TestFlowsheet::attach(unit, in, "in1");
+  TestFlowsheet::attach(unit, vapour, "vapor");
+  TestFlowsheet::attach(unit, condensate, "condensate");
+  const double vf = in.findPhase(PhaseIndex::vapor)->fraction.value();
+  const double lf = in.findPhase(PhaseIndex::liquid1)->fraction.value();
+  const double sf = in.findPhase(PhaseIndex::solid1)->fraction.value();
+  ASSERT_GT(vf, 0.01);
+  ASSERT_GT(lf, 0.01);
+  ASSERT_GT(sf, 0.01);
+  const Phase::Mass& liquid = *in.findPhase(PhaseIndex::liquid1);
+  const Phase::Mass& solid = *in.findPhase(PhaseIndex::solid1);
+  unit.go(1, 0);
+  EXPECT_TRUE(errorsOf(unit).empty());
+  EXPECT_NEAR(condensate.findPhase(PhaseIndex::liquid1)->fraction.value(), lf / (1.0 - vf), 1e-9);
+  EXPECT_NEAR(condensate.findPhase(PhaseIndex::solid1)->fraction.value(), sf / (1.0 - vf), 1e-9);
+  EXPECT_NEAR(flowOf(*condensate.totalPhase()), flowOf(liquid) + flowOf(solid), 1e-12);
+  for (int j = 0; j < NCOMPONENTS; ++j)
+    EXPECT_NEAR(condensate.totalPhase()->flow(j).value(),
+                liquid.flow(j).value() + solid.flow(j).value(), 1e-12)
+        << j;
+  EXPECT_EQ(vapour.totalPhase()->fraction.value(), 1.0);
+  EXPECT_NEAR(flowOf(*vapour.totalPhase()), flowOf(*in.findPhase(PhaseIndex::vapor)), 1e-12);
+}
+
 TEST_F(UnitTest, DegasserBalancesATwoPhaseFeed) {
   DegasserCase c("StreamIdealLiquidVapor", "StreamLiquid");
   c.unit.go(1, 0);

@@ -11,9 +11,6 @@
 // that the real registration gives them; once the library registers them
 // itself, that function calls the library's registration instead.
 
-// The streams' test stream stands in for the mass-balance-only stream type.
-#include "../../streams/test/StreamTestSupport.h"
-
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Defaults.h"
 #include "vurex/persistency/Node.h"
@@ -29,7 +26,10 @@
 #include "vurex/streams/FlashVlTx.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/streams/StreamOne.h"
+#include "vurex/streams/StreamOneSolid.h"
+#include "vurex/streams/StreamSimple.h"
 #include "vurex/streams/StreamTwo.h"
+#include "vurex/streams/StreamTwoSolid.h"
 #include "vurex/test/KernelComponents.h"
 #include "vurex/test/UnitValues.h"
 #include "vurex/units/Connectivity.h"
@@ -96,37 +96,32 @@ inline void registerStreamTypes() {
                                           "PhaseIdeal<vapor>", "phaseEnum")});
     alias("StreamOne", "StreamVapor", {{"embeddedTypePhase", "PhaseIdeal<vapor>"}});
     alias("StreamOne", "StreamLiquid", {{"embeddedTypePhase", "PhaseIdeal<liquid>"}});
-    // A mass-balance-only vapour stream: one mass-only phase, mass fractions.
-    if (!isRegistered("TestStreamSingle"))
-      NodeFactory::registerType<streamtest::SinglePhaseTestStream>(
-          "TestStreamSingle", "test stream", "stream", false,
-          {IntegerOption("representation", "mass-balance mode", 1, 1, 6)},
-          {StringOption("single", "the phase type", "PhaseSimple<vapor>", "phaseEnum")});
-    if (!isRegistered("StreamSimpleVapor")) {
-      Defaults presets;
-      presets.setString("single", "PhaseSimple<vapor>");
-      presets.setInteger("representation", 4); // Mw
-      NodeFactory::registerAlias("TestStreamSingle", "StreamSimpleVapor", "test alias", presets);
-    }
-    registerOnce<StreamTwo<FlashVlT>>(
-        "StreamVlT", "stream",
-        {StringOption("embeddedTypePhase[0]", "phase type for phase 1", "PhaseIdeal<vapor>",
-                      "phaseEnum"),
-         StringOption("embeddedTypePhase[1]", "phase type for phase 2", "PhaseIdeal<liquid>",
+    registerOnce<StreamSimple<1, 0, 0>>("StreamSimpleVapor", "stream");
+    registerOnce<PhaseSimpleTotal>("PhaseSimpleTotal", "phase");
+    registerOnce<StreamOneSolid>(
+        "StreamOneSolid", "stream",
+        {StringOption("embeddedTypePhase", "type of the embedded fluid phase", "PhaseIdeal<vapor>",
                       "phaseEnum")});
+    alias("StreamOneSolid", "StreamIdealLiquidSolid",
+          {{"embeddedTypePhase", "PhaseIdeal<liquid>"}});
+    const std::vector<StringOption> twoPhaseOptions{
+        StringOption("embeddedTypePhase[0]", "phase type for phase 1", "PhaseIdeal<vapor>",
+                     "phaseEnum"),
+        StringOption("embeddedTypePhase[1]", "phase type for phase 2", "PhaseIdeal<liquid>",
+                     "phaseEnum")};
+    registerOnce<StreamTwo<FlashVlT>>("StreamVlT", "stream", twoPhaseOptions);
     alias("StreamVlT", "StreamIdealLiquidVapor",
+          {{"embeddedTypePhase[0]", "PhaseIdeal<vapor>"},
+           {"embeddedTypePhase[1]", "PhaseIdeal<liquid>"}});
+    registerOnce<StreamTwoSolid<FlashVlT>>("StreamSolidVlT", "stream", twoPhaseOptions);
+    alias("StreamSolidVlT", "StreamIdealLiquidSolidVapor",
           {{"embeddedTypePhase[0]", "PhaseIdeal<vapor>"},
            {"embeddedTypePhase[1]", "PhaseIdeal<liquid>"}});
     registerOnce<PhaseGeneric<Phase::Eos<Phase::EosCubic::PengRobinson>>>("PhasePengRobinson",
                                                                           "phase", {typeP});
     for (const char* type : {"vapor", "liquid"})
       alias("PhasePengRobinson", std::string("PhasePengRobinson<") + type + ">", {{"typeP", type}});
-    registerOnce<StreamTwo<FlashVlTx>>(
-        "StreamVlTx", "stream",
-        {StringOption("embeddedTypePhase[0]", "phase type for phase 1", "PhaseIdeal<vapor>",
-                      "phaseEnum"),
-         StringOption("embeddedTypePhase[1]", "phase type for phase 2", "PhaseIdeal<liquid>",
-                      "phaseEnum")});
+    registerOnce<StreamTwo<FlashVlTx>>("StreamVlTx", "stream", twoPhaseOptions);
     alias("StreamVlTx", "StreamPengRobinsonLiquidVapor",
           {{"embeddedTypePhase[0]", "PhasePengRobinson<vapor>"},
            {"embeddedTypePhase[1]", "PhasePengRobinson<liquid>"}});
