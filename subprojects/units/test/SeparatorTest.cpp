@@ -168,8 +168,6 @@ TEST_F(UnitTest, SeparatorOutletPressuresByOption) {
     EXPECT_EQ(warningsOf(c.unit),
               p.clipped ? std::vector<std::string>{"DeltaP clipped"} : std::vector<std::string>{})
         << p.name;
-    const auto& mixture = dynamic_cast<Phase::MassMolarProperties&>(*c.outs[0]->totalPhase());
-    (void)mixture;
     if (std::string(p.option) != "S") {
       for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NEAR(c.unit.deltaPstream[i].value(), p.unitDeltaP, 1e-6) << p.name;
