@@ -11,8 +11,8 @@
 //   4. flowsheet types        -- registered here once the flowsheet subproject exists
 //   5. unit types             -- for now the two multi-phase reactions (units
 //                                subproject); the unit operations join them
-//   6. stream types           -- likewise, streams subproject
-//   7. phase types            -- likewise, phases subproject
+//   6. stream types           (streams subproject)
+//   7. phase types            (phases subproject)
 //   8. reaction types         (units subproject)
 //   9. membrane types         -- likewise, the kernel's membrane models
 //  10. the kernel information record (credits entry, order 20)
@@ -36,6 +36,8 @@
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Enumerator.h"
 #include "vurex/core/Framework.h"
+#include "vurex/phases/PhaseTypesGuard.h"
+#include "vurex/streams/StreamTypesGuard.h"
 #include "vurex/units/MultiReactionRegistration.h"
 #include "vurex/units/ReactionRegistration.h"
 #include "vurex/user/KernelInfo.h"
@@ -47,6 +49,10 @@ const LibraryRegistry::Guard libraryRegistryGuard;
 // Registrations 4 to 9 go here, in this order, as their subprojects arrive.
 // 5. unit types
 const MultiReactionRegistration::Guard multiReactionRegistrationGuard;
+// 6. stream types
+const StreamTypesGuard streamTypesGuard;
+// 7. phase types
+const PhaseTypesGuard phaseTypesGuard;
 // 8. reaction types: after the stream and phase types
 const ReactionRegistration::Guard reactionRegistrationGuard;
 

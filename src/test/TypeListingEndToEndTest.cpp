@@ -1,10 +1,11 @@
 // The kernel program's type listing: the registered reaction types, with the
-// two multi-phase reactions among the unit types, as `rivelt types` shows
-// them.
+// two multi-phase reactions among the unit types, and the stream and phase
+// types, as `rivelt types` shows them; the enumerator listing beside it.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -146,6 +147,216 @@ TEST(TypeListingTest, ReactionTypesAreListedInTheirPlace) {
   EXPECT_EQ(y["value"].asInt(), 4);
   EXPECT_EQ(y["min"].asInt(), -1);
   EXPECT_EQ(y["max"].asInt(), 2147483647);
+}
+
+// The listing that `rivelt <command>` prints, run in a directory of its own.
+Json::Value listed(const std::string& command) {
+  char pattern[] = "/tmp/rivelt-types-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return Json::Value();
+  const fs::path directory = pattern;
+  const endToEnd::Result r = endToEnd::run(RIVELT_PROGRAM, {command}, directory);
+  fs::remove_all(directory);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return listing(r.out);
+}
+
+// clang-format off
+const char* const phaseNames[] = {
+    "PhaseSimpleTotal", "PhaseSimple", "PhaseSimple<vapor>", "PhaseSimple<liquid>", "PhaseSimple<solid>",
+    "PhaseTotal", "PhaseIdeal", "PhaseIdeal<vapor>", "PhaseIdeal<liquid>", "PhaseIdeal<solid>",
+    "PhaseIapws", "PhaseIapws<vapor>", "PhaseIapws<liquid>", "PhaseNrtl1", "PhaseNrtl2", "PhaseUnifac",
+    "PhasePcsaft", "PhasePcsaft<vapor>", "PhasePcsaft<liquid>",
+    "PhaseGerg2004", "PhaseGerg2004<vapor>", "PhaseGerg2004<liquid>",
+    "PhaseVanDerWaals", "PhaseVanDerWaals<vapor>", "PhaseVanDerWaals<liquid>",
+    "PhasePengRobinson", "PhasePengRobinson<vapor>", "PhasePengRobinson<liquid>",
+    "PhaseKwongRedlichSoave", "PhaseKwongRedlichSoave<vapor>", "PhaseKwongRedlichSoave<liquid>",
+};
+
+// The stream types and aliases whose classes are not built yet: they may be
+// missing from the listing, and a test that misses one reports it as skipped.
+const char* const awaitingTheirClasses[] = {
+    "StreamIapwsLiquidVapor",
+};
+// clang-format on
+
+bool awaitsItsClass(const std::string& name) {
+  return std::any_of(std::begin(awaitingTheirClasses), std::end(awaitingTheirClasses),
+                     [&](const char* awaiting) { return name == awaiting; });
+}
+
+// "a, b, ..." of the names of `awaitingTheirClasses` that `types` lacks.
+std::string missingFrom(const Json::Value& types) {
+  std::string missing;
+  for (const char* name : awaitingTheirClasses) {
+    if (position(types, name) < 0) missing += std::string(missing.empty() ? "" : ", ") + name;
+  }
+  return missing;
+}
+
+TEST(TypeListingTest, StreamTypesThenPhaseTypesInOneBlockEach) {
+  const Json::Value types = listed("types")["types"];
+  ASSERT_TRUE(types.isArray());
+  std::vector<std::string> streams;
+  std::vector<std::string> phases;
+  int firstStream = -1;
+  for (Json::ArrayIndex i = 0; i < types.size(); ++i) {
+    const Json::Value& type = types[i];
+    const std::string category = type["category"].asString();
+    if (category != "stream" && category != "phase") continue;
+    SCOPED_TRACE(type["name"].asString());
+    if (firstStream < 0) firstStream = static_cast<int>(i);
+    (category == "stream" ? streams : phases).push_back(type["name"].asString());
+    // One block: streams first, the phases right after them.
+    EXPECT_EQ(static_cast<int>(i),
+              firstStream + static_cast<int>(streams.size() + phases.size()) - 1);
+    EXPECT_TRUE(category == "phase" || phases.empty()) << "a stream after a phase";
+    EXPECT_EQ(type["icon"].asString(), category + ".svg");
+    EXPECT_FALSE(type["instantiable"].asBool());
+    EXPECT_EQ(type["integerOptions"].size(), 0u);
+    EXPECT_EQ(type["quantities"].size(), 0u);
+  }
+  EXPECT_EQ(phases, std::vector<std::string>(std::begin(phaseNames), std::end(phaseNames)));
+  EXPECT_GT(firstStream, position(types, "MultiReactionTransfer"));
+  EXPECT_LT(firstStream, position(types, "ReactionYield"));
+
+  const std::string missing = missingFrom(types);
+  const auto awaiting = static_cast<std::size_t>(
+      std::count_if(std::begin(awaitingTheirClasses), std::end(awaitingTheirClasses),
+                    [&](const char* name) { return position(types, name) < 0; }));
+  EXPECT_EQ(streams.size() + awaiting, 51u);
+  EXPECT_EQ(streams.front(), "StreamSimpleLiquid");
+  if (!missing.empty()) GTEST_SKIP() << "not registered yet: " << missing;
+}
+
+struct ListedOption {
+  const char* name;
+  const char* description;
+  const char* value;
+  const char* enumerator;
+};
+
+struct OptionsRow {
+  const char* type;
+  std::vector<ListedOption> options;
+};
+
+TEST(TypeListingTest, StreamAndPhaseOptions) {
+  const ListedOption phase0Vapour = {"embeddedTypePhase[0]", "phase type for phase 1",
+                                     "PhaseIdeal<vapor>", "phaseEnum"};
+  const ListedOption phase0Liquid = {"embeddedTypePhase[0]", "phase type for phase 1",
+                                     "PhaseIdeal<liquid>", "phaseEnum"};
+  const ListedOption phase1Liquid = {"embeddedTypePhase[1]", "phase type for phase 2",
+                                     "PhaseIdeal<liquid>", "phaseEnum"};
+  const ListedOption anyPhase = {"typeP", "phase type", "vapor", "phaseTypeEnum"};
+  const ListedOption fluidPhase = {"typeP", "phase type", "vapor", "phaseTypeEnum1"};
+  // Every type; the other stream and phase entries are aliases.
+  // clang-format off
+  const OptionsRow rows[] = {
+      {.type = "StreamSimpleLiquid",           .options = {}},
+      {.type = "StreamSimpleSolid",            .options = {}},
+      {.type = "StreamSimpleVapor",            .options = {}},
+      {.type = "StreamSimpleLiquidSolid",      .options = {}},
+      {.type = "StreamSimpleLiquidSolidVapor", .options = {}},
+      {.type = "StreamOne",                    .options = {{"embeddedTypePhase", "type of the embedded phase", "PhaseIdeal<vapor>", "phaseEnum"}}},
+      {.type = "StreamVl",                     .options = {phase0Vapour, phase1Liquid}},
+      {.type = "StreamVlT",                    .options = {phase0Vapour, phase1Liquid}},
+      {.type = "StreamVlTx",                   .options = {phase0Vapour, phase1Liquid}},
+      {.type = "StreamLlTx",                   .options = {phase0Liquid, phase1Liquid}},
+      {.type = "StreamTabularLiquidLiquid",    .options = {}},
+      {.type = "StreamTabularLiquidVapor",     .options = {}},
+      {.type = "StreamOneSolid",               .options = {{"embeddedTypePhase", "type of the embedded fluid phase", "PhaseIdeal<vapor>", "phaseEnum"}}},
+      {.type = "StreamSolidVlT",               .options = {phase0Vapour, phase1Liquid}},
+      {.type = "StreamSolidVlTx",              .options = {phase0Vapour, phase1Liquid}},
+      {.type = "StreamIapwsLiquidVapor",       .options = {}},
+      {.type = "PhaseSimpleTotal",             .options = {}},
+      {.type = "PhaseSimple",                  .options = {anyPhase}},
+      {.type = "PhaseTotal",                   .options = {}},
+      {.type = "PhaseIdeal",                   .options = {anyPhase}},
+      {.type = "PhaseIapws",                   .options = {fluidPhase}},
+      {.type = "PhaseNrtl1",                   .options = {}},
+      {.type = "PhaseNrtl2",                   .options = {}},
+      {.type = "PhaseUnifac",                  .options = {}},
+      {.type = "PhasePcsaft",                  .options = {fluidPhase}},
+      {.type = "PhaseGerg2004",                .options = {fluidPhase}},
+      {.type = "PhaseVanDerWaals",             .options = {fluidPhase}},
+      {.type = "PhasePengRobinson",            .options = {fluidPhase}},
+      {.type = "PhaseKwongRedlichSoave",       .options = {fluidPhase}},
+  };
+  // clang-format on
+  const Json::Value types = listed("types")["types"];
+  ASSERT_TRUE(types.isArray());
+  for (const OptionsRow& row : rows) {
+    SCOPED_TRACE(row.type);
+    const int at = position(types, row.type);
+    if (at < 0 && awaitsItsClass(row.type)) continue;
+    ASSERT_GE(at, 0);
+    const Json::Value& options = types[static_cast<Json::ArrayIndex>(at)]["stringOptions"];
+    ASSERT_EQ(options.size(), row.options.size());
+    for (Json::ArrayIndex k = 0; k < options.size(); ++k) {
+      EXPECT_EQ(options[k]["name"].asString(), row.options[k].name);
+      EXPECT_EQ(options[k]["description"].asString(), row.options[k].description);
+      EXPECT_EQ(options[k]["value"].asString(), row.options[k].value);
+      EXPECT_EQ(options[k]["enumerator"].asString(), row.options[k].enumerator);
+    }
+  }
+  // An alias presets every option of its base, so it lists none.
+  int aliases = 0;
+  for (const Json::Value& type : types) {
+    const std::string name = type["name"].asString();
+    const std::string category = type["category"].asString();
+    const bool isType = std::any_of(std::begin(rows), std::end(rows),
+                                    [&](const OptionsRow& row) { return name == row.type; });
+    if ((category != "stream" && category != "phase") || isType) continue;
+    ++aliases;
+    EXPECT_EQ(type["stringOptions"].size(), 0u) << name;
+  }
+  const std::string missing = missingFrom(types);
+  if (!missing.empty()) GTEST_SKIP() << "not registered yet: " << missing;
+  EXPECT_EQ(aliases, 35 + 18);
+}
+
+TEST(TypeListingTest, StreamAndPhaseDescriptions) {
+  // clang-format off
+  const Listed rows[] = {
+      {"StreamVlTx", "Parameterized vapor-liquid stream with with kvli dependent from temperature and composition"},
+      {"StreamLlTx", "Parametrized liquid-liquid stream with with kvli dependent from temperature and composition"},
+      {"StreamTabularLiquidLiquid", "aaaaaaaaaaaaaaa"},
+      {"StreamTabularLiquidVapor", "aaaaaaaaaaaaaaa"},
+      {"StreamGerg2004Vapor", "Stream based on the GERG-2004 equation of state with one vapor phase see PhaseGerg2004 for limitations"},
+      {"StreamNrtl2LiquidLiquid", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-dependent bij and alfaij, with two liquids"},
+      {"StreamIdealLiquidVapor", "Ideal stream with one liquid and one vapor phase"},
+      {"StreamSimpleVapor", "Simple, mass-balance only stream with one vapor phase"},
+      {"StreamIapwsLiquidVapor", "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase"},
+      {"PhaseGerg2004", "phase based on the GERG2004 equation of state"},
+      {"PhaseSimple<vapor>", "Simple, mass-balance only, vapor phase"},
+      {"PhaseIdeal", "ideal phase"},
+      {"PhaseNrtl1", "Liquid phase based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij"},
+      {"PhaseKwongRedlichSoave<liquid>", "Liquid phase based on the Kwong-Redlich-Soave equation of state"},
+  };
+  // clang-format on
+  const Json::Value types = listed("types")["types"];
+  ASSERT_TRUE(types.isArray());
+  for (const Listed& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int at = position(types, row.name);
+    if (at < 0 && awaitsItsClass(row.name)) continue;
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(types[static_cast<Json::ArrayIndex>(at)]["description"].asString(), row.description);
+  }
+  const std::string missing = missingFrom(types);
+  if (!missing.empty()) GTEST_SKIP() << "not registered yet: " << missing;
+}
+
+TEST(TypeListingTest, NoValueListOfTheStreamAndPhaseOptionsIsAnEnumerator) {
+  const Json::Value enumerators = listed("enumerators")["enumerators"];
+  ASSERT_TRUE(enumerators.isArray());
+  EXPECT_GT(enumerators.size(), 0u);
+  for (const Json::Value& enumerator : enumerators) {
+    const std::string name = enumerator["name"].asString();
+    EXPECT_NE(name, "phaseEnum");
+    EXPECT_NE(name, "phaseTypeEnum");
+    EXPECT_NE(name, "phaseTypeEnum1");
+  }
 }
 
 } // namespace

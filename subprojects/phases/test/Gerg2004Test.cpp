@@ -502,12 +502,6 @@ TEST_F(Gerg2004Model, GenericPhase) {
   EXPECT_EQ(dynamic_cast<Phase::Ideal&>(phase->model()).phaseType(), PhaseType::vapor);
   EXPECT_NE(dynamic_cast<Phase::Gerg2004*>(&phase->model()), nullptr);
 
-  const auto& known = NodeFactory::typeDescriptors();
-  if (std::none_of(known.begin(), known.end(),
-                   [](const TypeDescriptor& d) { return d.name == "PhaseGerg2004"; }))
-    NodeFactory::registerType<GergPhase>(
-        "PhaseGerg2004", "test phase", "phase", false, {},
-        {StringOption("typeP", "phase type", "vapor", "phaseTypeEnum")});
   const std::unique_ptr<Node> copy = phase->clone();
   auto& copied = dynamic_cast<GergPhase&>(*copy);
   EXPECT_EQ(copied.type(), "PhaseGerg2004");

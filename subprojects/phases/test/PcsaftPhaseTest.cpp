@@ -267,12 +267,6 @@ TEST_F(PcsaftPhase, GenericPhase) {
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->phaseType(), PhaseType::vapor);
 
-  const auto& known = NodeFactory::typeDescriptors();
-  if (std::none_of(known.begin(), known.end(),
-                   [](const TypeDescriptor& d) { return d.name == "PhasePcsaft"; }))
-    NodeFactory::registerType<PcsaftGeneric>(
-        "PhasePcsaft", "test phase", "phase", false, {},
-        {StringOption("typeP", "phase type", "vapor", "phaseTypeEnum")});
   const std::unique_ptr<Node> copy = phase->clone();
   auto& copied = dynamic_cast<PcsaftGeneric&>(*copy);
   EXPECT_EQ(copied.type(), "PhasePcsaft");

@@ -24,16 +24,6 @@ Defaults plain() {
   return Defaults("L", "activity phase");
 }
 
-// The phase types as the registration will enter them (no "typeP" option),
-// for the clone, which starts from the current defaults of the type.
-template <class P>
-void registerPhase(const char* name) {
-  const auto& known = NodeFactory::typeDescriptors();
-  if (std::none_of(known.begin(), known.end(),
-                   [&](const TypeDescriptor& d) { return d.name == name; }))
-    NodeFactory::registerType<P>(name, "test phase", "phase", false, {}, {});
-}
-
 class PhaseActivityTest : public ActivityTest {
  protected:
   void SetUp() override { fillMethaneWater(); }
@@ -60,7 +50,6 @@ TEST_F(PhaseActivityTest, BuiltWithoutSettings) {
 // The copy is the generic phase over the same model class, with the same
 // values, the same type name and a model of its own.
 TEST_F(PhaseActivityTest, CloneIsTheGenericPhase) {
-  registerPhase<Nrtl1Phase>("PhaseNrtl1");
   binaryNrtl1(0.3, 0.3);
   Nrtl1Phase source(plain(), 0, nullptr, nullptr, nullptr);
   source.ndot = Value(2.5, "kmol/s");

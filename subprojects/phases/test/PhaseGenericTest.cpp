@@ -100,8 +100,9 @@ int modelPhaseType(Phase::Generic& phase) {
   return dynamic_cast<Phase::Ideal&>(phase.model()).phaseType();
 }
 
-// The test-only entries that clone needs (it starts from the current
-// defaults of the registered type), unless the library has entered them.
+// The test-only entry that the clone of a test phase needs (it starts from
+// the current defaults of the registered type); the library's phase types
+// are registered by the library itself.
 template <class P>
 void registerForClone(const char* name) {
   const auto& known = NodeFactory::typeDescriptors();
@@ -197,7 +198,6 @@ TEST_F(PhaseGenericTest, RestoredWithTheStoredPhaseType) {
 }
 
 TEST_F(PhaseGenericTest, CloneHasAModelOfItsOwn) {
-  registerForClone<KrsGeneric>("PhaseKwongRedlichSoave");
   auto source = std::make_unique<KrsGeneric>(withTypeP("vapor"), 0, nullptr, nullptr, nullptr);
   setDistinctValues(*source, 1.0);
   const std::unique_ptr<Node> node = source->clone();

@@ -201,28 +201,7 @@ TEST_F(TotalPhases, EmptyComponentList) {
   }
 }
 
-// The registry entries that clone relies on (currentDefaults), entered here
-// unless the library has entered them already.
-void registerForClone() {
-  const auto& known = NodeFactory::typeDescriptors();
-  const auto registered = [&](const std::string& name) {
-    return std::any_of(known.begin(), known.end(),
-                       [&](const TypeDescriptor& d) { return d.name == name; });
-  };
-  if (!registered("PhaseSimple"))
-    NodeFactory::registerType<PhaseSimple>(
-        "PhaseSimple", "Simple, mass-balance only phase", "phase", false, {},
-        {StringOption("typeP", "phase type", "vapor", "phaseTypeEnum")});
-  if (!registered("PhaseTotal"))
-    NodeFactory::registerType<PhaseTotal>(
-        "PhaseTotal", "Total phase model for mass and molar-balance", "phase", false);
-  if (!registered("PhaseSimpleTotal"))
-    NodeFactory::registerType<PhaseSimpleTotal>(
-        "PhaseSimpleTotal", "Total phase model for simple mass-balance only", "phase", false);
-}
-
 TEST_F(TotalPhases, SimplePhaseType) {
-  registerForClone();
   const struct {
     const char* typeP; // nullptr: no setting
     int phaseType;
@@ -254,7 +233,6 @@ TEST_F(TotalPhases, SimplePhaseType) {
 }
 
 TEST_F(TotalPhases, ClonesAreUnlinkedCopies) {
-  registerForClone();
   FixedPhase vapor("Vphase", 1000.0, 30.0, 100.0, 0.5);
   StubStream stream;
   stream.add(vapor, 1.0);

@@ -159,21 +159,11 @@ class FlashDouble : public F {
 
 // ---- phase and stream types -----------------------------------------------------------
 
-// The phase types of the single-phase stream tests, and "StreamOne" with its
-// option, so that a stream can be cloned from its current defaults. Types
-// the libraries register themselves are left as they are.
+// The phase and stream types of the single-phase stream tests: those of the
+// libraries' registrations ("StreamOne" among them, so that a stream can be
+// cloned from its current defaults) and the test-only ones.
 inline void registerFlashTestTypes() {
-  static const bool done = [] {
-    streamtest::registerTestTypes();
-    streamtest::registerPhase<PhaseGeneric<PrModel>>("PhasePengRobinson", {"vapor", "liquid"});
-    if (!streamtest::isRegistered("StreamOne"))
-      NodeFactory::registerType<StreamOne>(
-          "StreamOne", "Parameterized single-phase stream", "stream", false, {},
-          {StringOption("embeddedTypePhase", "type of the embedded phase", "PhaseIdeal<vapor>",
-                        "phaseEnum")});
-    return true;
-  }();
-  (void)done;
+  streamtest::registerTestTypes();
 }
 
 // A StreamOne over the phase type an alias would preset.

@@ -24,10 +24,14 @@ using Vurex::Value;
 
 constexpr double rhoc = 322.0; // kg/m3
 
-// "PhaseIapws" with the aliases the stream catalogue will preset, and a
-// solid one for a phase type that is neither vapour nor liquid.
+// Beside the registered "PhaseIapws<vapor>" and "PhaseIapws<liquid>", a
+// test-only solid water phase for a phase type that is neither vapour nor
+// liquid.
 void registerWaterPhases() {
-  streamtest::registerPhase<IapwsPhase>("PhaseIapws", {"vapor", "liquid", "solid"});
+  if (streamtest::isRegistered("SolidWaterPhase")) return;
+  Defaults presets;
+  presets.setString("typeP", "solid");
+  NodeFactory::registerAlias("PhaseIapws", "SolidWaterPhase", "test phase", presets);
 }
 
 class WaterStreamTest : public streamtest::StreamTest {
@@ -58,7 +62,7 @@ TEST_F(WaterStreamTest, WaterPhasesHandTheirReducedDensitiesWithBoundsByPhaseTyp
   // clang-format off
   const Row rows[] = {
       {.name = "vapour and liquid", .phases = "PhaseIapws<vapor>,PhaseIapws<liquid>",  .waterPositions = {0, 1}, .bounds = {{0.0, 1.0}, {1.0, 4.0}}},
-      {.name = "solid",             .phases = "PhaseIapws<solid>",                     .waterPositions = {0},    .bounds = {{0.0, 4.0}}},
+      {.name = "solid",             .phases = "SolidWaterPhase",                            .waterPositions = {0},    .bounds = {{0.0, 4.0}}},
       {.name = "beside an ideal",   .phases = "PhaseIdeal<vapor>,PhaseIapws<liquid>",  .waterPositions = {1},    .bounds = {{1.0, 4.0}}},
       {.name = "beside a cubic",    .phases = "PhaseIapws<vapor>,PhaseKwongRedlichSoave<liquid>", .waterPositions = {0}, .bounds = {{0.0, 1.0}}},
   };

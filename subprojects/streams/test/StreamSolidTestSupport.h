@@ -74,24 +74,10 @@ class OpenStreamTwoSolid : public StreamTwoSolid<F> {
 
 // ---- types -------------------------------------------------------------------------------
 
+// The streams with solids and the mass-balance-only streams come from the
+// streams library's registration, beside the test-only types.
 inline void registerSolidTestTypes() {
-  static const bool done = [] {
-    flashtest::registerStreamTwoTypes();
-    flashtest::registerStreamType<StreamOneSolid>(
-        "StreamOneSolid", {StringOption("embeddedTypePhase", "type of the embedded fluid phase",
-                                        "PhaseIdeal<vapor>", "phaseEnum")});
-    flashtest::registerStreamType<StreamTwoSolid<FlashVlT>>(
-        "StreamSolidVlT", flashtest::phaseOptions("PhaseIdeal<vapor>"));
-    flashtest::registerStreamType<StreamTwoSolid<FlashVlTx>>(
-        "StreamSolidVlTx", flashtest::phaseOptions("PhaseIdeal<vapor>"));
-    flashtest::registerStreamType<StreamSimple<0, 1, 0>>("StreamSimpleLiquid");
-    flashtest::registerStreamType<StreamSimple<0, 0, 1>>("StreamSimpleSolid");
-    flashtest::registerStreamType<StreamSimple<1, 0, 0>>("StreamSimpleVapor");
-    flashtest::registerStreamType<StreamSimple<0, 1, 1>>("StreamSimpleLiquidSolid");
-    flashtest::registerStreamType<StreamSimple<1, 1, 1>>("StreamSimpleLiquidSolidVapor");
-    return true;
-  }();
-  (void)done;
+  flashtest::registerStreamTwoTypes();
 }
 
 // ---- builders ----------------------------------------------------------------------------

@@ -30,9 +30,11 @@
 #include "vurex/phases/PhaseGeneric.h"
 #include "vurex/phases/PhaseSimple.h"
 #include "vurex/phases/PhaseTotal.h"
+#include "vurex/phases/PhaseTypesGuard.h"
 #include "vurex/streams/Flash.h"
 #include "vurex/streams/FlashVlT.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/streams/StreamTypesGuard.h"
 #include "vurex/test/KernelComponents.h"
 #include "vurex/utility/Error.h"
 
@@ -41,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -365,23 +368,18 @@ void registerPhase(const std::string& name, const std::vector<std::string>& phas
   }
 }
 
-// Enters the phase types of the stream tests, once per process; the types
-// the libraries register themselves are left as they are.
+// Enters the test-only phase types of the stream tests, once per process.
+// The phase and stream types of the libraries come from their own
+// registrations, which asking for their counters links into the program.
 inline void registerTestTypes() {
   static const bool done = [] {
-    registerPhase<PhaseGeneric<Phase::Ideal>>("PhaseIdeal", {"vapor", "liquid", "solid"});
-    registerPhase<PhaseGeneric<KrsModel>>("PhaseKwongRedlichSoave", {"vapor", "liquid"});
+    if (phaseTypeRegistrations() == 0 || streamTypeRegistrations() == 0)
+      throw std::logic_error("the phase and stream types are not registered");
     registerPhase<RecordingIdeal>("RecordingIdeal", {"vapor", "liquid"});
-    registerPhase<PhaseSimple>("PhaseSimple", {"vapor", "liquid", "solid"});
     registerPhase<MassBasedKrs>("MassBasedKrs", {"vapor"});
-    if (!isRegistered("PhaseTotal"))
-      NodeFactory::registerType<PhaseTotal>("PhaseTotal", "test total phase", "phase", false);
     if (!isRegistered("RecordingTotal"))
       NodeFactory::registerType<RecordingTotal>("RecordingTotal", "test total phase", "phase",
                                                 false);
-    if (!isRegistered("PhaseSimpleTotal"))
-      NodeFactory::registerType<PhaseSimpleTotal>("PhaseSimpleTotal", "test total phase", "phase",
-                                                  false);
     if (!isRegistered("NotAPhase"))
       NodeFactory::registerType<Object>("NotAPhase", "an object that is no phase", "option", false);
     return true;

@@ -68,43 +68,10 @@ class OpenStreamTwo : public StreamTwo<F> {
 
 // ---- types -------------------------------------------------------------------------------
 
-template <class S>
-void registerStreamType(const char* name, std::vector<StringOption> options = {}) {
-  if (!streamtest::isRegistered(name))
-    NodeFactory::registerType<S>(name, "test stream", "stream", false, {}, std::move(options));
-}
-
-// The two phase options as the registration of the two-phase streams lists them.
-inline std::vector<StringOption> phaseOptions(const char* phase0) {
-  return {StringOption("embeddedTypePhase[0]", "phase type for phase 1", phase0, "phaseEnum"),
-          StringOption("embeddedTypePhase[1]", "phase type for phase 2", "PhaseIdeal<liquid>",
-                       "phaseEnum")};
-}
-
-// An activity phase type, entered as the phase registration lists it: no
-// option, the phase is a liquid.
-template <class P>
-void registerActivityPhase(const char* name) {
-  if (!streamtest::isRegistered(name))
-    NodeFactory::registerType<P>(name, "test phase", "phase", false, {}, {});
-}
-
-// The four two-phase stream types and the two tabular ones, and the NRTL
-// phase types, once per process.
+// The four two-phase stream types and the two tabular ones come from the
+// streams library's registration; the test-only types beside them.
 inline void registerStreamTwoTypes() {
-  static const bool done = [] {
-    registerFlashTestTypes();
-    registerActivityPhase<PhaseActivity<Phase::Activity::Nrtl1>>("PhaseNrtl1");
-    registerActivityPhase<PhaseActivity<Phase::Activity::Nrtl2>>("PhaseNrtl2");
-    registerStreamType<StreamTwo<FlashVl>>("StreamVl", phaseOptions("PhaseIdeal<vapor>"));
-    registerStreamType<StreamTwo<FlashVlT>>("StreamVlT", phaseOptions("PhaseIdeal<vapor>"));
-    registerStreamType<StreamTwo<FlashVlTx>>("StreamVlTx", phaseOptions("PhaseIdeal<vapor>"));
-    registerStreamType<StreamTwo<FlashLlTx>>("StreamLlTx", phaseOptions("PhaseIdeal<liquid>"));
-    registerStreamType<StreamTabularLiquidLiquid>("StreamTabularLiquidLiquid");
-    registerStreamType<StreamTabularLiquidVapor>("StreamTabularLiquidVapor");
-    return true;
-  }();
-  (void)done;
+  registerFlashTestTypes();
 }
 
 // ---- the phase options of the aliases -------------------------------------------------------
