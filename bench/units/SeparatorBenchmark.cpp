@@ -25,7 +25,7 @@ using namespace unittest;
 void SeparatorResidualsJacobian(benchmark::State& state) {
   const char* const types[] = {"StreamIdealLiquidVapor", "StreamPengRobinsonLiquidVapor"};
   fillKernelComponents();
-  registerStreamTypes();
+  registerTypes();
   {
     TestFlowsheet fs;
     Defaults settings("SEP", "benchmark separator");

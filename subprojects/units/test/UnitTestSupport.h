@@ -6,30 +6,17 @@
 //     (so that a unit sits inside a tree, as check() needs), attach by port
 //     name, feeds and readers of errors, warnings and quantities by tag.
 //
-// The stream and phase types are entered in the node factory in ONE place,
-// registerStreamTypes(), with test-only creators under the names and presets
-// that the real registration gives them; once the library registers them
-// itself, that function calls the library's registration instead.
+// The stream and phase types are those of the libraries' registration
+// (registerTypes()).
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Defaults.h"
 #include "vurex/persistency/Node.h"
 #include "vurex/persistency/NodeFactory.h"
-#include "vurex/phases/Eos.h"
-#include "vurex/phases/Ideal.h"
 #include "vurex/phases/MassMolarProperties.h"
-#include "vurex/phases/PengRobinson.h"
-#include "vurex/phases/PhaseGeneric.h"
-#include "vurex/phases/PhaseSimple.h"
-#include "vurex/phases/PhaseTotal.h"
-#include "vurex/streams/FlashVlT.h"
-#include "vurex/streams/FlashVlTx.h"
+#include "vurex/phases/PhaseTypesGuard.h"
 #include "vurex/streams/Stream.h"
-#include "vurex/streams/StreamOne.h"
-#include "vurex/streams/StreamOneSolid.h"
-#include "vurex/streams/StreamSimple.h"
-#include "vurex/streams/StreamTwo.h"
-#include "vurex/streams/StreamTwoSolid.h"
+#include "vurex/streams/StreamTypesGuard.h"
 #include "vurex/test/KernelComponents.h"
 #include "vurex/test/UnitValues.h"
 #include "vurex/units/Connectivity.h"
@@ -52,79 +39,12 @@ using PhaseType = Vurex::Utility::PhaseType;
 
 // ---- types -------------------------------------------------------------------------------
 
-inline bool isRegistered(const std::string& name) {
-  const auto& known = NodeFactory::typeDescriptors();
-  return std::any_of(known.begin(), known.end(),
-                     [&](const TypeDescriptor& d) { return d.name == name; });
-}
-
-namespace detail {
-
-template <class T>
-void registerOnce(const std::string& name, const std::string& category,
-                  std::vector<StringOption> options = {}) {
-  if (!isRegistered(name))
-    NodeFactory::registerType<T>(name, "test type", category, false, {}, std::move(options));
-}
-
-inline void alias(const std::string& base, const std::string& name,
-                  const std::vector<std::pair<std::string, std::string>>& settings) {
-  if (isRegistered(name)) return;
-  Defaults presets;
-  for (const auto& [key, value] : settings)
-    presets.setString(key, value);
-  NodeFactory::registerAlias(base, name, "test alias", presets);
-}
-
-} // namespace detail
-
-// The phase and stream types the unit tests create, once per process.
-inline void registerStreamTypes() {
+// The phase and stream types the unit tests create, by the library's own
+// registration.
+inline void registerTypes() {
   static const bool done = [] {
-    using detail::alias;
-    using detail::registerOnce;
-    const StringOption typeP("typeP", "phase type", "liquid", "phaseTypeEnum");
-    registerOnce<PhaseGeneric<Phase::Ideal>>("PhaseIdeal", "phase", {typeP});
-    registerOnce<PhaseSimple>("PhaseSimple", "phase", {typeP});
-    registerOnce<PhaseTotal>("PhaseTotal", "phase");
-    for (const char* type : {"vapor", "liquid", "solid"}) {
-      alias("PhaseIdeal", std::string("PhaseIdeal<") + type + ">", {{"typeP", type}});
-      alias("PhaseSimple", std::string("PhaseSimple<") + type + ">", {{"typeP", type}});
-    }
-    registerOnce<StreamOne>("StreamOne", "stream",
-                            {StringOption("embeddedTypePhase", "type of the embedded phase",
-                                          "PhaseIdeal<vapor>", "phaseEnum")});
-    alias("StreamOne", "StreamVapor", {{"embeddedTypePhase", "PhaseIdeal<vapor>"}});
-    alias("StreamOne", "StreamLiquid", {{"embeddedTypePhase", "PhaseIdeal<liquid>"}});
-    registerOnce<StreamSimple<1, 0, 0>>("StreamSimpleVapor", "stream");
-    registerOnce<PhaseSimpleTotal>("PhaseSimpleTotal", "phase");
-    registerOnce<StreamOneSolid>(
-        "StreamOneSolid", "stream",
-        {StringOption("embeddedTypePhase", "type of the embedded fluid phase", "PhaseIdeal<vapor>",
-                      "phaseEnum")});
-    alias("StreamOneSolid", "StreamIdealLiquidSolid",
-          {{"embeddedTypePhase", "PhaseIdeal<liquid>"}});
-    const std::vector<StringOption> twoPhaseOptions{
-        StringOption("embeddedTypePhase[0]", "phase type for phase 1", "PhaseIdeal<vapor>",
-                     "phaseEnum"),
-        StringOption("embeddedTypePhase[1]", "phase type for phase 2", "PhaseIdeal<liquid>",
-                     "phaseEnum")};
-    registerOnce<StreamTwo<FlashVlT>>("StreamVlT", "stream", twoPhaseOptions);
-    alias("StreamVlT", "StreamIdealLiquidVapor",
-          {{"embeddedTypePhase[0]", "PhaseIdeal<vapor>"},
-           {"embeddedTypePhase[1]", "PhaseIdeal<liquid>"}});
-    registerOnce<StreamTwoSolid<FlashVlT>>("StreamSolidVlT", "stream", twoPhaseOptions);
-    alias("StreamSolidVlT", "StreamIdealLiquidSolidVapor",
-          {{"embeddedTypePhase[0]", "PhaseIdeal<vapor>"},
-           {"embeddedTypePhase[1]", "PhaseIdeal<liquid>"}});
-    registerOnce<PhaseGeneric<Phase::Eos<Phase::EosCubic::PengRobinson>>>("PhasePengRobinson",
-                                                                          "phase", {typeP});
-    for (const char* type : {"vapor", "liquid"})
-      alias("PhasePengRobinson", std::string("PhasePengRobinson<") + type + ">", {{"typeP", type}});
-    registerOnce<StreamTwo<FlashVlTx>>("StreamVlTx", "stream", twoPhaseOptions);
-    alias("StreamVlTx", "StreamPengRobinsonLiquidVapor",
-          {{"embeddedTypePhase[0]", "PhasePengRobinson<vapor>"},
-           {"embeddedTypePhase[1]", "PhasePengRobinson<liquid>"}});
+    ::registerPhaseTypes();
+    ::registerStreamTypes();
     return true;
   }();
   (void)done;
@@ -189,7 +109,7 @@ inline double quantity(Object& object, const std::string& path) {
 class TestFlowsheet {
  public:
   TestFlowsheet() : root_(Defaults("FS", "test flowsheet"), 0, nullptr, nullptr, nullptr) {
-    registerStreamTypes();
+    registerTypes();
   }
   ~TestFlowsheet() {
     units_.clear();
@@ -204,9 +124,6 @@ class TestFlowsheet {
                                                      root_.newId(), nullptr, &root_, &root_);
     auto* stream = dynamic_cast<Stream*>(node.get());
     EXPECT_NE(stream, nullptr) << type << " is no stream";
-    // The test stand-ins start with the molar default; balance each stream
-    // in its own representation, as the real types do.
-    stream->flowoption = Vurex::Utility::MassBalanceMode::entry(stream->representation()).first;
     streams_.push_back(std::move(node));
     return *stream;
   }
@@ -249,7 +166,7 @@ class UnitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fillKernelComponents();
-    registerStreamTypes();
+    registerTypes();
   }
   void TearDown() override {
     components.clear();
