@@ -119,6 +119,18 @@ Value frictionFactor(const Value& Re, Value roughness) {
   return (1.0 / N) / N;
 }
 
+namespace {
+
+// K = deltaP / flow^2. Without flow (an empty feed, as on the first pass of
+// every recycle loop) the coefficient is undefined and keeps its value, so
+// that no infinity or NaN is stored and printed.
+void flowCoefficient(const Value& deltaP, const Value& flow, Value& K) {
+  if (flow.value() == 0.0) return;
+  K = deltaP / flow / flow;
+}
+
+} // namespace
+
 void pressureDrop(Model& model, std::string option, Value& deltaP, const Value& deltaPMax,
                   const Value& beta, const Value& inP, Value& P, Value& K, const Value& flow,
                   std::string caller) {
@@ -130,10 +142,10 @@ void pressureDrop(Model& model, std::string option, Value& deltaP, const Value& 
     } else {
       P = inP - deltaP;
     }
-    K = deltaP / flow / flow;
+    flowCoefficient(deltaP, flow, K);
   } else if (option == "P") {
     deltaP = inP - P;
-    K = deltaP / flow / flow;
+    flowCoefficient(deltaP, flow, K);
   } else if (option == "K") {
     deltaP = flow * flow * K;
     const Value limit = beta * deltaPMax;

@@ -189,6 +189,12 @@ TEST(Engineering, PressureOptions) {
       {"P", 0, 8e5, 0, 2, {2e5, 8e5, 2e5 / 4, {}}},         // "P" never clips
       {"K", 0, 0, 1e4, 2, {4e4, 10e5 - 4e4, 1e4, {}}},
       {"K", 0, 0, 1e4, 4, {1.6e5, 10e5 - 1e5 * 4 / (4 + f0 * 0.25), 1e4, clipped}},
+      // No flow (an empty feed, the first pass of a recycle): the coefficient
+      // is kept, pressure and drop follow the option.
+      {"D", 0.5e5, 0, 7, 0, {0.5e5, 9.5e5, 7, {}}},
+      {"D", 2e5, 0, 7, 0, {2e5, 9.2e5, 7, clipped}},
+      {"P", 0, 8e5, 7, 0, {2e5, 8e5, 7, {}}},
+      {"K", 0, 0, 1e4, 0, {0, 10e5, 1e4, {}}},
   };
   for (const Case& c : cases) {
     const PressureResult r = runPressureDrop(c.option, c.deltaP, c.P, c.K, c.flow);

@@ -46,6 +46,8 @@ Vurex::Value frictionFactor(const Vurex::Value& Re, Vurex::Value roughness);
 //   "K"  K given: deltaP = K flow^2; above beta * deltaPMax the outlet
 //        pressure follows inP - deltaPMax flow / (flow + f0 (1 - beta) / beta),
 //        which never falls more than deltaPMax below inP
+// A flow of exactly 0 leaves K as it was in "D" and "P" (the coefficient is
+// undefined there); P and deltaP follow the option as usual.
 // Clipping logs the warning "DeltaP clipped" on `model`. Any other option
 // raises ErrorBrowsing naming `caller` and assigns nothing. beta [-] is the
 // fraction of deltaPMax [Pa] at which the limit starts acting; flow is in

@@ -1,0 +1,36 @@
+#pragma once
+// Mixer: joins any number of inlet streams (in1 required) into one outlet
+// (out1).
+//
+// go gathers the inlets with flow into the outlet's total phase (flows and
+// enthalpy flows summed), gives the outlet the lowest inlet pressure and, when
+// it still has the temperature of a new stream (298.15 K exactly), the
+// mass-weighted mean inlet temperature Tavg as the flash's start, and solves
+// the outlet's flash at PH (PT when its total phase carries no enthalpy).
+// With no flow at all the outlet is flashed empty at 298.15 K and 101325 Pa.
+// In the simultaneous solution (mode 2 and above) the mixer's equations are
+// its outlet's flash: objective() hands that over, and NITER keeps the count
+// of the last sequential flash.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/units/Connectivity.h"
+
+class Mixer : public Connectivity {
+ public:
+  Mixer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Mixer() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "Mixer"
+  void calculate(int level) override;       // go (1, level)
+  void setup() override {}
+  void initializeNonPersistents() override {}
+  // The outlet's flash objective; none without an outlet.
+  ObjectiveNleAd* objective() override;
+
+  // --- VertexBase -------------------------------------------------------------------
+  void go(int solutionMode, unsigned level) override;
+
+  Integer NITER; // "NITER": iterations of the outlet's last sequential flash
+  Quantity Tavg; // "Tavg": mass-weighted average inlet temperature [K]
+};
