@@ -87,6 +87,23 @@ Scalar dispersionC3(const Dispersion& d, const Scalar& eta, const Scalar& mbar) 
                   (u2 * u2));
 }
 
+// The dispersion integrals I1 = sum_l a_l eta^l and I2 = sum_l b_l eta^l.
+struct Integrals {
+  Scalar I1;
+  Scalar I2;
+};
+
+Integrals dispersionIntegrals(const Scalar (&a)[nl], const Scalar (&b)[nl], const Scalar& eta) {
+  Integrals sums{0.0, 0.0};
+  Scalar etaL = 1.0;
+  for (std::size_t l = 0; l < nl; ++l) {
+    sums.I1 += a[l] * etaL;
+    sums.I2 += b[l] * etaL;
+    etaL *= eta;
+  }
+  return sums;
+}
+
 } // namespace
 
 // The reduced densities at eta_: rho = eta / zeta3t_ [A^-3], zeta_n = rho
@@ -375,13 +392,7 @@ void EosPcsaft::helmholtzResidual() {
   Scalar chain = 0.0;
   for (int i = 0; i < ncomp; ++i)
     chain += x_[i] * (1.0 - m_[i]) * log(ghs_[i][i]);
-  Scalar I1 = 0.0, I2 = 0.0;
-  Scalar etaL = 1.0;
-  for (std::size_t l = 0; l < nl; ++l) {
-    I1 += a_[l] * etaL;
-    I2 += b_[l] * etaL;
-    etaL *= eta;
-  }
+  const auto [I1, I2] = dispersionIntegrals(a_, b_, eta);
   const Dispersion c = dispersion(eta, p.mbar);
   const Scalar pirho = pi_ * p.rho;
   ares_ = p.mbar * hardSphereHelmholtz(p) + chain - 2.0 * pirho * I1 * m2es3_ -
@@ -409,13 +420,7 @@ void EosPcsaft::fugacityCoefficients() {
   const Scalar ahs = hardSphereHelmholtz(p);
   const Scalar Z = P_ * 1e-30 / (rho * kB_ * T_);
 
-  Scalar I1 = 0.0, I2 = 0.0;
-  Scalar etaL = 1.0;
-  for (std::size_t l = 0; l < nl; ++l) {
-    I1 += a_[l] * etaL;
-    I2 += b_[l] * etaL;
-    etaL *= eta;
-  }
+  const auto [I1, I2] = dispersionIntegrals(a_, b_, eta);
   const Dispersion c = dispersion(eta, mbar);
   const Scalar pirho = pi_ * rho;
   const Scalar invT = 1.0 / T_;
@@ -449,7 +454,7 @@ void EosPcsaft::fugacityCoefficients() {
     // The l = 0 summands hold eta^-1 with the factor l = 0.
     Scalar I1k = 0.0, I2k = 0.0;
     Scalar etaLMinus1 = 1.0 / eta;
-    etaL = 1.0;
+    Scalar etaL = 1.0;
     for (std::size_t l = 0; l < nl; ++l) {
       const Scalar lzk3 = double(l) * zk3 * etaLMinus1;
       I1k += a_[l] * lzk3 + dadx_[l][k] * etaL;

@@ -4,6 +4,8 @@
 
 #include "vurex/streams/StreamOneSolid.h"
 
+#include "PropertyModelPhase.h"
+
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/StreamInterface.h"
 #include "vurex/utility/CallerTrail.h"
@@ -14,19 +16,6 @@
 using Vurex::Value;
 using Vurex::Utility::PhaseType;
 using Vurex::Utility::withCallerTrail;
-
-namespace {
-
-// The phase as a property-model phase; ErrorDynamicCast naming `function`
-// otherwise, since the flash cannot compute with it.
-Phase::Generic* propertyModelPhase(Phase::Mass* phase, const char* function) {
-  auto* generic = dynamic_cast<Phase::Generic*>(phase);
-  if (generic == nullptr)
-    throw ErrorDynamicCast(function, phase->type().c_str(), "Phase::Generic", phase->tag().c_str());
-  return generic;
-}
-
-} // namespace
 
 StreamOneSolid::StreamOneSolid(Defaults defaults, int id, Persistency* store, Node* parent,
                                Node* root, bool /*mostDerived*/)

@@ -1,24 +1,17 @@
-// The tabular stream of two liquids.
+// The tabular stream of two ideal liquids.
 
 #include "vurex/streams/StreamTabularLiquidLiquid.h"
 
 namespace {
 
-Defaults withPhaseTypes(Defaults defaults) {
-  defaults.replaceString("embeddedTypePhase[0]", "PhaseIdeal<liquid>");
-  defaults.replaceString("embeddedTypePhase[1]", "PhaseIdeal<liquid>");
-  return defaults;
-}
+constexpr const char* phase0Type = "PhaseIdeal<liquid>";
 
 } // namespace
 
 StreamTabularLiquidLiquid::StreamTabularLiquidLiquid(Defaults defaults, int id, Persistency* store,
                                                      Node* parent, Node* root, bool mostDerived)
-    : Model(withPhaseTypes(defaults), id, store, parent, root), StreamTwo<FlashVl>(
-                                                                    withPhaseTypes(defaults), id,
-                                                                    store, parent, root,
-                                                                    mostDerived),
-      Tabular(defaults, id, store, parent, root) {}
+    : Model(withPhaseTypes(defaults, phase0Type), id, store, parent, root),
+      StreamTabular(defaults, id, store, parent, root, mostDerived, phase0Type) {}
 
 StreamTabularLiquidLiquid::~StreamTabularLiquidLiquid() = default;
 
@@ -33,8 +26,4 @@ std::unique_ptr<Node> StreamTabularLiquidLiquid::clone() const {
   copy->Object::operator=(*this);
   copy->registerItems();
   return copy;
-}
-
-void StreamTabularLiquidLiquid::fillkvl(const Vurex::Value&, const Vurex::Value&, bool) {
-  copyTable(kVL_);
 }

@@ -4,21 +4,14 @@
 
 namespace {
 
-Defaults withPhaseTypes(Defaults defaults) {
-  defaults.replaceString("embeddedTypePhase[0]", "PhaseIdeal<vapor>");
-  defaults.replaceString("embeddedTypePhase[1]", "PhaseIdeal<liquid>");
-  return defaults;
-}
+constexpr const char* phase0Type = "PhaseIdeal<vapor>";
 
 } // namespace
 
 StreamTabularLiquidVapor::StreamTabularLiquidVapor(Defaults defaults, int id, Persistency* store,
                                                    Node* parent, Node* root, bool mostDerived)
-    : Model(withPhaseTypes(defaults), id, store, parent, root), StreamTwo<FlashVl>(
-                                                                    withPhaseTypes(defaults), id,
-                                                                    store, parent, root,
-                                                                    mostDerived),
-      Tabular(defaults, id, store, parent, root) {}
+    : Model(withPhaseTypes(defaults, phase0Type), id, store, parent, root),
+      StreamTabular(defaults, id, store, parent, root, mostDerived, phase0Type) {}
 
 StreamTabularLiquidVapor::~StreamTabularLiquidVapor() = default;
 
@@ -33,8 +26,4 @@ std::unique_ptr<Node> StreamTabularLiquidVapor::clone() const {
   copy->Object::operator=(*this);
   copy->registerItems();
   return copy;
-}
-
-void StreamTabularLiquidVapor::fillkvl(const Vurex::Value&, const Vurex::Value&, bool) {
-  copyTable(kVL_);
 }

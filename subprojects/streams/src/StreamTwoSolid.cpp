@@ -1,10 +1,11 @@
 // The two-fluid-plus-solid stream: construction over its three phases,
-// clone, the flash specification, the solution into the phases, the ideal
-// pre-solution, initialisation after a restore, and the stream's half of its
-// flash (the solids split off, the shares of the whole stream, equilibrium
-// residuals and estimates).
+// clone, initialisation after a restore, and the stream's half of its flash
+// (the solids split off, the shares of the whole stream, equilibrium
+// residuals and estimates); the rest is StreamTwoFluids'.
 
 #include "vurex/streams/StreamTwoSolid.h"
+
+#include "PropertyModelPhase.h"
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
@@ -14,30 +15,26 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
-#include <cmath>
 #include <cstddef>
 #include <string>
-#include <type_traits>
 
 using Vurex::Value;
+using Vurex::Utility::FlashMode;
+using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::PhaseType;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-// The K-value written for a solid component, which stays out of the vapour.
-constexpr double solidKValue = 1e-100;
-
-template <class F>
-constexpr bool hasKValueUnknowns = std::is_base_of_v<FlashVlTx, F>;
-
 std::size_t componentCount() {
   return static_cast<std::size_t>(NCOMPONENTS);
 }
 
-const Value& zeroEntropy() {
-  static const Value zero(0.0, "J/(kmol*K)");
-  return zero;
+template <class F>
+const char* constructorName() {
+  static const std::string name =
+      std::string(StreamTwoSolidNames<F>::className) + "::StreamTwoSolid";
+  return name.c_str();
 }
 
 // A fluid phase of the stream: a property-model phase (ErrorDynamicCast
@@ -49,10 +46,7 @@ Phase::Generic* fluidPhase(Phase::Mass* phase, const char* function, const Strea
   if (phase->phaseType() == PhaseType::solid)
     throw ErrorBrowsing(function, stream.tag().c_str(), stream.type().c_str(), option.tag().c_str(),
                         option.value().c_str());
-  auto* generic = dynamic_cast<Phase::Generic*>(phase);
-  if (generic == nullptr)
-    throw ErrorDynamicCast(function, phase->type().c_str(), "Phase::Generic", phase->tag().c_str());
-  return generic;
+  return propertyModelPhase(phase, function);
 }
 
 } // namespace
@@ -62,31 +56,20 @@ Phase::Generic* fluidPhase(Phase::Mass* phase, const char* function, const Strea
 template <class F>
 StreamTwoSolid<F>::StreamTwoSolid(Defaults defaults, int id, Persistency* store, Node* parent,
                                   Node* root, bool /*mostDerived*/)
-    : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root), F(),
+    : Model(defaults, id, store, parent, root), StreamTwoFluids<F, Names>(defaults, id, store,
+                                                                          parent, root, 3,
+                                                                          constructorName<F>()),
       fluidFraction_(0.0), vaporFraction_(0.0), vaporFractionClipped_(0.0), liquidFraction_(0.0),
       liquidFractionClipped_(0.0), zFluid_(componentCount(), adimensionalZero), none_(0.0) {
-  static const std::string self = std::string(Names::className) + "::StreamTwoSolid";
-  VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered");
-  addStrings(embeddedTypePhase, "embeddedTypePhase", "type of the embedded phase", 2, " ");
-  embeddedTypePhase[0] = retrieveString(defaults, id, store, "embeddedTypePhase[0]", " ");
-  embeddedTypePhase[1] = retrieveString(defaults, id, store, "embeddedTypePhase[1]", " ");
-  Object::readOptions(store);
-  phases_.assign(3, nullptr);
-  Tphase = addPhase("PhaseTotal", "Tphase", "Total phase", -1, store);
-  my_cast<Phase::Total*>(Tphase, self.c_str())->setStream(this);
-  Phase::Mass* vphase = addPhase(embeddedTypePhase[0].value(), "Vphase", "Vapor phase", 0, store);
-  vapour_ = fluidPhase(vphase, self.c_str(), *this, embeddedTypePhase[0]);
-  Phase::Mass* lphase = addPhase(embeddedTypePhase[1].value(), "Lphase", "Liquid phase", 1, store);
-  liquid_ = fluidPhase(lphase, self.c_str(), *this, embeddedTypePhase[1]);
-  Phase::Mass* sphase = addPhase("PhaseIdeal<solid>", "Sphase", "Solid phase", 2, store);
-  solid_ = my_cast<Phase::Generic*>(sphase, self.c_str());
-  totalProperties_ = dynamic_cast<Phase::MassMolarProperties*>(Tphase);
-  this->phaseIndexV_ = vapour_->phaseIndex();
-  this->phaseIndexL_ = liquid_->phaseIndex();
-  postconstruct_(id);
-  this->appendName("StreamTwoSolid[Liquid:" + embeddedTypePhase[1].value() +
-                   ", Vapor:" + embeddedTypePhase[0].value() + "]:" + fullTag());
-  VUREX_TRACE(verbosity_, 4, self.c_str(), "Done with objective " << this->name());
+  const char* self = constructorName<F>();
+  std::vector<String>& types = this->embeddedTypePhase;
+  Phase::Mass* vphase = this->addPhase(types[0].value(), "Vphase", "Vapor phase", 0, store);
+  this->phase0_ = fluidPhase(vphase, self, *this, types[0]);
+  Phase::Mass* lphase = this->addPhase(types[1].value(), "Lphase", "Liquid phase", 1, store);
+  this->phase1_ = fluidPhase(lphase, self, *this, types[1]);
+  Phase::Mass* sphase = this->addPhase("PhaseIdeal<solid>", "Sphase", "Solid phase", 2, store);
+  solid_ = my_cast<Phase::Generic*>(sphase, self);
+  this->finishConstruction_(id, "StreamTwoSolid", self);
 }
 
 template <class F>
@@ -95,14 +78,9 @@ StreamTwoSolid<F>::~StreamTwoSolid() = default;
 // ---- Model ----------------------------------------------------------------------------------
 
 template <class F>
-const std::string& StreamTwoSolid<F>::type() const {
-  static const std::string name = Names::typeName;
-  return name;
-}
-
-template <class F>
 std::unique_ptr<Node> StreamTwoSolid<F>::clone() const {
-  auto copy = std::make_unique<StreamTwoSolid<F>>(currentDefaults(), 0, nullptr, nullptr, nullptr);
+  auto copy =
+      std::make_unique<StreamTwoSolid<F>>(this->currentDefaults(), 0, nullptr, nullptr, nullptr);
   copy->Object::operator=(*this);
   copy->registerItems();
   return copy;
@@ -111,29 +89,29 @@ std::unique_ptr<Node> StreamTwoSolid<F>::clone() const {
 template <class F>
 void StreamTwoSolid<F>::initializeNonPersistents() {
   static const std::string self = std::string(Names::className) + "::initializeNonPersistents";
-  if constexpr (!hasKValueUnknowns<F>) {
+  if constexpr (!StreamTwoSolid::hasKValueUnknowns) {
     initializeNonPersistentsCommon();
   } else {
     // These lines print at every verbosity: a restore shows which streams
     // reload their K-values.
-    VUREX_TRACE(verbosity_ + 999, 2, self.c_str(),
-                "Entered for " << fullTag() << " with Flash type = FlashVlTx");
-    vapour_->model().prepare(this->T_, Vector(vapour_->x));
-    liquid_->model().prepare(this->T_, Vector(liquid_->x));
+    VUREX_TRACE(this->verbosity_ + 999, 2, self.c_str(),
+                "Entered for " << this->fullTag() << " with Flash type = FlashVlTx");
+    this->phase0_->model().prepare(this->T_, Vector(this->phase0_->x));
+    this->phase1_->model().prepare(this->T_, Vector(this->phase1_->x));
     initializeNonPersistentsCommon();
-    VUREX_TRACE(verbosity_ + 999, 3, self.c_str(), "Initializing KVLs");
+    VUREX_TRACE(this->verbosity_ + 999, 3, self.c_str(), "Initializing KVLs");
     estimateFlash();
-    VUREX_TRACE(verbosity_ + 999, 3, self.c_str(), "Done");
+    VUREX_TRACE(this->verbosity_ + 999, 3, self.c_str(), "Done");
   }
 }
 
 template <class F>
 void StreamTwoSolid<F>::initializeNonPersistentsCommon() {
   Stream::initializeNonPersistents();
-  const Value& vapour = vapour_->fraction;
+  const Value& vapour = this->phase0_->fraction;
   if (solid_->fraction.value() < 1.0) {
     this->alfa_ = vapour.value() == 0.0 ? Value(adimensionalZero)
-                                        : Value(vapour / (vapour + liquid_->fraction));
+                                        : Value(vapour / (vapour + this->phase1_->fraction));
   } else {
     this->alfa_ = Value(0.5);
   }
@@ -145,56 +123,13 @@ void StreamTwoSolid<F>::initializeNonPersistentsCommon() {
   liquidFractionClipped_ = liquidFraction_;
 }
 
-// ---- Stream ---------------------------------------------------------------------------------
-
-template <class F>
-Stream& StreamTwoSolid<F>::assign(const Stream& other) {
-  Object::operator=(other);
-  return *this;
-}
-
-template <class F>
-Stream& StreamTwoSolid<F>::operator=(const Stream& other) {
-  return assign(other);
-}
-
-template <class F>
-Stream::MassBalanceMode StreamTwoSolid<F>::representation() const {
-  return MassBalanceMode::Nx;
-}
-
-template <class F>
-void StreamTwoSolid<F>::setFlash(FlashMode fm) {
-  static const std::string self = std::string(Names::className) + "::setFlash";
-  VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered with fm = " << FlashMode::entry(fm).first);
-  withCallerTrail(self.c_str(), [&] {
-    const FlashMode mode = fm == 0 ? FlashMode::fromString(flashoption.value()) : fm;
-    switch (mode) {
-    case FlashMode::PA:
-      this->setFlash_(mode, pressure, vapour_->fraction, false);
-      break;
-    case FlashMode::SA: {
-      const Value entropy =
-          totalProperties_ != nullptr ? Value(totalProperties_->S) : zeroEntropy();
-      this->setFlash_(mode, entropy, vapour_->fraction, false);
-      break;
-    }
-    default:
-      // Writes "flashoption" itself once the flash has taken the mode.
-      Stream::setFlash(fm);
-      return;
-    }
-    if (fm != 0) flashoption = FlashMode::entry(mode).first;
-  });
-}
-
 template <class F>
 void StreamTwoSolid<F>::vapourFractionFromPhases_() {
-  const Value& vapour = vapour_->fraction;
+  const Value& vapour = this->phase0_->fraction;
   if (vapour.value() == 0.0) {
     this->alfa_ = adimensionalZero;
   } else if (solid_->fraction.value() < 1.0) {
-    this->alfa_ = vapour / (vapour + liquid_->fraction);
+    this->alfa_ = vapour / (vapour + this->phase1_->fraction);
   } else {
     this->alfa_ = Value(0.5);
   }
@@ -203,90 +138,23 @@ void StreamTwoSolid<F>::vapourFractionFromPhases_() {
 template <class F>
 void StreamTwoSolid<F>::estimateFlash() {
   static const std::string self = std::string(Names::className) + "::estimateFlash";
-  VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered for " << fullTag());
+  VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered for " << this->fullTag());
   withCallerTrail(self.c_str(), [&] {
-    this->xSum_ = adimensionalZero;
-    this->ySum_ = adimensionalZero;
-    for (std::size_t i = 0; i < componentCount(); ++i) {
-      this->yV_[i] = vapour_->x[i];
-      this->xL_[i] = liquid_->x[i];
-    }
-    for (std::size_t i = 0; i < componentCount(); ++i) {
-      this->xSum_ += this->xL_[i];
-      this->ySum_ += this->yV_[i];
-    }
-    vapour_->model().prepare(this->T_, Vector(this->yV_));
-    liquid_->model().prepare(this->T_, Vector(this->xL_));
-    const bool fromFugacities = hasKValueUnknowns<F> && !this->isIdeal_;
-    if (fromFugacities) prepareFugacities_();
-    for (std::size_t k = 0; k < componentCount(); ++k) {
-      const int i = static_cast<int>(k);
-      Value& K = this->kVL_[k];
-      if (components[i]->isSolid()) {
-        K = Value(solidKValue);
-      } else if (fromFugacities) {
-        K = exp(liquid_->model().fugacity_(i) - vapour_->model().fugacity_(i));
-      } else {
-        K = components[i]->kvli(this->T_, this->P_);
-      }
-    }
-    vaporFraction_ = vapour_->fraction;
-    vaporFractionClipped_ = vapour_->fraction;
-    liquidFraction_ = liquid_->fraction;
-    liquidFractionClipped_ = liquid_->fraction;
+    this->estimateFromPhases_();
+    vaporFraction_ = this->phase0_->fraction;
+    vaporFractionClipped_ = this->phase0_->fraction;
+    liquidFraction_ = this->phase1_->fraction;
+    liquidFractionClipped_ = this->phase1_->fraction;
     vapourFractionFromPhases_();
     Stream::updateFlash();
   });
-}
-
-template <class F>
-void StreamTwoSolid<F>::updateFlash() {
-  static const std::string self = std::string(Names::className) + "::updateFlash";
-  VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered for " << fullTag());
-  withCallerTrail(self.c_str(), [&] {
-    for (std::size_t i = 0; i < componentCount(); ++i) {
-      vapour_->x[i] = this->yV_[i];
-      liquid_->x[i] = this->xL_[i];
-    }
-    switch (this->flashMode_) {
-    case FlashMode::PT:
-    case FlashMode::PH:
-    case FlashMode::RH:
-    case FlashMode::RT:
-    case FlashMode::PS:
-      vapour_->fraction = Fraction(this->phaseIndexV_, true);
-      liquid_->fraction = Fraction(this->phaseIndexL_, true);
-      break;
-    case FlashMode::PA:
-    case FlashMode::SA:
-      // The vapour's fraction is the set-point.
-      liquid_->fraction = Fraction(this->phaseIndexL_, true);
-      break;
-    default:
-      throw ErrorSmartEnum(self.c_str(), tag().c_str(), "Flash mode",
-                           FlashMode::entry(this->flashMode_).first.c_str());
-    }
-    // The solid keeps the fraction of the last split.
-    Stream::updateFlash();
-  });
-}
-
-template <class F>
-void StreamTwoSolid<F>::precompute_isIdeal() {
-  static const std::string self = std::string(Names::className) + "::precompute_isIdeal";
-  if (this->isIdeal()) return;
-  VUREX_TRACE(verbosity_, 3, self.c_str(), "Solving with the ideal K-values");
-  this->setIdeal(true);
-  const bool zeroFlow = std::fabs(Tphase->totalFlow().value()) <= zeroFlowFlash;
-  this->solveFlash(false, zeroFlow);
-  this->setIdeal(false);
 }
 
 // ---- the stream's half of the flash -----------------------------------------------------------
 
 template <class F>
 void StreamTwoSolid<F>::splitSolids_() {
-  this->calculateInertSolids(Tphase->fracs(), solid_->x, Vector(zFluid_), solid_->fraction,
+  this->calculateInertSolids(this->Tphase->fracs(), solid_->x, Vector(zFluid_), solid_->fraction,
                              fluidFraction_);
 }
 
@@ -305,24 +173,9 @@ void StreamTwoSolid<F>::prepare_residuals() {
     // with them.
     vaporFractionClipped_ = this->alfaClipped_ * fluidFraction_;
     liquidFractionClipped_ = (1.0 - this->alfaClipped_) * fluidFraction_;
-    this->xSum_ = adimensionalZero;
-    this->ySum_ = adimensionalZero;
-    for (std::size_t i = 0; i < componentCount(); ++i) {
-      this->xSum_ += this->xL_[i];
-      this->ySum_ += this->yV_[i];
-    }
-    vapour_->model().prepare(this->T_, Vector(this->yV_));
-    liquid_->model().prepare(this->T_, Vector(this->xL_));
+    this->sumsAndModels_();
     solid_->model().prepare(this->T_, Vector(solid_->x));
   });
-}
-
-template <class F>
-void StreamTwoSolid<F>::prepareFugacities_() {
-  vapour_->model().preparefugacity(this->P_, this->T_, X(this->phaseIndexV_),
-                                   eosRoot(this->phaseIndexV_));
-  liquid_->model().preparefugacity(this->P_, this->T_, X(this->phaseIndexL_),
-                                   eosRoot(this->phaseIndexL_));
 }
 
 template <class F>
@@ -336,25 +189,10 @@ int StreamTwoSolid<F>::calculateResidualsEquilibrium(std::vector<Value>& residua
       // Without fluid there is nothing to split: alfa_ keeps its value.
       residuals[first] = adimensionalZero + this->alfa_.scalar().derivativePart();
     }
-    if constexpr (!hasKValueUnknowns<F>) {
+    if constexpr (!StreamTwoSolid::hasKValueUnknowns) {
       return 1;
     } else {
-      prepareFugacities_();
-      Phase::Generic::Interface& vapour = vapour_->model();
-      Phase::Generic::Interface& liquid = liquid_->model();
-      for (std::size_t k = 0; k < componentCount(); ++k) {
-        const int i = static_cast<int>(k);
-        const Value& K = this->kVL_[k];
-        Value& r = residuals[first + 1 + k];
-        if (components[i]->isSolid()) {
-          // Drives K to 0 without a logarithm.
-          r = K;
-        } else if (this->isIdeal_) {
-          r = log(K) - log(components[i]->kvli(this->T_, this->P_));
-        } else {
-          r = log(K) + vapour.fugacity_(i) - liquid.fugacity_(i);
-        }
-      }
+      this->kValueResiduals_(residuals, first);
       return NCOMPONENTS + 1;
     }
   });
@@ -363,14 +201,14 @@ int StreamTwoSolid<F>::calculateResidualsEquilibrium(std::vector<Value>& residua
 template <class F>
 void StreamTwoSolid<F>::estimateEquilibrium(const Value& P, const Value& T) {
   static const std::string self = std::string(Names::className) + "::estimateEquilibrium";
-  VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered with P = " << P << " T = " << T);
+  VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered with P = " << P << " T = " << T);
   withCallerTrail(self.c_str(), [&] {
     if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) {
       vapourFractionFromPhases_();
     } else {
       this->FlashVlT::fillkvl(P, T, true);
       // The range from the total composition, solids included.
-      this->computealfaminmax(Vector(Tphase->fracs()));
+      this->computealfaminmax(Vector(this->Tphase->fracs()));
       this->midAlfa();
     }
     splitSolids_();
@@ -393,7 +231,7 @@ Vector StreamTwoSolid<F>::X(PhaseIndex index) {
   if (index == this->phaseIndexV_) return Vector(this->yV_);
   if (index == this->phaseIndexL_) return Vector(this->xL_);
   if (index == solid_->phaseIndex()) return Vector(solid_->x);
-  throw ErrorBrowsing(self.c_str(), tag().c_str(), type().c_str(), "PhaseIndex",
+  throw ErrorBrowsing(self.c_str(), this->tag().c_str(), this->type().c_str(), "PhaseIndex",
                       PhaseIndex::entry(index).first.c_str());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The check of a flash's Jacobian against finite differences, shared by the
-// two-phase stream tests.
+// stream tests.
 
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAd.h"
@@ -16,11 +16,13 @@ namespace flashtest {
 
 // The Jacobian the flash packs at a point off its solution against central
 // differences (fourth order) of the residuals in the solver's variables.
-// `factors` move the unknowns off the solution; `atPoint` checks the state
-// there.
+// `factors` move the unknowns off the solution (those beyond stay); `atPoint`
+// checks the state there; `tolerance` is relative to the larger of 1 and the
+// numeric derivative.
 inline void expectJacobianMatchesFiniteDifferences(ObjectiveNleAd& objective,
                                                    const std::vector<double>& factors,
-                                                   const std::function<void()>& atPoint) {
+                                                   const std::function<void()>& atPoint,
+                                                   double tolerance = 1e-5) {
   const unsigned n = objective.size();
   std::vector<double> x(n);
   objective.init(x.data());
@@ -45,7 +47,7 @@ inline void expectJacobianMatchesFiniteDifferences(ObjectiveNleAd& objective,
     for (unsigned row = 0; row < n; ++row) {
       const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
       const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-      EXPECT_NEAR(automatic, numeric, 1e-5 * std::max(1.0, std::fabs(numeric)))
+      EXPECT_NEAR(automatic, numeric, tolerance * std::max(1.0, std::fabs(numeric)))
           << "row " << row << " column " << objective.unknownName(column);
     }
   }

@@ -4,9 +4,9 @@
 // the solid's enthalpy counts, and the flash Jacobian against finite
 // differences.
 
+#include "FlashJacobianCheck.h"
 #include "StreamSolidTestSupport.h"
 
-#include "vurex/core/JacobianMatrix.h"
 #include "vurex/test/ErrorMessage.h"
 
 #include <gmock/gmock.h>
@@ -247,35 +247,9 @@ TEST_F(StreamOneSolidTest, EnthalpyFlashJacobianMatchesFiniteDifferences) {
   stream->calculate(1);
   ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
   stream->setFlash(FlashMode::PH);
-  const unsigned n = stream->size();
-  ASSERT_EQ(n, 3u);
-  std::vector<double> x(n);
-  stream->init(x.data());
-  x[0] *= 1.03;
-  x[1] *= 0.98;
-  x[2] *= 1.02;
-  stream->scalex(x.data());
-  std::vector<double> f(n);
-  JacobianMatrix J;
-  J.resize(static_cast<int>(n));
-  (*stream)(x.data(), f.data(), &J);
-  for (unsigned column = 0; column < n; ++column) {
-    const double h = 1e-6 * std::max(1.0, std::fabs(x[column]));
-    const auto at = [&](double offset) {
-      std::vector<double> xp = x;
-      xp[column] += offset;
-      std::vector<double> fp(n);
-      (*stream)(xp.data(), fp.data(), nullptr);
-      return fp;
-    };
-    const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-    for (unsigned row = 0; row < n; ++row) {
-      const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-      const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-      EXPECT_NEAR(automatic, numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
-          << "row " << row << " column " << stream->unknownName(column);
-    }
-  }
+  ASSERT_EQ(stream->size(), 3u);
+  flashtest::expectJacobianMatchesFiniteDifferences(
+      *stream, {1.03, 0.98, 1.02}, [] {}, 1e-6);
 }
 
 } // namespace

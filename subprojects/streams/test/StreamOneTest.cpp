@@ -4,9 +4,9 @@
 // flash, clone, refused modes and phase types, and the Jacobian its flash
 // packs.
 
+#include "FlashJacobianCheck.h"
 #include "FlashTestFixture.h"
 
-#include "vurex/core/JacobianMatrix.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/test/ErrorMessage.h"
 
@@ -319,34 +319,8 @@ TEST_F(StreamOneTest, PackedJacobianMatchesFiniteDifferencesOfTheResiduals) {
     stream->phase().v = reference->phase().v;
     stream->setFlash(FlashMode::fromString(mode));
     // A point off the solution.
-    const unsigned n = stream->size();
-    std::vector<double> x(n);
-    stream->init(x.data());
-    x[0] *= 1.05;
-    x[1] *= 0.97;
-    x[2] *= 1.02;
-    stream->scalex(x.data());
-    std::vector<double> f(n);
-    JacobianMatrix J;
-    J.resize(static_cast<int>(n));
-    (*stream)(x.data(), f.data(), &J);
-    for (unsigned column = 0; column < n; ++column) {
-      const double h = 1e-6 * std::max(1.0, std::fabs(x[column]));
-      const auto at = [&](double offset) {
-        std::vector<double> xp = x;
-        xp[column] += offset;
-        std::vector<double> fp(n);
-        (*stream)(xp.data(), fp.data(), nullptr);
-        return fp;
-      };
-      const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-      for (unsigned row = 0; row < n; ++row) {
-        const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-        const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-        EXPECT_NEAR(automatic, numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
-            << "row " << row << " column " << stream->unknownName(column);
-      }
-    }
+    flashtest::expectJacobianMatchesFiniteDifferences(
+        *stream, {1.05, 0.97, 1.02}, [] {}, 1e-6);
   }
 }
 

@@ -6,11 +6,11 @@
 // stream and the mass balance, clone and restore, and the flash Jacobian
 // against finite differences.
 
+#include "FlashJacobianCheck.h"
 #include "StreamSolidTestSupport.h"
 
 #include "../../persistency/test/RecordingStore.h"
 
-#include "vurex/core/JacobianMatrix.h"
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/value/Active.h"
 
@@ -419,37 +419,12 @@ TEST_F(StreamTwoSolidTest, FugacityFlashWithASolidJacobianMatchesFiniteDifferenc
   for (const char* mode : {"PT", "PH"}) {
     SCOPED_TRACE(mode);
     stream->setFlash(FlashMode::fromString(mode));
-    const unsigned n = stream->size();
-    std::vector<double> x(n);
-    stream->init(x.data());
-    const double factors[] = {1.01, 0.98, 1.02, 0.99, 0.97, 1.02, 0.98, 1.01, 1.0, 1.0};
     // The solids' K-values stay where they are: at 1e-100 they sit at the
     // kink of the log scaler.
-    for (unsigned i = 0; i < n; ++i)
-      x[i] *= factors[i];
-    stream->scalex(x.data());
-    std::vector<double> f(n);
-    JacobianMatrix J;
-    J.resize(static_cast<int>(n));
-    (*stream)(x.data(), f.data(), &J);
-    EXPECT_GT(stream->alfa().value(), stream->alfaClipped().value() - 1.0); // evaluated
-    for (unsigned column = 0; column < n; ++column) {
-      const double h = 1e-6 * std::max(1.0, std::fabs(x[column]));
-      const auto at = [&](double offset) {
-        std::vector<double> xp = x;
-        xp[column] += offset;
-        std::vector<double> fp(n);
-        (*stream)(xp.data(), fp.data(), nullptr);
-        return fp;
-      };
-      const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-      for (unsigned row = 0; row < n; ++row) {
-        const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-        const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-        EXPECT_NEAR(automatic, numeric, 1e-5 * std::max(1.0, std::fabs(numeric)))
-            << "row " << row << " column " << stream->unknownName(column);
-      }
-    }
+    flashtest::expectJacobianMatchesFiniteDifferences(
+        *stream, {1.01, 0.98, 1.02, 0.99, 0.97, 1.02, 0.98, 1.01, 1.0, 1.0}, [&] {
+          EXPECT_GT(stream->alfa().value(), stream->alfaClipped().value() - 1.0); // evaluated
+        });
   }
 }
 

@@ -11,9 +11,6 @@ namespace MultiReactionRegistration {
 
 namespace {
 
-// Plain: start-up and exit run on one thread.
-int counter = 0;
-
 void registerTypes() {
   NodeFactory::registerType<MultiReaction<2>>("MultiReaction<2>", "2-phase reaction", "option",
                                               false, {}, {}, {}, "", 100.0, 100.0);
@@ -22,18 +19,20 @@ void registerTypes() {
                                                    false, {}, {}, {}, "", 100.0, 100.0);
 }
 
+constinit CountedRegistration registration(registerTypes);
+
 } // namespace
 
 void registerMultiReactionTypes() {
-  if (counter++ == 0) registerTypes();
+  registration.enter();
 }
 
 void unregisterMultiReactionTypes() {
-  --counter;
+  registration.leave();
 }
 
 int registrations() {
-  return counter;
+  return registration.count();
 }
 
 namespace {

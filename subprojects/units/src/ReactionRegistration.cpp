@@ -35,9 +35,6 @@ namespace ReactionRegistration {
 
 namespace {
 
-// Plain: start-up and exit run on one thread.
-int counter = 0;
-
 template <class T>
 void registerReaction(const std::string& name, const std::string& description,
                       const std::vector<IntegerOption>& integerOptions = {}) {
@@ -93,18 +90,20 @@ void registerTypes() {
   // clang-format on
 }
 
+constinit CountedRegistration registration(registerTypes);
+
 } // namespace
 
 void registerReactionTypes() {
-  if (counter++ == 0) registerTypes();
+  registration.enter();
 }
 
 void unregisterReactionTypes() {
-  --counter;
+  registration.leave();
 }
 
 int registrations() {
-  return counter;
+  return registration.count();
 }
 
 namespace {

@@ -1,22 +1,13 @@
 #pragma once
-// StreamTabularLiquidVapor: a two-phase stream of an ideal vapour and an ideal liquid
-// ("PhaseIdeal<vapor>" and "PhaseIdeal<liquid>", whatever the creation settings
-// say) whose K-values are the stream's own table "kVL" (Tabular) instead of a
-// thermodynamic model. The vapour-liquid flash (FlashVl) splits the total
-// composition by the table alone; temperature, pressure and the energy
-// balance come from the ideal phases. The table reaches the flash whenever
-// it estimates, so a K-value changed after the first calculation takes
-// effect at the next estimate.
+// StreamTabularLiquidVapor: the tabular stream (StreamTabular) of an ideal vapour and an ideal
+// liquid: phase 0 "PhaseIdeal<vapor>", phase 1 "PhaseIdeal<liquid>".
 
-#include "vurex/streams/FlashVl.h"
-#include "vurex/streams/StreamTwo.h"
-#include "vurex/streams/Tabular.h"
-#include "vurex/value/Value.h"
+#include "vurex/streams/StreamTabular.h"
 
 #include <memory>
 #include <string>
 
-class StreamTabularLiquidVapor : public StreamTwo<FlashVl>, public Tabular {
+class StreamTabularLiquidVapor : public StreamTabular {
  public:
   // --- construction ---------------------------------------------------------------
   // The node creator's arguments; the phase options of the defaults are
@@ -29,8 +20,4 @@ class StreamTabularLiquidVapor : public StreamTwo<FlashVl>, public Tabular {
   const std::string& type() const override; // "StreamTabularLiquidVapor"
   // A new unlinked stream of this class with this stream's values copied by tag.
   std::unique_ptr<Node> clone() const override;
-
-  // --- objective ------------------------------------------------------------------
-  // The table into the flash's K-values; the arguments are not used.
-  void fillkvl(const Vurex::Value& P, const Vurex::Value& T, bool estimate) override;
 };

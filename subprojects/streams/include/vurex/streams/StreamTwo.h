@@ -37,18 +37,15 @@
 // Messages and trace lines name the instance as "StreamTwo<class F>" (for
 // example "StreamTwo<class FlashVl>::updateFlash").
 
-#include "vurex/persistency/Type.h"
 #include "vurex/phases/Generic.h"
-#include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/FlashLlTx.h"
 #include "vurex/streams/FlashVl.h"
 #include "vurex/streams/FlashVlT.h"
 #include "vurex/streams/FlashVlTx.h"
-#include "vurex/streams/Stream.h"
+#include "vurex/streams/StreamTwoFluids.h"
 #include "vurex/value/Value.h"
 
 #include <memory>
-#include <string>
 #include <vector>
 
 // The names of the instance over flash class F; specialised below with
@@ -58,7 +55,7 @@ template <class F>
 struct StreamTwoNames;
 
 template <class F>
-class StreamTwo : public Stream, public F {
+class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
  public:
   using Names = StreamTwoNames<F>;
 
@@ -73,34 +70,17 @@ class StreamTwo : public Stream, public F {
   ~StreamTwo() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // Names::typeName
   // A new unlinked stream of this instance from the current defaults (so the
   // same phase types), with this stream's values copied by tag.
   std::unique_ptr<Node> clone() const override;
-  ObjectiveNleAd* objective() override { return this; }
   // Stream's, then alfa_ from the fraction of phase 0 and fractionL_ from it.
   void initializeNonPersistents() override;
 
   // --- Stream ---------------------------------------------------------------------
-  Stream& assign(const Stream& other) override;
-  Stream& operator=(const Stream& other) override;
-  MassBalanceMode representation() const override; // Nx
-  // PA: the pressure "P" and the fraction of phase 0 as set-points; SA: the
-  // total phase's molar entropy and the fraction of phase 0; every other mode
-  // as Stream::setFlash. fm 0 takes the mode named by "flashoption"; a mode
-  // given by number is written there once the flash has taken it.
-  void setFlash(FlashMode fm) override;
-  // The phases' compositions into the flash (and K-values by F, see the
-  // source), alfa_ from the fraction of phase 0, then Stream::updateFlash.
-  // The phases are not written.
+  // The phases' compositions into the flash (and K-values by F, see
+  // StreamTwoFluids), alfa_ from the fraction of phase 0, then
+  // Stream::updateFlash. The phases are not written.
   void estimateFlash() override;
-  // The flash compositions into the phases, then the fractions (phase 0's
-  // stays the set-point in PA and SA), then Stream::updateFlash.
-  // ErrorSmartEnum "Flash mode" with the stream's tag outside 1..7.
-  void updateFlash() override;
-  // StreamVlTx only: when the flash is not ideal, the flash solved once with
-  // the ideal K-value residuals, so that the real flash starts from there.
-  void precompute_isIdeal() override;
 
   // --- the stream's half of the flash -------------------------------------------------
   // The flash's K-values, the split of the total composition, the sums of
@@ -114,27 +94,12 @@ class StreamTwo : public Stream, public F {
   void estimateEquilibrium(const Vurex::Value& P, const Vurex::Value& T) override;
 
   // --- the phases -------------------------------------------------------------------
-  Phase::Generic& phase0() const { return *phase0_; }
-  Phase::Generic& phase1() const { return *phase1_; }
-
-  // --- options --------------------------------------------------------------------
-  // "embeddedTypePhase[0]", "embeddedTypePhase[1]": the phases' registered types.
-  std::vector<String> embeddedTypePhase;
+  Phase::Generic& phase0() const { return *this->phase0_; }
+  Phase::Generic& phase1() const { return *this->phase1_; }
 
  protected:
   // The body of initializeNonPersistents after Stream's.
   void initializeNonPersistentsCommon();
-
- private:
-  // Both property models prepare their fugacities at P_, T_ on the flash's
-  // compositions.
-  void prepareFugacities_();
-
-  // Views of the child phases, not owned: the total phase (null unless it
-  // has properties), "Vphase" and "Lphase".
-  Phase::MassMolarProperties* totalProperties_ = nullptr;
-  Phase::Generic* phase0_ = nullptr;
-  Phase::Generic* phase1_ = nullptr;
 };
 
 // ---- the four instances -----------------------------------------------------------------
@@ -163,6 +128,10 @@ struct StreamTwoNames<FlashLlTx> {
   static constexpr const char* className = "StreamTwo<class FlashLlTx>";
 };
 
+extern template class StreamTwoFluids<FlashVl, StreamTwoNames<FlashVl>>;
+extern template class StreamTwoFluids<FlashVlT, StreamTwoNames<FlashVlT>>;
+extern template class StreamTwoFluids<FlashVlTx, StreamTwoNames<FlashVlTx>>;
+extern template class StreamTwoFluids<FlashLlTx, StreamTwoNames<FlashLlTx>>;
 extern template class StreamTwo<FlashVl>;
 extern template class StreamTwo<FlashVlT>;
 extern template class StreamTwo<FlashVlTx>;

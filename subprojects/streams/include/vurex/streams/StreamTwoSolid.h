@@ -19,7 +19,9 @@
 // of the fluid. The stream reports shares of the whole stream: the vapour
 // alfa_ * fluidFraction_, the liquid (1 - alfa_) * fluidFraction_, each also
 // from the clipped alfa of the same evaluation. The solid's enthalpy, entropy
-// and volume count in the totals.
+// and volume count in the totals. updateFlash writes the shares of the
+// whole stream into the fluid phases; the solid keeps the fraction of the
+// last split.
 //
 // Unknowns: "T", "P", one reduced density per equation-of-state fluid phase,
 // "alfa" and, for StreamSolidVlTx, one K-value per component. Equilibrium
@@ -34,16 +36,13 @@
 // Messages and trace lines name the instance as "StreamTwoSolid<class F>"
 // (for example "StreamTwoSolid<class FlashVlT>::X").
 
-#include "vurex/persistency/Type.h"
 #include "vurex/phases/Generic.h"
-#include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/FlashVlT.h"
 #include "vurex/streams/FlashVlTx.h"
-#include "vurex/streams/Stream.h"
+#include "vurex/streams/StreamTwoFluids.h"
 #include "vurex/value/Value.h"
 
 #include <memory>
-#include <string>
 #include <vector>
 
 // The names of the instance over flash class F; specialised below with
@@ -53,7 +52,7 @@ template <class F>
 struct StreamTwoSolidNames;
 
 template <class F>
-class StreamTwoSolid : public Stream, public F {
+class StreamTwoSolid : public StreamTwoFluids<F, StreamTwoSolidNames<F>> {
  public:
   using Names = StreamTwoSolidNames<F>;
 
@@ -66,37 +65,19 @@ class StreamTwoSolid : public Stream, public F {
   ~StreamTwoSolid() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // Names::typeName
   // A new unlinked stream of this instance from the current defaults, with
   // this stream's values copied by tag.
   std::unique_ptr<Node> clone() const override;
-  ObjectiveNleAd* objective() override { return this; }
   // StreamSolidVlT: initializeNonPersistentsCommon. StreamSolidVlTx: the
   // fluid models prepared on the phases' compositions, the common part, then
   // estimateFlash, with its trace lines at every verbosity.
   void initializeNonPersistents() override;
 
   // --- Stream ---------------------------------------------------------------------
-  Stream& assign(const Stream& other) override;
-  Stream& operator=(const Stream& other) override;
-  MassBalanceMode representation() const override; // Nx
-  // PA: "P" and the vapour phase's fraction; SA: the total phase's molar
-  // entropy and the vapour phase's fraction; every other mode as
-  // Stream::setFlash. A mode given by number is written into "flashoption"
-  // once the flash has taken it.
-  void setFlash(FlashMode fm) override;
   // The phases' compositions into the flash, K-values (1e-100 for a solid
   // component), the shares from the phase fractions, alfa_ by the rule of
   // vapourFractionFromPhases_, then Stream::updateFlash.
   void estimateFlash() override;
-  // The flash compositions into the fluid phases, then the shares of the
-  // whole stream as their fractions (the vapour's stays the set-point in PA
-  // and SA), then Stream::updateFlash. ErrorSmartEnum "Flash mode" with the
-  // stream's tag outside 1..7.
-  void updateFlash() override;
-  // StreamSolidVlTx: when the flash is not ideal, the flash solved once with
-  // the ideal K-value residuals.
-  void precompute_isIdeal() override;
 
   // --- the stream's half of the flash -------------------------------------------------
   // The flash's K-values, the solids split off, the shares of the whole
@@ -110,16 +91,16 @@ class StreamTwoSolid : public Stream, public F {
   void estimateEquilibrium(const Vurex::Value& P, const Vurex::Value& T) override;
   // Shares of the whole stream: the vapour's and the liquid's (clipped or
   // not), the solid's for solid1 itself; 0 for any other index.
-  Vurex::Value& Fraction(PhaseIndex index, bool clipped) override;
+  Vurex::Value& Fraction(Vurex::Utility::PhaseIndex index, bool clipped) override;
   // The vapour's, the liquid's or the solid's composition; any other index
   // raises ErrorBrowsing "Unsupported option".
-  Vector X(PhaseIndex index) override;
+  Vector X(Vurex::Utility::PhaseIndex index) override;
   // The sum of the vapour's or of the liquid's composition, else 0.
-  Vurex::Value& eosRoot(PhaseIndex index) override;
+  Vurex::Value& eosRoot(Vurex::Utility::PhaseIndex index) override;
 
   // --- the phases and the shares -------------------------------------------------------
-  Phase::Generic& vapourPhase() const { return *vapour_; }
-  Phase::Generic& liquidPhase() const { return *liquid_; }
+  Phase::Generic& vapourPhase() const { return *this->phase0_; }
+  Phase::Generic& liquidPhase() const { return *this->phase1_; }
   Phase::Generic& solidPhase() const { return *solid_; }
   const Vurex::Value& fluidFraction() const { return fluidFraction_; }
   const Vurex::Value& vaporFraction() const { return vaporFraction_; }
@@ -127,10 +108,6 @@ class StreamTwoSolid : public Stream, public F {
   const Vurex::Value& liquidFraction() const { return liquidFraction_; }
   const Vurex::Value& liquidFractionClipped() const { return liquidFractionClipped_; }
   const std::vector<Vurex::Value>& zFluid() const { return zFluid_; }
-
-  // --- options --------------------------------------------------------------------
-  // "embeddedTypePhase[0]", "embeddedTypePhase[1]": the fluid phases' types.
-  std::vector<String> embeddedTypePhase;
 
  protected:
   // The body of initializeNonPersistents after the fluid models: Stream's,
@@ -143,9 +120,6 @@ class StreamTwoSolid : public Stream, public F {
   void vapourFractionFromPhases_();
   // The solids into "Sphase", the rest into zFluid_ and fluidFraction_.
   void splitSolids_();
-  // Both fluid models prepare their fugacities at P_, T_ on the flash's
-  // compositions.
-  void prepareFugacities_();
 
   Vurex::Value fluidFraction_;
   Vurex::Value vaporFraction_;
@@ -153,10 +127,7 @@ class StreamTwoSolid : public Stream, public F {
   Vurex::Value liquidFraction_;
   Vurex::Value liquidFractionClipped_;
   std::vector<Vurex::Value> zFluid_;
-  // Views of the child phases, not owned.
-  Phase::MassMolarProperties* totalProperties_ = nullptr;
-  Phase::Generic* vapour_ = nullptr;
-  Phase::Generic* liquid_ = nullptr;
+  // The solid phase ("Sphase"), not owned.
   Phase::Generic* solid_ = nullptr;
   Vurex::Value none_; // what Fraction and eosRoot hand out for other phases
 };
@@ -175,5 +146,7 @@ struct StreamTwoSolidNames<FlashVlTx> {
   static constexpr const char* className = "StreamTwoSolid<class FlashVlTx>";
 };
 
+extern template class StreamTwoFluids<FlashVlT, StreamTwoSolidNames<FlashVlT>>;
+extern template class StreamTwoFluids<FlashVlTx, StreamTwoSolidNames<FlashVlTx>>;
 extern template class StreamTwoSolid<FlashVlT>;
 extern template class StreamTwoSolid<FlashVlTx>;

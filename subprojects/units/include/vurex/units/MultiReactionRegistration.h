@@ -13,6 +13,8 @@
 // registers, destruction lowers it and removes nothing. The kernel's
 // start-up unit and the registration's own unit hold a guard.
 
+#include "vurex/units/CountedRegistration.h"
+
 namespace MultiReactionRegistration {
 
 void registerMultiReactionTypes();
@@ -20,11 +22,6 @@ void unregisterMultiReactionTypes();
 // The counter: the number of guards alive (0 before start-up).
 int registrations();
 
-struct Guard {
-  Guard() { registerMultiReactionTypes(); }
-  ~Guard() { unregisterMultiReactionTypes(); }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-};
+using Guard = RegistrationGuard<registerMultiReactionTypes, unregisterMultiReactionTypes>;
 
 } // namespace MultiReactionRegistration

@@ -12,6 +12,8 @@
 // its place in the start-up order (after the phase types, before the membrane
 // types), and the registration's own unit.
 
+#include "vurex/units/CountedRegistration.h"
+
 namespace ReactionRegistration {
 
 void registerReactionTypes();
@@ -19,11 +21,6 @@ void unregisterReactionTypes();
 // The counter: the number of guards alive (0 before start-up).
 int registrations();
 
-struct Guard {
-  Guard() { registerReactionTypes(); }
-  ~Guard() { unregisterReactionTypes(); }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-};
+using Guard = RegistrationGuard<registerReactionTypes, unregisterReactionTypes>;
 
 } // namespace ReactionRegistration

@@ -1,0 +1,10 @@
+#include "PropertyModelPhase.h"
+
+#include "vurex/utility/Error.h"
+
+Phase::Generic* propertyModelPhase(Phase::Mass* phase, const char* function) {
+  auto* generic = dynamic_cast<Phase::Generic*>(phase);
+  if (generic == nullptr)
+    throw ErrorDynamicCast(function, phase->type().c_str(), "Phase::Generic", phase->tag().c_str());
+  return generic;
+}
