@@ -83,8 +83,8 @@ void StreamTwo<F>::initializeNonPersistentsCommon() {
   this->xSum_ = adimensionalZero;
   this->ySum_ = adimensionalZero;
   for (std::size_t i = 0; i < componentCount(); ++i) {
-    this->yV_[i] = phase0_->x[i];
-    this->xL_[i] = phase1_->x[i];
+    this->yV_[i] = this->phase0_->x[i];
+    this->xL_[i] = this->phase1_->x[i];
     this->xSum_ += this->xL_[i];
     this->ySum_ += this->yV_[i];
   }
