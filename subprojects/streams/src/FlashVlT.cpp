@@ -3,6 +3,8 @@
 
 #include "vurex/streams/FlashVlT.h"
 
+#include "StreamConstants.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/SmartEnum.h"
@@ -10,6 +12,7 @@
 #include <cstddef>
 
 using Vurex::Value;
+using Vurex::Streams::zeroEntropy;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::withCallerTrail;
 
@@ -17,10 +20,6 @@ namespace {
 
 const Value& zeroPressure() {
   static const Value zero(0.0, "Pa");
-  return zero;
-}
-const Value& zeroEntropy() {
-  static const Value zero(0.0, "J/(kmol*K)");
   return zero;
 }
 

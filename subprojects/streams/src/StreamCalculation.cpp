@@ -5,6 +5,7 @@
 #include "vurex/streams/Stream.h"
 
 #include "Invariant.h"
+#include "StreamConstants.h"
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/SolverNleInterface.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 
 using Vurex::Streams::requireInvariant;
+using Vurex::Streams::zeroEntropy;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
 using Vurex::Utility::PhaseIndex;
@@ -31,10 +33,6 @@ namespace {
 // looks the unit up, which the residual evaluations must not repeat.
 const Vurex::Value& zeroEnthalpy() {
   static const Vurex::Value zero(0.0, "J/kmol");
-  return zero;
-}
-const Vurex::Value& zeroEntropy() {
-  static const Vurex::Value zero(0.0, "J/(kmol*K)");
   return zero;
 }
 const Vurex::Value& zeroVolume() {

@@ -5,6 +5,8 @@
 
 #include "vurex/streams/StreamIapwsLiquidVapor.h"
 
+#include "StreamConstants.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/StreamInterface.h"
@@ -18,6 +20,8 @@
 #include <string>
 
 using Vurex::Value;
+using Vurex::Streams::componentCount;
+using Vurex::Streams::zeroEntropy;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
@@ -26,15 +30,6 @@ namespace {
 const std::string& waterName() {
   static const std::string name = "H2O";
   return name;
-}
-
-std::size_t componentCount() {
-  return static_cast<std::size_t>(NCOMPONENTS);
-}
-
-const Value& zeroEntropy() {
-  static const Value zero(0.0, "J/(kmol*K)");
-  return zero;
 }
 
 } // namespace

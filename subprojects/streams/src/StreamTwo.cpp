@@ -4,6 +4,8 @@
 
 #include "vurex/streams/StreamTwo.h"
 
+#include "StreamConstants.h"
+
 #include "PropertyModelPhase.h"
 
 #include "vurex/components/ListComponents.h"
@@ -14,6 +16,7 @@
 #include <string>
 
 using Vurex::Value;
+using Vurex::Streams::componentCount;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::withCallerTrail;
@@ -22,10 +25,6 @@ namespace {
 
 // Double-precision epsilon: a composition closer to 1 makes up its phase alone.
 constexpr double epsilon = 2.220446049250313e-16;
-
-std::size_t componentCount() {
-  return static_cast<std::size_t>(NCOMPONENTS);
-}
 
 template <class F>
 const char* constructorName() {

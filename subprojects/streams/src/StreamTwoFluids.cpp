@@ -4,6 +4,8 @@
 
 #include "vurex/streams/StreamTwoFluids.h"
 
+#include "StreamConstants.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/StreamInterface.h"
@@ -19,21 +21,14 @@
 #include <string>
 
 using Vurex::Value;
+using Vurex::Streams::componentCount;
+using Vurex::Streams::zeroEntropy;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
 
 // The K-value written for a solid component, which stays out of phase 0.
 constexpr double solidKValue = 1e-100;
-
-std::size_t componentCount() {
-  return static_cast<std::size_t>(NCOMPONENTS);
-}
-
-const Value& zeroEntropy() {
-  static const Value zero(0.0, "J/(kmol*K)");
-  return zero;
-}
 
 } // namespace
 

@@ -5,6 +5,8 @@
 
 #include "vurex/streams/StreamTwoSolid.h"
 
+#include "StreamConstants.h"
+
 #include "PropertyModelPhase.h"
 
 #include "vurex/components/ListComponents.h"
@@ -19,16 +21,13 @@
 #include <string>
 
 using Vurex::Value;
+using Vurex::Streams::componentCount;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::PhaseType;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
-
-std::size_t componentCount() {
-  return static_cast<std::size_t>(NCOMPONENTS);
-}
 
 template <class F>
 const char* constructorName() {

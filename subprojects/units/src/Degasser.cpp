@@ -2,6 +2,8 @@
 
 #include "vurex/units/Degasser.h"
 
+#include "PreparedCopy.h"
+
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Mass.h"
 #include "vurex/streams/Stream.h"
@@ -12,21 +14,14 @@
 #include "vurex/utility/SmartEnum.h"
 
 using Vurex::Value;
+using Vurex::Units::prepareFlash;
 using Vurex::Units::requireInvariant;
-using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
 using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::PhaseType;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
-
-void prepareFlash(Stream& stream) {
-  stream.setFlash(FlashMode::PH);
-  stream.estimate(stream.pressure, stream.temperature);
-  stream.prepare_residuals();
-  stream.estimateFlash();
-}
 
 void empty(Phase::Mass& phase) {
   phase.clearComposition(MassBalanceMode::N);

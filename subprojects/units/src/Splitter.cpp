@@ -2,6 +2,8 @@
 
 #include "vurex/units/Splitter.h"
 
+#include "PreparedCopy.h"
+
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Mass.h"
 #include "vurex/streams/Stream.h"
@@ -12,8 +14,8 @@
 #include "vurex/utility/SmartEnum.h"
 
 using Vurex::Value;
+using Vurex::Units::prepareFlash;
 using Vurex::Units::requireInvariant;
-using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
 using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::PhaseType;
@@ -27,14 +29,6 @@ const std::string& indexName(PhaseIndex index) {
 
 const std::string& typeName(PhaseType type) {
   return PhaseType::entry(type).first;
-}
-
-// Flash mode PH at the stream's own state, estimate and residual layout.
-void prepareFlash(Stream& stream) {
-  stream.setFlash(FlashMode::PH);
-  stream.estimate(stream.pressure, stream.temperature);
-  stream.prepare_residuals();
-  stream.estimateFlash();
 }
 
 bool equal_unsigned_signed(std::size_t a, int b) {
