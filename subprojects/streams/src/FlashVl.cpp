@@ -164,11 +164,15 @@ Value FlashVl::calculateResidualsRrg() {
     res -= kz_ - 1.0;
   }
   if (allOne) res += alfa_.scalar().derivativePart();
+  // The residual falls as alfa grows, so the penalty lowers it above the
+  // range and raises it below: either way it pushes alfa back inside and
+  // adds no root outside the range.
   const double alfa = alfa_.value();
   if (alfa > alfamax_ || alfa < alfamin_) {
-    const Value d = (alfa > alfamax_ ? alfamax_ : alfamin_) - alfa_;
-    const double weight = 1.0 + std::fabs(res.value());
-    res = res + weight * d * d;
+    const bool above = alfa > alfamax_;
+    const Value d = (above ? alfamax_ : alfamin_) - alfa_;
+    const Value penalty = (1.0 + std::fabs(res.value())) * d * d;
+    res = above ? res - penalty : res + penalty;
   }
   return res;
 }

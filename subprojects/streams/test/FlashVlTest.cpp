@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@ namespace {
 
 using VlFlash = FlashDouble<FlashVl>;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double epsilon = 2.220446049250313e-16;
 
 // A split of z at alfa with the K-values K in `mode`; returns the residual.
@@ -77,10 +75,14 @@ const SplitCase splitCases[] = {
     {.name = "PA_uncorrected", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 0.5, .mode = FlashMode::PA,
      .x = {0.25, 0.5 / 1.5}, .y = {0.75, 1.0 / 1.5}, .residual = 0.75 + 1.0 / 1.5 - 0.25 - 0.5 / 1.5,
      .alfamin = 0.25, .alfamax = 1.0, .kz = 0.0, .zk = 0.0},
-    // alfa beyond alfamax: penalty (1 + |res|) (alfamax - alfa)^2.
+    // alfa beyond alfamax: penalty (1 + |res|) (alfamax - alfa)^2 subtracted.
     {.name = "penalty_above_range", .z = {0.5, 0.5}, .K = {2.0, 0.5}, .alfa = 1.2, .mode = FlashMode::PT,
-     .x = {0.5 / 2.2, 1.25}, .y = {1.0 / 2.2, 0.625}, .residual = nan,
+     .x = {0.5 / 2.2, 1.25}, .y = {1.0 / 2.2, 0.625}, .residual = -0.3977272727272727 - 1.3977272727272727 * 0.04,
      .alfamin = 0.0, .alfamax = 1.0, .kz = 1.25, .zk = 1.25},
+    // alfa below alfamin of a vapour-only mixture: penalty (1 + |res|) (alfamin - alfa)^2 added.
+    {.name = "penalty_below_range", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 0.1, .mode = FlashMode::PT,
+     .x = {0.5 / 1.2, 0.5 / 1.1}, .y = {1.5 / 1.2, 1.0 / 1.1}, .residual = 0.7045454545454545 + 1.7045454545454546 * 0.0225,
+     .alfamin = 0.25, .alfamax = 1.0, .kz = 2.5, .zk = 0.5 / 3.0 + 0.25},
     // Absent components take no part; the pure component's range of one
     // point is widened around 0.
     {.name = "absent_component", .z = {1.0, 0.0}, .K = {0.5, 2.0}, .alfa = 0.0, .mode = FlashMode::PT,
@@ -107,9 +109,7 @@ TEST_F(FlashVlTest, SplitAndResidualFollowTheRachfordRiceEquation) {
     EXPECT_NEAR(flash.alfamax(), c.alfamax, 1e-15);
     EXPECT_DOUBLE_EQ(flash.kz().value(), c.kz);
     EXPECT_DOUBLE_EQ(flash.zk().value(), c.zk);
-    if (!std::isnan(c.residual)) {
-      EXPECT_NEAR(residual.value(), c.residual, 1e-15);
-    }
+    EXPECT_NEAR(residual.value(), c.residual, 1e-15);
   }
 }
 
@@ -136,7 +136,8 @@ TEST_F(FlashVlTest, PenaltyAboveTheRangeAndClippedFractions) {
   std::vector<Value> z = composition(0.5, 0.5);
   const double raw = (1.0 / 2.2 - 0.5 / 2.2) + (0.625 - 1.25);
   const double residual = split(flash, z, {2.0, 0.5}, 1.2).value();
-  EXPECT_NEAR(residual, raw + (1.0 + std::fabs(raw)) * 0.04, 1e-15);
+  // The residual falls with alfa: above the range the penalty lowers it.
+  EXPECT_NEAR(residual, raw - (1.0 + std::fabs(raw)) * 0.04, 1e-15);
   EXPECT_EQ(flash.Fraction(PhaseIndex::vapor, true).value(), 1.0);
   EXPECT_EQ(flash.Fraction(PhaseIndex::liquid1, true).value(), 0.0);
   EXPECT_DOUBLE_EQ(flash.Fraction(PhaseIndex::vapor, false).value(), 1.2);
@@ -283,6 +284,61 @@ TEST_F(FlashVlTest, AlfaIsTheUnknownAfterTheDensities) {
     EXPECT_EQ(flash.name(), "FlashVl");
     EXPECT_EQ(flash.alfa().value(), 0.5);
     EXPECT_EQ(flash.kVL()[1].value(), 1.0);
+  }
+}
+
+// Outside [alfamin, alfamax] the residual keeps the sign that sends alfa
+// back into the range (negative above, positive below) and keeps falling with
+// alfa, up to the pole of the split nearest the range; the penalty adds no
+// root out there. A pure component off its saturation has a range of one
+// point.
+class PenaltyTest : public ComponentsTest {};
+
+TEST_F(PenaltyTest, ResidualHasNoRootOutsideTheRange) {
+  struct Row {
+    const char* name;
+    std::vector<double> z;
+    std::vector<double> K;
+    double far; // last alfa of the scan, short of the pole
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "pure liquid above its range", .z = {1.0},      .K = {0.42},      .far = 1.5},
+      {.name = "pure vapour below its range", .z = {1.0},      .K = {2.4},       .far = -0.5},
+      {.name = "two phases above the range",  .z = {0.5, 0.5}, .K = {2.0, 0.5},  .far = 1.8},
+      {.name = "two phases below the range",  .z = {0.5, 0.5}, .K = {2.0, 0.5},  .far = -0.8},
+      {.name = "liquid only above the range", .z = {0.5, 0.5}, .K = {0.5, 0.2},  .far = 1.2},
+      {.name = "vapour only below the range", .z = {0.5, 0.5}, .K = {3.0, 2.0},  .far = -0.4},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    components.clear();
+    for (std::size_t i = 0; i < row.z.size(); ++i)
+      components.add(new purecomps::methane("C" + std::to_string(i)));
+    VlFlash flash;
+    std::vector<Value> z;
+    for (std::size_t i = 0; i < row.z.size(); ++i) {
+      z.emplace_back(row.z[i]);
+      flash.kVL()[i] = Value(row.K[i]);
+    }
+    flash.computealfaminmax(Vector(z));
+    const bool above = row.far > 1.0; // scanned beyond 1: above the range
+    const double bound = above ? flash.alfamax() : flash.alfamin();
+    const double sign = above ? -1.0 : 1.0;
+    for (int k = 1; k <= 100; ++k) {
+      const double alfa = bound + (row.far - bound) * k / 100.0;
+      SCOPED_TRACE("alfa " + std::to_string(alfa));
+      pushActiveState(1);
+      flash.alfa() = Value(alfa);
+      flash.alfa().scalar().seed(0);
+      flash.calculateSplit(Vector(z));
+      const Value residual = flash.calculateResidualsRrg();
+      flash.alfa().scalar().unseed(0);
+      popActiveState();
+      EXPECT_GT(sign * residual.value(), 0.0);
+      EXPECT_LT(residual.scalar().derivative(0), 0.0);
+    }
   }
 }
 

@@ -327,20 +327,39 @@ TEST_F(StreamIapwsTest, OnlyTheComponentNamedH2OGetsAK_ValueFromTheWaterPhases) 
 
 // ---- single phase and the clip of the vapour fraction -------------------------------------------
 
-TEST_F(StreamIapwsTest, SuperheatedSteamIsAllVapour) {
-  fillWater({"H2O"});
-  const auto stream = makeStreamIapws();
-  flashtest::feed(*stream, {1.0}, 1e5, 450.0);
-  stream->calculate(1);
-  expectNoErrors(*stream);
-  // alfa within the solver's tolerance of 1, the vapour fraction at most 1.
-  EXPECT_NEAR(stream->vapourPhase().fraction.value(), 1.0, 1e-8);
-  EXPECT_LE(stream->vapourPhase().fraction.value(), 1.0);
-  EXPECT_NEAR(stream->liquidPhase().fraction.value(), 0.0, 1e-8);
-  EXPECT_EQ(stream->temperature.value(), 450.0);
-  // The vapour is the ideal gas nearly: Z within 1 % of 1.
-  const double Z = 1e5 * stream->vapourPhase().v.value() / (8314.4626 * 450.0);
-  EXPECT_NEAR(Z, 1.0, 0.01);
+// Off the saturation line the split has no root inside (0, 1): the flash
+// must end at the bound, not at a root that the range penalty makes.
+TEST_F(StreamIapwsTest, PureWaterOffTheSaturationLineIsOnePhase) {
+  struct Row {
+    const char* name;
+    double T; // K, at 1 bar
+    double vapour;
+    double Z; // compressibility of the phase present
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "superheated steam", .T = 450.0, .vapour = 1.0, .Z = 1.0},
+      {.name = "subcooled water",   .T = 350.0, .vapour = 0.0, .Z = 1e5 * 18.015268 / 973.70 / (8314.4626 * 350.0)},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    components.clear();
+    fillWater({"H2O"});
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {1.0}, 1e5, row.T);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    // alfa within the solver's tolerance of its bound, the fractions in [0, 1].
+    EXPECT_NEAR(stream->vapourPhase().fraction.value(), row.vapour, 1e-8);
+    EXPECT_NEAR(stream->liquidPhase().fraction.value(), 1.0 - row.vapour, 1e-8);
+    EXPECT_GE(stream->vapourPhase().fraction.value(), 0.0);
+    EXPECT_LE(stream->vapourPhase().fraction.value(), 1.0);
+    EXPECT_EQ(stream->temperature.value(), row.T);
+    Phase::Generic& present = row.vapour > 0.5 ? stream->vapourPhase() : stream->liquidPhase();
+    const double Z = 1e5 * present.v.value() / (8314.4626 * row.T);
+    EXPECT_NEAR(Z / row.Z, 1.0, 0.01);
+  }
 }
 
 TEST_F(StreamIapwsTest, VapourFractionIsClippedOutsideTheFixedVapourFractionModes) {
@@ -539,21 +558,9 @@ TEST_F(StreamIapwsTest, FlashJacobianMatchesFiniteDifferences) {
 
 // ---- cases the vapour-liquid split does not solve yet -------------------------------------------
 
-// Pure water below its boiling point and a two-phase enthalpy: the corrected
-// Rachford-Rice residual of a single component below its bubble point,
-// -alfa (K - 1)^2 / (1 + alfa (K - 1)), meets the range penalty alfa^2 at a
-// second root inside (0, 1), and the flash settles there (at 1 bar, 350 K:
-// alfa 0.367; the two-phase enthalpy: 346.98 K, alfa 0.438), recording no
-// error. Enabled once the split has a residual without that root.
-TEST_F(StreamIapwsTest, DISABLED_SubcooledWaterIsAllLiquidAndATwoPhaseEnthalpyIsSaturated) {
+// Disabled: the residual of pure water jumps at K = 1, leaving Newton no root to find.
+TEST_F(StreamIapwsTest, DISABLED_TwoPhaseEnthalpyOfPureWaterIsSaturated) {
   fillWater({"H2O"});
-  const auto liquid = makeStreamIapws();
-  flashtest::feed(*liquid, {1.0}, 1e5, 350.0);
-  liquid->calculate(1);
-  expectNoErrors(*liquid);
-  EXPECT_EQ(liquid->vapourPhase().fraction.value(), 0.0);
-  EXPECT_EQ(liquid->liquidPhase().fraction.value(), 1.0);
-
   const Saturation sat = saturationAtP(1e5);
   const auto stream = makeStreamIapws();
   flashtest::feed(*stream, {1.0}, 1e5, 360.0, "PH");

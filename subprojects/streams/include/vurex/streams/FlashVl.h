@@ -13,7 +13,9 @@
 //     sum z/K) at alfa = 0;
 //   - with every K-value 1 the residual keeps slope 1 in alfa;
 //   - an alfa outside [alfamin_, alfamax_], the range in which no x_i or y_i
-//     exceeds 1, is penalised by (1 + |res|) d^2, d its distance to the range.
+//     exceeds 1, is penalised by (1 + |res|) d^2, d its distance to the range,
+//     subtracted above the range and added below it: the residual falls with
+//     alfa, so the penalty pushes alfa back into the range.
 // FlashVl never changes the K-values itself: fillkvl (empty here) is for the
 // flashes derived from it, and the streams may write kVL_ in their estimates.
 //
