@@ -75,18 +75,7 @@ void StreamTwo<F>::initializeNonPersistentsCommon() {
   Stream::initializeNonPersistents();
   this->alfa_ = this->phase0_->fraction;
   this->fractionL_ = 1.0 - this->alfa_;
-  // The stored phase compositions are the last solution's split. Without
-  // them a restored stream, which is not estimated again, would see every
-  // component as absent, so that in PT its first evaluation has every
-  // K-value 1 and all residuals 0: the solver would accept it at once.
-  this->xSum_ = adimensionalZero;
-  this->ySum_ = adimensionalZero;
-  for (std::size_t i = 0; i < componentCount(); ++i) {
-    this->yV_[i] = this->phase0_->x[i];
-    this->xL_[i] = this->phase1_->x[i];
-    this->xSum_ += this->xL_[i];
-    this->ySum_ += this->yV_[i];
-  }
+  this->compositionsFromPhases_();
 }
 
 // ---- the stream's half of the flash -----------------------------------------------------------

@@ -165,11 +165,9 @@ void StreamTwoFluids<F, Names>::precompute_isIdeal() {
 
 template <class F, class Names>
 void StreamTwoFluids<F, Names>::estimateFromPhases_() {
-  for (std::size_t i = 0; i < componentCount(); ++i) {
-    this->yV_[i] = phase0_->x[i];
-    this->xL_[i] = phase1_->x[i];
-  }
-  sumsAndModels_();
+  compositionsFromPhases_();
+  phase0_->model().prepare(this->T_, Vector(this->yV_));
+  phase1_->model().prepare(this->T_, Vector(this->xL_));
   if constexpr (hasCorrelationKValues) {
     const bool fromFugacities = hasKValueUnknowns && !this->isIdeal_;
     if (fromFugacities) prepareFugacities_();
@@ -184,6 +182,18 @@ void StreamTwoFluids<F, Names>::estimateFromPhases_() {
         K = components[i]->kvli(this->T_, this->P_);
       }
     }
+  }
+}
+
+template <class F, class Names>
+void StreamTwoFluids<F, Names>::compositionsFromPhases_() {
+  this->xSum_ = adimensionalZero;
+  this->ySum_ = adimensionalZero;
+  for (std::size_t i = 0; i < componentCount(); ++i) {
+    this->yV_[i] = phase0_->x[i];
+    this->xL_[i] = phase1_->x[i];
+    this->xSum_ += this->xL_[i];
+    this->ySum_ += this->yV_[i];
   }
 }
 

@@ -120,6 +120,7 @@ void StreamTwoSolid<F>::initializeNonPersistentsCommon() {
   vaporFractionClipped_ = vaporFraction_;
   liquidFraction_ = this->fractionL_ * fluidFraction_;
   liquidFractionClipped_ = liquidFraction_;
+  this->compositionsFromPhases_();
 }
 
 template <class F>

@@ -407,6 +407,55 @@ TEST_F(StreamTwoSolidTest, CopiesSolvedAtTheirStartKeepTheirVapourFraction) {
   }
 }
 
+// A copy recalculated in PT on another feed at the same temperature and
+// pressure, as a flowsheet recalculating a stored case does, solves its own
+// split instead of accepting the stored one with every K-value 1.
+TEST_F(StreamTwoSolidTest, CopiesRecalculatedOnAnotherFeedSolveTheirOwnSplit) {
+  const std::vector<double> wetter{0.12, 0.58, 0.1, 0.2, 0.0};
+  const auto reference = makeStreamTwoSolid<FlashVlT>(idealVapourLiquid);
+  flashtest::feed(*reference, wetter, 1.5e5, 360.0);
+  reference->calculate(1);
+  expectNoErrors(*reference);
+  const double vapour = reference->vapourPhase().fraction.value();
+
+  const auto source = makeStreamTwoSolid<FlashVlT>(idealVapourLiquid);
+  flashtest::feed(*source, wetFluidWithAsh, 1.5e5, 360.0);
+  source->calculate(1);
+  expectNoErrors(*source);
+  ASSERT_GT(std::fabs(source->vapourPhase().fraction.value() - vapour), 0.05);
+
+  RecordingStore store;
+  store.firstFreeId = 10;
+  const int id = source->insert(store);
+  const std::unique_ptr<Node> cloned = source->clone();
+  auto restored = std::make_unique<StreamTwoSolid<FlashVlT>>(Defaults("S1", "restored"), id, &store,
+                                                             nullptr, nullptr);
+  restored->readQuantities(store);
+  struct Row {
+    const char* name;
+    StreamTwoSolid<FlashVlT>* stream;
+  };
+  const Row rows[] = {{"clone", dynamic_cast<StreamTwoSolid<FlashVlT>*>(cloned.get())},
+                      {"restored", restored.get()}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.stream, nullptr);
+    StreamTwoSolid<FlashVlT>& copy = *row.stream;
+    copy.initializeNonPersistents();
+    for (std::size_t i = 0; i < wetter.size(); ++i)
+      copy.totalPhase()->fracs()[i] = Value(wetter[i]);
+    copy.calculate(1);
+    expectNoErrors(copy);
+    // Both flashes solve to the solver's tolerance from different starts;
+    // the stored split is 0.3 away.
+    EXPECT_NEAR(copy.vapourPhase().fraction.value(), vapour, 1e-5);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(copy.vapourPhase().x[i].value(), reference->vapourPhase().x[i].value(), 1e-5);
+      EXPECT_NEAR(copy.liquidPhase().x[i].value(), reference->liquidPhase().x[i].value(), 1e-5);
+    }
+  }
+}
+
 // ---- derivatives --------------------------------------------------------------------------------
 
 TEST_F(StreamTwoSolidTest, FugacityFlashWithASolidJacobianMatchesFiniteDifferences) {

@@ -83,6 +83,12 @@ class StreamTwoFluids : public Stream, public F {
   // from the fugacities with K-value unknowns while not ideal, else the
   // correlation at T_ and P_.
   void estimateFromPhases_();
+  // The phases' stored compositions into the flash, with their sums. A
+  // restored stream is not estimated again: without them its first PT
+  // evaluation would count every component as absent, so every K-value
+  // would be 1, every residual 0, and the solver would accept the stored
+  // split at once.
+  void compositionsFromPhases_();
   // The sums of both flash compositions, and both property models prepared
   // at T_ on them.
   void sumsAndModels_();
