@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace solidtest {
@@ -362,6 +364,32 @@ TEST_F(StreamTwoSolidTest, FixedVapourFractionIsASetPointOfTheWholeStream) {
   EXPECT_NEAR(stream->alfa().value(), 0.5, 1e-8);
 }
 
+// A clone of a "StreamSolidVlT" and the stream restored from a store the
+// source was inserted into, each with its name for the trace.
+class SolidStreamCopies {
+ public:
+  explicit SolidStreamCopies(StreamTwoSolid<FlashVlT>& source) {
+    store_.firstFreeId = 10;
+    const int id = source.insert(store_);
+    cloned_ = source.clone();
+    restored_ = std::make_unique<StreamTwoSolid<FlashVlT>>(Defaults("S1", "restored"), id, &store_,
+                                                           nullptr, nullptr);
+    restored_->readQuantities(store_);
+  }
+  SolidStreamCopies(const SolidStreamCopies&) = delete;
+  SolidStreamCopies& operator=(const SolidStreamCopies&) = delete;
+
+  std::vector<std::pair<const char*, StreamTwoSolid<FlashVlT>*>> rows() const {
+    return {{"clone", dynamic_cast<StreamTwoSolid<FlashVlT>*>(cloned_.get())},
+            {"restored", restored_.get()}};
+  }
+
+ private:
+  RecordingStore store_;
+  std::unique_ptr<Node> cloned_;
+  std::unique_ptr<StreamTwoSolid<FlashVlT>> restored_;
+};
+
 // A copy whose flash is solved at its start keeps the vapour fraction it was
 // given, not the clipped alfa a new flash starts with.
 TEST_F(StreamTwoSolidTest, CopiesSolvedAtTheirStartKeepTheirVapourFraction) {
@@ -373,23 +401,11 @@ TEST_F(StreamTwoSolidTest, CopiesSolvedAtTheirStartKeepTheirVapourFraction) {
   const double vapour = source->vapourPhase().fraction.value();
   ASSERT_GT(std::fabs(vapour - 0.4), 0.05);
 
-  RecordingStore store;
-  store.firstFreeId = 10;
-  const int id = source->insert(store);
-  const std::unique_ptr<Node> cloned = source->clone();
-  auto restored = std::make_unique<StreamTwoSolid<FlashVlT>>(Defaults("S1", "restored"), id, &store,
-                                                             nullptr, nullptr);
-  restored->readQuantities(store);
-  struct Row {
-    const char* name;
-    StreamTwoSolid<FlashVlT>* stream;
-  };
-  const Row rows[] = {{"clone", dynamic_cast<StreamTwoSolid<FlashVlT>*>(cloned.get())},
-                      {"restored", restored.get()}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ASSERT_NE(row.stream, nullptr);
-    StreamTwoSolid<FlashVlT>& copy = *row.stream;
+  const SolidStreamCopies copies(*source);
+  for (const auto& [name, stream] : copies.rows()) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(stream, nullptr);
+    StreamTwoSolid<FlashVlT>& copy = *stream;
     EXPECT_EQ(copy.type(), "StreamSolidVlT");
     copy.initializeNonPersistents();
     // A flash that converges at its start evaluates its residuals once and
@@ -424,23 +440,11 @@ TEST_F(StreamTwoSolidTest, CopiesRecalculatedOnAnotherFeedSolveTheirOwnSplit) {
   expectNoErrors(*source);
   ASSERT_GT(std::fabs(source->vapourPhase().fraction.value() - vapour), 0.05);
 
-  RecordingStore store;
-  store.firstFreeId = 10;
-  const int id = source->insert(store);
-  const std::unique_ptr<Node> cloned = source->clone();
-  auto restored = std::make_unique<StreamTwoSolid<FlashVlT>>(Defaults("S1", "restored"), id, &store,
-                                                             nullptr, nullptr);
-  restored->readQuantities(store);
-  struct Row {
-    const char* name;
-    StreamTwoSolid<FlashVlT>* stream;
-  };
-  const Row rows[] = {{"clone", dynamic_cast<StreamTwoSolid<FlashVlT>*>(cloned.get())},
-                      {"restored", restored.get()}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ASSERT_NE(row.stream, nullptr);
-    StreamTwoSolid<FlashVlT>& copy = *row.stream;
+  const SolidStreamCopies copies(*source);
+  for (const auto& [name, stream] : copies.rows()) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(stream, nullptr);
+    StreamTwoSolid<FlashVlT>& copy = *stream;
     copy.initializeNonPersistents();
     for (std::size_t i = 0; i < wetter.size(); ++i)
       copy.totalPhase()->fracs()[i] = Value(wetter[i]);
