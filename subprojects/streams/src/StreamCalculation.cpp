@@ -262,7 +262,7 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
       const Vurex::Value root = eosRoot(index);
       Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];
       if (k == 0 && densityMode) {
-        // The density specification takes the place of the first phase's equation.
+        // The density set-point takes the place of the first phase's equation.
         residual = calculateTotalRho() / rhoset_ - 1.0;
       } else {
         const Vurex::Value& p = modelOf(phase)->calculate_P_(adimensionalOne, T_, X(index), root);

@@ -1,5 +1,5 @@
 // The water-steam stream: construction over its two water phases, clone,
-// the flash specification, the solution into the phases, and the stream's
+// the flash mode and its set-points, the solution into the phases, and the stream's
 // half of its flash (water's K-value from the phases' fugacities, the split
 // and its Rachford-Rice residual, the estimates).
 

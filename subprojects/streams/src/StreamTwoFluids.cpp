@@ -1,5 +1,5 @@
 // What the streams with two fluid phases share: the layout up to the fluid
-// phases, the flash specification, the solution into the fluid phases, the
+// phases, the flash mode and its set-points, the solution into the fluid phases, the
 // ideal pre-solution, and the K-value estimates and residuals.
 
 #include "vurex/streams/StreamTwoFluids.h"

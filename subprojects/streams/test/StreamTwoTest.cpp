@@ -1,5 +1,5 @@
 // The two-phase stream: construction over its two phase types and the
-// refused ones, the objective's name and unknowns, the flash specification
+// refused ones, the objective's name and unknowns, the flash modes and set-points
 // with the vapour-fraction modes, the solution into the phases, clone,
 // restore and the ideal pre-solution.
 
@@ -155,7 +155,7 @@ TEST_F(StreamTwoTest, PhaseTypesTheFlashCannotUseAreRefused) {
   }
 }
 
-// ---- flash specification --------------------------------------------------------------------
+// ---- flash mode and set-points ----------------------------------------------------------------
 
 TEST_F(StreamTwoTest, VapourFractionModesTakeTheFractionOfPhase0AsSetPoint) {
   const auto stream = makeStreamTwo<FlashVlT>(idealVapourLiquid);

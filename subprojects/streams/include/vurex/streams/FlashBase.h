@@ -34,8 +34,8 @@ class FlashBase {
  public:
   using PhaseIndex = Vurex::Utility::PhaseIndex;
   // The further unknowns of a flash (the phases' reduced densities) and their
-  // bounds, all held by reference: a bound that its model changes later is
-  // seen by the flash.
+  // bounds, handed over by reference. The flash reads each bound once, when
+  // it builds the unknown's scaler in addUnknowns.
   using Unknowns = std::vector<std::reference_wrapper<Vurex::Value>>;
   using Bounds = std::vector<std::reference_wrapper<const double>>;
 

@@ -114,7 +114,7 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   void prepare_residuals() override;
   // One residual per equation-of-state or water-model phase from `offset`
   // on: its pressure relative to Pset_; in RH and RT the first is the density
-  // specification and the others are relative to P_. Returns the count.
+  // set-point's residual and the others are relative to P_. Returns the count.
   int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
   // Initial reduced densities of the equation-of-state and water-model
   // phases at P, T.

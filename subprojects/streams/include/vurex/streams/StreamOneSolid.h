@@ -14,7 +14,7 @@
 // from the total composition into the solid phase, the others into the
 // fluid phase, each phase renormalised and given its share of the stream.
 // The solid adds no unknown and no residual, but its enthalpy, entropy and
-// volume count in the totals and so in the flash specification. The flash
+// volume count in the totals and so in the flash set-points. The flash
 // therefore has the unknowns T, P and, for an equation-of-state fluid, its
 // reduced density; flash modes PT, PH, RH, RT and PS.
 
