@@ -77,7 +77,7 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
     addStrings(embeddedTypeReactions, "embeddedTypeReactions", "type of the embedded reaction", n,
                " ");
     if (store != nullptr) readOptions(store);
-    addSubObjects<Reaction*>(1, defaults, store, n, "embeddedTypeReactions", "Reaction",
+    addSubObjects<Reaction*>(0, defaults, store, n, "embeddedTypeReactions", "Reaction",
                              "reactions", "embedded Reaction", reactions);
     int equilibria = 0;
     for (Reaction* r : reactions) {
