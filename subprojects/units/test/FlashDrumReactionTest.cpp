@@ -87,8 +87,7 @@ TEST_F(UnitTest, FlashDrumWithoutReactionsKeepsTheFeed) {
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const double in = c.ins[0]->totalPhase()->flow(i).value();
       EXPECT_NEAR(c.out.totalPhase()->flow(i).value(), in, 1e-14 * (1.0 + in)) << mode << " " << i;
-      EXPECT_NEAR(c.out.totalPhase()->frac(i).value(), wetGas()[static_cast<std::size_t>(i)],
-                  1e-12)
+      EXPECT_NEAR(c.out.totalPhase()->frac(i).value(), wetGas()[static_cast<std::size_t>(i)], 1e-12)
           << mode << " " << i;
     }
   }
@@ -132,8 +131,8 @@ TEST_F(UnitTest, FlashDrumScalesBackAnOverConsumingParallelSet) {
   struct Case {
     const char* name;
     std::vector<double> z;
-    std::vector<double> rates; // in units of the feed's oxygen flow
-    double factor;             // expected scaling of every reaction
+    std::vector<double> rates;         // in units of the feed's oxygen flow
+    double factor;                     // expected scaling of every reaction
     std::vector<const char*> consumed; // the components reported, in list order
     const char* gone;                  // the component that ends at 0
   };
@@ -221,8 +220,8 @@ TEST_F(UnitTest, FlashDrumChecksTheMassBalanceOfItsReactions) {
   // flows summed.
   struct Case {
     const char* name;
-    double share;  // of the threshold below
-    double per;    // 1e5 or 1e3
+    double share; // of the threshold below
+    double per;   // 1e5 or 1e3
     const char* error;
     const char* warning;
   };
@@ -261,8 +260,8 @@ TEST_F(UnitTest, FlashDrumChecksTheMassBalanceOfItsReactions) {
 double equilibriumGap(Stream& out, const ReactionEquilibrium& r) {
   Phase::Mass& vapor = *out.findPhase(PhaseIndex::vapor);
   const auto x = [&](const char* name) { return vapor.frac(at(name)).value(); };
-  const double lnKist = std::log(x("CO2")) + 2 * std::log(x("H2O")) - std::log(x("CH4")) -
-                        2 * std::log(x("O2"));
+  const double lnKist =
+      std::log(x("CO2")) + 2 * std::log(x("H2O")) - std::log(x("CH4")) - 2 * std::log(x("O2"));
   return std::log(r.K.value()) - lnKist;
 }
 
