@@ -16,6 +16,7 @@
 using Vurex::Value;
 using Vurex::Units::makeInternalStream;
 using Vurex::Units::startTemperature;
+using Vurex::Utility::MassBalanceMode;
 using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::withCallerTrail;
 
@@ -108,6 +109,9 @@ void FlashDegasser::go(int solutionMode, unsigned level) {
       pin.copyQuantities(*stream_->totalPhase());
       FlashDrumBase::go(solutionMode, level);
     } else {
+      // The degasser copies the phases as they are: empty them, or it would
+      // pass on the previous calculation's flows.
+      stream_->calculateXnoFlash(MassBalanceMode::Nx);
       addWarning("Empty inlet stream, bypassing block");
       if (solutionMode >= 2) stream_->objective()->calculateResiduals(residuals, 0);
     }
