@@ -1,0 +1,143 @@
+#pragma once
+// FlashDrumBase: the equation-oriented flash core of every flash-type unit.
+//
+// A derived unit gathers its feed into the private total phase `pin`, binds
+// the stream to be flashed (myout_, and its total phase as
+// myout_Tphase_MNP), stores the feed pressure in deltaPMax and calls go. The
+// core then
+//   1. sets the outlet pressure by the first letter of `option` through
+//      pressureDrop: 'P' P given, 'D' deltaP given, 'K' flowcoefficient
+//      given (deltaPMax is both the largest drop and the inlet pressure);
+//   2. sets the outlet's flash by the second letter: 'T' at T, 'A' at the
+//      vapour fraction alfa, 'H' at the enthalpy of the feed less duty, 'S'
+//      at the entropy of the feed less deltas. An outlet whose total phase
+//      carries no molar properties is flashed at T for 'H' and 'S' as well;
+//   3. applies the embedded reactions to the outlet's total phase ("series":
+//      one after the other, "parallel": all on the feed, scaled back where
+//      together they would consume more of a component than there is);
+//   4. solves the outlet's flash, and the rates of the equilibrium reactions
+//      (unknowns "reaction[i].conv" after the flash's, each with its
+//      equilibrium residual), with its own Newton solver (mode < 2), or only
+//      writes the residuals (mode >= 2);
+//   5. fills the results the option does not fix (alfa, T, duty, deltas)
+//      and checks the vapour fraction of a multi-phase outlet.
+// Failures of a calculation are recorded with addError / addWarning;
+// malformed options throw ErrorBrowsing.
+//
+// Signs: duty and deltas are the enthalpy and entropy flows in minus out.
+
+#include "vurex/core/Model.h"
+#include "vurex/core/ObjectiveNleAdVertex.h"
+#include "vurex/core/SolverNleRecipes.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/phases/PhaseTotal.h"
+#include "vurex/value/Value.h"
+
+#include <string>
+#include <vector>
+
+class Reaction;
+class ReactionEquilibrium;
+class Stream;
+namespace Phase {
+class MassMolarProperties;
+}
+
+class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
+ public:
+  // The largest magnitude by which alfa may leave [0, 1] unreported.
+  static constexpr double fractionTolerance = 2.220446049250313e-08;
+  // Enthalpy-balance mismatch [W] and entropy-balance mismatch [W/K] above
+  // which a solved 'H' or 'S' drum warns.
+  static constexpr double dutyTolerance = 1000.0;
+
+  // --- construction ---------------------------------------------------------------
+  // The quantities, options and integers, nReactions (from the store or the
+  // integer setting; negative gives 0), embeddedTypeReactions and the
+  // reactions (children "reactions[i]" of the types
+  // "embeddedTypeReactions[i]"), the solver and the objective name
+  // "FlashDrumBase/<full tag>".
+  FlashDrumBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~FlashDrumBase() override;
+
+  // --- Model ------------------------------------------------------------------------
+  // Binds every reaction to the outlet's total phase.
+  void setup() override;
+  ObjectiveNleAd* objective() override { return this; }
+
+  // --- the calculation ------------------------------------------------------------
+  // Steps 1 to 5 above; the derived unit has filled pin, myout_,
+  // myout_Tphase_MNP and deltaPMax. Not virtual: a derived unit's go wraps it.
+  void go(int solutionMode, unsigned level);
+  // The outlet's pressure, then its flash mode and set-points by `option`.
+  void setFlash_();
+  Stream* myout() const { return myout_; }
+
+  // --- objective --------------------------------------------------------------------
+  // Once: the outlet flash's unknowns, then the rate of every equilibrium
+  // reaction (whose option becomes "conv"); the solver sized to them.
+  void setup_of() override;
+  // Reactions (with equilibrium reactions), the 'H' / 'S' set-point, the
+  // outlet's flash residuals from slot 0, then one equilibrium residual per
+  // equilibrium reaction.
+  void calculateResidualsLocal() override;
+  // The number of residuals the last calculateResidualsLocal wrote.
+  unsigned residualCount() const { return residualCount_; }
+  // Starting values of the outlet's flash (and of the equilibrium rates).
+  void estimate_();
+
+  // --- reactions --------------------------------------------------------------------
+  // The outlet's total phase := pin, then the reactions by reactionMode.
+  void computeReactionConversions_();
+  // Every equilibrium reaction at the outlet flash's T, P and vapour
+  // composition.
+  void computeReactionEquilibria_();
+
+  // --- quantities, in the order of construction --------------------------------------
+  Quantity T;               // "T": outlet temperature [K]
+  Quantity P;               // "P": outlet pressure [Pa]
+  Quantity duty;            // "duty": enthalpy flow in - out [W]
+  Quantity alfa;            // "alfa": molar vapour fraction [-]
+  Quantity deltas;          // "deltas": entropy flow in - out [W/K]
+  Quantity deltaP;          // "deltaP": pressure drop [Pa]
+  Quantity flowcoefficient; // "flowcoefficient": deltaP / vdot^2 [kg/m7]
+  Quantity deltaPMax;       // "deltaPMax": the feed pressure [Pa]
+  Quantity beta;            // "beta": share of deltaPMax where clipping starts [-]
+
+  String option;                             // "option": two letters, pressure and flash
+  String reactionMode;                       // "reactionMode": "series" or "parallel"
+  Integer nReactions;                        // "nReactions"
+  Integer nreactionEquilibriums;             // "nreactionEquilibriums" (computed)
+  Integer NITER;                             // "NITER": iterations of the last solve, -1 before
+  std::vector<String> embeddedTypeReactions; // "embeddedTypeReactions[i]"
+  std::vector<Reaction*> reactions;          // the children "reactions[i]", not owned
+
+ protected:
+  // The combined feed, assigned by the derived unit.
+  PhaseTotal pin;
+  // The stream flashed and its total phase with properties (null when it has
+  // none); bound by the derived unit, not owned.
+  Stream* myout_ = nullptr;
+  Phase::MassMolarProperties* myout_Tphase_MNP = nullptr;
+
+ private:
+  // The second letter of option as the flash is set: 'H' and 'S' become 'T'
+  // for an outlet without molar properties.
+  char flashLetter_() const;
+  // The pressure step.
+  void pressureStep_();
+  // The results the option leaves open, and the balance warnings.
+  void fillResults_(char letter);
+  void checkPhaseFraction_();
+  void applyParallel_(Phase::Mass& out);
+  void checkReactionMass_(const Phase::Mass& out);
+
+  std::vector<ReactionEquilibrium*> reactionEquilibriums_; // per reaction, or null
+  SolverNleRecipesAutomatic solver_;
+  unsigned nFlashUnknowns_ = 0;
+  unsigned residualCount_ = 0;
+  // Working storage of the parallel mode, sized once.
+  std::vector<Vurex::Value> deltan_;
+  std::vector<Vurex::Value> reductions_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// FlashSplitter: an optionally reactive flash drum whose equilibrium mixture
+// is split into one outlet per phase: out(i+1) receives phase i of the
+// internal mixed stream (synonym: the phase-index name of that phase, e.g.
+// "liquid1", "solid1").
+//
+// The internal stream (tag "STREAM", of the type "embeddedTypeStream") and
+// the internal phase splitter ("SPLIT") are rebuilt by every construction
+// and never stored; initializeNonPersistents recomposes the stream from the
+// stored outlets. A missing "embeddedTypeStream" setting fails construction
+// with the node factory's error.
+//
+// go mixes the inlets into the internal stream, runs the flash drum core on
+// it (one level deeper) and the splitter (one level deeper). An empty
+// mixture bypasses the core ("Empty inlet stream, bypassing block"); in the
+// simultaneous mode the internal stream's flash residuals then stand for the
+// unit's, from slot 0.
+//
+// Ports are drawn: out1 north, the other outlets south, the rest west.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/units/Connectivity.h"
+#include "vurex/units/FlashDrumBase.h"
+
+#include <memory>
+
+class Splitter;
+class Stream;
+
+class FlashSplitter : public Connectivity, public FlashDrumBase {
+ public:
+  FlashSplitter(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~FlashSplitter() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "FlashSplitter"
+  void calculate(int level) override;       // go (1, level)
+  void initializeNonPersistents() override;
+  ObjectiveNleAd* objective() override { return this; }
+
+  // --- VertexBase -------------------------------------------------------------------
+  void go(int solutionMode, unsigned level) override;
+  Vurex::Value energyBalance() override; // duty [W]
+  Location locationFromPort(const std::string& port) const override;
+
+  // --- objective --------------------------------------------------------------------
+  void setup_of() override; // FlashDrumBase::setup_of, once
+
+  // The internal objects (for inspection).
+  Stream& internalStream() { return *stream_; }
+  Splitter& internalSplitter() { return *split_; }
+
+  Quantity Tavg;             // "Tavg": mass-weighted mean inlet temperature [K]
+  String embeddedTypeStream; // "embeddedTypeStream": type of the internal stream
+
+ private:
+  // Attaches the internal stream to the splitter's inlet and the unit's
+  // outlets, in port order, to its outlets, where not done yet.
+  void wire_();
+
+  std::unique_ptr<Stream> stream_;
+  std::unique_ptr<Splitter> split_;
+};

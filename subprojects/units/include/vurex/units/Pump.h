@@ -1,0 +1,44 @@
+#pragma once
+// Pump: a flash drum (option "PT" by default) that also reports the power it
+// takes:
+//   Wf = deltaP mdot / rho   fluid power, mdot the mass flow of this
+//                            calculation's feed, rho the outlet's density
+//   Wm = Wf / etaM           shaft power
+//   We = Wm / etaE           electrical power, and the current i from it
+//   cr = P(out) / deltaPMax  compression ratio over the lowest inlet pressure
+// In the inlet-minus-outlet convention a pump that raises the pressure has
+// a negative deltaP and so negative powers. Without flow the powers are 0;
+// cr keeps its value while deltaPMax is 0 (a pump that never had an inlet).
+// With no inlet the powers are evaluated from out1's present state; with no
+// out1 either they keep their values.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/units/ElectricalConsumption.h"
+#include "vurex/units/FlashDrum.h"
+
+class Pump : public ElectricalConsumption, public FlashDrum {
+ public:
+  Pump(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Pump() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "Pump"
+  void calculate(int level) override;       // go (1, level)
+  // The input and output flags of the efficiencies and powers; the
+  // reactions are not bound here.
+  void setup() override;
+
+  // --- VertexBase -------------------------------------------------------------------
+  // FlashDrum::go, then the power chain and cr.
+  void go(int solutionMode, unsigned level) override;
+
+  Quantity etaM; // "etaM": mechanical efficiency [-]
+  Quantity etaE; // "etaE": electrical efficiency [-]
+  Quantity rho;  // "rho": fluid density [kg/m3]
+  Quantity Wf;   // "Wf": fluid power [W]
+  Quantity Wm;   // "Wm": shaft power [W]
+  Quantity cr;   // "cr": compression ratio [-]
+
+ private:
+  void powers_();
+};

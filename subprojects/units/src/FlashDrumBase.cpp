@@ -1,0 +1,402 @@
+// The flash drum core: pressure step, flash specification, reactions, the
+// drum's own Newton system and the results.
+
+#include "vurex/units/FlashDrumBase.h"
+
+#include "vurex/components/ComponentGeneric.h"
+#include "vurex/components/ListComponents.h"
+#include "vurex/core/Engineering.h"
+#include "vurex/core/Scaler.h"
+#include "vurex/core/Vector.h"
+#include "vurex/phases/Mass.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/Invariant.h"
+#include "vurex/units/Reaction.h"
+#include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/units/ReactionYield.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <climits>
+#include <cmath>
+
+using Vurex::Value;
+using Vurex::Units::requireInvariant;
+using Vurex::Utility::FlashMode;
+using Vurex::Utility::PhaseIndex;
+using Vurex::Utility::ScalingMode;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+// Ten times the double-precision epsilon: consumptions below it are not
+// examined by the parallel mode.
+constexpr double tenEpsilon = 2.220446049250313e-15;
+// The flow offset of the reaction mass check [kg/s] (0.1 kg/h).
+constexpr double massCheckOffset = 0.1 / 3600.0;
+
+} // namespace
+
+FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node* parent,
+                             Node* root)
+    : Model(defaults, id, store, parent, root), ObjectiveNleAdVertex("FlashDrumBase"),
+      T("T", "Temperature", 298.15, "K", this), P("P", "Pressure", 101325.0, "Pa", this),
+      duty("duty", "Duty inlet - outlet", 0.0, "W", this),
+      alfa("alfa", "Molar vapor fraction", 0.5, "", this),
+      deltas("deltas", "Entropy power", 0.0, "W/K", this),
+      deltaP("deltaP", "Pressure drop", 0.0, "Pa", this),
+      flowcoefficient("flowcoefficient", "Flow coefficient", 1000.0, "kg/m7", this),
+      deltaPMax("deltaPMax", "Maximum allowable pressure drop", 0.0, "Pa", this),
+      beta("beta",
+           "Fraction of deltaPmax when the pressure drop limitation logic will start acting", 0.9,
+           "", this),
+      option("option", "Flash configuration", "PT", this),
+      reactionMode("reactionMode", "Reaction processing mode", "series", this),
+      nReactions("nReactions", "Number of reactions", 0, this),
+      nreactionEquilibriums("nreactionEquilibriums", "Number of equilibrium reactions", 0, this),
+      NITER("NITER", "Number of iterations", -1, this),
+      pin(Defaults("pin", "combined feed"), 0, nullptr, nullptr, nullptr), solver_(0, this) {
+  constexpr const char* self = "FlashDrumBase::FlashDrumBase";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  withCallerTrail(self, [&] {
+    for (Quantity* q :
+         {&T, &P, &deltaP, &alfa, &duty, &deltas, &flowcoefficient, &deltaPMax, &beta})
+      addQuantity(*q);
+    for (Quantity* q : {&T, &P, &deltaP, &alfa, &duty, &deltas, &flowcoefficient})
+      q->setOutput();
+    addString(option);
+    addString(reactionMode);
+    addInteger(nReactions);
+    addInteger(nreactionEquilibriums);
+    addInteger(NITER);
+    nReactions = retrieveInteger(defaults, id, store, "nReactions", -1, INT_MAX, 0);
+    const int n = nReactions.value();
+    addStrings(embeddedTypeReactions, "embeddedTypeReactions", "type of the embedded reaction", n,
+               " ");
+    if (store != nullptr) readOptions(store);
+    addSubObjects<Reaction*>(0, defaults, store, n, "embeddedTypeReactions", "Reaction",
+                             "reactions", "embedded Reaction", reactions);
+    int equilibria = 0;
+    for (Reaction* r : reactions) {
+      reactionEquilibriums_.push_back(dynamic_cast<ReactionEquilibrium*>(r));
+      if (reactionEquilibriums_.back() != nullptr) ++equilibria;
+    }
+    nreactionEquilibriums = equilibria;
+    deltan_.resize(static_cast<std::size_t>(NCOMPONENTS));
+    reductions_.resize(reactions.size());
+    solver_.setStepFactor(0.1);
+    solver_.setTolerances(1e-8, 1e-10, 1e-11, 0.0);
+    solver_.setMaxIterations(200);
+    appendName(fullTag());
+  });
+}
+
+FlashDrumBase::~FlashDrumBase() = default;
+
+void FlashDrumBase::setup() {
+  constexpr const char* self = "FlashDrumBase::setup";
+  withCallerTrail(self, [&] {
+    if (myout_ == nullptr) return;
+    for (Reaction* r : reactions)
+      r->setOut(*myout_->totalPhase());
+  });
+}
+
+// ---- specification -------------------------------------------------------------------
+
+char FlashDrumBase::flashLetter_() const {
+  const std::string& text = option.value();
+  const char letter = text.size() > 1 ? text[1] : '\0';
+  // An outlet without molar properties has no enthalpy or entropy to set:
+  // it is flashed at the drum's temperature, as the mixer does.
+  if ((letter == 'H' || letter == 'S') && myout_Tphase_MNP == nullptr) return 'T';
+  return letter;
+}
+
+void FlashDrumBase::pressureStep_() {
+  pressureDrop(*this, option.value().substr(0, 1), deltaP, deltaPMax, beta, deltaPMax, P,
+               flowcoefficient, pin.vdot, "FlashDrumBase::go");
+}
+
+void FlashDrumBase::setFlash_() {
+  constexpr const char* self = "FlashDrumBase::setFlash_";
+  withCallerTrail(self, [&] {
+    myout_->pressure = P;
+    switch (flashLetter_()) {
+    case 'T':
+      myout_->temperature = T;
+      myout_->setFlash(FlashMode::PT);
+      break;
+    case 'A':
+      myout_->Q("Vphase.fraction") = alfa;
+      myout_->setFlash(FlashMode::PA);
+      break;
+    case 'H':
+      myout_Tphase_MNP->H = (pin.mdot * pin.h - duty) / myout_Tphase_MNP->ndot;
+      myout_->setFlash(FlashMode::PH);
+      break;
+    case 'S':
+      myout_Tphase_MNP->S = (pin.mdot * pin.s - deltas) / myout_Tphase_MNP->ndot;
+      myout_->setFlash(FlashMode::PS);
+      break;
+    default:
+      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), option.description().c_str(),
+                          option.value().c_str());
+    }
+  });
+}
+
+// ---- objective -----------------------------------------------------------------------
+
+void FlashDrumBase::setup_of() {
+  constexpr const char* self = "FlashDrumBase::setup_of";
+  if (setupDone_) return;
+  withCallerTrail(self, [&] {
+    ObjectiveNleAd& flash = *myout_->objective();
+    nFlashUnknowns_ = flash.size();
+    solver_.resize(static_cast<int>(nFlashUnknowns_) + nreactionEquilibriums.value());
+    setup();
+    addObjectiveFunction(flash);
+    for (std::size_t i = 0; i < reactions.size(); ++i) {
+      if (reactionEquilibriums_[i] == nullptr) continue;
+      auto* rY = dynamic_cast<ReactionYield*>(reactions[i]);
+      requireInvariant(rY != nullptr, self, "rY != nullptr", "FlashDrumBase");
+      rY->option = std::string("conv");
+      rY->convUnknown_ = true;
+      addUnknown(&rY->conv, Scaler(ScalingMode::noscaling, -1.0, 1.0, 1.0, 10.0),
+                 "reaction[" + std::to_string(i) + "].conv");
+    }
+    VUREX_TRACE(verbosity_, 4, self, "unknowns set: " << size());
+    setupDone_ = true;
+  });
+}
+
+void FlashDrumBase::calculateResidualsLocal() {
+  constexpr const char* self = "FlashDrumBase::calculateResidualsLocal";
+  withCallerTrail(self, [&] {
+    const bool equilibria = nreactionEquilibriums.value() > 0;
+    if (equilibria) computeReactionConversions_();
+    switch (flashLetter_()) {
+    case 'H':
+      myout_Tphase_MNP->H = (pin.mdot * pin.h - duty) / myout_Tphase_MNP->ndot;
+      myout_->setFlash(FlashMode::PH);
+      break;
+    case 'S':
+      myout_Tphase_MNP->S = (pin.mdot * pin.s - deltas) / myout_Tphase_MNP->ndot;
+      myout_->setFlash(FlashMode::PS);
+      break;
+    default:
+      break;
+    }
+    // The flash's own count leaves out its equilibrium residuals: advance by
+    // its size.
+    ObjectiveNleAd& flash = *myout_->objective();
+    flash.calculateResiduals(residuals, 0);
+    unsigned n = flash.size();
+    if (equilibria) {
+      computeReactionEquilibria_();
+      for (ReactionEquilibrium* eq : reactionEquilibriums_) {
+        if (eq == nullptr) continue;
+        eq->calculateResidual(residuals[n]);
+        ++n;
+      }
+    }
+    residualCount_ = n;
+  });
+}
+
+void FlashDrumBase::estimate_() {
+  constexpr const char* self = "FlashDrumBase::estimate_";
+  withCallerTrail(self, [&] {
+    myout_->estimate(myout_->pressure, myout_->temperature);
+    if (nreactionEquilibriums.value() == 0) return;
+    Phase::Mass& out = *myout_->totalPhase();
+    out.copyQuantities(pin);
+    const bool series = reactionMode.value() == "series";
+    for (std::size_t i = 0; i < reactions.size(); ++i) {
+      Reaction& r = *reactions[i];
+      if (ReactionEquilibrium* eq = reactionEquilibriums_[i]) {
+        if (eq->z.value() == 0.0) {
+          eq->Teq = myout_->temperature;
+          eq->P = myout_->pressure;
+          eq->calculateKSollwert();
+          eq->estimate(eq->K);
+        } else {
+          const int key = r.keycomp.value();
+          r.conv = -r.outFlow(key) * r.z / r.coeff[static_cast<std::size_t>(key)];
+        }
+      }
+      if (series) r.calculate(0);
+    }
+    if (reactionMode.value() == "parallel") computeReactionConversions_();
+  });
+}
+
+// ---- reactions -----------------------------------------------------------------------
+
+void FlashDrumBase::computeReactionConversions_() {
+  constexpr const char* self = "FlashDrumBase::computeReactionConversions_";
+  withCallerTrail(self, [&] {
+    Phase::Mass& out = *myout_->totalPhase();
+    out.copyQuantities(pin);
+    const std::string& mode = reactionMode.value();
+    if (mode == "series") {
+      for (Reaction* r : reactions)
+        r->calculate(0);
+    } else if (mode == "parallel") {
+      applyParallel_(out);
+    } else {
+      throw ErrorBrowsing(self, tag().c_str(), reactionMode.description().c_str(), mode.c_str());
+    }
+    out.calculateX(Phase::flowonly(out.representation()));
+    checkReactionMass_(out);
+  });
+}
+
+void FlashDrumBase::applyParallel_(Phase::Mass& out) {
+  constexpr const char* self = "FlashDrumBase::computeReactionConversions_";
+  for (Reaction* r : reactions)
+    r->precalc();
+  const auto nc = static_cast<int>(deltan_.size());
+  // In the unit of the phase's component flows.
+  const auto sumRates = [&](int i) {
+    Value& d = deltan_[static_cast<std::size_t>(i)];
+    d = out.flow(i) * 0.0;
+    for (Reaction* r : reactions)
+      d += r->componentRate(i);
+  };
+  for (Value& factor : reductions_)
+    factor = Value(1.0);
+  for (int i = 0; i < nc; ++i)
+    sumRates(i);
+  bool reduced = false;
+  for (int i = 0; i < nc; ++i) {
+    const Value& d = deltan_[static_cast<std::size_t>(i)];
+    const Value& flow = out.flow(i);
+    if (!(d.value() < -tenEpsilon && flow.value() < -d.value())) continue;
+    const ComponentGeneric& component = *components[i];
+    addWarning("Conversion too high for component " + component.name() + " in " + type());
+    VUREX_TRACE(verbosity_, 4, self,
+                "component " << component.name() << " flow " << flow << " consumed " << d);
+    for (std::size_t j = 0; j < reactions.size(); ++j) {
+      Reaction& r = *reactions[j];
+      if (!(r.componentRate(i).value() < -tenEpsilon)) continue;
+      const Value ratio = -flow / d;
+      if (ratio.value() < reductions_[j].value()) reductions_[j] = ratio;
+      reduced = true;
+      if (!component.isSolid()) continue;
+      auto* rY = dynamic_cast<ReactionYield*>(&r);
+      if (rY == nullptr) continue;
+      if (r.coeff[static_cast<std::size_t>(i)].value() < 0.0) {
+        rY->markHeterogeneousReactant();
+      } else {
+        rY->markHeterogeneousProduct();
+      }
+    }
+  }
+  if (reduced) {
+    for (std::size_t j = 0; j < reactions.size(); ++j)
+      reactions[j]->actconv *= reductions_[j];
+  }
+  for (int i = 0; i < nc; ++i) {
+    sumRates(i);
+    out.flow(i) += deltan_[static_cast<std::size_t>(i)];
+  }
+}
+
+void FlashDrumBase::checkReactionMass_(const Phase::Mass& out) {
+  const double d = std::fabs(pin.mdot.value() - out.mdot.value());
+  const double m = std::fabs(pin.mdot.value() + out.mdot.value()) + massCheckOffset;
+  if (d > m / 1000.0) {
+    addError("unbalanced reactions");
+  } else if (d > m / 100000.0) {
+    addWarning("unbalanced reactions");
+  }
+}
+
+void FlashDrumBase::computeReactionEquilibria_() {
+  const Vector x = myout_->X(PhaseIndex::vapor);
+  // The flash's first unknown is its temperature.
+  const Value& Tflash = *myout_->objective()->unknown(0);
+  for (ReactionEquilibrium* eq : reactionEquilibriums_) {
+    if (eq == nullptr) continue;
+    eq->Tact = Tflash;
+    eq->P = myout_->P();
+    eq->calculateEquilibrium(x);
+  }
+}
+
+// ---- go ------------------------------------------------------------------------------
+
+void FlashDrumBase::go(int solutionMode, unsigned level) {
+  constexpr const char* self = "FlashDrumBase::go";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag() << " at level " << level);
+  withCallerTrail(self, [&] {
+    resetErrors();
+    requireInvariant(nreactionEquilibriums.value() >= 0, self, "nreactionEquilibriums.value() >= 0",
+                     "FlashDrumBase");
+    requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", "FlashDrumBase");
+    setup_of();
+    pressureStep_();
+    setFlash_();
+    if (nreactionEquilibriums.value() == 0) computeReactionConversions_();
+    if (isPristine() && solutionMode == 1) estimate_();
+    if (solutionMode >= 2) {
+      calculateResidualsLocal();
+    } else {
+      init(solver_.x());
+      const int code = solver_.solve();
+      if (code < 0) addWarning(solver_.message(code));
+      if (code > 0) addError(solver_.message(code));
+      if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
+      NITER = solver_.iterations();
+    }
+    myout_->calculateX(myout_->representation());
+    fillResults_(option.value().size() > 1 ? option.value()[1] : '\0');
+    if (myout_->nphases() >= 2) checkPhaseFraction_();
+    incrementCalculations();
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
+}
+
+void FlashDrumBase::fillResults_(char letter) {
+  if (letter != 'A') {
+    const Phase::Mass* vapor = myout_->findPhase(PhaseIndex::vapor);
+    alfa = vapor != nullptr ? Value(vapor->fraction) : Value(0.0);
+  }
+  if (letter != 'T') T = myout_->temperature;
+  const Phase::MassMolarProperties* props = myout_Tphase_MNP;
+  if (props == nullptr) {
+    if (letter != 'H') duty.clear();
+    if (letter != 'S') deltas.clear();
+    return;
+  }
+  const Value enthalpyBalance = pin.mdot * pin.h - props->mdot * props->h;
+  if (letter != 'H') {
+    duty = enthalpyBalance;
+  } else if (std::fabs(duty.value() - enthalpyBalance.value()) > dutyTolerance) {
+    addWarning("Dubious duty convergence");
+  }
+  const Value entropyBalance = pin.mdot * pin.s - props->mdot * props->s;
+  if (letter != 'S') {
+    deltas = entropyBalance;
+  } else if (std::fabs(deltas.value() - entropyBalance.value()) > dutyTolerance) {
+    addWarning("Dubious deltas convergence");
+  }
+}
+
+void FlashDrumBase::checkPhaseFraction_() {
+  constexpr const char* self = "FlashDrumBase::go";
+  if (alfa.value() < -fractionTolerance) {
+    VUREX_TRACE(verbosity_, -9, self, "phase fraction = " << alfa);
+    addError("negative phase fraction in FlashDrumBase::go");
+  }
+  if (alfa.value() - 1.0 > fractionTolerance) {
+    VUREX_TRACE(verbosity_, -9, self, "phase fraction = " << alfa);
+    VUREX_TRACE(verbosity_, -9, self, "phase fraction - 1 = " << alfa.value() - 1.0);
+    addError("phase fraction larger than one in FlashDrumBase::go");
+  }
+}

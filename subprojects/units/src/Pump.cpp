@@ -1,0 +1,81 @@
+// The pump: a flash drum with its power chain.
+
+#include "vurex/units/Pump.h"
+
+#include "vurex/phases/Mass.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+Pump::Pump(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      FlashDrum(defaults, id, store, parent, root),
+      etaM("etaM", "Mechanical efficiency", 0.9, "", this),
+      etaE("etaE", "Electrical efficiency", 0.9, "", this),
+      rho("rho", "Fluid density", 0.0, "kg/m3", this), Wf("Wf", "Fluid power", 0.0, "W", this),
+      Wm("Wm", "Shaft power", 0.0, "W", this), cr("cr", "Compression ratio", 1.0, "", this) {
+  constexpr const char* self = "Pump::Pump";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  withCallerTrail(self, [&] {
+    for (Quantity* q : {&etaM, &etaE, &rho, &Wf, &Wm, &cr})
+      addQuantity(*q);
+    setIcon("Pump", 80.0, 85.0);
+  });
+}
+
+Pump::~Pump() = default;
+
+const std::string& Pump::type() const {
+  static const std::string name = "Pump";
+  return name;
+}
+
+void Pump::calculate(int level) {
+  go(1, static_cast<unsigned>(level));
+}
+
+void Pump::setup() {
+  etaE.setInput();
+  etaM.setInput();
+  rho.setOutput();
+  We.clearInput();
+  We.setOutput();
+  Wm.setOutput();
+  Wf.setOutput();
+}
+
+void Pump::powers_() {
+  const Phase::Mass& out = *myout_->totalPhase();
+  rho = out.Q("rho");
+  const Value& mdot = out.mdot;
+  // No flow, no power (and no 0/0 from the density of an empty outlet).
+  if (mdot.value() > 0.0) {
+    Wf = deltaP * mdot / rho;
+    Wm = Wf / etaM;
+    We = Wm / etaE;
+  } else {
+    Wf.clear();
+    Wm.clear();
+    We.clear();
+  }
+  if (deltaPMax.value() != 0.0) cr = myout_->pressure / deltaPMax;
+  calculateElectricalConsumption();
+}
+
+void Pump::go(int solutionMode, unsigned level) {
+  constexpr const char* self = "Pump::go";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    FlashDrum::go(solutionMode, level);
+    if (myout_ == nullptr) {
+      if (!outletConnected(0)) return;
+      bindOutlet_(self);
+    }
+    powers_();
+    incrementCalculations();
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
+}

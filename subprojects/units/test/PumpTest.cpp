@@ -1,0 +1,86 @@
+// The pump: the flash drum's pressure step with the power chain.
+
+#include "FlashDrumTestSupport.h"
+
+#include "vurex/units/Pump.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace unittest;
+
+constexpr double bar = 1e5;
+const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
+
+TEST_F(UnitTest, PumpPowersFromThisCalculationsFeed) {
+  struct Case {
+    const char* name;
+    const char* option;
+    const char* given; // "P" or "deltaP"
+    double value;      // [Pa]
+  };
+  const Case cases[] = {
+      {.name = "PT", .option = "PT", .given = "P", .value = 5 * bar},
+      {.name = "DT", .option = "DT", .given = "deltaP", .value = -4 * bar},
+  };
+  for (const Case& k : cases) {
+    DrumCase<Pump> c({{3.0, 300.0, 1 * bar}}, water, "StreamLiquid", drumSettings({}, "PUMP"));
+    c.unit.option = std::string(k.option);
+    c.unit.T = kelvin(300.0);
+    c.set(k.given, k.value, "Pa");
+    c.unit.calculate(0);
+    ASSERT_TRUE(c.unit.errors().empty()) << k.name << ": " << c.unit.errors().front();
+    EXPECT_NEAR(c.out.pressure.value(), 5 * bar, 1e-6) << k.name;
+    EXPECT_NEAR(c.q("deltaP"), -4 * bar, 1e-6) << k.name;
+    EXPECT_NEAR(c.q("cr"), 5.0, 1e-12) << k.name;
+    const double rho = c.out.totalPhase()->Q("rho").value();
+    EXPECT_NEAR(c.q("rho"), rho, 0.0) << k.name;
+    // Already the first calculation uses its own feed of 3 kg/s.
+    const double Wf = -4 * bar * 3.0 / rho;
+    EXPECT_LT(c.q("Wf"), 0.0) << k.name;
+    EXPECT_NEAR(c.q("Wf"), Wf, 1e-9 * std::fabs(Wf)) << k.name;
+    EXPECT_NEAR(c.q("Wm"), Wf / 0.9, 1e-9 * std::fabs(Wf)) << k.name;
+    EXPECT_NEAR(c.q("We"), Wf / 0.81, 1e-9 * std::fabs(Wf)) << k.name;
+    EXPECT_NEAR(c.q("i"), Wf / 0.81 / (std::sqrt(3.0) * 380.0 * 0.9), 1e-9 * std::fabs(Wf))
+        << k.name;
+    EXPECT_EQ(c.unit.I("nCalculations"), 3) << k.name;
+    EXPECT_NEAR(c.unit.energyBalance().value(), c.q("duty"), 0.0) << k.name;
+    EXPECT_TRUE(c.unit.We.output()) << k.name;
+    EXPECT_FALSE(c.unit.We.input()) << k.name;
+  }
+}
+
+TEST_F(UnitTest, PumpCompressionRatioFromTheLowestInlet) {
+  DrumCase<Pump> c({{1.0, 300.0, 2 * bar}, {1.0, 300.0, 1 * bar}}, water, "StreamLiquid",
+                   drumSettings({}, "PUMP"));
+  c.set("P", 5 * bar, "Pa");
+  c.unit.calculate(0);
+  EXPECT_NEAR(c.q("cr"), 5.0, 1e-12);
+}
+
+TEST_F(UnitTest, PumpWithoutInlet) {
+  // With out1 the powers come from its present state; with nothing they
+  // keep their values.
+  TestFlowsheet fs;
+  Pump& bare = fs.unit<Pump>(drumSettings({}, "BARE"));
+  bare.Wf = Value(7.0, "W");
+  bare.calculate(0);
+  EXPECT_EQ(bare.errors(), std::vector<std::string>{"no inlet connected, nothing to do"});
+  EXPECT_EQ(bare.Wf.value(), 7.0);
+
+  Pump& pump = fs.unit<Pump>(drumSettings({}, "PUMP"));
+  Stream& out = fs.stream("StreamLiquid", "OUT");
+  feed(out, water, 2.0, 300.0, 3 * bar);
+  TestFlowsheet::attach(pump, out, "out");
+  pump.deltaP = Value(-1 * bar, "Pa");
+  pump.calculate(0);
+  const double rho = out.totalPhase()->Q("rho").value();
+  EXPECT_NEAR(pump.rho.value(), rho, 0.0);
+  EXPECT_NEAR(pump.Wf.value(), -1 * bar * 2.0 / rho, 1e-9);
+  EXPECT_EQ(pump.cr.value(), 1.0); // no inlet pressure yet
+}
+
+} // namespace
