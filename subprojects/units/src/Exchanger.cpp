@@ -4,6 +4,7 @@
 #include "vurex/units/Exchanger.h"
 
 #include "PreparedCopy.h"
+#include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
 #include "vurex/persistency/Cast.h"
@@ -23,6 +24,7 @@
 using Vurex::Value;
 using Vurex::Units::prepareCopy;
 using Vurex::Units::requireInvariant;
+using Vurex::Units::verifiedSolveCode;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
 using Vurex::Utility::PhaseIndex;
@@ -385,10 +387,14 @@ void Exchanger::calculateResidualsLocal() {
 
     if (option.value() == "Thot") {
       assign(residuals[0], hotT - Tho);
+      balanceScale_ = std::fabs(hotT.value()) + std::fabs(Tho.value());
     } else if (option.value() == "Tcold") {
       assign(residuals[0], coldT - Tco);
+      balanceScale_ = std::fabs(coldT.value()) + std::fabs(Tco.value());
     } else {
-      assign(residuals[0], dutyhot / (U * Ft * MTD) - A);
+      const Value area = dutyhot / (U * Ft * MTD);
+      assign(residuals[0], area - A);
+      balanceScale_ = std::fabs(area.value()) + std::fabs(A.value());
     }
     VUREX_TRACE(verbosity_, 4, self, "y[0]= " << residuals[0]);
 
@@ -623,7 +629,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
       hoto_->pressure = hotP;
       solver_.resize(static_cast<int>(size()));
       init(solver_.x());
-      const int code = solver_.solve();
+      const int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (solver_.failed()) addError("MTD convergence failure;");

@@ -3,6 +3,8 @@
 
 #include "vurex/units/MultiExchanger.h"
 
+#include "VerifiedSolveCode.h"
+
 #include "vurex/core/Engineering.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
@@ -22,6 +24,7 @@
 
 using Vurex::Value;
 using Vurex::Units::requireInvariant;
+using Vurex::Units::verifiedSolveCode;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
 using Vurex::Utility::withCallerTrail;
@@ -336,7 +339,7 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
       }
       init(solver_.x());
       solver_.setVerbosity(0);
-      const int code = solver_.solve();
+      const int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (solver_.failed()) addError("MTD convergence failure;");

@@ -122,6 +122,7 @@ void MultiExchanger::calculateResidualsLocal() {
                           option.value().c_str());
     }
     totDuty = Value(0.0, "W");
+    balanceScale_ = 0.0;
     unsigned p = 1;
     for (std::size_t i = 0; i < n; ++i) {
       Stream& so = *outStreams_[i];
@@ -132,6 +133,7 @@ void MultiExchanger::calculateResidualsLocal() {
         duty[i] = U[i] * A * MTD[i] + Qoffset[i];
         totDuty += duty[i];
         Qr = reactionHeat_(i);
+        balanceScale_ += std::fabs(duty[i].value()) + std::fabs(Qr.value());
         if (fixedWall) {
           netDuty += duty[i] + Qr;
         } else {
@@ -162,8 +164,10 @@ void MultiExchanger::calculateResidualsLocal() {
     }
     if (fixedWall) {
       assign(residuals[0], TsSet - Ts);
+      balanceScale_ = std::fabs(TsSet.value()) + std::fabs(Ts.value());
     } else {
       residuals[0] -= netDuty;
+      balanceScale_ += std::fabs(netDuty.value());
     }
     residualCount_ = p;
   });

@@ -284,10 +284,9 @@ TEST_F(UnitTest, ExchangerWithLossesBalancesItsEnergy) {
   EXPECT_NEAR(c.unit.heat_losses.value(), 0.1 * c.unit.dutyhot.value(), 1e-6);
   EXPECT_GT(c.unit.heat_losses.value(), 500.0);
   EXPECT_EQ(c.unit.energyBalance().value(), c.unit.heat_losses.value());
-  c.unit.resetErrors();
   c.unit.checkBalance();
-  EXPECT_FALSE(contains(c.unit.errors(), "energy flow unbalance"));
-  EXPECT_FALSE(contains(c.unit.warnings(), "energy flow unbalance"));
+  EXPECT_TRUE(c.unit.errors().empty());
+  EXPECT_TRUE(c.unit.warnings().empty());
 }
 
 // ---- derivatives ----------------------------------------------------------------------------

@@ -196,7 +196,6 @@ TEST_F(UnitTest, MultiExchangerConvergedAreaBalance) {
         << i;
   }
   EXPECT_GE(u.NITER_Exchanger.value(), 1);
-  u.resetErrors();
   u.checkBalance();
   EXPECT_TRUE(u.errors().empty());
   EXPECT_TRUE(u.warnings().empty());

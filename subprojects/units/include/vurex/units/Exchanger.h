@@ -147,4 +147,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
 
   bool bypassed_ = false;
   unsigned residualCount_ = 0;
+  // Magnitude of the terms of residual 0 at the last evaluation [m2 or K]:
+  // the scale against which the solve's end is judged.
+  double balanceScale_ = 1.0;
 };

@@ -156,4 +156,7 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   void startEquilibria_();
 
   unsigned residualCount_ = 0;
+  // Magnitude of the terms of residual 0 at the last evaluation [W or K]:
+  // the scale against which the solve's end is judged.
+  double balanceScale_ = 1.0;
 };
