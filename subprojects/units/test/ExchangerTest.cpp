@@ -26,10 +26,6 @@ Defaults settings() {
   return Defaults("HX", "test exchanger");
 }
 
-bool contains(const std::vector<std::string>& messages, const std::string& text) {
-  return std::find(messages.begin(), messages.end(), text) != messages.end();
-}
-
 // ---- construction and ports -------------------------------------------------------------------
 
 TEST_F(UnitTest, ExchangerDefaults) {
@@ -236,44 +232,82 @@ TEST_F(UnitTest, ExchangerBypassesLeaveTheOutletsCopiesOfTheInlets) {
   struct Case {
     const char* name;
     Feed hot, cold;
-    const char* warning;
+    std::vector<std::string> warnings;
   };
   Feed sameT = coldGas;
   sameT.T = 400.0;
   Feed empty = coldGas;
   empty.mdot = 0.0;
+  Feed hotter = coldGas;
+  hotter.T = 450.0;
+  const char* const bypassEmpty = "Exchanger: empty inlet stream, bypassing block";
   const Case cases[] = {
       {.name = "isothermal",
        .hot = hotGas,
        .cold = sameT,
-       .warning = "Exchanger: hot cold isothermal, bypassing block"},
-      {.name = "empty",
+       .warnings = {"Exchanger: hot cold isothermal, bypassing block"}},
+      {.name = "empty", .hot = hotGas, .cold = empty, .warnings = {bypassEmpty}},
+      // It goes on and finds no duty to exchange.
+      {.name = "swapped",
        .hot = hotGas,
-       .cold = empty,
-       .warning = "Exchanger: empty inlet stream, bypassing block"},
+       .cold = hotter,
+       .warnings = {"Exchanger: potential hot/cold swap", "unphysical cold side duty estimate",
+                    "unphysical hot side duty estimate", bypassEmpty}},
   };
   for (const Case& k : cases) {
     TwoCase c(settings(), {k.hot, k.cold});
     c.unit.hotT = kelvin(333.0);
     c.unit.dutyhot = Value(10.0, "W");
+    testing::internal::CaptureStdout();
     c.unit.go(1, 0);
-    EXPECT_TRUE(contains(c.unit.warnings(), k.warning)) << k.name;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.unit.warnings(), k.warnings) << k.name;
     EXPECT_TRUE(c.unit.errors().empty()) << k.name;
     EXPECT_EQ(c.unit.calculations(), 1) << k.name;
     EXPECT_EQ(c.unit.hotT.value(), 333.0) << k.name;
     EXPECT_EQ(c.unit.A.value(), 10.0) << k.name;
     EXPECT_EQ(c.unit.dutyhot.value(), 0.0) << k.name;
+    EXPECT_EQ(c.unit.heat_losses.value(), 0.0) << k.name;
     for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(c.outs[i]->temperature.value(), c.ins[i]->temperature.value()) << k.name << i;
       EXPECT_EQ(c.outs[i]->pressure.value(), c.ins[i]->pressure.value()) << k.name << i;
       EXPECT_EQ(mdotOf(*c.outs[i]), mdotOf(*c.ins[i])) << k.name << i;
     }
-    c.unit.dutyhot = Value(10.0, "W");
-    c.unit.go(2, 0);
-    EXPECT_EQ(c.unit.residualCount(), c.unit.size()) << k.name;
-    std::vector<Value> y(c.unit.size());
-    c.unit.calculateResiduals(y, 0);
-    EXPECT_EQ(y[0].value(), 0.0) << k.name; // dutyhot set to 0 W by the bypass
+  }
+}
+
+// In the simultaneous mode the outer solver owns dutyhot: a bypassed unit
+// holds it at 0 W through its residual and never scales it over maxduty.
+TEST_F(UnitTest, ExchangerBypassedInTheSimultaneousMode) {
+  Feed sameT = coldGas;
+  sameT.T = 400.0;
+  Feed empty = coldGas;
+  empty.mdot = 0.0;
+  const std::pair<const char*, Feed> cases[] = {{"empty", empty}, {"isothermal", sameT}};
+  for (const auto& [name, cold] : cases) {
+    TwoCase c(settings(), {hotGas, cold});
+    Exchanger& u = c.unit;
+    u.maxduty = Value(0.0, "kW"); // a scaler over 0 .. maxduty would refuse it
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(u.go(1, 0)) << name; // the outlets at their inlets' states
+    EXPECT_NO_THROW(u.go(2, 0)) << name;
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(u.residualCount(), u.size()) << name;
+    EXPECT_EQ(u.NITER_Exchanger.value(), -1) << name;
+    // The outer solver's point: dutyhot 250 W, the outlets at their inlets'
+    // states, which meet the outlets' flashes.
+    u.dutyhot = Value(250.0, "W");
+    const unsigned n = u.size();
+    std::vector<double> x(n), f(n);
+    JacobianMatrix J;
+    J.resize(static_cast<int>(n));
+    u.init(x.data());
+    u.scalex(x.data());
+    u(x.data(), f.data(), &J);
+    EXPECT_NEAR(f[0], 250.0, 1e-9) << name;
+    EXPECT_NEAR(J.at(0, 0), u.scaler(0).dx(x[0]), 1e-12 * u.scaler(0).dx(x[0])) << name;
+    for (unsigned i = 1; i < n; ++i)
+      EXPECT_NEAR(f[i], 0.0, 1e-9) << name << " residual " << i;
   }
 }
 
