@@ -1,0 +1,153 @@
+#pragma once
+// Exchanger: the two-stream rating exchanger. The hot stream enters at "in1"
+// ("hotin") and leaves at "out1" ("hotout"), the cold stream enters at "in2"
+// ("coldin") and leaves at "out2" ("coldout").
+//
+// One calculation finds the hot-side duty dutyhot that meets the option:
+//   "UA"     dutyhot = U Ft A MTD          (A given)
+//   "Thot"   hot outlet at hotT            (A follows)
+//   "Tcold"  cold outlet at coldT          (A follows)
+// with the cold side gaining dutycold = eta dutyhot and heat_losses =
+// dutyhot - dutycold. MTD is the mean (MTDoption) of the two terminal
+// approaches, which depend on the flow directions (calculateApproaches).
+// Each outlet pressure follows its side's pressure option ("D", "P", "K").
+//
+// The unit's system of equations (its own Newton solver, or the flowsheet's
+// in the simultaneous mode):
+//   unknowns   "dutyhot" (scaled over 0 .. maxduty), the hot outlet's flash
+//              unknowns, the cold outlet's, then "reaction[i].conv" per
+//              equilibrium reaction
+//   residuals  0: the option's equation; the outlets' PH flashes at
+//              (hflux_in -/+ duty) / ndot; the equilibrium residuals.
+//
+// Bypasses: equal inlet temperatures ("Exchanger: hot cold isothermal,
+// bypassing block"), an inlet without flow or a maximum duty that is not
+// positive ("Exchanger: empty inlet stream, bypassing block") leave the
+// outlets as copies of their inlets; the run counts. In the simultaneous
+// mode a bypassed unit still writes a square system: dutyhot / (1 W), the
+// outlets' flashes at their inlets' enthalpy, conv / (1 kmol/s).
+//
+// Side reactions act on the total phase of their side's outlet:
+// reactionSides[i] 0 the hot side, any other value the cold side.
+
+#include "vurex/core/ObjectiveNleAdVertex.h"
+#include "vurex/core/SolverNleRecipes.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/units/Connectivity.h"
+
+#include <string>
+#include <vector>
+
+class Reaction;
+class ReactionEquilibrium;
+class Stream;
+namespace Phase {
+class MassMolarProperties;
+}
+
+class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
+ public:
+  // An inlet flow at or below this [kmol/s] counts as no flow.
+  static constexpr double zeroFlow = 2.220446049250313e-14;
+
+  // Creation options "nReactions" (default 0) and "reactionSides[i]" (default
+  // 0, the hot side); reaction types from "embeddedTypeReactions[i]".
+  Exchanger(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Exchanger() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "Exchanger"
+  void calculate(int level) override;       // go (1, level)
+  void setup() override {}
+  void initializeNonPersistents() override {}
+  ObjectiveNleAd* objective() override { return this; }
+
+  // --- VertexBase -------------------------------------------------------------------
+  void go(int solutionMode, unsigned level) override;
+  // heat_losses [W]: the enthalpy flow the streams lose in total.
+  Vurex::Value energyBalance() override;
+  // "in1" north, "out1" south, "in2" west, every other name east.
+  Location locationFromPort(const std::string& port) const override;
+
+  // --- objective ----------------------------------------------------------------------
+  void setup_of() override;
+  void calculateResidualsLocal() override;
+  // The number of residuals the last calculateResidualsLocal wrote.
+  unsigned residualCount() const { return residualCount_; }
+
+  // --- steps ----------------------------------------------------------------------------
+  // deltaTcoldApproach and deltaThotApproach from the inlet temperatures and
+  // the outlets' Tco, Tho by the flow options; with `warn`, an approach of 0
+  // or less is recorded, made positive and flagged for the next go.
+  void calculateApproaches(int warn, const Vurex::Value& Tco, const Vurex::Value& Tho);
+  // The outlets' total phases from the inlets and the side reactions, with
+  // the mass check of each side.
+  void computeReactionConversions_();
+  // The equilibrium reactions at their outlets' flash temperature and
+  // pressure.
+  void computeReactionEquilibria_();
+
+  // --- quantities -------------------------------------------------------------------------
+  Quantity coldT, coldP, hotT, hotP;         // outlet temperatures [K], pressures [Pa]
+  Quantity dutyhot, dutycold, heat_losses;   // [W]
+  Quantity eta;                              // dutycold / dutyhot [-]
+  Quantity U;                                // [W/(m2*K)]
+  Quantity Ft;                               // MTD correction [-]
+  Quantity A;                                // [m2]
+  Quantity deltaTcold, deltaThot;            // outlet - inlet [K]
+  Quantity deltaPhot, deltaPcold;            // [Pa]
+  Quantity MTD;                              // [K]
+  Quantity deltaTcoldApproach;               // [K]
+  Quantity deltaThotApproach;                // [K]
+  Quantity coldhfluxin, hothfluxin;          // inlet enthalpy flows [W]
+  Quantity coldflowcoefficient;              // [kg/m7]
+  Quantity hotflowcoefficient;               // [kg/m7]
+  Quantity deltaPcoldMax, deltaPhotMax;      // the inlet pressures [Pa]
+  Quantity beta;                             // [-]
+  Quantity maxduty;                          // [W], given in kW
+  String option;                             // "UA", "Thot", "Tcold"
+  String hotoption, coldoption;              // pressure options
+  String hotflowoption, coldflowoption;      // "forward", "backward", "mixed"
+  String MTDoption;                          // as calculateAverage
+  Integer NITER_Exchanger;                   // -1 until the first solution
+  Integer nReactions;                        //
+  Integer nreactionEquilibriums;             //
+  std::vector<Integer> reactionSides;        // 0 hot, other cold, -1 unset
+  std::vector<String> embeddedTypeReactions; //
+  std::vector<Reaction*> reactions;          // children "reactions[i]"
+
+ protected:
+  std::vector<Stream*> inStreams_;
+  std::vector<Stream*> outStreams_;
+  Stream* hoti_ = nullptr;
+  Stream* coldi_ = nullptr;
+  Stream* hoto_ = nullptr;
+  Stream* coldo_ = nullptr;
+  Phase::MassMolarProperties* hotiPhase_ = nullptr;
+  Phase::MassMolarProperties* coldiPhase_ = nullptr;
+  Phase::MassMolarProperties* hotoPhase_ = nullptr;
+  Phase::MassMolarProperties* coldoPhase_ = nullptr;
+  std::vector<ReactionEquilibrium*> equilibria_; // null for other reactions
+  bool negativeColdApproach_ = false;
+  bool negativeHotApproach_ = false;
+  bool hasEquilibria_ = false;
+  SolverNleRecipesAutomatic solver_;
+
+ private:
+  // The outlets as copies of their inlets, the duties 0 W; the bypass
+  // residuals from now on.
+  void bypass_(const char* warning, int solutionMode);
+  // The square system of a bypassed unit.
+  void bypassResiduals_();
+  // The stream lists and the four stream and phase views.
+  void linkStreams_(const char* caller);
+  // Starting outlet temperatures by the option (step of go).
+  void startTemperatures_(const char* caller);
+
+  bool bypassed_ = false;
+  unsigned residualCount_ = 0;
+  // Magnitude of the terms of residual 0 at the last evaluation [m2 or K]:
+  // the scale against which the solve's end is judged.
+  double balanceScale_ = 1.0;
+};

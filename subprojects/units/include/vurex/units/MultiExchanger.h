@@ -1,0 +1,162 @@
+#pragma once
+// MultiExchanger: nStreams stream couples that exchange heat with one common
+// wall at the solid temperature Ts; base of the two-side membrane modules.
+//
+// Couple i is the inlet at port "in<i+1>" and the outlet at "out<i+1>"; with
+// two couples "hotin", "hotout", "coldin" and "coldout" stand for in1, out1,
+// in2 and out2. Each couple passes the duty
+//   duty[i] = U[i] A MTD[i] + Qoffset[i]          (positive: stream to wall)
+// with MTD[i] the mean (MTDoption) of the approaches inletApproach[i] =
+// T_in - Ts and outletApproach[i] = T_out - Ts, keeps its composition apart
+// from the reactions and gets its outlet pressure by pressureOption[i]
+// ("D", "P", "K", as pressureDrop).
+//
+// The unit's system of equations (square, exact derivatives):
+//   unknowns   "Ts"; per couple the outlet flash's unknowns, its temperature
+//              replaced by "outletApproach[j]"; per equilibrium reaction k
+//              "reaction[k].conv"
+//   residuals  0: option "UA" sum(duty[i] + Qr_i) - netDuty [W],
+//                 option "Ts" TsSet - Ts [K] (netDuty then the sum);
+//              per couple the outlet's PH flash at P[i] and the enthalpy
+//              H = (hfluxin[i] - duty[i] - Qr_i) / ndot; per equilibrium
+//              reaction its equilibrium residual.
+// Qr_i is the heat of the reactions of couple i, the pure-component vapour
+// enthalpies taken at Ts and the couple's outlet pressure. A couple whose
+// outlet carries no flow (at most zeroFlow kmol/s) keeps its inlet's molar
+// enthalpy, has duty 0 W and adds nothing to residual 0 or netDuty.
+//
+// Reactions: single-side reactions on the couple their reactionSides entry
+// names (another entry: "ReactionSide not set", the reaction bound nowhere
+// and skipped), multi-phase reactions (MultiReaction<2>) between couples 0
+// and 1; reactionOrder "reactionsfirst" applies the single-side reactions
+// before the multi-phase ones, "multireactionfirst" after them, any other
+// text not at all.
+//
+// Derived classes may override go, calculateResidualsLocal, setup_of, setup,
+// calculate, initializeNonPersistents, category, objective, printSvg, type,
+// energyBalance, locationFromPort and the port operations; the base calls
+// them virtually. Their own unknowns come after the base's ("Ts" stays the
+// first), and setup_of declares the base's unknowns only once.
+
+#include "vurex/core/ObjectiveNleAdVertex.h"
+#include "vurex/core/SolverNleRecipes.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/units/Connectivity.h"
+#include "vurex/units/MultiReaction.h"
+
+#include <string>
+#include <vector>
+
+class Reaction;
+class ReactionEquilibrium;
+class Stream;
+
+class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
+ public:
+  // A couple's outlet flow at or below this [kmol/s] counts as no flow.
+  static constexpr double zeroFlow = 2.220446049250313e-14;
+
+  // Creation options "nStreams" (default 2, above 0), "nReactions" and
+  // "nmultiReactions" (default 0); the reaction types from the string
+  // settings "embeddedTypeReactions[i]" and "embeddedTypemultiReactions[i]".
+  MultiExchanger(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~MultiExchanger() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "MultiExchanger"
+  void calculate(int level) override;       // go (1, level)
+  // The couples' streams; binds the reactions to the outlets' total phases.
+  // A couple without its inlet or outlet raises the connection invariants.
+  void setup() override;
+  void initializeNonPersistents() override;
+  ObjectiveNleAd* objective() override { return this; }
+
+  // --- VertexBase -------------------------------------------------------------------
+  void go(int solutionMode, unsigned level) override;
+  // netDuty [W].
+  Vurex::Value energyBalance() override;
+  // Inlets of odd couples north, of even couples west; other ports of odd
+  // couples south, of even couples east (the couple number is the first
+  // run of digits in the name, 0 when there is none).
+  Location locationFromPort(const std::string& port) const override;
+
+  // --- objective ----------------------------------------------------------------------
+  void setup_of() override;
+  void calculateResidualsLocal() override;
+  // The number of residuals the last calculateResidualsLocal wrote.
+  unsigned residualCount() const { return residualCount_; }
+
+  // --- reactions (not virtual) ----------------------------------------------------------
+  // Outlet total phases from the inlets and the reactions, with the mass check.
+  void computeReactionConversions_();
+  // Equilibrium reactions at their outlets' flash temperature and pressure.
+  void computeReactionEquilibria_();
+
+  // --- per couple -------------------------------------------------------------------------
+  std::vector<Quantity> T;               // "T[i]": outlet temperature [K]
+  std::vector<Quantity> P;               // "P[i]": outlet pressure [Pa]
+  std::vector<Quantity> duty;            // "duty[i]" [W]
+  std::vector<Quantity> Qoffset;         // "Qoffset[i]" [W]
+  std::vector<Quantity> U;               // "U[i]" [W/(m2*K)]
+  std::vector<Quantity> deltaT;          // "deltaT[i]": outlet - inlet [K]
+  std::vector<Quantity> deltaP;          // "deltaP[i]" [Pa]
+  std::vector<Quantity> MTD;             // "MTD[i]" [K]
+  std::vector<Quantity> inletApproach;   // "inletApproach[i]": T_in - Ts [K]
+  std::vector<Quantity> outletApproach;  // "outletApproach[i]": T_out - Ts [K]
+  std::vector<Quantity> hfluxin;         // "hfluxin[i]": inlet enthalpy flow [W]
+  std::vector<Quantity> flowcoefficient; // "flowcoefficient[i]" [kg/m7]
+  std::vector<Quantity> deltaPMax;       // "deltaPMax[i]": the inlet pressure [Pa]
+
+  // --- single quantities --------------------------------------------------------------------
+  Quantity Ts;           // "Ts": solid temperature [K]
+  Quantity TsSet;        // "TsSet" [K]
+  Quantity A;            // "A" [m2]
+  Quantity beta;         // "beta" [-]
+  Quantity netDuty;      // "netDuty": heat lost by the wall [W]
+  Quantity totDuty;      // "totDuty": sum of the duties [W]
+  Quantity apparentDuty; // "apparentDuty": outlet - inlet enthalpy flows [W]
+  Quantity maxT;         // "maxT": highest inlet temperature seen [K]
+  Quantity minT;         // "minT": lowest inlet temperature seen [K]
+
+  Integer NITER_Exchanger;                        // -1 until the first solution
+  String option;                                  // "UA" or "Ts"
+  String reactionOrder;                           // "reactionsfirst", "multireactionfirst"
+  String MTDoption;                               // as calculateAverage
+  std::vector<String> pressureOption;             // "pressureOption[i]"
+  Integer nStreams;                               // couples
+  Integer nReactions;                             //
+  Integer nmultiReactions;                        //
+  Integer nreactionEquilibriums;                  // equilibrium reactions among them
+  std::vector<Integer> reactionSides;             // couple of each reaction, -1 unset
+  std::vector<String> embeddedTypeReactions;      // registered types
+  std::vector<String> embeddedTypemultiReactions; //
+
+  std::vector<Reaction*> reactions;              // children "reactions[i]"
+  std::vector<MultiReaction<2>*> multiReactions; // children "multiReactions[i]"
+
+ protected:
+  std::vector<Stream*> inStreams_;
+  std::vector<Stream*> outStreams_;
+  std::vector<ReactionEquilibrium*> equilibria_; // null for other reactions
+  bool hasEquilibria_ = false;
+  SolverNleRecipesAutomatic solver_;
+
+ private:
+  // The couple of reaction k, or -1 when its side names no couple.
+  int sideOf_(std::size_t k) const;
+  // Applies the single-side reactions in order.
+  void applyReactions_();
+  // Qr_i [W] at the present Ts.
+  Vurex::Value reactionHeat_(std::size_t i) const;
+  // The invariants of go before anything is changed.
+  void requireConfiguration_(const char* caller) const;
+  void requireOutlets_(const char* caller) const;
+  // Starting rates of the equilibrium reactions from their outlets' flows.
+  void startEquilibria_();
+
+  unsigned residualCount_ = 0;
+  // Magnitude of the terms of residual 0 at the last evaluation [W or K]:
+  // the scale against which the solve's end is judged.
+  double balanceScale_ = 1.0;
+};

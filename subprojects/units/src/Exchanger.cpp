@@ -1,0 +1,667 @@
+// The two-stream exchanger: construction, the calculation (go), its system of
+// equations and its side reactions.
+
+#include "vurex/units/Exchanger.h"
+
+#include "PreparedCopy.h"
+#include "VerifiedSolveCode.h"
+
+#include "vurex/core/Engineering.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/Invariant.h"
+#include "vurex/units/Reaction.h"
+#include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <climits>
+#include <cmath>
+
+using Vurex::Value;
+using Vurex::Units::prepareCopy;
+using Vurex::Units::requireInvariant;
+using Vurex::Units::verifiedSolveCode;
+using Vurex::Utility::FlashMode;
+using Vurex::Utility::MassBalanceMode;
+using Vurex::Utility::PhaseIndex;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+constexpr const char* source = "Exchanger";
+
+// A residual slot takes the units of what is written into it (residual 0 is
+// in W, K or m2 by the option).
+void assign(Value& slot, const Value& value) {
+  slot.setUnits(value.units());
+  slot = value;
+}
+
+Value heatFlux(const Phase::MassMolarProperties& phase) {
+  return phase.mdot * phase.h;
+}
+
+} // namespace
+
+Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("Exchanger"),
+      coldT("coldT", "Temperature of cold outlet stream", 298.15, "K", this),
+      coldP("coldP", "Pressure of cold outlet stream", 101325.0, "Pa", this),
+      hotT("hotT", "Temperature of hot outlet stream", 298.15, "K", this),
+      hotP("hotP", "Pressure of hot outlet stream", 101325.0, "Pa", this),
+      dutyhot("dutyhot", "Hot side duty absolute value", 0.0, "W", this),
+      dutycold("dutycold", "Cold side duty absolute value", 0.0, "W", this),
+      heat_losses("heat_losses", "Heat losses to environment dutyhot minus dutycold", 0.0, "W",
+                  this),
+      eta("eta", "Heat transfer efficiency dutycold divided by dutyhot", 1.0, "", this),
+      U("U", "Overall heat transfer coefficient in terms of dutyhot", 100.0, "W/(m2*K)", this),
+      Ft("Ft", "MTD correction factor", 1.0, "", this),
+      A("A", "Heat transfer area", 10.0, "m2", this),
+      deltaTcold("deltaTcold", "Temperature difference for cold stream", 0.0, "K", this),
+      deltaThot("deltaThot", "Temperature difference for hot stream", 0.0, "K", this),
+      deltaPhot("deltaPhot", "Pressure difference for hot stream", 0.0, "Pa", this),
+      deltaPcold("deltaPcold", "Pressure difference for cold stream", 0.0, "Pa", this),
+      MTD("MTD", "Mean temperature difference", 0.0, "K", this),
+      deltaTcoldApproach("deltaTcoldApproach", "Temperature approach for cold stream", 0.0, "K",
+                         this),
+      deltaThotApproach("deltaThotApproach", "Temperature approach for hot stream", 0.0, "K", this),
+      coldhfluxin("coldhfluxin", "Heat flux cold side inlet", 0.0, "W", this),
+      hothfluxin("hothfluxin", "Heat flux hot side inlet", 0.0, "W", this),
+      coldflowcoefficient("coldflowcoefficient", "Flow coefficient cold side", 1000.0, "kg/m7",
+                          this),
+      hotflowcoefficient("hotflowcoefficient", "Flow coefficient hot side", 1000.0, "kg/m7", this),
+      deltaPcoldMax("deltaPcoldMax", "maximum allowable pressure drop, cold side", 0.0, "Pa", this),
+      deltaPhotMax("deltaPhotMax", "maximum allowable pressure drop, hot side", 0.0, "Pa", this),
+      beta("beta",
+           "Fraction of deltaPmax when the pressure drop limitation logic will start acting", 0.9,
+           "", this),
+      maxduty("maxduty", "Maximum allowable duty", 100.0, "kW", this),
+      option("option", "Calculation mode", "UA", this),
+      hotoption("hotoption", "Pressure computation option, hot side", "D", this),
+      coldoption("coldoption", "Pressure computation option, cold side", "D", this),
+      hotflowoption("hotflowoption", "Flow Direction option hot side", "backward", this),
+      coldflowoption("coldflowoption", "Flow Direction option cold side", "forward", this),
+      MTDoption("MTDoption", "MTD calculation mode", "LMTD", this),
+      NITER_Exchanger("NITER_Exchanger", "Number of iterations", -1, this),
+      nReactions("nReactions", "Number of reactions", 0, this),
+      nreactionEquilibriums("nreactionEquilibriums", "Number of equilibrium reactions", 0, this),
+      solver_(5, this) {
+  constexpr const char* self = "Exchanger::Exchanger";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << id);
+  withCallerTrail(self, [&] {
+    maxNIn = 2;
+    maxNOut = 2;
+    inletRequired(0);
+    inletRequired(1);
+    nReactions = retrieveInteger(defaults, id, store, "nReactions", -1, INT_MAX, 0);
+    for (Quantity* q : {&coldT,
+                        &coldP,
+                        &hotT,
+                        &hotP,
+                        &dutyhot,
+                        &dutycold,
+                        &heat_losses,
+                        &eta,
+                        &U,
+                        &Ft,
+                        &A,
+                        &deltaTcold,
+                        &deltaThot,
+                        &deltaPhot,
+                        &deltaPcold,
+                        &MTD,
+                        &deltaTcoldApproach,
+                        &deltaThotApproach,
+                        &coldhfluxin,
+                        &hothfluxin,
+                        &coldflowcoefficient,
+                        &hotflowcoefficient,
+                        &deltaPcoldMax,
+                        &deltaPhotMax,
+                        &beta,
+                        &maxduty})
+      addQuantity(*q);
+    addInteger(NITER_Exchanger);
+    for (String* s :
+         {&option, &hotoption, &coldoption, &hotflowoption, &coldflowoption, &MTDoption})
+      addString(*s);
+    addInteger(nReactions);
+    addInteger(nreactionEquilibriums);
+
+    const int nr = nReactions.value();
+    addIntegers(reactionSides, "reactionSides", "heat exchange side the reactions are taking place",
+                nr, -1);
+    addStrings(embeddedTypeReactions, "embeddedTypeReactions", "type of the embedded reaction", nr,
+               " ");
+    for (std::size_t k = 0; k < embeddedTypeReactions.size(); ++k) {
+      const std::string& type =
+          defaults.getString("embeddedTypeReactions[" + std::to_string(k) + "]");
+      if (!type.empty()) embeddedTypeReactions[k] = type;
+    }
+    readOptions(store);
+    // An absent side is the hot side.
+    for (std::size_t k = 0; k < reactionSides.size(); ++k)
+      reactionSides[k] = retrieveInteger(
+          defaults, id, store, "reactionSides[" + std::to_string(k) + "]", -1, INT_MAX, 0);
+
+    addSubObjects<Reaction*>(0, defaults, store, nr, "embeddedTypeReactions", "Reaction",
+                             "reactions", "embedded Reaction", reactions);
+    equilibria_.assign(reactions.size(), nullptr);
+    nreactionEquilibriums = 0;
+    for (std::size_t k = 0; k < reactions.size(); ++k) {
+      equilibria_[k] = dynamic_cast<ReactionEquilibrium*>(reactions[k]);
+      if (equilibria_[k] != nullptr) nreactionEquilibriums += 1;
+    }
+    hasEquilibria_ = nreactionEquilibriums.value() > 0;
+
+    solver_.setStepFactor(0.1);
+    solver_.setTolerances(1e-8, 1e-10, 1e-11, 0.0);
+    solver_.setMaxIterations(500);
+    for (Quantity* q : {&coldT, &coldP, &hotT, &hotP, &dutyhot, &heat_losses, &A, &deltaTcold,
+                        &deltaThot, &deltaPcold, &deltaPhot, &deltaTcoldApproach,
+                        &deltaThotApproach, &hotflowcoefficient, &coldflowcoefficient})
+      q->setOutput();
+    registerSynonym("hotin", "in1");
+    registerSynonym("hotout", "out1");
+    registerSynonym("coldin", "in2");
+    registerSynonym("coldout", "out2");
+    appendName(fullTag());
+  });
+}
+
+Exchanger::~Exchanger() {
+  constexpr const char* self = "Exchanger::~Exchanger";
+  VUREX_TRACE(verbosity_, 3, self,
+              "Entered with " << id() << " and nReactions = " << nReactions.value());
+  VUREX_TRACE(verbosity_, 3, self, "Done");
+}
+
+const std::string& Exchanger::type() const {
+  static const std::string name = "Exchanger";
+  return name;
+}
+
+void Exchanger::calculate(int level) {
+  go(1, static_cast<unsigned>(level));
+}
+
+Value Exchanger::energyBalance() {
+  // The streams together lose the heat the exchanger loses to its
+  // surroundings: inlet minus outlet enthalpy flow.
+  return heat_losses;
+}
+
+VertexBase::Location Exchanger::locationFromPort(const std::string& port) const {
+  if (port == "in1") return north;
+  if (port == "out1") return south;
+  if (port == "in2") return west;
+  return east;
+}
+
+// ---- approaches ---------------------------------------------------------------------------
+
+void Exchanger::calculateApproaches(int warn, const Value& Tco, const Value& Tho) {
+  constexpr const char* self = "Exchanger::calculateApproaches";
+  const Value& Thi = hoti_->temperature;
+  const Value& Tci = coldi_->temperature;
+  const std::string& hot = hotflowoption.value();
+  const std::string& cold = coldflowoption.value();
+  const bool hotDirected = hot == "backward" || hot == "forward";
+  const bool coldDirected = cold == "backward" || cold == "forward";
+  if (hotDirected && coldDirected && hot != cold) {
+    deltaTcoldApproach = Thi - Tco;
+    deltaThotApproach = Tho - Tci;
+  } else if (hotDirected && coldDirected) {
+    deltaTcoldApproach = Tho - Tco;
+    deltaThotApproach = Thi - Tci;
+  } else if (hotDirected && cold == "mixed") {
+    deltaTcoldApproach = Tho - Tco;
+    deltaThotApproach = Thi - Tco;
+  } else if (hot == "mixed" && (coldDirected || cold == "mixed")) {
+    deltaTcoldApproach = Tho - Tco;
+    deltaThotApproach = Tho - Tco;
+  } else {
+    throw ErrorBrowsing(self, tag().c_str(), hotflowoption.description().c_str(), hot.c_str());
+  }
+  if (warn == 0) return;
+  negativeColdApproach_ = !(deltaTcoldApproach.value() > 0.0);
+  if (negativeColdApproach_) {
+    addWarning("negative deltaTcoldApproach");
+    deltaTcoldApproach = fabs(deltaTcoldApproach);
+  }
+  negativeHotApproach_ = !(deltaThotApproach.value() > 0.0);
+  if (negativeHotApproach_) {
+    addWarning("negative deltaThotApproach");
+    deltaThotApproach = fabs(deltaThotApproach);
+  }
+}
+
+// ---- side reactions -------------------------------------------------------------------------
+
+void Exchanger::computeReactionConversions_() {
+  constexpr const char* self = "Exchanger::computeReactionConversions_";
+  withCallerTrail(self, [&] {
+    for (std::size_t i = 0; i < 2; ++i)
+      *outStreams_[i]->totalPhase() = *inStreams_[i]->totalPhase();
+    for (std::size_t k = 0; k < reactions.size(); ++k) {
+      VUREX_TRACE(verbosity_, 4, self, "Now computing Reaction " << k);
+      reactions[k]->calculate(0);
+    }
+    for (std::size_t i = 0; i < 2; ++i)
+      outStreams_[i]->totalPhase()->calculateX(MassBalanceMode::N);
+    const double offset = Value(0.1, "kg/h").value();
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Value& in = inStreams_[i]->totalPhase()->mdot;
+      const Value& out = outStreams_[i]->totalPhase()->mdot;
+      const double d = std::fabs((in - out).value());
+      const double s = std::fabs((in + out).value()) + offset;
+      const std::string text = "unbalanced reactions, side " + std::to_string(i + 1);
+      if (d > s / 1000.0) {
+        addError(text);
+      } else if (d > s / 100000.0) {
+        addWarning(text);
+      }
+    }
+  });
+}
+
+void Exchanger::computeReactionEquilibria_() {
+  constexpr const char* self = "Exchanger::computeReactionEquilibria_";
+  withCallerTrail(self, [&] {
+    for (std::size_t k = 0; k < equilibria_.size(); ++k) {
+      ReactionEquilibrium* eq = equilibria_[k];
+      if (eq == nullptr) continue;
+      Stream& so = *outStreams_[reactionSides[k].value() == 0 ? 0 : 1];
+      eq->Tact = *so.objective()->unknown(0);
+      eq->P = so.P();
+      eq->calculateEquilibrium(so.X(PhaseIndex::vapor));
+    }
+  });
+}
+
+// ---- unknowns and residuals -------------------------------------------------------------------
+
+void Exchanger::setup_of() {
+  constexpr const char* self = "Exchanger::setup_of";
+  if (setupDone_) return;
+  withCallerTrail(self, [&] {
+    requireInvariant(outlets().size() == 2, self, "outlets_.size() == 2", source);
+    // go rescales the duty before every solution; a range is needed now.
+    const double top = maxduty.value() > 0.0 ? maxduty.value() : 1.0;
+    addUnknown(&dutyhot, Scaler(Scaler::Mode::linear, 0.0, top, 1.0, 10.0), "dutyhot");
+    VUREX_TRACE(verbosity_, 4, self, "pointer and Scaler for duty are set");
+    for (unsigned i = 0; i < 2; ++i)
+      addObjectiveFunction(*my_cast<Stream*>(outlet(i), self)->objective());
+    VUREX_TRACE(verbosity_, 4, self, "pointers and scalers are set");
+    if (nreactionEquilibriums.value() > 0) {
+      for (std::size_t k = 0; k < reactions.size(); ++k) {
+        if (equilibria_[k] == nullptr) continue;
+        Reaction& r = *reactions[k];
+        r.Object::S("option") = "conv";
+        auto* rY = dynamic_cast<ReactionYield*>(&r);
+        requireInvariant(rY != nullptr, self, "rY != nullptr", source);
+        rY->convUnknown_ = true;
+        addUnknown(&r.conv, Scaler(Scaler::Mode::noscaling, -1.0, 1.0, 1.0, 10.0),
+                   "reaction[" + std::to_string(k) + "].conv");
+        VUREX_TRACE(verbosity_, 4, self, "Reaction " << k << " is set");
+      }
+    }
+    setupDone_ = true;
+  });
+}
+
+void Exchanger::bypassResiduals_() {
+  assign(residuals[0], dutyhot / Value(1.0, "W"));
+  unsigned p = 1;
+  for (std::size_t i = 0; i < 2; ++i) {
+    Stream& si = *inStreams_[i];
+    Stream& so = *outStreams_[i];
+    so.pressure = si.pressure;
+    my_cast<Phase::MassMolarProperties*>(so.totalPhase(), "Exchanger::calculateResidualsLocal")->H =
+        my_cast<Phase::MassMolarProperties*>(si.totalPhase(), "Exchanger::calculateResidualsLocal")
+            ->H;
+    so.setFlash(FlashMode::PH);
+    ObjectiveNleAd& flash = *so.objective();
+    flash.calculateResiduals(residuals, p);
+    p += flash.size();
+  }
+  for (std::size_t k = 0; k < reactions.size(); ++k) {
+    if (equilibria_[k] == nullptr) continue;
+    assign(residuals[p], reactions[k]->conv / Value(1.0, "kmol/s"));
+    ++p;
+  }
+  residualCount_ = p;
+}
+
+void Exchanger::calculateResidualsLocal() {
+  constexpr const char* self = "Exchanger::calculateResidualsLocal";
+  withCallerTrail(self, [&] {
+    if (bypassed_) {
+      bypassResiduals_();
+      return;
+    }
+    VUREX_TRACE(verbosity_, 4, self,
+                "Entered for " << fullTag() << " hoto_->T = " << *hoto_->objective()->unknown(0)
+                               << "coldo_->T = " << *coldo_->objective()->unknown(0));
+    if (nreactionEquilibriums.value() > 0) computeReactionConversions_();
+    hothfluxin = heatFlux(*hotiPhase_);
+    coldhfluxin = heatFlux(*coldiPhase_);
+
+    ObjectiveNleAd& hotFlash = *hoto_->objective();
+    ObjectiveNleAd& coldFlash = *coldo_->objective();
+    hotoPhase_->H = (hothfluxin - dutyhot) / hotoPhase_->ndot;
+    VUREX_TRACE(verbosity_, 4, self, "H = " << hotoPhase_->H << " dutyhot = " << dutyhot);
+    hoto_->pressure = hotP;
+    hoto_->setFlash(FlashMode::PH);
+    unsigned p = 1;
+    hotFlash.calculateResiduals(residuals, p);
+    p += hotFlash.size();
+
+    dutycold = dutyhot * eta;
+    coldoPhase_->H = (coldhfluxin + dutycold) / coldoPhase_->ndot;
+    VUREX_TRACE(verbosity_, 4, self, "H = " << coldoPhase_->H << " dutycold = " << dutycold);
+    coldo_->pressure = coldP;
+    coldo_->setFlash(FlashMode::PH);
+    coldFlash.calculateResiduals(residuals, p);
+    p += coldFlash.size();
+
+    const Value& Tco = *coldFlash.unknown(0);
+    const Value& Tho = *hotFlash.unknown(0);
+    calculateApproaches(0, Tco, Tho);
+    VUREX_TRACE(verbosity_, 4, self,
+                "deltaTcoldApproach = " << deltaTcoldApproach << " hoti_->T = "
+                                        << hoti_->temperature << " coldo_->T = " << Tco);
+    VUREX_TRACE(verbosity_, 4, self,
+                "deltaThotApproach = " << deltaThotApproach << " hoto_->T = " << Tho
+                                       << "coldi_->T = " << coldi_->temperature);
+    calculateAverage(MTDoption.value(), deltaTcoldApproach, deltaThotApproach, MTD);
+    VUREX_TRACE(verbosity_, 4, self,
+                "deltaTcoldApproach - deltaThotApproach = "
+                    << deltaTcoldApproach - deltaThotApproach << " MTD = " << MTD);
+    VUREX_TRACE(verbosity_, 4, self, "dutyhot = " << dutyhot << " MTD = " << MTD);
+
+    if (option.value() == "Thot") {
+      assign(residuals[0], hotT - Tho);
+      balanceScale_ = std::fabs(hotT.value()) + std::fabs(Tho.value());
+    } else if (option.value() == "Tcold") {
+      assign(residuals[0], coldT - Tco);
+      balanceScale_ = std::fabs(coldT.value()) + std::fabs(Tco.value());
+    } else {
+      const Value area = dutyhot / (U * Ft * MTD);
+      assign(residuals[0], area - A);
+      balanceScale_ = std::fabs(area.value()) + std::fabs(A.value());
+    }
+    VUREX_TRACE(verbosity_, 4, self, "y[0]= " << residuals[0]);
+
+    if (nreactionEquilibriums.value() > 0) {
+      computeReactionEquilibria_();
+      for (const ReactionEquilibrium* eq : equilibria_) {
+        if (eq == nullptr) continue;
+        eq->calculateResidual(residuals[p]);
+        ++p;
+      }
+    }
+    residualCount_ = p;
+  });
+}
+
+// ---- calculation --------------------------------------------------------------------------------
+
+void Exchanger::linkStreams_(const char* caller) {
+  inStreams_ = {my_cast<Stream*>(inlet(0), caller), my_cast<Stream*>(inlet(1), caller)};
+  outStreams_ = {my_cast<Stream*>(outlet(0), caller), my_cast<Stream*>(outlet(1), caller)};
+  hoti_ = inStreams_[0];
+  coldi_ = inStreams_[1];
+  hoto_ = outStreams_[0];
+  coldo_ = outStreams_[1];
+  hotiPhase_ = my_cast<Phase::MassMolarProperties*>(hoti_->totalPhase(), caller);
+  coldiPhase_ = my_cast<Phase::MassMolarProperties*>(coldi_->totalPhase(), caller);
+  hotoPhase_ = my_cast<Phase::MassMolarProperties*>(hoto_->totalPhase(), caller);
+  coldoPhase_ = my_cast<Phase::MassMolarProperties*>(coldo_->totalPhase(), caller);
+}
+
+void Exchanger::bypass_(const char* warning, int solutionMode) {
+  constexpr const char* self = "Exchanger::go";
+  addWarning(warning);
+  bypassed_ = true;
+  for (std::size_t i = 0; i < 2; ++i) {
+    Stream& si = *inStreams_[i];
+    Stream& so = *outStreams_[i];
+    if (solutionMode < 2) {
+      prepareCopy(so, si, nullptr);
+    } else {
+      // The outer solver owns the flash unknowns: set-points only.
+      *so.totalPhase() = *si.totalPhase();
+    }
+  }
+  dutyhot = Value(0.0, "W");
+  dutycold = Value(0.0, "W");
+  heat_losses = Value(0.0, "W");
+  if (solutionMode >= 2) {
+    setup_of();
+    calculateResidualsLocal();
+  }
+  VUREX_TRACE(verbosity_ + 10, 1, self, warning);
+}
+
+void Exchanger::startTemperatures_(const char* caller) {
+  const Value& Thi = hoti_->temperature;
+  const Value& Tci = coldi_->temperature;
+  const Value hotEstimate = (Tci + 9.0 * Thi) / 10.0;
+  const Value coldEstimate = (9.0 * Tci + Thi) / 10.0;
+  const bool first = isPristine();
+  const auto outOfRange = [&](const Value& T) { return T > Thi || T < Tci; };
+  Quantity& Tho = hoto_->temperature;
+  Quantity& Tco = coldo_->temperature;
+  const std::string& mode = option.value();
+  if (mode == "UA") {
+    if (first) {
+      Tho = hotEstimate;
+      Tco = coldEstimate;
+    } else {
+      Tho = hotT;
+      Tco = coldT;
+      if (outOfRange(Tho)) Tho = hotEstimate;
+      if (outOfRange(Tco)) Tco = coldEstimate;
+    }
+  } else if (mode == "Thot") {
+    const Value lowest = Tci + Value(0.1, "K");
+    if (hotT < lowest) {
+      addError("Specified hot side outlet temperature is lower than minimum allowable "
+               "temperature to avoid temperature crossing; hot side temperature will be set to "
+               "the minimum allowable value");
+      hotT = lowest;
+    }
+    Tho = hotT;
+    if (first || outOfRange(Tco)) Tco = coldEstimate;
+  } else if (mode == "Tcold") {
+    const Value highest = Thi - Value(0.1, "K");
+    if (coldT > highest) {
+      addError("Specified cold side outlet temperature is higher than maximum allowable "
+               "temperature to avoid temperature crossing; cold side temperature will be set to "
+               "the maximum allowable value");
+      coldT = highest;
+    }
+    Tco = coldT;
+    if (first || outOfRange(Tho)) Tho = hotEstimate;
+  } else {
+    throw ErrorBrowsing(caller, tag().c_str(), option.description().c_str(), mode.c_str());
+  }
+}
+
+void Exchanger::go(int solutionMode, unsigned level) {
+  constexpr const char* self = "Exchanger::go";
+  (void)level;
+  // Every line of this operation prints at the default verbosity.
+  const int v = verbosity_ + 10;
+  withCallerTrail(self, [&] {
+    resetErrors();
+    VUREX_TRACE(v, 1, self, "Entered for " << fullTag());
+    requireInvariant(nreactionEquilibriums.value() >= 0, self, "nreactionEquilibriums.value() >= 0",
+                     source);
+    requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", source);
+    requireInvariant(inlets().size() == 2, self, "inlets_.size() == 2", source);
+    requireInvariant(outlets().size() == 2, self, "outlets_.size() == 2", source);
+    linkStreams_(self);
+    bypassed_ = false;
+
+    for (std::size_t k = 0; k < reactions.size(); ++k) {
+      if (reactionSides[k].value() == -1) addError("reactionSide not set");
+      reactions[k]->setOut(*outStreams_[reactionSides[k].value() == 0 ? 0 : 1]->totalPhase());
+    }
+    VUREX_TRACE(v, 1, self, "Now copying streams");
+    *hoto_->totalPhase() = *hoti_->totalPhase();
+    *coldo_->totalPhase() = *coldi_->totalPhase();
+    VUREX_TRACE(v, 1, self, "Finished copying streams");
+
+    if (!(hotiPhase_->ndot.value() > zeroFlow) || !(coldiPhase_->ndot.value() > zeroFlow)) {
+      bypass_("Exchanger: empty inlet stream, bypassing block", solutionMode);
+      incrementCalculations();
+      return;
+    }
+    if (hoti_->temperature == coldi_->temperature) {
+      bypass_("Exchanger: hot cold isothermal, bypassing block", solutionMode);
+      incrementCalculations();
+      return;
+    }
+    if (hoti_->temperature < coldi_->temperature) addWarning("Exchanger: potential hot/cold swap");
+
+    if (isPristine()) {
+      setup();
+      hasEquilibria_ = nreactionEquilibriums.value() > 0;
+      if (solutionMode == 1) {
+        for (std::size_t k = 0; k < reactions.size(); ++k) {
+          if (equilibria_[k] == nullptr) continue;
+          ReactionEquilibrium& r = *equilibria_[k];
+          if (r.z.value() == 0.0) r.z = Value(0.01);
+          const auto key = static_cast<std::size_t>(r.keycomp.value());
+          r.conv = -r.outFlow(r.keycomp.value()) * r.z / r.coeff[key];
+          VUREX_TRACE(v, 1, self,
+                      "reactions[i]->z = " << r.z << " reactions[i]->conv = " << r.conv);
+          if (reactionSides[k].value() == -1) addError("reactionSides not set");
+          Stream& side = *outStreams_[reactionSides[k].value() == 0 ? 0 : 1];
+          r.Tact = side.temperature;
+          r.P = side.pressure;
+        }
+      }
+    } else {
+      if (negativeColdApproach_) {
+        VUREX_TRACE(v, 1, self, "Resetting cold side outlet T");
+        coldo_->temperature = coldi_->temperature;
+      }
+      if (negativeHotApproach_) {
+        VUREX_TRACE(v, 1, self, "Resetting hot side outlet T");
+        hoto_->temperature = hoti_->temperature;
+      }
+    }
+    if (!hasEquilibria_) computeReactionConversions_();
+
+    deltaPhotMax = hoti_->pressure;
+    deltaPcoldMax = coldi_->pressure;
+    pressureDrop(*this, coldoption.value(), deltaPcold, deltaPcoldMax, beta, coldi_->pressure,
+                 coldP, coldflowcoefficient, coldiPhase_->vdot, self);
+    pressureDrop(*this, hotoption.value(), deltaPhot, deltaPhotMax, beta, hoti_->pressure, hotP,
+                 hotflowcoefficient, hotiPhase_->vdot, self);
+
+    VUREX_TRACE(v, 1, self, "Initial condition");
+    VUREX_TRACE(v, 1, self, "U = " << U);
+    VUREX_TRACE(v, 1, self, "coldi->T = " << coldi_->temperature);
+    VUREX_TRACE(v, 1, self, "coldo->T = " << coldo_->temperature);
+    VUREX_TRACE(v, 1, self, "coldT = " << coldT);
+    VUREX_TRACE(v, 1, self, "hoti->T = " << hoti_->temperature);
+    VUREX_TRACE(v, 1, self, "hoto->T = " << hoto_->temperature);
+    VUREX_TRACE(v, 1, self, "hotT = " << hotT);
+
+    if (solutionMode >= 2) {
+      setup_of();
+      calculateResidualsLocal();
+    } else {
+      coldhfluxin = heatFlux(*coldiPhase_);
+      VUREX_TRACE(v, 1, self, "coldhfluxin = " << coldhfluxin);
+      coldo_->pressure = coldP;
+      coldo_->temperature = hoti_->temperature;
+      coldo_->setFlash(FlashMode::PT);
+      coldo_->calculate(0);
+      const Value maxdutycold = heatFlux(*coldoPhase_) - coldhfluxin;
+      VUREX_TRACE(v, 1, self,
+                  "coldhfluxout(P = " << coldP << ", T = " << coldo_->temperature
+                                      << ") = " << heatFlux(*coldoPhase_));
+      VUREX_TRACE(v, 1, self, "maxdutycold = " << maxdutycold << " at P = " << coldP);
+      if (maxdutycold.value() < 0.0) addWarning("unphysical cold side duty estimate");
+
+      hothfluxin = heatFlux(*hotiPhase_);
+      VUREX_TRACE(v, 1, self, "hothfluxin = " << hothfluxin);
+      hoto_->pressure = hotP;
+      hoto_->temperature = coldi_->temperature;
+      hoto_->setFlash(FlashMode::PT);
+      hoto_->calculate(0);
+      const Value maxdutyhot = hothfluxin - heatFlux(*hotoPhase_);
+      VUREX_TRACE(v, 1, self,
+                  "hothfluxout(P = " << hotP << ", T = " << hoto_->temperature
+                                     << ") = " << heatFlux(*hotoPhase_));
+      VUREX_TRACE(v, 1, self, "maxdutyhot = " << maxdutyhot << " at P = " << hotP);
+      if (maxdutyhot.value() < 0.0) addWarning("unphysical hot side duty estimate");
+      maxduty = maxdutycold > maxdutyhot ? maxdutyhot : maxdutycold;
+      VUREX_TRACE(v, 1, self, "maxduty = " << maxduty);
+      if (!(maxduty.value() > 0.0)) {
+        // Nothing to exchange: the outlets stay copies of their inlets.
+        bypass_("Exchanger: empty inlet stream, bypassing block", solutionMode);
+        incrementCalculations();
+        return;
+      }
+
+      startTemperatures_(self);
+      dutyhot = 0.9 * maxduty;
+      hoto_->pressure = hotP;
+      hoto_->setFlash(FlashMode::PT);
+      coldo_->pressure = coldP;
+      coldo_->setFlash(FlashMode::PT);
+      hoto_->estimate(hotP, hoto_->temperature);
+      coldo_->estimate(coldP, coldo_->temperature);
+      setup_of();
+      scaler_[0].setup(Scaler::Mode::linear, 0.0, maxduty.value(), 1.0, 10.0);
+      coldo_->pressure = coldP;
+      hoto_->pressure = hotP;
+      solver_.resize(static_cast<int>(size()));
+      init(solver_.x());
+      const int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+      if (code < 0) addWarning(solver_.message(code));
+      if (code > 0) addError(solver_.message(code));
+      if (solver_.failed()) addError("MTD convergence failure;");
+      NITER_Exchanger = solver_.iterations();
+    }
+
+    hoto_->calculateX(MassBalanceMode::N);
+    coldo_->calculateX(MassBalanceMode::N);
+    VUREX_TRACE(v, 1, self, "Condition after convergence");
+    VUREX_TRACE(v, 1, self,
+                "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
+                             << " coldi->T = " << coldi_->temperature
+                             << " coldo->T = " << coldo_->temperature);
+    const Value Tco = *coldo_->objective()->unknown(0);
+    const Value Tho = *hoto_->objective()->unknown(0);
+    calculateApproaches(1, Tco, Tho);
+    VUREX_TRACE(v, 1, self,
+                "duty = " << dutyhot << " = " << 100.0 * dutyhot.value() / maxduty.value()
+                          << " % of maxduty");
+    dutycold = dutyhot * eta;
+    if (option.value() != "UA") A = dutyhot / (U * Ft * MTD);
+    if (option.value() != "Tcold") coldT = coldo_->temperature;
+    if (option.value() != "Thot") hotT = hoto_->temperature;
+    VUREX_TRACE(v, 1, self, "coldT = " << coldT << " hotT = " << hotT);
+    deltaTcold = coldo_->temperature - coldi_->temperature;
+    deltaThot = hoto_->temperature - hoti_->temperature;
+    heat_losses = dutyhot - dutycold;
+    VUREX_TRACE(v, 1, self, "Final condition");
+    VUREX_TRACE(v, 1, self,
+                "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
+                             << " coldi->T = " << coldi_->temperature
+                             << " coldo->T = " << coldo_->temperature);
+    incrementCalculations();
+  });
+}

@@ -1,0 +1,369 @@
+// The multi-stream exchanger: construction, stream and reaction links, port
+// geometry and the calculation (go).
+
+#include "vurex/units/MultiExchanger.h"
+
+#include "VerifiedSolveCode.h"
+
+#include "vurex/core/Engineering.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/Invariant.h"
+#include "vurex/units/Reaction.h"
+#include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+using Vurex::Value;
+using Vurex::Units::requireInvariant;
+using Vurex::Units::verifiedSolveCode;
+using Vurex::Utility::FlashMode;
+using Vurex::Utility::MassBalanceMode;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+constexpr const char* source = "MultiExchanger";
+
+// Whether an unsigned container size equals a signed configured count.
+bool equal_unsigned_signed(std::size_t size, int count) {
+  return count >= 0 && size == static_cast<std::size_t>(count);
+}
+
+const std::string& typeSetting(const Defaults& defaults, const std::string& prefix, std::size_t i) {
+  return defaults.getString(prefix + "[" + std::to_string(i) + "]");
+}
+
+} // namespace
+
+MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, Node* parent,
+                               Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("MultiExchanger"),
+      Ts("Ts", "Solid temperature", 298.15, "K", this),
+      TsSet("TsSet", "Solid temperature set value used when option is set to Ts", 298.15, "K",
+            this),
+      A("A", "Heat transfer area", 10.0, "m2", this),
+      beta("beta",
+           "Fraction of deltaPmax when the pressure drop limitation logic will start acting", 0.9,
+           "", this),
+      netDuty("netDuty", "Heat losses", 0.0, "W", this),
+      totDuty("totDuty", "Sum of heat transfer duties", 0.0, "W", this),
+      apparentDuty("apparentDuty", "Duty from overall heat balance", 0.0, "W", this),
+      maxT("maxT", "Maximum allowable temperature at outlet", 50.0, "K", this),
+      minT("minT", "Minimum allowable temperature at outlet", 1500.0, "K", this),
+      NITER_Exchanger("NITER_Exchanger", "Number of iterations", -1, this),
+      option("option", "Calculation mode", "UA", this),
+      reactionOrder("reactionOrder", "Order of Reaction conversion computation", "reactionsfirst",
+                    this),
+      MTDoption("MTDoption", "MTD calculation mode", "LMTD", this),
+      nStreams("nStreams", "Number of stream couples connected", 2, this),
+      nReactions("nReactions", "Number of reactions", 0, this),
+      nmultiReactions("nmultiReactions", "Number of multistream reactions", 0, this),
+      nreactionEquilibriums("nreactionEquilibriums", "Number of equilibrium reactions", 0, this),
+      solver_(0, this) {
+  constexpr const char* self = "MultiExchanger::MultiExchanger";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options " << defaults);
+  withCallerTrail(self, [&] {
+    nReactions = retrieveInteger(defaults, id, store, "nReactions", -1, INT_MAX, 0);
+    nmultiReactions = retrieveInteger(defaults, id, store, "nmultiReactions", -1, INT_MAX, 0);
+    nStreams = retrieveInteger(defaults, id, store, "nStreams", 0, INT_MAX, 2);
+    const int n = nStreams.value();
+
+    addQuantities(T, "T", "Temperature of outlet stream", n, Value(298.15, "K"));
+    addQuantities(P, "P", "Pressure of outlet stream", n, Value(101325.0, "Pa"));
+    addQuantities(duty, "duty", "Heat transfer duty", n, Value(0.0, "W"));
+    addQuantities(Qoffset, "Qoffset", "Duty offset", n, Value(0.0, "W"));
+    addQuantities(U, "U", "Overall heat transfer coefficient", n, Value(100.0, "W/(m2*K)"));
+    addQuantities(deltaT, "deltaT", "Temperature difference", n, Value(0.0, "K"));
+    addQuantities(deltaP, "deltaP", "Pressure difference", n, Value(0.0, "Pa"));
+    addQuantities(MTD, "MTD", "Mean temperature difference", n, Value(0.0, "K"));
+    addQuantities(inletApproach, "inletApproach", "Temperature approach at inlet", n,
+                  Value(-10.0, "K"));
+    addQuantities(outletApproach, "outletApproach", "Temperature approach at outlet", n,
+                  Value(-10.0, "K"));
+    addQuantities(hfluxin, "hfluxin", "Heat flux inlet", n, Value(0.0, "W"));
+    addQuantities(flowcoefficient, "flowcoefficient", "Flow coefficient", n,
+                  Value(1000.0, "kg/m7"));
+    addQuantities(deltaPMax, "deltaPMax", "Maximum allowable pressure drop", n, Value(0.0, "Pa"));
+
+    for (Quantity* q : {&Ts, &TsSet, &A, &beta, &netDuty, &totDuty, &apparentDuty, &maxT, &minT})
+      addQuantity(*q);
+    addInteger(NITER_Exchanger);
+    addString(option);
+    addString(reactionOrder);
+    addString(MTDoption);
+
+    addStrings(pressureOption, "pressureOption", "Pressure computation option", n, "D");
+    addInteger(nStreams);
+    maxNIn = n;
+    maxNOut = n;
+    addInteger(nReactions);
+    addInteger(nmultiReactions);
+    addInteger(nreactionEquilibriums);
+
+    const int nr = nReactions.value();
+    const int nm = nmultiReactions.value();
+    addIntegers(reactionSides, "reactionSides", "heat exchange side the reactions are taking place",
+                nr, -1);
+    addStrings(embeddedTypeReactions, "embeddedTypeReactions", "type of the embedded reaction", nr,
+               " ");
+    addStrings(embeddedTypemultiReactions, "embeddedTypemultiReactions",
+               "type of the embedded multireaction", nm, " ");
+    // The types a new unit is made of are shown with it.
+    for (std::size_t k = 0; k < embeddedTypeReactions.size(); ++k) {
+      const std::string& type = typeSetting(defaults, "embeddedTypeReactions", k);
+      if (!type.empty()) embeddedTypeReactions[k] = type;
+    }
+    for (std::size_t k = 0; k < embeddedTypemultiReactions.size(); ++k) {
+      const std::string& type = typeSetting(defaults, "embeddedTypemultiReactions", k);
+      if (!type.empty()) embeddedTypemultiReactions[k] = type;
+    }
+    readOptions(store);
+
+    addSubObjects<Reaction*>(0, defaults, store, nr, "embeddedTypeReactions", "Reaction",
+                             "reactions", "embedded Reaction", reactions);
+    equilibria_.assign(reactions.size(), nullptr);
+    nreactionEquilibriums = 0;
+    for (std::size_t k = 0; k < reactions.size(); ++k) {
+      equilibria_[k] = dynamic_cast<ReactionEquilibrium*>(reactions[k]);
+      if (equilibria_[k] != nullptr) nreactionEquilibriums += 1;
+    }
+    hasEquilibria_ = nreactionEquilibriums.value() > 0;
+    addSubObjects<MultiReaction<2>*>(0, defaults, store, nm, "embeddedTypemultiReactions",
+                                     "MultiReaction", "multiReactions", "embedded MultiReaction",
+                                     multiReactions);
+
+    solver_.setStepFactor(0.5);
+    solver_.setTolerances(1e-8, 1e-10, 1e-11, 0.0);
+    solver_.setMaxIterations(100);
+
+    for (std::vector<Quantity>* v :
+         {&T, &P, &duty, &deltaT, &deltaP, &inletApproach, &outletApproach}) {
+      for (Quantity& q : *v)
+        q.setOutput();
+    }
+    for (Quantity* q : {&Ts, &A, &netDuty, &totDuty, &apparentDuty})
+      q->setOutput();
+    setObjectiveVerbosity(0);
+    if (n == 2) {
+      registerSynonym("hotin", "in1");
+      registerSynonym("hotout", "out1");
+      registerSynonym("coldin", "in2");
+      registerSynonym("coldout", "out2");
+    }
+    appendName(fullTag());
+  });
+}
+
+MultiExchanger::~MultiExchanger() = default;
+
+const std::string& MultiExchanger::type() const {
+  static const std::string name = "MultiExchanger";
+  return name;
+}
+
+void MultiExchanger::calculate(int level) {
+  constexpr const char* self = "MultiExchanger::calculate";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  go(1, static_cast<unsigned>(level));
+  VUREX_TRACE(verbosity_, 3, self, "Done");
+}
+
+void MultiExchanger::initializeNonPersistents() {
+  constexpr const char* self = "MultiExchanger::initializeNonPersistents";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  VUREX_TRACE(verbosity_, 3, self, "Done");
+}
+
+Value MultiExchanger::energyBalance() {
+  constexpr const char* self = "MultiExchanger::energyBalance";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag() << " with netDuty = " << netDuty);
+  return withCallerTrail(self, [&] {
+    Value ebtot = netDuty;
+    VUREX_TRACE(verbosity_, 4, self, "Done, ebtot = " << ebtot);
+    return ebtot;
+  });
+}
+
+VertexBase::Location MultiExchanger::locationFromPort(const std::string& port) const {
+  const auto digit =
+      std::find_if(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  const long couple = digit == port.end() ? 0 : std::strtol(&*digit, nullptr, 10);
+  const bool odd = couple % 2 != 0;
+  if (port.rfind("in", 0) == 0) return odd ? north : west;
+  return odd ? south : east;
+}
+
+// ---- links ------------------------------------------------------------------------------
+
+int MultiExchanger::sideOf_(std::size_t k) const {
+  const int side = reactionSides[k].value();
+  return side >= 0 && side < nStreams.value() ? side : -1;
+}
+
+void MultiExchanger::requireOutlets_(const char* caller) const {
+  requireInvariant(equal_unsigned_signed(outlets().size(), nStreams.value()), caller,
+                   "equal_unsigned_signed(outlets_.size(), nStreams.value())", source);
+  requireInvariant(nStreams.value() == nOut.value(), caller, "nStreams.value() == nOut.value()",
+                   source);
+}
+
+void MultiExchanger::requireConfiguration_(const char* caller) const {
+  requireInvariant(nreactionEquilibriums.value() >= 0, caller, "nreactionEquilibriums.value() >= 0",
+                   source);
+  requireInvariant(nReactions.value() >= 0, caller, "nReactions.value() >= 0", source);
+  requireInvariant(nmultiReactions.value() >= 0, caller, "nmultiReactions.value() >= 0", source);
+  requireInvariant(equal_unsigned_signed(inlets().size(), nStreams.value()), caller,
+                   "equal_unsigned_signed(inlets_.size(), nStreams.value())", source);
+  requireInvariant(equal_unsigned_signed(outlets().size(), nStreams.value()), caller,
+                   "equal_unsigned_signed(outlets_.size(), nStreams.value())", source);
+  requireInvariant(nStreams.value() == nIn.value(), caller, "nStreams.value() == nIn.value()",
+                   source);
+  requireInvariant(nStreams.value() == nOut.value(), caller, "nStreams.value() == nOut.value()",
+                   source);
+}
+
+void MultiExchanger::setup() {
+  constexpr const char* self = "MultiExchanger::setup";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag());
+  withCallerTrail(self, [&] {
+    requireConfiguration_(self);
+    const auto n = static_cast<std::size_t>(nStreams.value());
+    inStreams_.resize(n);
+    outStreams_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      inStreams_[i] = my_cast<Stream*>(inlet(static_cast<unsigned>(i)), self);
+      outStreams_[i] = my_cast<Stream*>(outlet(static_cast<unsigned>(i)), self);
+    }
+    for (std::size_t k = 0; k < reactions.size(); ++k) {
+      const int side = sideOf_(k);
+      if (side < 0) {
+        addError("ReactionSide not set");
+        continue;
+      }
+      reactions[k]->setOut(*outStreams_[static_cast<std::size_t>(side)]->totalPhase());
+    }
+    for (std::size_t j = 0; j < multiReactions.size(); ++j) {
+      VUREX_TRACE(verbosity_, 4, self, "Setting outp for " << j << "-th MultiReaction");
+      MultiReaction<2>& r = *multiReactions[j];
+      const int phases = std::min(r.nPhases.value(), static_cast<int>(n));
+      r.outp.resize(static_cast<std::size_t>(std::max(phases, 0)));
+      for (int k = 0; k < phases; ++k)
+        r.outp[static_cast<std::size_t>(k)] =
+            outStreams_[static_cast<std::size_t>(k)]->totalPhase();
+    }
+  });
+  VUREX_TRACE(verbosity_, 3, self, "Done");
+}
+
+// ---- calculation --------------------------------------------------------------------------
+
+void MultiExchanger::startEquilibria_() {
+  constexpr const char* self = "MultiExchanger::go";
+  for (std::size_t k = 0; k < reactions.size(); ++k) {
+    if (equilibria_[k] == nullptr) continue;
+    Reaction& r = *reactions[k];
+    if (r.z.value() == 0.0) r.z = Value(0.001);
+    const auto key = static_cast<std::size_t>(r.keycomp.value());
+    r.conv = -r.outFlow(r.keycomp.value()) * r.z / r.coeff[key];
+    VUREX_TRACE(verbosity_, 4, self,
+                "reactions[i]->z = " << r.z << " reactions[i]->conv = " << r.conv);
+  }
+}
+
+void MultiExchanger::go(int solutionMode, unsigned level) {
+  constexpr const char* self = "MultiExchanger::go";
+  (void)level;
+  withCallerTrail(self, [&] {
+    resetErrors();
+    VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+    requireInvariant(nStreams.value() > 1, self, "nStreams.value() > 1", source);
+    VUREX_TRACE(verbosity_, 4, self,
+                "nStreams = " << nStreams.value() << " inlets = " << nIn.value()
+                              << " outlets = " << nOut.value());
+    requireConfiguration_(self);
+    if (inStreams_.size() != static_cast<std::size_t>(nIn.value()) || isPristine()) setup();
+    for (std::size_t k = 0; k < reactions.size(); ++k) {
+      // Its equilibrium would have no outlet to hold at.
+      if (equilibria_[k] != nullptr && sideOf_(k) < 0)
+        throw ErrorRunTime(self, "ReactionSide not set");
+    }
+
+    const std::size_t n = inStreams_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Stream& si = *inStreams_[i];
+      Stream& so = *outStreams_[i];
+      if (!(si.temperature < maxT)) maxT = si.temperature;
+      if (!(minT < si.temperature)) minT = si.temperature;
+      deltaPMax[i] = si.pressure;
+      *so.totalPhase() = *si.totalPhase();
+      const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
+      pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta, si.pressure,
+                   P[i], flowcoefficient[i], in.vdot, self);
+      hfluxin[i] = in.mdot * in.h;
+    }
+    VUREX_TRACE(verbosity_, 4, self, "maxT = " << maxT << " minT = " << minT);
+
+    if (isPristine() && solutionMode == 1) {
+      startEquilibria_();
+      Ts = option.value() == "Ts" ? Value(TsSet) : maxT + Value(50.0, "K");
+    }
+    if (!hasEquilibria_) computeReactionConversions_();
+    setup_of();
+    // The wall lies between the inlet temperatures: scale it over at least 1 K.
+    const double lower = std::min(minT.value(), maxT.value() - 1.0);
+    const double upper = std::max(maxT.value(), minT.value() + 1.0);
+    scaler_[0].setup(Scaler::Mode::linear, lower, upper, 1.0, 10.0);
+    solver_.resize(static_cast<int>(size()));
+
+    if (solutionMode >= 2) {
+      calculateResidualsLocal();
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        Stream& so = *outStreams_[i];
+        so.pressure = P[i];
+        VUREX_TRACE(verbosity_, 4, self, "P[" << i << "] = " << P[i]);
+        so.temperature = inStreams_[i]->temperature;
+        so.setFlash(FlashMode::PT);
+        so.estimate(P[i], inStreams_[i]->temperature);
+        if (option.value() == "Ts") outletApproach[i] = so.temperature - Ts;
+      }
+      init(solver_.x());
+      solver_.setVerbosity(0);
+      const int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+      if (code < 0) addWarning(solver_.message(code));
+      if (code > 0) addError(solver_.message(code));
+      if (solver_.failed()) addError("MTD convergence failure;");
+      NITER_Exchanger = solver_.iterations();
+    }
+
+    for (std::size_t i = 0; i < n; ++i) {
+      T[i] = outStreams_[i]->temperature;
+      outStreams_[i]->calculateX(MassBalanceMode::N);
+    }
+    if (!hasEquilibria_) computeReactionEquilibria_();
+    apparentDuty = Value(0.0, "W");
+    VUREX_TRACE(verbosity_, 4, self, "Ts = " << Ts);
+    if (option.value() != "Ts") TsSet = Ts;
+    for (std::size_t i = 0; i < n; ++i) {
+      Stream& si = *inStreams_[i];
+      Stream& so = *outStreams_[i];
+      const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
+      const auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
+      apparentDuty += out.h * out.mdot - in.h * in.mdot;
+      VUREX_TRACE(verbosity_, 4, self, "T[" << i << "] = " << T[i]);
+      deltaT[i] = so.temperature - si.temperature;
+    }
+    incrementCalculations();
+    VUREX_TRACE(verbosity_, 3, self, "Done");
+  });
+}

@@ -1,0 +1,280 @@
+// The multi-stream exchanger: construction, ports, unknowns and residuals,
+// the sequential and simultaneous calculations and the derivatives of its
+// system.
+
+#include "ExchangerTestSupport.h"
+#include "UnitMessages.h"
+
+#include "vurex/test/ErrorMessage.h"
+#include "vurex/units/MultiExchanger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace exchangertest;
+
+Defaults multiSettings(int nStreams = -1) {
+  Defaults defaults("MX", "test exchanger");
+  if (nStreams >= 0) defaults.setInteger("nStreams", nStreams);
+  return defaults;
+}
+
+const Feed hotGas{.z = {0.1, 0.7, 0.0, 0.15, 0.05}, .mdot = 1.0, .T = 400.0, .P = 5e5};
+const Feed coldGas{.z = {0.0, 0.0, 0.0, 0.79, 0.21}, .mdot = 1.5, .T = 300.0, .P = 3e5};
+
+using MultiCase = ExchangerCase<MultiExchanger>;
+
+// ---- construction and ports -------------------------------------------------------------------
+
+TEST_F(UnitTest, MultiExchangerDefaults) {
+  auto unit = rootUnit<MultiExchanger>("MX");
+  EXPECT_EQ(unit->nStreams.value(), 2);
+  EXPECT_EQ(unit->option.value(), "UA");
+  EXPECT_EQ(unit->MTDoption.value(), "LMTD");
+  EXPECT_EQ(unit->A.value(), 10.0);
+  EXPECT_EQ(unit->NITER_Exchanger.value(), -1);
+  EXPECT_EQ(unit->maxT.value(), 50.0);
+  EXPECT_EQ(unit->minT.value(), 1500.0);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(unit->U[i].value(), 100.0) << i;
+    EXPECT_EQ(unit->pressureOption[i].value(), "D") << i;
+  }
+  EXPECT_EQ(unit->name(), "MultiExchanger/MX");
+  for (const auto& [synonym, port] : {std::pair{"hotin", "in1"}, std::pair{"hotout", "out1"},
+                                      std::pair{"coldin", "in2"}, std::pair{"coldout", "out2"}}) {
+    std::string name = synonym;
+    unit->translate(name);
+    EXPECT_EQ(name, port) << synonym;
+  }
+  auto three = rootUnit<MultiExchanger>("MX", multiSettings(3));
+  std::string name = "hotin";
+  three->translate(name);
+  EXPECT_EQ(name, "hotin");
+  EXPECT_EQ(three->maxNIn.value(), 3);
+  EXPECT_EQ(three->maxNOut.value(), 3);
+}
+
+TEST_F(UnitTest, MultiExchangerCountsItsEquilibriumReactions) {
+  registerReactions();
+  Defaults defaults = multiSettings();
+  defaults.setInteger("nReactions", 2);
+  defaults.setString("embeddedTypeReactions[0]", "ReactionYield");
+  defaults.setString("embeddedTypeReactions[1]", "ReactionOxidationEquilibriumCH4");
+  auto unit = rootUnit<MultiExchanger>("MX", defaults);
+  EXPECT_EQ(unit->nreactionEquilibriums.value(), 1);
+  EXPECT_EQ(unit->reactionSides[1].value(), -1);
+  EXPECT_EQ(unit->embeddedTypeReactions[1].value(), "ReactionOxidationEquilibriumCH4");
+}
+
+TEST_F(UnitTest, MultiExchangerNeedsTwoCouples) {
+  EXPECT_EQ(messageOf([] { rootUnit<MultiExchanger>("MX", multiSettings(0)); }),
+            thrownBy("Object::retrieveInteger") +
+                "Generic Run-Time error: Integer parameter nStreams = 0 must be stricly greater "
+                "than 0\n" +
+                calledFrom("MultiExchanger::MultiExchanger"));
+  MultiCase c(multiSettings(1), {hotGas});
+  EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+            invariant("MultiExchanger::go", "nStreams.value() > 1", "MultiExchanger") +
+                calledFrom("MultiExchanger::go"));
+}
+
+TEST_F(UnitTest, MultiExchangerRefusesAMissingOutletBeforeChangingAStream) {
+  TestFlowsheet fs;
+  auto& unit = fs.unit<MultiExchanger>(multiSettings());
+  Stream& in1 = fs.stream("StreamVapor", "IN1");
+  Stream& in2 = fs.stream("StreamVapor", "IN2");
+  Stream& out1 = fs.stream("StreamVapor", "OUT1");
+  feed(in1, hotGas.z, 1.0, 400.0, 5e5);
+  feed(in2, coldGas.z, 1.0, 300.0, 3e5);
+  for (auto [stream, port] :
+       {std::pair{&in1, "in1"}, std::pair{&in2, "in2"}, std::pair{&out1, "out1"}})
+    TestFlowsheet::attach(unit, *stream, port);
+  const double before = mdotOf(out1);
+  EXPECT_EQ(messageOf([&] { unit.go(1, 0); }),
+            invariant("MultiExchanger::go",
+                      "equal_unsigned_signed(outlets_.size(), nStreams.value())",
+                      "MultiExchanger") +
+                calledFrom("MultiExchanger::go"));
+  EXPECT_EQ(mdotOf(out1), before);
+}
+
+TEST_F(UnitTest, MultiExchangerDrawsCouplesAlternately) {
+  auto unit = rootUnit<MultiExchanger>("MX", multiSettings(3));
+  using L = VertexBase::Location;
+  // clang-format off
+  const std::pair<const char*, L> cases[] = {
+      {"in1", L::north}, {"out1", L::south}, {"in2", L::west}, {"out2", L::east},
+      {"in3", L::north}, {"out3", L::south}, {"inlet", L::west},
+  };
+  // clang-format on
+  for (const auto& [port, location] : cases)
+    EXPECT_EQ(unit->locationFromPort(port), location) << port;
+}
+
+// ---- unknowns ----------------------------------------------------------------------------------
+
+TEST_F(UnitTest, MultiExchangerUnknownsAndResiduals) {
+  MultiCase c(multiSettings(), {hotGas, coldGas});
+  c.unit.go(2, 0);
+  const unsigned flash = c.outs[0]->objective()->size();
+  ASSERT_EQ(c.unit.size(), 1 + 2 * flash);
+  EXPECT_EQ(c.unit.residualCount(), c.unit.size());
+  EXPECT_EQ(c.unit.unknownName(0), "Ts");
+  EXPECT_EQ(c.unit.unknownName(1), "outletApproach[0]");
+  EXPECT_EQ(c.unit.unknownName(1 + flash), "outletApproach[1]");
+  EXPECT_EQ(c.unit.unknownName(2),
+            c.outs[0]->objective()->name() + "/" + c.outs[0]->objective()->unknownName(1));
+  EXPECT_EQ(c.unit.NITER_Exchanger.value(), -1); // mode 2 solves nothing
+  c.unit.setup_of();
+  EXPECT_EQ(c.unit.size(), 1 + 2 * flash);
+}
+
+TEST_F(UnitTest, MultiExchangerStartsTheWallAboveTheHottestInlet) {
+  struct Case {
+    const char* name;
+    double hot, cold;    // K
+    double lower, upper; // K, the Ts scaling range
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "apart", .hot = 400.0, .cold = 300.0, .lower = 300.0, .upper = 400.0},
+      {.name = "equal", .hot = 350.0, .cold = 350.0, .lower = 349.0, .upper = 351.0},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    Feed hot = hotGas, cold = coldGas;
+    hot.T = k.hot;
+    cold.T = k.cold;
+    MultiCase c(multiSettings(), {hot, cold});
+    c.unit.go(2, 0); // the first calculation sets the start without solving
+    EXPECT_EQ(c.unit.maxT.value(), k.hot) << k.name;
+    EXPECT_EQ(c.unit.minT.value(), k.cold) << k.name;
+    EXPECT_EQ(c.unit.scaler(0).mode(), Scaler::Mode::linear) << k.name;
+    EXPECT_EQ(c.unit.scaler(0).xmin(), k.lower) << k.name;
+    EXPECT_EQ(c.unit.scaler(0).xmax(), k.upper) << k.name;
+  }
+  MultiCase c(multiSettings(), {hotGas, coldGas});
+  c.unit.go(1, 0);
+  // The start is maxT + 50 K only for mode 1: check it through a new unit.
+  MultiCase d(multiSettings(), {hotGas, coldGas});
+  d.unit.option = std::string("Ts");
+  d.unit.TsSet = kelvin(450.0);
+  d.unit.go(1, 0);
+  EXPECT_NEAR(d.unit.Ts.value(), 450.0, 1e-9);
+  // A cooler calculation keeps the extremes.
+  feed(*c.ins[0], hotGas.z, 1.0, 380.0, 5e5);
+  c.unit.go(1, 0);
+  EXPECT_EQ(c.unit.maxT.value(), 400.0);
+}
+
+// ---- calculation -------------------------------------------------------------------------------
+
+TEST_F(UnitTest, MultiExchangerConvergedAreaBalance) {
+  MultiCase c(multiSettings(), {hotGas, coldGas});
+  c.unit.go(1, 0);
+  EXPECT_TRUE(c.unit.errors().empty());
+  MultiExchanger& u = c.unit;
+  const double d0 = u.duty[0].value(), d1 = u.duty[1].value();
+  EXPECT_GT(d0, 1e3);
+  EXPECT_NEAR(d0 + d1, u.netDuty.value(), 1e-6 * d0);
+  EXPECT_NEAR(u.totDuty.value(), d0 + d1, 1e-9 * d0);
+  EXPECT_NEAR(u.apparentDuty.value(), -u.netDuty.value(), 1e-6 * d0);
+  EXPECT_EQ(u.TsSet.value(), u.Ts.value());
+  EXPECT_GT(u.Ts.value(), 300.0);
+  EXPECT_LT(u.Ts.value(), 400.0);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const double a = u.inletApproach[i].value(), b = u.outletApproach[i].value();
+    const double lmtd = (a - b) / std::log(a / b);
+    EXPECT_NEAR(u.duty[i].value(), 100.0 * 10.0 * lmtd, 1e-6 * d0) << i;
+    EXPECT_NEAR(u.deltaT[i].value(), u.T[i].value() - c.ins[i]->temperature.value(), 1e-9) << i;
+    EXPECT_NEAR(u.T[i].value(), u.Ts.value() + b, 1e-6) << i;
+    EXPECT_NEAR(c.outs[i]->pressure.value(), c.ins[i]->pressure.value(), 1e-9) << i;
+    EXPECT_NEAR(ExchangerCase<MultiExchanger>::enthalpyFlow(*c.ins[i]) -
+                    ExchangerCase<MultiExchanger>::enthalpyFlow(*c.outs[i]),
+                u.duty[i].value(), 1e-6 * d0)
+        << i;
+  }
+  EXPECT_GE(u.NITER_Exchanger.value(), 1);
+  u.checkBalance();
+  EXPECT_TRUE(u.errors().empty());
+  EXPECT_TRUE(u.warnings().empty());
+}
+
+TEST_F(UnitTest, MultiExchangerAtAGivenWallTemperature) {
+  MultiCase c(multiSettings(), {hotGas, coldGas});
+  c.unit.option = std::string("Ts");
+  c.unit.TsSet = kelvin(350.0);
+  c.unit.U[1] = Value(0.0, "W/(m2*K)");
+  c.unit.Qoffset[1] = Value(500.0, "W");
+  c.unit.go(1, 0);
+  EXPECT_TRUE(c.unit.errors().empty());
+  EXPECT_NEAR(c.unit.Ts.value(), 350.0, 1e-6);
+  EXPECT_NEAR(c.unit.duty[1].value(), 500.0, 1e-9);
+  EXPECT_NEAR(c.unit.netDuty.value(), c.unit.duty[0].value() + c.unit.duty[1].value(), 1e-6);
+  EXPECT_NEAR(c.unit.TsSet.value(), 350.0, 1e-12);
+  EXPECT_NEAR(c.unit.apparentDuty.value(), -c.unit.netDuty.value(),
+              1e-6 * std::fabs(c.unit.netDuty.value()));
+}
+
+TEST_F(UnitTest, MultiExchangerPressureDropAndClipping) {
+  struct Case {
+    const char* name;
+    double deltaP; // Pa on couple 0, inlet at 5 bar
+    double P;      // Pa
+    bool clipped;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "no drop", .deltaP = 0.0,   .P = 5e5,   .clipped = false},
+      {.name = "a drop",  .deltaP = 1e5,   .P = 4e5,   .clipped = false},
+      {.name = "clipped", .deltaP = 4.6e5, .P = 0.5e5, .clipped = true},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    MultiCase c(multiSettings(), {hotGas, coldGas});
+    c.unit.deltaP[0] = pascal(k.deltaP);
+    c.unit.go(1, 0);
+    EXPECT_NEAR(c.unit.P[0].value(), k.P, 1e-6) << k.name;
+    EXPECT_NEAR(c.outs[0]->pressure.value(), k.P, 1e-6) << k.name;
+    const auto& w = c.unit.warnings();
+    EXPECT_EQ(std::find(w.begin(), w.end(), "DeltaP clipped") != w.end(), k.clipped) << k.name;
+    EXPECT_EQ(c.unit.deltaPMax[0].value(), 5e5) << k.name;
+  }
+}
+
+TEST_F(UnitTest, MultiExchangerRefusesAnUnknownCalculationMode) {
+  MultiCase c(multiSettings(), {hotGas, coldGas});
+  c.unit.option = std::string("Ua");
+  EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+            thrownBy("MultiExchanger::calculateResidualsLocal") +
+                "Model browsing error: Object Ua not found in model MX of type Calculation mode\n" +
+                calledFrom("MultiExchanger::calculateResidualsLocal") +
+                calledFrom("ObjectiveNleAdVertex::operator ()") + calledFrom("MultiExchanger::go"));
+}
+
+TEST_F(UnitTest, MultiExchangerFailedSolutionIsReportedAndCompleted) {
+  MultiCase c(multiSettings(), {hotGas, coldGas});
+  c.unit.MTDoption = std::string("LMTD");
+  c.unit.U[0] = Value(1e9, "W/(m2*K)"); // stiff beyond the iteration limit
+  c.unit.U[1] = Value(1e-9, "W/(m2*K)");
+  c.unit.Qoffset[1] = Value(-1e9, "W"); // no wall temperature balances this
+  c.unit.go(1, 0);
+  const auto& e = c.unit.errors();
+  EXPECT_NE(std::find(e.begin(), e.end(), "MTD convergence failure;"), e.end());
+  EXPECT_EQ(c.unit.calculations(), 1);
+  EXPECT_EQ(c.unit.TsSet.value(), c.unit.Ts.value());
+  EXPECT_NEAR(c.unit.deltaT[0].value(), c.unit.T[0].value() - 400.0, 1e-9);
+}
+
+// ---- derivatives ----------------------------------------------------------------------------
+
+TEST_F(UnitTest, MultiExchangerJacobianMatchesFiniteDifferences) {
+  MultiCase c(multiSettings(), {hotGas, coldGas});
+  c.unit.go(1, 0);
+  c.unit.go(2, 0);
+  const double norm = expectJacobianMatchesDifferences(c.unit, {1.01, 0.98, 1.02, 0.99, 0.97});
+  EXPECT_GT(norm, 1e-12);
+}
+
+} // namespace
