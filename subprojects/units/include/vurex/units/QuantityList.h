@@ -4,7 +4,7 @@
 //   "vector(" count ") [" then " " before the first element and ", " before
 //   every later one, each element as a dimensioned value (number, blank,
 //   unit), and finally " ]".
-// An empty list reads "vector(0) ]".
+// An empty list reads "vector(0) [ ]".
 
 #include "vurex/persistency/Quantity.h"
 
