@@ -1,6 +1,7 @@
 // The packed column: construction, packing table, packed-bed correlations,
 // loading and flooding points and the mass-transfer coefficient.
 
+#include "HtuNtuTestAccess.h"
 #include "UnitMessages.h"
 #include "UnitTestSupport.h"
 
@@ -119,7 +120,7 @@ TEST_F(UnitTest, HtuNtuTakesThePackingConstantsByName) {
   Column c;
   for (const PackingRow& row : rows) {
     c.unit.packing = std::string(row.name);
-    c.unit.setPacking_();
+    HtuNtuTestAccess::setPacking(c.unit);
     expectPacking(c.unit, row);
   }
 }
@@ -127,7 +128,7 @@ TEST_F(UnitTest, HtuNtuTakesThePackingConstantsByName) {
 TEST_F(UnitTest, HtuNtuRefusesAPackingNameThatIsNotExactlyInTheTable) {
   Column c;
   c.unit.packing = std::string("Plastic PallRing 35");
-  c.unit.setPacking_();
+  HtuNtuTestAccess::setPacking(c.unit);
   const PackingRow before{"Plastic PallRing 35", 151.1, 0.906, 2.654, 1.742, 0.927, 0.856, 0.38};
   for (const char* name : {"plastic PallRing 35", "Plastic PallRing 35 ", ""}) {
     c.unit.packing = std::string(name);
@@ -145,25 +146,25 @@ TEST_F(UnitTest, HtuNtuRefusesAPackingNameThatIsNotExactlyInTheTable) {
 TEST_F(UnitTest, HtuNtuGeometryOfTheBed) {
   Column c;
   HtuNtu& u = c.unit;
-  u.hydraulicDiameter_();
+  HtuNtuTestAccess::hydraulicDiameter(u);
   EXPECT_NEAR(u.dh.value(), 0.0104615385, 1e-10);
   EXPECT_EQ(u.dh.units(), Value(1.0, "m").units());
-  u.crossSection_();
+  HtuNtuTestAccess::crossSection(u);
   EXPECT_EQ(u.Ac.value(), 0.7853981633974483);
   EXPECT_EQ(u.Ac.units(), Value(1.0, "m2").units());
-  u.pressureDrop_();
+  HtuNtuTestAccess::pressureDrop(u);
   EXPECT_NEAR(u.dp.value(), 0.0073846154, 1e-10);
   EXPECT_NEAR(u.K.value(), 0.984848, 1e-6);
   // The design diameter is a plain number: no derivatives.
   u.Ac = Value(2.0, "m2");
-  u.designDiameter_();
+  HtuNtuTestAccess::designDiameter(u);
   EXPECT_NEAR(u.D.value(), std::sqrt(8.0 / 3.141592653589793), 1e-15);
 }
 
 TEST_F(UnitTest, HtuNtuFloorsTheSurfaceTension) {
   Column c;
   HtuNtu& u = c.unit;
-  u.hydraulicDiameter_();
+  HtuNtuTestAccess::hydraulicDiameter(u);
   u.uL = Value(0.01, "m/s");
   u.rhol = Value(1000.0, "kg/m3");
   u.mul = Value(1e-3, "Pa*s");
@@ -178,7 +179,7 @@ TEST_F(UnitTest, HtuNtuFloorsTheSurfaceTension) {
   };
   // clang-format on
   for (const auto& row : rows) {
-    u.liquidFilm_(Value(row.sigma, "N/m"));
+    HtuNtuTestAccess::liquidFilm(u, Value(row.sigma, "N/m"));
     EXPECT_NEAR(u.WeL.value(), inertia / row.used, 1e-15) << row.name;
     EXPECT_GT(u.ae.value(), 0.0) << row.name;
   }
@@ -188,20 +189,20 @@ TEST_F(UnitTest, HtuNtuFloorsTheSurfaceTension) {
 TEST_F(UnitTest, HtuNtuCorrelationsKeepTheirValueWhereTheyHaveNone) {
   Column c;
   HtuNtu& u = c.unit;
-  u.setPacking_();
+  HtuNtuTestAccess::setPacking(u);
   u.dh = Value(0.5, "m");
   u.hL = Value(0.9); // above epsilon: no free void
   u.hLS = Value(0.0);
   u.psiL = Value(7.0);
   u.deltaP = Value(3.0, "Pa");
   u.ap = Value(0.0, "1/m");
-  u.hydraulicDiameter_();
+  HtuNtuTestAccess::hydraulicDiameter(u);
   EXPECT_EQ(u.dh.value(), 0.5);
-  u.setPacking_();
+  HtuNtuTestAccess::setPacking(u);
   u.uV = Value(1.0, "m/s");
   u.rhov = Value(1.2, "kg/m3");
   u.muv = Value(1.8e-5, "Pa*s");
-  u.pressureDrop_();
+  HtuNtuTestAccess::pressureDrop(u);
   EXPECT_EQ(u.psiL.value(), 7.0);
   EXPECT_FALSE(std::isnan(u.deltaP.value()));
   EXPECT_EQ(errorsOf(u),
@@ -216,7 +217,7 @@ TEST_F(UnitTest, HtuNtuCorrelationsKeepTheirValueWhereTheyHaveNone) {
 struct Hydraulics : Column {
   Hydraulics() {
     HtuNtu& u = unit;
-    u.setPacking_();
+    HtuNtuTestAccess::setPacking(u);
     u.V = Value(0.01, "kmol/s");
     u.L = Value(0.05, "kmol/s");
     u.rhov = Value(1.2, "kg/m3");
@@ -224,7 +225,7 @@ struct Hydraulics : Column {
     u.muv = Value(1.8e-5, "Pa*s");
     u.mul = Value(1e-3, "Pa*s");
     u.uV = Value(0.5, "m/s");
-    u.referenceVelocity_();
+    HtuNtuTestAccess::referenceVelocity(u);
   }
 };
 
@@ -237,7 +238,7 @@ TEST_F(UnitTest, HtuNtuLoadingAndFloodingPoints) {
   EXPECT_NEAR(u.psiS.value(), 1.48016, 1e-5);
   EXPECT_EQ(u.psiS.units(), Value(1.0, "m/s2").units());
   EXPECT_NEAR(u.uVS.value(), 0.7517, 1e-4);
-  EXPECT_NEAR(u.loadObjective().uVScalc(u.uVS.value()), u.uVS.value(), 1e-5);
+  EXPECT_NEAR(HtuNtuTestAccess::loadObjective(u).uVScalc(u.uVS.value()), u.uVS.value(), 1e-5);
   EXPECT_GT(u.NITER_load.value(), 0);
   u.uVFl = 2.0 * u.uVS;
   u.hLFl = 2.0 / 3.0 * u.epsilon;
@@ -263,7 +264,7 @@ TEST_F(UnitTest, HtuNtuLoadingStart) {
     u.calculateLoad_();
     u.uVFl = Value(row.uVFl, "m/s");
     u.uV = Value(row.uV, "m/s");
-    EXPECT_NEAR(u.initialLoadEstimate_().value(), row.start, 1e-6) << row.name;
+    EXPECT_NEAR(HtuNtuTestAccess::initialLoadEstimate(u).value(), row.start, 1e-6) << row.name;
   }
 }
 
@@ -275,10 +276,10 @@ TEST_F(UnitTest, HtuNtuLoadingStartProbesWhereTheCorrelationHasNoValue) {
   // a fractional power), so the start is probed.
   u.uVFl = Value(0.0, "m/s");
   u.uV = Value(-1.0, "m/s");
-  ASSERT_TRUE(std::isnan(u.loadObjective().uVScalc(-2.0)));
-  const double start = u.initialLoadEstimate_().value();
+  ASSERT_TRUE(std::isnan(HtuNtuTestAccess::loadObjective(u).uVScalc(-2.0)));
+  const double start = HtuNtuTestAccess::initialLoadEstimate(u).value();
   double B = 0.0001;
-  while (!(std::fabs(u.loadObjective().uVScalc(B)) < 1000.0))
+  while (!(std::fabs(HtuNtuTestAccess::loadObjective(u).uVScalc(B)) < 1000.0))
     B *= 1.01;
   EXPECT_EQ(start, B);
 }
@@ -304,14 +305,14 @@ TEST_F(UnitTest, HtuNtuFlowParameterOfExactlyPointFourTakesTheFirstBranch) {
 TEST_F(UnitTest, HtuNtuObjectivesScaling) {
   Column c;
   double load[] = {150.0};
-  c.unit.loadObjective().scalex(load);
-  c.unit.loadObjective().unscalex(load);
+  HtuNtuTestAccess::loadObjective(c.unit).scalex(load);
+  HtuNtuTestAccess::loadObjective(c.unit).unscalex(load);
   EXPECT_NEAR(load[0], 25.0, 1e-12);
   double flood[] = {0.5, 0.3};
-  c.unit.floodObjective().unscalex(flood);
+  HtuNtuTestAccess::floodObjective(c.unit).unscalex(flood);
   EXPECT_EQ(flood[0], 0.05);
   EXPECT_EQ(flood[1], 0.3);
-  c.unit.floodObjective().scalex(flood);
+  HtuNtuTestAccess::floodObjective(c.unit).scalex(flood);
   EXPECT_EQ(flood[0], 0.5);
 }
 
@@ -320,17 +321,17 @@ TEST_F(UnitTest, HtuNtuObjectivesRefuseAJacobian) {
   JacobianMatrix J;
   double x[] = {5.0, 0.3};
   double f[] = {0.0, 0.0};
-  EXPECT_EQ(messageOf([&] { c.unit.loadObjective()(x, f, &J); }),
+  EXPECT_EQ(messageOf([&] { HtuNtuTestAccess::loadObjective(c.unit)(x, f, &J); }),
             invariant("ObjectiveLoad::operator()", "J == nullptr", "HtuNtu"));
-  EXPECT_EQ(messageOf([&] { c.unit.floodObjective()(x, f, &J); }),
+  EXPECT_EQ(messageOf([&] { HtuNtuTestAccess::floodObjective(c.unit)(x, f, &J); }),
             invariant("ObjectiveFlood::operator()", "J == nullptr", "HtuNtu"));
 }
 
 TEST_F(UnitTest, HtuNtuRecordsASolverStoppedAtItsLimit) {
   Hydraulics c;
   HtuNtu& u = c.unit;
-  u.loadSolver().setMaxIterations(1);
-  u.floodSolver().setMaxIterations(1);
+  HtuNtuTestAccess::loadSolver(u).setMaxIterations(1);
+  HtuNtuTestAccess::floodSolver(u).setMaxIterations(1);
   u.uV = Value(0.001, "m/s"); // a start far from the loading point
   u.calculateLoad_();
   u.uVFl = Value(10.0, "m/s");
@@ -340,10 +341,10 @@ TEST_F(UnitTest, HtuNtuRecordsASolverStoppedAtItsLimit) {
                              "exceeded maximum iterations limit",
                              "load convergence failure in HtuNtu::calculateLoad_;",
                              "exceeded maximum iterations limit", "flood convergence failure;"}));
-  EXPECT_EQ(u.NITER_load.value(), u.loadSolver().iterations());
-  EXPECT_EQ(u.NITER_flood.value(), u.floodSolver().iterations());
+  EXPECT_EQ(u.NITER_load.value(), HtuNtuTestAccess::loadSolver(u).iterations());
+  EXPECT_EQ(u.NITER_flood.value(), HtuNtuTestAccess::floodSolver(u).iterations());
   EXPECT_GT(u.NITER_load.value(), 0);
-  EXPECT_EQ(u.uVS.value(), u.loadSolver().x()[0]);
+  EXPECT_EQ(u.uVS.value(), HtuNtuTestAccess::loadSolver(u).x()[0]);
 }
 
 // ---- mass transfer ------------------------------------------------------------------------------
@@ -353,10 +354,10 @@ struct MassTransfer : Hydraulics {
     HtuNtu& u = unit;
     u.T = Value(300.0, "K");
     u.P = Value(101325.0, "Pa");
-    u.hydraulicDiameter_();
+    HtuNtuTestAccess::hydraulicDiameter(u);
     u.uL = Value(0.005, "m/s");
-    u.holdUp_();
-    u.liquidFilm_(Value(0.07, "N/m"));
+    HtuNtuTestAccess::holdUp(u);
+    HtuNtuTestAccess::liquidFilm(u, Value(0.07, "N/m"));
   }
   Value kog(double Ki) {
     return unit.calculateKog_(3, Value(29.0, "kg/kmol"), Value(18.0, "kg/kmol"), Value(20.1),

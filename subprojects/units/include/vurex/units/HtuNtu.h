@@ -68,12 +68,6 @@ class HtuNtu : public Connectivity {
   // "psiFl", "uVFl", "hLFl" and "NITER_flood", starting from the present
   // "uVFl" and "hLFl"; solver trouble is recorded on the unit.
   void calculateFlood_();
-  // The starting value of the loading-point velocity [m/s]: uV + uVFl / 2
-  // when a flooding point is known, else the correlation at twice the gas
-  // velocity; replaced by the first probe 0.0001 * 1.01^k m/s (below
-  // 100 m/s) with a moderate correlation value where the correlation has
-  // none. Needs "psiS".
-  Vurex::Value initialLoadEstimate_();
 
   // --- mass transfer ----------------------------------------------------------------------
   // The overall gas-side mass-transfer coefficient [kmol/(m2*s)] of
@@ -81,6 +75,17 @@ class HtuNtu : public Connectivity {
   // diffusion volume of the gas and the component's volatility Ki.
   Vurex::Value calculateKog_(int i, const Vurex::Value& MG, const Vurex::Value& ML,
                              const Vurex::Value& diffusionVolume, const Vurex::Value& Ki);
+
+ private:
+  // The tests reach the inner steps below through this struct only.
+  friend struct HtuNtuTestAccess;
+
+  // The starting value of the loading-point velocity [m/s]: uV + uVFl / 2
+  // when a flooding point is known, else the correlation at twice the gas
+  // velocity; replaced by the first probe 0.0001 * 1.01^k m/s (below
+  // 100 m/s) with a moderate correlation value where the correlation has
+  // none. Needs "psiS".
+  Vurex::Value initialLoadEstimate_();
 
   // --- packing and packed-bed correlations -------------------------------------------------
   // The seven constants of the packing named by "packing"; ErrorBrowsing
@@ -97,14 +102,12 @@ class HtuNtu : public Connectivity {
   void crossSection_();                        // Ac from D
   void pressureDrop_(); // dp, K, ReGdp, psi0, Fv2, deltaP0, FrLdp, psiL, deltaP
 
-  // The solvers of the two points (their settings are the solver's
-  // defaults; tests may change them).
-  SolverNleRecipesNumeric& loadSolver() { return loadSolver_; }
-  SolverNleRecipesNumeric& floodSolver() { return floodSolver_; }
-  ObjectiveLoad& loadObjective() { return load_; }
-  ObjectiveFlood& floodObjective() { return flood_; }
+  // Records "<problem> in the correlation of <tag>; value kept" unless
+  // `holds`; returns `holds`.
+  bool correlationHolds_(bool holds, const char* problem, const Quantity& target);
 
- private:
+  // The loading and flooding points and their solvers, which keep the
+  // solver's default settings.
   ObjectiveLoad load_;
   ObjectiveFlood flood_;
   SolverNleRecipesNumeric loadSolver_;
@@ -180,9 +183,4 @@ class HtuNtu : public Connectivity {
   String packing;           // "packing"
   String hydraulics_calc;   // "hydraulics_calc"
   String masstransfer_calc; // "masstransfer_calc"
-
- private:
-  // Records "<problem> in the correlation of <tag>; value kept" unless
-  // `holds`; returns `holds`.
-  bool correlationHolds_(bool holds, const char* problem, const Quantity& target);
 };
