@@ -216,10 +216,17 @@ TEST_F(UnitTest, HtuNtuHydraulicDesignAndProducts) {
   const double vdot =
       dynamic_cast<Phase::MassMolarProperties&>(*c.gas.findPhase(PhaseIndex::vapor)).vdot.value();
   const double Ac = u.Ac.value();
-  EXPECT_NEAR(u.D.value(), std::sqrt(4.0 * Ac / 3.141592653589793), 1e-12);
   EXPECT_NEAR(u.uV.value(), vdot / Ac, 1e-12);
   EXPECT_NEAR(u.fractfloodV.value(), u.uV.value() / u.uVFl.value(), 1e-15);
   EXPECT_NEAR(u.fractfloodV.value(), 0.7, 0.05);
+  // The first flooding point, again from the design's starting values at
+  // the run's operating state.
+  u.uVFl = Value(0.01, "m/s");
+  u.hLFl = 2.0 / 3.0 * u.epsilon;
+  u.calculateFlood_();
+  const double designAc = vdot / (0.7 * u.uVFl.value());
+  EXPECT_NEAR(u.D.value(), std::sqrt(4.0 * designAc / 3.141592653589793), 1e-12);
+  EXPECT_NEAR(Ac, designAc, 1e-12 * designAc);
   // Products at the liquid feed's state, the liquid below the pressure drop.
   EXPECT_EQ(c.top.temperature.value(), c.water.temperature.value());
   EXPECT_EQ(c.top.pressure.value(), c.water.pressure.value());

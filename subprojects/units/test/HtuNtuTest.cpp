@@ -51,12 +51,19 @@ TEST_F(UnitTest, HtuNtuStartsWithItsDefaults) {
     EXPECT_EQ(u.Q(row.tag).value(), row.value) << row.tag;
     EXPECT_EQ(u.Q(row.tag).units(), Value(1.0, row.unit).units()) << row.tag;
   }
-  const char* zero[] = {"duty", "deltaP", "CL",   "CG",  "CS",   "CFl", "CP0", "V",  "L",
-                        "T",    "P",      "psiS", "uVS", "uVFl", "hLS", "dh",  "ae", "Fv2"};
+  const char* zero[] = {
+      "duty",  "deltaP",     "CL",         "CG",          "CS",          "CFl",    "CP0",   "V",
+      "L",     "T",          "P",          "rhov",        "rhol",        "muv",    "mul",   "psiS",
+      "psiFl", "Ac",         "uV",         "uVS",         "uVFl",        "uVzero", "uL",    "uLS",
+      "uLFl",  "fractloadL", "fractloadV", "fractfloodL", "fractfloodV", "hL",     "hLFl",  "dh",
+      "ReG",   "ReL",        "FrL",        "WeL",         "ae",          "K",      "ReGdp", "psi0",
+      "Fv2",   "dp",         "deltaP0",    "FrLdp",       "psiL",        "hLS"};
   for (const char* tag : zero)
     EXPECT_EQ(u.Q(tag).value(), 0.0) << tag;
   EXPECT_EQ(u.Q("mul").units(), Value(1.0, "Pa*s").units());
   EXPECT_EQ(u.Q("psiFl").units(), Value(1.0, "m/s2").units());
+  EXPECT_EQ(u.NITER_load.value(), 0);
+  EXPECT_EQ(u.NITER_flood.value(), 0);
   EXPECT_EQ(u.startID.value(), 3);
   EXPECT_EQ(u.packing.value(), "Ceramic BerlSaddle 25");
   EXPECT_EQ(u.hydraulics_calc.value(), "Rating");
