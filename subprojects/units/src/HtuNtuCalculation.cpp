@@ -1,0 +1,394 @@
+// The calculation of the packed column: operating state, diameter,
+// packing height, rating by transfer units, loading and flooding points,
+// pressure drop and the two products.
+
+#include "vurex/units/HtuNtu.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/persistency/NodeFactory.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/phases/PhaseTotal.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/Invariant.h"
+#include "vurex/units/QuantityList.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+using Vurex::Value;
+using Vurex::Units::QuantityList;
+using Vurex::Units::requireInvariant;
+using Vurex::Utility::FlashMode;
+using Vurex::Utility::PhaseIndex;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+constexpr const char* self = "HtuNtu::go";
+
+// Diffusion volumes of the gas that carries the transferred components:
+// moist air above a water mole fraction of 0.3, dry air otherwise.
+constexpr double wetCarrier = 12.7;
+constexpr double dryCarrier = 20.1;
+constexpr double wetLimit = 0.3;
+
+// The liquid viscosity is capped here [Pa*s].
+constexpr double viscosityCap = 10000.0;
+
+// |K * PP - 1| below this: the operating line is parallel to the
+// equilibrium line.
+constexpr double parallelLines = 1e-8;
+
+bool isDesign(const String& option) {
+  return option.value() == "Design";
+}
+
+Phase::MassMolar& molar(Node& node) {
+  return *my_cast<Phase::MassMolar*>(&node, self);
+}
+
+Phase::MassMolarProperties& withProperties(Node& node) {
+  return *my_cast<Phase::MassMolarProperties*>(&node, self);
+}
+
+std::unique_ptr<PhaseTotal> privateCopy(const Phase::Mass& source) {
+  auto copy = std::make_unique<PhaseTotal>(Defaults("", ""), 0, nullptr, nullptr, nullptr);
+  *copy = source;
+  return copy;
+}
+
+// mdot * h of a stream's total phase [W].
+Value enthalpyFlow(const Stream& stream) {
+  const auto& total = withProperties(*stream.totalPhase());
+  return total.mdot * total.h;
+}
+
+} // namespace
+
+void HtuNtu::go(int, unsigned) {
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    resetErrors();
+    setPacking_();
+    const bool attached = nIn.value() == 2 && inletConnected(0) && inletConnected(1) &&
+                          nOut.value() == 2 && outletConnected(0) && outletConnected(1);
+    if (!attached) return;
+
+    inletstreams_ = {my_cast<Stream*>(inlet(0), self), my_cast<Stream*>(inlet(1), self)};
+    outletstreams_ = {my_cast<Stream*>(outlet(0), self), my_cast<Stream*>(outlet(1), self)};
+    vapin = inletstreams_[0];
+    liqin = inletstreams_[1];
+    Stream& vapout = *outletstreams_[0];
+    Stream& liqout = *outletstreams_[1];
+    Phase::MassMolar& gasFeedVapour = molar(vapin->child("Vphase"));
+    Phase::MassMolar& gasFeedLiquid = molar(vapin->child("Lphase"));
+    Phase::MassMolar& liquidFeedLiquid = molar(liqin->child("Lphase"));
+
+    hydraulicDiameter_();
+
+    const std::unique_ptr<Node> workingNode = NodeFactory::create(
+        "StreamIdealLiquidVapor", Defaults("dummy", ""), 0, nullptr, nullptr, nullptr);
+    Stream& dummy = *my_cast<Stream*>(workingNode.get(), self);
+    Phase::Mass& dummyLiquid = *my_cast<Phase::Mass*>(&dummy.child("Lphase"), self);
+    Phase::Mass& dummyVapour = *my_cast<Phase::Mass*>(&dummy.child("Vphase"), self);
+
+    VUREX_TRACE(verbosity_, 4, self, "liquid feed stream = " << liqin->totalPhase()->totalFlow());
+    VUREX_TRACE(verbosity_, 4, self, "vapor feed stream = " << vapin->totalPhase()->totalFlow());
+    VUREX_TRACE(verbosity_, 4, self,
+                "liquid feed stream fraction which is going to bypass the packing = "
+                    << liqin->phases().front()->fraction);
+    VUREX_TRACE(verbosity_, 4, self,
+                "vapor feed stream fraction which is going to bypass the packing = "
+                    << 1.0 - vapin->phases().front()->fraction);
+
+    // The products are assembled from phases of the feeds and of the
+    // working stream by component flows: one representation for all.
+    const auto representation = dummyLiquid.representation();
+    requireInvariant(gasFeedLiquid.representation() == representation, self,
+                     "vapin Lphase representation == dummy Lphase representation", "HtuNtu");
+    requireInvariant(liquidFeedLiquid.representation() == representation, self,
+                     "liqin Lphase representation == dummy Lphase representation", "HtuNtu");
+    for (Stream* stream : {vapin, liqin, &vapout, &liqout})
+      requireInvariant(stream->totalPhase()->representation() == representation, self,
+                       "Tphase representation == dummy Lphase representation", "HtuNtu");
+
+    // Feeds that cannot be taken through the packing: split by phase into
+    // the products, nothing flashed, nothing counted.
+    const auto bypassAll = [&] {
+      dummy.Object::operator=(*vapin);
+      dummy += *liqin;
+      Phase::Mass& liquidTotal = *liqout.totalPhase();
+      liquidTotal = dummyLiquid;
+      liquidTotal += liquidFeedLiquid;
+      Phase::Mass& gasTotal = *vapout.totalPhase();
+      gasTotal = *dummy.totalPhase();
+      gasTotal -= liquidTotal;
+      liqout.setphase(PhaseIndex::liquid1);
+      vapout.setphase(PhaseIndex::vapor);
+    };
+    if (vapin->phases().front()->fraction.value() < 0.5 ||
+        liqin->phases().front()->fraction.value() > 0.5) {
+      addWarning("Be careful, vapin->alfa or liqin->alfa inconsistent");
+      bypassAll();
+      return;
+    }
+    if (!(gasFeedVapour.ndot.value() > 0.0) || !(liquidFeedLiquid.ndot.value() > 0.0)) {
+      addWarning("no gas or liquid flow through the packing");
+      bypassAll();
+      return;
+    }
+
+    // ---- operating state ----
+    *dummy.totalPhase() = gasFeedVapour;
+    dummy.setphase(PhaseIndex::vapor);
+    *dummy.totalPhase() += liquidFeedLiquid;
+    liqout = dummy;
+    vapout = dummy;
+    dummy.setFlash(FlashMode::PH);
+    dummy.setPristine();
+    dummy.calculate(0);
+    VUREX_TRACE(verbosity_, 4, self, std::string(80, '='));
+    VUREX_TRACE(verbosity_, 4, self, dummy);
+    VUREX_TRACE(verbosity_, 4, self, std::string(80, '='));
+
+    const std::unique_ptr<PhaseTotal> LL = privateCopy(liquidFeedLiquid);
+    const std::unique_ptr<PhaseTotal> VV = privateCopy(gasFeedVapour);
+    const int water = components.lookup("H2O");
+    const Value diffusionVolume(
+        VV->x[static_cast<std::size_t>(water)].value() > wetLimit ? wetCarrier : dryCarrier);
+    V = VV->ndot;
+    L = LL->ndot;
+    T = dummy.temperature;
+    P = dummy.pressure;
+    rhov = VV->rho;
+    rhol = LL->rho;
+    muv = withProperties(dummyVapour).mu(P, T);
+    const Value liquidViscosity = withProperties(dummyLiquid).mu(P, T);
+    mul = liquidViscosity.value() < viscosityCap ? liquidViscosity : Value(viscosityCap, "Pa*s");
+    referenceVelocity_();
+
+    // ---- diameter and hydraulics ----
+    if (isDesign(hydraulics_calc)) {
+      uVFl = Value(0.01, "m/s");
+      hLFl = 2.0 / 3.0 * epsilon;
+      VUREX_TRACE(verbosity_, 4, self, "initial estimates: uVFl = " << uVFl << " hLFl = " << hLFl);
+      calculateFlood_();
+      VUREX_TRACE(verbosity_, 4, self, "Result: uVFl = " << uVFl << " hLFl = " << hLFl);
+      liquidAtFlooding_();
+      uV = fractfloodV * uVFl;
+      if (correlationHolds_(uV.value() != 0.0, "zero denominator", Ac)) {
+        Ac = VV->vdot / uV;
+        designDiameter_();
+      }
+      VUREX_TRACE(verbosity_, 4, self, "Design D = " << D);
+    }
+    crossSection_();
+    if (correlationHolds_(Ac.value() != 0.0, "zero denominator", uL)) {
+      uL = LL->vdot / Ac;
+      holdUp_();
+      uV = VV->vdot / Ac;
+    }
+    VUREX_TRACE(verbosity_, 4, self, "VV.vdot = " << VV->vdot);
+    liquidFilm_(withProperties(dummyLiquid).sigma(P, T));
+    const Value PP = V / L;
+
+    const int N = NCOMPONENTS;
+    const int first = std::clamp(startID.value(), 0, N);
+    const auto index = [](int i) { return static_cast<std::size_t>(i); };
+    const auto name = [](int i) { return components[i]->name(); };
+
+    // ---- packing height from the required splits ----
+    if (isDesign(masstransfer_calc)) {
+      for (int i = first; i < N; ++i) {
+        for (Quantity& split : {std::ref(outSplit[0][index(i)]), std::ref(outSplit[1][index(i)])})
+          if (split.value() < 0.0) split = Value(0.0);
+      }
+      H = Value(0.0, "m");
+      for (int i = first; i < N; ++i) {
+        Quantity& toGas = outSplit[0][index(i)];
+        Quantity& toLiquid = outSplit[1][index(i)];
+        if (toGas.value() > 1.0) {
+          const Value sum = toGas + toLiquid;
+          toGas = toGas / sum;
+          toLiquid = toLiquid / sum;
+        } else {
+          toLiquid = 1.0 - toGas;
+        }
+        VUREX_TRACE(verbosity_, 4, self, "required split = " << toGas);
+        const Value Ki = components[i]->kvli(T, P);
+        const Value KOG = calculateKog_(i, VV->AMW, LL->AMW, diffusionVolume, Ki);
+        const Value A = KOG * Ac * ae / V;
+        const Value yin = VV->x[index(i)];
+        const Value xin = liquidFeedLiquid.x[index(i)];
+        const Value xout =
+            (1.0 - toGas) * (VV->ndotcomps[index(i)] + LL->ndotcomps[index(i)]) / LL->ndot;
+        const Value KiPP = Ki * PP;
+        const Value Nterm = (Ki - PP) * (xin - xout + yin) + Ki * (xout - yin);
+        const Value Mterm = Ki * (xout - yin) + yin * (KiPP - 1.0);
+        if (std::fabs(KiPP.value() - 1.0) < parallelLines) {
+          addError("operating line parallel to the equilibrium line in the height design of "
+                   "component " +
+                   name(i) + "; Hcomps kept");
+          continue;
+        }
+        if (A.value() == 0.0 || !std::isfinite(A.value())) {
+          addError("no finite transfer unit in the height design of component " + name(i) +
+                   "; Hcomps kept");
+          continue;
+        }
+        if (Mterm.value() == 0.0 || !(Nterm.value() / Mterm.value() > 0.0)) {
+          addError("required split not reachable in the height design of component " + name(i) +
+                   "; Hcomps kept");
+          continue;
+        }
+        Hcomps[index(i)] = log(Nterm / Mterm) / (A * (KiPP - 1.0));
+        VUREX_TRACE(verbosity_, 4, self, "H = " << Hcomps[index(i)]);
+        if (Hcomps[index(i)].value() > H.value()) H = Hcomps[index(i)];
+      }
+    }
+
+    // ---- loading and flooding points ----
+    calculateLoad_();
+    liquidAtLoading_();
+    if (correlationHolds_(uLS.value() != 0.0, "zero denominator", fractloadL))
+      fractloadL = uL / uLS;
+    if (correlationHolds_(uVS.value() != 0.0, "zero denominator", fractloadV))
+      fractloadV = uV / uVS;
+    holdUpAtLoading_();
+    VUREX_TRACE(verbosity_, 4, self, "uV = " << uV);
+    VUREX_TRACE(verbosity_, 4, self, "uVS = " << uVS << " uLS = " << uLS << " hLS = " << hLS);
+    uVFl = 2.0 * uVS;
+    hLFl = 2.0 / 3.0 * epsilon;
+    VUREX_TRACE(verbosity_, 4, self, "initial estimates: uVFl = " << uVFl << " hLFl = " << hLFl);
+    calculateFlood_();
+    liquidAtFlooding_();
+    VUREX_TRACE(verbosity_, 4, self, "uVFl = " << uVFl << " uLFl = " << uLFl << " hLFl = " << hLFl);
+    if (correlationHolds_(uLFl.value() != 0.0, "zero denominator", fractfloodL))
+      fractfloodL = uL / uLFl;
+    if (correlationHolds_(uVFl.value() != 0.0, "zero denominator", fractfloodV))
+      fractfloodV = uV / uVFl;
+
+    // ---- rating of the packing by transfer units ----
+    VUREX_TRACE(verbosity_, 4, self, "Rating computation in any case");
+    Value sumXB(0.0);
+    for (int i = first; i < N; ++i) {
+      KVL[index(i)] = components[i]->kvli(T, P);
+      VUREX_TRACE(verbosity_, 4, self, "KVL[" << i << "] = " << KVL[index(i)]);
+      const Value KOG = calculateKog_(i, VV->AMW, LL->AMW, diffusionVolume, KVL[index(i)]);
+      VUREX_TRACE(verbosity_, 4, self, "KOG = " << KOG);
+      const Value A = KOG * Ac * ae / V;
+      VUREX_TRACE(verbosity_, 4, self, "A = " << A);
+      VUREX_TRACE(verbosity_, 4, self, "PP = " << PP);
+      const Value yin = VV->x[index(i)];
+      const Value xin = liquidFeedLiquid.x[index(i)];
+      const Value KPP = KVL[index(i)] * PP;
+      const double expon = std::exp(((KPP - 1.0) * A * H).value());
+      VUREX_TRACE(verbosity_, 4, self, "expon = " << expon);
+      Value xB;
+      if (std::fabs(KPP.value() - 1.0) < parallelLines) {
+        // The limit of the general form where the lines are parallel.
+        xB = PP * yin + (xin - PP * yin) / (1.0 + A * H);
+      } else {
+        // Above 1 the exponential is divided out, so that a large one
+        // cannot overflow into inf / inf.
+        const Value Q =
+            expon > 1.0
+                ? (yin * PP * (KPP - 1.0) + xin * (1.0 - KPP) / expon) / (1.0 / expon - KPP)
+                : (yin * PP * (KPP - 1.0) * expon + xin * (1.0 - KPP)) / (1.0 - KPP * expon);
+        VUREX_TRACE(verbosity_, 4, self, "Q = " << Q);
+        xB = PP * yin + Q;
+      }
+      if (!std::isfinite(xB.value())) {
+        addError("no finite liquid outlet fraction in the rating of component " + name(i) +
+                 "; the feed's kept");
+        xB = xin;
+      }
+      VUREX_TRACE(verbosity_, 4, self,
+                  "component " << i << " xB after = " << xB << " xB before = " << LL->x[index(i)]);
+      LL->x[index(i)] = xB;
+      sumXB += xB;
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Sum of nonequilibrium components molar fractions: " << sumXB);
+    LL->calculate(0);
+
+    // ---- products ----
+    dummy.temperature = liqin->temperature;
+    dummy.pressure = liqin->pressure;
+    dummy.setFlash(FlashMode::PT);
+    dummy.calculate(0);
+    VUREX_TRACE(verbosity_, 4, self, "dummy.T = " << dummy.temperature);
+    VUREX_TRACE(verbosity_, 4, self,
+                "dummy.Tphase.x = " << QuantityList(molar(*dummy.totalPhase()).x));
+    VUREX_TRACE(verbosity_, 4, self, "dummy.Vphase.x = " << QuantityList(molar(dummyVapour).x));
+    VUREX_TRACE(verbosity_, 4, self, "dummy.Lphase.x = " << QuantityList(molar(dummyLiquid).x));
+    VUREX_TRACE(verbosity_, 4, self, "LL.x = " << QuantityList(LL->x));
+    liqout = dummy;
+    vapout = dummy;
+
+    // The liquid that bypassed the packing, the equilibrium components of
+    // the working stream's liquid and the transferred ones of LL.
+    const std::unique_ptr<PhaseTotal> liquid = privateCopy(gasFeedLiquid);
+    liquid->addComponents(dummyLiquid, 0, first);
+    liquid->addComponents(*LL, first, N);
+    *liqout.totalPhase() = *liquid;
+    Phase::Mass& gasTotal = *vapout.totalPhase();
+    gasTotal = *liqin->totalPhase();
+    gasTotal += *vapin->totalPhase();
+    gasTotal -= *liqout.totalPhase();
+
+    pressureDrop_();
+    VUREX_TRACE(verbosity_, 4, self, "deltaP0 = " << deltaP0);
+    VUREX_TRACE(verbosity_, 4, self, "deltaP = " << deltaP);
+    liqout.pressure = liqin->pressure + deltaP;
+    VUREX_TRACE(verbosity_, 4, self, "outletstreams_[1]->P = " << liqout.pressure);
+
+    vapout.setFlash(FlashMode::PT);
+    vapout.calculate(0);
+
+    // The liquid product closes the energy balance; an empty one has no
+    // molar enthalpy to carry it and keeps the flash at the feed's state.
+    const Value closing = enthalpyFlow(*vapin) + enthalpyFlow(*liqin) - enthalpyFlow(vapout);
+    Phase::MassMolarProperties& liquidProduct = withProperties(*liqout.totalPhase());
+    if (liquidProduct.ndot.value() > 0.0) {
+      liquidProduct.H = closing / liquidProduct.ndot;
+      if (liquidProduct.mdot.value() > 0.0)
+        VUREX_TRACE(verbosity_, 4, self,
+                    "Flashing liquid outlet with h = " << closing / liquidProduct.mdot);
+      liqout.setFlash(FlashMode::PH);
+    } else {
+      liqout.setFlash(FlashMode::PT);
+    }
+    VUREX_TRACE(verbosity_, 4, self,
+                "inletstreams_[0]->Tphase->mdot = " << vapin->totalPhase()->mdot);
+    VUREX_TRACE(verbosity_, 4, self,
+                "inletstreams_[0]->Tphase->h = " << withProperties(*vapin->totalPhase()).h);
+    VUREX_TRACE(verbosity_, 4, self,
+                "inletstreams_[1]->Tphase->mdot = " << liqin->totalPhase()->mdot);
+    VUREX_TRACE(verbosity_, 4, self,
+                "inletstreams_[1]->Tphase->h = " << withProperties(*liqin->totalPhase()).h);
+    VUREX_TRACE(verbosity_, 4, self,
+                "outletstreams_[0]->Tphase->mdot = " << vapout.totalPhase()->mdot);
+    VUREX_TRACE(verbosity_, 4, self,
+                "outletstreams_[0]->Tphase->h = " << withProperties(*vapout.totalPhase()).h);
+    liqout.calculate(0);
+    duty =
+        enthalpyFlow(*vapin) + enthalpyFlow(*liqin) - enthalpyFlow(vapout) - enthalpyFlow(liqout);
+
+    // Achieved splits; a component absent from both feeds keeps its split
+    // to the gas.
+    Phase::MassMolar& gasProduct = molar(*vapout.totalPhase());
+    for (int i = 0; i < N; ++i) {
+      const Value fed = vapin->totalPhase()->flow(i) + liqin->totalPhase()->flow(i);
+      if (fed.value() > 0.0) outSplit[0][index(i)] = gasProduct.x[index(i)] * gasProduct.ndot / fed;
+      outSplit[1][index(i)] = 1.0 - outSplit[0][index(i)];
+    }
+    incrementCalculations();
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
+}
