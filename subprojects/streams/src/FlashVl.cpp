@@ -39,7 +39,7 @@ std::size_t componentCount() {
 FlashVl::FlashVl()
     : zk_(0.0), kz_(0.0), den_(0.0), kVL_(componentCount(), adimensionalOne), fractionL_(0.5),
       ySum_(0.0), alfa_(0.5), alfaClipped_(0.5), xL_(componentCount(), adimensionalZero),
-      yV_(componentCount(), adimensionalZero), none_(0.0) {
+      yV_(componentCount(), adimensionalZero), none_(0.0), rrBound_(0.0), rrSlope_(0.0) {
   setName("FlashVl");
 }
 
@@ -93,6 +93,44 @@ void FlashVl::calculateSplit(const Vector& z) {
     }
     xSum_ += x;
     ySum_ += y;
+  }
+  if (sums) tangentOutsideRange_(z);
+}
+
+bool FlashVl::outsideRange_() const {
+  const double alfa = alfa_.value();
+  return alfa > alfamax_ || alfa < alfamin_;
+}
+
+double FlashVl::nearerBound_() const {
+  return alfa_.value() > alfamax_ ? alfamax_ : alfamin_;
+}
+
+void FlashVl::tangentOutsideRange_(const Vector& z) {
+  if (!outsideRange_()) return;
+  // Beyond the nearest pole of the split the sum of (y_i - x_i) changes sign
+  // again and has roots of its own, with negative mole fractions. Outside
+  // [alfamin_, alfamax_] the residual therefore follows the tangent of the
+  // sum at the nearer bound, where every denominator is positive: it falls
+  // with alfa and keeps the sign of its value at the bound.
+  const double bound = nearerBound_();
+  rrBound_.clear();
+  rrSlope_.clear();
+  for (std::size_t i = 0; i < componentCount(); ++i) {
+    const Value& zi = z[i];
+    if (!(zi.value() > 0.0)) continue;
+    const Value& K = kVL_[i];
+    if (K.value() > 0.0) {
+      const Value den = bound > 0.5 || K.value() < 1.0 ? fabs((1.0 - bound) + bound * K)
+                                                       : 1.0 + bound * (K - 1.0);
+      const Value term = (K - 1.0) * zi / den;
+      rrBound_ += term;
+      rrSlope_ -= (K - 1.0) * term / den;
+    } else {
+      const double den = (1.0 - bound) + epsilon;
+      rrBound_ -= zi / den;
+      rrSlope_ -= zi / (den * den);
+    }
   }
 }
 
@@ -156,6 +194,7 @@ Value FlashVl::calculateResidualsRrg() {
     }
   }
   if (flashMode_ == FlashMode::PA) return res;
+  if (outsideRange_()) res = rrBound_ + rrSlope_ * (alfa_ - nearerBound_());
   if (zk_.value() <= 1.0 && kz_.value() > 1.0) {
     // All vapour: at alfa = 1 the uncorrected residual is 1 - zk.
     res -= 1.0 - zk_;
@@ -167,10 +206,9 @@ Value FlashVl::calculateResidualsRrg() {
   // The residual falls as alfa grows, so the penalty lowers it above the
   // range and raises it below: either way it pushes alfa back inside and
   // adds no root outside the range.
-  const double alfa = alfa_.value();
-  if (alfa > alfamax_ || alfa < alfamin_) {
-    const bool above = alfa > alfamax_;
-    const Value d = (above ? alfamax_ : alfamin_) - alfa_;
+  if (outsideRange_()) {
+    const bool above = alfa_.value() > alfamax_;
+    const Value d = nearerBound_() - alfa_;
     const Value penalty = (1.0 + std::fabs(res.value())) * d * d;
     res = above ? res - penalty : res + penalty;
   }

@@ -75,13 +75,16 @@ const SplitCase splitCases[] = {
     {.name = "PA_uncorrected", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 0.5, .mode = FlashMode::PA,
      .x = {0.25, 0.5 / 1.5}, .y = {0.75, 1.0 / 1.5}, .residual = 0.75 + 1.0 / 1.5 - 0.25 - 0.5 / 1.5,
      .alfamin = 0.25, .alfamax = 1.0, .kz = 0.0, .zk = 0.0},
-    // alfa beyond alfamax: penalty (1 + |res|) (alfamax - alfa)^2 subtracted.
+    // alfa beyond alfamax: the tangent at alfamax = 1 (sum -0.25, slope
+    // -0.625), less the penalty (1 + |res|) (alfamax - alfa)^2.
     {.name = "penalty_above_range", .z = {0.5, 0.5}, .K = {2.0, 0.5}, .alfa = 1.2, .mode = FlashMode::PT,
-     .x = {0.5 / 2.2, 1.25}, .y = {1.0 / 2.2, 0.625}, .residual = -0.3977272727272727 - 1.3977272727272727 * 0.04,
+     .x = {0.5 / 2.2, 1.25}, .y = {1.0 / 2.2, 0.625}, .residual = -0.375 - 1.375 * 0.04,
      .alfamin = 0.0, .alfamax = 1.0, .kz = 1.25, .zk = 1.25},
-    // alfa below alfamin of a vapour-only mixture: penalty (1 + |res|) (alfamin - alfa)^2 added.
+    // alfa below alfamin of a vapour-only mixture: the tangent at alfamin =
+    // 0.25 (sum 2/3 + 0.4, slope -8/9 - 0.32), corrected by -(1 - zk), plus
+    // the penalty (1 + |res|) (alfamin - alfa)^2.
     {.name = "penalty_below_range", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 0.1, .mode = FlashMode::PT,
-     .x = {0.5 / 1.2, 0.5 / 1.1}, .y = {1.5 / 1.2, 1.0 / 1.1}, .residual = 0.7045454545454545 + 1.7045454545454546 * 0.0225,
+     .x = {0.5 / 1.2, 0.5 / 1.1}, .y = {1.5 / 1.2, 1.0 / 1.1}, .residual = 0.6646666666666666 + 1.6646666666666666 * 0.0225,
      .alfamin = 0.25, .alfamax = 1.0, .kz = 2.5, .zk = 0.5 / 3.0 + 0.25},
     // Absent components take no part; the pure component's range of one
     // point is widened around 0.
@@ -134,10 +137,11 @@ TEST_F(FlashVlTest, DenominatorsAreTheLastComponentsAndTheCorrectionsHaveTheirSi
 TEST_F(FlashVlTest, PenaltyAboveTheRangeAndClippedFractions) {
   VlFlash flash;
   std::vector<Value> z = composition(0.5, 0.5);
-  const double raw = (1.0 / 2.2 - 0.5 / 2.2) + (0.625 - 1.25);
+  // The tangent at alfamax = 1: sum 0.25 - 0.5, slope -0.125 - 0.5.
+  const double tangent = -0.25 - 0.625 * 0.2;
   const double residual = split(flash, z, {2.0, 0.5}, 1.2).value();
   // The residual falls with alfa: above the range the penalty lowers it.
-  EXPECT_NEAR(residual, raw - (1.0 + std::fabs(raw)) * 0.04, 1e-15);
+  EXPECT_NEAR(residual, tangent - (1.0 + std::fabs(tangent)) * 0.04, 1e-15);
   EXPECT_EQ(flash.Fraction(PhaseIndex::vapor, true).value(), 1.0);
   EXPECT_EQ(flash.Fraction(PhaseIndex::liquid1, true).value(), 0.0);
   EXPECT_DOUBLE_EQ(flash.Fraction(PhaseIndex::vapor, false).value(), 1.2);
@@ -289,9 +293,8 @@ TEST_F(FlashVlTest, AlfaIsTheUnknownAfterTheDensities) {
 
 // Outside [alfamin, alfamax] the residual keeps the sign that sends alfa
 // back into the range (negative above, positive below) and keeps falling with
-// alfa, up to the pole of the split nearest the range; the penalty adds no
-// root out there. A pure component off its saturation has a range of one
-// point.
+// alfa, also beyond the poles of the split; the penalty adds no root out
+// there. A pure component off its saturation has a range of one point.
 class PenaltyTest : public ComponentsTest {};
 
 TEST_F(PenaltyTest, ResidualHasNoRootOutsideTheRange) {
@@ -299,7 +302,7 @@ TEST_F(PenaltyTest, ResidualHasNoRootOutsideTheRange) {
     const char* name;
     std::vector<double> z;
     std::vector<double> K;
-    double far; // last alfa of the scan, short of the pole
+    double far; // last alfa of the scan
   };
   // clang-format off
   const Row rows[] = {
@@ -309,6 +312,10 @@ TEST_F(PenaltyTest, ResidualHasNoRootOutsideTheRange) {
       {.name = "two phases below the range",  .z = {0.5, 0.5}, .K = {2.0, 0.5},  .far = -0.8},
       {.name = "liquid only above the range", .z = {0.5, 0.5}, .K = {0.5, 0.2},  .far = 1.2},
       {.name = "vapour only below the range", .z = {0.5, 0.5}, .K = {3.0, 2.0},  .far = -0.4},
+      // Poles at alfa = -1 / 299 and 1 / 0.996, crossed by the scans.
+      {.name = "liquid only past a pole",     .z = {0.002, 0.998}, .K = {300.0, 0.01},  .far = -0.0065},
+      {.name = "vapour only past a pole",     .z = {0.998, 0.002}, .K = {100.0, 0.004}, .far = 1.0065},
+      {.name = "two phases past the poles",   .z = {0.5, 0.5},     .K = {2.0, 0.5},     .far = -1.5},
   };
   // clang-format on
   for (const Row& row : rows) {

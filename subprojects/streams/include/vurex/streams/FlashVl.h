@@ -12,10 +12,13 @@
 //     has its root at alfa = 1, one that is all liquid (sum K z <= 1 <
 //     sum z/K) at alfa = 0;
 //   - with every K-value 1 the residual keeps slope 1 in alfa;
-//   - an alfa outside [alfamin_, alfamax_], the range in which no x_i or y_i
-//     exceeds 1, is penalised by (1 + |res|) d^2, d its distance to the range,
-//     subtracted above the range and added below it: the residual falls with
-//     alfa, so the penalty pushes alfa back into the range.
+//   - outside [alfamin_, alfamax_], the range in which no x_i or y_i exceeds
+//     1, the sum follows its tangent at the nearer bound (beyond a pole of
+//     the split it would have roots of its own), and alfa is penalised by
+//     (1 + |res|) d^2, d its distance to the range, subtracted above the
+//     range and added below it: the residual falls with alfa, so it has no
+//     root outside the range and pushes alfa back into it.
+//   In mode PA the residual is the plain sum.
 // FlashVl never changes the K-values itself: fillkvl (empty here) is for the
 // flashes derived from it, and the streams may write kVL_ in their estimates.
 //
@@ -92,5 +95,13 @@ class FlashVl : public Flash {
   std::vector<Vurex::Value> yV_;
 
  private:
+  // Outside [alfamin_, alfamax_] (not in mode PA): the sum of (y_i - x_i) at
+  // the nearer bound and its slope in alfa, from z and kVL_.
+  void tangentOutsideRange_(const Vector& z);
+  bool outsideRange_() const;
+  double nearerBound_() const;
+
   Vurex::Value none_; // what Fraction and eosRoot hand out for other phases
+  Vurex::Value rrBound_;
+  Vurex::Value rrSlope_;
 };
