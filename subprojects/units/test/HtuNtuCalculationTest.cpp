@@ -477,8 +477,9 @@ TEST_F(UnitTest, HtuNtuFallbackSendsTheLiquidFeedsVapourToTheGasProduct) {
   for (int i = 0; i < NCOMPONENTS; ++i) {
     const double vapour = flowOf(phase(c.gas, "Vphase"), i) + flowOf(phase(c.water, "Vphase"), i);
     const double liquid = flowOf(phase(c.gas, "Lphase"), i) + flowOf(phase(c.water, "Lphase"), i);
-    // The gas product is the balance of both feeds' totals.
-    EXPECT_NEAR(flowOf(*c.top.totalPhase(), i), vapour, 1e-10 * (vapour + liquid)) << i;
+    // The gas product is the balance of both feeds' totals; the liquid
+    // feed's phases add up to its total only to its flash's tolerance.
+    EXPECT_NEAR(flowOf(*c.top.totalPhase(), i), vapour, 1e-6 * (vapour + liquid)) << i;
     EXPECT_NEAR(flowOf(*c.bottom.totalPhase(), i), liquid, 1e-12 * (vapour + liquid)) << i;
   }
 }
