@@ -62,7 +62,7 @@ Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* pare
     maxNIn = -1;
     maxNOut = 1;
     inletRequired(0);
-    appendName("/" + fullTag());
+    appendName(fullTag());
   });
 }
 
