@@ -35,8 +35,7 @@ Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* pare
            "", this),
       Tavg("Tavg", "Mass-weighted average inlet temperature", 298.15, "K", this),
       NITER("NITER", "Number of iterations", -1, this),
-      option("option", "pressure option", "P", this),
-      cr("cr", "Compression ratio", 1.0, "", this),
+      option("option", "pressure option", "P", this), cr("cr", "Compression ratio", 1.0, "", this),
       theta("theta", "Isentropic yield", 1.0, "", this),
       Wfis("Wfis", "Isentropic fluid power", 0.0, "W", this),
       Wf("Wf", "Fluid power", 0.0, "W", this), Wm("Wm", "Shaft power", 0.0, "W", this),
@@ -46,8 +45,8 @@ Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* pare
   constexpr const char* self = "Compressor::Compressor";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    for (Quantity* q : {&T, &P, &deltaP, &alfa, &duty, &deltas, &flowcoefficient, &deltaPMax,
-                        &beta, &Tavg})
+    for (Quantity* q :
+         {&T, &P, &deltaP, &alfa, &duty, &deltas, &flowcoefficient, &deltaPMax, &beta, &Tavg})
       addQuantity(*q);
     addInteger(NITER);
     addString(option);
@@ -262,8 +261,7 @@ void Compressor::go(int solutionMode, unsigned level) {
     } else {
       deltas.clear();
     }
-    if (solutionMode >= 2)
-      residualCount_ = offset + isentropic_->objective()->size();
+    if (solutionMode >= 2) residualCount_ = offset + isentropic_->objective()->size();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

@@ -65,8 +65,8 @@ Pipe::Pipe(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
   constexpr const char* self = "Pipe::Pipe";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    for (Quantity* q : {&v, &Re, &vhConcentrated, &vhDistributed, &E, &f, &rho,
-                        &deltaPfrictional, &deltaPgravitational, &tau, &hL})
+    for (Quantity* q : {&v, &Re, &vhConcentrated, &vhDistributed, &E, &f, &rho, &deltaPfrictional,
+                        &deltaPgravitational, &tau, &hL})
       addQuantity(*q);
     addString(tpfm);
   });

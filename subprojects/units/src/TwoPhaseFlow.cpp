@@ -48,8 +48,7 @@ void beggsBrillHoldup(const TwoPhaseFlowInputs& in, TwoPhaseFlowResult& out) {
   if (fr < l1) {
     out.pattern = FlowPattern::segregated;
     out.hL0 = 0.98 * pow(lambda, 0.4846) / pow(Fr, 0.0868);
-    out.C = (1.0 - lambda) *
-            log(0.011 * pow(NLv, 3.539) / (pow(lambda, 3.768) * pow(Fr, 1.614)));
+    out.C = (1.0 - lambda) * log(0.011 * pow(NLv, 3.539) / (pow(lambda, 3.768) * pow(Fr, 1.614)));
   } else if (fr > l1 && fr > out.L2.value()) {
     out.pattern = FlowPattern::distributed;
     out.hL0 = 1.065 * pow(lambda, 0.5824) / pow(Fr, 0.0609);
@@ -60,8 +59,7 @@ void beggsBrillHoldup(const TwoPhaseFlowInputs& in, TwoPhaseFlowResult& out) {
     out.C = (1.0 - lambda) * log(2.96 * pow(lambda, 0.305) * pow(Fr, 0.0978) / pow(NLv, 0.4473));
   }
   if (in.theta.value() < 0.0) {
-    out.C = (1.0 - lambda) *
-            log(4.7 * pow(NLv, 0.1244) / (pow(lambda, 0.3692) * pow(Fr, 0.5056)));
+    out.C = (1.0 - lambda) * log(4.7 * pow(NLv, 0.1244) / (pow(lambda, 0.3692) * pow(Fr, 0.5056)));
   }
   if (out.C.value() < 0.0) out.C = Value(0.0);
   if (out.hL0.value() < lambda.value()) out.hL0 = lambda;

@@ -118,7 +118,8 @@ TEST_F(UnitTest, CompressorPressureOptionsAndPowerChain) {
     EXPECT_EQ(c.q("Tis"), is.temperature.value()) << k.name;
     EXPECT_NEAR(entropyAt(c.fs, "StreamVapor", c.q("Tis"), k.Pout), Sin, 1e-6 * std::fabs(Sin))
         << k.name;
-    EXPECT_NEAR(totalOf(is).mdot.value() * totalOf(is).h.value() - 2.0 * totalOf(*c.ins[0]).h.value(),
+    EXPECT_NEAR(totalOf(is).mdot.value() * totalOf(is).h.value() -
+                    2.0 * totalOf(*c.ins[0]).h.value(),
                 Wfis, 1e-9 * std::fabs(Wfis))
         << k.name;
     // The real outlet: the inlet's molar enthalpy plus Wf / ndot.

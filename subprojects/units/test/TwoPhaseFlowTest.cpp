@@ -1,8 +1,8 @@
 // The two-phase flow models on plain inputs: the Beggs-Brill flow-pattern
 // map, holdup and friction exponent, and the homogeneous model.
 
-#include "vurex/core/Engineering.h"
 #include "vurex/units/TwoPhaseFlow.h"
+#include "vurex/core/Engineering.h"
 #include "vurex/value/Value.h"
 
 #include <gtest/gtest.h>
