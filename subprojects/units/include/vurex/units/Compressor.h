@@ -1,0 +1,112 @@
+#pragma once
+// Compressor: the isentropic compressor (or expander) with any number of
+// inlets (the first one required) and one outlet.
+//
+// go mixes the inlets into out1 (deltaPMax the lowest inlet pressure, Tavg
+// the mass-weighted mean inlet temperature), sets the outlet pressure by the
+// pressure option ("P": P given, "D": deltaP given, a rise being a negative
+// drop; any other text raises ErrorBrowsing before a stream is changed),
+// finds the isentropic outlet state by a PS flash of a private clone of the
+// outlet ("ISENTROPIC", never stored) and then the real outlet state by a PH
+// flash:
+//   Wfis = isentropic enthalpy flow - inlet enthalpy flow
+//   compression (Wfis > 0): Wf = Wfis / theta, Wm = Wf / etaM, We = Wm / etaE
+//   otherwise:              Wf = theta Wfis,  Wm = etaM Wf,  We = etaE Wm
+//   duty = -Wf, outlet molar enthalpy = inlet's + Wf / ndot,
+//   cr = P(out) / deltaPMax, i = We / (sqrt(3) V cosphi).
+// Without molar flow (a recycle's first pass) the powers, duty and deltas are
+// 0 and the outlet keeps the gathered enthalpy. A compression with theta,
+// etaM or etaE not above 0 records an error and gives zero powers.
+//
+// Sequential mode (< 2): both flashes are solved by the streams. Simultaneous
+// mode (>= 2): the unknowns of the outlet's flash, then those of the
+// isentropic flash, are the unit's; go writes their set-points and evaluates
+// their residuals in that order.
+
+#include "vurex/core/ObjectiveNleAdVertex.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/units/Connectivity.h"
+#include "vurex/units/ElectricalConsumption.h"
+
+#include <memory>
+#include <string>
+
+class Stream;
+namespace Phase {
+class MassMolarProperties;
+}
+
+class Compressor : public Connectivity, public ElectricalConsumption, public ObjectiveNleAdVertex {
+ public:
+  Compressor(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Compressor() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "Compressor"
+  void calculate(int level) override;       // go (1, level)
+  void setup() override {}
+  // Binds out1, makes the isentropic clone the first time and primes both
+  // flashes (PS for the clone, PH for out1). Nothing without out1.
+  void initializeNonPersistents() override;
+  ObjectiveNleAd* objective() override { return this; }
+
+  // --- VertexBase -------------------------------------------------------------------
+  void go(int solutionMode, unsigned level) override;
+  // duty [W].
+  Vurex::Value energyBalance() override;
+  // "out1" south, every other port north.
+  Location locationFromPort(const std::string& port) const override;
+
+  // --- objective --------------------------------------------------------------------
+  // Once: binds out1, makes the clone, then the unknowns of out1's flash and
+  // of the clone's flash. Nothing without out1.
+  void setup_of() override;
+  // out1's flash residuals from slot 0, then the clone's.
+  void calculateResidualsLocal() override;
+  // The number of residuals calculateResidualsLocal writes.
+  unsigned residualCount() const { return residualCount_; }
+
+  // The isentropic state, null before setup_of or initializeNonPersistents.
+  const Stream* isentropic() const { return isentropic_.get(); }
+
+  // --- quantities, in the order of registration ----------------------------------------
+  Quantity T;               // "T": outlet temperature [K]
+  Quantity P;               // "P": outlet pressure [Pa]
+  Quantity deltaP;          // "deltaP": pressure drop, negative for a rise [Pa]
+  Quantity alfa;            // "alfa": molar vapour fraction of the outlet [-]
+  Quantity duty;            // "duty": enthalpy flow in - out [W]
+  Quantity deltas;          // "deltas": entropy flow in - out [W/K]
+  Quantity flowcoefficient; // "flowcoefficient": deltaP / vdot^2 [kg/m7]
+  Quantity deltaPMax;       // "deltaPMax": the lowest inlet pressure [Pa]
+  Quantity beta;            // "beta": share of deltaPMax where clipping starts [-]
+  Quantity Tavg;            // "Tavg": mass-weighted mean inlet temperature [K]
+  Integer NITER;            // "NITER": not used by the calculation
+  String option;            // "option": "P" or "D"
+  Quantity cr;              // "cr": compression ratio [-]
+  Quantity theta;           // "theta": isentropic efficiency [-]
+  Quantity Wfis;            // "Wfis": isentropic fluid power [W]
+  Quantity Wf;              // "Wf": fluid power [W]
+  Quantity Wm;              // "Wm": shaft power [W]
+  Quantity etaM;            // "etaM": mechanical efficiency [-]
+  Quantity etaE;            // "etaE": electrical efficiency [-]
+  Quantity Tis;             // "Tis": isentropic outlet temperature [K]
+
+ private:
+  // myout_ := out1 as a stream with molar properties (ErrorDynamicCast under
+  // `caller`); the clone made when missing.
+  void bind_(const char* caller);
+  // The powers from Wfis; the error of a non-positive efficiency.
+  void powers_();
+  // The isentropic flash: set-points from the mixture, then solved or
+  // evaluated.
+  void isentropicState_(int solutionMode, unsigned offset);
+  // The outlet's flash at the mixture's enthalpy plus Wf.
+  void outletState_(int solutionMode);
+
+  Stream* myout_ = nullptr; // out1, not owned
+  Phase::MassMolarProperties* myoutTotal_ = nullptr;
+  std::unique_ptr<Stream> isentropic_; // owned, never stored
+  Phase::MassMolarProperties* isentropicTotal_ = nullptr;
+  unsigned residualCount_ = 0;
+};

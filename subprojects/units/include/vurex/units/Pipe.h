@@ -1,0 +1,84 @@
+#pragma once
+// Pipe: a straight pipe with one inlet and one outlet, a flash drum whose
+// pressure drop comes from the flow through the pipe.
+//
+// go computes the geometry (PipeBase), the mixture velocity v = vdot / At,
+// the kinetic energy E = v^2 / 2, then rho, Re, f and the liquid holdup hL:
+// a single-phase inlet by the Reynolds number of its total phase, an inlet of
+// several phases by the two-phase model "tpfm" ("beggs-brill" or
+// "homogeneous", see TwoPhaseFlow.h). Then
+//   vhDistributed = f L / di,
+//   deltaPfrictional = (vhConcentrated + vhDistributed) E rho,
+//   deltaPgravitational = g h rho, g = 9.806 m/s2,
+//   deltaP = deltaPfrictional + deltaPgravitational, tau = L / v,
+// and the flash drum flashes the outlet at PH with deltaP given ("DH"). A
+// drop above a tenth of the inlet pressure is a warning.
+//
+// Without inlet volume flow v and E are 0, tau keeps its value and an inlet
+// of several phases does not enter the two-phase models (rho of the total
+// phase, hL, Re and f 0). A two-phase model whose rho, Re, f or hL is not
+// finite records an error naming the model; those values become 0 and the
+// frictional drop is taken as 0.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/units/FlashDrum.h"
+#include "vurex/units/PipeBase.h"
+#include "vurex/units/TwoPhaseFlow.h"
+
+#include <string>
+
+class Stream;
+namespace Phase {
+class MassMolarProperties;
+}
+
+class Pipe : public FlashDrum, public PipeBase {
+ public:
+  // Gravitational acceleration [m/s2].
+  static constexpr double gravity = 9.806;
+
+  Pipe(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Pipe() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "Pipe"
+  void calculate(int level) override;       // go (1, level)
+  // PipeBase::setup, then the flags of the pipe's own results; the flash
+  // drum's setup is not run.
+  void setup() override;
+  void initializeNonPersistents() override { FlashDrum::initializeNonPersistents(); }
+  ObjectiveNleAd* objective() override { return this; }
+
+  // --- VertexBase -------------------------------------------------------------------
+  // No inlet: "no inlet connected, nothing to do"; a second inlet raises
+  // ErrorConnectivity "too many inlets connected"; both before any stream is
+  // changed.
+  void go(int solutionMode, unsigned level) override;
+
+  Quantity v;                   // "v": mixture velocity [m/s]
+  Quantity Re;                  // "Re": Reynolds number [-]
+  Quantity vhConcentrated;      // "vhConcentrated": velocity heads of fittings [-]
+  Quantity vhDistributed;       // "vhDistributed": velocity heads of the wall [-]
+  Quantity E;                   // "E": mass kinetic energy [m2/s2]
+  Quantity f;                   // "f": Moody friction factor [-]
+  Quantity rho;                 // "rho": mixture density [kg/m3]
+  Quantity deltaPfrictional;    // "deltaPfrictional" [Pa]
+  Quantity deltaPgravitational; // "deltaPgravitational" [Pa]
+  Quantity tau;                 // "tau": mixture residence time [s]
+  Quantity hL;                  // "hL": liquid holdup [-]
+  String tpfm;                  // "tpfm": "beggs-brill" or "homogeneous"
+
+ private:
+  // rho, Re, f and hL of a single-phase inlet.
+  void singlePhase_(Phase::MassMolarProperties& total);
+  // rho, Re, f and hL of the two-phase model; false when one of them is not
+  // finite (those are then 0).
+  bool twoPhase_(Phase::MassMolarProperties& total, bool homogeneous);
+  void traceBeggsBrill_(const Vurex::Units::TwoPhaseFlowInputs& in,
+                        const Vurex::Units::TwoPhaseFlowResult& out, const Vurex::Value& qL,
+                        const Vurex::Value& qV, const Vurex::Value& rhoL,
+                        const Vurex::Value& sigma);
+
+  Stream* inlet_ = nullptr; // the inlet of the last go, not owned
+};
