@@ -205,18 +205,51 @@ int StreamIapwsLiquidVapor::calculateResidualsEquilibrium(std::vector<Value>& re
     prepareFugacities_();
     Phase::Generic::Interface& vapour = vapour_->model();
     Phase::Generic::Interface& liquid = liquid_->model();
+    bool water = false;
     for (std::size_t k = 0; k < componentCount(); ++k) {
       const int i = static_cast<int>(k);
       if (components[i]->name() == waterName()) {
         kVL_[k] = exp(liquid.fugacity_(i) - vapour.fugacity_(i));
+        water = water || Tphase->fracs()[k].value() > 0.0;
       } else {
         kVL_[k] = adimensionalOne;
       }
     }
-    calculateSplit(Vector(Tphase->fracs()));
-    residuals[static_cast<std::size_t>(offset)] = calculateResidualsRrg();
+    splitOverFullRange_();
+    const bool vapourFractionSet = flashMode_ == FlashMode::PA || flashMode_ == FlashMode::SA;
+    residuals[static_cast<std::size_t>(offset)] =
+        water && !vapourFractionSet ? splitHeldInRange_() : calculateResidualsRrg();
     return 1;
   });
+}
+
+void StreamIapwsLiquidVapor::splitOverFullRange_() {
+  calculateSplit(Vector(Tphase->fracs()));
+  // The split's range of alfa keeps every x and y at or below 1; with water's
+  // the only K-value other than 1 it closes to a point at 0 or 1 wherever
+  // K != 1, and its middle would start the next estimate at that bound. Here
+  // the energy balance fixes the split: the range is all of [0, 1].
+  alfamin_ = 0.0;
+  alfamax_ = 1.0;
+}
+
+Value StreamIapwsLiquidVapor::splitHeldInRange_() const {
+  // Only water's K-value differs from 1, so the split residual sum (y - x)
+  // has the sign of K - 1 for every alfa and a root only at K = 1: the
+  // saturation line, where the enthalpy or entropy then fixes alfa. Where
+  // the sum leaves [-alfa, 1 - alfa] the residual is held at that bound:
+  // 1 - alfa (K > 1) or -alfa (K < 1), whose root puts alfa on its bound
+  // with slope 1. Every root is simple in T or alfa, so Newton's method
+  // converges on both sides; the single-phase corrections of the general
+  // residual would make K = 1 a double root, and its range of alfa closes
+  // to a point for one K-value other than 1.
+  Value split = adimensionalZero;
+  for (std::size_t k = 0; k < componentCount(); ++k)
+    split += yV_[k] - xL_[k];
+  const double alfa = alfa_.value();
+  if (split.value() > 1.0 - alfa) return 1.0 - alfa_;
+  if (split.value() < -alfa) return adimensionalZero - alfa_;
+  return split;
 }
 
 void StreamIapwsLiquidVapor::estimateEquilibrium(const Value& P, const Value& T) {
@@ -228,6 +261,6 @@ void StreamIapwsLiquidVapor::estimateEquilibrium(const Value& P, const Value& T)
     } else {
       midAlfa();
     }
-    calculateSplit(Vector(Tphase->fracs()));
+    splitOverFullRange_();
   });
 }

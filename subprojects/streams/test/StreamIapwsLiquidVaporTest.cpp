@@ -5,6 +5,7 @@
 // fraction, the K-values of water and of other components, names, clone and
 // refused modes.
 
+#include "FlashJacobianCheck.h"
 #include "StreamSolidTestSupport.h"
 
 #include "../../persistency/test/RecordingStore.h"
@@ -500,18 +501,21 @@ TEST_F(StreamIapwsTest, CloneAndRestoreKeepTheValuesAndTheVapourFraction) {
 // ---- derivatives --------------------------------------------------------------------------------
 
 // Away from the branch points of the split: the fixed vapour fraction near
-// saturation (no single-phase corrections) and superheated steam.
+// saturation (no single-phase corrections), wet steam in enthalpy (the split
+// residual itself) and superheated steam (alfa held at its bound).
 TEST_F(StreamIapwsTest, FlashJacobianMatchesFiniteDifferences) {
   struct Row {
     const char* name;
-    const char* mode;
-    double T; // K, the state solved first
+    const char* solvedIn; // the mode of the state solved first
+    double T;             // K, its temperature or start
+    const char* mode;     // the mode of the Jacobian
     double alfa;
   };
   // clang-format off
   const Row rows[] = {
-      {.name = "PA near saturation", .mode = "PA", .T = 360.0, .alfa = 0.3},
-      {.name = "PH of steam",        .mode = "PH", .T = 450.0, .alfa = 0.9},
+      {.name = "PA near saturation", .solvedIn = "PA", .T = 360.0, .mode = "PA", .alfa = 0.3},
+      {.name = "PH of wet steam",    .solvedIn = "PA", .T = 360.0, .mode = "PH", .alfa = 0.4},
+      {.name = "PH of steam",        .solvedIn = "PT", .T = 450.0, .mode = "PH", .alfa = 0.9},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -519,58 +523,100 @@ TEST_F(StreamIapwsTest, FlashJacobianMatchesFiniteDifferences) {
     components.clear();
     fillWater({"H2O", "N2"});
     const auto stream = makeStreamIapws();
-    flashtest::feed(*stream, {0.9, 0.1}, 1e5, row.T, row.mode == std::string("PA") ? "PA" : "PT");
+    flashtest::feed(*stream, {0.9, 0.1}, 1e5, row.T, row.solvedIn);
     stream->vapourPhase().fraction = Value(0.3);
     stream->calculate(1);
     expectNoErrors(*stream);
     stream->setFlash(FlashMode::fromString(row.mode));
     stream->alfa() = Value(row.alfa);
-    const unsigned n = stream->size();
-    std::vector<double> x(n);
-    stream->init(x.data());
-    const double factors[] = {1.01, 0.99, 1.02, 0.995, 1.0};
-    for (unsigned i = 0; i < n; ++i)
-      x[i] *= factors[i];
-    stream->scalex(x.data());
-    std::vector<double> f(n);
-    JacobianMatrix J;
-    J.resize(static_cast<int>(n));
-    (*stream)(x.data(), f.data(), &J);
-    for (unsigned column = 0; column < n; ++column) {
-      const double h = 1e-6 * std::max(1.0, std::fabs(x[column]));
-      const auto at = [&](double offset) {
-        std::vector<double> xp = x;
-        xp[column] += offset;
-        std::vector<double> fp(n);
-        (*stream)(xp.data(), fp.data(), nullptr);
-        return fp;
-      };
-      const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-      for (unsigned r = 0; r < n; ++r) {
-        const double numeric = (-f2p[r] + 8 * f1p[r] - 8 * f1m[r] + f2m[r]) / (12 * h);
-        const double automatic = J.at(static_cast<int>(r), static_cast<int>(column));
-        EXPECT_NEAR(automatic, numeric, 1e-5 * std::max(1.0, std::fabs(numeric)))
-            << "row " << r << " column " << stream->unknownName(column);
-      }
-    }
+    flashtest::expectJacobianMatchesFiniteDifferences(*stream, {1.01, 0.99, 1.02, 0.995, 1.0},
+                                                      [] {});
   }
 }
 
-// ---- cases the vapour-liquid split does not solve yet -------------------------------------------
+// ---- the flash in enthalpy ----------------------------------------------------------------------
 
-// Disabled: the residual of pure water jumps at K = 1, leaving Newton no root to find.
-TEST_F(StreamIapwsTest, DISABLED_TwoPhaseEnthalpyOfPureWaterIsSaturated) {
+// Pure water at 1 bar in PH: an enthalpy between the saturated liquid's and
+// the saturated vapour's lands on the saturation temperature with water's
+// K-value 1 and the vapour fraction of the lever rule; one below or above
+// gives the single phase at the temperature it came from. Each row is solved
+// from a new stream at 360 K and from the solution of the wet steam, as a
+// unit's iteration moves the stream's enthalpy, and estimated again from
+// 360 K after that solution.
+TEST_F(StreamIapwsTest, PureWaterFlashInEnthalpyFindsTheVapourFraction) {
+  struct Row {
+    const char* name;
+    double vapour; // the vapour fraction of the state
+    double T;      // K, of a single-phase state; 0 for saturation
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "superheated steam",    .vapour = 1.0,  .T = 450.0},
+      {.name = "wet steam",            .vapour = 0.4,  .T = 0.0},
+      {.name = "subcooled water",      .vapour = 0.0,  .T = 350.0},
+      {.name = "nearly dry steam",     .vapour = 0.97, .T = 0.0},
+      {.name = "slightly superheated", .vapour = 1.0,  .T = 374.0},
+      {.name = "nearly boiling water", .vapour = 0.02, .T = 0.0},
+      {.name = "slightly subcooled",   .vapour = 0.0,  .T = 372.0},
+  };
+  // clang-format on
   fillWater({"H2O"});
   const Saturation sat = saturationAtP(1e5);
-  const auto stream = makeStreamIapws();
-  flashtest::feed(*stream, {1.0}, 1e5, 360.0, "PH");
-  totalOf(*stream).H = Value(sat.hL + 0.4 * (sat.hV - sat.hL), "J/kmol");
-  stream->calculate(1);
-  expectNoErrors(*stream);
-  EXPECT_NEAR(stream->temperature.value(), sat.T, 2e-5);
-  EXPECT_NEAR(stream->kVL()[0].value(), 1.0, 1e-6);
-  EXPECT_NEAR(stream->vapourPhase().fraction.value(), 0.4, 1e-6);
-  EXPECT_NEAR(stream->liquidPhase().fraction.value(), 0.6, 1e-6);
+  // The enthalpy of a row: the lever rule between the saturated phases, or
+  // that of the one phase from a flash at its temperature.
+  const auto enthalpyOf = [&](const Row& row) {
+    if (row.T == 0.0) return sat.hL + row.vapour * (sat.hV - sat.hL);
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {1.0}, 1e5, row.T);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    return totalOf(*stream).H.value();
+  };
+  const auto expectState = [&](OpenStreamIapws& stream, const Row& row) {
+    expectNoErrors(stream);
+    const double vapour = stream.vapourPhase().fraction.value();
+    EXPECT_NEAR(vapour, row.vapour, 1e-6);
+    EXPECT_EQ(stream.liquidPhase().fraction.value(), 1.0 - vapour);
+    const double Kw = stream.kVL()[0].value();
+    if (row.T == 0.0) {
+      EXPECT_GT(vapour, 0.0);
+      EXPECT_LT(vapour, 1.0);
+      EXPECT_NEAR(stream.temperature.value(), sat.T, 2e-5);
+      EXPECT_NEAR(Kw, 1.0, 1e-6);
+    } else {
+      EXPECT_NEAR(stream.temperature.value(), row.T, 1e-6);
+      // Water escapes a superheated liquid and condenses from a subcooled vapour.
+      EXPECT_EQ(Kw > 1.0, row.vapour == 1.0);
+    }
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("from 360 K: ") + row.name);
+    const double H = enthalpyOf(row);
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {1.0}, 1e5, 360.0, "PH");
+    totalOf(*stream).H = Value(H, "J/kmol");
+    stream->calculate(1);
+    expectState(*stream, row);
+  }
+  const Row& wetSteam = rows[1];
+  for (const bool again : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(again ? "estimated again after wet steam: " : "from wet steam: ") +
+                   row.name);
+      const auto stream = makeStreamIapws();
+      flashtest::feed(*stream, {1.0}, 1e5, 360.0, "PH");
+      totalOf(*stream).H = Value(enthalpyOf(wetSteam), "J/kmol");
+      stream->calculate(1);
+      expectState(*stream, wetSteam);
+      if (again) {
+        stream->temperature = kelvin(360.0);
+        stream->setPristine();
+      }
+      totalOf(*stream).H = Value(enthalpyOf(row), "J/kmol");
+      stream->calculate(1);
+      expectState(*stream, row);
+    }
+  }
 }
 
 } // namespace

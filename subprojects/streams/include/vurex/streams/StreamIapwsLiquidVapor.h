@@ -5,10 +5,10 @@
 //
 // The stream is its own vapour-liquid flash over FlashVlT, but supplies the
 // equilibrium itself: the K-value of the component named exactly "H2O" is
-// phiL / phiV from the two water phases, every other component's is 1. For
-// pure water the Rachford-Rice residual then vanishes only on the saturation
-// line; off it alfa is held at its bound and the phase fractions are clipped
-// into [0, 1]. The other components take their total mole fraction in both
+// phiL / phiV from the two water phases, every other component's is 1. The
+// split residual sum (y - x) then vanishes only on the saturation line; off
+// it alfa is held at its bound and the phase fractions are clipped into
+// [0, 1]. The other components take their total mole fraction in both
 // phases.
 //
 // Unknowns: "T", "P", the vapour's reduced density (in [0, 1]), the
@@ -68,11 +68,12 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // Nothing: the split is formed with the K-values in the equilibrium residual.
   void prepare_residuals() override;
   // Water's K-value from the phases' fugacities at P_ and T_, the split of
-  // the total composition and the Rachford-Rice residual at `offset`;
-  // returns 1.
+  // the total composition and its residual at `offset`: with water present
+  // and alfa free (not PA or SA) the split residual held in range, else
+  // FlashVl's Rachford-Rice residual; returns 1.
   int calculateResidualsEquilibrium(std::vector<Vurex::Value>& residuals, int offset) override;
   // PA, SA: alfa_ from the vapour phase's fraction; otherwise the middle of
-  // the range of alfa the last split left. Then the split.
+  // the range of alfa, which this stream keeps at [0, 1]. Then the split.
   void estimateEquilibrium(const Vurex::Value& P, const Vurex::Value& T) override;
 
   // --- the phases -----------------------------------------------------------------
@@ -83,6 +84,11 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // Both water models prepare their fugacities at P_, T_ on the flash's
   // compositions.
   void prepareFugacities_();
+  // The split of the total composition, with alfa's range kept at [0, 1].
+  void splitOverFullRange_();
+  // The equilibrium residual of a mixture with water outside PA and SA: the
+  // split residual sum (y - x) held between -alfa and 1 - alfa.
+  Vurex::Value splitHeldInRange_() const;
 
   // Views of the child phases, not owned: the total phase (null unless it
   // has properties), "Vphase" and "Lphase".
