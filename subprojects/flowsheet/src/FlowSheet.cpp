@@ -3,8 +3,10 @@
 
 #include "vurex/flowsheet/FlowSheet.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <vector>
 
 #include "vurex/flowsheet/FlowSheetPrivate.h"
 #include "vurex/persistency/Cast.h"
@@ -33,6 +35,21 @@ int portIndex(const FlowSheet& flowsheet, const std::string& port, const std::st
   const int index = std::atoi(port.c_str() + prefix.size()) - 1;
   if (index < 0) throw ErrorConnectivity(function, flowsheet.tag().c_str(), "port id is invalid");
   return index;
+}
+
+// The port at which the terminator takes one more stream on the side
+// `prefix` ("in" or "out"): the bare prefix, which the attachment completes
+// to the next number, unless joining a cut again has freed a position below
+// a taken one, so that the next number is in use; then the first free
+// position by its number.
+std::string nextFreePort(const Connectivity& terminator, const std::string& prefix) {
+  const bool outlet = prefix == "out";
+  const std::vector<EdgeBase*>& edges = outlet ? terminator.outlets() : terminator.inlets();
+  const auto next =
+      static_cast<std::size_t>(outlet ? terminator.nOut.value() : terminator.nIn.value());
+  if (next >= edges.size() || edges[next] == nullptr) return prefix;
+  const auto free = std::find(edges.begin(), edges.end(), nullptr);
+  return prefix + std::to_string(free - edges.begin() + 1);
 }
 
 // Every model child of `node`, in ascending tag order.
@@ -167,13 +184,13 @@ void FlowSheet::addCut(std::string s) {
 
   VUREX_TRACE(verbosity_, 4, self, "Adding edge source -> " << oldTo);
   private_->taskGraph_->addEdge("source", oldTo, &cut);
-  std::string sourcePort = "out";
+  std::string sourcePort = nextFreePort(*my_cast<Connectivity*>(&source, self), "out");
   source.attach(&cut, sourcePort);
   std::string destinationPort = old.S("toPort");
   destination.detach(destinationPort);
   destination.attach(&cut, destinationPort);
   old.S("toPort") = destinationPort;
-  std::string sinkPort = "in";
+  std::string sinkPort = nextFreePort(*my_cast<Connectivity*>(&sink, self), "in");
   sink.attach(&old, sinkPort);
 
   // Only the torn stream's own edge goes: a parallel stream between the

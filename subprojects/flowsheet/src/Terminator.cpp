@@ -2,6 +2,8 @@
 
 #include "vurex/flowsheet/Terminator.h"
 
+#include <vector>
+
 #include "Invariant.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/utility/CallerTrail.h"
@@ -48,11 +50,14 @@ void Terminator::go(int solutionMode, unsigned level) {
     if (tag() == "source") requireInvariant(inlets().empty(), self, "inlets_.size() == 0", source);
     if (tag() == "sink") requireInvariant(outlets().empty(), self, "outlets_.size() == 0", source);
     requireInvariant(parent() != nullptr, self, "parent() != nullptr", source);
-    requireInvariant(outlets().size() == static_cast<std::size_t>(nOut.value()), self,
+    // Joining a cut again detaches its stream from "source" and leaves a
+    // free position among the outlet ports, so the streams actually
+    // attached are counted, not the positions.
+    const std::vector<EdgeBase*> attached = connectedOutlets();
+    requireInvariant(attached.size() == static_cast<std::size_t>(nOut.value()), self,
                      "equal_unsigned_signed(outlets_.size(), nOut.value())", source);
-    VUREX_TRACE(verbosity_, 4, self,
-                "outlets = " << outlets().size() << " nOut = " << nOut.value());
-    for (EdgeBase* stream : connectedOutlets()) {
+    VUREX_TRACE(verbosity_, 4, self, "outlets = " << attached.size() << " nOut = " << nOut.value());
+    for (EdgeBase* stream : attached) {
       VUREX_TRACE(verbosity_, 4, self, "Processing outlet stream " << stream->fullTag());
       auto* calculable = my_cast<EdgeBase*>(stream, self);
       const std::string& cutsource = stream->S("cutsource");

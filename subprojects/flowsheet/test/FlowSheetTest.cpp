@@ -286,6 +286,8 @@ TEST_F(FlowSheetTest, TheGraphAlwaysFollowsTheStreams) {
       {.name = "streams both ways, the back one cut",
        .steps = {{'s', "S1"}, {'b', "R1"}, {'b', "R2"}, {'c', "R1"}, {'r', "R1"}, {'c', "R2"}}},
       {.name = "cut again after joining", .steps = {{'s', "S1"}, {'c', "S1"}, {'r', "S1"}, {'c', "S1"}}},
+      {.name = "the first of two cuts joined and cut again",
+       .steps = {{'s', "S1"}, {'s', "S2"}, {'c', "S1"}, {'c', "S2"}, {'r', "S1"}, {'c', "S1"}}},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -98,6 +98,19 @@ class TestPlant : public TestFlowSheet {
   }
 };
 
+// A flowsheet of another class, to hold a TestFlowSheet (a flowsheet may
+// not hold one of its own class).
+class TestHost : public TestFlowSheet {
+ public:
+  TestHost(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        TestFlowSheet(defaults, id, store, parent, root) {}
+  const std::string& type() const override {
+    static const std::string name = "TestHost";
+    return name;
+  }
+};
+
 // The types the flowsheet tests create by name, registered once with the
 // descriptions, categories and icons of the kernel's registration.
 inline void registerTestTypes() {
@@ -116,6 +129,7 @@ inline void registerTestTypes() {
         "unit", true);
     NodeFactory::registerType<TestFlowSheet>("TestFlowSheet", "test flowsheet", "flowsheet", true);
     NodeFactory::registerType<TestPlant>("TestPlant", "test plant", "flowsheet", true);
+    NodeFactory::registerType<TestHost>("TestHost", "test host flowsheet", "flowsheet", true);
     return true;
   }();
   (void)done;
