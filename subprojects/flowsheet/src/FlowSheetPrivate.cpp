@@ -76,21 +76,24 @@ void FlowSheet::Private::build() {
     VUREX_TRACE(verbosity_, 4, self, "Connecting edge " << tag);
     VUREX_TRACE(verbosity_, 4, self, "fromTAG = " << fromTag << " fromPort = " << fromPort);
     VUREX_TRACE(verbosity_, 4, self, "toTAG = " << toTag << " toPort = " << toPort);
+    // The external port names are checked before the attachments: a port
+    // of "source" or "sink" without "out" or "in" would otherwise fail in
+    // the attachment, without saying which stored string is wrong.
+    std::string inlet = fromPort;
+    if (fromTag == "source" && !replaceFirst(inlet, "out", "in"))
+      throw ErrorConnectivity(self, q_.tag().c_str(), "the from port does not contain out");
+    std::string outlet = toPort;
+    if (toTag == "sink" && !replaceFirst(outlet, "in", "out"))
+      throw ErrorConnectivity(self, q_.tag().c_str(), "the to port does not contain in");
     taskGraph_->addEdge(fromTag, toTag, edge);
     vertex_(fromTag, self).attach(edge, fromPort);
     if (fromTag == "source") {
       VUREX_TRACE(verbosity_, 4, self, "Setting as input stream");
-      std::string inlet = edge->S("fromPort");
-      if (!replaceFirst(inlet, "out", "in"))
-        throw ErrorConnectivity(self, q_.tag().c_str(), "the from port does not contain out");
       q_.setInputConnection(inlet, tag);
     }
     vertex_(toTag, self).attach(edge, toPort);
     if (toTag == "sink") {
       VUREX_TRACE(verbosity_, 4, self, "Setting as output stream");
-      std::string outlet = edge->S("toPort");
-      if (!replaceFirst(outlet, "in", "out"))
-        throw ErrorConnectivity(self, q_.tag().c_str(), "the to port does not contain in");
       q_.setOutputConnection(outlet, tag);
     }
     VUREX_TRACE(verbosity_, 4, self, "Connected " << tag);
