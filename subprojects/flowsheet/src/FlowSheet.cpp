@@ -109,8 +109,12 @@ bool FlowSheet::supportsSimultaneous() const {
 // ---- building --------------------------------------------------------------------------
 
 void FlowSheet::refuseRecursiveType_(const std::string& type) const {
-  const NodeCreator creator = NodeFactory::creatorOf(type);
-  if (creator == nullptr) return; // the factory reports the unknown type
+  NodeCreator creator = nullptr;
+  try {
+    creator = NodeFactory::creatorOf(type);
+  } catch (const ErrorObjectFactory&) {
+    return; // the creation reports the unknown type
+  }
   const Persistent* node = this;
   while (node != nullptr) {
     const auto* flowsheet = dynamic_cast<const FlowSheet*>(node);

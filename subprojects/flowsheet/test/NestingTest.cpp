@@ -59,6 +59,7 @@ TEST_F(NestingTest, TypesOfTheFlowsheetOrOfAnAncestorAreRefused) {
     std::map<std::string, std::string> options; // the chain below it
     const char* added;                          // then added to the deepest flowsheet
     const char* error;                          // or empty when accepted
+    const char* raisedBy = "FlowSheet::addUnit\nGeneric Run-Time error";
   };
   // clang-format off
   const Case cases[] = {
@@ -71,6 +72,9 @@ TEST_F(NestingTest, TypesOfTheFlowsheetOrOfAnAncestorAreRefused) {
       {.name = "type one level up", .root = "NestA", .options = {{"in_R", "NestB"}, {"in_Rx", "NestC"}},
        .added = "NestB", .error = "recursive unit type NestB"},
       {.name = "mixer", .root = "NestA", .options = {}, .added = "Mixer", .error = ""},
+      {.name = "a type not registered", .root = "NestA", .options = {}, .added = "NoSuchUnit",
+       .error = "Unsupported type: type NoSuchUnit not found",
+       .raisedBy = "NodeFactory::create\nObject factory error"},
       {.name = "another flowsheet type", .root = "NestA", .options = {{"in_R", "NestB"}},
        .added = "NestC", .error = ""},
       {.name = "the base class of the flowsheet", .root = "NestDerived", .options = {},
@@ -93,9 +97,8 @@ TEST_F(NestingTest, TypesOfTheFlowsheetOrOfAnAncestorAreRefused) {
       EXPECT_EQ(message, "(nothing thrown)");
       EXPECT_TRUE(target.hasChild(tag));
     } else {
-      EXPECT_EQ(message, std::string("Error was thrown by function: FlowSheet::addUnit\n"
-                                     "Generic Run-Time error: ") +
-                             c.error + "\n");
+      EXPECT_EQ(message,
+                std::string("Error was thrown by function: ") + c.raisedBy + ": " + c.error + "\n");
       EXPECT_FALSE(target.hasChild(tag));
     }
   }
