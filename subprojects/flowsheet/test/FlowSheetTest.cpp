@@ -223,6 +223,11 @@ TEST_F(CutTest, ACutSplitsTheStreamIntoTwoHalves) {
   EXPECT_EQ(bis.S("fromPort"), "out3");
   EXPECT_EQ(bis.S("toTAG"), "B");
   EXPECT_EQ(bis.S("toPort"), "in2");
+  // The assignment of S1's state brings none of its connection or cut
+  // strings onto S1bis.
+  EXPECT_EQ(bis.S("cutdest"), "");
+  EXPECT_EQ(s1.S("cutsource"), "");
+  EXPECT_EQ(s1.S("fromPort"), "out1");
   EXPECT_EQ(unit("B").edgeFromPort("in2"), "S1bis");
   EXPECT_EQ(unit("sink").edgeFromPort(s1.S("toPort")), "S1");
   EXPECT_FALSE(s1.pressure.input());
