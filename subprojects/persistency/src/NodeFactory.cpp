@@ -34,6 +34,22 @@ bool isCategory(const std::string& category) {
                      [&](const char* c) { return category == c; });
 }
 
+// The creations that `create` is running, innermost last (single-threaded,
+// like the whole node tree).
+struct Creation {
+  NodeCreator creator;
+  int id;
+};
+std::vector<Creation> creationsInProgress;
+
+class CreationRecord {
+ public:
+  CreationRecord(NodeCreator creator, int id) { creationsInProgress.push_back({creator, id}); }
+  ~CreationRecord() { creationsInProgress.pop_back(); }
+  CreationRecord(const CreationRecord&) = delete;
+  CreationRecord& operator=(const CreationRecord&) = delete;
+};
+
 } // namespace
 
 void NodeFactory::initializeStorage() {
@@ -134,6 +150,7 @@ std::unique_ptr<Node> NodeFactory::create(const std::string& type, Defaults defa
       defaults.setString(name, value);
     }
   }
+  const CreationRecord record(creator->second, id);
   return creator->second(std::move(defaults), id, store, parent, root);
 }
 
@@ -159,4 +176,20 @@ const TypeDescriptor& NodeFactory::typeDescriptor(const std::string& type) {
 
 const std::vector<TypeDescriptor>& NodeFactory::typeDescriptors() {
   return storage().descriptors;
+}
+
+NodeCreator NodeFactory::creatorOf(const std::string& type) {
+  const Registry& r = storage();
+  const auto it = r.creators.find(type);
+  if (it == r.creators.end()) {
+    throw ErrorObjectFactory("NodeFactory::creatorOf", ("type " + type + " not found").c_str());
+  }
+  return it->second;
+}
+
+NodeCreator NodeFactory::creatorInProgress(int id) {
+  for (auto it = creationsInProgress.rbegin(); it != creationsInProgress.rend(); ++it) {
+    if (it->id == id) return it->creator;
+  }
+  return nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "Support.h"
 #include "vurex/core/Model.h"
+#include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/NodeFactory.h"
 
 namespace Vurex::User {
@@ -49,9 +50,12 @@ Case::Case(const Handle& handle) {
     Model* model = my_cast<Model*>(node.get(), "Vurex::User::Case::Case");
     node.release();
     model_.reset(model);
-    // Restored flowsheets re-create their torn (cut) streams here, once the
-    // flowsheet type exists ("Define cut streams convergence", then
-    // FlowSheet::restoreCuts); until then no restored model is a flowsheet.
+    // The store keeps the torn streams but not their cut records: a
+    // restored flowsheet re-creates them before anything is estimated.
+    if (auto* flowsheet = dynamic_cast<FlowSheet*>(model)) {
+      VUREX_USER_TRACE(3, "Vurex::User::Case::Case", "Define cut streams convergence");
+      flowsheet->restoreCuts();
+    }
     VUREX_USER_TRACE(3, "Vurex::User::Case::Case", "initializeNonPersistents");
     model_->initializeNonPersistents();
     VUREX_USER_TRACE(3, "Vurex::User::Case::Case", "Done");

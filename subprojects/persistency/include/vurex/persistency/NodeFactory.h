@@ -91,6 +91,16 @@ class NodeFactory {
     StorageGuard(const StorageGuard&) = delete;
     StorageGuard& operator=(const StorageGuard&) = delete;
   };
+
+  // --- creators -------------------------------------------------------------
+  // The creator registered for `type`; an alias has its base's.
+  // ErrorObjectFactory for a type not registered.
+  static NodeCreator creatorOf(const std::string& type);
+  // The creator that `create` is running right now for the node of id `id`
+  // (the innermost such creation), or null. A constructor that runs inside
+  // the factory learns from it which registered class it is being made as,
+  // whatever base class constructor asks.
+  static NodeCreator creatorInProgress(int id);
 };
 
 // One reference per translation unit that includes this header.

@@ -1,0 +1,93 @@
+// A flowsheet case type for the end-to-end tests of the kernel program,
+// linked only into its test build (rivelt_test):
+//
+//   "KernelTestPlant" (flowsheet): the feed F1 into the mixer M1, the
+//       stream S1 from M1 to the mixer M2 and the product P; its setup cuts
+//       S1. Calculating it writes "nCuts", the number of cut records whose
+//       two streams name each other, so a test sees whether a restored case
+//       re-created its cuts.
+//
+// The unit operations are not registered by the kernel yet: "Terminator"
+// and "Mixer" are registered here, with the kernel's descriptions, unless
+// something registered them already.
+
+#include <string>
+
+#include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/flowsheet/Terminator.h"
+#include "vurex/persistency/NodeFactory.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/Mixer.h"
+#include "vurex/utility/Error.h"
+
+namespace {
+
+class KernelTestPlant : public FlowSheet {
+ public:
+  KernelTestPlant(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        FlowSheet(defaults, id, store, parent, root) {
+    addQuantity(nCuts);
+    if (store != nullptr) return;
+    addUnit("Mixer", defaults.forChild("M1", "first mixer"));
+    addUnit("Mixer", defaults.forChild("M2", "second mixer"));
+    const std::string type = "StreamIdealLiquidVapor";
+    addStream(type, defaults.forChild("F1", "feed"), "source", "out", "M1", "in");
+    addStream(type, defaults.forChild("S1", "between the mixers"), "M1", "out", "M2", "in");
+    addStream(type, defaults.forChild("P", "product"), "M2", "out", "sink", "in");
+  }
+  const std::string& type() const override {
+    static const std::string name = "KernelTestPlant";
+    return name;
+  }
+  void pre(int, unsigned) override {}
+  void post(int, unsigned) override {}
+  void makeUserEquations(AssignmentPosition&) override {}
+
+  void setup() override {
+    addCut("S1");
+    FlowSheet::setup();
+  }
+  void calculate(int) override {
+    int matched = 0;
+    for (const auto& [tag, cut] : cuts()) {
+      if (cut->in()->tag() == tag && cut->out()->S("cutsource") == tag &&
+          cut->in()->S("cutdest") == cut->out()->tag())
+        ++matched;
+    }
+    nCuts = Vurex::Value(static_cast<double>(matched));
+    incrementCalculations();
+  }
+  // The drawing of flowsheets is not there yet: the generic picture.
+  bool printSvg(const std::string& fileName, bool tiny, bool raster, unsigned offset) override {
+    return Model::printSvg(fileName, tiny, raster, offset);
+  }
+
+  Quantity nCuts{"nCuts", "Cut records re-created", 0.0, "", this};
+};
+
+bool registered(const std::string& type) {
+  try {
+    NodeFactory::creatorOf(type);
+    return true;
+  } catch (const ErrorObjectFactory&) {
+    return false;
+  }
+}
+
+struct Registration {
+  Registration() {
+    if (!registered("Terminator"))
+      NodeFactory::registerType<Terminator>(
+          "Terminator", "Source or sink of all streams entering a flowsheet", "unit", false);
+    if (!registered("Mixer"))
+      NodeFactory::registerType<Mixer>("Mixer", "Multi-stream mixer", "unit", true);
+    NodeFactory::registerType<KernelTestPlant>("KernelTestPlant", "Flowsheet of the kernel tests",
+                                               "flowsheet", true);
+  }
+};
+
+const Registration registration;
+
+} // namespace

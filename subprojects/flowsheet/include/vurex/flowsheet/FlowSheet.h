@@ -1,0 +1,141 @@
+#pragma once
+// FlowSheet: the generic flowsheet, base of every case flowsheet, composite
+// unit and membrane cascade. It owns unit operations (vertices) and streams
+// (edges) as children, joins them by named ports, tears recycle streams into
+// cut pairs, and is itself a unit with the external ports "in1", "in2" ...
+// and "out1", "out2" ..., so that it can sit inside another flowsheet.
+//
+// Every flowsheet has the two Terminator units "source" and "sink". A stream
+// that leaves "source" at port "out<k>" is the flowsheet's external inlet
+// "in<k>" (0-based inlet k - 1); one that reaches "sink" at "in<k>" is its
+// external outlet "out<k>".
+//
+// Invariants of a built flowsheet: every unit child is a vertex of its graph,
+// every stream child exactly one edge under its own tag from the vertex named
+// by its "fromTAG" to the vertex named by its "toTAG", and the graph holds no
+// other edge. A cut of the stream s is s itself, now running from its former
+// source unit to "sink" with "cutdest" s + "bis", and the stream s + "bis" of
+// the same type, from "source" to s's former destination unit and port, with
+// "cutsource" s; the CutPair of the cut is kept under s.
+//
+// Contract for derived flowsheets: the constructor passes its arguments on
+// and, only without a store, adds its units (addUnit) and then its streams
+// (addStream); feeds come from "source" at port "out", products go to "sink"
+// at port "in". A restored flowsheet gets its children from the store and
+// rebuilds its graph and external connections itself. The derived class
+// supplies pre, post and makeUserEquations and tears its recycles with addCut
+// in its setup before calling FlowSheet::setup.
+//
+// A unit type whose registered class is that of the flowsheet or of one of
+// its ancestors would nest without end: addUnit refuses it with ErrorRunTime
+// "recursive unit type <type>".
+
+#include <memory>
+#include <string>
+
+#include "vurex/core/ObjectiveNleAdFlowsheet.h"
+#include "vurex/core/VertexBase.h"
+#include "vurex/flowsheet/SequentialAssembly.h"
+#include "vurex/persistency/NodeFactory.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/units/Connectivity.h"
+
+class FlowSheet : public virtual VertexBase,
+                  public SequentialAssembly,
+                  public ObjectiveNleAdFlowsheet,
+                  public Connectivity {
+ public:
+  class Private;
+
+  // --- construction ----------------------------------------------------------------
+  // Without a store: the terminators "source" and "sink". With a store: the
+  // stored options, then the graph and the external connections rebuilt
+  // from the restored children.
+  FlowSheet(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~FlowSheet() override;
+
+  // --- what derived flowsheets supply ---------------------------------------------------
+  // Prepares the units' inputs before every sequential pass.
+  virtual void pre(int solutionMode, unsigned level) = 0;
+  // Computes the results after every sequential pass.
+  virtual void post(int solutionMode, unsigned level) = 0;
+  // Adds the flowsheet's own assignments after those of the cuts.
+  virtual void makeUserEquations(AssignmentPosition& position) = 0;
+  // Maximum number of sequential iterations (5).
+  virtual int sequential() const;
+  // Whether the simultaneous mode is allowed (true).
+  virtual bool supportsSimultaneous() const;
+
+  // --- building ------------------------------------------------------------------------
+  // Creates a unit child of the registered type and adds it to the graph.
+  void addUnit(std::string type, Defaults defaults);
+  // Creates a stream child of the registered type and joins it from port
+  // `fromPort` of unit `fromTag` to port `toPort` of unit `toTag` (synonyms
+  // translated, bare "out" and "in" completed); a stream from "source" or to
+  // "sink" becomes an external inlet or outlet.
+  void addStream(std::string type, Defaults defaults, std::string fromTag, std::string fromPort,
+                 std::string toTag, std::string toPort);
+  // Tears the stream s into s (to "sink") and s + "bis" (from "source").
+  void addCut(std::string s);
+  // Joins the two halves of the cut of s again into s.
+  void removeCut(std::string s);
+  // Re-creates the cut records of a restored flowsheet from the streams whose
+  // "cutsource" is set, and of its embedded flowsheets.
+  void restoreCuts();
+
+  // --- external connections ----------------------------------------------------------
+  // Binds the internal stream `streamTag` to the external inlet (outlet)
+  // `port`; each binding adds one to maxNIn (maxNOut).
+  void setInputConnection(std::string port, std::string streamTag);
+  void setOutputConnection(std::string port, std::string streamTag);
+  // The 0-based external inlet index of a stream bound to an inlet.
+  int inletConnection(std::string streamTag);
+  // The 0-based index of "in<k>" or "out<k>" (k read as atoi reads it).
+  int inletIdFromPort(std::string port);
+  int outletIdFromPort(std::string port);
+
+  // --- Model -----------------------------------------------------------------------------
+  int category() const override; // 4: flowsheet
+  void calculate(int level) override;
+  // Every model child, in ascending tag order.
+  void setup() override;
+  void initializeNonPersistents() override;
+  // The flowsheet's own objective.
+  ObjectiveNleAd* objective() override;
+  bool printSvg(const std::string& fileName, bool tiny, bool raster, unsigned offset) override;
+
+  // --- VertexBase -----------------------------------------------------------------------
+  void go(int solutionMode, unsigned level) override;
+  bool check() override;
+  Vurex::Value massBalance() override;
+  Vurex::Value energyBalance() override;
+
+  // --- ObjectiveNleAdFlowsheet ----------------------------------------------------------
+  void calculateResidualsLocal() override;
+  void setup_of() override;
+
+  // --- graph ---------------------------------------------------------------------------
+  void printDot(const std::string& fileName, int offset);
+  bool isDag();
+
+  // --- value items ----------------------------------------------------------------------
+  IntegerVector enableAssignment; // "enableAssignment": 1 = assignment enabled
+  Integer NITER;                  // "NITER": -1 until solved
+  Quantity seqTol;                // "seqTol": sequential tolerance
+  Quantity seqErr;                // "seqErr": current sequential error
+
+ protected:
+  // The graph bookkeeping, the solver and the external connection maps.
+  Private& bookkeeping() { return *private_; }
+  const Private& bookkeeping() const { return *private_; }
+
+ private:
+  // ErrorRunTime from `refuser` when the class registered for `type` is the
+  // one this flowsheet or an ancestor flowsheet was made as.
+  void refuseRecursiveType_(const std::string& type) const;
+
+  std::unique_ptr<Private> private_;
+  // The creator the factory made this flowsheet with (null when constructed
+  // directly).
+  NodeCreator madeBy_ = nullptr;
+};

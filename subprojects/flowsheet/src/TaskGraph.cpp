@@ -1,0 +1,5 @@
+#include "vurex/flowsheet/TaskGraph.h"
+
+TaskGraph::TaskGraph() = default;
+
+TaskGraph::~TaskGraph() = default;
