@@ -84,6 +84,29 @@ Value TubesBoiling::pseudoCriticalPressure_(Stream& inlet) {
   return (zc / sum) * gasConstant * (Tc / sum) / (vc / sum);
 }
 
+TubesBoiling::Multiplier TubesBoiling::multiplier(const Value& ReL, const Value& ReV,
+                                                  const Value& Xtt) {
+  const bool turbulentVapour = ReV.value() > 4000.0;
+  if (ReL.value() > 4000.0) {
+    const double C = turbulentVapour ? 20.0 : 10.0;
+    const Value phiL2 = 1.0 + C / Xtt + 1.0 / (Xtt * Xtt);
+    // The liquid holdup is 1/phiL (Chisholm); the vapour takes the rest.
+    return {true, C, phiL2, 1.0 - 1.0 / sqrt(phiL2)};
+  }
+  const double C = turbulentVapour ? 12.0 : 5.0;
+  const Value phiV2 = 1.0 + C * Xtt + Xtt * Xtt;
+  // With phiL = phiV / Xtt the liquid holdup is Xtt / phiV.
+  return {false, C, phiV2, 1.0 - Xtt / sqrt(phiV2)};
+}
+
+Value TubesBoiling::accelerationDrop(const Value& G, const Value& x, const Value& alfa,
+                                     const Value& rhoL, const Value& rhoV, const Value& rhoIn) {
+  // Separated-flow momentum balance: the vapour flux in the vapour's share
+  // of the section, the liquid flux in the liquid's.
+  return G * G *
+         (x * x / (rhoV * alfa) + (1.0 - x) * (1.0 - x) / (rhoL * (1.0 - alfa)) - 1.0 / rhoIn);
+}
+
 void TubesBoiling::preCalculate() {
   constexpr const char* self = "TubesBoiling::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
@@ -138,29 +161,16 @@ void TubesBoiling::preCalculate() {
     Re_V1 = x * mdotOut * di / muV / At;
 
     if (boiling) {
-      if (Re_L1.value() > 4000.0) {
-        const Value dPL = 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di;
-        const double C = Re_V1.value() > 4000.0 ? 20.0 : 10.0;
-        const Value phiL2 = 1.0 + C / Xtt + 1.0 / (Xtt * Xtt);
-        // The liquid holdup is 1/phiL (Chisholm); the vapour takes the rest.
-        alfa_1 = 1.0 - 1.0 / sqrt(phiL2);
-        deltaP_VL1 = phiL2 * dPL;
-      } else {
-        const Value dPV = 2.0 * (0.079 / pow(Re_V1, 0.2)) * rhoV * v_V1 * v_V1 * L / di;
-        const double C = Re_V1.value() > 4000.0 ? 12.0 : 5.0;
-        const Value phiV2 = 1.0 + C * Xtt + Xtt * Xtt;
-        // With phiL = phiV / Xtt the liquid holdup is Xtt / phiV.
-        alfa_1 = 1.0 - Xtt / sqrt(phiV2);
-        deltaP_VL1 = phiV2 * dPV;
-      }
+      const Multiplier two = multiplier(Re_L1, Re_V1, Xtt);
+      // The single-phase friction of the phase the multiplier refers to.
+      const Value dP = two.turbulentLiquid
+                           ? 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di
+                           : 2.0 * (0.079 / pow(Re_V1, 0.2)) * rhoV * v_V1 * v_V1 * L / di;
+      alfa_1 = two.alfa;
+      deltaP_VL1 = two.phi2 * dP;
       slip = x * (1.0 - alfa_1) * rhoL / ((1.0 - x) * alfa_1 * rhoV);
       rho1 = alfa_1 * rhoV + (1.0 - alfa_1) * rhoL;
-      // Separated-flow momentum balance: the vapour flux in the vapour's
-      // share of the section, the liquid flux in the liquid's.
-      const Value G = mdotIn / At;
-      deltaP_A1 = G * G *
-                  (x * x / (rhoV * alfa_1) + (1.0 - x) * (1.0 - x) / (rhoL * (1.0 - alfa_1)) -
-                   1.0 / inlet.Q("Tphase.rho"));
+      deltaP_A1 = accelerationDrop(mdotIn / At, x, alfa_1, rhoL, rhoV, inlet.Q("Tphase.rho"));
     } else {
       alfa_1 = Value(0.0);
       deltaP_VL1 = 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di;

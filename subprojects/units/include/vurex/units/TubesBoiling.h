@@ -19,6 +19,24 @@ class TubesBoiling : public virtual ShellAndTube {
   TubesBoiling(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~TubesBoiling() override;
 
+  // The two-phase friction multiplier and the vapour holdup: turbulent
+  // liquid (ReL > 4000) phiL2 = 1 + C/Xtt + 1/Xtt^2 (C 20 or 10 by ReV >
+  // 4000), holdup 1 - 1/sqrt(phiL2); else phiV2 = 1 + C Xtt + Xtt^2 (C 12
+  // or 5), holdup 1 - Xtt/sqrt(phiV2).
+  struct Multiplier {
+    bool turbulentLiquid;
+    double C;
+    Vurex::Value phi2;
+    Vurex::Value alfa;
+  };
+  static Multiplier multiplier(const Vurex::Value& ReL, const Vurex::Value& ReV,
+                               const Vurex::Value& Xtt);
+  // The separated-flow acceleration drop at the mass flux G [kg/(m2*s)],
+  // quality x and holdup alfa, from the inlet density rhoIn.
+  static Vurex::Value accelerationDrop(const Vurex::Value& G, const Vurex::Value& x,
+                                       const Vurex::Value& alfa, const Vurex::Value& rhoL,
+                                       const Vurex::Value& rhoV, const Vurex::Value& rhoIn);
+
   // U1 and h become outputs, and the 22 own quantities.
   void setup() override;
   void preCalculate() override;
