@@ -1,0 +1,83 @@
+#pragma once
+// HeatTransfer: a flash drum that is the utility side (side 2) of a heat
+// exchanger and rates that exchanger against a process unit (side 1) of the
+// same flowsheet, named by the path `processSide` below the unit's parent.
+//
+// go flashes the unit's own side, then reads the process unit as its last
+// calculation left it: duty1 (its duty), duty2 = -duty1 / eta, the feed
+// factor that would close the balance, the outlet temperatures T1 and T2,
+// the differences deltaT1 and deltaT2 (inlet minus outlet), the two end
+// approaches (side 2 minus side 1) by the flow directions, and the mean
+// temperature difference MTD by MTDoption. Each embedded rating
+// ("ratings[i]", types "embeddedTypeRatings[i]") is then pre-calculated,
+// rated with duty2 and MTD and calculated, in index order. The ratings add
+// no equations: in a simultaneous solution the unit contributes its flash.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/units/FlashDrum.h"
+
+#include <string>
+#include <vector>
+
+class RatingHeat;
+class Stream;
+
+class HeatTransfer : public FlashDrum {
+ public:
+  // Creation settings: "processSide" (string), "nRatings" (integer, 0 to
+  // 2147483646; negative or absent 0), "embeddedTypeRatings[i]" (the
+  // registered type of rating i).
+  HeatTransfer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~HeatTransfer() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "HeatTransfer"
+  // The flags of the own quantities, then every rating's setup in index
+  // order (not the flash drum's).
+  void setup() override;
+
+  // --- VertexBase -------------------------------------------------------------------
+  void go(int solutionMode, unsigned level) override;
+
+  // --- the streams of the last go (null before the first) -------------------------------
+  Stream* in1() const { return in1_; }   // process unit's inlet
+  Stream* out1() const { return out1_; } // process unit's flash stream
+  Stream* in2() const { return in2_; }   // this unit's inlet
+  Stream* out2() const { return out2_; } // this unit's flash stream
+  FlashDrumBase* processUnit() const { return processUnit_; }
+
+  Quantity eta;         // "eta": process duty over utility duty [-], input
+  Quantity T1;          // "T1": outlet temperature of side 1 [K]
+  Quantity T2;          // "T2": outlet temperature of side 2 [K]
+  Quantity duty1;       // "duty1": process unit's duty [W]
+  Quantity duty2;       // "duty2": -duty1 / eta [W]
+  Quantity heat_losses; // "heat_losses": duty2 + duty1 [W]
+  Quantity deltaT1;     // "deltaT1": side 1 inlet minus outlet [K]
+  Quantity deltaT2;     // "deltaT2": side 2 inlet minus outlet [K]
+  Quantity MTD;         // "MTD": mean of approach1 and approach2 [K]
+  Quantity approach1;   // "approach1": first end approach [K]
+  Quantity approach2;   // "approach2": second end approach [K]
+  Quantity factor;      // "factor": feed factor that closes the heat balance [-]
+
+  String processSide; // "processSide": path of the process unit
+  String flowoption1; // "flowoption1": "forward", "backward" or "mixed"
+  String flowoption2; // "flowoption2": likewise
+  String MTDoption;   // "MTDoption": a calculateAverage option
+
+  Integer nRatings;                        // "nRatings"
+  std::vector<String> embeddedTypeRatings; // "embeddedTypeRatings[i]"
+  std::vector<RatingHeat*> ratings;        // the children "ratings[i]", not owned
+
+ private:
+  // approach1 and approach2 from the pair (flowoption1, flowoption2).
+  void calculateApproaches_();
+  // The process unit's single inlet and its flash stream.
+  void bindProcessSide_(const char* caller);
+
+  FlashDrumBase* processUnit_ = nullptr;
+  Stream* in1_ = nullptr;
+  Stream* out1_ = nullptr;
+  Stream* in2_ = nullptr;
+  Stream* out2_ = nullptr;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// RatingHeat: the base of the heat-exchanger rating models that a
+// HeatTransfer unit embeds as its children "ratings[i]".
+//
+// A rating holds an overall coefficient U, a correction factor Ft of the
+// mean temperature difference (an input nobody computes) and the available
+// area A. The unit drives one pass per calculation:
+//   preCalculate   a derived model computes U (and whatever it needs);
+//   rate           Areq := |duty / (U * Ft * MTD)|;
+//   calculate      excessArea := A / Areq, counted.
+// A rating contributes no equations to a simultaneous solution.
+
+#include "vurex/core/Model.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/value/Value.h"
+
+#include <string>
+
+class RatingHeat : public Model {
+ public:
+  RatingHeat(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~RatingHeat() override;
+
+  // --- Model ------------------------------------------------------------------------
+  const std::string& type() const override; // "RatingHeat"
+  int category() const override;            // 5: option
+  // excessArea := A / Areq.
+  void calculate(int level) override;
+  // U and A input, Areq and excessArea output.
+  void setup() override;
+  void initializeNonPersistents() override {}
+  ObjectiveNleAd* objective() override { return nullptr; }
+
+  // --- rating -----------------------------------------------------------------------
+  // Computes U before the rating; nothing here.
+  virtual void preCalculate() {}
+  // Areq := |duty / (U * Ft * MTD)|, duty [W] and MTD [K] of the parent unit.
+  void rate(const Vurex::Value& duty, const Vurex::Value& MTD);
+
+  Quantity U;          // "U": overall heat transfer coefficient [W/(m2*K)]
+  Quantity Ft;         // "Ft": MTD correction factor [-]
+  Quantity A;          // "A": available area [m2]
+  Quantity Areq;       // "Areq": required area [m2]
+  Quantity excessArea; // "excessArea": A / Areq [-]
+};

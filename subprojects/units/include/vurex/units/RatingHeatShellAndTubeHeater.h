@@ -1,0 +1,23 @@
+#pragma once
+// RatingHeatShellAndTubeHeater: the shell-and-tube rating of a heater: steam condensing in the
+// shell, the process fluid heated in the tubes without a change of phase.
+//
+// One shared geometry (the virtual ShellAndTube) under the shell-side model
+// ShellCondensing and the tube-side model TubesSensible. preCalculate runs the geometry,
+// the shell side, the tube side and then the overall coefficient, so U is
+// formed from the film coefficients of the same pass.
+
+#include "vurex/units/ShellCondensing.h"
+#include "vurex/units/TubesSensible.h"
+
+class RatingHeatShellAndTubeHeater : public ShellCondensing, public TubesSensible {
+ public:
+  RatingHeatShellAndTubeHeater(Defaults defaults, int id, Persistency* store, Node* parent,
+                               Node* root);
+  ~RatingHeatShellAndTubeHeater() override;
+
+  const std::string& type() const override; // "RatingHeatShellAndTubeHeater"
+  // ShellAndTube::setup, then the shell side's, then the tube side's.
+  void setup() override;
+  void preCalculate() override;
+};

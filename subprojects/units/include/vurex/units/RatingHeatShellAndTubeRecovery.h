@@ -1,0 +1,23 @@
+#pragma once
+// RatingHeatShellAndTubeRecovery: the shell-and-tube rating of heat recovery: both fluids heated or
+// cooled without a change of phase, one in the shell, one in the tubes.
+//
+// One shared geometry (the virtual ShellAndTube) under the shell-side model
+// ShellSensible and the tube-side model TubesSensible. preCalculate runs the geometry,
+// the shell side, the tube side and then the overall coefficient, so U is
+// formed from the film coefficients of the same pass.
+
+#include "vurex/units/ShellSensible.h"
+#include "vurex/units/TubesSensible.h"
+
+class RatingHeatShellAndTubeRecovery : public ShellSensible, public TubesSensible {
+ public:
+  RatingHeatShellAndTubeRecovery(Defaults defaults, int id, Persistency* store, Node* parent,
+                                 Node* root);
+  ~RatingHeatShellAndTubeRecovery() override;
+
+  const std::string& type() const override; // "RatingHeatShellAndTubeRecovery"
+  // ShellAndTube::setup, then the shell side's, then the tube side's.
+  void setup() override;
+  void preCalculate() override;
+};

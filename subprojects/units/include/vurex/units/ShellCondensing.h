@@ -1,0 +1,34 @@
+#pragma once
+// ShellCondensing: the shell side of a shell-and-tube rating on which a
+// vapour condenses outside the tubes.
+//
+// U2 is the condensate film coefficient from the Dukler reading at the film
+// Reynolds and Prandtl numbers of the outlet liquid (a reading carries no
+// derivatives; U2 keeps those of the property group), and deltaP_2 the
+// vapour's pressure drop by the zone method (with both clips) at the inlet.
+// The inlet must be a single vapour phase and the outlet a single liquid.
+// Combined with a tube-side model into a registered rating type.
+
+#include "vurex/units/ShellAndTube.h"
+#include "vurex/units/ShellZoneMethod.h"
+
+class ShellCondensing : public virtual ShellAndTube {
+ public:
+  ShellCondensing(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~ShellCondensing() override;
+
+  // U2 becomes an output (after ShellAndTube::setup made it an input), and
+  // the four own quantities.
+  void setup() override;
+  // Re_L2, Pr_L2, Du_L2, U2 and deltaP_2 from the current geometry and
+  // streams.
+  void preCalculate() override;
+
+  // The geometry the zone method reads.
+  Vurex::Units::ShellGeometry shellGeometry() const;
+
+  Quantity Re_L2;    // "Re_L2": film Reynolds number of the condensate [-]
+  Quantity Pr_L2;    // "Pr_L2": Prandtl number of the condensate [-]
+  Quantity Du_L2;    // "Du_L2": Dukler reading [-], no derivatives
+  Quantity deltaP_2; // "deltaP_2": shell-side pressure drop [Pa]
+};

@@ -1,0 +1,56 @@
+#pragma once
+// ShellSensible: the shell side of a shell-and-tube rating whose fluid is
+// heated or cooled without a change of phase.
+//
+// On the means of the inlet and outlet phase properties: deltaP_2 by the
+// zone method without the pitch and window clips; U2 from a tube-bank
+// Nusselt number in four Reynolds ranges with a wall-Prandtl correction
+// (the inlet phase at the mean of the two outlet temperatures), times the
+// baffle-cut factor Jc, the leakage factor Jl, the fixed factors 1 and 0.9
+// and the row factor Jr. Inlet and outlet must be of one phase type.
+
+#include "vurex/units/ShellAndTube.h"
+#include "vurex/units/ShellZoneMethod.h"
+
+#include <utility>
+
+class ShellSensible : public virtual ShellAndTube {
+ public:
+  // The velocities and correction factors of the film coefficient.
+  struct Corrections {
+    Vurex::Value w;    // velocity across the baffle spacing [m/s]
+    Vurex::Value wmax; // velocity in the gap between tubes [m/s]
+    Vurex::Value Re;   // Re_2, on de and wmax [-]
+    Vurex::Value ReD;  // on D and w [-]
+    Vurex::Value Jc;   // baffle cut
+    Vurex::Value Jl;   // leakage
+    Vurex::Value Jr;   // few tube rows
+  };
+
+  ShellSensible(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~ShellSensible() override;
+
+  // U2 becomes an output, and the five own quantities.
+  void setup() override;
+  // deltaP_2, then Re_2, Pr_2, Pr_w2, Nu_2 and U2.
+  void preCalculate() override;
+
+  Vurex::Units::ShellGeometry shellGeometry() const;
+
+  // The correlation constants C and m at the Reynolds number Re_2.
+  static std::pair<double, double> nusseltConstants(double Re);
+  // C * Re^m * Pr^0.36 * (Pr / Prw)^0.25.
+  static Vurex::Value nusselt(const Vurex::Value& Re, const Vurex::Value& Pr,
+                              const Vurex::Value& Prw);
+  // The factors of the geometry, the zone method's shell quantities and the
+  // mean fluid.
+  static Corrections corrections(const Vurex::Units::ShellGeometry& geometry,
+                                 const Vurex::Units::ShellZoneResult& zones,
+                                 const Vurex::Units::ShellFluid& fluid);
+
+  Quantity Re_2;     // "Re_2": shell-side Reynolds number [-]
+  Quantity Pr_2;     // "Pr_2": shell-side Prandtl number [-]
+  Quantity Pr_w2;    // "Pr_w2": Prandtl number at wall conditions [-]
+  Quantity Nu_2;     // "Nu_2": shell-side Nusselt number [-]
+  Quantity deltaP_2; // "deltaP_2": shell-side pressure drop [Pa]
+};

@@ -1,0 +1,173 @@
+// The heat-transfer unit: its own flash, the process unit's duty and
+// temperatures, approaches, mean temperature difference and the ratings.
+
+#include "vurex/units/HeatTransfer.h"
+
+#include "vurex/core/Engineering.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/Invariant.h"
+#include "vurex/units/RatingHeat.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+#include <climits>
+
+using Vurex::Value;
+using Vurex::Units::requireInvariant;
+using Vurex::Utility::withCallerTrail;
+
+HeatTransfer::HeatTransfer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      FlashDrum(defaults, id, store, parent, root),
+      eta("eta", "Heat transfer efficiency process duty divided by utility duty", 1.0, "", this),
+      T1("T1", "Temperature of outlet for first side", 298.15, "K", this),
+      T2("T2", "Temperature of outlet for second side", 298.15, "K", this),
+      duty1("duty1", "First side duty", 0.0, "W", this),
+      duty2("duty2", "Second side duty", 0.0, "W", this),
+      heat_losses("heat_losses", "Heat losses to environment dutyhot minus dutycold", 0.0, "W",
+                  this),
+      deltaT1("deltaT1", "Temperature difference for first side positive if cooling", 0.0, "K",
+              this),
+      deltaT2("deltaT2", "Temperature difference for second side positive if cooling", 0.0, "K",
+              this),
+      MTD("MTD", "Mean temperature difference", 0.0, "K", this),
+      approach1("approach1",
+                "Temperature approach at exit of first side positive if second side is hotter", 0.0,
+                "K", this),
+      approach2("approach2",
+                "Temperature approach at the other end, second side minus first side, by the "
+                "flow directions",
+                0.0, "K", this),
+      factor("factor", "Factor to multiply the inlet feed so that the heat balance holds", 1.0, "",
+             this),
+      processSide("processSide", "Full path to the process side FlashDrum unit",
+                  defaults.getString("processSide"), this),
+      flowoption1("flowoption1", "Flow Direction option first side", "forward", this),
+      flowoption2("flowoption2", "Flow Direction option second side", "backward", this),
+      MTDoption("MTDoption", "MTD calculation mode", "LmtdClipped", this),
+      nRatings("nRatings", "Number of RatingHeat subobjects", 0, this) {
+  constexpr const char* self = "HeatTransfer::HeatTransfer";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+    nRatings = retrieveInteger(defaults, id, store, "nRatings", -1, INT_MAX, 0);
+    for (Quantity* q : {&eta, &T1, &T2, &duty1, &duty2, &heat_losses, &deltaT1, &deltaT2, &MTD,
+                        &approach1, &approach2, &factor})
+      addQuantity(*q);
+    for (String* s : {&processSide, &flowoption1, &flowoption2, &MTDoption})
+      addString(*s);
+    addInteger(nRatings);
+    const int n = nRatings.value();
+    addStrings(embeddedTypeRatings, "embeddedTypeRatings", "type of the embedded rating", n, " ");
+    if (store != nullptr) readOptions(store);
+    VUREX_TRACE(verbosity_, 4, self, "Now allocating " << n << " RatingHeat subobject");
+    addSubObjects<RatingHeat*>(-1, defaults, store, n, "embeddedTypeRatings", "RatingHeat",
+                               "ratings", "embedded heat exchanger rating model", ratings);
+  });
+}
+
+HeatTransfer::~HeatTransfer() {
+  constexpr const char* self = "HeatTransfer::~HeatTransfer";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id());
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+const std::string& HeatTransfer::type() const {
+  static const std::string name = "HeatTransfer";
+  return name;
+}
+
+void HeatTransfer::setup() {
+  constexpr const char* self = "HeatTransfer::setup";
+  withCallerTrail(self, [&] {
+    eta.setInput();
+    for (Quantity* q : {&T1, &T2, &duty1, &duty2, &heat_losses, &deltaT1, &deltaT2, &MTD,
+                        &approach1, &approach2, &factor})
+      q->setOutput();
+    for (RatingHeat* rating : ratings)
+      rating->setup();
+  });
+}
+
+void HeatTransfer::bindProcessSide_(const char* caller) {
+  auto* connected = dynamic_cast<Connectivity*>(processUnit_);
+  if (connected == nullptr || connected->nIn.value() != 1) {
+    throw ErrorDynamicCast(caller, processUnit_->type().c_str(), "Many*",
+                           processUnit_->tag().c_str());
+  }
+  in1_ = my_cast<Stream*>(connected->inlet(0), caller);
+  out1_ = processUnit_->myout();
+  requireInvariant(out1_ != nullptr, caller, "processUnit_->myout() != nullptr", "HeatTransfer");
+}
+
+void HeatTransfer::go(int solutionMode, unsigned level) {
+  constexpr const char* self = "HeatTransfer::go";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    FlashDrum::go(solutionMode, level);
+
+    Node* holder = dynamic_cast<Node*>(parent());
+    requireInvariant(holder != nullptr && holder != this, self, "parent() != this", "HeatTransfer");
+    processUnit_ = my_cast<FlashDrumBase*>(&holder->child(processSide.value()), self);
+
+    requireInvariant(nIn.value() == 1, self, "nIn.value() == 1", "HeatTransfer");
+    in2_ = my_cast<Stream*>(inlet(0), self);
+    out2_ = myout();
+    bindProcessSide_(self);
+
+    duty1 = processUnit_->duty;
+    duty2 = -duty1 / eta;
+    const Value& Tin1 = in1_->temperature;
+    const Value& Tin2 = in2_->temperature;
+    if (Tin2.value() > Tin1.value())
+      factor = fabs(duty2 / duty);
+    else
+      factor = fabs(duty1 / duty);
+    T1 = out1_->temperature;
+    T2 = out2_->temperature;
+    heat_losses = duty2 + duty1;
+    deltaT1 = Tin1 - out1_->temperature;
+    deltaT2 = Tin2 - out2_->temperature;
+    calculateApproaches_();
+    calculateAverage(MTDoption.value(), approach1, approach2, MTD);
+
+    for (RatingHeat* rating : ratings) {
+      rating->preCalculate();
+      rating->rate(duty2, MTD);
+      rating->calculate(0);
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
+  incrementCalculations();
+}
+
+void HeatTransfer::calculateApproaches_() {
+  constexpr const char* self = "HeatTransfer::calculateApproaches_";
+  const std::string& first = flowoption1.value();
+  const std::string& second = flowoption2.value();
+  const Value& Tin1 = in1_->temperature;
+  const Value& Tin2 = in2_->temperature;
+  const bool firstDirected = first == "forward" || first == "backward";
+  const bool secondDirected = second == "forward" || second == "backward";
+  if (firstDirected && secondDirected && first != second) {
+    // Counter-current: each outlet against the other side's inlet.
+    approach1 = Tin2 - T1;
+    approach2 = T2 - Tin1;
+  } else if (firstDirected && secondDirected) {
+    // Co-current: outlet against outlet, inlet against inlet.
+    approach1 = T2 - T1;
+    approach2 = Tin2 - Tin1;
+  } else if (first == "mixed" && secondDirected) {
+    // A mixed side is at its outlet temperature everywhere.
+    approach1 = T2 - T1;
+    approach2 = Tin2 - T1;
+  } else if (firstDirected && second == "mixed") {
+    approach1 = T2 - T1;
+    approach2 = T2 - T1;
+  } else if (first == "mixed" && second == "mixed") {
+    approach1 = T2 - T1;
+    approach2 = approach1;
+  } else {
+    throw ErrorBrowsing(self, tag().c_str(), flowoption2.description().c_str(), second.c_str());
+  }
+}

@@ -1,0 +1,65 @@
+// The rating base: required and excess area from the overall coefficient.
+
+#include "vurex/units/RatingHeat.h"
+
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+RatingHeat::RatingHeat(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root),
+      U("U", "Overall heat transfer coefficient", 100.0, "W/(m2*K)", this),
+      Ft("Ft", "MTD correction factor", 1.0, "", this),
+      A("A", "Available heat transfer area", 10.0, "m2", this),
+      Areq("Areq", "Required heat transfer area", 10.0, "m2", this),
+      excessArea("excessArea", "Ratio between available and required heat transfer area", 1.0, "",
+                 this) {
+  constexpr const char* self = "RatingHeat::RatingHeat";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  withCallerTrail(self, [&] {
+    for (Quantity* q : {&U, &Ft, &A, &Areq, &excessArea})
+      addQuantity(*q);
+  });
+}
+
+RatingHeat::~RatingHeat() {
+  constexpr const char* self = "RatingHeat::~RatingHeat";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id());
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+const std::string& RatingHeat::type() const {
+  static const std::string name = "RatingHeat";
+  return name;
+}
+
+int RatingHeat::category() const {
+  return 5;
+}
+
+void RatingHeat::setup() {
+  U.setInput();
+  A.setInput();
+  Areq.setOutput();
+  excessArea.setOutput();
+}
+
+void RatingHeat::rate(const Value& duty, const Value& MTD) {
+  constexpr const char* self = "RatingHeat::rate";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    const Value product = U * Ft * MTD;
+    Areq = fabs(duty / product);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void RatingHeat::calculate(int /*level*/) {
+  constexpr const char* self = "RatingHeat::calculate";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] { excessArea = A / Areq; });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+  incrementCalculations();
+}

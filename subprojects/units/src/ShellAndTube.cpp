@@ -1,0 +1,124 @@
+// The shell-and-tube geometry, the wall and the overall coefficient.
+
+#include "vurex/units/ShellAndTube.h"
+
+#include "vurex/streams/Stream.h"
+#include "vurex/units/HeatTransfer.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+#include <cmath>
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+ShellAndTube::ShellAndTube(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : RatingHeat(defaults, id, store, parent, root), N("N", "Number of tubes", 1.0, "", this),
+      m("m", "Number of passes", 1.0, "", this), L("L", "Length of tubes", 1.0, "m", this),
+      de("de", "Tube external diameter", 25.0, "mm", this),
+      s("s", "Tube thickness", 2.0, "mm", this),
+      R1f("R1f", "Process side fouling thermal resistance", 0.0, "m2*K/W", this),
+      R2f("R2f", "Utility side fouling thermal resistance", 0.0, "m2*K/W", this),
+      U1("U1", "Process side heat transfer coefficient", 300.0, "W/(m2*K)", this),
+      U2("U2", "Utility side heat transfer coefficient", 1000.0, "W/(m2*K)", this),
+      h("h", "Elevation positive for ascending", 0.0, "m", this),
+      eps("eps", "Rugosity", 0.0457, "mm", this), D("D", "Shell inner diameter", 1.0, "m", this),
+      b("b", "Number of segmental baffles", 0.0, "", this),
+      c("c", "Fractional baffle cut", 0.0, "", this),
+      ns("ns", "Number of sealing strips pairs", 0.0, "", this),
+      d1("d1", "Inner diameter of inlet nozzle", 0.1, "m", this),
+      d2("d2", "Inner diameter of outlet nozzle", 0.1, "m", this),
+      di("di", "Tube internal diameter", 21.0, "mm", this),
+      At("At", "Tubes total cross-section available for fluid flow", 1.0, "m2", this),
+      km("km", "Thermal conductivity of the exchanger material", 1.0, "W/(m*K)", this),
+      Rm("Rm", "Heat transfer resistance of the exchanger material", 1.0, "m2*K/W", this),
+      theta("theta", "Angle positive for ascending", 0.0, "", this),
+      ed("ed", "Adimensional rugosity", 1e-6, "", this) {
+  constexpr const char* self = "ShellAndTube::ShellAndTube";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  withCallerTrail(self, [&] {
+    for (Quantity* q : {&N, &m, &L,  &de, &s,  &R1f, &R2f, &U1, &U2, &h,     &eps, &D,
+                        &b, &c, &ns, &d1, &d2, &di,  &At,  &km, &Rm, &theta, &ed})
+      addQuantity(*q);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+ShellAndTube::~ShellAndTube() = default;
+
+const std::string& ShellAndTube::type() const {
+  static const std::string name = "ShellAndTube";
+  return name;
+}
+
+void ShellAndTube::setup() {
+  RatingHeat::setup();
+  A.clearInput();
+  U.clearInput();
+  for (Quantity* q : {&N, &m, &L, &de, &s, &U2, &U1, &D, &b, &c, &ns, &d1, &d2})
+    q->setInput();
+  for (Quantity* q : {&A, &U, &At, &km, &Rm, &di, &theta, &ed})
+    q->setOutput();
+}
+
+void ShellAndTube::calculateGeometry() {
+  constexpr const char* self = "ShellAndTube::calculateGeometry";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id());
+  withCallerTrail(self, [&] {
+    di = de - 2.0 * s;
+    At = N * di * di * pi / 4.0 / m;
+    A = N * (di + de) * pi * L / 2.0;
+    theta = atan(h / L);
+    ed = eps / di;
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void ShellAndTube::preCalculate() {
+  constexpr const char* self = "ShellAndTube::preCalculate";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id());
+  withCallerTrail(self, [&] {
+    HeatTransfer& unit = unit_(self);
+    const Value Tm = ((unit.T1 - unit.deltaT1 / 2.0) + unit.T2 - unit.deltaT2 / 2.0) / 2.0;
+    km = (Tm / Value(50.0, "K") + 7.54) * Value(1.0, "W/(m*K)");
+    Rm = (de + di) * log(de / di) / (4.0 * km);
+    U = 1.0 / (Rm + R1f + R2f + 1.0 / U2 + 1.0 / U1);
+    RatingHeat::preCalculate();
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+HeatTransfer& ShellAndTube::unit_(const char* caller) {
+  return *my_cast<HeatTransfer*>(dynamic_cast<Node*>(parent()), caller);
+}
+
+namespace {
+
+// A stream the unit has not set yet (no go so far) cannot be rated.
+Stream& requireStream(Stream* stream, const char* caller) {
+  if (stream == nullptr)
+    throw ErrorRunTime(caller, "the HeatTransfer unit has not been calculated");
+  return *stream;
+}
+
+} // namespace
+
+Stream& ShellAndTube::in1() {
+  constexpr const char* self = "ShellAndTube::in1";
+  return requireStream(unit_(self).in1(), self);
+}
+
+Stream& ShellAndTube::out1() {
+  constexpr const char* self = "ShellAndTube::out1";
+  return requireStream(unit_(self).out1(), self);
+}
+
+Stream& ShellAndTube::in2() {
+  constexpr const char* self = "ShellAndTube::in2";
+  return requireStream(unit_(self).in2(), self);
+}
+
+Stream& ShellAndTube::out2() {
+  constexpr const char* self = "ShellAndTube::out2";
+  return requireStream(unit_(self).out2(), self);
+}

@@ -1,0 +1,186 @@
+// The flow-boiling tube side: enhanced convection plus suppressed nucleate
+// boiling, and the two-phase pressure drops of a thermosiphon.
+
+#include "vurex/units/TubesBoiling.h"
+
+#include "vurex/components/ComponentGeneric.h"
+#include "vurex/components/ListComponents.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/HeatTransfer.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+TubesBoiling::TubesBoiling(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : ShellAndTube(defaults, id, store, parent, root),
+      Re_L1("Re_L1", "Reynolds number based on liquid only flow and physical properties", 1.0, "",
+            this),
+      Pr_L1("Pr_L1", "Prandlt number based on liquid physical properties", 1.0, "", this),
+      UL1("UL1",
+          "liquid phase forced convection coefficient based on the liquid fraction of the flow",
+          1.0, "W/m2/K", this),
+      chi("chi", "mass base vapor quality", 1.0, "", this),
+      Xtt("Xtt", "Martinelli parameter", 1.0, "", this),
+      hLG("hLG", "mass base latent heat of vaporization", 0.0, "J/kg", this),
+      Bo("Bo", "Boiling number", 1.0, "", this),
+      E("E", "convection enhancement factor", 1.0, "", this),
+      S("S", "boiling suppression factor", 1.0, "", this),
+      Pr("Pr", "reduced pressure", 1.0, "", this),
+      v_V1("v_V1", "Superficial vapor velocity", 0.0, "m/s", this),
+      v_L1("v_L1", "Superficial liquid velocity", 0.0, "m/s", this),
+      Fr_V1("Fr_V1", "Froude number for the liquid in the tubes", 1.0, "", this),
+      alfa_1("alfa_1", "Vapor volume holdup fraction", 1.0, "", this),
+      UNB1("UNB1", "nucleate pool boiling coefficient", 1.0, "W/m2/K", this),
+      Re_V1("Re_V1", "Reynolds number based on vapor only flow and physical properties", 1.0, "",
+            this),
+      deltaP_A1("deltaP_A1", "Acceleration pressure drop", 0.0, "Pa", this),
+      deltaP_G1("deltaP_G1", "Gravitational pressure drop", 0.0, "Pa", this),
+      deltaP_VL1("deltaP_VL1", "Two phase pressure drop", 0.0, "Pa", this),
+      deltaP_1("deltaP_1", "Total pressure drop", 0.0, "Pa", this),
+      slip("slip", "ratio of the average vapor and liquid velocities", 1.0, "", this),
+      rho1("rho1", "Average density based on holdup", 0.0, "kg/m3", this) {
+  constexpr const char* self = "TubesBoiling::TubesBoiling";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  withCallerTrail(self, [&] {
+    for (Quantity* q :
+         {&Re_L1,     &Pr_L1,     &UL1,        &chi,      &Xtt,   &hLG,    &Bo,   &E,
+          &S,         &Pr,        &v_V1,       &v_L1,     &Fr_V1, &alfa_1, &UNB1, &Re_V1,
+          &deltaP_A1, &deltaP_G1, &deltaP_VL1, &deltaP_1, &slip,  &rho1})
+      addQuantity(*q);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+TubesBoiling::~TubesBoiling() = default;
+
+void TubesBoiling::setup() {
+  for (Quantity* q : {&U1, &h}) {
+    q->clearInput();
+    q->setOutput();
+  }
+  for (Quantity* q :
+       {&Re_L1,     &Pr_L1,     &UL1,        &chi,      &Xtt,   &hLG,    &Bo,   &E,
+        &S,         &Pr,        &v_V1,       &v_L1,     &Fr_V1, &alfa_1, &UNB1, &Re_V1,
+        &deltaP_A1, &deltaP_G1, &deltaP_VL1, &deltaP_1, &slip,  &rho1})
+    q->setOutput();
+}
+
+Value TubesBoiling::pseudoCriticalPressure_(Stream& inlet) {
+  Value zc(0.0);
+  Value Tc(0.0, "K");
+  Value vc(0.0, "m3/kmol");
+  Value sum(0.0);
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const Value& x = inlet.Q("Tphase.x", i);
+    if (!(x.value() > 0.0) || components[i]->isSolid()) continue;
+    zc += x * components[i]->zc();
+    Tc += x * components[i]->Tc();
+    vc += x * components[i]->vc();
+    sum += x;
+  }
+  return (zc / sum) * gasConstant * (Tc / sum) / (vc / sum);
+}
+
+TubesBoiling::Multiplier TubesBoiling::multiplier(const Value& ReL, const Value& ReV,
+                                                  const Value& Xtt) {
+  const bool turbulentVapour = ReV.value() > 4000.0;
+  if (ReL.value() > 4000.0) {
+    const double C = turbulentVapour ? 20.0 : 10.0;
+    const Value phiL2 = 1.0 + C / Xtt + 1.0 / (Xtt * Xtt);
+    // The liquid holdup is 1/phiL (Chisholm); the vapour takes the rest.
+    return {true, C, phiL2, 1.0 - 1.0 / sqrt(phiL2)};
+  }
+  const double C = turbulentVapour ? 12.0 : 5.0;
+  const Value phiV2 = 1.0 + C * Xtt + Xtt * Xtt;
+  // With phiL = phiV / Xtt the liquid holdup is Xtt / phiV.
+  return {false, C, phiV2, 1.0 - Xtt / sqrt(phiV2)};
+}
+
+Value TubesBoiling::accelerationDrop(const Value& G, const Value& x, const Value& alfa,
+                                     const Value& rhoL, const Value& rhoV, const Value& rhoIn) {
+  // Separated-flow momentum balance: the vapour flux in the vapour's share
+  // of the section, the liquid flux in the liquid's.
+  return G * G *
+         (x * x / (rhoV * alfa) + (1.0 - x) * (1.0 - x) / (rhoL * (1.0 - alfa)) - 1.0 / rhoIn);
+}
+
+void TubesBoiling::preCalculate() {
+  constexpr const char* self = "TubesBoiling::preCalculate";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    HeatTransfer& unit = unit_(self);
+    Stream& inlet = in1();
+    Stream& outlet = out1();
+    auto& liquid = *my_cast<Phase::MassMolarProperties*>(&outlet.at("Lphase"), self);
+    auto& vapour = *my_cast<Phase::MassMolarProperties*>(&outlet.at("Vphase"), self);
+    const Value& Pout = outlet.pressure;
+    const Value& Tout = outlet.temperature;
+    const Value& mdotIn = inlet.Q("Tphase.mdot");
+    const Value& mdotOut = outlet.Q("Tphase.mdot");
+    const Value g(9.806, "m/s2");
+
+    chi = vapour.mdot / mdotOut;
+    const Value& x = chi;
+    const Value muL = liquid.mu(Pout, Tout);
+    const Value muV = vapour.mu(Pout, Tout);
+    const Value& rhoV = vapour.rho;
+    const Value& rhoL = liquid.rho;
+    VUREX_TRACE(verbosity_, 4, self, "rhoG / rhoL = " << rhoV / rhoL);
+    VUREX_TRACE(verbosity_, 4, self, "muL / muV = " << muL / muV);
+    Xtt = pow((1.0 - x) / x, 0.9) * pow(rhoV / rhoL, 0.5) * pow(muL / muV, 0.1);
+    hLG = outlet.dhvl((inlet.temperature + Tout) / 2.0) / outlet.Q("Tphase.AMW");
+    const Value heatFlux = unit.duty2 / A;
+    Bo = heatFlux / (mdotIn * hLG / At);
+    E = 1.0 + 24000.0 * pow(Bo, 1.16) + 1.37 / pow(Xtt, 0.86);
+    Re_L1 = (1.0 - x) * mdotOut * di / muL / At;
+    const Value kL = liquid.kappa(Pout, Tout);
+    Pr_L1 = liquid.cp * muL / kL;
+    UL1 = 0.023 * pow(Re_L1, 0.8) * pow(Pr_L1, 0.4) * kL / di;
+    S = 1.0 / (1.0 + 1.15e-6 * E * E * pow(Re_L1, 1.17));
+
+    const bool boiling = vapour.fraction.value() > 0.0;
+    if (boiling) {
+      Pr = inlet.pressure / pseudoCriticalPressure_(inlet);
+      const Value M = outlet.Q("Tphase.AMW") / Value(1.0, "kg/kmol");
+      const Value q = heatFlux / Value(1.0, "W/m2");
+      UNB1 =
+          Value(55.0, "W/m2/K") * pow(Pr, 0.12) * pow(-log10(Pr), -0.55) * pow(q, 0.67) / sqrt(M);
+      U1 = E * UL1 + S * UNB1;
+    } else {
+      Pr = Value(0.0);
+      UNB1 = Value(0.0, "W/m2/K");
+      U1 = UL1;
+    }
+
+    v_V1 = vapour.vdot / At;
+    v_L1 = liquid.vdot / At;
+    Fr_V1 = v_V1 / sqrt(g * di);
+    Re_V1 = x * mdotOut * di / muV / At;
+
+    if (boiling) {
+      const Multiplier two = multiplier(Re_L1, Re_V1, Xtt);
+      // The single-phase friction of the phase the multiplier refers to.
+      const Value dP = two.turbulentLiquid
+                           ? 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di
+                           : 2.0 * (0.079 / pow(Re_V1, 0.2)) * rhoV * v_V1 * v_V1 * L / di;
+      alfa_1 = two.alfa;
+      deltaP_VL1 = two.phi2 * dP;
+      slip = x * (1.0 - alfa_1) * rhoL / ((1.0 - x) * alfa_1 * rhoV);
+      rho1 = alfa_1 * rhoV + (1.0 - alfa_1) * rhoL;
+      deltaP_A1 = accelerationDrop(mdotIn / At, x, alfa_1, rhoL, rhoV, inlet.Q("Tphase.rho"));
+    } else {
+      alfa_1 = Value(0.0);
+      deltaP_VL1 = 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di;
+      slip = Value(0.0);
+      rho1 = rhoL;
+      deltaP_A1 = Value(0.0, "Pa");
+    }
+    h = L;
+    deltaP_G1 = rho1 * g * h;
+    deltaP_1 = deltaP_VL1 + deltaP_A1 + deltaP_G1;
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}

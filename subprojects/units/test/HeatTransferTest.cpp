@@ -1,0 +1,326 @@
+// The heat-transfer unit: its settings, the duties, temperatures,
+// approaches and mean temperature difference of go, its failures, the
+// order in which it rates its ratings, and the store round trip.
+
+#include "HeatTransferTestSupport.h"
+#include "UnitMessages.h"
+
+#include "../../persistency/test/RecordingStore.h"
+#include "vurex/test/ErrorMessage.h"
+
+#include <gmock/gmock.h>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+using namespace unittest;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+class HeatTransferTest : public UnitTest {};
+
+// The calculations a flash drum's go counts on its own.
+int countOfOneGo(FlashDrum& drum) {
+  const int before = drum.calculations();
+  drum.go(1, 0);
+  return drum.calculations() - before;
+}
+
+TEST_F(HeatTransferTest, NewUnitHasTheDefaultsAndTheProcessSideOfItsSettings) {
+  Exchanger x;
+  HeatTransfer& u = x.unit();
+  EXPECT_EQ(u.type(), "HeatTransfer");
+  EXPECT_EQ(u.eta.value(), 1.0);
+  EXPECT_EQ(u.T1.value(), 298.15);
+  EXPECT_EQ(u.T2.value(), 298.15);
+  EXPECT_EQ(u.factor.value(), 1.0);
+  EXPECT_EQ(u.flowoption1.value(), "forward");
+  EXPECT_EQ(u.flowoption2.value(), "backward");
+  EXPECT_EQ(u.MTDoption.value(), "LmtdClipped");
+  EXPECT_EQ(u.nRatings.value(), 0);
+  EXPECT_TRUE(u.ratings.empty());
+  EXPECT_EQ(u.processSide.value(), "P1");
+  EXPECT_EQ(u.in1(), nullptr) << "no stream before the first go";
+
+  u.setup();
+  EXPECT_TRUE(u.eta.input());
+  for (const char* tag : {"T1", "T2", "duty1", "duty2", "heat_losses", "deltaT1", "deltaT2", "MTD",
+                          "approach1", "approach2", "factor"})
+    EXPECT_TRUE(u.Q(tag).output()) << tag;
+}
+
+TEST_F(HeatTransferTest, RatingCountSetting) {
+  struct Row {
+    const char* name;
+    int nRatings;
+    const char* type; // of rating 0, none when null
+    int count;        // expected nRatings, when nothing is thrown
+    const char* error;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "one rating without a type", .nRatings = 1, .type = nullptr, .count = 0,
+       .error = "type unspecified for ratings[0]"},
+      {.name = "the upper bound", .nRatings = INT_MAX, .type = nullptr, .count = 0,
+       .error = "Integer parameter nRatings = 2147483647 must be stricly smaller than 2147483647"},
+      {.name = "negative", .nRatings = -5, .type = nullptr, .count = 0, .error = nullptr},
+      {.name = "one heater", .nRatings = 1, .type = "RatingHeatShellAndTubeHeater", .count = 1,
+       .error = nullptr},
+  };
+  // clang-format on
+  registerHeatTransferTypes();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Defaults settings;
+    settings.setInteger("nRatings", row.nRatings);
+    if (row.type != nullptr) settings.setString("embeddedTypeRatings[0]", row.type);
+    std::unique_ptr<HeatTransfer> unit;
+    const std::string message = messageOf([&] { unit = rootUnit<HeatTransfer>("U", settings); });
+    if (row.error != nullptr) {
+      EXPECT_THAT(message, HasSubstr(row.error));
+      EXPECT_THAT(message, EndsWith(calledFrom("HeatTransfer::HeatTransfer")));
+      continue;
+    }
+    ASSERT_EQ(message, "(nothing thrown)");
+    EXPECT_EQ(unit->nRatings.value(), row.count);
+    ASSERT_EQ(unit->ratings.size(), static_cast<std::size_t>(row.count));
+    if (row.count > 0) {
+      EXPECT_EQ(unit->ratings[0]->type(), row.type);
+      EXPECT_EQ(unit->ratings[0]->tag(), "ratings[0]");
+      EXPECT_EQ(unit->S("embeddedTypeRatings[0]"), " ");
+    }
+  }
+}
+
+TEST_F(HeatTransferTest, GoReadsTheProcessSideTemperaturesAndDuties) {
+  Exchanger x;
+  x.go();
+  EXPECT_TRUE(x.unit().errors().empty());
+  EXPECT_NEAR(x.q("T1"), 370.0, 1e-9);
+  EXPECT_NEAR(x.q("T2"), 410.0, 1e-9);
+  EXPECT_NEAR(x.q("deltaT1"), -20.0, 1e-9);
+  EXPECT_NEAR(x.q("deltaT2"), 10.0, 1e-9);
+  EXPECT_EQ(x.q("duty1"), x.process().duty.value());
+  EXPECT_LT(x.q("duty1"), 0.0) << "the process side is heated";
+  EXPECT_EQ(x.unit().in1(), &x.in1());
+  EXPECT_EQ(x.unit().out1(), &x.out1());
+  EXPECT_EQ(x.unit().in2(), &x.in2());
+  EXPECT_EQ(x.unit().out2(), &x.out2());
+  EXPECT_EQ(x.unit().processUnit(), &x.process());
+}
+
+TEST_F(HeatTransferTest, ApproachesFollowTheFlowDirections) {
+  struct Row {
+    const char* first;
+    const char* second;
+    double approach1;
+    double approach2;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.first = "forward",  .second = "backward", .approach1 = 50.0, .approach2 = 60.0},
+      {.first = "backward", .second = "forward",  .approach1 = 50.0, .approach2 = 60.0},
+      {.first = "backward", .second = "backward", .approach1 = 40.0, .approach2 = 70.0},
+      {.first = "forward",  .second = "forward",  .approach1 = 40.0, .approach2 = 70.0},
+      {.first = "mixed",    .second = "forward",  .approach1 = 40.0, .approach2 = 50.0},
+      {.first = "mixed",    .second = "backward", .approach1 = 40.0, .approach2 = 50.0},
+      {.first = "forward",  .second = "mixed",    .approach1 = 40.0, .approach2 = 40.0},
+      {.first = "backward", .second = "mixed",    .approach1 = 40.0, .approach2 = 40.0},
+      {.first = "mixed",    .second = "mixed",    .approach1 = 40.0, .approach2 = 40.0},
+  };
+  // clang-format on
+  Exchanger x;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.first) + ", " + row.second);
+    x.unit().flowoption1 = std::string(row.first);
+    x.unit().flowoption2 = std::string(row.second);
+    x.go();
+    EXPECT_NEAR(x.q("approach1"), row.approach1, 1e-9);
+    EXPECT_NEAR(x.q("approach2"), row.approach2, 1e-9);
+    if (row.approach1 == 50.0 && row.approach2 == 60.0) {
+      EXPECT_NEAR(x.q("MTD"), 54.8481, 1e-4);
+      EXPECT_NEAR(x.q("MTD"), 10.0 / std::log(1.2), 1e-9);
+    }
+  }
+}
+
+TEST_F(HeatTransferTest, UnknownFlowDirectionIsABrowsingError) {
+  Exchanger x;
+  x.unit().flowoption1 = std::string("Forward");
+  x.process().go(1, 0);
+  EXPECT_EQ(messageOf([&] { x.unit().go(1, 0); }),
+            thrownBy("HeatTransfer::calculateApproaches_") +
+                "Model browsing error: Object backward not found in model U of type Flow "
+                "Direction option second side\n" +
+                calledFrom("HeatTransfer::go"));
+}
+
+TEST_F(HeatTransferTest, EfficiencyAndFeedFactor) {
+  struct Row {
+    const char* name;
+    double eta;
+    double utilityFeedT;
+    double duty2PerDuty1;
+    bool factorOnDuty2;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "eta 1", .eta = 1.0, .utilityFeedT = 420.0, .duty2PerDuty1 = -1.0, .factorOnDuty2 = true},
+      {.name = "eta 0.8", .eta = 0.8, .utilityFeedT = 420.0, .duty2PerDuty1 = -1.25, .factorOnDuty2 = true},
+      {.name = "equal inlet temperatures", .eta = 0.8, .utilityFeedT = 350.0, .duty2PerDuty1 = -1.25,
+       .factorOnDuty2 = false},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExchangerSpec spec;
+    spec.utilityFeedT = row.utilityFeedT;
+    Exchanger x(spec);
+    x.unit().eta = Value(row.eta);
+    x.go();
+    const double duty1 = x.q("duty1");
+    const double Q2 = x.q("duty");
+    EXPECT_NEAR(x.q("duty2"), row.duty2PerDuty1 * duty1, 1e-9 * std::abs(duty1));
+    EXPECT_NEAR(x.q("heat_losses"), (row.duty2PerDuty1 + 1.0) * duty1, 1e-6 * std::abs(duty1));
+    const double expected = row.factorOnDuty2 ? std::abs(x.q("duty2") / Q2) : std::abs(duty1 / Q2);
+    EXPECT_NEAR(x.q("factor"), expected, 1e-12 * expected);
+  }
+}
+
+TEST_F(HeatTransferTest, GoFailures) {
+  struct Row {
+    const char* name;
+    const char* processSide;
+    int processInlets;
+    int utilityInlets;
+    const char* text;        // the message without the trail
+    bool readsInlet2;        // the unit's own inlet was bound before the failure
+    bool flashCounts = true; // the unit's flash ran (it has an inlet)
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "no such unit", .processSide = "NOPE", .processInlets = 1, .utilityInlets = 1,
+       .text = "non-existant tag NOPE", .readsInlet2 = false},
+      {.name = "a stream", .processSide = "S1", .processInlets = 1, .utilityInlets = 1,
+       .text = "Dynamic cast error: Unsupported conversion of model S1", .readsInlet2 = false},
+      {.name = "process drum with two inlets", .processSide = "P1", .processInlets = 2,
+       .utilityInlets = 1,
+       .text = "Dynamic cast error: Unsupported conversion of model P1 of type: FlashDrum to type: Many*",
+       .readsInlet2 = true},
+      {.name = "unit without an inlet", .processSide = "P1", .processInlets = 1, .utilityInlets = 0,
+       .text = "Generic Run-Time error: nIn.value() == 1 in units/src/HeatTransfer",
+       .readsInlet2 = false, .flashCounts = false},
+      {.name = "unit with two inlets", .processSide = "P1", .processInlets = 1, .utilityInlets = 2,
+       .text = "Generic Run-Time error: nIn.value() == 1 in units/src/HeatTransfer",
+       .readsInlet2 = false},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExchangerSpec spec;
+    spec.processSide = row.processSide;
+    spec.processInlets = row.processInlets;
+    spec.utilityInlets = row.utilityInlets;
+    Exchanger x(spec);
+    const int flashCount = countOfOneGo(x.process());
+    const int before = x.unit().calculations();
+    const std::string message = messageOf([&] { x.unit().go(1, 0); });
+    EXPECT_THAT(message, HasSubstr(row.text));
+    EXPECT_THAT(message, HasSubstr("HeatTransfer::go"));
+    EXPECT_THAT(message, EndsWith(calledFrom("HeatTransfer::go")));
+    EXPECT_EQ(x.unit().in2() != nullptr, row.readsInlet2);
+    EXPECT_EQ(x.unit().in1(), nullptr) << "no process stream read";
+    EXPECT_EQ(x.q("duty1"), 0.0);
+    EXPECT_EQ(x.unit().calculations(), before + (row.flashCounts ? flashCount : 0))
+        << "only the flash's own count";
+  }
+}
+
+TEST_F(HeatTransferTest, RatingsAreRatedInIndexOrderWithTheSameDutyAndMtd) {
+  ExchangerSpec spec;
+  spec.ratings = {"RatingHeatShellAndTubeHeater", "RatingHeatShellAndTubeThermosiphon"};
+  Exchanger x(spec);
+  x.unit().setup();
+  globalVerbosity = 3;
+  ::testing::internal::CaptureStdout();
+  x.go();
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  globalVerbosity = 2;
+  const std::size_t first = trace.find("RatingHeat::rate");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(trace.find("Entered for FS:U:ratings[0]", first),
+            trace.find("Entered for FS:U:ratings[1]", first));
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ShellAndTube& r = x.rating(i);
+    const double expected = std::abs(x.q("duty2") / (r.U.value() * r.Ft.value() * x.q("MTD")));
+    EXPECT_NEAR(r.Areq.value(), expected, 1e-12 * expected);
+    EXPECT_NEAR(r.excessArea.value(), r.A.value() / expected, 1e-12);
+    EXPECT_EQ(r.calculations(), 1);
+  }
+}
+
+TEST_F(HeatTransferTest, ErrorInARatingStopsTheRatingsAndTheCount) {
+  ExchangerSpec spec;
+  spec.ratings = {"RatingHeatShellAndTubeHeater", "RatingHeatShellAndTubeHeater"};
+  Exchanger x(spec);
+  x.rating<TubesSensible>(0).correlation = std::string("dittusBoelter");
+  const int flashCount = countOfOneGo(x.process());
+  const int before = x.unit().calculations();
+  const std::string message = messageOf([&] { x.unit().go(1, 0); });
+  EXPECT_THAT(message, HasSubstr("Object dittusBoelter not found"));
+  EXPECT_THAT(message, EndsWith(calledFrom("RatingHeatShellAndTubeHeater::preCalculate") +
+                                calledFrom("HeatTransfer::go")));
+  EXPECT_EQ(x.unit().calculations(), before + flashCount) << "the flash's count only";
+  EXPECT_EQ(x.rating(0).calculations(), 0);
+  EXPECT_EQ(x.rating(1).calculations(), 0);
+  EXPECT_EQ(x.rating(1).Areq.value(), 10.0) << "rating 1 not rated";
+
+  x.rating<TubesSensible>(0).correlation = std::string("DittusBoelter");
+  x.unit().go(1, 0);
+  EXPECT_EQ(x.unit().calculations(), before + 2 * flashCount + 1) << "the flash's and the unit's";
+}
+
+TEST_F(HeatTransferTest, UnitAndRatingsSurviveAStoreRoundTrip) {
+  ExchangerSpec spec;
+  spec.ratings = {"RatingHeatShellAndTubeThermosiphon",
+                  "RatingHeatShellAndTubeFallingFilmReboiler"};
+  Exchanger x(spec);
+  x.unit().flowoption2 = std::string("mixed");
+  x.unit().setup();
+  for (std::size_t i = 0; i < 2; ++i)
+    reboilerGeometry(x.rating(i));
+  x.go();
+  RecordingStore store;
+  store.firstFreeId = 100;
+  const int id = x.unit().insert(store);
+  std::unique_ptr<HeatTransfer> restored;
+  ASSERT_EQ(messageOf([&] {
+              restored = std::make_unique<HeatTransfer>(Defaults(), id, &store, nullptr, nullptr);
+            }),
+            "(nothing thrown)");
+  restored->readQuantities(store);
+
+  EXPECT_EQ(restored->processSide.value(), "P1");
+  EXPECT_EQ(restored->flowoption2.value(), "mixed");
+  EXPECT_EQ(restored->nRatings.value(), 2);
+  ASSERT_EQ(restored->ratings.size(), 2U);
+  for (const char* tag : {"MTD", "duty2", "approach2", "factor"})
+    EXPECT_EQ(restored->Q(tag).value(), x.q(tag)) << tag;
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    RatingHeat& copy = *restored->ratings[i];
+    ShellAndTube& original = x.rating(i);
+    EXPECT_EQ(copy.type(), original.type());
+    EXPECT_EQ(copy.tag(), original.tag());
+    for (const char* tag : {"U", "U1", "U2", "A", "Areq", "excessArea", "N", "km", "deltaP_2"})
+      EXPECT_EQ(copy.Q(tag).value(), original.Q(tag).value()) << tag;
+    EXPECT_TRUE(copy.Q("U1").output());
+  }
+  EXPECT_EQ(restored->ratings[0]->Q("deltaP_VL1").value(), x.rating(0).Q("deltaP_VL1").value());
+  EXPECT_EQ(restored->ratings[1]->Q("Ky_L1").value(), x.rating(1).Q("Ky_L1").value());
+}
+
+} // namespace
