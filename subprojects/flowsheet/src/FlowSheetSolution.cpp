@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
+#include "vurex/components/ListComponents.h"
 #include "vurex/core/EdgeBase.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
-#include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
@@ -88,9 +88,9 @@ void FlowSheet::go(int solutionMode, unsigned level) {
 void FlowSheet::solveSequentially_(int level) {
   constexpr const char* self = "FlowSheet::go";
   const int N = std::max(private_->sequentialIterations_, sequential());
-  VUREX_TRACE(verbosity_, 4, self,
-              "Calculating sequentially flowsheet with maximum iterations = " << N << " level = "
-                                                                              << level);
+  VUREX_TRACE(
+      verbosity_, 4, self,
+      "Calculating sequentially flowsheet with maximum iterations = " << N << " level = " << level);
   const auto at = static_cast<unsigned>(level);
   double previous = 1.0;
   int k = 0;
@@ -118,16 +118,17 @@ void FlowSheet::solveSequentially_(int level) {
     ++k;
   }
   NITER = k;
-  if (NITER.value() >= N) addError("flowsheet sequential convergence failure: maximum iterations reached;");
+  if (NITER.value() >= N)
+    addError("flowsheet sequential convergence failure: maximum iterations reached;");
   if (run > 10) addError("flowsheet sequential convergence failure: non decreasing residues;");
-  if (std::isnan(seqErr.value())) addError("flowsheet sequential convergence failure: NaN residue;");
+  if (std::isnan(seqErr.value()))
+    addError("flowsheet sequential convergence failure: NaN residue;");
 }
 
 void FlowSheet::solveSimultaneously_(int level) {
   constexpr const char* self = "FlowSheet::go";
   if (!supportsSimultaneous()) throw ErrorRunTime(self, "Simultaneous mode not supported");
-  VUREX_TRACE(verbosity_, 4, self,
-              "Calculating simultaneously flowsheet with level = " << level);
+  VUREX_TRACE(verbosity_, 4, self, "Calculating simultaneously flowsheet with level = " << level);
   SolverNleRecipesAutomatic& solver = private_->solver_;
   solver.setVerbosity(1);
   solver.resize(static_cast<int>(size()));
@@ -143,16 +144,14 @@ void FlowSheet::solveSimultaneously_(int level) {
 
 void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
   constexpr const char* self = "FlowSheet::makeSequentialAssembly";
-  VUREX_TRACE(verbosity_, 3, self,
-              "Entered with " << id() << " and " << cuts_.size() << " cuts.");
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << id() << " and " << cuts_.size() << " cuts.");
   withCallerTrail(self, [&] {
     const Value one(1.0);
     const Value enthalpyWeight(1e-5);
     for (const auto& [tag, cut] : cuts_) {
       Stream& out = *cut->out();
       Stream& in = *cut->in();
-      VUREX_TRACE(verbosity_, 4, self,
-                  "Processing cut (" << out.tag() << ", " << in.tag() << ")");
+      VUREX_TRACE(verbosity_, 4, self, "Processing cut (" << out.tag() << ", " << in.tag() << ")");
       if (in.representation() != out.representation())
         throw ErrorRunTime(self, "cut.second->in()->representation() == "
                                  "cut.second->out()->representation()");
@@ -164,21 +163,18 @@ void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
         throw ErrorRunTime(self, "both total phases MassMolarProperties or neither");
       if (outTotal != nullptr)
         makeAssignment(position, outTotal->H, inTotal->H, "Enthalpy for stream " + out.fullTag(),
-                       "out_Tphase_MNP->H", 0, ScalingMode::noscaling, 1.0, 10.0,
-                       enthalpyWeight);
+                       "out_Tphase_MNP->H", 0, ScalingMode::noscaling, 1.0, 10.0, enthalpyWeight);
       for (int i = 0; i < NCOMPONENTS; ++i)
-        makeAssignment(position, out.totalPhase()->flow(i), in.totalPhase()->flow(i),
-                       "Flow for component " + components[i]->name() + " in stream " +
-                           out.fullTag(),
-                       "cut.second->out()->Tphase->flow(i)", i, ScalingMode::noscaling, 0.0,
-                       1.0, one);
+        makeAssignment(
+            position, out.totalPhase()->flow(i), in.totalPhase()->flow(i),
+            "Flow for component " + components[i]->name() + " in stream " + out.fullTag(),
+            "cut.second->out()->Tphase->flow(i)", i, ScalingMode::noscaling, 0.0, 1.0, one);
     }
     makeUserEquations(position);
     const std::size_t count = ass_.size();
     if (enableAssignment.size() == count) {
       for (std::size_t i = 0; i < count; ++i)
-        VUREX_TRACE(verbosity_, 4, self,
-                    "enableAssignment[" << i << "] = " << enableAssignment[i]);
+        VUREX_TRACE(verbosity_, 4, self, "enableAssignment[" << i << "] = " << enableAssignment[i]);
     } else {
       VUREX_TRACE(verbosity_, 4, self,
                   "Initializing enableAssignment vector with enableAssignment.size = "
@@ -224,8 +220,9 @@ void FlowSheet::setup_of() {
         if (stream->S("fromTAG") != "source") continue;
         if (!root && stream->S("cutsource").empty()) continue;
         VUREX_TRACE(verbosity_, 4, self,
-                    (root ? "not inside flowsheet-in-flowsheet, hence include Flash of"
-                          : "inside flowsheet-in-flowsheet but cut stream, hence include Flash of"));
+                    (root
+                         ? "not inside flowsheet-in-flowsheet, hence include Flash of"
+                         : "inside flowsheet-in-flowsheet but cut stream, hence include Flash of"));
         ObjectiveNleAd* objective = stream->objective();
         if (objective == nullptr) continue;
         VUREX_TRACE(verbosity_, 4, self,
@@ -239,8 +236,7 @@ void FlowSheet::setup_of() {
       if (objective == nullptr) continue;
       if (auto* vertex = dynamic_cast<ObjectiveNleAdVertex*>(objective)) vertex->setup_of();
       VUREX_TRACE(verbosity_, 4, self,
-                  model->type() << " " << childTag << " has " << objective->size()
-                                << " unknowns");
+                  model->type() << " " << childTag << " has " << objective->size() << " unknowns");
       private_->include(*objective);
     }
     private_->nEquations_ = static_cast<int>(ass_.size());
@@ -272,10 +268,9 @@ void FlowSheet::calculateResidualsLocal() {
         residual = residual + (lhs - Value(lhs.value(), lhs.units()));
       }
       VUREX_TRACE(verbosity_, 4, self,
-                  "*assignment->LHSP = " << assignment->LHSP << " assignment->RHS = "
-                                         << assignment->RHS);
-      VUREX_TRACE(verbosity_, 4, self,
-                  "Equation " << t << assignment->tag << " = " << residual);
+                  "*assignment->LHSP = " << assignment->LHSP
+                                         << " assignment->RHS = " << assignment->RHS);
+      VUREX_TRACE(verbosity_, 4, self, "Equation " << t << assignment->tag << " = " << residual);
       ++t;
     }
     VUREX_TRACE(verbosity_, 3, self, "Equations based on objective functions");

@@ -34,10 +34,10 @@ void SequentialAssembly::removeCutPair(const std::string& tag) {
   cuts_.erase(tag);
 }
 
-void SequentialAssembly::makeAssignment(AssignmentPosition& position, Value& lhs,
-                                        const Value& rhs, const std::string& tag,
-                                        const std::string& text, int index, Scaler::Mode mode,
-                                        double xmin, double xmax, const Value& weight) {
+void SequentialAssembly::makeAssignment(AssignmentPosition& position, Value& lhs, const Value& rhs,
+                                        const std::string& tag, const std::string& text, int index,
+                                        Scaler::Mode mode, double xmin, double xmax,
+                                        const Value& weight) {
   constexpr const char* self = "SequentialAssembly::makeAssignment";
   withCallerTrail(self, [&] {
     if (position == ass_.end()) {
@@ -51,7 +51,8 @@ void SequentialAssembly::makeAssignment(AssignmentPosition& position, Value& lhs
       lhs.setOutput();
       VUREX_TRACE(verbosity_, 4, self,
                   "Setting lhs as " << ass_.size() << "-th variable with scaling = "
-                                    << Scaler::Mode::entry(mode).first << "[" << xmin << ", " << xmax << "]");
+                                    << Scaler::Mode::entry(mode).first << "[" << xmin << ", "
+                                    << xmax << "]");
       return;
     }
     Assignment& assignment = **position;

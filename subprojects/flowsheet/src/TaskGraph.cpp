@@ -32,16 +32,15 @@ using Vertex = Graph::Vertex;
 std::vector<int> strongComponents(const Adjacency& graph, int& count) {
   std::vector<int> component(boost::num_vertices(graph));
   count = boost::strong_components(
-      graph, boost::make_iterator_property_map(component.begin(),
-                                               boost::get(boost::vertex_index, graph)));
+      graph,
+      boost::make_iterator_property_map(component.begin(), boost::get(boost::vertex_index, graph)));
   return component;
 }
 
 const std::array<const char*, 10>& colours() {
-  static const std::array<const char*, 10> table = {"lightgray", "lightpink", "khaki",
-                                                    "orange",    "yellow",    "green",
-                                                    "cyan",      "blue",      "lightblue",
-                                                    "violet"};
+  static const std::array<const char*, 10> table = {"lightgray", "lightpink", "khaki", "orange",
+                                                    "yellow",    "green",     "cyan",  "blue",
+                                                    "lightblue", "violet"};
   return table;
 }
 
@@ -200,8 +199,8 @@ void TaskGraph::findCycles_(const Adjacency& graph) {
 bool TaskGraph::backTrack_(const Adjacency& graph, Vertex s, Vertex v) {
   constexpr const char* self = "TaskGraph::backTrack_";
   VUREX_TRACE(verbosity_, 3, self,
-              "Entered with start = " << s << " = " << graph[s]->id() << " and current vertex = "
-                                      << v << " = " << graph[v]->id());
+              "Entered with start = " << s << " = " << graph[s]->id()
+                                      << " and current vertex = " << v << " = " << graph[v]->id());
   pointstack_.push_back(v);
   mark_[v] = true;
   markedstack_.push_back(v);
@@ -238,8 +237,8 @@ bool TaskGraph::backTrack_(const Adjacency& graph, Vertex s, Vertex v) {
     mark_[v] = false;
     markedstack_.pop_back();
   }
-  requireInvariant(!pointstack_.empty() && pointstack_.back() == v, self,
-                   "pointstack_.back() == v", "TaskGraph");
+  requireInvariant(!pointstack_.empty() && pointstack_.back() == v, self, "pointstack_.back() == v",
+                   "TaskGraph");
   pointstack_.pop_back();
   return found;
 }
@@ -268,8 +267,7 @@ TaskGraph::Cut TaskGraph::suggestCut(const Adjacency& graph) const {
       ordering[u] = static_cast<float>(inSum) / static_cast<float>(in) -
                     static_cast<float>(outSum) / static_cast<float>(out);
     }
-    VUREX_TRACE(verbosity_, 4, self,
-                "vertexordering[" << graph[u]->id() << "] = " << ordering[u]);
+    VUREX_TRACE(verbosity_, 4, self, "vertexordering[" << graph[u]->id() << "] = " << ordering[u]);
   }
   std::vector<Cut> candidates;
   for (const auto e : boost::make_iterator_range(boost::edges(graph))) {
@@ -340,10 +338,9 @@ void TaskGraph::setLevels(Node&) {
     g_[v]->setLevel(0);
   }
   std::vector<boost::default_color_type> colour(boost::num_vertices(g_));
-  boost::depth_first_search(
-      g_, boost::visitor(LevelVisitor())
-              .color_map(boost::make_iterator_property_map(
-                  colour.begin(), boost::get(boost::vertex_index, g_))));
+  boost::depth_first_search(g_, boost::visitor(LevelVisitor())
+                                    .color_map(boost::make_iterator_property_map(
+                                        colour.begin(), boost::get(boost::vertex_index, g_))));
   Graph::printDot("cpMisf.dot", 0);
   std::stable_sort(priorityList_.begin(), priorityList_.end(), smaller(g_));
   std::reverse(priorityList_.begin(), priorityList_.end());
@@ -448,8 +445,9 @@ void TaskGraph::printDot(const std::string& fileName) const {
   std::ofstream out(fileName, std::ios::trunc);
   out << "digraph Q {\n  rankdir = TB;\n";
   for (const Vertex v : boost::make_iterator_range(boost::vertices(g_)))
-    out << "  \"" << g_[v]->tag() << "\" [style=filled,color="
-        << colours()[static_cast<std::size_t>(g_[v]->processor() % 10)] << "];\n";
+    out << "  \"" << g_[v]->tag()
+        << "\" [style=filled,color=" << colours()[static_cast<std::size_t>(g_[v]->processor() % 10)]
+        << "];\n";
   for (const auto e : boost::make_iterator_range(boost::edges(g_)))
     out << "  \"" << g_[boost::source(e, g_)]->tag() << "\" -> \""
         << g_[boost::target(e, g_)]->tag() << "\";\n";
@@ -515,8 +513,7 @@ void TaskGraph::setLocks_(int k) {
   VUREX_TRACE(verbosity_, 3, self, "Entered for TaskList " << k);
   for (const Vertex v : boost::make_iterator_range(boost::vertices(g_))) {
     if (g_[v]->processor() != k) continue;
-    VUREX_TRACE(verbosity_, 4, self,
-                "Processing task " << g_[v]->id() << " to run on core " << k);
+    VUREX_TRACE(verbosity_, 4, self, "Processing task " << g_[v]->id() << " to run on core " << k);
     for (const auto e : boost::make_iterator_range(boost::out_edges(v, g_))) {
       VUREX_TRACE(verbosity_, 4, self,
                   "  edge (" << boost::source(e, g_) << "," << boost::target(e, g_) << ")");

@@ -46,8 +46,8 @@ class SequentialAssembly : public virtual Diagnostic {
   // (or the current lhs when the assignment is disabled) and weight takes
   // `weight`. Advances `position` past a refreshed assignment.
   void makeAssignment(AssignmentPosition& position, Vurex::Value& lhs, const Vurex::Value& rhs,
-                      const std::string& tag, const std::string& text, int index,
-                      Scaler::Mode mode, double xmin, double xmax, const Vurex::Value& weight);
+                      const std::string& tag, const std::string& text, int index, Scaler::Mode mode,
+                      double xmin, double xmax, const Vurex::Value& weight);
   // The sequential error: the sum of delta() of every assignment.
   double deltaseq() const;
   // The direct step of every assignment in list order.

@@ -80,6 +80,8 @@ class TaskGraph : public Graph {
   void printScheduleSvg(const std::string& fileName) const;
   bool scheduled() const { return scheduled_; }
   const std::vector<TaskList>& taskLists() const { return taskLists_; }
+  // The task graph's own adjacency list, the top-level work graph of a tear.
+  const Adjacency& adjacency() const { return g_; }
 
   // --- passes -----------------------------------------------------------------------
   // Runs every unit once in schedule order with `mode` at level + 1.
