@@ -9,6 +9,7 @@ void Precedence::createLock() {
   lock_ = table.lockcount;
   table.flags.reset(static_cast<std::size_t>(lock_));
   ++table.lockcount;
+  hasLock_ = true;
 }
 
 void Precedence::lock() {

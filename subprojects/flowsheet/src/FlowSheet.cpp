@@ -335,22 +335,6 @@ ObjectiveNleAd* FlowSheet::objective() {
 
 // ---- operations that the solution and the drawing supply --------------------------------
 
-void FlowSheet::calculate(int) {
-  notBuiltYet("FlowSheet::calculate");
-}
-
-void FlowSheet::go(int, unsigned) {
-  notBuiltYet("FlowSheet::go");
-}
-
-void FlowSheet::calculateResidualsLocal() {
-  notBuiltYet("FlowSheet::calculateResidualsLocal");
-}
-
-void FlowSheet::setup_of() {
-  notBuiltYet("FlowSheet::setup_of");
-}
-
 bool FlowSheet::check() {
   notBuiltYet("FlowSheet::check");
 }

@@ -57,9 +57,10 @@ TEST_F(FlowSheetTest, ANewFlowsheetHasOnlyItsTerminators) {
   EXPECT_TRUE(fs->hasQuantity("seqTol"));
   EXPECT_TRUE(fs->hasQuantity("seqErr"));
   EXPECT_DOUBLE_EQ(fs->seqTol.value(), 1e-6);
-  // What the solution and the drawing will bring is not there yet.
-  EXPECT_EQ(secondLine(messageOf([&] { fs->calculate(0); })),
-            "Generic Run-Time error: not built yet");
+  // Only the terminators: nothing to calculate.
+  fs->go(0, 0);
+  EXPECT_THAT(fs->errors(), ElementsAre("flowsheet contains no unis, bypassing"));
+  EXPECT_EQ(fs->calculations(), 0);
 }
 
 TEST_F(FlowSheetTest, StreamsGetTheirPortsAndTheFlowsheetItsExternalPorts) {

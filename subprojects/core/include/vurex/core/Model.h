@@ -64,6 +64,9 @@ class Model : public Object {
   void setPristineRecursive();
   // Clears the input flag of every quantity of this model and of the subtree.
   void unSetInput();
+  // Elapsed seconds of the model's last calculation (not stored).
+  void setCalculationTime(double seconds) { calculationTime_ = seconds; }
+  double calculationTime() const { return calculationTime_; }
 
   // --- errors and warnings of the last calculation ------------------------------
   const std::vector<std::string>& errors() const { return errors_.value(); }
@@ -157,6 +160,7 @@ class Model : public Object {
   StringVector warnings_;
 
  private:
+  double calculationTime_ = 0.0; // s
   // The non-template part of addSubObjects: validates count, then creates or
   // finds the elements and hands each to `place` in index order.
   static std::size_t subObjectCount_(int count, const std::string& typeKey);

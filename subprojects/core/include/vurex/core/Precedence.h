@@ -21,8 +21,16 @@ class Precedence {
   void unlock();
 
   int lockNumber() const { return lock_; }
+  // Whether createLock has given the object its number yet (the number 0 is
+  // the first the counter hands out, so it cannot tell).
+  bool hasLock() const { return hasLock_; }
+  // Number of elementary cycles of the graph through the edge.
+  int weight() const { return weight_; }
+  void setWeight(int weight) { weight_ = weight; }
   bool isLocked() const;
 
  private:
   int lock_ = 0;
+  bool hasLock_ = false;
+  int weight_ = 0;
 };

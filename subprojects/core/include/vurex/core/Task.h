@@ -11,6 +11,12 @@ class Task {
  public:
   double duration() const { return duration_; }
   int processor() const { return processor_; }
+  // Longest path, in edges, from the task to a task without successors.
+  int level() const { return level_; }
+  void setLevel(int level) { level_ = level; }
+  // Number of elementary cycles of the graph through the task.
+  int weight() const { return weight_; }
+  void setWeight(int weight) { weight_ = weight; }
   void setProcessor(int processor) { processor_ = processor; }
   double start() const { return start_; }
   double finish() const { return finish_; }
@@ -24,6 +30,8 @@ class Task {
  private:
   double duration_ = 1.0;
   int processor_ = 0;
+  int level_ = 0;
+  int weight_ = 0;
   double start_ = 0.0;
   double finish_ = 0.0;
 };

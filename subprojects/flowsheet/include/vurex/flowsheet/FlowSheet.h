@@ -114,6 +114,16 @@ class FlowSheet : public virtual VertexBase,
   void calculateResidualsLocal() override;
   void setup_of() override;
 
+  // --- solution -------------------------------------------------------------------------
+  // (Re)builds the assignments of the cuts (pressure, enthalpy, component
+  // flows, in ascending cut order) and then the user assignments, from
+  // `position`; brings "enableAssignment" to one entry per assignment.
+  void makeSequentialAssembly(AssignmentPosition& position);
+  // "enableAssignment" entry of the assignment at `position` is 1.
+  bool isAssignmentEnabled(AssignmentPosition position) override;
+  // Number of residuals the last calculateResidualsLocal wrote.
+  int residualsWritten() const { return residualsWritten_; }
+
   // --- graph ---------------------------------------------------------------------------
   void printDot(const std::string& fileName, int offset);
   bool isDag();
@@ -138,4 +148,8 @@ class FlowSheet : public virtual VertexBase,
   // The creator the factory made this flowsheet with (null when constructed
   // directly).
   NodeCreator madeBy_ = nullptr;
+  int residualsWritten_ = 0;
+  // The loops of the two solution modes of go.
+  void solveSequentially_(int level);
+  void solveSimultaneously_(int level);
 };

@@ -1,0 +1,33 @@
+#pragma once
+// Assignment: one torn variable of a flowsheet, "left side takes right side".
+// The left side is a value of a stream or unit (not owned); the right side
+// is copied in at every refresh. A direct step moves the left side toward
+// the right side and remembers where it was, so that delta() measures the
+// change of the last step relative to the size of the values.
+
+#include <string>
+
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/value/Value.h"
+
+class Assignment : public Diagnostic {
+ public:
+  Assignment(Vurex::Value& lhs, const Vurex::Value& rhs, std::string tag);
+  ~Assignment() override = default;
+  Assignment(const Assignment&) = delete;
+  Assignment& operator=(const Assignment&) = delete;
+
+  // |RHS - oldLHS| / (|0.5 (RHS + oldLHS)| + 1), in SI values.
+  double delta() const;
+  // Moves the left side by (RHS - LHS)(1 - damping); unless
+  // maxRelativeStepChange is exactly 1 the step is limited to
+  // |maxRelativeStepChange x LHS| (limitStep). oldLHS takes the old LHS.
+  void directstep(double damping, double maxRelativeStepChange);
+
+  std::string tag;
+  Vurex::Value& LHSP;
+  Vurex::Value RHS;
+  Vurex::Value oldLHS;
+  Vurex::Value weight;
+  std::string expression;
+};

@@ -1,0 +1,291 @@
+// The solution of a flowsheet: the sequential loop over the torn streams,
+// the simultaneous Newton solve of the assignments and the units'
+// equations, and the one pass that evaluates the simultaneous residuals.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/core/EdgeBase.h"
+#include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/flowsheet/FlowSheetPrivate.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Error.h"
+
+using Vurex::Value;
+using Vurex::Utility::ScalingMode;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+// Below this sum of derivatives an assignment's residual does not depend on
+// the unknowns (2^-51).
+constexpr double degenerateDerivatives = 4.440892098500626e-16;
+
+bool isRootOf(const Node& node) {
+  return node.root() == nullptr || node.root() == &node;
+}
+
+} // namespace
+
+void FlowSheet::calculate(int level) {
+  constexpr const char* self = "FlowSheet::calculate";
+  const auto at = static_cast<unsigned>(level);
+  if (supportsSimultaneous()) {
+    if (NITER.value() == -1) {
+      VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
+      go(1, at);
+      VUREX_TRACE(verbosity_, 1, self, "Switch to simultaneous computation");
+    }
+    go(2, at);
+  } else {
+    go(1, at);
+  }
+}
+
+void FlowSheet::go(int solutionMode, unsigned level) {
+  constexpr const char* self = "FlowSheet::go";
+  VUREX_TRACE(verbosity_, 3, self,
+              "Entered with solutionMode = " << solutionMode << " level = " << level);
+  if (children().size() <= 2) {
+    addError("flowsheet contains no unis, bypassing");
+    return;
+  }
+  withCallerTrail(self, [&] {
+    if (solutionMode == 0) solutionMode = supportsSimultaneous() ? 2 : 1;
+    TaskGraph& tasks = private_->taskGraph();
+    if (!tasks.scheduled())
+      tasks.doSchedule(static_cast<int>(level), 1, isRootOf(*this) ? *this : *root());
+    setup_of();
+    my_cast<Model*>(&at("sink"), self)->setPristine();
+    const bool embedded = !isRootOf(*this);
+    if (embedded) private_->copyInlets();
+    switch (solutionMode) {
+    case 1:
+      solveSequentially_(static_cast<int>(level));
+      break;
+    case 2:
+      solveSimultaneously_(static_cast<int>(level));
+      break;
+    case 3:
+      VUREX_TRACE(verbosity_, 4, self, "Calculating one pass with level = " << level);
+      pre(3, level);
+      tasks.singlePass(3, static_cast<int>(level));
+      post(3, level);
+      break;
+    default:
+      throw ErrorSmartEnum(self, "Solution mode ", std::to_string(solutionMode).c_str());
+    }
+    if (embedded) private_->copyOutlets();
+    incrementCalculations();
+  });
+}
+
+void FlowSheet::solveSequentially_(int level) {
+  constexpr const char* self = "FlowSheet::go";
+  const int N = std::max(private_->sequentialIterations_, sequential());
+  VUREX_TRACE(
+      verbosity_, 4, self,
+      "Calculating sequentially flowsheet with maximum iterations = " << N << " level = " << level);
+  const auto at = static_cast<unsigned>(level);
+  double previous = 1.0;
+  int k = 0;
+  int run = 0;
+  while (k < N) {
+    resetErrors();
+    pre(1, at);
+    private_->taskGraph().singlePass(1, level);
+    post(1, at);
+    AssignmentPosition position = firstAssignment();
+    makeSequentialAssembly(position);
+    directstep();
+    previous = seqErr.value();
+    seqErr = Value(deltaseq());
+    VUREX_TRACE(verbosity_, 1, self,
+                "* " << std::string(static_cast<std::size_t>(level) + 1, '=') << " Iter = " << k
+                     << " Error = " << seqErr);
+    if (seqErr.value() < seqTol.value()) break;
+    if (std::fabs(seqErr.value() / previous) > 0.99) {
+      if (++run > 10) break;
+    } else {
+      run = 0;
+    }
+    if (std::isnan(seqErr.value())) break;
+    ++k;
+  }
+  NITER = k;
+  if (NITER.value() >= N)
+    addError("flowsheet sequential convergence failure: maximum iterations reached;");
+  if (run > 10) addError("flowsheet sequential convergence failure: non decreasing residues;");
+  if (std::isnan(seqErr.value()))
+    addError("flowsheet sequential convergence failure: NaN residue;");
+}
+
+void FlowSheet::solveSimultaneously_(int level) {
+  constexpr const char* self = "FlowSheet::go";
+  if (!supportsSimultaneous()) throw ErrorRunTime(self, "Simultaneous mode not supported");
+  VUREX_TRACE(verbosity_, 4, self, "Calculating simultaneously flowsheet with level = " << level);
+  SolverNleRecipesAutomatic& solver = private_->solver_;
+  solver.setVerbosity(1);
+  solver.resize(static_cast<int>(size()));
+  init(solver.x());
+  solver.setMaxIterations(maximumIterations());
+  solver.setTolerances(0, 0, 1e-11, 0);
+  const int r = solver.solve();
+  if (r < 0) addWarning(solver.message(r));
+  if (r > 0) addError(solver.message(r));
+  if (solver.failed()) addError("simultaneous convergence failure;");
+  NITER = solver.iterations();
+}
+
+void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
+  constexpr const char* self = "FlowSheet::makeSequentialAssembly";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << id() << " and " << cuts_.size() << " cuts.");
+  withCallerTrail(self, [&] {
+    const Value one(1.0);
+    const Value enthalpyWeight(1e-5);
+    for (const auto& [tag, cut] : cuts_) {
+      Stream& out = *cut->out();
+      Stream& in = *cut->in();
+      VUREX_TRACE(verbosity_, 4, self, "Processing cut (" << out.tag() << ", " << in.tag() << ")");
+      if (in.representation() != out.representation())
+        throw ErrorRunTime(self, "cut.second->in()->representation() == "
+                                 "cut.second->out()->representation()");
+      makeAssignment(position, out.pressure, in.pressure, "Pressure for stream " + out.tag(),
+                     "cut.second->out()->P", 0, ScalingMode::log, 1.0, 101325.0, one);
+      auto* outTotal = dynamic_cast<Phase::MassMolarProperties*>(out.totalPhase());
+      auto* inTotal = dynamic_cast<Phase::MassMolarProperties*>(in.totalPhase());
+      if ((outTotal == nullptr) != (inTotal == nullptr))
+        throw ErrorRunTime(self, "both total phases MassMolarProperties or neither");
+      if (outTotal != nullptr)
+        makeAssignment(position, outTotal->H, inTotal->H, "Enthalpy for stream " + out.fullTag(),
+                       "out_Tphase_MNP->H", 0, ScalingMode::noscaling, 1.0, 10.0, enthalpyWeight);
+      for (int i = 0; i < NCOMPONENTS; ++i)
+        makeAssignment(
+            position, out.totalPhase()->flow(i), in.totalPhase()->flow(i),
+            "Flow for component " + components[i]->name() + " in stream " + out.fullTag(),
+            "cut.second->out()->Tphase->flow(i)", i, ScalingMode::noscaling, 0.0, 1.0, one);
+    }
+    makeUserEquations(position);
+    const std::size_t count = ass_.size();
+    if (enableAssignment.size() == count) {
+      for (std::size_t i = 0; i < count; ++i)
+        VUREX_TRACE(verbosity_, 4, self, "enableAssignment[" << i << "] = " << enableAssignment[i]);
+    } else {
+      VUREX_TRACE(verbosity_, 4, self,
+                  "Initializing enableAssignment vector with enableAssignment.size = "
+                      << enableAssignment.size() << " and ass_.size = " << count);
+      // A stored vector of assignments that have changed since keeps its
+      // leading entries; new assignments are enabled.
+      const std::size_t kept = std::min(enableAssignment.size(), count);
+      enableAssignment.resize(count);
+      for (std::size_t i = kept; i < count; ++i)
+        enableAssignment[i] = 1;
+    }
+  });
+}
+
+bool FlowSheet::isAssignmentEnabled(AssignmentPosition position) {
+  std::size_t i = 0;
+  for (auto it = ass_.begin(); it != ass_.end(); ++it, ++i)
+    if (it->get() == position->get()) {
+      return enableAssignment.at(i) == 1;
+    }
+  return false;
+}
+
+void FlowSheet::setup_of() {
+  constexpr const char* self = "FlowSheet::setup_of";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag());
+  if (setupDone_) return;
+  withCallerTrail(self, [&] {
+    AssignmentPosition position = firstAssignment();
+    makeSequentialAssembly(position);
+    VUREX_TRACE(verbosity_, 3, self, "Gather unknowns and residuals based on Assignments");
+    std::size_t i = 0;
+    for (const auto& assignment : ass_)
+      addUnknown(&assignment->LHSP, *scalers_[i++], assignment->tag);
+    private_->nEquations_ = static_cast<int>(ass_.size());
+    VUREX_TRACE(verbosity_, 3, self, "Pick up objective functions in blocks and feed streams");
+    private_->nObjectives_ = 0;
+    const bool root = isRootOf(*this);
+    for (const auto& [childTag, child] : children()) {
+      VUREX_TRACE(verbosity_, 4, self, "Examining object " << childTag);
+      auto* stream = dynamic_cast<Stream*>(child.get());
+      if (stream != nullptr) {
+        if (stream->S("fromTAG") != "source") continue;
+        if (!root && stream->S("cutsource").empty()) continue;
+        VUREX_TRACE(verbosity_, 4, self,
+                    (root
+                         ? "not inside flowsheet-in-flowsheet, hence include Flash of"
+                         : "inside flowsheet-in-flowsheet but cut stream, hence include Flash of"));
+        ObjectiveNleAd* objective = stream->objective();
+        if (objective == nullptr) continue;
+        VUREX_TRACE(verbosity_, 4, self,
+                    "stream " << childTag << " has " << objective->size() << " unknowns");
+        private_->include(*objective);
+        continue;
+      }
+      auto* model = dynamic_cast<Model*>(child.get());
+      if (model == nullptr) continue;
+      ObjectiveNleAd* objective = model->objective();
+      if (objective == nullptr) continue;
+      if (auto* vertex = dynamic_cast<ObjectiveNleAdVertex*>(objective)) vertex->setup_of();
+      VUREX_TRACE(verbosity_, 4, self,
+                  model->type() << " " << childTag << " has " << objective->size() << " unknowns");
+      private_->include(*objective);
+    }
+    private_->nEquations_ = static_cast<int>(ass_.size());
+    VUREX_TRACE(verbosity_, 4, self,
+                "Finished with " << private_->nEquations_ << " equations and "
+                                 << private_->nObjectives_ << " objective functions");
+    setupDone_ = true;
+  });
+}
+
+void FlowSheet::calculateResidualsLocal() {
+  constexpr const char* self = "FlowSheet::calculateResidualsLocal";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with " << size() << " unknowns.");
+  withCallerTrail(self, [&] {
+    resetErrors();
+    VUREX_TRACE(verbosity_, 3, self, "Calculating local residuals for flowsheet with level = 0");
+    go(3, 0);
+    AssignmentPosition position = firstAssignment();
+    makeSequentialAssembly(position);
+    VUREX_TRACE(verbosity_, 3, self, "Equations based on Assignments");
+    const bool active = getNumdir() > 0;
+    std::size_t t = 0;
+    for (const auto& assignment : ass_) {
+      Value& residual = residuals[t];
+      residual = (assignment->LHSP - assignment->RHS) * assignment->weight;
+      if (active && residual.scalar().sumDerivatives() < degenerateDerivatives) {
+        addWarning("degenerate equation " + assignment->tag);
+        const Value& lhs = assignment->LHSP;
+        residual = residual + (lhs - Value(lhs.value(), lhs.units()));
+      }
+      VUREX_TRACE(verbosity_, 4, self,
+                  "*assignment->LHSP = " << assignment->LHSP
+                                         << " assignment->RHS = " << assignment->RHS);
+      VUREX_TRACE(verbosity_, 4, self, "Equation " << t << assignment->tag << " = " << residual);
+      ++t;
+    }
+    VUREX_TRACE(verbosity_, 3, self, "Equations based on objective functions");
+    auto b = static_cast<unsigned>(ass_.size());
+    for (ObjectiveNleAd* objective : private_->objectives_) {
+      const unsigned n = objective->size();
+      VUREX_TRACE(verbosity_, 4, self,
+                  "About to process objective function " << objective->name() << " with " << n
+                                                         << " unknowns starting at " << b);
+      if (n == 0) continue;
+      objective->calculateResiduals(residuals, b);
+      VUREX_TRACE(verbosity_, 4, self, "Processed objective function " << objective->name());
+      b += n;
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Done for " << fullTag());
+    residualsWritten_ = static_cast<int>(b);
+  });
+}
