@@ -314,6 +314,22 @@ TEST_F(UnitCreationTest, AUnitMadeUnderAnAliasIsRestoredUnderItsBaseName) {
                                       "read SV"}));
 }
 
+TEST_F(UnitCreationTest, AFailingRestorePassesTheClassErrorOnUnchanged) {
+  RecordingStore store;
+  store.firstFreeId = 100;
+  const std::unique_ptr<Node> made = create("Separator", integerSetting("nOutlets", 3));
+  const int id = made->insert(store);
+  // A stored separator without its number of outlets.
+  ASSERT_EQ(store.integers.erase({id, "nOutlets"}), 1u);
+  const std::string direct =
+      messageOf([&] { Separator separator(Defaults(), id, &store, nullptr, nullptr); });
+  EXPECT_NE(direct, "(nothing thrown)");
+  EXPECT_EQ(messageOf([&] {
+              NodeFactory::create("Separator", Defaults(), id, &store, nullptr, nullptr);
+            }),
+            direct);
+}
+
 TEST_F(UnitCreationTest, ANewUnitReadsNothing) {
   // Without a store the creator builds the object and reads nothing: the
   // settings it was given are what the object holds.
