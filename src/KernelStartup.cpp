@@ -8,9 +8,9 @@
 //   1. differentiation state (vurex/value/Active.h)
 //   2. node factory storage (vurex/persistency/NodeFactory.h)
 //   3. library registry: globalVerbosity 2, credits list, framework entry
-//   4. flowsheet types        -- registered here once the flowsheet subproject exists
-//   5. unit types             -- for now the two multi-phase reactions (units
-//                                subproject); the unit operations join them
+//   4. flowsheet types        (flowsheet subproject)
+//   5. unit types             (units subproject), the two multi-phase
+//                                reactions last
 //   6. stream types           (streams subproject)
 //   7. phase types            (phases subproject)
 //   8. reaction types         (units subproject)
@@ -36,19 +36,22 @@
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Enumerator.h"
 #include "vurex/core/Framework.h"
+#include "vurex/flowsheet/FlowsheetRegistration.h"
 #include "vurex/phases/PhaseTypesGuard.h"
 #include "vurex/streams/StreamTypesGuard.h"
-#include "vurex/units/MultiReactionRegistration.h"
 #include "vurex/units/ReactionRegistration.h"
+#include "vurex/units/UnitRegistration.h"
 #include "vurex/user/KernelInfo.h"
 
 namespace {
 
 const LibraryRegistry::Guard libraryRegistryGuard;
 
-// Registrations 4 to 9 go here, in this order, as their subprojects arrive.
-// 5. unit types
-const MultiReactionRegistration::Guard multiReactionRegistrationGuard;
+// Registrations 4 to 9, in this order.
+// 4. flowsheet types
+const FlowsheetRegistration::Guard flowsheetRegistrationGuard;
+// 5. unit types, then the multi-phase reactions
+const UnitRegistration::Guard unitRegistrationGuard;
 // 6. stream types
 const StreamTypesGuard streamTypesGuard;
 // 7. phase types

@@ -6,20 +6,13 @@
 //       S1. Calculating it writes "nCuts", the number of cut records whose
 //       two streams name each other, so a test sees whether a restored case
 //       re-created its cuts.
-//
-// The unit operations are not registered by the kernel yet: "Terminator"
-// and "Mixer" are registered here, with the kernel's descriptions, unless
-// something registered them already.
 
 #include <string>
 
 #include "vurex/flowsheet/FlowSheet.h"
-#include "vurex/flowsheet/Terminator.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/streams/Stream.h"
-#include "vurex/units/Mixer.h"
-#include "vurex/utility/Error.h"
 
 namespace {
 
@@ -67,22 +60,9 @@ class KernelTestPlant : public FlowSheet {
   Quantity nCuts{"nCuts", "Cut records re-created", 0.0, "", this};
 };
 
-bool registered(const std::string& type) {
-  try {
-    NodeFactory::creatorOf(type);
-    return true;
-  } catch (const ErrorObjectFactory&) {
-    return false;
-  }
-}
-
+// The terminator and the units come from the kernel's own registrations.
 struct Registration {
   Registration() {
-    if (!registered("Terminator"))
-      NodeFactory::registerType<Terminator>(
-          "Terminator", "Source or sink of all streams entering a flowsheet", "unit", false);
-    if (!registered("Mixer"))
-      NodeFactory::registerType<Mixer>("Mixer", "Multi-stream mixer", "unit", true);
     NodeFactory::registerType<KernelTestPlant>("KernelTestPlant", "Flowsheet of the kernel tests",
                                                "flowsheet", true);
   }

@@ -6,6 +6,7 @@
 
 #include "Invariant.h"
 #include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/flowsheet/FlowsheetTypeNames.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -34,8 +35,7 @@ Terminator::Terminator(Defaults defaults, int id, Persistency* store, Node* pare
 Terminator::~Terminator() = default;
 
 const std::string& Terminator::type() const {
-  static const std::string name = "Terminator";
-  return name;
+  return FlowsheetTypeNames::terminator;
 }
 
 void Terminator::calculate(int level) {

@@ -1,7 +1,7 @@
 #pragma once
 // The harness of the flowsheet tests:
-//   - one test-only registration of the types the tests create by name: the
-//     terminator, the units they place, and the test flowsheets;
+//   - the registration of the types the tests create by name: the
+//     terminator and the units by the libraries' own, the test flowsheets;
 //   - TestFlowSheet: a flowsheet with empty hooks that exposes its
 //     bookkeeping, and TestPlant: one whose constructor places real units
 //     and streams by registered name, as a derived flowsheet does;
@@ -28,6 +28,7 @@
 #include "../../units/test/UnitTestSupport.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
+#include "vurex/flowsheet/FlowsheetRegistration.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/test/ErrorMessage.h"
@@ -35,6 +36,7 @@
 #include "vurex/units/Divider.h"
 #include "vurex/units/Mixer.h"
 #include "vurex/units/Separator.h"
+#include "vurex/units/UnitRegistration.h"
 
 namespace flowsheettest {
 
@@ -113,22 +115,13 @@ class TestHost : public TestFlowSheet {
   }
 };
 
-// The types the flowsheet tests create by name, registered once with the
-// descriptions, categories and icons of the kernel's registration.
+// The types the flowsheet tests create by name: the terminator and the
+// units by the libraries' own registrations, and the test flowsheets.
 inline void registerTestTypes() {
   static const bool done = [] {
     unittest::registerTypes();
-    NodeFactory::registerType<Terminator>("Terminator",
-                                          "Source or sink of all streams entering a flowsheet",
-                                          "unit", false, {}, {}, {}, "", 100, 100);
-    NodeFactory::registerType<Mixer>("Mixer", "Multi-stream mixer", "unit", true);
-    NodeFactory::registerType<Divider>("Divider", "Multi-stream divider", "unit", true);
-    NodeFactory::registerType<Separator>(
-        "Separator", "Parameterized separator with many inlets and X outlets", "unit", true);
-    NodeFactory::registerType<Degasser>(
-        "Degasser",
-        "Degasser with one vapor phase outlet and a fluid / condensate / solid phase outlet",
-        "unit", true);
+    static const FlowsheetRegistration::Guard flowsheetTypes;
+    static const UnitRegistration::Guard unitTypes;
     NodeFactory::registerType<TestFlowSheet>("TestFlowSheet", "test flowsheet", "flowsheet", true);
     NodeFactory::registerType<TestPlant>("TestPlant", "test plant", "flowsheet", true);
     NodeFactory::registerType<TestHost>("TestHost", "test host flowsheet", "flowsheet", true);

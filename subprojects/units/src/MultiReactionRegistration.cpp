@@ -35,9 +35,8 @@ int registrations() {
   return registration.count();
 }
 
-namespace {
-// Defined after the node factory's storage guard of this unit (included first).
-const Guard guard;
-} // namespace
+// This registration's own guard is held by the unit registration's unit
+// (UnitRegistration::Guard), so that these types follow the unit types
+// whatever the order of static initialisation.
 
 } // namespace MultiReactionRegistration

@@ -1,6 +1,6 @@
 #pragma once
-// The heat-transfer tests' cases: a test-only registration of the
-// heat-transfer unit and the four rating types, and an exchanger: a parent
+// The heat-transfer tests' cases: the registration of the heat-transfer
+// unit and the four rating types, and an exchanger: a parent
 // node that holds the process drum "P1", the heat-transfer unit "U" and the
 // four streams, so that the unit finds its process side by path.
 
@@ -13,6 +13,7 @@
 #include "vurex/units/RatingHeatShellAndTubeHeater.h"
 #include "vurex/units/RatingHeatShellAndTubeRecovery.h"
 #include "vurex/units/RatingHeatShellAndTubeThermosiphon.h"
+#include "vurex/units/UnitRegistration.h"
 
 #include <memory>
 #include <string>
@@ -20,26 +21,9 @@
 
 namespace unittest {
 
-// The unit and rating types, as the unit registration will list them.
+// The unit and rating types, by the unit registration.
 inline void registerHeatTransferTypes() {
-  static const bool done = [] {
-    NodeFactory::registerType<HeatTransfer>("HeatTransfer", "Heat transfer unit operation rating",
-                                            "unit", true, {}, {}, {}, "Exchanger", 80.0, 80.0);
-    NodeFactory::registerType<RatingHeatShellAndTubeThermosiphon>(
-        "RatingHeatShellAndTubeThermosiphon", "Shell and Tube heat Vertical Thermosiphon", "option",
-        false, {}, {}, {}, "", 100.0, 100.0);
-    NodeFactory::registerType<RatingHeatShellAndTubeHeater>("RatingHeatShellAndTubeHeater",
-                                                            "Shell and Tube heat heater", "option",
-                                                            false, {}, {}, {}, "", 100.0, 100.0);
-    NodeFactory::registerType<RatingHeatShellAndTubeFallingFilmReboiler>(
-        "RatingHeatShellAndTubeFallingFilmReboiler", "Shell and tube falling film reboiler",
-        "option", false, {}, {}, {}, "", 100.0, 100.0);
-    NodeFactory::registerType<RatingHeatShellAndTubeRecovery>(
-        "RatingHeatShellAndTubeRecovery", "Shell and tube heat recovery", "option", false, {}, {},
-        {}, "", 100.0, 100.0);
-    return true;
-  }();
-  (void)done;
+  static const UnitRegistration::Guard unitTypes;
 }
 
 // Creation settings of a heat-transfer unit with the ratings `types`.

@@ -1,0 +1,100 @@
+// The registration of the flowsheet library's types, in the order of the
+// type listing.
+
+// First, so that this unit's node factory storage guard precedes its
+// registration guard below.
+#include "vurex/persistency/NodeFactory.h"
+
+#include "vurex/flowsheet/FlowsheetRegistration.h"
+
+#include "vurex/core/Enumerator.h"
+#include "vurex/flowsheet/Terminator.h"
+
+namespace FlowsheetRegistration {
+
+namespace {
+
+// The value lists that the column's stream-type options name. They are
+// composed while the body runs and published nowhere: the option records
+// carry their names only.
+Vurex::Core::Enumerator vapourCondensateStreams() {
+  Vurex::Core::Enumerator streams("streamVCEnum", "Vapor+condensate stream type enumerator");
+  // clang-format off
+  streams.add({"StreamIdealLiquidVapor", "Ideal Liquid Vapor stream"});
+  streams.add({"StreamNrtl1LiquidVapor", "Nrtl1 liquid and ideal vapor stream"});
+  streams.add({"StreamNrtl2LiquidVapor", "Nrtl2 liquid and ideal vapor stream"});
+  streams.add({"StreamIdealLiquidSolidVapor", "Ideal Liquid Solid Vapor stream"});
+  streams.add({"StreamNrtl1LiquidSolidVapor", "Nrtl1 liquid and ideal vapor and solid stream"});
+  streams.add({"StreamNrtl2LiquidSolidVapor", "Nrtl2 liquid and ideal vapor and solid stream"});
+  streams.add({"StreamKwongRedlichSoaveLiquidSolidVapor", "Equation of state liquid and vapor and ideal solid stream"});
+  streams.add({"StreamKwongRedlichSoaveLiquidVapor", "Equation of state liquid and vapor stream"});
+  // clang-format on
+  return streams;
+}
+
+Vurex::Core::Enumerator condensateStreams() {
+  Vurex::Core::Enumerator streams("streamCEnum", "Condensate stream type enumerator");
+  streams.add({"StreamLiquid", "Ideal Liquid stream"});
+  streams.add({"StreamLiquidSolid", "Ideal Liquid Solid stream"});
+  streams.add({"StreamNrtl1LiquidSolid", "Nrtl1 liquid and and solid stream"});
+  streams.add({"StreamNrtl2LiquidSolid", "Nrtl2 liquid and solid stream"});
+  streams.add({"StreamKwongRedlichSoaveLiquid", "Equation of state liquid stream"});
+  return streams;
+}
+
+// A type without options or quantity options, not instantiable.
+template <class T>
+void registerPlain(const std::string& name, const std::string& description,
+                   const std::string& category, const std::string& icon, double width,
+                   double height) {
+  NodeFactory::registerType<T>(name, description, category, false, {}, {}, {}, icon, width, height);
+}
+
+void registerTypes() {
+  [[maybe_unused]] const Vurex::Core::Enumerator vapourCondensate = vapourCondensateStreams();
+  [[maybe_unused]] const Vurex::Core::Enumerator condensate = condensateStreams();
+
+  // clang-format off
+  registerPlain<Terminator>(FlowsheetTypeNames::terminator, "Source or sink of all streams entering a flowsheet", "unit", "", 100.0, 100.0);
+  // clang-format on
+
+  // The composite unit operations take their places here, in this order,
+  // as their classes arrive (each with makeNode of its class):
+  //  2. "ReboilerCrossFlow"
+  //  3. "Decanter"
+  //  4. "LiquidRingVacuumPump"
+  //  5. "PressureSwingAbsorption"
+  //  6. "Column": integer options "stages", "feedStage"; string options
+  //     "typeU" (value list vapourCondensate) and "typeW" (condensate)
+  //  7. "ColumnSection"
+  //  8. "RatingColumnTraySieve"
+  //  9. "Zone"
+  // 10. "MultiStage"
+  // 11. "CompressionStage"
+  // 12. "MultiCompressorIntercooled1"
+  // 13. "MultiCompressorIntercooled2"
+  // 14. "MultiCompressorIntercooled3"
+}
+
+constinit CountedRegistration registration(registerTypes);
+
+} // namespace
+
+void registerFlowsheetTypes() {
+  registration.enter();
+}
+
+void unregisterFlowsheetTypes() {
+  registration.leave();
+}
+
+int registrations() {
+  return registration.count();
+}
+
+namespace {
+// Defined after the node factory's storage guard of this unit (included first).
+const Guard guard;
+} // namespace
+
+} // namespace FlowsheetRegistration

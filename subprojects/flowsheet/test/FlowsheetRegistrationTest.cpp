@@ -1,0 +1,179 @@
+// The registration of the flowsheet library's types: the rows as the
+// factory lists them, creation by name, the counted guard, and every unit
+// type and alias placed in a flowsheet by name.
+
+#include "FlowsheetTestSupport.h"
+
+#include "../../persistency/test/RecordingStore.h"
+#include "../../units/test/UnitTypeTable.h"
+
+#include "vurex/flowsheet/FlowsheetRegistration.h"
+#include "vurex/flowsheet/Terminator.h"
+#include "vurex/units/UnitRegistration.h"
+
+#include <typeindex>
+
+namespace {
+
+using namespace flowsheettest;
+
+struct IntegerRow {
+  std::string name;
+  std::string description;
+  int value;
+  int min;
+  int max;
+};
+
+struct StringRow {
+  std::string name;
+  std::string description;
+  std::string value;
+  std::string enumerator;
+};
+
+struct TypeRow {
+  std::string name;
+  std::string description;
+  std::string category;
+  std::string icon; // as stored: an empty icon name stands for the category
+  double width;
+  double height;
+  std::vector<IntegerRow> integers;
+  std::vector<StringRow> strings;
+  // Whether the created node is of the row's class.
+  bool (*isClass)(const Node&);
+  // A tag the class accepts (a terminator is "source" or "sink").
+  std::string tag;
+};
+
+template <class T>
+bool isA(const Node& node) {
+  return std::type_index(typeid(node)) == std::type_index(typeid(T));
+}
+
+// The flowsheet library's types, in their order. Each composite class adds
+// its row here, in its place.
+// clang-format off
+const TypeRow flowsheetTypes[] = {
+    {.name = "Terminator", .description = "Source or sink of all streams entering a flowsheet", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Terminator>, .tag = "source"},
+};
+// clang-format on
+
+class FlowsheetRegistrationTest : public FlowsheetTest {};
+
+TEST_F(FlowsheetRegistrationTest, RowsAreListedInTheirOrderAsTabled) {
+  const std::vector<TypeDescriptor>& all = NodeFactory::typeDescriptors();
+  std::size_t at = 0;
+  while (at < all.size() && all[at].name != flowsheetTypes[0].name)
+    ++at;
+  ASSERT_LT(at, all.size());
+  for (const TypeRow& row : flowsheetTypes) {
+    SCOPED_TRACE(row.name);
+    ASSERT_LT(at, all.size());
+    const TypeDescriptor& d = all[at++];
+    EXPECT_EQ(d.name, row.name);
+    EXPECT_EQ(d.description, row.description);
+    EXPECT_EQ(d.category, row.category);
+    EXPECT_FALSE(d.instantiable);
+    EXPECT_EQ(d.icon, row.icon);
+    EXPECT_TRUE(d.quantityOptions.empty());
+    const IconInfo& icon = NodeFactory::icon(row.name);
+    EXPECT_EQ(icon.name, row.icon);
+    EXPECT_EQ(icon.width, row.width);
+    EXPECT_EQ(icon.height, row.height);
+    ASSERT_EQ(d.integerOptions.size(), row.integers.size());
+    for (std::size_t k = 0; k < row.integers.size(); ++k) {
+      EXPECT_EQ(d.integerOptions[k].name, row.integers[k].name);
+      EXPECT_EQ(d.integerOptions[k].description, row.integers[k].description);
+      EXPECT_EQ(d.integerOptions[k].value, row.integers[k].value);
+      EXPECT_EQ(d.integerOptions[k].min, row.integers[k].min);
+      EXPECT_EQ(d.integerOptions[k].max, row.integers[k].max);
+    }
+    ASSERT_EQ(d.stringOptions.size(), row.strings.size());
+    for (std::size_t k = 0; k < row.strings.size(); ++k) {
+      EXPECT_EQ(d.stringOptions[k].name, row.strings[k].name);
+      EXPECT_EQ(d.stringOptions[k].description, row.strings[k].description);
+      EXPECT_EQ(d.stringOptions[k].value, row.strings[k].value);
+      EXPECT_EQ(d.stringOptions[k].enumerator, row.strings[k].enumerator);
+    }
+  }
+}
+
+TEST_F(FlowsheetRegistrationTest, EveryRowCreatesItsClassUnderItsName) {
+  // Inside a flowsheet, as the nodes of these types live.
+  auto fs = makeRoot("TestFlowSheet", Defaults("FS", "test flowsheet"));
+  Node& root = *fs;
+  for (const TypeRow& row : flowsheetTypes) {
+    SCOPED_TRACE(row.name);
+    const std::unique_ptr<Node> node = NodeFactory::create(
+        row.name, Defaults(row.tag, "created by name"), root.newId(), nullptr, &root, &root);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(row.isClass(*node)) << typeid(*node).name();
+    EXPECT_EQ(node->type(), row.name);
+  }
+  // The class reports the library's one type-name constant.
+  const std::unique_ptr<Node> terminator = NodeFactory::create(
+      "Terminator", Defaults("sink", "terminator"), root.newId(), nullptr, &root, &root);
+  EXPECT_EQ(&terminator->type(), &FlowsheetTypeNames::terminator);
+}
+
+TEST_F(FlowsheetRegistrationTest, ARestoredTerminatorReadsQuantitiesThenOptions) {
+  auto fs = makeRoot("TestFlowSheet", Defaults("FS", "test flowsheet"));
+  Node& root = *fs;
+  const std::unique_ptr<Node> made = NodeFactory::create(
+      "Terminator", Defaults("source", "terminator"), root.newId(), nullptr, &root, &root);
+  RecordingStore store;
+  store.firstFreeId = 100;
+  const int id = made->insert(store);
+  EXPECT_EQ(store.nodes.at(id).type, "Terminator");
+  store.calls.clear();
+  const std::unique_ptr<Node> restored =
+      NodeFactory::create("Terminator", Defaults(), id, &store, nullptr, nullptr);
+  EXPECT_TRUE(isA<Terminator>(*restored));
+  std::vector<std::string> reads;
+  for (const std::string& call : store.calls) {
+    if (call.rfind("read ", 0) == 0) reads.push_back(call.substr(0, call.rfind(' ')));
+  }
+  ASSERT_GE(reads.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(reads.end() - 7, reads.end()),
+            (std::vector<std::string>{"read Q", "read QV", "read QM", "read I", "read IV", "read S",
+                                      "read SV"}));
+}
+
+TEST_F(FlowsheetRegistrationTest, ASecondRegistrationOnlyCounts) {
+  const std::size_t types = NodeFactory::typeDescriptors().size();
+  const int before = FlowsheetRegistration::registrations();
+  EXPECT_GE(before, 1);
+  FlowsheetRegistration::registerFlowsheetTypes();
+  EXPECT_EQ(FlowsheetRegistration::registrations(), before + 1);
+  EXPECT_EQ(NodeFactory::typeDescriptors().size(), types);
+  FlowsheetRegistration::unregisterFlowsheetTypes();
+  EXPECT_EQ(FlowsheetRegistration::registrations(), before);
+}
+
+// Every unit type and alias, placed by name with the settings its class
+// needs, becomes a vertex of the flowsheet that reports its base's name.
+TEST_F(FlowsheetRegistrationTest, EveryUnitTypeAndAliasBecomesAVertex) {
+  auto fs = makeRoot("TestFlowSheet", Defaults("FS", "test flowsheet"));
+  std::vector<std::string> placed{"source", "sink"};
+  int k = 0;
+  for (const unittypes::Entry& e : unittypes::entries) {
+    if (std::string(e.category) != "unit") continue;
+    SCOPED_TRACE(e.name);
+    const std::string tag = "U" + std::to_string(++k);
+    Defaults settings(tag, e.name);
+    const std::string base = std::string(e.base).empty() ? e.name : e.base;
+    if (base == "Separator" && std::string(e.base).empty()) settings.setInteger("nOutlets", 2);
+    if ((base == "FlashSplitter" || base == "FlashDegasser") && std::string(e.base).empty())
+      settings.setString("embeddedTypeStream", "StreamIdealLiquidVapor");
+    ASSERT_NO_THROW(fs->addUnit(e.name, settings));
+    EXPECT_EQ(fs->at(tag).type(), base);
+    EXPECT_NE(dynamic_cast<Connectivity*>(&fs->at(tag)), nullptr);
+    placed.push_back(tag);
+  }
+  EXPECT_EQ(k, 31) << "every unit type and alias";
+  EXPECT_EQ(readDot(fs->bookkeeping().taskGraph()).vertices, placed);
+}
+
+} // namespace
