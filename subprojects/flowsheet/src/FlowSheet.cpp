@@ -333,7 +333,7 @@ ObjectiveNleAd* FlowSheet::objective() {
   return static_cast<ObjectiveNleAdFlowsheet*>(this);
 }
 
-// ---- operations that the solution and the drawing supply --------------------------------
+// ---- operations that the solution supplies --------------------------------
 
 void FlowSheet::calculate(int) {
   notBuiltYet("FlowSheet::calculate");
@@ -349,28 +349,4 @@ void FlowSheet::calculateResidualsLocal() {
 
 void FlowSheet::setup_of() {
   notBuiltYet("FlowSheet::setup_of");
-}
-
-bool FlowSheet::check() {
-  notBuiltYet("FlowSheet::check");
-}
-
-Value FlowSheet::massBalance() {
-  notBuiltYet("FlowSheet::massBalance");
-}
-
-Value FlowSheet::energyBalance() {
-  notBuiltYet("FlowSheet::energyBalance");
-}
-
-bool FlowSheet::printSvg(const std::string&, bool, bool, unsigned) {
-  notBuiltYet("FlowSheet::printSvg");
-}
-
-void FlowSheet::printDot(const std::string&, int) {
-  notBuiltYet("FlowSheet::printDot");
-}
-
-bool FlowSheet::isDag() {
-  notBuiltYet("FlowSheet::isDag");
 }
