@@ -121,14 +121,17 @@ inline void registerTestTypes() {
     NodeFactory::registerType<Terminator>("Terminator",
                                           "Source or sink of all streams entering a flowsheet",
                                           "unit", false, {}, {}, {}, "", 100, 100);
-    NodeFactory::registerType<Mixer>("Mixer", "Multi-stream mixer", "unit", true);
-    NodeFactory::registerType<Divider>("Divider", "Multi-stream divider", "unit", true);
-    NodeFactory::registerType<Separator>(
-        "Separator", "Parameterized separator with many inlets and X outlets", "unit", true);
+    NodeFactory::registerType<Mixer>("Mixer", "Multi-stream mixer", "unit", true, {}, {}, {},
+                                     "Mixer", 73, 83.4375);
+    NodeFactory::registerType<Divider>("Divider", "Multi-stream divider", "unit", true, {}, {}, {},
+                                       "Divider", 73, 83.46875);
+    NodeFactory::registerType<Separator>("Separator",
+                                         "Parameterized separator with many inlets and X outlets",
+                                         "unit", true, {}, {}, {}, "Separator", 60, 99.985695);
     NodeFactory::registerType<Degasser>(
         "Degasser",
         "Degasser with one vapor phase outlet and a fluid / condensate / solid phase outlet",
-        "unit", true);
+        "unit", true, {}, {}, {}, "FlashDrum", 60, 99.985695);
     NodeFactory::registerType<TestFlowSheet>("TestFlowSheet", "test flowsheet", "flowsheet", true);
     NodeFactory::registerType<TestPlant>("TestPlant", "test plant", "flowsheet", true);
     NodeFactory::registerType<TestHost>("TestHost", "test host flowsheet", "flowsheet", true);
