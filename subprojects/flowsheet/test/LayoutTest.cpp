@@ -58,12 +58,6 @@ std::vector<unsigned> layersOf(const Layout& layout, const std::string& print) {
   return found;
 }
 
-const Layout::Vertex& vertexPrinted(const Layout& layout, const std::string& print) {
-  for (const auto v : boost::make_iterator_range(boost::vertices(layout.graph())))
-    if (layout.graph()[v]->print() == print) return *layout.graph()[v];
-  throw std::runtime_error("no vertex " + print);
-}
-
 TEST_F(LayoutTest, AMixerBetweenSourceAndSinkIsDrawnAsWorkedOutByHand) {
   unit("Mixer", "M1");
   stream("S1", "source", "out", "M1", "in");
