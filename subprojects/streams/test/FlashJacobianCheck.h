@@ -2,13 +2,10 @@
 // The check of a flash's Jacobian against finite differences, shared by the
 // stream tests.
 
-#include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAd.h"
-
-#include <gtest/gtest.h>
+#include "vurex/test/JacobianCheck.h"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -23,34 +20,12 @@ inline void expectJacobianMatchesFiniteDifferences(ObjectiveNleAd& objective,
                                                    const std::vector<double>& factors,
                                                    const std::function<void()>& atPoint,
                                                    double tolerance = 1e-5) {
-  const unsigned n = objective.size();
-  std::vector<double> x(n);
-  objective.init(x.data());
-  for (unsigned i = 0; i < n && i < factors.size(); ++i)
-    x[i] *= factors[i];
-  objective.scalex(x.data());
-  std::vector<double> f(n);
-  JacobianMatrix J;
-  J.resize(static_cast<int>(n));
-  objective(x.data(), f.data(), &J);
-  atPoint();
-  for (unsigned column = 0; column < n; ++column) {
-    const double h = 1e-6 * std::max(1.0, std::fabs(x[column]));
-    const auto at = [&](double offset) {
-      std::vector<double> xp = x;
-      xp[column] += offset;
-      std::vector<double> fp(n);
-      objective(xp.data(), fp.data(), nullptr);
-      return fp;
-    };
-    const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-    for (unsigned row = 0; row < n; ++row) {
-      const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-      const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-      EXPECT_NEAR(automatic, numeric, tolerance * std::max(1.0, std::fabs(numeric)))
-          << "row " << row << " column " << objective.unknownName(column);
-    }
-  }
+  std::vector<double> all(objective.size(), 1.0);
+  std::copy_n(factors.begin(), std::min(factors.size(), all.size()), all.begin());
+  jacobiancheck::expectJacobianMatchesDifferencesAt(
+      objective, jacobiancheck::scaledStartMovedBy(objective, all),
+      {.relativeStep = 1e-6, .stepFloor = 1.0, .tolerance = tolerance},
+      [&](const std::vector<double>&) { atPoint(); });
 }
 
 } // namespace flashtest

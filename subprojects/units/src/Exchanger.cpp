@@ -3,6 +3,7 @@
 
 #include "vurex/units/Exchanger.h"
 
+#include "EquilibriumReactions.h"
 #include "PreparedCopy.h"
 #include "VerifiedSolveCode.h"
 
@@ -151,12 +152,8 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
 
     addSubObjects<Reaction*>(0, defaults, store, nr, "embeddedTypeReactions", "Reaction",
                              "reactions", "embedded Reaction", reactions);
-    equilibria_.assign(reactions.size(), nullptr);
-    nreactionEquilibriums = 0;
-    for (std::size_t k = 0; k < reactions.size(); ++k) {
-      equilibria_[k] = dynamic_cast<ReactionEquilibrium*>(reactions[k]);
-      if (equilibria_[k] != nullptr) nreactionEquilibriums += 1;
-    }
+    equilibria_ = Vurex::Units::equilibriaOf(reactions);
+    nreactionEquilibriums = Vurex::Units::countOf(equilibria_);
     hasEquilibria_ = nreactionEquilibriums.value() > 0;
 
     solver_.setStepFactor(0.1);

@@ -116,6 +116,21 @@ char FlashDrumBase::flashLetter_() const {
   return letter;
 }
 
+bool FlashDrumBase::setBalanceSetPoint_(char letter) {
+  switch (letter) {
+  case 'H':
+    myout_Tphase_MNP->H = (pin.mdot * pin.h - duty) / myout_Tphase_MNP->ndot;
+    myout_->setFlash(FlashMode::PH);
+    return true;
+  case 'S':
+    myout_Tphase_MNP->S = (pin.mdot * pin.s - deltas) / myout_Tphase_MNP->ndot;
+    myout_->setFlash(FlashMode::PS);
+    return true;
+  default:
+    return false;
+  }
+}
+
 void FlashDrumBase::pressureStep_() {
   pressureDrop(*this, option.value().substr(0, 1), deltaP, deltaPMax, beta, deltaPMax, P,
                flowcoefficient, pin.vdot, "FlashDrumBase::go");
@@ -125,7 +140,8 @@ void FlashDrumBase::setFlash_() {
   constexpr const char* self = "FlashDrumBase::setFlash_";
   withCallerTrail(self, [&] {
     myout_->pressure = P;
-    switch (flashLetter_()) {
+    const char letter = flashLetter_();
+    switch (letter) {
     case 'T':
       myout_->temperature = T;
       myout_->setFlash(FlashMode::PT);
@@ -134,15 +150,8 @@ void FlashDrumBase::setFlash_() {
       myout_->Q("Vphase.fraction") = alfa;
       myout_->setFlash(FlashMode::PA);
       break;
-    case 'H':
-      myout_Tphase_MNP->H = (pin.mdot * pin.h - duty) / myout_Tphase_MNP->ndot;
-      myout_->setFlash(FlashMode::PH);
-      break;
-    case 'S':
-      myout_Tphase_MNP->S = (pin.mdot * pin.s - deltas) / myout_Tphase_MNP->ndot;
-      myout_->setFlash(FlashMode::PS);
-      break;
     default:
+      if (setBalanceSetPoint_(letter)) break;
       throw ErrorBrowsing(self, tag().c_str(), type().c_str(), option.description().c_str(),
                           option.value().c_str());
     }
@@ -179,18 +188,7 @@ void FlashDrumBase::calculateResidualsLocal() {
   withCallerTrail(self, [&] {
     const bool equilibria = nreactionEquilibriums.value() > 0;
     if (equilibria) computeReactionConversions_();
-    switch (flashLetter_()) {
-    case 'H':
-      myout_Tphase_MNP->H = (pin.mdot * pin.h - duty) / myout_Tphase_MNP->ndot;
-      myout_->setFlash(FlashMode::PH);
-      break;
-    case 'S':
-      myout_Tphase_MNP->S = (pin.mdot * pin.s - deltas) / myout_Tphase_MNP->ndot;
-      myout_->setFlash(FlashMode::PS);
-      break;
-    default:
-      break;
-    }
+    setBalanceSetPoint_(flashLetter_());
     // The flash's own count leaves out its equilibrium residuals: advance by
     // its size.
     ObjectiveNleAd& flash = *myout_->objective();

@@ -3,6 +3,7 @@
 
 #include "vurex/units/MultiExchanger.h"
 
+#include "EquilibriumReactions.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -131,12 +132,8 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
 
     addSubObjects<Reaction*>(0, defaults, store, nr, "embeddedTypeReactions", "Reaction",
                              "reactions", "embedded Reaction", reactions);
-    equilibria_.assign(reactions.size(), nullptr);
-    nreactionEquilibriums = 0;
-    for (std::size_t k = 0; k < reactions.size(); ++k) {
-      equilibria_[k] = dynamic_cast<ReactionEquilibrium*>(reactions[k]);
-      if (equilibria_[k] != nullptr) nreactionEquilibriums += 1;
-    }
+    equilibria_ = Vurex::Units::equilibriaOf(reactions);
+    nreactionEquilibriums = Vurex::Units::countOf(equilibria_);
     hasEquilibria_ = nreactionEquilibriums.value() > 0;
     addSubObjects<MultiReaction<2>*>(0, defaults, store, nm, "embeddedTypemultiReactions",
                                      "MultiReaction", "multiReactions", "embedded MultiReaction",

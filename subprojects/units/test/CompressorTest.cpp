@@ -7,8 +7,8 @@
 
 #include "../../persistency/test/RecordingStore.h"
 
-#include "vurex/core/JacobianMatrix.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/JacobianCheck.h"
 #include "vurex/units/Compressor.h"
 #include "vurex/utility/Error.h"
 
@@ -323,45 +323,21 @@ TEST_F(UnitTest, CompressorSimultaneousResidualsAndJacobian) {
 
   ObjectiveNleAd& objective = c.unit;
   const unsigned n = objective.size();
-  std::vector<double> x(n);
-  objective.init(x.data());
-  for (unsigned i = 0; i < n; ++i)
-    x[i] *= (i % 2 == 0 ? 1.01 : 0.98);
-  objective.scalex(x.data());
-  std::vector<double> f(n);
-  JacobianMatrix J;
-  J.resize(static_cast<int>(n));
-  objective(x.data(), f.data(), &J);
-  double norm = 0.0;
-  for (double r : f)
-    norm += r * r;
-  EXPECT_GT(norm, 1e-12); // not converged
-  // The outlet's residuals first, then the isentropic state's.
-  c.unit.calculateResiduals(y, 0);
-  std::vector<Value> own(n);
-  c.out.objective()->calculateResiduals(own, 0);
-  const_cast<Stream*>(c.unit.isentropic())->objective()->calculateResiduals(own, nOut);
-  for (unsigned i = 0; i < n; ++i)
-    EXPECT_EQ(y[i].value(), own[i].value()) << c.unit.unknownName(i);
-  EXPECT_NE(y[0].value(), 0.0);
-  EXPECT_NE(y[nOut].value(), 0.0);
-  for (unsigned column = 0; column < n; ++column) {
-    const double h = 1e-6 * std::max(1e-3, std::fabs(x[column]));
-    const auto at = [&](double offset) {
-      std::vector<double> xp = x;
-      xp[column] += offset;
-      std::vector<double> fp(n);
-      objective(xp.data(), fp.data(), nullptr);
-      return fp;
-    };
-    const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-    for (unsigned row = 0; row < n; ++row) {
-      const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-      const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-      EXPECT_NEAR(automatic, numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
-          << "row " << row << " column " << objective.unknownName(column);
-    }
-  }
+  jacobiancheck::expectJacobianMatchesDifferencesAt(
+      objective, jacobiancheck::scaledStartMovedBy(objective, {1.01, 0.98}),
+      {.relativeStep = 1e-6, .stepFloor = 1e-3, .tolerance = 1e-6},
+      [&](const std::vector<double>& f) {
+        EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged
+        // The outlet's residuals first, then the isentropic state's.
+        c.unit.calculateResiduals(y, 0);
+        std::vector<Value> own(n);
+        c.out.objective()->calculateResiduals(own, 0);
+        const_cast<Stream*>(c.unit.isentropic())->objective()->calculateResiduals(own, nOut);
+        for (unsigned i = 0; i < n; ++i)
+          EXPECT_EQ(y[i].value(), own[i].value()) << c.unit.unknownName(i);
+        EXPECT_NE(y[0].value(), 0.0);
+        EXPECT_NE(y[nOut].value(), 0.0);
+      });
 }
 
 } // namespace

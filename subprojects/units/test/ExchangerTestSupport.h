@@ -5,8 +5,8 @@
 
 #include "UnitTestSupport.h"
 
-#include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAd.h"
+#include "vurex/test/JacobianCheck.h"
 #include "vurex/units/MultiReactionRegistration.h"
 #include "vurex/units/ReactionRegistration.h"
 
@@ -66,37 +66,9 @@ struct ExchangerCase {
 // residuals' squared norm at that point.
 inline double expectJacobianMatchesDifferences(ObjectiveNleAd& objective,
                                                const std::vector<double>& factors) {
-  const unsigned n = objective.size();
-  std::vector<double> x(n);
-  objective.init(x.data());
-  for (unsigned i = 0; i < n; ++i)
-    x[i] *= factors[i % factors.size()];
-  objective.scalex(x.data());
-  std::vector<double> f(n);
-  JacobianMatrix J;
-  J.resize(static_cast<int>(n));
-  objective(x.data(), f.data(), &J);
-  double norm = 0.0;
-  for (double r : f)
-    norm += r * r;
-  for (unsigned column = 0; column < n; ++column) {
-    const double h = 1e-5 * std::max(1.0, std::fabs(x[column]));
-    const auto at = [&](double offset) {
-      std::vector<double> xp = x;
-      xp[column] += offset;
-      std::vector<double> fp(n);
-      objective(xp.data(), fp.data(), nullptr);
-      return fp;
-    };
-    const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-    for (unsigned row = 0; row < n; ++row) {
-      const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-      const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-      EXPECT_NEAR(automatic, numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
-          << "row " << row << " column " << objective.unknownName(column);
-    }
-  }
-  return norm;
+  return jacobiancheck::squaredNorm(jacobiancheck::expectJacobianMatchesDifferencesAt(
+      objective, jacobiancheck::scaledStartMovedBy(objective, factors),
+      {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6}));
 }
 
 } // namespace exchangertest

@@ -7,8 +7,8 @@
 #include "UnitMessages.h"
 
 #include "vurex/components/ComponentGeneric.h"
-#include "vurex/core/JacobianMatrix.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/JacobianCheck.h"
 #include "vurex/units/FlashDrum.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionYield.h"
@@ -332,38 +332,15 @@ TEST_F(UnitTest, FlashDrumJacobianWithAnEquilibriumRateMatchesFiniteDifferences)
   ObjectiveNleAd& objective = c.unit;
   const unsigned n = objective.size();
   ASSERT_EQ(n, c.out.objective()->size() + 1);
-  std::vector<double> x(n);
-  objective.init(x.data());
   // Off the solution: every unknown moved, the rate by a tenth.
+  std::vector<double> factors(n);
   for (unsigned i = 0; i < n; ++i)
-    x[i] *= (i % 2 == 0 ? 1.01 : 0.98);
-  x[n - 1] *= 0.9 / 0.98;
-  objective.scalex(x.data());
-  std::vector<double> f(n);
-  JacobianMatrix J;
-  J.resize(static_cast<int>(n));
-  objective(x.data(), f.data(), &J);
-  double norm = 0.0;
-  for (double v : f)
-    norm += v * v;
-  EXPECT_GT(norm, 1e-6); // not converged
-  for (unsigned column = 0; column < n; ++column) {
-    const double h = 1e-6 * std::max(1e-3, std::fabs(x[column]));
-    const auto at = [&](double offset) {
-      std::vector<double> xp = x;
-      xp[column] += offset;
-      std::vector<double> fp(n);
-      objective(xp.data(), fp.data(), nullptr);
-      return fp;
-    };
-    const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-    for (unsigned row = 0; row < n; ++row) {
-      const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-      const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-      EXPECT_NEAR(automatic, numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
-          << "row " << row << " column " << objective.unknownName(column);
-    }
-  }
+    factors[i] = (i % 2 == 0 ? 1.01 : 0.98);
+  factors[n - 1] = 0.9;
+  const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
+      objective, jacobiancheck::scaledStartMovedBy(objective, factors),
+      {.relativeStep = 1e-6, .stepFloor = 1e-3, .tolerance = 1e-6});
+  EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-6); // not converged
 }
 
 TEST_F(UnitTest, FlashDrumWithAnEmptyFeedDrivesEquilibriumRatesToZero) {

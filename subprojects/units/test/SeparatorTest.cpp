@@ -5,8 +5,8 @@
 #include "UnitMessages.h"
 #include "UnitTestSupport.h"
 
-#include "vurex/core/JacobianMatrix.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/JacobianCheck.h"
 #include "vurex/units/Separator.h"
 
 #include <gtest/gtest.h>
@@ -325,40 +325,15 @@ TEST_F(UnitTest, SeparatorJacobianMatchesFiniteDifferences) {
   ObjectiveNleAd& objective = c.unit;
   const unsigned n = objective.size();
   ASSERT_EQ(n, 30U);
-  std::vector<double> x(n);
-  objective.init(x.data());
   // Off the solution, with the vapour fraction inside its admissible range.
-  const double factors[] = {1.01, 0.98, 1.02, 0.99, 0.97, 1.02, 0.98, 1.01, 0.99, 1.02};
-  for (unsigned i = 0; i < n; ++i)
-    x[i] *= factors[i % 10];
-  objective.scalex(x.data());
-  std::vector<double> f(n);
-  JacobianMatrix J;
-  J.resize(static_cast<int>(n));
-  objective(x.data(), f.data(), &J);
-  double norm = 0.0;
-  for (double r : f)
-    norm += r * r;
-  EXPECT_GT(norm, 1e-12); // not converged
-  for (unsigned column = 0; column < n; ++column) {
-    // Fourth-order central differences; a step of 1e-5 keeps the round-off
-    // of the scaled K-values well below the tolerance.
-    const double h = 1e-5 * std::max(1.0, std::fabs(x[column]));
-    const auto at = [&](double offset) {
-      std::vector<double> xp = x;
-      xp[column] += offset;
-      std::vector<double> fp(n);
-      objective(xp.data(), fp.data(), nullptr);
-      return fp;
-    };
-    const std::vector<double> f2p = at(2 * h), f1p = at(h), f1m = at(-h), f2m = at(-2 * h);
-    for (unsigned row = 0; row < n; ++row) {
-      const double numeric = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-      const double automatic = J.at(static_cast<int>(row), static_cast<int>(column));
-      EXPECT_NEAR(automatic, numeric, 1e-6 * std::max(1.0, std::fabs(numeric)))
-          << "row " << row << " column " << objective.unknownName(column);
-    }
-  }
+  // A step of 1e-5 keeps the round-off of the scaled K-values well below the
+  // tolerance.
+  const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
+      objective,
+      jacobiancheck::scaledStartMovedBy(
+          objective, {1.01, 0.98, 1.02, 0.99, 0.97, 1.02, 0.98, 1.01, 0.99, 1.02}),
+      {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6});
+  EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged
 }
 
 // ---- derived classes

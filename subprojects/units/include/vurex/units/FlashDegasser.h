@@ -18,48 +18,34 @@
 //
 // Ports are drawn as the degasser's: out1 north, out2 south, the rest west.
 
-#include "vurex/persistency/Quantity.h"
-#include "vurex/persistency/Type.h"
-#include "vurex/units/Connectivity.h"
-#include "vurex/units/FlashDrumBase.h"
+#include "vurex/units/FlashRouterBase.h"
 
 #include <memory>
 
 class Degasser;
-class Stream;
 
-class FlashDegasser : public Connectivity, public FlashDrumBase {
+class FlashDegasser : public FlashRouterBase {
  public:
   FlashDegasser(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~FlashDegasser() override;
 
   // --- Model ----------------------------------------------------------------------
   const std::string& type() const override; // "FlashDegasser"
-  void calculate(int level) override;       // go (1, level)
   void initializeNonPersistents() override;
-  ObjectiveNleAd* objective() override { return this; }
 
   // --- VertexBase -------------------------------------------------------------------
   void go(int solutionMode, unsigned level) override;
-  Vurex::Value energyBalance() override; // duty [W]
   Location locationFromPort(const std::string& port) const override;
 
-  // --- objective --------------------------------------------------------------------
-  void setup_of() override; // FlashDrumBase::setup_of, once
-
-  Stream& internalStream() { return *stream_; }
   Degasser& internalDegasser() { return *degas_; }
 
-  Quantity Tavg;             // "Tavg": mass-weighted mean inlet temperature [K]
-  String embeddedTypeStream; // "embeddedTypeStream": type of the internal stream
-
  private:
+  void restoreRouting_() override;
   // Whether streams are attached at out1 and out2.
   bool outletsReady_() const;
   // Attaches the internal stream to the degasser's inlet and out1, out2 to
   // its outlets, where not done yet.
   void wire_();
 
-  std::unique_ptr<Stream> stream_;
   std::unique_ptr<Degasser> degas_;
 };

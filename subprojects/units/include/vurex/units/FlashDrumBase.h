@@ -125,6 +125,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The second letter of option as the flash is set: 'H' and 'S' become 'T'
   // for an outlet without molar properties.
   char flashLetter_() const;
+  // For 'H' and 'S': the outlet's molar enthalpy or entropy from the feed's
+  // flow less duty or deltas, and its flash mode; false for other letters.
+  bool setBalanceSetPoint_(char letter);
   // The pressure step.
   void pressureStep_();
   // The results the option leaves open, and the balance warnings.

@@ -18,47 +18,33 @@
 //
 // Ports are drawn: out1 north, the other outlets south, the rest west.
 
-#include "vurex/persistency/Quantity.h"
-#include "vurex/persistency/Type.h"
-#include "vurex/units/Connectivity.h"
-#include "vurex/units/FlashDrumBase.h"
+#include "vurex/units/FlashRouterBase.h"
 
 #include <memory>
 
 class Splitter;
-class Stream;
 
-class FlashSplitter : public Connectivity, public FlashDrumBase {
+class FlashSplitter : public FlashRouterBase {
  public:
   FlashSplitter(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~FlashSplitter() override;
 
   // --- Model ----------------------------------------------------------------------
   const std::string& type() const override; // "FlashSplitter"
-  void calculate(int level) override;       // go (1, level)
   void initializeNonPersistents() override;
-  ObjectiveNleAd* objective() override { return this; }
 
   // --- VertexBase -------------------------------------------------------------------
   void go(int solutionMode, unsigned level) override;
-  Vurex::Value energyBalance() override; // duty [W]
   Location locationFromPort(const std::string& port) const override;
 
-  // --- objective --------------------------------------------------------------------
-  void setup_of() override; // FlashDrumBase::setup_of, once
-
-  // The internal objects (for inspection).
-  Stream& internalStream() { return *stream_; }
+  // The internal splitter (for inspection).
   Splitter& internalSplitter() { return *split_; }
 
-  Quantity Tavg;             // "Tavg": mass-weighted mean inlet temperature [K]
-  String embeddedTypeStream; // "embeddedTypeStream": type of the internal stream
-
  private:
+  void restoreRouting_() override;
   // Attaches the internal stream to the splitter's inlet and the unit's
   // outlets, in port order, to its outlets, where not done yet.
   void wire_();
 
-  std::unique_ptr<Stream> stream_;
   std::unique_ptr<Splitter> split_;
 };

@@ -1,0 +1,87 @@
+// The part of the flash splitter and the flash degasser before the routing:
+// the internal stream, the mixing and the flash drum core on it.
+
+#include "vurex/units/FlashRouterBase.h"
+
+#include "InternalStream.h"
+
+#include "vurex/phases/Mass.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/SmartEnum.h"
+
+using Vurex::Value;
+using Vurex::Units::makeInternalStream;
+using Vurex::Units::startTemperature;
+using Vurex::Utility::MassBalanceMode;
+using Vurex::Utility::PhaseIndex;
+using Vurex::Utility::withCallerTrail;
+
+FlashRouterBase::FlashRouterBase(Defaults defaults, int id, Persistency* store, Node* parent,
+                                 Node* root, const char* self, const char* defaultStreamType,
+                                 const std::string& streamTag)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      Connectivity(defaults, id, store, parent, root),
+      FlashDrumBase(defaults, id, store, parent, root),
+      Tavg("Tavg", "Mass-weighted average inlet temperature", 298.15, "K", this),
+      embeddedTypeStream("embeddedTypeStream", "Type of the internal mixed stream",
+                         defaultStreamType, this) {
+  VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  withCallerTrail(self, [&] {
+    addQuantity(Tavg);
+    addString(embeddedTypeStream);
+    embeddedTypeStream = retrieveString(defaults, id, store, "embeddedTypeStream", "");
+    if (store != nullptr) readOptions(store);
+    VUREX_TRACE(verbosity_, 4, self, "Now making subobjects");
+    stream_ = makeInternalStream(embeddedTypeStream.value(), streamTag, self);
+    myout_ = stream_.get();
+    myout_Tphase_MNP = dynamic_cast<Phase::MassMolarProperties*>(stream_->totalPhase());
+  });
+}
+
+FlashRouterBase::~FlashRouterBase() = default;
+
+void FlashRouterBase::calculate(int level) {
+  go(1, static_cast<unsigned>(level));
+}
+
+Value FlashRouterBase::energyBalance() {
+  return duty;
+}
+
+void FlashRouterBase::setup_of() {
+  if (setupDone_) return;
+  FlashDrumBase::setup_of();
+}
+
+bool FlashRouterBase::mixInlets_(const char* self, int solutionMode) {
+  VUREX_TRACE(verbosity_, 4, self, "Summing Phases");
+  gather(verbosity_, stream_.get(), connectedInlets(), deltaPMax, Tavg);
+  VUREX_TRACE(verbosity_, 4, self, "Tavg = " << Tavg << " myout.T = " << stream_->temperature);
+  const bool started = isPristine() && solutionMode == 1;
+  if (started) stream_->temperature = startTemperature(T, Tavg);
+  stream_->flowoption = std::string("Nx");
+  return started;
+}
+
+void FlashRouterBase::flashOrBypass_(int solutionMode, unsigned level, Bypass bypass) {
+  if (stream_->totalPhase()->totalFlow().value() > 0.0) {
+    pin.copyQuantities(*stream_->totalPhase());
+    FlashDrumBase::go(solutionMode, level);
+    return;
+  }
+  if (bypass == Bypass::emptyPhases) stream_->calculateXnoFlash(MassBalanceMode::Nx);
+  addWarning("Empty inlet stream, bypassing block");
+  if (solutionMode >= 2) stream_->objective()->calculateResiduals(residuals, 0);
+}
+
+void FlashRouterBase::recomposeStream_() {
+  stream_->temperature = T;
+  stream_->pressure = P;
+  restoreRouting_();
+  if (stream_->findPhase(PhaseIndex::vapor) != nullptr) stream_->phases()[0]->fraction = alfa;
+  setFlash_();
+  stream_->initializeNonPersistents();
+}
