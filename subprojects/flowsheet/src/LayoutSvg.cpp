@@ -23,19 +23,26 @@ const T* as(const Layout::Vertex& v) {
 
 using Point = std::pair<double, double>;
 
+// Whether two coordinates are one: the placement adds port offsets in
+// different orders for the two ends of a segment, so the ends of a straight
+// segment may differ by rounding. The merge pass uses the same tolerance.
+bool same(double a, double b) {
+  return std::abs(a - b) < 0.001;
+}
+
 // Drops the middle one of three points on one horizontal or vertical line.
 void mergeCollinear(std::vector<Point>& points) {
   for (std::size_t k = 2; k < points.size();) {
     const Point& a = points[k - 2];
     const Point& b = points[k - 1];
     const Point& c = points[k];
-    if (std::abs(a.first - b.first) < 0.001) {
-      if (std::abs(b.first - c.first) < 0.001) {
+    if (same(a.first, b.first)) {
+      if (same(b.first, c.first)) {
         points.erase(points.begin() + static_cast<std::ptrdiff_t>(k - 1));
         continue;
       }
-    } else if (std::abs(a.second - b.second) < 0.001) {
-      if (std::abs(b.second - c.second) < 0.001) {
+    } else if (same(a.second, b.second)) {
+      if (same(b.second, c.second)) {
         points.erase(points.begin() + static_cast<std::ptrdiff_t>(k - 1));
         continue;
       }
@@ -49,7 +56,7 @@ void mergeCollinear(std::vector<Point>& points) {
 // Moves `from` by `length` toward `toward`: along y when they differ in y,
 // else along x.
 Point shortened(Point from, const Point& toward, double length) {
-  if (from.second != toward.second)
+  if (!same(from.second, toward.second))
     from.second += toward.second > from.second ? length : -length;
   else
     from.first += toward.first > from.first ? length : -length;
@@ -338,8 +345,9 @@ void Layout::printSvgTiny(std::ostream& out, bool raster) const {
     const Point other = path.backward ? path.points[1] : path.points[path.points.size() - 2];
     const auto [px, py] = tip;
     std::string arrow;
-    const bool down = path.backward ? other.second < py : py > other.second;
-    const bool up = path.backward ? other.second > py : py < other.second;
+    const bool vertical = !same(py, other.second);
+    const bool down = vertical && (path.backward ? other.second < py : py > other.second);
+    const bool up = vertical && (path.backward ? other.second > py : py < other.second);
     const bool right = path.backward ? !(other.first > px) : px > other.first;
     if (down)
       arrow = arrowElement(px + a / 2, py - l, 90);
