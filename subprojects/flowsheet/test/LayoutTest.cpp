@@ -202,5 +202,83 @@ TEST_F(LayoutTest, AnUncutRecycleIsNoDag) {
   }
 }
 
+// A separator whose every port sits on its north side.
+class NorthSeparator : public Separator {
+ public:
+  NorthSeparator(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        Separator(defaults, id, store, parent, root) {}
+  const std::string& type() const override {
+    static const std::string name = "NorthSeparator";
+    return name;
+  }
+  Location locationFromPort(const std::string&) const override { return north; }
+};
+
+TEST_F(LayoutTest, NorthernPortsGetOneDummyPerPairOfEnds) {
+  static const bool registered = [] {
+    NodeFactory::registerType<NorthSeparator>("NorthSeparator", "separator with north ports",
+                                              "unit", true, {}, {}, {}, "Separator", 60, 99.985695);
+    return true;
+  }();
+  (void)registered;
+  fs->addUnit("NorthSeparator", Defaults("N", "north").replaceInteger("nOutlets", 2));
+  stream("I1", "source", "out", "N", "in");
+  stream("I2", "source", "out", "N", "in");
+  stream("O1", "N", "out", "sink", "in");
+  stream("O2", "N", "out", "sink", "in");
+  Layout layout(graph());
+  layout.run();
+  const auto& g = layout.graph();
+  unsigned dummies = 0;
+  for (const auto v : boost::make_iterator_range(boost::vertices(g))) {
+    if (dynamic_cast<const Layout::NorthernPortDummy*>(g[v]) == nullptr) continue;
+    ++dummies;
+    ASSERT_EQ(boost::in_degree(v, g), 1u) << g[v]->print();
+    ASSERT_EQ(boost::out_degree(v, g), 1u) << g[v]->print();
+    EXPECT_EQ(g[*boost::in_edges(v, g).first].targetLocation, VertexBase::west);
+    EXPECT_EQ(g[*boost::out_edges(v, g).first].sourceLocation, VertexBase::east);
+  }
+  EXPECT_EQ(dummies, 2u);
+  EXPECT_THAT(draw(false), HasSubstr("data-type=\"NorthSeparator\""));
+}
+
+// ---- placement and channels -------------------------------------------------------------
+
+// The vertex printed as `print`.
+const Layout::Vertex& vertexOf(const Layout& layout, const std::string& print) {
+  for (const auto v : boost::make_iterator_range(boost::vertices(layout.graph())))
+    if (layout.graph()[v]->print() == print) return *layout.graph()[v];
+  throw std::runtime_error("no vertex " + print);
+}
+
+TEST_F(LayoutTest, AStraightChainKeepsItsStreamsLevelInEveryCandidate) {
+  unit("Mixer", "A");
+  fs->addUnit("Separator", Defaults("B", "separator").replaceInteger("nOutlets", 2));
+  stream("F", "source", "out", "A", "in");
+  stream("S", "A", "out", "B", "in");
+  stream("P", "B", "out", "sink", "in");
+  stream("Q", "B", "out", "sink", "in");
+  Layout layout(graph());
+  layout.run();
+  const Layout::Vertex& a = vertexOf(layout, "NormalVertex[A]");
+  const Layout::Vertex& b = vertexOf(layout, "NormalVertex[B]");
+  ASSERT_NE(a.height(), b.height());
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_NEAR(a.candidates[k] + a.edgeShift(VertexBase::east, 0),
+                b.candidates[k] + b.edgeShift(VertexBase::west, 0), 1e-9)
+        << "candidate " << k;
+}
+
+TEST_F(LayoutTest, AChannelOfOneTrackUnderTheInitialSettingsIs62Wide) {
+  unit("Mixer", "M1");
+  stream("S1", "source", "out", "M1", "in");
+  stream("S2", "M1", "out", "sink", "in");
+  Layout layout(graph());
+  layout.run();
+  ASSERT_EQ(layout.tracks()[1], 1u);
+  EXPECT_DOUBLE_EQ(layout.layerX()[1] - layout.layerX()[0] - layout.layerWidth()[0], 62);
+}
+
 } // namespace
 } // namespace flowsheettest
