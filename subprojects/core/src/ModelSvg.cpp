@@ -5,6 +5,7 @@
 
 #include "vurex/core/XmlText.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <fstream>
@@ -12,6 +13,21 @@
 
 using Vurex::Core::xmlEscape;
 using Vurex::Core::xmlNumber;
+
+// A picture that could not be written to `path` (its writer reports it with
+// "can not write to " and the path) counts as not written; every other error
+// of the picture passes on.
+namespace {
+bool printSvgOrReport(Model& model, const std::string& path, bool tiny, bool raster,
+                      unsigned offset) {
+  try {
+    return model.printSvg(path, tiny, raster, offset);
+  } catch (const ErrorRunTime& e) {
+    if (e.message().find("can not write to " + path) == std::string::npos) throw;
+    return false;
+  }
+}
+} // namespace
 
 void Model::printSvgAll(const std::string& directory, bool tiny, bool raster, unsigned offset,
                         std::vector<std::string>& names) {
@@ -21,7 +37,7 @@ void Model::printSvgAll(const std::string& directory, bool tiny, bool raster, un
   VUREX_TRACE(verbosity_ - 1, 4, "Model::printSvgAll", "Print current model");
   const std::string name = std::to_string(static_cast<unsigned>(id()) + offset) + ".svg";
   const std::string path = directory + "/" + name;
-  if (printSvg(path, tiny, raster, offset)) {
+  if (printSvgOrReport(*this, path, tiny, raster, offset)) {
     names.push_back(name);
   } else {
     // A missing picture is not worth failing the command that asked for it.

@@ -22,10 +22,6 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-[[noreturn]] void notBuiltYet(const char* function) {
-  throw ErrorRunTime(function, "not built yet");
-}
-
 // The 0-based index of a port named `prefix` followed by a number, read as
 // atoi reads it.
 int portIndex(const FlowSheet& flowsheet, const std::string& port, const std::string& prefix,
@@ -333,28 +329,3 @@ ObjectiveNleAd* FlowSheet::objective() {
   return static_cast<ObjectiveNleAdFlowsheet*>(this);
 }
 
-// ---- operations that the solution and the drawing supply --------------------------------
-
-bool FlowSheet::check() {
-  notBuiltYet("FlowSheet::check");
-}
-
-Value FlowSheet::massBalance() {
-  notBuiltYet("FlowSheet::massBalance");
-}
-
-Value FlowSheet::energyBalance() {
-  notBuiltYet("FlowSheet::energyBalance");
-}
-
-bool FlowSheet::printSvg(const std::string&, bool, bool, unsigned) {
-  notBuiltYet("FlowSheet::printSvg");
-}
-
-void FlowSheet::printDot(const std::string&, int) {
-  notBuiltYet("FlowSheet::printDot");
-}
-
-bool FlowSheet::isDag() {
-  notBuiltYet("FlowSheet::isDag");
-}

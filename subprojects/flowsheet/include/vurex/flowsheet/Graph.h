@@ -70,4 +70,8 @@ class Graph : public virtual Diagnostic {
   std::map<std::string, std::uint64_t> vd; // vertex index by unit tag
   std::map<std::string, Edge> ed;          // edge by stream tag
   Adjacency g_;
+
+ public:
+  // Read access for the drawing, which lays the graph out.
+  const Adjacency& adjacency() const { return g_; }
 };

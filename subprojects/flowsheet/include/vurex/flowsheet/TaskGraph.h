@@ -76,7 +76,9 @@ class TaskGraph : public Graph {
   double makeSpan() const;
   // Sum of the durations of all units.
   double totalCost() const;
+  // The schedule's picture; the graph's own with an id offset stays visible.
   void printDot(const std::string& fileName) const;
+  using Graph::printDot;
   void printScheduleSvg(const std::string& fileName) const;
   bool scheduled() const { return scheduled_; }
   const std::vector<TaskList>& taskLists() const { return taskLists_; }
