@@ -57,13 +57,6 @@ const std::string program = RIVELT_PROGRAM;
 
 class KernelProgramTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/rivelt-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
   Result kernel(const std::vector<std::string>& arguments) {
     return run(testProgram, arguments, directory_);
   }
@@ -77,7 +70,8 @@ class KernelProgramTest : public testing::Test {
     return r.status;
   }
 
-  fs::path directory_;
+  endToEnd::ScratchDirectory scratch_;
+  const fs::path& directory_ = scratch_.path();
 };
 
 const std::string usageLines =

@@ -22,18 +22,12 @@ namespace {
 
 class FlowsheetProgramTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/rivelt-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
   Result kernel(const std::vector<std::string>& arguments) {
     return run(RIVELT_TEST_PROGRAM, arguments, directory_);
   }
 
-  fs::path directory_;
+  endToEnd::ScratchDirectory scratch_;
+  const fs::path& directory_ = scratch_.path();
 };
 
 // The line of the text dump that shows `tag`.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace endToEnd {
@@ -222,6 +223,17 @@ std::string StoreReader::dump() {
       text += std::string(table) + ": " + row + "\n";
   }
   return text;
+}
+
+ScratchDirectory::ScratchDirectory() {
+  char pattern[] = "/tmp/rivelt-e2e-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot create a scratch directory");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
 }
 
 } // namespace endToEnd

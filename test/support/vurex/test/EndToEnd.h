@@ -41,6 +41,21 @@ Result run(const std::string& program, const std::vector<std::string>& arguments
 Result runFor(const std::string& program, const std::vector<std::string>& arguments,
               const fs::path& directory, std::chrono::milliseconds limit);
 
+// A fresh directory under /tmp for one test, removed with all it holds when
+// the test ends.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 // A connection of its own to the data source "persistency" that ODBCINI
 // names, for looking at the store's tables.
 class StoreReader {
