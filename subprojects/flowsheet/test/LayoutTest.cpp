@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "FlowsheetTestSupport.h"
 #include "vurex/flowsheet/Layout.h"
+#include "vurex/streams/StreamSimple.h"
 
 namespace flowsheettest {
 namespace {
@@ -131,6 +133,10 @@ struct LayeringCase {
   std::function<void(LayoutTest&)> build;
   std::vector<std::pair<std::string, std::vector<unsigned>>> layers; // print -> layers
 };
+
+void PrintTo(const LayeringCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LayeringTest : public LayoutTest, public ::testing::WithParamInterface<LayeringCase> {
  public:
@@ -278,6 +284,282 @@ TEST_F(LayoutTest, AChannelOfOneTrackUnderTheInitialSettingsIs62Wide) {
   layout.run();
   ASSERT_EQ(layout.tracks()[1], 1u);
   EXPECT_DOUBLE_EQ(layout.layerX()[1] - layout.layerX()[0] - layout.layerWidth()[0], 62);
+}
+
+// ---- writers ----------------------------------------------------------------------------
+
+// A stream drawn in the colour and line width its description gives as
+// "<colour> <width>".
+class PaintedStream : public StreamSimple<1, 0, 0> {
+ public:
+  PaintedStream(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), StreamSimple<1, 0, 0>(defaults, id, store, parent,
+                                                                        root) {}
+  const std::string& type() const override {
+    static const std::string name = "PaintedStream";
+    return name;
+  }
+  std::string color() const override { return description().substr(0, description().find(' ')); }
+  double width() const override {
+    return std::stod(description().substr(description().find(' ') + 1));
+  }
+};
+
+// A separator whose inlets sit on its south side.
+class SouthInletSeparator : public Separator {
+ public:
+  SouthInletSeparator(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        Separator(defaults, id, store, parent, root) {}
+  const std::string& type() const override {
+    static const std::string name = "SouthInletSeparator";
+    return name;
+  }
+  Location locationFromPort(const std::string& port) const override {
+    return port.rfind("in", 0) == 0 ? south : east;
+  }
+};
+
+void registerWriterTypes() {
+  static const bool registered = [] {
+    NodeFactory::registerType<PaintedStream>("PaintedStream", "stream of a given colour", "stream",
+                                             false, {}, {}, {}, "", 100.0, 100.0);
+    NodeFactory::registerType<SouthInletSeparator>("SouthInletSeparator",
+                                                   "separator with south inlets", "unit", true, {},
+                                                   {}, {}, "Separator", 60, 99.985695);
+    return true;
+  }();
+  (void)registered;
+}
+
+// A layout of the fixture's flowsheet under the drawing's settings, run,
+// with the streams `backward` marked; what each writer makes of it.
+struct Written {
+  std::unique_ptr<Layout> layout;
+  Layout::Drawing drawing;
+  std::string full;
+  std::string tiny;
+};
+
+class WriterTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    registerWriterTypes();
+  }
+  void painted(const std::string& tag, const std::string& paint, const std::string& from,
+               const std::string& fromPort, const std::string& to, const std::string& toPort) {
+    fs->addStream("PaintedStream", Defaults(tag, paint), from, fromPort, to, toPort);
+  }
+  Written write(const std::vector<std::string>& backward = {}, bool raster = true) {
+    Written w;
+    w.layout = std::make_unique<Layout>(graph());
+    for (const std::string& tag : backward)
+      EXPECT_TRUE(w.layout->markBackward(tag)) << tag;
+    w.layout->setMargin(20.0);
+    w.layout->setBalanced(false);
+    w.layout->setMinimumVertexSpacing(10.0);
+    w.layout->setMinimumChannelWidth(20.0);
+    w.layout->setTrackSpacing(10.0);
+    w.layout->run();
+    w.layout->buildDrawing(w.drawing, raster);
+    std::ostringstream full;
+    w.layout->printSvg(full, raster);
+    w.full = full.str();
+    std::ostringstream tiny;
+    w.layout->printSvgTiny(tiny, raster);
+    w.tiny = tiny.str();
+    return w;
+  }
+  void mixerChain(const std::string& first = "blue 2", const std::string& second = "blue 2") {
+    unit("Mixer", "M1");
+    painted("S1", first, "source", "out", "M1", "in");
+    painted("S2", second, "M1", "out", "sink", "in");
+  }
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+std::string number(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// The drawn path of the stream tagged `tag`.
+const Layout::Drawing::Path& pathOf(const Written& w, const std::string& tag) {
+  for (const auto& path : w.drawing.paths)
+    if (path.tag == tag) return path;
+  throw std::runtime_error("no path " + tag);
+}
+
+struct WriterCase {
+  std::string name;
+  std::function<void(WriterTest&)> build;
+  std::vector<std::string> backward;
+  // Texts each document holds (full, tiny) and texts it must not hold.
+  std::function<std::vector<std::string>(const Written&)> full;
+  std::function<std::vector<std::string>(const Written&)> tiny;
+  std::vector<std::string> absent;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WriterTableTest : public WriterTest, public ::testing::WithParamInterface<WriterCase> {
+ public:
+  using WriterTest::mixerChain;
+  using WriterTest::painted;
+  using WriterTest::unit;
+  TestFlowSheet& flowsheet() { return *fs; }
+};
+
+TEST_P(WriterTableTest, DocumentsHoldWhatTheLayoutGives) {
+  GetParam().build(*this);
+  const Written w = write(GetParam().backward);
+  for (const std::string& part : GetParam().full(w))
+    EXPECT_THAT(w.full, HasSubstr(part));
+  for (const std::string& part : GetParam().tiny(w))
+    EXPECT_THAT(w.tiny, HasSubstr(part));
+  for (const std::string& part : GetParam().absent) {
+    EXPECT_THAT(w.full, Not(HasSubstr(part)));
+    EXPECT_THAT(w.tiny, Not(HasSubstr(part)));
+  }
+}
+
+WriterTableTest& table(WriterTest& t) {
+  return static_cast<WriterTableTest&>(t);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Layout, WriterTableTest, ::testing::Values(
+  WriterCase{.name = "OneColourOfWidths2And29SharesOneStyle",
+    .build = [](WriterTest& t) {
+      auto& w = table(t);
+      w.mixerChain("blue 2.0", "blue 2.9");
+      w.painted("S3", "red 2.0", "source", "out", "M1", "in"); },
+    .backward = {},
+    .full = [](const Written&) { return std::vector<std::string>{
+      "  .style0 {\n    stroke: blue;\n    stroke-width: 2;\n  }\n"
+      "  .style1 {\n    stroke: red;\n    stroke-width: 2;\n  }\n  </style>\n",
+      "<use class=\"forward edge style0\" xlink:href=\"#edge0\" />",
+      "<use class=\"forward edge style1\" xlink:href=\"#edge1\" />",
+      "<use class=\"forward edge style0\" xlink:href=\"#edge2\" />"}; },
+    .tiny = [](const Written&) { return std::vector<std::string>{
+      "<path id=\"a0\" fill=\"none\" stroke=\"blue\" stroke-width=\"2\" ",
+      "<path id=\"a1\" fill=\"none\" stroke=\"red\" stroke-width=\"2\" ",
+      "<path id=\"a2\" fill=\"none\" stroke=\"blue\" stroke-width=\"2\" "}; },
+    .absent = {"2.9", ".style2"}},
+  WriterCase{.name = "ArrowShapes",
+    .build = [](WriterTest& t) { table(t).mixerChain(); },
+    .backward = {},
+    .full = [](const Written&) { return std::vector<std::string>{
+      "    <marker id=\"arrowhead-forward\" markerUnits=\"userSpaceOnUse\" refY=\"6\" refX=\"0\" "
+      "markerWidth=\"16\" markerHeight=\"12\" orient=\"auto\">\n"
+      "      <path stroke-width=\"0\" fill=\"black\" d=\"M 0 0 L 0 12 L 16 6 Z\" />\n",
+      "    <marker id=\"arrowhead-backward\" markerUnits=\"userSpaceOnUse\" refY=\"6\" refX=\"16\" "
+      "markerWidth=\"16\" markerHeight=\"12\" orient=\"auto\">\n"
+      "      <path stroke-width=\"0\" fill=\"black\" d=\"M 16 0 16 12 0 6 Z\" />\n"}; },
+    .tiny = [](const Written&) { return std::vector<std::string>{
+      "  <defs>\n    <path id=\"arrow\" stroke-width=\"0\" d=\"M 0 0 L 0 12 L 16 6 Z\" />\n  </defs>\n"}; },
+    .absent = {}},
+  WriterCase{.name = "BackwardStreamIsShortenedAndHeadedAtItsStart",
+    .build = [](WriterTest& t) { table(t).mixerChain(); },
+    .backward = {"S1"},
+    .full = [](const Written&) { return std::vector<std::string>{
+      "<path id=\"edge0\" d=\"M 16 41.7188 L 126.5 41.7188\" />",
+      "<use class=\"backward edge style0\" xlink:href=\"#edge0\" />",
+      "<path id=\"edge1\" d=\"M 199.5 41.7188 L 310 41.7188\" />",
+      "<use class=\"forward edge style0\" xlink:href=\"#edge1\" />"}; },
+    .tiny = [](const Written&) { return std::vector<std::string>{
+      "d=\"M 0 41.7188 L 126.5 41.7188 \" />\n"
+      "    <use xlink:href=\"#arrow\" transform=\"translate(16 47.7188) rotate(180 0.0 0.0)\" />"}; },
+    .absent = {}},
+  WriterCase{.name = "StreamRisingIntoASouthInletHasItsArrowTurnedUp",
+    .build = [](WriterTest& t) {
+      auto& w = table(t);
+      w.flowsheet().addUnit("SouthInletSeparator",
+                            Defaults("N", "south").replaceInteger("nOutlets", 2));
+      w.painted("I", "blue 2", "source", "out", "N", "in");
+      w.painted("O1", "blue 2", "N", "out", "sink", "in");
+      w.painted("O2", "blue 2", "N", "out", "sink", "in"); },
+    .backward = {},
+    .full = [](const Written&) { return std::vector<std::string>{}; },
+    .tiny = [](const Written& w) {
+      const auto& points = pathOf(w, "I").points;
+      const auto [px, py] = points.back();
+      return std::vector<std::string>{
+        "<use xlink:href=\"#arrow\" transform=\"translate(" + number(px - 6) + " " +
+        number(py + 16) + ") rotate(270 0.0 0.0)\" />"}; },
+    .absent = {}}
+), [](const auto& info) { return info.param.name; });
+// clang-format on
+
+TEST_F(WriterTest, TinyIdsRunOverThePathsAndThenTheRectangles) {
+  registerWriterTypes();
+  unit("Mixer", "M1");
+  unit("Mixer", "M2");
+  painted("S1", "blue 2", "source", "out", "M1", "in");
+  painted("S2", "blue 2", "source", "out", "M2", "in");
+  painted("S3", "blue 2", "M1", "out", "M2", "in");
+  painted("S4", "blue 2", "M2", "out", "sink", "in");
+  const Written w = write();
+  static const std::regex element(R"re(<(path|rect) id="a(\d+)")re");
+  std::vector<std::pair<std::string, unsigned>> ids;
+  for (auto it = std::sregex_iterator(w.tiny.begin(), w.tiny.end(), element);
+       it != std::sregex_iterator(); ++it)
+    ids.emplace_back((*it)[1], std::stoul((*it)[2]));
+  ASSERT_EQ(ids.size(), 6u);
+  for (unsigned k = 0; k < ids.size(); ++k) {
+    EXPECT_EQ(ids[k].first, k < 4 ? "path" : "rect") << k;
+    EXPECT_EQ(ids[k].second, k) << k;
+  }
+}
+
+TEST_F(WriterTest, AStreamThroughSeveralDummiesIsOnePathWithOneId) {
+  fs->addUnit("Divider", Defaults("U", "U").replaceInteger("nOutlets", 2));
+  unit("Mixer", "A");
+  painted("F", "blue 2", "source", "out", "U", "in");
+  painted("UA", "blue 2", "U", "out", "A", "in");
+  painted("AO", "blue 2", "A", "out", "sink", "in");
+  painted("UO", "blue 2", "U", "out", "sink", "in");
+  const Written w = write();
+  ASSERT_EQ(layersOf(*w.layout, "LongEdgeDummy[UO]").size(), 2u);
+  ASSERT_EQ(w.drawing.paths.size(), 4u);
+  const auto& path = pathOf(w, "UO");
+  // From the divider's outlet to the sink, across both dummies and the label.
+  EXPECT_EQ(path.points.front().first,
+            vertexOf(*w.layout, "NormalVertex[U]").border(VertexBase::east));
+  EXPECT_EQ(path.points.back().first, w.layout->layerX().back());
+  const std::string id = "data-id=\"" + std::to_string(fs->at("UO").id()) + "\"";
+  EXPECT_EQ(occurrences(w.full, id), 1u);
+  EXPECT_EQ(occurrences(w.tiny, id), 1u);
+  EXPECT_EQ(occurrences(w.full, "<g data-id="), 4u + 2u);
+}
+
+TEST_F(WriterTest, TheRasterFlagChangesOnlyTheIconExtension) {
+  mixerChain();
+  const Written raster = write({}, true);
+  const Written vector = write({}, false);
+  for (const auto& [withPng, withSvg] :
+       {std::pair{raster.full, vector.full}, std::pair{raster.tiny, vector.tiny}}) {
+    ASSERT_THAT(withPng, HasSubstr("xlink:href=\"/static/Mixer.png\""));
+    EXPECT_EQ(std::regex_replace(withPng, std::regex(R"re(/static/Mixer\.png")re"),
+                                 "/static/Mixer.svg\""),
+              withSvg);
+  }
+}
+
+TEST(XmlEscaping, OnlyAmpersandAndAngleBracketsAreEscaped) {
+  std::ostringstream out;
+  writeXmlEscaped(out, "a&b<c>\"'&amp;");
+  EXPECT_EQ(out.str(), "a&amp;b&lt;c&gt;\"'&amp;amp;");
 }
 
 } // namespace
