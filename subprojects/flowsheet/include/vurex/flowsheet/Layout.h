@@ -271,8 +271,6 @@ class Layout {
   double clearance() const { return clearance_; }
   bool balanced() const { return balanced_; }
   bool hasRun() const { return run_; }
-  // Test access to the vertices and edges.
-  LayoutGraph& mutableGraph() { return graph_; }
 
  private:
   Vertex& at(VertexIndex v) const { return *graph_[v]; }
