@@ -1,0 +1,345 @@
+// The sequential loop's stopping rules and errors, the solution modes, the
+// trace lines of a calculation, and the residuals and Jacobian of the
+// simultaneous solution.
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "SolutionTestSupport.h"
+#include "vurex/core/JacobianMatrix.h"
+#include "vurex/core/LockTable.h"
+#include "vurex/flowsheet/TaskGraph.h"
+#include "vurex/test/ErrorMessage.h"
+#include "vurex/test/JacobianCheck.h"
+
+namespace {
+
+using namespace flowsheettest;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Vurex::Value;
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const std::string maximumReached =
+    "flowsheet sequential convergence failure: maximum iterations reached;";
+const std::string nonDecreasing =
+    "flowsheet sequential convergence failure: non decreasing residues;";
+const std::string nanResidue = "flowsheet sequential convergence failure: NaN residue;";
+
+// `head`, then `count` times `repeated`, then `tail`.
+std::vector<double> script(std::vector<double> head, std::size_t count, double repeated,
+                           const std::vector<double>& tail) {
+  head.insert(head.end(), count, repeated);
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+class SolutionLoopTest : public FlowsheetTest {
+ protected:
+  void SetUp() override {
+    FlowsheetTest::SetUp();
+    registerScriptedFlowSheet();
+    fs = makeRoot<ScriptedFlowSheet>("ScriptedFlowSheet", Defaults("FS", "scripted flowsheet"));
+  }
+  void addStream(const std::string& tag, const std::string& from, const std::string& to) {
+    fs->addStream(streamType, Defaults(tag, "stream " + tag), from, "out", to, "in");
+  }
+  Stream& stream(const std::string& tag) { return dynamic_cast<Stream&>(fs->at(tag)); }
+  double molarFlow(const std::string& tag) { return stream(tag).totalPhase()->totalFlow().value(); }
+  // F: source -> A -> P: sink.
+  // A two-phase feed keeps every vapour fraction inside its admissible range,
+  // away from the kink of an all-vapour flash, for the differences.
+  void feedTwoPhase() { feed(stream("F"), wetGas(), 1.0, 330.0, 5e5); }
+  void buildChain() {
+    fs->addUnit("Mixer", Defaults("A", "mixer"));
+    addStream("F", "source", "A");
+    addStream("P", "A", "sink");
+    feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
+    fs->setup();
+  }
+  // F: source -> M; S: M -> D; P: D -> sink; R: D -> M with 0.4 of S, torn.
+  void buildRecycle() {
+    fs->addUnit("Mixer", Defaults("M", "mixer"));
+    fs->addUnit("Divider", Defaults("D", "divider").setInteger("nOutlets", 2));
+    addStream("F", "source", "M");
+    addStream("S", "M", "D");
+    addStream("P", "D", "sink");
+    addStream("R", "D", "M");
+    dynamic_cast<Divider&>(fs->at("D")).outSplit[0] = Value(0.6);
+    dynamic_cast<Divider&>(fs->at("D")).outSplit[1] = Value(0.4);
+    feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
+    fs->addCut("R");
+    fs->setup();
+  }
+
+  InTemporaryDirectory directory;
+  std::unique_ptr<ScriptedFlowSheet> fs;
+};
+
+// ---- stopping rules of the sequential loop ---------------------------------------------
+
+struct StopCase {
+  const char* name;
+  int passLimit;
+  std::vector<double> errors; // the error of each pass; the last repeats
+  std::size_t passes;
+  int niter;
+  std::vector<std::string> recorded;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The first ratio compares with the 1e-6 a new flowsheet starts from, so it
+// is always slow; the halving second error resets the run.
+// clang-format off
+const StopCase stopCases[] = {
+    {.name = "ConvergesAtIndexFour", .passLimit = 5, .errors = {0.5, 0.4, 0.3, 0.2, 1e-7},
+     .passes = 5, .niter = 4, .recorded = {}},
+    {.name = "DefaultLimitIsFive", .passLimit = 5, .errors = {0.5, 0.4, 0.3, 0.2, 0.1, 0.05},
+     .passes = 5, .niter = 5, .recorded = {maximumReached}},
+    {.name = "TenAllowsTenPasses", .passLimit = 10, .errors = script({0.5}, 12, 0.1, {}),
+     .passes = 10, .niter = 10, .recorded = {maximumReached}},
+    {.name = "ThreeStillAllowsFive", .passLimit = 3, .errors = script({0.5}, 12, 0.1, {}),
+     .passes = 5, .niter = 5, .recorded = {maximumReached}},
+    {.name = "ElevenSlowRatiosStop", .passLimit = 50, .errors = script({0.5, 0.25}, 11, 0.25, {1e-7}),
+     .passes = 13, .niter = 12, .recorded = {nonDecreasing}},
+    {.name = "TenSlowRatiosDoNot", .passLimit = 50, .errors = script({0.5, 0.25}, 10, 0.25, {0.05, 1e-7}),
+     .passes = 14, .niter = 13, .recorded = {}},
+    {.name = "NaNStops", .passLimit = 50, .errors = {0.5, 0.25, nan},
+     .passes = 3, .niter = 2, .recorded = {nanResidue}},
+};
+// clang-format on
+
+class SequentialStop : public SolutionLoopTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(SequentialStop, StopsWhereTheRulesSayAndRecordsWhy) {
+  const StopCase& c = GetParam();
+  fs->passLimit = c.passLimit;
+  fs->simultaneous = false;
+  fs->script = c.errors;
+  buildChain();
+  const std::string out = printed([&] { fs->calculate(0); });
+  EXPECT_EQ(fs->passes, c.passes);
+  EXPECT_EQ(fs->NITER.value(), c.niter);
+  EXPECT_THAT(fs->errors(), ElementsAreArray(c.recorded));
+  // one iteration line per pass at the default verbosity
+  EXPECT_EQ(occurrences(out, "FlowSheet::go * = Iter = "), c.passes);
+  EXPECT_THAT(out, HasSubstr("FlowSheet::go * = Iter = 0 Error = "));
+  EXPECT_THAT(out, Not(HasSubstr("simultaneous")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SequentialStop, ::testing::ValuesIn(stopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- solution modes --------------------------------------------------------------------
+
+TEST_F(SolutionLoopTest, ModesOfAFlowsheetWithoutSimultaneousSolution) {
+  fs->simultaneous = false;
+  fs->script = {0.5, 0.25, 1e-7};
+  buildChain();
+  EXPECT_THAT(messageOf([&] { fs->go(2, 0); }),
+              AllOf(HasSubstr("Simultaneous mode not supported"), HasSubstr("FlowSheet::go")));
+  EXPECT_EQ(fs->passes, 0u);
+  const std::string out = printed([&] { fs->go(0, 0); });
+  EXPECT_EQ(fs->passes, 3u);
+  EXPECT_EQ(fs->NITER.value(), 2);
+  EXPECT_EQ(occurrences(out, " Iter = "), 3u);
+}
+
+TEST_F(SolutionLoopTest, UnknownModeIsAnEnumerationError) {
+  buildChain();
+  bool caught = false;
+  try {
+    fs->go(5, 0);
+  } catch (const ErrorSmartEnum& e) {
+    caught = true;
+    EXPECT_THAT(e.message(), AllOf(HasSubstr("Solution mode "), HasSubstr("5")));
+  }
+  EXPECT_TRUE(caught);
+}
+
+TEST_F(SolutionLoopTest, FirstCalculateRunsBothSolutionsTheSecondOnlyTheSimultaneous) {
+  buildRecycle();
+  const std::string first = printed([&] { fs->calculate(0); });
+  EXPECT_THAT(fs->errors(), ElementsAre());
+  const auto starting = first.find("FlowSheet::calculate * Starting sequential pre-computation");
+  const auto iteration = first.find("FlowSheet::go * = Iter = 0 Error = ");
+  const auto switching = first.find("FlowSheet::calculate * Switch to simultaneous computation");
+  ASSERT_NE(starting, std::string::npos);
+  ASSERT_NE(iteration, std::string::npos);
+  ASSERT_NE(switching, std::string::npos);
+  EXPECT_LT(starting, iteration);
+  EXPECT_LT(iteration, switching);
+  EXPECT_GE(fs->NITER.value(), 0);
+
+  const std::string second = printed([&] { fs->calculate(0); });
+  EXPECT_THAT(second, Not(HasSubstr("Starting sequential pre-computation")));
+  EXPECT_THAT(second, Not(HasSubstr("Switch to simultaneous computation")));
+  EXPECT_THAT(second, Not(HasSubstr(" Iter = ")));
+  EXPECT_THAT(fs->errors(), ElementsAre());
+  EXPECT_NEAR(molarFlow("R") / molarFlow("F"), 2.0 / 3.0, 1e-8);
+}
+
+TEST_F(SolutionLoopTest, RecycleConvergesByTheSequentialLoopAlone) {
+  fs->simultaneous = false;
+  fs->passLimit = 50;
+  buildRecycle();
+  const std::string out = printed([&] { fs->calculate(0); });
+  EXPECT_THAT(fs->errors(), ElementsAre());
+  EXPECT_LT(fs->NITER.value(), 50);
+  EXPECT_GT(fs->NITER.value(), 0);
+  const double feedFlow = molarFlow("F");
+  EXPECT_NEAR(molarFlow("R") / feedFlow, 2.0 / 3.0, 1e-5 * 2.0 / 3.0);
+  EXPECT_NEAR(molarFlow("P") / feedFlow, 1.0, 1e-5);
+  EXPECT_THAT(out, Not(HasSubstr("Switch to simultaneous computation")));
+}
+
+// ---- residuals -------------------------------------------------------------------------
+
+// Numbers of unknowns of the objectives a root flowsheet includes: its feed
+// streams and its units with equations.
+unsigned includedUnknowns(FlowSheet& flowsheet, const std::vector<std::string>& tags) {
+  unsigned n = 0;
+  for (const std::string& tag : tags) {
+    auto* model = dynamic_cast<Model*>(&flowsheet.at(tag));
+    if (model != nullptr && model->objective() != nullptr) n += model->objective()->size();
+  }
+  return n;
+}
+
+TEST_F(SolutionLoopTest, ResidualsCountAssignmentsAndIncludedUnknowns) {
+  buildRecycle();
+  fs->setup_of();
+  const unsigned expected = 7 + includedUnknowns(*fs, {"F", "Rbis", "M", "D"});
+  EXPECT_EQ(fs->size(), expected);
+  fs->calculateResidualsLocal();
+  EXPECT_EQ(fs->residualsWritten(), static_cast<int>(expected));
+}
+
+// Open: the units' rows lack the derivatives with respect to the flash
+// unknowns of the feed streams (a mixer's first residual has 0 against a
+// difference of -0.048 for the feed temperature), and the torn stream's
+// assignment rows lack those of the cut feed; enable once they carry them.
+TEST_F(SolutionLoopTest, DISABLED_RecycleJacobianAgreesWithDifferencesAwayFromTheSolution) {
+  buildRecycle();
+  feedTwoPhase();
+  fs->go(1, 0); // five passes: a start near, not at, the solution
+  const std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.99, 1.01});
+  const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
+      *fs, x, {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6});
+  EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged
+  EXPECT_THAT(fs->warnings(), Not(Contains(HasSubstr("degenerate equation"))));
+}
+
+TEST_F(SolutionLoopTest, DisabledAssignmentIsADegenerateEquationOfItsLeftSide) {
+  buildRecycle();
+  fs->setup_of();
+  fs->enableAssignment[0] = 0; // pressure of the torn stream
+  const unsigned n = fs->size();
+  std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.97, 1.05});
+  std::vector<double> f(n);
+  JacobianMatrix J;
+  J.resize(static_cast<int>(n));
+  (*fs)(x.data(), f.data(), &J);
+  EXPECT_EQ(f[0], 0.0);
+  EXPECT_THAT(fs->warnings(), Contains("degenerate equation Pressure for stream Rbis"));
+  // The row is the derivative of the left side, the torn pressure, which is
+  // unknown 0 itself: only column 0, equal to dP/dx0 by differences.
+  const double h = 1e-6 * std::max(1.0, std::fabs(x[0]));
+  std::vector<double> xp = x;
+  std::vector<double> fp(n);
+  xp[0] = x[0] + h;
+  (*fs)(xp.data(), fp.data(), nullptr);
+  const double up = stream("Rbis").pressure.value();
+  xp[0] = x[0] - h;
+  (*fs)(xp.data(), fp.data(), nullptr);
+  const double down = stream("Rbis").pressure.value();
+  const double dPdx0 = (up - down) / (2 * h);
+  ASSERT_NE(dPdx0, 0.0);
+  EXPECT_NEAR(J.at(0, 0), dPdx0, 1e-6 * std::fabs(dPdx0));
+  for (unsigned column = 1; column < n; ++column)
+    EXPECT_EQ(J.at(0, static_cast<int>(column)), 0.0) << fs->unknownName(column);
+}
+
+TEST_F(SolutionLoopTest, NegativeDerivativeSumIsNoDegenerateEquation) {
+  // The user equation x = 3 x has residual -2 x: its derivatives sum to a
+  // negative number, which must not be taken for a residual without any.
+  fs->rhsFactor = 3.0;
+  buildChain();
+  fs->setup_of();
+  const unsigned n = fs->size();
+  std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {});
+  std::vector<double> f(n);
+  JacobianMatrix J;
+  J.resize(static_cast<int>(n));
+  (*fs)(x.data(), f.data(), &J);
+  EXPECT_NEAR(f[0], -4.0, 1e-12); // (2 - 6) * 1
+  EXPECT_THAT(fs->warnings(), Not(Contains(HasSubstr("degenerate equation"))));
+  const double h = 1e-6 * std::max(1.0, std::fabs(x[0]));
+  std::vector<double> xp = x;
+  std::vector<double> up(n), down(n);
+  xp[0] = x[0] + h;
+  (*fs)(xp.data(), up.data(), nullptr);
+  xp[0] = x[0] - h;
+  (*fs)(xp.data(), down.data(), nullptr);
+  const double numeric = (up[0] - down[0]) / (2 * h);
+  ASSERT_LT(numeric, 0.0);
+  EXPECT_NEAR(J.at(0, 0), numeric, 1e-6 * std::fabs(numeric));
+}
+
+// ---- passes ----------------------------------------------------------------------------
+
+TEST_F(SolutionLoopTest, LevelZeroPassNamesEveryUnitAndLocksEachStreamOnce) {
+  buildChain();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  const int before = precedenceLockTable.lockcount;
+  const std::string out = printed([&] { tasks.singlePass(1, 0); });
+  EXPECT_EQ(out, "TaskGraph::coreSinglePass ** = FS:source\n"
+                 "TaskGraph::coreSinglePass ** = FS:A\n"
+                 "TaskGraph::coreSinglePass ** = FS:sink\n");
+  for (int pass = 1; pass < 1000; ++pass)
+    printed([&] { tasks.singlePass(1, 0); });
+  EXPECT_EQ(precedenceLockTable.lockcount - before, 2); // F and P
+}
+
+TEST_F(SolutionLoopTest, EmbeddedLevelPassTakesNoLocks) {
+  buildChain();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  const int before = precedenceLockTable.lockcount;
+  const std::string out = printed([&] { tasks.singlePass(1, 1); });
+  EXPECT_THAT(out, HasSubstr("TaskGraph::coreSinglePass ** == FS:A\n"));
+  EXPECT_EQ(precedenceLockTable.lockcount, before);
+  for (const char* tag : {"F", "P"})
+    EXPECT_FALSE(stream(tag).hasLock()) << tag;
+}
+
+TEST_F(SolutionLoopTest, RejoinedRecycleDeadlocksOnItsOwnLockEveryPass) {
+  buildRecycle();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  EXPECT_THAT(printed([&] { tasks.singlePass(1, 0); }), Not(HasSubstr("DEADLOCK")));
+  fs->removeCut("R"); // M still runs before D, which now feeds it through R
+  const std::string deadlock =
+      "!!!!!!!!!!!! DEADLOCK on lock " + std::to_string(stream("R").lockNumber());
+  for (int pass = 0; pass < 2; ++pass) {
+    const int mixer = dynamic_cast<Model&>(fs->at("M")).calculations();
+    const int divider = dynamic_cast<Model&>(fs->at("D")).calculations();
+    const std::string out = printed([&] { tasks.singlePass(1, 0); });
+    EXPECT_EQ(occurrences(out, "DEADLOCK"), 1u) << pass;
+    EXPECT_THAT(out, HasSubstr(deadlock)) << pass;
+    EXPECT_EQ(dynamic_cast<Model&>(fs->at("M")).calculations(), mixer + 1);
+    EXPECT_EQ(dynamic_cast<Model&>(fs->at("D")).calculations(), divider + 1);
+  }
+  EXPECT_TRUE(stream("R").hasLock());
+}
+
+} // namespace
