@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #include "SolutionTestSupport.h"
@@ -292,6 +293,109 @@ TEST_F(SolutionLoopTest, NegativeDerivativeSumIsNoDegenerateEquation) {
   const double numeric = (up[0] - down[0]) / (2 * h);
   ASSERT_LT(numeric, 0.0);
   EXPECT_NEAR(J.at(0, 0), numeric, 1e-6 * std::fabs(numeric));
+}
+
+// ---- tears ----------------------------------------------------------------------------
+
+struct TearUnit {
+  const char* tag;
+  const char* type;
+  int outlets;
+};
+struct TearStream {
+  const char* tag;
+  const char* from;
+  const char* to;
+  int weight;
+};
+struct TearCase {
+  const char* name;
+  std::vector<TearUnit> units;
+  std::vector<TearStream> streams;
+  std::vector<std::string> chosen;
+};
+
+void PrintTo(const TearCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// clang-format off
+const TearCase tearCases[] = {
+    {.name = "TwoUnitRecycle",
+     .units = {{"A", "Mixer", 1}, {"B", "Divider", 2}},
+     .streams = {{"X", "A", "B", 1}, {"Y", "B", "A", 1}},
+     .chosen = {"Y"}},
+    {.name = "TwoCyclesShareAStream",
+     .units = {{"A", "Mixer", 1}, {"B", "Divider", 2}, {"C", "Mixer", 1}},
+     .streams = {{"X", "A", "B", 2}, {"Y", "B", "A", 1}, {"Z", "B", "C", 1}, {"W", "C", "A", 1}},
+     .chosen = {"X"}},
+    {.name = "ParallelStreamsCloseOneCycle",
+     .units = {{"A", "Mixer", 1}, {"B", "Divider", 2}},
+     .streams = {{"X", "A", "B", 2}, {"Y1", "B", "A", 2}, {"Y2", "B", "A", 0}},
+     .chosen = {"X"}},
+};
+// clang-format on
+
+class Tear : public SolutionLoopTest, public ::testing::WithParamInterface<TearCase> {};
+
+TEST_P(Tear, WeighsEveryStreamByItsCircuitsAndChoosesTheCuts) {
+  const TearCase& c = GetParam();
+  for (const TearUnit& unit : c.units) {
+    Defaults defaults(unit.tag, "unit");
+    if (std::string(unit.type) == "Divider") defaults.setInteger("nOutlets", unit.outlets);
+    fs->addUnit(unit.type, defaults);
+  }
+  for (const TearStream& s : c.streams)
+    addStream(s.tag, s.from, s.to);
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  std::vector<EdgeBase*> chosen;
+  const std::string out = printed([&] { tasks.makeDag_(tasks.adjacency(), chosen); });
+  for (const TearStream& s : c.streams)
+    EXPECT_EQ(dynamic_cast<EdgeBase&>(fs->at(s.tag)).weight(), s.weight) << s.tag;
+  std::vector<std::string> tags;
+  for (const EdgeBase* stream : chosen)
+    tags.push_back(stream->tag());
+  EXPECT_EQ(tags, c.chosen);
+  // At the default verbosity only the weights print, one line per unit of
+  // the cycles.
+  std::istringstream lines(out);
+  std::string line;
+  std::size_t weightLines = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("weight[", 0) == 0) {
+      ++weightLines;
+      continue;
+    }
+    EXPECT_THAT(line, HasSubstr("Vertex weights:"));
+  }
+  EXPECT_EQ(weightLines, c.units.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tear, ::testing::ValuesIn(tearCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SolutionLoopTest, EdgeFromAUnitToItselfIsNoCycleToTear) {
+  // A flowsheet refuses such a stream, so the work graph is made by hand.
+  buildChain();
+  Graph::Adjacency graph;
+  const Graph::Vertex a = boost::add_vertex(&dynamic_cast<VertexBase&>(fs->at("A")), graph);
+  auto& loop = dynamic_cast<EdgeBase&>(fs->at("P"));
+  boost::add_edge(a, a, &loop, graph);
+  std::vector<EdgeBase*> chosen;
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  printed([&] { tasks.makeDag_(graph, chosen); });
+  EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(SolutionLoopTest, CuttingNoStreamsOnlyTracesIt) {
+  buildChain();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  std::vector<EdgeBase*> none;
+  globalVerbosity = 3;
+  const std::string out = printed([&] { tasks.addCuts(none); });
+  globalVerbosity = 2;
+  EXPECT_THAT(out, HasSubstr("TaskGraph::addCuts *** Entered, now cutting 0 streams\n"));
+  EXPECT_TRUE(fs->cuts().empty());
 }
 
 // ---- passes ----------------------------------------------------------------------------
