@@ -398,6 +398,107 @@ TEST_F(SolutionLoopTest, CuttingNoStreamsOnlyTracesIt) {
   EXPECT_TRUE(fs->cuts().empty());
 }
 
+// ---- assignments of a cut ------------------------------------------------------------
+
+struct ExpectedAssignment {
+  std::string tag;
+  Scaler::Mode mode;
+  double xmin, xmax, weight;
+};
+
+TEST_F(SolutionLoopTest, CutGivesPressureEnthalpyAndComponentFlowAssignmentsInOrder) {
+  buildRecycle();
+  fs->setup_of();
+  // A new assignment takes its weight at its first refresh.
+  auto position = fs->firstAssignment();
+  fs->makeSequentialAssembly(position);
+  const std::string flowOf = "Flow for component ";
+  const std::string ofTorn = " in stream FS:Rbis";
+  using Vurex::Utility::ScalingMode;
+  // clang-format off
+  const std::vector<ExpectedAssignment> expected = {
+      {.tag = "Pressure for stream Rbis",       .mode = ScalingMode::log,       .xmin = 1.0, .xmax = 101325.0, .weight = 1.0},
+      {.tag = "Enthalpy for stream FS:Rbis",    .mode = ScalingMode::noscaling, .xmin = 1.0, .xmax = 10.0,     .weight = 1e-5},
+      {.tag = flowOf + "CO2" + ofTorn,          .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+      {.tag = flowOf + "CH4" + ofTorn,          .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+      {.tag = flowOf + "H2O" + ofTorn,          .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+      {.tag = flowOf + "N2" + ofTorn,           .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+      {.tag = flowOf + "O2" + ofTorn,           .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+  };
+  // clang-format on
+  ASSERT_EQ(fs->assignments().size(), expected.size());
+  ASSERT_EQ(fs->scalers().size(), expected.size());
+  std::size_t i = 0;
+  for (const auto& assignment : fs->assignments()) {
+    const ExpectedAssignment& e = expected[i];
+    const Scaler& scaler = *fs->scalers()[i];
+    EXPECT_EQ(assignment->tag, e.tag) << i;
+    EXPECT_EQ(scaler.mode(), e.mode) << e.tag;
+    EXPECT_EQ(scaler.xmin(), e.xmin) << e.tag;
+    EXPECT_EQ(scaler.xmax(), e.xmax) << e.tag;
+    EXPECT_EQ(scaler.ymin(), 1.0) << e.tag;
+    EXPECT_EQ(scaler.ymax(), 10.0) << e.tag;
+    EXPECT_EQ(assignment->weight.value(), e.weight) << e.tag;
+    EXPECT_EQ(fs->unknownName(static_cast<unsigned>(i)), e.tag);
+    ++i;
+  }
+  ASSERT_EQ(fs->enableAssignment.size(), 7u);
+  for (std::size_t k = 0; k < 7; ++k)
+    EXPECT_EQ(fs->enableAssignment[k], 1) << k;
+}
+
+struct StoredEnableCase {
+  const char* name;
+  std::vector<int> stored;
+  std::vector<int> expected;
+};
+
+void PrintTo(const StoredEnableCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// clang-format off
+const StoredEnableCase storedEnableCases[] = {
+    {.name = "ShortIsFilledWithOnes", .stored = {0, 1, 1, 0, 1},          .expected = {0, 1, 1, 0, 1, 1, 1}},
+    {.name = "LongIsCut",             .stored = {1, 0, 1, 1, 1, 1, 1, 0, 0}, .expected = {1, 0, 1, 1, 1, 1, 1}},
+};
+// clang-format on
+
+class StoredEnable : public SolutionLoopTest,
+                     public ::testing::WithParamInterface<StoredEnableCase> {};
+
+TEST_P(StoredEnable, IsBroughtToOneEntryPerAssignmentAndZeroDisables) {
+  const StoredEnableCase& c = GetParam();
+  buildRecycle();
+  fs->enableAssignment.resize(c.stored.size());
+  for (std::size_t i = 0; i < c.stored.size(); ++i)
+    fs->enableAssignment[i] = c.stored[i];
+  fs->setup_of();
+  ASSERT_EQ(fs->enableAssignment.size(), c.expected.size());
+  std::size_t i = 0;
+  for (auto position = fs->firstAssignment(); position != fs->assignments().end();
+       ++position, ++i) {
+    EXPECT_EQ(fs->enableAssignment[i], c.expected[i]) << i;
+    EXPECT_EQ(fs->isAssignmentEnabled(position), c.expected[i] == 1) << (*position)->tag;
+  }
+  // A disabled assignment keeps its left side through a pass; an enabled one
+  // moves.
+  std::vector<double> before;
+  for (const auto& assignment : fs->assignments())
+    before.push_back(assignment->LHSP.value());
+  fs->go(1, 0);
+  i = 0;
+  for (const auto& assignment : fs->assignments()) {
+    if (c.expected[i] == 0) {
+      EXPECT_EQ(assignment->LHSP.value(), before[i]) << assignment->tag;
+    }
+    ++i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredEnable, ::testing::ValuesIn(storedEnableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- passes ----------------------------------------------------------------------------
 
 TEST_F(SolutionLoopTest, LevelZeroPassNamesEveryUnitAndLocksEachStreamOnce) {
