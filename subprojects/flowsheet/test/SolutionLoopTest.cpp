@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SolutionTestSupport.h"
+#include "vurex/core/IterationHistory.h"
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/LockTable.h"
 #include "vurex/flowsheet/TaskGraph.h"
@@ -498,6 +499,76 @@ TEST_P(StoredEnable, IsBroughtToOneEntryPerAssignmentAndZeroDisables) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredEnable, ::testing::ValuesIn(storedEnableCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SolutionLoopTest, SequentialPassTimesUnitsAndSimultaneousPassDoesNot) {
+  buildChain();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  // clang-format off
+  struct ModeCase { int mode; std::size_t sequentialRows, simultaneousRows; bool timed; };
+  const ModeCase cases[] = {
+      {.mode = 1, .sequentialRows = 3, .simultaneousRows = 0, .timed = true},
+      {.mode = 3, .sequentialRows = 0, .simultaneousRows = 3, .timed = false},
+  };
+  // clang-format on
+  for (const ModeCase& c : cases) {
+    for (const char* tag : {"source", "A", "sink"})
+      dynamic_cast<Model&>(fs->at(tag)).setCalculationTime(-1.0);
+    const std::size_t sequential = sequentialIterations().rowCount();
+    const std::size_t simultaneous = simultaneousIterations().rowCount();
+    printed([&] { tasks.singlePass(c.mode, 0); });
+    EXPECT_EQ(sequentialIterations().rowCount() - sequential, c.sequentialRows) << c.mode;
+    EXPECT_EQ(simultaneousIterations().rowCount() - simultaneous, c.simultaneousRows) << c.mode;
+    for (const char* tag : {"source", "A", "sink"})
+      EXPECT_EQ(dynamic_cast<Model&>(fs->at(tag)).calculationTime() >= 0.0, c.timed)
+          << c.mode << " " << tag;
+  }
+}
+
+// ---- schedule --------------------------------------------------------------------------
+
+TEST_F(SolutionLoopTest, UnitsOfEqualLevelRunInTheOrderAdded) {
+  for (const char* tag : {"B", "A"})
+    fs->addUnit("Mixer", Defaults(tag, "mixer"));
+  addStream("F1", "source", "B");
+  addStream("F2", "source", "A");
+  addStream("P1", "B", "sink");
+  addStream("P2", "A", "sink");
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  ASSERT_EQ(tasks.taskLists().size(), 1u);
+  std::vector<std::string> order;
+  for (const auto vertex : tasks.taskLists()[0])
+    order.push_back(tasks.adjacency()[vertex]->tag());
+  EXPECT_THAT(order, ElementsAre("source", "B", "A", "sink"));
+  const std::string out = printed([&] { tasks.singlePass(1, 0); });
+  EXPECT_LT(out.find("= FS:B\n"), out.find("= FS:A\n"));
+}
+
+TEST_F(SolutionLoopTest, ChainScheduleReportsFullSpeedupAndLabelsTheChart) {
+  for (const char* tag : {"A", "B"})
+    fs->addUnit("Mixer", Defaults(tag, "mixer"));
+  addStream("F", "source", "A");
+  addStream("S", "A", "B");
+  addStream("P", "B", "sink");
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  globalVerbosity = 4;
+  const std::string out = printed([&] { tasks.doSchedule(0, 1, *fs); });
+  globalVerbosity = 2;
+  EXPECT_THAT(out, HasSubstr(" Speedup = 100 %\n"));
+  const std::string svg = readText("tasks4.svg");
+  int y = 22;
+  for (const char* tag : {"source", "A", "B", "sink"}) {
+    const std::string text = "<text x=\"15\" y=\"" + std::to_string(y) + "\"";
+    const auto at = svg.find(text);
+    ASSERT_NE(at, std::string::npos) << tag;
+    const auto open = svg.find('>', at) + 1;
+    EXPECT_EQ(svg.substr(open, svg.find('<', open) - open),
+              std::to_string(dynamic_cast<Node&>(fs->at(tag)).id()))
+        << tag;
+    y += 15;
+  }
+}
 
 // ---- passes ----------------------------------------------------------------------------
 
