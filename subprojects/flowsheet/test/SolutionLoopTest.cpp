@@ -379,7 +379,8 @@ TEST_F(SolutionLoopTest, EdgeFromAUnitToItselfIsNoCycleToTear) {
   // A flowsheet refuses such a stream, so the work graph is made by hand.
   buildChain();
   Graph::Adjacency graph;
-  const Graph::Vertex a = boost::add_vertex(&dynamic_cast<VertexBase&>(fs->at("A")), graph);
+  const Graph::Vertex a = boost::add_vertex(graph);
+  graph[a] = &dynamic_cast<VertexBase&>(fs->at("A"));
   auto& loop = dynamic_cast<EdgeBase&>(fs->at("P"));
   boost::add_edge(a, a, &loop, graph);
   std::vector<EdgeBase*> chosen;
