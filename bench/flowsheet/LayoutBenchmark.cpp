@@ -137,4 +137,3 @@ BENCHMARK(DrawingSvgTiny)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillise
 
 } // namespace
 
-BENCHMARK_MAIN();

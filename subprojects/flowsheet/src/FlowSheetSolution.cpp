@@ -106,8 +106,8 @@ void FlowSheet::solveSequentially_(int level) {
     previous = seqErr.value();
     seqErr = Value(deltaseq());
     VUREX_TRACE(verbosity_, 1, self,
-                "* " << std::string(static_cast<std::size_t>(level) + 1, '=') << " Iter = " << k
-                     << " Error = " << seqErr);
+                std::string(static_cast<std::size_t>(level) + 1, '=')
+                    << " Iter = " << k << " Error = " << seqErr);
     if (seqErr.value() < seqTol.value()) break;
     if (std::fabs(seqErr.value() / previous) > 0.99) {
       if (++run > 10) break;

@@ -536,8 +536,7 @@ void TaskGraph::coreSinglePass(int k, int mode, int level) {
         g_[e]->lock();
     VertexBase& unit = *g_[x];
     VUREX_TRACE(verbosity_, 2, self,
-                "** " << std::string(static_cast<std::size_t>(level) + 1, '=') << " "
-                      << unit.fullTag());
+                std::string(static_cast<std::size_t>(level) + 1, '=') << " " << unit.fullTag());
     if (mode == 3) {
       if (auto* flowsheet = dynamic_cast<ObjectiveNleAdFlowsheet*>(&unit))
         flowsheet->calculateResidualsLocal();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "FlowsheetTestSupport.h"
+#include "SolutionTestSupport.h"
 #include "vurex/flowsheet/Assignment.h"
 #include "vurex/flowsheet/TaskGraph.h"
 
@@ -16,28 +16,6 @@ using namespace flowsheettest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Vurex::Value;
-
-// Runs the test in a private temporary directory: the first calculation of a
-// flowsheet writes its schedule files into the working directory.
-class InTemporaryDirectory {
- public:
-  InTemporaryDirectory()
-      : previous_(std::filesystem::current_path()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("flowsheet-solution-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  ~InTemporaryDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
-};
 
 // ---- assignments -------------------------------------------------------------------------
 

@@ -1,0 +1,622 @@
+// The sequential loop's stopping rules and errors, the solution modes, the
+// trace lines of a calculation, and the residuals and Jacobian of the
+// simultaneous solution.
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "SolutionTestSupport.h"
+#include "vurex/core/IterationHistory.h"
+#include "vurex/core/JacobianMatrix.h"
+#include "vurex/core/LockTable.h"
+#include "vurex/flowsheet/TaskGraph.h"
+#include "vurex/test/ErrorMessage.h"
+#include "vurex/test/JacobianCheck.h"
+
+namespace {
+
+using namespace flowsheettest;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Vurex::Value;
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const std::string maximumReached =
+    "flowsheet sequential convergence failure: maximum iterations reached;";
+const std::string nonDecreasing =
+    "flowsheet sequential convergence failure: non decreasing residues;";
+const std::string nanResidue = "flowsheet sequential convergence failure: NaN residue;";
+
+// `head`, then `count` times `repeated`, then `tail`.
+std::vector<double> script(std::vector<double> head, std::size_t count, double repeated,
+                           const std::vector<double>& tail) {
+  head.insert(head.end(), count, repeated);
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+class SolutionLoopTest : public FlowsheetTest {
+ protected:
+  void SetUp() override {
+    FlowsheetTest::SetUp();
+    registerScriptedFlowSheet();
+    fs = makeRoot<ScriptedFlowSheet>("ScriptedFlowSheet", Defaults("FS", "scripted flowsheet"));
+  }
+  void addStream(const std::string& tag, const std::string& from, const std::string& to) {
+    fs->addStream(streamType, Defaults(tag, "stream " + tag), from, "out", to, "in");
+  }
+  Stream& stream(const std::string& tag) { return dynamic_cast<Stream&>(fs->at(tag)); }
+  double molarFlow(const std::string& tag) { return stream(tag).totalPhase()->totalFlow().value(); }
+  // F: source -> A -> P: sink.
+  // A two-phase feed keeps every vapour fraction inside its admissible range,
+  // away from the kink of an all-vapour flash, for the differences.
+  void feedTwoPhase() { feed(stream("F"), wetGas(), 1.0, 330.0, 5e5); }
+  void buildChain() {
+    fs->addUnit("Mixer", Defaults("A", "mixer"));
+    addStream("F", "source", "A");
+    addStream("P", "A", "sink");
+    feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
+    fs->setup();
+  }
+  // F: source -> M; S: M -> D; P: D -> sink; R: D -> M with 0.4 of S, torn.
+  void buildRecycle() {
+    fs->addUnit("Mixer", Defaults("M", "mixer"));
+    fs->addUnit("Divider", Defaults("D", "divider").setInteger("nOutlets", 2));
+    addStream("F", "source", "M");
+    addStream("S", "M", "D");
+    addStream("P", "D", "sink");
+    addStream("R", "D", "M");
+    dynamic_cast<Divider&>(fs->at("D")).outSplit[0] = Value(0.6);
+    dynamic_cast<Divider&>(fs->at("D")).outSplit[1] = Value(0.4);
+    feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
+    fs->addCut("R");
+    fs->setup();
+  }
+
+  InTemporaryDirectory directory;
+  std::unique_ptr<ScriptedFlowSheet> fs;
+};
+
+// ---- stopping rules of the sequential loop ---------------------------------------------
+
+struct StopCase {
+  const char* name;
+  int passLimit;
+  std::vector<double> errors; // the error of each pass; the last repeats
+  std::size_t passes;
+  int niter;
+  std::vector<std::string> recorded;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The first ratio compares with the 1e-6 a new flowsheet starts from, so it
+// is always slow; the halving second error resets the run.
+// clang-format off
+const StopCase stopCases[] = {
+    {.name = "ConvergesAtIndexFour", .passLimit = 5, .errors = {0.5, 0.4, 0.3, 0.2, 1e-7},
+     .passes = 5, .niter = 4, .recorded = {}},
+    {.name = "DefaultLimitIsFive", .passLimit = 5, .errors = {0.5, 0.4, 0.3, 0.2, 0.1, 0.05},
+     .passes = 5, .niter = 5, .recorded = {maximumReached}},
+    {.name = "TenAllowsTenPasses", .passLimit = 10, .errors = script({0.5}, 12, 0.1, {}),
+     .passes = 10, .niter = 10, .recorded = {maximumReached}},
+    {.name = "ThreeStillAllowsFive", .passLimit = 3, .errors = script({0.5}, 12, 0.1, {}),
+     .passes = 5, .niter = 5, .recorded = {maximumReached}},
+    {.name = "ElevenSlowRatiosStop", .passLimit = 50, .errors = script({0.5, 0.25}, 11, 0.25, {1e-7}),
+     .passes = 13, .niter = 12, .recorded = {nonDecreasing}},
+    {.name = "TenSlowRatiosDoNot", .passLimit = 50, .errors = script({0.5, 0.25}, 10, 0.25, {0.05, 1e-7}),
+     .passes = 14, .niter = 13, .recorded = {}},
+    {.name = "NaNStops", .passLimit = 50, .errors = {0.5, 0.25, nan},
+     .passes = 3, .niter = 2, .recorded = {nanResidue}},
+};
+// clang-format on
+
+class SequentialStop : public SolutionLoopTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(SequentialStop, StopsWhereTheRulesSayAndRecordsWhy) {
+  const StopCase& c = GetParam();
+  fs->passLimit = c.passLimit;
+  fs->simultaneous = false;
+  fs->script = c.errors;
+  buildChain();
+  const std::string out = printed([&] { fs->calculate(0); });
+  EXPECT_EQ(fs->passes, c.passes);
+  EXPECT_EQ(fs->NITER.value(), c.niter);
+  EXPECT_THAT(fs->errors(), ElementsAreArray(c.recorded));
+  // one iteration line per pass at the default verbosity
+  EXPECT_EQ(occurrences(out, "FlowSheet::go * = Iter = "), c.passes);
+  EXPECT_THAT(out, HasSubstr("FlowSheet::go * = Iter = 0 Error = "));
+  EXPECT_THAT(out, Not(HasSubstr("simultaneous")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SequentialStop, ::testing::ValuesIn(stopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- solution modes --------------------------------------------------------------------
+
+TEST_F(SolutionLoopTest, ModesOfAFlowsheetWithoutSimultaneousSolution) {
+  fs->simultaneous = false;
+  fs->script = {0.5, 0.25, 1e-7};
+  buildChain();
+  EXPECT_THAT(messageOf([&] { fs->go(2, 0); }),
+              AllOf(HasSubstr("Simultaneous mode not supported"), HasSubstr("FlowSheet::go")));
+  EXPECT_EQ(fs->passes, 0u);
+  const std::string out = printed([&] { fs->go(0, 0); });
+  EXPECT_EQ(fs->passes, 3u);
+  EXPECT_EQ(fs->NITER.value(), 2);
+  EXPECT_EQ(occurrences(out, " Iter = "), 3u);
+}
+
+TEST_F(SolutionLoopTest, UnknownModeIsAnEnumerationError) {
+  buildChain();
+  bool caught = false;
+  try {
+    fs->go(5, 0);
+  } catch (const ErrorSmartEnum& e) {
+    caught = true;
+    EXPECT_THAT(e.message(), AllOf(HasSubstr("Solution mode "), HasSubstr("5")));
+  }
+  EXPECT_TRUE(caught);
+}
+
+TEST_F(SolutionLoopTest, FirstCalculateRunsBothSolutionsTheSecondOnlyTheSimultaneous) {
+  buildRecycle();
+  const std::string first = printed([&] { fs->calculate(0); });
+  EXPECT_THAT(fs->errors(), ElementsAre());
+  const auto starting = first.find("FlowSheet::calculate * Starting sequential pre-computation");
+  const auto iteration = first.find("FlowSheet::go * = Iter = 0 Error = ");
+  const auto switching = first.find("FlowSheet::calculate * Switch to simultaneous computation");
+  ASSERT_NE(starting, std::string::npos);
+  ASSERT_NE(iteration, std::string::npos);
+  ASSERT_NE(switching, std::string::npos);
+  EXPECT_LT(starting, iteration);
+  EXPECT_LT(iteration, switching);
+  EXPECT_GE(fs->NITER.value(), 0);
+
+  const std::string second = printed([&] { fs->calculate(0); });
+  EXPECT_THAT(second, Not(HasSubstr("Starting sequential pre-computation")));
+  EXPECT_THAT(second, Not(HasSubstr("Switch to simultaneous computation")));
+  EXPECT_THAT(second, Not(HasSubstr(" Iter = ")));
+  EXPECT_THAT(fs->errors(), ElementsAre());
+  EXPECT_NEAR(molarFlow("R") / molarFlow("F"), 2.0 / 3.0, 1e-8);
+}
+
+TEST_F(SolutionLoopTest, RecycleConvergesByTheSequentialLoopAlone) {
+  fs->simultaneous = false;
+  fs->passLimit = 50;
+  buildRecycle();
+  const std::string out = printed([&] { fs->calculate(0); });
+  EXPECT_THAT(fs->errors(), ElementsAre());
+  EXPECT_LT(fs->NITER.value(), 50);
+  EXPECT_GT(fs->NITER.value(), 0);
+  const double feedFlow = molarFlow("F");
+  EXPECT_NEAR(molarFlow("R") / feedFlow, 2.0 / 3.0, 1e-5 * 2.0 / 3.0);
+  EXPECT_NEAR(molarFlow("P") / feedFlow, 1.0, 1e-5);
+  EXPECT_THAT(out, Not(HasSubstr("Switch to simultaneous computation")));
+}
+
+// ---- residuals -------------------------------------------------------------------------
+
+// Numbers of unknowns of the objectives a root flowsheet includes: its feed
+// streams and its units with equations.
+unsigned includedUnknowns(FlowSheet& flowsheet, const std::vector<std::string>& tags) {
+  unsigned n = 0;
+  for (const std::string& tag : tags) {
+    auto* model = dynamic_cast<Model*>(&flowsheet.at(tag));
+    if (model != nullptr && model->objective() != nullptr) n += model->objective()->size();
+  }
+  return n;
+}
+
+TEST_F(SolutionLoopTest, ResidualsCountAssignmentsAndIncludedUnknowns) {
+  buildRecycle();
+  fs->setup_of();
+  const unsigned expected = 7 + includedUnknowns(*fs, {"F", "Rbis", "M", "D"});
+  EXPECT_EQ(fs->size(), expected);
+  fs->calculateResidualsLocal();
+  EXPECT_EQ(fs->residualsWritten(), static_cast<int>(expected));
+}
+
+// Open: the units' rows lack the derivatives with respect to the flash
+// unknowns of the feed streams (a mixer's first residual has 0 against a
+// difference of -0.048 for the feed temperature), and the torn stream's
+// assignment rows lack those of the cut feed; enable once they carry them.
+TEST_F(SolutionLoopTest, DISABLED_RecycleJacobianAgreesWithDifferencesAwayFromTheSolution) {
+  buildRecycle();
+  feedTwoPhase();
+  fs->go(1, 0); // five passes: a start near, not at, the solution
+  const std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.99, 1.01});
+  const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
+      *fs, x, {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6});
+  EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged
+  EXPECT_THAT(fs->warnings(), Not(Contains(HasSubstr("degenerate equation"))));
+}
+
+TEST_F(SolutionLoopTest, DisabledAssignmentIsADegenerateEquationOfItsLeftSide) {
+  buildRecycle();
+  fs->setup_of();
+  fs->enableAssignment[0] = 0; // pressure of the torn stream
+  const unsigned n = fs->size();
+  std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.97, 1.05});
+  std::vector<double> f(n);
+  JacobianMatrix J;
+  J.resize(static_cast<int>(n));
+  (*fs)(x.data(), f.data(), &J);
+  EXPECT_EQ(f[0], 0.0);
+  EXPECT_THAT(fs->warnings(), Contains("degenerate equation Pressure for stream Rbis"));
+  // The row is the derivative of the left side, the torn pressure, which is
+  // unknown 0 itself: only column 0, equal to dP/dx0 by differences.
+  const double h = 1e-6 * std::max(1.0, std::fabs(x[0]));
+  std::vector<double> xp = x;
+  std::vector<double> fp(n);
+  xp[0] = x[0] + h;
+  (*fs)(xp.data(), fp.data(), nullptr);
+  const double up = stream("Rbis").pressure.value();
+  xp[0] = x[0] - h;
+  (*fs)(xp.data(), fp.data(), nullptr);
+  const double down = stream("Rbis").pressure.value();
+  const double dPdx0 = (up - down) / (2 * h);
+  ASSERT_NE(dPdx0, 0.0);
+  EXPECT_NEAR(J.at(0, 0), dPdx0, 1e-6 * std::fabs(dPdx0));
+  for (unsigned column = 1; column < n; ++column)
+    EXPECT_EQ(J.at(0, static_cast<int>(column)), 0.0) << fs->unknownName(column);
+}
+
+TEST_F(SolutionLoopTest, NegativeDerivativeSumIsNoDegenerateEquation) {
+  // The user equation x = 3 x has residual -2 x: its derivatives sum to a
+  // negative number, which must not be taken for a residual without any.
+  fs->rhsFactor = 3.0;
+  buildChain();
+  fs->setup_of();
+  const unsigned n = fs->size();
+  std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {});
+  std::vector<double> f(n);
+  JacobianMatrix J;
+  J.resize(static_cast<int>(n));
+  (*fs)(x.data(), f.data(), &J);
+  EXPECT_NEAR(f[0], -4.0, 1e-12); // (2 - 6) * 1
+  EXPECT_THAT(fs->warnings(), Not(Contains(HasSubstr("degenerate equation"))));
+  const double h = 1e-6 * std::max(1.0, std::fabs(x[0]));
+  std::vector<double> xp = x;
+  std::vector<double> up(n), down(n);
+  xp[0] = x[0] + h;
+  (*fs)(xp.data(), up.data(), nullptr);
+  xp[0] = x[0] - h;
+  (*fs)(xp.data(), down.data(), nullptr);
+  const double numeric = (up[0] - down[0]) / (2 * h);
+  ASSERT_LT(numeric, 0.0);
+  EXPECT_NEAR(J.at(0, 0), numeric, 1e-6 * std::fabs(numeric));
+}
+
+// ---- tears ----------------------------------------------------------------------------
+
+struct TearUnit {
+  const char* tag;
+  const char* type;
+  int outlets;
+};
+struct TearStream {
+  const char* tag;
+  const char* from;
+  const char* to;
+  int weight;
+};
+struct TearCase {
+  const char* name;
+  std::vector<TearUnit> units;
+  std::vector<TearStream> streams;
+  std::vector<std::string> chosen;
+};
+
+void PrintTo(const TearCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// clang-format off
+const TearCase tearCases[] = {
+    {.name = "TwoUnitRecycle",
+     .units = {{"A", "Mixer", 1}, {"B", "Divider", 2}},
+     .streams = {{"X", "A", "B", 1}, {"Y", "B", "A", 1}},
+     .chosen = {"Y"}},
+    {.name = "TwoCyclesShareAStream",
+     .units = {{"A", "Mixer", 1}, {"B", "Divider", 2}, {"C", "Mixer", 1}},
+     .streams = {{"X", "A", "B", 2}, {"Y", "B", "A", 1}, {"Z", "B", "C", 1}, {"W", "C", "A", 1}},
+     .chosen = {"X"}},
+    {.name = "ParallelStreamsCloseOneCycle",
+     .units = {{"A", "Mixer", 1}, {"B", "Divider", 2}},
+     .streams = {{"X", "A", "B", 2}, {"Y1", "B", "A", 2}, {"Y2", "B", "A", 0}},
+     .chosen = {"X"}},
+};
+// clang-format on
+
+class Tear : public SolutionLoopTest, public ::testing::WithParamInterface<TearCase> {};
+
+TEST_P(Tear, WeighsEveryStreamByItsCircuitsAndChoosesTheCuts) {
+  const TearCase& c = GetParam();
+  for (const TearUnit& unit : c.units) {
+    Defaults defaults(unit.tag, "unit");
+    if (std::string(unit.type) == "Divider") defaults.setInteger("nOutlets", unit.outlets);
+    fs->addUnit(unit.type, defaults);
+  }
+  for (const TearStream& s : c.streams)
+    addStream(s.tag, s.from, s.to);
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  std::vector<EdgeBase*> chosen;
+  const std::string out = printed([&] { tasks.makeDag_(tasks.adjacency(), chosen); });
+  for (const TearStream& s : c.streams)
+    EXPECT_EQ(dynamic_cast<EdgeBase&>(fs->at(s.tag)).weight(), s.weight) << s.tag;
+  std::vector<std::string> tags;
+  for (const EdgeBase* stream : chosen)
+    tags.push_back(stream->tag());
+  EXPECT_EQ(tags, c.chosen);
+  // At the default verbosity only the weights print, one line per unit of
+  // the cycles.
+  std::istringstream lines(out);
+  std::string line;
+  std::size_t weightLines = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("weight[", 0) == 0) {
+      ++weightLines;
+      continue;
+    }
+    EXPECT_THAT(line, HasSubstr("Vertex weights:"));
+  }
+  EXPECT_EQ(weightLines, c.units.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tear, ::testing::ValuesIn(tearCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SolutionLoopTest, EdgeFromAUnitToItselfIsNoCycleToTear) {
+  // A flowsheet refuses such a stream, so the work graph is made by hand.
+  buildChain();
+  Graph::Adjacency graph;
+  const Graph::Vertex a = boost::add_vertex(graph);
+  graph[a] = &dynamic_cast<VertexBase&>(fs->at("A"));
+  auto& loop = dynamic_cast<EdgeBase&>(fs->at("P"));
+  boost::add_edge(a, a, &loop, graph);
+  std::vector<EdgeBase*> chosen;
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  printed([&] { tasks.makeDag_(graph, chosen); });
+  EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(SolutionLoopTest, CuttingNoStreamsOnlyTracesIt) {
+  buildChain();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  std::vector<EdgeBase*> none;
+  globalVerbosity = 3;
+  const std::string out = printed([&] { tasks.addCuts(none); });
+  globalVerbosity = 2;
+  EXPECT_THAT(out, HasSubstr("TaskGraph::addCuts *** Entered, now cutting 0 streams\n"));
+  EXPECT_TRUE(fs->cuts().empty());
+}
+
+// ---- assignments of a cut ------------------------------------------------------------
+
+struct ExpectedAssignment {
+  std::string tag;
+  Scaler::Mode mode;
+  double xmin, xmax, weight;
+};
+
+TEST_F(SolutionLoopTest, CutGivesPressureEnthalpyAndComponentFlowAssignmentsInOrder) {
+  buildRecycle();
+  fs->setup_of();
+  // A new assignment takes its weight at its first refresh.
+  auto position = fs->firstAssignment();
+  fs->makeSequentialAssembly(position);
+  const std::string flowOf = "Flow for component ";
+  const std::string ofTorn = " in stream FS:Rbis";
+  using Vurex::Utility::ScalingMode;
+  // clang-format off
+  const std::vector<ExpectedAssignment> expected = {
+      {.tag = "Pressure for stream Rbis",       .mode = ScalingMode::log,       .xmin = 1.0, .xmax = 101325.0, .weight = 1.0},
+      {.tag = "Enthalpy for stream FS:Rbis",    .mode = ScalingMode::noscaling, .xmin = 1.0, .xmax = 10.0,     .weight = 1e-5},
+      {.tag = flowOf + "CO2" + ofTorn,          .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+      {.tag = flowOf + "CH4" + ofTorn,          .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+      {.tag = flowOf + "H2O" + ofTorn,          .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+      {.tag = flowOf + "N2" + ofTorn,           .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+      {.tag = flowOf + "O2" + ofTorn,           .mode = ScalingMode::noscaling, .xmin = 0.0, .xmax = 1.0,      .weight = 1.0},
+  };
+  // clang-format on
+  ASSERT_EQ(fs->assignments().size(), expected.size());
+  ASSERT_EQ(fs->scalers().size(), expected.size());
+  std::size_t i = 0;
+  for (const auto& assignment : fs->assignments()) {
+    const ExpectedAssignment& e = expected[i];
+    const Scaler& scaler = *fs->scalers()[i];
+    EXPECT_EQ(assignment->tag, e.tag) << i;
+    EXPECT_EQ(scaler.mode(), e.mode) << e.tag;
+    EXPECT_EQ(scaler.xmin(), e.xmin) << e.tag;
+    EXPECT_EQ(scaler.xmax(), e.xmax) << e.tag;
+    EXPECT_EQ(scaler.ymin(), 1.0) << e.tag;
+    EXPECT_EQ(scaler.ymax(), 10.0) << e.tag;
+    EXPECT_EQ(assignment->weight.value(), e.weight) << e.tag;
+    EXPECT_EQ(fs->unknownName(static_cast<unsigned>(i)), e.tag);
+    ++i;
+  }
+  ASSERT_EQ(fs->enableAssignment.size(), 7u);
+  for (std::size_t k = 0; k < 7; ++k)
+    EXPECT_EQ(fs->enableAssignment[k], 1) << k;
+}
+
+struct StoredEnableCase {
+  const char* name;
+  std::vector<int> stored;
+  std::vector<int> expected;
+};
+
+void PrintTo(const StoredEnableCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// clang-format off
+const StoredEnableCase storedEnableCases[] = {
+    {.name = "ShortIsFilledWithOnes", .stored = {0, 1, 1, 0, 1},          .expected = {0, 1, 1, 0, 1, 1, 1}},
+    {.name = "LongIsCut",             .stored = {1, 0, 1, 1, 1, 1, 1, 0, 0}, .expected = {1, 0, 1, 1, 1, 1, 1}},
+};
+// clang-format on
+
+class StoredEnable : public SolutionLoopTest,
+                     public ::testing::WithParamInterface<StoredEnableCase> {};
+
+TEST_P(StoredEnable, IsBroughtToOneEntryPerAssignmentAndZeroDisables) {
+  const StoredEnableCase& c = GetParam();
+  buildRecycle();
+  fs->enableAssignment.resize(c.stored.size());
+  for (std::size_t i = 0; i < c.stored.size(); ++i)
+    fs->enableAssignment[i] = c.stored[i];
+  fs->setup_of();
+  ASSERT_EQ(fs->enableAssignment.size(), c.expected.size());
+  std::size_t i = 0;
+  for (auto position = fs->firstAssignment(); position != fs->assignments().end();
+       ++position, ++i) {
+    EXPECT_EQ(fs->enableAssignment[i], c.expected[i]) << i;
+    EXPECT_EQ(fs->isAssignmentEnabled(position), c.expected[i] == 1) << (*position)->tag;
+  }
+  // A disabled assignment keeps its left side through a pass; an enabled one
+  // moves.
+  std::vector<double> before;
+  for (const auto& assignment : fs->assignments())
+    before.push_back(assignment->LHSP.value());
+  fs->go(1, 0);
+  i = 0;
+  for (const auto& assignment : fs->assignments()) {
+    if (c.expected[i] == 0) {
+      EXPECT_EQ(assignment->LHSP.value(), before[i]) << assignment->tag;
+    }
+    ++i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredEnable, ::testing::ValuesIn(storedEnableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SolutionLoopTest, SequentialPassTimesUnitsAndSimultaneousPassDoesNot) {
+  buildChain();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  // clang-format off
+  struct ModeCase { int mode; std::size_t sequentialRows, simultaneousRows; bool timed; };
+  const ModeCase cases[] = {
+      {.mode = 1, .sequentialRows = 3, .simultaneousRows = 0, .timed = true},
+      {.mode = 3, .sequentialRows = 0, .simultaneousRows = 3, .timed = false},
+  };
+  // clang-format on
+  for (const ModeCase& c : cases) {
+    for (const char* tag : {"source", "A", "sink"})
+      dynamic_cast<Model&>(fs->at(tag)).setCalculationTime(-1.0);
+    const std::size_t sequential = sequentialIterations().rowCount();
+    const std::size_t simultaneous = simultaneousIterations().rowCount();
+    printed([&] { tasks.singlePass(c.mode, 0); });
+    EXPECT_EQ(sequentialIterations().rowCount() - sequential, c.sequentialRows) << c.mode;
+    EXPECT_EQ(simultaneousIterations().rowCount() - simultaneous, c.simultaneousRows) << c.mode;
+    for (const char* tag : {"source", "A", "sink"})
+      EXPECT_EQ(dynamic_cast<Model&>(fs->at(tag)).calculationTime() >= 0.0, c.timed)
+          << c.mode << " " << tag;
+  }
+}
+
+// ---- schedule --------------------------------------------------------------------------
+
+TEST_F(SolutionLoopTest, UnitsOfEqualLevelRunInTheOrderAdded) {
+  for (const char* tag : {"B", "A"})
+    fs->addUnit("Mixer", Defaults(tag, "mixer"));
+  addStream("F1", "source", "B");
+  addStream("F2", "source", "A");
+  addStream("P1", "B", "sink");
+  addStream("P2", "A", "sink");
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  ASSERT_EQ(tasks.taskLists().size(), 1u);
+  std::vector<std::string> order;
+  for (const auto vertex : tasks.taskLists()[0])
+    order.push_back(tasks.adjacency()[vertex]->tag());
+  EXPECT_THAT(order, ElementsAre("source", "B", "A", "sink"));
+  const std::string out = printed([&] { tasks.singlePass(1, 0); });
+  EXPECT_LT(out.find("= FS:B\n"), out.find("= FS:A\n"));
+}
+
+TEST_F(SolutionLoopTest, ChainScheduleReportsFullSpeedupAndLabelsTheChart) {
+  for (const char* tag : {"A", "B"})
+    fs->addUnit("Mixer", Defaults(tag, "mixer"));
+  addStream("F", "source", "A");
+  addStream("S", "A", "B");
+  addStream("P", "B", "sink");
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  globalVerbosity = 4;
+  const std::string out = printed([&] { tasks.doSchedule(0, 1, *fs); });
+  globalVerbosity = 2;
+  EXPECT_THAT(out, HasSubstr(" Speedup = 100 %\n"));
+  const std::string svg = readText("tasks4.svg");
+  int y = 22;
+  for (const char* tag : {"source", "A", "B", "sink"}) {
+    const std::string text = "<text x=\"15\" y=\"" + std::to_string(y) + "\"";
+    const auto at = svg.find(text);
+    ASSERT_NE(at, std::string::npos) << tag;
+    const auto open = svg.find('>', at) + 1;
+    EXPECT_EQ(svg.substr(open, svg.find('<', open) - open),
+              std::to_string(dynamic_cast<Node&>(fs->at(tag)).id()))
+        << tag;
+    y += 15;
+  }
+}
+
+// ---- passes ----------------------------------------------------------------------------
+
+TEST_F(SolutionLoopTest, LevelZeroPassNamesEveryUnitAndLocksEachStreamOnce) {
+  buildChain();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  const int before = precedenceLockTable.lockcount;
+  const std::string out = printed([&] { tasks.singlePass(1, 0); });
+  EXPECT_EQ(out, "TaskGraph::coreSinglePass ** = FS:source\n"
+                 "TaskGraph::coreSinglePass ** = FS:A\n"
+                 "TaskGraph::coreSinglePass ** = FS:sink\n");
+  for (int pass = 1; pass < 1000; ++pass)
+    printed([&] { tasks.singlePass(1, 0); });
+  EXPECT_EQ(precedenceLockTable.lockcount - before, 2); // F and P
+}
+
+TEST_F(SolutionLoopTest, EmbeddedLevelPassTakesNoLocks) {
+  buildChain();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  const int before = precedenceLockTable.lockcount;
+  const std::string out = printed([&] { tasks.singlePass(1, 1); });
+  EXPECT_THAT(out, HasSubstr("TaskGraph::coreSinglePass ** == FS:A\n"));
+  EXPECT_EQ(precedenceLockTable.lockcount, before);
+  for (const char* tag : {"F", "P"})
+    EXPECT_FALSE(stream(tag).hasLock()) << tag;
+}
+
+TEST_F(SolutionLoopTest, RejoinedRecycleDeadlocksOnItsOwnLockEveryPass) {
+  buildRecycle();
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  EXPECT_THAT(printed([&] { tasks.singlePass(1, 0); }), Not(HasSubstr("DEADLOCK")));
+  fs->removeCut("R"); // M still runs before D, which now feeds it through R
+  const std::string deadlock =
+      "!!!!!!!!!!!! DEADLOCK on lock " + std::to_string(stream("R").lockNumber());
+  for (int pass = 0; pass < 2; ++pass) {
+    const int mixer = dynamic_cast<Model&>(fs->at("M")).calculations();
+    const int divider = dynamic_cast<Model&>(fs->at("D")).calculations();
+    const std::string out = printed([&] { tasks.singlePass(1, 0); });
+    EXPECT_EQ(occurrences(out, "DEADLOCK"), 1u) << pass;
+    EXPECT_THAT(out, HasSubstr(deadlock)) << pass;
+    EXPECT_EQ(dynamic_cast<Model&>(fs->at("M")).calculations(), mixer + 1);
+    EXPECT_EQ(dynamic_cast<Model&>(fs->at("D")).calculations(), divider + 1);
+  }
+  EXPECT_TRUE(stream("R").hasLock());
+}
+
+} // namespace
