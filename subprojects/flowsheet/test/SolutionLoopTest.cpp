@@ -41,18 +41,13 @@ std::vector<double> script(std::vector<double> head, std::size_t count, double r
   return head;
 }
 
-class SolutionLoopTest : public FlowsheetTest {
+class SolutionLoopTest : public SolutionFixture<ScriptedFlowSheet> {
  protected:
   void SetUp() override {
     FlowsheetTest::SetUp();
     registerScriptedFlowSheet();
     fs = makeRoot<ScriptedFlowSheet>("ScriptedFlowSheet", Defaults("FS", "scripted flowsheet"));
   }
-  void addStream(const std::string& tag, const std::string& from, const std::string& to) {
-    fs->addStream(streamType, Defaults(tag, "stream " + tag), from, "out", to, "in");
-  }
-  Stream& stream(const std::string& tag) { return dynamic_cast<Stream&>(fs->at(tag)); }
-  double molarFlow(const std::string& tag) { return stream(tag).totalPhase()->totalFlow().value(); }
   // F: source -> A -> P: sink.
   // A two-phase feed keeps every vapour fraction inside its admissible range,
   // away from the kink of an all-vapour flash, for the differences.
@@ -64,23 +59,6 @@ class SolutionLoopTest : public FlowsheetTest {
     feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
     fs->setup();
   }
-  // F: source -> M; S: M -> D; P: D -> sink; R: D -> M with 0.4 of S, torn.
-  void buildRecycle() {
-    fs->addUnit("Mixer", Defaults("M", "mixer"));
-    fs->addUnit("Divider", Defaults("D", "divider").setInteger("nOutlets", 2));
-    addStream("F", "source", "M");
-    addStream("S", "M", "D");
-    addStream("P", "D", "sink");
-    addStream("R", "D", "M");
-    dynamic_cast<Divider&>(fs->at("D")).outSplit[0] = Value(0.6);
-    dynamic_cast<Divider&>(fs->at("D")).outSplit[1] = Value(0.4);
-    feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
-    fs->addCut("R");
-    fs->setup();
-  }
-
-  InTemporaryDirectory directory;
-  std::unique_ptr<ScriptedFlowSheet> fs;
 };
 
 // ---- stopping rules of the sequential loop ---------------------------------------------

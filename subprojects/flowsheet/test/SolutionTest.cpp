@@ -130,34 +130,12 @@ TEST(SequentialAssemblyTest, CutPairsReplaceAndIgnoreUnknownTags) {
 
 // ---- flowsheets --------------------------------------------------------------------------
 
-class SolutionTest : public FlowsheetTest {
+class SolutionTest : public SolutionFixture<TestFlowSheet> {
  protected:
   void SetUp() override {
     FlowsheetTest::SetUp();
     fs = makeRoot("TestFlowSheet", Defaults("FS", "test flowsheet"));
   }
-  void addStream(const std::string& tag, const std::string& from, const std::string& to) {
-    fs->addStream(streamType, Defaults(tag, "stream " + tag), from, "out", to, "in");
-  }
-  Stream& stream(const std::string& tag) { return dynamic_cast<Stream&>(fs->at(tag)); }
-  double molarFlow(const std::string& tag) { return stream(tag).totalPhase()->totalFlow().value(); }
-  // F: source -> M; S: M -> D; P: D -> sink; R: D -> M with 0.4 of S.
-  void buildRecycle() {
-    fs->addUnit("Mixer", Defaults("M", "mixer"));
-    fs->addUnit("Divider", Defaults("D", "divider").setInteger("nOutlets", 2));
-    addStream("F", "source", "M");
-    addStream("S", "M", "D");
-    addStream("P", "D", "sink");
-    addStream("R", "D", "M");
-    dynamic_cast<Divider&>(fs->at("D")).outSplit[0] = Value(0.6);
-    dynamic_cast<Divider&>(fs->at("D")).outSplit[1] = Value(0.4);
-    feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
-    fs->addCut("R");
-    fs->setup();
-  }
-
-  InTemporaryDirectory directory;
-  std::unique_ptr<TestFlowSheet> fs;
 };
 
 TEST_F(SolutionTest, ChainIsScheduledByLevelAndWritesItsFiles) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,5 +115,35 @@ inline std::size_t occurrences(const std::string& text, const std::string& needl
     ++n;
   return n;
 }
+
+// The solution tests' fixture: a root flowsheet of type F run in a private
+// directory, streams of the test stream type between its units, and the
+// recycle flowsheet.
+template <class F>
+class SolutionFixture : public FlowsheetTest {
+ protected:
+  void addStream(const std::string& tag, const std::string& from, const std::string& to) {
+    fs->addStream(streamType, Defaults(tag, "stream " + tag), from, "out", to, "in");
+  }
+  Stream& stream(const std::string& tag) { return dynamic_cast<Stream&>(fs->at(tag)); }
+  double molarFlow(const std::string& tag) { return stream(tag).totalPhase()->totalFlow().value(); }
+  // F: source -> M; S: M -> D; P: D -> sink; R: D -> M with 0.4 of S, torn.
+  void buildRecycle() {
+    fs->addUnit("Mixer", Defaults("M", "mixer"));
+    fs->addUnit("Divider", Defaults("D", "divider").setInteger("nOutlets", 2));
+    addStream("F", "source", "M");
+    addStream("S", "M", "D");
+    addStream("P", "D", "sink");
+    addStream("R", "D", "M");
+    dynamic_cast<Divider&>(fs->at("D")).outSplit[0] = Vurex::Value(0.6);
+    dynamic_cast<Divider&>(fs->at("D")).outSplit[1] = Vurex::Value(0.4);
+    feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
+    fs->addCut("R");
+    fs->setup();
+  }
+
+  InTemporaryDirectory directory;
+  std::unique_ptr<F> fs;
+};
 
 } // namespace flowsheettest
