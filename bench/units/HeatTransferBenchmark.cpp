@@ -20,18 +20,18 @@ namespace {
 
 using namespace unittest;
 
-ExchangerSpec benchmarkCase(bool recovery) {
-  ExchangerSpec spec;
+ExchangerCase benchmarkCase(bool recovery) {
+  ExchangerCase plant;
   if (!recovery) {
-    spec.ratings = {"RatingHeatShellAndTubeThermosiphon"};
-    return spec;
+    plant.ratings = {"RatingHeatShellAndTubeThermosiphon"};
+    return plant;
   }
-  spec.ratings = {"RatingHeatShellAndTubeRecovery"};
-  spec.utilityIn = spec.utilityOut = "StreamLiquid";
-  spec.utilityP = 10e5;
-  spec.processIn = spec.processOut = "StreamLiquid";
-  spec.processZ = water();
-  return spec;
+  plant.ratings = {"RatingHeatShellAndTubeRecovery"};
+  plant.utilityIn = plant.utilityOut = "StreamLiquid";
+  plant.utilityP = 10e5;
+  plant.processIn = plant.processOut = "StreamLiquid";
+  plant.processZ = water();
+  return plant;
 }
 
 void HeatTransferGo(benchmark::State& state) {

@@ -1,4 +1,4 @@
-// The flash drum core: pressure step, flash specification, reactions, the
+// The flash drum core: pressure step, flash mode and set-points, reactions, the
 // drum's own Newton system and the results.
 
 #include "vurex/units/FlashDrumBase.h"
@@ -105,7 +105,7 @@ void FlashDrumBase::setup() {
   });
 }
 
-// ---- specification -------------------------------------------------------------------
+// ---- flash mode and set-points ------------------------------------------------------
 
 char FlashDrumBase::flashLetter_() const {
   const std::string& text = option.value();

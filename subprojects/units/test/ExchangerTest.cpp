@@ -1,5 +1,5 @@
 // The two-stream exchanger: construction, ports, the approaches, the rating
-// and outlet-temperature specifications, the bypasses, the energy balance
+// and outlet-temperature set-points, the bypasses, the energy balance
 // and the derivatives of its system.
 
 #include "ExchangerTestSupport.h"
@@ -186,7 +186,7 @@ TEST_F(UnitTest, ExchangerAreaBalanceFromTheMaximumDuty) {
   EXPECT_EQ(u.residualCount(), u.size());
 }
 
-TEST_F(UnitTest, ExchangerOutletTemperatureSpecifications) {
+TEST_F(UnitTest, ExchangerOutletTemperatureSetPoints) {
   struct Case {
     const char* name;
     const char* option;
@@ -208,8 +208,8 @@ TEST_F(UnitTest, ExchangerOutletTemperatureSpecifications) {
     c.unit.option = std::string(k.option);
     (hot ? c.unit.hotT : c.unit.coldT) = kelvin(k.given);
     c.unit.go(1, 0);
-    const Quantity& spec = hot ? c.unit.hotT : c.unit.coldT;
-    EXPECT_NEAR(spec.value(), k.expected, 1e-9) << k.name;
+    const Quantity& setPoint = hot ? c.unit.hotT : c.unit.coldT;
+    EXPECT_NEAR(setPoint.value(), k.expected, 1e-9) << k.name;
     EXPECT_NEAR(c.outs[hot ? 0 : 1]->temperature.value(), k.expected, 1e-6) << k.name;
     const auto& e = c.unit.errors();
     EXPECT_EQ(std::count_if(e.begin(), e.end(),

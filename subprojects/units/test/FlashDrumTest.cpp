@@ -1,5 +1,5 @@
 // The flash drum core and the flash drum: the pressure step, the flash
-// specifications, the phase-fraction checks, the mixing of the inlets and
+// set-points, the phase-fraction checks, the mixing of the inlets and
 // the empty feed.
 
 #include "FlashDrumTestSupport.h"
@@ -108,7 +108,7 @@ TEST_F(UnitTest, FlashDrumRejectsUnknownOptionLetters) {
   }
 }
 
-TEST_F(UnitTest, FlashDrumEnergyAndEntropySpecifications) {
+TEST_F(UnitTest, FlashDrumEnergyAndEntropySetPoints) {
   // Adiabatic and isentropic drums from 10 bar to 2 bar: the solution
   // satisfies the balance the option names; a duty (or deltas) that no
   // longer matches the outlet by more than 1000 W (W/K) is reported.
@@ -146,7 +146,7 @@ TEST_F(UnitTest, FlashDrumEnergyAndEntropySpecifications) {
           << k.name;
     }
     EXPECT_LT(c.q("T"), 360.0) << k.name; // expansion cools
-    // The same outlet against a changed specification, residuals only.
+    // The same outlet against a changed set-point, residuals only.
     c.set(k.balance, 1001.0, k.units);
     c.unit.go(2, 0);
     EXPECT_TRUE(c.hasWarning(k.warning)) << k.name;
@@ -156,7 +156,7 @@ TEST_F(UnitTest, FlashDrumEnergyAndEntropySpecifications) {
   }
 }
 
-TEST_F(UnitTest, FlashDrumVapourFractionSpecification) {
+TEST_F(UnitTest, FlashDrumVapourFractionSetPoint) {
   DrumCase<> c({{2.0, 330.0, 5 * bar}});
   c.unit.option = std::string("PA");
   c.set("alfa", 0.3);

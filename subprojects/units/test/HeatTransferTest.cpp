@@ -175,9 +175,9 @@ TEST_F(HeatTransferTest, EfficiencyAndFeedFactor) {
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ExchangerSpec spec;
-    spec.utilityFeedT = row.utilityFeedT;
-    Exchanger x(spec);
+    ExchangerCase plant;
+    plant.utilityFeedT = row.utilityFeedT;
+    Exchanger x(plant);
     x.unit().eta = Value(row.eta);
     x.go();
     const double duty1 = x.q("duty1");
@@ -219,11 +219,11 @@ TEST_F(HeatTransferTest, GoFailures) {
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ExchangerSpec spec;
-    spec.processSide = row.processSide;
-    spec.processInlets = row.processInlets;
-    spec.utilityInlets = row.utilityInlets;
-    Exchanger x(spec);
+    ExchangerCase plant;
+    plant.processSide = row.processSide;
+    plant.processInlets = row.processInlets;
+    plant.utilityInlets = row.utilityInlets;
+    Exchanger x(plant);
     const int flashCount = countOfOneGo(x.process());
     const int before = x.unit().calculations();
     const std::string message = messageOf([&] { x.unit().go(1, 0); });
@@ -239,9 +239,9 @@ TEST_F(HeatTransferTest, GoFailures) {
 }
 
 TEST_F(HeatTransferTest, RatingsAreRatedInIndexOrderWithTheSameDutyAndMtd) {
-  ExchangerSpec spec;
-  spec.ratings = {"RatingHeatShellAndTubeHeater", "RatingHeatShellAndTubeThermosiphon"};
-  Exchanger x(spec);
+  ExchangerCase plant;
+  plant.ratings = {"RatingHeatShellAndTubeHeater", "RatingHeatShellAndTubeThermosiphon"};
+  Exchanger x(plant);
   x.unit().setup();
   globalVerbosity = 3;
   ::testing::internal::CaptureStdout();
@@ -263,9 +263,9 @@ TEST_F(HeatTransferTest, RatingsAreRatedInIndexOrderWithTheSameDutyAndMtd) {
 }
 
 TEST_F(HeatTransferTest, ErrorInARatingStopsTheRatingsAndTheCount) {
-  ExchangerSpec spec;
-  spec.ratings = {"RatingHeatShellAndTubeHeater", "RatingHeatShellAndTubeHeater"};
-  Exchanger x(spec);
+  ExchangerCase plant;
+  plant.ratings = {"RatingHeatShellAndTubeHeater", "RatingHeatShellAndTubeHeater"};
+  Exchanger x(plant);
   x.rating<TubesSensible>(0).correlation = std::string("dittusBoelter");
   const int flashCount = countOfOneGo(x.process());
   const int before = x.unit().calculations();
@@ -284,10 +284,10 @@ TEST_F(HeatTransferTest, ErrorInARatingStopsTheRatingsAndTheCount) {
 }
 
 TEST_F(HeatTransferTest, UnitAndRatingsSurviveAStoreRoundTrip) {
-  ExchangerSpec spec;
-  spec.ratings = {"RatingHeatShellAndTubeThermosiphon",
-                  "RatingHeatShellAndTubeFallingFilmReboiler"};
-  Exchanger x(spec);
+  ExchangerCase plant;
+  plant.ratings = {"RatingHeatShellAndTubeThermosiphon",
+                   "RatingHeatShellAndTubeFallingFilmReboiler"};
+  Exchanger x(plant);
   x.unit().flowoption2 = std::string("mixed");
   x.unit().setup();
   for (std::size_t i = 0; i < 2; ++i)

@@ -58,7 +58,7 @@ inline const std::vector<double>& water() {
   return z;
 }
 
-struct ExchangerSpec {
+struct ExchangerCase {
   std::vector<std::string> ratings{};
   std::string processSide = "P1";
   // Process side: feed at feedT, flashed at T.
@@ -87,30 +87,31 @@ struct ExchangerSpec {
 // (in2 -> out2) and the streams, all children of the parent.
 class Exchanger {
  public:
-  explicit Exchanger(const ExchangerSpec& spec = {})
+  explicit Exchanger(const ExchangerCase& plant = {})
       : root_(Defaults("FS", "test exchanger"), 0, nullptr, nullptr, nullptr) {
     registerTypes();
     registerHeatTransferTypes();
-    in1_ = &stream(spec.processIn, "S1");
-    out1_ = &stream(spec.processOut, "S2");
-    in2_ = &stream(spec.utilityIn, "S3");
-    out2_ = &stream(spec.utilityOut, "S4");
-    feed(*in1_, spec.processZ, spec.processMdot, spec.processFeedT, spec.processP);
-    feed(*in2_, spec.utilityZ, spec.utilityMdot, spec.utilityFeedT, spec.utilityP);
+    in1_ = &stream(plant.processIn, "S1");
+    out1_ = &stream(plant.processOut, "S2");
+    in2_ = &stream(plant.utilityIn, "S3");
+    out2_ = &stream(plant.utilityOut, "S4");
+    feed(*in1_, plant.processZ, plant.processMdot, plant.processFeedT, plant.processP);
+    feed(*in2_, plant.utilityZ, plant.utilityMdot, plant.utilityFeedT, plant.utilityP);
     process_ = &adopt(std::make_unique<FlashDrum>(Defaults("P1", "process drum"), root_.newId(),
                                                   nullptr, &root_, &root_));
-    process_->T = kelvin(spec.processT);
-    process_->P = pascal(spec.processP);
-    for (int k = 0; k < spec.processInlets; ++k)
-      TestFlowsheet::attach(*process_, k == 0 ? *in1_ : copyOf(*in1_, spec.processIn, "S1b"), "in");
+    process_->T = kelvin(plant.processT);
+    process_->P = pascal(plant.processP);
+    for (int k = 0; k < plant.processInlets; ++k)
+      TestFlowsheet::attach(*process_, k == 0 ? *in1_ : copyOf(*in1_, plant.processIn, "S1b"),
+                            "in");
     TestFlowsheet::attach(*process_, *out1_, "out");
-    unit_ =
-        &adopt(std::make_unique<HeatTransfer>(heatTransferSettings(spec.ratings, spec.processSide),
-                                              root_.newId(), nullptr, &root_, &root_));
-    unit_->T = kelvin(spec.utilityT);
-    unit_->P = pascal(spec.utilityP);
-    for (int k = 0; k < spec.utilityInlets; ++k)
-      TestFlowsheet::attach(*unit_, k == 0 ? *in2_ : copyOf(*in2_, spec.utilityIn, "S3b"), "in");
+    unit_ = &adopt(
+        std::make_unique<HeatTransfer>(heatTransferSettings(plant.ratings, plant.processSide),
+                                       root_.newId(), nullptr, &root_, &root_));
+    unit_->T = kelvin(plant.utilityT);
+    unit_->P = pascal(plant.utilityP);
+    for (int k = 0; k < plant.utilityInlets; ++k)
+      TestFlowsheet::attach(*unit_, k == 0 ? *in2_ : copyOf(*in2_, plant.utilityIn, "S3b"), "in");
     TestFlowsheet::attach(*unit_, *out2_, "out");
   }
 

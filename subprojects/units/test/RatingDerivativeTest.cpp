@@ -69,13 +69,13 @@ TEST_F(RatingDerivativeTest, ResultsFollowThePhaseQuantities) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.rating) + " d" + row.result + "/d" + row.stream + "." +
                  row.quantity);
-    ExchangerSpec spec;
-    spec.ratings = {row.rating};
+    ExchangerCase plant;
+    plant.ratings = {row.rating};
     if (row.liquidUtility) {
-      spec.utilityIn = spec.utilityOut = "StreamLiquid";
-      spec.utilityP = 10e5;
+      plant.utilityIn = plant.utilityOut = "StreamLiquid";
+      plant.utilityP = 10e5;
     }
-    Exchanger x(spec);
+    Exchanger x(plant);
     reboilerGeometry(x.rating(0));
     x.go();
     ASSERT_TRUE(x.rating(0).errors().empty()) << x.rating(0).errors().front();
@@ -96,9 +96,9 @@ TEST_F(RatingDerivativeTest, ResultsFollowThePhaseQuantities) {
 }
 
 TEST_F(RatingDerivativeTest, CondensingFilmCoefficientIgnoresTheCondensateFlow) {
-  ExchangerSpec spec;
-  spec.ratings = {"RatingHeatShellAndTubeHeater"};
-  Exchanger x(spec);
+  ExchangerCase plant;
+  plant.ratings = {"RatingHeatShellAndTubeHeater"};
+  Exchanger x(plant);
   reboilerGeometry(x.rating(0));
   x.go();
   ShellAndTube& r = x.rating(0);

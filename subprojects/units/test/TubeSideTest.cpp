@@ -25,14 +25,14 @@ constexpr double pi = 3.141592653589793;
 class TubeSideTest : public UnitTest {};
 
 // A steam-heated exchanger with one rating of type `type`, calculated once.
-ExchangerSpec oneRating(const std::string& type) {
-  ExchangerSpec spec;
-  spec.ratings = {type};
-  return spec;
+ExchangerCase oneRating(const std::string& type) {
+  ExchangerCase plant;
+  plant.ratings = {type};
+  return plant;
 }
 
 struct Rated {
-  explicit Rated(const ExchangerSpec& spec) : x(spec) {
+  explicit Rated(const ExchangerCase& plant) : x(plant) {
     x.unit().setup();
     reboilerGeometry(x.rating(0));
     x.go();
@@ -194,10 +194,10 @@ TEST_F(TubeSideTest, BoilingHoldupRisesWithQualityAndVanishesWithIt) {
 TEST_F(TubeSideTest, BoilingWithAndWithoutVapour) {
   {
     SCOPED_TRACE("no vapour");
-    ExchangerSpec spec = oneRating("RatingHeatShellAndTubeThermosiphon");
-    spec.processZ = water();
-    spec.processT = 360.0;
-    Rated r(spec);
+    ExchangerCase plant = oneRating("RatingHeatShellAndTubeThermosiphon");
+    plant.processZ = water();
+    plant.processT = 360.0;
+    Rated r(plant);
     auto& t = r.x.rating<TubesBoiling>(0);
     ASSERT_EQ(r.x.out1().Q("Vphase.fraction").value(), 0.0);
     EXPECT_EQ(t.U1.value(), t.UL1.value());
@@ -297,9 +297,9 @@ TEST_F(TubeSideTest, FallingFilmNeedsALiquidFilm) {
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.outlet);
-    ExchangerSpec spec = oneRating("RatingHeatShellAndTubeFallingFilmReboiler");
-    spec.processOut = row.outlet;
-    Exchanger x(spec);
+    ExchangerCase plant = oneRating("RatingHeatShellAndTubeFallingFilmReboiler");
+    plant.processOut = row.outlet;
+    Exchanger x(plant);
     x.process().go(1, 0);
     const std::string message = messageOf([&] { x.unit().go(1, 0); });
     EXPECT_THAT(message, HasSubstr(std::string("Model browsing error: Object ") + row.object +
@@ -309,10 +309,10 @@ TEST_F(TubeSideTest, FallingFilmNeedsALiquidFilm) {
 }
 
 TEST_F(TubeSideTest, CombinedTypesSetUpAndRateEndToEnd) {
-  ExchangerSpec spec;
-  spec.ratings = {"RatingHeatShellAndTubeThermosiphon",
-                  "RatingHeatShellAndTubeFallingFilmReboiler"};
-  Exchanger x(spec);
+  ExchangerCase plant;
+  plant.ratings = {"RatingHeatShellAndTubeThermosiphon",
+                   "RatingHeatShellAndTubeFallingFilmReboiler"};
+  Exchanger x(plant);
   x.unit().setup();
   auto& thermosiphon = x.rating(0);
   for (Quantity* q : {&thermosiphon.U1, &thermosiphon.U2, &thermosiphon.h})
@@ -337,17 +337,17 @@ TEST_F(TubeSideTest, CombinedTypesSetUpAndRateEndToEnd) {
 }
 
 TEST_F(TubeSideTest, RecoverySeesAChangedDiameterInBothSides) {
-  ExchangerSpec spec = oneRating("RatingHeatShellAndTubeRecovery");
-  spec.utilityIn = spec.utilityOut = "StreamLiquid";
-  spec.utilityP = 10e5;
-  spec.processIn = spec.processOut = "StreamLiquid";
-  spec.processZ = water();
-  Exchanger changed(spec);
+  ExchangerCase plant = oneRating("RatingHeatShellAndTubeRecovery");
+  plant.utilityIn = plant.utilityOut = "StreamLiquid";
+  plant.utilityP = 10e5;
+  plant.processIn = plant.processOut = "StreamLiquid";
+  plant.processZ = water();
+  Exchanger changed(plant);
   reboilerGeometry(changed.rating(0));
   changed.go();
   changed.rating(0).de = Value(0.03, "m");
   changed.unit().go(1, 0);
-  Exchanger fresh(spec);
+  Exchanger fresh(plant);
   reboilerGeometry(fresh.rating(0));
   fresh.rating(0).de = Value(0.03, "m");
   fresh.go();

@@ -29,7 +29,7 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   void calculate(int level) override;       // go (1, level)
   // The binding, then the reactions bound to the outlet's total phase.
   void setup() override;
-  // The binding, the outlet's flash specification, then the outlet's own.
+  // The binding, the outlet's flash mode and set-points, then the outlet's own.
   void initializeNonPersistents() override;
   ObjectiveNleAd* objective() override { return this; }
 
