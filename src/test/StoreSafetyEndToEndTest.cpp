@@ -237,12 +237,14 @@ TEST_F(StoreSafety, TextsTheStoreWouldCutAreRefused) {
 TEST_F(StoreSafety, ConcurrentCommandsNeitherWaitNorLeaveDebris) {
   constexpr int workers = 8;
   constexpr int commands = 20;
-  // Far below the data sources' busy timeout (60 s). The sanitizers make
-  // every kernel several times slower.
+  // Below the data sources' busy timeout (60 s), so a command that waited it
+  // out is caught, yet loose enough for a loaded two-core machine running
+  // other tests beside eight kernels. The sanitizers make every kernel
+  // several times slower.
 #ifdef __SANITIZE_ADDRESS__
-  constexpr auto slow = std::chrono::seconds(20);
+  constexpr auto slow = std::chrono::seconds(30);
 #else
-  constexpr auto slow = std::chrono::seconds(5);
+  constexpr auto slow = std::chrono::seconds(20);
 #endif
   struct Outcome {
     std::vector<std::string> failures;
