@@ -81,8 +81,8 @@ MembraneMulti12::MembraneMulti12(Defaults defaults, int id, Persistency* store, 
       VUREX_TRACE(verbosity_, 4, self, "Setting output streams");
       addStream(streamType, defaults.forChild("PERMEATE", "Permeate from membrane"), "MIX", "out",
                 "sink", "in");
-      addStream(streamType, defaults.forChild("RETENTATE", "Retentate from membrane"),
-                stagename(n), "retentate", "sink", "in");
+      addStream(streamType, defaults.forChild("RETENTATE", "Retentate from membrane"), stagename(n),
+                "retentate", "sink", "in");
     }
     registerSynonym("feed", "in1");
     registerSynonym("permeate", "out1");
@@ -120,7 +120,8 @@ std::vector<MembraneMulti12::StageLinks>& MembraneMulti12::stageLinks_(const cha
     link.Ppermeate = &stage.Q("Ppermeate");
     for (int j = 0; j < NCOMPONENTS; ++j)
       link.permeance.push_back(&stage.Q("permeance", j));
-    link.equationName = "Equate calculated stage cut with its estimate for stage " + std::to_string(i);
+    link.equationName =
+        "Equate calculated stage cut with its estimate for stage " + std::to_string(i);
   }
   links_ = std::move(links);
   return links_;

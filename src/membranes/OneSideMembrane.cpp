@@ -41,7 +41,8 @@ OneSideMembrane::OneSideMembrane(Defaults defaults, int id, Persistency* store, 
       delta("delta", "Pressure ratio", 1.0, "", this), names_(names) {
   VUREX_TRACE(verbosity_, 3, names_.constructor, "Entered");
   addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
-  for (Quantity* q : {&stageCutEst, &stageCut, &Ppermeate, &deltaPretentate, &Pretentate, &delta, &A})
+  for (Quantity* q :
+       {&stageCutEst, &stageCut, &Ppermeate, &deltaPretentate, &Pretentate, &delta, &A})
     addQuantity(*q);
   addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
                      Value(1.0));
