@@ -430,4 +430,27 @@ TEST_F(MembraneTest, RtscFractionAboveOneSendsTheWholeComponentOnEveryCalculatio
   EXPECT_EQ(c.unit.calculations(), 4);
 }
 
+// ---- simultaneous mode -----------------------------------------------------------------------
+
+TEST_F(MembraneTest, SimultaneousModeHasExactlyTheSeparatorsEquations) {
+  OneSideCase<Membrane12Rtsc> c;
+  c.unit.A = Value(100.0, "m2");
+  c.unit.go(1, 0);
+  const unsigned size = c.unit.size();
+  EXPECT_EQ(size, c.permeate.objective()->size() + c.retentate.objective()->size());
+  const int verbosity = globalVerbosity;
+  globalVerbosity = 3;
+  const std::string trace = flowsheettest::printed([&] { c.unit.go(2, 0); });
+  globalVerbosity = verbosity;
+  // Set up once: a second calculation declares nothing more.
+  EXPECT_EQ(c.unit.size(), size);
+  EXPECT_EQ(c.unit.outletResidualCount(), size);
+  std::ostringstream line;
+  line << "Entered for " << c.unit.fullTag() << " with stageCutEst = " << c.unit.stageCutEst
+       << ", stageCut = ";
+  EXPECT_THAT(trace, ::testing::HasSubstr(line.str()));
+  EXPECT_THAT(trace, ::testing::HasSubstr("Membrane12Rtsc::calculateResidualsLocal"));
+  EXPECT_EQ(c.unit.calculations(), 4);
+}
+
 } // namespace
