@@ -14,7 +14,8 @@
 //   6. stream types           (streams subproject)
 //   7. phase types            (phases subproject)
 //   8. reaction types         (units subproject)
-//   9. membrane types         -- likewise, the kernel's membrane models
+//   9. membrane types         (the kernel's membrane models), with the
+//                                model library's credits entry
 //  10. the kernel information record (credits entry, order 20)
 // The case catalogue is registered later, by initializeKernel.
 
@@ -32,6 +33,7 @@
 #include <utility>
 
 #include "KernelStartup.h"
+#include "membranes/MembraneRegistration.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Enumerator.h"
@@ -58,6 +60,8 @@ const StreamTypesGuard streamTypesGuard;
 const PhaseTypesGuard phaseTypesGuard;
 // 8. reaction types: after the stream and phase types
 const ReactionRegistration::Guard reactionRegistrationGuard;
+// 9. membrane types and the model library's credits entry
+const MembraneRegistration::Guard membraneRegistrationGuard;
 
 KernelInfo kernelInfoRecord("Rivelt", "Process-modelling demo of gas-membrane separation",
                             "Copyright (C) 2015 the Rivelt developers. All rights reserved.",

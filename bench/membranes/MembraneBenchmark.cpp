@@ -1,0 +1,150 @@
+// The membrane models as the flowsheet solutions run them.
+//
+// OneSideSequential: one sequential calculation of a one-side module on the
+// reference feed (0.01 kmol/s, 15 % CO2 and 85 % N2, 5 bar, 298.15 K; CO2
+// 1000 GPU, N2 50 GPU; 100 m2). Argument: 0 RTSC, 1 CSTR.
+// OneSideResidualsJacobian: one evaluation of the same module's objective
+// (its outlets' flash residuals) with the Jacobian. Counter "unknowns".
+// Multi12Solve: setup and calculation of a new 10-stage free-flow cascade on
+// the reference feed (sequential passes, then the simultaneous solution).
+// Argument: 0 RTSC stages, 1 CSTR stages. Counter "stageCut".
+
+#include "MembraneTestSupport.h"
+
+#include "membranes/Membrane12Cstr.h"
+#include "membranes/Membrane12Rtsc.h"
+#include "membranes/MembraneMulti12.h"
+#include "vurex/core/JacobianMatrix.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace membranetest;
+
+// The kernel's components and the registered types for one benchmark; the
+// solutions' progress lines are not printed, so the figures are the
+// calculations'.
+class Setting {
+ public:
+  Setting() {
+    fillKernelComponents();
+    registerMembraneTestTypes();
+    globalVerbosity = 0;
+  }
+  ~Setting() {
+    components.clear();
+    globalVerbosity = 2;
+  }
+  Setting(const Setting&) = delete;
+  Setting& operator=(const Setting&) = delete;
+};
+
+// A private working directory: a first calculation writes its schedule files.
+class ScratchDirectory {
+ public:
+  ScratchDirectory()
+      : previous_(std::filesystem::current_path()),
+        dir_(std::filesystem::temp_directory_path() /
+             ("membranes-bench-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path dir_;
+};
+
+template <class M>
+void runModule(benchmark::State& state, bool residuals) {
+  const Setting setting;
+  OneSideCase<M> c;
+  c.unit.A = Value(100.0, "m2");
+  c.unit.stageCutEst = Value(0.13);
+  c.unit.go(1, 0);
+  if (!residuals) {
+    for (auto _ : state) {
+      c.unit.go(1, 0);
+      benchmark::DoNotOptimize(c.unit.stageCut.value());
+    }
+    state.SetItemsProcessed(state.iterations());
+    return;
+  }
+  c.unit.go(2, 0);
+  const unsigned n = c.unit.size();
+  std::vector<double> x(n);
+  std::vector<double> f(n);
+  c.unit.init(x.data());
+  c.unit.scalex(x.data());
+  JacobianMatrix J;
+  J.resize(static_cast<int>(n));
+  for (auto _ : state) {
+    c.unit(x.data(), f.data(), &J);
+    benchmark::DoNotOptimize(f.data());
+  }
+  state.counters["unknowns"] = n;
+  state.SetItemsProcessed(state.iterations());
+}
+
+void OneSideSequential(benchmark::State& state) {
+  if (state.range(0) == 0) {
+    runModule<Membrane12Rtsc>(state, false);
+  } else {
+    runModule<Membrane12Cstr>(state, false);
+  }
+}
+
+void OneSideResidualsJacobian(benchmark::State& state) {
+  if (state.range(0) == 0) {
+    runModule<Membrane12Rtsc>(state, true);
+  } else {
+    runModule<Membrane12Cstr>(state, true);
+  }
+}
+
+void Multi12Solve(benchmark::State& state) {
+  const Setting setting;
+  const ScratchDirectory directory;
+  double stageCut = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Defaults settings("M", "cascade");
+    settings.setString("typeV", state.range(0) == 0 ? "Membrane12Rtsc" : "Membrane12Cstr");
+    std::unique_ptr<Node> node =
+        NodeFactory::create("MembraneMulti12", settings, 0, nullptr, nullptr, nullptr);
+    auto& fs = dynamic_cast<MembraneMulti12&>(*node);
+    setReferencePermeances(fs);
+    fs.A = Value(100.0, "m2");
+    referenceFeed(dynamic_cast<Stream&>(fs.at("FEED")));
+    state.ResumeTiming();
+    fs.setup();
+    fs.calculate(0);
+    stageCut = fs.stageCut.value();
+    state.PauseTiming();
+    node.reset();
+    state.ResumeTiming();
+  }
+  state.counters["stageCut"] = stageCut;
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(OneSideSequential)->Arg(0)->Arg(1);
+BENCHMARK(OneSideResidualsJacobian)->Arg(0)->Arg(1);
+BENCHMARK(Multi12Solve)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

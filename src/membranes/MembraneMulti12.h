@@ -1,0 +1,74 @@
+#pragma once
+// MembraneMulti12: the free-flow, multi-stage one-side membrane model, a
+// flowsheet of "stages" one-side modules (type "typeV", tags GM1 ... GMn) in
+// series on the retentate side, whose permeates the mixer "MIX" collects:
+//
+//   FEED -> GM1 -> RETENTATE1 -> GM2 -> ... -> GMn -> RETENTATE
+//           GMi -> PERMEATEi -> MIX -> PERMEATE
+//
+// Ports: "feed" = "in1" (FEED), "permeate" = "out1" (PERMEATE), "retentate"
+// = "out2" (RETENTATE), so the flowsheet can take a module's place.
+//
+// Before every pass the flowsheet's area and retentate pressure drop are
+// divided evenly among the stages, and its permeate pressure and permeances
+// are copied to every stage; on the first pass of a new flowsheet each
+// stage's "stageCutEst" starts at 1 - v^(1/n), v the flowsheet's
+// "stageCut". After every pass "stageCut" is the permeate's molar flow over
+// the feed's. One assignment per stage closes "stageCutEst" on the stage's
+// "stageCut". The arrangement has no recycle, hence no cut.
+
+#include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+
+#include <string>
+#include <vector>
+
+class MembraneMulti12 : public FlowSheet {
+ public:
+  // "stages" must lie strictly between 1 and 2147483647 (10 when missing);
+  // "typeV" names the stage type ("Membrane12Rtsc" when missing). Without a
+  // store the stages, the mixer and the streams are created.
+  MembraneMulti12(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~MembraneMulti12() override;
+
+  const std::string& type() const override; // "MembraneMulti12"
+
+  // The tag of stage i, 1 <= i <= n: "GM" and i.
+  std::string stagename(int i) const;
+
+  // --- FlowSheet ------------------------------------------------------------------------
+  void pre(int solutionMode, unsigned level) override;
+  void post(int solutionMode, unsigned level) override;
+  void makeUserEquations(AssignmentPosition& position) override;
+  // The stage quantities that pre writes become outputs of the stages; no
+  // cut, and the flowsheet's own setup is not run.
+  void setup() override;
+
+  // --- value items, in declaration order --------------------------------------------------
+  String typeV;                    // "typeV": the stage type
+  Quantity A;                      // "A": total membrane area [m2], input
+  Quantity deltaPretentate;        // "deltaPretentate": total retentate drop [bar], input
+  std::vector<Quantity> permeance; // "permeance[i]" [GPU]
+  Quantity Ppermeate;              // "Ppermeate": permeate compartment [bar], input
+  Quantity stageCut;               // "stageCut": permeate flow over feed flow, output
+  Integer stages;                  // "stages": number of stages n
+
+ private:
+  // The quantities of one stage that the flowsheet reads and writes, found
+  // once (the stages never change after construction).
+  struct StageLinks {
+    Vurex::Value* stageCutEst = nullptr; // null for a type without it
+    Vurex::Value* stageCut = nullptr;    // found by makeUserEquations
+    Vurex::Value* deltaPretentate = nullptr;
+    Vurex::Value* A = nullptr;
+    Vurex::Value* Ppermeate = nullptr;
+    std::vector<Vurex::Value*> permeance;
+    std::string equationName;
+  };
+
+  Object& stage_(int i, const char* caller);
+  std::vector<StageLinks>& stageLinks_(const char* caller);
+
+  std::vector<StageLinks> links_;
+};

@@ -1,0 +1,96 @@
+// The registration of the membrane models, in the order of the type listing.
+
+// First, so that this unit's node factory storage guard precedes its
+// registration guard below.
+#include "vurex/persistency/NodeFactory.h"
+
+#include "membranes/MembraneRegistration.h"
+
+#include "membranes/Membrane12Cstr.h"
+#include "membranes/Membrane12Rtsc.h"
+#include "membranes/MembraneMulti12.h"
+#include "vurex/persistency/Defaults.h"
+#include "vurex/utility/LibraryRegistry.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace MembraneRegistration {
+
+namespace {
+
+// The icons of the flowsheet pictures: one-side modules and two-side ones.
+constexpr const char* oneSideIcon = "Membrane12";
+constexpr double oneSideWidth = 80.0;
+constexpr double oneSideHeight = 80.0;
+
+// Not instantiable, no quantity options.
+template <class T>
+void registerMembrane(const std::string& name, const std::string& description,
+                      const std::string& category, const std::string& icon, double width,
+                      double height, const std::vector<IntegerOption>& integerOptions = {},
+                      const std::vector<StringOption>& stringOptions = {}) {
+  NodeFactory::registerType<T>(name, description, category, false, integerOptions, stringOptions,
+                               {}, icon, width, height);
+}
+
+// The number of stages of every multi-stage membrane flowsheet.
+IntegerOption stagesOption() {
+  return IntegerOption("stages", "total number of stages", 10, 1, INT_MAX);
+}
+
+// "MembraneMulti12<type>": a MembraneMulti12 with the stage type preset.
+void registerMulti12Alias(const std::string& stageType, const std::string& description) {
+  Defaults presets("", "");
+  presets.setString("typeV", stageType);
+  NodeFactory::registerAlias("MembraneMulti12", "MembraneMulti12<" + stageType + ">", description,
+                             presets, oneSideIcon, oneSideWidth, oneSideHeight);
+}
+
+void registerTypes() {
+  // clang-format off
+  registerMembrane<Membrane12Rtsc>("Membrane12Rtsc", "Free flow, concentrated parameters RTSC membrane model", "unit", oneSideIcon, oneSideWidth, oneSideHeight);
+  registerMembrane<Membrane12Cstr>("Membrane12Cstr", "Free flow, concentrated parameters CSTR membrane model", "unit", oneSideIcon, oneSideWidth, oneSideHeight);
+  registerMembrane<MembraneMulti12>("MembraneMulti12", "Free flow, multi-stage membrane model", "flowsheet", oneSideIcon, oneSideWidth, oneSideHeight,
+                                    {stagesOption()}, {StringOption("typeV", "the type of the membrane model", "Membrane12Rtsc", "MembraneType1")});
+  // clang-format on
+  // The aliases need their base registered first.
+  registerMulti12Alias("Membrane12Rtsc", "Free flow, multi-stage RTSC membrane model");
+  registerMulti12Alias("Membrane12Cstr", "Free flow, multi-stage CSTR membrane model");
+
+  // The two-side modules and cascades take their places here, in this
+  // order, each with icon "Membrane22" at 80 x 40:
+  //  6. "Membrane22Rtsc" (unit)
+  //  7. "Membrane22Linear" (unit)
+  //  8. "MembraneMulti22RtscCoflow" (flowsheet, integer option stagesOption())
+  //  9. "MembraneMulti22RtscCounterflow" (flowsheet, stagesOption())
+  // 10. "MembraneMulti22LinearCoflow" (flowsheet, stagesOption())
+  // 11. "MembraneMulti22LinearCounterflow" (flowsheet, stagesOption())
+
+  LibraryRegistry::add("Rivelt 00.01.0118 [2016/01/07 16:59:01]",
+                       "Membrane model library. Copyright (C) 2016 the Rivelt developers.", 10);
+}
+
+constinit CountedRegistration registration(registerTypes);
+
+} // namespace
+
+void registerMembraneTypes() {
+  registration.enter();
+}
+
+void unregisterMembraneTypes() {
+  registration.leave();
+}
+
+int registrations() {
+  return registration.count();
+}
+
+namespace {
+// Defined after the node factory's storage guard of this unit (included first).
+const Guard guard;
+} // namespace
+
+} // namespace MembraneRegistration

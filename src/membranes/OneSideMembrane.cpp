@@ -1,0 +1,178 @@
+// The one-side membrane modules' common part: construction, the split
+// fractions before the separator's calculation and the stage cut after it.
+
+#include "membranes/OneSideMembrane.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/core/Engineering.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolar.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+// The creation settings with exactly two outlets, whatever the caller gave.
+Defaults withTwoOutlets(Defaults defaults) {
+  defaults.replaceInteger("nOutlets", 2);
+  return defaults;
+}
+
+const Value& molarFlow(Stream& stream, const char* caller) {
+  return my_cast<Phase::MassMolar*>(stream.totalPhase(), caller)->ndot;
+}
+
+} // namespace
+
+OneSideMembrane::OneSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent,
+                                 Node* root, const OperationNames& names)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      Separator(withTwoOutlets(defaults), id, store, parent, root),
+      Ppermeate("Ppermeate", "Pressure of permeate compartment", 1.0, "bar", this),
+      deltaPretentate("deltaPretentate", "Retentate pressure drop", 0.0, "bar", this),
+      A("A", "Membrane area", 1.0, "m2", this),
+      stageCutEst("stageCutEst", "Estimated stage cut", 0.5, "", this),
+      Pretentate("Pretentate", "Pressure of retentate compartment", 5.0, "bar", this),
+      stageCut("stageCut", "Fraction of feed to permeate", 0.1, "", this),
+      delta("delta", "Pressure ratio", 1.0, "", this), names_(names) {
+  VUREX_TRACE(verbosity_, 3, names_.constructor, "Entered");
+  addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
+  for (Quantity* q :
+       {&stageCutEst, &stageCut, &Ppermeate, &deltaPretentate, &Pretentate, &delta, &A})
+    addQuantity(*q);
+  addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
+                     Value(1.0));
+  for (Quantity* q : {&A, &Ppermeate, &deltaPretentate, &stageCutEst})
+    q->setInput();
+  for (Quantity* q : {&Pretentate, &stageCutEst, &stageCut, &outSplitTotal[0], &delta})
+    q->setOutput();
+  for (std::size_t i = 0; i < permeance.size(); ++i) {
+    permeance[i].setInput();
+    permeationFactor[i].setOutput();
+    outSplit[0][i].setOutput();
+  }
+  beta = Value(0.99);
+  registerSynonym("feed", "in1");
+  registerSynonym("permeate", "out1");
+  registerSynonym("retentate", "out2");
+}
+
+OneSideMembrane::~OneSideMembrane() = default;
+
+bool OneSideMembrane::splitWithoutFormula(const Value&, Value&) const {
+  return false;
+}
+
+void OneSideMembrane::go(int solutionMode, unsigned level) {
+  const char* const self = names_.go;
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  const bool calculated = withCallerTrail(self, [&] {
+    if (!inletConnected(0)) {
+      resetErrors();
+      addError("no inlet connected, nothing to do");
+      return false;
+    }
+    pre_calculate();
+    Separator::go(solutionMode, level);
+    post_calculate();
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+    return true;
+  });
+  if (calculated) incrementCalculations();
+}
+
+void OneSideMembrane::pre_calculate() {
+  const char* const self = names_.preCalculate;
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    // Total molar flow, flow-weighted temperature (the weights as plain
+    // numbers) and the lowest inlet pressure of all connected inlets.
+    Value N(0.0, "kmol/s");
+    Value W(0.0, "K");
+    Value Pmin;
+    bool first = true;
+    for (EdgeBase* edge : connectedInlets()) {
+      Stream& stream = *my_cast<Stream*>(edge, self);
+      const Value& n = molarFlow(stream, self);
+      N += n;
+      W += stream.temperature * n.value();
+      if (first || stream.pressure < Pmin) Pmin = stream.pressure;
+      first = false;
+    }
+    // A NaN flow counts as not zero, so it shows in the result.
+    if (N.value() != 0.0) {
+      T = W / N.value();
+    } else {
+      T = referenceTemperature;
+    }
+
+    pressureDrop(*this, "D", deltaPretentate, Pmin, beta, Pmin, Pretentate, flowcoefficient,
+                 Value(1.0, "m3/s"), self);
+    permeatePressureInvalid_ = !(Ppermeate.value() > 0.0);
+    if (permeatePressureInvalid_) {
+      delta = Value(0.0);
+    } else {
+      delta = (Pmin - deltaPretentate / 2.0) / Ppermeate;
+    }
+    deltaPstream[0] = Pmin - Ppermeate;
+    deltaPstream[1] = deltaPretentate;
+    option = std::string("S");
+    VUREX_TRACE(verbosity_, 5, self, "stageCutEst = " << stageCutEst);
+
+    const Value& theta = stageCutEst;
+    const bool flowing = N.value() > 0.0;
+    const bool cutPossible = theta.value() > 0.0 && delta.value() > 0.0;
+    for (std::size_t i = 0; i < permeance.size(); ++i) {
+      Value& factor = permeationFactor[i];
+      Value& split = outSplit[0][i];
+      const Value capacity = permeance[i] * A;
+      if (permeatePressureInvalid_ || !flowing || !(capacity.value() > 0.0)) {
+        factor = Value(0.0);
+        split = Value(0.0);
+      } else {
+        factor = capacity * Ppermeate / N;
+        if (!cutPossible) {
+          split = Value(0.0);
+        } else if (!splitWithoutFormula(theta, split)) {
+          split = permeateSplit(delta, theta, factor);
+        }
+      }
+      // Above one the whole component permeates: with no outlet-2 share
+      // left from an earlier calculation, the separator's normalisation
+      // gives exactly 1 and 0.
+      if (split.value() > 1.0) outSplit[1][i] = Value(0.0);
+      VUREX_TRACE(verbosity_, 5, self,
+                  "outSplit[0][" << i << "] = " << split << ", permeationFactor[" << i
+                                 << "] = " << factor);
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
+}
+
+void OneSideMembrane::post_calculate() {
+  const char* const self = names_.postCalculate;
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    if (permeatePressureInvalid_) addError("Ppermeate must be greater than 0");
+    // The fractions as the separator applied them: a negative one sends
+    // nothing.
+    Phase::Mass& feed = *my_cast<Stream*>(inlet(0), self)->totalPhase();
+    stageCut = Value(0.0);
+    for (std::size_t i = 0; i < outSplit[0].size(); ++i) {
+      const Value& split = outSplit[0][i];
+      if (split.value() > 0.0) stageCut += feed.frac(static_cast<int>(i)) * split;
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+  });
+}
+
+void OneSideMembrane::calculateResidualsLocal() {
+  VUREX_TRACE(verbosity_, 3, names_.residuals,
+              "Entered for " << fullTag() << " with stageCutEst = " << stageCutEst
+                             << ", stageCut = " << stageCut);
+  Separator::calculateResidualsLocal();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// OneSideMembrane: the common part of the one-feed, two-product gas-membrane
+// modules with concentrated parameters (Membrane12Rtsc, Membrane12Cstr). The
+// feed enters the retentate (high-pressure) compartment; the permeate leaves
+// on outlet 1 ("permeate" = "out1"), the retentate on outlet 2 ("retentate"
+// = "out2"); further inlets ("in2", ...) are mixed into the feed.
+//
+// A module does not solve its permeation equations. Before every separator
+// calculation it turns the permeances, the area, the compartment pressures
+// and the stage-cut estimate "stageCutEst" into the fraction s_i of every
+// component that goes to the permeate; afterwards it reports the stage cut
+// that results. The enclosing flowsheet closes "stageCutEst" on "stageCut".
+// All arithmetic is on dimensioned differentiable values, so the simultaneous
+// solution sees how the fractions depend on the estimate.
+//
+// Inputs that have no permeation in them never abort the calculation and
+// never give a NaN; the first rule that applies wins:
+//   - "Ppermeate" not > 0: "delta", every permeation factor and every s_i
+//     are 0, and the error "Ppermeate must be greater than 0" is recorded;
+//   - total inlet flow or permeance_i * "A" not > 0: permeationFactor_i and
+//     s_i are 0;
+//   - "stageCutEst" or "delta" not > 0: s_i is 0;
+//   - the model's own rule (the CSTR module: "stageCutEst" not < 1 gives 1).
+// A fraction above one (possible with RTSC) sends the whole component to
+// the permeate: the outlet-2 fraction is set to 0 before the separator's
+// normalisation, so the result does not depend on earlier calculations.
+//
+// One calculation advances "nCalculations" by two (the separator's count and
+// the module's own). Without a stream on "feed" the module records
+// "no inlet connected, nothing to do" and changes nothing.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/units/Separator.h"
+
+#include <vector>
+
+class OneSideMembrane : public Separator {
+ public:
+  // The qualified names of the concrete class's operations, for trace lines
+  // and error trails.
+  struct OperationNames {
+    const char* constructor;
+    const char* go;
+    const char* preCalculate;
+    const char* postCalculate;
+    const char* residuals;
+  };
+
+  ~OneSideMembrane() override;
+
+  // --- VertexBase -------------------------------------------------------------------
+  // pre_calculate, Separator::go, post_calculate, then one more count.
+  void go(int solutionMode, unsigned level) override;
+
+  // --- objective ----------------------------------------------------------------------
+  // The separator's residuals (the module adds none), with a trace line of
+  // the estimate and the stage cut.
+  void calculateResidualsLocal() override;
+
+  // --- quantities, in declaration order -------------------------------------------------
+  std::vector<Quantity> permeance;        // "permeance[i]" [GPU], input
+  Quantity Ppermeate;                     // "Ppermeate": permeate compartment [bar], input
+  Quantity deltaPretentate;               // "deltaPretentate": retentate drop [bar], input
+  Quantity A;                             // "A": membrane area [m2], input
+  Quantity stageCutEst;                   // "stageCutEst": estimated stage cut, input and output
+  Quantity Pretentate;                    // "Pretentate": retentate compartment [bar], output
+  Quantity stageCut;                      // "stageCut": fraction of feed to permeate, output
+  Quantity delta;                         // "delta": pressure ratio, output
+  std::vector<Quantity> permeationFactor; // "permeationFactor[i]", output
+
+ protected:
+  OneSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+                  const OperationNames& names);
+
+  // The fraction of a component sent to the permeate, from the pressure
+  // ratio, the stage-cut estimate and the component's permeation factor,
+  // all positive.
+  virtual Vurex::Value permeateSplit(const Vurex::Value& pressureRatio,
+                                     const Vurex::Value& cutEstimate,
+                                     const Vurex::Value& factor) const = 0;
+  // Whether the model gives a fraction without the formula (with the
+  // fraction in `split`); called after the common guards.
+  virtual bool splitWithoutFormula(const Vurex::Value& cutEstimate, Vurex::Value& split) const;
+
+ private:
+  void pre_calculate();
+  void post_calculate();
+
+  const OperationNames& names_;
+  // Set by pre_calculate when "Ppermeate" is not > 0; post_calculate records
+  // the error (the separator clears the errors recorded before it).
+  bool permeatePressureInvalid_ = false;
+};
