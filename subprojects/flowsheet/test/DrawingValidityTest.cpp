@@ -1,6 +1,7 @@
 // The drawings of a flowsheet as outside tools see them: both flavours are
-// well-formed XML and valid against the published SVG DTDs (with the two
-// attributes the user interface reads on every group).
+// well-formed XML, valid against the published SVG DTDs (with the two
+// attributes the user interface reads on every group) and rendered by a real
+// browser with the drawing's own size, background and stream colour.
 //
 // The tools are part of the build's dependencies (scripts/install-deps); a
 // missing one fails the test, it never passes unchecked.
@@ -8,12 +9,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <variant>
 
 #include "FlowsheetTestSupport.h"
 #include "vurex/test/EndToEnd.h"
@@ -58,6 +61,57 @@ bool installed(const std::string& tool) {
   return std::system(command.c_str()) == 0;
 }
 
+// ---- PNG images --------------------------------------------------------------------------
+
+struct Rgb {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+struct Image {
+  unsigned width = 0;
+  unsigned height = 0;
+  std::vector<unsigned char> rgb; // rows from the top, three bytes a pixel
+
+  Rgb at(unsigned x, unsigned y) const {
+    const std::size_t k = 3 * (static_cast<std::size_t>(y) * width + x);
+    return {rgb[k], rgb[k + 1], rgb[k + 2]};
+  }
+  std::size_t count(const Rgb& colour) const {
+    std::size_t n = 0;
+    for (unsigned y = 0; y < height; ++y)
+      for (unsigned x = 0; x < width; ++x)
+        n += at(x, y) == colour ? 1 : 0;
+    return n;
+  }
+};
+
+// The pixels of a PNG file as 8-bit RGB, or the reader's message.
+std::variant<Image, std::string> readPng(const fs::path& file) {
+  png_image header{};
+  header.version = PNG_IMAGE_VERSION;
+  // The reader's own memory is released by png_image_free, on every path.
+  struct Release {
+    png_image& image;
+    ~Release() { png_image_free(&image); }
+  } release{header};
+  if (png_image_begin_read_from_file(&header, file.c_str()) == 0) return header.message;
+  header.format = PNG_FORMAT_RGB;
+  Image image;
+  image.width = header.width;
+  image.height = header.height;
+  image.rgb.resize(PNG_IMAGE_SIZE(header));
+  if (png_image_finish_read(&header, nullptr, image.rgb.data(), 0, nullptr) == 0)
+    return header.message;
+  return image;
+}
+
 // ---- the drawn flowsheet -----------------------------------------------------------------
 
 // The two documents FlowSheet::printSvg writes and what the checks expect
@@ -66,14 +120,22 @@ struct Flavour {
   const char* name;
   bool tiny;
   const char* wrapperDtd; // under the test data: the published DTD plus the group's attributes
+  Rgb background;         // the colour of the top-left pixel when rendered
 };
+
+void PrintTo(const Flavour& flavour, std::ostream* out) {
+  *out << flavour.name;
+}
 
 // clang-format off
 const Flavour flavours[] = {
-    {.name = "Svg11", .tiny = false, .wrapperDtd = "svg11-flowsheet.dtd"},
-    {.name = "Tiny",  .tiny = true,  .wrapperDtd = "svg11-tiny-flowsheet.dtd"},
+    {.name = "Svg11", .tiny = false, .wrapperDtd = "svg11-flowsheet.dtd",      .background = {0xe1, 0xff, 0xff}},
+    {.name = "Tiny",  .tiny = true,  .wrapperDtd = "svg11-tiny-flowsheet.dtd", .background = {0xff, 0xff, 0xff}},
 };
 // clang-format on
+
+// The blue of every stream drawn.
+constexpr Rgb streamBlue{0, 0, 255};
 
 // A mixer, a degasser with its vapour outlet north and its condensate
 // outlet south, and a divider whose second outlet returns to the mixer as
@@ -149,11 +211,19 @@ std::vector<DrawnStream> drawnStreams(const std::string& svg, bool tiny) {
   return streams;
 }
 
+// The value of a numeric attribute of the root element.
+double rootAttribute(const std::string& svg, const std::string& name) {
+  const std::regex attribute("<svg [^>]*\\b" + name + "=\"([^\"]*)\"");
+  std::smatch m;
+  if (!std::regex_search(svg, m, attribute)) return std::nan("");
+  return std::stod(m[1]);
+}
+
 class DrawingChecksTest : public FlowsheetTest, public ::testing::WithParamInterface<Flavour> {
  protected:
   void SetUp() override {
     FlowsheetTest::SetUp();
-    for (const char* tool : {"xmllint"}) {
+    for (const char* tool : {"xmllint", "chromium", "timeout"}) {
       if (!installed(tool)) FAIL() << tool << " is not installed: scripts/install-deps installs it";
     }
     sheet = makeRoot("TestFlowSheet", Defaults("FS", "recycle"));
@@ -259,6 +329,51 @@ TEST_P(DrawingChecksTest, DrawsTheRecycleBackwardAndEveryPathOrthogonally) {
                 std::hypot(16.0, 6.0) + 1e-9);
     }
   }
+}
+
+// ---- rendered ----------------------------------------------------------------------------
+
+TEST_P(DrawingChecksTest, RendersInAHeadlessBrowser) {
+  const fs::path drawing = draw();
+  const std::string svg = readText(drawing);
+  // The window takes whole pixels: the drawing's size, rounded up so that
+  // nothing of it is cut.
+  const double width = rootAttribute(svg, "width");
+  const double height = rootAttribute(svg, "height");
+  ASSERT_GT(width, 0.0);
+  ASSERT_GT(height, 0.0);
+  const auto windowWidth = static_cast<unsigned>(std::ceil(width));
+  const auto windowHeight = static_cast<unsigned>(std::ceil(height));
+
+  const fs::path screenshot = scratch.path() / (std::string("drawing-") + GetParam().name + ".png");
+  const fs::path profile = scratch.path() / "chromium-profile";
+  fs::create_directory(profile);
+  // A fresh profile, its crash reports and caches in the scratch directory
+  // too, and no network activity of the browser's own: the machine may have
+  // no network at all.
+  const std::string home = shellQuoted(scratch.path().string());
+  const std::string command =
+      "HOME=" + home + " XDG_CONFIG_HOME=" + home + " XDG_CACHE_HOME=" + home +
+      " timeout 60 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars"
+      " --force-device-scale-factor=1 --window-size=" +
+      std::to_string(windowWidth) + "," + std::to_string(windowHeight) +
+      " --disable-quic --no-first-run --disable-background-networking"
+      " --disable-component-update --disable-sync --user-data-dir=" +
+      shellQuoted(profile.string()) + " --screenshot=" + shellQuoted(screenshot.string()) + " " +
+      shellQuoted("file://" + drawing.string());
+  const Outcome outcome = run(command, log("chromium"));
+  ASSERT_EQ(outcome.status, 0) << command << "\n" << outcome.output;
+  ASSERT_TRUE(fs::exists(screenshot)) << outcome.output;
+
+  const auto read = readPng(screenshot);
+  ASSERT_TRUE(std::holds_alternative<Image>(read)) << std::get<std::string>(read);
+  const Image& image = std::get<Image>(read);
+  EXPECT_EQ(image.width, windowWidth);
+  EXPECT_EQ(image.height, windowHeight);
+  ASSERT_GT(image.width, 0u);
+  ASSERT_GT(image.height, 0u);
+  EXPECT_EQ(image.at(0, 0), GetParam().background);
+  EXPECT_GT(image.count(streamBlue), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, DrawingChecksTest, ::testing::ValuesIn(flavours),
