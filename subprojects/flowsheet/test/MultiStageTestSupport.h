@@ -17,6 +17,7 @@
 #include "vurex/flowsheet/MultiCompressorIntercooled.h"
 #include "vurex/flowsheet/MultiStage.h"
 #include "vurex/flowsheet/MultiStageOneTwo.h"
+#include "vurex/units/Compressor.h"
 #include "vurex/utility/Text.h"
 
 namespace multistagetest {
