@@ -43,7 +43,12 @@ Json::Value listed(const std::string& command) {
 }
 
 // The flowsheet types that have landed, in their order.
-const char* const flowsheetTypes[] = {"Terminator"};
+const char* const flowsheetTypes[] = {"Terminator",
+                                      "MultiStage",
+                                      "CompressionStage",
+                                      "MultiCompressorIntercooled1",
+                                      "MultiCompressorIntercooled2",
+                                      "MultiCompressorIntercooled3"};
 
 TEST(UnitTypeListingTest, FlowsheetTypesThenUnitTypesThenStreams) {
   const Json::Value types = listed("types")["types"];

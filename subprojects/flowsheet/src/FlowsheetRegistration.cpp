@@ -9,6 +9,10 @@
 
 #include "vurex/core/Enumerator.h"
 #include "vurex/flowsheet/Terminator.h"
+// The multi-stage units and the intercooled compressors.
+#include "vurex/flowsheet/CompressionStage.h"
+#include "vurex/flowsheet/MultiCompressorIntercooled.h"
+#include "vurex/flowsheet/MultiStage.h"
 
 namespace FlowsheetRegistration {
 
@@ -69,11 +73,14 @@ void registerTypes() {
   //  7. "ColumnSection"
   //  8. "RatingColumnTraySieve"
   //  9. "Zone"
-  // 10. "MultiStage"
-  // 11. "CompressionStage"
-  // 12. "MultiCompressorIntercooled1"
-  // 13. "MultiCompressorIntercooled2"
-  // 14. "MultiCompressorIntercooled3"
+  // 10. to 14.: the multi-stage units and the intercooled compressors.
+  // clang-format off
+  registerPlain<MultiStage>(FlowsheetTypeNames::multiStage, "Generic multi-stage countercurrent unit", "unit", "MultiStage", 80.0, 20.0);
+  registerPlain<CompressionStage>(FlowsheetTypeNames::compressionStage, "Single compression stage", "flowsheet", "", 100.0, 100.0);
+  registerPlain<MultiCompressorIntercooled<1>>(FlowsheetTypeNames::multiCompressorIntercooled1, "Single stage compressor with cooler", "unit", "MultiStage", 80.0, 20.0);
+  registerPlain<MultiCompressorIntercooled<2>>(FlowsheetTypeNames::multiCompressorIntercooled2, "2-stage intercooled compressor", "unit", "MultiStage", 80.0, 20.0);
+  registerPlain<MultiCompressorIntercooled<3>>(FlowsheetTypeNames::multiCompressorIntercooled3, "3-stage intercooled compressor", "unit", "MultiStage", 80.0, 20.0);
+  // clang-format on
 }
 
 constinit CountedRegistration registration(registerTypes);

@@ -7,7 +7,10 @@
 #include "../../persistency/test/RecordingStore.h"
 #include "../../units/test/UnitTypeTable.h"
 
+#include "vurex/flowsheet/CompressionStage.h"
 #include "vurex/flowsheet/FlowsheetRegistration.h"
+#include "vurex/flowsheet/MultiCompressorIntercooled.h"
+#include "vurex/flowsheet/MultiStage.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/units/UnitRegistration.h"
 
@@ -57,6 +60,11 @@ bool isA(const Node& node) {
 // clang-format off
 const TypeRow flowsheetTypes[] = {
     {.name = "Terminator", .description = "Source or sink of all streams entering a flowsheet", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Terminator>, .tag = "source"},
+    {.name = "MultiStage", .description = "Generic multi-stage countercurrent unit", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiStage>, .tag = "MS"},
+    {.name = "CompressionStage", .description = "Single compression stage", .category = "flowsheet", .icon = "flowsheet", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<CompressionStage>, .tag = "CS"},
+    {.name = "MultiCompressorIntercooled1", .description = "Single stage compressor with cooler", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<1>>, .tag = "K1"},
+    {.name = "MultiCompressorIntercooled2", .description = "2-stage intercooled compressor", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<2>>, .tag = "K2"},
+    {.name = "MultiCompressorIntercooled3", .description = "3-stage intercooled compressor", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<3>>, .tag = "K3"},
 };
 // clang-format on
 

@@ -13,4 +13,12 @@ namespace FlowsheetTypeNames {
 
 inline const std::string terminator = "Terminator";
 
+// The multi-stage units and the intercooled compressors.
+inline const std::string multiStage = "MultiStage";
+inline const std::string multiStageOneTwo = "MultiStageOneTwo";
+inline const std::string compressionStage = "CompressionStage";
+inline const std::string multiCompressorIntercooled1 = "MultiCompressorIntercooled1";
+inline const std::string multiCompressorIntercooled2 = "MultiCompressorIntercooled2";
+inline const std::string multiCompressorIntercooled3 = "MultiCompressorIntercooled3";
+
 } // namespace FlowsheetTypeNames
