@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "KernelStartup.h"
+#include "membranes/MembraneRegistration.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Enumerator.h"
@@ -58,6 +59,8 @@ const StreamTypesGuard streamTypesGuard;
 const PhaseTypesGuard phaseTypesGuard;
 // 8. reaction types: after the stream and phase types
 const ReactionRegistration::Guard reactionRegistrationGuard;
+// 9. membrane types
+const MembraneRegistration::Guard membraneRegistrationGuard;
 
 KernelInfo kernelInfoRecord("Rivelt", "Process-modelling demo of gas-membrane separation",
                             "Copyright (C) 2015 the Rivelt developers. All rights reserved.",
