@@ -8,6 +8,7 @@
 #include "membranes/Membrane22Rtsc.h"
 
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/JacobianCheck.h"
 #include "vurex/units/MultiReactionTransfer.h"
 
 #include <gmock/gmock.h>
@@ -392,6 +393,25 @@ TEST_F(MembraneTest, TransferredFractionsFollowTheInletFlows) {
       }
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MembraneTest, ModuleJacobianAwayFromItsSolution) {
+  // Inlets away from the wall temperature: the mean temperature differences
+  // stay away from their singular point at zero approaches.
+  Gas feed = membranetest::referenceFeed();
+  Gas sweep = membranetest::referenceSweep();
+  feed.T = 330.0;
+  sweep.T = 310.0;
+  ModuleCase c(feed, sweep);
+  c.unit.A = Value(10.0, "m2");
+  c.unit.go(1, 0);
+  jacobiancheck::expectJacobianMatchesDifferencesAt(
+      c.unit, jacobiancheck::scaledStartMovedBy(c.unit, {1.0, 1.01, 0.99}),
+      {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6});
 }
 
 } // namespace
