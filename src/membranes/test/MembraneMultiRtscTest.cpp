@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -27,6 +28,7 @@ using flowsheettest::printed;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 const char* const coflow = "MembraneMulti22RtscCoflow";
 const char* const counterflow = "MembraneMulti22RtscCounterflow";
@@ -287,6 +289,102 @@ TEST_F(CascadeTest, CounterCurrentCascadeNeedsASweepOnItsInlet) {
   const std::string message = messageOf([&] { cascade->calculate(0); });
   EXPECT_THAT(message, HasSubstr("the inlet is not connected"));
   EXPECT_THAT(message, HasSubstr("Called from function: MembraneMulti22RtscCounterflow::pre\n"));
+}
+
+// A stage replaced by a unit of another class stops every operation that
+// uses the stages, in the cast that names that operation.
+TEST_F(CascadeTest, AStageOfAnotherClassStopsTheOperationThatUsesIt) {
+  struct Case {
+    const char* type;
+    const char* operation;
+    std::function<void(MembraneMulti22Rtsc&)> run;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.type = coflow,      .operation = "setup", .run = [](MembraneMulti22Rtsc& c) { c.setup(); }},
+      {.type = coflow,      .operation = "pre",   .run = [](MembraneMulti22Rtsc& c) { c.pre(1, 0); }},
+      {.type = coflow,      .operation = "post",  .run = [](MembraneMulti22Rtsc& c) { c.post(1, 0); }},
+      {.type = counterflow, .operation = "setup", .run = [](MembraneMulti22Rtsc& c) { c.setup(); }},
+      {.type = counterflow, .operation = "pre",   .run = [](MembraneMulti22Rtsc& c) { c.pre(1, 0); }},
+      {.type = counterflow, .operation = "post",  .run = [](MembraneMulti22Rtsc& c) { c.post(1, 0); }},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::string self = std::string(c.type) + "::" + c.operation;
+    SCOPED_TRACE(self);
+    TestBed bed(c.type, Defaults().setInteger("stages", 3), referenceFeed(), referenceSweep());
+    auto& cascade = bed.model<MembraneMulti22Rtsc>();
+    printed([&] { bed.fs->setup(); });
+    // The tree is edited behind the flowsheet's back: the pruned stage stays
+    // alive for the graph that still points at it.
+    std::unique_ptr<Node> stage = cascade.prune("GM2");
+    cascade.addChild("Mixer", Defaults("GM2", "not a membrane"));
+    const std::string message = messageOf([&] { printed([&] { c.run(cascade); }); });
+    EXPECT_THAT(message, StartsWith("Error was thrown by function: " + self +
+                                    "\nDynamic cast error: Unsupported conversion of model GM2 "
+                                    "of type: Mixer to type: Membrane22Rtsc*\n"));
+    // The stage back in its place, for the flowsheet's own clean-up.
+    cascade.prune("GM2");
+    cascade.addChild(std::move(stage));
+  }
+}
+
+// The trace lines of construction and of one pass (pre, then post), each
+// shown from its level on.
+TEST_F(CascadeTest, TraceLinesOfConstructionAndOfAPass) {
+  const std::string co = std::string(coflow) + "::";
+  const std::string counter = std::string(counterflow) + "::";
+  struct Case {
+    const char* type;
+    std::vector<TraceLine> construction;
+    std::vector<TraceLine> pass;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.type = coflow,
+       .construction = {
+           {co + coflow, 3, "Entered"},
+           {co + coflow, 3, "Define unit operations"},
+           {co + coflow, 3, "Define stream objects and connect"},
+           {co + coflow, 4, "Setting input streams"},
+           {co + coflow, 4, "Setting output streams"}},
+       .pass = {
+           {co + "pre",  3, "Entered for FS:C"},
+           {co + "pre",  4, "Input for the flowsheet calculation"},
+           {co + "pre",  4, "Done"},
+           {co + "post", 3, "Entered for FS:C"},
+           {co + "post", 4, "Done"}}},
+      {.type = counterflow,
+       .construction = {
+           {counter + counterflow, 3, "Entered"},
+           {counter + counterflow, 3, "Define unit operations"},
+           {counter + counterflow, 3, "Define stream objects and connect"},
+           {counter + counterflow, 4, "Setting input streams"},
+           {counter + counterflow, 4, "Setting output streams"}},
+       .pass = {
+           {counter + "pre",  3, "Entered for FS:C"},
+           {counter + "pre",  4, "Initializing streams to be cut"},
+           {counter + "pre",  4, "Input for the flowsheet calculation"},
+           {counter + "pre",  4, "Done"},
+           {counter + "post", 3, "Entered for FS:C"},
+           {counter + "post", 4, "Done"}}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    for (int verbosity = 2; verbosity <= 5; ++verbosity) {
+      SCOPED_TRACE(std::string(c.type) + " at verbosity " + std::to_string(verbosity));
+      const std::string built = printedAt(verbosity, [&] { makeCascade(c.type, 2); });
+      expectTraceLines(built, c.construction, verbosity);
+      TestBed bed(c.type, Defaults().setInteger("stages", 2), referenceFeed(), referenceSweep());
+      auto& cascade = bed.model<MembraneMulti22Rtsc>();
+      printed([&] { bed.fs->setup(); });
+      const std::string passed = printedAt(verbosity, [&] {
+        cascade.pre(1, 0);
+        cascade.post(1, 0);
+      });
+      expectTraceLines(passed, c.pass, verbosity);
+    }
+  }
 }
 
 // A cascade on the reference feed and sweep with 10 m2 in total.

@@ -15,9 +15,11 @@
 #include "vurex/units/MultiReactionRegistration.h"
 #include "vurex/units/ReactionRegistration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,5 +145,54 @@ class MembraneTest : public unittest::UnitTest {
     registerMembraneTestTypes();
   }
 };
+
+// A trace line: the operation, its level and the start of its message.
+struct TraceLine {
+  std::string function;
+  int level;
+  std::string message;
+};
+
+// What `f` prints on standard output at the global verbosity `verbosity`
+// (the verbosity is set back however `f` ends).
+template <class F>
+std::string printedAt(int verbosity, F f) {
+  struct Restore {
+    int saved = globalVerbosity;
+    ~Restore() { globalVerbosity = saved; }
+  } restore;
+  globalVerbosity = verbosity;
+  return flowsheettest::printed(f);
+}
+
+// Expects in `out`, printed at `verbosity`, each of `expected` whose level
+// is at most `verbosity`, in that order, and none of the others.
+inline void expectTraceLines(const std::string& out, const std::vector<TraceLine>& expected,
+                             int verbosity) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  const auto startsWith = [](const std::string& line, const std::string& head) {
+    return line.compare(0, head.size(), head) == 0;
+  };
+  auto next = lines.begin();
+  for (const TraceLine& line : expected) {
+    const std::string head = line.function + " " +
+                             std::string(static_cast<std::size_t>(line.level), '*') + " " +
+                             line.message;
+    const auto is = [&](const std::string& printed) { return startsWith(printed, head); };
+    if (line.level > verbosity) {
+      EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), is))
+          << head << " at verbosity " << verbosity;
+      continue;
+    }
+    const auto found = std::find_if(next, lines.end(), is);
+    EXPECT_TRUE(found != lines.end())
+        << head << " at verbosity " << verbosity << " (in this order)\n"
+        << out;
+    if (found != lines.end()) next = found + 1;
+  }
+}
 
 } // namespace membranetest
