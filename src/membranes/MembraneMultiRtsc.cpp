@@ -25,6 +25,7 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 constexpr const char* source = "MembraneMultiRtsc";
+constexpr const char* sourceDirectory = "src/membranes/";
 const std::string streamType = "StreamVapor";
 
 const Value& molarFlow(Object& flowsheet, const std::string& tag, const char* caller) {
@@ -65,8 +66,8 @@ MembraneMulti22Rtsc::~MembraneMulti22Rtsc() = default;
 
 std::string MembraneMulti22Rtsc::stagename(int i) const {
   const std::string self = type() + "::stagename";
-  requireInvariant(i >= 1, self.c_str(), "i>=1", source);
-  requireInvariant(i <= stages.value(), self.c_str(), "i<=stages.value()", source);
+  requireInvariant(i >= 1, self.c_str(), "i>=1", source, sourceDirectory);
+  requireInvariant(i <= stages.value(), self.c_str(), "i<=stages.value()", source, sourceDirectory);
   return numbered("GM", i);
 }
 

@@ -214,10 +214,11 @@ TEST_F(CascadeTest, StageCountsAndNames) {
     const std::string self = std::string(c.type) + "::stagename";
     EXPECT_THAT(messageOf([&] { cascade->stagename(0); }),
                 HasSubstr("Error was thrown by function: " + self +
-                          "\nGeneric Run-Time error: i>=1 in units/src/MembraneMultiRtsc\n"));
+                          "\nGeneric Run-Time error: i>=1 in src/membranes/MembraneMultiRtsc\n"));
     EXPECT_THAT(
         messageOf([&] { cascade->stagename(c.n + 1); }),
-        HasSubstr("Generic Run-Time error: i<=stages.value() in units/src/MembraneMultiRtsc\n"));
+        HasSubstr(
+            "Generic Run-Time error: i<=stages.value() in src/membranes/MembraneMultiRtsc\n"));
   }
 }
 
