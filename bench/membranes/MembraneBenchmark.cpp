@@ -8,12 +8,21 @@
 // Multi12Solve: setup and calculation of a new 10-stage free-flow cascade on
 // the reference feed (sequential passes, then the simultaneous solution).
 // Argument: 0 RTSC stages, 1 CSTR stages. Counter "stageCut".
+// Membrane22RtscCalculation: one sequential calculation of the two-side RTSC
+// module with the reference feed on "retein" and the reference sweep (0.001
+// kmol/s of N2 at 1 bar) on "permin"; 10 m2. Counter "stageCut".
+// CounterCurrentCascadeSolve: the solution (sequential pre-computation, then
+// the simultaneous solve) of a new flowsheet holding a 10-stage
+// counter-current cascade fed like the module; building and set-up not timed.
+// Counter "stageCut".
 
 #include "MembraneTestSupport.h"
 
 #include "membranes/Membrane12Cstr.h"
 #include "membranes/Membrane12Rtsc.h"
+#include "membranes/Membrane22Rtsc.h"
 #include "membranes/MembraneMulti12.h"
+#include "membranes/MembraneMulti22Rtsc.h"
 #include "vurex/core/JacobianMatrix.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +30,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +154,50 @@ void Multi12Solve(benchmark::State& state) {
 BENCHMARK(OneSideSequential)->Arg(0)->Arg(1);
 BENCHMARK(OneSideResidualsJacobian)->Arg(0)->Arg(1);
 BENCHMARK(Multi12Solve)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void Membrane22RtscCalculation(benchmark::State& state) {
+  const Setting setting;
+  unittest::TestFlowsheet fs;
+  auto& unit = fs.unit<Membrane22Rtsc>(Defaults("GM", "membrane"));
+  Stream& r = fs.stream("StreamVapor", "R");
+  Stream& p = fs.stream("StreamVapor", "P");
+  molarFeed(r, referenceFeed());
+  molarFeed(p, referenceSweep());
+  unittest::TestFlowsheet::attach(unit, r, "retein");
+  unittest::TestFlowsheet::attach(unit, p, "permin");
+  unittest::TestFlowsheet::attach(unit, fs.stream("StreamVapor", "RO"), "reteout");
+  unittest::TestFlowsheet::attach(unit, fs.stream("StreamVapor", "PO"), "permout");
+  referencePermeances(unit);
+  unit.A = Value(10.0, "m2");
+  for (auto _ : state)
+    unit.go(1, 0);
+  state.counters["stageCut"] = unit.stageCut.value();
+}
+BENCHMARK(Membrane22RtscCalculation);
+
+void CounterCurrentCascadeSolve(benchmark::State& state) {
+  const Setting setting;
+  const ScratchDirectory scratch;
+  double cut = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto bed = std::make_unique<TestBed>("MembraneMulti22RtscCounterflow",
+                                         Defaults().setInteger("stages", 10), referenceFeed(),
+                                         referenceSweep());
+    auto& cascade = bed->model<MembraneMulti22Rtsc>();
+    cascade.A = Value(10.0, "m2");
+    referencePermeances(cascade);
+    bed->fs->setup();
+    state.ResumeTiming();
+    bed->fs->calculate(0);
+    state.PauseTiming();
+    cut = cascade.stageCut.value();
+    bed.reset();
+    state.ResumeTiming();
+  }
+  state.counters["stageCut"] = cut;
+}
+BENCHMARK(CounterCurrentCascadeSolve)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

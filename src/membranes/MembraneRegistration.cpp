@@ -8,7 +8,10 @@
 
 #include "membranes/Membrane12Cstr.h"
 #include "membranes/Membrane12Rtsc.h"
+#include "membranes/Membrane22Rtsc.h"
 #include "membranes/MembraneMulti12.h"
+#include "membranes/MembraneMulti22RtscCoflow.h"
+#include "membranes/MembraneMulti22RtscCounterflow.h"
 #include "vurex/persistency/Defaults.h"
 #include "vurex/utility/LibraryRegistry.h"
 
@@ -24,6 +27,9 @@ namespace {
 constexpr const char* oneSideIcon = "Membrane12";
 constexpr double oneSideWidth = 80.0;
 constexpr double oneSideHeight = 80.0;
+constexpr const char* twoSideIcon = "Membrane22";
+constexpr double twoSideWidth = 80.0;
+constexpr double twoSideHeight = 40.0;
 
 // Not instantiable, no quantity options.
 template <class T>
@@ -59,14 +65,18 @@ void registerTypes() {
   registerMulti12Alias("Membrane12Rtsc", "Free flow, multi-stage RTSC membrane model");
   registerMulti12Alias("Membrane12Cstr", "Free flow, multi-stage CSTR membrane model");
 
-  // The two-side modules and cascades take their places here, in this
-  // order, each with icon "Membrane22" at 80 x 40:
-  //  6. "Membrane22Rtsc" (unit)
-  //  7. "Membrane22Linear" (unit)
-  //  8. "MembraneMulti22RtscCoflow" (flowsheet, integer option stagesOption())
-  //  9. "MembraneMulti22RtscCounterflow" (flowsheet, stagesOption())
-  // 10. "MembraneMulti22LinearCoflow" (flowsheet, stagesOption())
-  // 11. "MembraneMulti22LinearCounterflow" (flowsheet, stagesOption())
+  // clang-format off
+  registerMembrane<Membrane22Rtsc>("Membrane22Rtsc", "Two-feeds, two-products, RTSC, concentrated parameters membrane model", "unit", twoSideIcon, twoSideWidth, twoSideHeight);
+  // clang-format on
+  // 7. "Membrane22Linear" (unit) takes its place here.
+  // clang-format off
+  registerMembrane<MembraneMulti22RtscCoflow>("MembraneMulti22RtscCoflow", "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
+  registerMembrane<MembraneMulti22RtscCounterflow>("MembraneMulti22RtscCounterflow", "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
+  // clang-format on
+  // The linear-average cascades take their places here, each with the
+  // two-side icon and stagesOption():
+  // 10. "MembraneMulti22LinearCoflow" (flowsheet)
+  // 11. "MembraneMulti22LinearCounterflow" (flowsheet)
 
   LibraryRegistry::add("Rivelt 00.01.0118 [2016/01/07 16:59:01]",
                        "Membrane model library. Copyright (C) 2016 the Rivelt developers.", 10);

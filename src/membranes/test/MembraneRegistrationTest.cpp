@@ -22,19 +22,24 @@ struct Row {
   const char* category;
   std::vector<std::string> integerOptions;
   std::vector<std::string> stringOptions;
+  const char* icon;
+  double iconHeight; // every icon is 80 wide
 };
 
 // clang-format off
 const Row rows[] = {
-    {.name = "Membrane12Rtsc",                  .description = "Free flow, concentrated parameters RTSC membrane model", .category = "unit",      .integerOptions = {},         .stringOptions = {}},
-    {.name = "Membrane12Cstr",                  .description = "Free flow, concentrated parameters CSTR membrane model", .category = "unit",      .integerOptions = {},         .stringOptions = {}},
-    {.name = "MembraneMulti12",                 .description = "Free flow, multi-stage membrane model",                  .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {"typeV"}},
-    {.name = "MembraneMulti12<Membrane12Rtsc>", .description = "Free flow, multi-stage RTSC membrane model",             .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {}},
-    {.name = "MembraneMulti12<Membrane12Cstr>", .description = "Free flow, multi-stage CSTR membrane model",             .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {}},
+    {.name = "Membrane12Rtsc",                  .description = "Free flow, concentrated parameters RTSC membrane model",                                     .category = "unit",      .integerOptions = {},         .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
+    {.name = "Membrane12Cstr",                  .description = "Free flow, concentrated parameters CSTR membrane model",                                     .category = "unit",      .integerOptions = {},         .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
+    {.name = "MembraneMulti12",                 .description = "Free flow, multi-stage membrane model",                                                      .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {"typeV"}, .icon = "Membrane12", .iconHeight = 80.0},
+    {.name = "MembraneMulti12<Membrane12Rtsc>", .description = "Free flow, multi-stage RTSC membrane model",                                                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
+    {.name = "MembraneMulti12<Membrane12Cstr>", .description = "Free flow, multi-stage CSTR membrane model",                                                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
+    {.name = "Membrane22Rtsc",                  .description = "Two-feeds, two-products, RTSC, concentrated parameters membrane model",                      .category = "unit",      .integerOptions = {},         .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
+    {.name = "MembraneMulti22RtscCoflow",       .description = "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model",                      .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
+    {.name = "MembraneMulti22RtscCounterflow",  .description = "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model",                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
 };
 // clang-format on
 
-TEST_F(MembraneTest, OneSideTypesAreRegisteredInTheirOrderAsBuildingBlocks) {
+TEST_F(MembraneTest, TypesAreRegisteredInTheirOrderAsBuildingBlocks) {
   const std::vector<TypeDescriptor>& all = NodeFactory::typeDescriptors();
   const auto first = std::find_if(
       all.begin(), all.end(), [](const TypeDescriptor& d) { return d.name == "Membrane12Rtsc"; });
@@ -63,9 +68,10 @@ TEST_F(MembraneTest, OneSideTypesAreRegisteredInTheirOrderAsBuildingBlocks) {
       EXPECT_EQ(o.max, 2147483647);
     }
     const IconInfo& icon = NodeFactory::icon(row.name);
-    EXPECT_EQ(icon.name, "Membrane12");
+    EXPECT_EQ(d.icon, row.icon);
+    EXPECT_EQ(icon.name, row.icon);
     EXPECT_EQ(icon.width, 80.0);
-    EXPECT_EQ(icon.height, 80.0);
+    EXPECT_EQ(icon.height, row.iconHeight);
   }
   const StringOption& typeV = NodeFactory::typeDescriptor("MembraneMulti12").stringOptions.at(0);
   EXPECT_EQ(typeV.description, "the type of the membrane model");

@@ -17,12 +17,12 @@
 
 namespace Vurex::Units {
 
-// Throws ErrorRunTime(function, "<condition> in units/src/<source>") unless
-// `holds`.
+// Throws ErrorRunTime(function, "<condition> in <directory><source>") unless
+// `holds`; units outside this library name their own source directory.
 inline void requireInvariant(bool holds, const char* function, const char* condition,
-                             const char* source) {
+                             const char* source, const char* directory = "units/src/") {
   if (holds) return;
-  const std::string text = std::string(condition) + " in units/src/" + source;
+  const std::string text = std::string(condition) + " in " + directory + source;
   throw ErrorRunTime(function, text.c_str());
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+// Membrane22Rtsc: the two-feed, two-product gas-membrane module. A retentate
+// compartment fed at "retein" (in1) and left at "reteout" (out1) faces a
+// permeate compartment fed by a sweep at "permin" (in2) and left at
+// "permout" (out2). Each component permeates in proportion to its permeance
+// and to the difference of its mean partial pressures on the two sides,
+// evaluated with the inlet compositions:
+//   J_i = permeance_i A (Pr xr_i - Pp xp_i)
+//   Pr  = P(retein) - deltaPretentate / 2,  Pp = P(permin) - deltaPpermeate / 2
+// The module is a two-couple MultiExchanger (calculation mode "Ts", wall
+// coefficient 0.01 W/(m2*K) per side) whose one multi-phase reaction, a
+// MultiReactionTransfer, moves the share theta_i = (np_i + J_i) / (nr_i +
+// np_i) of each component's combined inlet flow to the permeate side; a
+// component absent from both feeds gets 0.5. Nothing is clipped here: the
+// transfer bounds its rates by one common factor.
+//
+// "stageCut" = sum lambda_i theta_i with lambda_i = (nr_i + np_i) / N, the
+// fractions before any bounding factor.
+//
+// Inputs that leave the model undefined do not abort: without a stream on
+// "retein" or "permin" the calculation records "no inlet connected, nothing
+// to do" and changes nothing; a combined inlet flow N not above 0 gives
+// permeation factors and lambda 0; a mean permeate pressure not above 0
+// gives "delta" and the permeation factors 0 (no permeation, theta_i the
+// sweep's share) and records "mean permeate pressure must be greater than 0".
+//
+// One calculation (go) adds two to "nCalculations": the exchanger's count
+// and the module's own.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/units/MultiExchanger.h"
+
+#include <string>
+#include <vector>
+
+class MultiReactionTransfer;
+
+class Membrane22Rtsc : public MultiExchanger {
+ public:
+  // Whatever the settings say, two couples and one multi-phase reaction of
+  // type "MultiReactionTransfer". ErrorDynamicCast when the restored
+  // reaction child is of another class.
+  Membrane22Rtsc(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Membrane22Rtsc() override;
+
+  const std::string& type() const override; // "Membrane22Rtsc"
+
+  // pre_calculate, MultiExchanger::go, post_calculate, then the count.
+  void go(int solutionMode, unsigned level) override;
+
+  // The transfer the module drives (a child of the module).
+  MultiReactionTransfer& transfer() const { return *transfer_; }
+
+  std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
+  Quantity stageCut;                      // "stageCut": permeate over both feeds
+  Quantity delta;                         // "delta": Pr / Pp
+  Quantity N;                             // "N": both feeds' molar flow [kmol/s]
+  Quantity deltaPretentate;               // "deltaPretentate" [Pa]
+  Quantity deltaPpermeate;                // "deltaPpermeate" [Pa]
+  Quantity Tavg;                          // "Tavg": mole-weighted inlet temperature [K]
+  std::vector<Quantity> permeationFactor; // "permeationFactor[i]": permeance A Pp / N
+  std::vector<Quantity> lambda;           // "lambda[i]": combined inlet fraction
+
+ private:
+  // Drops, mean pressures, "N", "Tavg", permeation factors, lambda and the
+  // transfer's theta from the two inlets.
+  void pre_calculate();
+  // "stageCut" and the error noted by pre_calculate.
+  void post_calculate();
+  // The transfer's rates set to nothing.
+  void clearTransfer_();
+
+  MultiReactionTransfer* transfer_ = nullptr;
+  // The mean permeate pressure was not above 0 in the last pre_calculate.
+  bool noPermeatePressure_ = false;
+};
