@@ -118,6 +118,11 @@ void Stream::postconstruct_(int id) {
     auto* generic = dynamic_cast<Phase::Generic*>(phase);
     if (generic == nullptr) continue;
     if (auto* water = dynamic_cast<Phase::Iapws*>(&generic->model())) {
+      // The model's reduced density starts without units; a unit may
+      // evaluate the flash's residuals (a simultaneous pass) before any
+      // estimate, and a solver only rewrites the value. Start it at the
+      // flash's own state, within the bounds below.
+      water->estimate(P_, T_, phase->phaseType());
       // A vapour root below the critical density, a liquid one above.
       unknowns.emplace_back(water->delta());
       switch (phase->phaseType()) {

@@ -175,7 +175,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
                         const std::string& description, int index, Persistency* store);
   // Hands the reduced densities of the equation-of-state phases and of the
   // water-model phases (delta: vapour [0, 1], liquid [1, 4], other [0, 4]),
-  // with their bounds by reference, to the flash; a negative id also sets
+  // with their bounds by reference, to the flash, each water delta started
+  // at the estimate for the flash's P_ and T_; a negative id also sets
   // every phase's fraction to 1/n.
   void postconstruct_(int id);
 
