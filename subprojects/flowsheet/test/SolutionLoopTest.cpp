@@ -203,19 +203,52 @@ TEST_F(SolutionLoopTest, ResidualsCountAssignmentsAndIncludedUnknowns) {
   EXPECT_EQ(fs->residualsWritten(), static_cast<int>(expected));
 }
 
-// Open: the units' rows lack the derivatives with respect to the flash
-// unknowns of the feed streams (a mixer's first residual has 0 against a
-// difference of -0.048 for the feed temperature), and the torn stream's
-// assignment rows lack those of the cut feed; enable once they carry them.
-TEST_F(SolutionLoopTest, DISABLED_RecycleJacobianAgreesWithDifferencesAwayFromTheSolution) {
+// Every stream of a simultaneous pass works from its flash unknowns of this
+// evaluation: the residuals are a function of the unknowns alone and the
+// Jacobian their derivative, also in the rows of the units and of the torn
+// stream.
+TEST_F(SolutionLoopTest, RecycleJacobianAgreesWithDifferencesAwayFromTheSolution) {
   buildRecycle();
   feedTwoPhase();
-  fs->go(1, 0); // five passes: a start near, not at, the solution
-  const std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.99, 1.01});
+  printed([&] { fs->calculate(0); });
+  ASSERT_THAT(fs->errors(), ElementsAre());
+  // Near the solution, where every flash keeps its vapour fraction inside
+  // the range of its split (beyond it the split's penalty is steered by
+  // values, not derivatives).
+  std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.9995, 1.0005});
+  // The torn pressure above the feed's, so the mixer takes the feed's and
+  // the pressure assignment is an equation of its own, not degenerate.
+  ASSERT_EQ(fs->unknownName(0), "Pressure for stream Rbis");
+  x[0] *= 1.15;
   const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
       *fs, x, {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6});
   EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged
   EXPECT_THAT(fs->warnings(), Not(Contains(HasSubstr("degenerate equation"))));
+}
+
+// The units of a simultaneous pass read the phases of the streams before
+// them: evaluated at one point after another, the residuals are those of the
+// point alone.
+TEST_F(SolutionLoopTest, RecycleResidualsDoNotDependOnTheEvaluationBefore) {
+  buildRecycle();
+  feedTwoPhase();
+  printed([&] { fs->go(1, 0); });
+  const unsigned n = fs->size();
+  const std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {});
+  std::vector<double> elsewhere = x;
+  for (double& value : elsewhere)
+    value *= 1.001;
+  std::vector<double> first(n), between(n), again(n);
+  const auto evaluate = [&](std::vector<double> at, std::vector<double>& f) {
+    (*fs)(at.data(), f.data(), nullptr);
+  };
+  printed([&] {
+    evaluate(x, first);
+    evaluate(elsewhere, between);
+    evaluate(x, again);
+  });
+  for (unsigned i = 0; i < n; ++i)
+    EXPECT_EQ(again[i], first[i]) << fs->unknownName(i);
 }
 
 TEST_F(SolutionLoopTest, DisabledAssignmentIsADegenerateEquationOfItsLeftSide) {
