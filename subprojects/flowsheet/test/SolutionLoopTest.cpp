@@ -203,19 +203,52 @@ TEST_F(SolutionLoopTest, ResidualsCountAssignmentsAndIncludedUnknowns) {
   EXPECT_EQ(fs->residualsWritten(), static_cast<int>(expected));
 }
 
-// Open: the units' rows lack the derivatives with respect to the flash
-// unknowns of the feed streams (a mixer's first residual has 0 against a
-// difference of -0.048 for the feed temperature), and the torn stream's
-// assignment rows lack those of the cut feed; enable once they carry them.
-TEST_F(SolutionLoopTest, DISABLED_RecycleJacobianAgreesWithDifferencesAwayFromTheSolution) {
+// Every stream of a simultaneous pass works from its flash unknowns of this
+// evaluation: the residuals are a function of the unknowns alone and the
+// Jacobian their derivative, also in the rows of the units and of the torn
+// stream.
+TEST_F(SolutionLoopTest, RecycleJacobianAgreesWithDifferencesAwayFromTheSolution) {
   buildRecycle();
   feedTwoPhase();
-  fs->go(1, 0); // five passes: a start near, not at, the solution
-  const std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.99, 1.01});
+  printed([&] { fs->calculate(0); });
+  ASSERT_THAT(fs->errors(), ElementsAre());
+  // Near the solution, where every flash keeps its vapour fraction inside
+  // the range of its split (beyond it the split's penalty is steered by
+  // values, not derivatives).
+  std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.9995, 1.0005});
+  // The torn pressure above the feed's, so the mixer takes the feed's and
+  // the pressure assignment is an equation of its own, not degenerate.
+  ASSERT_EQ(fs->unknownName(0), "Pressure for stream Rbis");
+  x[0] *= 1.15;
   const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
       *fs, x, {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6});
   EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged
   EXPECT_THAT(fs->warnings(), Not(Contains(HasSubstr("degenerate equation"))));
+}
+
+// The units of a simultaneous pass read the phases of the streams before
+// them: evaluated at one point after another, the residuals are those of the
+// point alone.
+TEST_F(SolutionLoopTest, RecycleResidualsDoNotDependOnTheEvaluationBefore) {
+  buildRecycle();
+  feedTwoPhase();
+  printed([&] { fs->go(1, 0); });
+  const unsigned n = fs->size();
+  const std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {});
+  std::vector<double> elsewhere = x;
+  for (double& value : elsewhere)
+    value *= 1.001;
+  std::vector<double> first(n), between(n), again(n);
+  const auto evaluate = [&](std::vector<double> at, std::vector<double>& f) {
+    (*fs)(at.data(), f.data(), nullptr);
+  };
+  printed([&] {
+    evaluate(x, first);
+    evaluate(elsewhere, between);
+    evaluate(x, again);
+  });
+  for (unsigned i = 0; i < n; ++i)
+    EXPECT_EQ(again[i], first[i]) << fs->unknownName(i);
 }
 
 TEST_F(SolutionLoopTest, DisabledAssignmentIsADegenerateEquationOfItsLeftSide) {
@@ -499,6 +532,105 @@ TEST_F(SolutionLoopTest, SequentialPassTimesUnitsAndSimultaneousPassDoesNot) {
     EXPECT_EQ(sequentialIterations().rowCount() - sequential, c.sequentialRows) << c.mode;
     EXPECT_EQ(simultaneousIterations().rowCount() - simultaneous, c.simultaneousRows) << c.mode;
     for (const char* tag : {"source", "A", "sink"})
+      EXPECT_EQ(dynamic_cast<Model&>(fs->at(tag)).calculationTime() >= 0.0, c.timed)
+          << c.mode << " " << tag;
+  }
+}
+
+// A mixer and an embedded flowsheet that record how a pass calls them.
+struct PassCall {
+  int mode;
+  unsigned level;
+  bool operator==(const PassCall&) const = default;
+};
+
+void PrintTo(const PassCall& call, std::ostream* out) {
+  *out << "go(" << call.mode << ", " << call.level << ")";
+}
+
+class RecordingMixer : public Mixer {
+ public:
+  RecordingMixer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        Mixer(defaults, id, store, parent, root) {}
+  void go(int mode, unsigned level) override {
+    calls.push_back({mode, level});
+    Mixer::go(mode, level);
+  }
+  std::vector<PassCall> calls;
+};
+
+class RecordingFlowSheet : public TestFlowSheet {
+ public:
+  RecordingFlowSheet(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        TestFlowSheet(defaults, id, store, parent, root) {}
+  const std::string& type() const override {
+    static const std::string name = "RecordingFlowSheet";
+    return name;
+  }
+  void go(int mode, unsigned level) override { calls.push_back({mode, level}); }
+  void calculateResidualsLocal() override { ++residualEvaluations; }
+  std::vector<PassCall> calls;
+  int residualEvaluations = 0;
+};
+
+// F: source -> A (recording mixer) -> S -> E (recording flowsheet) -> P: sink;
+// inside E, F1: source -> M -> P1: sink.
+TEST_F(SolutionLoopTest, PassCallsUnitsInItsModeAndEvaluatesEmbeddedFlowsheetsInModeThree) {
+  static const bool registered = [] {
+    NodeFactory::registerType<RecordingMixer>("RecordingMixer", "recording mixer", "unit", true);
+    NodeFactory::registerType<RecordingFlowSheet>("RecordingFlowSheet", "recording flowsheet",
+                                                  "flowsheet", true);
+    return true;
+  }();
+  (void)registered;
+  fs->addUnit("RecordingMixer", Defaults("A", "mixer"));
+  fs->addUnit("RecordingFlowSheet", Defaults("E", "embedded"));
+  auto& embedded = dynamic_cast<RecordingFlowSheet&>(fs->at("E"));
+  // its ports in1 and out1
+  embedded.addUnit("Mixer", Defaults("M", "mixer"));
+  embedded.addStream(streamType, Defaults("F1", "feed"), "source", "out", "M", "in");
+  embedded.addStream(streamType, Defaults("P1", "product"), "M", "out", "sink", "in");
+  addStream("F", "source", "A");
+  fs->addStream(streamType, Defaults("S", "stream S"), "A", "out", "E", "in1");
+  fs->addStream(streamType, Defaults("P", "stream P"), "E", "out1", "sink", "in");
+  feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
+  auto& mixer = dynamic_cast<RecordingMixer&>(fs->at("A"));
+  TaskGraph& tasks = fs->bookkeeping().taskGraph();
+  tasks.doSchedule(0, 1, *fs);
+  const std::vector<const char*> units = {"source", "A", "E", "sink"};
+  // clang-format off
+  struct ModeCase {
+    int mode;
+    PassCall unitCall;                  // of the mixer
+    std::vector<PassCall> embeddedCalls; // go of the embedded flowsheet
+    int residualEvaluations;            // of the embedded flowsheet
+    std::size_t sequentialRows, simultaneousRows;
+    bool timed;
+  };
+  const ModeCase cases[] = {
+      {.mode = 3, .unitCall = {2, 1}, .embeddedCalls = {},       .residualEvaluations = 1,
+       .sequentialRows = 0, .simultaneousRows = 4, .timed = false},
+      {.mode = 1, .unitCall = {1, 1}, .embeddedCalls = {{1, 1}}, .residualEvaluations = 0,
+       .sequentialRows = 4, .simultaneousRows = 0, .timed = true},
+  };
+  // clang-format on
+  for (const ModeCase& c : cases) {
+    mixer.calls.clear();
+    embedded.calls.clear();
+    embedded.residualEvaluations = 0;
+    for (const char* tag : units)
+      dynamic_cast<Model&>(fs->at(tag)).setCalculationTime(-1.0);
+    const std::size_t sequential = sequentialIterations().rowCount();
+    const std::size_t simultaneous = simultaneousIterations().rowCount();
+    printed([&] { tasks.singlePass(c.mode, 0); });
+    EXPECT_THAT(mixer.calls, ElementsAre(c.unitCall)) << c.mode;
+    EXPECT_EQ(embedded.calls, c.embeddedCalls) << c.mode;
+    EXPECT_EQ(embedded.residualEvaluations, c.residualEvaluations) << c.mode;
+    EXPECT_EQ(sequentialIterations().rowCount() - sequential, c.sequentialRows) << c.mode;
+    EXPECT_EQ(simultaneousIterations().rowCount() - simultaneous, c.simultaneousRows) << c.mode;
+    for (const char* tag : units)
       EXPECT_EQ(dynamic_cast<Model&>(fs->at(tag)).calculationTime() >= 0.0, c.timed)
           << c.mode << " " << tag;
   }

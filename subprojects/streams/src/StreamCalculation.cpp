@@ -99,6 +99,11 @@ void Stream::go(int solutionMode, int) {
   VUREX_TRACE(verbosity_, 4, self, "Tphase->totalFlow() = " << flow.value());
   const bool zeroFlow = std::fabs(flow.value()) <= zeroFlowFlash;
   const int code = solveFlash(solutionMode >= 2, zeroFlow);
+  // In a simultaneous pass the flash is not solved here, and the units
+  // downstream read this stream's phases before the flowsheet evaluates its
+  // residuals: the split is brought to the present unknowns first, so the
+  // pass sees this evaluation's state and derivatives, not the last one's.
+  if (solutionMode >= 2) prepare_residuals();
   calculateX(balanceMode_(cut));
   if (solutionMode >= 2) return;
   niterFlash = iterations();

@@ -20,8 +20,10 @@
 // Calculation (go): flash mode and set-points from "flashoption" (a torn stream
 // after its first calculation: PH, or PT without properties, with the
 // flow-only balance of its total phase), balance of the total phase, estimate
-// on the first calculation only, flash solution, flash results back into "T"
-// and "P", phase flows from the phase fractions, phase and total properties.
+// on the first calculation only, flash solution (in a simultaneous pass
+// none: the split at the present unknowns instead), flash results back into
+// "T" and "P", phase flows from the phase fractions, phase and total
+// properties.
 // Solver codes and convergence failures are recorded as the stream's warnings
 // and errors, never thrown.
 //
