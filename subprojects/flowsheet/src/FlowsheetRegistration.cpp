@@ -9,6 +9,7 @@
 
 #include "vurex/core/Enumerator.h"
 #include "vurex/flowsheet/Terminator.h"
+#include "vurex/flowsheet/Zone.h"
 
 namespace FlowsheetRegistration {
 
@@ -69,6 +70,9 @@ void registerTypes() {
   //  7. "ColumnSection"
   //  8. "RatingColumnTraySieve"
   //  9. "Zone"
+  // clang-format off
+  registerPlain<Zone>(FlowsheetTypeNames::zone, "Zone of a vertical shell and tube water steam fed thermosiphon", "unit", "", 100.0, 100.0);
+  // clang-format on
   // 10. "MultiStage"
   // 11. "CompressionStage"
   // 12. "MultiCompressorIntercooled1"

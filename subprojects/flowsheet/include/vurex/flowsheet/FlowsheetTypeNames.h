@@ -13,4 +13,11 @@ namespace FlowsheetTypeNames {
 
 inline const std::string terminator = "Terminator";
 
+// The reboiler zones, the decanter, the vacuum pump and the hydrogen unit.
+inline const std::string reboilerCrossFlow = "ReboilerCrossFlow";
+inline const std::string decanter = "Decanter";
+inline const std::string liquidRingVacuumPump = "LiquidRingVacuumPump";
+inline const std::string pressureSwingAbsorption = "PressureSwingAbsorption";
+inline const std::string zone = "Zone";
+
 } // namespace FlowsheetTypeNames
