@@ -8,6 +8,7 @@
 #include "vurex/flowsheet/FlowsheetRegistration.h"
 
 #include "vurex/core/Enumerator.h"
+#include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/flowsheet/Zone.h"
 
@@ -62,6 +63,9 @@ void registerTypes() {
   // The composite unit operations take their places here, in this order,
   // as their classes arrive (each with makeNode of its class):
   //  2. "ReboilerCrossFlow"
+  // clang-format off
+  registerPlain<ReboilerCrossFlow>(FlowsheetTypeNames::reboilerCrossFlow, "Vertical shell and tube water steam heated reboiler", "unit", "", 100.0, 100.0);
+  // clang-format on
   //  3. "Decanter"
   //  4. "LiquidRingVacuumPump"
   //  5. "PressureSwingAbsorption"

@@ -31,7 +31,7 @@ inline const std::vector<std::string>& hydrogenList() {
 
 // Nine components with water among them: the kernel's five and four more.
 inline const std::vector<std::string>& nineComponents() {
-  static const std::vector<std::string> names{"CO2", "CH4",  "H2O", "N2",  "O2",
+  static const std::vector<std::string> names{"CO2", "CH4", "H2O", "N2",  "O2",
                                               "CO",  "NH3", "H2",  "C2H6"};
   return names;
 }
@@ -51,9 +51,8 @@ class CompositeUnitTest : public FlowsheetTest {
   void SetUp() override {
     for (int i = 0; i < NCOMPONENTS; ++i)
       savedNames_.push_back(components[i]->name());
-    savedNrtl2_ = {ParametersNrtl2::aTable(), ParametersNrtl2::bTable(),
-                   ParametersNrtl2::cTable(), ParametersNrtl2::dTable(),
-                   ParametersNrtl2::eTable(), ParametersNrtl2::fTable()};
+    savedNrtl2_ = {ParametersNrtl2::aTable(), ParametersNrtl2::bTable(), ParametersNrtl2::cTable(),
+                   ParametersNrtl2::dTable(), ParametersNrtl2::eTable(), ParametersNrtl2::fTable()};
     FlowsheetTest::SetUp();
     static const ReactionRegistration::Guard reactionTypes;
     idealNrtl2();
