@@ -43,7 +43,7 @@ Json::Value listed(const std::string& command) {
 }
 
 // The flowsheet types that have landed, in their order.
-const char* const flowsheetTypes[] = {"Terminator"};
+const char* const flowsheetTypes[] = {"Terminator", "ReboilerCrossFlow", "Zone"};
 
 TEST(UnitTypeListingTest, FlowsheetTypesThenUnitTypesThenStreams) {
   const Json::Value types = listed("types")["types"];

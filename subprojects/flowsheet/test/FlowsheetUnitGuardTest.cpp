@@ -42,7 +42,8 @@ TEST(FlowsheetUnitGuardTest, EachBodyRanOnceWhateverHoldsAGuard) {
   }
   // Flowsheet types, then unit types, then the multi-phase reactions.
   EXPECT_EQ(position("Terminator"), 0);
-  EXPECT_EQ(position("Divider"), 1);
+  EXPECT_EQ(position("ReboilerCrossFlow"), 1);
+  EXPECT_EQ(position("Divider"), position("Zone") + 1);
   EXPECT_EQ(position("MultiReaction<2>"), position("Selector") + 1);
   EXPECT_EQ(position("MultiReactionTransfer"), position("Selector") + 2);
 }
