@@ -8,6 +8,7 @@
 #include "vurex/flowsheet/FlowsheetRegistration.h"
 
 #include "vurex/core/Enumerator.h"
+#include "vurex/flowsheet/Decanter.h"
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/flowsheet/Zone.h"
@@ -67,6 +68,9 @@ void registerTypes() {
   registerPlain<ReboilerCrossFlow>(FlowsheetTypeNames::reboilerCrossFlow, "Vertical shell and tube water steam heated reboiler", "unit", "", 100.0, 100.0);
   // clang-format on
   //  3. "Decanter"
+  // clang-format off
+  registerPlain<Decanter>(FlowsheetTypeNames::decanter, "Vapor-Liquid-Liquid decanter", "flowsheet", "Decanter", 99.986, 59.999771);
+  // clang-format on
   //  4. "LiquidRingVacuumPump"
   //  5. "PressureSwingAbsorption"
   //  6. "Column": integer options "stages", "feedStage"; string options
