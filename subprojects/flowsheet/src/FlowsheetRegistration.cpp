@@ -9,6 +9,7 @@
 
 #include "vurex/core/Enumerator.h"
 #include "vurex/flowsheet/Decanter.h"
+#include "vurex/flowsheet/LiquidRingVacuumPump.h"
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/flowsheet/Zone.h"
@@ -72,6 +73,9 @@ void registerTypes() {
   registerPlain<Decanter>(FlowsheetTypeNames::decanter, "Vapor-Liquid-Liquid decanter", "flowsheet", "Decanter", 99.986, 59.999771);
   // clang-format on
   //  4. "LiquidRingVacuumPump"
+  // clang-format off
+  registerPlain<LiquidRingVacuumPump>(FlowsheetTypeNames::liquidRingVacuumPump, "Liquid ring vacuum pump", "flowsheet", "LiquidRingVacuumPump", 200.0, 232.5);
+  // clang-format on
   //  5. "PressureSwingAbsorption"
   //  6. "Column": integer options "stages", "feedStage"; string options
   //     "typeU" (value list vapourCondensate) and "typeW" (condensate)
