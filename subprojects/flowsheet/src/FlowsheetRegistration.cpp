@@ -10,6 +10,7 @@
 #include "vurex/core/Enumerator.h"
 #include "vurex/flowsheet/Decanter.h"
 #include "vurex/flowsheet/LiquidRingVacuumPump.h"
+#include "vurex/flowsheet/PressureSwingAbsorption.h"
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/flowsheet/Zone.h"
@@ -77,6 +78,9 @@ void registerTypes() {
   registerPlain<LiquidRingVacuumPump>(FlowsheetTypeNames::liquidRingVacuumPump, "Liquid ring vacuum pump", "flowsheet", "LiquidRingVacuumPump", 200.0, 232.5);
   // clang-format on
   //  5. "PressureSwingAbsorption"
+  // clang-format off
+  registerPlain<PressureSwingAbsorption>(FlowsheetTypeNames::pressureSwingAbsorption, "Pressure Swing Absorbtion", "flowsheet", "Column", 60.0, 199.875);
+  // clang-format on
   //  6. "Column": integer options "stages", "feedStage"; string options
   //     "typeU" (value list vapourCondensate) and "typeW" (condensate)
   //  7. "ColumnSection"
