@@ -195,3 +195,111 @@ TEST_F(ReboilerCrossFlowTest, ARestoredReboilerKeepsItsZonesAndCreatesNoChild) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace compositetest;
+using unittest::mdotOf;
+
+// A two-zone reboiler in a host, one thermosiphon rating per zone, heating
+// water at 2 bar to its boiling point in the first zone and boiling it in
+// the second, with steam at 5 bar on the IAPWS streams (the rating needs a
+// vapour on its steam inlet and a liquid on its condensate outlet). Two
+// zones keep every zone inlet liquid: after a vapour-fraction flash a boiling
+// liquid-solid-vapour stream carries a trace of solid phase without density,
+// so its total density is 0 and the acceleration drop of a zone fed by it
+// is infinite.
+class ReboilerPhysicsTest : public CompositeUnitTest {
+ protected:
+  static constexpr int zones = 2;
+  void SetUp() override {
+    CompositeUnitTest::SetUp();
+    Defaults settings = withThermosiphon(Defaults());
+    settings.setInteger("zones", zones);
+    host = std::make_unique<Host>("ReboilerCrossFlow", settings);
+    const std::string nrtl = "StreamNrtl2LiquidSolidVapor";
+    liquid = &host->feedInto(nrtl, "L", "liquid");
+    steam = &host->feedInto("StreamIapwsVapor", "S", "steam");
+    mixture = &host->productOf(nrtl, "M", "mixture");
+    water = &host->productOf("StreamIapwsLiquid", "W", "water");
+    feed(*liquid, {0.0, 0.0, 1.0, 0.0, 0.0}, 1.0, 385.0, 2e5);
+    feed(*steam, {0.0, 0.0, 1.0, 0.0, 0.0}, 0.5, 440.0, 5e5);
+  }
+  ReboilerCrossFlow& reboiler() { return host->unit<ReboilerCrossFlow>(); }
+  std::unique_ptr<Host> host;
+  Stream* liquid = nullptr;
+  Stream* steam = nullptr;
+  Stream* mixture = nullptr;
+  Stream* water = nullptr;
+};
+
+TEST_F(ReboilerPhysicsTest, ConvergedZonesShareSteamLengthAndPressureDrop) {
+  ReboilerCrossFlow& r = reboiler();
+  r.coldP.set(1.8e5, "Pa");
+  r.coldAlfa.set(0.2, "");
+  r.N.set(120.0, "");
+  r.L.set(3.0, "m");
+  // The shell around the tubes: five baffles of 25 % cut in a 0.6 m shell.
+  for (int j = 0; j < zones; ++j) {
+    Zone& hx = r.zone(j);
+    hx.Q("HOT:ratings[0].D") = Value(0.6, "m");
+    hx.Q("HOT:ratings[0].b") = Value(5.0);
+    hx.Q("HOT:ratings[0].c") = Value(0.25);
+    hx.Q("HOT:ratings[0].d1") = Value(0.15, "m");
+  }
+  // A tight iteration tolerance: the assignments then hold to 1e-6.
+  r.seqTol.set(1e-9, "");
+  bool converged = false;
+  withoutError([&] {
+    host->fs->setup();
+    for (int pass = 0; pass < 40 && !converged; ++pass) {
+      host->fs->go(1, 0);
+      converged = r.seqErr.value() < r.seqTol.value();
+    }
+  });
+  ASSERT_TRUE(converged) << "seqErr " << r.seqErr.value();
+  EXPECT_TRUE(r.errors().empty()) << ::testing::PrintToString(r.errors());
+  for (int j = 0; j < zones; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(r.zone(j).at("HOT").at("ratings[0]").type(), "RatingHeatShellAndTubeThermosiphon");
+    EXPECT_TRUE(r.zone(j).errors().empty()) << ::testing::PrintToString(r.zone(j).errors());
+  }
+  // Every assignment holds.
+  const double tolerance = 1e-6;
+  double lengthShares = 0.0;
+  double pressureShares = 0.0;
+  for (int j = 0; j < zones; ++j) {
+    SCOPED_TRACE(j);
+    Zone& hx = r.zone(j);
+    const auto k = static_cast<std::size_t>(j);
+    EXPECT_NEAR(hx.Q("HOT.factor").value(), r.factor.value(), tolerance * r.factor.value());
+    EXPECT_NEAR(r.Lfraction[k].value(), hx.Q("HOT:ratings[0].Areq").value() / r.Areq.value(),
+                tolerance);
+    EXPECT_NEAR(r.deltaPfraction[k].value(),
+                hx.Q("HOT:ratings[0].deltaP_1").value() / r.deltaP_1.value(), tolerance);
+    lengthShares += r.Lfraction[k].value();
+    pressureShares += r.deltaPfraction[k].value();
+  }
+  EXPECT_NEAR(lengthShares, 1.0, tolerance);
+  EXPECT_NEAR(pressureShares, 1.0, tolerance);
+  // The divider gives the last zone the rest of the steam.
+  double splits = 0.0;
+  for (const Value& f : dynamic_cast<Divider&>(r.at("SPLIT")).fractions())
+    splits += f.value();
+  EXPECT_NEAR(splits, 1.0, 1e-12);
+  EXPECT_NEAR(r.zone(zones - 1).Q("COLD.P").value(), 1.8e5, tolerance * 1.8e5);
+  EXPECT_NEAR(mixture->Q("P").value(), 1.8e5, tolerance * 1.8e5);
+  // Each side keeps its mass: the process side from SL to the last zone's
+  // outlet, the steam side from STMIN to WATOU.
+  const auto massOf = [&](const char* tag) { return mdotOf(dynamic_cast<Stream&>(r.at(tag))); };
+  const std::string last = "A[" + std::to_string(zones - 1) + "]";
+  EXPECT_NEAR(massOf("SL"), massOf(last.c_str()), 1e-9 * massOf("SL"));
+  EXPECT_NEAR(massOf("STMIN"), massOf("WATOU"), 1e-9 * massOf("STMIN"));
+  EXPECT_NEAR(mdotOf(*liquid), mdotOf(*mixture), 1e-9 * mdotOf(*liquid));
+  EXPECT_NEAR(mdotOf(*steam), mdotOf(*water), 1e-9 * mdotOf(*steam));
+  // The reboiler boils: heat flows into the process side.
+  EXPECT_LT(r.duty.value(), 0.0);
+  EXPECT_GT(r.A.value(), 0.0);
+}
+
+} // namespace
