@@ -7,8 +7,8 @@
 #include "../../persistency/test/RecordingStore.h"
 #include "../../units/test/UnitTypeTable.h"
 
-#include "vurex/flowsheet/FlowsheetRegistration.h"
 #include "vurex/flowsheet/Decanter.h"
+#include "vurex/flowsheet/FlowsheetRegistration.h"
 #include "vurex/flowsheet/LiquidRingVacuumPump.h"
 #include "vurex/flowsheet/PressureSwingAbsorption.h"
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
