@@ -44,6 +44,11 @@ Json::Value listed(const std::string& command) {
 
 // The flowsheet types that have landed, in their order.
 const char* const flowsheetTypes[] = {"Terminator",
+                                      "ReboilerCrossFlow",
+                                      "Decanter",
+                                      "LiquidRingVacuumPump",
+                                      "PressureSwingAbsorption",
+                                      "Zone",
                                       "MultiStage",
                                       "CompressionStage",
                                       "MultiCompressorIntercooled1",
@@ -78,6 +83,28 @@ TEST(UnitTypeListingTest, DescriptorsAsListed) {
   EXPECT_EQ(terminator["integerOptions"].size(), 0u);
   EXPECT_EQ(terminator["stringOptions"].size(), 0u);
   EXPECT_EQ(terminator["quantities"].size(), 0u);
+
+  // The flowsheet-category composite units, with their own icons.
+  struct Row {
+    Json::ArrayIndex at;
+    const char* description;
+    const char* icon;
+  };
+  // clang-format off
+  const Row composites[] = {
+      {.at = 2, .description = "Vapor-Liquid-Liquid decanter", .icon = "Decanter.svg"},
+      {.at = 3, .description = "Liquid ring vacuum pump",      .icon = "LiquidRingVacuumPump.svg"},
+      {.at = 4, .description = "Pressure Swing Absorbtion",    .icon = "Column.svg"},
+  };
+  // clang-format on
+  for (const Row& row : composites) {
+    const Json::Value& type = types[row.at];
+    SCOPED_TRACE(type["name"].asString());
+    EXPECT_EQ(type["description"].asString(), row.description);
+    EXPECT_EQ(type["category"].asString(), "flowsheet");
+    EXPECT_EQ(type["icon"].asString(), row.icon);
+    EXPECT_EQ(type["integerOptions"].size(), 0u);
+  }
 
   const Json::ArrayIndex first = std::size(flowsheetTypes);
   for (Json::ArrayIndex k = 0; k < std::size(unittypes::entries); ++k) {

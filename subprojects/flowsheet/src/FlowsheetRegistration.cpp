@@ -8,7 +8,12 @@
 #include "vurex/flowsheet/FlowsheetRegistration.h"
 
 #include "vurex/core/Enumerator.h"
+#include "vurex/flowsheet/Decanter.h"
+#include "vurex/flowsheet/LiquidRingVacuumPump.h"
+#include "vurex/flowsheet/PressureSwingAbsorption.h"
+#include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Terminator.h"
+#include "vurex/flowsheet/Zone.h"
 // The multi-stage units and the intercooled compressors.
 #include "vurex/flowsheet/CompressionStage.h"
 #include "vurex/flowsheet/MultiCompressorIntercooled.h"
@@ -65,14 +70,29 @@ void registerTypes() {
   // The composite unit operations take their places here, in this order,
   // as their classes arrive (each with makeNode of its class):
   //  2. "ReboilerCrossFlow"
+  // clang-format off
+  registerPlain<ReboilerCrossFlow>(FlowsheetTypeNames::reboilerCrossFlow, "Vertical shell and tube water steam heated reboiler", "unit", "", 100.0, 100.0);
+  // clang-format on
   //  3. "Decanter"
+  // clang-format off
+  registerPlain<Decanter>(FlowsheetTypeNames::decanter, "Vapor-Liquid-Liquid decanter", "flowsheet", "Decanter", 99.986, 59.999771);
+  // clang-format on
   //  4. "LiquidRingVacuumPump"
+  // clang-format off
+  registerPlain<LiquidRingVacuumPump>(FlowsheetTypeNames::liquidRingVacuumPump, "Liquid ring vacuum pump", "flowsheet", "LiquidRingVacuumPump", 200.0, 232.5);
+  // clang-format on
   //  5. "PressureSwingAbsorption"
+  // clang-format off
+  registerPlain<PressureSwingAbsorption>(FlowsheetTypeNames::pressureSwingAbsorption, "Pressure Swing Absorbtion", "flowsheet", "Column", 60.0, 199.875);
+  // clang-format on
   //  6. "Column": integer options "stages", "feedStage"; string options
   //     "typeU" (value list vapourCondensate) and "typeW" (condensate)
   //  7. "ColumnSection"
   //  8. "RatingColumnTraySieve"
   //  9. "Zone"
+  // clang-format off
+  registerPlain<Zone>(FlowsheetTypeNames::zone, "Zone of a vertical shell and tube water steam fed thermosiphon", "unit", "", 100.0, 100.0);
+  // clang-format on
   // 10. to 14.: the multi-stage units and the intercooled compressors.
   // clang-format off
   registerPlain<MultiStage>(FlowsheetTypeNames::multiStage, "Generic multi-stage countercurrent unit", "unit", "MultiStage", 80.0, 20.0);

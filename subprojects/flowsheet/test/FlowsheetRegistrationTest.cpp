@@ -8,9 +8,14 @@
 #include "../../units/test/UnitTypeTable.h"
 
 #include "vurex/flowsheet/CompressionStage.h"
+#include "vurex/flowsheet/Decanter.h"
 #include "vurex/flowsheet/FlowsheetRegistration.h"
+#include "vurex/flowsheet/LiquidRingVacuumPump.h"
 #include "vurex/flowsheet/MultiCompressorIntercooled.h"
 #include "vurex/flowsheet/MultiStage.h"
+#include "vurex/flowsheet/PressureSwingAbsorption.h"
+#include "vurex/flowsheet/ReboilerCrossFlow.h"
+#include "vurex/flowsheet/Zone.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/units/UnitRegistration.h"
 
@@ -48,6 +53,8 @@ struct TypeRow {
   bool (*isClass)(const Node&);
   // A tag the class accepts (a terminator is "source" or "sink").
   std::string tag;
+  // Integer settings the class needs to be created.
+  std::vector<std::pair<std::string, int>> creation = {};
 };
 
 template <class T>
@@ -60,6 +67,11 @@ bool isA(const Node& node) {
 // clang-format off
 const TypeRow flowsheetTypes[] = {
     {.name = "Terminator", .description = "Source or sink of all streams entering a flowsheet", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Terminator>, .tag = "source"},
+    {.name = "ReboilerCrossFlow", .description = "Vertical shell and tube water steam heated reboiler", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<ReboilerCrossFlow>, .tag = "R", .creation = {{"zones", 1}}},
+    {.name = "Decanter", .description = "Vapor-Liquid-Liquid decanter", .category = "flowsheet", .icon = "Decanter", .width = 99.986, .height = 59.999771, .integers = {}, .strings = {}, .isClass = isA<Decanter>, .tag = "D"},
+    {.name = "LiquidRingVacuumPump", .description = "Liquid ring vacuum pump", .category = "flowsheet", .icon = "LiquidRingVacuumPump", .width = 200, .height = 232.5, .integers = {}, .strings = {}, .isClass = isA<LiquidRingVacuumPump>, .tag = "P"},
+    {.name = "PressureSwingAbsorption", .description = "Pressure Swing Absorbtion", .category = "flowsheet", .icon = "Column", .width = 60, .height = 199.875, .integers = {}, .strings = {}, .isClass = isA<PressureSwingAbsorption>, .tag = "PSA"},
+    {.name = "Zone", .description = "Zone of a vertical shell and tube water steam fed thermosiphon", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Zone>, .tag = "Z"},
     {.name = "MultiStage", .description = "Generic multi-stage countercurrent unit", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiStage>, .tag = "MS"},
     {.name = "CompressionStage", .description = "Single compression stage", .category = "flowsheet", .icon = "flowsheet", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<CompressionStage>, .tag = "CS"},
     {.name = "MultiCompressorIntercooled1", .description = "Single stage compressor with cooler", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<1>>, .tag = "K1"},
@@ -114,8 +126,11 @@ TEST_F(FlowsheetRegistrationTest, EveryRowCreatesItsClassUnderItsName) {
   Node& root = *fs;
   for (const TypeRow& row : flowsheetTypes) {
     SCOPED_TRACE(row.name);
-    const std::unique_ptr<Node> node = NodeFactory::create(
-        row.name, Defaults(row.tag, "created by name"), root.newId(), nullptr, &root, &root);
+    Defaults settings(row.tag, "created by name");
+    for (const auto& [name, value] : row.creation)
+      settings.setInteger(name, value);
+    const std::unique_ptr<Node> node =
+        NodeFactory::create(row.name, settings, root.newId(), nullptr, &root, &root);
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(row.isClass(*node)) << typeid(*node).name();
     EXPECT_EQ(node->type(), row.name);

@@ -42,6 +42,12 @@ TEST(FlowsheetUnitGuardTest, EachBodyRanOnceWhateverHoldsAGuard) {
   }
   // Flowsheet types, then unit types, then the multi-phase reactions.
   EXPECT_EQ(position("Terminator"), 0);
+  EXPECT_EQ(position("ReboilerCrossFlow"), 1);
+  EXPECT_EQ(position("Decanter"), 2);
+  EXPECT_EQ(position("LiquidRingVacuumPump"), 3);
+  EXPECT_EQ(position("PressureSwingAbsorption"), 4);
+  EXPECT_GT(position("Zone"), position("PressureSwingAbsorption"));
+  EXPECT_EQ(position("MultiStage"), position("Zone") + 1);
   EXPECT_EQ(position("Divider"), position("MultiCompressorIntercooled3") + 1);
   EXPECT_EQ(position("MultiReaction<2>"), position("Selector") + 1);
   EXPECT_EQ(position("MultiReactionTransfer"), position("Selector") + 2);

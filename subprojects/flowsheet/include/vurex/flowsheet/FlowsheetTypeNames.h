@@ -13,6 +13,13 @@ namespace FlowsheetTypeNames {
 
 inline const std::string terminator = "Terminator";
 
+// The reboiler zones, the decanter, the vacuum pump and the hydrogen unit.
+inline const std::string reboilerCrossFlow = "ReboilerCrossFlow";
+inline const std::string decanter = "Decanter";
+inline const std::string liquidRingVacuumPump = "LiquidRingVacuumPump";
+inline const std::string pressureSwingAbsorption = "PressureSwingAbsorption";
+inline const std::string zone = "Zone";
+
 // The multi-stage units and the intercooled compressors.
 inline const std::string multiStage = "MultiStage";
 inline const std::string multiStageOneTwo = "MultiStageOneTwo";

@@ -1,0 +1,86 @@
+#pragma once
+// ReboilerCrossFlow: a vertical shell-and-tube reboiler heated by condensing
+// steam, as a chain of `zones` Zone sub-flowsheets along the tubes:
+//
+//   SL (in1, "liquid") -> HX[0] -A[0]-> HX[1] ... -> A[zones-1] (out1, "mixture")
+//   STMIN (in2, "steam") -> SPLIT -B[j]-> HX[j] -C[j]-> MIX -> WATOU (out2, "water")
+//
+// Before every pass (`pre`) the reboiler passes its specifications down: the
+// cold-side pressure of each zone from the shares deltaPfraction of the
+// process-side pressure drop SL.P - coldP, a vapour fraction rising linearly
+// from 0 at the first zone to coldAlfa at the last, the tube geometry (the
+// length by the shares Lfraction) into each zone's first rating, and the
+// steam condensing temperature at STMIN.P less the zone's steam-side drop.
+// After every pass (`makeUserEquations`) it sums the zones' results and
+// makes per zone the assignments that share the steam so that every zone
+// has the average steam factor ("flow partition", not for the last zone,
+// which the divider gives the rest), the length by the required areas
+// ("distribute area") and the pressure drop by the rating drops ("balance
+// pressures").
+//
+// Every zone's hot unit must carry at least one shell-and-tube rating
+// (creation settings "nRatings" and "embeddedTypeRatings[0]").
+
+#include <string>
+#include <vector>
+
+#include "vurex/flowsheet/FlowSheet.h"
+
+class Zone;
+
+class ReboilerCrossFlow : public FlowSheet {
+ public:
+  // --- construction ---------------------------------------------------------------------
+  // "zones" from the store or the integer setting "zones" (ErrorRunTime from
+  // Object::retrieveInteger unless 0 < zones < 2^31-1; no default). A new
+  // reboiler creates SPLIT (zones outlets), the zones and MIX, then the
+  // streams.
+  ReboilerCrossFlow(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~ReboilerCrossFlow() override;
+
+  // --- Model ------------------------------------------------------------------------------
+  const std::string& type() const override; // "ReboilerCrossFlow"
+  // Per zone "HOT.option" "DT" and "HOT.deltaP" 200 hPa as input; the initial
+  // pressure-drop shares 0.8 and (1 - 0.8) / (zones - 1); then FlowSheet::setup.
+  void setup() override;
+
+  // --- FlowSheet ----------------------------------------------------------------------------
+  void pre(int solutionMode, unsigned level) override;
+  void post(int, unsigned) override {}
+  void makeUserEquations(AssignmentPosition& position) override;
+
+  // --- zones ----------------------------------------------------------------------------------
+  // The child HX[j], 0 <= j < zones.
+  Zone& zone(int j);
+  int zoneCount() const { return nZones_; }
+
+  // --- value items ------------------------------------------------------------------------------
+  Integer zones;                        // "zones": number of zones
+  Quantity coldP;                       // "coldP": pressure at the cold-side exit [Pa]
+  Quantity coldAlfa;                    // "coldAlfa": vapour fraction at the cold-side exit [-]
+  Quantity N;                           // "N": number of tubes [-]
+  Quantity L;                           // "L": tube length [m]
+  Quantity de;                          // "de": tube external diameter [m]
+  Quantity s;                           // "s": tube thickness [m]
+  Quantity R1f;                         // "R1f": process side fouling resistance [m2*K/W]
+  Quantity R2f;                         // "R2f": utility side fouling resistance [m2*K/W]
+  Quantity A;                           // "A": available area, sum over zones [m2]
+  Quantity Areq;                        // "Areq": required area, sum over zones [m2]
+  Quantity excessArea;                  // "excessArea": A / Areq [-]
+  Quantity factor;                      // "factor": mean steam factor of the zones [-]
+  Quantity deltaP_1;                    // "deltaP_1": total process-side pressure drop [Pa]
+  Quantity duty;                        // "duty": sum of the cold-side duties [W]
+  Quantity MTD;                         // "MTD": mean of the zones' MTD [K]
+  Quantity U;                           // "U": |duty / Areq / MTD| [W/(m2*K)]
+  std::vector<Quantity> deltaPfraction; // "deltaPfraction[j]": share of the pressure drop [-]
+  std::vector<Quantity> Lfraction;      // "Lfraction[j]": share of the tube length [-]
+
+ private:
+  // HX[j], A[j], B[j], C[j].
+  std::string tagOf_(const char* prefix, int j) const;
+  // The cold-side pressures from SL.P down the zones by deltaPfraction.
+  void setColdPressures_();
+
+  int nZones_ = 0;
+  double zonesDouble_ = 0.0;
+};
