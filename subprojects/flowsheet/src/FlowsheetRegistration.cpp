@@ -13,6 +13,10 @@
 #include "vurex/flowsheet/CompressionStage.h"
 #include "vurex/flowsheet/MultiCompressorIntercooled.h"
 #include "vurex/flowsheet/MultiStage.h"
+// The distillation column, its sections and the sieve-tray rating.
+#include "vurex/flowsheet/Column.h"
+#include "vurex/flowsheet/ColumnSection.h"
+#include "vurex/flowsheet/RatingColumnTraySieve.h"
 
 namespace FlowsheetRegistration {
 
@@ -55,8 +59,8 @@ void registerPlain(const std::string& name, const std::string& description,
 }
 
 void registerTypes() {
-  [[maybe_unused]] const Vurex::Core::Enumerator vapourCondensate = vapourCondensateStreams();
-  [[maybe_unused]] const Vurex::Core::Enumerator condensate = condensateStreams();
+  const Vurex::Core::Enumerator vapourCondensate = vapourCondensateStreams();
+  const Vurex::Core::Enumerator condensate = condensateStreams();
 
   // clang-format off
   registerPlain<Terminator>(FlowsheetTypeNames::terminator, "Source or sink of all streams entering a flowsheet", "unit", "", 100.0, 100.0);
@@ -74,6 +78,20 @@ void registerTypes() {
   //  8. "RatingColumnTraySieve"
   //  9. "Zone"
   // 10. to 14.: the multi-stage units and the intercooled compressors.
+  //
+  // 6. to 8.: the distillation column, its sections and the sieve-tray rating.
+  // clang-format off
+  NodeFactory::registerType<Column>(FlowsheetTypeNames::column, "Distillation column", "flowsheet", false,
+      {IntegerOption("stages", "total number of stages", 2, 2, 2147483647),
+       IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483647)},
+      {StringOption("typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", vapourCondensate.name()),
+       StringOption("typeW", "the type of the condensate stream", "StreamLiquid", condensate.name())},
+      {}, "Column", 60.0, 199.875);
+  registerPlain<ColumnSection>(FlowsheetTypeNames::columnSection, "Section of a distillation column", "flowsheet", "MultiStage", 80.0, 20.0);
+  registerPlain<RatingColumnTraySieve>(FlowsheetTypeNames::ratingColumnTraySieve, "Rating model for sieve trays", "option", "", 100.0, 100.0);
+  // clang-format on
+
+  // 10. to 14.
   // clang-format off
   registerPlain<MultiStage>(FlowsheetTypeNames::multiStage, "Generic multi-stage countercurrent unit", "unit", "MultiStage", 80.0, 20.0);
   registerPlain<CompressionStage>(FlowsheetTypeNames::compressionStage, "Single compression stage", "flowsheet", "", 100.0, 100.0);
