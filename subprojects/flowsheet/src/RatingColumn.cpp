@@ -211,14 +211,18 @@ void RatingColumnTraySieve::calculate(int) {
     kGm = positivePart(1.0 - WA / eta);
     k = kLm * kLM * kGm * kGM;
 
-    if (FA.value() > 1.0)
-      addError("Flooding limit reached");
-    else if (FA.value() > eta.value())
-      addWarning("Flooding safe limit reached");
-    if (WA.value() < 1.0)
-      addError("Weeping limit reached");
-    else if (WA.value() < (1.0 / eta).value())
-      addWarning("Weeping safe limit reached");
+    judge();
   });
   VUREX_TRACE(verbosity_ + traceOffset, 4, self, "Done");
+}
+
+void RatingColumnTraySieve::judge() {
+  if (FA.value() > 1.0)
+    addError("Flooding limit reached");
+  else if (FA.value() > eta.value())
+    addWarning("Flooding safe limit reached");
+  if (WA.value() < 1.0)
+    addError("Weeping limit reached");
+  else if (WA.value() < 1.0 / eta.value())
+    addWarning("Weeping safe limit reached");
 }

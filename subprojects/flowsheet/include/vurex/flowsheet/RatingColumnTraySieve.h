@@ -33,6 +33,8 @@ class RatingColumnTraySieve : public RatingColumnTray {
   static Vurex::Value capacityFactor(const Vurex::Value& H, const Vurex::Value& FLG);
   // The hole-area factor at the relative free area phi.
   static Vurex::Value holeAreaFactor(const Vurex::Value& phi);
+  // The flooding and weeping verdicts from the current FA, WA and eta.
+  void judge();
 
   // --- quantities, in the order of registration (all outputs) ---------------------------
   Quantity FLG;     // "FLG": flow parameter [-]
