@@ -44,6 +44,9 @@ Json::Value listed(const std::string& command) {
 
 // The flowsheet types that have landed, in their order.
 const char* const flowsheetTypes[] = {"Terminator",
+                                      "Column",
+                                      "ColumnSection",
+                                      "RatingColumnTraySieve",
                                       "MultiStage",
                                       "CompressionStage",
                                       "MultiCompressorIntercooled1",
@@ -78,6 +81,18 @@ TEST(UnitTypeListingTest, DescriptorsAsListed) {
   EXPECT_EQ(terminator["integerOptions"].size(), 0u);
   EXPECT_EQ(terminator["stringOptions"].size(), 0u);
   EXPECT_EQ(terminator["quantities"].size(), 0u);
+
+  // The column advertises its stage counts and its stream types.
+  const Json::Value& column = types[1];
+  EXPECT_EQ(column["name"].asString(), "Column");
+  EXPECT_EQ(column["icon"].asString(), "Column.svg");
+  ASSERT_EQ(column["integerOptions"].size(), 2u);
+  EXPECT_EQ(column["integerOptions"][0]["name"].asString(), "stages");
+  EXPECT_EQ(column["integerOptions"][1]["min"].asInt(), 1);
+  ASSERT_EQ(column["stringOptions"].size(), 2u);
+  EXPECT_EQ(column["stringOptions"][0]["enumerator"].asString(), "streamVCEnum");
+  EXPECT_EQ(column["stringOptions"][1]["enumerator"].asString(), "streamCEnum");
+  EXPECT_EQ(types[3]["icon"].asString(), "option.svg");
 
   const Json::ArrayIndex first = std::size(flowsheetTypes);
   for (Json::ArrayIndex k = 0; k < std::size(unittypes::entries); ++k) {

@@ -65,8 +65,9 @@ inline Defaults columnSettings(int stages, int feedStage,
                                    {"typeU", "StreamIdealLiquidVapor"},
                                    {"typeW", "StreamLiquid"}}) {
   Defaults d("COL", "column under test");
-  if (stages > 0) d.setInteger("stages", stages);
-  if (feedStage > 0) d.setInteger("feedStage", feedStage);
+  // A negative count stands for a missing setting.
+  if (stages >= 0) d.setInteger("stages", stages);
+  if (feedStage >= 0) d.setInteger("feedStage", feedStage);
   for (const auto& [name, value] : strings)
     d.setString(name, value);
   return d;

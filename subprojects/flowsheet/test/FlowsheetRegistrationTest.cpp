@@ -7,13 +7,17 @@
 #include "../../persistency/test/RecordingStore.h"
 #include "../../units/test/UnitTypeTable.h"
 
+#include "vurex/flowsheet/Column.h"
+#include "vurex/flowsheet/ColumnSection.h"
 #include "vurex/flowsheet/CompressionStage.h"
 #include "vurex/flowsheet/FlowsheetRegistration.h"
 #include "vurex/flowsheet/MultiCompressorIntercooled.h"
 #include "vurex/flowsheet/MultiStage.h"
+#include "vurex/flowsheet/RatingColumnTraySieve.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/units/UnitRegistration.h"
 
+#include <map>
 #include <typeindex>
 
 namespace {
@@ -48,6 +52,9 @@ struct TypeRow {
   bool (*isClass)(const Node&);
   // A tag the class accepts (a terminator is "source" or "sink").
   std::string tag;
+  // Settings the class needs to be created.
+  std::map<std::string, int> createIntegers = {};
+  std::map<std::string, std::string> createStrings = {};
 };
 
 template <class T>
@@ -60,6 +67,12 @@ bool isA(const Node& node) {
 // clang-format off
 const TypeRow flowsheetTypes[] = {
     {.name = "Terminator", .description = "Source or sink of all streams entering a flowsheet", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Terminator>, .tag = "source"},
+    {.name = "Column", .description = "Distillation column", .category = "flowsheet", .icon = "Column", .width = 60, .height = 199.875,
+     .integers = {{"stages", "total number of stages", 2, 2, 2147483647}, {"feedStage", "position of the feed stage", 1, 1, 2147483647}},
+     .strings = {{"typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", "streamVCEnum"}, {"typeW", "the type of the condensate stream", "StreamLiquid", "streamCEnum"}},
+     .isClass = isA<Column>, .tag = "COL", .createIntegers = {{"stages", 2}, {"feedStage", 1}}, .createStrings = {{"typeU", "StreamIdealLiquidVapor"}}},
+    {.name = "ColumnSection", .description = "Section of a distillation column", .category = "flowsheet", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<ColumnSection>, .tag = "CS"},
+    {.name = "RatingColumnTraySieve", .description = "Rating model for sieve trays", .category = "option", .icon = "option", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<RatingColumnTraySieve>, .tag = "R"},
     {.name = "MultiStage", .description = "Generic multi-stage countercurrent unit", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiStage>, .tag = "MS"},
     {.name = "CompressionStage", .description = "Single compression stage", .category = "flowsheet", .icon = "flowsheet", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<CompressionStage>, .tag = "CS"},
     {.name = "MultiCompressorIntercooled1", .description = "Single stage compressor with cooler", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<1>>, .tag = "K1"},
@@ -114,8 +127,13 @@ TEST_F(FlowsheetRegistrationTest, EveryRowCreatesItsClassUnderItsName) {
   Node& root = *fs;
   for (const TypeRow& row : flowsheetTypes) {
     SCOPED_TRACE(row.name);
-    const std::unique_ptr<Node> node = NodeFactory::create(
-        row.name, Defaults(row.tag, "created by name"), root.newId(), nullptr, &root, &root);
+    Defaults settings(row.tag, "created by name");
+    for (const auto& [name, value] : row.createIntegers)
+      settings.setInteger(name, value);
+    for (const auto& [name, value] : row.createStrings)
+      settings.setString(name, value);
+    const std::unique_ptr<Node> node =
+        NodeFactory::create(row.name, settings, root.newId(), nullptr, &root, &root);
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(row.isClass(*node)) << typeid(*node).name();
     EXPECT_EQ(node->type(), row.name);

@@ -33,8 +33,9 @@ TEST(FlowsheetUnitGuardTest, EachBodyRanOnceWhateverHoldsAGuard) {
   EXPECT_EQ(MultiReactionRegistration::registrations(), 3);
 
   const auto& all = NodeFactory::typeDescriptors();
-  for (const char* name : {"Terminator", "Divider", "Separator<3>", "Selector", "MultiReaction<2>",
-                           "MultiReactionTransfer"}) {
+  for (const char* name :
+       {"Terminator", "Column", "ColumnSection", "RatingColumnTraySieve", "Divider", "Separator<3>",
+        "Selector", "MultiReaction<2>", "MultiReactionTransfer"}) {
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
                             [&](const TypeDescriptor& d) { return d.name == name; }),
               1)
@@ -42,6 +43,8 @@ TEST(FlowsheetUnitGuardTest, EachBodyRanOnceWhateverHoldsAGuard) {
   }
   // Flowsheet types, then unit types, then the multi-phase reactions.
   EXPECT_EQ(position("Terminator"), 0);
+  EXPECT_EQ(position("Column"), 1);
+  EXPECT_EQ(position("RatingColumnTraySieve"), position("ColumnSection") + 1);
   EXPECT_EQ(position("Divider"), position("MultiCompressorIntercooled3") + 1);
   EXPECT_EQ(position("MultiReaction<2>"), position("Selector") + 1);
   EXPECT_EQ(position("MultiReactionTransfer"), position("Selector") + 2);
