@@ -376,35 +376,72 @@ TEST_F(ColumnPreTest, PressuresAndStageSpecifications) {
 }
 
 // The first sequential pass of a pristine column seeds the torn streams and
-// the sections' feeds from the CMO flows of the flashed feed.
+// the sections' feeds from the CMO flows of the flashed feed. The liquid
+// leaving the enrichment section starts at its own CMO flow Le, also for a
+// two-phase feed (Le = 1.0 at alfa 0.5, RR 2, BR 2).
 TEST_F(ColumnPreTest, TheFirstPassSeedsTheTornStreams) {
   struct Case {
     const char* name;
-    double T; // K, feed temperature at 1 bar
+    int stages, feedStage;
+    double alfa; // of the feed flashed at 1.5 bar
     double Le;
   };
-  const double bubble = bubbleTemperature(equimolar, 1.5e5);
-  const Case cases[] = {{"liquid feed", bubble - 10.0, 0.8}};
+  // clang-format off
+  const Case cases[] = {
+      {.name = "liquid feed",       .stages = 10, .feedStage = 4, .alfa = 0.0, .Le = 0.8},
+      {.name = "two-phase feed",    .stages = 10, .feedStage = 4, .alfa = 0.5, .Le = 1.0},
+      {.name = "one stage each",    .stages = 2,  .feedStage = 1, .alfa = 0.0, .Le = 0.8},
+  };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    feed(h->inner("F"), equimolar, 1.0, c.T, 1.5e5);
-    const double ndotF = ndotOf(h->inner("F"));
-    col->pre(1, 0);
-    EXPECT_NEAR(col->alfa.value(), 0.0, 1e-9);
-    EXPECT_NEAR(col->Le.value(), c.Le, 1e-9);
-    EXPECT_NEAR(ndotOf(h->inner("EF")), ndotF * col->Ve.value(), 1e-12);
-    EXPECT_NEAR(ndotOf(h->inner("SF")), ndotF * col->Ls.value(), 1e-12);
-    EXPECT_NEAR(ndotOf(h->inner("ELbis")), ndotF * col->Le.value(), 1e-12);
-    EXPECT_NEAR(ndotOf(h->inner("Rbis")), ndotF * col->Le.value(), 1e-12);
-    EXPECT_NEAR(h->inner("Rbis").pressure.value(), 1.1e5, 1e-6);
-    EXPECT_NEAR(ndotOf(h->inner("BVbis")), ndotF * col->Vs.value(), 1e-12);
-    EXPECT_NEAR(h->inner("BVbis").pressure.value(), 2.0e5, 1e-6);
-    EXPECT_EQ(col->S("FFLASH.option"), "PH");
-    EXPECT_EQ(col->at("ENRICH").I("nCalculations"), 1);
-    auto& enrich = dynamic_cast<MultiStage&>(col->at("ENRICH"));
-    EXPECT_NEAR(ndotOf(streamOf(enrich, enrich.cutname(0, 2))), ndotF * col->Ve.value(), 1e-12);
-    EXPECT_TRUE(col->errors().empty()) << ::testing::PrintToString(col->errors());
+    ColumnHost g(columnSettings(c.stages, c.feedStage));
+    Column& column = *g.column;
+    g.host->setup();
+    column.P1 = Value(1.0, "bar");
+    column.consenserDeltaP = Value(0.1, "bar");
+    column.columnDeltaP = Value(0.9, "bar");
+    const double T = c.alfa == 0.0
+                         ? bubbleTemperature(equimolar, 1.5e5) - 10.0
+                         : temperatureAtVapourFraction(g.inner("F"), equimolar, 1.5e5, c.alfa);
+    feed(g.inner("F"), equimolar, 1.0, T, 1.5e5);
+    const double ndotF = ndotOf(g.inner("F"));
+    column.pre(1, 0);
+    EXPECT_NEAR(column.alfa.value(), c.alfa, 1e-6);
+    EXPECT_NEAR(column.Le.value(), c.Le, 1e-5);
+    EXPECT_NEAR(ndotOf(g.inner("EF")), ndotF * column.Ve.value(), 1e-12);
+    EXPECT_NEAR(ndotOf(g.inner("SF")), ndotF * column.Ls.value(), 1e-12);
+    EXPECT_NEAR(ndotOf(g.inner("ELbis")), ndotF * column.Le.value(), 1e-12);
+    EXPECT_NEAR(ndotOf(g.inner("Rbis")), ndotF * column.Le.value(), 1e-12);
+    EXPECT_NEAR(g.inner("Rbis").pressure.value(), 1.1e5, 1e-6);
+    EXPECT_NEAR(ndotOf(g.inner("BVbis")), ndotF * column.Vs.value(), 1e-12);
+    EXPECT_NEAR(g.inner("BVbis").pressure.value(), 2.0e5, 1e-6);
+    EXPECT_EQ(column.S("FFLASH.option"), "PH");
+    EXPECT_TRUE(column.Q("FFLASH.duty").input());
+    EXPECT_EQ(column.at("ENRICH").I("nCalculations"), 1);
+    EXPECT_EQ(column.at("STRIP").I("nCalculations"), 1);
+    auto& enrich = dynamic_cast<MultiStage&>(column.at("ENRICH"));
+    for (int i = 1; i < c.feedStage; ++i)
+      EXPECT_NEAR(ndotOf(streamOf(enrich, enrich.cutname(0, i))), ndotF * column.Ve.value(), 1e-12);
+    EXPECT_TRUE(column.errors().empty()) << ::testing::PrintToString(column.errors());
   }
+}
+
+// The next assembly resets a unit whose calculation failed: the reboiler and
+// the liquid it takes restart from 500 K.
+TEST_F(ColumnPreTest, FailedUnitsAreSetPristineByTheNextAssembly) {
+  auto& reboiler = dynamic_cast<Model&>(col->at("REB"));
+  auto& stage = dynamic_cast<Model&>(col->at("STRIP:S[2]"));
+  for (Model* m : {&reboiler, &stage}) {
+    m->incrementCalculations();
+    m->addError("failed");
+  }
+  auto position = col->firstAssignment();
+  col->makeSequentialAssembly(position);
+  EXPECT_TRUE(reboiler.isPristine());
+  EXPECT_TRUE(stage.isPristine());
+  EXPECT_EQ(col->Q("REB.T").value(), 500.0);
+  EXPECT_EQ(col->Q("SL.T").value(), 500.0);
 }
 
 } // namespace
