@@ -48,6 +48,9 @@ const char* const flowsheetTypes[] = {"Terminator",
                                       "Decanter",
                                       "LiquidRingVacuumPump",
                                       "PressureSwingAbsorption",
+                                      "Column",
+                                      "ColumnSection",
+                                      "RatingColumnTraySieve",
                                       "Zone",
                                       "MultiStage",
                                       "CompressionStage",
@@ -105,6 +108,18 @@ TEST(UnitTypeListingTest, DescriptorsAsListed) {
     EXPECT_EQ(type["icon"].asString(), row.icon);
     EXPECT_EQ(type["integerOptions"].size(), 0u);
   }
+
+  // The column advertises its stage counts and its stream types.
+  const Json::Value& column = types[5];
+  EXPECT_EQ(column["name"].asString(), "Column");
+  EXPECT_EQ(column["icon"].asString(), "Column.svg");
+  ASSERT_EQ(column["integerOptions"].size(), 2u);
+  EXPECT_EQ(column["integerOptions"][0]["name"].asString(), "stages");
+  EXPECT_EQ(column["integerOptions"][1]["min"].asInt(), 1);
+  ASSERT_EQ(column["stringOptions"].size(), 2u);
+  EXPECT_EQ(column["stringOptions"][0]["enumerator"].asString(), "streamVCEnum");
+  EXPECT_EQ(column["stringOptions"][1]["enumerator"].asString(), "streamCEnum");
+  EXPECT_EQ(types[7]["icon"].asString(), "option.svg");
 
   const Json::ArrayIndex first = std::size(flowsheetTypes);
   for (Json::ArrayIndex k = 0; k < std::size(unittypes::entries); ++k) {

@@ -18,6 +18,10 @@
 #include "vurex/flowsheet/CompressionStage.h"
 #include "vurex/flowsheet/MultiCompressorIntercooled.h"
 #include "vurex/flowsheet/MultiStage.h"
+// The distillation column, its sections and the sieve-tray rating.
+#include "vurex/flowsheet/Column.h"
+#include "vurex/flowsheet/ColumnSection.h"
+#include "vurex/flowsheet/RatingColumnTraySieve.h"
 
 namespace FlowsheetRegistration {
 
@@ -60,8 +64,8 @@ void registerPlain(const std::string& name, const std::string& description,
 }
 
 void registerTypes() {
-  [[maybe_unused]] const Vurex::Core::Enumerator vapourCondensate = vapourCondensateStreams();
-  [[maybe_unused]] const Vurex::Core::Enumerator condensate = condensateStreams();
+  const Vurex::Core::Enumerator vapourCondensate = vapourCondensateStreams();
+  const Vurex::Core::Enumerator condensate = condensateStreams();
 
   // clang-format off
   registerPlain<Terminator>(FlowsheetTypeNames::terminator, "Source or sink of all streams entering a flowsheet", "unit", "", 100.0, 100.0);
@@ -85,10 +89,17 @@ void registerTypes() {
   // clang-format off
   registerPlain<PressureSwingAbsorption>(FlowsheetTypeNames::pressureSwingAbsorption, "Pressure Swing Absorbtion", "flowsheet", "Column", 60.0, 199.875);
   // clang-format on
-  //  6. "Column": integer options "stages", "feedStage"; string options
-  //     "typeU" (value list vapourCondensate) and "typeW" (condensate)
-  //  7. "ColumnSection"
-  //  8. "RatingColumnTraySieve"
+  //  6. to 8.: the distillation column, its sections and the sieve-tray rating.
+  // clang-format off
+  NodeFactory::registerType<Column>(FlowsheetTypeNames::column, "Distillation column", "flowsheet", false,
+      {IntegerOption("stages", "total number of stages", 2, 2, 2147483647),
+       IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483647)},
+      {StringOption("typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", vapourCondensate.name()),
+       StringOption("typeW", "the type of the condensate stream", "StreamLiquid", condensate.name())},
+      {}, "Column", 60.0, 199.875);
+  registerPlain<ColumnSection>(FlowsheetTypeNames::columnSection, "Section of a distillation column", "flowsheet", "MultiStage", 80.0, 20.0);
+  registerPlain<RatingColumnTraySieve>(FlowsheetTypeNames::ratingColumnTraySieve, "Rating model for sieve trays", "option", "", 100.0, 100.0);
+  // clang-format on
   //  9. "Zone"
   // clang-format off
   registerPlain<Zone>(FlowsheetTypeNames::zone, "Zone of a vertical shell and tube water steam fed thermosiphon", "unit", "", 100.0, 100.0);

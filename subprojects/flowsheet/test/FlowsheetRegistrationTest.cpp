@@ -7,6 +7,8 @@
 #include "../../persistency/test/RecordingStore.h"
 #include "../../units/test/UnitTypeTable.h"
 
+#include "vurex/flowsheet/Column.h"
+#include "vurex/flowsheet/ColumnSection.h"
 #include "vurex/flowsheet/CompressionStage.h"
 #include "vurex/flowsheet/Decanter.h"
 #include "vurex/flowsheet/FlowsheetRegistration.h"
@@ -14,11 +16,13 @@
 #include "vurex/flowsheet/MultiCompressorIntercooled.h"
 #include "vurex/flowsheet/MultiStage.h"
 #include "vurex/flowsheet/PressureSwingAbsorption.h"
+#include "vurex/flowsheet/RatingColumnTraySieve.h"
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Zone.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/units/UnitRegistration.h"
 
+#include <map>
 #include <typeindex>
 
 namespace {
@@ -53,8 +57,9 @@ struct TypeRow {
   bool (*isClass)(const Node&);
   // A tag the class accepts (a terminator is "source" or "sink").
   std::string tag;
-  // Integer settings the class needs to be created.
-  std::vector<std::pair<std::string, int>> creation = {};
+  // Settings the class needs to be created.
+  std::map<std::string, int> createIntegers = {};
+  std::map<std::string, std::string> createStrings = {};
 };
 
 template <class T>
@@ -67,10 +72,16 @@ bool isA(const Node& node) {
 // clang-format off
 const TypeRow flowsheetTypes[] = {
     {.name = "Terminator", .description = "Source or sink of all streams entering a flowsheet", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Terminator>, .tag = "source"},
-    {.name = "ReboilerCrossFlow", .description = "Vertical shell and tube water steam heated reboiler", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<ReboilerCrossFlow>, .tag = "R", .creation = {{"zones", 1}}},
+    {.name = "ReboilerCrossFlow", .description = "Vertical shell and tube water steam heated reboiler", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<ReboilerCrossFlow>, .tag = "R", .createIntegers = {{"zones", 1}}},
     {.name = "Decanter", .description = "Vapor-Liquid-Liquid decanter", .category = "flowsheet", .icon = "Decanter", .width = 99.986, .height = 59.999771, .integers = {}, .strings = {}, .isClass = isA<Decanter>, .tag = "D"},
     {.name = "LiquidRingVacuumPump", .description = "Liquid ring vacuum pump", .category = "flowsheet", .icon = "LiquidRingVacuumPump", .width = 200, .height = 232.5, .integers = {}, .strings = {}, .isClass = isA<LiquidRingVacuumPump>, .tag = "P"},
     {.name = "PressureSwingAbsorption", .description = "Pressure Swing Absorbtion", .category = "flowsheet", .icon = "Column", .width = 60, .height = 199.875, .integers = {}, .strings = {}, .isClass = isA<PressureSwingAbsorption>, .tag = "PSA"},
+    {.name = "Column", .description = "Distillation column", .category = "flowsheet", .icon = "Column", .width = 60, .height = 199.875,
+     .integers = {{"stages", "total number of stages", 2, 2, 2147483647}, {"feedStage", "position of the feed stage", 1, 1, 2147483647}},
+     .strings = {{"typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", "streamVCEnum"}, {"typeW", "the type of the condensate stream", "StreamLiquid", "streamCEnum"}},
+     .isClass = isA<Column>, .tag = "COL", .createIntegers = {{"stages", 2}, {"feedStage", 1}}, .createStrings = {{"typeU", "StreamIdealLiquidVapor"}}},
+    {.name = "ColumnSection", .description = "Section of a distillation column", .category = "flowsheet", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<ColumnSection>, .tag = "CS"},
+    {.name = "RatingColumnTraySieve", .description = "Rating model for sieve trays", .category = "option", .icon = "option", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<RatingColumnTraySieve>, .tag = "R"},
     {.name = "Zone", .description = "Zone of a vertical shell and tube water steam fed thermosiphon", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Zone>, .tag = "Z"},
     {.name = "MultiStage", .description = "Generic multi-stage countercurrent unit", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiStage>, .tag = "MS"},
     {.name = "CompressionStage", .description = "Single compression stage", .category = "flowsheet", .icon = "flowsheet", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<CompressionStage>, .tag = "CS"},
@@ -127,8 +138,10 @@ TEST_F(FlowsheetRegistrationTest, EveryRowCreatesItsClassUnderItsName) {
   for (const TypeRow& row : flowsheetTypes) {
     SCOPED_TRACE(row.name);
     Defaults settings(row.tag, "created by name");
-    for (const auto& [name, value] : row.creation)
+    for (const auto& [name, value] : row.createIntegers)
       settings.setInteger(name, value);
+    for (const auto& [name, value] : row.createStrings)
+      settings.setString(name, value);
     const std::unique_ptr<Node> node =
         NodeFactory::create(row.name, settings, root.newId(), nullptr, &root, &root);
     ASSERT_NE(node, nullptr);

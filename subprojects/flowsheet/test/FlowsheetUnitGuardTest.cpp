@@ -33,8 +33,9 @@ TEST(FlowsheetUnitGuardTest, EachBodyRanOnceWhateverHoldsAGuard) {
   EXPECT_EQ(MultiReactionRegistration::registrations(), 3);
 
   const auto& all = NodeFactory::typeDescriptors();
-  for (const char* name : {"Terminator", "Divider", "Separator<3>", "Selector", "MultiReaction<2>",
-                           "MultiReactionTransfer"}) {
+  for (const char* name :
+       {"Terminator", "Column", "ColumnSection", "RatingColumnTraySieve", "Divider", "Separator<3>",
+        "Selector", "MultiReaction<2>", "MultiReactionTransfer"}) {
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
                             [&](const TypeDescriptor& d) { return d.name == name; }),
               1)
@@ -46,7 +47,10 @@ TEST(FlowsheetUnitGuardTest, EachBodyRanOnceWhateverHoldsAGuard) {
   EXPECT_EQ(position("Decanter"), 2);
   EXPECT_EQ(position("LiquidRingVacuumPump"), 3);
   EXPECT_EQ(position("PressureSwingAbsorption"), 4);
-  EXPECT_GT(position("Zone"), position("PressureSwingAbsorption"));
+  EXPECT_EQ(position("Column"), 5);
+  EXPECT_EQ(position("ColumnSection"), 6);
+  EXPECT_EQ(position("RatingColumnTraySieve"), 7);
+  EXPECT_EQ(position("Zone"), 8);
   EXPECT_EQ(position("MultiStage"), position("Zone") + 1);
   EXPECT_EQ(position("Divider"), position("MultiCompressorIntercooled3") + 1);
   EXPECT_EQ(position("MultiReaction<2>"), position("Selector") + 1);

@@ -28,4 +28,9 @@ inline const std::string multiCompressorIntercooled1 = "MultiCompressorIntercool
 inline const std::string multiCompressorIntercooled2 = "MultiCompressorIntercooled2";
 inline const std::string multiCompressorIntercooled3 = "MultiCompressorIntercooled3";
 
+// The distillation column, its sections and the sieve-tray rating.
+inline const std::string column = "Column";
+inline const std::string columnSection = "ColumnSection";
+inline const std::string ratingColumnTraySieve = "RatingColumnTraySieve";
+
 } // namespace FlowsheetTypeNames

@@ -1,0 +1,65 @@
+#pragma once
+// ColumnSection: one section of a distillation column, a cascade of
+// equilibrium stages S[0] (top) ... S[n-1] (bottom) built as a MultiStage of
+// two couples: couple 0 ("A") the vapour, rising from the feed FA at the
+// bottom stage to the product A at the top, couple 1 ("B") the liquid,
+// falling from the feed FB at the top stage to the product B at the bottom.
+// The liquid is the reference couple, so the vapour streams A[1] ... A[n-1]
+// between the stages are the ones torn ("A[i]bis").
+//
+// Ports: "in1" FA (vapour from below), "in2" FB (liquid from above), "out1"
+// A (vapour to above), "out2" B (liquid to below).
+//
+// Besides the cascade the section offers what a column needs around it: the
+// pressures of its stages from a linear profile, the hydraulic properties at
+// its top and bottom (read by the tray ratings), and the check after every
+// pass that each stage stayed adiabatic.
+
+#include <string>
+
+#include "vurex/flowsheet/MultiStage.h"
+#include "vurex/persistency/Quantity.h"
+
+class ColumnSection : public MultiStage {
+ public:
+  // "nStreams" 2, "referenceStream" 1 and "option[0]" "bottomtop" whatever
+  // the creation settings say; every other setting reaches the cascade.
+  ColumnSection(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~ColumnSection() override;
+
+  const std::string& type() const override; // "ColumnSection"
+
+  // The fourteen properties from the states the feeds and products hold:
+  // flows and densities from the total phases; surface tension and viscosity
+  // of the liquid from "Lphase", else "Xphase", else "Tphase"; gas
+  // viscosities from the total phases.
+  void calculateProperties();
+  // Stage i at P0 + i dP, S[0] at the top.
+  void setPressureProfile(Vurex::Value P0, Vurex::Value dP);
+
+  // The cascade's post, then the error "non-adiabatic equilibrium stage" for
+  // every stage whose |duty| exceeds 1000 W.
+  void post(int solutionMode, unsigned level) override;
+  // The cascade's setup, then every stage an adiabatic "PH" flash (duty 0 W
+  // as input).
+  void setup() override;
+
+  // Largest stage duty magnitude that still counts as adiabatic [W].
+  static constexpr double adiabaticDutyBand = 1000.0;
+
+  // --- quantities, in the order of registration (all outputs) ---------------------------
+  Quantity Gtop;     // "Gtop": gas mass flow leaving the top [kg/s]
+  Quantity Gbtm;     // "Gbtm": gas mass flow entering the bottom [kg/s]
+  Quantity Ltop;     // "Ltop": liquid mass flow entering the top [kg/s]
+  Quantity Lbtm;     // "Lbtm": liquid mass flow leaving the bottom [kg/s]
+  Quantity rhoGtop;  // "rhoGtop" [kg/m3]
+  Quantity rhoGbtm;  // "rhoGbtm" [kg/m3]
+  Quantity rhoLtop;  // "rhoLtop" [kg/m3]
+  Quantity rhoLbtm;  // "rhoLbtm" [kg/m3]
+  Quantity sigmaTop; // "sigmaTop": liquid surface tension [N/m]
+  Quantity sigmaBtm; // "sigmaBtm" [N/m]
+  Quantity etaGtop;  // "etaGtop": gas viscosity [Pa*s]
+  Quantity etaGbtm;  // "etaGbtm" [Pa*s]
+  Quantity etaLtop;  // "etaLtop": liquid viscosity [Pa*s]
+  Quantity etaLbtm;  // "etaLbtm" [Pa*s]
+};

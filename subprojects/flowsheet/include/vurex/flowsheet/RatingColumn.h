@@ -1,0 +1,49 @@
+#pragma once
+// RatingColumn: the base of the tray ratings that a distillation column
+// embeds as its children "ratings[i]", each pointed at one of the column's
+// sections. A rating reads the section's hydraulic properties after every
+// pass of the column and records its verdicts as warnings and errors on
+// itself; nothing in the column's solution depends on it.
+//
+// The base holds the column diameter, the safety coefficient eta, the gross
+// area and the rating parameters: kGM (flooding) and kGm (weeping) computed
+// by a derived rating, kLm and kLM (liquid loads) kept as they are, and their
+// product k.
+//
+// Trace lines of the ratings print eleven levels earlier than the usual rule,
+// so that they show at the default verbosity.
+
+#include <string>
+
+#include "vurex/core/Model.h"
+#include "vurex/persistency/Quantity.h"
+
+class ColumnSection;
+
+class RatingColumn : public Model {
+ public:
+  // The rating trace lines' offset to the object's verbosity.
+  static constexpr int traceOffset = 11;
+
+  RatingColumn(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~RatingColumn() override;
+
+  int category() const override; // 5: option
+
+  // The section whose properties the rating reads; not owned, not stored.
+  void setTarget(ColumnSection* section) { target_ = section; }
+  ColumnSection* target() const { return target_; }
+
+  // --- quantities, in the order of registration ------------------------------------------
+  Quantity Dc;  // "Dc": internal column diameter [m], input
+  Quantity eta; // "eta": safety coefficient [-], input
+  Quantity Ac;  // "Ac": gross cross-sectional area [m2], output
+  Quantity kLm; // "kLm": rating parameter, minimum liquid load [-], output
+  Quantity kLM; // "kLM": rating parameter, maximum liquid load [-], output
+  Quantity kGm; // "kGm": rating parameter, minimum gas load [-], output
+  Quantity kGM; // "kGM": rating parameter, maximum gas load [-], output
+  Quantity k;   // "k": overall rating parameter [-], output
+
+ protected:
+  ColumnSection* target_ = nullptr;
+};

@@ -1,0 +1,321 @@
+// The distillation column's calculation: the CMO assignments, the steps
+// before every pass (pressures, specifications, the first-pass start of the
+// torn streams) and the results after it.
+
+#include <algorithm>
+#include <string>
+
+#include "vurex/flowsheet/Column.h"
+#include "vurex/flowsheet/ColumnSection.h"
+#include "vurex/flowsheet/MultiStage.h"
+#include "vurex/flowsheet/RatingColumn.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/streams/FlashBase.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+using Vurex::Value;
+using Vurex::Utility::PhaseIndex;
+using Vurex::Utility::ScalingMode;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+const Value& One = adimensionalOne;
+
+// The CMO flows relative to the feed, from the vapour fraction alfa and the
+// solid1 fraction beta of the flashed feed, the reflux ratio RR and the
+// solids-free boil-up ratio BR, in the order of their formula texts.
+struct Cmo {
+  const Value& alfa;
+  const Value& beta;
+  const Value& RR;
+  const Value& BR;
+
+  Value S() const { return RR + BR + One; }
+  Value Ve() const {
+    return (alfa * (RR + One) + (One - beta) * BR * RR + (One - beta) * BR) / S();
+  }
+  Value Le() const { return ((One - beta) * BR * RR + alfa * RR) / S(); }
+  Value Vs() const { return -((beta - One) * BR * RR + (beta - One) * BR + alfa * BR) / S(); }
+  Value Ls() const {
+    return -(((beta - One) * BR - One) * RR + alfa * (BR + One) - BR - One) / S();
+  }
+  Value BF() const { return -(-RR - beta * BR + alfa - One) / S(); }
+  Value DF() const { return ((One - beta) * BR + alfa) / S(); }
+  Value gamma() const { return RR / (One + RR); }
+};
+
+Stream& streamAt(Object& owner, const std::string& tag, const char* caller) {
+  return *my_cast<Stream*>(&owner.at(tag), caller);
+}
+
+Model& modelAt(Object& owner, const std::string& tag, const char* caller) {
+  return *my_cast<Model*>(&owner.at(tag), caller);
+}
+
+// The stream's total phase, its total molar flow and its flash options set
+// for a flash at T and P of the given flow and composition; then calculated.
+void flashAtFlow(Stream& stream, const Value& ndot) {
+  stream.Q("Tphase.ndot") = ndot;
+  stream.flashoption = std::string("PT");
+  stream.flowoption = std::string("Nx");
+  stream.calculate(0);
+}
+
+// The smaller and larger of the plain values of delta and DF; DF when equal.
+double smallerOf(const Value& delta, const Value& DF) {
+  return delta.value() < DF.value() ? delta.value() : DF.value();
+}
+double largerOf(const Value& delta, const Value& DF) {
+  return delta.value() > DF.value() ? delta.value() : DF.value();
+}
+
+} // namespace
+
+void Column::makeUserEquations(AssignmentPosition& position) {
+  constexpr const char* self = "Column::makeUserEquations";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag());
+  withCallerTrail(self, [&] {
+    const auto assign = [&](Quantity& target, const Value& rhs, const char* label,
+                            const char* text) {
+      makeAssignment(position, target, rhs, label, text, 0, ScalingMode::noscaling, 0.0, 1.0, One);
+    };
+    const Cmo cmo{alfa, beta, RR, BR};
+    // clang-format off
+    assign(alfa, Q("FFLASH.alfa"), "vapor fraction in feed", "Q(\"FFLASH.alfa\")");
+    assign(beta, my_cast<FlashBase*>(&at("F"), self)->Fraction(PhaseIndex::solid1, true), "solid1 fraction in feed",
+           "my_cast<FlashBase *>(&at(\"F\"), CURRENT_FUNCTION)->Fraction(Vurex::Utility::PhaseIndex::solid1)");
+    assign(Ve, cmo.Ve(), "Ratio of Vapor in Enrichment section according to CMO hypothesis to feed",
+           "(alfa * (RR + One) + (One - beta) * BR * RR + (One - beta) * BR) / (RR + BR + One)");
+    assign(Le, cmo.Le(), "Ratio of Liquid in Enrichment section according to CMO hypothesis to feed",
+           "((One - beta) * BR * RR + alfa * RR) / (RR + BR + One)");
+    assign(Vs, cmo.Vs(), "Ratio of Vapor in Stripping section according to CMO hypothesis to feed",
+           "-((beta - One) * BR * RR + (beta - One) * BR + alfa * BR) / (RR + BR + One)");
+    assign(Ls, cmo.Ls(), "Ratio of Liquid in Stripping section according to CMO hypothesis to feedStage",
+           "-(((beta - One) * BR - One) * RR + alfa * (BR + One) - BR - One) / (RR + BR + One)");
+    assign(BF, cmo.BF(), "Molar bottoms to feed ratio", "-(-RR - beta * BR + alfa - One) / (RR + BR + One)");
+    assign(DF, cmo.DF(), "Molar distillate to feed ratio", "((One - beta) * BR + alfa) / (RR + BR + One)");
+    assign(gamma, cmo.gamma(), "condensate split fraction", "RR / (One + RR)");
+    assign(delta, Vs / Ls, "reboiler vapor fraction", "Vs / Ls");
+    // clang-format on
+
+    // A unit whose last calculation failed starts afresh at its next one.
+    Model& condenser = modelAt(*this, "COND", self);
+    if (!condenser.errors().empty()) condenser.setPristine();
+    Model& reboiler = modelAt(*this, "REB", self);
+    if (!reboiler.errors().empty()) {
+      VUREX_TRACE(verbosity_, 4, self, "Resetting REB");
+      reboiler.setPristine();
+      Q("REB.T") = Value(500.0, "K");
+      Q("SL.T") = Value(500.0, "K");
+    }
+    const std::pair<const char*, int> sections[] = {{"ENRICH", feedStage.value()},
+                                                    {"STRIP", strippingStages_}};
+    for (const auto& [section, count] : sections) {
+      Object& owner = at(section);
+      for (int i = 0; i < count; ++i) {
+        Model& stage = modelAt(owner, MultiStage::stagename(i), self);
+        if (!stage.errors().empty()) stage.setPristine();
+      }
+    }
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Column::evaluateCmo_() {
+  const Cmo cmo{alfa, beta, RR, BR};
+  Ve = cmo.Ve();
+  Le = cmo.Le();
+  Vs = cmo.Vs();
+  Ls = cmo.Ls();
+  BF = cmo.BF();
+  DF = cmo.DF();
+  gamma = cmo.gamma();
+  delta = Vs / Ls;
+}
+
+void Column::pre(int solutionMode, unsigned) {
+  constexpr const char* self = "Column::pre";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    auto& enrich = *my_cast<ColumnSection*>(&at("ENRICH"), self);
+    auto& strip = *my_cast<ColumnSection*>(&at("STRIP"), self);
+    const double steps = static_cast<double>(stages.value()) - 1.0;
+
+    Q("COND.P") = P1;
+    const Value top = P1 + consenserDeltaP;
+    const Value dP = columnDeltaP / steps;
+    enrich.setPressureProfile(top, dP);
+    Q("FFLASH.P") =
+        (P1 + consenserDeltaP) + columnDeltaP * static_cast<double>(feedStage.value()) / steps;
+    strip.setPressureProfile(Q("FFLASH.P"), dP);
+
+    if (isPristine() && solutionMode == 1) initializeFirstPass_();
+    for (const Quantity* q : {&Ve, &Le, &Vs, &Ls, &BF, &DF, &alfa, &beta, &gamma, &delta})
+      VUREX_TRACE(verbosity_, 4, self, q->tag() << " = " << *q);
+
+    const std::string& condenser = condenserOption.value();
+    if (condenser == "RR") {
+      Q("SPLIT.outSplit[0]") = gamma;
+    } else if (condenser == "Q1") {
+      addError("condenserOption Q1 not supported");
+    } else if (condenser != "DF") {
+      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "condenserOption",
+                          condenser.c_str());
+    }
+
+    const std::pair<const char*, Value> sections[] = {{"ENRICH", Ve / (Ve + Le)},
+                                                      {"STRIP", Vs / (Vs + Ls)}};
+    for (const auto& [section, vapourFraction] : sections) {
+      const std::string stagePath = std::string(section) + ":S";
+      const int count = I(std::string(section) + ".nStage");
+      for (int j = 0; j < count; ++j) {
+        Object& stage = at(stagePath, j);
+        if (solutionMode == 1) {
+          stage.S("option") = "PA";
+          stage.Q("alfa") = vapourFraction;
+        } else {
+          stage.S("option") = "PH";
+          stage.Q("duty").set(0.0, "W");
+        }
+      }
+    }
+
+    const std::string& reboiler = reboilerOption.value();
+    if (reboiler == "QN") {
+      Q("REB.duty") = QN;
+    } else if (reboiler == "BR") {
+      Q("REB.alfa") = delta;
+    } else if (reboiler == "BF") {
+      addError("reboilerOption BF not supported");
+    } else {
+      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "reboilerOption", reboiler.c_str());
+    }
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Column::initializeFirstPass_() {
+  constexpr const char* self = "Column::pre";
+  Model& feedFlash = modelAt(*this, "FFLASH", self);
+  Object& flash = at("FFLASH");
+  Stream& feed = streamAt(*this, "F", self);
+  Stream& vapour = streamAt(*this, "FV", self);
+  Stream& liquid = streamAt(*this, "FL", self);
+  const auto sweepTo = [&](double vapourFraction) {
+    flash.Q("alfa").set(vapourFraction, "");
+    feedFlash.calculate(0);
+  };
+
+  feedFlash.calculate(0);
+  const Value solid = my_cast<FlashBase*>(&feed, self)->Fraction(PhaseIndex::solid1, true);
+  alfa = flash.Q("alfa");
+  beta = solid;
+  evaluateCmo_();
+  modelAt(*this, "ENRICH", self).incrementCalculations();
+  modelAt(*this, "STRIP", self).incrementCalculations();
+  const Value ndotF = feed.Q("Tphase.ndot");
+
+  Stream& enrichFeed = streamAt(*this, "EF", self);
+  enrichFeed = vapour;
+  flashAtFlow(enrichFeed, ndotF * Ve);
+  Stream& stripFeed = streamAt(*this, "SF", self);
+  stripFeed = liquid;
+  flashAtFlow(stripFeed, ndotF * Ls);
+  // The liquid leaving the enrichment section carries its CMO flow Le.
+  Stream& enrichLiquid = streamAt(*this, "ELbis", self);
+  enrichLiquid = liquid;
+  flashAtFlow(enrichLiquid, ndotF * Le);
+
+  flash.S("option") = "PA";
+  const double pseudoVfMin = smallerOf(delta, DF);
+  const double pseudoVfMax = 1.0 - solid.value();
+  VUREX_TRACE(verbosity_, 4, self,
+              "pseudoVaporFraction = [" << pseudoVfMin << " - " << pseudoVfMax << "]");
+  const bool enrichmentSweep = pseudoVfMax > pseudoVfMin;
+  if (!enrichmentSweep) addError("empty pseudo vapor fraction range");
+  if (enrichmentSweep) sweepTo(pseudoVfMin);
+
+  Stream& reflux = streamAt(*this, "Rbis", self);
+  reflux.temperature = vapour.temperature;
+  reflux.pressure = P1 + consenserDeltaP;
+  *reflux.totalPhase() = *vapour.totalPhase();
+  flashAtFlow(reflux, ndotF * Le);
+
+  auto& enrich = *my_cast<MultiStage*>(&at("ENRICH"), self);
+  for (int i = 1; enrichmentSweep && i < feedStage.value(); ++i) {
+    VUREX_TRACE(verbosity_, 4, self, "Initializing stage " << i << " in the enrichment section");
+    sweepTo(pseudoVfMin +
+            (static_cast<double>(i) / feedStage.value()) * (pseudoVfMax - pseudoVfMin));
+    Stream& copy = streamAt(enrich, enrich.cutname(0, i), self);
+    copy.temperature = vapour.temperature;
+    *copy.totalPhase() = *vapour.totalPhase();
+    flashAtFlow(copy, ndotF * Ve);
+  }
+
+  const double pseudoVfMax2 = std::min(largerOf(delta, DF), 0.99);
+  VUREX_TRACE(verbosity_, 4, self,
+              "pseudoVaporFraction = [" << 0.0 << " - " << pseudoVfMax2 << "]");
+  const bool strippingSweep = pseudoVfMax2 > 0.0;
+  if (!strippingSweep) addError("empty pseudo vapor fraction range");
+  auto& strip = *my_cast<MultiStage*>(&at("STRIP"), self);
+  for (int i = 1; strippingSweep && i < strippingStages_; ++i) {
+    VUREX_TRACE(verbosity_, 4, self, "Initializing stage " << i << " in the stripping section");
+    sweepTo((static_cast<double>(i) / strippingStages_) * pseudoVfMax2);
+    Stream& copy = streamAt(strip, strip.cutname(0, i), self);
+    copy.temperature = liquid.temperature;
+    *copy.totalPhase() = *liquid.totalPhase();
+    flashAtFlow(copy, ndotF * Vs);
+  }
+  if (strippingSweep) sweepTo(pseudoVfMax2);
+
+  Stream& boilUp = streamAt(*this, "BVbis", self);
+  boilUp.temperature = liquid.temperature;
+  boilUp.pressure = P1 + consenserDeltaP + columnDeltaP;
+  *boilUp.totalPhase() = *liquid.totalPhase();
+  flashAtFlow(boilUp, ndotF * Vs);
+
+  flash.S("option") = "PH";
+  flash.Q("duty").set(0.0, "W");
+  feedFlash.calculate(0);
+}
+
+void Column::post(int, unsigned) {
+  constexpr const char* self = "Column::post";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    auto& enrich = *my_cast<ColumnSection*>(&at("ENRICH"), self);
+    auto& strip = *my_cast<ColumnSection*>(&at("STRIP"), self);
+    enrich.calculateProperties();
+    strip.calculateProperties();
+    Q1 = Q("COND.duty");
+    QN = Q("REB.duty");
+
+    T[0] = Q("COND.T");
+    V[0] = Q("DV:Tphase.ndot");
+    L[0] = Q("DL:Tphase.ndot");
+    const auto profile = [&](ColumnSection& section, int count, int first) {
+      for (int i = 0; i < count; ++i) {
+        const auto k = static_cast<std::size_t>(first + i + 1);
+        T[k] = section.at(MultiStage::stagename(i)).Q("T");
+        V[k] = section.at(section.streamname(0, i)).Q("Tphase.ndot");
+        L[k] = section.at(section.streamname(1, i)).Q("Tphase.ndot");
+      }
+    };
+    profile(enrich, feedStage.value(), 0);
+    profile(strip, strippingStages_, feedStage.value());
+    const auto bottom = static_cast<std::size_t>(stages.value() + 1);
+    T[bottom] = Q("REB.T");
+    V[bottom] = Q("BV:Tphase.ndot");
+    L[bottom] = Q("B:Tphase.ndot");
+    BRs = Q("BV:Tphase.ndot") / Q("B:Tphase.ndot");
+
+    for (RatingColumn* rating : ratings_)
+      rating->calculate(0);
+  });
+  incrementCalculations();
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}

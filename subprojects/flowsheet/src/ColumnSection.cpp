@@ -1,0 +1,143 @@
+// The column section: a two-couple stage cascade with its pressure profile,
+// its hydraulic properties and its adiabatic check.
+
+#include "vurex/flowsheet/ColumnSection.h"
+
+#include <cmath>
+#include <string>
+
+#include "vurex/flowsheet/FlowsheetTypeNames.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+// The cascade's settings: a copy of the options (the section's own tag and
+// description reach the virtual bases directly) with the vapour couple 0
+// rising and the liquid couple 1 as reference, whatever the settings carry.
+Defaults cascadeSettings(const Defaults& defaults) {
+  Defaults settings = defaults.forChild("", "");
+  settings.replaceInteger("nStreams", 2)
+      .replaceInteger("referenceStream", 1)
+      .replaceString("option[0]", "bottomtop");
+  return settings;
+}
+
+// The liquid phase of `stream`: "Lphase", else "Xphase", else the total phase.
+Phase::MassMolarProperties& liquidPhase(Stream& stream, const char* caller) {
+  for (const char* tag : {"Lphase", "Xphase"})
+    if (stream.hasChild(tag)) return *my_cast<Phase::MassMolarProperties*>(&stream.at(tag), caller);
+  return *my_cast<Phase::MassMolarProperties*>(&stream.at("Tphase"), caller);
+}
+
+Phase::MassMolarProperties& totalPhase(Stream& stream, const char* caller) {
+  return *my_cast<Phase::MassMolarProperties*>(&stream.at("Tphase"), caller);
+}
+
+} // namespace
+
+ColumnSection::ColumnSection(Defaults defaults, int id, Persistency* store, Node* parent,
+                             Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      MultiStage(cascadeSettings(defaults), id, store, parent, root),
+      Gtop("Gtop", "Gas flow, top", 0.0, "kg/s", this),
+      Gbtm("Gbtm", "Gas flow, bottom", 0.0, "kg/s", this),
+      Ltop("Ltop", "Liquid flow, top", 0.0, "kg/s", this),
+      Lbtm("Lbtm", "Liquid flow, bottom", 0.0, "kg/s", this),
+      rhoGtop("rhoGtop", "Gas density, top", 0.0, "kg/m3", this),
+      rhoGbtm("rhoGbtm", "Gas density, bottom", 0.0, "kg/m3", this),
+      rhoLtop("rhoLtop", "Liquid density, top", 0.0, "kg/m3", this),
+      rhoLbtm("rhoLbtm", "Liquid density, bottom", 0.0, "kg/m3", this),
+      sigmaTop("sigmaTop", "Surface tension, top", 0.0, "N/m", this),
+      sigmaBtm("sigmaBtm", "Surface tension, bottom", 0.0, "N/m", this),
+      etaGtop("etaGtop", "Gas viscosity, top", 0.0, "Pa*s", this),
+      etaGbtm("etaGbtm", "Gas viscosity, bottom", 0.0, "Pa*s", this),
+      etaLtop("etaLtop", "Liquid viscosity, top", 0.0, "Pa*s", this),
+      etaLbtm("etaLbtm", "Liquid viscosity, bottom", 0.0, "Pa*s", this) {
+  constexpr const char* self = "ColumnSection::ColumnSection";
+  VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options = " << defaults);
+  for (Quantity* q : {&Gtop, &Gbtm, &Ltop, &Lbtm, &rhoGtop, &rhoGbtm, &rhoLtop, &rhoLbtm, &sigmaTop,
+                      &sigmaBtm, &etaGtop, &etaGbtm, &etaLtop, &etaLbtm}) {
+    addQuantity(*q);
+    q->setOutput();
+  }
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+ColumnSection::~ColumnSection() = default;
+
+const std::string& ColumnSection::type() const {
+  return FlowsheetTypeNames::columnSection;
+}
+
+void ColumnSection::calculateProperties() {
+  constexpr const char* self = "ColumnSection::calculateProperties";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    const int n = nStage.value();
+    Stream& top = *my_cast<Stream*>(&at(streamname(0, 0)), self);
+    Stream& bottom = *my_cast<Stream*>(&at(streamname(1, n - 1)), self);
+    Stream& gasFeed = *my_cast<Stream*>(&at("FA"), self);
+    Stream& liquidFeed = *my_cast<Stream*>(&at("FB"), self);
+
+    Gtop = totalPhase(top, self).mdot;
+    Gbtm = totalPhase(gasFeed, self).mdot;
+    Ltop = totalPhase(liquidFeed, self).mdot;
+    Lbtm = totalPhase(bottom, self).mdot;
+    rhoGtop = totalPhase(top, self).rho;
+    rhoGbtm = totalPhase(gasFeed, self).rho;
+    rhoLtop = totalPhase(liquidFeed, self).rho;
+    rhoLbtm = totalPhase(bottom, self).rho;
+
+    Phase::MassMolarProperties& liquidTop = liquidPhase(liquidFeed, self);
+    sigmaTop = liquidTop.sigma(liquidFeed.pressure, liquidFeed.temperature);
+    etaLtop = liquidTop.mu(liquidFeed.pressure, liquidFeed.temperature);
+    Phase::MassMolarProperties& liquidBottom = liquidPhase(bottom, self);
+    sigmaBtm = liquidBottom.sigma(bottom.pressure, bottom.temperature);
+    etaLbtm = liquidBottom.mu(bottom.pressure, bottom.temperature);
+
+    etaGtop = totalPhase(top, self).mu(top.pressure, top.temperature);
+    etaGbtm = totalPhase(gasFeed, self).mu(gasFeed.pressure, gasFeed.temperature);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void ColumnSection::setPressureProfile(Value P0, Value dP) {
+  constexpr const char* self = "ColumnSection::setPressureProfile";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    const int n = I("nStage");
+    for (int i = 0; i < n; ++i)
+      at(stagename(i)).Q("P") = P0 + dP * static_cast<double>(i);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void ColumnSection::post(int solutionMode, unsigned level) {
+  constexpr const char* self = "ColumnSection::post";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    MultiStage::post(solutionMode, level);
+    for (int i = 0; i < nStage.value(); ++i)
+      if (std::fabs(at(stagename(i)).Q("duty").value()) > adiabaticDutyBand)
+        addError("non-adiabatic equilibrium stage");
+  });
+}
+
+void ColumnSection::setup() {
+  constexpr const char* self = "ColumnSection::setup";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag());
+  MultiStage::setup();
+  for (int i = 0; i < nStage.value(); ++i) {
+    Object& stage = at(stagename(i));
+    stage.S("option") = "PH";
+    stage.Q("duty").set(0.0, "W");
+  }
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}

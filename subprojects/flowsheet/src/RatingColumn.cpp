@@ -1,0 +1,228 @@
+// The tray ratings of a column section: the base, the tray geometry and the
+// sieve-tray flooding and weeping verdicts.
+
+#include "vurex/flowsheet/RatingColumn.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "vurex/flowsheet/ColumnSection.h"
+#include "vurex/flowsheet/FlowsheetTypeNames.h"
+#include "vurex/flowsheet/RatingColumnTray.h"
+#include "vurex/flowsheet/RatingColumnTraySieve.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// x when 0 < x, else the dimensionless 0 (so also for NaN).
+Value positivePart(const Value& x) {
+  return 0.0 < x.value() ? x : adimensionalZero;
+}
+
+// A warning on `model` when the strict comparison holds.
+struct RangeCheck {
+  double value;
+  bool below; // true: warn below the bound, false: above it
+  double bound;
+  const char* message;
+};
+
+void warnOutOfRange(Model& model, std::initializer_list<RangeCheck> checks) {
+  for (const RangeCheck& c : checks)
+    if (c.below ? c.value < c.bound : c.value > c.bound) model.addWarning(c.message);
+}
+
+} // namespace
+
+// ---- RatingColumn ---------------------------------------------------------------------------
+
+RatingColumn::RatingColumn(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root),
+      Dc("Dc", "Internal column diameter", 1.0, "m", this),
+      eta("eta", "Safety coefficient", 0.8, "", this),
+      Ac("Ac", "Gross cross sectional area of column", 0.0, "m2", this),
+      kLm("kLm", "Rating parameter for minimum liquid load", 1.0, "", this),
+      kLM("kLM", "Rating parameter for maximum liquid load", 1.0, "", this),
+      kGm("kGm", "Rating parameter for minimum gas load", 1.0, "", this),
+      kGM("kGM", "Rating parameter for maximum gas load", 1.0, "", this),
+      k("k", "Overall rating parameter", 0.0, "", this) {
+  constexpr const char* self = "RatingColumn::RatingColumn";
+  VUREX_TRACE(verbosity_ + traceOffset, 3, self, "Entered with " << id);
+  withCallerTrail(self, [&] {
+    for (Quantity* q : {&Dc, &eta, &Ac, &kLm, &kLM, &kGm, &kGM, &k})
+      addQuantity(*q);
+    Dc.setInput();
+    eta.setInput();
+    for (Quantity* q : {&Ac, &kLm, &kLM, &kGm, &kGM, &k})
+      q->setOutput();
+  });
+}
+
+RatingColumn::~RatingColumn() = default;
+
+int RatingColumn::category() const {
+  return 5;
+}
+
+// ---- RatingColumnTray -----------------------------------------------------------------------
+
+RatingColumnTray::RatingColumnTray(Defaults defaults, int id, Persistency* store, Node* parent,
+                                   Node* root)
+    : RatingColumn(defaults, id, store, parent, root), H("H", "Tray spacing", 0.5, "m", this),
+      lw("lw", "Weir length", 0.5, "m", this), hw("hw", "Weir height", 0.07, "m", this),
+      hcl("hcl", "Skirt clearance", 0.05, "m", this),
+      d("d", "Hole or valve or bubble cap diameter", 0.01, "m", this),
+      p("p", "Hole or valve or bubble cap pitch", 0.02, "m", this),
+      theta("theta", "Angle facing the weir", 0.0, "", this),
+      Ad("Ad", "Single downcomer area", 0.0, "m2", this),
+      Ah("Ah", "Hole or valve or bubble cap area", 0.0, "m2", this),
+      Aac("Aac", "Active cross sectional area of column", 0.0, "m2", this),
+      lL("lL", "Length of liquid flow path", 0.0, "m", this),
+      phi("phi", "Relative free area", 0.0, "", this) {
+  for (Quantity* q : {&H, &lw, &hw, &hcl, &d, &p}) {
+    addQuantity(*q);
+    q->setInput();
+  }
+  for (Quantity* q : {&theta, &Ad, &Ah, &Aac, &lL, &phi}) {
+    addQuantity(*q);
+    q->setOutput();
+  }
+}
+
+RatingColumnTray::~RatingColumnTray() = default;
+
+void RatingColumnTray::calculateGeometry() {
+  constexpr const char* self = "RatingColumnTray::calculateGeometry";
+  VUREX_TRACE(verbosity_ + traceOffset, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    Ac = Dc * Dc * (pi / 4.0);
+    theta = 2.0 * asin(lw / Dc);
+    Ad = Dc * Dc / 8.0 * (theta - sin(theta));
+    Aac = Ac - 2.0 * Ad;
+    lL = sqrt(Dc * Dc - lw * lw);
+    phi = d * d / p / p * pi / 2.0 / std::sqrt(3.0);
+    Ah = phi * Ac;
+    // clang-format off
+    warnOutOfRange(*this, {
+        {H.value(),             true,  0.3,   "Out of range tray spacing: too low"},
+        {H.value(),             false, 0.6,   "Out of range tray spacing: too high"},
+        {(lw / Dc).value(),     true,  0.5,   "Out of range weir length: ratio to internal column diameter too low"},
+        {(lw / Dc).value(),     false, 0.85,  "Out of range weir length: ratio to internal column diameter too high"},
+        {hw.value(),            true,  0.02,  "Out of range weir height: too low"},
+        {hw.value(),            false, 0.1,   "Out of range weir height: too high"},
+        {(hcl / hw).value(),    true,  0.7,   "Out of range skirt clearance: ratio to weir height too low"},
+        {(hcl / hw).value(),    false, 0.9,   "Out of range skirt clearance: ratio to weir height too high"},
+        {phi.value(),           true,  0.045, "Out of range relative free area: too low"},
+        {phi.value(),           false, 0.15,  "Out of range relative free area: too high"},
+    });
+    // clang-format on
+  });
+  VUREX_TRACE(verbosity_ + traceOffset, 4, self, "Done");
+}
+
+// ---- RatingColumnTraySieve ------------------------------------------------------------------
+
+RatingColumnTraySieve::RatingColumnTraySieve(Defaults defaults, int id, Persistency* store,
+                                             Node* parent, Node* root)
+    : RatingColumnTray(defaults, id, store, parent, root),
+      FLG("FLG", "Flow parameter", 0.0, "", this),
+      Un("Un", "Linear gas velocity based on active cross sectional area", 0.0, "m/s", this),
+      Unflood("Unflood", "Linear gas velocity at flood", 0.0, "m/s", this),
+      Unweep("Unweep", "Linear gas velocity at gas maldistribution or weeping condition", 0.0,
+             "m/s", this),
+      FA("FA", "Flooding approach", 0.0, "", this), WA("WA", "Weeping approach", 0.0, "", this) {
+  for (Quantity* q : {&FLG, &Un, &Unflood, &Unweep, &FA, &WA}) {
+    addQuantity(*q);
+    q->setOutput();
+  }
+}
+
+RatingColumnTraySieve::~RatingColumnTraySieve() = default;
+
+const std::string& RatingColumnTraySieve::type() const {
+  return FlowsheetTypeNames::ratingColumnTraySieve;
+}
+
+Value RatingColumnTraySieve::capacityFactor(const Value& H, const Value& FLG) {
+  // Fair's flooding diagram for sieve trays: a cubic in ln(FLG) whose
+  // coefficients are linear in the tray spacing in millimetres.
+  const Value s = H / Value(1.0, "m") * 1000.0;
+  const Value x = log(FLG);
+  const Value a0 = s * 3.00232e-5 + 0.0140453;
+  const Value a1 = s * -3.09381e-5 - 0.00625024;
+  const Value a2 = s * 4.04865e-6 + 0.000799395;
+  const Value a3 = s * 1.1074e-6 + 0.000452841;
+  return (((a3 * x + a2) * x + a1) * x + a0) * Value(1.0, "m/s");
+}
+
+Value RatingColumnTraySieve::holeAreaFactor(const Value& phi) {
+  if (phi.value() < 1.0) return 2.71804797 * pow(phi, 0.4355359815);
+  return Value(1.0);
+}
+
+void RatingColumnTraySieve::calculate(int) {
+  constexpr const char* self = "RatingColumnTraySieve::calculate";
+  VUREX_TRACE(verbosity_ + traceOffset, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    if (target_ == nullptr) throw ErrorRunTime(self, "rating target not set");
+    calculateGeometry();
+    // clang-format off
+    warnOutOfRange(*this, {
+        {d.value(),       true,  0.004, "Out of range hole diameter: too low"},
+        {d.value(),       false, 0.013, "Out of range hole diameter: too high"},
+        {(p / d).value(), true,  2.5,   "Out of range hole pitch: ratio to hole diameter too low"},
+        {(p / d).value(), false, 4.5,   "Out of range hole pitch: ratio to hole diameter too high"},
+    });
+    // clang-format on
+    const ColumnSection& s = *target_;
+    const Value rhoL = (s.rhoLtop + s.rhoLbtm) / 2.0;
+    const Value rhoG = (s.rhoGtop + s.rhoGbtm) / 2.0;
+    const Value L = (s.Ltop + s.Lbtm) / 2.0;
+    const Value G = (s.Gtop + s.Gbtm) / 2.0;
+    const Value sigma = (s.sigmaTop + s.sigmaBtm) / 2.0;
+
+    Un = G / rhoG / Aac;
+    FLG = L / G * sqrt(rhoG / rhoL);
+    const Value C = capacityFactor(H, FLG);
+    const Value K = holeAreaFactor(phi);
+    Unflood = K * C * pow(sigma / Value(0.02, "N/m"), 0.2) * sqrt((rhoL - rhoG) / rhoG);
+    // clang-format off
+    warnOutOfRange(*this, {
+        {(hw / H).value(), false, 0.15,  "Can not apply Fair diagram: ratio of weir height to tray spacing too high"},
+        {d.value(),        false, 0.013, "Can not apply Fair diagram: holes are too large"},
+    });
+    // clang-format on
+    FA = Un / Unflood;
+    kGM = positivePart(1.0 - FA / eta);
+    if (d.value() < 0.0025) {
+      Unweep = phi * sqrt(2.0 * sigma / (d * rhoG));
+    } else {
+      const Value g(gravity, "m/s2");
+      Unweep = 0.37 * phi * sqrt(d * g * (rhoL - rhoG) * pow((rhoL - rhoG) / rhoG, 0.25) / rhoG);
+    }
+    WA = Un / Unweep;
+    kGm = positivePart(1.0 - WA / eta);
+    k = kLm * kLM * kGm * kGM;
+
+    judge();
+  });
+  VUREX_TRACE(verbosity_ + traceOffset, 4, self, "Done");
+}
+
+void RatingColumnTraySieve::judge() {
+  if (FA.value() > 1.0)
+    addError("Flooding limit reached");
+  else if (FA.value() > eta.value())
+    addWarning("Flooding safe limit reached");
+  if (WA.value() < 1.0)
+    addError("Weeping limit reached");
+  else if (WA.value() < 1.0 / eta.value())
+    addWarning("Weeping safe limit reached");
+}
