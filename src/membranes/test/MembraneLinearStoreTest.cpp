@@ -120,4 +120,4 @@ TEST_F(MembraneLinearStoreTest, ARestoredCascadeKeepsItsPortsEstimatesAndTornStr
 
 } // namespace
 
-#include "vurex/test/OdbcLeakSuppressions.h"
+// The ODBC leak suppressions of this executable come with MembraneStoreTest.cpp.
