@@ -72,23 +72,14 @@ KernelInfo& kernelInfo() {
   return kernelInfoRecord;
 }
 
-bool isRegistered(const std::string& type) {
-  for (const TypeDescriptor& descriptor : NodeFactory::typeDescriptors()) {
-    if (descriptor.name == type) return true;
-  }
-  return false;
-}
-
 // An enumerator of membrane module types, each option described as its type
-// is registered. Types that are not registered (yet) are left out.
+// is registered; a type that is not registered raises the node factory's
+// error.
 Vurex::Core::Enumerator membraneEnumerator(std::string name, std::string description,
                                            std::initializer_list<const char*> types) {
   Vurex::Core::Enumerator enumerator(std::move(name), std::move(description));
-  for (const char* type : types) {
-    if (isRegistered(type)) {
-      enumerator.add({type, NodeFactory::typeDescriptor(type).description});
-    }
-  }
+  for (const char* type : types)
+    enumerator.add({type, NodeFactory::typeDescriptor(type).description});
   return enumerator;
 }
 

@@ -15,13 +15,24 @@
 // the simultaneous solve) of a new flowsheet holding a 10-stage
 // counter-current cascade fed like the module; building and set-up not timed.
 // Counter "stageCut".
+// Membrane22LinearGo: one calculation (go) of the two-side linear-average
+// module fed like the RTSC module, "stageCutEst" 0.12. Counter "stageCut".
+// LinearCounterCurrentCascade: a new flowsheet holding a counter-current
+// cascade of linear-average stages fed like the module (10 m2 in total,
+// 2 kPa permeate drop); arguments: the stage count, then the part timed:
+// 0 the sequential pre-computation (go(1)), 1 the simultaneous solve
+// (go(2)) that follows it. Building and set-up are not timed. Counters
+// "iterations" (the flowsheet's, of the part timed), "cascadeIterations"
+// (the cascade's own), "stageCut" and "errors".
 
 #include "MembraneTestSupport.h"
 
 #include "membranes/Membrane12Cstr.h"
 #include "membranes/Membrane12Rtsc.h"
+#include "membranes/Membrane22Linear.h"
 #include "membranes/Membrane22Rtsc.h"
 #include "membranes/MembraneMulti12.h"
+#include "membranes/MembraneMulti22Linear.h"
 #include "membranes/MembraneMulti22Rtsc.h"
 #include "vurex/core/JacobianMatrix.h"
 
@@ -198,6 +209,69 @@ void CounterCurrentCascadeSolve(benchmark::State& state) {
   state.counters["stageCut"] = cut;
 }
 BENCHMARK(CounterCurrentCascadeSolve)->Unit(benchmark::kMillisecond);
+
+void Membrane22LinearGo(benchmark::State& state) {
+  const Setting setting;
+  unittest::TestFlowsheet fs;
+  auto& unit = fs.unit<Membrane22Linear>(Defaults("GM", "membrane"));
+  Stream& r = fs.stream("StreamVapor", "R");
+  Stream& p = fs.stream("StreamVapor", "P");
+  molarFeed(r, referenceFeed());
+  molarFeed(p, referenceSweep());
+  unittest::TestFlowsheet::attach(unit, r, "retein");
+  unittest::TestFlowsheet::attach(unit, p, "permin");
+  unittest::TestFlowsheet::attach(unit, fs.stream("StreamVapor", "RO"), "reteout");
+  unittest::TestFlowsheet::attach(unit, fs.stream("StreamVapor", "PO"), "permout");
+  referencePermeances(unit);
+  unit.A = Value(10.0, "m2");
+  unit.stageCutEst = Value(0.12);
+  for (auto _ : state)
+    unit.go(1, 0);
+  state.counters["stageCut"] = unit.stageCut.value();
+}
+BENCHMARK(Membrane22LinearGo);
+
+void LinearCounterCurrentCascade(benchmark::State& state) {
+  const Setting setting;
+  const ScratchDirectory scratch;
+  const int n = static_cast<int>(state.range(0));
+  const bool simultaneous = state.range(1) == 1;
+  double cut = 0.0;
+  double iterations = 0.0;
+  double cascadeIterations = 0.0;
+  double errors = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto bed = std::make_unique<TestBed>("MembraneMulti22LinearCounterflow",
+                                         Defaults().setInteger("stages", n), referenceFeed(),
+                                         referenceSweep());
+    auto& cascade = bed->model<MembraneMulti22Linear>();
+    cascade.A = Value(10.0, "m2");
+    cascade.deltaPpermeate = Value(2e3, "Pa");
+    referencePermeances(cascade);
+    bed->fs->setup();
+    if (simultaneous) bed->fs->go(1, 0);
+    state.ResumeTiming();
+    bed->fs->go(simultaneous ? 2 : 1, 0);
+    state.PauseTiming();
+    cut = cascade.stageCut.value();
+    iterations = bed->fs->NITER.value();
+    cascadeIterations = cascade.NITER.value();
+    errors = static_cast<double>(bed->fs->errors().size() + cascade.errors().size());
+    bed.reset();
+    state.ResumeTiming();
+  }
+  state.counters["stageCut"] = cut;
+  state.counters["iterations"] = iterations;
+  state.counters["cascadeIterations"] = cascadeIterations;
+  state.counters["errors"] = errors;
+}
+BENCHMARK(LinearCounterCurrentCascade)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,8 +8,11 @@
 
 #include "membranes/Membrane12Cstr.h"
 #include "membranes/Membrane12Rtsc.h"
+#include "membranes/Membrane22Linear.h"
 #include "membranes/Membrane22Rtsc.h"
 #include "membranes/MembraneMulti12.h"
+#include "membranes/MembraneMulti22LinearCoflow.h"
+#include "membranes/MembraneMulti22LinearCounterflow.h"
 #include "membranes/MembraneMulti22RtscCoflow.h"
 #include "membranes/MembraneMulti22RtscCounterflow.h"
 #include "vurex/persistency/Defaults.h"
@@ -67,16 +70,12 @@ void registerTypes() {
 
   // clang-format off
   registerMembrane<Membrane22Rtsc>("Membrane22Rtsc", "Two-feeds, two-products, RTSC, concentrated parameters membrane model", "unit", twoSideIcon, twoSideWidth, twoSideHeight);
-  // clang-format on
-  // 7. "Membrane22Linear" (unit) takes its place here.
-  // clang-format off
+  registerMembrane<Membrane22Linear>("Membrane22Linear", "Two-feeds, two-products, linear average, concentrated parameters membrane model", "unit", twoSideIcon, twoSideWidth, twoSideHeight);
   registerMembrane<MembraneMulti22RtscCoflow>("MembraneMulti22RtscCoflow", "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
   registerMembrane<MembraneMulti22RtscCounterflow>("MembraneMulti22RtscCounterflow", "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
+  registerMembrane<MembraneMulti22LinearCoflow>("MembraneMulti22LinearCoflow", "Two-feeds, two-products, linear average, co-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
+  registerMembrane<MembraneMulti22LinearCounterflow>("MembraneMulti22LinearCounterflow", "Two-feeds, two-products, linear average, counter-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
   // clang-format on
-  // The linear-average cascades take their places here, each with the
-  // two-side icon and stagesOption():
-  // 10. "MembraneMulti22LinearCoflow" (flowsheet)
-  // 11. "MembraneMulti22LinearCounterflow" (flowsheet)
 
   LibraryRegistry::add("Rivelt 00.01.0118 [2016/01/07 16:59:01]",
                        "Membrane model library. Copyright (C) 2016 the Rivelt developers.", 10);

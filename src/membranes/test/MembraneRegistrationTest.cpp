@@ -34,8 +34,11 @@ const Row rows[] = {
     {.name = "MembraneMulti12<Membrane12Rtsc>", .description = "Free flow, multi-stage RTSC membrane model",                                                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
     {.name = "MembraneMulti12<Membrane12Cstr>", .description = "Free flow, multi-stage CSTR membrane model",                                                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
     {.name = "Membrane22Rtsc",                  .description = "Two-feeds, two-products, RTSC, concentrated parameters membrane model",                      .category = "unit",      .integerOptions = {},         .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
+    {.name = "Membrane22Linear",                .description = "Two-feeds, two-products, linear average, concentrated parameters membrane model",            .category = "unit",      .integerOptions = {},         .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
     {.name = "MembraneMulti22RtscCoflow",       .description = "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model",                      .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
     {.name = "MembraneMulti22RtscCounterflow",  .description = "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model",                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
+    {.name = "MembraneMulti22LinearCoflow",     .description = "Two-feeds, two-products, linear average, co-current, multi-stage membrane model",           .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
+    {.name = "MembraneMulti22LinearCounterflow", .description = "Two-feeds, two-products, linear average, counter-current, multi-stage membrane model",     .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
 };
 // clang-format on
 

@@ -1,0 +1,96 @@
+#pragma once
+// Membrane22Linear: the two-feed, two-product gas-membrane module with the
+// closed-form "linear average" permeation model. A retentate compartment fed
+// at "retein" (in1) and left at "reteout" (out1) faces a permeate
+// compartment fed by a sweep at "permin" (in2) and left at "permout" (out2).
+//
+// With the estimate S ("stageCutEst") of the share of both feeds that leaves
+// on the permeate side, each side's mole fraction taken as the mean of its
+// inlet and outlet value and each side's pressure as the mean of a linear
+// profile, the component balance
+//   theta_i lambda_i - N2 x2_i / N
+//     = f_i [delta (x1_i + x1'_i) / 2 - (x2_i + x2'_i) / 2],
+//   x1'_i = (1 - theta_i) lambda_i / (1 - S),  x2'_i = theta_i lambda_i / S
+// has the exact solution
+//   theta_i = [lambda_i + (1 - S) x1_i - (1 - S) x2_i / delta
+//              + 2 (1 - S) N2 x2_i / (N f_i delta)]
+//           / (lambda_i [1 + ((1 - S) / delta) (2 / f_i + 1 / S)])
+// with N = N1 + N2, lambda_i = (n1_i + n2_i) / N, the pressure ratio
+// delta = (P1 - deltaPretentate / 2) / (P2 - deltaPpermeate / 2) and the
+// permeation factor f_i = permeance_i A (P2 - deltaPpermeate / 2) / N.
+// theta_i is the share of component i's combined feed that the embedded
+// MultiReactionTransfer moves to the permeate side; it is not clipped, the
+// transfer bounds its rates by one common factor. "stageCut" = sum lambda_i
+// theta_i. The holding flowsheet equates "stageCutEst" with "stageCut".
+//
+// Outside the formula's domain, the first rule that applies wins:
+// - no flow at all (N not above 0): f_i and lambda_i 0, every theta_i 0.5,
+//   so "stageCut" is 0 (the transfer records its own bypass);
+// - a mean permeate pressure not above 0: "delta" and every f_i 0, and the
+//   calculation records "mean permeate pressure must be greater than 0";
+// - a component in neither feed: theta_i 0.5;
+// - f_i = 0 (no permeance, area or permeate pressure): the limit
+//   theta_i = n2_i / (n1_i + n2_i), nothing crosses the membrane;
+// - S = 0: the limit theta_i = 0, with zero derivatives.
+//
+// The module is a two-couple MultiExchanger (calculation mode "Ts", wall
+// coefficient 0.01 W/(m2*K) per side) with one multi-phase reaction, a
+// MultiReactionTransfer. One calculation (go) adds two to "nCalculations":
+// the exchanger's count and the module's own.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/units/MultiExchanger.h"
+
+#include <string>
+#include <vector>
+
+class MultiReactionTransfer;
+
+class Membrane22Linear : public MultiExchanger {
+ public:
+  // The settings "nmultiReactions" 1, "nStreams" 2 and
+  // "embeddedTypemultiReactions[0]" "MultiReactionTransfer" where the caller
+  // gave none. ErrorRunTime when the exchanger has other than two couples or
+  // no multi-phase reaction; ErrorDynamicCast when its first one is not a
+  // MultiReactionTransfer.
+  Membrane22Linear(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Membrane22Linear() override;
+
+  // --- objective ------------------------------------------------------------------
+  // The exchanger's residuals; the module adds none.
+  void calculateResidualsLocal() override;
+  // The exchanger's unknowns, registered once per object.
+  void setup_of() override;
+
+  // --- Model, VertexBase -------------------------------------------------------------
+  const std::string& type() const override; // "Membrane22Linear"
+  // pre_calculate, MultiExchanger::go, post_calculate, then the count.
+  void go(int solutionMode, unsigned level) override;
+
+  // The transfer the module drives (a child of the module).
+  MultiReactionTransfer& transfer() const { return *transfer_; }
+
+  Quantity deltaPretentate;               // "deltaPretentate": in1 to out1 [Pa]
+  Quantity deltaPpermeate;                // "deltaPpermeate": in2 to out2 [Pa]
+  Quantity Tavg;                          // "Tavg": mole-weighted inlet temperature [K]
+  Quantity stageCutEst;                   // "stageCutEst": S
+  Quantity stageCut;                      // "stageCut": sum lambda_i theta_i
+  Quantity delta;                         // "delta": mean pressure ratio
+  Quantity N;                             // "N": both feeds' molar flow [kmol/s]
+  std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
+  std::vector<Quantity> permeationFactor; // "permeationFactor[i]": f_i
+  std::vector<Quantity> lambda;           // "lambda[i]": combined inlet fraction
+
+ private:
+  // Drops of both couples, "delta", "N", "Tavg", f_i, lambda_i and the
+  // transfer's theta_i from the two inlets.
+  void pre_calculate();
+  // "stageCut" and the error noted by pre_calculate.
+  void post_calculate();
+  // The transfer's rates set to nothing.
+  void clearTransfer_();
+
+  MultiReactionTransfer* transfer_ = nullptr;
+  // The mean permeate pressure was not above 0 in the last pre_calculate.
+  bool noPermeatePressure_ = false;
+};

@@ -1,0 +1,118 @@
+#pragma once
+// MembraneCascade22<Stage>: what every cascade of two-side membrane modules
+// shares, whatever its stage model (Membrane22Rtsc, Membrane22Linear). A
+// cascade of n ("stages", at least 2) stages "GM1" ... "GMn" behaves as one
+// long two-side module: "FEED" enters the first stage's retentate side from
+// the cascade's inlet "in1" ("retein"), "PERMEATESWEEP" a permeate side from
+// "in2" ("permin"); the retentate product leaves the last stage at "out1"
+// ("reteout"), the permeate product at "out2" ("permout"). Before every pass
+// each stage gets A / n, both compartment drops over n and the cascade's
+// permeances; after it "stageCut" is the permeate product's molar flow over
+// that of feed plus sweep.
+//
+// Two arrangements, built by the derived classes' constructors:
+// - co-current: retentate and permeate both run from "GM1" to "GMn"; the
+//   sweep enters "GM1", the permeate product is "PERMEATE" n; no cycle.
+// - counter-current: the permeate runs back from "GMn" to "GM1"; the sweep
+//   enters "GMn", the permeate product is "PERMEATE" 1. The interstage
+//   permeates "PERMEATE" 2 ... n are the torn streams of the sequential
+//   solution: setup cuts them, and before the first pass of a cascade that
+//   was never calculated each torn half "PERMEATE" i "bis" starts as the
+//   sweep on the cascade's inlet "in2", its pressure lowered by (i - 1) / n
+//   of the permeate drop. So the cascade must sit inside a flowsheet that
+//   feeds "in2": alone it fails with "the inlet is not connected".
+//
+// The stages and the streams exist only in a new cascade; a restored one
+// gets them back from the store.
+
+#include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/persistency/Quantity.h"
+
+#include <string>
+#include <vector>
+
+template <class Stage>
+class MembraneCascade22 : public FlowSheet {
+ public:
+  ~MembraneCascade22() override;
+
+  // "GM" followed by i, for 1 <= i <= n (reported invariants otherwise).
+  std::string stagename(int i) const;
+  // Stage i as the module it is; ErrorDynamicCast naming `caller` otherwise.
+  Stage& stage(int i, const char* caller);
+
+  // The tag of the permeate product, the stream on "out2".
+  virtual const std::string& permeateProduct() const = 0;
+
+  std::vector<Quantity> permeance; // "permeance[i]" [GPU], handed to every stage
+  Quantity A;                      // "A": membrane area of the cascade [m2]
+  Quantity deltaPretentate;        // "deltaPretentate": whole retentate drop [Pa]
+  Quantity deltaPpermeate;         // "deltaPpermeate": whole permeate drop [Pa]
+  Quantity stageCut;               // "stageCut": permeate over feed plus sweep
+  Integer stages;                  // "stages": n
+
+ protected:
+  enum class Flow { coCurrent, counterCurrent };
+
+  // The items and "stages" (default 10, 1 < n < 2147483647), errors named
+  // after `constructor`, the most derived class's.
+  MembraneCascade22(const char* constructor, Defaults defaults, int id, Persistency* store,
+                    Node* parent, Node* root);
+
+  // The most derived constructor's part: for a new cascade (no store) the
+  // stages and the streams of `flow`, traced as `constructor`; always the
+  // four port synonyms.
+  void build_(Flow flow, const Defaults& defaults, Persistency* store, const char* constructor);
+  // Every stage's area, drops and permeances from the cascade's.
+  void passToStages_(const char* caller);
+  // "stageCut" from the permeate product, then the calculation count.
+  void collectStageCut_(const char* caller);
+  // The quantities that pre sets on every stage lose their input flag.
+  void markStageInputsAsOutputs_(const char* caller);
+
+  // --- counter-current ---------------------------------------------------------------
+  // setup: the stage flags, then the interstage permeates cut, traced ten
+  // levels below the usual ones (shown at every ordinary verbosity).
+  void setupCounterCurrent_(const char* caller);
+  // The torn halves from the sweep on "in2" (first pass only).
+  void startTornPermeates_(const char* caller);
+  // n + n / 2.
+  int counterCurrentPasses_() const;
+
+  // The stages, found once by tag with the flows that every post reads
+  // (the children keep their places; cuts add and remove only "bis"
+  // streams).
+  const std::vector<Stage*>& stageUnits_(const char* caller);
+
+ private:
+  void addStages_(const Defaults& defaults);
+  // A "StreamVapor" stream of the cascade.
+  void addStream_(const Defaults& defaults, const std::string& tag, const std::string& description,
+                  const std::string& fromTag, const std::string& fromPort, const std::string& toTag,
+                  const std::string& toPort);
+  void wireCoCurrent_(const Defaults& defaults, const char* constructor);
+  void wireCounterCurrent_(const Defaults& defaults, const char* constructor);
+
+  // The registered type of the stages and the source that the stage-name
+  // invariants name.
+  static const char* stageType_();
+  static const char* source_();
+
+  std::vector<Stage*> stageList_;
+  const Vurex::Value* feedFlow_ = nullptr;
+  const Vurex::Value* sweepFlow_ = nullptr;
+  const Vurex::Value* permeateFlow_ = nullptr;
+};
+
+class Membrane22Rtsc;
+class Membrane22Linear;
+template <>
+const char* MembraneCascade22<Membrane22Rtsc>::stageType_();
+template <>
+const char* MembraneCascade22<Membrane22Rtsc>::source_();
+template <>
+const char* MembraneCascade22<Membrane22Linear>::stageType_();
+template <>
+const char* MembraneCascade22<Membrane22Linear>::source_();
+extern template class MembraneCascade22<Membrane22Rtsc>;
+extern template class MembraneCascade22<Membrane22Linear>;

@@ -1,0 +1,526 @@
+// The two-side linear-average membrane module: its exchanger configuration,
+// items and ports, the settings it refuses, the transferred fractions of the
+// closed-form model and their limits outside its domain, the pressure ratio
+// and mean temperature, what one calculation leaves in the outlets, and the
+// derivatives of the model's results.
+
+#include "LinearMembraneTestSupport.h"
+
+#include "vurex/test/ErrorMessage.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace membranetest;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr double GPU = 3.3464279057284493e-13; // kmol/(m2*s*Pa)
+constexpr std::size_t ch4 = 1;
+
+TEST_F(MembraneTest, LinearModuleAsCreated) {
+  LinearModuleCase c(referenceFeed(), referenceSweep());
+  Membrane22Linear& u = c.unit;
+  EXPECT_EQ(u.type(), "Membrane22Linear");
+  EXPECT_EQ(u.nStreams.value(), 2);
+  EXPECT_EQ(u.nmultiReactions.value(), 1);
+  ASSERT_EQ(u.multiReactions.size(), 1u);
+  EXPECT_EQ(u.multiReactions[0]->type(), "MultiReactionTransfer");
+  EXPECT_EQ(u.option.value(), "Ts");
+  ASSERT_EQ(u.U.size(), 2u);
+  for (const Quantity& q : u.U)
+    EXPECT_DOUBLE_EQ(q.value(), 0.01);
+  for (const Quantity& theta : u.transfer().theta) {
+    EXPECT_EQ(theta.value(), 0.5);
+    EXPECT_FALSE(theta.input());
+    EXPECT_TRUE(theta.output());
+  }
+
+  struct Item {
+    const char* tag;
+    double value;
+    bool input, output;
+  };
+  // clang-format off
+  const Item items[] = {
+      {.tag = "deltaPretentate",     .value = 0.0,  .input = true,  .output = false},
+      {.tag = "deltaPpermeate",      .value = 0.0,  .input = true,  .output = false},
+      {.tag = "Tavg",                .value = 0.0,  .input = false, .output = false},
+      {.tag = "stageCutEst",         .value = 0.5,  .input = true,  .output = true},
+      {.tag = "stageCut",            .value = 0.1,  .input = false, .output = true},
+      {.tag = "delta",               .value = 1.0,  .input = false, .output = true},
+      {.tag = "N",                   .value = 0.0,  .input = true,  .output = false},
+      {.tag = "A",                   .value = 10.0, .input = true,  .output = true},
+      {.tag = "permeance[0]",        .value = GPU,  .input = true,  .output = false},
+      {.tag = "permeance[4]",        .value = GPU,  .input = true,  .output = false},
+      {.tag = "permeationFactor[0]", .value = 1.0,  .input = false, .output = true},
+      {.tag = "permeationFactor[4]", .value = 1.0,  .input = false, .output = true},
+      {.tag = "lambda[0]",           .value = 1.0,  .input = false, .output = true},
+      {.tag = "lambda[4]",           .value = 1.0,  .input = false, .output = true},
+  };
+  // clang-format on
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.tag);
+    const Quantity& q = *u.quantities().at(item.tag);
+    EXPECT_NEAR(q.value(), item.value, 1e-15 * std::fabs(item.value));
+    EXPECT_EQ(q.input(), item.input);
+    EXPECT_EQ(q.output(), item.output);
+  }
+  EXPECT_EQ(u.quantities().at("permeance[1]")->description(),
+            "Permeance for each component of " + components[1]->name());
+  EXPECT_EQ(u.quantities().at("stageCutEst")->description(), "Estimated stage cut");
+
+  // The module's port names reach the streams attached by them.
+  struct Port {
+    const char* synonym;
+    const char* port;
+    const Stream* stream;
+  };
+  // clang-format off
+  const Port ports[] = {
+      {.synonym = "retein",  .port = "in1",  .stream = &c.r},
+      {.synonym = "permin",  .port = "in2",  .stream = &c.p},
+      {.synonym = "reteout", .port = "out1", .stream = &c.ro},
+      {.synonym = "permout", .port = "out2", .stream = &c.po},
+  };
+  // clang-format on
+  for (const Port& port : ports) {
+    SCOPED_TRACE(port.synonym);
+    std::string name = port.synonym;
+    u.translate(name);
+    EXPECT_EQ(name, port.port);
+    const unsigned index = name.back() == '1' ? 0u : 1u;
+    EXPECT_EQ(name.rfind("in", 0) == 0 ? u.inlet(index) : u.outlet(index), port.stream);
+  }
+}
+
+TEST_F(MembraneTest, LinearModuleRefusesAnotherExchangerConfiguration) {
+  struct Case {
+    const char* name;
+    std::function<void(Defaults&)> settings;
+    const char* error;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "another multi-phase reaction",
+       .settings = [](Defaults& d) { d.setString("embeddedTypemultiReactions[0]", "MultiReaction<2>"); },
+       .error = "Dynamic cast error: "},
+      {.name = "no multi-phase reaction",
+       .settings = [](Defaults& d) { d.setInteger("nmultiReactions", 0); },
+       .error = "Generic Run-Time error: integer option nmultiReactions = 0 unsupported, at least 1 required\n"},
+      {.name = "three couples",
+       .settings = [](Defaults& d) { d.setInteger("nStreams", 3); },
+       .error = "Generic Run-Time error: integer option nStreams = 3 unsupported, 2 required\n"},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Defaults defaults("GM", "membrane");
+    k.settings(defaults);
+    const std::string message = messageOf(
+        [&] { NodeFactory::create("Membrane22Linear", defaults, 0, nullptr, nullptr, nullptr); });
+    EXPECT_THAT(message, StartsWith("Error was thrown by function: "
+                                    "Membrane22Linear::Membrane22Linear\n" +
+                                    std::string(k.error)));
+  }
+  // What the caller leaves out is added; what the caller gives is kept.
+  Defaults given("GM", "membrane");
+  given.setInteger("nmultiReactions", 2);
+  given.setString("embeddedTypemultiReactions[1]", "MultiReaction<2>");
+  std::unique_ptr<Node> node =
+      NodeFactory::create("Membrane22Linear", given, 0, nullptr, nullptr, nullptr);
+  const auto& u = dynamic_cast<const Membrane22Linear&>(*node);
+  EXPECT_EQ(u.nmultiReactions.value(), 2);
+  EXPECT_EQ(u.nStreams.value(), 2);
+  EXPECT_EQ(u.multiReactions[0]->type(), "MultiReactionTransfer");
+}
+
+// The inlets and quantities that give the symbols of the model for CO2:
+// the feed (N1, x1 of CO2, the rest N2) at delta bar, the sweep (N2, x2 of
+// CO2) at 1 bar, 10 m2 and the CO2 permeance that gives f.
+struct Symbols {
+  const char* name;
+  double S, delta, f;
+  double N1, N2; // kmol/s
+  double x1, x2;
+};
+
+void setSymbols(LinearModuleCase& c, const Symbols& s) {
+  Membrane22Linear& u = c.unit;
+  molarFeed(
+      c.r, {.z = {s.x1, 0.0, 0.0, 1.0 - s.x1, 0.0}, .ndot = s.N1, .T = 298.15, .P = s.delta * 1e5});
+  molarFeed(c.p, {.z = {s.x2, 0.0, 0.0, 1.0 - s.x2, 0.0}, .ndot = s.N2, .T = 298.15, .P = 1e5});
+  u.stageCutEst = Value(s.S);
+  u.A = Value(10.0, "m2");
+  u.permeance[co2] = Value(s.f * (s.N1 + s.N2) / (10.0 * 1e5) / GPU, "GPU");
+  u.permeance[n2] = Value(50.0, "GPU");
+}
+
+// The component balance that theta_i solves: the transferred flow equals
+// f_i times the difference of the mean partial pressures (over the mean
+// permeate pressure), each side's fraction the mean of inlet and outlet.
+double balanceDefect(const LinearModuleCase& c, std::size_t i) {
+  const Membrane22Linear& u = c.unit;
+  const double S = u.stageCutEst.value(), N = u.N.value(), l = u.lambda[i].value();
+  const double theta = c.unit.transfer().theta[i].value();
+  const double x1 = fractionOf(c.r, i), x2 = fractionOf(c.p, i);
+  const double x1out = (1 - theta) * l / (1 - S), x2out = theta * l / S;
+  const double lhs = theta * l - ndotOf(c.p) * x2 / N;
+  const double rhs =
+      u.permeationFactor[i].value() * (u.delta.value() * (x1 + x1out) / 2 - (x2 + x2out) / 2);
+  return lhs - rhs;
+}
+
+TEST_F(MembraneTest, LinearModuleTransfersTheClosedFormShares) {
+  struct Case {
+    Symbols symbols;
+    double lambda, theta; // of CO2
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.symbols = {.name = "with sweep", .S = 0.3, .delta = 4.0,  .f = 0.2,  .N1 = 1.0, .N2 = 0.25, .x1 = 0.5, .x2 = 0.2},
+       .lambda = 0.44, .theta = 0.5625},
+      {.symbols = {.name = "no sweep",   .S = 0.2, .delta = 10.0, .f = 0.05, .N1 = 1.0, .N2 = 0.0,  .x1 = 0.4, .x2 = 0.0},
+       .lambda = 0.4,  .theta = 0.72 / 1.84},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    const Symbols& s = k.symbols;
+    SCOPED_TRACE(s.name);
+    LinearModuleCase c(referenceFeed(), referenceSweep());
+    setSymbols(c, s);
+    c.unit.go(1, 0);
+    const Membrane22Linear& u = c.unit;
+    EXPECT_TRUE(u.errors().empty()) << ::testing::PrintToString(u.errors());
+    EXPECT_NEAR(u.delta.value(), s.delta, 1e-15 * s.delta);
+    EXPECT_NEAR(u.N.value(), s.N1 + s.N2, 1e-15);
+    EXPECT_NEAR(u.permeationFactor[co2].value(), s.f, 1e-14 * s.f);
+    EXPECT_NEAR(u.lambda[co2].value(), k.lambda, 1e-14 * k.lambda);
+    EXPECT_NEAR(c.theta(co2).value(), k.theta, 1e-14 * k.theta);
+    // N2 solves the same balance; CH4 is in neither feed.
+    for (const std::size_t i : {co2, n2})
+      EXPECT_NEAR(balanceDefect(c, i), 0.0, 1e-14) << i;
+    EXPECT_EQ(c.theta(ch4).value(), 0.5);
+    EXPECT_EQ(u.lambda[ch4].value(), 0.0);
+    double cut = 0.0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i)
+      cut += u.lambda[i].value() * c.theta(i).value();
+    EXPECT_NEAR(u.stageCut.value(), cut, 1e-15);
+  }
+}
+
+TEST_F(MembraneTest, LinearModuleOutsideTheFormulasDomain) {
+  struct Case {
+    const char* name;
+    Symbols symbols;
+    double co2Permeance; // GPU, < 0: as the symbols give it
+    double dPp;          // Pa
+    bool noFlow;
+    const char* unitError;
+    // theta of CO2 and N2: "sweep share" n2 / (n1 + n2), a number, or the
+    // formula's (-1)
+    enum class Theta { formula, sweepShare, zero, half } theta;
+  };
+  const Symbols sweep{
+      .name = "", .S = 0.3, .delta = 4.0, .f = 0.2, .N1 = 1.0, .N2 = 0.25, .x1 = 0.5, .x2 = 0.2};
+  Symbols dry = sweep;
+  dry.N2 = 0.0;
+  dry.x2 = 0.0;
+  Symbols noEstimate = sweep;
+  noEstimate.S = 0.0;
+  using T = Case::Theta;
+  // clang-format off
+  const Case cases[] = {
+      {.name = "no CO2 permeance",          .symbols = sweep,      .co2Permeance = 0.0, .dPp = 0.0,   .noFlow = false, .unitError = nullptr, .theta = T::sweepShare},
+      {.name = "no CO2 permeance, no sweep", .symbols = dry,       .co2Permeance = 0.0, .dPp = 0.0,   .noFlow = false, .unitError = nullptr, .theta = T::sweepShare},
+      {.name = "no mean permeate pressure", .symbols = sweep,      .co2Permeance = -1,  .dPp = 2e5,   .noFlow = false, .unitError = "mean permeate pressure must be greater than 0", .theta = T::sweepShare},
+      {.name = "no stage cut estimate",     .symbols = noEstimate, .co2Permeance = -1,  .dPp = 0.0,   .noFlow = false, .unitError = nullptr, .theta = T::zero},
+      {.name = "no flow at all",            .symbols = sweep,      .co2Permeance = -1,  .dPp = 0.0,   .noFlow = true,  .unitError = nullptr, .theta = T::half},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    LinearModuleCase c(referenceFeed(), referenceSweep());
+    setSymbols(c, k.symbols);
+    if (k.noFlow) {
+      // Empty feeds of the reference gases (the exchanger's own solution
+      // does not settle for empty feeds of richer CO2 mixtures).
+      molarFeed(c.r, {.z = referenceFeed().z, .ndot = 0.0, .T = 300.0, .P = 5e5});
+      molarFeed(c.p, {.z = referenceSweep().z, .ndot = 0.0, .T = 350.0, .P = 1e5});
+    }
+    Membrane22Linear& u = c.unit;
+    if (k.co2Permeance >= 0.0) u.permeance[co2] = Value(k.co2Permeance, "GPU");
+    u.deltaPpermeate = Value(k.dPp, "Pa");
+    // The pressure of the sweep as the seeded direction: the limits carry
+    // the derivatives of their own expressions.
+    pushActiveState(1);
+    c.p.pressure.scalar().seed(0);
+    u.go(1, 0);
+    c.p.pressure.scalar().unseed(0);
+    popActiveState();
+    for (const std::size_t i : {co2, n2}) {
+      SCOPED_TRACE(components[static_cast<int>(i)]->name());
+      const double n1 = flowOf(c.r, i), n2flow = flowOf(c.p, i);
+      const Quantity& theta = c.theta(i);
+      switch (k.theta) {
+      case T::sweepShare:
+        if (i == co2 || k.unitError != nullptr) {
+          EXPECT_NEAR(theta.value(), n2flow / (n1 + n2flow), 1e-15);
+          EXPECT_EQ(theta.scalar().derivative(0), 0.0);
+          // Nothing crosses the membrane.
+          EXPECT_NEAR(flowOf(c.po, i), n2flow, 1e-15);
+        }
+        break;
+      case T::zero:
+        EXPECT_EQ(theta.value(), 0.0);
+        EXPECT_EQ(theta.scalar().derivative(0), 0.0);
+        break;
+      case T::half:
+        EXPECT_EQ(theta.value(), 0.5);
+        EXPECT_EQ(u.permeationFactor[i].value(), 0.0);
+        EXPECT_EQ(u.lambda[i].value(), 0.0);
+        break;
+      case T::formula:
+        break;
+      }
+    }
+    if (k.dPp > 0.0) {
+      EXPECT_EQ(u.delta.value(), 0.0);
+      for (const Quantity& f : u.permeationFactor)
+        EXPECT_EQ(f.value(), 0.0);
+    }
+    if (k.unitError != nullptr) {
+      EXPECT_THAT(u.errors(), Contains(k.unitError));
+    } else {
+      EXPECT_THAT(u.errors(), Not(Contains(HasSubstr("mean permeate pressure"))));
+    }
+    if (k.noFlow) {
+      EXPECT_EQ(u.stageCut.value(), 0.0);
+      EXPECT_EQ(u.Tavg.value(), 298.15);
+      EXPECT_THAT(u.transfer().errors(), Contains("Zero inlet streams, bypassing block"));
+      for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i)
+        EXPECT_EQ(flowOf(c.po, i), 0.0);
+    }
+    EXPECT_TRUE(allFinite(u));
+    EXPECT_TRUE(allFinite(c.po));
+    EXPECT_TRUE(allFinite(c.ro));
+  }
+}
+
+TEST_F(MembraneTest, LinearModulePressureRatioAndMeanTemperature) {
+  struct Case {
+    const char* name;
+    double P1, P2;   // Pa
+    double dPr, dPp; // Pa
+    double N1, N2;   // kmol/s
+    double T1, T2;   // K
+    double delta;
+    double Tavg; // K
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "equal pressures",   .P1 = 2e5,    .P2 = 2e5, .dPr = 0.0, .dPp = 0.0, .N1 = 0.01, .N2 = 0.001, .T1 = 300.0, .T2 = 350.0, .delta = 1.0, .Tavg = (0.01 * 300.0 + 0.001 * 350.0) / 0.011},
+      {.name = "retentate drop",    .P1 = 5.01e5, .P2 = 1e5, .dPr = 2e3, .dPp = 0.0, .N1 = 0.01, .N2 = 0.0,   .T1 = 300.0, .T2 = 350.0, .delta = 5.0, .Tavg = 300.0},
+      {.name = "no flow",           .P1 = 5e5,    .P2 = 1e5, .dPr = 0.0, .dPp = 0.0, .N1 = 0.0,  .N2 = 0.0,   .T1 = 300.0, .T2 = 350.0, .delta = 5.0, .Tavg = 298.15},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    LinearModuleCase c(referenceFeed(), referenceSweep());
+    molarFeed(c.r, {.z = referenceFeed().z, .ndot = k.N1, .T = k.T1, .P = k.P1});
+    molarFeed(c.p, {.z = referenceSweep().z, .ndot = k.N2, .T = k.T2, .P = k.P2});
+    Membrane22Linear& u = c.unit;
+    u.deltaPretentate = Value(k.dPr, "Pa");
+    u.deltaPpermeate = Value(k.dPp, "Pa");
+    u.go(1, 0);
+    EXPECT_NEAR(u.delta.value(), k.delta, 1e-14 * k.delta);
+    EXPECT_NEAR(u.Tavg.value(), k.Tavg, 1e-12 * k.Tavg);
+    // The weights are plain numbers: the derivatives follow T1 and T2 only.
+    const double N = k.N1 + k.N2;
+    if (N > 0.0) {
+      for (Stream* s : {&c.r, &c.p}) {
+        const Derivatives t = derivativesAlong(s->temperature, [&] {
+          u.go(1, 0);
+          return std::vector<Value>{u.Tavg};
+        });
+        EXPECT_NEAR(t.automatic[0], ndotOf(*s) / N, 1e-12);
+      }
+      auto& phase = dynamic_cast<Phase::MassMolar&>(*c.r.totalPhase());
+      pushActiveState(1);
+      phase.ndotcomps[n2].scalar().seed(0);
+      phase.calculateX(Vurex::Utility::MassBalanceMode::N);
+      u.go(1, 0);
+      EXPECT_EQ(u.Tavg.scalar().derivative(0), 0.0);
+      EXPECT_NE(u.N.scalar().derivative(0), 0.0);
+      phase.ndotcomps[n2].scalar().unseed(0);
+      popActiveState();
+    }
+  }
+}
+
+TEST_F(MembraneTest, LinearModuleCalculation) {
+  LinearModuleCase c(referenceFeed(), referenceSweep());
+  Membrane22Linear& u = c.unit;
+  u.A = Value(10.0, "m2");
+  referencePermeances(u);
+  u.stageCutEst = Value(0.12);
+  u.deltaPretentate = Value(1e4, "Pa");
+  u.deltaPpermeate = Value(2e3, "Pa");
+  // The couples' drops come from the module's at every calculation.
+  u.deltaP[0] = Value(7.0, "Pa");
+  u.deltaP[1] = Value(9.0, "Pa");
+  const auto before = u.calculations();
+  u.go(1, 0);
+  EXPECT_EQ(u.calculations(), before + 2);
+  EXPECT_EQ(u.deltaP[0].value(), 1e4);
+  EXPECT_EQ(u.deltaP[1].value(), 2e3);
+  EXPECT_NEAR(c.ro.pressure.value(), 5e5 - 1e4, 1e-9);
+  EXPECT_NEAR(c.po.pressure.value(), 1e5 - 2e3, 1e-9);
+  EXPECT_TRUE(u.errors().empty()) << ::testing::PrintToString(u.errors());
+  EXPECT_EQ(u.transfer().factor.value(), 1.0);
+
+  double cut = 0.0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
+    SCOPED_TRACE(components[static_cast<int>(i)]->name());
+    const double both = flowOf(c.r, i) + flowOf(c.p, i);
+    const double theta = c.theta(i).value();
+    cut += u.lambda[i].value() * theta;
+    EXPECT_NEAR(flowOf(c.po, i), theta * both, 1e-12 * both);
+    EXPECT_LE(relativeDifference(flowOf(c.ro, i) + flowOf(c.po, i), both), 1e-12);
+  }
+  EXPECT_NEAR(u.stageCut.value(), cut, 1e-15);
+  EXPECT_NEAR(u.stageCut.value(), ndotOf(c.po) / u.N.value(), 1e-12);
+  // CO2 permeates faster than N2.
+  EXPECT_GT(fractionOf(c.po, co2), fractionOf(c.r, co2));
+
+  // The unknowns are registered once.
+  const unsigned unknowns = u.size();
+  ASSERT_GT(unknowns, 1u);
+  u.setup_of();
+  u.setup_of();
+  EXPECT_EQ(u.size(), unknowns);
+  u.go(1, 0);
+  EXPECT_EQ(u.size(), unknowns);
+}
+
+TEST_F(MembraneTest, LinearModuleSharesAboveOneAreBoundedByTheTransfer) {
+  // Without sweep, S 0.5, delta 5 and a huge CO2 permeance give theta of
+  // CO2 near (2 - S) / (1 + (1 - S) / (delta S)) = 1.25.
+  LinearModuleCase c(referenceFeed(), referenceSweep());
+  molarFeed(c.r, {.z = referenceFeed().z, .ndot = 0.01, .T = 298.15, .P = 5e5});
+  molarFeed(c.p, {.z = referenceSweep().z, .ndot = 0.0, .T = 298.15, .P = 1e5});
+  Membrane22Linear& u = c.unit;
+  u.permeance[co2] = Value(1e9, "GPU");
+  u.go(1, 0);
+  EXPECT_GT(c.theta(co2).value(), 1.2);
+  EXPECT_THAT(u.transfer().warnings(),
+              Contains("Conversion too high for component CO2 in MultiReactionTransfer"));
+  EXPECT_LT(u.transfer().factor.value(), 1.0);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(flowOf(c.ro, i), 0.0);
+    EXPECT_GE(flowOf(c.po, i), 0.0);
+    const double both = flowOf(c.r, i) + flowOf(c.p, i);
+    EXPECT_LE(relativeDifference(flowOf(c.ro, i) + flowOf(c.po, i), both), 1e-12);
+  }
+}
+
+TEST_F(MembraneTest, LinearModuleDerivativesAgreeWithDifferences) {
+  // An interior point: both feeds carry both components, drops on both
+  // sides, S away from the solution.
+  Gas sweep = referenceSweep();
+  sweep.z = {0.02, 0.0, 0.0, 0.98, 0.0};
+  LinearModuleCase c(referenceFeed(), sweep);
+  Membrane22Linear& u = c.unit;
+  u.A = Value(10.0, "m2");
+  referencePermeances(u);
+  u.stageCutEst = Value(0.15);
+  u.deltaPretentate = Value(1e4, "Pa");
+  u.deltaPpermeate = Value(5e3, "Pa");
+  auto& feed = dynamic_cast<Phase::MassMolar&>(*c.r.totalPhase());
+  auto& permeate = dynamic_cast<Phase::MassMolar&>(*c.p.totalPhase());
+  const auto results = [&] {
+    feed.calculateX(Vurex::Utility::MassBalanceMode::N);
+    permeate.calculateX(Vurex::Utility::MassBalanceMode::N);
+    u.go(1, 0);
+    std::vector<Value> r{u.delta, u.stageCut};
+    for (const std::size_t i : {co2, n2}) {
+      r.push_back(u.permeationFactor[i]);
+      r.push_back(u.lambda[i]);
+      r.push_back(u.transfer().theta[i]);
+    }
+    return r;
+  };
+  const char* const names[] = {"delta",     "stageCut", "f CO2",     "lambda CO2",
+                               "theta CO2", "f N2",     "lambda N2", "theta N2"};
+  struct Direction {
+    const char* name;
+    Value* x;
+  };
+  // clang-format off
+  const Direction directions[] = {
+      {.name = "P1",              .x = &c.r.pressure},
+      {.name = "P2",              .x = &c.p.pressure},
+      {.name = "A",               .x = &u.A},
+      {.name = "permeance CO2",   .x = &u.permeance[co2]},
+      {.name = "permeance N2",    .x = &u.permeance[n2]},
+      {.name = "stageCutEst",     .x = &u.stageCutEst},
+      {.name = "feed CO2 flow",   .x = &feed.ndotcomps[co2]},
+      {.name = "feed N2 flow",    .x = &feed.ndotcomps[n2]},
+      {.name = "sweep CO2 flow",  .x = &permeate.ndotcomps[co2]},
+      {.name = "sweep N2 flow",   .x = &permeate.ndotcomps[n2]},
+  };
+  // clang-format on
+  for (const Direction& d : directions) {
+    SCOPED_TRACE(d.name);
+    const Derivatives r = derivativesAlong(*d.x, results);
+    bool moved = false;
+    for (std::size_t k = 0; k < r.automatic.size(); ++k) {
+      // Exact zeros leave only rounding in the differences.
+      const double floor = 1e-8 * std::fabs(r.values[k] / d.x->value());
+      EXPECT_NEAR(r.automatic[k], r.numeric[k], 1e-6 * std::fabs(r.numeric[k]) + floor) << names[k];
+      moved = moved || r.automatic[k] != 0.0;
+    }
+    EXPECT_TRUE(moved);
+  }
+}
+
+// The trace lines of a calculation, each shown from its level on: go
+// around pre_calculate (the estimate, then the shares and factors of every
+// component), the exchanger and post_calculate.
+TEST_F(MembraneTest, LinearModuleTraceLines) {
+  const std::string go = "Membrane22Linear::go";
+  const std::string pre = "Membrane22Linear::pre_calculate";
+  const std::string post = "Membrane22Linear::post_calculate";
+  for (int verbosity = 2; verbosity <= 5; ++verbosity) {
+    SCOPED_TRACE(verbosity);
+    LinearModuleCase c(referenceFeed(), referenceSweep());
+    const std::string entered = "Entered for " + c.unit.fullTag();
+    std::vector<TraceLine> expected = {
+        {go, 3, entered}, {pre, 3, entered}, {pre, 5, "stageCutEst = 0.5"}};
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const std::string index = "[" + std::to_string(i) + "] = ";
+      expected.push_back({pre, 5, "theta" + index});
+      expected.push_back({pre, 5, "permeationFactor" + index});
+    }
+    // clang-format off
+    expected.insert(expected.end(), {
+        {pre,  4, "Done"},
+        {post, 3, entered},
+        {post, 4, "Done"},
+        {go,   4, "Done"}});
+    // clang-format on
+    const std::string out = printedAt(verbosity, [&] { c.unit.go(1, 0); });
+    expectTraceLines(out, expected, verbosity);
+  }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// End to end: the two-side membrane models as `rivelt types` lists them,
+// the kernel's three membrane-type enumerators, and the linear-average
+// models created and calculated by the kernel program's test build against
+// the data source "persistency" of the ini file that ODBCINI names.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vurex/test/EndToEnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using endToEnd::Result;
+
+constexpr int caseError = 172;    // -84 as a parent process sees it
+constexpr int runTimeError = 163; // -93
+
+// The JSON line that `rivelt <command>` prints after its banner.
+Json::Value listed(const std::string& command) {
+  const endToEnd::ScratchDirectory scratch;
+  const Result r = endToEnd::run(RIVELT_PROGRAM, {command}, scratch.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> all = endToEnd::lines(r.out);
+  std::size_t i = 0;
+  while (i < all.size() && !all[i].empty())
+    ++i;
+  Json::Value json;
+  if (i + 1 >= all.size()) return json;
+  std::string errors;
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  const std::string& text = all[i + 1];
+  reader->parse(text.data(), text.data() + text.size(), &json, &errors);
+  return json;
+}
+
+TEST(LinearMembraneListingTest, TwoSideMembraneTypesInTheirOrder) {
+  const Json::Value types = listed("types")["types"];
+  ASSERT_TRUE(types.isArray());
+  struct Row {
+    const char* name;
+    const char* category;
+    bool stages;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "Membrane22Rtsc",                   .category = "unit",      .stages = false},
+      {.name = "Membrane22Linear",                 .category = "unit",      .stages = false},
+      {.name = "MembraneMulti22RtscCoflow",        .category = "flowsheet", .stages = true},
+      {.name = "MembraneMulti22RtscCounterflow",   .category = "flowsheet", .stages = true},
+      {.name = "MembraneMulti22LinearCoflow",      .category = "flowsheet", .stages = true},
+      {.name = "MembraneMulti22LinearCounterflow", .category = "flowsheet", .stages = true},
+  };
+  // clang-format on
+  Json::ArrayIndex first = 0;
+  while (first < types.size() && types[first]["name"].asString() != rows[0].name)
+    ++first;
+  ASSERT_LE(first + std::size(rows), types.size());
+  for (Json::ArrayIndex k = 0; k < std::size(rows); ++k) {
+    const Row& row = rows[k];
+    const Json::Value& type = types[first + k];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(type["name"].asString(), row.name);
+    EXPECT_EQ(type["category"].asString(), row.category);
+    EXPECT_FALSE(type["instantiable"].asBool());
+    EXPECT_EQ(type["icon"].asString(), "Membrane22.svg");
+    EXPECT_EQ(type["stringOptions"].size(), 0u);
+    ASSERT_EQ(type["integerOptions"].size(), row.stages ? 1u : 0u);
+    if (row.stages) {
+      const Json::Value& stages = type["integerOptions"][0];
+      EXPECT_EQ(stages["name"].asString(), "stages");
+      EXPECT_EQ(stages["value"].asInt(), 10);
+      EXPECT_EQ(stages["min"].asInt(), 1);
+      EXPECT_EQ(stages["max"].asInt(), 2147483647);
+    }
+  }
+}
+
+TEST(LinearMembraneListingTest, EnumeratorsListEveryMembraneTypeWithItsDescription) {
+  const Json::Value types = listed("types")["types"];
+  std::map<std::string, std::string> described;
+  for (const Json::Value& type : types)
+    described[type["name"].asString()] = type["description"].asString();
+  struct Enumerator {
+    const char* name;
+    const char* description;
+    std::vector<std::string> options;
+  };
+  // clang-format off
+  const Enumerator expected[] = {
+      {.name = "MembraneType1", .description = "One-inlet, two-outlets membrane module",
+       .options = {"Membrane12Rtsc", "Membrane12Cstr", "MembraneMulti12<Membrane12Rtsc>", "MembraneMulti12<Membrane12Cstr>"}},
+      {.name = "MembraneType2", .description = "Two-inlets, two-outlets membrane module",
+       .options = {"Membrane22Rtsc", "Membrane22Linear", "MembraneMulti22RtscCoflow", "MembraneMulti22RtscCounterflow",
+                   "MembraneMulti22LinearCoflow", "MembraneMulti22LinearCounterflow"}},
+      {.name = "MembraneTypeCounterFlow", .description = "Counter-flow membrane module",
+       .options = {"MembraneMulti22RtscCounterflow", "MembraneMulti22LinearCounterflow"}},
+  };
+  // clang-format on
+  const Json::Value enumerators = listed("enumerators")["enumerators"];
+  ASSERT_TRUE(enumerators.isArray());
+  ASSERT_EQ(enumerators.size(), std::size(expected));
+  for (Json::ArrayIndex k = 0; k < std::size(expected); ++k) {
+    const Enumerator& e = expected[k];
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(enumerators[k]["name"].asString(), e.name);
+    EXPECT_EQ(enumerators[k]["description"].asString(), e.description);
+    const Json::Value& options = enumerators[k]["options"];
+    ASSERT_EQ(options.size(), e.options.size());
+    for (Json::ArrayIndex j = 0; j < options.size(); ++j) {
+      EXPECT_EQ(options[j]["name"].asString(), e.options[j]);
+      EXPECT_EQ(options[j]["description"].asString(), described.at(e.options[j]));
+    }
+  }
+  EXPECT_EQ(described.at("MembraneMulti22LinearCounterflow"),
+            "Two-feeds, two-products, linear average, counter-current, multi-stage membrane "
+            "model");
+}
+
+class LinearMembraneProgramTest : public testing::Test {
+ protected:
+  Result kernel(const std::vector<std::string>& arguments) {
+    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
+  }
+
+  endToEnd::ScratchDirectory scratch_;
+  const fs::path& directory_ = scratch_.path();
+};
+
+TEST_F(LinearMembraneProgramTest, ACounterCurrentCascadeWithoutASweepInletFailsToCalculate) {
+  ASSERT_EQ(kernel({"purge"}).status, 0);
+  Result r = kernel({"new", "MembraneMulti22LinearCounterflow", "cascade", "a cascade alone",
+                     R"({"integerOptions":{"stages":2}})"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("MembraneMulti22LinearCounterflow::setup  Cutting cut streams\n"),
+            std::string::npos)
+      << r.out;
+  r = kernel({"calculate", "0"});
+  EXPECT_EQ(r.status, caseError) << r.err;
+  EXPECT_NE(r.err.find("Flowsheet connectivity error: cascade the inlet is not connected\n"
+                       "Called from function: MembraneMulti22LinearCounterflow::pre\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(LinearMembraneProgramTest, AModuleWithoutItsMultiPhaseReactionIsNotCreated) {
+  ASSERT_EQ(kernel({"purge"}).status, 0);
+  const Result r = kernel({"new", "Membrane22Linear", "module", "a module alone",
+                           R"({"integerOptions":{"nmultiReactions":0}})"});
+  EXPECT_EQ(r.status, runTimeError) << r.err;
+  EXPECT_NE(r.err.find("Error was thrown by function: Membrane22Linear::Membrane22Linear\n"
+                       "Generic Run-Time error: integer option nmultiReactions = 0 unsupported, "
+                       "at least 1 required\n"),
+            std::string::npos)
+      << r.err;
+}
+
+} // namespace
