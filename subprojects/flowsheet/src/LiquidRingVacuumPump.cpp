@@ -1,5 +1,5 @@
 // The liquid-ring vacuum pump: its units and streams, the torn ring liquid
-// and the specifications passed down before and the results collected after
+// and the set-points passed down before and the results collected after
 // every pass.
 
 #include "vurex/flowsheet/LiquidRingVacuumPump.h"

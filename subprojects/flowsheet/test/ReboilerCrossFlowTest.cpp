@@ -1,5 +1,5 @@
 // The cross-flow reboiler: its structure for one, two and three zones, the
-// setup of the zones, the specifications pre passes down, the assignments
+// setup of the zones, the set-points pre passes down, the assignments
 // of makeUserEquations, a missing number of zones and a restored reboiler.
 
 #include "CompositeUnitTestSupport.h"

@@ -1,5 +1,5 @@
 // The cross-flow reboiler: its zones, steam divider and condensate mixer,
-// the specifications it passes down and the assignments that share steam,
+// the set-points it passes down and the assignments that share steam,
 // length and pressure drop among the zones.
 
 #include "vurex/flowsheet/ReboilerCrossFlow.h"

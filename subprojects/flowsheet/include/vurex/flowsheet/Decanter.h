@@ -10,7 +10,7 @@
 //   L1  (out2) SEP out1 -> sink        light liquid
 //   L2  (out3) SEP out2 -> sink        heavy liquid
 //
-// The water mole fraction of L1 is a specification ("xH2O"): one assignment
+// The water mole fraction of L1 is a set-point ("xH2O"): one assignment
 // scales the separator's water split to the light liquid by the ratio of the
 // wanted to the present water fraction. setup fixes the drum and separator
 // settings and the separator's splits of the first nine components, so the

@@ -5,7 +5,7 @@
 //   SL (in1, "liquid") -> HX[0] -A[0]-> HX[1] ... -> A[zones-1] (out1, "mixture")
 //   STMIN (in2, "steam") -> SPLIT -B[j]-> HX[j] -C[j]-> MIX -> WATOU (out2, "water")
 //
-// Before every pass (`pre`) the reboiler passes its specifications down: the
+// Before every pass (`pre`) the reboiler passes its set-points down: the
 // cold-side pressure of each zone from the shares deltaPfraction of the
 // process-side pressure drop SL.P - coldP, a vapour fraction rising linearly
 // from 0 at the first zone to coldAlfa at the last, the tube geometry (the
