@@ -82,6 +82,104 @@ TEST_F(ColumnPhysicsTest, AConvergedColumnClosesItsBalancesAndSeparates) {
   }
 }
 
+// With the distillate to feed ratio as specification the column leaves the
+// condensate split alone in every pass, while the CMO relation still
+// renews DF from the reflux and boil-up ratios.
+TEST_F(ColumnPhysicsTest, DistillateSpecificationLeavesTheSplitFraction) {
+  ColumnHost h(columnSettings(10, 4));
+  feed(h.stream("F"), equimolar, 1.0, bubbleTemperature(equimolar, atmosphere), atmosphere);
+  Column& col = *h.column;
+  col.condenserOption = std::string("DF");
+  h.host->setup();
+  col.Q("SPLIT.outSplit[0]") = Value(0.6);
+  col.calculate(0);
+  EXPECT_TRUE(col.errors().empty()) << ::testing::PrintToString(col.errors());
+  EXPECT_EQ(col.Q("SPLIT.outSplit[0]").value(), 0.6);
+  // Reflux over condensate is 0.6 whatever gamma says.
+  EXPECT_NEAR(ndotOf(h.inner("R")) / ndotOf(h.inner("DL")), 0.6, 1e-9);
+  EXPECT_NEAR(col.gamma.value(), 2.0 / 3.0, 1e-6);
+  const double alfa = col.alfa.value();
+  EXPECT_NEAR(col.DF.value(), (2.0 + alfa) / 5.0, 1e-6);
+  EXPECT_NEAR(col.DF.value() + col.BF.value(), 1.0, 1e-6);
+}
+
+// Ratings calculated by the column after every pass take the averages of
+// the section they rate, from the streams around it, and give verdicts that
+// match their flooding and weeping approaches; every message once.
+TEST_F(ColumnPhysicsTest, RatingsOfAConvergedColumn) {
+  struct Case {
+    const char* target;
+    double Dc;                       // m
+    std::vector<std::string> errors; // the verdicts
+    const char* top;                 // vapour leaving the section at its top
+    const char* gasFeed;
+    const char* liquidFeed;
+    const char* bottom; // liquid leaving the section at its bottom
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.target = "STRIP",  .Dc = 1.0, .errors = {"Flooding limit reached"},  .top = "SV", .gasFeed = "BV", .liquidFeed = "SF", .bottom = "SL"},
+      {.target = "ENRICH", .Dc = 2.5, .errors = {},                          .top = "EV", .gasFeed = "EF", .liquidFeed = "R",  .bottom = "EL"},
+  };
+  // clang-format on
+  Defaults settings = columnSettings(10, 4);
+  settings.setInteger("nRatings", 2);
+  for (int i = 0; i < 2; ++i) {
+    settings.setString("embeddedTypeRatings[" + std::to_string(i) + "]", "RatingColumnTraySieve");
+    settings.setString("ratingTarget[" + std::to_string(i) + "]", cases[i].target);
+  }
+  ColumnHost h(settings);
+  Column& col = *h.column;
+  // Ten times the flow of the other tests: the stripping trays of 1 m flood.
+  feed(h.stream("F"), equimolar, 10.0, bubbleTemperature(equimolar, atmosphere), atmosphere);
+  h.host->setup();
+  for (std::size_t i = 0; i < 2; ++i)
+    col.ratings()[i]->Q("Dc") = Value(cases[i].Dc, "m");
+  col.calculate(0);
+  EXPECT_TRUE(col.errors().empty()) << ::testing::PrintToString(col.errors());
+
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.target);
+    RatingColumn& rating = *col.ratings()[i];
+    const auto& section = dynamic_cast<const ColumnSection&>(*rating.target());
+    EXPECT_EQ(&section, &col.at(c.target));
+    const double tolerance = 1e-9;
+    EXPECT_NEAR(section.Gtop.value(), mdotOf(h.inner(c.top)), tolerance);
+    EXPECT_NEAR(section.Gbtm.value(), mdotOf(h.inner(c.gasFeed)), tolerance);
+    EXPECT_NEAR(section.Ltop.value(), mdotOf(h.inner(c.liquidFeed)), tolerance);
+    EXPECT_NEAR(section.Lbtm.value(), mdotOf(h.inner(c.bottom)), tolerance);
+    EXPECT_GT(section.rhoLtop.value(), 100.0 * section.rhoGtop.value());
+    EXPECT_GT(section.sigmaBtm.value(), 0.0);
+
+    const double G = (section.Gtop.value() + section.Gbtm.value()) / 2.0;
+    const double L = (section.Ltop.value() + section.Lbtm.value()) / 2.0;
+    const double rhoG = (section.rhoGtop.value() + section.rhoGbtm.value()) / 2.0;
+    const double rhoL = (section.rhoLtop.value() + section.rhoLbtm.value()) / 2.0;
+    EXPECT_NEAR(rating.Q("FLG").value(), L / G * std::sqrt(rhoG / rhoL), 1e-12);
+    EXPECT_NEAR(rating.Q("Un").value(), G / rhoG / rating.Q("Aac").value(), 1e-9);
+    EXPECT_NEAR(rating.Q("Ac").value(), M_PI * c.Dc * c.Dc / 4.0, 1e-9);
+
+    const double FA = rating.Q("FA").value();
+    const double WA = rating.Q("WA").value();
+    const double eta = rating.Q("eta").value();
+    EXPECT_EQ(rating.errors(), c.errors) << "FA " << FA << " WA " << WA;
+    const auto count = [](const std::vector<std::string>& list, const char* message) {
+      return std::count(list.begin(), list.end(), message);
+    };
+    EXPECT_EQ(count(rating.errors(), "Flooding limit reached"), FA > 1.0 ? 1 : 0);
+    EXPECT_EQ(count(rating.warnings(), "Flooding safe limit reached"),
+              FA > eta && FA <= 1.0 ? 1 : 0);
+    EXPECT_EQ(count(rating.errors(), "Weeping limit reached"), WA < 1.0 ? 1 : 0);
+    EXPECT_EQ(count(rating.warnings(), "Weeping safe limit reached"),
+              WA >= 1.0 && WA < 1.0 / eta ? 1 : 0);
+    for (const std::string& w : rating.warnings())
+      EXPECT_EQ(count(rating.warnings(), w.c_str()), 1) << w;
+    for (const std::string& e : rating.errors())
+      EXPECT_EQ(count(rating.errors(), e.c_str()), 1) << e;
+  }
+}
+
 // The simultaneous system of a 4-stage column (the assignments and the
 // residuals of every unit) at a point away from the solution.
 TEST_F(ColumnPhysicsTest, JacobianOfTheSimultaneousSystemMatchesDifferences) {

@@ -210,12 +210,13 @@ TEST_F(ColumnTest, SetupCutsSpecifiesAndFlags) {
     const char* input1;
     const char* input2;
     const char* rebOption;
+    std::vector<std::string> outputs;
   };
   // clang-format off
   const Case cases[] = {
-      {"DF", "QN", "DF", "QN", "DH"},
-      {"RR", "BR", "RR", "BR", "DA"},
-      {"Q1", "BF", "Q1", "BF", "DA"},
+      {.condenser = "DF", .reboiler = "QN", .input1 = "DF", .input2 = "QN", .rebOption = "DH", .outputs = {"Q1", "RR", "BR", "BF"}},
+      {.condenser = "RR", .reboiler = "BR", .input1 = "RR", .input2 = "BR", .rebOption = "DA", .outputs = {"Q1", "DF", "QN", "BF"}},
+      {.condenser = "Q1", .reboiler = "BF", .input1 = "Q1", .input2 = "BF", .rebOption = "DA", .outputs = {"RR", "DF", "QN", "BR"}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -227,6 +228,9 @@ TEST_F(ColumnTest, SetupCutsSpecifiesAndFlags) {
     EXPECT_TRUE(g.column->Q(c.input1).input());
     EXPECT_TRUE(g.column->Q(c.input2).input());
     EXPECT_EQ(g.column->S("REB.option"), c.rebOption);
+    for (const std::string& output : c.outputs)
+      EXPECT_TRUE(g.column->Q(output).output()) << output;
+    EXPECT_TRUE(g.column->BRs.output());
   }
   ColumnHost g(columnSettings(4, 2));
   g.column->condenserOption = std::string("X");
@@ -373,6 +377,98 @@ TEST_F(ColumnPreTest, PressuresAndStageSpecifications) {
   EXPECT_EQ(col->errors(), (std::vector<std::string>{"condenserOption Q1 not supported",
                                                      "condenserOption Q1 not supported",
                                                      "reboilerOption BF not supported"}));
+}
+
+// Stage k of the column lies at P1 + consenserDeltaP + k columnDeltaP / 9,
+// the feed flash at the first stripping stage; the first pass starts the
+// reflux at the top stage's pressure and the boil-up at the bottom one's.
+TEST_F(ColumnPreTest, PressureProfileFromTheDrops) {
+  struct Case {
+    const char* name;
+    double columnDrop; // Pa
+    double step;       // Pa between neighbouring stages
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "0.9 bar over the column", .columnDrop = 0.9e5, .step = 1e4},
+      {.name = "no drop over the column", .columnDrop = 0.0,   .step = 0.0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColumnHost g(columnSettings(10, 4));
+    Column& column = *g.column;
+    g.host->setup();
+    column.P1 = Value(1.0, "bar");
+    column.consenserDeltaP = Value(0.1, "bar");
+    column.columnDeltaP = Value(c.columnDrop, "Pa");
+    feed(g.inner("F"), equimolar, 1.0, bubbleTemperature(equimolar, 1.1e5) - 10.0, 1.1e5);
+    column.pre(1, 0);
+    EXPECT_NEAR(column.Q("COND.P").value(), 1e5, 1e-6);
+    for (int k = 0; k < 10; ++k) {
+      const char* section = k < 4 ? "ENRICH:S" : "STRIP:S";
+      EXPECT_NEAR(column.at(section, k < 4 ? k : k - 4).Q("P").value(), 1.1e5 + k * c.step, 1e-6)
+          << "stage " << k;
+    }
+    EXPECT_NEAR(column.Q("FFLASH.P").value(), 1.1e5 + 4 * c.step, 1e-6);
+    EXPECT_NEAR(g.inner("Rbis").pressure.value(), 1.1e5, 1e-6);
+    EXPECT_NEAR(g.inner("BVbis").pressure.value(), 1.1e5 + c.columnDrop, 1e-6);
+    EXPECT_TRUE(column.errors().empty()) << ::testing::PrintToString(column.errors());
+  }
+}
+
+// The bounds of the feed flash's pseudo vapour fractions as the first pass
+// traces them: [min(delta, DF) - 1 - beta] over the enrichment stages and
+// [0 - min(max(delta, DF), 0.99)] over the stripping stages. Without solids
+// delta is BR / (BR + 1); it equals DF at RR = alfa (BR + 1) / BR.
+TEST_F(ColumnPreTest, PseudoVapourFractionBounds) {
+  struct Case {
+    const char* name;
+    double alfa, RR, BR;
+    double min, max, max2;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "liquid feed",                    .alfa = 0.0, .RR = 2.0,  .BR = 2.0,   .min = 0.4,            .max = 1.0, .max2 = 2.0 / 3.0},
+      {.name = "delta equal to DF",              .alfa = 0.0, .RR = 0.0,  .BR = 2.0,   .min = 2.0 / 3.0,      .max = 1.0, .max2 = 2.0 / 3.0},
+      {.name = "two-phase feed, delta equal DF", .alfa = 0.5, .RR = 0.75, .BR = 2.0,   .min = 2.0 / 3.0,      .max = 1.0, .max2 = 2.0 / 3.0},
+      {.name = "boil-up above the cap",          .alfa = 0.0, .RR = 2.0,  .BR = 200.0, .min = 200.0 / 203.0,  .max = 1.0, .max2 = 0.99},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColumnHost g(columnSettings(10, 4));
+    Column& column = *g.column;
+    g.host->setup();
+    column.P1 = Value(1.0, "bar");
+    column.consenserDeltaP = Value(0.1, "bar");
+    column.columnDeltaP = Value(0.9, "bar");
+    column.RR = Value(c.RR);
+    column.BR = Value(c.BR);
+    const double T = c.alfa == 0.0
+                         ? bubbleTemperature(equimolar, 1.5e5) - 10.0
+                         : temperatureAtVapourFraction(g.inner("F"), equimolar, 1.5e5, c.alfa);
+    feed(g.inner("F"), equimolar, 1.0, T, 1.5e5);
+    globalVerbosity = 4;
+    const std::string out = printed([&] { column.pre(1, 0); });
+    globalVerbosity = 2;
+    std::vector<std::pair<double, double>> bounds;
+    const std::string head = "pseudoVaporFraction = [";
+    for (std::size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+      const std::size_t first = at + head.size();
+      const std::size_t dash = out.find(" - ", first);
+      bounds.emplace_back(std::stod(out.substr(first, dash - first)),
+                          std::stod(out.substr(dash + 3)));
+    }
+    ASSERT_EQ(bounds.size(), 2u) << out;
+    // The trace prints six significant digits.
+    EXPECT_NEAR(bounds[0].first, c.min, 1e-6);
+    EXPECT_NEAR(bounds[0].second, c.max, 1e-6);
+    EXPECT_EQ(bounds[1].first, 0.0);
+    EXPECT_NEAR(bounds[1].second, c.max2, 1e-6);
+    EXPECT_NEAR(column.delta.value(), c.BR / (c.BR + 1.0), 1e-12);
+    EXPECT_TRUE(column.errors().empty()) << ::testing::PrintToString(column.errors());
+  }
 }
 
 // The first sequential pass of a pristine column seeds the torn streams and
