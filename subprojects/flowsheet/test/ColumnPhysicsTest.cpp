@@ -82,10 +82,10 @@ TEST_F(ColumnPhysicsTest, AConvergedColumnClosesItsBalancesAndSeparates) {
   }
 }
 
-// With the distillate to feed ratio as specification the column leaves the
+// With the distillate to feed ratio as set-point the column leaves the
 // condensate split alone in every pass, while the CMO relation still
 // renews DF from the reflux and boil-up ratios.
-TEST_F(ColumnPhysicsTest, DistillateSpecificationLeavesTheSplitFraction) {
+TEST_F(ColumnPhysicsTest, DistillateSetPointLeavesTheSplitFraction) {
   ColumnHost h(columnSettings(10, 4));
   feed(h.stream("F"), equimolar, 1.0, bubbleTemperature(equimolar, atmosphere), atmosphere);
   Column& col = *h.column;

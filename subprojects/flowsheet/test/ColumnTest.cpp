@@ -1,6 +1,6 @@
 // The distillation column's structure (units, streams, ports, limits,
 // ratings, refusals, restore), its setup, the CMO assignments and the
-// specifications that pre hands to its units.
+// set-points that pre hands to its units.
 
 #include "../../persistency/test/RecordingStore.h"
 #include "ColumnTestSupport.h"
@@ -336,7 +336,7 @@ class ColumnPreTest : public ColumnTest {
   Column* col = nullptr;
 };
 
-TEST_F(ColumnPreTest, PressuresAndStageSpecifications) {
+TEST_F(ColumnPreTest, PressuresAndStageSetPoints) {
   col->incrementCalculations(); // no first pass
   col->Ve = Value(1.2);
   col->Le = Value(0.8);

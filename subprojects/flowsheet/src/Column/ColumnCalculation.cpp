@@ -1,5 +1,5 @@
 // The distillation column's calculation: the CMO assignments, the steps
-// before every pass (pressures, specifications, the first-pass start of the
+// before every pass (pressures, set-points, the first-pass start of the
 // torn streams) and the results after it.
 
 #include <algorithm>

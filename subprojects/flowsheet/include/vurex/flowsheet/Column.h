@@ -44,7 +44,7 @@ class Column : public FlowSheet {
 
   // --- FlowSheet -----------------------------------------------------------------------
   const std::string& type() const override; // "Column"
-  // Pressures and specifications of the units before every pass; in the
+  // Pressures and set-points of the units before every pass; in the
   // first sequential pass of a pristine column, the start of the torn streams.
   void pre(int solutionMode, unsigned level) override;
   // Duties, profiles, boil-up ratio, section properties and ratings.
@@ -52,7 +52,7 @@ class Column : public FlowSheet {
   // The ten CMO assignments, then the reset of failed units.
   void makeUserEquations(AssignmentPosition& position) override;
   int sequential() const override { return 10; }
-  // Cuts, specifications of condenser, feed flash and reboiler, the 10 %
+  // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
   void setup() override;
 
