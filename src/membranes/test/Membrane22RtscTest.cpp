@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -295,6 +298,45 @@ TEST_F(MembraneTest, ModuleWithoutFlowOrPermeatePressure) {
       EXPECT_TRUE(allFinite(u));
     }
     EXPECT_EQ(u.calculations(), 4);
+  }
+}
+
+TEST_F(MembraneTest, ModuleWithoutFlowOnEitherSideReturnsItsInlets) {
+  struct Case {
+    const char* name;
+    Gas feed, sweep; // ndot 0
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "reference gases",
+       .feed  = {.z = {0.15, 0.0, 0.0, 0.85, 0.0}, .ndot = 0.0, .T = 298.15, .P = 5e5},
+       .sweep = {.z = {0.0,  0.0, 0.0, 1.0,  0.0}, .ndot = 0.0, .T = 298.15, .P = 1e5}},
+      {.name = "carbon-dioxide-rich gases",
+       .feed  = {.z = {0.5,  0.0, 0.0, 0.5,  0.0}, .ndot = 0.0, .T = 300.0,  .P = 4e5},
+       .sweep = {.z = {0.2,  0.0, 0.0, 0.8,  0.0}, .ndot = 0.0, .T = 350.0,  .P = 1e5}},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ModuleCase c(k.feed, k.sweep);
+    // An abort inside the calculation must fail this test, not end the
+    // test binary: the calculation and its checks run in a child process,
+    // which prints what failed and exits with 1.
+    EXPECT_EXIT(
+        {
+          c.unit.go(1, 0);
+          c.unit.go(1, 0);
+          std::string failed;
+          for (const auto& [in, out] : {std::pair{&c.r, &c.ro}, std::pair{&c.p, &c.po}}) {
+            if (ndotOf(*out) != 0.0) failed += out->tag() + " carries flow\n";
+            if (std::fabs(out->temperature.value() - in->temperature.value()) > 1e-9)
+              failed += out->tag() + " at " + std::to_string(out->temperature.value()) + " K\n";
+          }
+          if (!allFinite(c.unit)) failed += "a quantity is not a number\n";
+          std::fputs(failed.c_str(), stderr);
+          std::exit(failed.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
   }
 }
 

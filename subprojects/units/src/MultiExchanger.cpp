@@ -277,6 +277,29 @@ void MultiExchanger::startEquilibria_() {
   }
 }
 
+void MultiExchanger::passInletsThrough_() {
+  constexpr const char* self = "MultiExchanger::go";
+  totDuty = Value(0.0, "W");
+  if (option.value() == "Ts") {
+    Ts = TsSet;
+    netDuty = Value(0.0, "W");
+  }
+  for (std::size_t i = 0; i < inStreams_.size(); ++i) {
+    Stream& si = *inStreams_[i];
+    Stream& so = *outStreams_[i];
+    *so.totalPhase() = *si.totalPhase(); // nothing reacts either
+    so.pressure = P[i];
+    so.temperature = si.temperature;
+    so.setFlash(FlashMode::PT);
+    duty[i] = Value(0.0, "W");
+    inletApproach[i] = si.temperature - Ts;
+    outletApproach[i] = inletApproach[i];
+    MTD[i] = inletApproach[i]; // any mean of two equal approaches
+    VUREX_TRACE(verbosity_, 4, self, "No flow: couple " << i << " passes its inlet through");
+  }
+  NITER_Exchanger = 0;
+}
+
 void MultiExchanger::go(int solutionMode, unsigned level) {
   constexpr const char* self = "MultiExchanger::go";
   (void)level;
@@ -296,6 +319,7 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
     }
 
     const std::size_t n = inStreams_.size();
+    bool noFlow = true;
     for (std::size_t i = 0; i < n; ++i) {
       Stream& si = *inStreams_[i];
       Stream& so = *outStreams_[i];
@@ -307,6 +331,7 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
       pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta, si.pressure,
                    P[i], flowcoefficient[i], in.vdot, self);
       hfluxin[i] = in.mdot * in.h;
+      noFlow = noFlow && in.ndot.value() <= zeroFlow;
     }
     VUREX_TRACE(verbosity_, 4, self, "maxT = " << maxT << " minT = " << minT);
 
@@ -324,6 +349,11 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
 
     if (solutionMode >= 2) {
       calculateResidualsLocal();
+    } else if (noFlow) {
+      // Without flow on any couple the wall's balance holds for every Ts:
+      // the system is singular, and its Newton steps would take the outlet
+      // temperatures anywhere. Nothing is exchanged: the inlets pass through.
+      passInletsThrough_();
     } else {
       for (std::size_t i = 0; i < n; ++i) {
         Stream& so = *outStreams_[i];
@@ -345,7 +375,8 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
 
     for (std::size_t i = 0; i < n; ++i) {
       T[i] = outStreams_[i]->temperature;
-      outStreams_[i]->calculateX(MassBalanceMode::N);
+      // Fractions from flows would be 0/0 without flow: keep the inlet's.
+      outStreams_[i]->calculateX(noFlow ? MassBalanceMode::Nx : MassBalanceMode::N);
     }
     if (!hasEquilibria_) computeReactionEquilibria_();
     apparentDuty = Value(0.0, "W");

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 using namespace exchangertest;
@@ -278,3 +283,77 @@ TEST_F(UnitTest, MultiExchangerJacobianMatchesFiniteDifferences) {
 }
 
 } // namespace
+
+// ---- couples without flow ---------------------------------------------------------------------
+
+// Runs `statement` and the checks on its outcome in a child process, so an
+// abort on the way fails the test instead of ending the test binary. The
+// child prints what failed and exits with 1, or exits with 0.
+#define EXPECT_RETURNS_WITH(statement, failures)                                                   \
+  EXPECT_EXIT(                                                                                     \
+      {                                                                                            \
+        statement;                                                                                 \
+        const std::string failed = (failures);                                                     \
+        std::fputs(failed.c_str(), stderr);                                                        \
+        std::exit(failed.empty() ? 0 : 1);                                                         \
+      },                                                                                           \
+      ::testing::ExitedWithCode(0), "")
+
+TEST_F(UnitTest, MultiExchangerWithoutFlowOnBothCouplesPassesTheInletsThrough) {
+  struct Case {
+    const char* name;
+    Feed first, second; // mdot 0
+    const char* option; // "UA" or "Ts" at TsSet 320 K
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "lean gas and nitrogen",
+       .first  = {.z = {0.15, 0.0, 0.0, 0.85, 0.0}, .mdot = 0.0, .T = 298.15, .P = 5e5},
+       .second = {.z = {0.0,  0.0, 0.0, 1.0,  0.0}, .mdot = 0.0, .T = 298.15, .P = 1e5},
+       .option = "UA"},
+      {.name = "carbon-dioxide-rich gases",
+       .first  = {.z = {0.5,  0.0, 0.0, 0.5,  0.0}, .mdot = 0.0, .T = 300.0,  .P = 4e5},
+       .second = {.z = {0.2,  0.0, 0.0, 0.8,  0.0}, .mdot = 0.0, .T = 350.0,  .P = 1e5},
+       .option = "UA"},
+      {.name = "wall temperature set",
+       .first  = {.z = {0.5,  0.0, 0.0, 0.5,  0.0}, .mdot = 0.0, .T = 300.0,  .P = 4e5},
+       .second = {.z = {0.2,  0.0, 0.0, 0.8,  0.0}, .mdot = 0.0, .T = 350.0,  .P = 1e5},
+       .option = "Ts"},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    MultiCase c(multiSettings(), {k.first, k.second});
+    c.unit.option = std::string(k.option);
+    c.unit.TsSet = kelvin(320.0);
+    const auto outcome = [&] {
+      std::string failed;
+      MultiExchanger& u = c.unit;
+      const auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) failed += what + "\n";
+      };
+      for (std::size_t i = 0; i < 2; ++i) {
+        const std::string at = "[" + std::to_string(i) + "]";
+        const Stream& in = *c.ins[i];
+        const Stream& out = *c.outs[i];
+        expect(mdotOf(out) == 0.0, "outlet flow" + at);
+        expect(std::fabs(out.temperature.value() - in.temperature.value()) < 1e-9,
+               "outlet temperature" + at + std::to_string(out.temperature.value()));
+        expect(std::fabs(out.pressure.value() - in.pressure.value()) < 1e-9,
+               "outlet pressure" + at);
+        for (int j = 0; j < NCOMPONENTS; ++j)
+          expect(out.totalPhase()->frac(j).value() == in.totalPhase()->frac(j).value(),
+                 "outlet composition" + at + std::to_string(out.totalPhase()->frac(j).value()) + " " + std::to_string(in.totalPhase()->frac(j).value()));
+        expect(u.duty[i].value() == 0.0, "duty" + at);
+        expect(u.deltaT[i].value() == 0.0, "deltaT" + at);
+      }
+      for (const auto& [tag, q] : u.quantities())
+        expect(std::isfinite(q->value()), "finite " + tag);
+      expect(u.netDuty.value() == 0.0 && u.apparentDuty.value() == 0.0, "duties");
+      expect(u.errors().empty(), "no errors" + (u.errors().empty() ? std::string() : u.errors()[0]));
+      expect(u.calculations() == 2, "calculations");
+      return failed;
+    };
+    EXPECT_RETURNS_WITH((c.unit.go(1, 0), c.unit.go(1, 0)), outcome());
+  }
+}

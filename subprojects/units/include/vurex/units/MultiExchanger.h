@@ -23,7 +23,10 @@
 // Qr_i is the heat of the reactions of couple i, the pure-component vapour
 // enthalpies taken at Ts and the couple's outlet pressure. A couple whose
 // outlet carries no flow (at most zeroFlow kmol/s) keeps its inlet's molar
-// enthalpy, has duty 0 W and adds nothing to residual 0 or netDuty.
+// enthalpy, has duty 0 W and adds nothing to residual 0 or netDuty. When no
+// inlet carries flow the calculation (mode 1) does not solve: every outlet
+// copies its inlet's temperature and composition at P[i], the duties are 0 W
+// and Ts stays where it is (TsSet for option "Ts").
 //
 // Reactions: single-side reactions on the couple their reactionSides entry
 // names (another entry: "ReactionSide not set", the reaction bound nowhere
@@ -154,6 +157,9 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   void requireOutlets_(const char* caller) const;
   // Starting rates of the equilibrium reactions from their outlets' flows.
   void startEquilibria_();
+  // The calculation when no couple carries flow: each outlet copies its
+  // inlet's state at its outlet pressure, with no duty and no solve.
+  void passInletsThrough_();
 
   unsigned residualCount_ = 0;
   // Magnitude of the terms of residual 0 at the last evaluation [W or K]:
