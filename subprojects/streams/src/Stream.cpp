@@ -23,6 +23,9 @@ constexpr double lowestReducedDensity = 0.0;
 constexpr double highestReducedDensity = 1.0;
 // Upper bound of the water model's reduced density, rho / rhoc.
 constexpr double highestWaterReducedDensity = 4.0;
+// Start of an equation-of-state vapour's reduced density that nothing has
+// estimated yet: about a light gas's at ambient conditions.
+constexpr double startVaporReducedDensity = 1e-3;
 
 const std::string& indexName(int index) {
   return PhaseIndex::entry(index).first;
@@ -143,6 +146,15 @@ void Stream::postconstruct_(int id) {
     }
     auto* eos = dynamic_cast<Phase::EosInterface*>(&generic->model());
     if (eos == nullptr) continue;
+    // Like the water delta above, the model's reduced density has no units
+    // until an estimate or a restore sets it, and the flash's state has no
+    // composition yet to estimate it from: a fresh one starts inside the
+    // phase's bounds below, a vapour as a thin gas, a liquid halfway up.
+    if (eos->beta().units().isInvalid()) {
+      eos->beta() = Vurex::Value(phase->phaseType() == PhaseType::liquid
+                                     ? 0.5 * (eos->betaLiquidMin() + highestReducedDensity)
+                                     : startVaporReducedDensity);
+    }
     unknowns.emplace_back(eos->beta());
     switch (phase->phaseType()) {
     case PhaseType::vapor:

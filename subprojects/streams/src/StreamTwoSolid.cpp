@@ -150,6 +150,23 @@ void StreamTwoSolid<F>::estimateFlash() {
   });
 }
 
+template <class F>
+void StreamTwoSolid<F>::updateFlash() {
+  static const std::string self = std::string(Names::className) + "::updateFlash";
+  withCallerTrail(self.c_str(), [&] {
+    StreamTwoFluids<F, Names>::updateFlash();
+    // The vapour keeps its set-point while the liquid's share comes from the
+    // clipped alfa, which the solver meets only to its tolerance; the mass
+    // balances then hand what the fluids leave to the solid, the last phase.
+    // Without any solid that remainder would be an amount of a phase with no
+    // component and no density: the fluids hold the whole stream instead.
+    const bool vapourSetPoint =
+        this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA;
+    if (vapourSetPoint && !(solid_->fraction.value() > 0.0))
+      this->phase1_->fraction = 1.0 - this->phase0_->fraction;
+  });
+}
+
 // ---- the stream's half of the flash -----------------------------------------------------------
 
 template <class F>

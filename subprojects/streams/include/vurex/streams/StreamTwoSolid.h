@@ -78,6 +78,10 @@ class StreamTwoSolid : public StreamTwoFluids<F, StreamTwoSolidNames<F>> {
   // component), the shares from the phase fractions, alfa_ by the rule of
   // vapourFractionFromPhases_, then Stream::updateFlash.
   void estimateFlash() override;
+  // StreamTwoFluids' update; then, in the vapour-fraction modes (PA, SA) of a
+  // stream whose last split found no solid, the liquid takes the rest of the
+  // vapour's set-point, so that the empty solid phase holds no amount.
+  void updateFlash() override;
 
   // --- the stream's half of the flash -------------------------------------------------
   // The flash's K-values, the solids split off, the shares of the whole
