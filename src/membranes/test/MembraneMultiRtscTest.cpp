@@ -275,7 +275,9 @@ TEST_F(CascadeTest, CounterCurrentCutsAndFirstEstimates) {
     const double converged = first.pressure.value();
     const double flow = ndotOf(first);
     EXPECT_GT(flow, ndotOf(sweep));
-    EXPECT_LE(relativeDifference(flow, ndotOf(dynamic_cast<const Stream&>(cascade.at("PERMEATE2")))), 1e-6);
+    EXPECT_LE(
+        relativeDifference(flow, ndotOf(dynamic_cast<const Stream&>(cascade.at("PERMEATE2")))),
+        1e-6);
     cascade.pre(1, 0);
     EXPECT_EQ(first.pressure.value(), converged);
     EXPECT_EQ(ndotOf(first), flow);
@@ -484,7 +486,15 @@ void expectCascadeJacobianInsideAFlowsheet(const char* type) {
 // its residuals for the units fed by its feed streams: the rows of "GM1"
 // (fed by "FEED" and "SWEEP") miss about 1e-4 of their derivatives with
 // respect to the stage's own "Ts" and "outletApproach[1]", while the same
-// module alone agrees (ModuleJacobianAwayFromItsSolution).
+// module alone agrees (ModuleJacobianAwayFromItsSolution). The rows are the
+// PH residuals of the stage's outlets (1: RETENTATE1, 3: PERMEATE1). The
+// differences are the same for relative steps from 1e-3 to 1e-7 and the
+// residuals do not depend on the point evaluated before, so this is no kink
+// and no stale state: a derivative is missing. Only "GM1", whose outlet
+// residuals are far from 0 at this point (about 2e-2, against 1e-4 for the
+// other stages), shows it, and near the solution (moved by 5e-4) the check
+// passes: the missing term looks proportional to the residual, as from a
+// scale taken without its derivative.
 TEST_F(CascadeTest, DISABLED_CoCurrentJacobianInsideAFlowsheet) {
   expectCascadeJacobianInsideAFlowsheet(coflow);
 }
@@ -493,6 +503,10 @@ TEST_F(CascadeTest, DISABLED_CoCurrentJacobianInsideAFlowsheet) {
 // streams misses derivatives with respect to the torn halves' unknowns (the
 // columns of the "PERMEATE<i>bis" flows and enthalpies, and the rows of the
 // stages they feed).
+// Still so: the columns of the "PERMEATE2bis" and "PERMEATE3bis" flows
+// disagree in the rows of the stages they feed (1, 8 and 31 among others),
+// and "GM1".."GM3" miss the same "Ts" and "outletApproach[1]" derivatives
+// as the co-current cascade.
 TEST_F(CascadeTest, DISABLED_CounterCurrentJacobianInsideAFlowsheet) {
   expectCascadeJacobianInsideAFlowsheet(counterflow);
 }
