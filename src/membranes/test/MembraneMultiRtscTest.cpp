@@ -275,7 +275,9 @@ TEST_F(CascadeTest, CounterCurrentCutsAndFirstEstimates) {
     const double converged = first.pressure.value();
     const double flow = ndotOf(first);
     EXPECT_GT(flow, ndotOf(sweep));
-    EXPECT_LE(relativeDifference(flow, ndotOf(dynamic_cast<const Stream&>(cascade.at("PERMEATE2")))), 1e-6);
+    EXPECT_LE(
+        relativeDifference(flow, ndotOf(dynamic_cast<const Stream&>(cascade.at("PERMEATE2")))),
+        1e-6);
     cascade.pre(1, 0);
     EXPECT_EQ(first.pressure.value(), converged);
     EXPECT_EQ(ndotOf(first), flow);
@@ -456,8 +458,14 @@ TEST_F(CascadeTest, CounterCurrentPhysicsInsideAFlowsheet) {
   }
 }
 
-// The Jacobian of the flowsheet that holds a 3-stage cascade, at a point
-// two passes away from the start, against differences of its residuals.
+// The Jacobian of the flowsheet that holds a 3-stage cascade against
+// differences of its residuals, near the solution and moved slightly away
+// from it. Near the solution every stage's outlets lie between its inlets
+// and the wall, so the inlet and outlet approaches have like signs; at the
+// first estimates (outlets colder than the wall, inlets warmer) they do not,
+// and the mean temperature difference is a constant carrying the linear
+// mean's derivatives, which steer the solver but are no derivatives of the
+// value.
 void expectCascadeJacobianInsideAFlowsheet(const char* type) {
   // Inlets away from the stages' wall temperature (298.15 K): the mean
   // temperature differences stay away from their singular point.
@@ -471,28 +479,35 @@ void expectCascadeJacobianInsideAFlowsheet(const char* type) {
   cascade.deltaPpermeate = Value(1e4, "Pa");
   referencePermeances(cascade);
   printed([&] { bed.fs->setup(); });
-  bed.fs->go(3, 0);
-  bed.fs->go(3, 0);
+  printed([&] { bed.fs->calculate(0); });
+  ASSERT_TRUE(bed.fs->errors().empty()) << ::testing::PrintToString(bed.fs->errors());
+  printed([&] { bed.fs->go(3, 0); });
   ObjectiveNleAd& objective = *bed.fs->objective();
   ASSERT_GT(objective.size(), 0u);
-  jacobiancheck::expectJacobianMatchesDifferencesAt(
-      objective, jacobiancheck::scaledStartMovedBy(objective, {1.0, 0.999, 1.001}),
-      {.relativeStep = 1e-6, .stepFloor = 1e-3, .tolerance = 1e-6});
+  const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
+      objective, jacobiancheck::scaledStartMovedBy(objective, {1.0, 0.9995, 1.0005}),
+      {.relativeStep = 1e-6, .stepFloor = 1e-3, .tolerance = 1e-6},
+      [&](const std::vector<double>&) {
+        for (const char* stage : {"GM1", "GM2", "GM3"}) {
+          const auto& module = dynamic_cast<const Membrane22Rtsc&>(cascade.at(stage));
+          for (std::size_t side = 0; side < 2; ++side)
+            EXPECT_GT(module.inletApproach[side].value() * module.outletApproach[side].value(), 0.0)
+                << stage << " side " << side;
+        }
+      });
+  EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged
 }
 
-// Disabled while the simultaneous Jacobian of a flowsheet disagrees with
-// its residuals for the units fed by its feed streams: the rows of "GM1"
-// (fed by "FEED" and "SWEEP") miss about 1e-4 of their derivatives with
-// respect to the stage's own "Ts" and "outletApproach[1]", while the same
-// module alone agrees (ModuleJacobianAwayFromItsSolution).
-TEST_F(CascadeTest, DISABLED_CoCurrentJacobianInsideAFlowsheet) {
+TEST_F(CascadeTest, CoCurrentJacobianInsideAFlowsheet) {
   expectCascadeJacobianInsideAFlowsheet(coflow);
 }
 
-// Disabled while the simultaneous Jacobian of a flowsheet with cut feed
-// streams misses derivatives with respect to the torn halves' unknowns (the
-// columns of the "PERMEATE<i>bis" flows and enthalpies, and the rows of the
-// stages they feed).
+// Disabled while, near the solution, the columns of the torn permeates'
+// CH4, H2O and O2 flows ("PERMEATE2bis", "PERMEATE3bis") disagree with the
+// differences in most rows, by orders of magnitude. At the first estimates
+// the same columns agree with differences of steps not below 1e-6 (smaller
+// steps drown in the rounding of residuals of order 1e3 there), and only the
+// mean temperature differences of opposite-sign approaches disagree.
 TEST_F(CascadeTest, DISABLED_CounterCurrentJacobianInsideAFlowsheet) {
   expectCascadeJacobianInsideAFlowsheet(counterflow);
 }
