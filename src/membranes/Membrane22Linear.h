@@ -38,15 +38,13 @@
 // MultiReactionTransfer. One calculation (go) adds two to "nCalculations":
 // the exchanger's count and the module's own.
 
+#include "membranes/TwoSideMembrane.h"
+
 #include "vurex/persistency/Quantity.h"
-#include "vurex/units/MultiExchanger.h"
 
 #include <string>
-#include <vector>
 
-class MultiReactionTransfer;
-
-class Membrane22Linear : public MultiExchanger {
+class Membrane22Linear : public TwoSideMembrane {
  public:
   // The settings "nmultiReactions" 1, "nStreams" 2 and
   // "embeddedTypemultiReactions[0]" "MultiReactionTransfer" where the caller
@@ -62,35 +60,12 @@ class Membrane22Linear : public MultiExchanger {
   // The exchanger's unknowns, registered once per object.
   void setup_of() override;
 
-  // --- Model, VertexBase -------------------------------------------------------------
+  // --- Model -----------------------------------------------------------------------
   const std::string& type() const override; // "Membrane22Linear"
-  // pre_calculate, MultiExchanger::go, post_calculate, then the count.
-  void go(int solutionMode, unsigned level) override;
 
-  // The transfer the module drives (a child of the module).
-  MultiReactionTransfer& transfer() const { return *transfer_; }
-
-  Quantity deltaPretentate;               // "deltaPretentate": in1 to out1 [Pa]
-  Quantity deltaPpermeate;                // "deltaPpermeate": in2 to out2 [Pa]
-  Quantity Tavg;                          // "Tavg": mole-weighted inlet temperature [K]
-  Quantity stageCutEst;                   // "stageCutEst": S
-  Quantity stageCut;                      // "stageCut": sum lambda_i theta_i
-  Quantity delta;                         // "delta": mean pressure ratio
-  Quantity N;                             // "N": both feeds' molar flow [kmol/s]
-  std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
-  std::vector<Quantity> permeationFactor; // "permeationFactor[i]": f_i
-  std::vector<Quantity> lambda;           // "lambda[i]": combined inlet fraction
+  Quantity stageCutEst; // "stageCutEst": S
 
  private:
-  // Drops of both couples, "delta", "N", "Tavg", f_i, lambda_i and the
-  // transfer's theta_i from the two inlets.
-  void pre_calculate();
-  // "stageCut" and the error noted by pre_calculate.
-  void post_calculate();
-  // The transfer's rates set to nothing.
-  void clearTransfer_();
-
-  MultiReactionTransfer* transfer_ = nullptr;
-  // The mean permeate pressure was not above 0 in the last pre_calculate.
-  bool noPermeatePressure_ = false;
+  // The closed-form theta_i with the domain rules above.
+  void setShares_(const Feeds& feeds, const char* caller) override;
 };

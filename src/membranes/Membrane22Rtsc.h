@@ -27,15 +27,11 @@
 // One calculation (go) adds two to "nCalculations": the exchanger's count
 // and the module's own.
 
-#include "vurex/persistency/Quantity.h"
-#include "vurex/units/MultiExchanger.h"
+#include "membranes/TwoSideMembrane.h"
 
 #include <string>
-#include <vector>
 
-class MultiReactionTransfer;
-
-class Membrane22Rtsc : public MultiExchanger {
+class Membrane22Rtsc : public TwoSideMembrane {
  public:
   // Whatever the settings say, two couples and one multi-phase reaction of
   // type "MultiReactionTransfer". ErrorDynamicCast when the restored
@@ -45,32 +41,8 @@ class Membrane22Rtsc : public MultiExchanger {
 
   const std::string& type() const override; // "Membrane22Rtsc"
 
-  // pre_calculate, MultiExchanger::go, post_calculate, then the count.
-  void go(int solutionMode, unsigned level) override;
-
-  // The transfer the module drives (a child of the module).
-  MultiReactionTransfer& transfer() const { return *transfer_; }
-
-  std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
-  Quantity stageCut;                      // "stageCut": permeate over both feeds
-  Quantity delta;                         // "delta": Pr / Pp
-  Quantity N;                             // "N": both feeds' molar flow [kmol/s]
-  Quantity deltaPretentate;               // "deltaPretentate" [Pa]
-  Quantity deltaPpermeate;                // "deltaPpermeate" [Pa]
-  Quantity Tavg;                          // "Tavg": mole-weighted inlet temperature [K]
-  std::vector<Quantity> permeationFactor; // "permeationFactor[i]": permeance A Pp / N
-  std::vector<Quantity> lambda;           // "lambda[i]": combined inlet fraction
-
  private:
-  // Drops, mean pressures, "N", "Tavg", permeation factors, lambda and the
-  // transfer's theta from the two inlets.
-  void pre_calculate();
-  // "stageCut" and the error noted by pre_calculate.
-  void post_calculate();
-  // The transfer's rates set to nothing.
-  void clearTransfer_();
-
-  MultiReactionTransfer* transfer_ = nullptr;
-  // The mean permeate pressure was not above 0 in the last pre_calculate.
-  bool noPermeatePressure_ = false;
+  // theta_i = (np_i + J_i) / (nr_i + np_i), 0.5 for a component in neither
+  // feed.
+  void setShares_(const Feeds& feeds, const char* caller) override;
 };

@@ -1,0 +1,160 @@
+// The two-side membrane modules' common part: construction on the
+// two-couple exchanger, the feeds' mean pressures, flows and fractions
+// before the exchanger's calculation and the stage cut after it.
+
+#include "membranes/TwoSideMembrane.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolar.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/MultiReactionTransfer.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <string>
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+const Phase::MassMolar& molarTotal(const Stream& stream, const char* caller) {
+  return *my_cast<Phase::MassMolar*>(stream.totalPhase(), caller);
+}
+
+} // namespace
+
+TwoSideMembrane::TwoSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent,
+                                 Node* root, const OperationNames& names, bool requireInlets)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      MultiExchanger(defaults, id, store, parent, root),
+      deltaPretentate("deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa", this),
+      deltaPpermeate("deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa", this),
+      Tavg("Tavg", "Mol weighted average inlet temperature", 0.0, "K", this),
+      stageCut("stageCut", "Fraction of feed to permeate", 0.1, "", this),
+      delta("delta", "Pressure ratio", 1.0, "", this),
+      N("N", "feeds total mole flow", 0.0, "kmol/s", this), names_(names),
+      requireInlets_(requireInlets) {}
+
+TwoSideMembrane::~TwoSideMembrane() = default;
+
+void TwoSideMembrane::configureExchanger_() {
+  option = std::string("Ts");
+  for (Quantity& u : U)
+    u = Value(0.01, "W/(m2*K)");
+}
+
+void TwoSideMembrane::flagQuantities_() {
+  for (Quantity* q : {&N, &A, &deltaPretentate, &deltaPpermeate})
+    q->setInput();
+  for (Quantity& q : permeance)
+    q.setInput();
+  stageCut.setOutput();
+  delta.setOutput();
+  for (std::vector<Quantity>* v : {&permeationFactor, &lambda}) {
+    for (Quantity& q : *v)
+      q.setOutput();
+  }
+}
+
+void TwoSideMembrane::bindTransfer_(Model* reaction, const char* caller) {
+  transfer_ = my_cast<MultiReactionTransfer*>(reaction, caller);
+  for (Quantity& share : transfer_->theta) {
+    share.clearInput();
+    share.setOutput();
+  }
+}
+
+void TwoSideMembrane::go(int solutionMode, unsigned level) {
+  const char* const self = names_.go;
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    if (requireInlets_ && (!inletConnected(0) || !inletConnected(1))) {
+      resetErrors();
+      addError("no inlet connected, nothing to do");
+      return;
+    }
+    pre_calculate();
+    MultiExchanger::go(solutionMode, level);
+    post_calculate();
+    incrementCalculations();
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void TwoSideMembrane::pre_calculate() {
+  const char* const self = names_.preCalculate;
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    deltaP[0] = deltaPretentate;
+    deltaP[1] = deltaPpermeate;
+
+    const auto& r = *my_cast<Stream*>(inlet(0), self);
+    const auto& p = *my_cast<Stream*>(inlet(1), self);
+    const Phase::MassMolar& rt = molarTotal(r, self);
+    const Phase::MassMolar& pt = molarTotal(p, self);
+
+    // Mean pressures of linear profiles from inlet to outlet; without a
+    // positive permeate pressure nothing permeates.
+    const Value Pr = r.pressure - deltaPretentate / 2.0;
+    const Value Pp = p.pressure - deltaPpermeate / 2.0;
+    noPermeatePressure_ = !(Pp.value() > 0.0);
+    if (noPermeatePressure_)
+      delta = Value(0.0);
+    else
+      delta = Pr / Pp;
+
+    N = rt.ndot + pt.ndot;
+    const double nr = rt.ndot.value();
+    const double np = pt.ndot.value();
+    const double total = N.value();
+    // Plain weights: "Tavg" follows the inlet temperatures only.
+    if (total == 0.0)
+      Tavg = referenceTemperature;
+    else
+      Tavg = (r.temperature * nr + p.temperature * np) / total;
+
+    // The transfer bypasses without flow on either side and keeps the rates
+    // of its last calculation (or of its construction), which the exchanger
+    // would still add to the outlets: nothing may move, so they are cleared.
+    if (!(nr > 0.0) && !(np > 0.0)) clearTransfer_();
+
+    const bool flowing = total > 0.0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
+      if (flowing && !noPermeatePressure_)
+        permeationFactor[i] = permeance[i] * A * Pp / N;
+      else
+        permeationFactor[i] = Value(0.0);
+      if (flowing)
+        lambda[i] = (rt.ndotcomps[i] + pt.ndotcomps[i]) / N;
+      else
+        lambda[i] = Value(0.0);
+    }
+    setShares_(Feeds{rt, pt, flowing}, self);
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void TwoSideMembrane::clearTransfer_() {
+  for (const auto& result : transfer_->phases) {
+    for (Quantity& rate : result->ndotcomps)
+      rate.clear();
+    result->calculateX(Vurex::Utility::MassBalanceMode::N);
+  }
+}
+
+void TwoSideMembrane::post_calculate() {
+  const char* const self = names_.postCalculate;
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    // The exchanger cleared the errors since pre_calculate ran.
+    if (noPermeatePressure_) addError("mean permeate pressure must be greater than 0");
+    Value cut(0.0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i)
+      cut += lambda[i] * transfer_->theta[i];
+    stageCut = cut;
+  });
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}

@@ -1,0 +1,98 @@
+#pragma once
+// TwoSideMembrane: the common part of the two-feed, two-product gas-membrane
+// modules (Membrane22Rtsc, Membrane22Linear). A retentate compartment fed at
+// "retein" (in1) and left at "reteout" (out1) faces a permeate compartment
+// fed by a sweep at "permin" (in2) and left at "permout" (out2).
+//
+// The module is a two-couple MultiExchanger (calculation mode "Ts", wall
+// coefficient 0.01 W/(m2*K) per side) whose one multi-phase reaction, a
+// MultiReactionTransfer, moves the share theta_i of each component's
+// combined inlet flow to the permeate side. Before every exchanger
+// calculation the module sets both compartment drops, the mean pressures
+// of linear profiles Pr = P(retein) - deltaPretentate / 2 and
+// Pp = P(permin) - deltaPpermeate / 2, "delta" = Pr / Pp, "N", "Tavg", the
+// permeation factors f_i = permeance_i A Pp / N and lambda_i =
+// (nr_i + np_i) / N; the concrete model then gives every theta_i. After it,
+// "stageCut" = sum lambda_i theta_i.
+//
+// A combined inlet flow N not above 0 gives f_i and lambda_i 0; a mean
+// permeate pressure not above 0 gives "delta" and every f_i 0 and records
+// "mean permeate pressure must be greater than 0". One calculation (go) adds
+// two to "nCalculations": the exchanger's count and the module's own.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/units/MultiExchanger.h"
+
+#include <vector>
+
+class MultiReactionTransfer;
+namespace Phase {
+class MassMolar;
+}
+
+class TwoSideMembrane : public MultiExchanger {
+ public:
+  // The qualified names of the concrete class's operations, for trace lines
+  // and error trails.
+  struct OperationNames {
+    const char* go;
+    const char* preCalculate;
+    const char* postCalculate;
+  };
+
+  ~TwoSideMembrane() override;
+
+  // pre_calculate, MultiExchanger::go, post_calculate, then the count.
+  void go(int solutionMode, unsigned level) override;
+
+  // The transfer the module drives (a child of the module).
+  MultiReactionTransfer& transfer() const { return *transfer_; }
+
+  Quantity deltaPretentate;               // "deltaPretentate": in1 to out1 [Pa]
+  Quantity deltaPpermeate;                // "deltaPpermeate": in2 to out2 [Pa]
+  Quantity Tavg;                          // "Tavg": mole-weighted inlet temperature [K]
+  Quantity stageCut;                      // "stageCut": sum lambda_i theta_i
+  Quantity delta;                         // "delta": mean pressure ratio Pr / Pp
+  Quantity N;                             // "N": both feeds' molar flow [kmol/s]
+  std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
+  std::vector<Quantity> permeationFactor; // "permeationFactor[i]": permeance A Pp / N
+  std::vector<Quantity> lambda;           // "lambda[i]": combined inlet fraction
+
+ protected:
+  // The molar totals of both inlets, as pre_calculate read them.
+  struct Feeds {
+    const Phase::MassMolar& retentate;
+    const Phase::MassMolar& permeate;
+    bool flowing; // N above 0
+  };
+
+  // `defaults` already carry the module's exchanger configuration; the
+  // concrete class registers the quantities in its own order.
+  TwoSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
+                  const OperationNames& names, bool requireInlets);
+
+  // Calculation mode "Ts" and the wall coefficients.
+  void configureExchanger_();
+  // Input and output flags of the quantities every module has.
+  void flagQuantities_();
+  // The transfer from the module's first multi-phase reaction; its shares
+  // become outputs. ErrorDynamicCast naming `caller` for another class.
+  void bindTransfer_(Model* reaction, const char* caller);
+
+  // The transfer's theta_i from the feeds and the quantities set before.
+  virtual void setShares_(const Feeds& feeds, const char* caller) = 0;
+
+ private:
+  void pre_calculate();
+  void post_calculate();
+  // The transfer's rates set to nothing.
+  void clearTransfer_();
+
+  const OperationNames& names_;
+  // Without a stream on "retein" or "permin", go records "no inlet
+  // connected, nothing to do" and changes nothing.
+  const bool requireInlets_;
+  MultiReactionTransfer* transfer_ = nullptr;
+  // The mean permeate pressure was not above 0 in the last pre_calculate.
+  bool noPermeatePressure_ = false;
+};
