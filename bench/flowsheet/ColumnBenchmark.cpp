@@ -18,36 +18,22 @@
 
 #include "ColumnTestSupport.h"
 
+#include "BenchSession.h"
+
 namespace {
 
 using namespace columntest;
 
-class Session {
+// The two-component test list (a light and a heavy water-like component),
+// for the life of one benchmark.
+class Session : BenchSession {
  public:
-  Session()
-      : previous_(std::filesystem::current_path()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("column-bench-" + std::to_string(::getpid()))) {
+  Session() : BenchSession("column") {
     registerTestTypes();
     components.clear();
     components.add(waterLike("LIGHT", 3.0));
     components.add(waterLike("HEAVY", 1.0));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    globalVerbosity = 0; // no per-pass trace lines in the figures
   }
-  ~Session() {
-    globalVerbosity = 2;
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-    components.clear();
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
 };
 
 std::unique_ptr<ColumnHost> newColumn(int stages) {

@@ -19,18 +19,19 @@
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Zone.h"
 
+#include "BenchSession.h"
+
 namespace {
 
 using namespace compositetest;
 
 // The component list and the ideal NRTL2 liquid of the composite-unit
-// tests, and a private working directory for the schedule files.
-class CompositeSession {
+// tests, for the life of one benchmark. Some trace lines of the units print
+// below the usual levels, hence the low verbosity.
+class CompositeSession : BenchSession {
  public:
   explicit CompositeSession(const std::vector<std::string>& names)
-      : previous_(std::filesystem::current_path()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("composite-bench-" + std::to_string(::getpid()))) {
+      : BenchSession("composite", -1000) {
     registerTestTypes();
     reactiontest::fillComponents(names);
     const auto n = static_cast<std::size_t>(NCOMPONENTS);
@@ -38,23 +39,7 @@ class CompositeSession {
          {&ParametersNrtl2::aTable(), &ParametersNrtl2::bTable(), &ParametersNrtl2::cTable(),
           &ParametersNrtl2::dTable(), &ParametersNrtl2::eTable(), &ParametersNrtl2::fTable()})
       table->assign(n * n, 0.0);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    // Some trace lines of the units print below the usual levels.
-    globalVerbosity = -1000;
   }
-  ~CompositeSession() {
-    globalVerbosity = 2;
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-    components.clear();
-  }
-  CompositeSession(const CompositeSession&) = delete;
-  CompositeSession& operator=(const CompositeSession&) = delete;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
 };
 
 std::unique_ptr<Host> reboilerHost(int zones) {

@@ -23,37 +23,20 @@
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/flowsheet/TaskGraph.h"
 
+#include "BenchSession.h"
+
 namespace {
 
 using namespace flowsheettest;
 using Vurex::Value;
 
-// The types, the components and a private working directory for the files
-// a first schedule writes, for the life of one benchmark.
-class Session {
+// The types and the components, for the life of one benchmark.
+class Session : BenchSession {
  public:
-  Session()
-      : previous_(std::filesystem::current_path()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("flowsheet-bench-" + std::to_string(::getpid()))) {
+  Session() : BenchSession("flowsheet") {
     fillKernelComponents();
     registerScriptedFlowSheet();
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    globalVerbosity = 0; // no per-pass trace lines in the figures
   }
-  ~Session() {
-    globalVerbosity = 2;
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-    components.clear();
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
 };
 
 std::unique_ptr<ScriptedFlowSheet> newFlowsheet() {

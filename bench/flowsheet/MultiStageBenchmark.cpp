@@ -18,36 +18,19 @@
 #include "SolutionTestSupport.h"
 #include "vurex/flowsheet/MultiStage.h"
 
+#include "BenchSession.h"
+
 namespace {
 
 using namespace flowsheettest;
 
-// The types, the components and a private working directory for the files
-// a setup and a first schedule write, for the life of one benchmark.
-class Session {
+// The types and the components, for the life of one benchmark.
+class Session : BenchSession {
  public:
-  Session()
-      : previous_(std::filesystem::current_path()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("multistage-bench-" + std::to_string(::getpid()))) {
+  Session() : BenchSession("multistage") {
     fillKernelComponents();
     registerTestTypes();
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    globalVerbosity = 0; // no per-pass trace lines in the figures
   }
-  ~Session() {
-    globalVerbosity = 2;
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-    components.clear();
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
 };
 
 std::unique_ptr<TestFlowSheet> compressorHost(int stages) {
