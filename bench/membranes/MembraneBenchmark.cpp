@@ -166,10 +166,12 @@ BENCHMARK(OneSideSequential)->Arg(0)->Arg(1);
 BENCHMARK(OneSideResidualsJacobian)->Arg(0)->Arg(1);
 BENCHMARK(Multi12Solve)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void Membrane22RtscCalculation(benchmark::State& state) {
-  const Setting setting;
-  unittest::TestFlowsheet fs;
-  auto& unit = fs.unit<Membrane22Rtsc>(Defaults("GM", "membrane"));
+// A two-side module M between the reference feed on "retein", the reference
+// sweep on "permin" and two product streams, with the reference permeances
+// and 10 m2.
+template <class M>
+M& twoSideModule(unittest::TestFlowsheet& fs) {
+  auto& unit = fs.unit<M>(Defaults("GM", "membrane"));
   Stream& r = fs.stream("StreamVapor", "R");
   Stream& p = fs.stream("StreamVapor", "P");
   molarFeed(r, referenceFeed());
@@ -180,6 +182,13 @@ void Membrane22RtscCalculation(benchmark::State& state) {
   unittest::TestFlowsheet::attach(unit, fs.stream("StreamVapor", "PO"), "permout");
   referencePermeances(unit);
   unit.A = Value(10.0, "m2");
+  return unit;
+}
+
+void Membrane22RtscCalculation(benchmark::State& state) {
+  const Setting setting;
+  unittest::TestFlowsheet fs;
+  auto& unit = twoSideModule<Membrane22Rtsc>(fs);
   for (auto _ : state)
     unit.go(1, 0);
   state.counters["stageCut"] = unit.stageCut.value();
@@ -213,17 +222,7 @@ BENCHMARK(CounterCurrentCascadeSolve)->Unit(benchmark::kMillisecond);
 void Membrane22LinearGo(benchmark::State& state) {
   const Setting setting;
   unittest::TestFlowsheet fs;
-  auto& unit = fs.unit<Membrane22Linear>(Defaults("GM", "membrane"));
-  Stream& r = fs.stream("StreamVapor", "R");
-  Stream& p = fs.stream("StreamVapor", "P");
-  molarFeed(r, referenceFeed());
-  molarFeed(p, referenceSweep());
-  unittest::TestFlowsheet::attach(unit, r, "retein");
-  unittest::TestFlowsheet::attach(unit, p, "permin");
-  unittest::TestFlowsheet::attach(unit, fs.stream("StreamVapor", "RO"), "reteout");
-  unittest::TestFlowsheet::attach(unit, fs.stream("StreamVapor", "PO"), "permout");
-  referencePermeances(unit);
-  unit.A = Value(10.0, "m2");
+  auto& unit = twoSideModule<Membrane22Linear>(fs);
   unit.stageCutEst = Value(0.12);
   for (auto _ : state)
     unit.go(1, 0);
