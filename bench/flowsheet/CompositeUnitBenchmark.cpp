@@ -121,5 +121,5 @@ void PressureSwingSequentialSolve(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(ReboilerSequentialSolve)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReboilerSequentialSolve)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressureSwingSequentialSolve)->Unit(benchmark::kMillisecond);
