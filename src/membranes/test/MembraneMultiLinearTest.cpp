@@ -434,8 +434,15 @@ TEST_F(LinearCascadeTest, SolutionInsideAFlowsheet) {
   }
 }
 
-// The Jacobian of the flowsheet that holds a 3-stage cascade, at a point
-// two passes away from the start, against differences of its residuals.
+// The Jacobian of the flowsheet that holds a 3-stage cascade against
+// differences of its residuals, near the solution and moved slightly away
+// from it, as for the RTSC cascades: near the solution every stage's inlet
+// and outlet temperature approaches have like signs (at the first estimates
+// they do not, and the mean temperature difference is a constant carrying
+// the linear mean's derivatives). Both inlets carry traces of every
+// component: the residuals of a component absent from both feeds are not
+// differentiable at zero flow. Relative steps of 1e-5: at 1e-6 the
+// differences in the traces' flows already carry rounding of about 1e-5.
 void expectCascadeJacobianInsideAFlowsheet(const char* type) {
   // Inlets away from the stages' wall temperature (298.15 K): the mean
   // temperature differences stay away from their singular point.
@@ -443,31 +450,27 @@ void expectCascadeJacobianInsideAFlowsheet(const char* type) {
   Gas sweep = referenceSweep();
   feed.T = 330.0;
   sweep.T = 310.0;
+  feed.z = {0.15, 0.001, 0.001, 0.847, 0.001};
+  sweep.z = {0.001, 0.001, 0.001, 0.996, 0.001};
   Bed b(type, 3, feed, sweep);
   b.cascade.deltaPpermeate = Value(1e4, "Pa");
   b.setup();
-  b.bed.fs->go(3, 0);
-  b.bed.fs->go(3, 0);
+  printed([&] { b.bed.fs->calculate(0); });
+  ASSERT_TRUE(b.bed.fs->errors().empty()) << ::testing::PrintToString(b.bed.fs->errors());
+  printed([&] { b.bed.fs->go(3, 0); });
   ObjectiveNleAd& objective = *b.bed.fs->objective();
   ASSERT_GT(objective.size(), 0u);
-  jacobiancheck::expectJacobianMatchesDifferencesAt(
-      objective, jacobiancheck::scaledStartMovedBy(objective, {1.0, 0.999, 1.001}),
-      {.relativeStep = 1e-6, .stepFloor = 1e-3, .tolerance = 1e-6});
+  const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
+      objective, jacobiancheck::scaledStartMovedBy(objective, {1.0, 0.9995, 1.0005}),
+      {.relativeStep = 1e-5, .stepFloor = 1e-3, .tolerance = 1e-6});
+  EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged
 }
 
-// Disabled while the simultaneous Jacobian of a flowsheet disagrees with
-// its residuals for the units fed by its feed streams: the rows of "GM1"
-// (fed by "FEED" and "SWEEP") miss about 1e-4 of their derivatives with
-// respect to the stage's own "Ts" and "outletApproach[1]".
-TEST_F(LinearCascadeTest, DISABLED_CoCurrentJacobianInsideAFlowsheet) {
+TEST_F(LinearCascadeTest, CoCurrentJacobianInsideAFlowsheet) {
   expectCascadeJacobianInsideAFlowsheet(coflow);
 }
 
-// Disabled while the simultaneous Jacobian of a flowsheet with cut feed
-// streams misses derivatives with respect to the torn halves' unknowns (the
-// columns of the "PERMEATE<i>bis" flows, zero where the differences are
-// not), besides the rows of "GM1" above.
-TEST_F(LinearCascadeTest, DISABLED_CounterCurrentJacobianInsideAFlowsheet) {
+TEST_F(LinearCascadeTest, CounterCurrentJacobianInsideAFlowsheet) {
   expectCascadeJacobianInsideAFlowsheet(counterflow);
 }
 

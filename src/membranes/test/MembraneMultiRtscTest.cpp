@@ -465,7 +465,8 @@ TEST_F(CascadeTest, CounterCurrentPhysicsInsideAFlowsheet) {
 // first estimates (outlets colder than the wall, inlets warmer) they do not,
 // and the mean temperature difference is a constant carrying the linear
 // mean's derivatives, which steer the solver but are no derivatives of the
-// value.
+// value. Both inlets carry traces of every component: the residuals of a
+// component absent from both feeds are not differentiable at zero flow.
 void expectCascadeJacobianInsideAFlowsheet(const char* type) {
   // Inlets away from the stages' wall temperature (298.15 K): the mean
   // temperature differences stay away from their singular point.
@@ -473,6 +474,8 @@ void expectCascadeJacobianInsideAFlowsheet(const char* type) {
   Gas sweep = referenceSweep();
   feed.T = 330.0;
   sweep.T = 310.0;
+  feed.z = {0.15, 0.001, 0.001, 0.847, 0.001};
+  sweep.z = {0.001, 0.001, 0.001, 0.996, 0.001};
   TestBed bed(type, Defaults().setInteger("stages", 3), feed, sweep);
   auto& cascade = bed.model<MembraneMulti22Rtsc>();
   cascade.A = Value(10.0, "m2");
@@ -502,13 +505,7 @@ TEST_F(CascadeTest, CoCurrentJacobianInsideAFlowsheet) {
   expectCascadeJacobianInsideAFlowsheet(coflow);
 }
 
-// Disabled while, near the solution, the columns of the torn permeates'
-// CH4, H2O and O2 flows ("PERMEATE2bis", "PERMEATE3bis") disagree with the
-// differences in most rows, by orders of magnitude. At the first estimates
-// the same columns agree with differences of steps not below 1e-6 (smaller
-// steps drown in the rounding of residuals of order 1e3 there), and only the
-// mean temperature differences of opposite-sign approaches disagree.
-TEST_F(CascadeTest, DISABLED_CounterCurrentJacobianInsideAFlowsheet) {
+TEST_F(CascadeTest, CounterCurrentJacobianInsideAFlowsheet) {
   expectCascadeJacobianInsideAFlowsheet(counterflow);
 }
 
