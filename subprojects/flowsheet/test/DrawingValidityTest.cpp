@@ -137,22 +137,6 @@ const Flavour flavours[] = {
 // The blue of every stream drawn.
 constexpr Rgb streamBlue{0, 0, 255};
 
-// A mixer, a degasser with its vapour outlet north and its condensate
-// outlet south, and a divider whose second outlet returns to the mixer as
-// the torn stream R.
-void buildRecycle(FlowSheet& f) {
-  f.addUnit("Mixer", Defaults("M", "mixer"));
-  f.addUnit("Degasser", Defaults("G", "degasser"));
-  f.addUnit("Divider", Defaults("D", "divider").replaceInteger("nOutlets", 2));
-  f.addStream(streamType, Defaults("F", "feed"), "source", "out", "M", "in");
-  f.addStream(streamType, Defaults("S", "mixed"), "M", "out", "G", "in");
-  f.addStream(streamType, Defaults("V", "vapour"), "G", "vapor", "sink", "in");
-  f.addStream(streamType, Defaults("L", "condensate"), "G", "condensate", "D", "in");
-  f.addStream(streamType, Defaults("P", "product"), "D", "out", "sink", "in");
-  f.addStream(streamType, Defaults("R", "recycle"), "D", "out", "M", "in");
-  f.addCut("R");
-}
-
 using Point = std::pair<double, double>;
 
 // The points of a path's "d" attribute ("M x y L x y ...").
@@ -227,7 +211,7 @@ class DrawingChecksTest : public FlowsheetTest, public ::testing::WithParamInter
       if (!installed(tool)) FAIL() << tool << " is not installed: scripts/install-deps installs it";
     }
     sheet = makeRoot("TestFlowSheet", Defaults("FS", "recycle"));
-    buildRecycle(*sheet);
+    addDegasserRecycle(*sheet);
   }
 
   // The drawing of the recycle flowsheet in this test's flavour, written to

@@ -209,22 +209,6 @@ std::vector<std::vector<std::pair<double, double>>> streamPaths(const std::strin
   return paths;
 }
 
-// A mixer, a degasser with its vapour outlet north and its condensate
-// outlet south, and a divider whose second outlet returns to the mixer as
-// the torn stream R.
-void buildRecycle(FlowSheet& f) {
-  f.addUnit("Mixer", Defaults("M", "mixer"));
-  f.addUnit("Degasser", Defaults("G", "degasser"));
-  f.addUnit("Divider", Defaults("D", "divider").replaceInteger("nOutlets", 2));
-  f.addStream(streamType, Defaults("F", "feed"), "source", "out", "M", "in");
-  f.addStream(streamType, Defaults("S", "mixed"), "M", "out", "G", "in");
-  f.addStream(streamType, Defaults("V", "vapour"), "G", "vapor", "sink", "in");
-  f.addStream(streamType, Defaults("L", "condensate"), "G", "condensate", "D", "in");
-  f.addStream(streamType, Defaults("P", "product"), "D", "out", "sink", "in");
-  f.addStream(streamType, Defaults("R", "recycle"), "D", "out", "M", "in");
-  f.addCut("R");
-}
-
 TEST_F(FlowSheetDrawingTest, EveryPathRunsHorizontallyOrVertically) {
   struct Case {
     const char* name;
@@ -234,7 +218,7 @@ TEST_F(FlowSheetDrawingTest, EveryPathRunsHorizontallyOrVertically) {
   // clang-format off
   const Case cases[] = {
       {.name = "recycle", .backward = "R", .make = [] {
-         auto f = makeRoot("TestFlowSheet", Defaults("FS", "recycle")); buildRecycle(*f); return f; }},
+         auto f = makeRoot("TestFlowSheet", Defaults("FS", "recycle")); addDegasserRecycle(*f); return f; }},
       {.name = "plant", .backward = "R1", .make = [] {
          auto f = makeRoot<TestFlowSheet>("TestPlant", Defaults("PL", "plant")); f->addCut("R1"); return f; }},
       {.name = "plant cut twice", .backward = "S2", .make = [] {

@@ -224,4 +224,20 @@ inline std::string secondLine(const std::string& message) {
                         second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
+// A mixer, a degasser with its vapour outlet north and its condensate
+// outlet south, and a divider whose second outlet returns to the mixer as
+// the torn stream R.
+inline void addDegasserRecycle(FlowSheet& f) {
+  f.addUnit("Mixer", Defaults("M", "mixer"));
+  f.addUnit("Degasser", Defaults("G", "degasser"));
+  f.addUnit("Divider", Defaults("D", "divider").replaceInteger("nOutlets", 2));
+  f.addStream(streamType, Defaults("F", "feed"), "source", "out", "M", "in");
+  f.addStream(streamType, Defaults("S", "mixed"), "M", "out", "G", "in");
+  f.addStream(streamType, Defaults("V", "vapour"), "G", "vapor", "sink", "in");
+  f.addStream(streamType, Defaults("L", "condensate"), "G", "condensate", "D", "in");
+  f.addStream(streamType, Defaults("P", "product"), "D", "out", "sink", "in");
+  f.addStream(streamType, Defaults("R", "recycle"), "D", "out", "M", "in");
+  f.addCut("R");
+}
+
 } // namespace flowsheettest
