@@ -39,6 +39,8 @@
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Enumerator.h"
 #include "vurex/core/Framework.h"
+#include "vurex/core/IterationHistory.h"
+#include "vurex/core/ObjectFactory0.h"
 #include "vurex/flowsheet/FlowsheetRegistration.h"
 #include "vurex/phases/PhaseTypesGuard.h"
 #include "vurex/streams/StreamTypesGuard.h"
@@ -63,6 +65,19 @@ const PhaseTypesGuard phaseTypesGuard;
 const ReactionRegistration::Guard reactionRegistrationGuard;
 // 9. membrane types and the model library's credits entry
 const MembraneRegistration::Guard membraneRegistrationGuard;
+
+// The flow-pattern registry (filled by the static initialiser of its own
+// translation unit) and the two iteration histories of the flowsheet
+// solution: used here, so that the program links them and both exist before
+// the entry even when no command reaches them.
+struct CoreRegistries {
+  CoreRegistries() {
+    flowPatternFactory();
+    sequentialIterations();
+    simultaneousIterations();
+  }
+};
+const CoreRegistries coreRegistries;
 
 KernelInfo kernelInfoRecord("Rivelt", "Process-modelling demo of gas-membrane separation",
                             "Copyright (C) 2015 the Rivelt developers. All rights reserved.",
