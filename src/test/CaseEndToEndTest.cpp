@@ -44,6 +44,13 @@ Json::Value listed(const std::string& command) {
   return json;
 }
 
+// The commands that use the store run the program's test build, which
+// carries the leak suppressions of the ODBC drivers for the sanitizer builds;
+// it registers the same catalogue.
+Result runWithStore(const std::vector<std::string>& arguments, const fs::path& directory) {
+  return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory);
+}
+
 // A run of the program and its wall time.
 struct Timed {
   Result result;
@@ -52,7 +59,7 @@ struct Timed {
 
 Timed timedRun(const std::vector<std::string>& arguments, const fs::path& directory) {
   const auto start = std::chrono::steady_clock::now();
-  Timed timed{endToEnd::run(RIVELT_PROGRAM, arguments, directory), 0.0};
+  Timed timed{runWithStore(arguments, directory), 0.0};
   timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return timed;
 }
@@ -124,7 +131,7 @@ class Export {
 
 // `rivelt txt <id>` in `directory` and the export it wrote.
 Export exported(long id, const fs::path& directory) {
-  const Result r = endToEnd::run(RIVELT_PROGRAM, {"txt", std::to_string(id)}, directory);
+  const Result r = runWithStore({"txt", std::to_string(id)}, directory);
   EXPECT_EQ(r.status, 0) << r.err;
   const fs::path file = directory / (std::to_string(id) + ".txt");
   EXPECT_TRUE(fs::exists(file));
@@ -211,7 +218,7 @@ class CaseStoreTest : public testing::Test {
   long created(const std::vector<std::string>& arguments, const std::string& tag) {
     std::vector<std::string> all{"new"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    const Result r = endToEnd::run(RIVELT_PROGRAM, all, scratch.path());
+    const Result r = runWithStore(all, scratch.path());
     const long id = caseId(store, tag);
     EXPECT_GE(id, 0) << r.err;
     EXPECT_EQ(r.status, id % 256) << r.err;
@@ -291,8 +298,8 @@ TEST_F(CaseStoreTest, RefusedOptionsEndWithTheErrorAndStoreNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::vector<long> before = store.all();
-    const Result r = endToEnd::run(
-        RIVELT_PROGRAM, {"new", row.type, "refused", "d", row.descriptor}, scratch.path());
+    const Result r =
+        runWithStore({"new", row.type, "refused", "d", row.descriptor}, scratch.path());
     EXPECT_EQ(r.status, runTimeError) << r.err; // also: no signal
     std::size_t at = 0;
     for (const std::string& line : row.message) {
@@ -347,7 +354,7 @@ TEST_F(CaseStoreTest, StoredInputsAreSetupsAndAStoredCaseKeepsThem) {
       store.integer("SELECT ID FROM N WHERE PARENT=" + std::to_string(id) + " AND TAG='GM'");
   ASSERT_TRUE(store.exec("UPDATE Q SET VALUE=40 WHERE NID=" + std::to_string(gm) + " AND TAG='A'"));
   const long nodes = store.count("N");
-  const Result c = endToEnd::run(RIVELT_PROGRAM, {"calculate", std::to_string(id)}, scratch.path());
+  const Result c = runWithStore({"calculate", std::to_string(id)}, scratch.path());
   EXPECT_EQ(c.status, id % 256) << c.err;
   EXPECT_EQ(store.count("N"), nodes);
   const Export after = exported(id, scratch.path());
