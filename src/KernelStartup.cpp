@@ -33,11 +33,14 @@
 #include <utility>
 
 #include "KernelStartup.h"
+#include "cases/CaseCatalogue.h"
 #include "membranes/MembraneRegistration.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Enumerator.h"
 #include "vurex/core/Framework.h"
+#include "vurex/core/IterationHistory.h"
+#include "vurex/core/ObjectFactory0.h"
 #include "vurex/flowsheet/FlowsheetRegistration.h"
 #include "vurex/phases/PhaseTypesGuard.h"
 #include "vurex/streams/StreamTypesGuard.h"
@@ -63,6 +66,19 @@ const ReactionRegistration::Guard reactionRegistrationGuard;
 // 9. membrane types and the model library's credits entry
 const MembraneRegistration::Guard membraneRegistrationGuard;
 
+// The flow-pattern registry (filled by the static initialiser of its own
+// translation unit) and the two iteration histories of the flowsheet
+// solution: used here, so that the program links them and both exist before
+// the entry even when no command reaches them.
+struct CoreRegistries {
+  CoreRegistries() {
+    flowPatternFactory();
+    sequentialIterations();
+    simultaneousIterations();
+  }
+};
+const CoreRegistries coreRegistries;
+
 KernelInfo kernelInfoRecord("Rivelt", "Process-modelling demo of gas-membrane separation",
                             "Copyright (C) 2015 the Rivelt developers. All rights reserved.",
                             "00.01.00 [2015/04/10 16:00:00]", "Test2<Membrane22Rtsc>",
@@ -81,11 +97,6 @@ Vurex::Core::Enumerator membraneEnumerator(std::string name, std::string descrip
   for (const char* type : types)
     enumerator.add({type, NodeFactory::typeDescriptor(type).description});
   return enumerator;
-}
-
-void registerCaseCatalogue() {
-  // The kernel's case types, their aliases and options are registered here
-  // once the case flowsheets exist.
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "vurex/components/ListComponents.h"
 #include "KernelStartup.h"
+#include "vurex/components/ListComponents.h"
+#include "vurex/persistency/NodeFactory.h"
 #include "vurex/user/KernelInfo.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
 
 namespace {
 
@@ -73,6 +75,10 @@ TEST(KernelStartupTest, StartsOnceAndShutsDownOnce) {
     EXPECT_EQ(info.enumerators()[2].name(), "MembraneTypeCounterFlow");
   };
   expectRecord();
+  const auto typeCount = [] { return NodeFactory::typeDescriptors().size(); };
+  const std::size_t registered = typeCount();
+  EXPECT_EQ(NodeFactory::typeDescriptor("Test").category, "flowsheet");
+  EXPECT_EQ(NodeFactory::typeDescriptor("Test2<Membrane22Rtsc>").category, "flowsheet");
 
   // A second start-up does nothing: no banner, nothing added twice.
   testing::internal::CaptureStdout();
@@ -81,10 +87,32 @@ TEST(KernelStartupTest, StartsOnceAndShutsDownOnce) {
   EXPECT_EQ(out, "");
   expectComponents();
   expectRecord();
+  EXPECT_EQ(typeCount(), registered);
 
   uninitializeKernel();
   EXPECT_EQ(NCOMPONENTS, 0);
   expectRecord();       // the record keeps its lists
   uninitializeKernel(); // without a start-up: nothing happens
   EXPECT_EQ(NCOMPONENTS, 0);
+  // The catalogue stays registered.
+  EXPECT_EQ(typeCount(), registered);
+  EXPECT_EQ(NodeFactory::typeDescriptor("Test2").description,
+            "Testing flowsheet for membrane models with two inlets and two outlets");
+
+  // A start-up after the shut-down fails at the first case type, before it
+  // adds anything to the record or the component list.
+  std::string message = "(nothing thrown)";
+  testing::internal::CaptureStdout();
+  try {
+    initializeKernel();
+  } catch (const ErrorObjectFactory& e) {
+    message = e.message();
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(message.find("NodeFactory::registerType"), std::string::npos) << message;
+  EXPECT_NE(message.find("Unsupported type: Test\n"), std::string::npos) << message;
+  expectRecord();
+  EXPECT_EQ(NCOMPONENTS, 0);
+  EXPECT_EQ(typeCount(), registered);
+  uninitializeKernel();
 }

@@ -1,0 +1,146 @@
+// The test beds Test and Test2 as "new" makes them: the unit chosen by the
+// option, the stage-cut closure, the inputs that setup gives, and the
+// derivatives of the closure in the simultaneous mode.
+
+#include "CaseTestSupport.h"
+#include "SolutionTestSupport.h"
+
+#include "cases/Test.h"
+#include "cases/Test2.h"
+#include "vurex/components/ListComponents.h"
+#include "vurex/test/JacobianCheck.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using casetest::CaseTest;
+using casetest::newCase;
+using casetest::options;
+using Vurex::Value;
+
+double gpu(double x) {
+  return Value(x, "GPU").value();
+}
+
+// The closure exists only where GM is a single-stage unit with a stage-cut
+// estimate; its left side becomes an output at the first assembly.
+TEST_F(CaseTest, StageCutClosureOnlyForSingleStageUnitsWithAnEstimate) {
+  struct Row {
+    const char* type;
+    std::size_t equations;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.type = "Test<Membrane12Rtsc>",                   .equations = 1},
+      {.type = "Test<Membrane12Cstr>",                   .equations = 1},
+      {.type = "Test<MembraneMulti12<Membrane12Rtsc>>",  .equations = 0},
+      {.type = "Test<MembraneMulti12<Membrane12Cstr>>",  .equations = 0},
+      {.type = "Test2<Membrane22Rtsc>",                  .equations = 0},
+      {.type = "Test2<Membrane22Linear>",                .equations = 1},
+      {.type = "Test2<MembraneMulti22RtscCoflow>",       .equations = 0},
+      {.type = "Test2<MembraneMulti22RtscCounterflow>",  .equations = 0},
+      {.type = "Test2<MembraneMulti22LinearCoflow>",     .equations = 0},
+      {.type = "Test2<MembraneMulti22LinearCounterflow>", .equations = 0},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    auto made = newCase(row.type, options({}, {{"stages", 3}}));
+    auto position = made->firstAssignment();
+    made->makeSequentialAssembly(position);
+    ASSERT_EQ(made->assignments().size(), row.equations);
+    if (row.equations == 0) continue;
+    const Assignment& closure = *made->assignments().front();
+    EXPECT_EQ(closure.tag, "Equate calculated stage cut with its estimate");
+    EXPECT_EQ(closure.expression, "Q(\"GM.stageCut\")");
+    EXPECT_EQ(&closure.LHSP, &made->Q("GM.stageCutEst"));
+    EXPECT_TRUE(made->Q("GM.stageCutEst").output());
+    EXPECT_FALSE(made->Q("GM.stageCutEst").input());
+  }
+}
+
+// What setup gives Test2, over a descriptor that set some of the same paths
+// and one that setup leaves alone.
+TEST_F(CaseTest, Test2SetupReplacesTheUnitInputsAndSpecifiesBothFeeds) {
+  const double o2Permeance = gpu(7.0);
+  auto made = newCase<Test2>(
+      "Test2", options(),
+      {{"GM.A", 99.0}, {"GM.permeance[0]", gpu(1.0)}, {"GM.permeance[4]", o2Permeance}});
+  EXPECT_EQ(made->Q("GM.A").value(), 20.0);
+  const double permeances[] = {gpu(100.0), gpu(3.3333333333333335), gpu(150.0), gpu(2.0),
+                               o2Permeance};
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    EXPECT_EQ(made->Q("GM.permeance", i).value(), permeances[i]) << i;
+    if (i < 4) {
+      EXPECT_TRUE(made->Q("GM.permeance", i).input()) << i;
+    }
+  }
+  EXPECT_EQ(made->Q("GM.deltaPretentate").value(), 50000.0);
+  EXPECT_TRUE(made->Q("GM.A").input());
+
+  struct Feed {
+    const char* stream;
+    double P;
+    double T;
+    double ndot;
+    std::vector<double> x; // CO2, CH4, H2O, N2, O2
+  };
+  // clang-format off
+  const Feed feeds[] = {
+      {.stream = "FEED",          .P = 650000.0, .T = 343.15, .ndot = 0.001,  .x = {0.34, 0.6, 0.058, 0.001, 0.001}},
+      {.stream = "PERMEATESWEEP", .P = 120000.0, .T = 333.15, .ndot = 0.0001, .x = {1.0, 0.0, 0.0, 0.0, 0.0}},
+  };
+  // clang-format on
+  for (const Feed& feed : feeds) {
+    SCOPED_TRACE(feed.stream);
+    const std::string s = feed.stream;
+    EXPECT_EQ(made->Q(s + ".P").value(), feed.P);
+    EXPECT_EQ(made->Q(s + ".T").value(), feed.T);
+    EXPECT_EQ(made->S(s + ".flowoption"), "Nx");
+    EXPECT_EQ(made->Q(s + ":Tphase.ndot").value(), feed.ndot);
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      EXPECT_EQ(made->Q(s + ":Tphase.x", i).value(), feed.x[static_cast<std::size_t>(i)]) << i;
+  }
+  // Only the sweep's total phase was recalculated: its component flows
+  // follow its fractions.
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    EXPECT_EQ(made->Q("PERMEATESWEEP:Tphase.ndotcomps", i).value(),
+              i == casetest::CO2 ? 0.0001 : 0.0)
+        << i;
+}
+
+TEST_F(CaseTest, TestSetupGivesTheUnitItsPermeatePressureAndAFeedAt333K) {
+  auto made = newCase<::Test>("Test", options(), {{"GM.Ppermeate", 5e5}, {"FEED.T", 400.0}});
+  EXPECT_EQ(made->Q("GM.Ppermeate").value(), 120000.0);
+  EXPECT_EQ(made->Q("GM.A").value(), 20.0);
+  EXPECT_EQ(made->Q("FEED.T").value(), 333.15);
+  EXPECT_EQ(made->Q("FEED.P").value(), 650000.0);
+  EXPECT_EQ(made->Q("FEED:Tphase.ndot").value(), 0.001);
+  EXPECT_EQ(made->Q("GM.permeance", casetest::CH4).value(), gpu(10.0 / 3.0));
+  double sum = 0.0;
+  for (const char* name : {"CH4", "CO2", "H2O", "N2", "O2"})
+    sum += made->Q("FEED:Tphase.x", name).value();
+  EXPECT_EQ(sum, 1.0);
+}
+
+// The stage-cut closure's residual row in the simultaneous mode, at the
+// point the sequential passes leave, against central differences.
+TEST_F(CaseTest, StageCutClosureJacobianAgreesWithDifferences) {
+  flowsheettest::InTemporaryDirectory directory;
+  auto made = newCase<Test2>("Test2<Membrane22Linear>");
+  made->go(1, 0); // the sequential pre-computation
+  made->setup_of();
+  ObjectiveNleAd& objective = *made->objective();
+  // The closure first, then the unknowns of the unit and the streams.
+  ASSERT_GT(objective.size(), 1u);
+  EXPECT_EQ(objective.unknownName(0), "Equate calculated stage cut with its estimate");
+  std::vector<double> x(objective.size());
+  objective.init(x.data());
+  objective.scalex(x.data());
+  jacobiancheck::expectJacobianMatchesDifferencesAt(
+      objective, x, {.relativeStep = 1e-6, .stepFloor = 1e-3, .tolerance = 1e-5});
+}
+
+} // namespace

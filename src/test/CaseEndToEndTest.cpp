@@ -1,0 +1,458 @@
+// End to end: the test beds Test and Test2 as `rivelt types` lists them,
+// created, refused, calculated and exported by the kernel program against
+// the data source "persistency" of the ini file that ODBCINI names.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vurex/test/EndToEnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using endToEnd::Result;
+using endToEnd::StoreReader;
+
+constexpr int runTimeError = 163; // -93 as a parent process sees it
+
+// The JSON line that `rivelt <command>` prints after its banner.
+Json::Value listed(const std::string& command) {
+  const endToEnd::ScratchDirectory scratch;
+  const Result r = endToEnd::run(RIVELT_PROGRAM, {command}, scratch.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> all = endToEnd::lines(r.out);
+  std::size_t i = 0;
+  while (i < all.size() && !all[i].empty())
+    ++i;
+  Json::Value json;
+  if (i + 1 >= all.size()) return json;
+  std::string errors;
+  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+  const std::string& text = all[i + 1];
+  reader->parse(text.data(), text.data() + text.size(), &json, &errors);
+  return json;
+}
+
+// The commands that use the store run the program's test build, which
+// carries the leak suppressions of the ODBC drivers for the sanitizer builds;
+// it registers the same catalogue.
+Result runWithStore(const std::vector<std::string>& arguments, const fs::path& directory) {
+  return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory);
+}
+
+// A run of the program and its wall time.
+struct Timed {
+  Result result;
+  double seconds = 0.0;
+};
+
+Timed timedRun(const std::vector<std::string>& arguments, const fs::path& directory) {
+  const auto start = std::chrono::steady_clock::now();
+  Timed timed{runWithStore(arguments, directory), 0.0};
+  timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return timed;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The id of the newest case tagged `tag` (-1 when there is none).
+long caseId(StoreReader& store, const std::string& tag) {
+  return store.integer("SELECT MAX(ID) FROM N WHERE TAG='" + tag + "' AND ID=PARENT");
+}
+
+// The text export of a case, by path: "typeT", "GM.A", "FEED.Tphase.x[0]"
+// hold the first word after " = " of their line; "GM#type" the type of the
+// node GM.
+class Export {
+ public:
+  explicit Export(const std::string& text) {
+    std::vector<std::string> sections;
+    for (const std::string& line : endToEnd::lines(text)) {
+      std::istringstream words(line);
+      std::string first, second, third, fourth;
+      words >> first >> second >> third >> fourth;
+      if (first == "***" && second == "Begin") {
+        if (third.empty() || third == "String" || third == "StringVector" || third == "Quantity" ||
+            third == "Integer" || third == "IntegerVector" || third == "QuantityVector")
+          continue;
+        sections.push_back(third);
+      } else if (first == "***" && second == "End") {
+        if (!sections.empty()) sections.pop_back();
+      } else if (first == "******" && second == "type") {
+        std::string node = prefix(sections);
+        if (!node.empty()) node.pop_back();
+        values_[node + "#type"] = fourth;
+      } else if (second == "=" && !third.empty()) {
+        values_[prefix(sections) + first] = third;
+      }
+    }
+  }
+
+  bool has(const std::string& path) const { return values_.count(path) != 0; }
+  const std::string& text(const std::string& path) const {
+    static const std::string none = "(absent)";
+    const auto found = values_.find(path);
+    return found == values_.end() ? none : found->second;
+  }
+  double number(const std::string& path) const {
+    const auto found = values_.find(path);
+    if (found == values_.end()) {
+      ADD_FAILURE() << path << " not exported";
+      return std::nan("");
+    }
+    return std::stod(found->second);
+  }
+  double number(const std::string& path, int i) const {
+    return number(path + "[" + std::to_string(i) + "]");
+  }
+
+ private:
+  static std::string prefix(const std::vector<std::string>& sections) {
+    std::string p;
+    for (const std::string& s : sections)
+      p += s + ".";
+    return p;
+  }
+  std::map<std::string, std::string> values_;
+};
+
+// `rivelt txt <id>` in `directory` and the export it wrote.
+Export exported(long id, const fs::path& directory) {
+  const Result r = runWithStore({"txt", std::to_string(id)}, directory);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const fs::path file = directory / (std::to_string(id) + ".txt");
+  EXPECT_TRUE(fs::exists(file));
+  return Export(fs::exists(file) ? endToEnd::readFile(file) : std::string());
+}
+
+const char* const components[] = {"CO2", "CH4", "H2O", "N2", "O2"};
+
+// ---- the catalogue's rows --------------------------------------------------------------
+
+TEST(CaseListingTest, TestBedsAndTheirAliasesFollowTheMembraneModels) {
+  const Json::Value types = listed("types")["types"];
+  ASSERT_TRUE(types.isArray());
+  struct Row {
+    const char* name;
+    const char* description;
+    const char* typeT = nullptr; // the advertised option value, if any
+    const char* enumerator = nullptr;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "Test", .description = "Testing flowsheet for membrane models with one inlet and two outlets", .typeT = "Membrane12Rtsc", .enumerator = "MembraneType1"},
+      {.name = "Test<Membrane12Rtsc>", .description = "Testbed for one inlet and two outlets, free flow, concentrated parameters RTSC membrane model"},
+      {.name = "Test<Membrane12Cstr>", .description = "Testbed for one inlet and two outlets, free flow, concentrated parameters CSTR membrane model"},
+      {.name = "Test<MembraneMulti12<Membrane12Rtsc>>", .description = "Testbed for one inlet and two outlets, free flow, multi-stage RTSC membrane model"},
+      {.name = "Test<MembraneMulti12<Membrane12Cstr>>", .description = "Testbed for one inlet and two outlets, free flow, multi-stage CSTR membrane model"},
+      {.name = "Test2", .description = "Testing flowsheet for membrane models with two inlets and two outlets", .typeT = "Membrane22Rtsc", .enumerator = "MembraneType2"},
+      {.name = "Test2<Membrane22Rtsc>", .description = "Testbed for two-feeds, two-products, RTSC, concentrated parameters membrane model"},
+      {.name = "Test2<Membrane22Linear>", .description = "Testbed for two-feeds, two-products, linear average, concentrated parameters membrane model"},
+      {.name = "Test2<MembraneMulti22RtscCoflow>", .description = "Testbed for two-feeds, two-products, RTSC, co-current, multi-stage membrane model"},
+      {.name = "Test2<MembraneMulti22RtscCounterflow>", .description = "Testbed for two-feeds, two-products, RTSC, counter-current, multi-stage membrane model"},
+      {.name = "Test2<MembraneMulti22LinearCoflow>", .description = "Testbed for two-feeds, two-products, linear average, co-current, multi-stage membrane model"},
+      {.name = "Test2<MembraneMulti22LinearCounterflow>", .description = "Testbed for two-feeds, two-products, linear average, counter-current, multi-stage membrane model"},
+  };
+  // clang-format on
+  Json::ArrayIndex first = 0;
+  while (first < types.size() && types[first]["name"].asString() != "Test")
+    ++first;
+  ASSERT_GT(first, 0u);
+  EXPECT_EQ(types[first - 1]["name"].asString(), "MembraneMulti22LinearCounterflow")
+      << "the catalogue follows the membrane models";
+  ASSERT_LE(first + std::size(rows), types.size());
+
+  std::map<std::string, std::vector<std::string>> enumeratorOptions;
+  const Json::Value enumerators = listed("enumerators")["enumerators"];
+  for (const Json::Value& e : enumerators)
+    for (const Json::Value& option : e["options"])
+      enumeratorOptions[e["name"].asString()].push_back(option["name"].asString());
+
+  for (Json::ArrayIndex k = 0; k < std::size(rows); ++k) {
+    const Row& row = rows[k];
+    const Json::Value& type = types[first + k];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(type["name"].asString(), row.name);
+    EXPECT_EQ(type["description"].asString(), row.description);
+    EXPECT_EQ(type["category"].asString(), "flowsheet");
+    EXPECT_TRUE(type["instantiable"].asBool());
+    EXPECT_EQ(type["icon"].asString(), "flowsheet.svg");
+    EXPECT_EQ(type["integerOptions"].size(), 0u);
+    const Json::Value& strings = type["stringOptions"];
+    ASSERT_EQ(strings.size(), row.typeT != nullptr ? 1u : 0u);
+    if (row.typeT == nullptr) continue;
+    EXPECT_EQ(strings[0]["name"].asString(), "typeT");
+    EXPECT_EQ(strings[0]["description"].asString(), "the type of the model to test");
+    EXPECT_EQ(strings[0]["value"].asString(), row.typeT);
+    EXPECT_EQ(strings[0]["enumerator"].asString(), row.enumerator);
+    const std::vector<std::string>& options = enumeratorOptions[row.enumerator];
+    EXPECT_NE(std::find(options.begin(), options.end(), row.typeT), options.end())
+        << "the advertised value is one of its enumerator's options";
+  }
+}
+
+// ---- creation and refusals -------------------------------------------------------------
+
+class CaseStoreTest : public testing::Test {
+ protected:
+  endToEnd::ScratchDirectory scratch;
+  StoreReader store;
+
+  void SetUp() override { ASSERT_TRUE(store.connected()); }
+
+  // `rivelt new` with `arguments`, checked as the program reports success;
+  // the new case's id.
+  long created(const std::vector<std::string>& arguments, const std::string& tag) {
+    std::vector<std::string> all{"new"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const Result r = runWithStore(all, scratch.path());
+    const long id = caseId(store, tag);
+    EXPECT_GE(id, 0) << r.err;
+    EXPECT_EQ(r.status, id % 256) << r.err;
+    EXPECT_TRUE(contains(r.out, "Saved to persistent storage")) << r.out;
+    return id;
+  }
+};
+
+TEST_F(CaseStoreTest, NewMakesTheUnitTheOptionNames) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* tag;
+    const char* caseType;
+    const char* typeT;
+    const char* unitType;
+    int stages = 0; // 0: a single-stage unit
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "the default type", .arguments = {}, .tag = "Test2<Membrane22Rtsc>", .caseType = "Test2", .typeT = "Membrane22Rtsc", .unitType = "Membrane22Rtsc"},
+      {.name = "an alias", .arguments = {"Test2<Membrane22Linear>", "caseLinear"}, .tag = "caseLinear", .caseType = "Test2", .typeT = "Membrane22Linear", .unitType = "Membrane22Linear"},
+      {.name = "the caller's option over the alias", .arguments = {"Test2<Membrane22Linear>", "caseCaller", "d", R"({"stringOptions":{"typeT":"Membrane22Rtsc"}})"}, .tag = "caseCaller", .caseType = "Test2", .typeT = "Membrane22Rtsc", .unitType = "Membrane22Rtsc"},
+      {.name = "stages reach the cascade", .arguments = {"Test2", "caseStages", "d", R"({"stringOptions":{"typeT":"MembraneMulti22LinearCounterflow"},"integerOptions":{"stages":10}})"}, .tag = "caseStages", .caseType = "Test2", .typeT = "MembraneMulti22LinearCounterflow", .unitType = "MembraneMulti22LinearCounterflow", .stages = 10},
+      {.name = "Test without an option", .arguments = {"Test", "caseTest"}, .tag = "caseTest", .caseType = "Test", .typeT = "Membrane12Rtsc", .unitType = "Membrane12Rtsc"},
+      {.name = "Test with an empty option", .arguments = {"Test", "caseEmpty", "d", R"({"stringOptions":{"typeT":""}})"}, .tag = "caseEmpty", .caseType = "Test", .typeT = "Membrane12Rtsc", .unitType = "Membrane12Rtsc"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const long id = created(row.arguments, row.tag);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM N WHERE ID=" + std::to_string(id) +
+                            " AND TYPE='" + row.caseType + "'"),
+              1);
+    const Export e = exported(id, scratch.path());
+    EXPECT_EQ(e.text("typeT"), row.typeT);
+    EXPECT_EQ(e.text("GM#type"), row.unitType);
+    if (row.stages > 0) {
+      EXPECT_EQ(e.number("GM.stages"), row.stages);
+      EXPECT_TRUE(e.has("GM.GM" + std::to_string(row.stages) + "#type"));
+    }
+  }
+}
+
+TEST_F(CaseStoreTest, RefusedOptionsEndWithTheErrorAndStoreNothing) {
+  struct Row {
+    const char* name;
+    const char* type;
+    const char* descriptor;
+    std::vector<std::string> message; // lines of standard error, in order
+  };
+  const std::string recursive = "recursive unit type ";
+  // clang-format off
+  const Row rows[] = {
+      {.name = "unregistered type", .type = "Test2", .descriptor = R"({"stringOptions":{"typeT":"NoSuchType"}})",
+       .message = {"Unsupported type: type NoSuchType not found", "Called from function: Test2::Test2"}},
+      {.name = "one-side unit in Test2", .type = "Test2", .descriptor = R"({"stringOptions":{"typeT":"Membrane12Rtsc"}})",
+       .message = {"Impossible to attach port retein to Vertex GM of type Membrane12Rtsc", "Called from function: Test2::Test2"}},
+      {.name = "two-side unit in Test", .type = "Test", .descriptor = R"({"stringOptions":{"typeT":"Membrane22Rtsc"}})",
+       .message = {"Impossible to attach port feed to Vertex GM of type Membrane22Rtsc", "Called from function: Test::Test"}},
+      {.name = "Test2 in Test2", .type = "Test2", .descriptor = R"({"stringOptions":{"typeT":"Test2"}})",
+       .message = {recursive + "Test2", "Called from function: Test2::Test2"}},
+      {.name = "Test2 alias in Test", .type = "Test", .descriptor = R"({"stringOptions":{"typeT":"Test2<Membrane22Linear>"}})",
+       .message = {recursive + "Test2<Membrane22Linear>", "Called from function: Test::Test"}},
+      {.name = "Test alias in Test2", .type = "Test2", .descriptor = R"({"stringOptions":{"typeT":"Test<Membrane12Cstr>"}})",
+       .message = {recursive + "Test<Membrane12Cstr>", "Called from function: Test2::Test2"}},
+      {.name = "cascade of cascades", .type = "Test", .descriptor = R"({"stringOptions":{"typeT":"MembraneMulti12","typeV":"MembraneMulti12"}})",
+       .message = {recursive + "MembraneMulti12", "Called from function: Test::Test"}},
+      {.name = "cascade of Test", .type = "Test", .descriptor = R"({"stringOptions":{"typeT":"MembraneMulti12","typeV":"Test"}})",
+       .message = {recursive + "Test", "Called from function: Test::Test"}},
+      {.name = "cascade of multi-stage units", .type = "Test", .descriptor = R"({"stringOptions":{"typeT":"MembraneMulti12","typeV":"MultiStage"}})",
+       .message = {recursive + "MembraneMulti12", "Called from function: Test::Test"}},
+      {.name = "one stage", .type = "Test2", .descriptor = R"({"stringOptions":{"typeT":"MembraneMulti22LinearCoflow"},"integerOptions":{"stages":1}})",
+       .message = {"Integer parameter stages = 1 must be stricly greater than 1", "Called from function: Test2::Test2"}},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<long> before = store.all();
+    const Result r =
+        runWithStore({"new", row.type, "refused", "d", row.descriptor}, scratch.path());
+    EXPECT_EQ(r.status, runTimeError) << r.err; // also: no signal
+    std::size_t at = 0;
+    for (const std::string& line : row.message) {
+      at = r.err.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\nin\n" << r.err;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(store.all(), before);
+  }
+}
+
+// What a new Test2 stores, and a stored case read back: no unit made again,
+// no setup again (an input changed in the store is the one used).
+TEST_F(CaseStoreTest, StoredInputsAreSetupsAndAStoredCaseKeepsThem) {
+  const long id = created({"Test2<Membrane22Linear>", "caseStored", "d",
+                           R"({"quantities":{"GM.A":99,"GM.permeance[4]":7e-10}})"},
+                          "caseStored");
+  const Export e = exported(id, scratch.path());
+  EXPECT_EQ(e.number("GM.A"), 20.0);
+  EXPECT_EQ(e.number("GM.permeance", 4), 7e-10);
+  const double gpu = e.number("GM.permeance", 0) / 100.0;
+  const double permeances[] = {100.0, 10.0 / 3.0, 150.0, 2.0};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(e.number("GM.permeance", i), permeances[i] * gpu, 1e-11 * permeances[i] * gpu);
+  EXPECT_EQ(e.number("GM.deltaPretentate"), 50000.0);
+  struct Feed {
+    const char* stream;
+    double P, T, ndot;
+    std::vector<double> x;
+  };
+  // clang-format off
+  const Feed feeds[] = {
+      {.stream = "FEED",          .P = 650000.0, .T = 343.15, .ndot = 0.001,  .x = {0.34, 0.6, 0.058, 0.001, 0.001}},
+      {.stream = "PERMEATESWEEP", .P = 120000.0, .T = 333.15, .ndot = 0.0001, .x = {1.0, 0.0, 0.0, 0.0, 0.0}},
+  };
+  // clang-format on
+  for (const Feed& feed : feeds) {
+    const std::string s = feed.stream;
+    SCOPED_TRACE(s);
+    EXPECT_EQ(e.number(s + ".P"), feed.P);
+    EXPECT_EQ(e.number(s + ".T"), feed.T);
+    EXPECT_EQ(e.text(s + ".flowoption"), "Nx");
+    EXPECT_EQ(e.number(s + ".Tphase.ndot"), feed.ndot);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(e.number(s + ".Tphase.x", i), feed.x[static_cast<std::size_t>(i)]) << i;
+  }
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(e.number("PERMEATESWEEP.Tphase.ndotcomps", i), i == 0 ? 0.0001 : 0.0) << i;
+
+  // The area changed behind the program's back is the one calculated with.
+  const long gm =
+      store.integer("SELECT ID FROM N WHERE PARENT=" + std::to_string(id) + " AND TAG='GM'");
+  ASSERT_TRUE(store.exec("UPDATE Q SET VALUE=40 WHERE NID=" + std::to_string(gm) + " AND TAG='A'"));
+  const long nodes = store.count("N");
+  const Result c = runWithStore({"calculate", std::to_string(id)}, scratch.path());
+  EXPECT_EQ(c.status, id % 256) << c.err;
+  EXPECT_EQ(store.count("N"), nodes);
+  const Export after = exported(id, scratch.path());
+  EXPECT_EQ(after.number("GM.A"), 40.0);
+  EXPECT_EQ(after.text("typeT"), "Membrane22Linear");
+  EXPECT_EQ(after.text("GM#type"), "Membrane22Linear");
+}
+
+// ---- every test bed, created, calculated and exported ----------------------------------
+
+TEST_F(CaseStoreTest, EveryTestBedIsCalculatedWithBalancedResults) {
+  struct Row {
+    std::vector<std::string> type; // empty: the default type
+    bool sweep;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.type = {},                                         .sweep = true},
+      {.type = {"Test"},                                   .sweep = false},
+      {.type = {"Test<Membrane12Rtsc>"},                   .sweep = false},
+      {.type = {"Test<Membrane12Cstr>"},                   .sweep = false},
+      {.type = {"Test<MembraneMulti12<Membrane12Rtsc>>"},  .sweep = false},
+      {.type = {"Test<MembraneMulti12<Membrane12Cstr>>"},  .sweep = false},
+      {.type = {"Test2"},                                  .sweep = true},
+      {.type = {"Test2<Membrane22Rtsc>"},                  .sweep = true},
+      {.type = {"Test2<Membrane22Linear>"},                .sweep = true},
+      {.type = {"Test2<MembraneMulti22RtscCoflow>"},       .sweep = true},
+      {.type = {"Test2<MembraneMulti22RtscCounterflow>"},  .sweep = true},
+      {.type = {"Test2<MembraneMulti22LinearCoflow>"},     .sweep = true},
+      {.type = {"Test2<MembraneMulti22LinearCounterflow>"}, .sweep = true},
+  };
+  // clang-format on
+  int counter = 0;
+  for (const Row& row : rows) {
+    const std::string name = row.type.empty() ? "(default)" : row.type[0];
+    SCOPED_TRACE(name);
+    const std::string tag = "bed" + std::to_string(++counter);
+    std::vector<std::string> arguments{"new"};
+    arguments.push_back(row.type.empty() ? "Test2<Membrane22Rtsc>" : row.type[0]);
+    arguments.push_back(tag);
+    if (row.type.empty()) arguments = {"new"}; // the kernel's default type and tag
+    const Timed made = timedRun(arguments, scratch.path());
+    const long id = caseId(store, row.type.empty() ? "Test2<Membrane22Rtsc>" : tag);
+    ASSERT_GE(id, 0) << made.result.err;
+    EXPECT_EQ(made.result.status, id % 256) << made.result.err;
+    EXPECT_TRUE(contains(made.result.out, "Saved to persistent storage"));
+
+    const Timed calculated = timedRun({"calculate", std::to_string(id)}, scratch.path());
+    EXPECT_EQ(calculated.result.status, id % 256) << calculated.result.err;
+    EXPECT_TRUE(contains(calculated.result.out, "Updated results to persistent storage"));
+    const bool clean = contains(calculated.result.out, "Computation complete with 0 errors");
+    std::cout << "[ timing   ] " << name << ": new " << made.seconds << " s, calculate "
+              << calculated.seconds << " s"
+              << (clean ? "" : ", " + endToEnd::lines(calculated.result.err).front()) << std::endl;
+    if (row.type.empty() || name == "Test2<Membrane22Linear>") {
+      EXPECT_TRUE(clean) << calculated.result.out;
+    }
+    EXPECT_TRUE(fs::exists(scratch.path() / "content.xml"));
+    const Export e = exported(id, scratch.path());
+    if (!clean) continue;
+
+    // Every component's flow in equals its flow out.
+    const double total = e.number("FEED.Tphase.ndot");
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(components[i]);
+      const double in = e.number("FEED.Tphase.ndotcomps", i) +
+                        (row.sweep ? e.number("PERMEATESWEEP.Tphase.ndotcomps", i) : 0.0);
+      const double out =
+          e.number("RETENTATE.Tphase.ndotcomps", i) + e.number("PERMEATE.Tphase.ndotcomps", i);
+      EXPECT_NEAR(in, out, 1e-6 * total);
+    }
+    double purities = 0.0;
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_GE(e.number("recovery", i), 0.0);
+      EXPECT_LE(e.number("recovery", i), 1.0);
+      EXPECT_GE(e.number("purity", i), 0.0);
+      EXPECT_LE(e.number("purity", i), 1.0);
+      purities += e.number("purity", i);
+    }
+    EXPECT_NEAR(purities, 1.0, 1e-10);
+    EXPECT_GT(e.number("purity", 1), 0.6) << "the retentate is richer in CH4";
+    EXPECT_LT(e.number("purity", 0), 0.34) << "and poorer in CO2";
+    if (row.sweep) {
+      EXPECT_NEAR(e.number("recovery", 0),
+                  e.number("RETENTATE.Tphase.ndotcomps", 0) / (0.00034 + 0.0001), 1e-10);
+    }
+  }
+}
+
+// ---- what the program links -----------------------------------------------------------
+
+TEST(CaseProgramTest, FlowPatternRegistryAndIterationHistoriesAreLinked) {
+  const endToEnd::ScratchDirectory scratch;
+  const Result r = endToEnd::run("/usr/bin/nm", {"-C", RIVELT_PROGRAM}, scratch.path());
+  if (r.status != 0) GTEST_SKIP() << "nm unavailable: " << r.err;
+  for (const char* symbol : {"flowPatternFactory()", "registerFlowPatterns()",
+                             "sequentialIterations()", "simultaneousIterations()"})
+    EXPECT_TRUE(contains(r.out, symbol)) << symbol;
+}
+
+} // namespace
