@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "KernelStartup.h"
+#include "cases/CaseCatalogue.h"
 #include "membranes/MembraneRegistration.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
@@ -81,11 +82,6 @@ Vurex::Core::Enumerator membraneEnumerator(std::string name, std::string descrip
   for (const char* type : types)
     enumerator.add({type, NodeFactory::typeDescriptor(type).description});
   return enumerator;
-}
-
-void registerCaseCatalogue() {
-  // The kernel's case types, their aliases and options are registered here
-  // once the case flowsheets exist.
 }
 
 } // namespace

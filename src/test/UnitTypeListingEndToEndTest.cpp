@@ -70,8 +70,12 @@ TEST(UnitTypeListingTest, FlowsheetTypesThenUnitTypesThenStreams) {
     names.push_back(types[i]["name"].asString());
   EXPECT_EQ(names, expected);
   EXPECT_EQ(types[static_cast<Json::ArrayIndex>(expected.size())]["category"].asString(), "stream");
-  for (const Json::Value& type : types)
+  // Of the types registered before the entry none is instantiable; the
+  // kernel's case catalogue, registered at start-up from "Test" on, is.
+  for (const Json::Value& type : types) {
+    if (type["name"].asString() == "Test") break;
     EXPECT_FALSE(type["instantiable"].asBool()) << type["name"];
+  }
 }
 
 TEST(UnitTypeListingTest, DescriptorsAsListed) {

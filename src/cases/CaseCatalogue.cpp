@@ -1,0 +1,76 @@
+// The catalogue of the kernel's case types: each type, then its aliases,
+// in the order of the type listing. Every case type is a flowsheet with at
+// most one string option, the type of its membrane module.
+
+#include "vurex/persistency/NodeFactory.h"
+
+#include "cases/CaseCatalogue.h"
+
+#include "cases/Test.h"
+#include "cases/Test2.h"
+// ---- capture cases: includes (capture cases A, then B) ----
+// ---- biogas cases: includes (biogas cases A, then B) ----
+
+#include "vurex/persistency/Defaults.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The icon of a case drawn as a plain flowsheet ("flowsheet").
+constexpr const char* flowsheetIcon = "";
+
+// A case type: a "flowsheet", no integer or quantity options.
+template <class T>
+void registerCase(const std::string& name, const std::string& description, bool instantiable,
+                  const std::vector<StringOption>& option, const std::string& icon, double width,
+                  double height) {
+  NodeFactory::registerType<T>(name, description, "flowsheet", instantiable, {}, option, {}, icon,
+                               width, height);
+}
+
+// An alias of `base` presetting its string option `option` to `value`.
+void registerPreset(const std::string& base, const std::string& alias, const std::string& option,
+                    const std::string& value, const std::string& description,
+                    const std::string& icon, double width, double height) {
+  Defaults presets("", "");
+  presets.setString(option, value);
+  NodeFactory::registerAlias(base, alias, description, presets, icon, width, height);
+}
+
+StringOption typeT(const std::string& value, const std::string& enumerator) {
+  return StringOption("typeT", "the type of the model to test", value, enumerator);
+}
+
+} // namespace
+
+void registerCaseCatalogue() {
+  // clang-format off
+  registerCase<Test>("Test", "Testing flowsheet for membrane models with one inlet and two outlets", true, {typeT("Membrane12Rtsc", "MembraneType1")}, flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test", "Test<Membrane12Rtsc>", "typeT", "Membrane12Rtsc", "Testbed for one inlet and two outlets, free flow, concentrated parameters RTSC membrane model", flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test", "Test<Membrane12Cstr>", "typeT", "Membrane12Cstr", "Testbed for one inlet and two outlets, free flow, concentrated parameters CSTR membrane model", flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test", "Test<MembraneMulti12<Membrane12Rtsc>>", "typeT", "MembraneMulti12<Membrane12Rtsc>", "Testbed for one inlet and two outlets, free flow, multi-stage RTSC membrane model", flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test", "Test<MembraneMulti12<Membrane12Cstr>>", "typeT", "MembraneMulti12<Membrane12Cstr>", "Testbed for one inlet and two outlets, free flow, multi-stage CSTR membrane model", flowsheetIcon, 100.0, 100.0);
+
+  registerCase<Test2>("Test2", "Testing flowsheet for membrane models with two inlets and two outlets", true, {typeT("Membrane22Rtsc", "MembraneType2")}, flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test2", "Test2<Membrane22Rtsc>", "typeT", "Membrane22Rtsc", "Testbed for two-feeds, two-products, RTSC, concentrated parameters membrane model", flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test2", "Test2<Membrane22Linear>", "typeT", "Membrane22Linear", "Testbed for two-feeds, two-products, linear average, concentrated parameters membrane model", flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test2", "Test2<MembraneMulti22RtscCoflow>", "typeT", "MembraneMulti22RtscCoflow", "Testbed for two-feeds, two-products, RTSC, co-current, multi-stage membrane model", flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test2", "Test2<MembraneMulti22RtscCounterflow>", "typeT", "MembraneMulti22RtscCounterflow", "Testbed for two-feeds, two-products, RTSC, counter-current, multi-stage membrane model", flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test2", "Test2<MembraneMulti22LinearCoflow>", "typeT", "MembraneMulti22LinearCoflow", "Testbed for two-feeds, two-products, linear average, co-current, multi-stage membrane model", flowsheetIcon, 100.0, 100.0);
+  registerPreset("Test2", "Test2<MembraneMulti22LinearCounterflow>", "typeT", "MembraneMulti22LinearCounterflow", "Testbed for two-feeds, two-products, linear average, counter-current, multi-stage membrane model", flowsheetIcon, 100.0, 100.0);
+  // clang-format on
+
+  // ---- capture cases: rows 3 to 6 with their aliases, in this order ----
+  // Ferlan2010Fig7a, Ferlan2010Fig7aCounterflow, Ferlan2010Fig7aLinearCounterflow
+  // (capture cases A); Ferlan2010Fig7b, Ferlan2010Fig7bLinearCounterflow,
+  // Ferlan2010Fig11 (capture cases B).
+  // ---- end of capture cases ----
+
+  // ---- biogas cases: rows 7 to 11 with their aliases, in this order ----
+  // Quorin2010Fig6b, Tavesk2010Fig2, Tavesk2010Fig2FreeFlowRtsc,
+  // Tavesk2010Fig2FreeFlowCstr (biogas cases A); ICE, Benchmark, Upgrading
+  // (biogas cases B).
+  // ---- end of biogas cases ----
+}

@@ -1,0 +1,161 @@
+// The conventions that every case shares, shown on the test beds: option
+// resolution, the result vectors and their flags, the purity band, the
+// user-equation form and the iteration count.
+
+#include "CaseTestSupport.h"
+
+#include "cases/Test.h"
+#include "cases/Test2.h"
+#include "vurex/components/ListComponents.h"
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using casetest::CaseTest;
+using casetest::newCase;
+using casetest::options;
+
+TEST_F(CaseTest, OptionIsTheCallersElseTheAliasPresetElseTheClassDefault) {
+  struct Row {
+    const char* type;
+    std::map<std::string, std::string> strings;
+    const char* typeT;
+    const char* unitType; // the class GM was made as
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.type = "Test2",                   .strings = {},                         .typeT = "Membrane22Rtsc",   .unitType = "Membrane22Rtsc"},
+      {.type = "Test2",                   .strings = {{"typeT", ""}},            .typeT = "Membrane22Rtsc",   .unitType = "Membrane22Rtsc"},
+      {.type = "Test2<Membrane22Linear>", .strings = {},                         .typeT = "Membrane22Linear", .unitType = "Membrane22Linear"},
+      {.type = "Test2<Membrane22Linear>", .strings = {{"typeT", "Membrane22Rtsc"}}, .typeT = "Membrane22Rtsc", .unitType = "Membrane22Rtsc"},
+      {.type = "Test",                    .strings = {},                         .typeT = "Membrane12Rtsc",   .unitType = "Membrane12Rtsc"},
+      {.type = "Test",                    .strings = {{"typeT", ""}},            .typeT = "Membrane12Rtsc",   .unitType = "Membrane12Rtsc"},
+      {.type = "Test<Membrane12Cstr>",    .strings = {},                         .typeT = "Membrane12Cstr",   .unitType = "Membrane12Cstr"},
+      {.type = "Test<MembraneMulti12<Membrane12Cstr>>", .strings = {},           .typeT = "MembraneMulti12<Membrane12Cstr>", .unitType = "MembraneMulti12"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) +
+                 " typeT=" + (row.strings.empty() ? "(none)" : row.strings.begin()->second));
+    auto made = newCase(row.type, options(row.strings));
+    EXPECT_EQ(made->S("typeT"), row.typeT);
+    EXPECT_EQ(made->child("GM").type(), row.unitType);
+  }
+}
+
+TEST_F(CaseTest, RecoveryAndPurityAreDimensionlessOutputsPerComponent) {
+  auto made = newCase<Test2>("Test2");
+  ASSERT_EQ(made->recovery.size(), 5u);
+  ASSERT_EQ(made->purity.size(), 5u);
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const std::string name = components[i]->name();
+    for (const auto& [vector, tag] :
+         {std::pair{&made->recovery, "recovery"}, std::pair{&made->purity, "purity"}}) {
+      const Quantity& q = (*vector)[k];
+      SCOPED_TRACE(q.tag());
+      EXPECT_EQ(q.tag(), std::string(tag) + "[" + std::to_string(i) + "]");
+      EXPECT_EQ(q.description(), std::string(tag) + " of " + name);
+      EXPECT_EQ(q.value(), 1.0);
+      EXPECT_EQ(q.unitString(), Vurex::Value(1.0).unitString());
+      EXPECT_TRUE(q.output());
+      EXPECT_FALSE(q.input());
+      EXPECT_EQ(&made->Q(q.tag()), &q) << "registered in table Q";
+    }
+  }
+}
+
+// Purities forced onto the retentate after a calculation: only values
+// outside [-epsilon, 1 + epsilon] are recorded, as errors, and the other
+// components are still checked.
+TEST_F(CaseTest, PurityOutsideTheBandIsRecordedNotThrown) {
+  auto made = newCase<Test2>("Test2");
+  made->calculate(0);
+  struct Row {
+    double co2;
+    double ch4;
+    std::vector<std::string> errors;
+  };
+  const std::string negative = "negative purity for component ";
+  const std::string above = "purity larger than one for component ";
+  // clang-format off
+  const Row rows[] = {
+      {.co2 = 0.0,                     .ch4 = 0.0, .errors = {}},
+      {.co2 = 1.0,                     .ch4 = 0.0, .errors = {}},
+      {.co2 = -2.220446049250313e-16,  .ch4 = 0.0, .errors = {}},
+      {.co2 = 1.0000000000000002,      .ch4 = 0.0, .errors = {}},
+      {.co2 = -1e-15,                  .ch4 = 0.0, .errors = {negative + "CO2"}},
+      {.co2 = 1.000001,                .ch4 = 0.0, .errors = {above + "CO2"}},
+      {.co2 = 1.0000000000000004,      .ch4 = 0.0, .errors = {above + "CO2"}},
+      {.co2 = -1e-15,                  .ch4 = 1.5, .errors = {negative + "CO2", above + "CH4"}},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "CO2 " << row.co2 << ", CH4 " << row.ch4);
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      made->Q("RETENTATE:Tphase.x", i).scalar() = 0.0;
+    made->Q("RETENTATE:Tphase.x", casetest::CO2).scalar() = row.co2;
+    made->Q("RETENTATE:Tphase.x", casetest::CH4).scalar() = row.ch4;
+    made->resetErrors();
+    EXPECT_NO_THROW(made->post(0, 0));
+    EXPECT_EQ(made->errors(), row.errors);
+    EXPECT_EQ(made->purity[casetest::CO2].value(), row.co2);
+    EXPECT_EQ(made->purity[casetest::CH4].value(), row.ch4);
+  }
+}
+
+TEST_F(CaseTest, StageCutClosureHasTheCaseEquationForm) {
+  auto made = newCase<Test2>("Test2<Membrane22Linear>");
+  Vurex::Value& estimate = made->Q("GM.stageCutEst");
+  EXPECT_TRUE(estimate.input()) << "the unit's own input before the first assembly";
+  auto position = made->firstAssignment();
+  made->makeSequentialAssembly(position);
+  ASSERT_EQ(made->assignments().size(), 1u);
+  const Assignment& equation = *made->assignments().front();
+  EXPECT_EQ(equation.tag, "Equate calculated stage cut with its estimate");
+  EXPECT_EQ(equation.expression, "Q(\"GM.stageCut\")");
+  EXPECT_EQ(&equation.LHSP, &estimate);
+  EXPECT_EQ(equation.RHS.value(), made->Q("GM.stageCut").value());
+  EXPECT_TRUE(estimate.output());
+  EXPECT_FALSE(estimate.input());
+  ASSERT_EQ(made->scalers().size(), 1u);
+
+  // A second assembly refreshes the same equation and gives it its weight.
+  position = made->firstAssignment();
+  made->makeSequentialAssembly(position);
+  EXPECT_EQ(made->assignments().size(), 1u);
+  EXPECT_EQ(equation.weight.value(), 1.0);
+}
+
+TEST_F(CaseTest, SequentialIsTheLargestOfFiveAndTheChildFlowsheets) {
+  struct Row {
+    const char* typeT;
+    int stages; // 0: no option
+    int sequential;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.typeT = "Membrane22Rtsc",                   .stages = 0,  .sequential = 5},
+      {.typeT = "Membrane22Linear",                 .stages = 0,  .sequential = 5},
+      {.typeT = "MembraneMulti22LinearCounterflow", .stages = 10, .sequential = 15},
+      {.typeT = "MembraneMulti22LinearCounterflow", .stages = 2,  .sequential = 5},
+      {.typeT = "MembraneMulti22RtscCounterflow",   .stages = 8,  .sequential = 12},
+      {.typeT = "MembraneMulti22LinearCoflow",      .stages = 10, .sequential = 5},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.typeT << " with " << row.stages << " stages");
+    std::map<std::string, int> integers;
+    if (row.stages > 0) integers["stages"] = row.stages;
+    auto made = newCase<Test2>("Test2", options({{"typeT", row.typeT}}, integers));
+    if (row.stages > 0) {
+      EXPECT_EQ(made->at("GM").I("stages"), row.stages);
+    }
+    EXPECT_EQ(made->sequential(), row.sequential);
+  }
+}
+
+} // namespace

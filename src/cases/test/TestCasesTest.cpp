@@ -1,0 +1,3 @@
+// The test beds Test and Test2.
+
+#include "CaseTestSupport.h"
