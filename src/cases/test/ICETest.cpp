@@ -4,12 +4,12 @@
 
 #include "cases/ICE.h"
 
+#include "CaseTestSupport.h"
 #include "FlashDrumTestSupport.h"
 
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionOxidationHydrocarbon.h"
-#include "vurex/units/ReactionRegistration.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,9 @@ std::string kindOf(const Reaction& r) {
   return r.type();
 }
 
-// The unit tests' harness with the reaction types that the engine embeds.
-class IceTest : public UnitTest {
- protected:
-  void SetUp() override {
-    UnitTest::SetUp();
-    static const ReactionRegistration::Guard reactionTypes;
-  }
-};
+// The kernel's state: its components and the reaction types that the
+// engine embeds.
+using IceTest = casetest::CaseTest;
 
 TEST_F(IceTest, EmbedsTheMethaneCombustionUnlessTheCallerNamesReactions) {
   struct Case {
