@@ -343,4 +343,246 @@ TEST_F(CaseTest, UpgradingClosesAreasSelectivitySplitAndPressures) {
   }
 }
 
+// ---- results
+// ----------------------------------------------------------------------------------------
+
+// A new case of `type`, calculated as "calculate" does it, its traces
+// swallowed.
+template <class C>
+std::unique_ptr<C> calculated(const std::string& type) {
+  auto plant = newCase<C>(type);
+  printed([&] { plant->calculate(0); });
+  return plant;
+}
+
+double flowOf(Object& plant, const std::string& stream, int component) {
+  return plant.Q(stream + ":Tphase.ndotcomps", component).value();
+}
+
+// Total mass [kg/s] and the N2, carbon and hydrogen flows [kmol/s] of the
+// streams `tags`, summed.
+struct Balance {
+  double mass = 0.0;
+  double n2 = 0.0;
+  double carbon = 0.0;
+  double hydrogen = 0.0;
+};
+Balance balanceOf(Object& plant, const std::vector<std::string>& tags) {
+  Balance b;
+  for (const std::string& s : tags) {
+    b.mass += plant.Q(s + ":Tphase.mdot").value();
+    b.n2 += flowOf(plant, s, casetest::N2);
+    b.carbon += flowOf(plant, s, casetest::CH4) + flowOf(plant, s, casetest::CO2);
+    b.hydrogen += 4.0 * flowOf(plant, s, casetest::CH4) + 2.0 * flowOf(plant, s, casetest::H2O);
+  }
+  return b;
+}
+void expectBalanced(const Balance& in, const Balance& out) {
+  EXPECT_NEAR(out.mass, in.mass, 1e-4 * in.mass);
+  EXPECT_NEAR(out.n2, in.n2, 1e-4 * in.n2);
+  EXPECT_NEAR(out.carbon, in.carbon, 1e-4 * in.carbon);
+  EXPECT_NEAR(out.hydrogen, in.hydrogen, 1e-4 * in.hydrogen);
+}
+
+// The clean biogas's methane at 802310 kJ/kmol [W].
+const double biogasLhv = 0.55 * 0.006482480957734203 * 802310e3;
+
+TEST_F(CaseTest, BenchmarkBurnsItsBiogasWithOnePercentOxygenLeft) {
+  auto plant = calculated<Benchmark>("Benchmark");
+  EXPECT_TRUE(plant->errors().empty()) << testing::PrintToString(plant->errors());
+  EXPECT_NEAR(plant->LHVin.value(), biogasLhv, 1e-12 * biogasLhv);
+  EXPECT_NEAR(plant->LHVin.value(), 2860527.61, 0.01);
+  const double flue = plant->Q("FlueGas:Tphase.mdot").value();
+  EXPECT_NEAR(plant->Q("FlueGas:Tphase.mdotcomps", "O2").value(), 0.01 * flue, 1e-6 * 0.01 * flue);
+  // Complete combustion with the components' molecular weights puts the air
+  // at 3789.54 kg/h.
+  EXPECT_NEAR(plant->Q("AirToICE:Tphase.mdot").toDouble("kg/h"), 3789.54, 1e-4 * 3789.54);
+  const double We = plant->Q("ICE.We").value();
+  const double Wt = plant->Q("ICE.Wt").value();
+  EXPECT_NEAR(plant->etaLhv.value(), We / plant->LHVin.value(), 1e-15);
+  // The flue gas leaves warmer than the feeds and no water condenses at
+  // 353.15 K: the heat input lies below the heating value.
+  EXPECT_GT(Wt, 0.0);
+  EXPECT_LT(Wt, plant->LHVin.value());
+  EXPECT_GT(plant->etaLhv.value(), 0.3);
+  EXPECT_LT(plant->etaLhv.value(), 0.35);
+  EXPECT_EQ(flowOf(*plant, "FlueGas", casetest::CH4), 0.0);
+  expectBalanced(balanceOf(*plant, {"BiogasClean", "AirToICE"}), balanceOf(*plant, {"FlueGas"}));
+}
+
+TEST_F(CaseTest, UpgradingMeetsItsEquationsAndReportsItsResults) {
+  auto plant = calculated<Upgrading>("Upgrading");
+  EXPECT_TRUE(plant->errors().empty()) << testing::PrintToString(plant->errors());
+  Upgrading& p = *plant;
+  EXPECT_NEAR(p.Q("GMA.A").value(), 125.0, 1e-9);
+  EXPECT_NEAR(p.Q("GMB.A").value(), 125.0, 1e-9);
+  for (const char* module : {"GMA.permeance", "GMB.permeance"})
+    EXPECT_NEAR(p.Q(module, casetest::CH4).toDouble("GPU"), 100.0 / 35.0, 1e-12) << module;
+  EXPECT_NEAR(p.Q("TEE.outSplit[0]").value(), 0.2, 1e-15);
+  for (const char* pressure : {"GMA.Ppermeate", "GMB.Ppermeate", "BiogasClean.P"})
+    EXPECT_NEAR(p.Q(pressure).value(), 1.2e5, 1e-9) << pressure;
+  EXPECT_NEAR(p.Q("RETEB.P").value(), 25e5, 1e-6 * 25e5);
+  EXPECT_NEAR(p.Q("AirToICE:Tphase.mdot").toDouble("kg/h"), 10000.0, 1e-9);
+
+  // The tee divides every component alike.
+  for (int i : {casetest::CO2, casetest::CH4, casetest::H2O})
+    EXPECT_NEAR(p.recoveryTotal[i].value(), 0.8 * p.recoveryMembrane[i].value(), 1e-12) << i;
+  for (int i : {casetest::N2, casetest::O2}) {
+    EXPECT_TRUE(std::isnan(p.recoveryMembrane[i].value())) << i;
+    EXPECT_TRUE(std::isnan(p.recoveryTotal[i].value())) << i;
+  }
+  EXPECT_EQ(p.power.value(), p.powerProduced.value() - p.powerConsumption.value());
+  EXPECT_EQ(p.powerConsumption.value(), p.Q("COMPR.We").value());
+  EXPECT_EQ(p.powerProduced.value(), p.Q("ICE.We").value());
+  EXPECT_NEAR(p.specificPower.value() * p.Q("RETEB:Tphase.ndot").value(),
+              p.powerConsumption.value(), 1e-9 * p.powerConsumption.value());
+  EXPECT_NEAR(p.LHVin.value(), biogasLhv, 1e-12 * biogasLhv);
+
+  // Physics: the upgraded gas is richer in methane than the biogas, the
+  // shares lie in [0, 1] and the purities add to 1.
+  EXPECT_GT(p.purityUpgraded[casetest::CH4].value(), 0.55);
+  double purities = 0.0;
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const double purity = p.purityUpgraded[i].value();
+    EXPECT_GE(purity, 0.0) << i;
+    EXPECT_LE(purity, 1.0) << i;
+    purities += purity;
+  }
+  EXPECT_NEAR(purities, 1.0, 1e-12);
+  for (int i : {casetest::CO2, casetest::CH4, casetest::H2O}) {
+    for (const Quantity* q : {&p.recoveryMembrane[i], &p.recoveryTotal[i]}) {
+      EXPECT_GE(q->value(), 0.0) << q->tag();
+      EXPECT_LE(q->value(), 1.0) << q->tag();
+    }
+  }
+  EXPECT_GT(p.powerConsumption.value(), 0.0);
+  const double Wt = p.Q("ICE.Wt").value();
+  EXPECT_GT(Wt, 0.0);
+  EXPECT_LT(Wt, p.LHVin.value());
+  EXPECT_EQ(flowOf(p, "FlueGas", casetest::CH4), 0.0);
+  // With the torn recycle: its two halves are one stream once converged.
+  expectBalanced(balanceOf(p, {"BiogasClean", "AirToICE", "PERMBbis"}),
+                 balanceOf(p, {"FlueGas", "RETEB", "HIGHPLIQ", "PERMB"}));
+}
+
+TEST_F(CaseTest, FuelPowerKeepsOneHeatingValueAndAnEmptyFuelGivesNoError) {
+  auto benchmark = calculated<Benchmark>("Benchmark");
+  auto upgrading = newCase<Upgrading>("Upgrading");
+  for (HeatingValues* table : {&Benchmark::heatingValues(), &Upgrading::heatingValues()}) {
+    table->clear();
+    EXPECT_TRUE(table->empty());
+  }
+  const double first = benchmark->fuelPower("BiogasClean").value();
+  EXPECT_EQ(benchmark->fuelPower("BiogasClean").value(), first);
+  EXPECT_EQ(Benchmark::heatingValues(), (HeatingValues{{"CH4", 802310.0}}));
+  EXPECT_TRUE(Upgrading::heatingValues().empty()) << "a table of its own";
+  upgrading->fuelPower("BiogasClean");
+  upgrading->fuelPower("BiogasClean");
+  EXPECT_EQ(Upgrading::heatingValues(), (HeatingValues{{"CH4", 802310.0}}));
+
+  // A biogas without methane.
+  benchmark->Q("BiogasClean:Tphase.ndotcomps", casetest::CH4).scalar() = 0.0;
+  benchmark->resetErrors();
+  benchmark->post(1, 0);
+  EXPECT_EQ(benchmark->LHVin.value(), 0.0);
+  EXPECT_FALSE(std::isfinite(benchmark->etaLhv.value()));
+  EXPECT_TRUE(benchmark->errors().empty());
+}
+
+TEST_F(CaseTest, UpgradingRecordsNoPurityOutsideTheBand) {
+  auto plant = newCase<Upgrading>("Upgrading");
+  plant->Q("RETEB:Tphase.x", casetest::CO2).scalar() = -1e-3;
+  plant->Q("RETEB:Tphase.x", casetest::CH4).scalar() = 1.5;
+  plant->resetErrors();
+  printed([&] { plant->post(1, 0); });
+  EXPECT_TRUE(plant->errors().empty()) << testing::PrintToString(plant->errors());
+  EXPECT_EQ(plant->purityUpgraded[casetest::CO2].value(), -1e-3);
+  EXPECT_EQ(plant->purityUpgraded[casetest::CH4].value(), 1.5);
+}
+
+TEST_F(CaseTest, BiogasPlantsIterateAtLeastFiveTimes) {
+  struct Row {
+    const char* type;
+    std::string printed; // by the compressor's own count
+  };
+  const Row rows[] = {{"Benchmark", ""}, {"Upgrading", "MultiStageOneTwo::sequential = 3\n"}};
+  for (const Row& row : rows) {
+    auto plant = newCase(row.type);
+    int count = 0;
+    EXPECT_EQ(printed([&] { count = plant->sequential(); }), row.printed) << row.type;
+    EXPECT_EQ(count, 5) << row.type;
+  }
+}
+
+// ---- derivatives of the user equations ----------------------------------------------------------
+
+// In the simultaneous mode, at the point that the sequential pre-computation
+// leaves, the Jacobian rows of the plant's user equations (the residuals of
+// the last `equations` assignments) against central differences of the
+// residuals in every unknown.
+void expectUserEquationRowsMatchDifferences(CaseFlowSheet& plant, std::size_t equations) {
+  printed([&] { plant.go(1, 0); });
+  ObjectiveNleAd& objective = *plant.objective();
+  const unsigned n = objective.size();
+  std::vector<double> x(n);
+  std::vector<double> f(n);
+  printed([&] {
+    objective.init(x.data());
+    objective.scalex(x.data());
+  });
+  JacobianMatrix J;
+  J.resize(static_cast<int>(n));
+  printed([&] { objective(x.data(), f.data(), &J); });
+  const std::size_t assignments = plant.assignments().size();
+  ASSERT_GE(assignments, equations);
+  ASSERT_GE(n, assignments) << "the assignments' residuals come first";
+  std::vector<unsigned> rows;
+  for (std::size_t k = assignments - equations; k < assignments; ++k)
+    rows.push_back(static_cast<unsigned>(k));
+
+  std::vector<double> fp(n);
+  std::vector<double> fm(n);
+  std::vector<std::vector<double>> numeric(rows.size(), std::vector<double>(n));
+  printed([&] {
+    for (unsigned column = 0; column < n; ++column) {
+      // Relative steps: the unknowns range from permeances of 1e-12 to
+      // pressures of 1e6, and a residual in Pa of a few MPa carries a
+      // round-off of 1e-9 that a smaller step would magnify.
+      const double h = x[column] != 0.0 ? 1e-4 * std::fabs(x[column]) : 1e-8;
+      std::vector<double> xp = x;
+      xp[column] = x[column] + h;
+      objective(xp.data(), fp.data(), nullptr);
+      xp[column] = x[column] - h;
+      objective(xp.data(), fm.data(), nullptr);
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        numeric[r][column] = (fp[rows[r]] - fm[rows[r]]) / (2 * h);
+    }
+  });
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto it = std::next(plant.assignments().begin(), static_cast<long>(rows[r]));
+    SCOPED_TRACE((*it)->tag);
+    double largest = 0.0;
+    for (double d : numeric[r])
+      largest = std::max(largest, std::fabs(d));
+    EXPECT_GT(largest, 0.0);
+    for (unsigned column = 0; column < n; ++column) {
+      const double automatic = J.at(static_cast<int>(rows[r]), static_cast<int>(column));
+      EXPECT_NEAR(automatic, numeric[r][column], 1e-5 * largest)
+          << "column " << objective.unknownName(column);
+    }
+  }
+}
+
+TEST_F(CaseTest, BiogasPlantUserEquationsHaveTheirDerivatives) {
+  struct Row {
+    const char* type;
+    std::size_t equations;
+  };
+  for (const Row& row : {Row{"Benchmark", 1}, Row{"Upgrading", 9}}) {
+    SCOPED_TRACE(row.type);
+    auto plant = newCase(row.type);
+    expectUserEquationRowsMatchDifferences(*plant, row.equations);
+  }
+}
+
 } // namespace
