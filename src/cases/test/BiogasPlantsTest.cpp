@@ -10,12 +10,14 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAd.h"
+#include "vurex/test/EndToEnd.h"
 #include "vurex/units/Connectivity.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -23,9 +25,28 @@
 
 namespace {
 
-using casetest::CaseTest;
 using casetest::newCase;
 using Vurex::Value;
+
+// The kernel's state, in a scratch directory of the test's own: the plants'
+// compressor and the flowsheet solution write their graphs into the
+// current directory.
+class BiogasTest : public casetest::CaseTest {
+ protected:
+  void SetUp() override {
+    CaseTest::SetUp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    CaseTest::TearDown();
+  }
+
+ private:
+  endToEnd::ScratchDirectory scratch_;
+  std::filesystem::path previous_;
+};
 
 // The output of `f` on standard output.
 template <class F>
@@ -51,7 +72,7 @@ std::vector<std::string> inletsOf(Object& plant, const std::string& tag) {
 
 // ---- what a new case holds ---------------------------------------------------------------------
 
-TEST_F(CaseTest, NewBiogasPlantsHoldTheirUnitsAndStreams) {
+TEST_F(BiogasTest, NewBiogasPlantsHoldTheirUnitsAndStreams) {
   struct Unit {
     const char* tag;
     const char* type;
@@ -150,7 +171,7 @@ TEST_F(CaseTest, NewBiogasPlantsHoldTheirUnitsAndStreams) {
 
 // ---- inputs ------------------------------------------------------------------------------------
 
-TEST_F(CaseTest, BiogasPlantsSetTheirInputs) {
+TEST_F(BiogasTest, BiogasPlantsSetTheirInputs) {
   struct Row {
     const char* path;
     int index;    // component or element; -1 for a scalar
@@ -267,7 +288,7 @@ std::vector<const Assignment*> userEquations(CaseFlowSheet& plant,
   return mine;
 }
 
-TEST_F(CaseTest, BenchmarkSizesTheAirByItsUserEquation) {
+TEST_F(BiogasTest, BenchmarkSizesTheAirByItsUserEquation) {
   auto plant = newCase<Benchmark>("Benchmark");
   const std::vector<const Assignment*> eq = userEquations(
       *plant, {{"AirToICE:Tphase.mdot", -1,
@@ -288,7 +309,7 @@ TEST_F(CaseTest, BenchmarkSizesTheAirByItsUserEquation) {
   EXPECT_NEAR(eq[0]->RHS.value(), air - 0.01 / w, 1e-15);
 }
 
-TEST_F(CaseTest, UpgradingClosesAreasSelectivitySplitAndPressures) {
+TEST_F(BiogasTest, UpgradingClosesAreasSelectivitySplitAndPressures) {
   auto plant = newCase<Upgrading>("Upgrading");
   const std::vector<const Assignment*> eq = userEquations(
       *plant,
@@ -387,7 +408,7 @@ void expectBalanced(const Balance& in, const Balance& out) {
 // The clean biogas's methane at 802310 kJ/kmol [W].
 const double biogasLhv = 0.55 * 0.006482480957734203 * 802310e3;
 
-TEST_F(CaseTest, BenchmarkBurnsItsBiogasWithOnePercentOxygenLeft) {
+TEST_F(BiogasTest, BenchmarkBurnsItsBiogasWithOnePercentOxygenLeft) {
   auto plant = calculated<Benchmark>("Benchmark");
   EXPECT_TRUE(plant->errors().empty()) << testing::PrintToString(plant->errors());
   EXPECT_NEAR(plant->LHVin.value(), biogasLhv, 1e-12 * biogasLhv);
@@ -410,7 +431,7 @@ TEST_F(CaseTest, BenchmarkBurnsItsBiogasWithOnePercentOxygenLeft) {
   expectBalanced(balanceOf(*plant, {"BiogasClean", "AirToICE"}), balanceOf(*plant, {"FlueGas"}));
 }
 
-TEST_F(CaseTest, UpgradingMeetsItsEquationsAndReportsItsResults) {
+TEST_F(BiogasTest, UpgradingMeetsItsEquationsAndReportsItsResults) {
   auto plant = calculated<Upgrading>("Upgrading");
   EXPECT_TRUE(plant->errors().empty()) << testing::PrintToString(plant->errors());
   Upgrading& p = *plant;
@@ -465,7 +486,7 @@ TEST_F(CaseTest, UpgradingMeetsItsEquationsAndReportsItsResults) {
                  balanceOf(p, {"FlueGas", "RETEB", "HIGHPLIQ", "PERMB"}));
 }
 
-TEST_F(CaseTest, FuelPowerKeepsOneHeatingValueAndAnEmptyFuelGivesNoError) {
+TEST_F(BiogasTest, FuelPowerKeepsOneHeatingValueAndAnEmptyFuelGivesNoError) {
   auto benchmark = calculated<Benchmark>("Benchmark");
   auto upgrading = newCase<Upgrading>("Upgrading");
   for (HeatingValues* table : {&Benchmark::heatingValues(), &Upgrading::heatingValues()}) {
@@ -489,7 +510,7 @@ TEST_F(CaseTest, FuelPowerKeepsOneHeatingValueAndAnEmptyFuelGivesNoError) {
   EXPECT_TRUE(benchmark->errors().empty());
 }
 
-TEST_F(CaseTest, UpgradingRecordsNoPurityOutsideTheBand) {
+TEST_F(BiogasTest, UpgradingRecordsNoPurityOutsideTheBand) {
   auto plant = newCase<Upgrading>("Upgrading");
   plant->Q("RETEB:Tphase.x", casetest::CO2).scalar() = -1e-3;
   plant->Q("RETEB:Tphase.x", casetest::CH4).scalar() = 1.5;
@@ -500,7 +521,7 @@ TEST_F(CaseTest, UpgradingRecordsNoPurityOutsideTheBand) {
   EXPECT_EQ(plant->purityUpgraded[casetest::CH4].value(), 1.5);
 }
 
-TEST_F(CaseTest, BiogasPlantsIterateAtLeastFiveTimes) {
+TEST_F(BiogasTest, BiogasPlantsIterateAtLeastFiveTimes) {
   struct Row {
     const char* type;
     std::string printed; // by the compressor's own count
@@ -573,7 +594,7 @@ void expectUserEquationRowsMatchDifferences(CaseFlowSheet& plant, std::size_t eq
   }
 }
 
-TEST_F(CaseTest, BiogasPlantUserEquationsHaveTheirDerivatives) {
+TEST_F(BiogasTest, BiogasPlantUserEquationsHaveTheirDerivatives) {
   struct Row {
     const char* type;
     std::size_t equations;
