@@ -246,6 +246,37 @@ TEST_F(BiogasTest, BiogasPlantsSetTheirInputs) {
   }
 }
 
+TEST_F(BiogasTest, BiogasPlantsTraceTheirSetupBlocksInOrder) {
+  struct Row {
+    const char* type;
+    std::vector<std::string> blocks;
+  };
+  const std::string embedded = "Calling FlowSheet::setup to initialize any embedded FlowSheet";
+  // clang-format off
+  const Row rows[] = {
+      {"Benchmark", {"Setting input variables", "Setting output variables", "Initializing cut streams",
+                     "Defining cut streams", embedded}},
+      {"Upgrading", {"Setting input variables", "Initializing cut streams", "Defining cut streams",
+                     embedded}},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    globalVerbosity = 4;
+    const std::string out = printed([&] { newCase(row.type); });
+    globalVerbosity = 0;
+    const std::string self = std::string(row.type) + "::setup ";
+    std::vector<std::string> blocks;
+    for (std::size_t at = out.find(self); at != std::string::npos; at = out.find(self, at + 1)) {
+      if (at > 0 && out[at - 1] != '\n') continue;
+      const std::size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end - at);
+      blocks.push_back(line.substr(line.find_last_of('*') + 2));
+    }
+    EXPECT_EQ(blocks, row.blocks);
+  }
+}
+
 // ---- user equations
 // --------------------------------------------------------------------------------
 
