@@ -114,13 +114,15 @@ TEST_F(BiogasProgramTest, PlantsAreCreatedCalculatedAndDumped) {
     const char* type;
     std::vector<std::string> units;                      // dump headers of the stored tree
     std::vector<std::pair<std::string, double>> results; // SI, to 1e-6 relative
+    std::vector<std::string> yields;                     // between 0.3 and 0.35
   };
   const double lhv = 2860527.61346;
   // clang-format off
   const Plant plants[] = {
       {.type = "Benchmark",
        .units = {"****** type = ICE TAG = ICE << DESCRIPTION Internal combustion Engine"},
-       .results = {{"LHVin", lhv}}},
+       .results = {{"LHVin", lhv}},
+       .yields = {"etaLhv"}},
       {.type = "Upgrading",
        .units = {"****** type = Divider TAG = TEE << DESCRIPTION Biogas divider",
                  "****** type = MembraneMulti12 TAG = GMA << DESCRIPTION Gas membrane unit A",
@@ -130,7 +132,8 @@ TEST_F(BiogasProgramTest, PlantsAreCreatedCalculatedAndDumped) {
                  "****** type = ICE TAG = ICE << DESCRIPTION Internal combustion Engine"},
        .results = {{"LHVin", lhv}, {"A", 250.0}, {"splitToIce", 0.2},
                    // Not a number in memory, stored as 0.
-                   {"recoveryMembrane[3]", 0.0}, {"recoveryTotal[4]", 0.0}}},
+                   {"recoveryMembrane[3]", 0.0}, {"recoveryTotal[4]", 0.0}},
+       .yields = {}},
   };
   // clang-format on
   for (const Plant& plant : plants) {
@@ -159,6 +162,10 @@ TEST_F(BiogasProgramTest, PlantsAreCreatedCalculatedAndDumped) {
       EXPECT_NE(dump.find(unit + "\n"), std::string::npos) << unit;
     for (const auto& [quantity, value] : plant.results)
       EXPECT_NEAR(numberOf(dump, quantity), value, 1e-6 * std::max(1.0, value)) << quantity;
+    for (const std::string& yield : plant.yields) {
+      EXPECT_GT(numberOf(dump, yield), 0.3) << yield;
+      EXPECT_LT(numberOf(dump, yield), 0.35) << yield;
+    }
   }
 }
 
