@@ -23,10 +23,13 @@ using endToEnd::StoreReader;
 
 namespace {
 
+// The listing comes from the kernel program itself; the commands that use
+// the store run its test build, which also holds the suppressions of the
+// data-source driver's own leaks for the sanitizer builds.
 class BiogasProgramTest : public testing::Test {
  protected:
   Result kernel(const std::vector<std::string>& arguments) {
-    return run(RIVELT_PROGRAM, arguments, directory_);
+    return run(RIVELT_TEST_PROGRAM, arguments, directory_);
   }
   // The same, with its wall time in seconds.
   Result timed(const std::vector<std::string>& arguments, double& seconds) {
@@ -70,7 +73,7 @@ double numberOf(const std::string& dump, const std::string& tag) {
 }
 
 TEST_F(BiogasProgramTest, EngineAndPlantsCloseTheCatalogue) {
-  Result r = kernel({"types"});
+  Result r = run(RIVELT_PROGRAM, {"types"}, directory_);
   ASSERT_EQ(r.status, 0) << r.err;
   const Json::Value types = jsonAfterBanner(r.out)["types"];
   ASSERT_TRUE(types.isArray());
