@@ -10,6 +10,9 @@
 #include "cases/Test2.h"
 // ---- capture cases: includes (capture cases A, then B) ----
 // ---- biogas cases: includes (biogas cases A, then B) ----
+#include "cases/Benchmark.h"
+#include "cases/ICE.h"
+#include "cases/Upgrading.h"
 
 #include "vurex/persistency/Defaults.h"
 
@@ -72,5 +75,12 @@ void registerCaseCatalogue() {
   // Quorin2010Fig6b, Tavesk2010Fig2, Tavesk2010Fig2FreeFlowRtsc,
   // Tavesk2010Fig2FreeFlowCstr (biogas cases A); ICE, Benchmark, Upgrading
   // (biogas cases B).
+  // clang-format off
+  // The engine is listed as a flowsheet that users do not create; the
+  // plants create it as a unit.
+  registerCase<ICE>("ICE", "Internal Combustion Engine", false, {}, "ICE", 100.0, 100.0);
+  registerCase<Benchmark>("Benchmark", "Reference biogas plant with Internal Combustion Engine", true, {}, flowsheetIcon, 100.0, 100.0);
+  registerCase<Upgrading>("Upgrading", "Biogas plant with two-step upgrading", true, {}, flowsheetIcon, 100.0, 100.0);
+  // clang-format on
   // ---- end of biogas cases ----
 }

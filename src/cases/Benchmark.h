@@ -1,0 +1,37 @@
+#pragma once
+// Benchmark: the reference biogas plant, which burns all its clean biogas
+// in an internal combustion engine:
+//
+//   BiogasClean -> ICE -> FlueGas
+//   AirToICE    -> ICE
+//
+// One user equation sizes the combustion air so that the flue gas keeps 1 %
+// of oxygen by mass. After every pass LHVin is the biogas's methane flow
+// times its lower heating value and etaLhv the engine's net electric power
+// over LHVin.
+
+#include "cases/CaseConventions.h"
+#include "cases/FuelPower.h"
+
+#include <string>
+
+class Benchmark : public CaseFlowSheet {
+ public:
+  Benchmark(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Benchmark() override;
+
+  const std::string& type() const override; // "Benchmark"
+
+  void setup() override;
+  void makeUserEquations(AssignmentPosition& position) override;
+  void post(int solutionMode, unsigned level) override;
+
+  // The fuel power [W] of the stream `tag` by the case's heating values.
+  Vurex::Value fuelPower(const std::string& tag);
+  // The case's table of heating values (methane only), filled when found
+  // empty by fuelPower.
+  static HeatingValues& heatingValues();
+
+  Quantity LHVin;  // "LHVin": LHV-based thermal power input [W], output
+  Quantity etaLhv; // "etaLhv": electric yield on LHV basis [-], output
+};

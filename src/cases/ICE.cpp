@@ -1,0 +1,60 @@
+// The internal combustion engine: a reactive flash drum whose duty is the
+// engine's thermal power input.
+
+#include "cases/ICE.h"
+
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+// The creation settings of the flash drum part: one methane combustion,
+// unless the caller named its own reactions.
+Defaults withMethaneCombustion(Defaults defaults) {
+  defaults.setInteger("nReactions", 1);
+  defaults.setString("embeddedTypeReactions[0]", "ReactionOxidationCH4");
+  return defaults;
+}
+
+} // namespace
+
+ICE::ICE(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      FlashDrum(withMethaneCombustion(defaults), id, store, parent, root),
+      eta("eta", "Electric yield", 0.35, "", this),
+      We("We", "Net electric power generated", 0.0, "W", this),
+      Wt("Wt", "Actual thermal power input", 0.0, "W", this) {
+  for (Quantity* q : {&eta, &We, &Wt})
+    addQuantity(*q);
+  We.setOutput();
+  Wt.setOutput();
+}
+
+ICE::~ICE() = default;
+
+const std::string& ICE::type() const {
+  static const std::string name = "ICE";
+  return name;
+}
+
+void ICE::setup() {
+  S("option") = "PT";
+  Q("P").set(1.0, "atm");
+  Q("T").set(353.15, "K");
+  at("reactions", 0).Q("z").set(1.0, "");
+  FlashDrum::setup();
+}
+
+void ICE::go(int solutionMode, unsigned level) {
+  constexpr const char* self = "ICE::go";
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    FlashDrum::go(solutionMode, level);
+    Wt = Q("duty");
+    We = eta * Wt;
+    VUREX_TRACE(verbosity_, 4, self, "Done");
+    incrementCalculations();
+  });
+}

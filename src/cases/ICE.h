@@ -1,0 +1,38 @@
+#pragma once
+// ICE: the internal combustion engine of the biogas plants. It is a flash
+// drum with one embedded reaction, the complete combustion of methane
+// ("ReactionOxidationCH4", reactions[0]): every gas attached to port "in" is
+// mixed, its methane burnt, and the flue gas at port "out" flashed at 1 atm
+// and 353.15 K. The heat that must leave the drum to bring the burnt mixture
+// to that state (the drum's "duty") is the engine's thermal power input Wt;
+// the electric yield eta turns it into the net electric power We.
+//
+// The reaction is preset in the unit's creation settings only where the
+// caller gave none: "nReactions" 1 and "embeddedTypeReactions[0]"
+// "ReactionOxidationCH4". A stored unit reads both back from the store.
+
+#include "vurex/persistency/Quantity.h"
+#include "vurex/units/FlashDrum.h"
+
+#include <string>
+
+class ICE : public FlashDrum {
+ public:
+  ICE(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~ICE() override;
+
+  // --- Model ----------------------------------------------------------------------
+  const std::string& type() const override; // "ICE"
+  // Flash at "PT", 1 atm and 353.15 K, complete conversion of methane, then
+  // FlashDrum::setup (the outlet must be attached). eta is left alone.
+  void setup() override;
+
+  // --- VertexBase -------------------------------------------------------------------
+  // FlashDrum::go, then Wt := duty and We := eta Wt; counts one more
+  // calculation.
+  void go(int solutionMode, unsigned level) override;
+
+  Quantity eta; // "eta": electric yield [-]
+  Quantity We;  // "We": net electric power generated [W]
+  Quantity Wt;  // "Wt": actual thermal power input [W]
+};

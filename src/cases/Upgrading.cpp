@@ -1,0 +1,193 @@
+// The biogas plant with two-step membrane upgrading and an engine.
+
+#include "cases/Upgrading.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+
+namespace {
+
+constexpr const char* moduleType = "MembraneMulti12<Membrane12Cstr>";
+// The CO2 permeance over the selectivity 35 [GPU].
+constexpr double methanePermeance = 100.0 / 35.0;
+
+} // namespace
+
+Upgrading::Upgrading(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      CaseFlowSheet(defaults, id, store, parent, root), A("A", "Total area", 1500.0, "m2", this),
+      areaRatio("areaRatio", "Ratio of A2 by A1", 4.0, "", this),
+      alfa("alfa", "Selectivity", 35.0, "", this),
+      Pin("Pin", "Raw biogas pressure", 1.2, "bar", this),
+      Pout("Pout", "Upgraded biogas pressure", 5.0, "bar", this),
+      splitToIce("splitToIce", "Fraction of raw biogas to ICE", 0.4, "", this),
+      LHVin("LHVin", "LHV-based thermal power input", 0.0, "W", this),
+      powerConsumption("powerConsumption", "Energy consumption", 0.0, "W", this),
+      powerProduced("powerProduced", "Energy production", 0.0, "W", this),
+      power("power", "Net energy production", 0.0, "W", this),
+      specificPower("specificPower", "Specific compressor power", 0.0, "J/kmol", this) {
+  constexpr const char* self = "Upgrading::Upgrading";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    addComponentVector(recoveryMembrane, "recoveryMembrane", "membrane recovery",
+                       dimensionlessOne());
+    addComponentVector(recoveryTotal, "recoveryTotal", "overall recovery", dimensionlessOne());
+    addComponentVector(purityUpgraded, "purity", "purity", dimensionlessOne());
+    for (Quantity* q : {&powerConsumption, &powerProduced, &power, &specificPower, &Pin, &Pout,
+                        &splitToIce, &A, &areaRatio, &alfa, &LHVin})
+      addQuantity(*q);
+    for (std::size_t i = 0; i < recoveryMembrane.size(); ++i) {
+      recoveryMembrane[i].setOutput();
+      recoveryTotal[i].setOutput();
+      purityUpgraded[i].setOutput();
+    }
+    markResultOutputs({&powerConsumption, &powerProduced, &power, &specificPower, &LHVin});
+    if (store == nullptr)
+      build(self, defaults,
+            {{"TEE", "Divider", "Biogas divider"},
+             {"GMA", moduleType, "Gas membrane unit A"},
+             {"GMB", moduleType, "Gas membrane unit B"},
+             {"COMPR", "MultiCompressorIntercooled2", "Compressor"},
+             {"MIX", "Mixer", "Mixer"},
+             {"ICE", "ICE", "Internal combustion Engine"}},
+            {{"BiogasClean", "Clean biogas", "source", "out", "TEE", "in"},
+             {"BiogasCleanICE", "Clean biogas a ICE", "TEE", "out1", "ICE", "in"},
+             {"BiogasCleanGM", "Clean biogas a separazione", "TEE", "out2", "MIX", "in"},
+             {"LOWP", "Combined feed", "MIX", "out", "COMPR", "in"},
+             {"HIGHP", "Combined feed pressurized", "COMPR", "gasout", "GMA", "feed"},
+             {"HIGHPLIQ", "Condensate", "COMPR", "liqout", "sink", "in", "StreamLiquid"},
+             {"PERMA", "Permeate from GMA - purge stream", "GMA", "permeate", "ICE", "in"},
+             {"RETEA", "Retentate from GMA", "GMA", "retentate", "GMB", "feed"},
+             {"PERMB", "Permeate from GMB", "GMB", "permeate", "MIX", "in"},
+             {"RETEB", "Retentate from GMB - upgraded biogas", "GMB", "retentate", "sink", "in"},
+             {"AirToICE", "Air to internal combustion engine", "source", "out", "ICE", "in"},
+             {"FlueGas", "Flue gases from ICE", "ICE", "out", "sink", "in",
+              "StreamIdealLiquidVapor"}});
+  });
+}
+
+Upgrading::~Upgrading() = default;
+
+const std::string& Upgrading::type() const {
+  static const std::string name = "Upgrading";
+  return name;
+}
+
+void Upgrading::setup() {
+  constexpr const char* self = "Upgrading::setup";
+  withCallerTrail(self, [&] {
+    traceBlock(self, SetupBlock::inputs);
+    setInput("A", 250.0, "m2");
+    setInput("areaRatio", 1.0, "");
+    setInput("alfa", 35.0, "");
+    setInput("Pin", 1.2, "bar");
+    setInput("Pout", 25.0, "bar");
+    setInput("splitToIce", 0.2, "");
+    // The N2 and O2 permeances keep the module's values; the module areas,
+    // the tee's split and the compressor's pressure are first estimates of
+    // what the user equations set.
+    for (const char* module : {"GMA", "GMB"}) {
+      const std::string m(module);
+      setInput(m + ".permeance", 0, 100.0, "GPU");
+      setInput(m + ".permeance", 1, methanePermeance, "GPU");
+      setInput(m + ".permeance", 2, 150.0, "GPU");
+      setInput(m + ".A", m == "GMA" ? 280.0 : 1120.0, "m2");
+      setInput(m + ".Ppermeate", 1.2, "bar");
+      setInput(m + ".deltaPretentate", 0.5, "bar");
+    }
+    setInput("COMPR.P", 6.0, "bar");
+    setInput("COMPR.T", 313.15, "K");
+    setInput("COMPR.theta", 0.8, "");
+    setInput("COMPR.etaM", 0.9, "");
+    setInput("COMPR.etaE", 1.0, "");
+    setInput("TEE.outSplit[0]", 0.5, "");
+    specifyStream(self, {.stream = "BiogasClean",
+                         .P = 1.2,
+                         .T = 313.15,
+                         .flow = 0.006482480957734203,
+                         .fractions = {{"CH4", 0.55}, {"CO2", 0.4}, {"H2O", 0.05}}});
+    specifyStream(self, {.stream = "AirToICE",
+                         .P = 1.0,
+                         .T = 293.15,
+                         .flow = 10000.0,
+                         .fractions = {{"O2", 0.203680243016427},
+                                       {"N2", 0.766031694925592},
+                                       {"H2O", 0.0299970902822426},
+                                       {"CO2", 0.000290971775737753}},
+                         .Punit = "atm",
+                         .flowoption = "Mx",
+                         .flowQuantity = "mdot",
+                         .flowUnit = "kg/h"});
+    setInput("ICE.eta", 0.35, "");
+    traceBlock(self, SetupBlock::initializeCuts);
+    specifyStream(self, {.stream = "PERMB",
+                         .P = 1.0,
+                         .T = 298.15,
+                         .flow = 2.5,
+                         .fractions = {{"CO2", 0.9}, {"CH4", 0.1}},
+                         .flowUnit = "kmol/h",
+                         .recalculateTotal = true});
+    traceBlock(self, SetupBlock::defineCuts);
+    addCut("PERMB");
+    // Last, so that the engine's, the modules' and the compressor's own
+    // setups follow the inputs above.
+    setupEmbedded(self);
+  });
+}
+
+void Upgrading::makeUserEquations(AssignmentPosition& position) {
+  constexpr const char* self = "Upgrading::makeUserEquations";
+  traceUserEquations(self, UserEquationTrace::upperCase);
+  withCallerTrail(self, [&] {
+    const Value& one = dimensionlessOne();
+    addUserEquation(position, Q("GMA.A"), A / (one + areaRatio), "Area of module A",
+                    "A / (One + areaRatio)");
+    addUserEquation(position, Q("GMB.A"), areaRatio * A / (one + areaRatio), "Area of module B",
+                    "areaRatio * A / (One + areaRatio)");
+    addUserEquation(position, Q("GMA.permeance", 1), Q("GMA.permeance", 0) / alfa,
+                    "Methane selectivity for module A", "Q(\"GMA.permeance\", 0) / alfa");
+    addUserEquation(position, Q("GMB.permeance", 1), Q("GMB.permeance", 0) / alfa,
+                    "Methane selectivity for module B", "Q(\"GMB.permeance\", 0) / alfa");
+    addUserEquation(position, Q("TEE.outSplit[0]"), splitToIce, "Split to ICE", "splitToIce");
+    addUserEquation(position, Q("COMPR.P"), Q("COMPR.P") + Pout - Q("RETEB.P"),
+                    "Compressor pressure", "Q(\"COMPR.P\") + Pout - Q(\"RETEB.P\")");
+    addUserEquation(position, Q("GMA.Ppermeate"), Pin, "Module A permeate pressure", "Pin");
+    addUserEquation(position, Q("GMB.Ppermeate"), Pin, "Module B permeate pressure", "Pin");
+    addUserEquation(position, Q("BiogasClean.P"), Pin, "Raw biogas pressure", "Pin");
+  });
+}
+
+void Upgrading::post(int, unsigned) {
+  runPost("Upgrading::post", [&] {
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      recoveryMembrane[k] = componentFlow("RETEB", i) / componentFlow("BiogasCleanGM", i);
+      recoveryTotal[k] = componentFlow("RETEB", i) / componentFlow("BiogasClean", i);
+      purityUpgraded[k] = moleFraction("RETEB", i);
+    }
+    powerConsumption = Q("COMPR.We");
+    powerProduced = Q("ICE.We");
+    specificPower = powerConsumption / Q("RETEB:Tphase.ndot");
+    power = powerProduced - powerConsumption;
+    LHVin = fuelPower("BiogasClean");
+  });
+}
+
+int Upgrading::sequential() const {
+  return largestSequential("Upgrading::sequential");
+}
+
+HeatingValues& Upgrading::heatingValues() {
+  static HeatingValues table;
+  return table;
+}
+
+Value Upgrading::fuelPower(const std::string& tag) {
+  HeatingValues& table = heatingValues();
+  fillWithMethane(table);
+  return fuelPowerOf(*this, tag, table);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Upgrading: the biogas plant with two-step membrane upgrading and an
+// internal combustion engine. The tee TEE sends the share splitToIce of the
+// clean biogas to the engine and the rest, mixed with the recycle PERMB, to
+// the two-stage intercooled compressor COMPR and the one-side multi-stage
+// modules GMA and GMB ("MembraneMulti12<Membrane12Cstr>"):
+//
+//   BiogasClean -> TEE -> BiogasCleanICE -> ICE -> FlueGas
+//                  TEE -> BiogasCleanGM -> MIX -> LOWP -> COMPR -> HIGHP -> GMA
+//   COMPR -> HIGHPLIQ (condensate)
+//   GMA -> PERMA -> ICE        GMA -> RETEA -> GMB
+//   GMB -> PERMB -> MIX (torn) GMB -> RETEB (upgraded biogas)
+//   AirToICE -> ICE
+//
+// Nine user equations split the total area A between the modules in the
+// ratio areaRatio (B to A), set both modules' methane permeance to the CO2
+// permeance over the selectivity alfa, the tee's split to splitToIce, the
+// compressor's pressure so that RETEB leaves at Pout, and the permeate sides
+// and the raw biogas at Pin. The air flow stays as set.
+//
+// After every pass, per component i: recoveryMembrane[i] (RETEB's flow over
+// BiogasCleanGM's), recoveryTotal[i] (over BiogasClean's) and purity[i]
+// (RETEB's mole fraction; no band check); the compressor's consumption, the
+// engine's production, the net power, the compressor's power per kmol of
+// upgraded gas, and the clean biogas's fuel power LHVin as in Benchmark.
+
+#include "cases/CaseConventions.h"
+#include "cases/FuelPower.h"
+
+#include <string>
+#include <vector>
+
+class Upgrading : public CaseFlowSheet {
+ public:
+  Upgrading(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Upgrading() override;
+
+  const std::string& type() const override; // "Upgrading"
+
+  void setup() override;
+  void makeUserEquations(AssignmentPosition& position) override;
+  void post(int solutionMode, unsigned level) override;
+  // The largest of 5 and the counts of GMA, GMB and COMPR.
+  int sequential() const override;
+
+  // The fuel power [W] of the stream `tag` by the case's heating values.
+  Vurex::Value fuelPower(const std::string& tag);
+  // The case's own table of heating values (methane only), filled when
+  // found empty by fuelPower.
+  static HeatingValues& heatingValues();
+
+  // --- quantities, in the order of declaration --------------------------------------------
+  Quantity A;                             // "A": total area [m2], input
+  Quantity areaRatio;                     // "areaRatio": area of GMB over that of GMA [-], input
+  Quantity alfa;                          // "alfa": CO2 over CH4 selectivity [-], input
+  Quantity Pin;                           // "Pin": raw biogas pressure [bar], input
+  Quantity Pout;                          // "Pout": upgraded biogas pressure [bar], input
+  Quantity splitToIce;                    // "splitToIce": fraction of raw biogas to ICE [-], input
+  Quantity LHVin;                         // "LHVin": LHV-based thermal power input [W], output
+  std::vector<Quantity> recoveryMembrane; // "recoveryMembrane[i]", output
+  std::vector<Quantity> recoveryTotal;    // "recoveryTotal[i]", output
+  std::vector<Quantity> purityUpgraded;   // "purity[i]", output
+  Quantity powerConsumption;              // "powerConsumption": compressor power [W], output
+  Quantity powerProduced;                 // "powerProduced": engine power [W], output
+  Quantity power;                         // "power": net power [W], output
+  Quantity specificPower; // "specificPower": compressor power per upgraded gas [J/kmol]
+};
