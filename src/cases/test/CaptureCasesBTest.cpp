@@ -63,6 +63,62 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
   return count;
 }
 
+// --- the catalogue rows ---------------------------------------------------------------------
+
+// Fig7b, its alias and Fig11 follow each other after Test2's aliases, each
+// an instantiable flowsheet with its icon; only Fig7b advertises typeX.
+TEST_F(CaseTest, CatalogueRowsOfFig7bItsAliasAndFig11) {
+  struct Row {
+    const char* name;
+    const char* description;
+    const char* icon;
+    double width;
+    double height;
+    bool typeX;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "Ferlan2010Fig7b", .description = "Post-combustion CO2 capture for power plants Figure 7b of Ferlan2010, counter-current, configurable",
+       .icon = "Ferlan2010Fig7b", .width = 143.33, .height = 65, .typeX = true},
+      {.name = "Ferlan2010Fig7bLinearCounterflow", .description = "Post-combustion CO2 capture for power plants Figure 7b of Ferlan2010 with linear average, counter-flow/sweep multi-stage membrane model",
+       .icon = "Ferlan2010Fig7b", .width = 143.33, .height = 65, .typeX = false},
+      {.name = "Ferlan2010Fig11", .description = "Post-combustion CO2 capture for power plants Figure 11 Ferlan2010 (three-step vacuum membrane process)",
+       .icon = "Ferlan2010Fig11", .width = 243.23, .height = 141.65, .typeX = false},
+  };
+  // clang-format on
+  const std::vector<TypeDescriptor>& listed = NodeFactory::typeDescriptors();
+  const auto position = [&](const std::string& name) {
+    return std::find_if(listed.begin(), listed.end(),
+                        [&](const TypeDescriptor& d) { return d.name == name; }) -
+           listed.begin();
+  };
+  const auto first = position(rows[0].name);
+  EXPECT_GT(first, position("Test2<MembraneMulti22LinearCounterflow>"));
+  ASSERT_LE(static_cast<std::size_t>(first) + std::size(rows), listed.size());
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    const Row& row = rows[k];
+    const TypeDescriptor& d = listed[static_cast<std::size_t>(first) + k];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(d.name, row.name);
+    EXPECT_EQ(d.description, row.description);
+    EXPECT_EQ(d.category, "flowsheet");
+    EXPECT_TRUE(d.instantiable);
+    EXPECT_EQ(d.icon, row.icon);
+    EXPECT_TRUE(d.integerOptions.empty());
+    const IconInfo& icon = NodeFactory::icon(row.name);
+    EXPECT_EQ(icon.name, row.icon);
+    EXPECT_EQ(icon.width, row.width);
+    EXPECT_EQ(icon.height, row.height);
+    ASSERT_EQ(d.stringOptions.size(), row.typeX ? 1u : 0u);
+    if (row.typeX) {
+      EXPECT_EQ(d.stringOptions[0].name, "typeX");
+      EXPECT_EQ(d.stringOptions[0].description, "the type of the multi-stage membrane model");
+      EXPECT_EQ(d.stringOptions[0].value, "MembraneMulti22RtscCounterflow");
+      EXPECT_EQ(d.stringOptions[0].enumerator, "MembraneTypeCounterFlow");
+    }
+  }
+}
+
 // --- what a new case builds ------------------------------------------------------------
 
 // A child of the case: for a stream, the unit and 0-based port position it
