@@ -1,5 +1,6 @@
 // End to end: the capture cases Ferlan2010Fig7b, its linear alias and
-// Ferlan2010Fig11 created, calculated and dumped by the kernel program, and
+// Ferlan2010Fig11 created, calculated and dumped by the kernel program (its
+// test build, whose leak suppressions cover the store's drivers), and
 // the creations it refuses, against the data source "persistency" of the
 // ini file that ODBCINI names.
 
@@ -24,7 +25,7 @@ constexpr int runTimeError = 163; // -93 as a parent process sees it
 class CaptureCasesBProgramTest : public testing::Test {
  protected:
   Result kernel(const std::vector<std::string>& arguments) {
-    return endToEnd::run(RIVELT_PROGRAM, arguments, directory_);
+    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
   }
   // The wall time of one command, printed for the record.
   Result timed(const std::string& what, const std::vector<std::string>& arguments) {
