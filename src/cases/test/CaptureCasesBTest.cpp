@@ -31,8 +31,9 @@ namespace {
 using namespace casetest;
 using Vurex::Value;
 
-// A calculation writes its schedule files into the working directory: each
-// test that calculates runs in a scratch directory of its own.
+// Making the cases' compressors and calculating write drawing and schedule
+// files into the working directory: each test runs in a scratch directory
+// of its own.
 class InScratchDirectory {
  public:
   InScratchDirectory() : previous_(std::filesystem::current_path()) {
@@ -45,6 +46,11 @@ class InScratchDirectory {
  private:
   endToEnd::ScratchDirectory scratch_;
   std::filesystem::path previous_;
+};
+
+class CaptureCaseTest : public CaseTest {
+ private:
+  InScratchDirectory scratch_;
 };
 
 // Standard output of `action`.
@@ -67,7 +73,7 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
 
 // Fig7b, its alias and Fig11 follow each other after Test2's aliases, each
 // an instantiable flowsheet with its icon; only Fig7b advertises typeX.
-TEST_F(CaseTest, CatalogueRowsOfFig7bItsAliasAndFig11) {
+TEST_F(CaptureCaseTest, CatalogueRowsOfFig7bItsAliasAndFig11) {
   struct Row {
     const char* name;
     const char* description;
@@ -224,7 +230,8 @@ void expectMadeAs(const CaseFlowSheet& fs, const std::string& tag, const std::st
   EXPECT_EQ(fs.S(tag + "." + alias->option), alias->preset) << registered;
 }
 
-class CaptureCaseBTopologyTest : public CaseTest, public testing::WithParamInterface<Topology> {};
+class CaptureCaseBTopologyTest : public CaptureCaseTest,
+                                 public testing::WithParamInterface<Topology> {};
 
 TEST_P(CaptureCaseBTopologyTest, BuildsItsUnitsAndStreamsOnTheirPorts) {
   const Topology& topology = GetParam();
@@ -258,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureCaseBTopologyTest, testing::ValuesIn(topo
 // The membrane module is the one "typeX" names, the class default when the
 // option is absent or empty; the divider gets two outlets unless the case's
 // own creation options say otherwise.
-TEST_F(CaseTest, Fig7bTakesItsModuleTypeAndTheDividerOutletsFromItsOptions) {
+TEST_F(CaptureCaseTest, Fig7bTakesItsModuleTypeAndTheDividerOutletsFromItsOptions) {
   struct Row {
     const char* name;
     const char* type;
@@ -305,7 +312,7 @@ void expectSettings(CaseFlowSheet& fs, const std::vector<Setting>& settings) {
   }
 }
 
-TEST_F(CaseTest, Fig7bSetupSetsItsInputsFeedAndSweepEstimate) {
+TEST_F(CaptureCaseTest, Fig7bSetupSetsItsInputsFeedAndSweepEstimate) {
   const auto fs = newCase<Ferlan2010Fig7b>("Ferlan2010Fig7b");
   const Value untouched = Value(1.0, "GPU"); // the cascade's own permeances
   // clang-format off
@@ -386,7 +393,7 @@ void appendIntercooledSettings(std::vector<Setting>& settings, const std::string
   // clang-format on
 }
 
-TEST_F(CaseTest, Fig11SetupSetsItsInputsFeedAndCutEstimates) {
+TEST_F(CaptureCaseTest, Fig11SetupSetsItsInputsFeedAndCutEstimates) {
   const auto fs = newCase<Ferlan2010Fig11>("Ferlan2010Fig11");
   // clang-format off
   std::vector<Setting> settings = {
@@ -443,7 +450,7 @@ TEST_F(CaseTest, Fig11SetupSetsItsInputsFeedAndCutEstimates) {
 // Fig7b asks its flowsheet children (GM, C1, C2) for their counts, and each
 // intercooled compressor answers with a line of its own; Fig11 keeps the
 // flowsheet's count whatever its modules hold.
-TEST_F(CaseTest, SequentialCountOfEachCase) {
+TEST_F(CaptureCaseTest, SequentialCountOfEachCase) {
   struct Row {
     const char* name;
     const char* type;
@@ -474,7 +481,7 @@ TEST_F(CaseTest, SequentialCountOfEachCase) {
 
 // The assignments after the cut streams' own: k1 first, so that the areas
 // follow it one direct step later.
-TEST_F(CaseTest, Fig11SplitsItsTotalAreaAmongTheThreeModules) {
+TEST_F(CaptureCaseTest, Fig11SplitsItsTotalAreaAmongTheThreeModules) {
   struct Row {
     const char* name;
     double k2;
@@ -564,7 +571,7 @@ void force(CaseFlowSheet& fs, const Forced& f, double purityOfCO2) {
   }
 }
 
-TEST_F(CaseTest, PostReportsRecoveryPurityPowerAndThePurityBand) {
+TEST_F(CaptureCaseTest, PostReportsRecoveryPurityPowerAndThePurityBand) {
   struct Row {
     const char* name;
     const char* type;
@@ -653,14 +660,14 @@ const Plant plants[] = {
 };
 // clang-format on
 
-class CaptureCaseBPhysicsTest : public CaseTest, public testing::WithParamInterface<Plant> {};
+class CaptureCaseBPhysicsTest : public CaptureCaseTest,
+                                public testing::WithParamInterface<Plant> {};
 
 // Balances of every component over the plant, the vent poorer and the
 // product richer in CO2 than the feed, results in range, machines that take
 // power; in Fig7b also the valve and the divider of the sweep loop.
 TEST_P(CaptureCaseBPhysicsTest, SolvedCaseIsPhysical) {
   const Plant& plant = GetParam();
-  const InScratchDirectory scratch;
   const auto fs = newCase(plant.type);
   printed([&] { fs->calculate(0); });
   ASSERT_TRUE(fs->errors().empty()) << testing::PrintToString(fs->errors());
@@ -724,8 +731,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureCaseBPhysicsTest, testing::ValuesIn(plant
 // In the simultaneous mode the rows of Fig11's four area equations, at the
 // point the sequential pre-computation leaves, against central differences
 // of the residuals.
-TEST_F(CaseTest, Fig11AreaEquationsHaveTheJacobianOfTheirResiduals) {
-  const InScratchDirectory scratch;
+TEST_F(CaptureCaseTest, Fig11AreaEquationsHaveTheJacobianOfTheirResiduals) {
   const auto fs = newCase<Ferlan2010Fig11>("Ferlan2010Fig11");
   printed([&] {
     fs->go(1, 0);
