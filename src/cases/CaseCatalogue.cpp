@@ -9,6 +9,8 @@
 #include "cases/Test.h"
 #include "cases/Test2.h"
 // ---- capture cases: includes (capture cases A, then B) ----
+#include "cases/Ferlan2010Fig7a.h"
+#include "cases/Ferlan2010Fig7aCounterflow.h"
 // ---- biogas cases: includes (biogas cases A, then B) ----
 
 #include "vurex/persistency/Defaults.h"
@@ -66,6 +68,11 @@ void registerCaseCatalogue() {
   // Ferlan2010Fig7a, Ferlan2010Fig7aCounterflow, Ferlan2010Fig7aLinearCounterflow
   // (capture cases A); Ferlan2010Fig7b, Ferlan2010Fig7bLinearCounterflow,
   // Ferlan2010Fig11 (capture cases B).
+  // clang-format off
+  registerCase<Ferlan2010Fig7a>("Ferlan2010Fig7a", "Post-combustion CO2 capture for power plants Figure 7a of Ferlan2010, with free-flow, multi-stage membrane model but without permeate sweep", true, {}, "Ferlan2010Fig7a", 123.33, 65.0);
+  registerCase<Ferlan2010Fig7aCounterflow>("Ferlan2010Fig7aCounterflow", "Post-combustion CO2 capture for power plants Figure 7a of Ferlan2010, counter-current, configurable", true, {StringOption("typeX", "the type of the multi-stage membrane model", "MembraneMulti22RtscCounterflow", "MembraneTypeCounterFlow")}, "Ferlan2010Fig7a", 123.33, 65.0);
+  registerPreset("Ferlan2010Fig7aCounterflow", "Ferlan2010Fig7aLinearCounterflow", "typeX", "MembraneMulti22LinearCounterflow", "Post-combustion CO2 capture for power plants Figure 7a of Ferlan2010 with linear average, counter-current, multi-stage membrane model", "Ferlan2010Fig7a", 123.33, 65.0);
+  // clang-format on
   // ---- end of capture cases ----
 
   // ---- biogas cases: rows 7 to 11 with their aliases, in this order ----
