@@ -333,14 +333,18 @@ TEST_F(CaseTest, Fig7aCounterflowRefusesModulesItCannotBuild) {
 TEST_F(CaseTest, CalculatedFig7aCasesArePhysical) {
   struct Row {
     const char* type;
+    int stages;
     double balanceTolerance; // share of the total feed flow
   };
-  // The RTSC counter-current case is calculated by the end-to-end test.
-  const Row rows[] = {{.type = "Ferlan2010Fig7a", .balanceTolerance = 1e-6},
-                      {.type = "Ferlan2010Fig7aLinearCounterflow", .balanceTolerance = 1e-4}};
+  // The RTSC counter-current case with five stages: with its default ten
+  // the simultaneous solution diverges (see the end-to-end test).
+  const Row rows[] = {
+      {.type = "Ferlan2010Fig7a", .stages = 10, .balanceTolerance = 1e-6},
+      {.type = "Ferlan2010Fig7aCounterflow", .stages = 5, .balanceTolerance = 1e-4},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .stages = 10, .balanceTolerance = 1e-4}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
-    auto made = newCase<Fig7aCapture>(row.type);
+    auto made = newCase<Fig7aCapture>(row.type, options({}, {{"stages", row.stages}}));
     made->calculate(0);
     made->reportMessages();
     EXPECT_EQ(made->errors(), std::vector<std::string>{});
@@ -371,6 +375,46 @@ TEST_F(CaseTest, CalculatedFig7aCasesArePhysical) {
     EXPECT_GT(made->Q("C1.We").value(), 0.0);
     EXPECT_GT(made->Q("C2.We").value(), 0.0);
     EXPECT_DOUBLE_EQ(made->power.value(), made->Q("C1.We").value() + made->Q("C2.We").value());
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaseTest, Fig7aCatalogueEntriesFollowTest2AndShareTheFigure7aIcon) {
+  struct Row {
+    const char* name;
+    bool typeX;
+  };
+  const Row rows[] = {{.name = "Ferlan2010Fig7a", .typeX = false},
+                      {.name = "Ferlan2010Fig7aCounterflow", .typeX = true},
+                      {.name = "Ferlan2010Fig7aLinearCounterflow", .typeX = false}};
+  const std::vector<TypeDescriptor>& listed = NodeFactory::typeDescriptors();
+  std::size_t first = 0;
+  while (first < listed.size() && listed[first].name != "Test2<MembraneMulti22LinearCounterflow>")
+    ++first;
+  ++first;
+  ASSERT_LE(first + std::size(rows), listed.size());
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    const Row& row = rows[k];
+    SCOPED_TRACE(row.name);
+    const TypeDescriptor& type = listed[first + k];
+    EXPECT_EQ(type.name, row.name);
+    EXPECT_EQ(type.category, "flowsheet");
+    EXPECT_TRUE(type.instantiable);
+    EXPECT_EQ(type.icon, "Ferlan2010Fig7a");
+    ASSERT_EQ(type.stringOptions.size(), row.typeX ? 1u : 0u);
+    if (row.typeX) {
+      EXPECT_EQ(type.stringOptions[0].name, "typeX");
+      EXPECT_EQ(type.stringOptions[0].description, "the type of the multi-stage membrane model");
+      EXPECT_EQ(type.stringOptions[0].value, "MembraneMulti22RtscCounterflow");
+      EXPECT_EQ(type.stringOptions[0].enumerator, "MembraneTypeCounterFlow");
+    }
+    const IconInfo& icon = NodeFactory::icon(row.name);
+    EXPECT_EQ(icon.name, "Ferlan2010Fig7a");
+    EXPECT_EQ(icon.width, 123.33);
+    EXPECT_EQ(icon.height, 65.0);
   }
 }
 
