@@ -4,6 +4,7 @@
 // the creations it refuses and the physics of a calculated case.
 
 #include "CaseTestSupport.h"
+#include "SolutionTestSupport.h"
 
 #include "cases/Ferlan2010Fig7a.h"
 #include "cases/Ferlan2010Fig7aCounterflow.h"
@@ -25,6 +26,13 @@ using casetest::CaseTest;
 using casetest::newCase;
 using casetest::options;
 using testing::HasSubstr;
+
+// Setup and calculation of the vacuum pump write graphs into the working
+// directory: every test runs in a scratch directory of its own.
+class Fig7aCaseTest : public CaseTest {
+ private:
+  flowsheettest::InTemporaryDirectory scratch_;
+};
 
 constexpr double gpu = 3.3464279057284493e-13; // kmol/(m2 s Pa)
 constexpr double feedFlow = 20.5139298908;     // kmol/s
@@ -56,7 +64,7 @@ std::vector<std::string> childTags(const FlowSheet& flowsheet, bool streams) {
   return tags;
 }
 
-TEST_F(CaseTest, NewFig7aCasesHaveTheirUnitsAndStreams) {
+TEST_F(Fig7aCaseTest, NewFig7aCasesHaveTheirUnitsAndStreams) {
   // clang-format off
   const std::vector<StreamRow> common = {
       {.tag = "FEED",       .phase = "vapor",  .description = "System feed",             .fromTag = "source", .fromPort = "out1", .toTag = "C1",   .toPort = "in1"},
@@ -119,7 +127,7 @@ TEST_F(CaseTest, NewFig7aCasesHaveTheirUnitsAndStreams) {
   }
 }
 
-TEST_F(CaseTest, TypeXIsTheCallersElseThePresetElseTheRtscCascade) {
+TEST_F(Fig7aCaseTest, TypeXIsTheCallersElseThePresetElseTheRtscCascade) {
   struct Row {
     const char* type;
     std::map<std::string, std::string> strings;
@@ -148,7 +156,7 @@ TEST_F(CaseTest, TypeXIsTheCallersElseThePresetElseTheRtscCascade) {
   }
 }
 
-TEST_F(CaseTest, Fig7aSetupStoresTheTabledInputs) {
+TEST_F(Fig7aCaseTest, Fig7aSetupStoresTheTabledInputs) {
   struct Setting {
     const char* path;
     int index; // -1 for a scalar
@@ -226,7 +234,7 @@ TEST_F(CaseTest, Fig7aSetupStoresTheTabledInputs) {
   EXPECT_EQ(counterflow->S("PERMEATESWEEP.flowoption"), "Nx");
 }
 
-TEST_F(CaseTest, Fig7aSequentialCounts) {
+TEST_F(Fig7aCaseTest, Fig7aSequentialCounts) {
   struct Row {
     const char* type;
     std::map<std::string, int> integers;
@@ -256,7 +264,7 @@ TEST_F(CaseTest, Fig7aSequentialCounts) {
   }
 }
 
-TEST_F(CaseTest, Fig7aResultsFromTheRetentateAndTheMachines) {
+TEST_F(Fig7aCaseTest, Fig7aResultsFromTheRetentateAndTheMachines) {
   for (const char* type : {"Ferlan2010Fig7a", "Ferlan2010Fig7aCounterflow"}) {
     SCOPED_TRACE(type);
     auto made = newCase<Fig7aCapture>(type);
@@ -295,7 +303,7 @@ TEST_F(CaseTest, Fig7aResultsFromTheRetentateAndTheMachines) {
   }
 }
 
-TEST_F(CaseTest, Fig7aCounterflowRefusesModulesItCannotBuild) {
+TEST_F(Fig7aCaseTest, Fig7aCounterflowRefusesModulesItCannotBuild) {
   struct Row {
     const char* type;
     std::map<std::string, std::string> strings;
@@ -330,7 +338,7 @@ TEST_F(CaseTest, Fig7aCounterflowRefusesModulesItCannotBuild) {
 // A calculated case: every component's flow in equals its flow out, the
 // membrane enriches the permeate in CO2, the results lie in their ranges
 // and the machines consume power.
-TEST_F(CaseTest, CalculatedFig7aCasesArePhysical) {
+TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
   struct Row {
     const char* type;
     int stages;
@@ -382,7 +390,7 @@ TEST_F(CaseTest, CalculatedFig7aCasesArePhysical) {
 
 namespace {
 
-TEST_F(CaseTest, Fig7aCatalogueEntriesFollowTest2AndShareTheFigure7aIcon) {
+TEST_F(Fig7aCaseTest, Fig7aCatalogueEntriesFollowTest2AndShareTheFigure7aIcon) {
   struct Row {
     const char* name;
     bool typeX;
