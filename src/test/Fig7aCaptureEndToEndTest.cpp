@@ -1,5 +1,5 @@
 // End to end: the Figure 7a CO2-capture cases created, calculated and
-// printed by the kernel program, as a user runs them, and the membrane
+// printed by the kernel program (its test build), as a user runs them, and the membrane
 // types that the counter-current case refuses to nest, against the data
 // source "persistency" of the ini file that ODBCINI names.
 
@@ -25,7 +25,7 @@ constexpr int runTimeError = 163; // -93 as a parent process sees it
 class Fig7aCaptureProgramTest : public testing::Test {
  public:
   Result kernel(const std::vector<std::string>& arguments) {
-    return endToEnd::run(RIVELT_PROGRAM, arguments, directory_);
+    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
   }
 
   const fs::path& directory() const { return directory_; }
