@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,37 @@ class Fig7aCaptureProgramTest : public testing::Test {
   const fs::path& directory_ = scratch_.path();
 };
 
+// The direct children of the case in a text file that "txt" wrote: tag,
+// then type and description. Every child opens with "*** Begin <tag> ..."
+// and closes with "*** End <tag> ..."; the item sections of an object open
+// with "*** Begin <kind> attributes" and have no end line.
+struct StoredChild {
+  std::string type;
+  std::string description;
+};
+
+std::map<std::string, StoredChild> storedChildren(const std::string& text) {
+  std::map<std::string, StoredChild> children;
+  int depth = 0;
+  const std::string header = "****** type = ";
+  for (const std::string& line : endToEnd::lines(text)) {
+    const bool section =
+        line.size() >= 11 && line.compare(line.size() - 11, 11, " attributes") == 0;
+    if (line.rfind("*** Begin ", 0) == 0 && !section) {
+      ++depth;
+    } else if (line.rfind("*** End ", 0) == 0) {
+      --depth;
+    } else if (depth == 1 && line.rfind(header, 0) == 0) {
+      const std::size_t tag = line.find(" TAG = ");
+      const std::size_t description = line.find(" << DESCRIPTION ");
+      if (tag == std::string::npos || description == std::string::npos) continue;
+      children[line.substr(tag + 7, description - tag - 7)] = StoredChild{
+          line.substr(header.size(), tag - header.size()), line.substr(description + 16)};
+    }
+  }
+  return children;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -50,6 +82,8 @@ struct CaseRun {
   // recovery 0/0 is stored as 0 (the simultaneous solution of the
   // counter-current cascades leaves round-off traces).
   bool exactZeros;
+  const char* module; // the class GM is stored as
+  std::size_t streams;
 };
 
 void expectCaseRuns(Fig7aCaptureProgramTest& test, const CaseRun& run) {
@@ -63,6 +97,22 @@ void expectCaseRuns(Fig7aCaptureProgramTest& test, const CaseRun& run) {
   ASSERT_EQ(r.status, id % 256) << r.err;
   EXPECT_EQ(r.err, "");
   const long nodes = rows.count("N");
+
+  // The stored tree, read back: the three units and the streams.
+  r = test.kernel({"txt", std::to_string(id)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, StoredChild> children =
+      storedChildren(readFile(test.directory() / (std::to_string(id) + ".txt")));
+  std::size_t streams = 0;
+  for (const auto& [tag, child] : children)
+    streams += child.type == "StreamOne" ? 1 : 0;
+  EXPECT_EQ(streams, run.streams);
+  EXPECT_EQ(children.size(), run.streams + 5); // the units and the two terminators
+  EXPECT_EQ(children.at("GM").type, run.module);
+  EXPECT_EQ(children.at("GM").description, "Gas membrane unit");
+  EXPECT_EQ(children.at("C1").type, "Compressor");
+  EXPECT_EQ(children.at("C2").type, "MultiCompressorIntercooled3");
+  EXPECT_EQ(children.at("PERMEATE1A").description, "Water condensate");
 
   start = std::chrono::steady_clock::now();
   r = test.kernel({"calculate", std::to_string(id)});
@@ -88,9 +138,9 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
   ASSERT_EQ(kernel({"purge"}).status, 0);
   // clang-format off
   const CaseRun runs[] = {
-      {.type = "Ferlan2010Fig7a",                  .descriptor = "{}",                               .exactZeros = true},
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .exactZeros = false},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                               .exactZeros = false},
+      {.type = "Ferlan2010Fig7a",                  .descriptor = "{}",                               .exactZeros = true, .module = "MembraneMulti12", .streams = 6},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .exactZeros = false, .module = "MembraneMulti22RtscCounterflow", .streams = 7},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                               .exactZeros = false, .module = "MembraneMulti22LinearCounterflow", .streams = 7},
   };
   // clang-format on
   for (const CaseRun& run : runs)
@@ -106,8 +156,11 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
 // robust.
 TEST_F(Fig7aCaptureProgramTest, DISABLED_TheDefaultCounterflowCaseCalculates) {
   ASSERT_EQ(kernel({"purge"}).status, 0);
-  expectCaseRuns(*this,
-                 {.type = "Ferlan2010Fig7aCounterflow", .descriptor = "{}", .exactZeros = false});
+  expectCaseRuns(*this, {.type = "Ferlan2010Fig7aCounterflow",
+                         .descriptor = "{}",
+                         .exactZeros = false,
+                         .module = "MembraneMulti22RtscCounterflow",
+                         .streams = 7});
 }
 
 TEST_F(Fig7aCaptureProgramTest, ModulesThatWouldNestWithoutEndAreRefused) {
