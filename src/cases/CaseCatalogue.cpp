@@ -10,6 +10,8 @@
 #include "cases/Test2.h"
 // ---- capture cases: includes (capture cases A, then B) ----
 #include "cases/Ferlan2010Fig11.h"
+#include "cases/Ferlan2010Fig7a.h"
+#include "cases/Ferlan2010Fig7aCounterflow.h"
 #include "cases/Ferlan2010Fig7b.h"
 // ---- biogas cases: includes (biogas cases A, then B) ----
 #include "cases/Benchmark.h"
@@ -72,6 +74,9 @@ void registerCaseCatalogue() {
   // (capture cases A); Ferlan2010Fig7b, Ferlan2010Fig7bLinearCounterflow,
   // Ferlan2010Fig11 (capture cases B).
   // clang-format off
+  registerCase<Ferlan2010Fig7a>("Ferlan2010Fig7a", "Post-combustion CO2 capture for power plants Figure 7a of Ferlan2010, with free-flow, multi-stage membrane model but without permeate sweep", true, {}, "Ferlan2010Fig7a", 123.33, 65.0);
+  registerCase<Ferlan2010Fig7aCounterflow>("Ferlan2010Fig7aCounterflow", "Post-combustion CO2 capture for power plants Figure 7a of Ferlan2010, counter-current, configurable", true, {StringOption("typeX", CaseFlowSheet::optionDescription, "MembraneMulti22RtscCounterflow", "MembraneTypeCounterFlow")}, "Ferlan2010Fig7a", 123.33, 65.0);
+  registerPreset("Ferlan2010Fig7aCounterflow", "Ferlan2010Fig7aLinearCounterflow", "typeX", "MembraneMulti22LinearCounterflow", "Post-combustion CO2 capture for power plants Figure 7a of Ferlan2010 with linear average, counter-current, multi-stage membrane model", "Ferlan2010Fig7a", 123.33, 65.0);
   registerCase<Ferlan2010Fig7b>("Ferlan2010Fig7b", "Post-combustion CO2 capture for power plants Figure 7b of Ferlan2010, counter-current, configurable", true, {StringOption("typeX", CaseFlowSheet::optionDescription, "MembraneMulti22RtscCounterflow", "MembraneTypeCounterFlow")}, "Ferlan2010Fig7b", 143.33, 65.0);
   registerPreset("Ferlan2010Fig7b", "Ferlan2010Fig7bLinearCounterflow", "typeX", "MembraneMulti22LinearCounterflow", "Post-combustion CO2 capture for power plants Figure 7b of Ferlan2010 with linear average, counter-flow/sweep multi-stage membrane model", "Ferlan2010Fig7b", 143.33, 65.0);
   registerCase<Ferlan2010Fig11>("Ferlan2010Fig11", "Post-combustion CO2 capture for power plants Figure 11 Ferlan2010 (three-step vacuum membrane process)", true, {}, "Ferlan2010Fig11", 243.23, 141.65);

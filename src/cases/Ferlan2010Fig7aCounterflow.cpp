@@ -1,0 +1,73 @@
+// CO2 capture after Figure 7a with a two-side counter-current membrane
+// module chosen by option.
+
+#include "cases/Ferlan2010Fig7aCounterflow.h"
+
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Utility::withCallerTrail;
+
+Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow(Defaults defaults, int id,
+                                                       Persistency* store, Node* parent, Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      Fig7aCapture(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this) {
+  constexpr const char* self = "Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    resolveOption(typeX, defaults, id, store, "MembraneMulti22RtscCounterflow");
+    addResults();
+    if (store == nullptr)
+      build(self, defaults,
+            {{"GM", typeX.value(), "Gas membrane unit"},
+             {"C1", "Compressor", "Blower"},
+             {"C2", "MultiCompressorIntercooled3", "Vacuum pump"}},
+            {{"FEED", "System feed", "source", "out", "C1", "in"},
+             {"FEED1", "Membrane feed", "C1", "out", "GM", "retein"},
+             {"PERMEATESWEEP", "Dummy permeate sweep", "source", "out", "GM", "permin"},
+             {"PERMEATE", "Permeate from membrane", "GM", "permout", "C2", "in"},
+             {"PERMEATE1", "Permeate", "C2", "out", "sink", "in"},
+             {"PERMEATE1A", "Water condensate", "C2", "liqout", "sink", "in", "StreamLiquid"},
+             {"RETENTATE", "Retentate from membrane", "GM", "reteout", "sink", "in"}});
+  });
+}
+
+Ferlan2010Fig7aCounterflow::~Ferlan2010Fig7aCounterflow() = default;
+
+const std::string& Ferlan2010Fig7aCounterflow::type() const {
+  static const std::string name = "Ferlan2010Fig7aCounterflow";
+  return name;
+}
+
+void Ferlan2010Fig7aCounterflow::setup() {
+  constexpr const char* self = "Ferlan2010Fig7aCounterflow::setup";
+  withCallerTrail(self, [&] {
+    traceBlock(self, SetupBlock::inputs);
+    // The permeances of CH4, H2O and O2 keep the module's values; the
+    // permeate pressure comes with the sweep.
+    setInput("GM.permeance", 0, 1000.0, "GPU");
+    setInput("GM.permeance", 3, 20.0, "GPU");
+    setInput("GM.A", 6800000.0, "m2");
+    setInput("GM.deltaPpermeate", 50.0, "hPa");
+    setInput("GM.deltaPretentate", 100.0, "hPa");
+    setMachines();
+    traceBlock(self, SetupBlock::outputs);
+    specifyFeed(self);
+    specifyStream(self, {.stream = "PERMEATESWEEP",
+                         .P = 0.27,
+                         .T = 298.15,
+                         .flow = 0.01,
+                         .fractions = {{"CO2", 0.5}, {"N2", 0.5}},
+                         .recalculateTotal = true});
+    // Last: the module defines its cuts once its inputs are known.
+    setupEmbedded(self);
+  });
+}
+
+void Ferlan2010Fig7aCounterflow::post(int, unsigned) {
+  computeResults("Ferlan2010Fig7aCounterflow::post");
+}
+
+int Ferlan2010Fig7aCounterflow::sequential() const {
+  return largestSequential("Ferlan2010Fig7aCounterflow::sequential");
+}

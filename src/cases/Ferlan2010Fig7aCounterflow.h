@@ -1,0 +1,32 @@
+#pragma once
+// Ferlan2010Fig7aCounterflow: the Figure 7a CO2 capture (Fig7aCapture) with
+// a two-side counter-current multi-stage module GM of the type "typeX"
+// (default "MembraneMulti22RtscCounterflow"), whose permeate side is fed by
+// a small sweep of its own:
+//
+//   PERMEATESWEEP -> GM:permin    (0.27 bar, 0.01 kmol/s, CO2 and N2 half each)
+//
+// The module tears its interstage permeates in its own setup, which the
+// case's setup runs last, after every input is set. The iteration count is
+// the largest of 5 and those of the flowsheets among the units (GM, C2).
+// Every creation option of the case reaches GM, so the integer option
+// "stages" sets the module's number of stages.
+
+#include "cases/Fig7aCapture.h"
+
+#include <string>
+
+class Ferlan2010Fig7aCounterflow : public Fig7aCapture {
+ public:
+  Ferlan2010Fig7aCounterflow(Defaults defaults, int id, Persistency* store, Node* parent,
+                             Node* root);
+  ~Ferlan2010Fig7aCounterflow() override;
+
+  const std::string& type() const override; // "Ferlan2010Fig7aCounterflow"
+
+  void setup() override;
+  void post(int solutionMode, unsigned level) override;
+  int sequential() const override;
+
+  String typeX; // "typeX": the registered type of GM
+};

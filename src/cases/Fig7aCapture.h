@@ -1,0 +1,42 @@
+#pragma once
+// Fig7aCapture: what the two Figure 7a CO2-capture cases share. A blower C1
+// ("Compressor") lifts the flue gas FEED (13 % CO2, 87 % N2, 20.5 kmol/s) to
+// 1.1 bar into the membrane module GM; a three-stage intercooled vacuum pump
+// C2 draws the permeate off and delivers it at 1 bar as PERMEATE1, its
+// condensate as PERMEATE1A; the CO2-depleted retentate RETENTATE leaves the
+// plant:
+//
+//   FEED -> C1 -> FEED1 -> GM -> RETENTATE
+//                          GM -> PERMEATE -> C2 -> PERMEATE1, PERMEATE1A
+//
+// Results after every pass, per component i: recovery[i], RETENTATE's flow
+// of i over FEED's, and purity[i], RETENTATE's mole fraction of i; then the
+// electrical powers of blower and vacuum pump and their sum. A component
+// absent from the feed has the recovery 0/0 (not a number), without a
+// message.
+
+#include "cases/CaseConventions.h"
+
+class Fig7aCapture : public CaseFlowSheet {
+ public:
+  ~Fig7aCapture() override;
+
+  void makeUserEquations(AssignmentPosition& position) override; // none
+
+  Quantity powerC1; // "powerC1": blower power [W]
+  Quantity powerC2; // "powerC2": vacuum pump power [W]
+  Quantity power;   // "power": powerC1 + powerC2 [W]
+
+ protected:
+  Fig7aCapture(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+
+  // "recovery", "purity", then powerC1, powerC2, power, all outputs.
+  void addResults();
+  // The set-points of the blower C1 and of the vacuum pump C2.
+  void setMachines();
+  // FEED: 1 bar, 293.15 K, 20.5139298908 kmol/s of 13 % CO2 and 87 % N2; its
+  // total phase is not recalculated.
+  void specifyFeed(const char* caller);
+  // Recoveries and purities of RETENTATE against FEED, then the powers.
+  void computeResults(const char* caller);
+};

@@ -1,0 +1,185 @@
+// End to end: the Figure 7a CO2-capture cases created, calculated and
+// printed by the kernel program (its test build), as a user runs them, and the membrane
+// types that the counter-current case refuses to nest, against the data
+// source "persistency" of the ini file that ODBCINI names.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vurex/test/EndToEnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using endToEnd::readFile;
+using endToEnd::Result;
+using endToEnd::StoreReader;
+
+constexpr int runTimeError = 163; // -93 as a parent process sees it
+
+class Fig7aCaptureProgramTest : public testing::Test {
+ public:
+  Result kernel(const std::vector<std::string>& arguments) {
+    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
+  }
+
+  const fs::path& directory() const { return directory_; }
+
+ private:
+  endToEnd::ScratchDirectory scratch_;
+  const fs::path& directory_ = scratch_.path();
+};
+
+// The direct children of the case in a text file that "txt" wrote: tag,
+// then type and description. Every child opens with "*** Begin <tag> ..."
+// and closes with "*** End <tag> ..."; the item sections of an object open
+// with "*** Begin <kind> attributes" and have no end line.
+struct StoredChild {
+  std::string type;
+  std::string description;
+};
+
+std::map<std::string, StoredChild> storedChildren(const std::string& text) {
+  std::map<std::string, StoredChild> children;
+  int depth = 0;
+  const std::string header = "****** type = ";
+  for (const std::string& line : endToEnd::lines(text)) {
+    const bool section =
+        line.size() >= 11 && line.compare(line.size() - 11, 11, " attributes") == 0;
+    if (line.rfind("*** Begin ", 0) == 0 && !section) {
+      ++depth;
+    } else if (line.rfind("*** End ", 0) == 0) {
+      --depth;
+    } else if (depth == 1 && line.rfind(header, 0) == 0) {
+      const std::size_t tag = line.find(" TAG = ");
+      const std::size_t description = line.find(" << DESCRIPTION ");
+      if (tag == std::string::npos || description == std::string::npos) continue;
+      children[line.substr(tag + 7, description - tag - 7)] = StoredChild{
+          line.substr(header.size(), tag - header.size()), line.substr(description + 16)};
+    }
+  }
+  return children;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A case created, calculated and printed: "new" and "calculate" end with
+// the id, "txt" with 0; "calculate" adds no node; the closing note of the
+// calculation counts no error; the text file holds the results. The wall
+// times of "new" and "calculate" are printed.
+struct CaseRun {
+  const char* type;
+  const char* descriptor;
+  // Whether the absent components keep exactly zero flows, so that their
+  // recovery 0/0 is stored as 0 (the simultaneous solution of the
+  // counter-current cascades leaves round-off traces).
+  bool exactZeros;
+  const char* module; // the class GM is stored as
+  std::size_t streams;
+};
+
+void expectCaseRuns(Fig7aCaptureProgramTest& test, const CaseRun& run) {
+  SCOPED_TRACE(std::string(run.type) + " " + run.descriptor);
+  StoreReader rows;
+  ASSERT_TRUE(rows.connected());
+  const long id = rows.count("N");
+  auto start = std::chrono::steady_clock::now();
+  Result r = test.kernel({"new", run.type, "capture", "a capture case", run.descriptor});
+  const double newSeconds = secondsSince(start);
+  ASSERT_EQ(r.status, id % 256) << r.err;
+  EXPECT_EQ(r.err, "");
+  const long nodes = rows.count("N");
+
+  // The stored tree, read back: the three units and the streams.
+  r = test.kernel({"txt", std::to_string(id)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, StoredChild> children =
+      storedChildren(readFile(test.directory() / (std::to_string(id) + ".txt")));
+  std::size_t streams = 0;
+  for (const auto& [tag, child] : children)
+    streams += child.type == "StreamOne" ? 1 : 0;
+  EXPECT_EQ(streams, run.streams);
+  EXPECT_EQ(children.size(), run.streams + 5); // the units and the two terminators
+  EXPECT_EQ(children.at("GM").type, run.module);
+  EXPECT_EQ(children.at("GM").description, "Gas membrane unit");
+  EXPECT_EQ(children.at("C1").type, "Compressor");
+  EXPECT_EQ(children.at("C2").type, "MultiCompressorIntercooled3");
+  EXPECT_EQ(children.at("PERMEATE1A").description, "Water condensate");
+
+  start = std::chrono::steady_clock::now();
+  r = test.kernel({"calculate", std::to_string(id)});
+  const double calculateSeconds = secondsSince(start);
+  EXPECT_EQ(r.status, id % 256) << r.err;
+  EXPECT_NE(r.out.find("Computation complete with 0 errors"), std::string::npos);
+  EXPECT_EQ(rows.count("N"), nodes);
+  std::cout << run.type << " " << run.descriptor << ": new " << newSeconds << " s, calculate "
+            << calculateSeconds << " s" << std::endl;
+
+  r = test.kernel({"txt", std::to_string(id)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string text = readFile(test.directory() / (std::to_string(id) + ".txt"));
+  for (const char* result :
+       {"\npowerC1 = ", "\npowerC2 = ", "\npower = ", "\nrecovery[0] = ", "\npurity[3] = "})
+    EXPECT_NE(text.find(result), std::string::npos) << result;
+  if (run.exactZeros) {
+    EXPECT_NE(text.find("\nrecovery[1] = 0  recovery of CH4\n"), std::string::npos);
+  }
+}
+
+TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
+  ASSERT_EQ(kernel({"purge"}).status, 0);
+  // clang-format off
+  const CaseRun runs[] = {
+      {.type = "Ferlan2010Fig7a",                  .descriptor = "{}",                               .exactZeros = true, .module = "MembraneMulti12", .streams = 6},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .exactZeros = false, .module = "MembraneMulti22RtscCounterflow", .streams = 7},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                               .exactZeros = false, .module = "MembraneMulti22LinearCounterflow", .streams = 7},
+  };
+  // clang-format on
+  for (const CaseRun& run : runs)
+    expectCaseRuns(*this, run);
+}
+
+// With the default of ten RTSC stages the sequential pre-computation of the
+// cascade stops at a residue of 2e-4 after its 15 iterations, and the
+// simultaneous solution from there diverges until a vapour enthalpy is
+// evaluated at a temperature below zero, where the property route's
+// assertion ends the program by a signal. Two, five and twenty stages
+// converge. Enable once the simultaneous solution of that cascade is
+// robust.
+TEST_F(Fig7aCaptureProgramTest, DISABLED_TheDefaultCounterflowCaseCalculates) {
+  ASSERT_EQ(kernel({"purge"}).status, 0);
+  expectCaseRuns(*this, {.type = "Ferlan2010Fig7aCounterflow",
+                         .descriptor = "{}",
+                         .exactZeros = false,
+                         .module = "MembraneMulti22RtscCounterflow",
+                         .streams = 7});
+}
+
+TEST_F(Fig7aCaptureProgramTest, ModulesThatWouldNestWithoutEndAreRefused) {
+  StoreReader rows;
+  ASSERT_TRUE(rows.connected());
+  ASSERT_EQ(kernel({"purge"}).status, 0);
+  for (const char* typeX : {"Ferlan2010Fig7aCounterflow", "Ferlan2010Fig7aLinearCounterflow"}) {
+    SCOPED_TRACE(typeX);
+    const Result r = kernel({"new", "Ferlan2010Fig7aCounterflow", "nested", "a case in itself",
+                             std::string(R"({"stringOptions":{"typeX":")") + typeX + R"("}})"});
+    EXPECT_EQ(r.status, runTimeError);
+    EXPECT_NE(r.err.find(std::string("recursive unit type ") + typeX +
+                         "\n"
+                         "Called from function: "
+                         "Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(rows.count("N"), 0);
+  }
+}
+
+} // namespace
