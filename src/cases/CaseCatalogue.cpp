@@ -10,6 +10,8 @@
 #include "cases/Test2.h"
 // ---- capture cases: includes (capture cases A, then B) ----
 // ---- biogas cases: includes (biogas cases A, then B) ----
+#include "cases/Quorin2010Fig6b.h"
+#include "cases/Tavesk2010Fig2.h"
 
 #include "vurex/persistency/Defaults.h"
 
@@ -72,5 +74,11 @@ void registerCaseCatalogue() {
   // Quorin2010Fig6b, Tavesk2010Fig2, Tavesk2010Fig2FreeFlowRtsc,
   // Tavesk2010Fig2FreeFlowCstr (biogas cases A); ICE, Benchmark, Upgrading
   // (biogas cases B).
+  // clang-format off
+  registerCase<Quorin2010Fig6b>("Quorin2010Fig6b", "Biogas upgrading Figure 6b of Quorin2010 (two-step configuration without recycle)", true, {}, "Quorin2010Fig6b", 143.33, 100.0);
+  registerCase<Tavesk2010Fig2>("Tavesk2010Fig2", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), configurable", true, {StringOption("typeX", "the type of the multi-stage membrane model", "MembraneMulti12<Membrane12Rtsc>", "MembraneType1")}, "Tavesk2010Fig2", 243.39, 105.55);
+  registerPreset("Tavesk2010Fig2", "Tavesk2010Fig2FreeFlowRtsc", "typeX", "MembraneMulti12<Membrane12Rtsc>", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), with free flow, multi-stage, RTSC membrane model", "Tavesk2010Fig2", 243.39, 105.55);
+  registerPreset("Tavesk2010Fig2", "Tavesk2010Fig2FreeFlowCstr", "typeX", "MembraneMulti12<Membrane12Cstr>", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), with free flow, multi-stage, CSTR membrane model", "Tavesk2010Fig2", 243.39, 105.55);
+  // clang-format on
   // ---- end of biogas cases ----
 }
