@@ -503,9 +503,9 @@ TEST_F(CalculatedBiogasCase, TaveskClosesTheRatioAndTheSpecificPower) {
 
 // The rows of the user equations in the simultaneous objective, at the
 // point the sequential iterations leave, against central differences over
-// every unknown.
+// every unknown (each evaluation is a pass over the units).
 TEST_F(CalculatedBiogasCase, UserEquationRowsOfTheJacobianMatchDifferences) {
-  auto made = newCase<Tavesk2010Fig2>("Tavesk2010Fig2", options({}, {{"stages", 2}}));
+  auto made = newCase<Tavesk2010Fig2>("Tavesk2010Fig2");
   testing::internal::CaptureStdout();
   made->go(1, 0);
   made->go(3, 0);
@@ -515,6 +515,9 @@ TEST_F(CalculatedBiogasCase, UserEquationRowsOfTheJacobianMatchDifferences) {
   const unsigned first = 7; // after the cut's pressure, enthalpy and five flows
   const unsigned rows = 4;
   ASSERT_GE(n, first + rows);
+  // The equations' left-hand sides are the unknowns of the same positions.
+  EXPECT_EQ(objective.unknownName(first), "Area of module A");
+  EXPECT_EQ(objective.unknownName(first + 3), "Methane selectivity for module B");
   std::vector<double> x(n);
   objective.init(x.data());
   objective.scalex(x.data());
