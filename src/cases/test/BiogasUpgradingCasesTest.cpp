@@ -11,6 +11,7 @@
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/test/EndToEnd.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/utility/Error.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -76,9 +78,28 @@ std::string messageOf(const std::function<void()>& make) {
   return "";
 }
 
+// Creating and calculating cases writes drawings into the working
+// directory: a scratch one for each test.
+class BiogasCaseTest : public CaseTest {
+ protected:
+  void SetUp() override {
+    CaseTest::SetUp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_.path());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    CaseTest::TearDown();
+  }
+
+ private:
+  endToEnd::ScratchDirectory scratch_;
+  std::filesystem::path previous_;
+};
+
 // ---- what a new case builds -----------------------------------------------------------
 
-TEST_F(CaseTest, NewBiogasCasesBuildTheirUnitsAndStreams) {
+TEST_F(BiogasCaseTest, NewBiogasCasesBuildTheirUnitsAndStreams) {
   struct Stream {
     const char* tag;
     const char* phase; // of the registered stream type
@@ -156,7 +177,7 @@ TEST_F(CaseTest, NewBiogasCasesBuildTheirUnitsAndStreams) {
 
 // The option names the type of both modules; the CSTR alias reaches the
 // stages of both, and no string option anywhere names the RTSC model.
-TEST_F(CaseTest, TaveskModulesTakeTheTypeOfTheOption) {
+TEST_F(BiogasCaseTest, TaveskModulesTakeTheTypeOfTheOption) {
   struct Row {
     const char* type;
     std::map<std::string, std::string> strings;
@@ -193,7 +214,7 @@ TEST_F(CaseTest, TaveskModulesTakeTheTypeOfTheOption) {
 
 // ---- what setup sets ------------------------------------------------------------------
 
-TEST_F(CaseTest, BiogasUpgradingSetupStoresItsValues) {
+TEST_F(BiogasCaseTest, BiogasUpgradingSetupStoresItsValues) {
   struct Value {
     const char* path;
     int index; // -1: a scalar
@@ -258,7 +279,7 @@ TEST_F(CaseTest, BiogasUpgradingSetupStoresItsValues) {
 }
 
 // A descriptor quantity that setup also sets ends with setup's value.
-TEST_F(CaseTest, SetupOverwritesDescriptorQuantitiesItSets) {
+TEST_F(BiogasCaseTest, SetupOverwritesDescriptorQuantitiesItSets) {
   auto made = newCase("Tavesk2010Fig2", options(), {{"alfa", 7.0}, {"GMA.A", 1.0}});
   EXPECT_EQ(made->Q("alfa").value(), 35.0);
   EXPECT_EQ(made->Q("GMA.A").value(), 560.0);
@@ -266,7 +287,7 @@ TEST_F(CaseTest, SetupOverwritesDescriptorQuantitiesItSets) {
 
 // ---- user equations -------------------------------------------------------------------
 
-TEST_F(CaseTest, BiogasUserEquationsSplitTheAreaAndFollowTheSelectivity) {
+TEST_F(BiogasCaseTest, BiogasUserEquationsSplitTheAreaAndFollowTheSelectivity) {
   struct Equation {
     const char* lhs;
     int index;
@@ -343,7 +364,7 @@ TEST_F(CaseTest, BiogasUserEquationsSplitTheAreaAndFollowTheSelectivity) {
 
 // ---- iteration count and refusals -------------------------------------------------------
 
-TEST_F(CaseTest, BiogasSequentialCountIsFive) {
+TEST_F(BiogasCaseTest, BiogasSequentialCountIsFive) {
   struct Row {
     const char* type;
     int compressorLines; // "MultiStageOneTwo::sequential = 3" per call
@@ -365,7 +386,7 @@ TEST_F(CaseTest, BiogasSequentialCountIsFive) {
   }
 }
 
-TEST_F(CaseTest, TaveskRefusesModuleTypesItCannotHold) {
+TEST_F(BiogasCaseTest, TaveskRefusesModuleTypesItCannotHold) {
   struct Row {
     const char* typeX;
     std::vector<std::string> message; // parts, in this order
@@ -413,7 +434,7 @@ struct Calculated {
   double balance;                    // relative tolerance of the component balances
 };
 
-class CalculatedBiogasCase : public CaseTest {
+class CalculatedBiogasCase : public BiogasCaseTest {
  protected:
   std::unique_ptr<CaseFlowSheet> calculated(const char* type) {
     auto made = newCase(type);
