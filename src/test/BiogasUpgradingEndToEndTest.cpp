@@ -137,10 +137,19 @@ TEST(BiogasUpgradingListingTest, CasesAreListedInCatalogueOrder) {
   }
 }
 
+// The kernel program's test build: the same catalogue, with the store
+// library's leak suppressions for the sanitizer builds.
 class BiogasUpgradingProgramTest : public testing::Test {
  protected:
   Result kernel(const std::vector<std::string>& arguments) {
-    return endToEnd::run(RIVELT_PROGRAM, arguments, directory_);
+    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
+  }
+
+  // Whether the data source of this run is the PostgreSQL one (the tests of
+  // each back end run with their own ini file).
+  static bool onPostgresql() {
+    const char* ini = std::getenv("ODBCINI");
+    return ini != nullptr && std::string(ini).find("postgresql") != std::string::npos;
   }
 
   endToEnd::ScratchDirectory scratch_;
@@ -340,8 +349,12 @@ double seconds(std::chrono::steady_clock::duration d) {
 }
 
 // Each case created, calculated and dumped: the commands succeed with the
-// id, the calculation adds no node, and the dump holds the results.
+// id, the store holds what setup gave, the calculation adds no node, and
+// the dump holds the results.
 TEST_F(BiogasUpgradingProgramTest, CasesAreCreatedCalculatedAndDumped) {
+  // Storing these trees takes tens of seconds on PostgreSQL; the store's
+  // back ends are compared by the store tests, the cases on SQLite.
+  if (onPostgresql()) GTEST_SKIP() << "the biogas cases are calculated on SQLite";
   endToEnd::StoreReader rows;
   ASSERT_TRUE(rows.connected());
   struct Row {
@@ -414,7 +427,7 @@ TEST_F(BiogasUpgradingProgramTest, ModuleTypesThatCannotServeAreRefused) {
   ASSERT_TRUE(rows.connected());
   ASSERT_EQ(kernel({"purge"}).status, 0);
   ASSERT_EQ(kernel({"new", "Quorin2010Fig6b", "kept", "a case that stays"}).status, 0);
-  const std::string before = rows.dump();
+  const std::vector<long> before = rows.all();
   struct Row {
     const char* typeX;
     std::vector<std::string> message; // parts of standard error
@@ -434,7 +447,7 @@ TEST_F(BiogasUpgradingProgramTest, ModuleTypesThatCannotServeAreRefused) {
     EXPECT_EQ(r.status, runTimeError) << r.err;
     for (const std::string& part : row.message)
       EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
-    EXPECT_EQ(rows.dump(), before);
+    EXPECT_EQ(rows.all(), before);
   }
 }
 
