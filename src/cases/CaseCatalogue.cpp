@@ -16,6 +16,8 @@
 // ---- biogas cases: includes (biogas cases A, then B) ----
 #include "cases/Benchmark.h"
 #include "cases/ICE.h"
+#include "cases/Quorin2010Fig6b.h"
+#include "cases/Tavesk2010Fig2.h"
 #include "cases/Upgrading.h"
 
 #include "vurex/persistency/Defaults.h"
@@ -88,6 +90,10 @@ void registerCaseCatalogue() {
   // Tavesk2010Fig2FreeFlowCstr (biogas cases A); ICE, Benchmark, Upgrading
   // (biogas cases B).
   // clang-format off
+  registerCase<Quorin2010Fig6b>("Quorin2010Fig6b", "Biogas upgrading Figure 6b of Quorin2010 (two-step configuration without recycle)", true, {}, "Quorin2010Fig6b", 143.33, 100.0);
+  registerCase<Tavesk2010Fig2>("Tavesk2010Fig2", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), configurable", true, {StringOption("typeX", CaseFlowSheet::optionDescription, "MembraneMulti12<Membrane12Rtsc>", "MembraneType1")}, "Tavesk2010Fig2", 243.39, 105.55);
+  registerPreset("Tavesk2010Fig2", "Tavesk2010Fig2FreeFlowRtsc", "typeX", "MembraneMulti12<Membrane12Rtsc>", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), with free flow, multi-stage, RTSC membrane model", "Tavesk2010Fig2", 243.39, 105.55);
+  registerPreset("Tavesk2010Fig2", "Tavesk2010Fig2FreeFlowCstr", "typeX", "MembraneMulti12<Membrane12Cstr>", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), with free flow, multi-stage, CSTR membrane model", "Tavesk2010Fig2", 243.39, 105.55);
   // The engine is listed as a flowsheet that users do not create; the
   // plants create it as a unit.
   registerCase<ICE>("ICE", "Internal Combustion Engine", false, {}, "ICE", 100.0, 100.0);

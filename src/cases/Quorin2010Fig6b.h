@@ -1,0 +1,39 @@
+#pragma once
+// Quorin2010Fig6b: two-step biogas upgrading without recycle. The feed is
+// compressed by C1 and separated in MODULE1; MODULE1's permeate is
+// compressed again by C2 and separated in MODULE2; both retentates are mixed
+// into the product RETENTATES, MODULE2's permeate and the compressors'
+// condensates leave the plant:
+//
+//   FEED -> C1 -> FEED1 -> MODULE1 -> RETENTATE1 -> MIX -> RETENTATES
+//                          MODULE1 -> PERMEATE1 -> C2 -> FEED2 -> MODULE2
+//                          MODULE2 -> RETENTATE2 -> MIX
+//                          MODULE2 -> PERMEATE2
+//
+// The total area A is split between the modules by k1 (MODULE1) and
+// k2 = 1 - k1 (MODULE2), closed by user equations. Results after every
+// pass: recovery and purity of RETENTATES against FEED, the compressors'
+// electrical powers and their sum.
+
+#include "cases/CaseConventions.h"
+
+#include <string>
+
+class Quorin2010Fig6b : public CaseFlowSheet {
+ public:
+  Quorin2010Fig6b(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Quorin2010Fig6b() override;
+
+  const std::string& type() const override; // "Quorin2010Fig6b"
+
+  void setup() override;
+  void makeUserEquations(AssignmentPosition& position) override;
+  void post(int solutionMode, unsigned level) override;
+
+  Quantity A;       // "A": total membrane area [m2], input
+  Quantity k1;      // "k1": share of A given to MODULE1, input
+  Quantity powerC1; // "powerC1": C1's electrical power [W], output
+  Quantity powerC2; // "powerC2": C2's electrical power [W], output
+  Quantity power;   // "power": powerC1 + powerC2 [W], output
+  Quantity k2;      // "k2": share of A given to MODULE2, closed on 1 - k1
+};

@@ -1,0 +1,121 @@
+// Two-step biogas upgrading with a permeate recycle.
+
+#include "cases/Tavesk2010Fig2.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
+
+using Vurex::Utility::withCallerTrail;
+
+Tavesk2010Fig2::Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, Node* parent,
+                               Node* root)
+    : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+      CaseFlowSheet(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this),
+      A("A", "Total area", 2800.0, "m2", this),
+      areaRatio("areaRatio", "Ratio of A2 by A1", 4.0, "", this),
+      alfa("alfa", "Selectivity", 35.0, "", this),
+      power("power", "Energy consumption", 0.0, "W", this),
+      specificPower("specificPower", "Specific compressor power", 0.0, "J/kmol", this) {
+  constexpr const char* self = "Tavesk2010Fig2::Tavesk2010Fig2";
+  VUREX_TRACE(verbosity_, 3, self, "Entered");
+  withCallerTrail(self, [&] {
+    resolveOption(typeX, defaults, id, store, "MembraneMulti12<Membrane12Rtsc>");
+    addRecoveryAndPurity();
+    for (Quantity* q : {&power, &specificPower, &A, &areaRatio, &alfa})
+      addQuantity(*q);
+    markResultOutputs({&power, &specificPower});
+    if (store == nullptr)
+      build(self, defaults,
+            {{"GMA", typeX.value(), "Gas membrane unit A"},
+             {"GMB", typeX.value(), "Gas membrane unit B"},
+             {"COMPR", "MultiCompressorIntercooled2", "Compressor"},
+             {"MIX", "Mixer", "Mixer"}},
+            // clang-format off
+            {{"FEED", "System feed", "source", "out", "MIX", "in"},
+             {"LOWP", "Combined feed", "MIX", "out", "COMPR", "in"},
+             {"HIGHP", "Combined feed pressurized", "COMPR", "gasout", "GMA", "feed"},
+             {"HIGHPLIQ", "Condensate", "COMPR", "liqout", "sink", "in", "StreamLiquid"},
+             {"PERMA", "Permeate from GMA", "GMA", "permeate", "sink", "in"},
+             {"RETEA", "Retentate from GMA", "GMA", "retentate", "GMB", "feed"},
+             {"PERMB", "Permeate from GMB", "GMB", "permeate", "MIX", "in"},
+             {"RETEB", "Retentate from GMB", "GMB", "retentate", "sink", "in"}});
+    // clang-format on
+  });
+}
+
+Tavesk2010Fig2::~Tavesk2010Fig2() = default;
+
+const std::string& Tavesk2010Fig2::type() const {
+  static const std::string name = "Tavesk2010Fig2";
+  return name;
+}
+
+void Tavesk2010Fig2::setup() {
+  constexpr const char* self = "Tavesk2010Fig2::setup";
+  withCallerTrail(self, [&] {
+    traceBlock(self, SetupBlock::inputs);
+    A.set(2800.0, "m2");
+    areaRatio.set(4.0, "");
+    alfa.set(35.0, "");
+    // The other permeances and the permeate pressures keep the modules'
+    // values; the areas are the starting values of the area split.
+    for (const auto& [module, area] : {std::pair{"GMA", 560.0}, std::pair{"GMB", 2240.0}}) {
+      const std::string m = module;
+      setInput(m + ".permeance", 0, 100.0, "GPU");
+      setInput(m + ".permeance", 1, 100.0 / 35.0, "GPU");
+      setInput(m + ".A", area, "m2");
+    }
+    setInput("COMPR.P", 10.0, "bar");
+    setInput("COMPR.T", 313.15, "K");
+    setInput("COMPR.theta", 0.8, "");
+    setInput("COMPR.etaM", 0.9, "");
+    setInput("COMPR.etaE", 1.0, "");
+    specifyStream(self, {.stream = "FEED",
+                         .P = 1.0,
+                         .T = 298.15,
+                         .flow = 0.012231096146668308,
+                         .fractions = {{"CO2", 0.4}, {"CH4", 0.6}}});
+    traceBlock(self, SetupBlock::initializeCuts);
+    specifyStream(self, {.stream = "PERMB",
+                         .P = 1.0,
+                         .T = 298.15,
+                         .flow = 5.0,
+                         .fractions = {{"CO2", 0.9}, {"CH4", 0.1}},
+                         .flowUnit = "kmol/h",
+                         .recalculateTotal = true});
+    traceBlock(self, SetupBlock::defineCuts);
+    addCut("PERMB");
+    setupEmbedded(self);
+  });
+}
+
+void Tavesk2010Fig2::makeUserEquations(AssignmentPosition& position) {
+  constexpr const char* self = "Tavesk2010Fig2::makeUserEquations";
+  traceUserEquations(self, UserEquationTrace::upperCase);
+  withCallerTrail(self, [&] {
+    const Vurex::Value& one = dimensionlessOne();
+    addUserEquation(position, Q("GMA.A"), A / (one + areaRatio), "Area of module A",
+                    "A / (One + areaRatio)");
+    addUserEquation(position, Q("GMB.A"), areaRatio * A / (one + areaRatio), "Area of module B",
+                    "areaRatio * A / (One + areaRatio)");
+    addUserEquation(position, Q("GMA.permeance", 1), Q("GMA.permeance", 0) / alfa,
+                    "Methane selectivity for module A", "Q(\"GMA.permeance\", 0) / alfa");
+    addUserEquation(position, Q("GMB.permeance", 1), Q("GMB.permeance", 0) / alfa,
+                    "Methane selectivity for module B", "Q(\"GMB.permeance\", 0) / alfa");
+  });
+}
+
+void Tavesk2010Fig2::post(int, unsigned) {
+  runPost("Tavesk2010Fig2::post", [&] {
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      setRecoveryAndPurity(i, componentFlow("RETEB", i) / componentFlow("FEED", i),
+                           moleFraction("RETEB", i));
+    power = Q("COMPR.We");
+    specificPower = power / Q("RETEB:Tphase.ndot");
+  });
+}
+
+int Tavesk2010Fig2::sequential() const {
+  return largestSequential("Tavesk2010Fig2::sequential");
+}

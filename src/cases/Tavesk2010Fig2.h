@@ -1,0 +1,42 @@
+#pragma once
+// Tavesk2010Fig2: two-step biogas upgrading with one compressor and a
+// recycle. The feed is mixed with GMB's permeate, compressed by COMPR and
+// separated in GMA; GMA's retentate feeds GMB, whose retentate RETEB is the
+// product and whose permeate PERMB goes back to the mixer (the torn
+// stream); GMA's permeate and the condensate leave the plant:
+//
+//   FEED -> MIX -> LOWP -> COMPR -> HIGHP -> GMA -> RETEA -> GMB -> RETEB
+//           MIX <- PERMB <- GMB;  GMA -> PERMA;  COMPR -> HIGHPLIQ
+//
+// Both modules are of the type "typeX" (default
+// "MembraneMulti12<Membrane12Rtsc>"). User equations split the total area A
+// in the ratio areaRatio (GMB to GMA) and give each module the methane
+// permeance of its CO2 permeance over the selectivity alfa. Results after
+// every pass: recovery and purity of RETEB against FEED, the compressor's
+// electrical power and that power per mole of product.
+
+#include "cases/CaseConventions.h"
+
+#include <string>
+
+class Tavesk2010Fig2 : public CaseFlowSheet {
+ public:
+  Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
+  ~Tavesk2010Fig2() override;
+
+  const std::string& type() const override; // "Tavesk2010Fig2"
+
+  void setup() override;
+  void makeUserEquations(AssignmentPosition& position) override;
+  void post(int solutionMode, unsigned level) override;
+  // The largest of 5 and the counts of the child flowsheets (the modules
+  // when multi-stage, the compressor).
+  int sequential() const override;
+
+  String typeX;           // "typeX": the registered type of GMA and GMB
+  Quantity A;             // "A": total membrane area [m2], input
+  Quantity areaRatio;     // "areaRatio": GMB's area over GMA's, input
+  Quantity alfa;          // "alfa": CO2 over CH4 permeance, input
+  Quantity power;         // "power": COMPR's electrical power [W], output
+  Quantity specificPower; // "specificPower": power per mole of RETEB [J/kmol], output
+};
