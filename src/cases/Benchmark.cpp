@@ -10,7 +10,7 @@ using Vurex::Utility::withCallerTrail;
 
 Benchmark::Benchmark(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root),
+      BiogasCase(defaults, id, store, parent, root),
       LHVin("LHVin", "LHV-based thermal power input", 0.0, "W", this),
       etaLhv("etaLhv", "Electric yield on LHV basis", 0.35, "", this) {
   constexpr const char* self = "Benchmark::Benchmark";
@@ -45,21 +45,7 @@ void Benchmark::setup() {
                          .flow = 0.006482480957734203,
                          .fractions = {{"CH4", 0.55}, {"CO2", 0.4}, {"H2O", 0.05}},
                          .Punit = "atm"});
-    // The air flow is only the first estimate of what the user equation
-    // adjusts.
-    specifyStream(self, {.stream = "AirToICE",
-                         .P = 1.0,
-                         .T = 293.15,
-                         .flow = 10000.0,
-                         .fractions = {{"O2", 0.203680243016427},
-                                       {"N2", 0.766031694925592},
-                                       {"H2O", 0.0299970902822426},
-                                       {"CO2", 0.000290971775737753}},
-                         .Punit = "atm",
-                         .flowoption = "Mx",
-                         .flowQuantity = "mdot",
-                         .flowUnit = "kg/h"});
-    setInput("ICE.eta", 0.35, "");
+    specifyEngineAir(self);
     // Nothing to do in these blocks: the feeds are set above and nothing is
     // torn.
     traceBlock(self, SetupBlock::outputs);
@@ -98,7 +84,5 @@ HeatingValues& Benchmark::heatingValues() {
 }
 
 Value Benchmark::fuelPower(const std::string& tag) {
-  HeatingValues& table = heatingValues();
-  fillWithMethane(table);
-  return fuelPowerOf(*this, tag, table);
+  return fuelPowerBy(heatingValues(), tag);
 }

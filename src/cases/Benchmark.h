@@ -10,12 +10,11 @@
 // times its lower heating value and etaLhv the engine's net electric power
 // over LHVin.
 
-#include "cases/CaseConventions.h"
-#include "cases/FuelPower.h"
+#include "cases/BiogasCase.h"
 
 #include <string>
 
-class Benchmark : public CaseFlowSheet {
+class Benchmark : public BiogasCase {
  public:
   Benchmark(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Benchmark() override;

@@ -3,7 +3,6 @@
 
 #include "cases/Ferlan2010Fig7b.h"
 
-#include "vurex/components/ListComponents.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -12,19 +11,12 @@ using Vurex::Utility::withCallerTrail;
 Ferlan2010Fig7b::Ferlan2010Fig7b(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this),
-      powerC1("powerC1", "Blower power", 0.0, "W", this),
-      powerC2("powerC2", "Vacuum pump power", 0.0, "W", this),
-      power("power", "Total energy consumption", 0.0, "W", this) {
+      Fig7aCapture(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this) {
   constexpr const char* self = "Ferlan2010Fig7b::Ferlan2010Fig7b";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     resolveOption(typeX, defaults, id, store, "MembraneMulti22RtscCounterflow");
-    addRecoveryAndPurity();
-    addQuantity(powerC1);
-    addQuantity(powerC2);
-    addQuantity(power);
-    markResultOutputs({&powerC1, &powerC2, &power});
+    addResults();
     if (store == nullptr) build_(self, defaults);
   });
 }
@@ -78,21 +70,13 @@ void Ferlan2010Fig7b::setup() {
     setInput("C1.theta", 0.73, "");
     setInput("C1.etaM", 0.95, "");
     setInput("C1.etaE", 0.98, "");
-    setInput("C2.P", 1.0, "bar");
-    setInput("C2.T", 313.15, "K");
-    setInput("C2.theta", 0.685, "");
-    setInput("C2.etaM", 0.95, "");
-    setInput("C2.etaE", 0.98, "");
+    setVacuumPump();
     setInput("TEE.outSplit", 0, 0.08, "");
     S("V.option") = "PH";
     setInput("V.P", 0.27, "bar");
     setInput("V.duty", 0.0, "W");
     traceBlock(self, SetupBlock::outputs);
-    specifyStream(self, {.stream = "FEED",
-                         .P = 1.0,
-                         .T = 293.15,
-                         .flow = 20.5139298908,
-                         .fractions = {{"CO2", 0.13}, {"N2", 0.87}}});
+    specifyFeed(self);
     traceBlock(self, SetupBlock::initializeCuts);
     specifyStream(self, {.stream = "PERMEATESWEEP1",
                          .P = 0.27,
@@ -108,17 +92,8 @@ void Ferlan2010Fig7b::setup() {
   });
 }
 
-void Ferlan2010Fig7b::makeUserEquations(AssignmentPosition&) {}
-
 void Ferlan2010Fig7b::post(int, unsigned) {
-  runPost("Ferlan2010Fig7b::post", [&] {
-    for (int i = 0; i < NCOMPONENTS; ++i)
-      setRecoveryAndPurity(i, componentFlow("RETENTATE", i) / componentFlow("FEED", i),
-                           moleFraction("RETENTATE", i));
-    powerC1 = Q("C1.We");
-    powerC2 = Q("C2.We");
-    power = powerC1 + powerC2;
-  });
+  computeResults("Ferlan2010Fig7b::post");
 }
 
 int Ferlan2010Fig7b::sequential() const {

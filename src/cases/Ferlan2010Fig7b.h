@@ -16,13 +16,13 @@
 // component i: recovery[i], the flow of i in RETENTATE (before the divider,
 // sweep share included) over that in FEED, and purity[i], RETENTATE's mole
 // fraction of i; the electrical powers of blower and vacuum pump and their
-// sum.
+// sum (those of Fig7aCapture). No user equations.
 
-#include "cases/CaseConventions.h"
+#include "cases/Fig7aCapture.h"
 
 #include <string>
 
-class Ferlan2010Fig7b : public CaseFlowSheet {
+class Ferlan2010Fig7b : public Fig7aCapture {
  public:
   Ferlan2010Fig7b(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Ferlan2010Fig7b() override;
@@ -30,16 +30,11 @@ class Ferlan2010Fig7b : public CaseFlowSheet {
   const std::string& type() const override; // "Ferlan2010Fig7b"
 
   void setup() override;
-  // No equations of its own.
-  void makeUserEquations(AssignmentPosition& position) override;
   void post(int solutionMode, unsigned level) override;
   // The largest of 5 and the counts of GM, C1 and C2.
   int sequential() const override;
 
-  String typeX;     // "typeX": the registered type of GM
-  Quantity powerC1; // "powerC1": blower power [W]
-  Quantity powerC2; // "powerC2": vacuum pump power [W]
-  Quantity power;   // "power": powerC1 + powerC2 [W]
+  String typeX; // "typeX": the registered type of GM
 
  private:
   // The units and streams of a new case; TEE gets two outlets unless the

@@ -1,4 +1,4 @@
-// What the two Figure 7a CO2-capture cases share: their results, the
+// What the Figure 7a and 7b CO2-capture cases share: their results, the
 // machines' set-points, the flue gas and the results after every pass.
 
 #include "cases/Fig7aCapture.h"
@@ -35,6 +35,10 @@ void Fig7aCapture::setMachines() {
   setInput("C1.theta", 0.7, "");
   setInput("C1.etaM", 0.95, "");
   setInput("C1.etaE", 0.98, "");
+  setVacuumPump();
+}
+
+void Fig7aCapture::setVacuumPump() {
   setInput("C2.P", 1.0, "bar");
   setInput("C2.T", 313.15, "K");
   setInput("C2.theta", 0.685, "");

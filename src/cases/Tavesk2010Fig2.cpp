@@ -11,7 +11,7 @@ using Vurex::Utility::withCallerTrail;
 Tavesk2010Fig2::Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, Node* parent,
                                Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this),
+      BiogasCase(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this),
       A("A", "Total area", 2800.0, "m2", this),
       areaRatio("areaRatio", "Ratio of A2 by A1", 4.0, "", this),
       alfa("alfa", "Selectivity", 35.0, "", this),
@@ -60,30 +60,16 @@ void Tavesk2010Fig2::setup() {
     alfa.set(35.0, "");
     // The other permeances and the permeate pressures keep the modules'
     // values; the areas are the starting values of the area split.
-    for (const auto& [module, area] : {std::pair{"GMA", 560.0}, std::pair{"GMB", 2240.0}}) {
-      const std::string m = module;
-      setInput(m + ".permeance", 0, 100.0, "GPU");
-      setInput(m + ".permeance", 1, 100.0 / 35.0, "GPU");
-      setInput(m + ".A", area, "m2");
-    }
-    setInput("COMPR.P", 10.0, "bar");
-    setInput("COMPR.T", 313.15, "K");
-    setInput("COMPR.theta", 0.8, "");
-    setInput("COMPR.etaM", 0.9, "");
-    setInput("COMPR.etaE", 1.0, "");
+    setModule("GMA", 100.0 / 35.0, 560.0);
+    setModule("GMB", 100.0 / 35.0, 2240.0);
+    setCompressor(10.0);
     specifyStream(self, {.stream = "FEED",
                          .P = 1.0,
                          .T = 298.15,
                          .flow = 0.012231096146668308,
                          .fractions = {{"CO2", 0.4}, {"CH4", 0.6}}});
     traceBlock(self, SetupBlock::initializeCuts);
-    specifyStream(self, {.stream = "PERMB",
-                         .P = 1.0,
-                         .T = 298.15,
-                         .flow = 5.0,
-                         .fractions = {{"CO2", 0.9}, {"CH4", 0.1}},
-                         .flowUnit = "kmol/h",
-                         .recalculateTotal = true});
+    specifyRecycleEstimate(self, 5.0);
     traceBlock(self, SetupBlock::defineCuts);
     addCut("PERMB");
     setupEmbedded(self);
@@ -93,17 +79,7 @@ void Tavesk2010Fig2::setup() {
 void Tavesk2010Fig2::makeUserEquations(AssignmentPosition& position) {
   constexpr const char* self = "Tavesk2010Fig2::makeUserEquations";
   traceUserEquations(self, UserEquationTrace::upperCase);
-  withCallerTrail(self, [&] {
-    const Vurex::Value& one = dimensionlessOne();
-    addUserEquation(position, Q("GMA.A"), A / (one + areaRatio), "Area of module A",
-                    "A / (One + areaRatio)");
-    addUserEquation(position, Q("GMB.A"), areaRatio * A / (one + areaRatio), "Area of module B",
-                    "areaRatio * A / (One + areaRatio)");
-    addUserEquation(position, Q("GMA.permeance", 1), Q("GMA.permeance", 0) / alfa,
-                    "Methane selectivity for module A", "Q(\"GMA.permeance\", 0) / alfa");
-    addUserEquation(position, Q("GMB.permeance", 1), Q("GMB.permeance", 0) / alfa,
-                    "Methane selectivity for module B", "Q(\"GMB.permeance\", 0) / alfa");
-  });
+  withCallerTrail(self, [&] { addAreaSplitAndSelectivity(position, A, areaRatio, alfa); });
 }
 
 void Tavesk2010Fig2::post(int, unsigned) {

@@ -15,11 +15,11 @@
 // every pass: recovery and purity of RETEB against FEED, the compressor's
 // electrical power and that power per mole of product.
 
-#include "cases/CaseConventions.h"
+#include "cases/BiogasCase.h"
 
 #include <string>
 
-class Tavesk2010Fig2 : public CaseFlowSheet {
+class Tavesk2010Fig2 : public BiogasCase {
  public:
   Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Tavesk2010Fig2() override;

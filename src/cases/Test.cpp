@@ -13,16 +13,11 @@ using Vurex::Utility::withCallerTrail;
 
 Test::Test(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root),
-      typeT("typeT", optionDescription, "", this) {
+      MembraneTestBed(defaults, id, store, parent, root) {
   constexpr const char* self = "Test::Test";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    resolveOption(typeT, defaults, id, store, "Membrane12Rtsc");
-    addRecoveryAndPurity();
-    markResultOutputs({});
-    if (store == nullptr)
-      build(self, defaults, {{"GM", typeT.value(), "Gas membrane unit"}},
+    makeBed(self, defaults, id, store, "Membrane12Rtsc",
             {{"FEED", "Membrane feed", "source", "out", "GM", "feed"},
              {"PERMEATE", "Permeate from membrane", "GM", "permeate", "sink", "in"},
              {"RETENTATE", "Retentate from membrane", "GM", "retentate", "sink", "in"}});
@@ -41,22 +36,10 @@ void Test::setup() {
   withCallerTrail(self, [&] {
     setupEmbedded(self);
     traceBlock(self, SetupBlock::inputs);
-    // The O2 permeance (element 4) keeps the unit's value.
-    setInput("GM.permeance", 0, 100.0, "GPU");
-    setInput("GM.permeance", 1, 10.0 / 3.0, "GPU");
-    setInput("GM.permeance", 2, 150.0, "GPU");
-    setInput("GM.permeance", 3, 2.0, "GPU");
+    setMembrane();
     setInput("GM.Ppermeate", 1.2, "bar");
-    setInput("GM.A", 20.0, "m2");
-    setInput("GM.deltaPretentate", 0.5, "bar");
     traceBlock(self, SetupBlock::outputs);
-    specifyStream(
-        self,
-        {.stream = "FEED",
-         .P = 6.5,
-         .T = 333.15,
-         .flow = 0.001,
-         .fractions = {{"CH4", 0.6}, {"CO2", 0.34}, {"H2O", 0.058}, {"N2", 0.001}, {"O2", 0.001}}});
+    specifyFeed(self, 333.15);
   });
 }
 
@@ -69,8 +52,7 @@ void Test::makeUserEquations(AssignmentPosition& position) {
     if (dynamic_cast<Membrane12Rtsc*>(&gm) == nullptr &&
         dynamic_cast<Membrane12Cstr*>(&gm) == nullptr)
       return;
-    addUserEquation(position, Q("GM.stageCutEst"), Q("GM.stageCut"),
-                    "Equate calculated stage cut with its estimate", "Q(\"GM.stageCut\")");
+    addStageCutClosure(position);
   });
 }
 

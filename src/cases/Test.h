@@ -13,11 +13,11 @@
 // estimate (Membrane12Rtsc, Membrane12Cstr) gets its estimate closed on the
 // calculated stage cut.
 
-#include "cases/CaseConventions.h"
+#include "cases/MembraneTestBed.h"
 
 #include <string>
 
-class Test : public CaseFlowSheet {
+class Test : public MembraneTestBed {
  public:
   Test(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Test() override;
@@ -27,6 +27,4 @@ class Test : public CaseFlowSheet {
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;
   void post(int solutionMode, unsigned level) override;
-
-  String typeT; // "typeT": the registered type of GM
 };

@@ -14,11 +14,11 @@
 // stage-cut estimate closed on the calculated stage cut. A cascade as GM
 // raises the sequential iteration count to its own.
 
-#include "cases/CaseConventions.h"
+#include "cases/MembraneTestBed.h"
 
 #include <string>
 
-class Test2 : public CaseFlowSheet {
+class Test2 : public MembraneTestBed {
  public:
   Test2(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Test2() override;
@@ -30,6 +30,4 @@ class Test2 : public CaseFlowSheet {
   void post(int solutionMode, unsigned level) override;
   // The largest of 5 and the count of GM when it is a flowsheet.
   int sequential() const override;
-
-  String typeT; // "typeT": the registered type of GM
 };

@@ -19,7 +19,7 @@ constexpr double methanePermeance = 100.0 / 35.0;
 
 Upgrading::Upgrading(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root), A("A", "Total area", 1500.0, "m2", this),
+      BiogasCase(defaults, id, store, parent, root), A("A", "Total area", 1500.0, "m2", this),
       areaRatio("areaRatio", "Ratio of A2 by A1", 4.0, "", this),
       alfa("alfa", "Selectivity", 35.0, "", this),
       Pin("Pin", "Raw biogas pressure", 1.2, "bar", this),
@@ -92,45 +92,21 @@ void Upgrading::setup() {
     // what the user equations set.
     for (const char* module : {"GMA", "GMB"}) {
       const std::string m(module);
-      setInput(m + ".permeance", 0, 100.0, "GPU");
-      setInput(m + ".permeance", 1, methanePermeance, "GPU");
+      setModule(m, methanePermeance, m == "GMA" ? 280.0 : 1120.0);
       setInput(m + ".permeance", 2, 150.0, "GPU");
-      setInput(m + ".A", m == "GMA" ? 280.0 : 1120.0, "m2");
       setInput(m + ".Ppermeate", 1.2, "bar");
       setInput(m + ".deltaPretentate", 0.5, "bar");
     }
-    setInput("COMPR.P", 6.0, "bar");
-    setInput("COMPR.T", 313.15, "K");
-    setInput("COMPR.theta", 0.8, "");
-    setInput("COMPR.etaM", 0.9, "");
-    setInput("COMPR.etaE", 1.0, "");
+    setCompressor(6.0);
     setInput("TEE.outSplit[0]", 0.5, "");
     specifyStream(self, {.stream = "BiogasClean",
                          .P = 1.2,
                          .T = 313.15,
                          .flow = 0.006482480957734203,
                          .fractions = {{"CH4", 0.55}, {"CO2", 0.4}, {"H2O", 0.05}}});
-    specifyStream(self, {.stream = "AirToICE",
-                         .P = 1.0,
-                         .T = 293.15,
-                         .flow = 10000.0,
-                         .fractions = {{"O2", 0.203680243016427},
-                                       {"N2", 0.766031694925592},
-                                       {"H2O", 0.0299970902822426},
-                                       {"CO2", 0.000290971775737753}},
-                         .Punit = "atm",
-                         .flowoption = "Mx",
-                         .flowQuantity = "mdot",
-                         .flowUnit = "kg/h"});
-    setInput("ICE.eta", 0.35, "");
+    specifyEngineAir(self);
     traceBlock(self, SetupBlock::initializeCuts);
-    specifyStream(self, {.stream = "PERMB",
-                         .P = 1.0,
-                         .T = 298.15,
-                         .flow = 2.5,
-                         .fractions = {{"CO2", 0.9}, {"CH4", 0.1}},
-                         .flowUnit = "kmol/h",
-                         .recalculateTotal = true});
+    specifyRecycleEstimate(self, 2.5);
     traceBlock(self, SetupBlock::defineCuts);
     addCut("PERMB");
     // Last, so that the engine's, the modules' and the compressor's own
@@ -143,15 +119,7 @@ void Upgrading::makeUserEquations(AssignmentPosition& position) {
   constexpr const char* self = "Upgrading::makeUserEquations";
   traceUserEquations(self, UserEquationTrace::upperCase);
   withCallerTrail(self, [&] {
-    const Value& one = dimensionlessOne();
-    addUserEquation(position, Q("GMA.A"), A / (one + areaRatio), "Area of module A",
-                    "A / (One + areaRatio)");
-    addUserEquation(position, Q("GMB.A"), areaRatio * A / (one + areaRatio), "Area of module B",
-                    "areaRatio * A / (One + areaRatio)");
-    addUserEquation(position, Q("GMA.permeance", 1), Q("GMA.permeance", 0) / alfa,
-                    "Methane selectivity for module A", "Q(\"GMA.permeance\", 0) / alfa");
-    addUserEquation(position, Q("GMB.permeance", 1), Q("GMB.permeance", 0) / alfa,
-                    "Methane selectivity for module B", "Q(\"GMB.permeance\", 0) / alfa");
+    addAreaSplitAndSelectivity(position, A, areaRatio, alfa);
     addUserEquation(position, Q("TEE.outSplit[0]"), splitToIce, "Split to ICE", "splitToIce");
     addUserEquation(position, Q("COMPR.P"), Q("COMPR.P") + Pout - Q("RETEB.P"),
                     "Compressor pressure", "Q(\"COMPR.P\") + Pout - Q(\"RETEB.P\")");
@@ -187,7 +155,5 @@ HeatingValues& Upgrading::heatingValues() {
 }
 
 Value Upgrading::fuelPower(const std::string& tag) {
-  HeatingValues& table = heatingValues();
-  fillWithMethane(table);
-  return fuelPowerOf(*this, tag, table);
+  return fuelPowerBy(heatingValues(), tag);
 }

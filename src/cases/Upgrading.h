@@ -24,13 +24,12 @@
 // engine's production, the net power, the compressor's power per kmol of
 // upgraded gas, and the clean biogas's fuel power LHVin as in Benchmark.
 
-#include "cases/CaseConventions.h"
-#include "cases/FuelPower.h"
+#include "cases/BiogasCase.h"
 
 #include <string>
 #include <vector>
 
-class Upgrading : public CaseFlowSheet {
+class Upgrading : public BiogasCase {
  public:
   Upgrading(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Upgrading() override;

@@ -1,9 +1,8 @@
-// End to end: the engine and the biogas plants as the kernel program lists,
-// creates, calculates and dumps them, against the data source "persistency"
+// End to end: the biogas plants as the kernel program creates, calculates
+// and dumps them, against the data source "persistency"
 // of the ini file that ODBCINI names.
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseProgramTestSupport.h"
 #include "vurex/test/EndToEnd.h"
 
 namespace fs = std::filesystem;
@@ -23,89 +23,9 @@ using endToEnd::StoreReader;
 
 namespace {
 
-// The listing comes from the kernel program itself; the commands that use
-// the store run its test build, which also holds the suppressions of the
-// data-source driver's own leaks for the sanitizer builds.
-class BiogasProgramTest : public testing::Test {
- protected:
-  Result kernel(const std::vector<std::string>& arguments) {
-    return run(RIVELT_TEST_PROGRAM, arguments, directory_);
-  }
-  // The same, with its wall time in seconds.
-  Result timed(const std::vector<std::string>& arguments, double& seconds) {
-    const auto start = std::chrono::steady_clock::now();
-    Result r = kernel(arguments);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return r;
-  }
-
-  endToEnd::ScratchDirectory scratch_;
-  const fs::path& directory_ = scratch_.path();
-};
-
-// The JSON line after the banner.
-Json::Value jsonAfterBanner(const std::string& out) {
-  const std::vector<std::string> all = lines(out);
-  std::size_t i = 0;
-  while (i < all.size() && !all[i].empty())
-    ++i;
-  Json::Value json;
-  if (i + 1 >= all.size()) return json;
-  std::string errors;
-  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  const std::string& text = all[i + 1];
-  reader->parse(text.data(), text.data() + text.size(), &json, &errors);
-  return json;
-}
-
-// The first line of the text dump that starts with `start`.
-std::string lineStarting(const std::string& dump, const std::string& start) {
-  for (const std::string& line : lines(dump))
-    if (line.rfind(start, 0) == 0) return line;
-  return "";
-}
-
-// The number after "<tag> = " on the first line that starts so.
-double numberOf(const std::string& dump, const std::string& tag) {
-  const std::string line = lineStarting(dump, tag + " = ");
-  if (line.empty()) return -1.0;
-  return std::stod(line.substr(tag.size() + 3));
-}
-
-TEST_F(BiogasProgramTest, EngineAndPlantsCloseTheCatalogue) {
-  Result r = run(RIVELT_PROGRAM, {"types"}, directory_);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const Json::Value types = jsonAfterBanner(r.out)["types"];
-  ASSERT_TRUE(types.isArray());
-  ASSERT_GE(types.size(), 3u);
-  struct Row {
-    const char* name;
-    const char* description;
-    bool instantiable;
-    const char* icon;
-  };
-  // clang-format off
-  const Row rows[] = {
-      {.name = "ICE",       .description = "Internal Combustion Engine",                             .instantiable = false, .icon = "ICE.svg"},
-      {.name = "Benchmark", .description = "Reference biogas plant with Internal Combustion Engine", .instantiable = true,  .icon = "flowsheet.svg"},
-      {.name = "Upgrading", .description = "Biogas plant with two-step upgrading",                   .instantiable = true,  .icon = "flowsheet.svg"},
-  };
-  // clang-format on
-  const Json::ArrayIndex first = types.size() - 3;
-  for (Json::ArrayIndex k = 0; k < 3; ++k) {
-    const Row& row = rows[k];
-    const Json::Value& type = types[first + k];
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(type["name"].asString(), row.name);
-    EXPECT_EQ(type["description"].asString(), row.description);
-    EXPECT_EQ(type["category"].asString(), "flowsheet");
-    EXPECT_EQ(type["instantiable"].asBool(), row.instantiable);
-    EXPECT_EQ(type["icon"].asString(), row.icon);
-    EXPECT_EQ(type["integerOptions"].size(), 0u);
-    EXPECT_EQ(type["stringOptions"].size(), 0u);
-    EXPECT_EQ(type["quantities"].size(), 0u);
-  }
-}
+using BiogasProgramTest = caseprogram::CaseProgramTest;
+using caseprogram::lineStarting;
+using caseprogram::numberOf;
 
 // Each plant created, calculated and dumped; the dump holds its units and
 // its results. The wall times of "new" and "calculate" are printed.
@@ -160,7 +80,7 @@ TEST_F(BiogasProgramTest, PlantsAreCreatedCalculatedAndDumped) {
 
     r = kernel({"txt", tag});
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string dump = readFile(directory_ / (tag + ".txt"));
+    const std::string dump = readFile(directory() / (tag + ".txt"));
     for (const std::string& unit : plant.units)
       EXPECT_NE(dump.find(unit + "\n"), std::string::npos) << unit;
     for (const auto& [quantity, value] : plant.results)

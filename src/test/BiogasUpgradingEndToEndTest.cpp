@@ -4,7 +4,6 @@
 // "persistency" of the ini file that ODBCINI names.
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "CaseProgramTestSupport.h"
 #include "vurex/test/EndToEnd.h"
 
 namespace {
@@ -25,135 +25,16 @@ namespace {
 namespace fs = std::filesystem;
 using endToEnd::Result;
 
-constexpr int runTimeError = 163; // -93 as a parent process sees it
+using caseprogram::runTimeError;
 
-// The JSON line that `rivelt <command>` prints after its banner.
-Json::Value listed(const std::string& command) {
-  const endToEnd::ScratchDirectory scratch;
-  const Result r = endToEnd::run(RIVELT_PROGRAM, {command}, scratch.path());
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> all = endToEnd::lines(r.out);
-  std::size_t i = 0;
-  while (i < all.size() && !all[i].empty())
-    ++i;
-  Json::Value json;
-  if (i + 1 >= all.size()) return json;
-  std::string errors;
-  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  const std::string& text = all[i + 1];
-  reader->parse(text.data(), text.data() + text.size(), &json, &errors);
-  return json;
-}
-
-// The kernel's catalogue in listing order.
-const std::vector<std::string> catalogue = {
-    "Test",
-    "Test<Membrane12Rtsc>",
-    "Test<Membrane12Cstr>",
-    "Test<MembraneMulti12<Membrane12Rtsc>>",
-    "Test<MembraneMulti12<Membrane12Cstr>>",
-    "Test2",
-    "Test2<Membrane22Rtsc>",
-    "Test2<Membrane22Linear>",
-    "Test2<MembraneMulti22RtscCoflow>",
-    "Test2<MembraneMulti22RtscCounterflow>",
-    "Test2<MembraneMulti22LinearCoflow>",
-    "Test2<MembraneMulti22LinearCounterflow>",
-    "Ferlan2010Fig7a",
-    "Ferlan2010Fig7aCounterflow",
-    "Ferlan2010Fig7aLinearCounterflow",
-    "Ferlan2010Fig7b",
-    "Ferlan2010Fig7bLinearCounterflow",
-    "Ferlan2010Fig11",
-    "Quorin2010Fig6b",
-    "Tavesk2010Fig2",
-    "Tavesk2010Fig2FreeFlowRtsc",
-    "Tavesk2010Fig2FreeFlowCstr",
-    "ICE",
-    "Benchmark",
-    "Upgrading",
-};
-
-TEST(BiogasUpgradingListingTest, CasesAreListedInCatalogueOrder) {
-  const Json::Value types = listed("types")["types"];
-  ASSERT_TRUE(types.isArray());
-  // The catalogue's entries close the listing, one after the other, in
-  // catalogue order (those of the catalogue that are registered).
-  std::vector<std::string> names;
-  for (const Json::Value& type : types)
-    names.push_back(type["name"].asString());
-  std::vector<std::string> expected;
-  for (const std::string& name : catalogue)
-    if (std::find(names.begin(), names.end(), name) != names.end()) expected.push_back(name);
-  ASSERT_LE(expected.size(), names.size());
-  EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<std::ptrdiff_t>(expected.size()),
-                                     names.end()),
-            expected);
-
-  struct Row {
-    const char* name;
-    const char* description;
-    const char* icon;
-    bool typeX;
-  };
-  const std::string tavesk =
-      "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade)";
-  // clang-format off
-  const std::vector<Row> rows = {
-      {"Quorin2010Fig6b", "Biogas upgrading Figure 6b of Quorin2010 (two-step configuration without recycle)", "Quorin2010Fig6b.svg", false},
-      {"Tavesk2010Fig2", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), configurable", "Tavesk2010Fig2.svg", true},
-      {"Tavesk2010Fig2FreeFlowRtsc", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), with free flow, multi-stage, RTSC membrane model", "Tavesk2010Fig2.svg", false},
-      {"Tavesk2010Fig2FreeFlowCstr", "Biogas upgrading Figure2 of Tavesk2010 (two-step low-pressure-feed cascade), with free flow, multi-stage, CSTR membrane model", "Tavesk2010Fig2.svg", false},
-  };
-  // clang-format on
-  const auto at = std::find(names.begin(), names.end(), rows.front().name);
-  ASSERT_NE(at, names.end());
-  auto k = static_cast<Json::ArrayIndex>(at - names.begin());
-  ASSERT_LE(k + rows.size(), types.size());
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Json::Value& type = types[k++];
-    EXPECT_EQ(type["name"].asString(), row.name);
-    EXPECT_EQ(type["description"].asString(), row.description);
-    EXPECT_EQ(type["category"].asString(), "flowsheet");
-    EXPECT_TRUE(type["instantiable"].asBool());
-    EXPECT_EQ(type["icon"].asString(), row.icon);
-    EXPECT_EQ(type["integerOptions"].size(), 0u);
-    ASSERT_EQ(type["stringOptions"].size(), row.typeX ? 1u : 0u);
-    if (!row.typeX) continue;
-    const Json::Value& typeX = type["stringOptions"][0];
-    EXPECT_EQ(typeX["name"].asString(), "typeX");
-    EXPECT_EQ(typeX["description"].asString(), "the type of the multi-stage membrane model");
-    EXPECT_EQ(typeX["value"].asString(), "MembraneMulti12<Membrane12Rtsc>");
-    EXPECT_EQ(typeX["enumerator"].asString(), "MembraneType1");
-    // The advertised value is one of the enumerator's options.
-    bool offered = false;
-    const Json::Value enumerators = listed("enumerators")["enumerators"];
-    for (const Json::Value& e : enumerators)
-      if (e["name"].asString() == "MembraneType1")
-        for (const Json::Value& option : e["options"])
-          offered = offered || option["name"].asString() == typeX["value"].asString();
-    EXPECT_TRUE(offered);
-  }
-}
-
-// The kernel program's test build: the same catalogue, with the store
-// library's leak suppressions for the sanitizer builds.
-class BiogasUpgradingProgramTest : public testing::Test {
+class BiogasUpgradingProgramTest : public caseprogram::CaseProgramTest {
  protected:
-  Result kernel(const std::vector<std::string>& arguments) {
-    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
-  }
-
   // Whether the data source of this run is the PostgreSQL one (the tests of
   // each back end run with their own ini file).
   static bool onPostgresql() {
     const char* ini = std::getenv("ODBCINI");
     return ini != nullptr && std::string(ini).find("postgresql") != std::string::npos;
   }
-
-  endToEnd::ScratchDirectory scratch_;
-  const fs::path& directory_ = scratch_.path();
 };
 
 // The blocks of a text dump in order: each object's header line
@@ -383,7 +264,7 @@ TEST_F(BiogasUpgradingProgramTest, CasesAreCreatedCalculatedAndDumped) {
     ASSERT_GT(nodes, 0);
     r = kernel({"txt", "0", "created"});
     ASSERT_EQ(r.status, 0) << r.err;
-    expectStored(endToEnd::readFile(directory_ / "created.txt"), c.stored);
+    expectStored(endToEnd::readFile(directory() / "created.txt"), c.stored);
 
     r = kernel({"calculate", "0"});
     const auto calculated = std::chrono::steady_clock::now();
@@ -397,7 +278,7 @@ TEST_F(BiogasUpgradingProgramTest, CasesAreCreatedCalculatedAndDumped) {
 
     r = kernel({"txt", "0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string dump = endToEnd::readFile(directory_ / "0.txt");
+    const std::string dump = endToEnd::readFile(directory() / "0.txt");
     const std::map<std::string, double> results = numbersOf(dump, c.caseType, "plant");
     ASSERT_FALSE(results.empty()) << dump.substr(0, 2000);
     EXPECT_GT(results.at("power"), 0.0);

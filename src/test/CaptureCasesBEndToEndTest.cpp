@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseProgramTestSupport.h"
 #include "vurex/test/EndToEnd.h"
 
 namespace {
@@ -20,26 +21,19 @@ namespace fs = std::filesystem;
 using endToEnd::Result;
 using endToEnd::StoreReader;
 
-constexpr int runTimeError = 163; // -93 as a parent process sees it
+using caseprogram::runTimeError;
 
-class CaptureCasesBProgramTest : public testing::Test {
+class CaptureCasesBProgramTest : public caseprogram::CaseProgramTest {
  protected:
-  Result kernel(const std::vector<std::string>& arguments) {
-    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
-  }
   // The wall time of one command, printed for the record.
   Result timed(const std::string& what, const std::vector<std::string>& arguments) {
-    const auto start = std::chrono::steady_clock::now();
-    Result r = kernel(arguments);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    double seconds = 0.0;
+    Result r = CaseProgramTest::timed(arguments, seconds);
     // Flushed at once: the output buffer must not be copied into the next
     // child process.
-    std::cout << what << ": " << took.count() << " s" << std::endl;
+    std::cout << what << ": " << seconds << " s" << std::endl;
     return r;
   }
-
-  endToEnd::ScratchDirectory scratch_;
-  const fs::path& directory_ = scratch_.path();
 };
 
 // A stored child of the case: its tag and description.
@@ -102,7 +96,7 @@ TEST_F(CaptureCasesBProgramTest, NewCalculateAndDumpEachCase) {
 
     r = kernel({"txt", "0"});
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string dump = endToEnd::readFile(directory_ / "0.txt");
+    const std::string dump = endToEnd::readFile(directory() / "0.txt");
     for (const std::string& line : c.results)
       EXPECT_NE(dump.find("\n" + line), std::string::npos) << line;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -16,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "../cases/test/CaseCatalogueTable.h"
+#include "CaseProgramTestSupport.h"
 #include "vurex/test/EndToEnd.h"
+#include "vurex/test/ProgramListing.h"
 
 namespace {
 
@@ -24,29 +28,10 @@ namespace fs = std::filesystem;
 using endToEnd::Result;
 using endToEnd::StoreReader;
 
-constexpr int runTimeError = 163; // -93 as a parent process sees it
+using caseprogram::runTimeError;
 
-// The JSON line that `rivelt <command>` prints after its banner.
-Json::Value listed(const std::string& command) {
-  const endToEnd::ScratchDirectory scratch;
-  const Result r = endToEnd::run(RIVELT_PROGRAM, {command}, scratch.path());
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> all = endToEnd::lines(r.out);
-  std::size_t i = 0;
-  while (i < all.size() && !all[i].empty())
-    ++i;
-  Json::Value json;
-  if (i + 1 >= all.size()) return json;
-  std::string errors;
-  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  const std::string& text = all[i + 1];
-  reader->parse(text.data(), text.data() + text.size(), &json, &errors);
-  return json;
-}
-
-// The commands that use the store run the program's test build, which
-// carries the leak suppressions of the ODBC drivers for the sanitizer builds;
-// it registers the same catalogue.
+// The commands that use the store run the program's test build (see
+// CaseProgramTestSupport.h).
 Result runWithStore(const std::vector<std::string>& arguments, const fs::path& directory) {
   return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory);
 }
@@ -142,64 +127,42 @@ const char* const components[] = {"CO2", "CH4", "H2O", "N2", "O2"};
 
 // ---- the catalogue's rows --------------------------------------------------------------
 
-TEST(CaseListingTest, TestBedsAndTheirAliasesFollowTheMembraneModels) {
-  const Json::Value types = listed("types")["types"];
+// Every case type and alias right after the membrane models, closing the
+// listing, each with its descriptor; an advertised option value is one of
+// the options of the enumerator it names.
+TEST(CaseListingTest, CatalogueFollowsTheMembraneModelsAndClosesTheListing) {
+  const Json::Value types = endToEnd::listed(RIVELT_PROGRAM, "types")["types"];
   ASSERT_TRUE(types.isArray());
-  struct Row {
-    const char* name;
-    const char* description;
-    const char* typeT = nullptr; // the advertised option value, if any
-    const char* enumerator = nullptr;
-  };
-  // clang-format off
-  const Row rows[] = {
-      {.name = "Test", .description = "Testing flowsheet for membrane models with one inlet and two outlets", .typeT = "Membrane12Rtsc", .enumerator = "MembraneType1"},
-      {.name = "Test<Membrane12Rtsc>", .description = "Testbed for one inlet and two outlets, free flow, concentrated parameters RTSC membrane model"},
-      {.name = "Test<Membrane12Cstr>", .description = "Testbed for one inlet and two outlets, free flow, concentrated parameters CSTR membrane model"},
-      {.name = "Test<MembraneMulti12<Membrane12Rtsc>>", .description = "Testbed for one inlet and two outlets, free flow, multi-stage RTSC membrane model"},
-      {.name = "Test<MembraneMulti12<Membrane12Cstr>>", .description = "Testbed for one inlet and two outlets, free flow, multi-stage CSTR membrane model"},
-      {.name = "Test2", .description = "Testing flowsheet for membrane models with two inlets and two outlets", .typeT = "Membrane22Rtsc", .enumerator = "MembraneType2"},
-      {.name = "Test2<Membrane22Rtsc>", .description = "Testbed for two-feeds, two-products, RTSC, concentrated parameters membrane model"},
-      {.name = "Test2<Membrane22Linear>", .description = "Testbed for two-feeds, two-products, linear average, concentrated parameters membrane model"},
-      {.name = "Test2<MembraneMulti22RtscCoflow>", .description = "Testbed for two-feeds, two-products, RTSC, co-current, multi-stage membrane model"},
-      {.name = "Test2<MembraneMulti22RtscCounterflow>", .description = "Testbed for two-feeds, two-products, RTSC, counter-current, multi-stage membrane model"},
-      {.name = "Test2<MembraneMulti22LinearCoflow>", .description = "Testbed for two-feeds, two-products, linear average, co-current, multi-stage membrane model"},
-      {.name = "Test2<MembraneMulti22LinearCounterflow>", .description = "Testbed for two-feeds, two-products, linear average, counter-current, multi-stage membrane model"},
-  };
-  // clang-format on
-  Json::ArrayIndex first = 0;
-  while (first < types.size() && types[first]["name"].asString() != "Test")
-    ++first;
-  ASSERT_GT(first, 0u);
-  EXPECT_EQ(types[first - 1]["name"].asString(), "MembraneMulti22LinearCounterflow")
-      << "the catalogue follows the membrane models";
-  ASSERT_LE(first + std::size(rows), types.size());
+  ASSERT_GT(types.size(), casecatalogue::count);
+  const Json::ArrayIndex first = types.size() - casecatalogue::count;
+  EXPECT_EQ(types[first - 1]["name"].asString(), casecatalogue::lastMembraneModel);
 
   std::map<std::string, std::vector<std::string>> enumeratorOptions;
-  const Json::Value enumerators = listed("enumerators")["enumerators"];
+  const Json::Value enumerators = endToEnd::listed(RIVELT_PROGRAM, "enumerators")["enumerators"];
   for (const Json::Value& e : enumerators)
     for (const Json::Value& option : e["options"])
       enumeratorOptions[e["name"].asString()].push_back(option["name"].asString());
 
-  for (Json::ArrayIndex k = 0; k < std::size(rows); ++k) {
-    const Row& row = rows[k];
+  for (Json::ArrayIndex k = 0; k < casecatalogue::count; ++k) {
+    const casecatalogue::Entry& row = casecatalogue::entries[k];
     const Json::Value& type = types[first + k];
     SCOPED_TRACE(row.name);
     EXPECT_EQ(type["name"].asString(), row.name);
     EXPECT_EQ(type["description"].asString(), row.description);
     EXPECT_EQ(type["category"].asString(), "flowsheet");
-    EXPECT_TRUE(type["instantiable"].asBool());
-    EXPECT_EQ(type["icon"].asString(), "flowsheet.svg");
+    EXPECT_EQ(type["instantiable"].asBool(), row.instantiable);
+    EXPECT_EQ(type["icon"].asString(), std::string(row.icon) + ".svg");
     EXPECT_EQ(type["integerOptions"].size(), 0u);
+    EXPECT_EQ(type["quantities"].size(), 0u);
     const Json::Value& strings = type["stringOptions"];
-    ASSERT_EQ(strings.size(), row.typeT != nullptr ? 1u : 0u);
-    if (row.typeT == nullptr) continue;
-    EXPECT_EQ(strings[0]["name"].asString(), "typeT");
-    EXPECT_EQ(strings[0]["description"].asString(), "the type of the model to test");
-    EXPECT_EQ(strings[0]["value"].asString(), row.typeT);
-    EXPECT_EQ(strings[0]["enumerator"].asString(), row.enumerator);
-    const std::vector<std::string>& options = enumeratorOptions[row.enumerator];
-    EXPECT_NE(std::find(options.begin(), options.end(), row.typeT), options.end())
+    ASSERT_EQ(strings.size(), row.option.name != nullptr ? 1u : 0u);
+    if (row.option.name == nullptr) continue;
+    EXPECT_EQ(strings[0]["name"].asString(), row.option.name);
+    EXPECT_EQ(strings[0]["description"].asString(), row.option.description);
+    EXPECT_EQ(strings[0]["value"].asString(), row.option.value);
+    EXPECT_EQ(strings[0]["enumerator"].asString(), row.option.enumerator);
+    const std::vector<std::string>& options = enumeratorOptions[row.option.enumerator];
+    EXPECT_NE(std::find(options.begin(), options.end(), row.option.value), options.end())
         << "the advertised value is one of its enumerator's options";
   }
 }
@@ -449,7 +412,8 @@ TEST_F(CaseStoreTest, EveryTestBedIsCalculatedWithBalancedResults) {
 TEST(CaseProgramTest, FlowPatternRegistryAndIterationHistoriesAreLinked) {
   const endToEnd::ScratchDirectory scratch;
   const Result r = endToEnd::run("/usr/bin/nm", {"-C", RIVELT_PROGRAM}, scratch.path());
-  if (r.status != 0) GTEST_SKIP() << "nm unavailable: " << r.err;
+  // nm comes with binutils, which scripts/install-deps installs.
+  ASSERT_EQ(r.status, 0) << "nm failed: " << r.err;
   for (const char* symbol : {"flowPatternFactory()", "registerFlowPatterns()",
                              "sequentialIterations()", "simultaneousIterations()"})
     EXPECT_TRUE(contains(r.out, symbol)) << symbol;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseProgramTestSupport.h"
 #include "vurex/test/EndToEnd.h"
 
 namespace {
@@ -21,20 +22,8 @@ using endToEnd::readFile;
 using endToEnd::Result;
 using endToEnd::StoreReader;
 
-constexpr int runTimeError = 163; // -93 as a parent process sees it
-
-class Fig7aCaptureProgramTest : public testing::Test {
- public:
-  Result kernel(const std::vector<std::string>& arguments) {
-    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
-  }
-
-  const fs::path& directory() const { return directory_; }
-
- private:
-  endToEnd::ScratchDirectory scratch_;
-  const fs::path& directory_ = scratch_.path();
-};
+using caseprogram::runTimeError;
+using Fig7aCaptureProgramTest = caseprogram::CaseProgramTest;
 
 // The direct children of the case in a text file that "txt" wrote: tag,
 // then type and description. Every child opens with "*** Begin <tag> ..."
@@ -163,21 +152,32 @@ TEST_F(Fig7aCaptureProgramTest, DISABLED_TheDefaultCounterflowCaseCalculates) {
                          .streams = 7});
 }
 
+// A case type as module: the error on standard error with its trail (a
+// Figure 7b case as module is made first and refuses itself, the option
+// having reached it), exit status -93 (so no signal), the store empty.
 TEST_F(Fig7aCaptureProgramTest, ModulesThatWouldNestWithoutEndAreRefused) {
   StoreReader rows;
   ASSERT_TRUE(rows.connected());
   ASSERT_EQ(kernel({"purge"}).status, 0);
-  for (const char* typeX : {"Ferlan2010Fig7aCounterflow", "Ferlan2010Fig7aLinearCounterflow"}) {
-    SCOPED_TRACE(typeX);
+  const std::string counterflow =
+      "Called from function: Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow\n";
+  struct Row {
+    const char* typeX;
+    std::string trail; // lines of standard error, in a row
+  };
+  // clang-format off
+  const Row refused[] = {
+      {.typeX = "Ferlan2010Fig7aCounterflow",       .trail = "recursive unit type Ferlan2010Fig7aCounterflow\n" + counterflow},
+      {.typeX = "Ferlan2010Fig7aLinearCounterflow", .trail = "recursive unit type Ferlan2010Fig7aLinearCounterflow\n" + counterflow},
+      {.typeX = "Ferlan2010Fig7b",                  .trail = "recursive unit type Ferlan2010Fig7b\nCalled from function: Ferlan2010Fig7b::Ferlan2010Fig7b\n" + counterflow},
+  };
+  // clang-format on
+  for (const Row& row : refused) {
+    SCOPED_TRACE(row.typeX);
     const Result r = kernel({"new", "Ferlan2010Fig7aCounterflow", "nested", "a case in itself",
-                             std::string(R"({"stringOptions":{"typeX":")") + typeX + R"("}})"});
+                             std::string(R"({"stringOptions":{"typeX":")") + row.typeX + R"("}})"});
     EXPECT_EQ(r.status, runTimeError);
-    EXPECT_NE(r.err.find(std::string("recursive unit type ") + typeX +
-                         "\n"
-                         "Called from function: "
-                         "Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow\n"),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(row.trail), std::string::npos) << r.err;
     EXPECT_EQ(rows.count("N"), 0);
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vurex/test/EndToEnd.h"
+#include "vurex/test/ProgramListing.h"
 
 namespace {
 
@@ -22,26 +23,8 @@ using endToEnd::Result;
 constexpr int caseError = 172;    // -84 as a parent process sees it
 constexpr int runTimeError = 163; // -93
 
-// The JSON line that `rivelt <command>` prints after its banner.
-Json::Value listed(const std::string& command) {
-  const endToEnd::ScratchDirectory scratch;
-  const Result r = endToEnd::run(RIVELT_PROGRAM, {command}, scratch.path());
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> all = endToEnd::lines(r.out);
-  std::size_t i = 0;
-  while (i < all.size() && !all[i].empty())
-    ++i;
-  Json::Value json;
-  if (i + 1 >= all.size()) return json;
-  std::string errors;
-  const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-  const std::string& text = all[i + 1];
-  reader->parse(text.data(), text.data() + text.size(), &json, &errors);
-  return json;
-}
-
 TEST(LinearMembraneListingTest, TwoSideMembraneTypesInTheirOrder) {
-  const Json::Value types = listed("types")["types"];
+  const Json::Value types = endToEnd::listed(RIVELT_PROGRAM, "types")["types"];
   ASSERT_TRUE(types.isArray());
   struct Row {
     const char* name;
@@ -83,7 +66,7 @@ TEST(LinearMembraneListingTest, TwoSideMembraneTypesInTheirOrder) {
 }
 
 TEST(LinearMembraneListingTest, EnumeratorsListEveryMembraneTypeWithItsDescription) {
-  const Json::Value types = listed("types")["types"];
+  const Json::Value types = endToEnd::listed(RIVELT_PROGRAM, "types")["types"];
   std::map<std::string, std::string> described;
   for (const Json::Value& type : types)
     described[type["name"].asString()] = type["description"].asString();
@@ -103,7 +86,7 @@ TEST(LinearMembraneListingTest, EnumeratorsListEveryMembraneTypeWithItsDescripti
        .options = {"MembraneMulti22RtscCounterflow", "MembraneMulti22LinearCounterflow"}},
   };
   // clang-format on
-  const Json::Value enumerators = listed("enumerators")["enumerators"];
+  const Json::Value enumerators = endToEnd::listed(RIVELT_PROGRAM, "enumerators")["enumerators"];
   ASSERT_TRUE(enumerators.isArray());
   ASSERT_EQ(enumerators.size(), std::size(expected));
   for (Json::ArrayIndex k = 0; k < std::size(expected); ++k) {

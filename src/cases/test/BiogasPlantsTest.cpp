@@ -10,14 +10,11 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAd.h"
-#include "vurex/test/EndToEnd.h"
-#include "vurex/units/Connectivity.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -28,46 +25,15 @@ namespace {
 using casetest::newCase;
 using Vurex::Value;
 
-// The kernel's state, in a scratch directory of the test's own: the plants'
-// compressor and the flowsheet solution write their graphs into the
-// current directory.
-class BiogasTest : public casetest::CaseTest {
- protected:
-  void SetUp() override {
-    CaseTest::SetUp();
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(scratch_.path());
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    CaseTest::TearDown();
-  }
-
- private:
-  endToEnd::ScratchDirectory scratch_;
-  std::filesystem::path previous_;
-};
-
-// The output of `f` on standard output.
-template <class F>
-std::string printed(F&& f) {
-  testing::internal::CaptureStdout();
-  f();
-  return testing::internal::GetCapturedStdout();
-}
+using BiogasTest = casetest::CaseTest;
+using casetest::flowOf;
+using casetest::inletsOf;
+using casetest::printed;
 
 // A stream's class, or the phase of a one-phase stream.
 std::string kindOf(const Object& stream) {
   if (stream.type() == "StreamOne") return stream.S("embeddedTypePhase");
   return stream.type();
-}
-
-// The tags of the connected inlets of unit `tag`, in order.
-std::vector<std::string> inletsOf(Object& plant, const std::string& tag) {
-  std::vector<std::string> tags;
-  for (EdgeBase* edge : dynamic_cast<Connectivity&>(plant.at(tag)).connectedInlets())
-    tags.push_back(edge->tag());
-  return tags;
 }
 
 // ---- what a new case holds ---------------------------------------------------------------------
@@ -405,10 +371,6 @@ std::unique_ptr<C> calculated(const std::string& type) {
   auto plant = newCase<C>(type);
   printed([&] { plant->calculate(0); });
   return plant;
-}
-
-double flowOf(Object& plant, const std::string& stream, int component) {
-  return plant.Q(stream + ":Tphase.ndotcomps", component).value();
 }
 
 // Total mass [kg/s] and the N2, carbon and hydrogen flows [kmol/s] of the

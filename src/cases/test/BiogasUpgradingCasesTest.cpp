@@ -11,22 +11,21 @@
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/streams/Stream.h"
-#include "vurex/test/EndToEnd.h"
-#include "vurex/units/Connectivity.h"
+#include "vurex/test/ErrorMessage.h"
 #include "vurex/utility/Error.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using casetest::CaseTest;
+using casetest::flowOf;
+using casetest::inletsOf;
 using casetest::newCase;
 using casetest::options;
 using testing::HasSubstr;
@@ -50,14 +49,6 @@ Children childrenOf(const Node& flowsheet) {
   return found;
 }
 
-// Tags of the streams at the inlets of `unit`, in port order.
-std::vector<std::string> inletsOf(Node& flowsheet, const std::string& unit) {
-  std::vector<std::string> tags;
-  for (EdgeBase* edge : dynamic_cast<Connectivity&>(flowsheet.child(unit)).connectedInlets())
-    tags.push_back(dynamic_cast<Node*>(edge)->tag());
-  return tags;
-}
-
 // Every string option of the subtree, as "path: value".
 void collectStrings(const Node& node, const std::string& path, std::vector<std::string>& out) {
   if (const auto* object = dynamic_cast<const Object*>(&node))
@@ -67,34 +58,7 @@ void collectStrings(const Node& node, const std::string& path, std::vector<std::
     collectStrings(*child, path + ":" + tag, out);
 }
 
-// The message of what `make` throws ("" when nothing).
-std::string messageOf(const std::function<void()>& make) {
-  try {
-    make();
-  } catch (const Error& e) {
-    return e.message();
-  }
-  return "";
-}
-
-// Creating and calculating cases writes drawings into the working
-// directory: a scratch one for each test.
-class BiogasCaseTest : public CaseTest {
- protected:
-  void SetUp() override {
-    CaseTest::SetUp();
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(scratch_.path());
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    CaseTest::TearDown();
-  }
-
- private:
-  endToEnd::ScratchDirectory scratch_;
-  std::filesystem::path previous_;
-};
+using BiogasCaseTest = CaseTest;
 
 // ---- what a new case builds -----------------------------------------------------------
 
@@ -419,10 +383,6 @@ TEST_F(BiogasCaseTest, TaveskRefusesModuleTypesItCannotHold) {
 
 // ---- calculation ------------------------------------------------------------------------
 
-const Vurex::Value& flowOf(Object& flowsheet, const std::string& stream, int i) {
-  return flowsheet.Q(stream + ":Tphase.ndotcomps", i);
-}
-
 // What a calculated biogas case shows: its closures hold, its results are
 // those of its streams, and every component's flow is balanced.
 struct Calculated {
@@ -463,14 +423,14 @@ TEST_F(CalculatedBiogasCase, ResultsAndBalances) {
       SCOPED_TRACE(components[i]->name());
       double in = 0.0;
       for (const std::string& s : row.feeds)
-        in += flowOf(fs, s, i).value();
+        in += flowOf(fs, s, i);
       double out = 0.0;
       for (const std::string& s : row.products)
-        out += flowOf(fs, s, i).value();
+        out += flowOf(fs, s, i);
       EXPECT_NEAR(out, in, row.balance * fs.Q("FEED:Tphase.ndot").value());
-      const double feed = flowOf(fs, "FEED", i).value();
+      const double feed = flowOf(fs, "FEED", i);
       if (feed > 0.0) {
-        EXPECT_DOUBLE_EQ(made->recovery[i].value(), flowOf(fs, row.product, i).value() / feed);
+        EXPECT_DOUBLE_EQ(made->recovery[i].value(), flowOf(fs, row.product, i) / feed);
         EXPECT_GE(made->recovery[i].value(), 0.0);
         EXPECT_LE(made->recovery[i].value(), 1.0);
       } else {

@@ -13,12 +13,10 @@
 #include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/persistency/Defaults.h"
 #include "vurex/streams/Stream.h"
-#include "vurex/test/EndToEnd.h"
 #include "vurex/units/Connectivity.h"
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -31,35 +29,7 @@ namespace {
 using namespace casetest;
 using Vurex::Value;
 
-// Making the cases' compressors and calculating write drawing and schedule
-// files into the working directory: each test runs in a scratch directory
-// of its own.
-class InScratchDirectory {
- public:
-  InScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(scratch_.path());
-  }
-  ~InScratchDirectory() { std::filesystem::current_path(previous_); }
-  InScratchDirectory(const InScratchDirectory&) = delete;
-  InScratchDirectory& operator=(const InScratchDirectory&) = delete;
-
- private:
-  endToEnd::ScratchDirectory scratch_;
-  std::filesystem::path previous_;
-};
-
-class CaptureCaseTest : public CaseTest {
- private:
-  InScratchDirectory scratch_;
-};
-
-// Standard output of `action`.
-template <class F>
-std::string printed(F&& action) {
-  testing::internal::CaptureStdout();
-  action();
-  return testing::internal::GetCapturedStdout();
-}
+using CaptureCaseTest = CaseTest;
 
 std::size_t occurrences(const std::string& text, const std::string& piece) {
   std::size_t count = 0;
@@ -67,62 +37,6 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
        at = text.find(piece, at + piece.size()))
     ++count;
   return count;
-}
-
-// --- the catalogue rows ---------------------------------------------------------------------
-
-// Fig7b, its alias and Fig11 follow each other after Test2's aliases, each
-// an instantiable flowsheet with its icon; only Fig7b advertises typeX.
-TEST_F(CaptureCaseTest, CatalogueRowsOfFig7bItsAliasAndFig11) {
-  struct Row {
-    const char* name;
-    const char* description;
-    const char* icon;
-    double width;
-    double height;
-    bool typeX;
-  };
-  // clang-format off
-  const Row rows[] = {
-      {.name = "Ferlan2010Fig7b", .description = "Post-combustion CO2 capture for power plants Figure 7b of Ferlan2010, counter-current, configurable",
-       .icon = "Ferlan2010Fig7b", .width = 143.33, .height = 65, .typeX = true},
-      {.name = "Ferlan2010Fig7bLinearCounterflow", .description = "Post-combustion CO2 capture for power plants Figure 7b of Ferlan2010 with linear average, counter-flow/sweep multi-stage membrane model",
-       .icon = "Ferlan2010Fig7b", .width = 143.33, .height = 65, .typeX = false},
-      {.name = "Ferlan2010Fig11", .description = "Post-combustion CO2 capture for power plants Figure 11 Ferlan2010 (three-step vacuum membrane process)",
-       .icon = "Ferlan2010Fig11", .width = 243.23, .height = 141.65, .typeX = false},
-  };
-  // clang-format on
-  const std::vector<TypeDescriptor>& listed = NodeFactory::typeDescriptors();
-  const auto position = [&](const std::string& name) {
-    return std::find_if(listed.begin(), listed.end(),
-                        [&](const TypeDescriptor& d) { return d.name == name; }) -
-           listed.begin();
-  };
-  const auto first = position(rows[0].name);
-  EXPECT_GT(first, position("Test2<MembraneMulti22LinearCounterflow>"));
-  ASSERT_LE(static_cast<std::size_t>(first) + std::size(rows), listed.size());
-  for (std::size_t k = 0; k < std::size(rows); ++k) {
-    const Row& row = rows[k];
-    const TypeDescriptor& d = listed[static_cast<std::size_t>(first) + k];
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(d.name, row.name);
-    EXPECT_EQ(d.description, row.description);
-    EXPECT_EQ(d.category, "flowsheet");
-    EXPECT_TRUE(d.instantiable);
-    EXPECT_EQ(d.icon, row.icon);
-    EXPECT_TRUE(d.integerOptions.empty());
-    const IconInfo& icon = NodeFactory::icon(row.name);
-    EXPECT_EQ(icon.name, row.icon);
-    EXPECT_EQ(icon.width, row.width);
-    EXPECT_EQ(icon.height, row.height);
-    ASSERT_EQ(d.stringOptions.size(), row.typeX ? 1u : 0u);
-    if (row.typeX) {
-      EXPECT_EQ(d.stringOptions[0].name, "typeX");
-      EXPECT_EQ(d.stringOptions[0].description, "the type of the multi-stage membrane model");
-      EXPECT_EQ(d.stringOptions[0].value, "MembraneMulti22RtscCounterflow");
-      EXPECT_EQ(d.stringOptions[0].enumerator, "MembraneTypeCounterFlow");
-    }
-  }
 }
 
 // --- what a new case builds ------------------------------------------------------------
@@ -637,10 +551,6 @@ struct Plant {
   std::vector<const char*> machines;
   double recoveryWeight; // of the recovery that lies in [0, 1]
 };
-
-double flowOf(CaseFlowSheet& fs, const char* stream, int i) {
-  return fs.Q(std::string(stream) + ":Tphase.ndotcomps", i).value();
-}
 
 double fractionOf(CaseFlowSheet& fs, const char* stream, int i) {
   return fs.Q(std::string(stream) + ":Tphase.x", i).value();

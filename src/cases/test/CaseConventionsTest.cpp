@@ -3,7 +3,6 @@
 // user-equation form and the iteration count.
 
 #include "CaseTestSupport.h"
-#include "SolutionTestSupport.h"
 
 #include "cases/Test.h"
 #include "cases/Test2.h"
@@ -73,7 +72,6 @@ TEST_F(CaseTest, RecoveryAndPurityAreDimensionlessOutputsPerComponent) {
 // outside [-epsilon, 1 + epsilon] are recorded, as errors, and the other
 // components are still checked.
 TEST_F(CaseTest, PurityOutsideTheBandIsRecordedNotThrown) {
-  flowsheettest::InTemporaryDirectory directory; // the calculation's drawings
   auto made = newCase<Test2>("Test2");
   made->calculate(0);
   struct Row {

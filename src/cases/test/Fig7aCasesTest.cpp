@@ -4,7 +4,6 @@
 // the creations it refuses and the physics of a calculated case.
 
 #include "CaseTestSupport.h"
-#include "SolutionTestSupport.h"
 
 #include "cases/Ferlan2010Fig7a.h"
 #include "cases/Ferlan2010Fig7aCounterflow.h"
@@ -27,12 +26,7 @@ using casetest::newCase;
 using casetest::options;
 using testing::HasSubstr;
 
-// Setup and calculation of the vacuum pump write graphs into the working
-// directory: every test runs in a scratch directory of its own.
-class Fig7aCaseTest : public CaseTest {
- private:
-  flowsheettest::InTemporaryDirectory scratch_;
-};
+using Fig7aCaseTest = CaseTest;
 
 constexpr double gpu = 3.3464279057284493e-13; // kmol/(m2 s Pa)
 constexpr double feedFlow = 20.5139298908;     // kmol/s
@@ -388,42 +382,4 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
 
 } // namespace
 
-namespace {
-
-TEST_F(Fig7aCaseTest, Fig7aCatalogueEntriesFollowTest2AndShareTheFigure7aIcon) {
-  struct Row {
-    const char* name;
-    bool typeX;
-  };
-  const Row rows[] = {{.name = "Ferlan2010Fig7a", .typeX = false},
-                      {.name = "Ferlan2010Fig7aCounterflow", .typeX = true},
-                      {.name = "Ferlan2010Fig7aLinearCounterflow", .typeX = false}};
-  const std::vector<TypeDescriptor>& listed = NodeFactory::typeDescriptors();
-  std::size_t first = 0;
-  while (first < listed.size() && listed[first].name != "Test2<MembraneMulti22LinearCounterflow>")
-    ++first;
-  ++first;
-  ASSERT_LE(first + std::size(rows), listed.size());
-  for (std::size_t k = 0; k < std::size(rows); ++k) {
-    const Row& row = rows[k];
-    SCOPED_TRACE(row.name);
-    const TypeDescriptor& type = listed[first + k];
-    EXPECT_EQ(type.name, row.name);
-    EXPECT_EQ(type.category, "flowsheet");
-    EXPECT_TRUE(type.instantiable);
-    EXPECT_EQ(type.icon, "Ferlan2010Fig7a");
-    ASSERT_EQ(type.stringOptions.size(), row.typeX ? 1u : 0u);
-    if (row.typeX) {
-      EXPECT_EQ(type.stringOptions[0].name, "typeX");
-      EXPECT_EQ(type.stringOptions[0].description, "the type of the multi-stage membrane model");
-      EXPECT_EQ(type.stringOptions[0].value, "MembraneMulti22RtscCounterflow");
-      EXPECT_EQ(type.stringOptions[0].enumerator, "MembraneTypeCounterFlow");
-    }
-    const IconInfo& icon = NodeFactory::icon(row.name);
-    EXPECT_EQ(icon.name, "Ferlan2010Fig7a");
-    EXPECT_EQ(icon.width, 123.33);
-    EXPECT_EQ(icon.height, 65.0);
-  }
-}
-
-} // namespace
+namespace {} // namespace

@@ -3,7 +3,6 @@
 // derivatives of the closure in the simultaneous mode.
 
 #include "CaseTestSupport.h"
-#include "SolutionTestSupport.h"
 
 #include "cases/Test.h"
 #include "cases/Test2.h"
@@ -128,7 +127,6 @@ TEST_F(CaseTest, TestSetupGivesTheUnitItsPermeatePressureAndAFeedAt333K) {
 // The stage-cut closure's residual row in the simultaneous mode, at the
 // point the sequential passes leave, against central differences.
 TEST_F(CaseTest, StageCutClosureJacobianAgreesWithDifferences) {
-  flowsheettest::InTemporaryDirectory directory;
   auto made = newCase<Test2>("Test2<Membrane22Linear>");
   made->go(1, 0); // the sequential pre-computation
   made->setup_of();
