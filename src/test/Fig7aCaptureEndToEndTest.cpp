@@ -139,8 +139,8 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
 // With the default of ten RTSC stages the sequential pre-computation of the
 // cascade stops at a residue of 2e-4 after its 15 iterations, and the
 // simultaneous solution from there diverges until a vapour enthalpy is
-// evaluated at a temperature below zero, where the property route's
-// assertion ends the program by a signal. Two, five and twenty stages
+// evaluated at a temperature below zero, which the property route refuses
+// with an error ("calculate" ends with -84). Two, five and twenty stages
 // converge. Enable once the simultaneous solution of that cascade is
 // robust.
 TEST_F(Fig7aCaptureProgramTest, DISABLED_TheDefaultCounterflowCaseCalculates) {

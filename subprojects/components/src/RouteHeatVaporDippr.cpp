@@ -105,12 +105,11 @@ Value RouteHeatVaporDippr::hv(const Value& T, const Value&) const {
 Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
   constexpr const char* self = "RouteHeatVaporDippr::sv";
   return withCallerTrail(self, [&] {
-    assert(T.value() > 0.0);
+    const Active& tau = positiveKelvin(T, self);
     assert(P.value() > 0.0);
     assert(std::exp(2 * cpig_[4] / t0) + 1 > 0.0);
     assert(std::exp(cpig_[2] / t0) + 1 > 0.0);
     assert(t0 > 0.0);
-    const Active& tau = scalarIn(T, kelvin());
     const Active& p = scalarIn(P, pascal());
     const Active integral = cpig_[1] == 0.0
                                 ? cpig_[0] * log(tau / t0)

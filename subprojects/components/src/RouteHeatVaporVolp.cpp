@@ -46,7 +46,7 @@ RouteHeatVaporVolp::RouteHeatVaporVolp(const ComponentInterface* owner, Paramete
 Value RouteHeatVaporVolp::cpv(const Value& T, const Value&) const {
   constexpr const char* self = "RouteHeatVaporVolp::cpv";
   return withCallerTrail(self, [&] {
-    const double t = scalarIn(T, kelvin()).value();
+    const double t = positiveKelvin(T, self).value();
     return make(1000.0 * cpvolp_.polynomialLn(t), joulePerKmolKelvin());
   });
 }
@@ -54,7 +54,7 @@ Value RouteHeatVaporVolp::cpv(const Value& T, const Value&) const {
 Value RouteHeatVaporVolp::hv(const Value& T, const Value&) const {
   constexpr const char* self = "RouteHeatVaporVolp::hv";
   return withCallerTrail(self, [&] {
-    const Value tau(scalarIn(T, kelvin()), adimensionalUnits);
+    const Value tau(positiveKelvin(T, self), adimensionalUnits);
     const Value integral = 1000.0 * (tau * hvolp_.polynomialLn(tau) - t0 * hvolp_.polynomialLn(t0));
     return idealGasEnthalpy(*component_, integral.scalar());
   });
@@ -63,9 +63,9 @@ Value RouteHeatVaporVolp::hv(const Value& T, const Value&) const {
 Value RouteHeatVaporVolp::sv(const Value& T, const Value& P) const {
   constexpr const char* self = "RouteHeatVaporVolp::sv";
   return withCallerTrail(self, [&] {
+    const Value tau(positiveKelvin(T, self), adimensionalUnits);
     assert(P.value() > 0.0);
     assert(p0 > 0.0);
-    const Value tau(scalarIn(T, kelvin()), adimensionalUnits);
     const Active& p = scalarIn(P, pascal());
     return idealGasEntropy(*component_, 1000.0 * svolp_.polynomialLn(tau).scalar(), p);
   });

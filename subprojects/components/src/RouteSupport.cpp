@@ -1,5 +1,9 @@
 #include "RouteSupport.h"
 
+#include "vurex/utility/Error.h"
+
+#include <string>
+
 namespace routes {
 
 namespace {
@@ -33,6 +37,15 @@ const Active& scalarIn(const Value& v, const UnitArray& expected) {
     throw ErrorUnit("GenericValue<class GenericActive<double> >::checkuom", "incompatible units",
                     v.units(), expected);
   return v.scalar();
+}
+
+const Active& positiveKelvin(const Value& T, const char* function) {
+  const Active& t = scalarIn(T, kelvin());
+  if (!(t.value() > 0.0)) {
+    const std::string text = "temperature not above 0 K: " + std::to_string(t.value()) + " K";
+    throw ErrorRunTime(function, text.c_str());
+  }
+  return t;
 }
 
 Value idealGasEnthalpy(const ComponentInterface& owner, const Active& integralOfCp) {

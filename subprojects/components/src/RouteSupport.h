@@ -31,6 +31,12 @@ const UnitArray& squareMetrePerSecond();
 // value's unit check would: ErrorUnit naming checkuom, "incompatible units").
 const Active& scalarIn(const Value& v, const UnitArray& expected);
 
+// The scalar of the temperature T [K] (checked as by scalarIn) when it lies
+// above 0 K, where the correlations take its logarithm or divide by it. A
+// Newton trial point may reach 0 K or below: that is ErrorRunTime naming
+// `function`, so the calculation ends with an error instead of a stop.
+const Active& positiveKelvin(const Value& T, const char* function);
+
 // A value from a scalar (derivatives kept) or a number, with units.
 inline Value make(const Active& a, const UnitArray& units) {
   return Value(a, units);

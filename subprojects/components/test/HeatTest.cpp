@@ -2,9 +2,11 @@
 
 #include "vurex/components/RouteHeatSolidDummy.h"
 #include "vurex/components/RouteHeatVaporDippr.h"
+#include "vurex/test/ErrorMessage.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -105,6 +107,39 @@ TEST(SolidDummy, HeatProperties) {
                 1e-6 * T);
   }
   EXPECT_EQ(solid.ss(kelvin(1), pascal(1e5)).value(), 0.0);
+}
+
+// A Newton trial point may put a temperature at 0 K or below; the vapour
+// routes that take its logarithm refuse it with an error naming the route,
+// never with a stop of the program. H2O has the ln-polynomial route, N2 the
+// DIPPR one.
+TEST_F(Heat, VapourRoutesRefuseTemperaturesNotAboveZero) {
+  struct Row {
+    const char* name;
+    const char* function;
+    Value (*property)(const ComponentGeneric&, const Value& T);
+  };
+  using K = const ComponentGeneric&;
+  // clang-format off
+  const Row rows[] = {
+      {.name = "H2O", .function = "RouteHeatVaporVolp::hv",  .property = [](K k, const Value& T) { return k.hv(T, pascal(1e5)); }},
+      {.name = "H2O", .function = "RouteHeatVaporVolp::sv",  .property = [](K k, const Value& T) { return k.sv(T, pascal(1e5)); }},
+      {.name = "H2O", .function = "RouteHeatVaporVolp::cpv", .property = [](K k, const Value& T) { return k.cpv(T, pascal(1e5)); }},
+      {.name = "N2",  .function = "RouteHeatVaporDippr::sv", .property = [](K k, const Value& T) { return k.sv(T, pascal(1e5)); }},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    const ComponentGeneric& k = component(row.name);
+    for (double T : {0.0, -12.5, std::nan("")}) {
+      SCOPED_TRACE(std::string(row.function) + " at " + std::to_string(T));
+      const std::string message = messageOf([&] { row.property(k, kelvin(T)); });
+      EXPECT_EQ(message.rfind(std::string("Error was thrown by function: ") + row.function, 0), 0u)
+          << message;
+      EXPECT_NE(message.find("temperature not above 0 K"), std::string::npos) << message;
+    }
+    // Just above 0 K the route still evaluates.
+    EXPECT_TRUE(std::isfinite(row.property(k, kelvin(1.0)).value()));
+  }
 }
 
 } // namespace
