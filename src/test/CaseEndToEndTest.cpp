@@ -326,6 +326,54 @@ TEST_F(CaseStoreTest, StoredInputsAreSetupsAndAStoredCaseKeepsThem) {
   EXPECT_EQ(after.text("GM#type"), "Membrane22Linear");
 }
 
+// A feed fraction edited in the store out of [0, 1] (setup only runs on
+// creation, so the edit is the one calculated with) drives the retentate's
+// purities out of their band: each is an error of the case, counted in the
+// calculation's summary and stored with the case.
+TEST_F(CaseStoreTest, PurityOutOfBandIsCountedAndStoredAsAnError) {
+  struct Row {
+    const char* name;
+    std::map<int, double> fractions; // FEED's x[i] as edited in the store
+    std::vector<std::string> errors;
+  };
+  const std::string negative = "negative purity for component ";
+  const std::string aboveOne = "purity larger than one for component ";
+  // clang-format off
+  const Row rows[] = {
+      {.name = "N2 below zero", .fractions = {{3, -0.05}}, .errors = {negative + "N2"}},
+      {.name = "N2 so far below zero that CH4 is above one", .fractions = {{1, 1.0}, {3, -0.4}},
+       .errors = {aboveOne + "CH4", negative + "N2"}},
+  };
+  // clang-format on
+  int counter = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string tag = "outOfBand" + std::to_string(++counter);
+    const long id = created({"Test2<Membrane22Rtsc>", tag}, tag);
+    const std::string caseNode = std::to_string(id);
+    const long feedPhase = store.integer(
+        "SELECT ID FROM N WHERE TAG='Tphase' AND PARENT=(SELECT ID FROM N WHERE PARENT=" +
+        caseNode + " AND TAG='FEED')");
+    ASSERT_GE(feedPhase, 0);
+    for (const auto& [i, x] : row.fractions)
+      ASSERT_TRUE(store.exec("UPDATE Q SET VALUE=" + std::to_string(x) +
+                             " WHERE NID=" + std::to_string(feedPhase) + " AND TAG='x[" +
+                             std::to_string(i) + "]'"));
+
+    const Result c = runWithStore({"calculate", caseNode}, scratch.path());
+    EXPECT_EQ(c.status, id % 256) << c.err;
+    EXPECT_TRUE(contains(c.out, "Computation complete with " + std::to_string(row.errors.size()) +
+                                    " errors"))
+        << caseprogram::lineStarting(c.out, "Vurex::User::Case::calculateSync * Computation");
+    const std::string storedErrors =
+        "SELECT COUNT(*) FROM SVV JOIN SV ON SV.ID=SVV.VID WHERE SV.NID=" + caseNode +
+        " AND SV.TAG='errors'";
+    EXPECT_EQ(store.integer(storedErrors), static_cast<long>(row.errors.size()));
+    for (const std::string& error : row.errors)
+      EXPECT_EQ(store.integer(storedErrors + " AND SVV.VALUE='" + error + "'"), 1) << error;
+  }
+}
+
 // ---- every test bed, created, calculated and exported ----------------------------------
 
 TEST_F(CaseStoreTest, EveryTestBedIsCalculatedWithBalancedResults) {
