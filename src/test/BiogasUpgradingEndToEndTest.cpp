@@ -25,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using endToEnd::Result;
 
-using caseprogram::runTimeError;
-
 class BiogasUpgradingProgramTest : public caseprogram::CaseProgramTest {
  protected:
   // Whether the data source of this run is the PostgreSQL one (the tests of
@@ -298,37 +296,6 @@ TEST_F(BiogasUpgradingProgramTest, CasesAreCreatedCalculatedAndDumped) {
       EXPECT_NEAR(numbersOf(dump, "MembraneMulti12", "GMA").at("A"), 560.0, 1e-6);
       EXPECT_NEAR(numbersOf(dump, "MembraneMulti12", "GMB").at("A"), 2240.0, 1e-6);
     }
-  }
-}
-
-// A module type the case cannot hold is refused by "new" with the run-time
-// error code and leaves the store as it was.
-TEST_F(BiogasUpgradingProgramTest, ModuleTypesThatCannotServeAreRefused) {
-  endToEnd::StoreReader rows;
-  ASSERT_TRUE(rows.connected());
-  ASSERT_EQ(kernel({"purge"}).status, 0);
-  ASSERT_EQ(kernel({"new", "Quorin2010Fig6b", "kept", "a case that stays"}).status, 0);
-  const std::vector<long> before = rows.all();
-  struct Row {
-    const char* typeX;
-    std::vector<std::string> message; // parts of standard error
-  };
-  // clang-format off
-  const Row refused[] = {
-      {"Tavesk2010Fig2FreeFlowCstr", {"recursive unit type Tavesk2010Fig2FreeFlowCstr"}},
-      {"Tavesk2010Fig2",             {"recursive unit type Tavesk2010Fig2"}},
-      {"NoSuchType",                 {"Unsupported type: type NoSuchType not found", "Called from function: Tavesk2010Fig2::Tavesk2010Fig2"}},
-      {"Membrane22Rtsc",             {"Impossible to attach port feed to Vertex GMA of type Membrane22Rtsc"}},
-  };
-  // clang-format on
-  for (const Row& row : refused) {
-    SCOPED_TRACE(row.typeX);
-    const Result r = kernel({"new", "Tavesk2010Fig2", "refused", "",
-                             std::string(R"({"stringOptions":{"typeX":")") + row.typeX + "\"}}"});
-    EXPECT_EQ(r.status, runTimeError) << r.err;
-    for (const std::string& part : row.message)
-      EXPECT_NE(r.err.find(part), std::string::npos) << r.err;
-    EXPECT_EQ(rows.all(), before);
   }
 }
 

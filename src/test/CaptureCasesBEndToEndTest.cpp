@@ -1,8 +1,7 @@
 // End to end: the capture cases Ferlan2010Fig7b, its linear alias and
 // Ferlan2010Fig11 created, calculated and dumped by the kernel program (its
-// test build, whose leak suppressions cover the store's drivers), and
-// the creations it refuses, against the data source "persistency" of the
-// ini file that ODBCINI names.
+// test build, whose leak suppressions cover the store's drivers), against
+// the data source "persistency" of the ini file that ODBCINI names.
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using endToEnd::Result;
 using endToEnd::StoreReader;
-
-using caseprogram::runTimeError;
 
 class CaptureCasesBProgramTest : public caseprogram::CaseProgramTest {
  protected:
@@ -99,45 +96,6 @@ TEST_F(CaptureCasesBProgramTest, NewCalculateAndDumpEachCase) {
     const std::string dump = endToEnd::readFile(directory() / "0.txt");
     for (const std::string& line : c.results)
       EXPECT_NE(dump.find("\n" + line), std::string::npos) << line;
-  }
-}
-
-// Creations that fail in the constructor: the error and its trail on
-// standard error, exit status -93, no signal, the store untouched.
-TEST_F(CaptureCasesBProgramTest, RefusedModuleTypes) {
-  StoreReader rows;
-  ASSERT_TRUE(rows.connected());
-  struct Refusal {
-    const char* typeX;
-    std::vector<std::string> lines;
-  };
-  // clang-format off
-  const Refusal refusals[] = {
-      {.typeX = "Ferlan2010Fig7b",
-       .lines = {"Generic Run-Time error: recursive unit type Ferlan2010Fig7b", "Called from function: Ferlan2010Fig7b::Ferlan2010Fig7b"}},
-      {.typeX = "Ferlan2010Fig7bLinearCounterflow",
-       .lines = {"Generic Run-Time error: recursive unit type Ferlan2010Fig7bLinearCounterflow", "Called from function: Ferlan2010Fig7b::Ferlan2010Fig7b"}},
-      {.typeX = "NoSuchType",
-       .lines = {"Object factory error: Unsupported type: type NoSuchType not found", "Called from function: Ferlan2010Fig7b::Ferlan2010Fig7b"}},
-      {.typeX = "Membrane12Rtsc",
-       .lines = {"Flowsheet connectivity error: Impossible to attach port retein to Vertex GM of type Membrane12Rtsc",
-                 "Called from function: Connectivity::attach", "Called from function: Ferlan2010Fig7b::Ferlan2010Fig7b"}},
-  };
-  // clang-format on
-  ASSERT_EQ(kernel({"purge"}).status, 0);
-  ASSERT_EQ(kernel({"new", "Test2", "kept", "a case that stays", "{}"}).status, 0);
-  const std::string before = rows.dump();
-  for (const Refusal& refusal : refusals) {
-    SCOPED_TRACE(refusal.typeX);
-    const Result r =
-        kernel({"new", "Ferlan2010Fig7b", "refused", "",
-                std::string(R"({"stringOptions":{"typeX":")") + refusal.typeX + R"("}})"});
-    EXPECT_EQ(r.status, runTimeError) << r.err;
-    std::string expected;
-    for (const std::string& line : refusal.lines)
-      expected += line + "\n";
-    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
-    EXPECT_EQ(rows.dump(), before);
   }
 }
 

@@ -1,6 +1,8 @@
 // End to end: the test beds Test and Test2 as `rivelt types` lists them,
-// created, refused, calculated and exported by the kernel program against
-// the data source "persistency" of the ini file that ODBCINI names.
+// created, refused, calculated and exported by the kernel program, and the
+// unit and module options that the test beds, the capture and the biogas
+// cases refuse, against the data source "persistency" of the ini file that
+// ODBCINI names.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -226,14 +228,21 @@ TEST_F(CaseStoreTest, NewMakesTheUnitTheOptionNames) {
   }
 }
 
+// A creation option the case cannot build on ends "new" with the run-time
+// error code, no signal, the error and its trail on standard error, and
+// the store as it was (a stored case included).
 TEST_F(CaseStoreTest, RefusedOptionsEndWithTheErrorAndStoreNothing) {
   struct Row {
     const char* name;
     const char* type;
     const char* descriptor;
-    std::vector<std::string> message; // lines of standard error, in order
+    // Parts of standard error, in this order; a part of several lines
+    // stands there as one block.
+    std::vector<std::string> message;
   };
   const std::string recursive = "recursive unit type ";
+  const std::string tavesk = "Called from function: Tavesk2010Fig2::Tavesk2010Fig2";
+  const std::string fig7b = "Called from function: Ferlan2010Fig7b::Ferlan2010Fig7b\n";
   // clang-format off
   const Row rows[] = {
       {.name = "unregistered type", .type = "Test2", .descriptor = R"({"stringOptions":{"typeT":"NoSuchType"}})",
@@ -256,21 +265,41 @@ TEST_F(CaseStoreTest, RefusedOptionsEndWithTheErrorAndStoreNothing) {
        .message = {recursive + "MembraneMulti12", "Called from function: Test::Test"}},
       {.name = "one stage", .type = "Test2", .descriptor = R"({"stringOptions":{"typeT":"MembraneMulti22LinearCoflow"},"integerOptions":{"stages":1}})",
        .message = {"Integer parameter stages = 1 must be stricly greater than 1", "Called from function: Test2::Test2"}},
+      {.name = "Tavesk alias in Tavesk", .type = "Tavesk2010Fig2", .descriptor = R"({"stringOptions":{"typeX":"Tavesk2010Fig2FreeFlowCstr"}})",
+       .message = {recursive + "Tavesk2010Fig2FreeFlowCstr"}},
+      {.name = "Tavesk in Tavesk", .type = "Tavesk2010Fig2", .descriptor = R"({"stringOptions":{"typeX":"Tavesk2010Fig2"}})",
+       .message = {recursive + "Tavesk2010Fig2"}},
+      {.name = "unregistered module in Tavesk", .type = "Tavesk2010Fig2", .descriptor = R"({"stringOptions":{"typeX":"NoSuchType"}})",
+       .message = {"Unsupported type: type NoSuchType not found", tavesk}},
+      {.name = "two-side module in Tavesk", .type = "Tavesk2010Fig2", .descriptor = R"({"stringOptions":{"typeX":"Membrane22Rtsc"}})",
+       .message = {"Impossible to attach port feed to Vertex GMA of type Membrane22Rtsc"}},
+      {.name = "Fig7b in Fig7b", .type = "Ferlan2010Fig7b", .descriptor = R"({"stringOptions":{"typeX":"Ferlan2010Fig7b"}})",
+       .message = {"Generic Run-Time error: recursive unit type Ferlan2010Fig7b\n" + fig7b}},
+      {.name = "Fig7b alias in Fig7b", .type = "Ferlan2010Fig7b", .descriptor = R"({"stringOptions":{"typeX":"Ferlan2010Fig7bLinearCounterflow"}})",
+       .message = {"Generic Run-Time error: recursive unit type Ferlan2010Fig7bLinearCounterflow\n" + fig7b}},
+      {.name = "unregistered module in Fig7b", .type = "Ferlan2010Fig7b", .descriptor = R"({"stringOptions":{"typeX":"NoSuchType"}})",
+       .message = {"Object factory error: Unsupported type: type NoSuchType not found\n" + fig7b}},
+      {.name = "one-side module in Fig7b", .type = "Ferlan2010Fig7b", .descriptor = R"({"stringOptions":{"typeX":"Membrane12Rtsc"}})",
+       .message = {"Flowsheet connectivity error: Impossible to attach port retein to Vertex GM of type Membrane12Rtsc\n"
+                   "Called from function: Connectivity::attach\n" + fig7b}},
   };
   // clang-format on
+  ASSERT_EQ(runWithStore({"purge"}, scratch.path()).status, 0);
+  created({"Test2", "kept", "a case that stays", "{}"}, "kept");
+  const std::string before = store.dump();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::vector<long> before = store.all();
     const Result r =
         runWithStore({"new", row.type, "refused", "d", row.descriptor}, scratch.path());
     EXPECT_EQ(r.status, runTimeError) << r.err; // also: no signal
     std::size_t at = 0;
-    for (const std::string& line : row.message) {
-      at = r.err.find(line, at);
-      EXPECT_NE(at, std::string::npos) << line << "\nin\n" << r.err;
+    for (const std::string& part : row.message) {
+      at = r.err.find(part, at);
+      EXPECT_NE(at, std::string::npos) << part << "\nin\n" << r.err;
       if (at == std::string::npos) break;
+      at += part.size();
     }
-    EXPECT_EQ(store.all(), before);
+    EXPECT_EQ(store.dump(), before);
   }
 }
 
@@ -324,6 +353,54 @@ TEST_F(CaseStoreTest, StoredInputsAreSetupsAndAStoredCaseKeepsThem) {
   EXPECT_EQ(after.number("GM.A"), 40.0);
   EXPECT_EQ(after.text("typeT"), "Membrane22Linear");
   EXPECT_EQ(after.text("GM#type"), "Membrane22Linear");
+}
+
+// A feed fraction edited in the store out of [0, 1] (setup only runs on
+// creation, so the edit is the one calculated with) drives the retentate's
+// purities out of their band: each is an error of the case, counted in the
+// calculation's summary and stored with the case.
+TEST_F(CaseStoreTest, PurityOutOfBandIsCountedAndStoredAsAnError) {
+  struct Row {
+    const char* name;
+    std::map<int, double> fractions; // FEED's x[i] as edited in the store
+    std::vector<std::string> errors;
+  };
+  const std::string negative = "negative purity for component ";
+  const std::string aboveOne = "purity larger than one for component ";
+  // clang-format off
+  const Row rows[] = {
+      {.name = "N2 below zero", .fractions = {{3, -0.05}}, .errors = {negative + "N2"}},
+      {.name = "N2 so far below zero that CH4 is above one", .fractions = {{1, 1.0}, {3, -0.4}},
+       .errors = {aboveOne + "CH4", negative + "N2"}},
+  };
+  // clang-format on
+  int counter = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string tag = "outOfBand" + std::to_string(++counter);
+    const long id = created({"Test2<Membrane22Rtsc>", tag}, tag);
+    const std::string caseNode = std::to_string(id);
+    const long feedPhase = store.integer(
+        "SELECT ID FROM N WHERE TAG='Tphase' AND PARENT=(SELECT ID FROM N WHERE PARENT=" +
+        caseNode + " AND TAG='FEED')");
+    ASSERT_GE(feedPhase, 0);
+    for (const auto& [i, x] : row.fractions)
+      ASSERT_TRUE(store.exec("UPDATE Q SET VALUE=" + std::to_string(x) +
+                             " WHERE NID=" + std::to_string(feedPhase) + " AND TAG='x[" +
+                             std::to_string(i) + "]'"));
+
+    const Result c = runWithStore({"calculate", caseNode}, scratch.path());
+    EXPECT_EQ(c.status, id % 256) << c.err;
+    EXPECT_TRUE(contains(c.out, "Computation complete with " + std::to_string(row.errors.size()) +
+                                    " errors"))
+        << caseprogram::lineStarting(c.out, "Vurex::User::Case::calculateSync * Computation");
+    const std::string storedErrors =
+        "SELECT COUNT(*) FROM SVV JOIN SV ON SV.ID=SVV.VID WHERE SV.NID=" + caseNode +
+        " AND SV.TAG='errors'";
+    EXPECT_EQ(store.integer(storedErrors), static_cast<long>(row.errors.size()));
+    for (const std::string& error : row.errors)
+      EXPECT_EQ(store.integer(storedErrors + " AND SVV.VALUE='" + error + "'"), 1) << error;
+  }
 }
 
 // ---- every test bed, created, calculated and exported ----------------------------------

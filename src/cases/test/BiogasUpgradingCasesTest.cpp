@@ -1,7 +1,7 @@
 // The biogas upgrading cases Quorin2010Fig6b (two modules, no recycle) and
 // Tavesk2010Fig2 (two modules and a torn permeate recycle): what a new case
-// builds and sets, its user equations, its refusals, and its calculated
-// results with their balances and Jacobian.
+// builds and sets, its user equations, and its calculated results with
+// their balances and Jacobian.
 
 #include "CaseTestSupport.h"
 
@@ -11,7 +11,6 @@
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/streams/Stream.h"
-#include "vurex/test/ErrorMessage.h"
 #include "vurex/utility/Error.h"
 
 #include <gmock/gmock.h>
@@ -346,38 +345,6 @@ TEST_F(BiogasCaseTest, BiogasSequentialCountIsFive) {
          at = out.find("MultiStageOneTwo::sequential = 3\n", at + 1))
       ++lines;
     EXPECT_EQ(lines, static_cast<std::size_t>(row.compressorLines));
-  }
-}
-
-TEST_F(BiogasCaseTest, TaveskRefusesModuleTypesItCannotHold) {
-  struct Row {
-    const char* typeX;
-    std::vector<std::string> message; // parts, in this order
-  };
-  // clang-format off
-  const Row rows[] = {
-      {"Tavesk2010Fig2FreeFlowCstr", {"Error was thrown by function: FlowSheet::addUnit\n",
-                                      "recursive unit type Tavesk2010Fig2FreeFlowCstr\n",
-                                      "Called from function: Tavesk2010Fig2::Tavesk2010Fig2\n"}},
-      {"Tavesk2010Fig2",             {"recursive unit type Tavesk2010Fig2\n",
-                                      "Called from function: Tavesk2010Fig2::Tavesk2010Fig2\n"}},
-      {"NoSuchType",                 {"Unsupported type: type NoSuchType not found\n",
-                                      "Called from function: Tavesk2010Fig2::Tavesk2010Fig2\n"}},
-      {"Membrane22Rtsc",             {"Flowsheet connectivity error: Impossible to attach port feed to Vertex GMA of type Membrane22Rtsc\n",
-                                      "Called from function: Tavesk2010Fig2::Tavesk2010Fig2\n"}},
-  };
-  // clang-format on
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.typeX);
-    const std::string message = messageOf([&] {
-      newCase("Tavesk2010Fig2", options({{"typeX", row.typeX}}));
-    });
-    std::size_t at = 0;
-    for (const std::string& part : row.message) {
-      const std::size_t found = message.find(part, at);
-      EXPECT_NE(found, std::string::npos) << "'" << part << "' in\n" << message;
-      if (found != std::string::npos) at = found + part.size();
-    }
   }
 }
 

@@ -1,12 +1,14 @@
 // The conventions that every case shares, shown on the test beds: option
-// resolution, the result vectors and their flags, the purity band, the
-// user-equation form and the iteration count.
+// resolution, the refusal of module options a case cannot build on, the
+// result vectors and their flags, the purity band, the user-equation form
+// and the iteration count.
 
 #include "CaseTestSupport.h"
 
 #include "cases/Test.h"
 #include "cases/Test2.h"
 #include "vurex/components/ListComponents.h"
+#include "vurex/test/ErrorMessage.h"
 
 #include <iterator>
 #include <string>
@@ -43,6 +45,53 @@ TEST_F(CaseTest, OptionIsTheCallersElseTheAliasPresetElseTheClassDefault) {
     auto made = newCase(row.type, options(row.strings));
     EXPECT_EQ(made->S("typeT"), row.typeT);
     EXPECT_EQ(made->child("GM").type(), row.unitType);
+  }
+}
+
+// A module option the case cannot build on ends the creation with the
+// error and the trail of the case's constructor.
+TEST_F(CaseTest, ModuleOptionsTheCaseCannotBuildAreRefused) {
+  struct Row {
+    const char* type;
+    std::map<std::string, std::string> strings;
+    std::map<std::string, int> integers;
+    std::vector<std::string> message; // parts, in this order
+  };
+  const std::string tavesk = "Called from function: Tavesk2010Fig2::Tavesk2010Fig2\n";
+  const std::string counterflow =
+      "Called from function: Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow\n";
+  // clang-format off
+  const Row rows[] = {
+      {.type = "Tavesk2010Fig2", .strings = {{"typeX", "Tavesk2010Fig2FreeFlowCstr"}}, .integers = {},
+       .message = {"Error was thrown by function: FlowSheet::addUnit\n", "recursive unit type Tavesk2010Fig2FreeFlowCstr\n", tavesk}},
+      {.type = "Tavesk2010Fig2", .strings = {{"typeX", "Tavesk2010Fig2"}}, .integers = {},
+       .message = {"recursive unit type Tavesk2010Fig2\n", tavesk}},
+      {.type = "Tavesk2010Fig2", .strings = {{"typeX", "NoSuchType"}}, .integers = {},
+       .message = {"Unsupported type: type NoSuchType not found\n", tavesk}},
+      {.type = "Tavesk2010Fig2", .strings = {{"typeX", "Membrane22Rtsc"}}, .integers = {},
+       .message = {"Flowsheet connectivity error: Impossible to attach port feed to Vertex GMA of type Membrane22Rtsc\n", tavesk}},
+      {.type = "Ferlan2010Fig7aCounterflow", .strings = {{"typeX", "Ferlan2010Fig7aCounterflow"}}, .integers = {},
+       .message = {"recursive unit type Ferlan2010Fig7aCounterflow", counterflow}},
+      {.type = "Ferlan2010Fig7aCounterflow", .strings = {{"typeX", "Ferlan2010Fig7aLinearCounterflow"}}, .integers = {},
+       .message = {"recursive unit type Ferlan2010Fig7aLinearCounterflow", counterflow}},
+      {.type = "Ferlan2010Fig7aCounterflow", .strings = {{"typeX", "NoSuchType"}}, .integers = {},
+       .message = {"Unsupported type: type NoSuchType not found", counterflow}},
+      {.type = "Ferlan2010Fig7aCounterflow", .strings = {{"typeX", "Membrane12Rtsc"}}, .integers = {},
+       .message = {"retein", counterflow}},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {}, .integers = {{"stages", 1}},
+       .message = {"Integer parameter stages = 1 must be stricly greater than 1", counterflow}},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " " + row.message.front());
+    const std::string message =
+        messageOf([&] { newCase(row.type, options(row.strings, row.integers)); });
+    std::size_t at = 0;
+    for (const std::string& part : row.message) {
+      const std::size_t found = message.find(part, at);
+      EXPECT_NE(found, std::string::npos) << "'" << part << "' in\n" << message;
+      if (found != std::string::npos) at = found + part.size();
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // The Figure 7a CO2-capture cases, Ferlan2010Fig7a and
 // Ferlan2010Fig7aCounterflow (with its alias): what a new case holds, the
-// values its setup stores, its option, its iteration count, its results,
-// the creations it refuses and the physics of a calculated case.
+// values its setup stores, its option, its iteration count, its results
+// and the physics of a calculated case.
 
 #include "CaseTestSupport.h"
 
@@ -9,9 +9,6 @@
 #include "cases/Ferlan2010Fig7aCounterflow.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/streams/Stream.h"
-#include "vurex/test/ErrorMessage.h"
-
-#include <gmock/gmock.h>
 
 #include <cmath>
 #include <iterator>
@@ -24,7 +21,6 @@ namespace {
 using casetest::CaseTest;
 using casetest::newCase;
 using casetest::options;
-using testing::HasSubstr;
 
 using Fig7aCaseTest = CaseTest;
 
@@ -294,38 +290,6 @@ TEST_F(Fig7aCaseTest, Fig7aResultsFromTheRetentateAndTheMachines) {
     made->Q("RETENTATE:Tphase.x", 0).scalar() = -3e-16;
     made->post(1, 0);
     EXPECT_EQ(made->errors(), std::vector<std::string>{"negative purity for component CO2"});
-  }
-}
-
-TEST_F(Fig7aCaseTest, Fig7aCounterflowRefusesModulesItCannotBuild) {
-  struct Row {
-    const char* type;
-    std::map<std::string, std::string> strings;
-    std::map<std::string, int> integers;
-    std::vector<std::string> fragments;
-  };
-  const std::string constructor =
-      "Called from function: Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow\n";
-  // clang-format off
-  const Row rows[] = {
-      {.type = "Ferlan2010Fig7aCounterflow", .strings = {{"typeX", "Ferlan2010Fig7aCounterflow"}}, .integers = {},
-       .fragments = {"recursive unit type Ferlan2010Fig7aCounterflow", constructor}},
-      {.type = "Ferlan2010Fig7aCounterflow", .strings = {{"typeX", "Ferlan2010Fig7aLinearCounterflow"}}, .integers = {},
-       .fragments = {"recursive unit type Ferlan2010Fig7aLinearCounterflow", constructor}},
-      {.type = "Ferlan2010Fig7aCounterflow", .strings = {{"typeX", "NoSuchType"}}, .integers = {},
-       .fragments = {"Unsupported type: type NoSuchType not found", constructor}},
-      {.type = "Ferlan2010Fig7aCounterflow", .strings = {{"typeX", "Membrane12Rtsc"}}, .integers = {},
-       .fragments = {"retein", constructor}},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {}, .integers = {{"stages", 1}},
-       .fragments = {"Integer parameter stages = 1 must be stricly greater than 1", constructor}},
-  };
-  // clang-format on
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.fragments.front());
-    const std::string message =
-        messageOf([&] { newCase(row.type, options(row.strings, row.integers)); });
-    for (const std::string& fragment : row.fragments)
-      EXPECT_THAT(message, HasSubstr(fragment));
   }
 }
 
