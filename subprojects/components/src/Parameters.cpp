@@ -1,7 +1,10 @@
 #include "vurex/components/Parameters.h"
 
+#include "vurex/utility/Error.h"
+
 #include <cassert>
 #include <cmath>
+#include <string>
 
 using Vurex::Value;
 
@@ -26,8 +29,19 @@ bool Parameters::isNonZero(bool force) const {
   return force || v_[0] != 0.0 || v_[1] != 0.0;
 }
 
+namespace {
+// A calculation that strays to a non-positive argument (a temperature below
+// 0 K on a solver's trial point) ends with an error the caller can report.
+void requirePositiveArgument(double x) {
+  if (!(x > 0.0)) {
+    const std::string text = "logarithm of a value not above 0: " + std::to_string(x);
+    throw ErrorRunTime("Parameters::polynomialLn", text.c_str());
+  }
+}
+} // namespace
+
 Value Parameters::polynomialLn(const Value& x) const {
-  assert(x.value() > 0.0);
+  requirePositiveArgument(x.value());
   assert(!v_.empty());
   const Value L = log(x);
   Value r(v_.back());
@@ -37,7 +51,7 @@ Value Parameters::polynomialLn(const Value& x) const {
 }
 
 double Parameters::polynomialLn(double x) const {
-  assert(x > 0.0);
+  requirePositiveArgument(x);
   assert(!v_.empty());
   const double L = std::log(x);
   double r = v_.back();

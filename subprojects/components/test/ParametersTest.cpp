@@ -48,13 +48,19 @@ TEST(Parameters, PolynomialLn) {
   EXPECT_NEAR(v, expected, 1e-12 * expected);
   const double dL = 2 + L * (6 + L * (12 + L * (20 + L * 30)));
   EXPECT_NEAR(d, dL / 10.0, 1e-12 * dL);
+
+  // Outside the logarithm's domain both overloads end with an error.
+  for (double x : {0.0, -12.5, std::nan("")}) {
+    SCOPED_TRACE(x);
+    EXPECT_THROW(six.polynomialLn(x), ErrorRunTime);
+    EXPECT_THROW(six.polynomialLn(Value(x)), ErrorRunTime);
+  }
 }
 
 TEST(ParametersDeathTest, CorrelationFormChecksItsValues) {
   EXPECT_DEATH(Parameters(1, 2, 3, 4, 5, 0, 100), "v_\\[5\\] != 0.0");
   EXPECT_DEATH(Parameters(1, 2, 3, 4, 5, 10, 0), "v_\\[6\\] != 0.0");
   EXPECT_DEATH(Parameters(1e34, 2, 3, 4, 5, 10, 100), "elem < 1E34");
-  EXPECT_DEATH(Parameters::polynomial({1}).polynomialLn(0.0), "x > 0.0");
 }
 
 TEST(ParameterBkk, FunctionsAreConsistent) {
