@@ -213,7 +213,7 @@ TEST_F(Fig7aCaseTest, Fig7aSetupStoresTheTabledInputs) {
     EXPECT_EQ(made->S("C1.option"), "P");
     EXPECT_EQ(made->S("FEED.flowoption"), "Nx");
     // FEED's total phase is not recalculated by setup: its component flows
-    // still are not those of the specification.
+    // are not yet the set total flow times the set fractions.
     EXPECT_NE(made->Q("FEED:Tphase.ndotcomps", 0).value(), 0.13 * feedFlow);
   }
   // The sweep's total phase is recalculated.
