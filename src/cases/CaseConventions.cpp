@@ -1,7 +1,7 @@
 // The conventions that every case flowsheet shares: its option, its result
-// vectors, how it builds its units and streams, the setup blocks and stream
-// specifications, the form of its user equations, the purity band and the
-// iteration count.
+// vectors, how it builds its units and streams, the setup blocks and the
+// values they set on streams, the form of its user equations, the purity
+// band and the iteration count.
 
 #include "cases/CaseConventions.h"
 

@@ -117,7 +117,7 @@ class CaseFlowSheet : public FlowSheet {
     std::string type = gasStream;
   };
 
-  // --- the stream specification of setup ----------------------------------------------
+  // --- the stream settings of setup --------------------------------------------------
   struct StreamSetting {
     std::string stream;
     double P = 0.0;

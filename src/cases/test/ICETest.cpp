@@ -1,5 +1,5 @@
 // The engine unit: its embedded methane combustion, its fixed flash
-// specification, its powers from the drum's duty, and a real burn of biogas
+// conditions, its powers from the drum's duty, and a real burn of biogas
 // with air.
 
 #include "cases/ICE.h"

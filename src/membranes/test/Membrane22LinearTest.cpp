@@ -497,29 +497,14 @@ TEST_F(MembraneTest, LinearModuleDerivativesAgreeWithDifferences) {
 // around pre_calculate (the estimate, then the shares and factors of every
 // component), the exchanger and post_calculate.
 TEST_F(MembraneTest, LinearModuleTraceLines) {
-  const std::string go = "Membrane22Linear::go";
-  const std::string pre = "Membrane22Linear::pre_calculate";
-  const std::string post = "Membrane22Linear::post_calculate";
   for (int verbosity = 2; verbosity <= 5; ++verbosity) {
     SCOPED_TRACE(verbosity);
     LinearModuleCase c(referenceFeed(), referenceSweep());
-    const std::string entered = "Entered for " + c.unit.fullTag();
-    std::vector<TraceLine> expected = {
-        {go, 3, entered}, {pre, 3, entered}, {pre, 5, "stageCutEst = 0.5"}};
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const std::string index = "[" + std::to_string(i) + "] = ";
-      expected.push_back({pre, 5, "theta" + index});
-      expected.push_back({pre, 5, "permeationFactor" + index});
-    }
-    // clang-format off
-    expected.insert(expected.end(), {
-        {pre,  4, "Done"},
-        {post, 3, entered},
-        {post, 4, "Done"},
-        {go,   4, "Done"}});
-    // clang-format on
     const std::string out = printedAt(verbosity, [&] { c.unit.go(1, 0); });
-    expectTraceLines(out, expected, verbosity);
+    expectTraceLines(
+        out,
+        twoSideModuleTrace("Membrane22Linear", c.unit.fullTag(), {{"", 5, "stageCutEst = 0.5"}}),
+        verbosity);
   }
 }
 

@@ -389,28 +389,11 @@ TEST_F(MembraneTest, ModulePhysicsOnTheReferenceFeedAndSweep) {
 // around pre_calculate (with the fractions of every component), the
 // exchanger and post_calculate.
 TEST_F(MembraneTest, ModuleTraceLines) {
-  const std::string go = "Membrane22Rtsc::go";
-  const std::string pre = "Membrane22Rtsc::pre_calculate";
-  const std::string post = "Membrane22Rtsc::post_calculate";
   for (int verbosity = 2; verbosity <= 5; ++verbosity) {
     SCOPED_TRACE(verbosity);
     ModuleCase c(referenceFeed(), referenceSweep());
-    const std::string entered = "Entered for " + c.unit.fullTag();
-    std::vector<TraceLine> expected = {{go, 3, entered}, {pre, 3, entered}};
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const std::string index = "[" + std::to_string(i) + "] = ";
-      expected.push_back({pre, 5, "theta" + index});
-      expected.push_back({pre, 5, "permeationFactor" + index});
-    }
-    // clang-format off
-    expected.insert(expected.end(), {
-        {pre,  4, "Done"},
-        {post, 3, entered},
-        {post, 4, "Done"},
-        {go,   4, "Done"}});
-    // clang-format on
     const std::string out = printedAt(verbosity, [&] { c.unit.go(1, 0); });
-    expectTraceLines(out, expected, verbosity);
+    expectTraceLines(out, twoSideModuleTrace("Membrane22Rtsc", c.unit.fullTag()), verbosity);
   }
 }
 

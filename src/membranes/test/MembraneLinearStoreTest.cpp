@@ -7,11 +7,10 @@
 // ODBCINI names, a data source of their own in the build tree.
 
 #include "LinearMembraneTestSupport.h"
+#include "MembraneStoreTestSupport.h"
 
 #include "membranes/MembraneMulti22LinearCoflow.h"
 #include "membranes/MembraneMulti22LinearCounterflow.h"
-
-#include "vurex/persistency/PersistencyOdbc.h"
 
 #include <gmock/gmock.h>
 
@@ -21,32 +20,10 @@
 namespace {
 
 using namespace membranetest;
-using flowsheettest::InTemporaryDirectory;
 using flowsheettest::occurrences;
 using flowsheettest::printed;
 
-class MembraneLinearStoreTest : public MembraneTest {
- protected:
-  void SetUp() override {
-    MembraneTest::SetUp();
-    store = std::make_unique<PersistencyOdbc>("persistency");
-    store->purgeAll();
-  }
-
-  std::unique_ptr<flowsheettest::TestFlowSheet> restoreCase(int id) {
-    std::unique_ptr<Node> node =
-        NodeFactory::create("TestFlowSheet", Defaults(), id, store.get(), nullptr, nullptr);
-    auto* flowsheet = dynamic_cast<flowsheettest::TestFlowSheet*>(node.get());
-    if (flowsheet == nullptr) throw std::runtime_error("no test flowsheet restored");
-    node.release();
-    std::unique_ptr<flowsheettest::TestFlowSheet> restored(flowsheet);
-    restored->restoreCuts();
-    return restored;
-  }
-
-  InTemporaryDirectory directory;
-  std::unique_ptr<PersistencyOdbc> store;
-};
+using MembraneLinearStoreTest = MembraneStoreTest;
 
 TEST_F(MembraneLinearStoreTest, ARestoredCascadeKeepsItsPortsEstimatesAndTornStreams) {
   struct Case {

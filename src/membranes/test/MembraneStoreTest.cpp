@@ -6,11 +6,9 @@
 // The tests run against the data source "persistency" of the ini file that
 // ODBCINI names, a data source of their own in the build tree.
 
-#include "MembraneTestSupport.h"
+#include "MembraneStoreTestSupport.h"
 
 #include "membranes/MembraneMulti22RtscCounterflow.h"
-
-#include "vurex/persistency/PersistencyOdbc.h"
 
 #include <gmock/gmock.h>
 
@@ -21,7 +19,6 @@
 namespace {
 
 using namespace membranetest;
-using flowsheettest::InTemporaryDirectory;
 using flowsheettest::occurrences;
 using flowsheettest::printed;
 
@@ -56,31 +53,6 @@ void expectSameState(const TornState& actual, const TornState& expected, double 
   for (std::size_t i = 0; i < expected.flows.size(); ++i)
     EXPECT_NEAR(actual.flows[i], expected.flows[i], tolerance * 0.011) << i;
 }
-
-class MembraneStoreTest : public MembraneTest {
- protected:
-  void SetUp() override {
-    MembraneTest::SetUp();
-    store = std::make_unique<PersistencyOdbc>("persistency");
-    store->purgeAll();
-  }
-
-  // The flowsheet stored under `id`, restored as a case is: the object,
-  // then its cut records.
-  std::unique_ptr<flowsheettest::TestFlowSheet> restoreCase(int id) {
-    std::unique_ptr<Node> node =
-        NodeFactory::create("TestFlowSheet", Defaults(), id, store.get(), nullptr, nullptr);
-    auto* flowsheet = dynamic_cast<flowsheettest::TestFlowSheet*>(node.get());
-    if (flowsheet == nullptr) throw std::runtime_error("no test flowsheet restored");
-    node.release();
-    std::unique_ptr<flowsheettest::TestFlowSheet> restored(flowsheet);
-    restored->restoreCuts();
-    return restored;
-  }
-
-  InTemporaryDirectory directory;
-  std::unique_ptr<PersistencyOdbc> store;
-};
 
 TEST_F(MembraneStoreTest, ACalculatedCounterCurrentCascadeRestartsFromItsStoredTornStreams) {
   struct Case {

@@ -293,4 +293,32 @@ inline void expectTraceLines(const std::string& out, const std::vector<TraceLine
   }
 }
 
+// The trace lines of one `go` of the two-side module `type` with full tag
+// `fullTag`: go around pre_calculate (the lines `estimates` first, then the
+// share and factor of every component), the exchanger and post_calculate.
+inline std::vector<TraceLine> twoSideModuleTrace(const std::string& type,
+                                                 const std::string& fullTag,
+                                                 const std::vector<TraceLine>& estimates = {}) {
+  const std::string go = type + "::go";
+  const std::string pre = type + "::pre_calculate";
+  const std::string post = type + "::post_calculate";
+  const std::string entered = "Entered for " + fullTag;
+  std::vector<TraceLine> expected = {{go, 3, entered}, {pre, 3, entered}};
+  for (const TraceLine& line : estimates)
+    expected.push_back({pre, line.level, line.message});
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const std::string index = "[" + std::to_string(i) + "] = ";
+    expected.push_back({pre, 5, "theta" + index});
+    expected.push_back({pre, 5, "permeationFactor" + index});
+  }
+  // clang-format off
+  expected.insert(expected.end(), {
+      {pre,  4, "Done"},
+      {post, 3, entered},
+      {post, 4, "Done"},
+      {go,   4, "Done"}});
+  // clang-format on
+  return expected;
+}
+
 } // namespace membranetest
