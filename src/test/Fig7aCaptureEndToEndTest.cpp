@@ -137,13 +137,10 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
 }
 
 // With the default of ten RTSC stages the sequential pre-computation of the
-// cascade stops at a residue of 2e-4 after its 15 iterations, and the
-// simultaneous solution from there diverges until a vapour enthalpy is
-// evaluated at a temperature below zero, which the property route refuses
-// with an error ("calculate" ends with -84). Two, five and twenty stages
-// converge. Enable once the simultaneous solution of that cascade is
-// robust.
-TEST_F(Fig7aCaptureProgramTest, DISABLED_TheDefaultCounterflowCaseCalculates) {
+// cascade stops at a residue of 2e-4 after its 15 iterations; from there the
+// simultaneous solution must neither diverge nor reach a trial point where a
+// property cannot be evaluated.
+TEST_F(Fig7aCaptureProgramTest, TheDefaultCounterflowCaseCalculates) {
   ASSERT_EQ(kernel({"purge"}).status, 0);
   expectCaseRuns(*this, {.type = "Ferlan2010Fig7aCounterflow",
                          .descriptor = "{}",

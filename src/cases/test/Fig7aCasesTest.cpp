@@ -302,14 +302,13 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
     int stages;
     double balanceTolerance; // share of the total feed flow
   };
-  // The RTSC counter-current case with five stages: with its default ten
-  // the simultaneous solution diverges (see the end-to-end test).
   const Row rows[] = {
       {.type = "Ferlan2010Fig7a", .stages = 10, .balanceTolerance = 1e-6},
+      {.type = "Ferlan2010Fig7aCounterflow", .stages = 10, .balanceTolerance = 1e-4},
       {.type = "Ferlan2010Fig7aCounterflow", .stages = 5, .balanceTolerance = 1e-4},
       {.type = "Ferlan2010Fig7aLinearCounterflow", .stages = 10, .balanceTolerance = 1e-4}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.type);
+    SCOPED_TRACE(std::string(row.type) + " with " + std::to_string(row.stages) + " stages");
     auto made = newCase<Fig7aCapture>(row.type, options({}, {{"stages", row.stages}}));
     made->calculate(0);
     made->reportMessages();

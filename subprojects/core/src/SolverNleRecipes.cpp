@@ -2,9 +2,11 @@
 
 #include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/persistency/Quantity.h"
+#include "vurex/utility/Error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -217,12 +219,24 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
                   "x = " << x_[i] << " xold = " << xold_[i] << " lambda = " << alam
                          << " p = " << p_[i]);
     }
-    f = calculateF();
+    f = monotone_ ? trialMerit_() : calculateF();
     VUREX_TRACE(v, 2, self,
                 "f = " << f << " fold+ALF*alam*slope = " << fold + ALF_ * alam * slope << " fold = "
                        << fold << " ALF = " << ALF_ << " alam = " << alam << " slope = " << slope);
     VUREX_TRACE(v, 2, self, "f = " << f << " fold = " << fold << " fold2 = " << fold);
 
+    if (monotone_ && std::isinf(f)) {
+      // A rejected trial point: a tenth of the step, down to its minimum,
+      // where the iteration ends at xold with the residuals there.
+      if (alam < alamin) {
+        std::copy(xold_.begin(), xold_.end(), x_.begin());
+        f = calculateF();
+        return -5;
+      }
+      alam *= 0.1;
+      VUREX_TRACE(v, 2, self, "Lambda = " << alam);
+      continue;
+    }
     if (!std::isnan(fold) && std::fabs(f - fold) < (std::fabs(f + fold) + TOLF_) * TOLF_) {
       VUREX_TRACE(v, 1, self, "No change, we are on a plateau, trust descent Direction");
       return -4;
@@ -240,8 +254,10 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     if (f <= fold + std::max(ALF_ * alam * slope, 0.0)) return 0;
 
     double tmplam;
-    if (alam == 1.0) {
-      tmplam = -slope / (2.0 * (f - fold - slope));
+    if (alam2 == 0.0) {
+      // First trial with a finite f (the full step unless rejected): the
+      // quadratic through f at xold, the slope there and this trial.
+      tmplam = -slope * alam * alam / (2.0 * (f - fold - alam * slope));
     } else {
       const double rhs1 = f - fold - alam * slope;
       const double rhs2 = f2 - fold - alam2 * slope;
@@ -263,11 +279,25 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     }
     alam2 = alam;
     f2 = f;
-    fold = f; // the next trial is compared with this one
+    // Monotone: every trial is compared with f at xold (and the models of f
+    // along p pass through it); otherwise with this trial.
+    if (!monotone_) fold = f;
     // A NaN tmplam must give a NaN alam.
     alam = std::isnan(tmplam) ? tmplam : std::max(tmplam, 0.1 * alam);
     VUREX_TRACE(v, 2, self, "Lambda = " << alam);
     if (std::isnan(alam)) return 8;
+  }
+}
+
+double SolverNleRecipes::trialMerit_() {
+  try {
+    return calculateF();
+  } catch (const Error& e) {
+    // Residuals that cannot be evaluated at a trial point (a property
+    // outside its range) make that trial too long a step.
+    VUREX_TRACE(traceVerbosity(), 1, "SolverNleRecipes::lnsrch_",
+                "Trial point rejected: " << e.message());
+    return std::numeric_limits<double>::infinity();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "vurex/core/SolverNleRecipes.h"
 
 #include "FunctionObjective.h"
+#include "vurex/utility/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,55 @@ TEST(SolverNleRecipes, RejectedFullStepBacktracks) {
   EXPECT_NEAR(points[2][0], full, 1e-12);
   EXPECT_GT(points[3][0], full); // the second trial lies between x0 and the full step
   EXPECT_LT(points[3][0], 2.0);
+}
+
+// F(x) = (x - 3)² - 1 from 3.01: the slope 0.02 sends the full Newton step
+// to 53 (f 3.1e6); a tenth of it still lands at 8.01 with f 290, far above
+// f 0.5 at the start.
+FunctionObjective flatStart(double domainLimit = std::numeric_limits<double>::infinity()) {
+  return scalar(
+      [=](double x) {
+        if (x > domainLimit) throw ErrorRunTime("flatStart", "outside the domain");
+        return (x - 3) * (x - 3) - 1;
+      },
+      [](double x) { return 2 * (x - 3); });
+}
+
+double meritAt(double x) {
+  const double F = (x - 3) * (x - 3) - 1;
+  return 0.5 * F * F;
+}
+
+TEST(SolverNleRecipes, OnlyAMonotoneLineSearchKeepsTheMeritFromRising) {
+  const double start = 3.01;
+  const struct {
+    bool monotone;
+    bool rises; // f after the first iteration above f at the start
+  } cases[] = {{false, true}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.monotone ? "monotone" : "compared with the previous trial");
+    Solve run = solveFrom(flatStart(), {start}, [&](SolverNleInterface& s) {
+      s.setStepFactor(100);
+      s.setMaxIterations(1);
+      dynamic_cast<SolverNleRecipes&>(s).setMonotone(c.monotone);
+    });
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(meritAt(run.solver->x()[0]) > meritAt(start), c.rises) << run.solver->x()[0];
+  }
+}
+
+TEST(SolverNleRecipes, AMonotoneLineSearchShortensAStepToAPointItCannotEvaluate) {
+  // The full step to 53 lies outside the objective's domain (x <= 20).
+  Solve run = solveFrom(flatStart(20.0), {3.01}, [](SolverNleInterface& s) {
+    s.setStepFactor(100);
+    dynamic_cast<SolverNleRecipes&>(s).setMonotone(true);
+  });
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NEAR(run.solver->x()[0], 4.0, 1e-6);
+  // Without it the objective's error reaches the caller.
+  EXPECT_THROW(
+      solveFrom(flatStart(20.0), {3.01}, [](SolverNleInterface& s) { s.setStepFactor(100); }),
+      ErrorRunTime);
 }
 
 TEST(SolverNleRecipes, LongStepIsLimitedToStpmax) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/EdgeBase.h"
@@ -135,11 +136,40 @@ void FlowSheet::solveSimultaneously_(int level) {
   init(solver.x());
   solver.setMaxIterations(maximumIterations());
   solver.setTolerances(0, 0, 1e-11, 0);
-  const int r = solver.solve();
+  const int r = solveFromStart_(solver, static_cast<unsigned>(level));
   if (r < 0) addWarning(solver.message(r));
   if (r > 0) addError(solver.message(r));
   if (solver.failed()) addError("simultaneous convergence failure;");
   NITER = solver.iterations();
+}
+
+int FlowSheet::solveFromStart_(SolverNleRecipes& solver, unsigned level) {
+  constexpr const char* self = "FlowSheet::go";
+  const std::vector<double> start(solver.x(), solver.x() + size());
+  // A line search that compares each trial with the one before it may take
+  // a nearly converged flowsheet far away, even to a trial point where a
+  // property cannot be evaluated. Such a failure is retried once from the
+  // start, with every trial compared with the start of its iteration, so
+  // the residuals never grow; a second failure stands.
+  solver.setMonotone(false);
+  bool retry = false;
+  int r = 0;
+  try {
+    r = solver.solve();
+    retry = r > 0 || solver.failed();
+  } catch (const Error& e) {
+    VUREX_TRACE(verbosity_, 1, self, "Error on a trial point: " << e.message());
+    retry = true;
+  }
+  if (!retry) return r;
+  VUREX_TRACE(verbosity_, 1, self,
+              std::string(level + 1, '=') << " Restarting the simultaneous solve with a "
+                                             "monotone line search");
+  std::copy(start.begin(), start.end(), solver.x());
+  solver.setMonotone(true);
+  r = solver.solve();
+  solver.setMonotone(false);
+  return r;
 }
 
 void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {

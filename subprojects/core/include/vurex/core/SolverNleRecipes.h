@@ -37,11 +37,22 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // The step limit of the last solve.
   double stpmax() const { return stpmax_; }
 
+  // --- line search -------------------------------------------------------
+  // By default a trial after the first is compared with the trial before it,
+  // so an accepted step may raise f above its value at the start of the
+  // iteration. Monotone: every trial is compared with f at the start of the
+  // iteration, so f never rises.
+  void setMonotone(bool monotone) { monotone_ = monotone; }
+  bool monotone() const { return monotone_; }
+
  private:
   // Backtracking along p from xold; updates x, F_ and f. Returns 0 (step
   // accepted), -4 (plateau), -5 (step below its minimum, x reset to xold),
   // 8 (step length became NaN) or 9 (no usable direction).
   int lnsrch_(double fold, double& f, double stpmax);
+  // f at a monotone line search's trial point; infinite when the objective
+  // raises an error there.
+  double trialMerit_();
   int finish(int code); // unscalex with the final x, then the code
   // The progress line of an iteration (global + solver verbosity >= 3): the
   // iteration and f; for a scaled objective also " max residual: " max |F_i|
@@ -56,6 +67,7 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   std::vector<double> p_;    // Newton step, then search direction
   std::vector<double> xold_; // x at the start of the iteration
   double stpmax_ = 0.0;
+  bool monotone_ = false;
 };
 
 class SolverNleRecipesAutomatic : public SolverNleRecipes, public Automatic {

@@ -40,6 +40,8 @@
 #include "vurex/persistency/Type.h"
 #include "vurex/units/Connectivity.h"
 
+class SolverNleRecipes;
+
 class FlowSheet : public virtual VertexBase,
                   public SequentialAssembly,
                   public ObjectiveNleAdFlowsheet,
@@ -152,4 +154,7 @@ class FlowSheet : public virtual VertexBase,
   // The loops of the two solution modes of go.
   void solveSequentially_(int level);
   void solveSimultaneously_(int level);
+  // The simultaneous solve from the present unknowns, retried once with a
+  // monotone line search when it fails; returns the solver's result code.
+  int solveFromStart_(SolverNleRecipes& solver, unsigned level);
 };
