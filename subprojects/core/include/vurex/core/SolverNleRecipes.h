@@ -9,7 +9,8 @@
 // Convergence: max |F_i| < TOLF (0.01·TOLF at the start point, which then
 // needs no Jacobian), or a relative step below TOLX. The result codes and
 // their texts are listed by message(). Numerical trouble never throws: it
-// ends solve() with a code; errors raised by the objective pass through.
+// ends solve() with a code; errors raised by the objective pass through,
+// except, in monotone mode, at a line-search trial, which they reject.
 // On every return the objective's unscalex has been called with the final x,
 // so the model's unknowns hold the result.
 //
