@@ -15,6 +15,7 @@
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
+#include <limits>
 
 using Vurex::Value;
 using Vurex::Utility::ScalingMode;
@@ -137,6 +138,11 @@ void CaseFlowSheet::runPost(const char* caller, const std::function<void()>& bod
 
 const Value& CaseFlowSheet::componentFlow(const std::string& stream, int i) {
   return Q(stream + ":Tphase.ndotcomps", i);
+}
+
+Value CaseFlowSheet::shareOfFeed(const Value& product, const Value& feed) {
+  if (feed.value() == 0.0) return Value(std::numeric_limits<double>::quiet_NaN());
+  return product / feed;
 }
 
 const Value& CaseFlowSheet::moleFraction(const std::string& stream, int i) {

@@ -48,8 +48,9 @@
 //   void Test2::post(int, unsigned) {
 //     runPost("Test2::post", [&] {
 //       for (int i = 0; i < NCOMPONENTS; ++i)
-//         setRecoveryAndPurity(i, componentFlow("RETENTATE", i) / componentFlow("FEED", i),
-//                              moleFraction("RETENTATE", i));
+//         setRecoveryAndPurity(
+//             i, shareOfFeed(componentFlow("RETENTATE", i), componentFlow("FEED", i)),
+//             moleFraction("RETENTATE", i));
 //     });
 //   }
 //
@@ -190,6 +191,10 @@ class CaseFlowSheet : public FlowSheet {
   // `stream`.
   const Vurex::Value& componentFlow(const std::string& stream, int i);
   const Vurex::Value& moleFraction(const std::string& stream, int i);
+  // The share of a component's feed flow that a product carries: 0/0 (not
+  // a number) when the feed has none of it, whatever round-off of the
+  // solution leaves of it in the product.
+  static Vurex::Value shareOfFeed(const Vurex::Value& product, const Vurex::Value& feed);
   // Sets recovery[i] and purity[i], then checks the purity.
   void setRecoveryAndPurity(int i, const Vurex::Value& recoveryValue,
                             const Vurex::Value& purityValue);

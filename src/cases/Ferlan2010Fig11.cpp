@@ -159,9 +159,9 @@ void Ferlan2010Fig11::makeUserEquations(AssignmentPosition& position) {
 void Ferlan2010Fig11::post(int, unsigned) {
   runPost("Ferlan2010Fig11::post", [&] {
     for (int i = 0; i < NCOMPONENTS; ++i)
-      setRecoveryAndPurity(i,
-                           dimensionlessOne() - componentFlow("S05", i) / componentFlow("S01", i),
-                           moleFraction("S05", i));
+      setRecoveryAndPurity(
+          i, dimensionlessOne() - shareOfFeed(componentFlow("S05", i), componentFlow("S01", i)),
+          moleFraction("S05", i));
     power = Q("C1.We") + Q("C2.We") + Q("C3.We") + Q("C4.We");
   });
 }

@@ -57,7 +57,7 @@ void Fig7aCapture::specifyFeed(const char* caller) {
 void Fig7aCapture::computeResults(const char* caller) {
   runPost(caller, [&] {
     for (int i = 0; i < NCOMPONENTS; ++i)
-      setRecoveryAndPurity(i, componentFlow("RETENTATE", i) / componentFlow("FEED", i),
+      setRecoveryAndPurity(i, shareOfFeed(componentFlow("RETENTATE", i), componentFlow("FEED", i)),
                            moleFraction("RETENTATE", i));
     powerC1 = Q("C1.We");
     powerC2 = Q("C2.We");

@@ -104,7 +104,7 @@ void Quorin2010Fig6b::makeUserEquations(AssignmentPosition& position) {
 void Quorin2010Fig6b::post(int, unsigned) {
   runPost("Quorin2010Fig6b::post", [&] {
     for (int i = 0; i < NCOMPONENTS; ++i)
-      setRecoveryAndPurity(i, componentFlow("RETENTATES", i) / componentFlow("FEED", i),
+      setRecoveryAndPurity(i, shareOfFeed(componentFlow("RETENTATES", i), componentFlow("FEED", i)),
                            moleFraction("RETENTATES", i));
     powerC1 = Q("C1.We");
     powerC2 = Q("C2.We");

@@ -85,7 +85,7 @@ void Tavesk2010Fig2::makeUserEquations(AssignmentPosition& position) {
 void Tavesk2010Fig2::post(int, unsigned) {
   runPost("Tavesk2010Fig2::post", [&] {
     for (int i = 0; i < NCOMPONENTS; ++i)
-      setRecoveryAndPurity(i, componentFlow("RETEB", i) / componentFlow("FEED", i),
+      setRecoveryAndPurity(i, shareOfFeed(componentFlow("RETEB", i), componentFlow("FEED", i)),
                            moleFraction("RETEB", i));
     power = Q("COMPR.We");
     specificPower = power / Q("RETEB:Tphase.ndot");

@@ -59,7 +59,7 @@ void Test::makeUserEquations(AssignmentPosition& position) {
 void Test::post(int, unsigned) {
   runPost("Test::post", [&] {
     for (int i = 0; i < NCOMPONENTS; ++i)
-      setRecoveryAndPurity(i, componentFlow("RETENTATE", i) / componentFlow("FEED", i),
+      setRecoveryAndPurity(i, shareOfFeed(componentFlow("RETENTATE", i), componentFlow("FEED", i)),
                            moleFraction("RETENTATE", i));
   });
 }

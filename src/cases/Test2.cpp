@@ -61,10 +61,11 @@ void Test2::makeUserEquations(AssignmentPosition& position) {
 void Test2::post(int, unsigned) {
   runPost("Test2::post", [&] {
     for (int i = 0; i < NCOMPONENTS; ++i)
-      setRecoveryAndPurity(i,
-                           componentFlow("RETENTATE", i) /
-                               (componentFlow("FEED", i) + componentFlow("PERMEATESWEEP", i)),
-                           moleFraction("RETENTATE", i));
+      setRecoveryAndPurity(
+          i,
+          shareOfFeed(componentFlow("RETENTATE", i),
+                      componentFlow("FEED", i) + componentFlow("PERMEATESWEEP", i)),
+          moleFraction("RETENTATE", i));
   });
 }
 

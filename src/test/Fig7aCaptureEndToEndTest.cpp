@@ -67,10 +67,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 struct CaseRun {
   const char* type;
   const char* descriptor;
-  // Whether the absent components keep exactly zero flows, so that their
-  // recovery 0/0 is stored as 0 (the simultaneous solution of the
-  // counter-current cascades leaves round-off traces).
-  bool exactZeros;
   const char* module; // the class GM is stored as
   std::size_t streams;
 };
@@ -118,35 +114,26 @@ void expectCaseRuns(Fig7aCaptureProgramTest& test, const CaseRun& run) {
   for (const char* result :
        {"\npowerC1 = ", "\npowerC2 = ", "\npower = ", "\nrecovery[0] = ", "\npurity[3] = "})
     EXPECT_NE(text.find(result), std::string::npos) << result;
-  if (run.exactZeros) {
-    EXPECT_NE(text.find("\nrecovery[1] = 0  recovery of CH4\n"), std::string::npos);
-  }
+  // Components absent from the feed: 0/0, stored as 0, whatever round-off
+  // the solution leaves of them in the retentate.
+  for (const char* absent :
+       {"\nrecovery[1] = 0  recovery of CH4\n", "\nrecovery[2] = 0  recovery of H2O\n",
+        "\nrecovery[4] = 0  recovery of O2\n"})
+    EXPECT_NE(text.find(absent), std::string::npos) << absent;
 }
 
 TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
   ASSERT_EQ(kernel({"purge"}).status, 0);
   // clang-format off
   const CaseRun runs[] = {
-      {.type = "Ferlan2010Fig7a",                  .descriptor = "{}",                               .exactZeros = true, .module = "MembraneMulti12", .streams = 6},
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .exactZeros = false, .module = "MembraneMulti22RtscCounterflow", .streams = 7},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                               .exactZeros = false, .module = "MembraneMulti22LinearCounterflow", .streams = 7},
+      {.type = "Ferlan2010Fig7a",                  .descriptor = "{}",                                 .module = "MembraneMulti12",                  .streams = 6},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = "{}",                                 .module = "MembraneMulti22RtscCounterflow",   .streams = 7},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22RtscCounterflow",   .streams = 7},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7},
   };
   // clang-format on
   for (const CaseRun& run : runs)
     expectCaseRuns(*this, run);
-}
-
-// With the default of ten RTSC stages the sequential pre-computation of the
-// cascade stops at a residue of 2e-4 after its 15 iterations; from there the
-// simultaneous solution must neither diverge nor reach a trial point where a
-// property cannot be evaluated.
-TEST_F(Fig7aCaptureProgramTest, TheDefaultCounterflowCaseCalculates) {
-  ASSERT_EQ(kernel({"purge"}).status, 0);
-  expectCaseRuns(*this, {.type = "Ferlan2010Fig7aCounterflow",
-                         .descriptor = "{}",
-                         .exactZeros = false,
-                         .module = "MembraneMulti22RtscCounterflow",
-                         .streams = 7});
 }
 
 // A case type as module: the error on standard error with its trail (a

@@ -258,9 +258,10 @@ TEST_F(Fig7aCaseTest, Fig7aResultsFromTheRetentateAndTheMachines) {
   for (const char* type : {"Ferlan2010Fig7a", "Ferlan2010Fig7aCounterflow"}) {
     SCOPED_TRACE(type);
     auto made = newCase<Fig7aCapture>(type);
-    // Forced stream values: only CO2 and N2 flow.
+    // Forced stream values: only CO2 and N2 are fed; the retentate holds
+    // round-off traces of CH4 and H2O as a solution can leave them.
     const double feed[] = {2.0, 0.0, 0.0, 8.0, 0.0};
-    const double retentate[] = {0.5, 0.0, 0.0, 6.0, 0.0};
+    const double retentate[] = {0.5, 1e-24, -4e-25, 6.0, 0.0};
     for (int i = 0; i < NCOMPONENTS; ++i) {
       made->Q("FEED:Tphase.ndotcomps", i).scalar() = feed[i];
       made->Q("RETENTATE:Tphase.ndotcomps", i).scalar() = retentate[i];
@@ -273,7 +274,7 @@ TEST_F(Fig7aCaseTest, Fig7aResultsFromTheRetentateAndTheMachines) {
     EXPECT_DOUBLE_EQ(made->recovery[3].value(), 0.75);
     for (std::size_t i : {1u, 2u, 4u}) {
       EXPECT_TRUE(std::isnan(made->recovery[i].value())) << i;
-      EXPECT_EQ(made->purity[i].value(), 0.0) << i;
+      EXPECT_EQ(made->purity[i].value(), retentate[i] / 6.5) << i;
     }
     EXPECT_DOUBLE_EQ(made->purity[0].value(), 0.5 / 6.5);
     EXPECT_EQ(made->errors(), std::vector<std::string>{});
@@ -326,6 +327,9 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
       EXPECT_NEAR(out, in, row.balanceTolerance * totalIn);
       const auto k = static_cast<std::size_t>(i);
       puritySum += made->purity[k].value();
+      if (in == 0.0) {
+        EXPECT_TRUE(std::isnan(made->recovery[k].value()));
+      }
       if (i == casetest::CO2 || i == casetest::N2) {
         EXPECT_GE(made->recovery[k].value(), 0.0);
         EXPECT_LE(made->recovery[k].value(), 1.0);
