@@ -37,7 +37,6 @@ Value vapourPressure(const AntoineSet& a, double dhvl0, const Value& T, double* 
                      double* d2psatdt2) {
   assert(a[7] > 0.0);
   assert(a[8] > 0.0);
-  assert(T.value() > 0.0);
   const Active& tau = scalarIn(T, kelvin());
   const double t = tau.value();
   const double Tmin = a[7], Tmax = a[8];
@@ -101,8 +100,11 @@ AntoineSaturation::AntoineSaturation(const Value& dhvl0, const AntoineSet& antoi
     : antoine_(antoine), dhvl0_(dhvl0.checkuom("J/kg")), traces_(traces) {}
 
 Value AntoineSaturation::psat(const Value& T, double* dpsatdt, double* d2psatdt2) const {
-  return withCallerTrail(traces_.psat,
-                         [&] { return vapourPressure(antoine_, dhvl0_, T, dpsatdt, d2psatdt2); });
+  return withCallerTrail(traces_.psat, [&] {
+    // A Newton trial point may reach 0 K or below: an error, not a stop.
+    positiveKelvin(T, traces_.psat);
+    return vapourPressure(antoine_, dhvl0_, T, dpsatdt, d2psatdt2);
+  });
 }
 
 Value AntoineSaturation::dhvl(const Value& T, double* ddhvldt) const {

@@ -78,10 +78,10 @@ Value RouteTransportDippr::kv(const Value& T) const {
 Value RouteTransportDippr::mul(const Value& T) const {
   constexpr const char* self = "RouteTransportDippr::mul";
   return withCallerTrail(self, [&] {
-    const Active& TT = scalarIn(T, kelvin());
+    // A Newton trial point may reach 0 K or below: an error, not a stop.
+    const Active& TT = positiveKelvin(T, self);
     assert(muldip_[5] > 0.0);
     assert(muldip_[6] > 0.0);
-    assert(TT.value() > 0.0);
     const double t = TT.value();
     const double A = muldip_[0], B = muldip_[1], C = muldip_[2], D = muldip_[3], E = muldip_[4];
     const auto mu = [&](double x) {

@@ -109,11 +109,11 @@ TEST(SolidDummy, HeatProperties) {
   EXPECT_EQ(solid.ss(kelvin(1), pascal(1e5)).value(), 0.0);
 }
 
-// A Newton trial point may put a temperature at 0 K or below; the vapour
-// routes that take its logarithm refuse it with an error naming the route,
-// never with a stop of the program. H2O has the ln-polynomial route, N2 the
-// DIPPR one.
-TEST_F(Heat, VapourRoutesRefuseTemperaturesNotAboveZero) {
+// A Newton trial point may put a temperature at 0 K or below; the routes
+// that take its logarithm or divide by it refuse it with an error naming
+// the route, never with a stop of the program. H2O has the ln-polynomial
+// vapour route, N2 the DIPPR one.
+TEST_F(Heat, RoutesRefuseTemperaturesNotAboveZero) {
   struct Row {
     const char* name;
     const char* function;
@@ -126,6 +126,9 @@ TEST_F(Heat, VapourRoutesRefuseTemperaturesNotAboveZero) {
       {.name = "H2O", .function = "RouteHeatVaporVolp::sv",  .property = [](K k, const Value& T) { return k.sv(T, pascal(1e5)); }},
       {.name = "H2O", .function = "RouteHeatVaporVolp::cpv", .property = [](K k, const Value& T) { return k.cpv(T, pascal(1e5)); }},
       {.name = "N2",  .function = "RouteHeatVaporDippr::sv", .property = [](K k, const Value& T) { return k.sv(T, pascal(1e5)); }},
+      {.name = "N2",  .function = "dippr::psat",             .property = [](K k, const Value& T) { return k.psat(T); }},
+      {.name = "H2O", .function = "pdippr::psat",            .property = [](K k, const Value& T) { return k.psat(T); }},
+      {.name = "N2",  .function = "RouteTransportDippr::mul", .property = [](K k, const Value& T) { return k.mul(T); }},
   };
   // clang-format on
   for (const Row& row : rows) {

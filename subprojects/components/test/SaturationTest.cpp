@@ -99,9 +99,4 @@ TEST(SaturationRoute, NoVapourPressureData) {
   }
 }
 
-TEST(SaturationRouteDeathTest, TemperatureMustBePositive) {
-  const purecomps::N2 n2("N2", false);
-  EXPECT_DEATH(n2.psat(kelvin(0.0)), "T.value\\(\\) > 0.0");
-}
-
 } // namespace
