@@ -158,7 +158,7 @@ int FlowSheet::solveFromStart_(SolverNleRecipes& solver, unsigned level) {
     r = solver.solve();
     retry = r > 0 || solver.failed();
   } catch (const Error& e) {
-    VUREX_TRACE(verbosity_, 1, self, "Error on a trial point: " << e.message());
+    VUREX_TRACE(verbosity_, 1, self, "Simultaneous solve failed on an error: " << e.message());
     retry = true;
   }
   if (!retry) return r;
