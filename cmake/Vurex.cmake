@@ -7,11 +7,19 @@ function(vurex_library name)
   target_link_libraries(vurex_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# vurex_test_program(<target>)
+#   Test sources compile without optimisation: the libraries they exercise
+#   keep theirs, and the test programs build in about half the time.
+function(vurex_test_program target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # vurex_test(<name> SOURCES ... DEPS ...)
 #   A GoogleTest executable whose tests are registered with CTest one by one.
 function(vurex_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  vurex_test_program(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vurex_test_support GTest::gtest GTest::gtest_main
                         GTest::gmock)
   # Parameterised tests name their cases; without NO_PRETTY_VALUES the test
