@@ -32,7 +32,8 @@ double antoineF2(const AntoineSet& a, double t) {
          a[5] * a[6] * (a[6] - 1.0) * std::pow(t, a[6] - 2.0);
 }
 
-// Extended Antoine equation with its Clausius-Clapeyron continuations.
+// Extended Antoine equation with its Clausius-Clapeyron continuations, for
+// a temperature above 0 K (psat refuses any other).
 Value vapourPressure(const AntoineSet& a, double dhvl0, const Value& T, double* dpsatdt,
                      double* d2psatdt2) {
   assert(a[7] > 0.0);
@@ -43,7 +44,7 @@ Value vapourPressure(const AntoineSet& a, double dhvl0, const Value& T, double* 
 
   Active p;
   double d1, d2;
-  if (a[0] == 0.0 || t <= 0.0) {
+  if (a[0] == 0.0) {
     p = 0.0;
     d1 = d2 = 0.0;
   } else if (t < Tmin) {
