@@ -1,6 +1,8 @@
 // Time to insert, restore and update a tree of 200 nodes with 20 value items
 // each (10 quantities, 4 integers, 4 strings, an integer vector and a
-// quantity vector of 5 elements) through the ODBC store.
+// quantity vector of 5 elements) through the ODBC store, with the statements
+// each round trip sends as counters (per iteration): executions of prepared
+// statements, direct executions, prepares and fetches.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -65,16 +67,44 @@ void reportError(benchmark::State& state, const Error& error) {
   state.SkipWithError(error.message().c_str());
 }
 
+// The statement calls of the timed part of every iteration.
+class StatementCounter {
+ public:
+  void resume() { start_ = PersistencyOdbc::statementCounts(); }
+  void pause() {
+    const StatementCounts d = PersistencyOdbc::statementCounts() - start_;
+    total_.prepares += d.prepares;
+    total_.executes += d.executes;
+    total_.directs += d.directs;
+    total_.fetches += d.fetches;
+  }
+  void report(benchmark::State& state) const {
+    const auto perIteration = benchmark::Counter::kAvgIterations;
+    state.counters["executes"] = benchmark::Counter(double(total_.executes), perIteration);
+    state.counters["directs"] = benchmark::Counter(double(total_.directs), perIteration);
+    state.counters["prepares"] = benchmark::Counter(double(total_.prepares), perIteration);
+    state.counters["fetches"] = benchmark::Counter(double(total_.fetches), perIteration);
+  }
+
+ private:
+  StatementCounts start_;
+  StatementCounts total_;
+};
+
 void BM_InsertTree(benchmark::State& state) {
   try {
     PersistencyOdbc store("persistency");
     auto tree = makeTree();
+    StatementCounter counter;
     for (auto _ : state) {
+      counter.resume();
       const int id = tree->insert(store);
+      counter.pause();
       state.PauseTiming();
       removeTree(store, id);
       state.ResumeTiming();
     }
+    counter.report(state);
   } catch (const Error& error) {
     reportError(state, error);
   }
@@ -85,11 +115,15 @@ void BM_RestoreTree(benchmark::State& state) {
     PersistencyOdbc store("persistency");
     auto tree = makeTree();
     const int id = tree->insert(store);
+    StatementCounter counter;
     for (auto _ : state) {
+      counter.resume();
       std::unique_ptr<Node> restored =
           NodeFactory::create("OdbcBenchModel", Defaults(), id, &store, nullptr, nullptr);
+      counter.pause();
       benchmark::DoNotOptimize(restored);
     }
+    counter.report(state);
     removeTree(store, id);
   } catch (const Error& error) {
     reportError(state, error);
@@ -102,13 +136,17 @@ void BM_UpdateTree(benchmark::State& state) {
     auto tree = makeTree();
     const int id = tree->insert(store);
     double t = 300.0;
+    StatementCounter counter;
     for (auto _ : state) {
       state.PauseTiming();
       t += 1.0;
       tree->quantities[0] = Object::Value(t, "K");
       state.ResumeTiming();
+      counter.resume();
       tree->update(store);
+      counter.pause();
     }
+    counter.report(state);
     removeTree(store, id);
   } catch (const Error& error) {
     reportError(state, error);

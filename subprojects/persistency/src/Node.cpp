@@ -236,6 +236,21 @@ Node& Node::search(int id) {
 
 // ---- store operations ---------------------------------------------------------
 
+std::vector<Node*> Node::subtree() {
+  std::vector<Node*> nodes{this};
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    // Pre-order: the children of nodes[i] go right after it, before the
+    // nodes that follow it.
+    std::vector<Node*> children;
+    for (auto& [tag, child] : nodes[i]->children_) {
+      children.push_back(child.get());
+    }
+    nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(i) + 1, children.begin(),
+                 children.end());
+  }
+  return nodes;
+}
+
 int Node::insert(Persistency& store) {
   // The first free id is read and used inside one transaction that holds the
   // store's id-allocation lock, so a concurrent writer can neither take the
@@ -243,7 +258,14 @@ int Node::insert(Persistency& store) {
   store.push_transaction();
   store.lockIds();
   const int first = store.getId();
-  insert(store, id_ - first);
+  const int offset = id_ - first;
+  const std::vector<Node*> nodes = subtree();
+  for (Node* node : nodes) {
+    node->offset_ = offset;
+    // The new block is not where an earlier read or write saw the tree.
+    node->storeImage_.reset();
+  }
+  store.insertNodes(nodes, offset);
   store.pop_transaction();
   return first;
 }
@@ -271,12 +293,30 @@ int Node::insert(Persistency& store, int offset) {
 }
 
 int Node::update(Persistency& store) {
-  // The write lock first, as for an insertion: the update's reads (of
-  // vector lengths) must not hold the store against other writers.
+  // The image of the block is kept by the node that was read or inserted
+  // as a whole, usually the root.
+  Node* owner = this;
+  while (!owner->storeImage_ && owner->root_ != owner && owner->parent_ != nullptr) {
+    owner = static_cast<Node*>(owner->parent_);
+  }
+  if (!owner->storeImage_) {
+    owner = this;
+  }
+  // The write lock first, as for an insertion: the update's reads must not
+  // hold the store against other writers.
   store.push_transaction();
-  store.lockIds();
-  update(store, offset_);
-  store.pop_transaction();
+  try {
+    store.lockIds();
+    store.updateNodes(subtree(), owner->storeImage_);
+    // An image describes committed rows only: work that an enclosing
+    // transaction may still roll back makes it unknown.
+    if (store.pop_transaction() > 0) {
+      owner->storeImage_.reset();
+    }
+  } catch (...) {
+    owner->storeImage_.reset();
+    throw;
+  }
   return id_ - offset_;
 }
 
@@ -293,9 +333,13 @@ int Node::update(Persistency& store, int /*offset*/) {
 
 void Node::restore(Persistency& store) {
   withCallerTrail("Node::restore", [&] {
+    const BlockRead block(store, id_ - offset_);
     readQuantities(store);
     for (auto& [tag, child] : children_) {
       child->restore(store);
+    }
+    if (block.image()) {
+      storeImage_ = block.image();
     }
   });
 }

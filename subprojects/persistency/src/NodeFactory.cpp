@@ -4,6 +4,7 @@
 #include <map>
 
 #include "vurex/persistency/Node.h"
+#include "vurex/persistency/Persistency.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 
@@ -151,7 +152,14 @@ std::unique_ptr<Node> NodeFactory::create(const std::string& type, Defaults defa
     }
   }
   const CreationRecord record(creator->second, id);
-  return creator->second(std::move(defaults), id, store, parent, root);
+  if (store == nullptr || parent != nullptr) {
+    return creator->second(std::move(defaults), id, store, parent, root);
+  }
+  // A tree restored from its top: every row of its block is read at once.
+  const BlockRead block(*store, id);
+  std::unique_ptr<Node> node = creator->second(std::move(defaults), id, store, parent, root);
+  node->setStoreImage(block.image());
+  return node;
 }
 
 const IconInfo& NodeFactory::icon(const std::string& type) {

@@ -9,6 +9,11 @@
 
 namespace OdbcSupport {
 
+StatementCounts& statementCounts() {
+  static StatementCounts counts;
+  return counts;
+}
+
 void WideBuffer::set(const std::string& utf8) {
   const std::u16string wide = convertUtf8ToWide(utf8);
   std::size_t n = std::min(wide.size(), units_.size() - 1);

@@ -12,8 +12,30 @@
 
 #include "vurex/persistency/ErrorOdbc.h"
 #include "vurex/persistency/OdbcHandle.h"
+#include "vurex/persistency/StatementCounts.h"
 
 namespace OdbcSupport {
+
+// Every statement call of the ODBC stores of this process is counted here,
+// so that benchmarks and tests can see how many reach the driver.
+StatementCounts& statementCounts();
+
+inline SQLRETURN countedPrepare(SQLHSTMT statement, SQLCHAR* sql, SQLINTEGER length) {
+  ++statementCounts().prepares;
+  return SQLPrepare(statement, sql, length);
+}
+inline SQLRETURN countedExecute(SQLHSTMT statement) {
+  ++statementCounts().executes;
+  return SQLExecute(statement);
+}
+inline SQLRETURN countedExecDirect(SQLHSTMT statement, SQLCHAR* sql, SQLINTEGER length) {
+  ++statementCounts().directs;
+  return SQLExecDirect(statement, sql, length);
+}
+inline SQLRETURN countedFetch(SQLHSTMT statement) {
+  ++statementCounts().fetches;
+  return SQLFetch(statement);
+}
 
 // Raises the detailed ErrorOdbc unless the call returned SQL_SUCCESS.
 inline void check(SQLRETURN result, const char* function, const char* text,
@@ -81,12 +103,13 @@ std::string toUtf8(const SQLWCHAR* units);
 inline void execDirect(const OdbcHandle& statement, const std::string& sql, const char* function,
                        const char* text) {
   SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
-  check(SQLExecDirect(statement.get(), (SQLCHAR*)sql.c_str(), SQL_NTS), function, text, statement);
+  check(countedExecDirect(statement.get(), (SQLCHAR*)sql.c_str(), SQL_NTS), function, text,
+        statement);
 }
 inline void prepare(const OdbcHandle& statement, const std::string& sql, const char* function,
                     const char* text) {
   SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
-  check(SQLPrepare(statement.get(), (SQLCHAR*)sql.c_str(), SQL_NTS), function, text, statement);
+  check(countedPrepare(statement.get(), (SQLCHAR*)sql.c_str(), SQL_NTS), function, text, statement);
 }
 inline void closeCursor(const OdbcHandle& statement, const char* function, const char* text) {
   check(SQLFreeStmt(statement.get(), SQL_CLOSE), function, text, statement);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "vurex/persistency/Node.h"
 #include "vurex/persistency/Type.h"
 
 int Persistency::purgeAll() {
@@ -13,6 +14,15 @@ int Persistency::purgeAll() {
     purge(table, -1);
   }
   return pop_transaction();
+}
+
+void Persistency::insertNodes(const std::vector<Node*>& nodes, int offset) {
+  if (!nodes.empty()) nodes.front()->insert(*this, offset);
+}
+
+void Persistency::updateNodes(const std::vector<Node*>& nodes,
+                              std::shared_ptr<StoreImage>& /*image*/) {
+  if (!nodes.empty()) nodes.front()->update(*this, nodes.front()->offset());
 }
 
 int Persistency::readInteger(int nid, const std::string& tag) {

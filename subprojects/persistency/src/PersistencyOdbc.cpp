@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "OdbcBlock.h"
 #include "OdbcSupport.h"
 #include "vurex/persistency/Node.h"
 #include "vurex/utility/Diagnostic.h"
@@ -85,7 +86,7 @@ template <class ReadKey>
 void readNodeRow(const OdbcHandle& statement, const char* function, int v, bool exact,
                  ReadKey readKey, std::string& tag, std::string& description, std::string& type,
                  int& parent, int& root, double& createdAt, double& updatedAt) {
-  if (SQLFetch(statement.get()) == SQL_NO_DATA) {
+  if (countedFetch(statement.get()) == SQL_NO_DATA) {
     closeCursor(statement, function, closeText);
     throw ErrorOdbc(function, "Not found");
   }
@@ -104,7 +105,7 @@ void readNodeRow(const OdbcHandle& statement, const char* function, int v, bool 
   VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
   updatedAt = readNodeDouble(statement, 8, exact);
   VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
-  if (SQLFetch(statement.get()) == SQL_SUCCESS) {
+  if (countedFetch(statement.get()) == SQL_SUCCESS) {
     closeCursor(statement, function, closeText);
     throw ErrorOdbc(function, "Duplicate ID");
   }
@@ -164,6 +165,8 @@ PersistencyOdbc::~PersistencyOdbc() {
   const char* function = "PersistencyOdbc::~PersistencyOdbc";
   const int v = verbosity_ + localOffset;
   if (transactionDepth_ > 0) rollback();
+  // Statements go before their connection.
+  prepared_.clear();
   try {
     check(hStatement_.free(), function, "Error in SQLFreeHandle(SQL_HANDLE_STMT,hStatement_) ",
           hStatement_);
@@ -187,6 +190,7 @@ void PersistencyOdbc::requireOpen(const char* function) const {
 }
 
 void PersistencyOdbc::rollback() {
+  block_.reset();
   if (!hConnection_.connected()) return;
   SQLEndTran(SQL_HANDLE_DBC, hConnection_.get(), SQL_ROLLBACK);
   SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON,
@@ -196,6 +200,8 @@ void PersistencyOdbc::rollback() {
 
 void PersistencyOdbc::tearDown() {
   if (transactionDepth_ > 0) rollback();
+  prepared_.clear();
+  block_.reset();
   hStatement_.free();
   hConnection_.disconnect();
   hConnection_.free();
@@ -248,7 +254,7 @@ void PersistencyOdbc::lockIds() {
     sqlcommand = "UPDATE N SET RANGE = RANGE WHERE ID < 0";
   }
   VUREX_TRACE(verbosity_ + localOffset, 4, function, "sqlcommand = " << sqlcommand);
-  SQLRETURN result = SQLExecDirect(hStatement_.get(), (SQLCHAR*)sqlcommand.c_str(), SQL_NTS);
+  SQLRETURN result = countedExecDirect(hStatement_.get(), (SQLCHAR*)sqlcommand.c_str(), SQL_NTS);
   if (result != SQL_SUCCESS && result != SQL_NO_DATA)
     throw ErrorOdbc(function, execText, hStatement_.get(), SQL_HANDLE_STMT, result);
   closeCursor(hStatement_, function, closeText);
@@ -263,7 +269,7 @@ int PersistencyOdbc::getId() {
   const std::string sqlcommand = "SELECT COALESCE(MAX(ID+RANGE), 0) FROM N";
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
-  SQLFetch(hStatement_.get());
+  countedFetch(hStatement_.get());
   const int id =
       getInteger(hStatement_, 1, 0, function,
                  "Error in SQLGetData(hStatement_,1,SQL_C_LONG,&long_buffer,0,&ValueLen) ")
@@ -277,6 +283,7 @@ int PersistencyOdbc::getId() {
 int PersistencyOdbc::insertObject(const Node& node, int offset) {
   const char* function = "PersistencyOdbc::insertObject";
   requireOpen(function);
+  forgetBlock();
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand =
       "INSERT INTO N(ID, UUID, TAG, DESCRIPTION, TYPE, FULLTAG, PARENT, ROOT, RANGE, CREATED_AT) "
@@ -341,7 +348,8 @@ int PersistencyOdbc::insertObject(const Node& node, int offset) {
         "Error in SQLBindParameter(hStatement_, 10, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, "
         "0, &createdBuffer, 0, nullptr) ",
         hStatement_);
-  check(SQLExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ", hStatement_);
+  check(countedExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ",
+        hStatement_);
   closeCursor(hStatement_, function, closeText);
   VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
   return idBuffer;
@@ -368,7 +376,8 @@ void PersistencyOdbc::retrieveObject(const std::string& uuid, int& id, std::stri
         "Error in SQLBindParameter(hStatement_, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
         "uuidBufferSize, 0, uuidBuffer, 0, nullptr) ",
         hStatement_);
-  check(SQLExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ", hStatement_);
+  check(countedExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ",
+        hStatement_);
   readNodeRow(
       hStatement_, function, v, exact,
       [&] {
@@ -383,6 +392,22 @@ void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag
                                      int& root, double& createdAt, double& updatedAt) {
   const char* function = "PersistencyOdbc::retrieveObject";
   requireOpen(function);
+  if (block_ != nullptr) {
+    const auto row = block_->nodes.find(id);
+    if (row != block_->nodes.end()) {
+      const OdbcBlock::NodeRow& r = row->second;
+      uuid = r.uuid;
+      tag = r.tag;
+      description = r.description;
+      type = r.type;
+      parent = r.parent;
+      root = r.root;
+      createdAt = r.createdAt;
+      updatedAt = r.updatedAt;
+      return;
+    }
+    if (block_->contains(id)) throw ErrorOdbc(function, "Not found");
+  }
   const int v = verbosity_ + localOffset;
   const bool exact = exactNumbers();
   const std::string sqlcommand =
@@ -402,12 +427,18 @@ void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag
 void PersistencyOdbc::retrieveChildren(int id, std::vector<std::pair<int, std::string>>& children) {
   const char* function = "PersistencyOdbc::retrieveChildren";
   requireOpen(function);
+  if (const OdbcBlock::Image* block = blockHolding(id)) {
+    // Every row whose PARENT lies in the block was read, wherever it is.
+    for (const auto& [childId, row] : block->nodes)
+      if (row.parent == id && childId != id) children.emplace_back(childId, row.type);
+    return;
+  }
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand =
       "SELECT ID, TYPE FROM N WHERE PARENT = " + std::to_string(id) + " ORDER BY ID";
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
-  while (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+  while (countedFetch(hStatement_.get()) == SQL_SUCCESS) {
     const auto childId =
         getInteger(hStatement_, 1, 10, function,
                    "Error in SQLGetData(hStatement_, 1, SQL_C_LONG, &childId, 10, &ValueLen) ");
@@ -427,11 +458,16 @@ void PersistencyOdbc::retrieveChildren(int id, std::vector<std::pair<int, std::s
 int PersistencyOdbc::retrieveRange(int id) {
   const char* function = "PersistencyOdbc::retrieveRange";
   requireOpen(function);
+  if (const OdbcBlock::Image* block = blockHolding(id)) {
+    const auto row = block->nodes.find(id);
+    if (row == block->nodes.end()) throw ErrorOdbc(function, "Not found");
+    return row->second.range;
+  }
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand = "SELECT RANGE FROM N WHERE ID = " + std::to_string(id);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
-  if (SQLFetch(hStatement_.get()) == SQL_NO_DATA) {
+  if (countedFetch(hStatement_.get()) == SQL_NO_DATA) {
     closeCursor(hStatement_, function, closeText);
     throw ErrorOdbc(function, "Not found");
   }
@@ -448,6 +484,7 @@ int PersistencyOdbc::retrieveRange(int id) {
 void PersistencyOdbc::update(int id) {
   const char* function = "PersistencyOdbc::update";
   requireOpen(function);
+  forgetBlock();
   const int v = verbosity_ + localOffset;
   // The time is the client's clock in whole seconds since 1970 (as the
   // creation time), written as a plain number so that every data source
@@ -467,7 +504,7 @@ namespace {
 
 int countWith(const OdbcHandle& statement, const std::string& sqlcommand, const char* function) {
   execDirect(statement, sqlcommand, function, execText);
-  SQLFetch(statement.get());
+  countedFetch(statement.get());
   return getInteger(statement, 1, 0, function,
                     "Error in SQLGetData(hStatement_,1,SQL_C_LONG,&RowCount,0,&ValueLen) ")
       .value_or(0);
@@ -508,13 +545,15 @@ int PersistencyOdbc::countCID(int nid, const std::string& table) {
 void PersistencyOdbc::purge(const std::string& table, int id) {
   const char* function = "PersistencyOdbc::purge";
   requireOpen(function);
+  forgetBlock();
   requireKnownTable(function, table);
   const int v = verbosity_ + localOffset;
   std::string sqlcommand = "DELETE FROM " + table;
   if (id != -1)
     sqlcommand += (table == "N" ? " WHERE ID = " : " WHERE NID = ") + std::to_string(id);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
-  const SQLRETURN result = SQLExecDirect(hStatement_.get(), (SQLCHAR*)sqlcommand.c_str(), SQL_NTS);
+  const SQLRETURN result =
+      countedExecDirect(hStatement_.get(), (SQLCHAR*)sqlcommand.c_str(), SQL_NTS);
   if (result == SQL_NO_DATA) {
     VUREX_TRACE(v, 4, function, "No rows deleted");
   } else if (result != SQL_SUCCESS) {
@@ -532,6 +571,7 @@ void PersistencyOdbc::purge(const std::string& table, int id) {
 void PersistencyOdbc::remove(int id, const std::string& table) {
   const char* function = "PersistencyOdbc::remove";
   requireOpen(function);
+  forgetBlock();
   requireKnownTable(function, table);
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand = "DELETE FROM " + table + " WHERE ID = " + std::to_string(id);
@@ -544,6 +584,7 @@ void PersistencyOdbc::remove(int id, const std::string& table) {
 void PersistencyOdbc::removeObject(int id) {
   const char* function = "PersistencyOdbc::removeObject";
   requireOpen(function);
+  forgetBlock();
   const int v = verbosity_ + localOffset;
   VUREX_TRACE(v, 3, function, "Entered");
   // Element rows before their headers and N last: every clause still finds
@@ -576,7 +617,7 @@ void PersistencyOdbc::removeObject(int id) {
     for (std::size_t at = clause.find("%d"); at != std::string::npos; at = clause.find("%d", at))
       clause.replace(at, 2, idText);
     execDirect(hStatement_, "select count(*) " + clause, function, queryText);
-    SQLFetch(hStatement_.get());
+    countedFetch(hStatement_.get());
     const int count =
         getInteger(hStatement_, 1, 0, function,
                    "Error in SQLGetData(hStatement_, 1, SQL_C_LONG, &RowCount, 0, &ValueLen) ")

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OdbcBlock.h"
 #include "OdbcSupport.h"
 #include "vurex/persistency/PersistencyOdbc.h"
 #include "vurex/persistency/Quantity.h"
@@ -16,6 +17,7 @@
 #include "vurex/utility/Error.h"
 
 using namespace OdbcSupport;
+using OdbcBlock::requireNoNul;
 
 namespace {
 
@@ -47,26 +49,6 @@ using Vurex::Value;
 double sanitized(double x) {
   sanitizeDouble(x);
   return x;
-}
-
-// A data source keeps a text only up to its first U+0000, so such a value
-// would come back cut: it is refused before any row of its table is written.
-void requireNoNul(const char* function, const std::string& value, const Item& item) {
-  if (value.find('\0') == std::string::npos) return;
-  throw ErrorRunTime(function, ("the value of " + item.fullTag() +
-                                " holds the character U+0000, which the store cannot keep")
-                                   .c_str());
-}
-
-void requireNoNul(const char* function, const StringTable& table) {
-  for (const auto& [tag, item] : table)
-    requireNoNul(function, item->value(), *item);
-}
-
-void requireNoNul(const char* function, const StringVectorTable& table) {
-  for (const auto& [tag, item] : table)
-    for (const std::string& element : item->value())
-      requireNoNul(function, element, *item);
 }
 
 // NID of an item's row: its parent's id less the offset.
@@ -237,14 +219,14 @@ int PersistencyOdbc::readGeneratedId(const char* function, const char* idName) {
     VUREX_TRACE(v, 4, function, "Allocated Statement handle h");
     execDirect(h, sqlcommand1, function,
                "Error in SQLEXECDIRECT(h, (SQLCHAR*)sqlcommand1.c_str(), SQL_NTS) ");
-    SQLFetch(h.get());
+    countedFetch(h.get());
     id = getInteger(h, 1, 0, function, (getDataHead + "h" + getDataTail).c_str());
     if (!id) throw ErrorOdbc(function, "Could not read last_insert_rowid()");
     closeCursor(h, function, "Error in SQLFreeStmt(h, SQL_CLOSE) ");
   } else {
     // The header statement ends in RETURNING ID: its one row is the id.
     VUREX_TRACE(v, 4, function, "sqlcommand1 = RETURNING ID");
-    SQLFetch(hStatement_.get());
+    countedFetch(hStatement_.get());
     id = getInteger(hStatement_, 1, 0, function,
                     (getDataHead + "hStatement_" + getDataTail).c_str());
     if (!id) throw ErrorOdbc(function, "Could not read RETURNING ID");
@@ -286,7 +268,7 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
     head.set(*item, offset);
     extra.set(*item);
     VUREX_TRACE(verbosity, 4, function, "PARENTID = " << head.nid << " TAG = " << item->tag());
-    check(SQLExecute(statement.get()), function, executeText, statement);
+    check(countedExecute(statement.get()), function, executeText, statement);
     ids[tag] = readId(function, names.idName);
   }
   closeCursor(statement, function, closeText);
@@ -304,7 +286,7 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
     key = ids.at(tag);
     for (std::size_t i = 0; i < item->size(); ++i) {
       element.set(*item, i);
-      check(SQLExecute(statement.get()), function, executeText, statement);
+      check(countedExecute(statement.get()), function, executeText, statement);
     }
   }
   closeCursor(statement, function, closeText);
@@ -315,6 +297,7 @@ void insertVectors(const OdbcHandle& statement, int verbosity, const Table& tabl
 template <class Element, class HeaderExtra, class Table, class Names>
 void PersistencyOdbc::insertVectorRows(const Table& table, int offset, const Names& names) {
   requireOpen(insertFunction);
+  forgetBlock();
   insertVectors<Element, HeaderExtra>(
       hStatement_, verbosity_ + localOffset, table, offset, names, dialect_ != Dialect::SQLite,
       [this](const char* f, const char* n) { return readGeneratedId(f, n); });
@@ -341,6 +324,7 @@ void PersistencyOdbc::insert(const IntegerVectorTable& table, int offset) {
 void PersistencyOdbc::insert(const StringTable& table, int offset) {
   const char* function = insertFunction;
   requireOpen(function);
+  forgetBlock();
   requireNoNul(function, table);
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
@@ -360,7 +344,7 @@ void PersistencyOdbc::insert(const StringTable& table, int offset) {
     VUREX_TRACE(v, 4, function,
                 "VALUE = " << item->value() << " PARENTID = " << head.nid
                            << " TAG = " << item->tag());
-    check(SQLExecute(hStatement_.get()), function, executeText, hStatement_);
+    check(countedExecute(hStatement_.get()), function, executeText, hStatement_);
   }
   closeCursor(hStatement_, function, closeText);
 }
@@ -368,6 +352,7 @@ void PersistencyOdbc::insert(const StringTable& table, int offset) {
 void PersistencyOdbc::insert(const QuantityTable& table, int offset) {
   const char* function = insertFunction;
   requireOpen(function);
+  forgetBlock();
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand =
@@ -404,7 +389,7 @@ void PersistencyOdbc::insert(const QuantityTable& table, int offset) {
     output = item->output() ? 1 : 0;
     VUREX_TRACE(v, 4, function,
                 "VALUE = " << value << " PARENTID = " << head.nid << " TAG = " << item->tag());
-    check(SQLExecute(hStatement_.get()), function, executeText, hStatement_);
+    check(countedExecute(hStatement_.get()), function, executeText, hStatement_);
   }
   closeCursor(hStatement_, function, closeText);
 }
@@ -412,6 +397,7 @@ void PersistencyOdbc::insert(const QuantityTable& table, int offset) {
 void PersistencyOdbc::insert(const IntegerTable& table, int offset) {
   const char* function = insertFunction;
   requireOpen(function);
+  forgetBlock();
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand = "insert into I (NID, TAG, DESCRIPTION, VALUE) values(?, ?, ?, ?)";
@@ -430,7 +416,7 @@ void PersistencyOdbc::insert(const IntegerTable& table, int offset) {
     value = item->value();
     VUREX_TRACE(v, 4, function,
                 "VALUE = " << value << " PARENTID = " << head.nid << " TAG = " << item->tag());
-    check(SQLExecute(hStatement_.get()), function, executeText, hStatement_);
+    check(countedExecute(hStatement_.get()), function, executeText, hStatement_);
   }
   closeCursor(hStatement_, function, closeText);
 }
@@ -447,12 +433,16 @@ const char* const tagGetText =
 void PersistencyOdbc::read(int nid, const IntegerTable& table) {
   const char* function = readFunction;
   requireOpen(function);
+  if (const OdbcBlock::Image* block = blockHolding(nid)) {
+    OdbcBlock::read(block->valuesOf(nid).integers, table);
+    return;
+  }
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand = "SELECT TAG, VALUE FROM I WHERE NID = " + std::to_string(nid);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
-  while (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+  while (countedFetch(hStatement_.get()) == SQL_SUCCESS) {
     const auto tag = getText(hStatement_, 1, 1024, function, tagGetText);
     if (!tag) throw ErrorOdbc(function, "Could not read TAG field in I table");
     const auto value =
@@ -473,12 +463,16 @@ void PersistencyOdbc::read(int nid, const IntegerTable& table) {
 void PersistencyOdbc::read(int nid, const StringTable& table) {
   const char* function = readFunction;
   requireOpen(function);
+  if (const OdbcBlock::Image* block = blockHolding(nid)) {
+    OdbcBlock::read(block->valuesOf(nid).strings, table);
+    return;
+  }
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
   const std::string sqlcommand = "SELECT TAG, VALUE FROM S WHERE NID = " + std::to_string(nid);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
-  while (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+  while (countedFetch(hStatement_.get()) == SQL_SUCCESS) {
     const std::string tag = getText(hStatement_, 1, 1024, function, tagGetText).value_or("");
     const auto found = table.find(tag);
     if (found == table.end()) {
@@ -499,6 +493,10 @@ void PersistencyOdbc::read(int nid, const StringTable& table) {
 void PersistencyOdbc::read(int nid, const QuantityTable& table) {
   const char* function = readFunction;
   requireOpen(function);
+  if (const OdbcBlock::Image* block = blockHolding(nid)) {
+    OdbcBlock::read(block->valuesOf(nid).quantities, table, verbosity_);
+    return;
+  }
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
   const bool exact = exactNumbers();
@@ -506,7 +504,7 @@ void PersistencyOdbc::read(int nid, const QuantityTable& table) {
                                  ", UNIT, INPUT, OUTPUT FROM Q WHERE NID = " + std::to_string(nid);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
-  while (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+  while (countedFetch(hStatement_.get()) == SQL_SUCCESS) {
     const auto tag = getText(hStatement_, 1, 1024, function, tagGetText);
     if (!tag) throw ErrorOdbc(function, "Could not read TAG field in Q table");
     const auto found = table.find(*tag);
@@ -556,7 +554,7 @@ void PersistencyOdbc::readElements(int nid, const Table& table, const char* head
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
   std::map<std::string, int> ids;
-  while (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+  while (countedFetch(hStatement_.get()) == SQL_SUCCESS) {
     const auto tag = getText(hStatement_, 1, 1024, function, tagGetText);
     if (!tag)
       throw ErrorOdbc(function, ("Could not read TAG field in " + header + " table").c_str());
@@ -586,7 +584,7 @@ void PersistencyOdbc::readElements(int nid, const Table& table, const char* head
     sqlcommand = "SELECT COUNT(*) FROM " + header + "V WHERE " + key + "=" + id;
     VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
     execDirect(hStatement_, sqlcommand, function, execText);
-    SQLFetch(hStatement_.get());
+    countedFetch(hStatement_.get());
     const int count =
         getInteger(hStatement_, 1, 0, function,
                    "Error in SQLGetData(hStatement_, 1, SQL_C_LONG, &RowCount, 0, &ValueLen) ")
@@ -598,7 +596,7 @@ void PersistencyOdbc::readElements(int nid, const Table& table, const char* head
         "SELECT " + valueColumn + " FROM " + header + "V WHERE " + key + "=" + id + " ORDER BY ID";
     VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
     execDirect(hStatement_, sqlcommand, function, execText);
-    for (std::size_t i = 0; SQLFetch(hStatement_.get()) == SQL_SUCCESS; ++i)
+    for (std::size_t i = 0; countedFetch(hStatement_.get()) == SQL_SUCCESS; ++i)
       storeElement(*item, i);
     closeCursor(hStatement_, function, closeText);
   }
@@ -606,6 +604,10 @@ void PersistencyOdbc::readElements(int nid, const Table& table, const char* head
 
 void PersistencyOdbc::read(int nid, const IntegerVectorTable& table) {
   requireOpen(readFunction);
+  if (const OdbcBlock::Image* block = blockHolding(nid)) {
+    OdbcBlock::read(block->valuesOf(nid).integerVectors, table);
+    return;
+  }
   readElements(nid, table, "IV", "VID", "Could not read ID field in IV table", "VALUE",
                [this](IntegerVector& item, std::size_t i) {
                  const auto value = getInteger(
@@ -619,6 +621,10 @@ void PersistencyOdbc::read(int nid, const IntegerVectorTable& table) {
 
 void PersistencyOdbc::read(int nid, const StringVectorTable& table) {
   requireOpen(readFunction);
+  if (const OdbcBlock::Image* block = blockHolding(nid)) {
+    OdbcBlock::read(block->valuesOf(nid).stringVectors, table);
+    return;
+  }
   readElements(nid, table, "SV", "VID", "Could not read ID field in SV table", "VALUE",
                [this](StringVector& item, std::size_t i) {
                  const std::string value =
@@ -649,6 +655,10 @@ void storeQuantityElement(const OdbcHandle& statement, bool exact, ItemType& ite
 
 void PersistencyOdbc::read(int nid, const QuantityVectorTable& table) {
   requireOpen(readFunction);
+  if (const OdbcBlock::Image* block = blockHolding(nid)) {
+    OdbcBlock::read(block->valuesOf(nid).quantityVectors, table);
+    return;
+  }
   if (table.empty()) return;
   const bool exact = exactNumbers();
   readElements(nid, table, "QV", "VID", "Could not read ID field in QV table",
@@ -659,6 +669,10 @@ void PersistencyOdbc::read(int nid, const QuantityVectorTable& table) {
 
 void PersistencyOdbc::read(int nid, const QuantityMatrixTable& table) {
   requireOpen(readFunction);
+  if (const OdbcBlock::Image* block = blockHolding(nid)) {
+    OdbcBlock::read(block->valuesOf(nid).quantityMatrices, table);
+    return;
+  }
   if (table.empty()) return;
   const bool exact = exactNumbers();
   readElements(nid, table, "QM", "MID", "Could not read ID field in QM table",
@@ -674,6 +688,7 @@ void PersistencyOdbc::updateScalars(int nid, const Table& table, const char* tab
                                     Bind bindValue) {
   const char* function = updateFunction;
   requireOpen(function);
+  forgetBlock();
   const int v = verbosity_ + localOffset;
   // The tag is compared exactly (case-sensitive) on both data sources.
   const std::string sqlcommand = std::string("UPDATE ") + tableName +
@@ -690,7 +705,7 @@ void PersistencyOdbc::updateScalars(int nid, const Table& table, const char* tab
       bindValue(*item);
       tagBuffer.set(item->tag());
       // An UPDATE that matches no row answers SQL_NO_DATA and so fails.
-      check(SQLExecute(hStatement_.get()), function, executeText, hStatement_);
+      check(countedExecute(hStatement_.get()), function, executeText, hStatement_);
     }
     closeCursor(hStatement_, function, closeText);
   } catch (const Error&) {
@@ -766,6 +781,7 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
   const char* function = updateVectorFunction;
   UpdateParameter parameter;
   requireOpen(function);
+  forgetBlock();
   if (table.empty()) return;
   const int v = verbosity_ + localOffset;
   const std::string header(headerTable);
@@ -773,7 +789,7 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
       "SELECT ID, TRIM(TAG) FROM " + header + " WHERE NID = " + std::to_string(nid);
   VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
   execDirect(hStatement_, sqlcommand, function, execText);
-  while (SQLFetch(hStatement_.get()) == SQL_SUCCESS) {
+  while (countedFetch(hStatement_.get()) == SQL_SUCCESS) {
     const auto vid =
         getInteger(hStatement_, 1, 10, function,
                    "Error in SQLGetData(hStatement_, 1, SQL_C_LONG, &vid, 10, &ValueLen) ");
@@ -804,7 +820,7 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
     execDirect(h, sqlcommand1, function,
                "Error in SQLEXECDIRECT(h, (SQLCHAR*)sqlcommand1.c_str(), SQL_NTS) ");
     std::vector<SQLINTEGER> elementIds;
-    while (SQLFetch(h.get()) == SQL_SUCCESS) {
+    while (countedFetch(h.get()) == SQL_SUCCESS) {
       const auto id = getInteger(
           h, 1, 0, function, "Error in SQLGetData(h, 1, SQL_C_LONG, &element_id, 0, &ValueLen) ");
       if (!id) throw ErrorOdbc(function, "Could not read ID field in VV table");
@@ -826,13 +842,13 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
       for (std::size_t i = 0; i < n; ++i) {
         parameter.set(h, item.value()[i]);
         idBuffer = elementIds[i];
-        check(SQLExecute(h.get()), function, "Error in SQLExecute(h) ", h);
+        check(countedExecute(h.get()), function, "Error in SQLExecute(h) ", h);
       }
       closeCursor(h, function, "Error in SQLFreeStmt(h, SQL_CLOSE) ");
     } else {
       const std::string deletion = "DELETE FROM " + header + "V WHERE " + key + " = " + vidText;
       SQLFreeStmt(h.get(), SQL_RESET_PARAMS);
-      const SQLRETURN result = SQLExecDirect(h.get(), (SQLCHAR*)deletion.c_str(), SQL_NTS);
+      const SQLRETURN result = countedExecDirect(h.get(), (SQLCHAR*)deletion.c_str(), SQL_NTS);
       if (result == SQL_NO_DATA) {
         VUREX_TRACE(v, 4, function, "No rows deleted");
       } else if (result != SQL_SUCCESS) {
@@ -849,7 +865,7 @@ void PersistencyOdbc::updateElements(int nid, const Table& table, const char* he
               "Error in SQLPREPARE(h, (SQLCHAR*)sqlcommand1.c_str(), SQL_NTS) ");
       for (std::size_t i = 0; i < n; ++i) {
         parameter.set(h, item.value()[i]);
-        check(SQLExecute(h.get()), function, "Error in SQLExecute(h) ", h);
+        check(countedExecute(h.get()), function, "Error in SQLExecute(h) ", h);
       }
       closeCursor(h, function, "Error in SQLFreeStmt(h, SQL_CLOSE) ");
     }

@@ -12,20 +12,15 @@
 
 namespace {
 
-// A store that fails on the n-th quantity insertion, after the rows of the
-// nodes before it were written.
+// A store that fails once every row of the tree was written, inside the
+// insertion's transaction.
 class FailingStore : public PersistencyOdbc {
  public:
-  FailingStore(int failAt) : PersistencyOdbc("persistency"), failAt_(failAt) {}
-  using PersistencyOdbc::insert;
-  void insert(const QuantityTable& table, int offset) override {
-    PersistencyOdbc::insert(table, offset);
-    if (++calls_ == failAt_) throw ErrorOdbc("FailingStore::insert", "injected failure");
+  FailingStore() : PersistencyOdbc("persistency") {}
+  void insertNodes(const std::vector<Node*>& nodes, int offset) override {
+    PersistencyOdbc::insertNodes(nodes, offset);
+    throw ErrorOdbc("FailingStore::insertNodes", "injected failure");
   }
-
- private:
-  int failAt_;
-  int calls_ = 0;
 };
 
 TEST_F(OdbcStoreTest, AFailedInsertLeavesNoRowsBehind) {
@@ -33,16 +28,12 @@ TEST_F(OdbcStoreTest, AFailedInsertLeavesNoRowsBehind) {
   kept->insert(*store);
   RawDatabase raw;
   const int before = raw.totalRows();
-  for (int failAt : {1, 2, 3}) {
-    SCOPED_TRACE(failAt);
-    auto tree = makeTree("lost", 2);
-    {
-      FailingStore failing(failAt);
-      EXPECT_THAT(messageOf([&] { tree->insert(failing); }),
-                  testing::HasSubstr("injected failure"));
-    }
-    EXPECT_EQ(raw.totalRows(), before);
+  auto tree = makeTree("lost", 2);
+  {
+    FailingStore failing;
+    EXPECT_THAT(messageOf([&] { tree->insert(failing); }), testing::HasSubstr("injected failure"));
   }
+  EXPECT_EQ(raw.totalRows(), before);
 }
 
 TEST_F(OdbcStoreTest, AFailedUpdateRollsBackAndClosesTheStore) {

@@ -28,6 +28,7 @@
 #include "vurex/utility/Diagnostic.h"
 
 class Persistency;
+class StoreImage;
 
 class Node : public Persistent, public virtual Diagnostic {
  public:
@@ -59,21 +60,29 @@ class Node : public Persistent, public virtual Diagnostic {
   int maxId() const { return maxId_; }
   int offset() const { return offset_; }
   Node* root() const { return root_; }
+  // This node and its descendants in pre-order (children in tag order).
+  std::vector<Node*> subtree();
 
   // --- store operations ---------------------------------------------------------
   // Inserts the subtree as a new block at the store's first free id; returns
   // that stored id. The id is taken and the block written in one transaction
-  // that holds the store's id-allocation lock.
+  // that holds the store's id-allocation lock (Persistency::insertNodes).
   int insert(Persistency& store) override;
   // Inserts with the given offset; returns the transaction depth left.
   int insert(Persistency& store, int offset);
-  // Rewrites the values of the subtree in one transaction that holds the
-  // store's write lock; returns the node's stored id.
+  // Writes the values of the subtree in one transaction that holds the
+  // store's write lock (Persistency::updateNodes, given the image kept by
+  // this node or its nearest ancestor that has one); returns the node's
+  // stored id. The image is dropped when the write fails or is not yet
+  // committed.
   int update(Persistency& store) override;
   // Returns the transaction depth left; the offset argument is not used.
   int update(Persistency& store, int offset);
-  // Reads the quantities of the subtree again.
+  // Reads the quantities of the subtree again, as one block read.
   void restore(Persistency& store) override;
+  // What the store held of this node's block when it was last read or
+  // written through this node (see StoreImage); null when unknown.
+  void setStoreImage(std::shared_ptr<StoreImage> image) { storeImage_ = std::move(image); }
   // Removes the node's stored block.
   void remove(Persistency& store) override;
   virtual void insertStuff(Persistency& store, int offset);
@@ -138,6 +147,8 @@ class Node : public Persistent, public virtual Diagnostic {
   int offset_ = 0;
   std::unique_ptr<IconInfo> icon_;
   Children children_;
+  // Not copied: a copy is not stored where its original is.
+  std::shared_ptr<StoreImage> storeImage_;
 };
 
 // Writes node.printJson(out, 0).

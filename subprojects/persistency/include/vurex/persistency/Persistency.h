@@ -19,6 +19,7 @@
 //   - value operations run inside the caller's transaction;
 //   - failures are thrown (as Error), never returned as codes.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,14 @@
 #include "vurex/utility/Diagnostic.h"
 
 class Node;
+
+// What a store knows of the rows of one stored block as it last read or
+// wrote them. Only the store that made it understands it; the tree keeps it
+// between commands so that an update can send only what changed.
+class StoreImage {
+ public:
+  virtual ~StoreImage() = default;
+};
 
 class Persistency : public Diagnostic {
  public:
@@ -121,6 +130,26 @@ class Persistency : public Diagnostic {
   virtual void read(int nid, const QuantityTable& table) = 0;
   virtual void read(int nid, const IntegerTable& table) = 0;
 
+  // --- whole subtrees --------------------------------------------------------
+  // Writes the rows of `nodes` (a subtree in pre-order, its top first, every
+  // node already given `offset`) inside the caller's transaction. The
+  // default writes node by node through Node::insert(store, offset).
+  virtual void insertNodes(const std::vector<Node*>& nodes, int offset);
+  // Writes the values of `nodes` (a subtree in pre-order, its top first)
+  // inside the caller's transaction, which holds the write lock. `image` is
+  // what the store held of the block when it was last read or written (null
+  // when unknown); a store that writes only what changed keeps it up to date
+  // or resets it. The default rewrites every value through
+  // Node::update(store, offset) and leaves `image` alone.
+  virtual void updateNodes(const std::vector<Node*>& nodes, std::shared_ptr<StoreImage>& image);
+  // Between beginBlockRead(id) and the matching endBlockRead a store may
+  // answer the reads of the rows of stored block `id` (its node rows, the
+  // rows of its children and its value rows) from one read of the whole
+  // block. Returns that read as an image, or null. Pairs nest; BlockRead
+  // pairs them.
+  virtual std::shared_ptr<StoreImage> beginBlockRead(int /*id*/) { return nullptr; }
+  virtual void endBlockRead() {}
+
   // --- services built on the operations above ------------------------------
   // Empties every table inside one transaction (element tables before their
   // header tables, N last); returns the depth left by the closing pop.
@@ -135,6 +164,20 @@ class Persistency : public Diagnostic {
  protected:
   // Nesting depth of push_transaction / pop_transaction.
   int transactionDepth_ = 0;
+};
+
+// Reads of one stored block, from construction to destruction.
+class BlockRead {
+ public:
+  BlockRead(Persistency& store, int id) : store_(store), image_(store.beginBlockRead(id)) {}
+  ~BlockRead() { store_.endBlockRead(); }
+  BlockRead(const BlockRead&) = delete;
+  BlockRead& operator=(const BlockRead&) = delete;
+  const std::shared_ptr<StoreImage>& image() const { return image_; }
+
+ private:
+  Persistency& store_;
+  std::shared_ptr<StoreImage> image_;
 };
 
 // Replaces in place a number that a database cannot be relied on to store:

@@ -24,9 +24,21 @@
 // transaction rolls it back, and a failed switch of the commit mode rolls
 // back and raises.
 //
+// A command sends few statements. Whole subtrees are written table by table:
+// one prepared statement per table and row count, each execution carrying up
+// to batchRows rows (a multi-row INSERT, or an UPDATE joined to a VALUES list),
+// so a table costs one round trip per batch. A tree restored from its top is
+// read as one block (one query per table over its id range) and the nodes
+// take their rows from memory. An update compares the tree with the rows as
+// they were last read or written and sends only the values that differ,
+// nothing at all when none does; UPDATED_AT is set on the nodes whose values
+// changed. The statements prepared once stay with the connection.
+//
 // The login comes from the environment variables PERSISTENCY_USER and
 // PERSISTENCY_PASSWORD ("zq" each when unset); it is never printed.
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +46,11 @@
 #include "vurex/persistency/ErrorOdbc.h"
 #include "vurex/persistency/OdbcHandle.h"
 #include "vurex/persistency/Persistency.h"
+#include "vurex/persistency/StatementCounts.h"
+
+namespace OdbcBlock {
+class Image;
+}
 
 class PersistencyOdbc : public Persistency {
  public:
@@ -91,6 +108,23 @@ class PersistencyOdbc : public Persistency {
   void update(int nid, const QuantityTable& table) override;
   void update(int nid, const IntegerTable& table) override;
   void update(int id) override;
+
+  // --- whole subtrees ------------------------------------------------------
+  void insertNodes(const std::vector<Node*>& nodes, int offset) override;
+  // Without a usable image the block of the subtree's top is read first
+  // (inside the transaction, after the write lock). A value without a stored
+  // row fails as a single-node update does (tearing the connection down);
+  // so does any failed statement.
+  void updateNodes(const std::vector<Node*>& nodes, std::shared_ptr<StoreImage>& image) override;
+  // A block whose top row is missing reads nothing ahead (null): the reads
+  // then go to the data source and fail there as they always did.
+  std::shared_ptr<StoreImage> beginBlockRead(int id) override;
+  void endBlockRead() override;
+
+  // Rows per execution of a batched statement.
+  static constexpr std::size_t batchRows = 100;
+  // The statement calls of every ODBC store of the process so far.
+  static const StatementCounts& statementCounts();
 
   bool reserved1() override { return false; }
   bool reserved2() override { return false; }
@@ -156,10 +190,24 @@ class PersistencyOdbc : public Persistency {
   // sources): SQLite's driver returns doubles with 15 significant digits.
   bool exactNumbers() const { return dialect_ == Dialect::SQLite; }
 
+  // The statement prepared for `sql`, prepared on first use.
+  const OdbcHandle& prepared(const std::string& sql, const char* function);
+  // Reads block `id` (null when row `id` is missing).
+  std::shared_ptr<OdbcBlock::Image> readBlock(int id);
+  // The block read in progress when it holds `id`, else null.
+  const OdbcBlock::Image* blockHolding(int id) const;
+  // A write makes the block read in progress stale: later reads go to the
+  // data source.
+  void forgetBlock() { block_.reset(); }
+
   OdbcHandle hEnvironment_{SQL_HANDLE_ENV};
   OdbcHandle hConnection_{SQL_HANDLE_DBC};
   OdbcHandle hStatement_{SQL_HANDLE_STMT};
   std::string dataSource_;
   Dialect dialect_ = Dialect::Other;
   bool closed_ = false;
+  // Declared after the connection: released before it.
+  std::map<std::string, OdbcHandle> prepared_;
+  std::shared_ptr<OdbcBlock::Image> block_;
+  int blockDepth_ = 0;
 };

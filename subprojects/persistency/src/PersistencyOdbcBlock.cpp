@@ -1,0 +1,775 @@
+// Whole subtrees through the ODBC store: block reads, batched inserts and
+// updates that send only what changed.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "OdbcBlock.h"
+#include "OdbcSupport.h"
+#include "vurex/persistency/Node.h"
+#include "vurex/persistency/Object.h"
+#include "vurex/persistency/PersistencyOdbc.h"
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeVector.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
+
+using namespace OdbcSupport;
+
+namespace {
+
+constexpr int localOffset = 1;
+
+const char* const insertFunction = "PersistencyOdbc::insert";
+const char* const updateFunction = "PersistencyOdbc::update";
+const char* const blockFunction = "PersistencyOdbc::readBlock";
+const char* const executeText = "Error in SQLExecute(hStatement_) ";
+const char* const closeText = "Error in SQLFreeStmt(hStatement_, SQL_CLOSE) ";
+const char* const execText =
+    "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ";
+const char* const getDataText = "Error in SQLGetData(hStatement_, column, ...) ";
+
+// Column sizes of the tables, in UTF-16 code units.
+constexpr std::size_t tagSize = 50;
+constexpr std::size_t textSize = 255;
+constexpr std::size_t uuidSize = 36;
+
+// --- parameters of batched statements ------------------------------------------
+
+// The parameters of many rows, bound a batch at a time.
+class Parameters {
+ public:
+  void integer(int value) { add(Kind::Integer).integer = value; }
+  void real(double value) { add(Kind::Real).real = value; }
+  void bit(bool value) { add(Kind::Bit).bit = value ? 1 : 0; }
+  // The text cut to `size` code units, as the single-row writes cut it.
+  void text(const std::string& value, std::size_t size) {
+    Parameter& p = add(Kind::Text);
+    p.text = WideBuffer(size);
+    p.text.set(value);
+  }
+  std::size_t size() const { return parameters_.size(); }
+
+  // Binds parameters [from, from + count) as markers 1 .. count.
+  void bind(const OdbcHandle& statement, std::size_t from, std::size_t count,
+            const char* function) {
+    for (std::size_t k = 0; k < count; ++k) {
+      Parameter& p = parameters_[from + k];
+      const auto marker = static_cast<SQLUSMALLINT>(k + 1);
+      SQLRETURN result = SQL_SUCCESS;
+      switch (p.kind) {
+      case Kind::Integer:
+        result = bindInteger(statement, marker, &p.integer);
+        break;
+      case Kind::Real:
+        result = bindDouble(statement, marker, &p.real);
+        break;
+      case Kind::Bit:
+        result = bindBit(statement, marker, &p.bit);
+        break;
+      case Kind::Text:
+        result = bindText(statement, marker, p.text);
+        break;
+      }
+      check(result, function, "Error in SQLBindParameter(statement, marker, ...) ", statement);
+    }
+  }
+
+ private:
+  enum class Kind { Integer, Real, Bit, Text };
+  struct Parameter {
+    Kind kind = Kind::Integer;
+    SQLINTEGER integer = 0;
+    double real = 0.0;
+    unsigned char bit = 0;
+    WideBuffer text{0};
+  };
+  Parameter& add(Kind kind) {
+    parameters_.emplace_back();
+    parameters_.back().kind = kind;
+    return parameters_.back();
+  }
+  std::vector<Parameter> parameters_;
+};
+
+using PreparedLookup = std::function<const OdbcHandle&(const std::string& sql)>;
+
+// Sends the rows of `parameters` (`columns` each) as `head` followed by one
+// `row` per row, joined by ", ", then `tail`: batchRows rows per execution.
+void executeRows(const PreparedLookup& prepared, const std::string& head, const std::string& row,
+                 const std::string& tail, Parameters& parameters, std::size_t columns,
+                 const char* function, int verbosity) {
+  const std::size_t rows = parameters.size() / columns;
+  for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
+    const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
+    std::string sql = head;
+    for (std::size_t i = 0; i < n; ++i)
+      sql += (i == 0 ? "" : ", ") + row;
+    sql += tail;
+    const OdbcHandle& statement = prepared(sql);
+    VUREX_TRACE(verbosity, 4, function, "executing " << head << "... for " << n << " rows");
+    SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
+    parameters.bind(statement, first * columns, n * columns, function);
+    check(countedExecute(statement.get()), function, executeText, statement);
+    closeCursor(statement, function, closeText);
+  }
+}
+
+// --- the tables of a node ------------------------------------------------------------
+
+const Object* objectOf(const Node* node) {
+  return dynamic_cast<const Object*>(node);
+}
+
+template <class ItemType>
+int nidOf(const ItemType& item, int offset) {
+  if (item.parent() == nullptr) throw ErrorOdbc(insertFunction, "element has no parent");
+  return item.parent()->id() - offset;
+}
+
+double sanitized(double x) {
+  sanitizeDouble(x);
+  return x;
+}
+
+// An element of a quantity vector or matrix as first inserted: only numbers
+// that are not finite are replaced (SQLite would store a NaN as NULL).
+double insertedElement(double x) {
+  if (!std::isfinite(x)) sanitizeDouble(x);
+  return x;
+}
+
+// A text as a column of `size` code units keeps it.
+std::string storedText(const std::string& text, std::size_t size) {
+  WideBuffer buffer(size);
+  buffer.set(text);
+  return toUtf8(buffer.data());
+}
+
+bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Whether a stored element holds what an update would write.
+bool sameElement(int stored, int value) {
+  return stored == value;
+}
+bool sameElement(double stored, double value) {
+  return sameBits(stored, value);
+}
+bool sameElement(const std::string& stored, const std::string& value) {
+  return stored == value;
+}
+
+// The header columns of quantity vectors and matrices.
+template <class ItemType>
+constexpr bool hasQuantityHeader =
+    std::is_same_v<ItemType, QuantityVector> || std::is_same_v<ItemType, QuantityMatrix>;
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// --- reading a block ------------------------------------------------------------------
+
+// Runs `sql` on `statement` and hands every row to `take`.
+template <class Take>
+void selectRows(const OdbcHandle& statement, const std::string& sql, int verbosity, Take take) {
+  VUREX_TRACE(verbosity, 4, blockFunction, "sqlcommand = " << sql);
+  execDirect(statement, sql, blockFunction, execText);
+  while (countedFetch(statement.get()) == SQL_SUCCESS)
+    take();
+  closeCursor(statement, blockFunction, closeText);
+}
+
+std::optional<std::string> textAt(const OdbcHandle& statement, SQLUSMALLINT column) {
+  return getText(statement, column, 1024, blockFunction, getDataText);
+}
+std::optional<int> integerAt(const OdbcHandle& statement, SQLUSMALLINT column) {
+  return getInteger(statement, column, 0, blockFunction, getDataText);
+}
+
+// Reads the header and element rows of one vector table of the block into
+// `member` of the NIDs' values; `valueAt` reads the element value column.
+template <class T, class ValueAt>
+void readVectorRows(const OdbcHandle& statement, const std::string& header,
+                    const std::string& elements, const std::string& key,
+                    const std::string& valueColumn, const std::string& range, int verbosity,
+                    OdbcBlock::Image& image,
+                    std::vector<OdbcBlock::VectorRow<T>> OdbcBlock::NodeValues::*member,
+                    ValueAt valueAt) {
+  const std::string sql = "SELECT H.NID, H.TAG, H.ID, E.ID, " + valueColumn + " FROM " + header +
+                          " H LEFT JOIN " + elements + " E ON E." + key + " = H.ID WHERE H.NID" +
+                          range + " ORDER BY H.ID, E.ID";
+  OdbcBlock::VectorRow<T>* current = nullptr;
+  int currentId = 0;
+  selectRows(statement, sql, verbosity, [&] {
+    const int nid = integerAt(statement, 1).value_or(0);
+    const auto tag = textAt(statement, 2);
+    const auto id = integerAt(statement, 3);
+    if (current == nullptr || !id || *id != currentId) {
+      auto& rows = image.values[nid].*member;
+      rows.push_back({tag, id, {}, {}});
+      current = &rows.back();
+      currentId = id.value_or(0);
+    }
+    if (const auto elementId = integerAt(statement, 4)) {
+      current->elementIds.push_back(*elementId);
+      current->elements.push_back(valueAt(5));
+    }
+  });
+}
+
+} // namespace
+
+// --- statements and counts -------------------------------------------------------------
+
+const StatementCounts& PersistencyOdbc::statementCounts() {
+  return OdbcSupport::statementCounts();
+}
+
+const OdbcHandle& PersistencyOdbc::prepared(const std::string& sql, const char* function) {
+  const auto found = prepared_.find(sql);
+  if (found != prepared_.end()) return found->second;
+  // Batches of every size a command needs stay prepared; an unusual run of
+  // sizes must not keep handles without bound.
+  if (prepared_.size() >= 256) prepared_.clear();
+  OdbcHandle statement(SQL_HANDLE_STMT);
+  check(statement.allocate(hConnection_.get()), function,
+        "Error in SQLAllocHandle(SQL_HANDLE_STMT, hConnection_, &statement) ", hConnection_);
+  check(countedPrepare(statement.get(), (SQLCHAR*)sql.c_str(), SQL_NTS), function,
+        "Error in SQLPREPARE(statement, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ", statement);
+  return prepared_.emplace(sql, std::move(statement)).first->second;
+}
+
+// --- block reads -------------------------------------------------------------------------
+
+const OdbcBlock::Image* PersistencyOdbc::blockHolding(int id) const {
+  return block_ != nullptr && block_->contains(id) ? block_.get() : nullptr;
+}
+
+std::shared_ptr<StoreImage> PersistencyOdbc::beginBlockRead(int id) {
+  requireOpen(blockFunction);
+  if (blockDepth_ > 0) {
+    // A read inside a block read: the block read first serves it.
+    ++blockDepth_;
+    return blockHolding(id) != nullptr ? block_ : nullptr;
+  }
+  block_ = readBlock(id);
+  ++blockDepth_;
+  return block_;
+}
+
+void PersistencyOdbc::endBlockRead() {
+  if (blockDepth_ > 0 && --blockDepth_ == 0) block_.reset();
+}
+
+std::shared_ptr<OdbcBlock::Image> PersistencyOdbc::readBlock(int id) {
+  const int v = verbosity_ + localOffset;
+  const bool exact = exactNumbers();
+  const std::string a = std::to_string(id);
+  const std::string range = "(SELECT RANGE FROM N WHERE ID = " + a + ")";
+  auto image = std::make_shared<OdbcBlock::Image>();
+  // The rows of the block and those of every child of a node in it, even
+  // one stored outside the block: the nesting checks must see them.
+  const std::string nodes = "SELECT ID, UUID, TAG, DESCRIPTION, TYPE, PARENT, ROOT, RANGE, " +
+                            exactReal("CREATED_AT", exact) + ", " + exactReal("UPDATED_AT", exact) +
+                            " FROM N WHERE ID = " + a + " OR (ID > " + a + " AND ID < " + a +
+                            " + " + range + ") OR (PARENT >= " + a + " AND PARENT < " + a + " + " +
+                            range + ") ORDER BY ID";
+  selectRows(hStatement_, nodes, v, [&] {
+    const auto rowId = integerAt(hStatement_, 1);
+    if (!rowId) return;
+    OdbcBlock::NodeRow& row = image->nodes[*rowId];
+    row.uuid = textAt(hStatement_, 2).value_or("");
+    row.tag = textAt(hStatement_, 3).value_or("");
+    row.description = textAt(hStatement_, 4).value_or("");
+    row.type = textAt(hStatement_, 5).value_or("");
+    row.parent = integerAt(hStatement_, 6).value_or(-1);
+    row.root = integerAt(hStatement_, 7).value_or(-1);
+    row.range = integerAt(hStatement_, 8).value_or(0);
+    row.createdAt = getDouble(hStatement_, 9, exact, blockFunction, getDataText).value_or(0.0);
+    row.updatedAt = getDouble(hStatement_, 10, exact, blockFunction, getDataText).value_or(0.0);
+  });
+  const auto top = image->nodes.find(id);
+  if (top == image->nodes.end()) return nullptr;
+  image->first = id;
+  image->end = id + std::max(top->second.range, 1);
+  // "NID >= a AND NID < end" for a column name.
+  const auto within = [&](const std::string& column) {
+    return column + " >= " + a + " AND " + column + " < " + std::to_string(image->end);
+  };
+
+  selectRows(hStatement_, "SELECT NID, TAG, VALUE FROM I WHERE " + within("NID"), v, [&] {
+    const int nid = integerAt(hStatement_, 1).value_or(0);
+    image->values[nid].integers.push_back({textAt(hStatement_, 2), integerAt(hStatement_, 3)});
+  });
+  selectRows(hStatement_, "SELECT NID, TAG, VALUE FROM S WHERE " + within("NID"), v, [&] {
+    const int nid = integerAt(hStatement_, 1).value_or(0);
+    image->values[nid].strings.push_back({textAt(hStatement_, 2), textAt(hStatement_, 3)});
+  });
+  selectRows(hStatement_,
+             "SELECT NID, TAG, " + exactReal("VALUE", exact) +
+                 ", UNIT, INPUT, OUTPUT FROM Q WHERE " + within("NID"),
+             v, [&] {
+               const int nid = integerAt(hStatement_, 1).value_or(0);
+               OdbcBlock::QuantityRow row;
+               row.tag = textAt(hStatement_, 2);
+               row.value = getDouble(hStatement_, 3, exact, blockFunction, getDataText);
+               row.unit = textAt(hStatement_, 4);
+               row.input = getBit(hStatement_, 5, blockFunction, getDataText);
+               row.output = getBit(hStatement_, 6, blockFunction, getDataText);
+               image->values[nid].quantities.push_back(std::move(row));
+             });
+  const std::string inBlock = " >= " + a + " AND H.NID < " + std::to_string(image->end);
+  readVectorRows<int>(hStatement_, "IV", "IVV", "VID", "E.VALUE", inBlock, v, *image,
+                      &OdbcBlock::NodeValues::integerVectors,
+                      [&](SQLUSMALLINT column) { return integerAt(hStatement_, column); });
+  readVectorRows<std::string>(hStatement_, "SV", "SVV", "VID", "E.VALUE", inBlock, v, *image,
+                              &OdbcBlock::NodeValues::stringVectors, [&](SQLUSMALLINT column) {
+                                return std::optional<std::string>(
+                                    textAt(hStatement_, column).value_or(""));
+                              });
+  const auto number = [&](SQLUSMALLINT column) {
+    return getDouble(hStatement_, column, exact, blockFunction, getDataText);
+  };
+  readVectorRows<double>(hStatement_, "QV", "QVV", "VID", exactReal("E.VALUE", exact), inBlock, v,
+                         *image, &OdbcBlock::NodeValues::quantityVectors, number);
+  readVectorRows<double>(hStatement_, "QM", "QMV", "MID", exactReal("E.VALUE", exact), inBlock, v,
+                         *image, &OdbcBlock::NodeValues::quantityMatrices, number);
+  return image;
+}
+
+// --- inserting subtrees --------------------------------------------------------------------
+
+void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
+  const char* function = insertFunction;
+  requireOpen(function);
+  forgetBlock();
+  if (nodes.empty()) return;
+  const int v = verbosity_ + localOffset;
+  const PreparedLookup lookup = [&](const std::string& sql) -> const OdbcHandle& {
+    return prepared(sql, function);
+  };
+  // No row is written when a text would be cut at a U+0000.
+  for (const Node* node : nodes) {
+    if (const Object* object = objectOf(node)) {
+      OdbcBlock::requireNoNul(function, object->strings());
+      OdbcBlock::requireNoNul(function, object->stringVectors());
+    }
+  }
+
+  Parameters n;
+  for (const Node* node : nodes) {
+    n.integer(node->id() - offset);
+    n.text(node->uuid(), uuidSize);
+    n.text(node->tag(), tagSize);
+    n.text(node->description(), textSize);
+    n.text(node->type(), tagSize);
+    n.text(node->fullTag(), textSize);
+    n.integer(node->parentId() - offset);
+    n.integer(node->rootId() - offset);
+    n.integer(node->range());
+    n.real(node->createdAt());
+  }
+  executeRows(lookup,
+              "INSERT INTO N (ID, UUID, TAG, DESCRIPTION, TYPE, FULLTAG, PARENT, ROOT, RANGE, "
+              "CREATED_AT) VALUES ",
+              "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", "", n, 10, function, v);
+
+  std::vector<const Object*> objects;
+  for (const Node* node : nodes)
+    if (const Object* object = objectOf(node)) objects.push_back(object);
+
+  Parameters i, s, q;
+  for (const Object* object : objects) {
+    for (const auto& [tag, item] : object->integers()) {
+      i.integer(nidOf(*item, offset));
+      i.text(item->tag(), tagSize);
+      i.text(item->description(), textSize);
+      i.integer(item->value());
+    }
+    for (const auto& [tag, item] : object->strings()) {
+      s.integer(nidOf(*item, offset));
+      s.text(item->tag(), tagSize);
+      s.text(item->description(), textSize);
+      s.text(item->value(), textSize);
+    }
+    for (const auto& [tag, item] : object->quantities()) {
+      q.integer(nidOf(*item, offset));
+      q.text(item->tag(), tagSize);
+      q.text(item->description(), textSize);
+      q.real(sanitized(item->value()));
+      q.text(item->unitString(), tagSize);
+      q.bit(item->input());
+      q.bit(item->output());
+    }
+  }
+  executeRows(lookup, "INSERT INTO I (NID, TAG, DESCRIPTION, VALUE) VALUES ", "(?, ?, ?, ?)", "", i,
+              4, function, v);
+  executeRows(lookup, "INSERT INTO S (NID, TAG, DESCRIPTION, VALUE) VALUES ", "(?, ?, ?, ?)", "", s,
+              4, function, v);
+  executeRows(lookup, "INSERT INTO Q (NID, TAG, DESCRIPTION, VALUE, UNIT, INPUT, OUTPUT) VALUES ",
+              "(?, ?, ?, ?, ?, ?, ?)", "", q, 7, function, v);
+
+  // Vector tables: the header rows, their generated ids read back by NID and
+  // TAG (one query per table), then the elements in the same order.
+  const int first = nodes.front()->id() - offset;
+  const int end = first + nodes.front()->range();
+  const auto insertVectors = [&](const char* header, const char* elements, const char* key,
+                                 auto tableOf, auto addElement) {
+    using ItemType = std::remove_pointer_t<
+        typename std::decay_t<decltype(tableOf(*objects.front()))>::mapped_type>;
+    constexpr bool quantityHeader = hasQuantityHeader<ItemType>;
+    Parameters headers;
+    std::size_t count = 0;
+    for (const Object* object : objects) {
+      for (const auto& entry : tableOf(*object)) {
+        const ItemType& item = *entry.second;
+        headers.integer(nidOf(item, offset));
+        headers.text(item.tag(), tagSize);
+        headers.text(item.description(), textSize);
+        if constexpr (quantityHeader) {
+          headers.text(item.unit(), tagSize);
+          headers.bit(item.input());
+          headers.bit(item.output());
+        }
+        ++count;
+      }
+    }
+    if (count == 0) return;
+    const std::size_t columns = quantityHeader ? 6 : 3;
+    executeRows(lookup,
+                std::string("INSERT INTO ") + header +
+                    (quantityHeader ? " (NID, TAG, DESCRIPTION, UNIT, INPUT, OUTPUT) VALUES "
+                                    : " (NID, TAG, DESCRIPTION) VALUES "),
+                quantityHeader ? "(?, ?, ?, ?, ?, ?)" : "(?, ?, ?)", "", headers, columns, function,
+                v);
+    // Rows left behind with the same NID and TAG by a damaged store are
+    // older: the new header is the highest id.
+    std::map<std::pair<int, std::string>, int> ids;
+    selectRows(hStatement_,
+               std::string("SELECT NID, TAG, ID FROM ") + header +
+                   " WHERE NID >= " + std::to_string(first) + " AND NID < " + std::to_string(end),
+               v, [&] {
+                 const auto nid = integerAt(hStatement_, 1);
+                 const auto tag = textAt(hStatement_, 2);
+                 const auto id = integerAt(hStatement_, 3);
+                 if (!nid || !tag || !id) return;
+                 int& known = ids[{*nid, *tag}];
+                 known = std::max(known, *id);
+               });
+    Parameters values;
+    for (const Object* object : objects) {
+      for (const auto& [tag, item] : tableOf(*object)) {
+        const auto id = ids.find({nidOf(*item, offset), item->tag()});
+        if (id == ids.end())
+          throw ErrorOdbc(function, (std::string("Could not read back the id of ") +
+                                     item->fullTag() + " in " + header)
+                                        .c_str());
+        for (std::size_t k = 0; k < item->size(); ++k) {
+          values.integer(id->second);
+          addElement(values, *item, k);
+        }
+      }
+    }
+    executeRows(lookup, std::string("INSERT INTO ") + elements + " (" + key + ", VALUE) VALUES ",
+                "(?, ?)", "", values, 2, function, v);
+  };
+  insertVectors(
+      "IV", "IVV", "VID", [](const Object& o) -> const auto& { return o.integerVectors(); },
+      [](Parameters& p, const IntegerVector& item, std::size_t k) { p.integer(item.value()[k]); });
+  insertVectors(
+      "QV", "QVV", "VID", [](const Object& o) -> const auto& { return o.quantityVectors(); },
+      [](Parameters& p, const QuantityVector& item, std::size_t k) {
+        p.real(insertedElement(item.value()[k].value()));
+      });
+  insertVectors(
+      "QM", "QMV", "MID", [](const Object& o) -> const auto& { return o.quantityMatrices(); },
+      [](Parameters& p, const QuantityMatrix& item, std::size_t k) {
+        p.real(insertedElement(item.value()[k].value()));
+      });
+  insertVectors(
+      "SV", "SVV", "VID", [](const Object& o) -> const auto& { return o.stringVectors(); },
+      [](Parameters& p, const StringVector& item, std::size_t k) {
+        p.text(item.value()[k], textSize);
+      });
+}
+
+// --- updating subtrees ------------------------------------------------------------------------
+
+namespace {
+
+// What an update sends, collected over the subtree before anything is sent.
+struct Changes {
+  Parameters integers, strings, quantities;                                   // (NID, TAG, VALUE)
+  Parameters integerElements, stringElements, numberElements, matrixElements; // (ID, VALUE)
+  // Vectors whose length changed: their elements are replaced.
+  std::vector<int> replacedIntegerVectors, replacedStringVectors, replacedQuantityVectors,
+      replacedMatrices;
+  Parameters newIntegerElements, newStringElements, newNumberElements, newMatrixElements;
+  std::vector<int> changedNodes; // in subtree order
+};
+
+// A value without a stored row cannot be updated: the statement that would
+// write it matches nothing.
+[[noreturn]] void missingRow(const Item& item) {
+  throw ErrorOdbc(
+      updateFunction,
+      (std::string(executeText) + "(no stored row for " + item.fullTag() + ")").c_str());
+}
+
+// Compares one scalar table with its rows; the changed items go to
+// `changes` (NID, TAG, value) through `add` and their rows are updated in the
+// image. Returns whether anything changed.
+template <class Table, class Row, class Same, class Add, class Assign>
+bool compareScalars(int nid, const Table& table, std::vector<Row>& rows, Same same, Add add,
+                    Assign assign) {
+  bool changed = false;
+  for (const auto& [tag, item] : table) {
+    bool found = false, differs = false;
+    for (const Row& row : rows) {
+      if (!row.tag || *row.tag != item->tag()) continue;
+      found = true;
+      if (!same(row, *item)) differs = true;
+    }
+    if (!found) missingRow(*item);
+    if (!differs) continue;
+    add(nid, *item);
+    for (Row& row : rows)
+      if (row.tag && *row.tag == item->tag()) assign(row, *item);
+    changed = true;
+  }
+  return changed;
+}
+
+// Compares one vector table with its rows: elements of a vector of the same
+// length are updated one by one (by element id), a vector of another length
+// has its elements replaced. Items without a header row are left alone.
+template <class T, class Table, class Stored, class AddValue>
+bool compareVectors(const Table& table, std::vector<OdbcBlock::VectorRow<T>>& rows,
+                    Parameters& elementUpdates, std::vector<int>& replaced, Parameters& newElements,
+                    bool& lengthChanged, Stored stored, AddValue addValue) {
+  bool changed = false;
+  for (const auto& [tag, item] : table) {
+    for (OdbcBlock::VectorRow<T>& row : rows) {
+      if (!row.tag || !row.id || trimmed(*row.tag) != item->tag()) continue;
+      const std::size_t n = item->size();
+      if (row.elementIds.size() == n) {
+        for (std::size_t k = 0; k < n; ++k) {
+          const T value = stored(*item, k);
+          if (row.elements[k] && sameElement(*row.elements[k], value)) continue;
+          elementUpdates.integer(row.elementIds[k]);
+          addValue(elementUpdates, value);
+          row.elements[k] = value;
+          changed = true;
+        }
+      } else {
+        replaced.push_back(*row.id);
+        for (std::size_t k = 0; k < n; ++k) {
+          newElements.integer(*row.id);
+          addValue(newElements, stored(*item, k));
+        }
+        lengthChanged = true;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+std::string idList(const std::vector<int>& ids, std::size_t from, std::size_t count) {
+  std::string list;
+  for (std::size_t k = from; k < from + count; ++k)
+    list += (k == from ? "" : ", ") + std::to_string(ids[k]);
+  return list;
+}
+
+} // namespace
+
+void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
+                                  std::shared_ptr<StoreImage>& image) {
+  const char* function = updateFunction;
+  requireOpen(function);
+  forgetBlock();
+  if (nodes.empty()) return;
+  const int v = verbosity_ + localOffset;
+  try {
+    auto block = std::dynamic_pointer_cast<OdbcBlock::Image>(image);
+    const int top = nodes.front()->id() - nodes.front()->offset();
+    if (block == nullptr || !block->contains(top)) {
+      block = readBlock(top);
+      image = block;
+    }
+    for (const Node* node : nodes) {
+      if (const Object* object = objectOf(node)) {
+        OdbcBlock::requireNoNul(function, object->strings());
+        OdbcBlock::requireNoNul(function, object->stringVectors());
+      }
+    }
+    Changes changes;
+    bool lengthChanged = false;
+    for (const Node* node : nodes) {
+      const Object* object = objectOf(node);
+      if (object == nullptr) continue;
+      const int nid = node->id() - node->offset();
+      if (block == nullptr || !block->contains(nid)) {
+        // A node outside every stored block: its values have no rows.
+        if (!object->integers().empty()) missingRow(*object->integers().begin()->second);
+        if (!object->quantities().empty()) missingRow(*object->quantities().begin()->second);
+        if (!object->strings().empty()) missingRow(*object->strings().begin()->second);
+        continue;
+      }
+      OdbcBlock::NodeValues& rows = block->values[nid];
+      bool changed = false;
+      changed |= compareScalars(
+          nid, object->integers(), rows.integers,
+          [](const OdbcBlock::IntegerRow& row, const Integer& item) {
+            return row.value && *row.value == item.value();
+          },
+          [&](int id, const Integer& item) {
+            changes.integers.integer(id);
+            changes.integers.text(item.tag(), tagSize);
+            changes.integers.integer(item.value());
+          },
+          [](OdbcBlock::IntegerRow& row, const Integer& item) { row.value = item.value(); });
+      changed |= compareScalars(
+          nid, object->quantities(), rows.quantities,
+          [](const OdbcBlock::QuantityRow& row, const Quantity& item) {
+            return row.value && sameBits(*row.value, sanitized(item.value()));
+          },
+          [&](int id, const Quantity& item) {
+            changes.quantities.integer(id);
+            changes.quantities.text(item.tag(), tagSize);
+            changes.quantities.real(sanitized(item.value()));
+          },
+          [](OdbcBlock::QuantityRow& row, const Quantity& item) {
+            row.value = sanitized(item.value());
+          });
+      changed |= compareScalars(
+          nid, object->strings(), rows.strings,
+          [](const OdbcBlock::StringRow& row, const String& item) {
+            return row.value && *row.value == storedText(item.value(), textSize);
+          },
+          [&](int id, const String& item) {
+            changes.strings.integer(id);
+            changes.strings.text(item.tag(), tagSize);
+            changes.strings.text(item.value(), textSize);
+          },
+          [](OdbcBlock::StringRow& row, const String& item) {
+            row.value = storedText(item.value(), textSize);
+          });
+      const auto integerElement = [](const IntegerVector& item, std::size_t k) {
+        return item.value()[k];
+      };
+      const auto addInteger = [](Parameters& p, int value) { p.integer(value); };
+      const auto numberElement = [](const auto& item, std::size_t k) {
+        return sanitized(item.value()[k].value());
+      };
+      const auto addNumber = [](Parameters& p, double value) { p.real(value); };
+      changed |= compareVectors<int>(object->integerVectors(), rows.integerVectors,
+                                     changes.integerElements, changes.replacedIntegerVectors,
+                                     changes.newIntegerElements, lengthChanged, integerElement,
+                                     addInteger);
+      changed |= compareVectors<double>(object->quantityVectors(), rows.quantityVectors,
+                                        changes.numberElements, changes.replacedQuantityVectors,
+                                        changes.newNumberElements, lengthChanged, numberElement,
+                                        addNumber);
+      changed |= compareVectors<double>(object->quantityMatrices(), rows.quantityMatrices,
+                                        changes.matrixElements, changes.replacedMatrices,
+                                        changes.newMatrixElements, lengthChanged, numberElement,
+                                        addNumber);
+      changed |= compareVectors<std::string>(
+          object->stringVectors(), rows.stringVectors, changes.stringElements,
+          changes.replacedStringVectors, changes.newStringElements, lengthChanged,
+          [](const StringVector& item, std::size_t k) {
+            return storedText(item.value()[k], textSize);
+          },
+          [](Parameters& p, const std::string& value) { p.text(value, textSize); });
+      if (changed) changes.changedNodes.push_back(nid);
+    }
+    if (changes.changedNodes.empty()) return;
+
+    const PreparedLookup lookup = [&](const std::string& sql) -> const OdbcHandle& {
+      return prepared(sql, function);
+    };
+    // The time is the client's clock in whole seconds since 1970, as the
+    // creation time.
+    {
+      std::ostringstream time;
+      time.imbue(std::locale::classic());
+      time << static_cast<long long>(std::time(nullptr));
+      for (std::size_t k = 0; k < changes.changedNodes.size(); k += batchRows) {
+        const std::size_t count = std::min(batchRows, changes.changedNodes.size() - k);
+        const std::string sql = "UPDATE N SET UPDATED_AT = " + time.str() + " WHERE ID IN (" +
+                                idList(changes.changedNodes, k, count) + ")";
+        VUREX_TRACE(v, 4, function, "sqlcommand = " << sql);
+        execDirect(hStatement_, sql, function, execText);
+        closeCursor(hStatement_, function, closeText);
+      }
+    }
+    // Scalars: one UPDATE joined to the rows of a VALUES list per batch.
+    const auto updateScalarRows = [&](const char* table, const char* valueType, Parameters& rows) {
+      const std::string t(table);
+      executeRows(lookup, "UPDATE " + t + " SET VALUE = v.column3 FROM (VALUES ",
+                  std::string("(CAST(? AS INTEGER), CAST(? AS VARCHAR(50)), CAST(? AS ") +
+                      valueType + "))",
+                  ") AS v WHERE " + t + ".NID = v.column1 AND " + t + ".TAG = v.column2", rows, 3,
+                  function, v);
+    };
+    updateScalarRows("I", "INTEGER", changes.integers);
+    updateScalarRows("Q", "DOUBLE PRECISION", changes.quantities);
+    updateScalarRows("S", "VARCHAR(255)", changes.strings);
+    const auto updateElementRows = [&](const char* table, const char* valueType, Parameters& rows) {
+      const std::string t(table);
+      executeRows(lookup, "UPDATE " + t + " SET VALUE = v.column2 FROM (VALUES ",
+                  std::string("(CAST(? AS INTEGER), CAST(? AS ") + valueType + "))",
+                  ") AS v WHERE " + t + ".ID = v.column1", rows, 2, function, v);
+    };
+    updateElementRows("IVV", "INTEGER", changes.integerElements);
+    updateElementRows("QVV", "DOUBLE PRECISION", changes.numberElements);
+    updateElementRows("QMV", "DOUBLE PRECISION", changes.matrixElements);
+    updateElementRows("SVV", "VARCHAR(255)", changes.stringElements);
+    const auto replaceElements = [&](const char* table, const char* key,
+                                     const std::vector<int>& vectors, Parameters& rows) {
+      for (std::size_t k = 0; k < vectors.size(); k += batchRows) {
+        const std::size_t count = std::min(batchRows, vectors.size() - k);
+        const std::string sql = std::string("DELETE FROM ") + table + " WHERE " + key + " IN (" +
+                                idList(vectors, k, count) + ")";
+        VUREX_TRACE(v, 4, function, "sqlcommand = " << sql);
+        const SQLRETURN result =
+            countedExecDirect(hStatement_.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
+        if (result != SQL_SUCCESS && result != SQL_NO_DATA)
+          throw ErrorOdbc(function, execText, hStatement_.get(), SQL_HANDLE_STMT, result);
+        closeCursor(hStatement_, function, closeText);
+      }
+      executeRows(lookup, std::string("INSERT INTO ") + table + " (" + key + ", VALUE) VALUES ",
+                  "(?, ?)", "", rows, 2, function, v);
+    };
+    replaceElements("IVV", "VID", changes.replacedIntegerVectors, changes.newIntegerElements);
+    replaceElements("QVV", "VID", changes.replacedQuantityVectors, changes.newNumberElements);
+    replaceElements("QMV", "MID", changes.replacedMatrices, changes.newMatrixElements);
+    replaceElements("SVV", "VID", changes.replacedStringVectors, changes.newStringElements);
+    // New element rows have ids the image does not know: the next update
+    // reads the block again.
+    if (lengthChanged) image.reset();
+  } catch (const Error&) {
+    // Nothing of the transaction may survive a failed update.
+    image.reset();
+    tearDown();
+    throw;
+  }
+}
