@@ -302,11 +302,9 @@ int Node::update(Persistency& store) {
   if (!owner->storeImage_) {
     owner = this;
   }
-  // The write lock first, as for an insertion: the update's reads must not
-  // hold the store against other writers.
+  // The store takes the write lock before its first statement.
   store.push_transaction();
   try {
-    store.lockIds();
     store.updateNodes(subtree(), owner->storeImage_);
     // An image describes committed rows only: work that an enclosing
     // transaction may still roll back makes it unknown.

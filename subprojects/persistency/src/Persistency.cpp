@@ -22,6 +22,9 @@ void Persistency::insertNodes(const std::vector<Node*>& nodes, int offset) {
 
 void Persistency::updateNodes(const std::vector<Node*>& nodes,
                               std::shared_ptr<StoreImage>& /*image*/) {
+  // The write lock first, as for an insertion: the update's reads (of
+  // vector lengths) must not hold the store against other writers.
+  lockIds();
   if (!nodes.empty()) nodes.front()->update(*this, nodes.front()->offset());
 }
 

@@ -610,7 +610,13 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
   try {
     auto block = std::dynamic_pointer_cast<OdbcBlock::Image>(image);
     const int top = nodes.front()->id() - nodes.front()->offset();
+    // The write lock comes before the first statement: before the block is
+    // read when it must be, else once something is to be written (an
+    // update that changes nothing sends nothing).
+    bool locked = false;
     if (block == nullptr || !block->contains(top)) {
+      lockIds();
+      locked = true;
       block = readBlock(top);
       image = block;
     }
@@ -702,6 +708,7 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
       if (changed) changes.changedNodes.push_back(nid);
     }
     if (changes.changedNodes.empty()) return;
+    if (!locked) lockIds();
 
     const PreparedLookup lookup = [&](const std::string& sql) -> const OdbcHandle& {
       return prepared(sql, function);

@@ -1,11 +1,56 @@
 #include "OdbcTestSupport.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <mutex>
 #include <vector>
 
 #include "vurex/utility/Text.h"
+
+using Vurex::Value;
+
+void expectSame(double actual, double expected) {
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
+      << std::setprecision(17) << actual << " read back for " << expected;
+}
+
+static std::vector<double> numbers(const TypeVector<Value>& v) {
+  std::vector<double> result;
+  for (const Value& x : v.value())
+    result.push_back(x.value());
+  return result;
+}
+
+void expectSameValues(const OdbcTestModel& actual, const OdbcTestModel& expected) {
+  SCOPED_TRACE(expected.fullTag());
+  EXPECT_EQ(actual.tag(), expected.tag());
+  EXPECT_EQ(actual.description(), expected.description());
+  EXPECT_EQ(actual.count.value(), expected.count.value());
+  EXPECT_EQ(actual.name.value(), expected.name.value());
+  EXPECT_EQ(actual.note.value(), expected.note.value());
+  expectSame(actual.T.value(), expected.T.value());
+  expectSame(actual.P.value(), expected.P.value());
+  EXPECT_EQ(actual.T.unitString(), expected.T.unitString());
+  EXPECT_EQ(actual.P.input(), expected.P.input());
+  EXPECT_EQ(actual.iv.value(), expected.iv.value());
+  EXPECT_EQ(actual.sv.value(), expected.sv.value());
+  const auto qv = numbers(actual.qv), qvExpected = numbers(expected.qv);
+  ASSERT_EQ(qv.size(), qvExpected.size());
+  for (std::size_t i = 0; i < qv.size(); ++i)
+    expectSame(qv[i], qvExpected[i]);
+  const auto qm = numbers(actual.qm), qmExpected = numbers(expected.qm);
+  ASSERT_EQ(qm.size(), qmExpected.size());
+  for (std::size_t i = 0; i < qm.size(); ++i)
+    expectSame(qm[i], qmExpected[i]);
+  ASSERT_EQ(actual.childrenCount(), expected.childrenCount());
+  for (const auto& [tag, child] : expected.children())
+    expectSameValues(dynamic_cast<const OdbcTestModel&>(actual.child(tag)),
+                     dynamic_cast<const OdbcTestModel&>(*child));
+}
 
 void registerOdbcTestModel() {
   static std::once_flag once;
@@ -118,6 +163,44 @@ std::string RawDatabase::text(const std::string& sql) {
     wide.push_back(static_cast<char16_t>(unit));
   }
   return convertWideToUtf8(wide);
+}
+
+std::vector<std::string> RawDatabase::rows(const std::string& sql) {
+  SQLHANDLE statement = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
+  expectSuccess(SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS), SQL_HANDLE_STMT,
+                statement, sql);
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(statement, &columns);
+  std::vector<std::string> result;
+  while (SQLFetch(statement) == SQL_SUCCESS) {
+    std::string row;
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+      std::array<char, 1024> buffer{};
+      SQLLEN indicator = 0;
+      SQLGetData(statement, static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, buffer.data(), buffer.size(),
+                 &indicator);
+      row +=
+          (c == 1 ? "" : "|") + (indicator == SQL_NULL_DATA ? "NULL" : std::string(buffer.data()));
+    }
+    result.push_back(row);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return result;
+}
+
+std::string RawDatabase::dump() {
+  std::string text;
+  for (const char* table :
+       {"N", "I", "IV", "IVV", "Q", "QV", "QVV", "QM", "QMV", "S", "SV", "SVV"}) {
+    text += std::string("-- ") + table + "\n";
+    // Every column; the rows sorted, whatever order the data source keeps.
+    std::vector<std::string> all = rows(std::string("SELECT * FROM ") + table);
+    std::sort(all.begin(), all.end());
+    for (const std::string& row : all)
+      text += row + "\n";
+  }
+  return text;
 }
 
 int RawDatabase::totalRows() {

@@ -60,6 +60,11 @@ std::unique_ptr<OdbcTestModel> makeTree(const std::string& tag, int children);
 // Reads stored tree `id` back through the node factory.
 std::unique_ptr<OdbcTestModel> restoreTree(PersistencyOdbc& store, int id);
 
+// Numbers come back bit for bit on every back end.
+void expectSame(double actual, double expected);
+// Every item of the two trees holds the same value (numbers bit for bit).
+void expectSameValues(const OdbcTestModel& actual, const OdbcTestModel& expected);
+
 // A second connection to the same data source, independent of the store.
 class RawDatabase {
  public:
@@ -75,6 +80,10 @@ class RawDatabase {
   int integer(const std::string& sql);
   // The text in the first column of the first row, as UTF-8.
   std::string text(const std::string& sql);
+  // Every row of the result, its columns as text joined by "|".
+  std::vector<std::string> rows(const std::string& sql);
+  // Every row of every table of the store, sorted within each table.
+  std::string dump();
   // The number of rows of every table of the store, added up.
   int totalRows();
   bool isPostgreSQL() const { return postgres_; }

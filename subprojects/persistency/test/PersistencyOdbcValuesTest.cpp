@@ -16,46 +16,6 @@ namespace {
 
 using Vurex::Value;
 
-// Numbers come back bit for bit on every back end.
-void expectSame(double actual, double expected) {
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
-      << std::setprecision(17) << actual << " read back for " << expected;
-}
-
-std::vector<double> numbers(const TypeVector<Value>& v) {
-  std::vector<double> result;
-  for (const Value& x : v.value())
-    result.push_back(x.value());
-  return result;
-}
-
-void expectSameValues(const OdbcTestModel& actual, const OdbcTestModel& expected) {
-  SCOPED_TRACE(expected.fullTag());
-  EXPECT_EQ(actual.tag(), expected.tag());
-  EXPECT_EQ(actual.description(), expected.description());
-  EXPECT_EQ(actual.count.value(), expected.count.value());
-  EXPECT_EQ(actual.name.value(), expected.name.value());
-  EXPECT_EQ(actual.note.value(), expected.note.value());
-  expectSame(actual.T.value(), expected.T.value());
-  expectSame(actual.P.value(), expected.P.value());
-  EXPECT_EQ(actual.T.unitString(), expected.T.unitString());
-  EXPECT_EQ(actual.P.input(), expected.P.input());
-  EXPECT_EQ(actual.iv.value(), expected.iv.value());
-  EXPECT_EQ(actual.sv.value(), expected.sv.value());
-  const auto qv = numbers(actual.qv), qvExpected = numbers(expected.qv);
-  ASSERT_EQ(qv.size(), qvExpected.size());
-  for (std::size_t i = 0; i < qv.size(); ++i)
-    expectSame(qv[i], qvExpected[i]);
-  const auto qm = numbers(actual.qm), qmExpected = numbers(expected.qm);
-  ASSERT_EQ(qm.size(), qmExpected.size());
-  for (std::size_t i = 0; i < qm.size(); ++i)
-    expectSame(qm[i], qmExpected[i]);
-  ASSERT_EQ(actual.childrenCount(), expected.childrenCount());
-  for (const auto& [tag, child] : expected.children())
-    expectSameValues(dynamic_cast<const OdbcTestModel&>(actual.child(tag)),
-                     dynamic_cast<const OdbcTestModel&>(*child));
-}
-
 TEST_F(OdbcStoreTest, TreeRoundTripsThroughInsertUpdateAndRestore) {
   auto tree = makeTree("case", 2);
   auto& c0 = dynamic_cast<OdbcTestModel&>(tree->child("c0"));

@@ -136,11 +136,12 @@ class Persistency : public Diagnostic {
   // default writes node by node through Node::insert(store, offset).
   virtual void insertNodes(const std::vector<Node*>& nodes, int offset);
   // Writes the values of `nodes` (a subtree in pre-order, its top first)
-  // inside the caller's transaction, which holds the write lock. `image` is
+  // inside the caller's transaction, taking the write lock (lockIds) before
+  // its first statement. `image` is
   // what the store held of the block when it was last read or written (null
   // when unknown); a store that writes only what changed keeps it up to date
-  // or resets it. The default rewrites every value through
-  // Node::update(store, offset) and leaves `image` alone.
+  // or resets it. The default takes the lock and rewrites every value
+  // through Node::update(store, offset); it leaves `image` alone.
   virtual void updateNodes(const std::vector<Node*>& nodes, std::shared_ptr<StoreImage>& image);
   // Between beginBlockRead(id) and the matching endBlockRead a store may
   // answer the reads of the rows of stored block `id` (its node rows, the

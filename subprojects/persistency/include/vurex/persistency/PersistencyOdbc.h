@@ -112,7 +112,9 @@ class PersistencyOdbc : public Persistency {
   // --- whole subtrees ------------------------------------------------------
   void insertNodes(const std::vector<Node*>& nodes, int offset) override;
   // Without a usable image the block of the subtree's top is read first
-  // (inside the transaction, after the write lock). A value without a stored
+  // (inside the transaction, after the write lock); with one, the lock is
+  // taken only when something changed, and nothing at all is sent when
+  // nothing did. A value without a stored
   // row fails as a single-node update does (tearing the connection down);
   // so does any failed statement.
   void updateNodes(const std::vector<Node*>& nodes, std::shared_ptr<StoreImage>& image) override;

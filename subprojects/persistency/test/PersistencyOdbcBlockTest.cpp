@@ -1,0 +1,197 @@
+// Whole trees through the ODBC store by their invariants: what is read back
+// is what was stored, one row per item and element, consecutive element ids,
+// an update sends only what changed, and a failed command changes nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "OdbcTestSupport.h"
+#include "vurex/test/ErrorMessage.h"
+
+namespace {
+
+using Vurex::Value;
+
+struct TreeCase {
+  const char* name;
+  int children;
+  std::function<void(OdbcTestModel&)> shape;
+};
+
+// Trees of several shapes: numbers that text cannot carry, empty and long
+// vectors, texts outside the basic plane.
+const TreeCase trees[] = {
+    {"root only", 0, [](OdbcTestModel&) {}},
+    {"children with awkward values", 3,
+     [](OdbcTestModel& m) {
+       m.T = Value(0.1 + 0.2, "K");
+       m.P = Value(std::nextafter(1.0, 2.0), "Pa");
+       m.iv.value() = {1, -2, 3, 4, 5, 6, 7};
+       m.sv.value() = {"\xF0\x9F\x98\x80", "", "b"};
+       auto& c1 = dynamic_cast<OdbcTestModel&>(m.child("c1"));
+       c1.qv.value().clear();
+       c1.qm[4] = Value(std::numeric_limits<double>::denorm_min() * 8e300, "K");
+       c1.name = "x";
+     }},
+    {"many children, empty vectors", 12,
+     [](OdbcTestModel& m) {
+       for (const auto& [tag, child] : m.children()) {
+         auto& c = dynamic_cast<OdbcTestModel&>(*child);
+         c.iv.value().clear();
+         c.sv.value().clear();
+         c.count = static_cast<int>(tag.size()) * 1000003;
+       }
+     }},
+};
+
+// The items and elements of a tree, table by table.
+struct Counts {
+  int nodes = 0, iv = 0, ivv = 0, sv = 0, svv = 0, qv = 0, qvv = 0, qm = 0, qmv = 0;
+};
+
+void count(const OdbcTestModel& m, Counts& c) {
+  ++c.nodes;
+  c.iv += 1, c.sv += 1, c.qv += 1, c.qm += 1;
+  c.ivv += static_cast<int>(m.iv.size());
+  c.svv += static_cast<int>(m.sv.size());
+  c.qvv += static_cast<int>(m.qv.size());
+  c.qmv += static_cast<int>(m.qm.size());
+  for (const auto& [tag, child] : m.children())
+    count(dynamic_cast<const OdbcTestModel&>(*child), c);
+}
+
+std::unique_ptr<OdbcTestModel> shapedTree(const TreeCase& tree) {
+  auto root = makeTree("case", tree.children);
+  tree.shape(*root);
+  return root;
+}
+
+TEST_F(OdbcStoreTest, TreesReadBackAsStoredWithOneRowPerItemAndConsecutiveElements) {
+  RawDatabase raw;
+  for (const TreeCase& tree : trees) {
+    SCOPED_TRACE(tree.name);
+    store->purgeAll();
+    auto stored = shapedTree(tree);
+    const int id = stored->insert(*store);
+    auto restored = restoreTree(*store, id);
+    ASSERT_TRUE(restored);
+    expectSameValues(*restored, *stored);
+
+    // OdbcTestModel has one integer, two strings and two quantities.
+    Counts c;
+    count(*stored, c);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM N"), c.nodes);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM I"), c.nodes);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM S"), 2 * c.nodes);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM Q"), 2 * c.nodes);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM IV"), c.iv);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM IVV"), c.ivv);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM SV"), c.sv);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM SVV"), c.svv);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM QV"), c.qv);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM QVV"), c.qvv);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM QM"), c.qm);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM QMV"), c.qmv);
+    for (const auto& [elements, key] : {std::pair{"IVV", "VID"}, std::pair{"SVV", "VID"},
+                                        std::pair{"QVV", "VID"}, std::pair{"QMV", "MID"}}) {
+      SCOPED_TRACE(elements);
+      EXPECT_EQ(raw.integer(std::string("SELECT COUNT(*) FROM (SELECT ") + key + " FROM " +
+                            elements + " GROUP BY " + key +
+                            " HAVING MAX(ID) - MIN(ID) + 1 <> COUNT(*)) G"),
+                0);
+    }
+  }
+}
+
+TEST_F(OdbcStoreTest, AnUpdateSendsOnlyWhatChangedAndNothingWithoutAChange) {
+  struct Change {
+    const char* what;
+    std::function<void(OdbcTestModel&)> apply;
+    std::set<std::string> changedNodes; // tags
+  };
+  const Change changes[] = {
+      {"nothing", [](OdbcTestModel&) {}, {}},
+      {"a value set to what it was", [](OdbcTestModel& m) { m.T = Value(m.T.value(), "K"); }, {}},
+      {"a child's quantity",
+       [](OdbcTestModel& m) { dynamic_cast<OdbcTestModel&>(m.child("c1")).P = Value(7.25, "Pa"); },
+       {"c1"}},
+      {"a vector element", [](OdbcTestModel& m) { m.iv[1] = 70; }, {"case"}},
+      {"a vector's length",
+       [](OdbcTestModel& m) {
+         m.sv.value() = {"a", "b", "c"};
+       },
+       {"case"}},
+      {"a matrix element and a text",
+       [](OdbcTestModel& m) {
+         m.qm(1, 1) = Value(-0.5, "K");
+         m.note = "noted";
+       },
+       {"case"}},
+  };
+  RawDatabase raw;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    store->purgeAll();
+    auto tree = makeTree("case", 2);
+    const int id = tree->insert(*store);
+    auto restored = restoreTree(*store, id);
+    raw.exec("UPDATE N SET UPDATED_AT = 0");
+    const std::string before = raw.dump();
+    change.apply(*restored);
+    const StatementCounts start = PersistencyOdbc::statementCounts();
+    restored->update(*store);
+    const StatementCounts sent = PersistencyOdbc::statementCounts() - start;
+    // Something is sent exactly when a stored value changes.
+    EXPECT_EQ(sent.statements() + sent.prepares + sent.fetches > 0, !change.changedNodes.empty());
+    EXPECT_EQ(raw.dump() != before, !change.changedNodes.empty());
+    expectSameValues(*restoreTree(*store, id), *restored);
+    // UPDATED_AT is set on the nodes whose values changed, and only there.
+    for (const Node* node : restored->subtree()) {
+      EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM N WHERE UPDATED_AT > 0 AND ID = " +
+                            std::to_string(node->id() - node->offset())),
+                change.changedNodes.count(node->tag()))
+          << node->fullTag();
+    }
+    // A second update of the same tree has nothing left to write. New
+    // element rows have ids the store did not keep: after a change of
+    // length it reads the block again, and only then sends anything.
+    const std::string after = raw.dump();
+    const StatementCounts again = PersistencyOdbc::statementCounts();
+    restored->update(*store);
+    const StatementCounts second = PersistencyOdbc::statementCounts() - again;
+    EXPECT_EQ(raw.dump(), after);
+    const bool lengthChanged = std::string(change.what) == "a vector's length";
+    EXPECT_EQ(second.statements() + second.prepares + second.fetches > 0, lengthChanged);
+  }
+}
+
+TEST_F(OdbcStoreTest, AFailedCommandLeavesEveryTableAsItWas) {
+  RawDatabase raw;
+  auto tree = makeTree("case", 2);
+  const int id = tree->insert(*store);
+  auto restored = restoreTree(*store, id);
+  // The child's count row goes: an update of that count cannot be written.
+  raw.exec("DELETE FROM I WHERE NID = " + std::to_string(id + 2));
+  const std::string before = raw.dump();
+  restored->T = Value(500.0, "K");
+  dynamic_cast<OdbcTestModel&>(restored->child("c1")).count = 4;
+  EXPECT_THAT(messageOf([&] { restored->update(*store); }),
+              testing::HasSubstr("Error in SQLExecute(hStatement_) "));
+  store.reset();
+  EXPECT_EQ(raw.dump(), before);
+
+  // An insertion refused for a text the store cannot keep.
+  store = std::make_unique<PersistencyOdbc>("persistency");
+  auto refused = makeTree("refused", 3);
+  dynamic_cast<OdbcTestModel&>(refused->child("c2")).note = std::string("a\0b", 3);
+  EXPECT_THAT(messageOf([&] { refused->insert(*store); }), testing::HasSubstr("U+0000"));
+  store.reset();
+  EXPECT_EQ(raw.dump(), before);
+}
+
+} // namespace
