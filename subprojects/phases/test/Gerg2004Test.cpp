@@ -71,6 +71,8 @@ class Gerg2004Evaluator : public ComponentsFixture {
   int saved_ = 0;
 };
 
+// Expected values: test/gerg2004_reference.py, an independent evaluation from
+// the published equations in 40-digit arithmetic.
 TEST_F(Gerg2004Evaluator, ReferenceStates) {
   // clang-format off
   const struct {
@@ -81,10 +83,10 @@ TEST_F(Gerg2004Evaluator, ReferenceStates) {
     double Z;
     double tolerance; // relative
   } cases[] = {
-      {.name = "methane",               .x = fluidFractions({{methane, 1.0}}), .rho = 5.0,  .pressure = 10597913.9, .Z = 0.849756418,  .tolerance = 1e-8},
-      {.name = "kernel mixture",        .x = kernelMixture(),                  .rho = 5.0,  .pressure = 10591684.5, .Z = 0.849256930,  .tolerance = 1e-8},
-      {.name = "thin methane",          .x = fluidFractions({{methane, 1.0}}), .rho = 1e-9, .pressure = 0.0,        .Z = 8.31451 / 8.314472, .tolerance = 1e-9},
-      {.name = "thin kernel mixture",   .x = kernelMixture(),                  .rho = 1e-9, .pressure = 0.0,        .Z = 8.31451 / 8.314472, .tolerance = 1e-9},
+      {.name = "methane",               .x = fluidFractions({{methane, 1.0}}), .rho = 5.0,  .pressure = 10597856.917079228, .Z = 10597856.917079228 / (5.0 * 8314.472 * 300.0), .tolerance = 1e-12},
+      {.name = "kernel mixture",        .x = kernelMixture(),                  .rho = 5.0,  .pressure = 10591627.450966853, .Z = 10591627.450966853 / (5.0 * 8314.472 * 300.0), .tolerance = 1e-12},
+      {.name = "thin methane",          .x = fluidFractions({{methane, 1.0}}), .rho = 1e-9, .pressure = 0.0,        .Z = 1.0, .tolerance = 1e-9},
+      {.name = "thin kernel mixture",   .x = kernelMixture(),                  .rho = 1e-9, .pressure = 0.0,        .Z = 1.0, .tolerance = 1e-9},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -96,7 +98,16 @@ TEST_F(Gerg2004Evaluator, ReferenceStates) {
     EXPECT_NEAR(e.Z, c.Z, c.tolerance * c.Z);
     EXPECT_NEAR(e.Z, e.pressure / (c.rho * 8314.472 * 300.0), 1e-15 * e.Z);
   }
-  EXPECT_NEAR(evaluate(fluidFractions({{methane, 1.0}}), 1e-9, 300.0).Z, 1.0000045703, 1e-9);
+  EXPECT_NEAR(evaluate(fluidFractions({{methane, 1.0}}), 1e-9, 300.0).Z, 1.0, 1e-9);
+}
+
+// The ideal-gas limit of every fluid: Z -> 1 as the density vanishes (the
+// residual part contributes below 4e-12 at 1e-12 kmol/m3).
+TEST_F(Gerg2004Evaluator, IdealGasLimitOfEveryFluid) {
+  for (int k = 0; k < Gerg2004Data::NC; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(evaluate(fluidFractions({{k, 1.0}}), 1e-12, 300.0).Z, 1.0, 1e-10);
+  }
 }
 
 // A pure fluid reduces by its own critical values, has no pair term, and its
@@ -241,7 +252,7 @@ TEST_F(Gerg2004Evaluator, GradientsAreFiniteDifferences) {
   }
 }
 
-// p = rho R T (R*/R + delta d alphar / d delta), the delta-derivative taken by
+// p = rho R T (1 + delta d alphar / d delta), the delta-derivative taken by
 // differences of the residual part per mole.
 TEST_F(Gerg2004Evaluator, PressureFromTheResidualSlope) {
   const double rho = 5.0, T = 300.0;
@@ -257,7 +268,7 @@ TEST_F(Gerg2004Evaluator, PressureFromTheResidualSlope) {
   };
   const double delta = gerg.delta().value();
   const double slope = firstDerivative(alphar, delta, 1e-4);
-  const double expected = rho * 8314.472 * T * (8.31451 / 8.314472 + delta * slope);
+  const double expected = rho * 8314.472 * T * (1.0 + delta * slope);
   EXPECT_NEAR(gerg.pressure().value(), expected, 1e-9 * expected);
 }
 
