@@ -418,6 +418,31 @@ TEST_F(PcsaftRoots, LatentHeatFollowsTheModelsSaturationCurve) {
   }
 }
 
+// Mechanical stability follows the sign of dP/deta of the last pressure,
+// here by differences of the pressure, across the loop of carbon dioxide at
+// 250 K (both signs occur).
+TEST_F(PcsaftRoots, MechanicalStabilityFollowsThePressureSlope) {
+  Composition c(carbonDioxide);
+  const Value Tv = kelvin(250.0);
+  Phase::Pcsaft model;
+  model.setPhaseType(PhaseType::vapor);
+  const auto pressure = [&](double eta) {
+    model.beta() = Value(eta);
+    return model.calculate_P_(Value(), Tv, c.view(), c.sum()).value();
+  };
+  int stable = 0, unstable = 0;
+  for (double eta = 0.01; eta < 0.6; eta += 0.01) {
+    SCOPED_TRACE(eta);
+    const double slope = firstDerivative(pressure, eta, 1e-6);
+    const double P = pressure(eta); // the state the query reads
+    if (std::abs(slope) < 1e-3 * std::abs(P)) continue;
+    EXPECT_EQ(model.mechanicallyStable(Tv, c.sum()), slope > 0.0) << "slope " << slope;
+    ++(slope > 0.0 ? stable : unstable);
+  }
+  EXPECT_GT(stable, 0);
+  EXPECT_GT(unstable, 0);
+}
+
 // ---- the registered phase over the model ---------------------------------------------------
 
 using PcsaftGeneric = PhaseGeneric<Phase::Pcsaft>;
