@@ -1,45 +1,82 @@
-// Phase::Gerg2004::prepare of the kernel's mixture (CO2 0.1, CH4 0.8, H2O 0,
-// N2 0.07, O2 0.03) in a vapour at 300 K, as a flash repeats it for every
-// Newton iterate: the cubic's prepare and density, then the GERG-2004
-// evaluation with its gradients.
+// One full property evaluation of a five-component vapour (CO2 0.1, CH4 0.8,
+// H2O 0, N2 0.07, O2 0.03 at 300 K, reduced density 0.05) as a flash repeats
+// it for every Newton iterate, under "PhaseGerg2004" and under Peng-Robinson
+// side by side: prepare, the pressure (calculate_P_), the density and the
+// residual parts (calculate_rho_), H, S, Cp and ln phi of every component.
+// Each iteration moves the temperature by 1e-9 K so that no model can reuse
+// the previous state.
 //
-// Argument: the gradient entries in force, DERIV_ndir (20: volume,
-// temperature and the 18 mole numbers; 2: volume and temperature only).
+// Argument: the derivative directions in force (0: values only; 5: T, the
+// reduced density and three fractions seeded).
+// Counter "failures": iterations whose results were not all finite.
 
+#include "vurex/phases/Eos.h"
 #include "vurex/phases/Gerg2004.h"
 
 #include "vurex/test/KernelComponents.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
 
 using Vurex::Value;
 
-void Gerg2004Prepare(benchmark::State& state) {
-  const int saved = DERIV_ndir;
-  DERIV_ndir = static_cast<int>(state.range(0));
+template <class Model>
+void FullEvaluation(benchmark::State& state) {
+  const int directions = static_cast<int>(state.range(0));
   fillKernelComponents();
   {
-    Phase::Gerg2004 model;
+    pushActiveState(directions);
+    Model model;
     model.setPhaseType(Vurex::Utility::PhaseType::vapor);
-    model.beta() = Value(0.05);
     std::vector<Value> fractions{Value(0.1), Value(0.8), Value(0.0), Value(0.07), Value(0.03)};
+    Value T(300.0, "K");
+    const Value P(2e6, "Pa");
+    model.beta() = Value(0.05);
+    if (directions == 5) {
+      T.scalar().seed(0);
+      model.beta().scalar().seed(1);
+      for (int i = 0; i < 3; ++i)
+        fractions[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+    }
     const Vector x(fractions);
-    const Value T(300.0, "K");
+    const Value sumx = x.sum();
+    const Value unusedDensity(1.0, "kmol/m3");
+    double failures = 0.0;
+    long iteration = 0;
     for (auto _ : state) {
+      T.scalar().setValue(300.0 + 1e-9 * static_cast<double>(++iteration % 2));
       model.prepare(T, x);
-      benchmark::DoNotOptimize(model.pressure().value());
+      double check = model.calculate_P_(unusedDensity, T, x, sumx).value();
+      check += model.calculate_rho_(P, T, x).value();
+      check += model.calculate_H_(P, T, x).value();
+      check += model.calculate_S_(P, T, x).value();
+      check += model.calculate_Cp_(P, T, x).value();
+      model.preparefugacity(P, T, x, sumx);
+      for (int i = 0; i < 5; ++i)
+        check += model.fugacity_(i).value();
+      if (!std::isfinite(check)) failures += 1.0;
+      benchmark::DoNotOptimize(check);
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["failures"] = failures;
+    popActiveState();
   }
   components.clear();
-  DERIV_ndir = saved;
 }
 
-BENCHMARK(Gerg2004Prepare)->Arg(20)->Arg(2);
+void Gerg2004(benchmark::State& state) {
+  FullEvaluation<Phase::Gerg2004>(state);
+}
+void PengRobinson(benchmark::State& state) {
+  FullEvaluation<Phase::Eos<Phase::EosCubic::PengRobinson>>(state);
+}
+
+BENCHMARK(Gerg2004)->Arg(0)->Arg(5);
+BENCHMARK(PengRobinson)->Arg(0)->Arg(5);
 
 } // namespace
 

@@ -29,8 +29,12 @@ void Model::preparefugacity(const Value& P, const Value& T, const Vector&, const
   if (phaseType_ != PhaseType::liquid)
     throw ErrorRunTime(self, "phaseType() == Vurex::Utility::PhaseType::liquid");
   withCallerTrail(self, [&] {
-    for (int i = 0; i < NCOMPONENTS; ++i)
-      lnphi_[static_cast<std::size_t>(i)] = log(components[i]->kvli(T, P) * gamma(i));
+    // The ideal liquid's floored K-value, so that ln phi stays finite where
+    // the vapour or Henry pressure underflows.
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const auto c = static_cast<std::size_t>(i);
+      lnphi_[c] = log(flooredKValue(c, T, P) * gamma(i));
+    }
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }

@@ -14,7 +14,7 @@ constexpr const char* qinitName = "Phase::EosGerg2004::Qinit";
 // The gas constant of the pressure, J/(kmol K), and the factor R*/R of the
 // ideal-gas part (R* = 8.31451 J/(mol K) of the fitted equations).
 constexpr double gasConstant = 8314.472;
-constexpr double idealGasFactor = 1.000004570344334;
+constexpr double idealGasFactor = 8.31451 / 8.314472;
 
 const Gerg2004PureFluid& fluid(int i) {
   return Gerg2004Data::pure_[i];
@@ -161,17 +161,15 @@ DERIV EosGerg2004::alpha0Mixture(const DERIV& rho, const DERIV& T, const Amounts
 DERIV EosGerg2004::alpha0Pure(const DERIV& delta, const DERIV& tau, int i) {
   const double* n0 = fluid(i).idealN;         // n0_1 .. n0_7
   const double* theta0 = fluid(i).idealTheta; // theta0_4 .. theta0_7
-  DERIV B = log(delta) + n0[0] + n0[1] * tau + n0[2] * log(tau);
+  DERIV B = n0[0] + n0[1] * tau + n0[2] * log(tau);
   if (theta0[0] != 0.0) B += n0[3] * log(fabs(sinh(theta0[0] * tau)));
   if (theta0[2] != 0.0) B += n0[5] * log(fabs(sinh(theta0[2] * tau)));
   if (theta0[1] != 0.0) B -= n0[4] * log(cosh(theta0[1] * tau));
   if (theta0[3] != 0.0) B -= n0[6] * log(cosh(theta0[3] * tau));
-  // (R*/R) B: the value as R* B / R, the entries scaled by R*/R.
-  const int nd = DERIV::directions("Phase::EosGerg2004::alpha0Pure");
-  for (int k = 0; k < nd; ++k)
-    B[k] *= idealGasFactor;
-  B.value() = (8.31451 * B.value()) / 8.314472;
-  return B;
+  // R*/R scales the fitted temperature terms only: ln delta keeps the factor
+  // 1, so the ideal gas has Z = 1.
+  B *= idealGasFactor;
+  return log(delta) + B;
 }
 
 // ---- residual part -------------------------------------------------------------------

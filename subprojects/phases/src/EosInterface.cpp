@@ -88,6 +88,10 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
   }
 }
 
+bool EosInterface::mechanicallyStable(const Value& T, const Value& sumx) {
+  return dpdbeta(T, beta_, sumx).value() > 0.0;
+}
+
 void EosInterface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {
   constexpr const char* self = "Phase::EosInterface::calculateResiduals";
   withCallerTrail(self, [&] {

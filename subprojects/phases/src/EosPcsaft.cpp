@@ -4,6 +4,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
+#include "vurex/phases/Jet2.h"
 #include "vurex/phases/PcsaftUniversal.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/SmartEnum.h"
@@ -386,17 +387,101 @@ Scalar EosPcsaft::hardSphereHelmholtz(const Packing& p) const {
          p.zeta0;
 }
 
+template <class N>
+N EosPcsaft::residualHelmholtz(const N& T, const N& rho) const {
+  const auto& A = PcsaftUniversal::a;
+  const auto& B = PcsaftUniversal::b;
+  const int n = ncomp;
+  N d[NC];
+  N zeta[4];
+  Scalar mbar = 0.0;
+  for (int i = 0; i < n; ++i) {
+    d[i] = sigma[i] * (1.0 - 0.12 * exp(-3.0 * epsk[i] / T));
+    const Scalar xm = x_[i] * m_[i];
+    mbar += xm;
+    N dn = 1.0;
+    for (N& z : zeta) {
+      z += xm * dn;
+      dn *= d[i];
+    }
+  }
+  for (N& z : zeta)
+    z *= (pi_ / 6.0) * rho;
+  const N& eta = zeta[3];
+  const N e1 = 1.0 - eta;
+
+  const N z2cube = zeta[2] * zeta[2] * zeta[2];
+  const N hardSphere = (3.0 * zeta[1] * zeta[2] / e1 + z2cube / (eta * e1 * e1) +
+                        (z2cube / (eta * eta) - zeta[0]) * log(e1)) /
+                       zeta[0];
+  N chain = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const N cz2 = 0.5 * d[i] * zeta[2];
+    const N g = 1.0 / e1 + 3.0 * cz2 / (e1 * e1) + 2.0 * cz2 * cz2 / (e1 * e1 * e1);
+    chain += x_[i] * (1.0 - m_[i]) * log(g);
+  }
+
+  // The dispersion integrals, with a_l(mbar) and b_l(mbar).
+  const Scalar c1 = 1.0 - 1.0 / mbar;
+  const Scalar c2 = c1 * (1.0 - 2.0 / mbar);
+  N I1 = 0.0, I2 = 0.0, etaL = 1.0;
+  for (std::size_t l = 0; l < nl; ++l) {
+    I1 += (A[0][l] + c1 * A[1][l] + c2 * A[2][l]) * etaL;
+    I2 += (B[0][l] + c1 * B[1][l] + c2 * B[2][l]) * etaL;
+    etaL *= eta;
+  }
+  const N eta2 = eta * eta;
+  const N u = e1 * (2.0 - eta);
+  const N C1 =
+      1.0 /
+      (1.0 + mbar * (8.0 * eta - 2.0 * eta2) / (e1 * e1 * e1 * e1) +
+       (1.0 - mbar) * (20.0 * eta - 27.0 * eta2 + 12.0 * eta2 * eta - 2.0 * eta2 * eta2) / (u * u));
+  N m2es3 = 0.0, m2e2s3 = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double s = sigmaij_[i][j];
+      const Scalar w = x_[i] * x_[j] * (m_[i] * m_[j] * s * s * s);
+      const N e = epsij_[i][j] / T;
+      m2es3 += w * e;
+      m2e2s3 += w * e * e;
+    }
+  const N pirho = pi_ * rho;
+  return mbar * hardSphere + chain - 2.0 * pirho * I1 * m2es3 - pirho * mbar * C1 * I2 * m2e2s3;
+}
+
 void EosPcsaft::helmholtzResidual() {
-  const Packing p = packing();
-  const Scalar& eta = p.eta;
-  Scalar chain = 0.0;
-  for (int i = 0; i < ncomp; ++i)
-    chain += x_[i] * (1.0 - m_[i]) * log(ghs_[i][i]);
-  const auto [I1, I2] = dispersionIntegrals(a_, b_, eta);
-  const Dispersion c = dispersion(eta, p.mbar);
-  const Scalar pirho = pi_ * p.rho;
-  ares_ = p.mbar * hardSphereHelmholtz(p) + chain - 2.0 * pirho * I1 * m2es3_ -
-          pirho * p.mbar * c.C1 * I2 * m2e2s3_;
+  ares_ = residualHelmholtz(T_, eta_ / zeta3t_);
+}
+
+// With a the reduced residual Helmholtz energy per molecule at (T, rho):
+//   s_res = -R (T a_T + a) + R ln Z,  h_res = -R T^2 a_T + P / rho - R T,
+//   cp_res = -R T (T a_TT + 2 a_T) + T (dP/dT)^2 / (rho^2 dP/drho) - R,
+// derivatives at constant rho and T, Z = P / (rho R T) of the pressure given.
+void EosPcsaft::calculateResiduals(const Value& P, const Value&, const Value& sumx) {
+  constexpr const char* self = "Phase::EosPcsaft::calculateResiduals";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    using Jet = Jet2<Scalar>;
+    const Scalar rho = eta_ / zeta3t_;
+    const Jet a = residualHelmholtz(Jet::variable(T_, true), Jet::variable(rho, false));
+    const double R = kB_ * NA_ * 1000.0;    // J/(kmol K)
+    const Scalar rhoMolar = rho / perKmol_; // kmol/m3
+    // dP/dT at constant rho from P = rho k T (1 + rho a_rho), in Pa/K.
+    const Scalar dPdT = rho * kB_ * (1.0 + rho * a.dv() + T_ * rho * a.duv()) / 1e-30;
+    // dP/drho at constant T in Pa m3/kmol.
+    const Scalar dPdrho = dPdeta_ * zeta3t_ * perKmol_;
+    const Scalar Z = P.scalar() / (rhoMolar * R * T_);
+    const Scalar sVolume = -R * (T_ * a.du() + a.value());
+    const Scalar s = sVolume + R * log(Z);
+    const Scalar h = -R * T_ * T_ * a.du() + P.scalar() / rhoMolar - R * T_;
+    const Scalar cp = -R * T_ * (T_ * a.duu() + 2.0 * a.du()) +
+                      T_ * dPdT * dPdT / (rhoMolar * rhoMolar * dPdrho) - R;
+    sResidual_ = sumx * Value(s, units::molarEntropy);
+    hResidual_ = sumx * Value(h, units::molarEnthalpy);
+    cpResidual_ = sumx * Value(cp, units::molarEntropy);
+    VUREX_TRACE(verbosity_, 4, self,
+                "sResidual_ = " << sResidual_ << " hResidual_ = " << hResidual_);
+  });
 }
 
 // d a_res / d x_k at constant T and rho for every component k (kept in phi_

@@ -1,19 +1,24 @@
 #include "vurex/phases/Gerg2004.h"
 
 #include "PhaseGenericImpl.h"
+#include "PhysicalUnits.h"
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Error.h"
 
 #include <string_view>
 
 namespace Phase {
 
 using Vurex::Value;
+using Vurex::Utility::withCallerTrail;
+using Scalar = GenericActive<double>;
 
 namespace {
 
-constexpr const char* prepareName = "Phase::Gerg2004::prepare";
+constexpr double R = Gerg2004Residual::gasConstant;
+constexpr UnitArray pressurePerKelvin(0, 0, 0, -1, 0, 1, -1, -2, 0); // Pa/K
 
 // The names under which a component is taken for a GERG-2004 fluid, by fluid
 // index: the fluid's name and, where unambiguous, its formula.
@@ -40,32 +45,118 @@ int fluidNamed(const std::string& component) {
 
 } // namespace
 
-Gerg2004::Gerg2004() : fractions_(Gerg2004Data::NC, Value(0.0)) {
+Gerg2004::Gerg2004() {
   fluidOf_.reserve(static_cast<std::size_t>(NCOMPONENTS));
   for (int c = 0; c < NCOMPONENTS; ++c) {
-    const std::string& name = components[c]->name();
-    fluidOf_.push_back(fluidNamed(name));
-    if (fluidOf_.back() < 0) unmatched_.push_back(name);
+    fluidOf_.push_back(fluidNamed(components[c]->name()));
+    if (fluidOf_.back() >= 0) inUse_[static_cast<std::size_t>(fluidOf_.back())] = true;
   }
 }
 
 Gerg2004::~Gerg2004() = default;
 
-void Gerg2004::prepare(const Value& T, const Vector& x) {
-  VUREX_TRACE(verbosity_, 3, prepareName, "Entered");
-  Vurex::Utility::withCallerTrail(prepareName, [&] {
-    Eos<EosCubic::KwongRedlichSoave>::prepare(T, x);
-    const Value& rho = calculate_rho_(referencePressure, T, x);
+void Gerg2004::precompute(const Value& T, const Vector& x) {
+  constexpr const char* self = "Phase::Gerg2004::precompute";
+  for (std::size_t c = 0; c < fluidOf_.size(); ++c)
+    if (fluidOf_[c] < 0)
+      throw ErrorRunTime(self, ("component " + components[static_cast<int>(c)]->name() +
+                                " is not a GERG-2004 fluid")
+                                   .c_str());
+  withCallerTrail(self, [&] {
+    EosCubic::KwongRedlichSoave::precompute(T, x);
+    for (Scalar& amount : amounts_)
+      amount = 0.0;
+    for (std::size_t c = 0; c < fluidOf_.size(); ++c)
+      amounts_[static_cast<std::size_t>(fluidOf_[c])] += x[c].scalar();
+  });
+}
 
-    for (Value& fraction : fractions_)
-      fraction = 0.0;
-    for (std::size_t c = 0; c < fluidOf_.size(); ++c) {
-      const int fluid = fluidOf_[c];
-      if (fluid >= 0) fractions_[static_cast<std::size_t>(fluid)] += x[c];
+const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
+  std::array<double, Gerg2004Residual::size> key{};
+  key[0] = rho.value();
+  key[1] = T.value();
+  std::array<double, Gerg2004Residual::NC> amounts{};
+  for (std::size_t f = 0; f < amounts.size(); ++f)
+    key[2 + f] = amounts[f] = amounts_[f].value();
+
+  inputs_[0] = rho.scalar().derivativePart();
+  inputs_[1] = T.scalar().derivativePart();
+  for (std::size_t f = 0; f < amounts.size(); ++f)
+    if (inUse_[f]) inputs_[2 + f] = amounts_[f].derivativePart();
+
+  for (int s = 0; s < 2; ++s) {
+    Slot& slot = slots_[static_cast<std::size_t>(s)];
+    if (slot.filled && slot.key == key) {
+      lastSlot_ = s;
+      return slot.results;
     }
-    for (const std::string& name : unmatched_)
-      VUREX_TRACE(verbosity_, 4, prepareName, "component " << name << " is not a GERG-2004 fluid");
-    Qinit(rho.scalar(), T.scalar(), Vector(fractions_));
+  }
+  lastSlot_ = 1 - lastSlot_;
+  Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+  slot.key = key;
+  slot.filled = true;
+  Gerg2004Residual::evaluate(key[0], key[1], amounts, inUse_, slot.results);
+  return slot.results;
+}
+
+Scalar Gerg2004::mapped(const Gradient& g) const {
+  Scalar result(g.value);
+  if (getNumdir() == 0) return result;
+  for (std::size_t e = 0; e < inputs_.size(); ++e)
+    if (g.d[e] != 0.0 && (e < 2 || inUse_[e - 2])) result += g.d[e] * inputs_[e];
+  return result;
+}
+
+Value Gerg2004::eos(const Value& T, const Value& beta, const Value& sumx) {
+  return Value(mapped(evaluated(T, rho_(beta, sumx)).pressure), units::pressure);
+}
+
+// dP/dbeta = dP/drho drho/dbeta, rho = sumx beta / B.
+Value Gerg2004::dpdbeta(const Value& T, const Value& beta, const Value& sumx) {
+  // Pa per kmol/m3 has the units of J/kmol.
+  const Value dPdrho(mapped(evaluated(T, rho_(beta, sumx)).dPdrho), units::molarEnthalpy);
+  return dPdrho * (sumx / B_);
+}
+
+// V = sumx / rho: dP/dV = -dP/drho rho^2 / sumx.
+Value Gerg2004::dpdv(const Value& T, const Value& beta, const Value& sumx) {
+  const Value rho = rho_(beta, sumx);
+  const Value dPdrho(mapped(evaluated(T, rho).dPdrho), units::molarEnthalpy);
+  return -dPdrho * rho * rho / sumx;
+}
+
+Value Gerg2004::dpdT(const Value& T, const Value& beta, const Value& sumx) {
+  return Value(mapped(evaluated(T, rho_(beta, sumx)).dPdT), pressurePerKelvin);
+}
+
+void Gerg2004::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {
+  constexpr const char* self = "Phase::Gerg2004::calculateResiduals";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    const Value rhoValue = rho_(beta_, sumx);
+    const Results& r = evaluated(T, rhoValue);
+    const Scalar& rho = rhoValue.scalar();
+    const Scalar& t = T.scalar();
+    const Scalar& p = P.scalar();
+    const Scalar s = mapped(r.sVolume) + R * log(p / (rho * R * t));
+    const Scalar h = mapped(r.hVolume) + p / rho - R * t;
+    sResidual_ = sumx * Value(s, units::molarEntropy);
+    hResidual_ = sumx * Value(h, units::molarEnthalpy);
+    cpResidual_ = sumx * Value(mapped(r.cpResidual), units::molarEntropy);
+    VUREX_TRACE(verbosity_, 4, self,
+                "rho = " << rhoValue << " sResidual_ = " << sResidual_
+                         << " hResidual_ = " << hResidual_);
+  });
+}
+
+void Gerg2004::preparefugacity_eos(const Value&, const Value& T, const Vector&, const Value& sumx,
+                                   int, std::vector<Value>& lnphi) {
+  constexpr const char* self = "Phase::Gerg2004::preparefugacity_eos";
+  withCallerTrail(self, [&] {
+    VUREX_TRACE(verbosity_, 3, self, "Entered");
+    const Results& r = evaluated(T, rho_(beta_, sumx));
+    for (std::size_t c = 0; c < fluidOf_.size() && c < lnphi.size(); ++c)
+      lnphi[c] = Value(mapped(r.lnphi[static_cast<std::size_t>(fluidOf_[c])]), units::adimensional);
   });
 }
 

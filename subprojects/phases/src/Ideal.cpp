@@ -199,15 +199,19 @@ void Ideal::preparefugacity(const Value& P, const Value& T, const Vector&, const
         lnphi_[i] = adimensionalZero;
         continue;
       }
-      // K P is the component's vapour (or Henry) pressure. It is floored as
-      // the liquid's entropy floors psat, so that H - T S of the ideal liquid
-      // stays the sum of the chemical potentials and ln K stays finite.
-      ki_ = component(i).kvli(T, P);
-      if (ki_.value() * P.value() < RouteSaturation::minimumPressure) ki_ = minimumPressure() / P;
-      lnphi_[i] = log(ki_);
+      lnphi_[i] = log(flooredKValue(i, T, P));
     }
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+// K P is the component's vapour (or Henry) pressure. It is floored as the
+// liquid's entropy floors psat, so that H - T S of the ideal liquid stays the
+// sum of the chemical potentials and ln K stays finite.
+const Value& Ideal::flooredKValue(std::size_t i, const Value& T, const Value& P) {
+  ki_ = component(i).kvli(T, P);
+  if (ki_.value() * P.value() < RouteSaturation::minimumPressure) ki_ = minimumPressure() / P;
+  return ki_;
 }
 
 const Value& Ideal::fugacity_(int i) {

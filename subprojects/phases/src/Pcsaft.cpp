@@ -44,11 +44,12 @@ const Value& Pcsaft::calculate_P_(const Value&, const Value& T, const Vector& x,
   });
 }
 
-const Value& Pcsaft::calculate_rho_(const Value&, const Value&, const Vector&) {
+const Value& Pcsaft::calculate_rho_(const Value& P, const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::Pcsaft::calculate_rho_";
   return withCallerTrail(self, [&]() -> const Value& {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
     rhomol_ = molarDensity();
+    calculateResiduals(P, T, x.sum());
     VUREX_TRACE(verbosity_, 4, self, "rho = " << rhomol_);
     return rhomol_;
   });
@@ -71,7 +72,26 @@ void Pcsaft::estimate(const Value& P, const Value& T, const Vector& x, int) {
   });
 }
 
-void Pcsaft::calculateResiduals(const Value&, const Value&, const Value&) {}
+// The residual parts lead from the ideal gas at (T, P, x) to the root,
+// liquid or vapour alike, so they go onto the ideal-gas values.
+
+const Value& Pcsaft::calculate_H_(const Value& P, const Value& T, const Vector& x) {
+  enthalpyAs(PhaseType::vapor, P, T, x);
+  hmol_ += hResidual_;
+  return hmol_;
+}
+
+const Value& Pcsaft::calculate_S_(const Value& P, const Value& T, const Vector& x) {
+  entropyAs(PhaseType::vapor, P, T, x);
+  smol_ += sResidual_;
+  return smol_;
+}
+
+const Value& Pcsaft::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
+  heatCapacityAs(PhaseType::vapor, P, T, x);
+  cpmol_ += cpResidual_;
+  return cpmol_;
+}
 
 } // namespace Phase
 

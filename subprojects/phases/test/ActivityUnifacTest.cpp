@@ -4,6 +4,7 @@
 
 #include "ActivitySupport.h"
 
+#include "vurex/phases/ActivityNrtl.h"
 #include "vurex/phases/ActivityUnifac.h"
 #include "vurex/test/ErrorMessage.h"
 
@@ -206,6 +207,40 @@ TEST_F(ActivityTest, UnifacDerivativesAlongTheSolverDirections) {
       out.push_back(m.gamma(i));
     return out;
   });
+}
+
+// Water's vapour pressure underflows to 0 at 5 K. Both activity models then
+// take the ideal liquid's floor under K P, so ln phi stays finite:
+// ln phi_i = ln(1e-100 Pa / P) + ln gamma_i.
+TEST_F(ActivityTest, LiquidFugacityWhereTheVapourPressureUnderflows) {
+  fillMethaneWater();
+  setSubgroups({hexane, water});
+  binaryNrtl1(0.3, 0.3);
+  const double T = 5.0, P = 1e5;
+  const std::vector<double> x = {0.5, 0.5};
+  const Value pressure = pascal(P), temperature = kelvin(T);
+  ASSERT_EQ(components[1]->kvli(temperature, pressure).value(), 0.0);
+
+  Phase::Activity::Nrtl1 nrtl;
+  nrtl.setPhaseType(PhaseType::liquid);
+  const std::unique_ptr<Unifac> unifac = makeUnifac();
+  const struct {
+    const char* name;
+    Phase::Activity::Model& model;
+  } rows[] = {{"NRTL", nrtl}, {"UNIFAC", *unifac}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    prepare(row.model, T, x);
+    std::vector<Value> values = fractions(x);
+    row.model.preparefugacity(pressure, temperature, Vector(values), adimensionalOne);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      const double psat = components[i]->kvli(temperature, pressure).value() * P;
+      if (psat >= 1e-100) continue;
+      EXPECT_DOUBLE_EQ(row.model.fugacity_(i).value(),
+                       std::log(1e-100 / P) + std::log(row.model.gamma(i).value()));
+    }
+  }
 }
 
 } // namespace

@@ -1,18 +1,24 @@
-// The GERG-2004 evaluator and the model around it: reference states, the
-// reducing functions of a pure fluid, compositions with zero and negative
-// entries, the gradients and the pressure against finite differences, the
-// mapping of components to fluids by name, the phase properties (those of the
-// Kwong-Redlich-Soave model) and the registered phase over the model.
+// The GERG-2004 evaluator and the phase model over it: reference states and
+// the ideal-gas limit, the reducing functions of a pure fluid, compositions
+// with zero and negative entries, the gradients and the pressure against
+// finite differences, the mapping of components to fluids by name, the
+// phase's properties against an independent evaluation and against one
+// another, their derivatives along the solver's directions, mechanical
+// stability and the registered phase over the model.
 
 #include "EosTestSupport.h"
 
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/phases/EosGerg2004.h"
 #include "vurex/phases/Gerg2004.h"
+#include "vurex/phases/Gerg2004Residual.h"
+#include "vurex/test/ErrorMessage.h"
 #include "vurex/utility/Error.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -71,6 +77,8 @@ class Gerg2004Evaluator : public ComponentsFixture {
   int saved_ = 0;
 };
 
+// Expected values: test/gerg2004_reference.py, an independent evaluation from
+// the published equations in 40-digit arithmetic.
 TEST_F(Gerg2004Evaluator, ReferenceStates) {
   // clang-format off
   const struct {
@@ -81,10 +89,10 @@ TEST_F(Gerg2004Evaluator, ReferenceStates) {
     double Z;
     double tolerance; // relative
   } cases[] = {
-      {.name = "methane",               .x = fluidFractions({{methane, 1.0}}), .rho = 5.0,  .pressure = 10597913.9, .Z = 0.849756418,  .tolerance = 1e-8},
-      {.name = "kernel mixture",        .x = kernelMixture(),                  .rho = 5.0,  .pressure = 10591684.5, .Z = 0.849256930,  .tolerance = 1e-8},
-      {.name = "thin methane",          .x = fluidFractions({{methane, 1.0}}), .rho = 1e-9, .pressure = 0.0,        .Z = 8.31451 / 8.314472, .tolerance = 1e-9},
-      {.name = "thin kernel mixture",   .x = kernelMixture(),                  .rho = 1e-9, .pressure = 0.0,        .Z = 8.31451 / 8.314472, .tolerance = 1e-9},
+      {.name = "methane",               .x = fluidFractions({{methane, 1.0}}), .rho = 5.0,  .pressure = 10597856.917079228, .Z = 10597856.917079228 / (5.0 * 8314.472 * 300.0), .tolerance = 1e-12},
+      {.name = "kernel mixture",        .x = kernelMixture(),                  .rho = 5.0,  .pressure = 10591627.450966853, .Z = 10591627.450966853 / (5.0 * 8314.472 * 300.0), .tolerance = 1e-12},
+      {.name = "thin methane",          .x = fluidFractions({{methane, 1.0}}), .rho = 1e-9, .pressure = 0.0,        .Z = 1.0, .tolerance = 1e-9},
+      {.name = "thin kernel mixture",   .x = kernelMixture(),                  .rho = 1e-9, .pressure = 0.0,        .Z = 1.0, .tolerance = 1e-9},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -96,7 +104,24 @@ TEST_F(Gerg2004Evaluator, ReferenceStates) {
     EXPECT_NEAR(e.Z, c.Z, c.tolerance * c.Z);
     EXPECT_NEAR(e.Z, e.pressure / (c.rho * 8314.472 * 300.0), 1e-15 * e.Z);
   }
-  EXPECT_NEAR(evaluate(fluidFractions({{methane, 1.0}}), 1e-9, 300.0).Z, 1.0000045703, 1e-9);
+  EXPECT_NEAR(evaluate(fluidFractions({{methane, 1.0}}), 1e-9, 300.0).Z, 1.0, 1e-9);
+}
+
+// The ideal-gas limit of every fluid: Z -> 1 as the density vanishes (the
+// residual part contributes below 4e-12 at 1e-12 kmol/m3).
+TEST_F(Gerg2004Evaluator, IdealGasLimitOfEveryFluid) {
+  for (int k = 0; k < Gerg2004Data::NC; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(evaluate(fluidFractions({{k, 1.0}}), 1e-12, 300.0).Z, 1.0, 1e-10);
+    // The phase's residual evaluation: Z = P / (rho R T).
+    std::array<double, Gerg2004Data::NC> amounts{};
+    std::array<bool, Gerg2004Data::NC> inUse{};
+    amounts[std::size_t(k)] = 1.0;
+    inUse[std::size_t(k)] = true;
+    Phase::Gerg2004Residual::Results r;
+    Phase::Gerg2004Residual::evaluate(1e-12, 300.0, amounts, inUse, r);
+    EXPECT_NEAR(r.pressure.value / (1e-12 * 8314.472 * 300.0), 1.0, 1e-10);
+  }
 }
 
 // A pure fluid reduces by its own critical values, has no pair term, and its
@@ -241,7 +266,7 @@ TEST_F(Gerg2004Evaluator, GradientsAreFiniteDifferences) {
   }
 }
 
-// p = rho R T (R*/R + delta d alphar / d delta), the delta-derivative taken by
+// p = rho R T (1 + delta d alphar / d delta), the delta-derivative taken by
 // differences of the residual part per mole.
 TEST_F(Gerg2004Evaluator, PressureFromTheResidualSlope) {
   const double rho = 5.0, T = 300.0;
@@ -257,7 +282,7 @@ TEST_F(Gerg2004Evaluator, PressureFromTheResidualSlope) {
   };
   const double delta = gerg.delta().value();
   const double slope = firstDerivative(alphar, delta, 1e-4);
-  const double expected = rho * 8314.472 * T * (8.31451 / 8.314472 + delta * slope);
+  const double expected = rho * 8314.472 * T * (1.0 + delta * slope);
   EXPECT_NEAR(gerg.pressure().value(), expected, 1e-9 * expected);
 }
 
@@ -337,23 +362,61 @@ void fillFluids(const std::vector<std::pair<int, std::string>>& list) {
 
 using Gerg2004Model = Gerg2004Evaluator;
 
-struct ModelState {
-  double pressure;
-  double Z;
-  double delta;
-  double tau;
-  double density;
+// One state of a "PhaseGerg2004" model, as a flash leaves it.
+struct PhaseState {
+  double beta, rho, Z;
+  double H, S, Cp;
+  double hResidual, sResidual, cpResidual;
+  std::vector<double> lnphi;
 };
 
-ModelState prepared(const std::vector<double>& fractions, double T, int verbosity = 0) {
+// The model's root at (T, P): Newton on its own pressure and slope in the
+// reduced density, from the ideal gas (vapour) or a dense start (liquid),
+// one step past a step of 1e-12.
+double reducedDensity(const std::vector<double>& z, double T, double P, PhaseType type) {
+  Composition x(z);
   Phase::Gerg2004 model;
-  model.setVerbosity(verbosity);
-  model.setPhaseType(PhaseType::vapor);
-  model.beta() = Value(0.05);
-  Composition x(fractions);
   model.prepare(kelvin(T), x.view());
-  return {model.pressure().value(), model.Z().value(), model.delta().value(), model.tau().value(),
-          model.density().value()};
+  double beta = type == PhaseType::liquid ? 0.6 : model.B().value() * P / (8314.472 * T);
+  bool last = false;
+  for (int k = 0; k < 100; ++k) {
+    const double f = model.eos(kelvin(T), Value(beta), x.sum()).value() - P;
+    const double step = f / model.dpdbeta(kelvin(T), Value(beta), x.sum()).value();
+    beta -= step;
+    if (last) return beta;
+    last = std::abs(step) < 1e-12 * beta;
+  }
+  ADD_FAILURE() << "no root at " << T << " K, " << P << " Pa";
+  return beta;
+}
+
+// The properties of the root beta at (T, P) in the order a flash asks for them.
+PhaseState stateAt(const std::vector<double>& z, double T, double P, PhaseType type, double beta) {
+  Composition x(z);
+  Phase::Gerg2004 model;
+  model.setPhaseType(type);
+  const Value Tv = kelvin(T), Pv = pascal(P);
+  model.prepare(Tv, x.view());
+  model.beta() = Value(beta);
+  PhaseState s{};
+  s.beta = beta;
+  const double pressure = model.calculate_P_(Value(), Tv, x.view(), x.sum()).value();
+  s.rho = model.calculate_rho_(Pv, Tv, x.view()).value();
+  s.Z = pressure / (s.rho * 8314.472 * T);
+  s.H = model.calculate_H_(Pv, Tv, x.view()).value();
+  s.S = model.calculate_S_(Pv, Tv, x.view()).value();
+  s.Cp = model.calculate_Cp_(Pv, Tv, x.view()).value();
+  s.hResidual = model.hResidual().value();
+  s.sResidual = model.sResidual().value();
+  s.cpResidual = model.cpResidual().value();
+  model.preparefugacity(Pv, Tv, x.view(), x.sum());
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    s.lnphi.push_back(model.fugacity_(i).value());
+  return s;
+}
+
+PhaseState stateAt(const std::vector<double>& z, double T, double P, PhaseType type) {
+  return stateAt(z, T, P, type, reducedDensity(z, T, P, type));
 }
 
 TEST_F(Gerg2004Model, KernelComponentsMapToTheirFluids) {
@@ -362,18 +425,10 @@ TEST_F(Gerg2004Model, KernelComponentsMapToTheirFluids) {
   const int expected[] = {carbonDioxide, methane, water, nitrogen, oxygen};
   for (int c = 0; c < 5; ++c)
     EXPECT_EQ(model.fluidOf(c), expected[c]) << components[c]->name();
-
-  // Pure CO2 through the kernel list reduces by carbon dioxide's values.
-  model.setPhaseType(PhaseType::vapor);
-  model.beta() = Value(0.05);
-  Composition x{1.0, 0.0, 0.0, 0.0, 0.0};
-  model.prepare(kelvin(320.0), x.view());
-  EXPECT_NEAR(model.tau().value() * 320.0, 304.1282, 1e-12);
-  EXPECT_NEAR(model.density().value() / model.delta().value(), 10.624978698, 1e-12);
 }
 
 // Shuffled, and partly named by formula: the same fluids give the same
-// results as the list in the GERG-2004 order.
+// pressure and fugacity coefficients as the list in the GERG-2004 order.
 TEST_F(Gerg2004Model, ComponentOrderAndNamesDoNotMatter) {
   std::vector<std::pair<int, std::string>> ordered;
   std::vector<double> orderedFractions;
@@ -382,7 +437,8 @@ TEST_F(Gerg2004Model, ComponentOrderAndNamesDoNotMatter) {
     orderedFractions.push_back(0.01 * (i + 1) / 1.71);
   }
   fillFluids(ordered);
-  const ModelState inOrder = prepared(orderedFractions, 300.0);
+  const double T = 400.0, P = 3e6;
+  const PhaseState inOrder = stateAt(orderedFractions, T, P, PhaseType::vapor);
 
   const int shuffle[Gerg2004Data::NC] = {15, 2, 9,  0, 17, 4, 12, 7, 1,
                                          11, 5, 14, 3, 16, 8, 13, 6, 10};
@@ -401,91 +457,190 @@ TEST_F(Gerg2004Model, ComponentOrderAndNamesDoNotMatter) {
   Phase::Gerg2004 model;
   for (int k = 0; k < Gerg2004Data::NC; ++k)
     EXPECT_EQ(model.fluidOf(k), shuffle[k]) << components[k]->name();
-  const ModelState outOfOrder = prepared(shuffledFractions, 300.0);
+  const PhaseState outOfOrder = stateAt(shuffledFractions, T, P, PhaseType::vapor);
 
-  // The cubic's mixing sums run in another order: equal to rounding.
-  const struct {
-    const char* name;
-    double inOrder;
-    double outOfOrder;
-  } results[] = {{"pressure", inOrder.pressure, outOfOrder.pressure},
-                 {"Z", inOrder.Z, outOfOrder.Z},
-                 {"delta", inOrder.delta, outOfOrder.delta},
-                 {"tau", inOrder.tau, outOfOrder.tau}};
-  for (const auto& r : results)
-    EXPECT_NEAR(r.outOfOrder, r.inOrder, 1e-12 * std::abs(r.inOrder)) << r.name;
+  // The mixing sums run in another order: equal to rounding.
+  EXPECT_NEAR(outOfOrder.rho, inOrder.rho, 1e-12 * inOrder.rho);
+  EXPECT_NEAR(outOfOrder.hResidual, inOrder.hResidual, 1e-10 * std::abs(inOrder.hResidual));
+  for (int k = 0; k < Gerg2004Data::NC; ++k)
+    EXPECT_NEAR(outOfOrder.lnphi[std::size_t(k)], inOrder.lnphi[std::size_t(shuffle[k])], 1e-12)
+        << k;
 }
 
-// "Xe" names no fluid: it adds to no entry, the other fractions are handed
-// on unchanged, nothing is raised, and a level-4 trace line says so.
+// "Xe" names no fluid: the model refuses to evaluate.
 TEST_F(Gerg2004Model, ComponentWithoutAFluid) {
   fillKernelComponents();
   components.add(makeComponent("Xe", 289.733, 5.842e6, 0.0));
   Phase::Gerg2004 model;
   EXPECT_EQ(model.fluidOf(5), -1);
   model.setPhaseType(PhaseType::vapor);
-  model.beta() = Value(0.05);
   Composition x{0.1, 0.6, 0.0, 0.05, 0.05, 0.2};
-  const std::string line = "Phase::Gerg2004::prepare **** component Xe is not a GERG-2004 fluid\n";
-  for (int verbosity : {1, 2}) {
-    SCOPED_TRACE(verbosity);
-    model.setVerbosity(verbosity);
-    testing::internal::CaptureStdout();
-    EXPECT_NO_THROW(model.prepare(kelvin(300.0), x.view()));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.find(line) != std::string::npos, verbosity == 2) << out;
-  }
-
-  // The evaluation equals that of the list without Xe at the same state.
-  const Evaluation without = evaluate(
-      fluidFractions({{carbonDioxide, 0.1}, {methane, 0.6}, {nitrogen, 0.05}, {oxygen, 0.05}}),
-      model.density().value(), 300.0);
-  EXPECT_EQ(model.pressure().value(), without.pressure);
-  EXPECT_EQ(model.Z().value(), without.Z);
-  EXPECT_NEAR(model.sumx().value(), 0.8, 1e-15);
+  EXPECT_EQ(messageOf([&] { model.prepare(kelvin(300.0), x.view()); }),
+            "Error was thrown by function: Phase::Gerg2004::precompute\n"
+            "Generic Run-Time error: component Xe is not a GERG-2004 fluid\n");
 }
 
-// The phase's properties are those of the Kwong-Redlich-Soave model driven
-// the same way; the calculate_rho_ at 3e6 Pa replaces what prepare's own
-// call at 101325 Pa stored.
-TEST_F(Gerg2004Model, PropertiesAreThoseOfTheCubicModel) {
-  fillKernelComponents();
-  const Value T = kelvin(300.0);
-  const Value P = pascal(3e6);
-  for (PhaseType type : {PhaseType::vapor, PhaseType::liquid}) {
-    SCOPED_TRACE(int(type));
-    Composition x{0.1, 0.8, 0.0, 0.07, 0.03};
-    Phase::Gerg2004 gerg;
-    Phase::Eos<Phase::EosCubic::KwongRedlichSoave> krs;
-    struct Driven {
-      double P, rho, H, S, Cp;
-      std::vector<double> lnphi;
-    };
-    const auto drive = [&](Phase::Eos<Phase::EosCubic::KwongRedlichSoave>& model) {
-      model.setPhaseType(type);
-      model.beta() = Value(type == PhaseType::vapor ? 0.05 : 0.6);
-      model.prepare(T, x.view());
-      Driven d{};
-      d.P = model.calculate_P_(Value(), T, x.view(), x.sum()).value();
-      d.rho = model.calculate_rho_(P, T, x.view()).value();
-      d.H = model.calculate_H_(P, T, x.view()).value();
-      d.S = model.calculate_S_(P, T, x.view()).value();
-      d.Cp = model.calculate_Cp_(P, T, x.view()).value();
-      model.preparefugacity(P, T, x.view(), x.sum());
-      for (int i = 0; i < NCOMPONENTS; ++i)
-        d.lnphi.push_back(model.fugacity_(i).value());
-      return d;
-    };
-    const Driven a = drive(gerg);
-    const Driven b = drive(krs);
-    EXPECT_EQ(a.P, b.P);
-    EXPECT_EQ(a.rho, b.rho);
-    EXPECT_EQ(a.H, b.H);
-    EXPECT_EQ(a.S, b.S);
-    EXPECT_EQ(a.Cp, b.Cp);
-    EXPECT_EQ(a.lnphi, b.lnphi);
-    EXPECT_TRUE(std::isfinite(gerg.pressure().value()));
+// A natural gas (CH4 0.9, N2 0.05, CO2 0.05) at 300 K: density, Z, the
+// residual enthalpy, entropy and heat capacity and ln phi against
+// test/gerg2004_reference.py, an independent evaluation from the published
+// equations in 40-digit arithmetic (derivatives by numerical differentiation
+// of the residual Helmholtz energy).
+TEST_F(Gerg2004Model, NaturalGasAgainstAnIndependentEvaluation) {
+  fillFluids({{methane, "methane"}, {nitrogen, "nitrogen"}, {carbonDioxide, "carbon dioxide"}});
+  const std::vector<double> z = {0.9, 0.05, 0.05};
+  // clang-format off
+  const struct {
+    double P, rho, Z, h, s, cp;
+    double lnphi[3];
+  } cases[] = {
+      {1e6,  0.40771475719379587, 0.98330362267768388, -156233.52462203358, -381.50768462279361,  960.52022083602909,
+       {-0.01676871149219008, 0.0023593229585979028, -0.035530513682149824}},
+      {5e6,  2.1789006887140031,  0.91997629778259672, -798881.36255523288, -1978.5572147825347,  5545.6729697495918,
+       {-0.082392817914764701, 0.016392238374126718, -0.17956113377363336}},
+      {10e6, 4.6802510113324582,  0.85659379549746459, -1607727.8911908969, -4040.4639290861123, 12536.505389096348,
+       {-0.15880601031746092, 0.045843514397918427, -0.359224154697374}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.P);
+    const PhaseState s = stateAt(z, 300.0, c.P, PhaseType::vapor);
+    EXPECT_LT(relativeError(s.rho, c.rho), 1e-10);
+    EXPECT_LT(relativeError(s.Z, c.Z), 1e-10);
+    EXPECT_LT(relativeError(s.hResidual, c.h), 1e-10);
+    EXPECT_LT(relativeError(s.sResidual, c.s), 1e-10);
+    EXPECT_LT(relativeError(s.cpResidual, c.cp), 1e-10);
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(s.lnphi[i], c.lnphi[i], 1e-10) << i;
   }
+}
+
+// Cp = dH/dT and T dS/dT = Cp at constant P, dG/dP = V at constant T, and
+// R T ln phi_i = d(n g_res)/dn_i, each root followed as T, P or n move. The
+// ideal-gas values hold the kernel's R = 8314.4 J/(kmol K) and GERG-2004 its
+// own 8314.472, so the ideal gas's R T / P in dG/dP is left over by
+// 0.072 T / P.
+TEST_F(Gerg2004Model, PropertiesAgreeWithOneAnother) {
+  fillFluids({{methane, "methane"}, {nitrogen, "nitrogen"}, {carbonDioxide, "carbon dioxide"}});
+  const double R = 8314.472;
+  const struct {
+    const char* name;
+    std::vector<double> z;
+    PhaseType type;
+    double T, P;
+  } cases[] = {
+      {"natural gas 1 MPa", {0.9, 0.05, 0.05}, PhaseType::vapor, 300.0, 1e6},
+      {"natural gas 10 MPa", {0.9, 0.05, 0.05}, PhaseType::vapor, 300.0, 10e6},
+      {"CO2-rich liquid", {0.1, 0.02, 0.88}, PhaseType::liquid, 250.0, 8e6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PhaseState r = stateAt(c.z, c.T, c.P, c.type);
+    const auto at = [&](double T, double P) { return stateAt(c.z, T, P, c.type); };
+    const double dHdT = firstDerivative([&](double t) { return at(t, c.P).H; }, c.T, 0.02);
+    const double dSdT = firstDerivative([&](double t) { return at(t, c.P).S; }, c.T, 0.02);
+    EXPECT_LT(relativeError(dHdT, r.Cp), 1e-7) << "dH/dT " << dHdT << " Cp " << r.Cp;
+    EXPECT_LT(relativeError(c.T * dSdT, r.Cp), 1e-7) << "T dS/dT " << c.T * dSdT << " Cp " << r.Cp;
+    const double dGdP = firstDerivative(
+        [&](double p) {
+          const PhaseState s = at(c.T, p);
+          return s.H - c.T * s.S;
+        },
+        c.P, 1e-4 * c.P);
+    const double volume = 1.0 / r.rho - (R - 8314.4) * c.T / c.P;
+    EXPECT_LT(relativeError(dGdP, volume), 1e-8) << "dG/dP " << dGdP << " V " << volume;
+    for (std::size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const auto total = [&](double e) {
+        std::vector<double> n = c.z;
+        n[i] += e;
+        for (double& f : n)
+          f /= 1.0 + e;
+        const PhaseState s = stateAt(n, c.T, c.P, c.type);
+        return (1.0 + e) * (s.hResidual - c.T * s.sResidual);
+      };
+      const double mu = firstDerivative(total, 0.0, 1e-4);
+      EXPECT_NEAR(r.lnphi[i], mu / (R * c.T), 1e-9) << "d(n g_res)/dn_i / (R T) " << mu / (R * c.T);
+    }
+  }
+}
+
+// The derivatives that the results carry along the solver's directions
+// (the reduced density, T and the three fractions, unnormalised) agree with
+// differences of the model's own values.
+TEST_F(Gerg2004Model, DerivativesAlongTheSolverDirections) {
+  fillFluids({{methane, "methane"}, {nitrogen, "nitrogen"}, {carbonDioxide, "carbon dioxide"}});
+  const std::vector<double> z0 = {0.9, 0.05, 0.05};
+  const double T0 = 300.0, beta0 = 0.3, P = 5e6;
+  // P, H, S, Cp, ln phi_0..2 at a given (beta, T, x) with derivatives.
+  const auto results = [&](double beta, double T, const std::vector<double>& z, bool seed) {
+    Composition x(z);
+    Value Tv = kelvin(T);
+    Phase::Gerg2004 model;
+    model.setPhaseType(PhaseType::vapor);
+    model.beta() = Value(beta);
+    if (seed) {
+      model.beta().scalar().seed(0);
+      Tv.scalar().seed(1);
+      for (int i = 0; i < 3; ++i)
+        x.values[std::size_t(i)].scalar().seed(2 + i);
+    }
+    const Value Pv = pascal(P);
+    model.prepare(Tv, x.view());
+    std::vector<GenericActive<double>> out;
+    out.push_back(model.calculate_P_(Value(), Tv, x.view(), x.sum()).scalar());
+    model.calculate_rho_(Pv, Tv, x.view());
+    out.push_back(model.calculate_H_(Pv, Tv, x.view()).scalar());
+    out.push_back(model.calculate_S_(Pv, Tv, x.view()).scalar());
+    out.push_back(model.calculate_Cp_(Pv, Tv, x.view()).scalar());
+    model.preparefugacity(Pv, Tv, x.view(), x.sum());
+    for (int i = 0; i < 3; ++i)
+      out.push_back(model.fugacity_(i).scalar());
+    return out;
+  };
+  pushActiveState(5);
+  const std::vector<GenericActive<double>> seeded = results(beta0, T0, z0, true);
+  popActiveState();
+  const char* names[] = {"P", "H", "S", "Cp", "lnphi0", "lnphi1", "lnphi2"};
+  for (int direction = 0; direction < 5; ++direction) {
+    SCOPED_TRACE(direction);
+    const double h = direction == 0 ? 1e-4 : direction == 1 ? 1e-2 : 1e-4;
+    for (std::size_t k = 0; k < seeded.size(); ++k) {
+      const auto along = [&](double e) {
+        std::vector<double> z = z0;
+        if (direction >= 2) z[std::size_t(direction - 2)] += e;
+        return results(beta0 + (direction == 0 ? e : 0.0), T0 + (direction == 1 ? e : 0.0), z,
+                       false)[k]
+            .value();
+      };
+      const double difference = firstDerivative(along, 0.0, h);
+      EXPECT_NEAR(seeded[k].derivative(direction), difference,
+                  1e-7 * std::max(std::abs(difference), std::abs(seeded[k].value())))
+          << names[k];
+    }
+  }
+}
+
+// Mechanical stability follows the sign of dP/drho, here by differences of
+// the pressure in the reduced density, across the loop of carbon dioxide at
+// 250 K (both signs occur).
+TEST_F(Gerg2004Model, MechanicalStabilityFollowsThePressureSlope) {
+  fillFluids({{carbonDioxide, "carbon dioxide"}});
+  Composition x{1.0};
+  const Value T = kelvin(250.0);
+  Phase::Gerg2004 model;
+  model.prepare(T, x.view());
+  int stable = 0, unstable = 0;
+  for (double beta = 0.01; beta < 0.9; beta += 0.01) {
+    SCOPED_TRACE(beta);
+    model.beta() = Value(beta);
+    const double slope = firstDerivative(
+        [&](double b) { return model.eos(T, Value(b), x.sum()).value(); }, beta, 1e-5);
+    if (std::abs(slope) < 1e-3 * std::abs(model.eos(T, Value(beta), x.sum()).value())) continue;
+    EXPECT_EQ(model.mechanicallyStable(T, x.sum()), slope > 0.0) << "slope " << slope;
+    ++(slope > 0.0 ? stable : unstable);
+  }
+  EXPECT_GT(stable, 0);
+  EXPECT_GT(unstable, 0);
 }
 
 // ---- the registered phase over the model -------------------------------------------------

@@ -470,10 +470,8 @@ TEST_F(PcsaftEos, ChainTermOfAComponent) {
     eos.precompute(kelvin(250.0), x.view());
     eos.pressure(Value(0.2));
     const std::vector<double> before = eos.lnPhi();
-    const double aresBefore = eos.ares_.value();
     eos.ghs_[c.k][c.k] *= 1.5;
     const std::vector<double> after = eos.lnPhi();
-    EXPECT_EQ(eos.ares_.value() != aresBefore, c.matters);
     EXPECT_EQ(after[0] != before[0], c.matters);
     EXPECT_EQ(after[1] != before[1], c.matters);
   }

@@ -1,7 +1,8 @@
 // The PC-SAFT phase model: its bounds and start, pressure and density from
-// the packing fraction, the ideal properties it keeps, fugacity coefficients
-// for vapour and liquid alike, what it does with empty parameter tables, and
-// the registered phase over it.
+// the packing fraction, the residual parts on the ideal-gas properties,
+// fugacity coefficients for vapour and liquid alike, the consistency of its
+// properties on both roots and the latent heat of its own saturation curve,
+// what it does with empty parameter tables, and the registered phase over it.
 
 #include "EosTestSupport.h"
 
@@ -137,65 +138,69 @@ TEST_F(PcsaftPhase, PressureAndDensityFollowThePackingFraction) {
   }
 }
 
-// Enthalpy, entropy and heat capacity are the ideal model's; the fugacity
-// coefficients are PC-SAFT's for a vapour and a liquid alike.
+// Enthalpy, entropy and heat capacity are the ideal gas's plus the residual
+// parts, whatever the label; the fugacity coefficients are PC-SAFT's for a
+// vapour and a liquid alike.
 TEST_F(PcsaftPhase, PropertiesOfBothPhaseTypes) {
   const Value P = pascal(3e6);
-  std::vector<std::vector<double>> lnphiByType;
+  std::vector<std::vector<double>> resultsByType;
   for (PhaseType type : {PhaseType::vapor, PhaseType::liquid}) {
     SCOPED_TRACE(int(type));
     Phase::Pcsaft model;
-    Phase::Ideal ideal;
+    Phase::Ideal idealGas;
     model.setPhaseType(type);
-    ideal.setPhaseType(type);
+    idealGas.setPhaseType(PhaseType::vapor);
     model.beta() = Value(0.05);
     model.prepare(T, x.view());
     model.calculate_P_(Value(), T, x.view(), x.sum());
     model.calculate_rho_(P, T, x.view());
-    EXPECT_EQ(model.calculate_H_(P, T, x.view()).value(),
-              ideal.calculate_H_(P, T, x.view()).value());
-    EXPECT_EQ(model.calculate_S_(P, T, x.view()).value(),
-              ideal.calculate_S_(P, T, x.view()).value());
-    EXPECT_EQ(model.calculate_Cp_(P, T, x.view()).value(),
-              ideal.calculate_Cp_(P, T, x.view()).value());
+    std::vector<double> results = {model.calculate_H_(P, T, x.view()).value(),
+                                   model.calculate_S_(P, T, x.view()).value(),
+                                   model.calculate_Cp_(P, T, x.view()).value()};
+    EXPECT_EQ(results[0],
+              idealGas.calculate_H_(P, T, x.view()).value() + model.hResidual().value());
+    EXPECT_EQ(results[1],
+              idealGas.calculate_S_(P, T, x.view()).value() + model.sResidual().value());
+    EXPECT_EQ(results[2],
+              idealGas.calculate_Cp_(P, T, x.view()).value() + model.cpResidual().value());
     model.preparefugacity(P, T, x.view(), x.sum());
-    std::vector<double> lnphi;
     for (int i = 0; i < NCOMPONENTS; ++i)
-      lnphi.push_back(model.fugacity_(i).value());
-    EXPECT_LT(lnphi[1], 0.0); // attraction dominates in methane at 300 K
-    lnphiByType.push_back(lnphi);
+      results.push_back(model.fugacity_(i).value());
+    EXPECT_LT(results[3 + 1], 0.0); // attraction dominates in methane at 300 K
+    resultsByType.push_back(results);
   }
-  EXPECT_EQ(lnphiByType[0], lnphiByType[1]);
+  EXPECT_EQ(resultsByType[0], resultsByType[1]);
 }
 
-TEST_F(PcsaftPhase, CalculateResidualsChangesNothing) {
+// calculateResiduals writes the residual parts and nothing else.
+TEST_F(PcsaftPhase, CalculateResidualsWritesOnlyTheResidualParts) {
   Probe model;
   model.setPhaseType(PhaseType::vapor);
   model.beta() = Value(0.05);
   model.prepare(T, x.view());
   model.calculate_P_(Value(), T, x.view(), x.sum());
   const auto snapshot = [&] {
-    return std::vector<double>{model.beta().value(),      model.betac_.value(),
-                               model.dpdbeta_.value(),    model.Pcalc().value(),
-                               model.Pcm().value(),       model.sResidual().value(),
-                               model.hResidual().value(), model.cpResidual().value(),
-                               model.betaVaporMax(),      model.betaLiquidMin()};
+    return std::vector<double>{model.beta().value(),  model.betac_.value(), model.dpdbeta_.value(),
+                               model.Pcalc().value(), model.Pcm().value(),  model.betaVaporMax(),
+                               model.betaLiquidMin()};
   };
   const std::vector<double> before = snapshot();
   model.calculateResiduals(pascal(1e6), T, x.sum());
   EXPECT_EQ(snapshot(), before);
+  for (const Value* residual : {&model.sResidual(), &model.hResidual(), &model.cpResidual()}) {
+    EXPECT_TRUE(std::isfinite(residual->value()));
+    EXPECT_NE(residual->value(), 0.0);
+  }
 }
 
 // Nothing fills the tables: with all parameters 0 the PC-SAFT results are
-// not finite (pressure and ln phi not-a-number), nothing is raised and the ideal properties are as
-// ever.
+// not finite (pressure, ln phi and the residual parts not-a-number) and
+// nothing is raised.
 TEST_F(PcsaftPhase, EmptyParameterTables) {
   clearTables();
   const Value P = pascal(1e5);
   Phase::Pcsaft model;
-  Phase::Ideal ideal;
   model.setPhaseType(PhaseType::vapor);
-  ideal.setPhaseType(PhaseType::vapor);
   model.beta() = Value(0.05);
   EXPECT_NO_THROW({
     model.prepare(T, x.view());
@@ -206,10 +211,9 @@ TEST_F(PcsaftPhase, EmptyParameterTables) {
     for (int i = 0; i < NCOMPONENTS; ++i)
       EXPECT_TRUE(std::isnan(model.fugacity_(i).value())) << i;
   });
-  EXPECT_EQ(model.calculate_H_(P, T, x.view()).value(), ideal.calculate_H_(P, T, x.view()).value());
-  EXPECT_EQ(model.calculate_S_(P, T, x.view()).value(), ideal.calculate_S_(P, T, x.view()).value());
-  EXPECT_EQ(model.calculate_Cp_(P, T, x.view()).value(),
-            ideal.calculate_Cp_(P, T, x.view()).value());
+  EXPECT_TRUE(std::isnan(model.calculate_H_(P, T, x.view()).value()));
+  EXPECT_TRUE(std::isnan(model.calculate_S_(P, T, x.view()).value()));
+  EXPECT_TRUE(std::isnan(model.calculate_Cp_(P, T, x.view()).value()));
 }
 
 TEST_F(PcsaftPhase, TraceLines) {
@@ -251,6 +255,192 @@ TEST_F(PcsaftPhase, ErrorTrail) {
                          "Called from function: Phase::Pcsaft::estimate\n"),
             std::string::npos)
       << message;
+}
+
+// ---- the properties of both roots -----------------------------------------------------------
+
+// One root of PC-SAFT at (T, P) for a composition of the kernel's
+// components, as a flash leaves it.
+struct Root {
+  double eta; // packing fraction
+  double rho; // kmol/m3
+  double H, S, Cp;
+  double gResidual; // hResidual - T sResidual, J/kmol
+  std::vector<double> lnphi;
+};
+
+class PcsaftRoots : public PcsaftPhase {
+ protected:
+  // The packing fraction at which the model gives P at T: Newton from the
+  // ideal-gas density (vapour) or from a dense liquid, one step past a step
+  // of 1e-12 (then at round-off).
+  static double packing(const std::vector<double>& z, double T, double P, bool liquid) {
+    Composition c(z);
+    Phase::Pcsaft model;
+    model.prepare(kelvin(T), c.view());
+    double eta = liquid ? 0.5 : packingFraction(P / (8314.41 * T), T, z);
+    bool last = false;
+    for (int k = 0; k < 100; ++k) {
+      model.beta() = Value(eta);
+      const double f = model.calculate_P_(Value(), kelvin(T), c.view(), c.sum()).value() - P;
+      const double step = f / model.dpdbeta(kelvin(T), Value(eta), c.sum()).value();
+      eta -= step;
+      if (last) return eta;
+      last = std::abs(step) < 1e-12 * eta;
+    }
+    ADD_FAILURE() << "no root at " << T << " K, " << P << " Pa";
+    return eta;
+  }
+
+  static Root evaluate(const std::vector<double>& z, PhaseType type, double T, double P) {
+    Composition c(z);
+    const Value Tv = kelvin(T), Pv = pascal(P);
+    Phase::Pcsaft model;
+    model.setPhaseType(type);
+    Root r{};
+    r.eta = packing(z, T, P, type == PhaseType::liquid);
+    model.beta() = Value(r.eta);
+    model.prepare(Tv, c.view());
+    model.calculate_P_(Value(), Tv, c.view(), c.sum());
+    r.rho = model.calculate_rho_(Pv, Tv, c.view()).value();
+    r.H = model.calculate_H_(Pv, Tv, c.view()).value();
+    r.S = model.calculate_S_(Pv, Tv, c.view()).value();
+    r.Cp = model.calculate_Cp_(Pv, Tv, c.view()).value();
+    r.gResidual = model.hResidual().value() - T * model.sResidual().value();
+    model.preparefugacity(Pv, Tv, c.view(), c.sum());
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      r.lnphi.push_back(model.fugacity_(i).value());
+    return r;
+  }
+
+  // The model's own vapour pressure of a pure fluid (component i): equal
+  // fugacity coefficients on both roots, by successive substitution.
+  static double saturationPressure(const std::vector<double>& z, int i, double T, double P) {
+    for (int k = 0; k < 200; ++k) {
+      const double gap = evaluate(z, PhaseType::liquid, T, P).lnphi[std::size_t(i)] -
+                         evaluate(z, PhaseType::vapor, T, P).lnphi[std::size_t(i)];
+      P *= std::exp(gap);
+      if (std::abs(gap) < 1e-12) return P;
+    }
+    ADD_FAILURE() << "no saturation pressure at " << T << " K";
+    return P;
+  }
+};
+
+const std::vector<double> carbonDioxide = {1, 0, 0, 0, 0};
+const std::vector<double> methane = {0, 1, 0, 0, 0};
+
+// Cp = dH/dT and T dS/dT = Cp at constant P, dG/dP = V at constant T, and
+// R T ln phi_i = d(n g_res)/dn_i, each root followed as T, P or n move. The
+// ideal-gas values hold the kernel's R = 8314.4 J/(kmol K) and PC-SAFT its
+// own k N_A = 8314.41, so the ideal gas's R T / P in dG/dP is left over by
+// (8314.41 - 8314.4) T / P: dG/dP = V - 0.01 T / P.
+TEST_F(PcsaftRoots, PropertiesAgreeWithOneAnother) {
+  const double R = 8314.41;
+  const struct {
+    const char* name;
+    std::vector<double> z;
+    PhaseType type;
+    double T, P;
+  } cases[] = {
+      {"CO2 liquid", carbonDioxide, PhaseType::liquid, 250.0, 5e6},
+      {"CO2 vapour", carbonDioxide, PhaseType::vapor, 250.0, 1e6},
+      {"CH4 liquid", methane, PhaseType::liquid, 140.0, 3e6},
+      {"CH4 vapour", methane, PhaseType::vapor, 200.0, 2e6},
+      {"CO2/CH4 liquid", {0.8, 0.2, 0, 0, 0}, PhaseType::liquid, 230.0, 8e6},
+      {"CO2/CH4 vapour", {0.3, 0.7, 0, 0, 0}, PhaseType::vapor, 250.0, 3e6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Root r = evaluate(c.z, c.type, c.T, c.P);
+    const auto at = [&](double T, double P) { return evaluate(c.z, c.type, T, P); };
+    const double dHdT = firstDerivative([&](double t) { return at(t, c.P).H; }, c.T, 0.02);
+    const double dSdT = firstDerivative([&](double t) { return at(t, c.P).S; }, c.T, 0.02);
+    EXPECT_LT(relativeError(dHdT, r.Cp), 1e-6) << "dH/dT " << dHdT << " Cp " << r.Cp;
+    EXPECT_LT(relativeError(c.T * dSdT, r.Cp), 1e-6) << "T dS/dT " << c.T * dSdT << " Cp " << r.Cp;
+    const double dGdP = firstDerivative(
+        [&](double p) {
+          const Root s = at(c.T, p);
+          return s.H - c.T * s.S;
+        },
+        c.P, 1e-4 * c.P);
+    const double volume = 1.0 / r.rho - (R - 8314.4) * c.T / c.P;
+    EXPECT_LT(relativeError(dGdP, volume), 1e-7) << "dG/dP " << dGdP << " V " << 1 / r.rho;
+    for (std::size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      // n g_res of the amounts z + e_i (total 1 + e).
+      const auto total = [&](double e) {
+        std::vector<double> n = c.z;
+        n[i] += e;
+        std::vector<double> fractions = n;
+        for (double& f : fractions)
+          f /= 1.0 + e;
+        return (1.0 + e) * evaluate(fractions, c.type, c.T, c.P).gResidual;
+      };
+      const double mu = firstDerivative(total, 0.0, 1e-4);
+      EXPECT_NEAR(r.lnphi[i], mu / (R * c.T), 1e-7) << "d(n g_res)/dn_i / (R T) " << mu / (R * c.T);
+    }
+  }
+}
+
+// At the model's saturation pressure the two roots have equal Gibbs energies,
+// and the latent heat H_V - H_L is Clapeyron's T (v_V - v_L) dPsat/dT along
+// the model's own saturation curve.
+TEST_F(PcsaftRoots, LatentHeatFollowsTheModelsSaturationCurve) {
+  const struct {
+    const char* name;
+    std::vector<double> z;
+    int i;
+    double T, Pstart;
+  } cases[] = {
+      {"CO2 230 K", carbonDioxide, 0, 230.0, 9e5}, {"CO2 250 K", carbonDioxide, 0, 250.0, 1.8e6},
+      {"CO2 280 K", carbonDioxide, 0, 280.0, 4e6}, {"CH4 120 K", methane, 1, 120.0, 2e5},
+      {"CH4 150 K", methane, 1, 150.0, 1e6},       {"CH4 170 K", methane, 1, 170.0, 2e6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double P = saturationPressure(c.z, c.i, c.T, c.Pstart);
+    const Root liquid = evaluate(c.z, PhaseType::liquid, c.T, P);
+    const Root vapour = evaluate(c.z, PhaseType::vapor, c.T, P);
+    ASSERT_GT(liquid.eta, 2 * vapour.eta); // two distinct roots
+
+    const double GL = liquid.H - c.T * liquid.S, GV = vapour.H - c.T * vapour.S;
+    EXPECT_NEAR(GL, GV, 1e-9 * std::abs(GV));
+
+    const double h = 0.01;
+    const double slope =
+        (saturationPressure(c.z, c.i, c.T + h, P) - saturationPressure(c.z, c.i, c.T - h, P)) /
+        (2 * h);
+    const double clapeyron = c.T * (1 / vapour.rho - 1 / liquid.rho) * slope;
+    const double latent = vapour.H - liquid.H;
+    EXPECT_LT(relativeError(latent, clapeyron), 1e-5)
+        << "latent " << latent << " Clapeyron " << clapeyron;
+  }
+}
+
+// Mechanical stability follows the sign of dP/deta of the last pressure,
+// here by differences of the pressure, across the loop of carbon dioxide at
+// 250 K (both signs occur).
+TEST_F(PcsaftRoots, MechanicalStabilityFollowsThePressureSlope) {
+  Composition c(carbonDioxide);
+  const Value Tv = kelvin(250.0);
+  Phase::Pcsaft model;
+  model.setPhaseType(PhaseType::vapor);
+  const auto pressure = [&](double eta) {
+    model.beta() = Value(eta);
+    return model.calculate_P_(Value(), Tv, c.view(), c.sum()).value();
+  };
+  int stable = 0, unstable = 0;
+  for (double eta = 0.01; eta < 0.6; eta += 0.01) {
+    SCOPED_TRACE(eta);
+    const double slope = firstDerivative(pressure, eta, 1e-6);
+    const double P = pressure(eta); // the state the query reads
+    if (std::abs(slope) < 1e-3 * std::abs(P)) continue;
+    EXPECT_EQ(model.mechanicallyStable(Tv, c.sum()), slope > 0.0) << "slope " << slope;
+    ++(slope > 0.0 ? stable : unstable);
+  }
+  EXPECT_GT(stable, 0);
+  EXPECT_GT(unstable, 0);
 }
 
 // ---- the registered phase over the model ---------------------------------------------------

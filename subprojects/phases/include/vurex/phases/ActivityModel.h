@@ -6,7 +6,8 @@
 // to Henry's law), without pressure correction:
 //
 //   prepare          setTemperature(T), then calculateExcess(x)
-//   preparefugacity  ln phi_i = ln(K_i(T, P) gamma_i); liquid phases only
+//   preparefugacity  ln phi_i = ln(K_i(T, P) gamma_i); liquid phases only;
+//                    K_i P floored at 1e-100 Pa as in the ideal liquid
 //   calculate_H_     ideal-solution H at (P, T, x) + HE
 //   calculate_S_     ideal-solution S at (P, T, x) + SE
 //   calculate_Cp_    ideal-solution Cp at (P, T, x) + CPE

@@ -6,7 +6,7 @@
 // temperature T is n (alpha0 + alphar):
 //
 //   alpha0 = sum_i x_i (alpha0_i(rho / rhoc_i, Tc_i / T) + ln x_i)
-//   alpha0_i = (R*/R) [ln delta + n0_1 + n0_2 tau + n0_3 ln tau
+//   alpha0_i = ln delta + (R*/R) [n0_1 + n0_2 tau + n0_3 ln tau
 //                      + n0_4 ln|sinh(th0_4 tau)| + n0_6 ln|sinh(th0_6 tau)|
 //                      - n0_5 ln cosh(th0_5 tau) - n0_7 ln cosh(th0_7 tau)]
 //   alphar = sum_i x_i alphar_i(delta, tau)
@@ -18,8 +18,8 @@
 //             / (bV^2 x_i + x_j) vc_ij
 //
 // with R* = 8.31451 and R = 8.314472 J/(mol K). The factor R*/R multiplies
-// the whole bracket, ln delta included, so Z tends to R*/R = 1.0000045703 as
-// the density tends to 0. A fluid whose fraction is not above 0 is left out
+// the fitted temperature terms but not ln delta, so Z tends to 1 as the
+// density tends to 0. A fluid whose fraction is not above 0 is left out
 // of every sum over fluids and pairs (no ln of it), but it still counts in
 // n = sum n_i; a theta0 of exactly 0 drops its sinh or cosh term.
 //

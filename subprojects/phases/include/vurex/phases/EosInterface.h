@@ -94,6 +94,12 @@ class EosInterface : public virtual Diagnostic {
   void calculatePressureEos_(const Vurex::Value& T, const Vector& x, const Vurex::Value& sumx,
                              int phaseType, Vurex::Value& P);
 
+  // Mechanical stability at the reduced density beta_: dP/drho > 0 at constant
+  // T and composition, read from dpdbeta (the density grows with beta). A
+  // model whose slope belongs to its last pressure evaluation (PC-SAFT) answers
+  // for the state of its last calculate_P_.
+  bool mechanicallyStable(const Vurex::Value& T, const Vurex::Value& sumx);
+
   // --- the density unknown and its bounds -----------------------------------------
   Vurex::Value& beta() { return beta_; }
   const Vurex::Value& beta() const { return beta_; }

@@ -39,10 +39,14 @@
 // positive value), so Z of the fugacity coefficients is that of the smoothed
 // pressure; dPdeta_ keeps the unsmoothed derivative.
 //
+// The residual enthalpy, entropy and heat capacity (calculateResiduals) come
+// from a_res written once over Jet2, which gives its temperature and density
+// derivatives at constant composition.
+//
 // Nothing is checked: with parameters at 0, at eta = 0 or at eta >= 1 the
 // results are not-a-number and nothing is raised. The interface slots dpdv,
 // dpdT, Tcm and the Helmholtz operations are those of the Kwong-Redlich-Soave
-// base, which evaluate the cubic equation.
+// base, which evaluate the cubic equation; calculateResiduals does not use them.
 
 #include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/PcsaftParameters.h"
@@ -84,6 +88,12 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx, int phaseType,
                            std::vector<Vurex::Value>& lnphi) override;
+  // sResidual_, hResidual_ and cpResidual_ (sumx times the molar values) at
+  // the state of the last precompute and pressure, from a_res and its
+  // temperature and density derivatives; P [Pa] enters through Z = P / (rho R T)
+  // as in the cubic models. R is the model's own k N_A.
+  void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
+                          const Vurex::Value& sumx) override;
 
   // --- pressure and density ------------------------------------------------------------
   // precompute (T, x), then result = pressure (beta_) [Pa]; sumx and the phase
@@ -106,6 +116,11 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   Scalar compressibility();
   // ares_ at eta_.
   void helmholtzResidual();
+  // a_res at temperature T [K] and number density rho [A^-3] for the
+  // fractions x_ of the last precompute, on any number type N built from a
+  // Scalar (Scalar itself, or Jet2<Scalar> for its T and rho derivatives).
+  template <class N>
+  N residualHelmholtz(const N& T, const N& rho) const;
   // phi_ from ares_ and the smoothed P_.
   void fugacityCoefficients();
 

@@ -1,50 +1,97 @@
 #pragma once
-// Phase::Gerg2004: the property model of the "PhaseGerg2004" phases. Every
-// property (pressure, density, enthalpy, entropy, heat capacity, fugacity
-// coefficients, transport) is that of the Kwong-Redlich-Soave model it
-// derives from; beside it, each prepare evaluates GERG-2004 (EosGerg2004) at
-// the density that the cubic part holds, and keeps the result in the model.
+// Phase::Gerg2004: the property model of the "PhaseGerg2004" phases, a
+// GERG-2004 phase. Its equation-of-state interface answers from the GERG-2004
+// residual Helmholtz energy (Gerg2004Residual) with GERG-2004's gas constant
+// 8314.472 J/(kmol K): the pressure at a density and its derivatives by
+// density and temperature, the residual enthalpy, entropy and heat capacity
+// (added to the components' ideal-gas values, for a liquid as for a vapour,
+// as in the cubic models) and ln phi. Transport stays that of the ideal model.
+//
+// The flash's density unknown is the reduced density beta of the
+// Kwong-Redlich-Soave model the class derives from: the molar density is
+// sumx beta / B with the cubic's co-volume B. The cubic supplies the start
+// (estimate), the bounds, the critical reduced density and the
+// pseudo-critical temperature that the pressure correction of the interface
+// uses; every pressure and slope is GERG-2004's.
+//
+// Cost: one evaluation of the term sums per state (T, rho and the fluid
+// amounts), kept for the state of beta() and for one other (the interface
+// also asks for the pressure at the critical reduced density); each result is
+// then mapped onto the derivatives its inputs carry along the solver's
+// directions.
 //
 // Components are matched to GERG-2004 fluids by name when the model is built:
 // the fluid's name ("methane" ... "argon") or its formula where that is
 // unambiguous ("CH4", "N2", "CO2", "C2H6", "C3H8", "H2", "O2", "CO", "H2O",
-// "He", "Ar"), exactly. prepare hands the evaluator the 18 fractions of the
-// fluids: the fraction of the matched component (value and derivatives), the
-// dimensionless 0 for a fluid that no component names; two components naming
-// one fluid add up. A component that names no fluid contributes to no entry
-// (the others are not renormalised) and is reported by a level-4 trace line
-// at every prepare; nothing is raised, since the phase's properties do not
-// depend on the evaluation.
+// "He", "Ar"), exactly; two components naming one fluid add up. A component
+// that names no fluid is refused by precompute (ErrorRunTime "component <name>
+// is not a GERG-2004 fluid").
 //
 // The component list must not change while the model exists.
 
 #include "vurex/phases/Eos.h"
-#include "vurex/phases/EosGerg2004.h"
+#include "vurex/phases/Gerg2004Residual.h"
 #include "vurex/phases/PhaseGeneric.h"
 #include "vurex/value/Value.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
 namespace Phase {
 
-class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave>, public EosGerg2004 {
+class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
  public:
   Gerg2004();
   ~Gerg2004() override;
 
-  // The cubic's prepare, its density at 101325 Pa (calculate_rho_, which also
-  // stores its residual parts at that pressure), then GERG-2004 at that
-  // density, T [K] and the fractions of the matched components.
-  void prepare(const Vurex::Value& T, const Vector& x) override;
-
   // The GERG-2004 fluid of component i of the list, or -1.
   int fluidOf(int component) const { return fluidOf_[static_cast<std::size_t>(component)]; }
 
+  // --- the equation-of-state interface ------------------------------------------
+  // The cubic's precompute, and the fluid amounts of x for GERG-2004.
+  void precompute(const Vurex::Value& T, const Vector& x) override;
+  // Pressure [Pa] at the molar density of beta.
+  Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& beta,
+                   const Vurex::Value& sumx) override;
+  // dP/dbeta [Pa], dP/dV of the amounts' volume [Pa kmol/m3], dP/dT [Pa/K].
+  Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
+                       const Vurex::Value& sumx) override;
+  Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
+                    const Vurex::Value& sumx) override;
+  Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
+                    const Vurex::Value& sumx) override;
+  // sResidual_, hResidual_, cpResidual_ at beta_ (sumx times the molar
+  // values); P [Pa] enters through Z = P / (rho R T) as in the cubic models.
+  void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
+                          const Vurex::Value& sumx) override;
+  // ln phi of every component at beta_, Z that of GERG-2004's own pressure.
+  void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                           const Vurex::Value& sumx, int phaseType,
+                           std::vector<Vurex::Value>& lnphi) override;
+
  private:
-  std::vector<int> fluidOf_;            // per component: fluid index or -1
-  std::vector<std::string> unmatched_;  // names of the components without a fluid
-  std::vector<Vurex::Value> fractions_; // the 18 fractions handed to Qinit
+  using Results = Gerg2004Residual::Results;
+  using Gradient = Gerg2004Residual::Gradient;
+
+  // The evaluation at (T, rho) and the amounts of the last precompute.
+  const Results& evaluated(const Vurex::Value& T, const Vurex::Value& rho);
+  // A result as a value carrying the derivatives of rho, T and the amounts.
+  GenericActive<double> mapped(const Gradient& g) const;
+
+  struct Slot {
+    std::array<double, Gerg2004Residual::size> key{};
+    bool filled = false;
+    Results results;
+  };
+
+  std::vector<int> fluidOf_; // per component: fluid index or -1
+  std::array<bool, Gerg2004Residual::NC> inUse_{};
+  std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_;
+  // Derivative parts of rho, T and the amounts of the last evaluation.
+  std::array<GenericActive<double>, Gerg2004Residual::size> inputs_;
+  std::array<Slot, 2> slots_;
+  int lastSlot_ = 0;
 };
 
 } // namespace Phase

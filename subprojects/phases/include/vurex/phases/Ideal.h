@@ -78,6 +78,10 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
                                 const Vector& x);
   const Vurex::Value& heatCapacityAs(PhaseType type, const Vurex::Value& P, const Vurex::Value& T,
                                      const Vector& x);
+  // ki_ = the K-value of component i at (T, P), with K P floored at
+  // RouteSaturation::minimumPressure: a liquid's ln phi stays finite where the
+  // vapour or Henry pressure underflows.
+  const Vurex::Value& flooredKValue(std::size_t i, const Vurex::Value& T, const Vurex::Value& P);
 
   PhaseType phaseType_;
   double muvv_ = 0.0;               // last vapour viscosity, Pa*s

@@ -1,9 +1,10 @@
 #pragma once
 // Phase::Pcsaft: the property model of the "PhasePcsaft" phases. It is the
 // ideal model with the pressure, the molar density and the fugacity
-// coefficients of PC-SAFT (EosPcsaft); enthalpy, entropy, heat capacity and
-// transport stay those of the ideal model, with no departure part, and the
-// interface's residual properties are never computed.
+// coefficients of PC-SAFT (EosPcsaft); enthalpy, entropy and heat capacity
+// are the ideal-gas values plus PC-SAFT's residual parts, for a liquid as for
+// a vapour (the residual parts lead from the ideal gas to the root, as in the
+// cubic models); transport stays that of the ideal model.
 //
 // The density unknown beta() is the packing fraction, driven by the stream's
 // flash: estimate starts it at the packing fraction of the ideal model's
@@ -41,19 +42,23 @@ class Pcsaft : public Ideal, public virtual EosPcsaft {
   // is not read.
   const Vurex::Value& calculate_P_(const Vurex::Value& rho, const Vurex::Value& T, const Vector& x,
                                    const Vurex::Value& sumx) override;
-  // The molar density of the last pressure evaluation [kmol/m3]; no argument
-  // is read.
+  // The molar density of the last pressure evaluation [kmol/m3]; then the
+  // residual properties at P [Pa] and that state.
   const Vurex::Value& calculate_rho_(const Vurex::Value& P, const Vurex::Value& T,
                                      const Vector& x) override;
+  // Ideal-gas values plus the residual parts of the last calculateResiduals.
+  const Vurex::Value& calculate_H_(const Vurex::Value& P, const Vurex::Value& T,
+                                   const Vector& x) override;
+  const Vurex::Value& calculate_S_(const Vurex::Value& P, const Vurex::Value& T,
+                                   const Vector& x) override;
+  const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
+                                    const Vector& x) override;
 
   // --- the equation-of-state interface ---------------------------------------------
   // beta() = the packing fraction of the ideal model's density at P [Pa],
   // T [K] and x for the model's phase type; the phaseType argument is not read.
   void estimate(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                 int phaseType) override;
-  // Nothing: the model has no departure properties.
-  void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
-                          const Vurex::Value& sumx) override;
 };
 
 } // namespace Phase
