@@ -4,6 +4,8 @@
 
 #include "vurex/units/HtuNtu.h"
 
+#include "PrivateFlash.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/persistency/NodeFactory.h"
@@ -23,6 +25,7 @@
 #include <string>
 
 using Vurex::Value;
+using Vurex::Units::flashPrivateStream;
 using Vurex::Units::liquidOutletFraction;
 using Vurex::Units::QuantityList;
 using Vurex::Units::RequiredHeight;
@@ -35,6 +38,8 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 constexpr const char* self = "HtuNtu::go";
+// The name its working stream's flash messages carry on the unit.
+constexpr const char* workingStream = "working stream";
 
 // Diffusion volumes of the gas that carries the transferred components:
 // moist air above a water mole fraction of 0.3, dry air otherwise.
@@ -155,7 +160,7 @@ void HtuNtu::go(int, unsigned) {
     dummy.pressure = vapin->pressure < liqin->pressure ? vapin->pressure : liqin->pressure;
     dummy.setFlash(FlashMode::PH);
     dummy.setPristine();
-    dummy.calculate(0);
+    flashPrivateStream(*this, dummy, workingStream);
     VUREX_TRACE(verbosity_, 4, self, std::string(80, '='));
     VUREX_TRACE(verbosity_, 4, self, dummy);
     VUREX_TRACE(verbosity_, 4, self, std::string(80, '='));
@@ -306,7 +311,7 @@ void HtuNtu::go(int, unsigned) {
     dummy.temperature = liqin->temperature;
     dummy.pressure = liqin->pressure;
     dummy.setFlash(FlashMode::PT);
-    dummy.calculate(0);
+    flashPrivateStream(*this, dummy, workingStream);
     VUREX_TRACE(verbosity_, 4, self, "dummy.T = " << dummy.temperature);
     VUREX_TRACE(verbosity_, 4, self,
                 "dummy.Tphase.x = " << QuantityList(molar(*dummy.totalPhase()).x));

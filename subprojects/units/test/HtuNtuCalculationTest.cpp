@@ -472,6 +472,19 @@ TEST_F(UnitTest, HtuNtuWorksAtTheLowerFeedPressure) {
   }
 }
 
+// The working stream is the column's own, outside the flowsheet: a failure
+// of its flash is the column's. A liquid feed that claims a pressure below
+// what a flash takes (1e-5 Pa) leaves the working stream's flash at the
+// lower feed pressure without a solution.
+TEST_F(UnitTest, HtuNtuRecordsAFailedWorkingStreamFlash) {
+  Absorber c;
+  c.water.pressure = pascal(1e-7);
+  c.unit.go(1, 0);
+  const std::vector<std::string> errors = errorsOf(c.unit);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front().rfind("working stream: ", 0), 0u) << errors.front();
+}
+
 TEST_F(UnitTest, HtuNtuCarrierDiffusionVolumeFollowsTheWaterInTheGas) {
   // clang-format off
   const struct { const char* name; double water; double carrier; double other; } rows[] = {
