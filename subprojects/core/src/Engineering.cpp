@@ -99,24 +99,40 @@ void calculateAverage(const std::string& option, const Value& dT1, const Value& 
   }
 }
 
+namespace {
+
+// Reynolds numbers bounding the transition between laminar and turbulent
+// pipe flow: below the first the flow is laminar, from the second on the
+// turbulent correlation holds; in between the two are blended linearly in Re
+// so the friction factor and its slope stay finite and continuous in value.
+constexpr double laminarLimit = 2300.0;
+constexpr double turbulentLimit = 4000.0;
+
+// Explicit estimate of 1/sqrt(f), then one Newton step on Colebrook's
+//   g(A) = A + 2 log10(roughness / 3.7 + 2.51 A / Re) = 0,
+// written with F = Re roughness / 3.7 + 2.51 A, so g'(A) = 1 + 2.18 / F.
+// Only called from Re = laminarLimit on, where the estimate is positive.
+Value colebrookFactor(const Value& Re, const Value& roughness) {
+  const Value A = (0.774 * log(Re) - 1.41) / (1.0 + 1.32 * sqrt(roughness));
+  const Value F = Re * roughness / 3.7 + 2.51 * A;
+  const Value N = A - (A + 2.0 * log10(F / Re)) / (1.0 + 2.18 / F);
+  return (1.0 / N) / N;
+}
+
+} // namespace
+
 Value frictionFactor(const Value& Re, Value roughness) {
   if (Re.value() <= 0.0) return adimensionalZero;
+  if (Re.value() < laminarLimit) return 64.0 / Re;
   if (roughness.value() < 1e-6) {
     roughness = 1e-6;
   } else if (roughness.value() > 0.05) {
     roughness = 0.05;
   }
-  // Explicit estimate of 1/sqrt(f), then one Newton step on Colebrook's
-  //   g(A) = A + 2 log10(roughness / 3.7 + 2.51 A / Re) = 0,
-  // written with F = Re roughness / 3.7 + 2.51 A, so g'(A) = 1 + 2.18 / F.
-  const Value A = (0.774 * log(Re) - 1.41) / (1.0 + 1.32 * sqrt(roughness));
-  // At very low Re (about 6 and below) the estimate is not positive and the
-  // step would take the logarithm of a negative number: the flow is laminar
-  // there, f = 64 / Re.
-  if (A.value() <= 0.0) return 64.0 / Re;
-  const Value F = Re * roughness / 3.7 + 2.51 * A;
-  const Value N = A - (A + 2.0 * log10(F / Re)) / (1.0 + 2.18 / F);
-  return (1.0 / N) / N;
+  const Value turbulent = colebrookFactor(Re, roughness);
+  if (Re.value() >= turbulentLimit) return turbulent;
+  const Value w = (Re - laminarLimit) / (turbulentLimit - laminarLimit);
+  return (1.0 - w) * (64.0 / Re) + w * turbulent;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include "vurex/units/Compressor.h"
 
+#include "PrivateFlash.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
 #include "vurex/persistency/Cast.h"
@@ -15,6 +17,7 @@
 #include "vurex/utility/SmartEnum.h"
 
 using Vurex::Value;
+using Vurex::Units::flashPrivateStream;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
 using Vurex::Utility::PhaseIndex;
@@ -165,7 +168,7 @@ void Compressor::isentropicState_(int solutionMode, unsigned offset) {
   VUREX_TRACE(verbosity_, 4, self, "Calculating isentropic");
   if (solutionMode < 2) {
     is.estimate(myout_->pressure, myout_->temperature);
-    is.calculate(0);
+    flashPrivateStream(*this, is, "isentropic stream");
   } else {
     is.objective()->calculateResiduals(residuals, offset);
     is.calculateX(MassBalanceMode::Nx);

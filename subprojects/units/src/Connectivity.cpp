@@ -30,6 +30,21 @@ bool beginsWith(const std::string& port, const std::string& prefix) {
   return port.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The highest port number of a side without a limit: the ports are
+// positions of a list, so a number read from a stored case must not be
+// able to claim an arbitrary amount of memory.
+constexpr unsigned portCap = 10000;
+
+// Refuses a 0-based position beyond the cap of an unlimited side, naming
+// the port, before anything is allocated for it.
+void refuseBeyondCap(int limit, unsigned index, const std::string& port, const std::string& tag) {
+  if (limit >= 0 || index < portCap) return;
+  throw ErrorConnectivity(
+      "Connectivity::attach", tag.c_str(),
+      ("Invalid port [" + port + "]: beyond the highest port number " + std::to_string(portCap))
+          .c_str());
+}
+
 } // namespace
 
 unsigned parse_int(const std::string& text, const std::string& tag) {
@@ -126,12 +141,13 @@ void Connectivity::attachNext_(EdgeBase* edge, std::string& port, Side side) {
   }
   // The next number is count + 1, position count; after explicit numbers it
   // may be taken, and the stream there must not be dropped.
+  std::string chosen = side.prefix + std::to_string(count + 1);
+  refuseBeyondCap(limit, static_cast<unsigned>(count), chosen, tag());
   const auto position = static_cast<std::size_t>(count);
   if (position < side.edges.size() && side.edges[position] != nullptr) {
     throw ErrorConnectivity(self, tag().c_str(),
                             ("Port [" + std::to_string(position) + "]  already in use").c_str());
   }
-  std::string chosen = side.prefix + std::to_string(count + 1);
   VertexBase::attach(edge, chosen);
   if (side.edges.size() <= position) side.edges.resize(position + 1, nullptr);
   side.edges[position] = edge;
@@ -148,6 +164,7 @@ void Connectivity::attachNumbered_(EdgeBase* edge, const std::string& port, Side
     throw ErrorConnectivity(self, tag().c_str(),
                             ("Invalid port [" + std::to_string(index) + "]").c_str());
   }
+  refuseBeyondCap(limit, index, port, tag());
   if (index < side.edges.size() && side.edges[index] != nullptr) {
     throw ErrorConnectivity(self, tag().c_str(),
                             ("Port [" + std::to_string(index) + "]  already in use").c_str());

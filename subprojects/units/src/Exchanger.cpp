@@ -19,8 +19,11 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 using Vurex::Value;
 using Vurex::Units::prepareCopy;
@@ -412,6 +415,12 @@ void Exchanger::calculateResidualsLocal() {
 void Exchanger::linkStreams_(const char* caller) {
   inStreams_ = {my_cast<Stream*>(inlet(0), caller), my_cast<Stream*>(inlet(1), caller)};
   outStreams_ = {my_cast<Stream*>(outlet(0), caller), my_cast<Stream*>(outlet(1), caller)};
+  // The hot side is the hotter inlet's couple, whichever port it came in at.
+  swapped_ = inStreams_[0]->temperature < inStreams_[1]->temperature;
+  if (swapped_) {
+    std::swap(inStreams_[0], inStreams_[1]);
+    std::swap(outStreams_[0], outStreams_[1]);
+  }
   hoti_ = inStreams_[0];
   coldi_ = inStreams_[1];
   hoto_ = outStreams_[0];
@@ -491,6 +500,141 @@ void Exchanger::startTemperatures_(const char* caller) {
   }
 }
 
+double Exchanger::startDuty_(const Value& maxdutyhot, const Value& maxdutycold) const {
+  const double Q = maxduty.value();
+  const double span = (hoti_->temperature - coldi_->temperature).value();
+  // Heat capacity flows [W/K] as the mean over the whole temperature span.
+  const double Chot = maxdutyhot.value() / span;
+  const double Ccold = maxdutycold.value() / span;
+  const std::string& mode = option.value();
+  double q = 0.9 * Q;
+  if (mode == "Thot") {
+    q = Chot * (hoti_->temperature - hotT).value();
+  } else if (mode == "Tcold") {
+    q = Ccold * (coldT - coldi_->temperature).value() / eta.value();
+  } else {
+    const double Cmin = std::min(Chot, Ccold);
+    const double r = Cmin / std::max(Chot, Ccold);
+    const double ntu = (U * Ft * A).value() / Cmin;
+    const std::string& hot = hotflowoption.value();
+    const std::string& cold = coldflowoption.value();
+    const bool counter = hot != cold && (hot == "forward" || hot == "backward") &&
+                         (cold == "forward" || cold == "backward");
+    double effectiveness = (1.0 - std::exp(-ntu * (1.0 + r))) / (1.0 + r);
+    if (counter) {
+      effectiveness = std::fabs(1.0 - r) < 1e-9 ? ntu / (1.0 + ntu)
+                                                : (1.0 - std::exp(-ntu * (1.0 - r))) /
+                                                      (1.0 - r * std::exp(-ntu * (1.0 - r)));
+    }
+    q = effectiveness * Cmin * span;
+  }
+  if (!std::isfinite(q)) q = 0.9 * Q;
+  return std::clamp(q, 1e-6 * Q, (1.0 - 1e-6) * Q);
+}
+
+double Exchanger::residualAtDuty_(double q) {
+  // Each flash starts where mean heat capacity flows over the inlets' span
+  // put its outlet, whatever a failed Newton's method left.
+  const Value span = hoti_->temperature - coldi_->temperature;
+  hoto_->estimate(hotP, hoti_->temperature - span * (q / maxdutyHot_));
+  coldo_->estimate(coldP, coldi_->temperature + span * (eta * q / maxdutyCold_));
+  dutyhot = Value(q, "W");
+  hotoPhase_->H = (hothfluxin - dutyhot) / hotoPhase_->ndot;
+  hoto_->pressure = hotP;
+  hoto_->setFlash(FlashMode::PH);
+  hoto_->calculate(0);
+  dutycold = dutyhot * eta;
+  coldoPhase_->H = (coldhfluxin + dutycold) / coldoPhase_->ndot;
+  coldo_->pressure = coldP;
+  coldo_->setFlash(FlashMode::PH);
+  coldo_->calculate(0);
+  const Value Tco = coldo_->temperature;
+  const Value Tho = hoto_->temperature;
+  calculateApproaches(0, Tco, Tho);
+  calculateAverage(MTDoption.value(), deltaTcoldApproach, deltaThotApproach, MTD);
+  if (option.value() == "Thot") return (hotT - Tho).value();
+  if (option.value() == "Tcold") return (coldT - Tco).value();
+  return (dutyhot / (U * Ft * MTD) - A).value();
+}
+
+bool Exchanger::bracketAndPolish_(int& code) {
+  const double Q = maxduty.value();
+  double q = 0.0;
+  if (!bracketedSolve_(q)) return false;
+  // Newton's method again from the bracketed duty, in the plain form, to
+  // solve the outlets' flashes and the duty together to their tolerance;
+  // kept only where it converges inside the bounds.
+  scaler_[0].setup(Scaler::Mode::linear, 0.0, Q, 1.0, 10.0);
+  init(solver_.x());
+  const int polished = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+  NITER_Exchanger = NITER_Exchanger.value() + solver_.iterations();
+  const bool inside = dutyhot.value() > 0.0 && dutyhot.value() < Q;
+  if (polished == 0 && !solver_.failed() && inside) {
+    code = 0;
+    return true;
+  }
+  // The bracketed duty is the answer: its solution lies closer to its end
+  // of the bracket than the flashes resolve.
+  hoto_->resetErrors();
+  coldo_->resetErrors();
+  residualAtDuty_(q);
+  code = 0;
+  return true;
+}
+
+bool Exchanger::bracketedSolve_(double& answer) {
+  const double Q = maxduty.value();
+  // Residual 0 rises with the duty, but for "Tcold": oriented to rise.
+  const double orientation = option.value() == "Tcold" ? -1.0 : 1.0;
+  const auto f = [&](double q) { return orientation * residualAtDuty_(q); };
+  // The outlets' flows and compositions afresh: a failed Newton's method
+  // may have left them anywhere.
+  if (reactions.empty()) {
+    for (std::size_t i = 0; i < 2; ++i)
+      *outStreams_[i]->totalPhase() = *inStreams_[i]->totalPhase();
+  } else {
+    computeReactionConversions_();
+  }
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  double lo = 4.0 * eps * Q;
+  double hi = (1.0 - 4.0 * eps) * Q;
+  double flo = f(lo);
+  double fhi = f(hi);
+  if (!std::isfinite(flo) || !std::isfinite(fhi)) return false;
+  int halvings = 0;
+  if (flo < 0.0 && fhi > 0.0) {
+    while (hi - lo > 8.0 * eps * Q && halvings < 200) {
+      const double mid = 0.5 * (lo + hi);
+      const double fmid = f(mid);
+      if (!std::isfinite(fmid)) return false;
+      ++halvings;
+      if (fmid < 0.0) {
+        lo = mid;
+        flo = fmid;
+      } else {
+        hi = mid;
+        fhi = fmid;
+      }
+    }
+  }
+  // Without a change of sign the solution lies between an end and its
+  // bound, closer than the duty resolves: that end is the answer.
+  NITER_Exchanger = NITER_Exchanger.value() + halvings + 3;
+  if (flo >= 0.0 || fhi <= 0.0) {
+    // Without a change of sign the solution lies between an end and its
+    // bound, closer than the duty resolves, only where the residual grows
+    // without limit there: the area at the pinch of the rating.
+    if (option.value() != "UA" || flo >= 0.0) return false;
+    answer = hi;
+  } else {
+    answer = std::fabs(flo) <= std::fabs(fhi) ? lo : hi;
+  }
+  hoto_->resetErrors();
+  coldo_->resetErrors();
+  residualAtDuty_(answer);
+  return hoto_->errors().empty() && coldo_->errors().empty();
+}
+
 void Exchanger::go(int solutionMode, unsigned level) {
   constexpr const char* self = "Exchanger::go";
   (void)level;
@@ -526,7 +670,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
       incrementCalculations();
       return;
     }
-    if (hoti_->temperature < coldi_->temperature) addWarning("Exchanger: potential hot/cold swap");
+    if (swapped_) addWarning("Exchanger: potential hot/cold swap");
 
     if (isPristine()) {
       setup();
@@ -604,6 +748,8 @@ void Exchanger::go(int solutionMode, unsigned level) {
       VUREX_TRACE(v, 1, self, "maxdutyhot = " << maxdutyhot << " at P = " << hotP);
       if (maxdutyhot.value() < 0.0) addWarning("unphysical hot side duty estimate");
       maxduty = maxdutycold > maxdutyhot ? maxdutyhot : maxdutycold;
+      maxdutyHot_ = maxdutyhot.value();
+      maxdutyCold_ = maxdutycold.value();
       VUREX_TRACE(v, 1, self, "maxduty = " << maxduty);
       if (!(maxduty.value() > 0.0)) {
         // Nothing to exchange: the outlets stay copies of their inlets.
@@ -613,7 +759,14 @@ void Exchanger::go(int solutionMode, unsigned level) {
       }
 
       startTemperatures_(self);
-      dutyhot = 0.9 * maxduty;
+      dutyhot = Value(startDuty_(maxdutyhot, maxdutycold), "W");
+      if (option.value() == "UA") {
+        // Outlets that match the starting duty, with the heat capacity
+        // flows over the whole span.
+        const Value span = hoti_->temperature - coldi_->temperature;
+        hoto_->temperature = hoti_->temperature - span * (dutyhot / maxdutyhot);
+        coldo_->temperature = coldi_->temperature + span * (eta * dutyhot / maxdutycold);
+      }
       hoto_->pressure = hotP;
       hoto_->setFlash(FlashMode::PT);
       coldo_->pressure = coldP;
@@ -621,16 +774,23 @@ void Exchanger::go(int solutionMode, unsigned level) {
       hoto_->estimate(hotP, hoto_->temperature);
       coldo_->estimate(coldP, coldo_->temperature);
       setup_of();
-      scaler_[0].setup(Scaler::Mode::linear, 0.0, maxduty.value(), 1.0, 10.0);
+      // The duty cannot leave (0, maxduty) on the way: no iterate crosses
+      // the temperatures or creates energy.
+      scaler_[0].setup(Scaler::Mode::arctangentExclusive, 0.0, maxduty.value(), 1.0, 10.0);
       coldo_->pressure = coldP;
       hoto_->pressure = hotP;
       solver_.resize(static_cast<int>(size()));
       init(solver_.x());
-      const int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+      int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+      bool failed = solver_.failed();
+      NITER_Exchanger = solver_.iterations();
+      if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
-      if (solver_.failed()) addError("MTD convergence failure;");
-      NITER_Exchanger = solver_.iterations();
+      if (failed) addError("MTD convergence failure;");
+      // A flowsheet's simultaneous solve may move the duty beyond this
+      // calculation's maxduty: there the range is a reference only.
+      scaler_[0].setup(Scaler::Mode::linear, 0.0, maxduty.value(), 1.0, 10.0);
     }
 
     hoto_->calculateX(MassBalanceMode::N);

@@ -4,12 +4,15 @@
 
 #include "vurex/units/HtuNtu.h"
 
+#include "PrivateFlash.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/phases/PhaseTotal.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/CountercurrentTransfer.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/QuantityList.h"
 #include "vurex/utility/CallerTrail.h"
@@ -22,7 +25,11 @@
 #include <string>
 
 using Vurex::Value;
+using Vurex::Units::flashPrivateStream;
+using Vurex::Units::liquidOutletFraction;
 using Vurex::Units::QuantityList;
+using Vurex::Units::RequiredHeight;
+using Vurex::Units::requiredHeight;
 using Vurex::Units::requireInvariant;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseIndex;
@@ -31,6 +38,8 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 constexpr const char* self = "HtuNtu::go";
+// The name its working stream's flash messages carry on the unit.
+constexpr const char* workingStream = "working stream";
 
 // Diffusion volumes of the gas that carries the transferred components:
 // moist air above a water mole fraction of 0.3, dry air otherwise.
@@ -40,10 +49,6 @@ constexpr double wetLimit = 0.3;
 
 // The liquid viscosity is capped here [Pa*s].
 constexpr double viscosityCap = 10000.0;
-
-// |K * PP - 1| below this: the operating line is parallel to the
-// equilibrium line.
-constexpr double parallelLines = 1e-8;
 
 bool isDesign(const String& option) {
   return option.value() == "Design";
@@ -150,9 +155,12 @@ void HtuNtu::go(int, unsigned) {
     *dummy.totalPhase() += liquidFeedLiquid;
     liqout = dummy;
     vapout = dummy;
+    // The column works at the lower of its feed pressures, as the addition
+    // of the two feeds would give.
+    dummy.pressure = vapin->pressure < liqin->pressure ? vapin->pressure : liqin->pressure;
     dummy.setFlash(FlashMode::PH);
     dummy.setPristine();
-    dummy.calculate(0);
+    flashPrivateStream(*this, dummy, workingStream);
     VUREX_TRACE(verbosity_, 4, self, std::string(80, '='));
     VUREX_TRACE(verbosity_, 4, self, dummy);
     VUREX_TRACE(verbosity_, 4, self, std::string(80, '='));
@@ -228,26 +236,24 @@ void HtuNtu::go(int, unsigned) {
         const Value xin = liquidFeedLiquid.x[index(i)];
         const Value xout =
             (1.0 - toGas) * (VV->ndotcomps[index(i)] + LL->ndotcomps[index(i)]) / LL->ndot;
-        const Value KiPP = Ki * PP;
-        const Value Nterm = (Ki - PP) * (xin - xout + yin) + Ki * (xout - yin);
-        const Value Mterm = Ki * (xout - yin) + yin * (KiPP - 1.0);
-        if (std::fabs(KiPP.value() - 1.0) < parallelLines) {
-          addError("operating line parallel to the equilibrium line in the height design of "
-                   "component " +
-                   name(i) + "; Hcomps kept");
-          continue;
-        }
         if (A.value() == 0.0 || !std::isfinite(A.value())) {
           addError("no finite transfer unit in the height design of component " + name(i) +
                    "; Hcomps kept");
           continue;
         }
-        if (Mterm.value() == 0.0 || !(Nterm.value() / Mterm.value() > 0.0)) {
+        const RequiredHeight required = requiredHeight({Ki, PP, A, yin, xin}, xout);
+        if (required.verdict == RequiredHeight::Verdict::unreachable) {
           addError("required split not reachable in the height design of component " + name(i) +
                    "; Hcomps kept");
           continue;
         }
-        Hcomps[index(i)] = log(Nterm / Mterm) / (A * (KiPP - 1.0));
+        if (required.verdict == RequiredHeight::Verdict::negative) {
+          addError("required split would need less than zero height in the height design of "
+                   "component " +
+                   name(i) + "; Hcomps kept");
+          continue;
+        }
+        Hcomps[index(i)] = required.H;
         VUREX_TRACE(verbosity_, 4, self, "H = " << Hcomps[index(i)]);
         if (Hcomps[index(i)].value() > H.value()) H = Hcomps[index(i)];
       }
@@ -287,23 +293,7 @@ void HtuNtu::go(int, unsigned) {
       VUREX_TRACE(verbosity_, 4, self, "PP = " << PP);
       const Value yin = VV->x[index(i)];
       const Value xin = liquidFeedLiquid.x[index(i)];
-      const Value KPP = KVL[index(i)] * PP;
-      const double expon = std::exp(((KPP - 1.0) * A * H).value());
-      VUREX_TRACE(verbosity_, 4, self, "expon = " << expon);
-      Value xB;
-      if (std::fabs(KPP.value() - 1.0) < parallelLines) {
-        // The limit of the general form where the lines are parallel.
-        xB = PP * yin + (xin - PP * yin) / (1.0 + A * H);
-      } else {
-        // Above 1 the exponential is divided out, so that a large one
-        // cannot overflow into inf / inf.
-        const Value Q =
-            expon > 1.0
-                ? (yin * PP * (KPP - 1.0) + xin * (1.0 - KPP) / expon) / (1.0 / expon - KPP)
-                : (yin * PP * (KPP - 1.0) * expon + xin * (1.0 - KPP)) / (1.0 - KPP * expon);
-        VUREX_TRACE(verbosity_, 4, self, "Q = " << Q);
-        xB = PP * yin + Q;
-      }
+      Value xB = liquidOutletFraction({KVL[index(i)], PP, A, yin, xin}, H);
       if (!std::isfinite(xB.value())) {
         addError("no finite liquid outlet fraction in the rating of component " + name(i) +
                  "; the feed's kept");
@@ -321,7 +311,7 @@ void HtuNtu::go(int, unsigned) {
     dummy.temperature = liqin->temperature;
     dummy.pressure = liqin->pressure;
     dummy.setFlash(FlashMode::PT);
-    dummy.calculate(0);
+    flashPrivateStream(*this, dummy, workingStream);
     VUREX_TRACE(verbosity_, 4, self, "dummy.T = " << dummy.temperature);
     VUREX_TRACE(verbosity_, 4, self,
                 "dummy.Tphase.x = " << QuantityList(molar(*dummy.totalPhase()).x));

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 using Vurex::Value;
@@ -300,6 +301,26 @@ void MultiExchanger::passInletsThrough_() {
   NITER_Exchanger = 0;
 }
 
+bool MultiExchanger::physical_() const {
+  if (!std::isfinite(Ts.value())) return false;
+  for (const Stream* so : outStreams_) {
+    const double T = so->temperature.value();
+    if (!(T > 0.0) || !std::isfinite(T)) return false;
+  }
+  return true;
+}
+
+void MultiExchanger::restoreStart_(const std::vector<double>& start) {
+  std::copy(start.begin(), start.end(), solver_.x());
+  try {
+    scalex(solver_.x());
+    solver_.calculateF();
+    unscalex(solver_.x());
+  } catch (const ErrorRunTime& e) {
+    addError(e.message());
+  }
+}
+
 void MultiExchanger::go(int solutionMode, unsigned level) {
   constexpr const char* self = "MultiExchanger::go";
   (void)level;
@@ -366,11 +387,35 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
       }
       init(solver_.x());
       solver_.setVerbosity(0);
-      const int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
-      if (code < 0) addWarning(solver_.message(code));
-      if (code > 0) addError(solver_.message(code));
-      if (solver_.failed()) addError("MTD convergence failure;");
+      const std::vector<double> start(solver_.x(), solver_.x() + solver_.size());
+      // A calculation failure is recorded and the calculation goes on: an
+      // iterate may reach states the properties refuse.
+      int code = 0;
+      bool failed = false;
+      std::string thrown;
+      try {
+        code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+        failed = solver_.failed();
+      } catch (const ErrorRunTime& e) {
+        thrown = e.message();
+        failed = true;
+      }
       NITER_Exchanger = solver_.iterations();
+      bool bracketed = false;
+      if (code != 0 || failed) {
+        try {
+          bracketed = bracketAndPolish_();
+        } catch (const ErrorRunTime& e) {
+          if (thrown.empty()) thrown = e.message();
+        }
+      }
+      if (!bracketed) {
+        if (!thrown.empty()) addError(thrown);
+        if (!thrown.empty() || !physical_()) restoreStart_(start);
+        if (code < 0) addWarning(solver_.message(code));
+        if (code > 0) addError(solver_.message(code));
+        if (failed) addError("MTD convergence failure;");
+      }
     }
 
     for (std::size_t i = 0; i < n; ++i) {

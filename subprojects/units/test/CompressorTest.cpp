@@ -302,6 +302,27 @@ TEST_F(UnitTest, CompressorStoresNoIsentropicStreamAndMakesItOnce) {
   EXPECT_EQ(restored.NITER.value(), -1);
 }
 
+// The isentropic copy is the compressor's own stream, outside the
+// flowsheet: a failure of its flash is the compressor's. Its flash is held
+// to one iteration, too few for a new outlet pressure.
+TEST_F(UnitTest, CompressorRecordsAFailedIsentropicFlash) {
+  CompressorCase c = gasCase({{1.0, 300.0, 2 * bar}});
+  c.set("P", 5 * bar, "Pa");
+  c.unit.calculate(0);
+  ASSERT_TRUE(c.unit.errors().empty());
+  auto& isentropic = const_cast<Stream&>(*c.unit.isentropic());
+  isentropic.solver().setMaxIterations(1);
+  c.set("P", 20 * bar, "Pa");
+  c.unit.calculate(0);
+  std::vector<std::string> expected;
+  for (const std::string& e : isentropic.errors())
+    expected.push_back("isentropic stream: " + e);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(c.unit.errors(), expected);
+  for (const std::string& w : c.unit.warnings())
+    EXPECT_EQ(w.rfind("isentropic stream: ", 0), 0u) << w;
+}
+
 TEST_F(UnitTest, CompressorSimultaneousResidualsAndJacobian) {
   CompressorCase c = gasCase({{2.0, 320.0, 2 * bar}}, "StreamPengRobinsonVapor");
   c.set("P", 6 * bar, "Pa");

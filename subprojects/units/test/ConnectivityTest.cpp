@@ -110,6 +110,41 @@ TEST_F(UnitTest, AttachFollowsThePortGrammar) {
   }
 }
 
+// A side without a limit takes port numbers up to 10000: a number read
+// from a stored case cannot make the unit reserve memory for millions of
+// ports. The refused number allocates nothing.
+TEST_F(UnitTest, UnlimitedPortsStopAtTheCap) {
+  const auto beyondCap = [&](const std::string& port) {
+    return connectivityText(attachFn, "U1",
+                            "Invalid port [" + port + "]: beyond the highest port number 10000") +
+           calledFrom(attachFn);
+  };
+  // clang-format off
+  const struct { const char* port; int limit; std::string result; std::size_t inlets; std::size_t outlets; } rows[] = {
+      {.port = "in49999999",   .limit = -1, .result = beyondCap("in49999999"),   .inlets = 0,     .outlets = 0},
+      {.port = "out49999999",  .limit = -1, .result = beyondCap("out49999999"),  .inlets = 0,     .outlets = 0},
+      {.port = "in2147483647", .limit = -1, .result = beyondCap("in2147483647"), .inlets = 0,     .outlets = 0},
+      {.port = "in10001",      .limit = -1, .result = beyondCap("in10001"),      .inlets = 0,     .outlets = 0},
+      {.port = "in10000",      .limit = -1, .result = "in10000",                 .inlets = 10000, .outlets = 0},
+      // A limit of its own decides first, with its own message.
+      {.port = "in49999999",   .limit = 2,
+       .result = connectivityText(attachFn, "U1", "Invalid port [49999998]") + calledFrom(attachFn),
+       .inlets = 0, .outlets = 0},
+  };
+  // clang-format on
+  for (const auto& row : rows) {
+    TestFlowsheet fs;
+    auto& unit = fs.unit<BareUnit>();
+    unit.maxNIn = row.limit;
+    Stream& s = fs.stream("StreamVapor", "S");
+    EXPECT_EQ(attachResult(unit, s, row.port), row.result) << row.port;
+    EXPECT_EQ(unit.inlets().size(), row.inlets) << row.port;
+    EXPECT_LE(unit.inlets().capacity(), 10000u) << row.port;
+    EXPECT_EQ(unit.outlets().size(), row.outlets) << row.port;
+    EXPECT_EQ(unit.outlets().capacity(), 0u) << row.port;
+  }
+}
+
 TEST_F(UnitTest, MixingNumbersWithTheNextNumberIsAnnouncedAndRefusedWhenTaken) {
   TestFlowsheet fs;
   auto& unit = fs.unit<BareUnit>();

@@ -1,6 +1,7 @@
-// The exchangers' own Newton solves that end at round-off: a converged solve
-// records no solver warning, a solve that stalls short of its solution keeps
-// it.
+// The exchangers' own solves: a Newton solve that ends at round-off records
+// no solver warning; the two-stream exchanger brackets a solve that stalls
+// near its maximum duty, and takes inlets given the wrong way round as
+// exchanged.
 
 #include "ExchangerTestSupport.h"
 
@@ -9,14 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace exchangertest;
 
 const Feed hotGas{.z = {0.1, 0.7, 0.0, 0.15, 0.05}, .mdot = 1.0, .T = 400.0, .P = 5e5};
 const Feed coldGas{.z = {0.0, 0.0, 0.0, 0.79, 0.21}, .mdot = 1.5, .T = 300.0, .P = 3e5};
-
-const char* const dubious = "convergence on deltax; dubious convergence";
 
 struct SolveCase {
   const char* name;
@@ -54,8 +58,9 @@ TEST_F(UnitTest, ExchangerConvergedAtRoundOffRecordsNoWarning) {
   const SolveCase cases[] = {
       // The area residual in m2 of a million square metres rounds above the tolerance.
       {.name = "large area", .hotFlow = 1.0, .U = 1e-3,  .A = 1e6,   .warnings = {}},
-      // The hot outlet pinches at the cold inlet: 3e-7 of the area is left.
-      {.name = "pinched",    .hotFlow = 0.3, .U = 100.0, .A = 100.0, .warnings = {dubious}},
+      // The hot outlet pinches at the cold inlet: Newton's method stalls,
+      // the bracketed duty converges.
+      {.name = "pinched",    .hotFlow = 0.3, .U = 100.0, .A = 100.0, .warnings = {}},
   };
   // clang-format on
   for (const SolveCase& k : cases) {
@@ -72,6 +77,117 @@ TEST_F(UnitTest, ExchangerConvergedAtRoundOffRecordsNoWarning) {
     EXPECT_TRUE(u.errors().empty()) << k.name;
     const double q = u.dutyhot.value();
     EXPECT_NEAR(q, k.U * k.A * u.MTD.value(), 1e-6 * q) << k.name;
+  }
+}
+
+// ---- solutions near the maximum duty ------------------------------------------------------
+
+// The enthalpy flow [W] of `feedOf` flashed at T [K] by a probe stream of
+// its own: the exchanger's outlets evaluated without the exchanger.
+double enthalpyFlowAt(TestFlowsheet& fs, const Feed& feedOf, double T) {
+  static int count = 0;
+  Stream& probe = fs.stream("StreamVapor", "PROBE" + std::to_string(count++));
+  feed(probe, feedOf.z, feedOf.mdot, T, feedOf.P);
+  return ExchangerCase<Exchanger>::enthalpyFlow(probe);
+}
+
+// The temperature [K] in [low, high] at which the feed's enthalpy flow is
+// `target` [W], by halving (the enthalpy rises with the temperature).
+double temperatureAt(TestFlowsheet& fs, const Feed& feedOf, double target, double low,
+                     double high) {
+  while (high - low > 1e-10) {
+    const double mid = 0.5 * (low + high);
+    (enthalpyFlowAt(fs, feedOf, mid) < target ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+// The counter-current duty [W] of U A from an independent solution of
+// Q = U A LMTD(Q) on (0, maxduty), the outlet temperatures from probes.
+double independentDuty(const Feed& hot, const Feed& cold, double UA) {
+  TestFlowsheet fs;
+  const double hotIn = enthalpyFlowAt(fs, hot, hot.T);
+  const double coldIn = enthalpyFlowAt(fs, cold, cold.T);
+  const double maxduty =
+      std::min(hotIn - enthalpyFlowAt(fs, hot, cold.T), enthalpyFlowAt(fs, cold, hot.T) - coldIn);
+  const auto g = [&](double Q) {
+    const double Tho = temperatureAt(fs, hot, hotIn - Q, cold.T, hot.T);
+    const double Tco = temperatureAt(fs, cold, coldIn + Q, cold.T, hot.T);
+    const double a = hot.T - Tco, b = Tho - cold.T;
+    const double lmtd = a <= 0.0 || b <= 0.0       ? 0.0
+                        : std::fabs(a - b) < 1e-12 ? a
+                                                   : (a - b) / std::log(a / b);
+    return Q - UA * lmtd;
+  };
+  double low = 0.0, high = maxduty;
+  while (high - low > 1e-12 * maxduty) {
+    const double mid = 0.5 * (low + high);
+    (g(mid) < 0.0 ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+// Hot gas at 400 K and cold air at 300 K through 10 m2: cold-limited duties
+// at many transfer units end just below the maximum duty, never beyond it,
+// and the cold outlet never above the hot inlet.
+TEST_F(UnitTest, ExchangerConvergesBelowTheMaximumDuty) {
+  // clang-format off
+  const struct { double U; double coldFlow; } rows[] = {
+      {.U = 100.0, .coldFlow = 0.2}, {.U = 100.0, .coldFlow = 0.1}, {.U = 100.0, .coldFlow = 0.05},
+      {.U = 1000.0, .coldFlow = 0.05}, {.U = 1e5, .coldFlow = 0.05},
+  };
+  // clang-format on
+  for (const auto& row : rows) {
+    const std::string name =
+        "U " + std::to_string(row.U) + " cold flow " + std::to_string(row.coldFlow);
+    Feed cold = coldGas;
+    cold.mdot = row.coldFlow;
+    ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"), {hotGas, cold});
+    Exchanger& u = c.unit;
+    u.U = Value(row.U, "W/(m2*K)");
+    testing::internal::CaptureStdout();
+    u.go(1, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(u.errors().empty()) << name;
+    EXPECT_TRUE(u.warnings().empty()) << name;
+    const double q = u.dutyhot.value();
+    EXPECT_NEAR(q, independentDuty(hotGas, cold, row.U * 10.0), 1e-6 * q) << name;
+    EXPECT_LE(q, u.maxduty.value()) << name;
+    EXPECT_LE(c.outs[1]->temperature.value(), 400.0) << name;
+    EXPECT_GE(c.outs[0]->temperature.value(), 300.0) << name;
+    // Each side's balance closes to its outlet flash's tolerance.
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double in = ExchangerCase<Exchanger>::enthalpyFlow(*c.ins[i]);
+      const double out = ExchangerCase<Exchanger>::enthalpyFlow(*c.outs[i]);
+      EXPECT_NEAR(i == 0 ? in - out : out - in, q, 1e-6 * std::max(std::fabs(in), std::fabs(out)))
+          << name << i;
+    }
+  }
+}
+
+// The hot stream attached at the cold inlet: a warning, then the outlets
+// the exchanger gives with the inlets the right way round.
+TEST_F(UnitTest, ExchangerTakesSwappedInletsAsExchanged) {
+  for (double coldFlow : {1.5, 0.05}) {
+    Feed cold = coldGas;
+    cold.mdot = coldFlow;
+    ExchangerCase<Exchanger> right(Defaults("HX", "test exchanger"), {hotGas, cold});
+    ExchangerCase<Exchanger> swapped(Defaults("HX", "test exchanger"), {cold, hotGas});
+    testing::internal::CaptureStdout();
+    right.unit.go(1, 0);
+    swapped.unit.go(1, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(swapped.unit.warnings(),
+              std::vector<std::string>{"Exchanger: potential hot/cold swap"})
+        << coldFlow;
+    EXPECT_TRUE(swapped.unit.errors().empty()) << coldFlow;
+    EXPECT_NEAR(swapped.outs[0]->temperature.value(), right.outs[1]->temperature.value(), 1e-6)
+        << coldFlow;
+    EXPECT_NEAR(swapped.outs[1]->temperature.value(), right.outs[0]->temperature.value(), 1e-6)
+        << coldFlow;
+    EXPECT_NEAR(swapped.unit.dutyhot.value(), right.unit.dutyhot.value(),
+                1e-9 * right.unit.dutyhot.value())
+        << coldFlow;
   }
 }
 

@@ -151,13 +151,21 @@ class UnsolvedExchanger : public Exchanger {
   }
 };
 
-TEST_F(UnitTest, ExchangerStartsAtNinetyPercentOfTheMaximumDuty) {
+// Where Newton's method stops short, the duty is bracketed on
+// (0, maxduty): the same answer as the solved exchanger's.
+TEST_F(UnitTest, ExchangerBracketsTheDutyWhereNewtonsMethodStops) {
   ExchangerCase<UnsolvedExchanger> c(settings(), {hotGas, coldGas});
+  TwoCase solved(settings(), {hotGas, coldGas});
+  testing::internal::CaptureStdout();
   c.unit.go(1, 0);
-  EXPECT_NEAR(c.unit.dutyhot.value(), 0.9 * c.unit.maxduty.value(), 1e-9);
+  solved.unit.go(1, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(c.unit.errors().empty());
   EXPECT_NE(c.unit.maxduty.value(), 1e5); // the streams', not the default
-  EXPECT_NEAR(c.outs[0]->temperature.value(), 390.0, 1e-9);
-  EXPECT_NEAR(c.outs[1]->temperature.value(), 310.0, 1e-9);
+  const double q = solved.unit.dutyhot.value();
+  EXPECT_NEAR(c.unit.dutyhot.value(), q, 1e-6 * q);
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_NEAR(c.outs[i]->temperature.value(), solved.outs[i]->temperature.value(), 1e-4) << i;
 }
 
 TEST_F(UnitTest, ExchangerAreaBalanceFromTheMaximumDuty) {
@@ -193,17 +201,20 @@ TEST_F(UnitTest, ExchangerOutletTemperatureSetPoints) {
     double given;    // K, hotT or coldT
     double expected; // K after the clip
     bool clipped;
+    double hotFlow; // kg/s: the side set is the one that limits the duty
   };
   // clang-format off
   const Case cases[] = {
-      {.name = "Thot",              .option = "Thot",  .given = 350.0, .expected = 350.0, .clipped = false},
-      {.name = "Thot below Tci",    .option = "Thot",  .given = 290.0, .expected = 300.1, .clipped = true},
-      {.name = "Tcold",             .option = "Tcold", .given = 340.0, .expected = 340.0, .clipped = false},
-      {.name = "Tcold above Thi",   .option = "Tcold", .given = 420.0, .expected = 399.9, .clipped = true},
+      {.name = "Thot",              .option = "Thot",  .given = 350.0, .expected = 350.0, .clipped = false, .hotFlow = 0.5},
+      {.name = "Thot below Tci",    .option = "Thot",  .given = 290.0, .expected = 300.1, .clipped = true,  .hotFlow = 0.5},
+      {.name = "Tcold",             .option = "Tcold", .given = 340.0, .expected = 340.0, .clipped = false, .hotFlow = 1.0},
+      {.name = "Tcold above Thi",   .option = "Tcold", .given = 420.0, .expected = 399.9, .clipped = true,  .hotFlow = 1.0},
   };
   // clang-format on
   for (const Case& k : cases) {
-    TwoCase c(settings(), {hotGas, coldGas});
+    Feed hotFeed = hotGas;
+    hotFeed.mdot = k.hotFlow;
+    TwoCase c(settings(), {hotFeed, coldGas});
     const bool hot = std::string(k.option) == "Thot";
     c.unit.option = std::string(k.option);
     (hot ? c.unit.hotT : c.unit.coldT) = kelvin(k.given);
@@ -238,8 +249,6 @@ TEST_F(UnitTest, ExchangerBypassesLeaveTheOutletsCopiesOfTheInlets) {
   sameT.T = 400.0;
   Feed empty = coldGas;
   empty.mdot = 0.0;
-  Feed hotter = coldGas;
-  hotter.T = 450.0;
   const char* const bypassEmpty = "Exchanger: empty inlet stream, bypassing block";
   const Case cases[] = {
       {.name = "isothermal",
@@ -247,12 +256,6 @@ TEST_F(UnitTest, ExchangerBypassesLeaveTheOutletsCopiesOfTheInlets) {
        .cold = sameT,
        .warnings = {"Exchanger: hot cold isothermal, bypassing block"}},
       {.name = "empty", .hot = hotGas, .cold = empty, .warnings = {bypassEmpty}},
-      // It goes on and finds no duty to exchange.
-      {.name = "swapped",
-       .hot = hotGas,
-       .cold = hotter,
-       .warnings = {"Exchanger: potential hot/cold swap", "unphysical cold side duty estimate",
-                    "unphysical hot side duty estimate", bypassEmpty}},
   };
   for (const Case& k : cases) {
     TwoCase c(settings(), {k.hot, k.cold});

@@ -162,9 +162,10 @@ struct Design {
 };
 
 TEST_F(UnitTest, HtuNtuDesignNormalisesTheRequiredSplits) {
-  // The split of CO2 that 10 m of packing achieve.
+  // The split of CO2 that 1 m of packing achieves.
   Absorber rated;
   rated.unit.startID = 0;
+  rated.unit.H = Value(1.0, "m");
   rated.unit.go(1, 0);
   const double achieved = rated.unit.outSplit[0][0].value();
   ASSERT_GT(achieved, 0.0);
@@ -186,16 +187,23 @@ TEST_F(UnitTest, HtuNtuDesignNormalisesTheRequiredSplits) {
     return std::make_pair(c.unit.Hcomps[0].value(), errorsOf(c.unit));
   };
   // clang-format off
-  const struct { const char* name; Design given; Design used; } rows[] = {
-      {.name = "sum above one",      .given = {.toGas = 2.0,  .toLiquid = 2.0 * (1.0 - achieved) / achieved}, .used = {.toGas = achieved, .toLiquid = 1.0 - achieved}},
-      {.name = "negative gas split", .given = {.toGas = -0.1, .toLiquid = 0.3},                                .used = {.toGas = 0.0,      .toLiquid = 1.0}},
-      {.name = "both above",         .given = {.toGas = 1.2,  .toLiquid = 0.3},                                .used = {.toGas = 0.8,      .toLiquid = 0.2}},
+  // All of the carbon dioxide into the water is beyond any height.
+  const struct { const char* name; Design given; Design used; bool reachable; } rows[] = {
+      {.name = "sum above one",      .given = {.toGas = 2.0,  .toLiquid = 2.0 * (1.0 - achieved) / achieved}, .used = {.toGas = achieved, .toLiquid = 1.0 - achieved}, .reachable = true},
+      {.name = "negative gas split", .given = {.toGas = -0.1, .toLiquid = 0.3},                                .used = {.toGas = 0.0,      .toLiquid = 1.0},            .reachable = false},
+      {.name = "both above",         .given = {.toGas = 1.99, .toLiquid = 0.01},                               .used = {.toGas = 0.995,    .toLiquid = 0.005},          .reachable = true},
   };
   // clang-format on
+  const std::string unreachable =
+      "required split not reachable in the height design of component CO2; Hcomps kept";
   for (const auto& row : rows) {
     const auto given = designed(row.given);
     const auto used = designed(row.used);
-    EXPECT_NE(used.first, 0.0) << row.name; // CO2 needs packing
+    const bool refused = std::count(used.second.begin(), used.second.end(), unreachable) == 1;
+    EXPECT_EQ(refused, !row.reachable) << row.name;
+    if (row.reachable) {
+      EXPECT_GT(used.first, 0.0) << row.name; // CO2 needs packing
+    }
     EXPECT_NEAR(given.first, used.first, 1e-9 * std::fabs(used.first)) << row.name;
     EXPECT_EQ(given.second, used.second) << row.name;
   }
@@ -208,8 +216,8 @@ TEST_F(UnitTest, HtuNtuHydraulicDesignAndProducts) {
   c.unit.go(1, 0);
   EXPECT_TRUE(errorsOf(c.unit).empty());
   HtuNtu& u = c.unit;
-  // The operating state is the working stream's, at its own 101325 Pa.
-  EXPECT_EQ(u.P.value(), 101325.0);
+  // The operating state is at the feeds' pressure.
+  EXPECT_EQ(u.P.value(), 5e5);
   for (int i = 3; i < NCOMPONENTS; ++i)
     EXPECT_EQ(u.KVL[static_cast<std::size_t>(i)].value(), components[i]->kvli(u.T, u.P).value());
   // The diameter of the first flooding point at 70 % of its gas velocity.
@@ -350,23 +358,61 @@ TEST_F(UnitTest, HtuNtuRatesParallelLinesByTheirLimit) {
   expectSplitsClosed(c.unit);
 }
 
+// The height design inverts the rating: the splits to the gas that a rated
+// height gives (from the liquid outlet fractions of the rating formula,
+// xout = (1 - split) (V yin + L xin) / L) designed back give that height
+// for every transferred component. The heights keep every component well
+// away from equilibrium (|K V / L - 1| A H below about 10): closer to it
+// the split no longer tells the height in double precision.
+TEST_F(UnitTest, HtuNtuHeightDesignReturnsTheRatedHeight) {
+  // clang-format off
+  const struct { const char* name; double gas; double water; int startID; double H; bool parallel; } rows[] = {
+      {.name = "all components, 0.5 m", .gas = 0.5,  .water = 5.0, .startID = 0, .H = 0.5, .parallel = false},
+      {.name = "gases, 2 m",            .gas = 0.5,  .water = 5.0, .startID = 3, .H = 2.0, .parallel = false},
+      {.name = "parallel lines of O2",  .gas = 1e-4, .water = 3.0, .startID = oxygen, .H = 0.3, .parallel = true},
+  };
+  // clang-format on
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Absorber c(row.gas, row.water);
+    c.unit.H = Value(row.H, "m");
+    c.unit.startID = row.startID;
+    if (row.parallel) makeOxygenLinesParallel(c);
+    c.unit.go(1, 0);
+    ASSERT_TRUE(errorsOf(c.unit).empty());
+    std::vector<double> toGas;
+    for (int i = row.startID; i < NCOMPONENTS; ++i) {
+      const Rating r = ratingOf(c.unit, i, 20.1, c.gas, c.water);
+      const double xB = row.parallel ? r.xBParallel() : r.xB();
+      toGas.push_back(1.0 - xB / (r.PP * r.yin + r.xin));
+    }
+    c.unit.masstransfer_calc = std::string("Design");
+    c.unit.H = Value(0.0, "m");
+    for (int i = row.startID; i < NCOMPONENTS; ++i)
+      c.unit.outSplit[0][static_cast<std::size_t>(i)] =
+          Value(toGas[static_cast<std::size_t>(i - row.startID)]);
+    c.unit.go(1, 0);
+    EXPECT_TRUE(errorsOf(c.unit).empty());
+    for (int i = row.startID; i < NCOMPONENTS; ++i)
+      EXPECT_NEAR(c.unit.Hcomps[static_cast<std::size_t>(i)].value(), row.H, 1e-7 * row.H)
+          << components[i]->name();
+    EXPECT_NEAR(c.unit.H.value(), row.H, 1e-7 * row.H);
+  }
+}
+
 TEST_F(UnitTest, HtuNtuHeightDesignKeepsTheHeightOfSplitsItCannotReach) {
   constexpr double kept = 7.0; // m
   // clang-format off
-  const struct { const char* name; double gas; double water; double toGas; bool parallel; std::vector<std::string> errors; } rows[] = {
-      // Oxygen's operating line parallel to its equilibrium line.
-      {.name = "parallel lines", .gas = 1e-4, .water = 3.0, .toGas = 0.5, .parallel = true, .errors = {
-          "operating line parallel to the equilibrium line in the height design of component O2; Hcomps kept"}},
+  const struct { const char* name; double gas; double water; double toGas; std::vector<std::string> errors; } rows[] = {
       // A fifth of the nitrogen and oxygen of much gas into little water,
       // far beyond their solubility: N / M of both is negative.
-      {.name = "split not reachable", .gas = 0.5, .water = 0.2, .toGas = 0.8, .parallel = false, .errors = {
+      {.name = "split not reachable", .gas = 0.5, .water = 0.2, .toGas = 0.8, .errors = {
           "required split not reachable in the height design of component N2; Hcomps kept",
           "required split not reachable in the height design of component O2; Hcomps kept"}},
   };
   // clang-format on
   for (const auto& row : rows) {
     auto c = std::make_unique<Absorber>(row.gas, row.water);
-    if (row.parallel) makeOxygenLinesParallel(*c);
     for (std::size_t i = 0; i < 5; ++i) {
       c->unit.Hcomps[i] = Value(kept, "m");
       c->unit.outSplit[0][i] = Value(row.toGas);
@@ -383,6 +429,60 @@ TEST_F(UnitTest, HtuNtuHeightDesignKeepsTheHeightOfSplitsItCannotReach) {
     EXPECT_EQ(c->unit.calculations(), before + 1) << row.name;
     expectSplitsClosed(c->unit);
   }
+}
+
+// The column works at the lower of its two feed pressures: its ideal
+// K-values are those at that pressure (K P depends on the temperature only,
+// here compared with K at the column's temperature and 1 Pa), and the rated
+// liquid follows the rating formula at those K. The column's temperature
+// itself moves by a fraction of a kelvin with the pressure, as less water
+// evaporates into the gas and more gas dissolves.
+TEST_F(UnitTest, HtuNtuWorksAtTheLowerFeedPressure) {
+  // clang-format off
+  const struct { const char* name; double gasP; double waterP; double P; } rows[] = {
+      {.name = "1 bar",                    .gasP = 1e5,  .waterP = 1e5,  .P = 1e5},
+      {.name = "10 bar",                   .gasP = 1e6,  .waterP = 1e6,  .P = 1e6},
+      {.name = "30 bar",                   .gasP = 3e6,  .waterP = 3e6,  .P = 3e6},
+      {.name = "gas at 30, water at 10",   .gasP = 3e6,  .waterP = 1e6,  .P = 1e6},
+      {.name = "gas at 10, water at 30",   .gasP = 1e6,  .waterP = 3e6,  .P = 1e6},
+  };
+  // clang-format on
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Absorber c;
+    feed(c.gas, dryGas(), 0.5, 300.0, row.gasP);
+    feed(c.water, pureWater(), 5.0, 300.0, row.waterP);
+    c.unit.startID = 0;
+    c.unit.go(1, 0);
+    ASSERT_TRUE(errorsOf(c.unit).empty());
+    EXPECT_EQ(c.unit.P.value(), row.P);
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const double KP = c.unit.KVL[static_cast<std::size_t>(i)].value() * row.P;
+      const double atOnePascal = components[i]->kvli(c.unit.T, pascal(1.0)).value();
+      EXPECT_NEAR(KP, atOnePascal, 1e-9 * atOnePascal) << components[i]->name();
+    }
+    std::vector<double> xB;
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      xB.push_back(ratingOf(c.unit, i, 20.1, c.gas, c.water).xB());
+    const std::vector<double> expected = ratedLiquidFlows(c.unit, c.gas, c.water, xB);
+    const std::vector<double> got = liquidProductFlows(c.unit, c.bottom);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < got.size(); ++k)
+      EXPECT_NEAR(got[k], expected[k], 1e-10 * expected[k]) << k;
+  }
+}
+
+// The working stream is the column's own, outside the flowsheet: a failure
+// of its flash is the column's. A liquid feed that claims a pressure below
+// what a flash takes (1e-5 Pa) leaves the working stream's flash at the
+// lower feed pressure without a solution.
+TEST_F(UnitTest, HtuNtuRecordsAFailedWorkingStreamFlash) {
+  Absorber c;
+  c.water.pressure = pascal(1e-7);
+  c.unit.go(1, 0);
+  const std::vector<std::string> errors = errorsOf(c.unit);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front().rfind("working stream: ", 0), 0u) << errors.front();
 }
 
 TEST_F(UnitTest, HtuNtuCarrierDiffusionVolumeFollowsTheWaterInTheGas) {

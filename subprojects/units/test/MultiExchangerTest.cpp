@@ -272,6 +272,50 @@ TEST_F(UnitTest, MultiExchangerFailedSolutionIsReportedAndCompleted) {
   EXPECT_NEAR(c.unit.deltaT[0].value(), c.unit.T[0].value() - 400.0, 1e-9);
 }
 
+// Large areas bring both outlets to the wall, which settles where the hot
+// gas's loss equals the air's gain: every area converges, closes its energy
+// balance, and leaves the wall between the inlets and each outlet between
+// its inlet and the wall.
+TEST_F(UnitTest, MultiExchangerConvergesUpToItsPhysicalLimit) {
+  for (double area : {10.0, 100.0, 200.0, 1000.0}) {
+    MultiCase c(multiSettings(), {hotGas, coldGas});
+    c.unit.A = Value(area, "m2");
+    c.unit.go(1, 0);
+    const std::string name = std::to_string(area) + " m2";
+    EXPECT_TRUE(c.unit.errors().empty()) << name;
+    const double d0 = c.unit.duty[0].value();
+    double created = 0.0;
+    for (std::size_t i = 0; i < 2; ++i)
+      created += MultiCase::enthalpyFlow(*c.outs[i]) - MultiCase::enthalpyFlow(*c.ins[i]);
+    EXPECT_NEAR(created, 0.0, 1e-6 * d0) << name;
+    const double Ts = c.unit.Ts.value();
+    EXPECT_GE(Ts, 300.0) << name;
+    EXPECT_LE(Ts, 400.0) << name;
+    EXPECT_GE(c.outs[0]->temperature.value(), Ts) << name;
+    EXPECT_LE(c.outs[0]->temperature.value(), 400.0) << name;
+    EXPECT_LE(c.outs[1]->temperature.value(), Ts) << name;
+    EXPECT_GE(c.outs[1]->temperature.value(), 300.0) << name;
+    if (area == 1000.0) {
+      // 45 and 30 transfer units: both outlets at the wall.
+      EXPECT_NEAR(c.outs[0]->temperature.value(), Ts, 1e-6) << name;
+      EXPECT_NEAR(c.outs[1]->temperature.value(), Ts, 1e-6) << name;
+    }
+  }
+}
+
+// A duty offset no wall temperature can balance: the failure is recorded,
+// the unit is left at a state the properties take, nothing is thrown.
+TEST_F(UnitTest, MultiExchangerRecordsAnUnbalancedOffsetWithoutThrowing) {
+  MultiCase c(multiSettings(), {hotGas, coldGas});
+  c.unit.Qoffset[0] = Value(2e6, "W");
+  EXPECT_NO_THROW(c.unit.go(1, 0));
+  const auto& e = c.unit.errors();
+  EXPECT_NE(std::find(e.begin(), e.end(), "MTD convergence failure;"), e.end());
+  for (std::size_t i = 0; i < 2; ++i)
+    EXPECT_GT(c.outs[i]->temperature.value(), 0.0) << i;
+  EXPECT_EQ(c.unit.calculations(), 1);
+}
+
 // ---- derivatives ----------------------------------------------------------------------------
 
 TEST_F(UnitTest, MultiExchangerJacobianMatchesFiniteDifferences) {
@@ -343,14 +387,16 @@ TEST_F(UnitTest, MultiExchangerWithoutFlowOnBothCouplesPassesTheInletsThrough) {
                "outlet pressure" + at);
         for (int j = 0; j < NCOMPONENTS; ++j)
           expect(out.totalPhase()->frac(j).value() == in.totalPhase()->frac(j).value(),
-                 "outlet composition" + at + std::to_string(out.totalPhase()->frac(j).value()) + " " + std::to_string(in.totalPhase()->frac(j).value()));
+                 "outlet composition" + at + std::to_string(out.totalPhase()->frac(j).value()) +
+                     " " + std::to_string(in.totalPhase()->frac(j).value()));
         expect(u.duty[i].value() == 0.0, "duty" + at);
         expect(u.deltaT[i].value() == 0.0, "deltaT" + at);
       }
       for (const auto& [tag, q] : u.quantities())
         expect(std::isfinite(q->value()), "finite " + tag);
       expect(u.netDuty.value() == 0.0 && u.apparentDuty.value() == 0.0, "duties");
-      expect(u.errors().empty(), "no errors" + (u.errors().empty() ? std::string() : u.errors()[0]));
+      expect(u.errors().empty(),
+             "no errors" + (u.errors().empty() ? std::string() : u.errors()[0]));
       expect(u.calculations() == 2, "calculations");
       return failed;
     };

@@ -171,11 +171,15 @@ TEST_F(ShellSideTest, ZoneMethodOnGivenNumbers) {
   const std::string window = "Flow area for a window secton is too low";
   const auto condensing = ShellZoneClips::condensing;
   const auto sensible = ShellZoneClips::sensible;
+  // Without baffles the window flow is in the transition (Re 3768), where the
+  // friction factor blends the laminar and the turbulent values: 391.560 Pa
+  // from a re-derivation of the zone method in Python (399.291 Pa with the
+  // turbulent factor alone).
   // clang-format off
   const Row rows[] = {
       {.name = "condensing", .clips = condensing, .N = 400, .b = 5, .c = 0.25, .deltaP = 1293.92, .errors = {}, .trace = "b > 0"},
       {.name = "sensible", .clips = sensible, .N = 400, .b = 5, .c = 0.25, .deltaP = 1293.92, .errors = {}, .trace = "Asmu = "},
-      {.name = "no baffles", .clips = condensing, .N = 400, .b = 0, .c = 0.25, .deltaP = 399.291, .errors = {}, .trace = "b <= 0"},
+      {.name = "no baffles", .clips = condensing, .N = 400, .b = 0, .c = 0.25, .deltaP = 391.560, .errors = {}, .trace = "b <= 0"},
       {.name = "dense, condensing", .clips = condensing, .N = 481, .b = 5, .c = 0.1, .deltaP = 33157.1,
        .errors = {freeLength, window}, .trace = nullptr},
       {.name = "dense, sensible", .clips = sensible, .N = 481, .b = 5, .c = 0.1, .deltaP = 47149.2,

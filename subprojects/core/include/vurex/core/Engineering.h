@@ -33,9 +33,10 @@ void calculateAverage(const std::string& option, const Vurex::Value& dT1, const 
 
 // --- pipes ------------------------------------------------------------------------
 // Darcy friction factor [-] from the Reynolds number [-] and the relative
-// roughness [-] (clipped into [1e-6, 0.05]): the Colebrook equation solved by
-// one Newton step from an explicit estimate; where that estimate is not
-// positive (Re up to about 6) the laminar 64 / Re. Re <= 0 gives 0.
+// roughness [-] (clipped into [1e-6, 0.05]): laminar 64 / Re below Re 2300;
+// from Re 4000 the Colebrook equation solved by one Newton step from an
+// explicit estimate; in between a blend linear in Re that meets both ends.
+// Re <= 0 gives 0.
 Vurex::Value frictionFactor(const Vurex::Value& Re, Vurex::Value roughness);
 
 // --- pressure option of a unit ----------------------------------------------------

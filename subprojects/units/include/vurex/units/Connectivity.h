@@ -14,8 +14,10 @@
 // synonyms of VertexBase are translated first.
 //
 // Limits. maxNIn and maxNOut (-1: unlimited) bound the port numbers to
-// 1 .. max; `constraints` holds an 'R' at every required inlet position. Only
-// these three are stored; nIn and nOut are rebuilt by the attach calls that
+// 1 .. max; an unlimited side takes numbers up to 10000 and refuses a
+// higher one ("Invalid port [<port>]: beyond the highest port number
+// 10000"), before anything is allocated for it; `constraints` holds an 'R' at every required inlet
+// position. Only these three are stored; nIn and nOut are rebuilt by the attach calls that
 // reconnect a restored case.
 //
 // check() throws on too many streams and on a missing required inlet, and

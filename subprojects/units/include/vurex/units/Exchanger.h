@@ -20,6 +20,18 @@
 //   residuals  0: the option's equation; the outlets' PH flashes at
 //              (hflux_in -/+ duty) / ndot; the equilibrium residuals.
 //
+// Inlets the other way round (in1 colder than in2, both flowing) are
+// warned about ("Exchanger: potential hot/cold swap") and taken as
+// exchanged: the hotter inlet's couple is the hot side, with every hot-side
+// setting, so the outlets get the temperatures they would get with the
+// inlets attached the right way.
+//
+// The unit's own solve keeps the hot-side duty strictly inside
+// (0, maxduty), starts it by effectiveness and transfer units and, when
+// Newton's method fails, brackets residual 0 on that interval: where the
+// solution lies closer to maxduty than the duty can be told apart from it
+// (a pinch at very many transfer units) the duty ends at maxduty.
+//
 // Bypasses: equal inlet temperatures ("Exchanger: hot cold isothermal,
 // bypassing block"), an inlet without flow or a maximum duty that is not
 // positive ("Exchanger: empty inlet stream, bypassing block") leave the
@@ -144,8 +156,31 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   void linkStreams_(const char* caller);
   // Starting outlet temperatures by the option (step of go).
   void startTemperatures_(const char* caller);
+  // The starting duty [W], strictly inside (0, maxduty): by effectiveness
+  // and transfer units for "UA", from the set outlet temperature otherwise,
+  // with the heat capacity flows estimated from the two maximum duties.
+  double startDuty_(const Vurex::Value& maxdutyhot, const Vurex::Value& maxdutycold) const;
+  // The outlets flashed at the hot-side duty q and residual 0 of the
+  // option there (step of the bracketed solve).
+  double residualAtDuty_(double q);
+  // Residual 0 bracketed on (0, maxduty) and the interval halved until it
+  // is a few rounding units wide; the outlets are left at `answer`, the end
+  // with the smaller residual (or, for "UA", the upper end when even there
+  // the area does not suffice: the pinch). False when no solution lies in
+  // the interval or a flash fails.
+  bool bracketedSolve_(double& answer);
+  // After Newton's method failed: the bracketed solve, then Newton's method
+  // again from its answer, kept where it converges. True when the bracketed
+  // solve holds (`code` is then 0); false leaves `code` alone.
+  bool bracketAndPolish_(int& code);
 
   bool bypassed_ = false;
+  // The inlet at in1 is the colder: the sides are taken as exchanged.
+  bool swapped_ = false;
+  // Each side's enthalpy flow change from its inlet to the other inlet's
+  // temperature [W], of the last calculation.
+  double maxdutyHot_ = 1.0;
+  double maxdutyCold_ = 1.0;
   unsigned residualCount_ = 0;
   // Magnitude of the terms of residual 0 at the last evaluation [m2 or K]:
   // the scale against which the solve's end is judged.

@@ -15,8 +15,8 @@
 //     packing without gas or liquid flow, only splits the feeds into the
 //     products by phase (a warning; the run is not counted);
 //   - the operating state from a private ideal vapour-liquid working stream
-//     (both feeds mixed and flashed at PH at the working stream's own
-//     101325 Pa), the diameter designed from the flooding point
+//     (both feeds mixed and flashed at PH at the lower of the two feed
+//     pressures), the diameter designed from the flooding point
 //     ("hydraulics_calc" "Design") or rated, the packing height designed
 //     from the required splits ("masstransfer_calc" "Design") or rated, the
 //     rating of the packing by transfer units, the loading and flooding

@@ -161,6 +161,28 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   // inlet's state at its outlet pressure, with no duty and no solve.
   void passInletsThrough_();
 
+  // --- the bracketed solve (a step of go) -------------------------------------------
+  // Without equilibrium reactions or duty offsets in option "UA" the wall
+  // lies between the lowest and the highest inlet temperature and each
+  // outlet between its inlet and the wall: where Newton's method fails
+  // these bounds bracket the solution. Couple i at the present Ts: its
+  // outlet approach found between 0 and its inlet approach (on a
+  // logarithmic scale, so a pinch of many transfer units is resolved), its
+  // outlet PT-flashed there; false when its balance has no root there.
+  bool bracketCouple_(std::size_t i);
+  // Residual 0 [W] with every couple bracketed at wall temperature ts; NaN
+  // when a couple has no root.
+  double wallBalanceAt_(double ts);
+  // Ts halved down to round-off between the inlet temperatures, then
+  // Newton's method again from there, kept where it converges. True when
+  // the bracketed solution holds.
+  bool bracketAndPolish_();
+  // The unit back at the solve's starting unknowns (unscaled), where a
+  // property refused an iterate.
+  void restoreStart_(const std::vector<double>& start);
+  // Ts and every outlet temperature finite and above 0 K.
+  bool physical_() const;
+
   unsigned residualCount_ = 0;
   // Magnitude of the terms of residual 0 at the last evaluation [W or K]:
   // the scale against which the solve's end is judged.

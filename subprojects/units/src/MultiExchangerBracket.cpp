@@ -1,0 +1,151 @@
+// The multi-stream exchanger's bracketed solve: the wall temperature
+// between the inlet temperatures, each outlet between its inlet and the
+// wall, for the cases Newton's method does not bring home.
+
+#include "vurex/units/MultiExchanger.h"
+
+#include "VerifiedSolveCode.h"
+
+#include "vurex/core/Engineering.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using Vurex::Value;
+using Vurex::Units::verifiedSolveCode;
+using Vurex::Utility::FlashMode;
+
+namespace {
+
+constexpr const char* self = "MultiExchanger::go";
+
+// The outlet approach is a e^z, z in [deepest, 0]: e^-700 is near the
+// smallest normal double.
+constexpr double deepest = -700.0;
+// Halving ends when the bracket on z is this narrow.
+constexpr double zWidth = 1e-13;
+// ... and the bracket on Ts this narrow [K].
+constexpr double tsWidth = 1e-10;
+constexpr int maxHalvings = 200;
+
+} // namespace
+
+bool MultiExchanger::bracketCouple_(std::size_t i) {
+  Stream& si = *inStreams_[i];
+  Stream& so = *outStreams_[i];
+  auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
+  const Value a = si.temperature - Ts;
+  inletApproach[i] = a;
+  so.pressure = P[i];
+  if (out.ndot.value() <= zeroFlow || a.value() == 0.0) {
+    outletApproach[i] = a;
+    calculateAverage(MTDoption.value(), a, a, MTD[i]);
+    duty[i] = Value(0.0, "W");
+    so.temperature = si.temperature;
+    so.setFlash(FlashMode::PT);
+    so.calculate(0);
+    return true;
+  }
+  // The balance of the couple, oriented to rise with z.
+  const double orientation = a.value() > 0.0 ? 1.0 : -1.0;
+  const auto balance = [&](double z) {
+    const Value b = a * std::exp(z);
+    outletApproach[i] = b;
+    calculateAverage(MTDoption.value(), a, b, MTD[i]);
+    duty[i] = U[i] * A * MTD[i] + Qoffset[i];
+    const Value Qr = reactionHeat_(i);
+    so.temperature = Ts + b;
+    so.setFlash(FlashMode::PT);
+    so.calculate(0);
+    return orientation * (out.H * out.ndot - (hfluxin[i] - duty[i] - Qr)).value();
+  };
+  double lo = deepest;
+  double hi = 0.0;
+  double flo = balance(lo);
+  double fhi = balance(hi);
+  if (!(flo <= 0.0 && fhi >= 0.0)) return false;
+  for (int k = 0; k < maxHalvings && hi - lo > zWidth; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    const double fmid = balance(mid);
+    if (!std::isfinite(fmid)) return false;
+    if (fmid < 0.0) {
+      lo = mid;
+      flo = fmid;
+    } else {
+      hi = mid;
+      fhi = fmid;
+    }
+  }
+  balance(-flo <= fhi ? lo : hi);
+  return true;
+}
+
+double MultiExchanger::wallBalanceAt_(double ts) {
+  Ts = Value(ts, "K");
+  Value balance(0.0, "W");
+  for (std::size_t i = 0; i < inStreams_.size(); ++i) {
+    if (!bracketCouple_(i)) return std::numeric_limits<double>::quiet_NaN();
+    auto& out = *my_cast<Phase::MassMolarProperties*>(outStreams_[i]->totalPhase(), self);
+    if (out.ndot.value() > zeroFlow) balance += duty[i] + reactionHeat_(i);
+  }
+  return (balance - netDuty).value();
+}
+
+bool MultiExchanger::bracketAndPolish_() {
+  if (hasEquilibria_ || option.value() != "UA") return false;
+  for (const Quantity& q : Qoffset)
+    if (q.value() != 0.0) return false;
+  double coldest = inStreams_.front()->temperature.value();
+  double hottest = coldest;
+  for (const Stream* s : inStreams_) {
+    coldest = std::min(coldest, s->temperature.value());
+    hottest = std::max(hottest, s->temperature.value());
+  }
+  double lo = coldest;
+  double hi = hottest;
+  // The wall's balance falls as the wall warms.
+  double glo = wallBalanceAt_(lo);
+  double ghi = wallBalanceAt_(hi);
+  if (!(glo >= 0.0 && ghi <= 0.0)) return false;
+  for (int k = 0; k < maxHalvings && hi - lo > tsWidth; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    const double gmid = wallBalanceAt_(mid);
+    if (!std::isfinite(gmid)) return false;
+    if (gmid > 0.0) {
+      lo = mid;
+      glo = gmid;
+    } else {
+      hi = mid;
+      ghi = gmid;
+    }
+  }
+  const double ts = glo <= -ghi ? lo : hi;
+  const auto settle = [&] {
+    for (Stream* so : outStreams_)
+      so->resetErrors();
+    wallBalanceAt_(ts);
+  };
+  settle();
+  // Newton's method again from the bracketed state, kept only where it
+  // converges inside the bounds; else the bracketed state is restored.
+  for (Stream* so : outStreams_) {
+    so->setFlash(FlashMode::PH);
+    so->estimate(so->pressure, so->temperature);
+  }
+  init(solver_.x());
+  const int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+  NITER_Exchanger = NITER_Exchanger.value() + solver_.iterations();
+  bool inside = code == 0 && !solver_.failed() && Ts.value() >= coldest && Ts.value() <= hottest;
+  for (std::size_t i = 0; inside && i < inStreams_.size(); ++i) {
+    const double b = outletApproach[i].value();
+    const double a = inStreams_[i]->temperature.value() - Ts.value();
+    inside = a >= 0.0 ? b >= 0.0 && b <= a : b <= 0.0 && b >= a;
+  }
+  if (!inside) settle();
+  return true;
+}
