@@ -185,12 +185,18 @@ std::optional<Iapws95States::Saturation> Iapws95States::saturationAtT(double T) 
     dV -= damp * stepV;
     dL -= damp * stepL;
     if (!(dV > 0.0 && dL > dV)) return std::nullopt;
-    if (damp == 1.0 && std::fabs(stepV) <= 1e-14 * dV && std::fabs(stepL) <= 1e-14 * dL) break;
+    // Converged when the steps vanish or, near the critical point where the
+    // steps stay noisy, when pressure and Gibbs energy agree to round-off.
+    const bool smallSteps = std::fabs(stepV) <= 1e-14 * dV && std::fabs(stepL) <= 1e-14 * dL;
+    const bool roundOff = std::fabs(f1) <= 1e-15 * std::fabs(pL) && std::fabs(f2) <= 1e-14;
+    if (damp == 1.0 && (smallSteps || roundOff)) break;
     if (k == 99) return std::nullopt;
   }
   if (!(dL - dV > 1e-6) || !onBranch(Branch::vapour, dV, T) || !onBranch(Branch::liquid, dL, T))
     return std::nullopt;
-  return Saturation{T, pressure(dL, T), dV, dL};
+  // The vapour's pressure: a liquid's moves by its bulk modulus times the
+  // relative error of its density, 2e-8 of 1 kPa for 1e-14.
+  return Saturation{T, pressure(dV, T), dV, dL};
 }
 
 std::optional<Iapws95States::Saturation> Iapws95States::saturationAtP(double P) {

@@ -164,6 +164,16 @@ WaterState IapwsDirectFlash::twoPhase_(const States::Saturation& s, double vapou
   return state;
 }
 
+WaterState IapwsDirectFlash::atPressure_(WaterState state, double P) {
+  // The liquid's pressure changes by about 1e-5 of its bulk modulus per
+  // relative step of 1e-14 in its density: at low pressures only the root at
+  // P itself meets the flash's pressure equation to 1e-8.
+  state.P = P;
+  state.deltaV = States::densityRoot(Branch::vapour, state.T, P).value_or(state.deltaV);
+  state.deltaL = States::densityRoot(Branch::liquid, state.T, P).value_or(state.deltaL);
+  return state;
+}
+
 std::optional<WaterState> IapwsDirectFlash::atDensity_(double T, double delta) {
   if (!(delta > 0.0 && delta < States::highestLiquidDelta)) return std::nullopt;
   const std::optional<States::Saturation> sat =
@@ -208,7 +218,7 @@ std::optional<WaterState> IapwsDirectFlash::solve(const WaterSetPoints& set, std
       reason = "no saturation of water at the set pressure";
       return std::nullopt;
     }
-    return twoPhase_(*sat, set.vapour);
+    return atPressure_(twoPhase_(*sat, set.vapour), set.P);
   }
   case FlashMode::PH:
     return solvePH_(set, false, reason);
@@ -239,7 +249,7 @@ std::optional<WaterState> IapwsDirectFlash::solvePH_(const WaterSetPoints& set, 
     const double liquid = totalOf(twoPhase_(*sat, 0.0));
     const double vapour = totalOf(twoPhase_(*sat, 1.0));
     if (target >= liquid && target <= vapour) {
-      return twoPhase_(*sat, (target - liquid) / (vapour - liquid));
+      return atPressure_(twoPhase_(*sat, (target - liquid) / (vapour - liquid)), P);
     }
     // One phase, on its own side of the saturation temperature.
     const Branch branch = target < liquid ? Branch::liquid : Branch::vapour;

@@ -75,6 +75,8 @@ class IapwsDirectFlash {
   std::optional<WaterState> singlePhase_(double T, double P);
   // Both phases at saturation at T with the vapour fraction `vapour`.
   static WaterState twoPhase_(const Phase::Iapws95States::Saturation& s, double vapour);
+  // The state with its pressure P and both densities the roots at P.
+  static WaterState atPressure_(WaterState state, double P);
   // The single phase at (T, rho): the branch the density lies on.
   std::optional<WaterState> atDensity_(double T, double delta);
   // Completes an absent phase: its root at (T, P) or its pin.
