@@ -661,6 +661,28 @@ TEST_F(StreamIapwsTest, FlashJacobianMatchesFiniteDifferences) {
   }
 }
 
+// Every mode of the flash for wet steam: the Jacobian by automatic
+// differentiation against central differences at a point moved off the
+// solution, 1e-6 relative. The density modes once read the vapour's
+// enthalpy from the evaluation before. (At the solution itself the liquid's
+// fugacity has a kink: its pressure-ratio term starts where the model's
+// pressure passes the flash's.)
+TEST_F(StreamIapwsTest, FlashJacobianOfEveryModeMatchesCentralDifferencesOffTheSolution) {
+  const char* modes[] = {"PA", "PH", "PS", "RT", "RH", "SA"};
+  fillWater({"H2O"});
+  for (const char* mode : modes) {
+    SCOPED_TRACE(mode);
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {1.0}, 1e6, 400.0, "PA");
+    stream->vapourPhase().fraction = Value(0.4);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    stream->setFlash(FlashMode::fromString(mode));
+    flashtest::expectJacobianMatchesFiniteDifferences(
+        *stream, {1.0005, 0.999, 1.001, 0.9995, 1.0}, [] {}, 1e-6);
+  }
+}
+
 // ---- the flash in enthalpy ----------------------------------------------------------------------
 
 // Pure water at 1 bar in PH: an enthalpy between the saturated liquid's and
