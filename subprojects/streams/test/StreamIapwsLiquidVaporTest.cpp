@@ -661,25 +661,62 @@ TEST_F(StreamIapwsTest, FlashJacobianMatchesFiniteDifferences) {
   }
 }
 
-// Every mode of the flash for wet steam: the Jacobian by automatic
-// differentiation against central differences at a point moved off the
-// solution, 1e-6 relative. The density modes once read the vapour's
-// enthalpy from the evaluation before. (At the solution itself the liquid's
-// fugacity has a kink: its pressure-ratio term starts where the model's
-// pressure passes the flash's.)
-TEST_F(StreamIapwsTest, FlashJacobianOfEveryModeMatchesCentralDifferencesOffTheSolution) {
-  const char* modes[] = {"PA", "PH", "PS", "RT", "RH", "SA"};
+// The Jacobian by automatic differentiation against central differences,
+// 1e-6 relative, in every mode: off the solution for wet steam, superheated
+// steam and compressed water (whose vapour has no density root and is
+// pinned), and at the solution where no kink lies there. The density modes
+// once read the vapour's enthalpy from the evaluation before. Two kinks sit
+// on solutions and are left out: the liquid fugacity's pressure-ratio term
+// starts where the liquid model's pressure passes the flash's (every
+// two-phase solution), and the totals skip a phase whose fraction is not
+// above 0 (every single-phase liquid); off the solution the vapour fraction
+// is moved off its bound.
+TEST_F(StreamIapwsTest, FlashJacobianOfEveryModeMatchesCentralDifferences) {
+  struct Row {
+    const char* name;
+    double P;      // Pa
+    double T;      // K of the PT state; 0: saturation at P
+    double vapour; // of the saturated state
+    const char* mode;
+    std::vector<double> factors; // on T, P, beta[0], beta[1], alfa
+    double alfa = -1.0;          // off the solution, alfa set off its bound; -1: kept
+  };
+  const std::vector<double> atSolution;
+  const std::vector<double> wet{1.0005, 0.999, 1.001, 0.9995, 1.0};
+  const std::vector<double> liquid{1.0005, 0.999, 1.001, 1.0001, 1.0};
+  const std::vector<double> steam{1.0005, 0.999, 1.001, 1.0001, 1.0};
+  // clang-format off
+  const Row rows[] = {
+      {.name = "PT of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "PT", .factors = atSolution},
+      {.name = "PT of hot steam",        .P = 1e5, .T = 800.0, .vapour = 0.0, .mode = "PT", .factors = atSolution},
+      {.name = "PT of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "PT", .factors = liquid, .alfa = 0.01},
+      {.name = "PT of steam",            .P = 1e5, .T = 450.0, .vapour = 0.0, .mode = "PT", .factors = steam, .alfa = 0.99},
+      {.name = "PA of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "PA", .factors = wet},
+      {.name = "PH of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "PH", .factors = wet},
+      {.name = "PH of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "PH", .factors = liquid, .alfa = 0.01},
+      {.name = "PH of steam",            .P = 1e5, .T = 450.0, .vapour = 0.0, .mode = "PH", .factors = steam, .alfa = 0.99},
+      {.name = "PS of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "PS", .factors = wet},
+      {.name = "RT of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "RT", .factors = wet},
+      {.name = "RT of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "RT", .factors = liquid, .alfa = 0.01},
+      {.name = "RH of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "RH", .factors = wet},
+      {.name = "RH of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "RH", .factors = liquid, .alfa = 0.01},
+      {.name = "RH of steam",            .P = 1e5, .T = 450.0, .vapour = 0.0, .mode = "RH", .factors = steam, .alfa = 0.99},
+      {.name = "SA of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "SA", .factors = wet},
+  };
+  // clang-format on
   fillWater({"H2O"});
-  for (const char* mode : modes) {
-    SCOPED_TRACE(mode);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + (row.factors.empty() ? " at the solution" : " off it"));
     const auto stream = makeStreamIapws();
-    flashtest::feed(*stream, {1.0}, 1e6, 400.0, "PA");
-    stream->vapourPhase().fraction = Value(0.4);
+    flashtest::feed(*stream, {1.0}, row.P, row.T == 0.0 ? 400.0 : row.T,
+                    row.T == 0.0 ? "PA" : "PT");
+    stream->vapourPhase().fraction = Value(row.vapour);
     stream->calculate(1);
     expectNoErrors(*stream);
-    stream->setFlash(FlashMode::fromString(mode));
+    stream->setFlash(FlashMode::fromString(row.mode));
+    if (row.alfa >= 0.0) stream->alfa() = Value(row.alfa);
     flashtest::expectJacobianMatchesFiniteDifferences(
-        *stream, {1.0005, 0.999, 1.001, 0.9995, 1.0}, [] {}, 1e-6);
+        *stream, row.factors, [] {}, 1e-6);
   }
 }
 
