@@ -187,10 +187,16 @@ std::optional<Iapws95States::Saturation> Iapws95States::saturationAtT(double T) 
     if (!(dV > 0.0 && dL > dV)) return std::nullopt;
     // Converged when the steps vanish or, near the critical point where the
     // steps stay noisy, when pressure and Gibbs energy agree to round-off.
-    const bool smallSteps = std::fabs(stepV) <= 1e-14 * dV && std::fabs(stepL) <= 1e-14 * dL;
+    // A cold liquid's pressure carries round-off of some 1e-8 of itself (its
+    // 1 + delta phir_delta is a difference of nearly equal terms), which
+    // moves its density by some 1e-14: a step of 1e-12 is the end there.
+    const bool smallSteps = std::fabs(stepV) <= 1e-14 * dV && std::fabs(stepL) <= 1e-12 * dL;
     const bool roundOff = std::fabs(f1) <= 1e-15 * std::fabs(pL) && std::fabs(f2) <= 1e-14;
     if (damp == 1.0 && (smallSteps || roundOff)) break;
-    if (k == 99) return std::nullopt;
+    // Steps that keep flipping at round-off end the solve where pressure
+    // and Gibbs energy agree as well as they can be computed.
+    if (k == 99 && !(std::fabs(f1) <= 1e-7 * std::fabs(pV) && std::fabs(f2) <= 1e-10))
+      return std::nullopt;
   }
   if (!(dL - dV > 1e-6) || !onBranch(Branch::vapour, dV, T) || !onBranch(Branch::liquid, dL, T))
     return std::nullopt;

@@ -184,7 +184,7 @@ std::optional<WaterState> IapwsDirectFlash::atDensity_(double T, double delta) {
       // The lever rule on the molar volumes.
       const double vapour =
           (1.0 / delta - 1.0 / sat->deltaL) / (1.0 / sat->deltaV - 1.0 / sat->deltaL);
-      return twoPhase_(*sat, vapour);
+      return atPressure_(twoPhase_(*sat, vapour), sat->p);
     }
     branch = delta <= sat->deltaV ? Branch::vapour : Branch::liquid;
   }
@@ -325,7 +325,7 @@ std::optional<WaterState> IapwsDirectFlash::solveSA_(const WaterSetPoints& set,
     reason = "no saturation of water at the set entropy and vapour fraction";
     return std::nullopt;
   }
-  return twoPhase_(*sat, set.vapour);
+  return atPressure_(twoPhase_(*sat, set.vapour), sat->p);
 }
 
 } // namespace Vurex::Streams

@@ -193,6 +193,8 @@ void StreamIapwsLiquidVapor::updateFlash() {
       Value vapour = alfa_;
       if (std::isnan(vapour.value())) {
         vapour = adimensionalOne;
+      } else if (vapourPinned_ || liquidPinned_) {
+        vapour = vapourPinned_ ? adimensionalZero : adimensionalOne;
       } else {
         hardclipalfa(vapour);
       }
@@ -254,6 +256,18 @@ int StreamIapwsLiquidVapor::calculateResidualsEos(std::vector<Value>& residuals,
     }
     const int count = Stream::calculateResidualsEos(residuals, offset);
     const auto first = static_cast<std::size_t>(offset);
+    if (flashMode_ == FlashMode::SA) {
+      // SA has no pressure set-point: the phases meet at the flash's P_,
+      // which their equations then fix.
+      residuals[first] = vapour_->model().calculate_P_(adimensionalOne, T_, X(phaseIndexV_),
+                                                       eosRoot(phaseIndexV_)) /
+                             P_ -
+                         1.0;
+      residuals[first + 1] = liquid_->model().calculate_P_(adimensionalOne, T_, X(phaseIndexL_),
+                                                           eosRoot(phaseIndexL_)) /
+                                 P_ -
+                             1.0;
+    }
     if (vapourPinned_ && !densityMode) {
       residuals[first] = log(waterModelOf(*vapour_).delta() / pinnedVapourDelta);
     }
@@ -271,6 +285,13 @@ const Value& StreamIapwsLiquidVapor::calculateTotalP(const Value& rho) {
     return pinnedPressure_;
   }
   return Stream::calculateTotalP(rho);
+}
+
+Value& StreamIapwsLiquidVapor::Fraction(PhaseIndex index, bool clipped) {
+  if (!vapourPinned_ && !liquidPinned_) return FlashVl::Fraction(index, clipped);
+  const bool present = (index == phaseIndexV_) == liquidPinned_;
+  pinnedFraction_ = present ? adimensionalOne : adimensionalZero;
+  return pinnedFraction_;
 }
 
 // ---- the solve and its verdict --------------------------------------------------------------

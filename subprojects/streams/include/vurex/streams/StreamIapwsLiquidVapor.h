@@ -81,7 +81,8 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // the vapour phase's fraction, then Stream::updateFlash.
   void estimateFlash() override;
   // The flash compositions into the phases; outside PA and SA the vapour
-  // phase's fraction is alfa_ clipped into [0, 1] (NaN gives 1); the
+  // phase's fraction is alfa_ clipped into [0, 1] (NaN gives 1), exactly 0
+  // or 1 with a phase pinned; the
   // liquid's is its complement; then Stream::updateFlash. ErrorSmartEnum
   // "Flash mode" with the stream's tag outside 1..7.
   void updateFlash() override;
@@ -105,6 +106,10 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // Stream's; in a density mode with the vapour pinned, P_ less the pin's
   // residual times 101325 Pa, so the pressure residual holds the pin.
   const Vurex::Value& calculateTotalP(const Vurex::Value& rho) override;
+  // FlashVl's, except that a pinned phase has the fraction 0 and the other
+  // 1: the totals then hold the phase present alone, not a pinned phase's
+  // huge or tiny volume times a vapour fraction within the tolerance of 0.
+  Vurex::Value& Fraction(PhaseIndex index, bool clipped) override;
   // The Newton solve, checked, and the direct solution where it fails.
   int solveFlash(bool simultaneous, bool zeroFlow) override;
   std::string solverMessage(int code) override;
@@ -147,4 +152,5 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   bool neededDirectSolution_ = false;
   std::string failure_;
   Vurex::Value pinnedPressure_;
+  Vurex::Value pinnedFraction_; // what Fraction hands out for a pinned state
 };
