@@ -453,6 +453,43 @@ TEST_F(StreamIapwsTest, FlashWithoutAStableAnswerReportsAFailureWithItsReason) {
               HasSubstr("Flash convergence failure in stream::calculate; no saturation"));
 }
 
+// Round trips: the enthalpy, entropy and density of a PT state, flashed
+// again in PH, PS, RT and RH from 15 K below and above, give back its
+// temperature and pressure (the density modes start from a pressure 10 %
+// off).
+TEST_F(StreamIapwsTest, RoundTripsInEveryModeRecoverTheState) {
+  const double pressures[] = {1e3, 1e5, 1e6, 1e7, 2e7, 5e7, 1e8};
+  const double temperatures[] = {300.0, 500.0, 640.0, 700.0, 1000.0};
+  const char* modes[] = {"PH", "PS", "RT", "RH"};
+  fillWater({"H2O"});
+  for (const double P : pressures) {
+    for (const double T : temperatures) {
+      const auto state = makeStreamIapws();
+      flashtest::feed(*state, {1.0}, P, T);
+      state->calculate(1);
+      expectNoErrors(*state);
+      const Phase::MassMolarProperties& total = totalOf(*state);
+      for (const char* mode : modes) {
+        for (const double start : {T - 15.0, T + 15.0}) {
+          SCOPED_TRACE(std::string(mode) + " at " + std::to_string(P) + " Pa, " +
+                       std::to_string(T) + " K from " + std::to_string(start) + " K");
+          const auto stream = makeStreamIapws();
+          const bool density = mode[0] == 'R';
+          flashtest::feed(*stream, {1.0}, density ? 1.1 * P : P,
+                          mode == std::string("RT") ? T : start, mode);
+          totalOf(*stream).H = total.H;
+          totalOf(*stream).S = total.S;
+          totalOf(*stream).v = total.v;
+          stream->calculate(1);
+          expectNoErrors(*stream);
+          EXPECT_NEAR(stream->temperature.value(), T, 1e-6);
+          EXPECT_NEAR(stream->pressure.value() / P, 1.0, 1e-7);
+        }
+      }
+    }
+  }
+}
+
 // ---- single phase and the clip of the vapour fraction -------------------------------------------
 
 // Off the saturation line the split has no root inside (0, 1): the flash
