@@ -316,7 +316,9 @@ int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
     const int polished = Flash::solveFlash(false, false);
     if (polished > 0) return reject_(Flash::solverMessage(polished));
     if (const std::optional<std::string> refused = rejection_()) return reject_(*refused);
-    return polished;
+    // The check above is the verdict: a step-length stop of the polish on a
+    // state it accepts is no reservation.
+    return 0;
   });
 }
 
