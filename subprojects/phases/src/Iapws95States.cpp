@@ -99,8 +99,47 @@ double Iapws95States::branchEnd(Branch branch, double T) {
 
 bool Iapws95States::onBranch(Branch branch, double delta, double T) {
   if (!(delta > 0.0) || !(reducedSlope(delta, T) > 0.0)) return false;
+  // Up to the saturated density (and a margin) a density lies on its branch
+  // without a search for the spinodal.
+  if (withinAuxiliaryMargins(T)) {
+    if (branch == Branch::vapour && delta <= 1.1 * auxiliaryVapourDelta(T)) return true;
+    if (branch == Branch::liquid && delta >= 0.98 * auxiliaryLiquidDelta(T)) return true;
+  }
   const double end = branchEnd(branch, T);
   return branch == Branch::vapour ? delta < end : delta > end;
+}
+
+bool Iapws95States::reaches(Branch branch, double T, double P) {
+  if (!(P > 0.0)) return false;
+  if (!(T < criticalTemperature)) {
+    const double p1 = pressure(1.0, T);
+    return branch == Branch::vapour ? P < p1 : P > p1;
+  }
+  const bool vapour = branch == Branch::vapour;
+  // Within the margins the auxiliary pressure decides without a scan: over
+  // 250 to 640 K the vapour spinodal's pressure is 1.009 to 20.2 times it and
+  // the liquid spinodal's at most 0.981 times it.
+  if (withinAuxiliaryMargins(T)) {
+    const double saturation = auxiliaryPressure(T);
+    if (vapour && P < 1.005 * saturation) return true;
+    if (vapour && P > 21.0 * saturation) return false;
+    if (!vapour && P > 0.99 * saturation) return true;
+  }
+  // Along the branch from the saturated density towards its end: a pressure
+  // past P settles it after a few evaluations; only where the pressure turns
+  // before P does the spinodal itself decide.
+  double delta =
+      vapour ? std::min(auxiliaryVapourDelta(T), 0.999) : std::max(auxiliaryLiquidDelta(T), 1.001);
+  for (int k = 0; k < 60 && reducedSlope(delta, T) > 0.0; ++k) {
+    const double p = pressure(delta, T);
+    if (vapour ? p >= P : p <= P) return true;
+    const double next =
+        vapour ? std::min(1.2 * delta, 1.0) : std::max(1.0 + 0.8 * (delta - 1.0), 1.0);
+    if (next == delta) break;
+    delta = next;
+  }
+  const double pEnd = pressure(branchEnd(branch, T), T);
+  return vapour ? P < pEnd : P > pEnd;
 }
 
 std::optional<double> Iapws95States::densityRoot(Branch branch, double T, double P) {
@@ -132,6 +171,10 @@ std::optional<double> Iapws95States::densityRoot(Branch branch, double T, double
     delta = next;
   }
   return delta;
+}
+
+bool Iapws95States::withinAuxiliaryMargins(double T) {
+  return T >= 250.0 && T <= 640.0;
 }
 
 // ---- saturation -----------------------------------------------------------------------------

@@ -284,5 +284,48 @@ TEST_F(IapwsTest, MechanicalStabilityFollowsTheSpinodals) {
   }
 }
 
+// On its branch a density is reached from the branch's far end with the
+// pressure rising all the way: checked by a scan of the pressure from
+// delta = 1e-6 up (vapour) or from delta = 4 down (liquid) over 250 - 700 K;
+// and a branch reaches a pressure where one of its densities has it.
+TEST_F(IapwsTest, DensitiesOnABranchAreReachedWithRisingPressure) {
+  using States = Phase::Iapws95States;
+  for (double T = 250.0; T <= 700.0; T += 15.0) {
+    SCOPED_TRACE(std::to_string(T) + " K");
+    std::vector<double> deltas;
+    for (double delta = 1e-6; delta < 4.0; delta *= 1.02)
+      deltas.push_back(delta);
+    bool rising = true;
+    double highest = 0.0; // the vapour branch's highest pressure on the scan
+    for (const double delta : deltas) {
+      rising = rising && States::pressure(delta * (1 + 1e-7), T) > States::pressure(delta, T);
+      if (delta < 1.0) {
+        EXPECT_EQ(States::onBranch(States::Branch::vapour, delta, T), rising);
+        if (rising) highest = States::pressure(delta, T);
+      }
+    }
+    EXPECT_TRUE(States::reaches(States::Branch::vapour, T, 0.99 * highest));
+    if (T < 640.0) {
+      EXPECT_FALSE(States::reaches(States::Branch::vapour, T, 1.03 * highest));
+    }
+    rising = true;
+    double lowest = 0.0; // the liquid branch's lowest pressure on the scan
+    for (auto it = deltas.rbegin(); it != deltas.rend(); ++it) {
+      rising = rising && States::pressure(*it, T) > States::pressure(*it / (1 + 1e-7), T);
+      if (*it > 1.0) {
+        EXPECT_EQ(States::onBranch(States::Branch::liquid, *it, T), rising);
+        if (rising) lowest = States::pressure(*it, T);
+      }
+    }
+    const double margin = 0.03 * std::fabs(lowest);
+    if (lowest > 0.0) {
+      EXPECT_TRUE(States::reaches(States::Branch::liquid, T, lowest + margin));
+    }
+    if (lowest > 0.0 && T < 640.0) {
+      EXPECT_FALSE(States::reaches(States::Branch::liquid, T, lowest - margin));
+    }
+  }
+}
+
 } // namespace
 } // namespace phasetest::iapws

@@ -78,21 +78,13 @@ std::optional<double> onBranchAt(Branch branch, double T, double P, bool entropy
 
 // ---- branches -------------------------------------------------------------------------------
 
-void WaterBranches::update_(double T) {
-  if (T == T_) return;
-  T_ = T;
-  vapourEnd_ = States::pressure(States::branchEnd(Branch::vapour, T), T);
-  liquidEnd_ = States::pressure(States::branchEnd(Branch::liquid, T), T);
-}
-
-bool WaterBranches::vapourReaches(double T, double P) {
-  update_(T);
-  return P > 0.0 && P < vapourEnd_;
-}
-
-bool WaterBranches::liquidReaches(double T, double P) {
-  update_(T);
-  return P > liquidEnd_;
+bool BranchReach::reaches(double T, double P) {
+  if (T != T_ || P != P_) {
+    T_ = T;
+    P_ = P;
+    reaches_ = States::reaches(branch_, T, P);
+  }
+  return reaches_;
 }
 
 // ---- totals ---------------------------------------------------------------------------------
@@ -115,13 +107,13 @@ double entropyOf(const WaterState& state) {
 
 void IapwsDirectFlash::placeAbsent_(WaterState& state) {
   if (state.vapour == 0.0) {
-    const std::optional<double> root = branches_.vapourReaches(state.T, state.P)
+    const std::optional<double> root = vapourReaches(state.T, state.P)
                                            ? States::densityRoot(Branch::vapour, state.T, state.P)
                                            : std::nullopt;
     state.vapourPinned = !root;
     state.deltaV = root.value_or(pinnedVapourDelta);
   } else if (state.vapour == 1.0) {
-    const std::optional<double> root = branches_.liquidReaches(state.T, state.P)
+    const std::optional<double> root = liquidReaches(state.T, state.P)
                                            ? States::densityRoot(Branch::liquid, state.T, state.P)
                                            : std::nullopt;
     state.liquidPinned = !root;

@@ -14,7 +14,6 @@
 
 #include "vurex/phases/Iapws95States.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 
@@ -46,19 +45,17 @@ struct WaterState {
   bool liquidPinned = false;
 };
 
-// The pressures at which the two branches end at one temperature, kept for
-// the last temperature asked (each is a spinodal search).
-class WaterBranches {
+// Phase::Iapws95States::reaches for one branch, kept for the last T and P.
+class BranchReach {
  public:
-  // True when the branch has a density root at P [Pa] and T [K].
-  bool vapourReaches(double T, double P);
-  bool liquidReaches(double T, double P);
+  explicit BranchReach(Phase::Iapws95States::Branch branch) : branch_(branch) {}
+  bool reaches(double T, double P);
 
  private:
-  void update_(double T);
-  double T_ = std::nan("");
-  double vapourEnd_ = 0.0; // Pa
-  double liquidEnd_ = 0.0; // Pa
+  Phase::Iapws95States::Branch branch_;
+  double T_ = -1.0;
+  double P_ = -1.0;
+  bool reaches_ = false;
 };
 
 class IapwsDirectFlash {
@@ -66,8 +63,10 @@ class IapwsDirectFlash {
   // The state of the set-points, or none with the reason in `reason`.
   std::optional<WaterState> solve(const WaterSetPoints& set, std::string& reason);
   // True when the phase's branch has a density root at T [K] and P [Pa].
-  bool vapourReaches(double T, double P) { return branches_.vapourReaches(T, P); }
-  bool liquidReaches(double T, double P) { return branches_.liquidReaches(T, P); }
+  // The answer for the last T and P is kept: a PT flash asks the same at
+  // every evaluation, and near a spinodal each answer is a search.
+  bool vapourReaches(double T, double P) { return vapour_.reaches(T, P); }
+  bool liquidReaches(double T, double P) { return liquid_.reaches(T, P); }
 
  private:
   // The single phase at (T, P): the stable branch and its root; the absent
@@ -87,7 +86,8 @@ class IapwsDirectFlash {
   std::optional<WaterState> solveRT_(double T, double rho, std::string& reason);
   std::optional<WaterState> solveSA_(const WaterSetPoints& set, std::string& reason);
 
-  WaterBranches branches_;
+  BranchReach vapour_{Phase::Iapws95States::Branch::vapour};
+  BranchReach liquid_{Phase::Iapws95States::Branch::liquid};
 };
 
 // Total molar enthalpy and entropy of a state.

@@ -55,9 +55,21 @@ class Iapws95States {
   // True when delta is on the branch: on its side of the branch's end, with
   // dp/ddelta > 0.
   static bool onBranch(Branch branch, double delta, double T);
+  // True when the branch has a density root at P: the vapour's up to its
+  // end's pressure, the liquid's down to it.
+  static bool reaches(Branch branch, double T, double P);
   // The reduced density on the branch whose pressure is P, if the branch
   // reaches P (the liquid's up to highestLiquidDelta).
   static std::optional<double> densityRoot(Branch branch, double T, double P);
+
+  // True where the auxiliary equations place densities on their branches
+  // without a search for the spinodals (250 to 640 K). Over that range, from
+  // the formulation: the vapour spinodal's density is at least 1.19 times the
+  // auxiliary saturated vapour density and its pressure 1.009 to 20.2 times
+  // the auxiliary pressure; the liquid spinodal's density is at most 0.95
+  // times the auxiliary saturated liquid density and its pressure at most
+  // 0.981 times the auxiliary pressure.
+  static bool withinAuxiliaryMargins(double T);
 
   // --- saturation ------------------------------------------------------------------
   // The auxiliary equations of the release: pressure [Pa] and saturated
