@@ -8,6 +8,13 @@
 // set-point alternating between the two states as a unit's iteration moves
 // it).
 //
+// WaterSteamGrid: one cold calculation per iteration of pure water, in turn
+// over PT at 1 kPa - 100 MPa by 275 - 1000 K (9 by 17 states, off the
+// saturation line) and PA at vapour fractions 0, 0.5 and 1 at 1 kPa - 22 MPa
+// (8 by 3 states, from 400 K). Counters: "states" per second, "failures"
+// (calculations that end with an error, which must stay 0) and "direct", the
+// fraction that needed the direct solution of pure water after Newton's.
+//
 // SolidVlTFlash: one PT calculation per iteration of a "StreamSolidVlT"
 // over ideal phases at 1.5 bar, 360 K, of CH4, H2O, N2 = 0.24, 0.4, 0.16
 // beside 0.2 of an inert solid. Argument: the start (0 cold, 1 warm, with
@@ -21,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +73,50 @@ void WaterSteamFlash(benchmark::State& state) {
   components.clear();
 }
 BENCHMARK(WaterSteamFlash)->ArgNames({"PH", "warm"})->ArgsProduct({{0, 1}, {0, 1}});
+
+struct WaterState {
+  const char* mode;
+  double P, T, vapour;
+};
+
+std::vector<WaterState> waterGrid() {
+  std::vector<WaterState> grid;
+  for (const double P : {1e3, 1e4, 1e5, 1e6, 5e6, 1e7, 2e7, 5e7, 1e8})
+    for (const double T : {275.0, 300.0, 350.0, 400.0, 450.0, 500.0, 507.0, 554.0, 600.0, 609.0,
+                           625.0, 641.0, 649.0, 669.0, 700.0, 800.0, 1000.0})
+      grid.push_back({"PT", P, T, 0.0});
+  for (const double P : {1e3, 1e4, 1e5, 1e6, 5e6, 1e7, 2e7, 2.2e7})
+    for (const double vapour : {0.0, 0.5, 1.0})
+      grid.push_back({"PA", P, 400.0, vapour});
+  return grid;
+}
+
+void WaterSteamGrid(benchmark::State& state) {
+  registerSolidTestTypes();
+  components.clear();
+  components.add(new purecomps::water("H2O"));
+  const std::vector<WaterState> grid = waterGrid();
+  const auto stream = makeStreamIapws();
+  std::size_t next = 0;
+  double calculations = 0.0, failures = 0.0, direct = 0.0;
+  for (auto _ : state) {
+    const WaterState& row = grid[next];
+    next = (next + 1) % grid.size();
+    flashtest::feed(*stream, {1.0}, row.P, row.T, row.mode);
+    stream->vapourPhase().fraction = Value(row.vapour);
+    stream->setPristine();
+    stream->calculate(1);
+    calculations += 1.0;
+    if (!stream->errors().empty()) failures += 1.0;
+    if (stream->neededDirectSolution()) direct += 1.0;
+    benchmark::DoNotOptimize(stream->temperature.value());
+  }
+  state.counters["states"] = benchmark::Counter(calculations, benchmark::Counter::kIsRate);
+  state.counters["failures"] = failures;
+  state.counters["direct"] = calculations > 0.0 ? direct / calculations : 0.0;
+  components.clear();
+}
+BENCHMARK(WaterSteamGrid);
 
 void SolidVlTFlash(benchmark::State& state) {
   registerSolidTestTypes();

@@ -7,6 +7,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
 #include "vurex/phases/Iapws95Helmholtz.h"
+#include "vurex/phases/Iapws95States.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -227,6 +228,16 @@ void Iapws::preparefugacity(const Value& P, const Value&, const Vector&, const V
     for (std::size_t i = 0; i < lnphi_.size(); ++i)
       lnphi_[i] = components[static_cast<int>(i)]->name() == "H2O" ? water : adimensionalZero;
   });
+}
+
+bool Iapws::mechanicallyStable() const {
+  using Branch = Iapws95States::Branch;
+  const double delta = delta_.value();
+  const double T = reducing.Tc / tauD_.value().value();
+  if (phaseType_ == PhaseType::vapor) return Iapws95States::onBranch(Branch::vapour, delta, T);
+  if (phaseType_ == PhaseType::liquid) return Iapws95States::onBranch(Branch::liquid, delta, T);
+  return Iapws95States::onBranch(Branch::vapour, delta, T) ||
+         Iapws95States::onBranch(Branch::liquid, delta, T);
 }
 
 void Iapws::estimate(const Value& P, const Value& T, int phaseType) {

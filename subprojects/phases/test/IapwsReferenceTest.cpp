@@ -6,6 +6,8 @@
 
 #include "IapwsTestSupport.h"
 
+#include "vurex/phases/Iapws95States.h"
+
 namespace phasetest::iapws {
 namespace {
 
@@ -218,6 +220,110 @@ TEST_F(IapwsTest, SaturationStatesHaveThePublishedPropertiesAndEqualFugacities) 
     EXPECT_NEAR(vapour.h, row.hVapour, lastDigit(row.hVapour));
     EXPECT_NEAR(liquid.s, row.sLiquid, lastDigit(row.sLiquid));
     EXPECT_NEAR(vapour.s, row.sVapour, lastDigit(row.sVapour));
+  }
+}
+
+// The saturation solved from the Maxwell condition (started from the
+// auxiliary equations) reproduces the published table, at T and inverted at
+// the published pressure.
+TEST_F(IapwsTest, MaxwellSaturationReproducesThePublishedTable) {
+  using States = Phase::Iapws95States;
+  for (const SaturationState& row : saturationStates) {
+    SCOPED_TRACE(std::to_string(row.T) + " K");
+    const auto atT = States::saturationAtT(row.T);
+    ASSERT_TRUE(atT.has_value());
+    EXPECT_NEAR(atT->deltaV * 322.0, row.rhoVapour, lastDigit(row.rhoVapour));
+    EXPECT_NEAR(atT->deltaL * 322.0, row.rhoLiquid, lastDigit(row.rhoLiquid));
+    if (row.psat == 0.0) continue;
+    EXPECT_NEAR(atT->p * 1e-6, row.psat, lastDigit(row.psat));
+    const auto atP = States::saturationAtP(row.psat * 1e6);
+    ASSERT_TRUE(atP.has_value());
+    EXPECT_NEAR(atP->T, row.T, 1e-7 * row.T);
+  }
+  EXPECT_FALSE(States::saturationAtP(23e6).has_value());
+}
+
+// A density is a phase's only where the pressure rises with it on the
+// phase's own side of the spinodal: the saturated densities are, the
+// liquid of 340.6 kg/m3 at 613.5 K (between the spinodals) is not, and
+// above the critical temperature the side follows the critical density.
+TEST_F(IapwsTest, MechanicalStabilityFollowsTheSpinodals) {
+  struct Row {
+    const char* name;
+    double T, rho;
+    PhaseType type;
+    bool stable;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"saturated liquid, 450 K",       450.0, 890.341250, PhaseType::liquid, true},
+      {"saturated vapour, 450 K",       450.0, 4.81200360, PhaseType::vapor,  true},
+      {"liquid between the spinodals",  613.496, 340.6,    PhaseType::liquid, false},
+      {"vapour between the spinodals",  613.496, 280.0,    PhaseType::vapor,  false},
+      {"saturated vapour as a liquid",  450.0, 4.81200360, PhaseType::liquid, false},
+      {"dense fluid, 700 K",            700.0, 500.0,      PhaseType::liquid, true},
+      {"light fluid, 700 K",            700.0, 200.0,      PhaseType::vapor,  true},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto model = modelAt(row.T, row.rho, row.type);
+    EXPECT_EQ(model->mechanicallyStable(), row.stable);
+    // dP/drho by central differences agrees where the side is right.
+    if (row.stable) {
+      const auto pressureAt = [&](double rho) {
+        std::vector<Value> x(static_cast<std::size_t>(NCOMPONENTS), Value(1.0));
+        return modelAt(row.T, rho, row.type)
+            ->calculate_P_(adimensionalOne, kelvin(row.T), Vector(x), adimensionalOne)
+            .value();
+      };
+      const double up = pressureAt(row.rho * (1 + 1e-6));
+      const double down = pressureAt(row.rho * (1 - 1e-6));
+      EXPECT_GT(up - down, 0.0);
+    }
+  }
+}
+
+// On its branch a density is reached from the branch's far end with the
+// pressure rising all the way: checked by a scan of the pressure from
+// delta = 1e-6 up (vapour) or from delta = 4 down (liquid) over 250 - 700 K;
+// and a branch reaches a pressure where one of its densities has it.
+TEST_F(IapwsTest, DensitiesOnABranchAreReachedWithRisingPressure) {
+  using States = Phase::Iapws95States;
+  for (double T = 250.0; T <= 700.0; T += 15.0) {
+    SCOPED_TRACE(std::to_string(T) + " K");
+    std::vector<double> deltas;
+    for (double delta = 1e-6; delta < 4.0; delta *= 1.02)
+      deltas.push_back(delta);
+    bool rising = true;
+    double highest = 0.0; // the vapour branch's highest pressure on the scan
+    for (const double delta : deltas) {
+      rising = rising && States::pressure(delta * (1 + 1e-7), T) > States::pressure(delta, T);
+      if (delta < 1.0) {
+        EXPECT_EQ(States::onBranch(States::Branch::vapour, delta, T), rising);
+        if (rising) highest = States::pressure(delta, T);
+      }
+    }
+    EXPECT_TRUE(States::reaches(States::Branch::vapour, T, 0.99 * highest));
+    if (T < 640.0) {
+      EXPECT_FALSE(States::reaches(States::Branch::vapour, T, 1.03 * highest));
+    }
+    rising = true;
+    double lowest = 0.0; // the liquid branch's lowest pressure on the scan
+    for (auto it = deltas.rbegin(); it != deltas.rend(); ++it) {
+      rising = rising && States::pressure(*it, T) > States::pressure(*it / (1 + 1e-7), T);
+      if (*it > 1.0) {
+        EXPECT_EQ(States::onBranch(States::Branch::liquid, *it, T), rising);
+        if (rising) lowest = States::pressure(*it, T);
+      }
+    }
+    const double margin = 0.03 * std::fabs(lowest);
+    if (lowest > 0.0) {
+      EXPECT_TRUE(States::reaches(States::Branch::liquid, T, lowest + margin));
+    }
+    if (lowest > 0.0 && T < 640.0) {
+      EXPECT_FALSE(States::reaches(States::Branch::liquid, T, lowest - margin));
+    }
   }
 }
 

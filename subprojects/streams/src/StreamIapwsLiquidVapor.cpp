@@ -5,10 +5,13 @@
 
 #include "vurex/streams/StreamIapwsLiquidVapor.h"
 
+#include "IapwsDirectFlash.h"
 #include "StreamConstants.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/SolverNleInterface.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/phases/Iapws.h"
 #include "vurex/phases/StreamInterface.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -17,10 +20,17 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <sstream>
 #include <string>
 
 using Vurex::Value;
 using Vurex::Streams::componentCount;
+using Vurex::Streams::IapwsDirectFlash;
+using Vurex::Streams::pinnedLiquidDelta;
+using Vurex::Streams::pinnedVapourDelta;
+using Vurex::Streams::WaterSetPoints;
+using Vurex::Streams::WaterState;
 using Vurex::Streams::zeroEntropy;
 using Vurex::Utility::withCallerTrail;
 
@@ -32,6 +42,21 @@ const std::string& waterName() {
   return name;
 }
 
+// The largest residual of an accepted flash: the solver's TOLF.
+constexpr double residualTolerance = 1e-8;
+
+// The code of a flash whose answer was refused; no code of the solver.
+constexpr int refusedCode = 9001;
+
+Phase::Iapws& waterModelOf(Phase::Generic& phase) {
+  return static_cast<Phase::Iapws&>(phase.model());
+}
+
+bool isDensityMode(int mode) {
+  using Vurex::Utility::FlashMode;
+  return mode == FlashMode::RH || mode == FlashMode::RT;
+}
+
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------
@@ -39,7 +64,7 @@ const std::string& waterName() {
 StreamIapwsLiquidVapor::StreamIapwsLiquidVapor(Defaults defaults, int id, Persistency* store,
                                                Node* parent, Node* root, bool /*mostDerived*/)
     : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root),
-      FlashVlT() {
+      FlashVlT(), direct_(std::make_unique<IapwsDirectFlash>()) {
   static constexpr const char* self = "StreamIapwsLiquidVapor::StreamIapwsLiquidVapor";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   phases_.assign(2, nullptr);
@@ -168,6 +193,8 @@ void StreamIapwsLiquidVapor::updateFlash() {
       Value vapour = alfa_;
       if (std::isnan(vapour.value())) {
         vapour = adimensionalOne;
+      } else if (vapourPinned_ || liquidPinned_) {
+        vapour = vapourPinned_ ? adimensionalZero : adimensionalOne;
       } else {
         hardclipalfa(vapour);
       }
@@ -192,8 +219,173 @@ void StreamIapwsLiquidVapor::updateFlash() {
 void StreamIapwsLiquidVapor::prepare_residuals() {}
 
 void StreamIapwsLiquidVapor::prepareFugacities_() {
-  vapour_->model().preparefugacity(P_, T_, X(phaseIndexV_), eosRoot(phaseIndexV_));
-  liquid_->model().preparefugacity(P_, T_, X(phaseIndexL_), eosRoot(phaseIndexL_));
+  // A pinned phase is at no pressure of the flash; its fugacity is not used.
+  if (!vapourPinned_)
+    vapour_->model().preparefugacity(P_, T_, X(phaseIndexV_), eosRoot(phaseIndexV_));
+  if (!liquidPinned_)
+    liquid_->model().preparefugacity(P_, T_, X(phaseIndexL_), eosRoot(phaseIndexL_));
+}
+
+bool StreamIapwsLiquidVapor::waterPresent_() const {
+  for (std::size_t k = 0; k < componentCount(); ++k) {
+    if (components[static_cast<int>(k)]->name() == waterName() && Tphase->fracs()[k].value() > 0.0)
+      return true;
+  }
+  return false;
+}
+
+void StreamIapwsLiquidVapor::updatePins_() {
+  vapourPinned_ = false;
+  liquidPinned_ = false;
+  // The vapour-fraction modes need both phases on the saturation line.
+  if (flashMode_ == FlashMode::PA || flashMode_ == FlashMode::SA || !waterPresent_()) return;
+  const double T = T_.value();
+  const double P = isDensityMode(flashMode_) ? P_.value() : Pset_.value();
+  if (!(T > 0.0) || !(P > 0.0)) return;
+  vapourPinned_ = !direct_->vapourReaches(T, P);
+  liquidPinned_ = !vapourPinned_ && !direct_->liquidReaches(T, P);
+}
+
+int StreamIapwsLiquidVapor::calculateResidualsEos(std::vector<Value>& residuals, int offset) {
+  static constexpr const char* self = "StreamIapwsLiquidVapor::calculateResidualsEos";
+  return withCallerTrail(self, [&]() -> int {
+    updatePins_();
+    const bool densityMode = isDensityMode(flashMode_);
+    if (densityMode) {
+      vapour_->model().calculate_P_(adimensionalOne, T_, X(phaseIndexV_), eosRoot(phaseIndexV_));
+    }
+    const int count = Stream::calculateResidualsEos(residuals, offset);
+    const auto first = static_cast<std::size_t>(offset);
+    if (flashMode_ == FlashMode::SA) {
+      // SA has no pressure set-point: the phases meet at the flash's P_,
+      // which their equations then fix.
+      residuals[first] = vapour_->model().calculate_P_(adimensionalOne, T_, X(phaseIndexV_),
+                                                       eosRoot(phaseIndexV_)) /
+                             P_ -
+                         1.0;
+      residuals[first + 1] = liquid_->model().calculate_P_(adimensionalOne, T_, X(phaseIndexL_),
+                                                           eosRoot(phaseIndexL_)) /
+                                 P_ -
+                             1.0;
+    }
+    if (vapourPinned_ && !densityMode) {
+      residuals[first] = log(waterModelOf(*vapour_).delta() / pinnedVapourDelta);
+    }
+    if (liquidPinned_) {
+      residuals[first + 1] = log(waterModelOf(*liquid_).delta() / pinnedLiquidDelta);
+    }
+    return count;
+  });
+}
+
+const Value& StreamIapwsLiquidVapor::calculateTotalP(const Value& rho) {
+  if (vapourPinned_ && isDensityMode(flashMode_)) {
+    pinnedPressure_ =
+        P_ - referencePressure * log(waterModelOf(*vapour_).delta() / pinnedVapourDelta);
+    return pinnedPressure_;
+  }
+  return Stream::calculateTotalP(rho);
+}
+
+Value& StreamIapwsLiquidVapor::Fraction(PhaseIndex index, bool clipped) {
+  if (!vapourPinned_ && !liquidPinned_) return FlashVl::Fraction(index, clipped);
+  const bool present = (index == phaseIndexV_) == liquidPinned_;
+  pinnedFraction_ = present ? adimensionalOne : adimensionalZero;
+  return pinnedFraction_;
+}
+
+// ---- the solve and its verdict --------------------------------------------------------------
+
+int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
+  static constexpr const char* self = "StreamIapwsLiquidVapor::solveFlash";
+  neededDirectSolution_ = false;
+  const int code = Flash::solveFlash(simultaneous, zeroFlow);
+  if (simultaneous || zeroFlow || !waterPresent_()) return code;
+  return withCallerTrail(self, [&]() -> int {
+    std::string reason;
+    if (code <= 0) {
+      const std::optional<std::string> refused = rejection_();
+      if (!refused) return code;
+      reason = *refused;
+    } else {
+      reason = Flash::solverMessage(code);
+    }
+    VUREX_TRACE(verbosity_, 4, self, "Newton's answer refused: " << reason);
+    neededDirectSolution_ = true;
+    if (!placeDirectSolution_(reason)) return reject_(reason);
+    const int polished = Flash::solveFlash(false, false);
+    if (polished > 0) return reject_(Flash::solverMessage(polished));
+    if (const std::optional<std::string> refused = rejection_()) return reject_(*refused);
+    // The check above is the verdict: a step-length stop of the polish on a
+    // state it accepts is no reservation.
+    return 0;
+  });
+}
+
+std::string StreamIapwsLiquidVapor::solverMessage(int code) {
+  if (code == refusedCode) return "Flash convergence failure in stream::calculate; " + failure_;
+  return Flash::solverMessage(code);
+}
+
+int StreamIapwsLiquidVapor::reject_(const std::string& reason) {
+  failure_ = reason;
+  // The solver's residuals say failed, so the calculation is not counted.
+  if (solver().size() > 0) solver().F()[0] = std::numeric_limits<double>::quiet_NaN();
+  return refusedCode;
+}
+
+std::optional<std::string> StreamIapwsLiquidVapor::rejection_() {
+  std::vector<Value> residuals(size());
+  calculateResiduals(residuals, 0);
+  double largest = 0.0;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < residuals.size(); ++k) {
+    const double r = std::fabs(residuals[k].value());
+    if (std::isnan(r) || r > largest) {
+      largest = std::isnan(r) ? std::numeric_limits<double>::infinity() : r;
+      at = k;
+    }
+    if (std::isinf(largest)) break;
+  }
+  std::ostringstream reason;
+  if (!(largest < residualTolerance)) {
+    reason << "largest residual " << largest << " in equation " << at << " above "
+           << residualTolerance;
+    return reason.str();
+  }
+  const struct {
+    Phase::Generic* phase;
+    bool pinned;
+    const char* name;
+  } phases[] = {{vapour_, vapourPinned_, "vapour"}, {liquid_, liquidPinned_, "liquid"}};
+  for (const auto& entry : phases) {
+    if (entry.pinned || waterModelOf(*entry.phase).mechanicallyStable()) continue;
+    reason << "the " << entry.name << " density "
+           << waterModelOf(*entry.phase).delta().value() * 322.0
+           << " kg/m3 is not on its own side of the spinodal with dP/drho > 0";
+    return reason.str();
+  }
+  return std::nullopt;
+}
+
+bool StreamIapwsLiquidVapor::placeDirectSolution_(std::string& reason) {
+  WaterSetPoints set;
+  set.mode = flashMode_;
+  set.P = Pset_.value();
+  set.T = Tset_.value();
+  set.H = Hset_.value();
+  set.S = Sset_.value();
+  set.rho = rhoset_.value();
+  set.vapour = alfaset_.value();
+  set.Tnear = std::isfinite(T_.value()) ? T_.value() : Tset_.value();
+  const std::optional<WaterState> state = direct_->solve(set, reason);
+  if (!state) return false;
+  T_.scalar() = state->T;
+  P_.scalar() = state->P;
+  waterModelOf(*vapour_).delta().scalar() = state->deltaV;
+  waterModelOf(*liquid_).delta().scalar() = state->deltaL;
+  alfa_.scalar() = state->vapour;
+  return true;
 }
 
 int StreamIapwsLiquidVapor::calculateResidualsEquilibrium(std::vector<Value>& residuals,
@@ -209,7 +401,11 @@ int StreamIapwsLiquidVapor::calculateResidualsEquilibrium(std::vector<Value>& re
     for (std::size_t k = 0; k < componentCount(); ++k) {
       const int i = static_cast<int>(k);
       if (components[i]->name() == waterName()) {
-        kVL_[k] = exp(liquid.fugacity_(i) - vapour.fugacity_(i));
+        // With one phase pinned only the other can be present: the two
+        // phases take the total composition.
+        kVL_[k] = vapourPinned_ || liquidPinned_
+                      ? Value(adimensionalOne)
+                      : Value(exp(liquid.fugacity_(i) - vapour.fugacity_(i)));
         water = water || Tphase->fracs()[k].value() > 0.0;
       } else {
         kVL_[k] = adimensionalOne;
@@ -217,8 +413,14 @@ int StreamIapwsLiquidVapor::calculateResidualsEquilibrium(std::vector<Value>& re
     }
     splitOverFullRange_();
     const bool vapourFractionSet = flashMode_ == FlashMode::PA || flashMode_ == FlashMode::SA;
-    residuals[static_cast<std::size_t>(offset)] =
-        water && !vapourFractionSet ? splitHeldInRange_() : calculateResidualsRrg();
+    Value& residual = residuals[static_cast<std::size_t>(offset)];
+    if (water && !vapourFractionSet && vapourPinned_) {
+      residual = adimensionalZero - alfa_;
+    } else if (water && !vapourFractionSet && liquidPinned_) {
+      residual = 1.0 - alfa_;
+    } else {
+      residual = water && !vapourFractionSet ? splitHeldInRange_() : calculateResidualsRrg();
+    }
     return 1;
   });
 }
@@ -261,6 +463,10 @@ void StreamIapwsLiquidVapor::estimateEquilibrium(const Value& P, const Value& T)
     } else {
       midAlfa();
     }
+    // A phase without a density root at the start begins at its pin.
+    updatePins_();
+    if (vapourPinned_) waterModelOf(*vapour_).delta() = Value(pinnedVapourDelta);
+    if (liquidPinned_) waterModelOf(*liquid_).delta() = Value(pinnedLiquidDelta);
     splitOverFullRange_();
   });
 }

@@ -326,6 +326,170 @@ TEST_F(StreamIapwsTest, OnlyTheComponentNamedH2OGetsAK_ValueFromTheWaterPhases) 
   }
 }
 
+// ---- converged and stable over the whole range
+// ---------------------------------------------------
+
+// dP/drho of the water model at a reduced density and T [K], by central
+// differences of its pressure.
+double pressureSlopeAt(double delta, double T) {
+  const double h = 1e-6 * delta;
+  return (waterAt(delta + h, T).p - waterAt(delta - h, T).p) / (2 * h * 322.0);
+}
+
+// PT over 1 kPa - 100 MPa and 275 - 1000 K, off the saturation line. The
+// phase present carries the pressure, rises in pressure with its density
+// and is the one the saturation pressure solved here says is stable (below
+// the critical temperature) or lies on the side of the critical density its
+// bound gives it (above); the other phase has fraction 0.
+TEST_F(StreamIapwsTest, TemperatureAndPressureFlashConvergesOnTheStablePhaseOverTheGrid) {
+  const double pressures[] = {1e3, 1e4, 1e5, 1e6, 5e6, 1e7, 2e7, 5e7, 1e8};
+  const double temperatures[] = {275, 300, 350, 400, 450, 500, 507, 554, 600,
+                                 609, 625, 641, 649, 669, 700, 800, 1000};
+  fillWater({"H2O"});
+  // The saturation walked up in T from the published densities at 275 K.
+  Saturation walked = saturationAtT(275.0, 0.00550664919 / 322.0, 999.887406 / 322.0);
+  for (const double T : temperatures) {
+    while (T < 647.0 && walked.T < T)
+      walked = saturationAtT(std::min(walked.T + 2.0, T), walked.deltaV, walked.deltaL);
+    const double psat = T < 647.0 ? walked.P : 0.0;
+    for (const double P : pressures) {
+      if (psat > 0.0 && std::fabs(P / psat - 1.0) < 0.01) continue; // on the line
+      SCOPED_TRACE(std::to_string(P) + " Pa, " + std::to_string(T) + " K");
+      const auto stream = makeStreamIapws();
+      flashtest::feed(*stream, {1.0}, P, T);
+      stream->calculate(1);
+      expectNoErrors(*stream);
+      const double vapour = stream->vapourPhase().fraction.value();
+      const bool isVapour = vapour > 0.5;
+      EXPECT_NEAR(vapour, isVapour ? 1.0 : 0.0, 1e-8);
+      const double delta =
+          waterOf(isVapour ? stream->vapourPhase() : stream->liquidPhase()).delta().value();
+      EXPECT_NEAR(waterAt(delta, T).p / P, 1.0, 1e-8);
+      EXPECT_GT(pressureSlopeAt(delta, T), 0.0);
+      if (psat > 0.0) {
+        EXPECT_EQ(isVapour, P < psat);
+      } else {
+        EXPECT_EQ(isVapour, delta < 1.0);
+      }
+    }
+  }
+}
+
+// PA at vapour fractions 0, 0.5 and 1 from 1 kPa to 22 MPa, each from a
+// cold start and from the starts that once ended on false states (10 MPa
+// from 594.15 and 614.15 K, 20 MPa from 636.9 K): the saturation solved
+// here, equal pressure and Gibbs energy of the two phases, each rising in
+// pressure with its density.
+TEST_F(StreamIapwsTest, FixedVapourFractionFlashFindsTheSaturationFromAnyStart) {
+  const double pressures[] = {1e3, 1e4, 1e5, 1e6, 5e6, 1e7, 2e7, 2.2e7};
+  const double starts[] = {400.0, 594.15, 614.15, 636.9};
+  fillWater({"H2O"});
+  for (const double P : pressures) {
+    const Saturation sat = saturationAtP(P);
+    for (const double vapour : {0.0, 0.5, 1.0}) {
+      for (const double start : starts) {
+        SCOPED_TRACE(std::to_string(P) + " Pa, vapour " + std::to_string(vapour) + " from " +
+                     std::to_string(start) + " K");
+        const auto stream = makeStreamIapws();
+        flashtest::feed(*stream, {1.0}, P, start, "PA");
+        stream->vapourPhase().fraction = Value(vapour);
+        stream->calculate(1);
+        expectNoErrors(*stream);
+        const double T = stream->temperature.value();
+        // The secant solve here misses the saturation within 0.1 K of the
+        // critical point; there the saturation at the flash's temperature,
+        // solved here from its densities, has the set pressure.
+        if (P < 2.1e7) {
+          EXPECT_NEAR(T, sat.T, 1e-6);
+        }
+        const double deltaV = waterOf(stream->vapourPhase()).delta().value();
+        const double deltaL = waterOf(stream->liquidPhase()).delta().value();
+        EXPECT_NEAR(saturationAtT(T, deltaV, deltaL).P / P, 1.0, 1e-8);
+        const WaterState V = waterAt(deltaV, T), L = waterAt(deltaL, T);
+        EXPECT_NEAR(V.p / P, 1.0, 1e-8);
+        EXPECT_NEAR(L.p / P, 1.0, 1e-8);
+        EXPECT_NEAR((V.g - L.g) / (8314.4626 * T), 0.0, 1e-8);
+        EXPECT_GT(pressureSlopeAt(deltaV, T), 0.0);
+        EXPECT_GT(pressureSlopeAt(deltaL, T), 0.0);
+        EXPECT_LT(deltaV, deltaL);
+      }
+    }
+  }
+}
+
+// The published saturation table of the IAPWS-95 release: PA at its
+// pressures lands on its temperatures and densities.
+TEST_F(StreamIapwsTest, FixedVapourFractionFlashReachesThePublishedSaturationStates) {
+  struct Row {
+    double T, P;       // K, Pa
+    double rhoV, rhoL; // kg/m3
+  };
+  const Row rows[] = {{450.0, 932203.564, 4.81200360, 890.341250},
+                      {625.0, 16908269.3, 118.290280, 567.090385}};
+  fillWater({"H2O"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K");
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {1.0}, row.P, 400.0, "PA");
+    stream->vapourPhase().fraction = Value(0.5);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    EXPECT_NEAR(stream->temperature.value(), row.T, 1e-6 * row.T);
+    EXPECT_NEAR(waterOf(stream->vapourPhase()).delta().value() * 322.0, row.rhoV, 1e-6 * row.rhoV);
+    EXPECT_NEAR(waterOf(stream->liquidPhase()).delta().value() * 322.0, row.rhoL, 1e-6 * row.rhoL);
+  }
+}
+
+// A flash without an answer says so with the reason: no saturation above the
+// critical pressure.
+TEST_F(StreamIapwsTest, FlashWithoutAStableAnswerReportsAFailureWithItsReason) {
+  fillWater({"H2O"});
+  const auto stream = makeStreamIapws();
+  flashtest::feed(*stream, {1.0}, 25e6, 650.0, "PA");
+  stream->vapourPhase().fraction = Value(0.5);
+  stream->calculate(1);
+  ASSERT_FALSE(stream->errors().empty());
+  EXPECT_THAT(stream->errors().front(),
+              HasSubstr("Flash convergence failure in stream::calculate; no saturation"));
+}
+
+// Round trips: the enthalpy, entropy and density of a PT state, flashed
+// again in PH, PS, RT and RH from 15 K below and above, give back its
+// temperature and pressure (the density modes start from a pressure 10 %
+// off).
+TEST_F(StreamIapwsTest, RoundTripsInEveryModeRecoverTheState) {
+  const double pressures[] = {1e3, 1e5, 1e6, 1e7, 2e7, 5e7, 1e8};
+  const double temperatures[] = {300.0, 500.0, 640.0, 700.0, 1000.0};
+  const char* modes[] = {"PH", "PS", "RT", "RH"};
+  fillWater({"H2O"});
+  for (const double P : pressures) {
+    for (const double T : temperatures) {
+      const auto state = makeStreamIapws();
+      flashtest::feed(*state, {1.0}, P, T);
+      state->calculate(1);
+      expectNoErrors(*state);
+      const Phase::MassMolarProperties& total = totalOf(*state);
+      for (const char* mode : modes) {
+        for (const double start : {T - 15.0, T + 15.0}) {
+          SCOPED_TRACE(std::string(mode) + " at " + std::to_string(P) + " Pa, " +
+                       std::to_string(T) + " K from " + std::to_string(start) + " K");
+          const auto stream = makeStreamIapws();
+          const bool density = mode[0] == 'R';
+          flashtest::feed(*stream, {1.0}, density ? 1.1 * P : P,
+                          mode == std::string("RT") ? T : start, mode);
+          totalOf(*stream).H = total.H;
+          totalOf(*stream).S = total.S;
+          totalOf(*stream).v = total.v;
+          stream->calculate(1);
+          expectNoErrors(*stream);
+          EXPECT_NEAR(stream->temperature.value(), T, 1e-6);
+          EXPECT_NEAR(stream->pressure.value() / P, 1.0, 1e-7);
+        }
+      }
+    }
+  }
+}
+
 // ---- single phase and the clip of the vapour fraction -------------------------------------------
 
 // Off the saturation line the split has no root inside (0, 1): the flash
@@ -531,6 +695,65 @@ TEST_F(StreamIapwsTest, FlashJacobianMatchesFiniteDifferences) {
     stream->alfa() = Value(row.alfa);
     flashtest::expectJacobianMatchesFiniteDifferences(*stream, {1.01, 0.99, 1.02, 0.995, 1.0},
                                                       [] {});
+  }
+}
+
+// The Jacobian by automatic differentiation against central differences,
+// 1e-6 relative, in every mode: off the solution for wet steam, superheated
+// steam and compressed water (whose vapour has no density root and is
+// pinned), and at the solution where no kink lies there. The density modes
+// once read the vapour's enthalpy from the evaluation before. Two kinks sit
+// on solutions and are left out: the liquid fugacity's pressure-ratio term
+// starts where the liquid model's pressure passes the flash's (every
+// two-phase solution), and the totals skip a phase whose fraction is not
+// above 0 (every single-phase liquid); off the solution the vapour fraction
+// is moved off its bound.
+TEST_F(StreamIapwsTest, FlashJacobianOfEveryModeMatchesCentralDifferences) {
+  struct Row {
+    const char* name;
+    double P;      // Pa
+    double T;      // K of the PT state; 0: saturation at P
+    double vapour; // of the saturated state
+    const char* mode;
+    std::vector<double> factors; // on T, P, beta[0], beta[1], alfa
+    double alfa = -1.0;          // off the solution, alfa set off its bound; -1: kept
+  };
+  const std::vector<double> atSolution;
+  const std::vector<double> wet{1.0005, 0.999, 1.001, 0.9995, 1.0};
+  const std::vector<double> liquid{1.0005, 0.999, 1.001, 1.0001, 1.0};
+  const std::vector<double> steam{1.0005, 0.999, 1.001, 1.0001, 1.0};
+  // clang-format off
+  const Row rows[] = {
+      {.name = "PT of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "PT", .factors = atSolution},
+      {.name = "PT of hot steam",        .P = 1e5, .T = 800.0, .vapour = 0.0, .mode = "PT", .factors = atSolution},
+      {.name = "PT of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "PT", .factors = liquid, .alfa = 0.01},
+      {.name = "PT of steam",            .P = 1e5, .T = 450.0, .vapour = 0.0, .mode = "PT", .factors = steam, .alfa = 0.99},
+      {.name = "PA of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "PA", .factors = wet},
+      {.name = "PH of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "PH", .factors = wet},
+      {.name = "PH of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "PH", .factors = liquid, .alfa = 0.01},
+      {.name = "PH of steam",            .P = 1e5, .T = 450.0, .vapour = 0.0, .mode = "PH", .factors = steam, .alfa = 0.99},
+      {.name = "PS of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "PS", .factors = wet},
+      {.name = "RT of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "RT", .factors = wet},
+      {.name = "RT of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "RT", .factors = liquid, .alfa = 0.01},
+      {.name = "RH of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "RH", .factors = wet},
+      {.name = "RH of compressed water", .P = 1e7, .T = 400.0, .vapour = 0.0, .mode = "RH", .factors = liquid, .alfa = 0.01},
+      {.name = "RH of steam",            .P = 1e5, .T = 450.0, .vapour = 0.0, .mode = "RH", .factors = steam, .alfa = 0.99},
+      {.name = "SA of wet steam",        .P = 1e6, .T = 0.0,   .vapour = 0.4, .mode = "SA", .factors = wet},
+  };
+  // clang-format on
+  fillWater({"H2O"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + (row.factors.empty() ? " at the solution" : " off it"));
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {1.0}, row.P, row.T == 0.0 ? 400.0 : row.T,
+                    row.T == 0.0 ? "PA" : "PT");
+    stream->vapourPhase().fraction = Value(row.vapour);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    stream->setFlash(FlashMode::fromString(row.mode));
+    if (row.alfa >= 0.0) stream->alfa() = Value(row.alfa);
+    flashtest::expectJacobianMatchesFiniteDifferences(
+        *stream, row.factors, [] {}, 1e-6);
   }
 }
 

@@ -85,6 +85,11 @@ class Iapws : public Ideal {
   // The reduced density, adimensional.
   Vurex::Value& delta() { return delta_; }
   const Vurex::Value& delta() const { return delta_; }
+  // True when delta, at the temperature of the last evaluation, is a density
+  // the phase can take: dp/drho > 0 on its own side of the spinodal (the
+  // vapour's branch for a vapour, the liquid's for a liquid, either for any
+  // other phase type; Iapws95States).
+  bool mechanicallyStable() const;
 
   // --- the Helmholtz energy -----------------------------------------------------------
   // phi0 or phir at (delta, tau) into `out`, with the entries

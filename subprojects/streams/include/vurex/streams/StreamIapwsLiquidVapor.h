@@ -16,6 +16,23 @@
 // the two water phases' pressures and the Rachford-Rice residual. The
 // vapour-fraction modes PA and SA take the vapour phase's "fraction" as
 // their set-point.
+//
+// A phase without a density root on its own side of the spinodal at the
+// flash's T and pressure (Phase::Iapws95States) cannot be present: its
+// pressure equation is replaced by ln(delta / pin) with a fixed reduced
+// density (1e-5 for the vapour, 3 for the liquid), and the equilibrium
+// residual by the other phase's fraction minus 1, so the flash stays square
+// with that phase's fraction 0. In the density modes, whose density residual
+// takes the vapour's place, the pin of the vapour goes into the pressure
+// residual instead.
+//
+// The solve is accepted only when the largest residual of the final state is
+// below 1e-8 and every phase whose pressure equation stands lies on its own
+// branch (Phase::Iapws::mechanicallyStable). Otherwise the state of pure
+// water is solved directly (saturation from the Maxwell condition, single
+// phases from the root on the stable branch) and polished by a second Newton
+// solve; an answer that still fails returns a code whose message is
+// "Flash convergence failure in stream::calculate; " and the reason.
 
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/MassMolarProperties.h"
@@ -24,8 +41,13 @@
 #include "vurex/value/Value.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace Vurex::Streams {
+class IapwsDirectFlash;
+}
 
 class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
  public:
@@ -59,7 +81,8 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // the vapour phase's fraction, then Stream::updateFlash.
   void estimateFlash() override;
   // The flash compositions into the phases; outside PA and SA the vapour
-  // phase's fraction is alfa_ clipped into [0, 1] (NaN gives 1); the
+  // phase's fraction is alfa_ clipped into [0, 1] (NaN gives 1), exactly 0
+  // or 1 with a phase pinned; the
   // liquid's is its complement; then Stream::updateFlash. ErrorSmartEnum
   // "Flash mode" with the stream's tag outside 1..7.
   void updateFlash() override;
@@ -75,6 +98,23 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // PA, SA: alfa_ from the vapour phase's fraction; otherwise the middle of
   // the range of alfa, which this stream keeps at [0, 1]. Then the split.
   void estimateEquilibrium(const Vurex::Value& P, const Vurex::Value& T) override;
+  // Stream's, after both water models are evaluated at the present state
+  // (a density mode sets no vapour pressure equation, but the enthalpy and
+  // the fugacities read the model's last evaluation), with the equation of
+  // a phase without a density root replaced by its pin.
+  int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
+  // Stream's; in a density mode with the vapour pinned, P_ less the pin's
+  // residual times 101325 Pa, so the pressure residual holds the pin.
+  const Vurex::Value& calculateTotalP(const Vurex::Value& rho) override;
+  // FlashVl's, except that a pinned phase has the fraction 0 and the other
+  // 1: the totals then hold the phase present alone, not a pinned phase's
+  // huge or tiny volume times a vapour fraction within the tolerance of 0.
+  Vurex::Value& Fraction(PhaseIndex index, bool clipped) override;
+  // The Newton solve, checked, and the direct solution where it fails.
+  int solveFlash(bool simultaneous, bool zeroFlow) override;
+  std::string solverMessage(int code) override;
+  // True when the last solveFlash needed the direct solution.
+  bool neededDirectSolution() const { return neededDirectSolution_; }
 
   // --- the phases -----------------------------------------------------------------
   Phase::Generic& vapourPhase() const { return *vapour_; }
@@ -89,10 +129,28 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // The equilibrium residual of a mixture with water outside PA and SA: the
   // split residual sum (y - x) held between -alfa and 1 - alfa.
   Vurex::Value splitHeldInRange_() const;
+  // Which phases have no density root at T_ and the imposed pressure.
+  void updatePins_();
+  // The reason the present state is no answer, or none.
+  std::optional<std::string> rejection_();
+  // The unknowns from the direct solution of pure water; false with the
+  // reason when there is none.
+  bool placeDirectSolution_(std::string& reason);
+  // The failure code, with its reason kept for solverMessage.
+  int reject_(const std::string& reason);
+  bool waterPresent_() const;
 
   // Views of the child phases, not owned: the total phase (null unless it
   // has properties), "Vphase" and "Lphase".
   Phase::MassMolarProperties* totalProperties_ = nullptr;
   Phase::Generic* vapour_ = nullptr;
   Phase::Generic* liquid_ = nullptr;
+
+  std::unique_ptr<Vurex::Streams::IapwsDirectFlash> direct_;
+  bool vapourPinned_ = false;
+  bool liquidPinned_ = false;
+  bool neededDirectSolution_ = false;
+  std::string failure_;
+  Vurex::Value pinnedPressure_;
+  Vurex::Value pinnedFraction_; // what Fraction hands out for a pinned state
 };

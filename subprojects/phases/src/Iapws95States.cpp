@@ -1,0 +1,275 @@
+#include "vurex/phases/Iapws95States.h"
+
+#include "Iapws95Tables.h"
+
+#include "vurex/phases/Iapws95Helmholtz.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Phase {
+
+namespace {
+
+using iapws95_tables::reducing;
+
+constexpr double gasConstantMass = 1000.0 * reducing.R;           // J/(kg K)
+constexpr double gasConstantMolar = gasConstantMass * reducing.M; // J/(kmol K)
+
+double tauOf(double T) {
+  return reducing.Tc / T;
+}
+
+// 1 + 2 delta phir_delta + delta^2 phir_deltadelta: dp/ddelta over R rhoc T.
+double reducedSlope(double delta, double T) {
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tauOf(T));
+  return 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta);
+}
+
+// Bisection between a (predicate true) and b (false), in log delta when both
+// are positive; returns the last point where the predicate held.
+template <class Predicate>
+double bisect(double a, double b, Predicate holds) {
+  for (int k = 0; k < 200 && std::fabs(b - a) > 1e-15 * std::fabs(a); ++k) {
+    const double m = a > 0.0 && b > 0.0 ? std::sqrt(a * b) : 0.5 * (a + b);
+    if (m == a || m == b) break;
+    (holds(m) ? a : b) = m;
+  }
+  return a;
+}
+
+} // namespace
+
+// ---- one state ------------------------------------------------------------------------------
+
+double Iapws95States::pressure(double delta, double T) {
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tauOf(T));
+  return gasConstantMass * reducing.rhoc * delta * T * (1.0 + delta * r.delta);
+}
+
+double Iapws95States::pressureSlope(double delta, double T) {
+  return gasConstantMass * reducing.rhoc * T * reducedSlope(delta, T);
+}
+
+double Iapws95States::enthalpy(double delta, double T) {
+  const double tau = tauOf(T);
+  const HelmholtzPartials i = Iapws95Helmholtz::ideal(delta, tau);
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tau);
+  return gasConstantMolar * T * (tau * (i.tau + r.tau) + 1.0 + delta * r.delta);
+}
+
+double Iapws95States::entropy(double delta, double T) {
+  const double tau = tauOf(T);
+  const HelmholtzPartials i = Iapws95Helmholtz::ideal(delta, tau);
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tau);
+  return gasConstantMolar * (tau * (i.tau + r.tau) - i.value - r.value);
+}
+
+// ---- branches -------------------------------------------------------------------------------
+
+double Iapws95States::branchEnd(Branch branch, double T) {
+  if (!(T < criticalTemperature)) return 1.0;
+  const auto rising = [T](double delta) { return reducedSlope(delta, T) > 0.0; };
+  if (branch == Branch::vapour) {
+    // From the saturated vapour, which lies on the branch, up to where the
+    // pressure stops rising.
+    double a = std::min(auxiliaryVapourDelta(T), 0.999);
+    for (int k = 0; k < 200 && !rising(a); ++k)
+      a /= 1.2;
+    double b = a;
+    while (rising(b)) {
+      if (b >= 1.0) return 1.0;
+      a = b;
+      b = std::min(1.2 * b, 1.0);
+    }
+    return bisect(a, b, rising);
+  }
+  double a = std::max(auxiliaryLiquidDelta(T), 1.001);
+  for (int k = 0; k < 200 && !rising(a); ++k)
+    a += 0.05;
+  double b = a;
+  while (rising(b)) {
+    if (b <= 1.0) return 1.0;
+    a = b;
+    b = std::max(1.0 + 0.8 * (b - 1.0), b - 0.05);
+    if (b - 1.0 < 1e-9) b = 1.0;
+  }
+  return bisect(a, b, rising);
+}
+
+bool Iapws95States::onBranch(Branch branch, double delta, double T) {
+  if (!(delta > 0.0) || !(reducedSlope(delta, T) > 0.0)) return false;
+  // Up to the saturated density (and a margin) a density lies on its branch
+  // without a search for the spinodal.
+  if (withinAuxiliaryMargins(T)) {
+    if (branch == Branch::vapour && delta <= 1.1 * auxiliaryVapourDelta(T)) return true;
+    if (branch == Branch::liquid && delta >= 0.98 * auxiliaryLiquidDelta(T)) return true;
+  }
+  const double end = branchEnd(branch, T);
+  return branch == Branch::vapour ? delta < end : delta > end;
+}
+
+bool Iapws95States::reaches(Branch branch, double T, double P) {
+  if (!(P > 0.0)) return false;
+  if (!(T < criticalTemperature)) {
+    const double p1 = pressure(1.0, T);
+    return branch == Branch::vapour ? P < p1 : P > p1;
+  }
+  const bool vapour = branch == Branch::vapour;
+  // Within the margins the auxiliary pressure decides without a scan: over
+  // 250 to 640 K the vapour spinodal's pressure is 1.009 to 20.2 times it and
+  // the liquid spinodal's at most 0.981 times it.
+  if (withinAuxiliaryMargins(T)) {
+    const double saturation = auxiliaryPressure(T);
+    if (vapour && P < 1.005 * saturation) return true;
+    if (vapour && P > 21.0 * saturation) return false;
+    if (!vapour && P > 0.99 * saturation) return true;
+  }
+  // Along the branch from the saturated density towards its end: a pressure
+  // past P settles it after a few evaluations; only where the pressure turns
+  // before P does the spinodal itself decide.
+  double delta =
+      vapour ? std::min(auxiliaryVapourDelta(T), 0.999) : std::max(auxiliaryLiquidDelta(T), 1.001);
+  for (int k = 0; k < 60 && reducedSlope(delta, T) > 0.0; ++k) {
+    const double p = pressure(delta, T);
+    if (vapour ? p >= P : p <= P) return true;
+    const double next =
+        vapour ? std::min(1.2 * delta, 1.0) : std::max(1.0 + 0.8 * (delta - 1.0), 1.0);
+    if (next == delta) break;
+    delta = next;
+  }
+  const double pEnd = pressure(branchEnd(branch, T), T);
+  return vapour ? P < pEnd : P > pEnd;
+}
+
+std::optional<double> Iapws95States::densityRoot(Branch branch, double T, double P) {
+  const double end = branchEnd(branch, T);
+  const double pEnd = pressure(end, T);
+  double lo = 0.0, hi = 0.0;
+  if (branch == Branch::vapour) {
+    if (!(P > 0.0 && P < pEnd)) return std::nullopt;
+    lo = 0.0;
+    hi = end;
+  } else {
+    if (!(P > pEnd && P < pressure(highestLiquidDelta, T))) return std::nullopt;
+    lo = end;
+    hi = highestLiquidDelta;
+  }
+  // Newton's method on the rising pressure, kept inside the bracket.
+  double delta = branch == Branch::vapour
+                     ? std::min(P / (gasConstantMass * reducing.rhoc * T), 0.5 * (lo + hi))
+                     : std::clamp(auxiliaryLiquidDelta(std::min(T, 647.0)), lo, hi);
+  if (!(delta > lo && delta < hi)) delta = 0.5 * (lo + hi);
+  for (int k = 0; k < 200; ++k) {
+    const double f = pressure(delta, T) - P;
+    if (f == 0.0) return delta;
+    (f > 0.0 ? hi : lo) = delta;
+    const double slope = pressureSlope(delta, T);
+    double next = slope > 0.0 ? delta - f / slope : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - delta) <= 1e-15 * delta) return next;
+    delta = next;
+  }
+  return delta;
+}
+
+bool Iapws95States::withinAuxiliaryMargins(double T) {
+  return T >= 250.0 && T <= 640.0;
+}
+
+// ---- saturation -----------------------------------------------------------------------------
+
+double Iapws95States::auxiliaryPressure(double T) {
+  const double v = 1.0 - T / criticalTemperature;
+  const double sum = -7.85951783 * v + 1.84408259 * std::pow(v, 1.5) -
+                     11.7866497 * std::pow(v, 3.0) + 22.6807411 * std::pow(v, 3.5) -
+                     15.9618719 * std::pow(v, 4.0) + 1.80122502 * std::pow(v, 7.5);
+  return criticalPressure * std::exp(criticalTemperature / T * sum);
+}
+
+double Iapws95States::auxiliaryLiquidDelta(double T) {
+  const double v = std::max(1.0 - T / criticalTemperature, 0.0);
+  const double t = std::cbrt(v);
+  return 1.0 + 1.99274064 * t + 1.09965342 * t * t - 0.510839303 * std::pow(t, 5.0) -
+         1.75493479 * std::pow(t, 16.0) - 45.5170352 * std::pow(t, 43.0) -
+         6.74694450e5 * std::pow(t, 110.0);
+}
+
+double Iapws95States::auxiliaryVapourDelta(double T) {
+  const double v = std::max(1.0 - T / criticalTemperature, 0.0);
+  const double t = std::cbrt(std::sqrt(v)); // v^(1/6)
+  return std::exp(-2.03150240 * std::pow(t, 2.0) - 2.68302940 * std::pow(t, 4.0) -
+                  5.38626492 * std::pow(t, 8.0) - 17.2991605 * std::pow(t, 18.0) -
+                  44.7586581 * std::pow(t, 37.0) - 63.9201063 * std::pow(t, 71.0));
+}
+
+std::optional<Iapws95States::Saturation> Iapws95States::saturationAtT(double T) {
+  if (!(T > 0.0 && T < criticalTemperature - 1e-6)) return std::nullopt;
+  double dV = auxiliaryVapourDelta(T);
+  double dL = auxiliaryLiquidDelta(T);
+  for (int k = 0; k < 100; ++k) {
+    const HelmholtzPartials rV = Iapws95Helmholtz::residual(dV, tauOf(T));
+    const HelmholtzPartials rL = Iapws95Helmholtz::residual(dL, tauOf(T));
+    // Pressure over R rhoc T and Gibbs energy over R T of each phase.
+    const double pV = dV * (1.0 + dV * rV.delta), pL = dL * (1.0 + dL * rL.delta);
+    const double gV = std::log(dV) + rV.value + dV * rV.delta;
+    const double gL = std::log(dL) + rL.value + dL * rL.delta;
+    const double sV = 1.0 + dV * (2.0 * rV.delta + dV * rV.deltaDelta);
+    const double sL = 1.0 + dL * (2.0 * rL.delta + dL * rL.deltaDelta);
+    const double f1 = pV - pL, f2 = gV - gL;
+    // d f1 = sV ddV - sL ddL; d f2 = sV / dV ddV - sL / dL ddL.
+    const double det = -sV * sL / dL + sL * sV / dV;
+    if (!(std::fabs(det) > 0.0)) return std::nullopt;
+    double stepV = (f1 * (-sL / dL) - (-sL) * f2) / det;
+    double stepL = (sV * f2 - sV / dV * f1) / det;
+    // Damped so that each density changes by at most a fifth.
+    const double damp = std::min({1.0, 0.2 * dV / std::max(std::fabs(stepV), 1e-300),
+                                  0.2 * dL / std::max(std::fabs(stepL), 1e-300)});
+    dV -= damp * stepV;
+    dL -= damp * stepL;
+    if (!(dV > 0.0 && dL > dV)) return std::nullopt;
+    // Converged when the steps vanish or, near the critical point where the
+    // steps stay noisy, when pressure and Gibbs energy agree to round-off.
+    // A cold liquid's pressure carries round-off of some 1e-8 of itself (its
+    // 1 + delta phir_delta is a difference of nearly equal terms), which
+    // moves its density by some 1e-14: a step of 1e-12 is the end there.
+    const bool smallSteps = std::fabs(stepV) <= 1e-14 * dV && std::fabs(stepL) <= 1e-12 * dL;
+    const bool roundOff = std::fabs(f1) <= 1e-15 * std::fabs(pL) && std::fabs(f2) <= 1e-14;
+    if (damp == 1.0 && (smallSteps || roundOff)) break;
+    // Steps that keep flipping at round-off end the solve where pressure
+    // and Gibbs energy agree as well as they can be computed.
+    if (k == 99 && !(std::fabs(f1) <= 1e-7 * std::fabs(pV) && std::fabs(f2) <= 1e-10))
+      return std::nullopt;
+  }
+  if (!(dL - dV > 1e-6) || !onBranch(Branch::vapour, dV, T) || !onBranch(Branch::liquid, dL, T))
+    return std::nullopt;
+  // The vapour's pressure: a liquid's moves by its bulk modulus times the
+  // relative error of its density, 2e-8 of 1 kPa for 1e-14.
+  return Saturation{T, pressure(dV, T), dV, dL};
+}
+
+std::optional<Iapws95States::Saturation> Iapws95States::saturationAtP(double P) {
+  if (!(P > 0.0 && P < criticalPressure)) return std::nullopt;
+  // The auxiliary equation inverted by bisection in T, then Newton's method
+  // on ln p with the slope of Clapeyron's equation.
+  double lo = 100.0, hi = criticalTemperature;
+  for (int k = 0; k < 100; ++k) {
+    const double m = 0.5 * (lo + hi);
+    (auxiliaryPressure(m) < P ? lo : hi) = m;
+  }
+  double T = std::min(0.5 * (lo + hi), criticalTemperature - 1e-3);
+  for (int k = 0; k < 50; ++k) {
+    const std::optional<Saturation> s = saturationAtT(T);
+    if (!s) return std::nullopt;
+    const double lnRatio = std::log(s->p / P);
+    if (std::fabs(lnRatio) < 1e-14) return s;
+    const double dh = enthalpy(s->deltaV, T) - enthalpy(s->deltaL, T); // J/kmol
+    const double dv = reducing.M / reducing.rhoc * (1.0 / s->deltaV - 1.0 / s->deltaL);
+    const double slope = dh / (T * dv) / s->p; // d ln p / dT
+    T = std::min(T - lnRatio / slope, 0.5 * (T + criticalTemperature));
+    if (k == 49) return s;
+  }
+  return std::nullopt;
+}
+
+} // namespace Phase
