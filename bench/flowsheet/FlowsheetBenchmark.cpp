@@ -5,7 +5,8 @@
 //   objective), as the Newton solver asks for it at every iteration.
 // RecycleChainSequentialSolve / RecycleChainSimultaneousSolve: the whole
 //   sequential loop (to its tolerance, at most 100 passes), and the
-//   simultaneous solve started from five sequential passes.
+//   simultaneous solve started from five sequential passes. Counter
+//   "errors": the errors the flowsheet records (0 for a converged solve).
 // AcyclicSchedule: doSchedule of a binary in-tree of mixers.
 //
 // A recycle chain of n stages: feed -> M1 -> D1 -> M2 -> ... -> Dn -> sink,
@@ -120,6 +121,9 @@ void RecycleChainSimultaneousSolve(benchmark::State& state) {
     state.PauseTiming();
     state.counters["unknowns"] = fs->size();
     state.counters["iterations"] = fs->NITER.value();
+    // A solve that ends with errors (iteration limit, a failed line search)
+    // is a failure, whatever its time.
+    state.counters["errors"] = static_cast<double>(fs->errors().size());
     fs.reset();
     state.ResumeTiming();
   }
@@ -152,7 +156,7 @@ void AcyclicSchedule(benchmark::State& state) {
 
 BENCHMARK(RecycleChainResidualsJacobian)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecycleChainSequentialSolve)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(RecycleChainSimultaneousSolve)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecycleChainSimultaneousSolve)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(AcyclicSchedule)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -39,7 +39,8 @@ std::size_t componentCount() {
 FlashVl::FlashVl()
     : zk_(0.0), kz_(0.0), den_(0.0), kVL_(componentCount(), adimensionalOne), fractionL_(0.5),
       ySum_(0.0), alfa_(0.5), alfaClipped_(0.5), xL_(componentCount(), adimensionalZero),
-      yV_(componentCount(), adimensionalZero), none_(0.0), rrBound_(0.0), rrSlope_(0.0) {
+      yV_(componentCount(), adimensionalZero), none_(0.0), alfaminBound_(0.0), alfamaxBound_(1.0),
+      rrBound_(0.0), rrSlope_(0.0) {
   setName("FlashVl");
 }
 
@@ -102,8 +103,8 @@ bool FlashVl::outsideRange_() const {
   return alfa > alfamax_ || alfa < alfamin_;
 }
 
-double FlashVl::nearerBound_() const {
-  return alfa_.value() > alfamax_ ? alfamax_ : alfamin_;
+const Value& FlashVl::nearerBound_() const {
+  return alfa_.value() > alfamax_ ? alfamaxBound_ : alfaminBound_;
 }
 
 void FlashVl::tangentOutsideRange_(const Vector& z) {
@@ -112,8 +113,11 @@ void FlashVl::tangentOutsideRange_(const Vector& z) {
   // again and has roots of its own, with negative mole fractions. Outside
   // [alfamin_, alfamax_] the residual therefore follows the tangent of the
   // sum at the nearer bound, where every denominator is positive: it falls
-  // with alfa and keeps the sign of its value at the bound.
-  const double bound = nearerBound_();
+  // with alfa and keeps the sign of its value at the bound. The bound moves
+  // with the K-values and z, so it enters with its derivatives: the tangent
+  // then differentiates exactly in every unknown.
+  const Value& bound = nearerBound_();
+  const double b = bound.value();
   rrBound_.clear();
   rrSlope_.clear();
   for (std::size_t i = 0; i < componentCount(); ++i) {
@@ -121,13 +125,13 @@ void FlashVl::tangentOutsideRange_(const Vector& z) {
     if (!(zi.value() > 0.0)) continue;
     const Value& K = kVL_[i];
     if (K.value() > 0.0) {
-      const Value den = bound > 0.5 || K.value() < 1.0 ? fabs((1.0 - bound) + bound * K)
-                                                       : 1.0 + bound * (K - 1.0);
+      const Value den =
+          b > 0.5 || K.value() < 1.0 ? fabs((1.0 - bound) + bound * K) : 1.0 + bound * (K - 1.0);
       const Value term = (K - 1.0) * zi / den;
       rrBound_ += term;
       rrSlope_ -= (K - 1.0) * term / den;
     } else {
-      const double den = (1.0 - bound) + epsilon;
+      const Value den = (1.0 - bound) + epsilon;
       rrBound_ -= zi / den;
       rrSlope_ -= zi / (den * den);
     }
@@ -139,6 +143,9 @@ void FlashVl::computealfaminmax(const Vector& z) {
   withCallerTrail(self, [&] {
     alfamin_ = 0.0;
     alfamax_ = 1.0;
+    // The components whose candidates set the bounds (none: 0 and 1).
+    std::size_t lower = componentCount();
+    std::size_t upper = componentCount();
     for (std::size_t i = 0; i < componentCount(); ++i) {
       const double zi = std::min(z[i].value(), 1.0);
       if (!(zi > 0.0)) continue;
@@ -147,22 +154,44 @@ void FlashVl::computealfaminmax(const Vector& z) {
       // otherwise. A NaN candidate (K = 1, z = 1) never compares true.
       if (K < 1.0) {
         const double candidate = (zi - 1.0) / (K - 1.0);
-        if (candidate < alfamax_) alfamax_ = candidate;
+        if (candidate < alfamax_) {
+          alfamax_ = candidate;
+          upper = i;
+        }
       } else {
         const double candidate = (K * zi - 1.0) / (K - 1.0);
-        if (candidate > alfamin_) alfamin_ = candidate;
+        if (candidate > alfamin_) {
+          alfamin_ = candidate;
+          lower = i;
+        }
       }
     }
     if (std::isnan(alfamin_)) alfamin_ = 0.0;
     if (std::isnan(alfamax_)) alfamax_ = 1.0;
-    alfamax_ = std::clamp(alfamax_, 0.0, 1.0);
-    alfamin_ = std::clamp(alfamin_, 0.0, 1.0);
+    alfamaxBound_ = boundWithDerivatives_(z, upper, alfamax_);
+    alfaminBound_ = boundWithDerivatives_(z, lower, alfamin_);
     if (alfamax_ - alfamin_ < narrowestRange) {
+      const bool minBelow = alfamin_ <= alfamax_;
       alfamin_ = std::min(alfamin_, alfamax_) - halfNarrowestRange;
+      alfaminBound_ = (minBelow ? alfaminBound_ : alfamaxBound_) - halfNarrowestRange;
+      const bool maxAbove = alfamax_ >= alfamin_;
       alfamax_ = std::max(alfamax_, alfamin_) + halfNarrowestRange;
+      alfamaxBound_ = (maxAbove ? alfamaxBound_ : alfaminBound_) + halfNarrowestRange;
     }
     VUREX_TRACE(traceVerbosity(), 4, self, "alfamin_ = " << alfamin_ << " alfamax_ = " << alfamax_);
   });
+}
+
+Value FlashVl::boundWithDerivatives_(const Vector& z, std::size_t component, double& bound) const {
+  // A bound clipped into [0, 1], or set by no component, is a constant.
+  const double clipped = std::clamp(bound, 0.0, 1.0);
+  if (component >= componentCount() || clipped != bound) {
+    bound = clipped;
+    return Value(clipped);
+  }
+  const Value& K = kVL_[component];
+  const Value zi = z[component].value() < 1.0 ? Value(z[component]) : adimensionalOne;
+  return K.value() < 1.0 ? (zi - 1.0) / (K - 1.0) : (K * zi - 1.0) / (K - 1.0);
 }
 
 void FlashVl::hardclipalfa(Value& a) {
@@ -209,7 +238,7 @@ Value FlashVl::calculateResidualsRrg() {
   if (outsideRange_()) {
     const bool above = alfa_.value() > alfamax_;
     const Value d = nearerBound_() - alfa_;
-    const Value penalty = (1.0 + std::fabs(res.value())) * d * d;
+    const Value penalty = (1.0 + fabs(res)) * d * d;
     res = above ? res - penalty : res + penalty;
   }
   return res;

@@ -239,15 +239,29 @@ const Vurex::Value& Stream::calculateTotalP(const Vurex::Value& rho) {
     if (!(fraction.value() > 0.0)) continue;
     V -= fraction / model->calculate_rho_(P_, T_, X(index));
   }
+  if (vapour == nullptr) return condensedPressure_(rho, V);
   Pideal_ = 0.01 * gasConstant * T_ / V;
-  if (vapour == nullptr) {
-    VUREX_TRACE(verbosity_, 4, self, "P = " << Pideal_);
-    return Pideal_;
-  }
   Phase::Generic::Interface* model = modelOf(vapour);
   if (model == nullptr) return Pideal_;
   const Vurex::Value density = Fraction(PhaseIndex::vapor, false) / V;
   return model->calculate_P_(density, T_, X(PhaseIndex::vapor), eosRoot(PhaseIndex::vapor));
+}
+
+const Vurex::Value& Stream::condensedPressure_(const Vurex::Value& rho, const Vurex::Value& V) {
+  // Without a vapour no gas fills the volume V the condensed phases leave,
+  // which is 0 at the density set-point: a pressure from V alone would be
+  // infinite there. A phase with an equation of state has the pressure of
+  // its density root (its own residual fixes the density); otherwise the
+  // pressure is the one at which the condensed phases fill 1 / rho, reached
+  // where rho V = 0.
+  for (Phase::Mass* phase : phases_) {
+    if (equationOfState(phase) == nullptr && waterModel(phase) == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    return modelOf(phase)->calculate_P_(adimensionalOne, T_, X(index), eosRoot(index));
+  }
+  Pideal_ = P_ - referencePressure * (rho * V);
+  VUREX_TRACE(verbosity_, 4, "Stream::calculateTotalP", "P = " << Pideal_);
+  return Pideal_;
 }
 
 // ---- equation-of-state residuals and estimates --------------------------------------------------
@@ -266,17 +280,18 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
       const PhaseIndex index = phase->phaseIndex();
       const Vurex::Value root = eosRoot(index);
       Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];
-      if (k == 0 && densityMode) {
-        // The density set-point takes the place of the first phase's equation.
-        residual = calculateTotalRho() / rhoset_ - 1.0;
-      } else {
-        const Vurex::Value& p = modelOf(phase)->calculate_P_(adimensionalOne, T_, X(index), root);
-        residual = p / pressureImposed - 1.0;
-      }
+      // Evaluated for every phase, also where the density set-point replaces
+      // the equation: a model may give its density from its last pressure
+      // evaluation, which must be this one.
+      const Vurex::Value& p = modelOf(phase)->calculate_P_(adimensionalOne, T_, X(index), root);
+      if (!(k == 0 && densityMode)) residual = p / pressureImposed - 1.0;
       // The water model has no residual properties to prepare.
       if (eos != nullptr) eos->calculateResiduals(P_, T_, root);
       ++k;
     }
+    // The density set-point takes the place of the first phase's equation.
+    if (k > 0 && densityMode)
+      residuals[static_cast<std::size_t>(offset)] = calculateTotalRho() / rhoset_ - 1.0;
     VUREX_TRACE(verbosity_, 4, self, "Done");
     return k;
   });

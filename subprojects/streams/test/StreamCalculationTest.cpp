@@ -462,7 +462,9 @@ TEST_F(CalculationTest, TotalsWeighContributingPhases) {
 TEST_F(CalculationTest, TotalPressureFromTheVapourVolume) {
   const Vurex::Value rho(2.0, "kmol/m3");
   const double T = 320.0;
-  // Without a vapour phase: 0.01 R T / V, with V what both liquids leave.
+  // Without a vapour phase and without an equation of state: the pressure
+  // P - 101325 Pa rho V, at which the liquids fill 1 / rho where V, what
+  // both liquids leave, is 0 (a gas in V would have an infinite pressure).
   {
     const auto stream = makeTwoPhaseStream(layout("PhaseIdeal<liquid>,PhaseIdeal<liquid>"));
     setComposition(stream->total(), {0.1, 0.2, 0.3, 0.25, 0.15});
@@ -474,7 +476,7 @@ TEST_F(CalculationTest, TotalPressureFromTheVapourVolume) {
                      .calculate_rho_(stream->flashP(), stream->flashT(), stream->X(index))
                      .value();
     }
-    EXPECT_DOUBLE_EQ(stream->calculateTotalP(rho).value(), 0.01 * 8314.4 * T / V);
+    EXPECT_NEAR(stream->calculateTotalP(rho).value(), 101325.0 - 101325.0 * 2.0 * V, 1e-9);
   }
   // With an ideal vapour: the pressure of its moles in the volume left. Off
   // the flash's solution the split's vapour fractions need not sum to 1: per

@@ -221,7 +221,7 @@ TEST_F(StreamTwoTest, PengRobinsonFlashJacobianMatchesFiniteDifferences) {
     expectNoErrors(*stream);
     stream->setFlash(FlashMode::fromString(mode));
     // T, P, the two densities, alfa, then the K-values; alfa stays inside its
-    // admissible range, whose bounds carry no derivatives.
+    // admissible range.
     expectJacobianMatchesFiniteDifferences(
         *stream, {1.01, 0.98, 1.02, 0.99, 0.97, 1.02, 0.98, 1.01, 0.99, 1.02}, [&] {
           EXPECT_GT(stream->alfa().value(), stream->alfamin() + 1e-3);

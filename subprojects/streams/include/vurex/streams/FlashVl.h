@@ -17,7 +17,11 @@
 //     the split it would have roots of its own), and alfa is penalised by
 //     (1 + |res|) d^2, d its distance to the range, subtracted above the
 //     range and added below it: the residual falls with alfa, so it has no
-//     root outside the range and pushes alfa back into it.
+//     root outside the range and pushes alfa back into it. The bounds, the
+//     tangent and |res| carry their derivatives in every unknown, so the
+//     residual differentiates exactly except where it is not smooth: where
+//     the component that sets a bound changes, where a bound reaches 0 or 1,
+//     at the bounds themselves and at res = 0 outside the range.
 //   In mode PA the residual is the plain sum.
 // FlashVl never changes the K-values itself: fillkvl (empty here) is for the
 // flashes derived from it, and the streams may write kVL_ in their estimates.
@@ -31,6 +35,7 @@
 #include "vurex/streams/Flash.h"
 #include "vurex/value/Value.h"
 
+#include <cstddef>
 #include <vector>
 
 class FlashVl : public Flash {
@@ -99,9 +104,17 @@ class FlashVl : public Flash {
   // the nearer bound and its slope in alfa, from z and kVL_.
   void tangentOutsideRange_(const Vector& z);
   bool outsideRange_() const;
-  double nearerBound_() const;
+  // alfaminBound_ or alfamaxBound_, whichever alfa_ is beyond.
+  const Vurex::Value& nearerBound_() const;
+  // The bound `bound` that `component`'s candidate set, with its derivatives
+  // in K and z; `bound` is clipped into [0, 1], where it is a constant, as
+  // it is when no component set it (component >= the component count).
+  Vurex::Value boundWithDerivatives_(const Vector& z, std::size_t component, double& bound) const;
 
   Vurex::Value none_; // what Fraction and eosRoot hand out for other phases
+  // alfamin_ and alfamax_ with their derivatives in the K-values and z.
+  Vurex::Value alfaminBound_;
+  Vurex::Value alfamaxBound_;
   Vurex::Value rrBound_;
   Vurex::Value rrSlope_;
 };

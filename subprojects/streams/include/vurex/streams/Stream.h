@@ -110,8 +110,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // 1 / sum of fraction over molar density [kmol/m3].
   const Vurex::Value& calculateTotalRho() override;
   // The vapour's pressure in the volume per mole of stream that the other
-  // phases leave it [Pa]; without a vapour phase with a property model,
-  // 0.01 R T_ / V.
+  // phases leave it [Pa]; without a vapour phase see condensedPressure_;
+  // with a vapour phase without a property model, 0.01 R T_ / V.
   const Vurex::Value& calculateTotalP(const Vurex::Value& rho) override;
   void prepare_residuals() override;
   // One residual per equation-of-state or water-model phase from `offset`
@@ -195,6 +195,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   std::vector<Phase::Mass*> phases_; // the phases by position, not owned
 
  private:
+  // calculateTotalP of a stream without a vapour phase, V the volume per
+  // mole of stream its condensed phases leave at the total density rho: the
+  // pressure of the first phase with an equation of state (or the water
+  // model) at its density unknown, else P_ - 101325 Pa * rho V.
+  const Vurex::Value& condensedPressure_(const Vurex::Value& rho, const Vurex::Value& V);
   // The balance mode of a calculation: the flow-only mode of the total
   // phase's representation when torn, else the one "flowoption" names.
   MassBalanceMode balanceMode_(bool cut) const;
