@@ -200,4 +200,42 @@ TEST_F(CaseTest, DefaultModuleNeitherHeatsNorCoolsGasesAtOneTemperature) {
   }
 }
 
+// A membrane too large for its permeation model (theta of H2O above one at
+// 40 m2) has its transfer bounded: the case ends with the module's error
+// naming the component, and the stage cut is the permeate's share of both
+// feeds as the streams carry it. At the stored 20 m2 nothing is bounded.
+TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
+  struct Row {
+    double area; // m2
+    std::vector<std::string> errors;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.area = 20.0, .errors = {}},
+      {.area = 40.0, .errors = {"permeation of H2O exceeds its feed in GM: stage too large for its "
+                                "permeation model (more stages or less area) @ GM"}},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.area);
+    auto made = newCase<Test2>("Test2<Membrane22Rtsc>");
+    made->Q("GM.A").scalar() = row.area;
+    printed([&] {
+      made->calculate(0);
+      made->reportMessages();
+    });
+    EXPECT_EQ(made->errors(), row.errors);
+    const double feed = made->Q("FEED:Tphase.ndot").value();
+    const double sweep = made->Q("PERMEATESWEEP:Tphase.ndot").value();
+    const double permeate = made->Q("PERMEATE:Tphase.ndot").value();
+    EXPECT_NEAR(made->Q("GM.stageCut").value(), permeate / (feed + sweep), 1e-12);
+    // Unbounded, the stage cut is also the sum of the shares the model set.
+    if (!row.errors.empty()) continue;
+    double cut = 0.0;
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      cut += made->Q("GM.lambda", i).value() * made->Q("GM:multiReactions[0].theta", i).value();
+    EXPECT_NEAR(made->Q("GM.stageCut").value(), cut, 1e-12);
+  }
+}
+
 } // namespace
