@@ -15,7 +15,10 @@ Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow(Defaults defaults, int id
   constexpr const char* self = "Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    resolveOption(typeX, defaults, id, store, "MembraneMulti22RtscCounterflow");
+    // The linear two-side stages by default: an RTSC stage drives its
+    // permeation with its inlet compositions and is bounded at the lean end
+    // of these large modules at any practical stage count.
+    resolveOption(typeX, defaults, id, store, "MembraneMulti22LinearCounterflow");
     addResults();
     if (store == nullptr)
       build(self, defaults,

@@ -1,7 +1,7 @@
 #pragma once
 // Ferlan2010Fig7aCounterflow: the Figure 7a CO2 capture (Fig7aCapture) with
 // a two-side counter-current multi-stage module GM of the type "typeX"
-// (default "MembraneMulti22RtscCounterflow"), whose permeate side is fed by
+// (default "MembraneMulti22LinearCounterflow"), whose permeate side is fed by
 // a small sweep of its own:
 //
 //   PERMEATESWEEP -> GM:permin    (0.27 bar, 0.01 kmol/s, CO2 and N2 half each)

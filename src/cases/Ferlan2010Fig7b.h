@@ -2,7 +2,7 @@
 // Ferlan2010Fig7b: CO2 capture from a power plant's flue gas with a
 // counter-current two-side membrane cascade swept by part of its own
 // retentate. A blower C1 lifts the flue gas to 1.1 bar into the retentate
-// side of GM (of the type "typeX", default "MembraneMulti22RtscCounterflow");
+// side of GM (of the type "typeX", default "MembraneMulti22LinearCounterflow");
 // a vacuum pump C2 draws the permeate off and delivers it at 1 bar; the
 // divider TEE sends 8 % of the retentate through the valve V, which flashes
 // it down to 0.27 bar at constant enthalpy, back to GM's permeate side:

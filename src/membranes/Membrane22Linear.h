@@ -20,8 +20,10 @@
 // permeation factor f_i = permeance_i A (P2 - deltaPpermeate / 2) / N.
 // theta_i is the share of component i's combined feed that the embedded
 // MultiReactionTransfer moves to the permeate side; it is not clipped, the
-// transfer bounds its rates by one common factor. "stageCut" = sum lambda_i
-// theta_i. The holding flowsheet equates "stageCutEst" with "stageCut".
+// transfer bounds its rates by one common factor (an error of the module).
+// "stageCut" = sum lambda_i theta_i, the permeate side's share of N as the
+// transfer applied it. The holding flowsheet equates "stageCutEst" with
+// "stageCut".
 //
 // Outside the formula's domain, the first rule that applies wins:
 // - no flow at all (N not above 0): f_i and lambda_i 0, every theta_i 0.5,

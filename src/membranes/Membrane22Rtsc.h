@@ -12,10 +12,12 @@
 // MultiReactionTransfer, moves the share theta_i = (np_i + J_i) / (nr_i +
 // np_i) of each component's combined inlet flow to the permeate side; a
 // component absent from both feeds gets 0.5. Nothing is clipped here: the
-// transfer bounds its rates by one common factor.
+// transfer bounds its rates by one common factor, and a bound in the
+// module's calculation is recorded as its error.
 //
-// "stageCut" = sum lambda_i theta_i with lambda_i = (nr_i + np_i) / N, the
-// fractions before any bounding factor.
+// "stageCut" = sum lambda_i theta_i with lambda_i = (nr_i + np_i) / N when
+// nothing is bounded; in general the permeate side's share of N as the
+// transfer applied it.
 //
 // Inputs that leave the model undefined do not abort: without a stream on
 // "retein" or "permin" the calculation records "no inlet connected, nothing

@@ -151,10 +151,31 @@ void TwoSideMembrane::post_calculate() {
   withCallerTrail(self, [&] {
     // The exchanger cleared the errors since pre_calculate ran.
     if (noPermeatePressure_) addError("mean permeate pressure must be greater than 0");
+    reportBoundedTransfer_();
+    // The share of both feeds on the permeate side as the streams carry it:
+    // the sweep plus the transfer actually applied, after any bounding.
     Value cut(0.0);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i)
-      cut += lambda[i] * transfer_->theta[i];
+    if (N.value() > 0.0) {
+      const auto& sweep = molarTotal(*my_cast<Stream*>(inlet(1), self), self);
+      Value permeate = sweep.ndot;
+      for (const Quantity& gain : transfer_->phases[1]->ndotcomps)
+        permeate += gain;
+      cut = permeate / N;
+    }
     stageCut = cut;
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void TwoSideMembrane::reportBoundedTransfer_() {
+  const int c = transfer_->limitingComponent();
+  if (c < 0) return;
+  // The path below the case, as the case's messages name its units.
+  std::string path = tag();
+  for (const Persistent* p = parent(); p != nullptr && p->parent() != nullptr && p->parent() != p;
+       p = p->parent())
+    path = p->tag() + ":" + path;
+  const char* side = transfer_->limitingSide() == 0 ? "feed" : "sweep";
+  addError("permeation of " + components[c]->name() + " exceeds its " + side + " in " + path +
+           ": stage too large for its permeation model (more stages or less area)");
 }

@@ -13,7 +13,13 @@
 // Pp = P(permin) - deltaPpermeate / 2, "delta" = Pr / Pp, "N", "Tavg", the
 // permeation factors f_i = permeance_i A Pp / N and lambda_i =
 // (nr_i + np_i) / N; the concrete model then gives every theta_i. After it,
-// "stageCut" = sum lambda_i theta_i.
+// "stageCut" is the permeate side's share of N as the transfer applied it:
+// (sweep flow + transferred flows) / N, which is sum lambda_i theta_i when
+// nothing is bounded, and 0 without flow. A transfer bounded by its factor
+// records the error "permeation of <component> exceeds its feed in
+// <path>: stage too large for its permeation model (more stages or less
+// area)" ("sweep" when the permeate side would lose it), <path> the
+// module's tags below the case.
 //
 // A combined inlet flow N not above 0 gives f_i and lambda_i 0; a mean
 // permeate pressure not above 0 gives "delta" and every f_i 0 and records
@@ -87,6 +93,11 @@ class TwoSideMembrane : public MultiExchanger {
   void post_calculate();
   // The transfer's rates set to nothing.
   void clearTransfer_();
+  // A transfer bounded in this calculation is an error naming the module
+  // and the component that limited it: its stored results would rest on a
+  // clipped permeation. Bounds of intermediate iterates are overwritten by
+  // the next calculation and stay the transfer's warnings.
+  void reportBoundedTransfer_();
 
   const OperationNames& names_;
   // Without a stream on "retein" or "permin", go records "no inlet

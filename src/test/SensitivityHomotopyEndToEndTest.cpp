@@ -140,19 +140,18 @@ TEST_F(StudyCommands, SensitivityGoesOnWhenItsResultsCannotBeWritten) {
   EXPECT_THAT(r.out, HasSubstr("Sensitivity::execute * Errorfree rows = 9 / 9 = 100 %\n"));
 }
 
-TEST_F(StudyCommands, SensitivityStoppedByAnErrorKeepsTheRowsBefore) {
-  // Round 2 (1 bar, 302 K) raises an error.
+TEST_F(StudyCommands, SensitivityRoundThatRaisesAnErrorEndsOnlyThatRound) {
+  // The rounds at 302 K (2, 5 and 8) raise an error: each is recorded with
+  // it and the study goes on.
   const int id = newCase("\"throwAbove\":301.5");
   write("SensitivityInput.xml", sensitivityInput(id));
   const Result r = kernel({"sensitivity", std::to_string(id)});
-  EXPECT_EQ(r.status, seen(-84));
-  EXPECT_THAT(r.err, HasSubstr("temperature above throwAbove"));
-  EXPECT_THAT(r.err, HasSubstr("Called from function: Sensitivity::execute\n"
-                               "Called from function: Vurex::User::Case::sensitivitySync\n"));
+  EXPECT_EQ(r.status, seen(id)) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Sensitivity::execute * Errorfree rows = 6 / 9 = 66.6667 %\n"));
   const std::string results = read("SensitivityResults.xml");
-  EXPECT_EQ(count(results, "<result>"), 2);
-  EXPECT_THAT(results, HasSubstr("<round>1</round>"));
-  EXPECT_THAT(results, Not(HasSubstr("<round>2</round>")));
+  EXPECT_EQ(count(results, "<result>"), 9);
+  EXPECT_EQ(count(results, "<errors>0</errors>"), 6);
+  EXPECT_EQ(count(results, "<errors>1</errors>"), 3);
 }
 
 TEST_F(StudyCommands, SensitivityThatRunsNoRoundLeavesTheResultsAlone) {

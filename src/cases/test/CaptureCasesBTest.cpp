@@ -64,7 +64,7 @@ struct Topology {
 // clang-format off
 const Topology topologies[] = {
     {.name = "Fig7b", .type = "Ferlan2010Fig7b", .children = {
-        {.tag = "GM",  .type = "MembraneMulti22RtscCounterflow", .description = "Gas membrane unit"},
+        {.tag = "GM",  .type = "MembraneMulti22LinearCounterflow", .description = "Gas membrane unit"},
         {.tag = "C1",  .type = "MultiCompressorIntercooled3",    .description = "Blower"},
         {.tag = "C2",  .type = "MultiCompressorIntercooled3",    .description = "Vacuum pump"},
         {.tag = "TEE", .type = "Divider",                        .description = "Stream Divider"},
@@ -189,11 +189,12 @@ TEST_F(CaptureCaseTest, Fig7bTakesItsModuleTypeAndTheDividerOutletsFromItsOption
   };
   // clang-format off
   const Row rows[] = {
-      {.name = "default",        .type = "Ferlan2010Fig7b",                  .defaults = options(),                                                 .module = "MembraneMulti22RtscCounterflow",   .outlets = 2},
-      {.name = "empty typeX",    .type = "Ferlan2010Fig7b",                  .defaults = options({{"typeX", ""}}),                                  .module = "MembraneMulti22RtscCounterflow",   .outlets = 2},
+      {.name = "default",        .type = "Ferlan2010Fig7b",                  .defaults = options(),                                                 .module = "MembraneMulti22LinearCounterflow", .outlets = 2},
+      {.name = "empty typeX",    .type = "Ferlan2010Fig7b",                  .defaults = options({{"typeX", ""}}),                                  .module = "MembraneMulti22LinearCounterflow", .outlets = 2},
+      {.name = "RTSC given",     .type = "Ferlan2010Fig7b",                  .defaults = options({{"typeX", "MembraneMulti22RtscCounterflow"}}),    .module = "MembraneMulti22RtscCounterflow",   .outlets = 2},
       {.name = "alias",          .type = "Ferlan2010Fig7bLinearCounterflow", .defaults = options(),                                                 .module = "MembraneMulti22LinearCounterflow", .outlets = 2},
       {.name = "typeX given",    .type = "Ferlan2010Fig7b",                  .defaults = options({{"typeX", "MembraneMulti22LinearCounterflow"}}),  .module = "MembraneMulti22LinearCounterflow", .outlets = 2},
-      {.name = "three outlets",  .type = "Ferlan2010Fig7b",                  .defaults = options({}, {{"nOutlets", 3}}),                            .module = "MembraneMulti22RtscCounterflow",   .outlets = 3},
+      {.name = "three outlets",  .type = "Ferlan2010Fig7b",                  .defaults = options({}, {{"nOutlets", 3}}),                            .module = "MembraneMulti22LinearCounterflow", .outlets = 3},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -637,6 +638,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureCaseBPhysicsTest, testing::ValuesIn(plant
                          [](const testing::TestParamInfo<Plant>& info) {
                            return std::string(info.param.name);
                          });
+
+// A counter-current capture case at its defaults gives the stage-converged
+// answer: no stage of its cascade is bounded, nothing else fails, and the
+// captured share of the CO2 moves by less than 0.01 when the stages are
+// doubled.
+TEST_F(CaptureCaseTest, CounterCurrentCaptureDefaultsAreStageConverged) {
+  for (const char* type : {"Ferlan2010Fig7b"}) {
+    SCOPED_TRACE(type);
+    double captured[2] = {0.0, 0.0};
+    int stages = 0;
+    for (int doubled = 0; doubled < 2; ++doubled) {
+      Defaults defaults = options();
+      if (doubled == 1) defaults.setInteger("stages", 2 * stages);
+      const auto fs = newCase(type, defaults);
+      stages = fs->I("GM.stages");
+      printed([&] {
+        fs->calculate(0);
+        fs->reportMessages();
+      });
+      EXPECT_EQ(fs->errors(), std::vector<std::string>{}) << "stages " << stages;
+      captured[doubled] = 1.0 - fs->Q("recovery", 0).value();
+    }
+    EXPECT_NEAR(captured[0], captured[1], 0.01);
+  }
+}
 
 // In the simultaneous mode the rows of Fig11's four area equations, at the
 // point the sequential pre-computation leaves, against central differences

@@ -78,7 +78,7 @@ TEST_F(Fig7aCaseTest, NewFig7aCasesHaveTheirUnitsAndStreams) {
   };
   const Row rows[] = {
       {.type = "Ferlan2010Fig7a",                  .module = "MembraneMulti12",                  .streams = common},
-      {.type = "Ferlan2010Fig7aCounterflow",       .module = "MembraneMulti22RtscCounterflow",   .streams = common},
+      {.type = "Ferlan2010Fig7aCounterflow",       .module = "MembraneMulti22LinearCounterflow", .streams = common},
       {.type = "Ferlan2010Fig7aLinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .streams = common},
   };
   // clang-format on
@@ -117,7 +117,7 @@ TEST_F(Fig7aCaseTest, NewFig7aCasesHaveTheirUnitsAndStreams) {
   }
 }
 
-TEST_F(Fig7aCaseTest, TypeXIsTheCallersElseThePresetElseTheRtscCascade) {
+TEST_F(Fig7aCaseTest, TypeXIsTheCallersElseThePresetElseTheLinearCascade) {
   struct Row {
     const char* type;
     std::map<std::string, std::string> strings;
@@ -128,11 +128,12 @@ TEST_F(Fig7aCaseTest, TypeXIsTheCallersElseThePresetElseTheRtscCascade) {
   };
   // clang-format off
   const Row rows[] = {
-      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {},              .typeX = "MembraneMulti22RtscCounterflow",   .module = "MembraneMulti22RtscCounterflow",   .stages = 10},
-      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"typeX", ""}},          .integers = {},              .typeX = "MembraneMulti22RtscCounterflow",   .module = "MembraneMulti22RtscCounterflow",   .stages = 10},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"typeX", ""}},          .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"typeX", "MembraneMulti22RtscCounterflow"}}, .integers = {}, .typeX = "MembraneMulti22RtscCounterflow", .module = "MembraneMulti22RtscCounterflow", .stages = 10},
       {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {},                       .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10},
       {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {{"typeX", "MembraneMulti22RtscCounterflow"}}, .integers = {}, .typeX = "MembraneMulti22RtscCounterflow", .module = "MembraneMulti22RtscCounterflow", .stages = 10},
-      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {{"stages", 3}}, .typeX = "MembraneMulti22RtscCounterflow",   .module = "MembraneMulti22RtscCounterflow",   .stages = 3},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {{"stages", 3}}, .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 3},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -302,18 +303,38 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
     const char* type;
     int stages;
     double balanceTolerance; // share of the total feed flow
+    std::vector<std::string> errors;
+  };
+  // The CO2-rich dummy sweep loses its CO2 to the lean retentate within a
+  // sliver of the membrane: the counter-current cascades' last stage, where
+  // it enters, stays bounded at these stage counts.
+  const auto sweepEnd = [](int n) {
+    const std::string stage = "GM:GM" + std::to_string(n);
+    return std::vector<std::string>{"permeation of CO2 exceeds its sweep in " + stage +
+                                    ": stage too large for its permeation model (more stages or "
+                                    "less area) @ " +
+                                    stage};
   };
   const Row rows[] = {
-      {.type = "Ferlan2010Fig7a", .stages = 10, .balanceTolerance = 1e-6},
-      {.type = "Ferlan2010Fig7aCounterflow", .stages = 10, .balanceTolerance = 1e-4},
-      {.type = "Ferlan2010Fig7aCounterflow", .stages = 5, .balanceTolerance = 1e-4},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .stages = 10, .balanceTolerance = 1e-4}};
+      {.type = "Ferlan2010Fig7a", .stages = 10, .balanceTolerance = 1e-6, .errors = {}},
+      {.type = "Ferlan2010Fig7aCounterflow",
+       .stages = 10,
+       .balanceTolerance = 1e-4,
+       .errors = sweepEnd(10)},
+      {.type = "Ferlan2010Fig7aCounterflow",
+       .stages = 5,
+       .balanceTolerance = 1e-4,
+       .errors = sweepEnd(5)},
+      {.type = "Ferlan2010Fig7aLinearCounterflow",
+       .stages = 10,
+       .balanceTolerance = 1e-4,
+       .errors = sweepEnd(10)}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " with " + std::to_string(row.stages) + " stages");
     auto made = newCase<Fig7aCapture>(row.type, options({}, {{"stages", row.stages}}));
     made->calculate(0);
     made->reportMessages();
-    EXPECT_EQ(made->errors(), std::vector<std::string>{});
+    EXPECT_EQ(made->errors(), row.errors);
     const bool sweep = made->hasChild("PERMEATESWEEP");
     const double totalIn = feedFlow + (sweep ? 0.01 : 0.0);
     double puritySum = 0.0;

@@ -9,6 +9,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/test/JacobianCheck.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace {
 using casetest::CaseTest;
 using casetest::newCase;
 using casetest::options;
+using casetest::printed;
 using Vurex::Value;
 
 double gpu(double x) {
@@ -139,6 +141,101 @@ TEST_F(CaseTest, StageCutClosureJacobianAgreesWithDifferences) {
   objective.scalex(x.data());
   jacobiancheck::expectJacobianMatchesDifferencesAt(
       objective, x, {.relativeStep = 1e-6, .stepFloor = 1e-3, .tolerance = 1e-5});
+}
+
+// The default module between feed and sweep as a heat balance. Ideal gases
+// that permeate between two sides at one temperature, with no heat to the
+// wall, leave at that temperature (each moved gas takes its own enthalpy
+// along); with the stored inlets no product is hotter than the hottest
+// inlet and the entropy generated, products minus feeds plus the heat to
+// the wall over its temperature, is positive.
+TEST_F(CaseTest, DefaultModuleNeitherHeatsNorCoolsGasesAtOneTemperature) {
+  struct Row {
+    const char* name;
+    double sweepT; // K, 0: the stored 333.15 K
+    bool adiabatic;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "one temperature, no wall exchange", .sweepT = 343.15, .adiabatic = true},
+      {.name = "one temperature",                   .sweepT = 343.15, .adiabatic = false},
+      {.name = "stored inlets",                     .sweepT = 0.0,    .adiabatic = false},
+      {.name = "stored inlets, no wall exchange",   .sweepT = 0.0,    .adiabatic = true},
+  };
+  // clang-format on
+  const char* const feeds[] = {"FEED", "PERMEATESWEEP"};
+  const char* const products[] = {"RETENTATE", "PERMEATE"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto made = newCase<Test2>("Test2<Membrane22Rtsc>");
+    if (row.sweepT > 0.0) made->Q("PERMEATESWEEP.T").scalar() = row.sweepT;
+    if (row.adiabatic) {
+      made->Q("GM.U", 0).scalar() = 0.0;
+      made->Q("GM.U", 1).scalar() = 0.0;
+    }
+    printed([&] {
+      made->calculate(0);
+      made->reportMessages();
+    });
+    ASSERT_TRUE(made->errors().empty()) << testing::PrintToString(made->errors());
+    double hottest = 0.0;
+    double entropy = 0.0; // W/K
+    for (const char* feed : feeds) {
+      hottest = std::max(hottest, made->Q(std::string(feed) + ".T").value());
+      entropy -= made->Q(std::string(feed) + ":Tphase.ndot").value() *
+                 made->Q(std::string(feed) + ":Tphase.S").value();
+    }
+    for (const char* product : products) {
+      const double T = made->Q(std::string(product) + ".T").value();
+      EXPECT_LE(T, hottest + 1e-9) << product;
+      if (row.sweepT > 0.0 && row.adiabatic) {
+        EXPECT_NEAR(T, row.sweepT, 1e-6) << product;
+      }
+      entropy += made->Q(std::string(product) + ":Tphase.ndot").value() *
+                 made->Q(std::string(product) + ":Tphase.S").value();
+    }
+    const double toWall = made->Q("GM.duty", 0).value() + made->Q("GM.duty", 1).value();
+    entropy += toWall / made->Q("GM.Ts").value();
+    EXPECT_GT(entropy, 0.0);
+  }
+}
+
+// A membrane too large for its permeation model (theta of H2O above one at
+// 40 m2) has its transfer bounded: the case ends with the module's error
+// naming the component, and the stage cut is the permeate's share of both
+// feeds as the streams carry it. At the stored 20 m2 nothing is bounded.
+TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
+  struct Row {
+    double area; // m2
+    std::vector<std::string> errors;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.area = 20.0, .errors = {}},
+      {.area = 40.0, .errors = {"permeation of H2O exceeds its feed in GM: stage too large for its "
+                                "permeation model (more stages or less area) @ GM"}},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.area);
+    auto made = newCase<Test2>("Test2<Membrane22Rtsc>");
+    made->Q("GM.A").scalar() = row.area;
+    printed([&] {
+      made->calculate(0);
+      made->reportMessages();
+    });
+    EXPECT_EQ(made->errors(), row.errors);
+    const double feed = made->Q("FEED:Tphase.ndot").value();
+    const double sweep = made->Q("PERMEATESWEEP:Tphase.ndot").value();
+    const double permeate = made->Q("PERMEATE:Tphase.ndot").value();
+    EXPECT_NEAR(made->Q("GM.stageCut").value(), permeate / (feed + sweep), 1e-12);
+    // Unbounded, the stage cut is also the sum of the shares the model set.
+    if (!row.errors.empty()) continue;
+    double cut = 0.0;
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      cut += made->Q("GM.lambda", i).value() * made->Q("GM:multiReactions[0].theta", i).value();
+    EXPECT_NEAR(made->Q("GM.stageCut").value(), cut, 1e-12);
+  }
 }
 
 } // namespace

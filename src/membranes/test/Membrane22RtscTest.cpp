@@ -183,7 +183,13 @@ TEST_F(MembraneTest, ModuleEdgeCases) {
     u.deltaPretentate = Value(k.dPr, "Pa");
     u.deltaPpermeate = Value(k.dPp, "Pa");
     u.go(1, 0);
-    EXPECT_TRUE(u.errors().empty()) << ::testing::PrintToString(u.errors());
+    // A bounded transfer is the module's error, naming what limited it.
+    const std::vector<std::string> errors =
+        k.bounded ? std::vector<std::string>{"permeation of CO2 exceeds its feed in GM: stage too "
+                                             "large for its permeation model (more stages or less "
+                                             "area)"}
+                  : std::vector<std::string>{};
+    EXPECT_EQ(u.errors(), errors);
     const double Pr = k.feed.P - k.dPr / 2, Pp = k.sweep.P - k.dPp / 2;
     EXPECT_NEAR(u.delta.value(), Pr / Pp, 1e-14 * Pr / Pp);
     const double N = k.feed.ndot + k.sweep.ndot;
@@ -206,8 +212,9 @@ TEST_F(MembraneTest, ModuleEdgeCases) {
       const double J = c.theta(i) * (nr + np) - np;
       EXPECT_NEAR(flowOf(c.po, i), np + factor * J, 1e-12 * (nr + np) + 1e-20);
     }
-    // The stage cut from the unbounded fractions.
-    EXPECT_NEAR(u.stageCut.value(), cut, 1e-14);
+    // The stage cut is the permeate's share of both feeds as the streams
+    // carry it, bounded or not.
+    EXPECT_NEAR(u.stageCut.value(), ndotOf(c.po) / N, 1e-12);
     EXPECT_EQ(contains(u.transfer().warnings(),
                        "Conversion too high for component CO2 in MultiReactionTransfer"),
               k.bounded);
@@ -216,10 +223,10 @@ TEST_F(MembraneTest, ModuleEdgeCases) {
       const double J = c.theta(co2) * flowOf(c.r, co2) - 0.0;
       EXPECT_NEAR(u.transfer().factor.value(), flowOf(c.r, co2) / J, 1e-12);
       EXPECT_NEAR(flowOf(c.ro, co2), 0.0, 1e-15);
-      EXPECT_GT(u.stageCut.value(), ndotOf(c.po) / N);
+      EXPECT_LT(u.stageCut.value(), cut);
     } else {
       EXPECT_EQ(u.transfer().factor.value(), 1.0);
-      EXPECT_NEAR(u.stageCut.value(), ndotOf(c.po) / N, 1e-12);
+      EXPECT_NEAR(u.stageCut.value(), cut, 1e-14);
     }
     const std::string name = k.name;
     if (name == "equal partial pressures") {

@@ -103,11 +103,17 @@ void Sensitivity::execute() {
       SENSITIVITY_TRACE("Performing round " << round << ": " << description.str());
 
       stopwatch.restart();
-      {
+      // An error raised by the calculation ends this round only: the round
+      // is recorded with it and the study goes on from the last good state.
+      std::string raised;
+      try {
         study::QuieterCalculation quieter(2);
         model_->calculate(0);
+      } catch (const Error& error) {
+        raised = error.message();
       }
       model_->reportMessages();
+      if (!raised.empty()) model_->reportError(raised);
       const double seconds = stopwatch.elapsed();
 
       addResult(round, seconds);

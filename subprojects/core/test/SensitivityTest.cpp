@@ -195,6 +195,29 @@ TEST_F(SensitivityStudy, EveryRoundStartsFromTheLastErrorFreeOne) {
   EXPECT_DOUBLE_EQ(study.rows[2].monitored[0], -999.0);
 }
 
+TEST_F(SensitivityStudy, AnErrorRaisedInARoundEndsThatRoundOnly) {
+  // Round 1 throws after damaging the state: it is recorded with the error,
+  // and round 2 starts from round 0's state.
+  StudyModel model;
+  model.before = [&](int call) {
+    if (call != 1) return;
+    model.state.scalar() = -999.0;
+    throw ErrorRunTime("StudyModel::calculate", "machinery broke");
+  };
+  Sensitivity study(input("lexicographic", 1, 3), resultsFile);
+  run(study, model);
+
+  ASSERT_EQ(model.calls.size(), 3u);
+  EXPECT_DOUBLE_EQ(model.calls[2].state, 1.0 + 300.0);
+  EXPECT_TRUE(model.calls[2].pristine);
+  std::vector<int> errors;
+  for (const SensitivityRow& row : study.rows)
+    errors.push_back(row.errors);
+  EXPECT_EQ(errors, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(read(resultsFile), document(study));
+  EXPECT_THAT(stdoutText, HasSubstr("Errorfree rows = 2 / 3 = 66.6667 %\n"));
+}
+
 TEST_F(SensitivityStudy, AverageWithoutAnErrorFreeRoundIsNotANumber) {
   StudyModel model;
   model.fails = [](int) { return true; };
@@ -252,13 +275,6 @@ TEST_F(SensitivityStudy, KeepsTheRowsPerformedBeforeAnError) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"calculation throws in round 2",
-       [](SensitivityInput&, StudyModel& model) {
-         model.before = [](int call) {
-           if (call == 2) throw ErrorRunTime("StudyModel::calculate", "machinery broke");
-         };
-       },
-       2, "machinery broke"},
       {"unknown controlled path",
        [](SensitivityInput& in, StudyModel&) { in.controlled[0].path = "nowhere"; }, 0,
        "non-existant tag"},

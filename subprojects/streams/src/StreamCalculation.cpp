@@ -77,8 +77,10 @@ Stream::MassBalanceMode Stream::balanceMode_(bool cut) const {
 
 void Stream::go(int solutionMode, int) {
   static constexpr const char* self = "Stream::go";
-  // A torn stream takes its state from the flowsheet once it has a solution.
-  const bool cut = !cutsource_.value().empty() && calculations() > 0;
+  // A torn stream takes its state from the flowsheet once it has a solution,
+  // and always in a simultaneous pass: there its flows are the solve's
+  // unknowns, which rebalancing them from its fractions would overwrite.
+  const bool cut = !cutsource_.value().empty() && (calculations() > 0 || solutionMode >= 2);
   VUREX_TRACE(verbosity_, 3, self,
               "Entered for " << fullTag() << " with flowoption = " << flowoption.value()
                              << ", flashoption = " << flashoption.value()

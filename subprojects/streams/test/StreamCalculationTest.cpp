@@ -252,6 +252,28 @@ TEST_F(CalculationTest, TornMolarStreamFlashesPhWithComponentFlows) {
   EXPECT_EQ(stream->estimates.size(), 1u);
 }
 
+// In a simultaneous pass the component flows of a torn stream are the
+// solve's unknowns, also before the stream's first calculation (a study
+// restarts its case from scratch after a failed point): the pass keeps them
+// and never rebalances them from the stream's fractions.
+TEST_F(CalculationTest, TornStreamKeepsItsComponentFlowsInASimultaneousPassFromTheStart) {
+  const auto stream = vapourLiquid();
+  stream->Object::S("cutsource") = "S9";
+  stream->flowoption = "Mx";
+  ASSERT_EQ(stream->calculations(), 0);
+  std::vector<double> flows;
+  double total = 0.0;
+  for (std::size_t i = 0; i < stream->total().ndotcomps.size(); ++i) {
+    flows.push_back(0.1 * static_cast<double>(i + 1));
+    total += flows.back();
+    stream->total().ndotcomps[i] = Vurex::Value(flows.back(), "kmol/s");
+  }
+  stream->go(2, 0);
+  for (std::size_t i = 0; i < flows.size(); ++i)
+    EXPECT_DOUBLE_EQ(stream->total().ndotcomps[i].value(), flows[i]) << i;
+  EXPECT_DOUBLE_EQ(stream->total().ndot.value(), total);
+}
+
 TEST_F(CalculationTest, TornMassStreamFlashesPtWithComponentFlows) {
   const auto stream = massOnly();
   stream->Object::S("cutsource") = "S9";

@@ -77,6 +77,15 @@ void MultiExchanger::setup_of() {
 
 // ---- residuals --------------------------------------------------------------------------
 
+Value MultiExchanger::transferEnthalpy_(const MultiReaction<2>& r, int c) const {
+  // The side that loses the component: its own gas leaves it, so the moved
+  // flow carries that side's outlet state; any other temperature would heat
+  // one side and cool the other without a driving force.
+  const std::size_t side =
+      r.phases[0]->ndotcomps[static_cast<std::size_t>(c)].value() < 0.0 ? 0 : 1;
+  return components[c]->hv(outStreams_[side]->temperature, P[side]);
+}
+
 Value MultiExchanger::reactionHeat_(std::size_t i) const {
   Value Qr(0.0, "W");
   const bool multi = i < 2 && !multiReactions.empty();
@@ -84,15 +93,17 @@ Value MultiExchanger::reactionHeat_(std::size_t i) const {
   for (std::size_t k = 0; k < reactions.size(); ++k)
     single = single || sideOf_(k) == static_cast<int>(i);
   if (!multi && !single) return Qr;
-  // Pure-component vapour enthalpies at the wall temperature.
   const Value& Pout = P[i];
   for (int c = 0; c < NCOMPONENTS; ++c) {
-    const Value hc = components[c]->hv(Ts, Pout);
     const auto ci = static_cast<std::size_t>(c);
     if (multi) {
       for (const MultiReaction<2>* r : multiReactions)
-        Qr -= r->phases[i]->ndotcomps[ci] * hc;
+        Qr -= r->phases[i]->ndotcomps[ci] * transferEnthalpy_(*r, c);
     }
+    if (!single) continue;
+    // Single-side reactions: pure-component vapour enthalpies at the wall
+    // temperature.
+    const Value hc = components[c]->hv(Ts, Pout);
     for (std::size_t k = 0; k < reactions.size(); ++k) {
       if (sideOf_(k) != static_cast<int>(i)) continue;
       Qr -= reactions[k]->conv * reactions[k]->coeff[ci] * hc;

@@ -76,6 +76,8 @@ void MultiReactionTransfer::bound() {
   constexpr const char* self = "MultiReactionTransfer::bound";
   withCallerTrail(self, [&] {
     factor = adimensionalOne;
+    limitingComponent_ = -1;
+    limitingSide_ = -1;
     for (std::size_t k = 0; k < 2; ++k) {
       for (int i = 0; i < NCOMPONENTS; ++i) {
         const Value& delta = phases[k]->ndotcomps[static_cast<std::size_t>(i)];
@@ -85,6 +87,8 @@ void MultiReactionTransfer::bound() {
         addWarning("Conversion too high for component " + components[i]->name() +
                    " in MultiReactionTransfer");
         factor = -n / delta;
+        limitingComponent_ = i;
+        limitingSide_ = static_cast<int>(k);
       }
     }
     for (const auto& result : phases) {

@@ -20,8 +20,12 @@
 //              per couple the outlet's PH flash at P[i] and the enthalpy
 //              H = (hfluxin[i] - duty[i] - Qr_i) / ndot; per equilibrium
 //              reaction its equilibrium residual.
-// Qr_i is the heat of the reactions of couple i, the pure-component vapour
-// enthalpies taken at Ts and the couple's outlet pressure. A couple whose
+// Qr_i is the heat of the reactions of couple i: for single-side reactions
+// the pure-component vapour enthalpies taken at Ts and the couple's outlet
+// pressure; a multi-phase reaction moves each component with its vapour
+// enthalpy at the outlet temperature and pressure of the couple that loses
+// it, so a gas passing between two sides at one temperature neither heats
+// nor cools either of them. A couple whose
 // outlet carries no flow (at most zeroFlow kmol/s) keeps its inlet's molar
 // enthalpy, has duty 0 W and adds nothing to residual 0 or netDuty. When no
 // inlet carries flow the calculation (mode 1) does not solve: every outlet
@@ -150,8 +154,12 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   int sideOf_(std::size_t k) const;
   // Applies the single-side reactions in order.
   void applyReactions_();
-  // Qr_i [W] at the present Ts.
+  // Qr_i [W] at the present Ts and outlet temperatures.
   Vurex::Value reactionHeat_(std::size_t i) const;
+  // Molar enthalpy [J/kmol] that component c carries in the multi-phase
+  // reaction r: its vapour enthalpy at the outlet temperature and pressure
+  // of the side that loses it (couple 0 when r takes it from there).
+  Vurex::Value transferEnthalpy_(const MultiReaction<2>& r, int c) const;
   // The invariants of go before anything is changed.
   void requireConfiguration_(const char* caller) const;
   void requireOutlets_(const char* caller) const;

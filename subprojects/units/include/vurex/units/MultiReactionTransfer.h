@@ -33,6 +33,15 @@ class MultiReactionTransfer : public MultiReaction<2> {
   // called by calculate.
   void bound();
 
+  // The component whose loss set "factor" below 1 in the last calculation
+  // and the side (0 or 1) that would have lost it; -1 while unbounded.
+  int limitingComponent() const { return limitingComponent_; }
+  int limitingSide() const { return limitingSide_; }
+
   Quantity factor;             // "factor": the common scale of the last calculation
   std::vector<Quantity> theta; // "theta[i]": share of component i leaving in phase 1
+
+ private:
+  int limitingComponent_ = -1;
+  int limitingSide_ = -1;
 };
