@@ -8,16 +8,20 @@
 #include "StreamConstants.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/ObjectiveNleAuto.h"
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 using Vurex::Streams::requireInvariant;
 using Vurex::Streams::zeroEntropy;
@@ -62,6 +66,11 @@ Phase::Iapws* waterModel(Phase::Mass* phase) {
   return model == nullptr ? nullptr : dynamic_cast<Phase::Iapws*>(model);
 }
 
+// Newton runs from where the last one stopped, while each brings the
+// largest residual down by this factor.
+constexpr int polishLimit = 8;
+constexpr double polishProgress = 0.5;
+
 bool isDensityMode(int mode) {
   return mode == FlashMode::RH || mode == FlashMode::RT;
 }
@@ -100,7 +109,28 @@ void Stream::go(int solutionMode, int) {
   const Vurex::Value& flow = Tphase->totalFlow();
   VUREX_TRACE(verbosity_, 4, self, "Tphase->totalFlow() = " << flow.value());
   const bool zeroFlow = std::fabs(flow.value()) <= zeroFlowFlash;
-  const int code = solveFlash(solutionMode >= 2, zeroFlow);
+  int code = solveFlash(solutionMode >= 2, zeroFlow);
+  // Judged on its final state whatever the solver said. An answer that
+  // fails gets the Newton solve once more from where it stopped (a stop on
+  // the step length leaves residuals above the tolerance), then the
+  // stream's fallback path, each judged in turn.
+  FlashVerdict verdict;
+  flashRescued_ = false;
+  if (solutionMode < 2 && !zeroFlow) {
+    verdict = FlashVerdict::judge(*this);
+    // Newton steps whose Jacobian is not exact reduce the residuals
+    // linearly: the solve goes on while they fall.
+    for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
+      const double before = verdict.largestResidual;
+      if (!newtonStep_()) break;
+      verdict = FlashVerdict::judge(*this);
+      if (!(verdict.largestResidual < polishProgress * before)) break;
+    }
+    if (!verdict.converged && rescueFlash_(code)) {
+      flashRescued_ = true;
+      verdict = FlashVerdict::judge(*this);
+    }
+  }
   // In a simultaneous pass the flash is not solved here, and the units
   // downstream read this stream's phases before the flowsheet evaluates its
   // residuals: the split is brought to the present unknowns first, so the
@@ -114,11 +144,39 @@ void Stream::go(int solutionMode, int) {
   } else if (code > 0) {
     addError(solverMessage(code));
   }
-  if (solver().failed()) {
-    addError("Flash convergence failure in stream::calculate;");
+  if (!verdict.converged) {
+    addError(verdict.message());
   } else {
     incrementCalculations();
   }
+}
+
+bool Stream::newtonStep_() {
+  SolverNleInterface& newton = solver();
+  auto* objective = dynamic_cast<ObjectiveNleAuto*>(newton.objective());
+  if (objective == nullptr || newton.size() == 0) return false;
+  double* x = newton.x();
+  objective->init(x);
+  objective->scalex(x);
+  newton.calculateFJ();
+  std::vector<double> step(newton.F(), newton.F() + newton.size());
+  for (double& s : step)
+    s = -s;
+  const bool solved = newton.J().solve(step.data()) == 0;
+  if (solved) {
+    for (int i = 0; i < newton.size(); ++i)
+      x[i] += step[static_cast<std::size_t>(i)];
+  }
+  objective->unscalex(x);
+  return solved;
+}
+
+std::string Stream::stabilityFault() {
+  return {};
+}
+
+bool Stream::rescueFlash_(int&) {
+  return false;
 }
 
 void Stream::setFlash(FlashMode fm) {

@@ -178,7 +178,6 @@ TEST_F(CalculationTest, SolverOutcomeIsRecordedNotThrown) {
     std::vector<std::string> warnings = {};
     int calculations;
   };
-  const std::string failure = "Flash convergence failure in stream::calculate;";
   const std::string tooMany = "exceeded maximum iterations limit";
   const Row rows[] = {
       {.name = "Converged", .solverGivesUp = false, .calculations = 1},
@@ -192,12 +191,13 @@ TEST_F(CalculationTest, SolverOutcomeIsRecordedNotThrown) {
        .solverGivesUp = false,
        .errors = {tooMany},
        .calculations = 1},
-      {.name = "Failed", .solverGivesUp = true, .errors = {tooMany, failure}, .calculations = 0},
-      {.name = "FailedWithoutCode",
+      // The answer is judged, not the solver's code: full Newton steps from
+      // where the solver gave up reach the solution, whose residuals pass.
+      {.name = "GaveUpThenPolished", .solverGivesUp = true, .errors = {tooMany}, .calculations = 1},
+      {.name = "GaveUpWithoutCodeThenPolished",
        .reportedCode = 0,
        .solverGivesUp = true,
-       .errors = {failure},
-       .calculations = 0},
+       .calculations = 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -205,7 +205,7 @@ TEST_F(CalculationTest, SolverOutcomeIsRecordedNotThrown) {
     stream->reportedCode = row.reportedCode;
     if (row.solverGivesUp) stream->solver().setMaxIterations(0);
     stream->go(0, 0);
-    EXPECT_EQ(stream->solver().failed(), row.solverGivesUp);
+    EXPECT_FALSE(stream->solver().failed());
     EXPECT_EQ(stream->errors(), row.errors);
     EXPECT_EQ(stream->warnings(), row.warnings);
     EXPECT_EQ(stream->calculations(), row.calculations);

@@ -295,7 +295,8 @@ TEST_F(StreamOneTest, StreamWithoutFlowSkipsItsFlash) {
     stream->phase().x[1] = Value(1.0);
     stream->calculate(1);
     if (c.skipped) {
-      EXPECT_EQ(eos(*stream).beta().value(), 0.5 * root);
+      // Unscaled and scaled again by the skipped solve: equal to rounding.
+      EXPECT_DOUBLE_EQ(eos(*stream).beta().value(), 0.5 * root);
       EXPECT_EQ(stream->niterFlash.value(), 0);
     } else {
       EXPECT_NEAR(eos(*stream).beta().value(), root, 1e-7 * root);

@@ -95,6 +95,8 @@ class FlashBase {
   // --- non-virtual ---------------------------------------------------------------------
   Vurex::Value& P() { return P_; }
   const Vurex::Value& P() const { return P_; }
+  // The flash's present temperature [K].
+  const Vurex::Value& flashTemperature() const { return T_; }
   bool isIdeal() const { return isIdeal_; }
   void setIdeal(bool ideal) { isIdeal_ = ideal; }
 

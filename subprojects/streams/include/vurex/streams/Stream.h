@@ -72,6 +72,12 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   void go(int solutionMode, int level) override;
   // Pre-computation of ideal quantities on the first calculation; nothing here.
   virtual void precompute_isIdeal();
+  // Why the present single-phase answer of a stream that can split is not
+  // stable (a tangent-plane test with its phase models' fugacities), or
+  // empty; here always empty. May move the phase models' densities.
+  virtual std::string stabilityFault();
+  // Whether the last calculation's flash needed the fallback path.
+  bool flashRescued() const { return flashRescued_; }
   virtual Stream& assign(const Stream& other) = 0;
   virtual Stream& operator=(const Stream& other) = 0;
   // The stream's mass-balance mode; every phase has the same.
@@ -182,6 +188,16 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // every phase's fraction to 1/n.
   void postconstruct_(int id);
 
+  // The fallback after a first attempt whose answer failed its verdict:
+  // false when the stream has none; otherwise true, with the code of its
+  // last solve in `code`. Here: none.
+  virtual bool rescueFlash_(int& code);
+  // One full Newton step of the flash from its unknowns' present values,
+  // without the line search, which refuses steps shorter than its TOLX
+  // although the residuals they would remove are above its TOLF. False
+  // when the Jacobian is singular (nothing moves then).
+  bool newtonStep_();
+
   std::map<PhaseIndex, int> phasesmap; // phase index -> position in phases_
   Vurex::Value Pideal_;                // Pa
   Vurex::Value H_;                     // J/kmol
@@ -191,6 +207,7 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   int vphases_ = 0;
   int lphases_ = 0;
   int sphases_ = 0;
+  bool flashRescued_ = false;
   Phase::Mass* Tphase = nullptr;     // the total phase, not owned
   std::vector<Phase::Mass*> phases_; // the phases by position, not owned
 

@@ -1,0 +1,26 @@
+#pragma once
+// Phase::MechanicalStability: what a property model answers about the
+// density it sits on. A phase is mechanically stable where its pressure rises
+// with its density at constant temperature and composition (dP/drho > 0);
+// a root between the spinodals is a state that cannot exist, however well it
+// closes the pressure equation. The flash's verdict asks every phase model
+// that implements this (equations of state with a density of their own,
+// such as a water model or a multiparameter mixture model); the cubic and
+// PC-SAFT models are asked through their reduced-density slope instead.
+
+#include "vurex/core/Vector.h"
+#include "vurex/value/Value.h"
+
+namespace Phase {
+
+class MechanicalStability {
+ public:
+  virtual ~MechanicalStability() = default;
+  // True when dP/drho > 0 at the model's present density, at T [K] and the
+  // amounts x (summing to sumx); a model with a side (a water vapour or
+  // liquid) also answers whether the density is on that side of its spinodal.
+  virtual bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
+                                  const Vurex::Value& sumx) = 0;
+};
+
+} // namespace Phase

@@ -1,0 +1,77 @@
+// The verdict on a flash answer: residuals, mechanical stability of the
+// density roots and the single-phase stability test.
+
+#include "vurex/streams/FlashVerdict.h"
+
+#include "vurex/core/SolverNleInterface.h"
+#include "vurex/phases/EosInterface.h"
+#include "vurex/phases/Generic.h"
+#include "vurex/phases/MechanicalStability.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <cmath>
+#include <sstream>
+
+using Vurex::Value;
+
+namespace {
+
+// Why a phase of the answer sits on an unstable density root, or empty.
+std::string mechanicalFault(Stream& stream) {
+  const Value& T = stream.flashTemperature();
+  for (Phase::Mass* phase : stream.phases()) {
+    auto* generic = dynamic_cast<Phase::Generic*>(phase);
+    if (generic == nullptr) continue;
+    const Vurex::Utility::PhaseIndex index = phase->phaseIndex();
+    if (!(stream.Fraction(index, true).value() > 0.0)) continue;
+    Phase::Generic::Interface& model = generic->model();
+    const Vector x = stream.X(index);
+    const Value sumx = stream.eosRoot(index);
+    bool stable = true;
+    if (auto* query = dynamic_cast<Phase::MechanicalStability*>(&model)) {
+      stable = query->mechanicallyStable(T, x, sumx);
+    } else if (auto* eos = dynamic_cast<Phase::EosInterface*>(&model)) {
+      eos->precompute(T, x);
+      eos->eos(T, eos->beta(), sumx);
+      // PC-SAFT answers the slope of its last pressure: it comes second.
+      stable = eos->dpdbeta(T, eos->beta(), sumx).value() > 0.0;
+    }
+    if (!stable) {
+      std::ostringstream text;
+      text << " phase " << phase->tag()
+           << " on a mechanically unstable density root (dP/drho <= 0)";
+      return text.str();
+    }
+  }
+  return {};
+}
+
+} // namespace
+
+std::string FlashVerdict::message() const {
+  return "Flash convergence failure in stream::calculate;" + reason;
+}
+
+FlashVerdict FlashVerdict::judge(Stream& stream) {
+  FlashVerdict verdict;
+  // The stability test moves the phase models; the residual evaluation
+  // below brings them back to the answer.
+  std::string fault = stream.stabilityFault();
+  const ResidualMaximum largest = stream.solver().verifySolution();
+  verdict.largestResidual = std::fabs(largest.value);
+  if (!(std::fabs(largest.value) < residualTolerance)) {
+    std::ostringstream text;
+    text << " largest residual " << largest.value << " (equation " << largest.index
+         << ") not below " << residualTolerance;
+    verdict.converged = false;
+    verdict.reason = text.str();
+    return verdict;
+  }
+  if (fault.empty()) fault = mechanicalFault(stream);
+  if (!fault.empty()) {
+    verdict.converged = false;
+    verdict.reason = fault;
+  }
+  return verdict;
+}

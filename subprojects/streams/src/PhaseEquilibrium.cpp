@@ -1,0 +1,410 @@
+// Density roots, fugacities, the tangent-plane test and successive
+// substitution at a fixed temperature and pressure.
+
+#include "PhaseEquilibrium.h"
+
+#include "StreamConstants.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+using Vurex::Value;
+using Vurex::Utility::PhaseType;
+
+namespace Vurex::Streams {
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+// The reduced density below which no equation of state has a root of
+// interest, and the highest one tried (b / v and the packing fraction both
+// stay below 1).
+constexpr double lowestReducedDensity = 1e-14;
+constexpr double highestReducedDensity = 0.999;
+// Steps of the scans for a root: the vapour side grows by a factor, the
+// liquid side falls by a step.
+constexpr double vapourScanFactor = 1.5;
+constexpr double liquidScanStep = 0.02;
+constexpr int rootIterations = 100;
+constexpr double rootTolerance = 1e-14;
+
+// Pressure and slope of an equation of state along its reduced density.
+class PressureCurve {
+ public:
+  PressureCurve(Phase::EosInterface& eos, const Value& T) : eos_(eos), T_(T), one_(1.0) {}
+  // P [Pa] at beta, and dP/dbeta into slope.
+  double at(double beta, double& slope) {
+    const Value b(beta);
+    const double p = eos_.eos(T_, b, one_).value();
+    // PC-SAFT answers the slope of its last pressure, so this comes second.
+    slope = eos_.dpdbeta(T_, b, one_).value();
+    return p;
+  }
+
+ private:
+  Phase::EosInterface& eos_;
+  const Value& T_;
+  const Value one_;
+};
+
+// The root of p(beta) = target in [lo, hi], where p(lo) - target and
+// p(hi) - target differ in sign: Newton steps kept inside the bracket,
+// bisection where a step would leave it.
+double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
+  double slope = 0.0;
+  double flo = curve.at(lo, slope) - target;
+  double beta = 0.5 * (lo + hi);
+  for (int k = 0; k < rootIterations; ++k) {
+    const double f = curve.at(beta, slope) - target;
+    if (f == 0.0) return beta;
+    if ((f < 0.0) == (flo < 0.0)) {
+      lo = beta;
+      flo = f;
+    } else {
+      hi = beta;
+    }
+    double next = beta - f / slope;
+    if (!(slope > 0.0) || !(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - beta) <= rootTolerance * beta || hi - lo <= rootTolerance * hi)
+      return next;
+    beta = next;
+  }
+  return beta;
+}
+
+// The extremum of p between lo (slope > 0 on the vapour side, < 0 on the
+// liquid side) and hi, by bisection on the sign of the slope.
+double extremum(PressureCurve& curve, double lo, double hi) {
+  double slope = 0.0;
+  curve.at(lo, slope);
+  const bool risingAtLo = slope > 0.0;
+  for (int k = 0; k < 60; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    curve.at(mid, slope);
+    if ((slope > 0.0) == risingAtLo) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+// The lowest stable root: up from a thin gas until the pressure reaches the
+// target (on a rising branch) or a maximum below it (no vapour root).
+double lowestRoot(PressureCurve& curve, double target, double start) {
+  double slope = 0.0;
+  double beta = std::max(start, lowestReducedDensity);
+  double p = curve.at(beta, slope);
+  // The start must lie below the root.
+  while (p >= target && beta > lowestReducedDensity) {
+    beta = std::max(beta / 100.0, lowestReducedDensity);
+    p = curve.at(beta, slope);
+  }
+  if (p >= target) return beta;
+  while (beta < highestReducedDensity) {
+    const double next = std::min(beta * vapourScanFactor, highestReducedDensity);
+    double nextSlope = 0.0;
+    const double pNext = curve.at(next, nextSlope);
+    if (pNext >= target) return refineRoot(curve, target, beta, next);
+    if (!(nextSlope > 0.0)) {
+      // Past a maximum: a root below it only if the maximum reaches the target.
+      const double top = extremum(curve, beta, next);
+      double topSlope = 0.0;
+      if (curve.at(top, topSlope) >= target) return refineRoot(curve, target, beta, top);
+      return notANumber;
+    }
+    beta = next;
+  }
+  return notANumber;
+}
+
+// The highest stable root: down from the densest state until the pressure
+// falls to the target (on a rising branch) or a minimum above it.
+double highestRoot(PressureCurve& curve, double target) {
+  double slope = 0.0;
+  double beta = highestReducedDensity;
+  double p = curve.at(beta, slope);
+  if (!(p > target)) return notANumber;
+  while (beta > liquidScanStep) {
+    const double next = beta - liquidScanStep;
+    double nextSlope = 0.0;
+    const double pNext = curve.at(next, nextSlope);
+    if (pNext <= target) return refineRoot(curve, target, next, beta);
+    if (!(nextSlope > 0.0)) {
+      const double bottom = extremum(curve, beta, next);
+      double bottomSlope = 0.0;
+      if (curve.at(bottom, bottomSlope) <= target) return refineRoot(curve, target, bottom, beta);
+      return notANumber;
+    }
+    beta = next;
+  }
+  // Dilute: what remains is the vapour side's root.
+  return notANumber;
+}
+
+// The reduced density of an ideal gas at P and T (molar density per reduced
+// density from the model itself).
+double idealGasReducedDensity(Phase::EosInterface& eos, const Value& P, const Value& T) {
+  constexpr double probe = 1e-2;
+  const Value saved = eos.beta();
+  eos.beta() = Value(probe);
+  const double perBeta = eos.rho_(eos.beta(), Value(1.0)).value() / probe;
+  eos.beta() = saved;
+  const double rho = P.value() / (gasConstant.value() * T.value());
+  return perBeta > 0.0 ? rho / perBeta : 1e-6;
+}
+
+} // namespace
+
+double stableDensityRoot(Phase::EosInterface& eos, int phaseType, const Value& P, const Value& T,
+                         const Vector& x) {
+  eos.precompute(T, x);
+  const double ideal = idealGasReducedDensity(eos, P, T);
+  PressureCurve curve(eos, T);
+  const double target = P.value();
+  if (phaseType == PhaseType::vapor) {
+    const double root = lowestRoot(curve, target, 1e-3 * ideal);
+    return std::isnan(root) ? highestRoot(curve, target) : root;
+  }
+  const double root = highestRoot(curve, target);
+  return std::isnan(root) ? lowestRoot(curve, target, 1e-3 * ideal) : root;
+}
+
+// ---- fugacities -------------------------------------------------------------------------------
+
+FugacityProbe::FugacityProbe(const Value& P, const Value& T)
+    : P_(P), T_(T), x_(componentCount(), adimensionalZero) {
+  P_.scalar().clearDerivatives();
+  T_.scalar().clearDerivatives();
+}
+
+void FugacityProbe::load_(const std::vector<double>& x) {
+  for (std::size_t i = 0; i < x_.size(); ++i)
+    x_[i] = Value(x[i]);
+}
+
+void FugacityProbe::read_(const SidedModel& side, std::vector<double>& lnphi) {
+  const Value one(1.0);
+  Vector x(x_);
+  // An equation of state's fugacities read the pressure of its density.
+  if (dynamic_cast<Phase::EosInterface*>(side.model) != nullptr)
+    side.model->calculate_P_(one, T_, x, one);
+  side.model->preparefugacity(P_, T_, x, one);
+  lnphi.resize(x_.size());
+  for (std::size_t i = 0; i < x_.size(); ++i)
+    lnphi[i] = side.model->fugacity_(static_cast<int>(i)).value();
+}
+
+bool FugacityProbe::lnPhi(const SidedModel& side, const std::vector<double>& x,
+                          std::vector<double>& lnphi) {
+  load_(x);
+  Vector xv(x_);
+  side.model->prepare(T_, xv);
+  if (auto* eos = dynamic_cast<Phase::EosInterface*>(side.model)) {
+    const double root = stableDensityRoot(*eos, side.phaseType, P_, T_, xv);
+    if (std::isnan(root)) return false;
+    eos->beta() = Value(root);
+  }
+  read_(side, lnphi);
+  for (double v : lnphi)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+void FugacityProbe::lnPhiAsIs(const SidedModel& side, const std::vector<double>& x,
+                              std::vector<double>& lnphi) {
+  load_(x);
+  side.model->prepare(T_, Vector(x_));
+  read_(side, lnphi);
+}
+
+// ---- the tangent plane ------------------------------------------------------------------------
+
+namespace {
+
+constexpr double stabilityThreshold = -1e-8;
+constexpr double trialStepTolerance = 1e-10;
+constexpr int trialSteps = 300;
+
+std::vector<double> normalised(const std::vector<double>& W) {
+  double sum = 0.0;
+  for (double v : W)
+    sum += v;
+  std::vector<double> w(W);
+  for (double& v : w)
+    v /= sum;
+  return w;
+}
+
+} // namespace
+
+TangentPlane::TangentPlane(FugacityProbe& probe, std::vector<double> z,
+                           const std::vector<double>& lnphiZ)
+    : probe_(probe), z_(std::move(z)), d_(z_.size(), 0.0) {
+  for (std::size_t i = 0; i < z_.size(); ++i)
+    d_[i] = z_[i] > 0.0 ? std::log(z_[i]) + lnphiZ[i] : 0.0;
+}
+
+TangentPlane::Trial TangentPlane::run(const SidedModel& side, std::vector<double> W0,
+                                      bool stopBelow) {
+  Trial trial;
+  trial.W = std::move(W0);
+  std::vector<double> lnphi;
+  for (int step = 0; step < trialSteps; ++step) {
+    for (std::size_t i = 0; i < z_.size(); ++i)
+      if (!(z_[i] > 0.0)) trial.W[i] = 0.0;
+    if (!probe_.lnPhi(side, normalised(trial.W), lnphi)) return trial;
+    trial.reached = true;
+    double tm = 1.0;
+    double change = 0.0;
+    for (std::size_t i = 0; i < z_.size(); ++i) {
+      if (!(z_[i] > 0.0)) continue;
+      const double W = trial.W[i];
+      tm += W * (std::log(W) + lnphi[i] - d_[i] - 1.0);
+      const double next = std::exp(d_[i] - lnphi[i]);
+      change = std::max(change, std::fabs(std::log(next / W)));
+      trial.W[i] = next;
+    }
+    trial.tm = tm;
+    if (stopBelow && tm < stabilityThreshold) return trial;
+    if (change < trialStepTolerance) break;
+  }
+  // tm of the last W, the stationary point when converged: 1 - sum W.
+  double tm = 1.0;
+  if (probe_.lnPhi(side, normalised(trial.W), lnphi)) {
+    for (std::size_t i = 0; i < z_.size(); ++i) {
+      if (!(z_[i] > 0.0)) continue;
+      const double W = trial.W[i];
+      tm += W * (std::log(W) + lnphi[i] - d_[i] - 1.0);
+    }
+    trial.tm = tm;
+  }
+  return trial;
+}
+
+// ---- K-values and the split -------------------------------------------------------------------
+
+std::vector<double> wilsonKValues(double P, double T) {
+  std::vector<double> K(componentCount(), 1.0);
+  for (std::size_t k = 0; k < K.size(); ++k) {
+    const ComponentGeneric& c = *components[static_cast<int>(k)];
+    K[k] = c.Pc().value() / P *
+           std::exp(5.373 * (1.0 + c.omega().value()) * (1.0 - c.Tc().value() / T));
+  }
+  return K;
+}
+
+double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) {
+  double kMax = 0.0;
+  double kMin = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    kMax = std::max(kMax, K[i]);
+    kMin = std::min(kMin, K[i]);
+  }
+  if (!(kMin < 1.0)) return 1.0;
+  if (!(kMax > 1.0)) return 0.0;
+  // Between the poles the sum falls monotonically.
+  double lo = 1.0 / (1.0 - kMax);
+  double hi = 1.0 / (1.0 - kMin);
+  const auto f = [&](double a, double& slope) {
+    double sum = 0.0;
+    slope = 0.0;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      if (!(z[i] > 0.0)) continue;
+      const double t = (K[i] - 1.0) / (1.0 + a * (K[i] - 1.0));
+      sum += z[i] * t;
+      slope -= z[i] * t * t;
+    }
+    return sum;
+  };
+  double a = std::clamp(0.5, lo, hi);
+  if (!(a > lo && a < hi)) a = 0.5 * (lo + hi);
+  for (int k = 0; k < 200; ++k) {
+    double slope = 0.0;
+    const double value = f(a, slope);
+    if (value > 0.0) {
+      lo = a;
+    } else {
+      hi = a;
+    }
+    double next = a - value / slope;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - a) < 1e-15 * std::max(1.0, std::fabs(a))) return next;
+    a = next;
+  }
+  return a;
+}
+
+SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
+                                          const SidedModel& phase1, const std::vector<double>& z,
+                                          std::vector<double> K) {
+  constexpr int steps = 500;
+  constexpr double tolerance = 1e-11;
+  constexpr int accelerateEvery = 5;
+  const std::size_t n = z.size();
+  SubstitutionResult result;
+  std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0), lnphi0, lnphi1;
+  for (std::size_t i = 0; i < n; ++i)
+    lnK[i] = std::log(K[i]);
+  std::vector<double> x(n), y(n);
+  for (int step = 0; step < steps; ++step) {
+    for (std::size_t i = 0; i < n; ++i)
+      K[i] = std::exp(lnK[i]);
+    const double alfa = rachfordRice(z, K);
+    for (std::size_t i = 0; i < n; ++i) {
+      x[i] = z[i] > 0.0 ? z[i] / (1.0 + alfa * (K[i] - 1.0)) : 0.0;
+      y[i] = K[i] * x[i];
+    }
+    if (!probe.lnPhi(phase0, normalised(y), lnphi0)) return result;
+    if (!probe.lnPhi(phase1, normalised(x), lnphi1)) return result;
+    double change = 0.0;
+    double trivial = 0.0;
+    previous.swap(delta);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double next = lnphi1[i] - lnphi0[i];
+      delta[i] = next - lnK[i];
+      if (z[i] > 0.0) {
+        change = std::max(change, std::fabs(delta[i]));
+        trivial += next * next;
+      }
+    }
+    result.steps = step + 1;
+    if (change < tolerance) {
+      result.converged = true;
+      result.alfa = alfa;
+      for (std::size_t i = 0; i < n; ++i)
+        K[i] = std::exp(lnphi1[i] - lnphi0[i]);
+      result.K = K;
+      result.x = normalised(x);
+      result.y = normalised(y);
+      return result;
+    }
+    // Both phases alike: the trivial solution, no split.
+    if (trivial < 1e-8) return result;
+    double lambda = 0.0;
+    if (step % accelerateEvery == accelerateEvery - 1) {
+      double num = 0.0;
+      double den = 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!(z[i] > 0.0)) continue;
+        num += delta[i] * delta[i];
+        den += previous[i] * delta[i];
+      }
+      if (den != 0.0) lambda = num / den;
+    }
+    const double factor = lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
+    for (std::size_t i = 0; i < n; ++i)
+      lnK[i] += factor * delta[i];
+  }
+  return result;
+}
+
+} // namespace Vurex::Streams
