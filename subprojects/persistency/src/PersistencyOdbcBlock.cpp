@@ -7,7 +7,6 @@
 #include <ctime>
 #include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <type_traits>
