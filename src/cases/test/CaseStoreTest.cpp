@@ -243,9 +243,9 @@ std::pair<Node*, Quantity*> firstQuantity(Node& tree) {
   return {nullptr, nullptr};
 }
 
-class CaseStoreTest : public CaseTest {};
+class CatalogueStoreTest : public CaseTest {};
 
-TEST_F(CaseStoreTest, EveryCatalogueCaseRoundTripsThroughTheStore) {
+TEST_F(CatalogueStoreTest, EveryCatalogueCaseRoundTripsThroughTheStore) {
   Tables tables;
   for (const casecatalogue::Entry& entry : casecatalogue::entries) {
     if (!entry.instantiable) continue;
