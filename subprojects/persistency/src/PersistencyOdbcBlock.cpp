@@ -7,7 +7,6 @@
 #include <ctime>
 #include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -107,9 +106,11 @@ using PreparedLookup = std::function<const OdbcHandle&(const std::string& sql)>;
 
 // Sends the rows of `parameters` (`columns` each) as `head` followed by one
 // `row` per row, joined by ", ", then `tail`: batchRows rows per execution.
+// With `everyRowMatches` (updates) a batch that changes fewer rows than it
+// carries fails: a row it should write is missing.
 void executeRows(const PreparedLookup& prepared, const std::string& head, const std::string& row,
                  const std::string& tail, Parameters& parameters, std::size_t columns,
-                 const char* function, int verbosity) {
+                 const char* function, int verbosity, bool everyRowMatches = false) {
   const std::size_t rows = parameters.size() / columns;
   for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
     const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
@@ -122,6 +123,14 @@ void executeRows(const PreparedLookup& prepared, const std::string& head, const 
     SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
     parameters.bind(statement, first * columns, n * columns, function);
     check(countedExecute(statement.get()), function, executeText, statement);
+    if (everyRowMatches) {
+      SQLLEN changed = 0;
+      check(SQLRowCount(statement.get(), &changed), function,
+            "Error in SQLRowCount(statement, &RowCount) ", statement);
+      if (changed < static_cast<SQLLEN>(n))
+        throw ErrorOdbc(function,
+                        (std::string(executeText) + "(a stored row to update is missing)").c_str());
+    }
     closeCursor(statement, function, closeText);
   }
 }
@@ -725,6 +734,11 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
                                 idList(changes.changedNodes, k, count) + ")";
         VUREX_TRACE(v, 4, function, "sqlcommand = " << sql);
         execDirect(hStatement_, sql, function, execText);
+        SQLLEN changed = 0;
+        check(SQLRowCount(hStatement_.get(), &changed), function,
+              "Error in SQLRowCount(hStatement_, &RowCount) ", hStatement_);
+        if (changed < static_cast<SQLLEN>(count))
+          throw ErrorOdbc(function, (std::string(execText) + "(a node row is missing)").c_str());
         closeCursor(hStatement_, function, closeText);
       }
     }
@@ -735,7 +749,7 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
                   std::string("(CAST(? AS INTEGER), CAST(? AS VARCHAR(50)), CAST(? AS ") +
                       valueType + "))",
                   ") AS v WHERE " + t + ".NID = v.column1 AND " + t + ".TAG = v.column2", rows, 3,
-                  function, v);
+                  function, v, true);
     };
     updateScalarRows("I", "INTEGER", changes.integers);
     updateScalarRows("Q", "DOUBLE PRECISION", changes.quantities);
@@ -744,7 +758,7 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
       const std::string t(table);
       executeRows(lookup, "UPDATE " + t + " SET VALUE = v.column2 FROM (VALUES ",
                   std::string("(CAST(? AS INTEGER), CAST(? AS ") + valueType + "))",
-                  ") AS v WHERE " + t + ".ID = v.column1", rows, 2, function, v);
+                  ") AS v WHERE " + t + ".ID = v.column1", rows, 2, function, v, true);
     };
     updateElementRows("IVV", "INTEGER", changes.integerElements);
     updateElementRows("QVV", "DOUBLE PRECISION", changes.numberElements);
