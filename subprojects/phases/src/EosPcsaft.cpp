@@ -436,15 +436,19 @@ N EosPcsaft::residualHelmholtz(const N& T, const N& rho) const {
       1.0 /
       (1.0 + mbar * (8.0 * eta - 2.0 * eta2) / (e1 * e1 * e1 * e1) +
        (1.0 - mbar) * (20.0 * eta - 27.0 * eta2 + 12.0 * eta2 * eta - 2.0 * eta2 * eta2) / (u * u));
-  N m2es3 = 0.0, m2e2s3 = 0.0;
+  // The double sums depend on T only through the factors 1/T and 1/T^2.
+  Scalar m2es3T = 0.0, m2e2s3T2 = 0.0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const double s = sigmaij_[i][j];
+      const double e = epsij_[i][j];
       const Scalar w = x_[i] * x_[j] * (m_[i] * m_[j] * s * s * s);
-      const N e = epsij_[i][j] / T;
-      m2es3 += w * e;
-      m2e2s3 += w * e * e;
+      m2es3T += w * e;
+      m2e2s3T2 += w * (e * e);
     }
+  const N invT = 1.0 / T;
+  const N m2es3 = m2es3T * invT;
+  const N m2e2s3 = m2e2s3T2 * (invT * invT);
   const N pirho = pi_ * rho;
   return mbar * hardSphere + chain - 2.0 * pirho * I1 * m2es3 - pirho * mbar * C1 * I2 * m2e2s3;
 }
