@@ -18,7 +18,9 @@
 // 0 and the outlet keeps the gathered enthalpy. A compression with theta,
 // etaM or etaE not above 0 records an error and gives zero powers.
 //
-// Sequential mode (< 2): both flashes are solved by the streams. Simultaneous
+// Sequential mode (< 2): both flashes are solved by the streams; what the
+// private isentropic flash reports is recorded on the unit ("isentropic
+// stream: <message>"), as no case summary sees that stream. Simultaneous
 // mode (>= 2): the unknowns of the outlet's flash, then those of the
 // isentropic flash, are the unit's; go writes their set-points and evaluates
 // their residuals in that order.

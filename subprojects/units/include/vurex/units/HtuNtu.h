@@ -25,8 +25,11 @@
 //     the liquid product raised by the pressure drop and flashed at the
 //     enthalpy that closes the energy balance; the achieved splits.
 //
-// States where a correlation or a design equation has no finite value are
-// recorded as errors on the unit; the quantity concerned keeps its value.
+// States where a correlation or a design equation has no finite value, and
+// a required split that no height at or above zero gives, are recorded as
+// errors on the unit; the quantity concerned keeps its value. What the
+// flashes of the private working stream report is recorded on the unit
+// ("working stream: <message>"), as no case summary sees that stream.
 // The unit has no equations of its own in a simultaneous solution.
 
 #include "vurex/core/SolverNleRecipes.h"
