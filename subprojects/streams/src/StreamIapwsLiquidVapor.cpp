@@ -299,6 +299,12 @@ Value& StreamIapwsLiquidVapor::Fraction(PhaseIndex index, bool clipped) {
 int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
   static constexpr const char* self = "StreamIapwsLiquidVapor::solveFlash";
   neededDirectSolution_ = false;
+  // A flash without flow evaluates no residuals: no pin of an earlier state
+  // may decide its fractions.
+  if (zeroFlow) {
+    vapourPinned_ = false;
+    liquidPinned_ = false;
+  }
   const int code = Flash::solveFlash(simultaneous, zeroFlow);
   if (simultaneous || zeroFlow || !waterPresent_()) return code;
   return withCallerTrail(self, [&]() -> int {
