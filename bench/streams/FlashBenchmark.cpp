@@ -12,7 +12,15 @@
 //
 // FlashVlSplit: one split of two components plus the residual, with the
 // derivatives by alfa and both K-values.
+//
+// FlashGrid: the PT flash of a vapour-liquid stream (argument: 0
+// Peng-Robinson, 1 Redlich-Kwong-Soave, 2 ideal, 3 PC-SAFT) from a cold start
+// at every state of the five-feed, 34-point grid of FlashGrid.h, one grid per
+// iteration. Items are states, so items_per_second is states per second.
+// Counters of the last grid: "failures" the states that ended with an error,
+// "fallback" the fraction that needed the fallback path.
 
+#include "FlashGrid.h"
 #include "FlashTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -94,6 +102,40 @@ void FlashVlSplit(benchmark::State& state) {
   components.clear();
 }
 BENCHMARK(FlashVlSplit);
+
+void FlashGrid(benchmark::State& state) {
+  const auto model = static_cast<GridModel>(state.range(0));
+  registerStreamTwoTypes();
+  fillKernelComponents();
+  setPcsaftParameters();
+  {
+    const auto stream = makeGridStream(model);
+    int failures = 0;
+    int rescued = 0;
+    int states = 0;
+    for (auto _ : state) {
+      failures = 0;
+      rescued = 0;
+      states = 0;
+      for (const GridFeed& f : gridFeeds()) {
+        for (const GridPoint& p : gridPoints()) {
+          feed(*stream, f.z, p.P, p.T);
+          stream->setPristine();
+          stream->resetErrors();
+          stream->calculate(1);
+          ++states;
+          if (!stream->errors().empty()) ++failures;
+          if (stream->flashRescued()) ++rescued;
+        }
+      }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * states);
+    state.counters["failures"] = failures;
+    state.counters["fallback"] = states > 0 ? static_cast<double>(rescued) / states : 0.0;
+  }
+  components.clear();
+}
+BENCHMARK(FlashGrid)->ArgNames({"model"})->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();

@@ -17,6 +17,10 @@ using Vurex::Value;
 
 namespace {
 
+// The fraction below which a phase has vanished within the flash's
+// tolerance.
+constexpr double vanishedFraction = 1e-8;
+
 // Why a phase of the answer sits on an unstable density root, or empty.
 std::string mechanicalFault(Stream& stream) {
   const Value& T = stream.flashTemperature();
@@ -24,7 +28,8 @@ std::string mechanicalFault(Stream& stream) {
     auto* generic = dynamic_cast<Phase::Generic*>(phase);
     if (generic == nullptr) continue;
     const Vurex::Utility::PhaseIndex index = phase->phaseIndex();
-    if (!(stream.Fraction(index, true).value() > 0.0)) continue;
+    // A phase within the flash's tolerance of vanishing holds nothing.
+    if (!(stream.Fraction(index, true).value() > vanishedFraction)) continue;
     Phase::Generic::Interface& model = generic->model();
     const Vector x = stream.X(index);
     const Value sumx = stream.eosRoot(index);
@@ -55,8 +60,10 @@ std::string FlashVerdict::message() const {
 
 FlashVerdict FlashVerdict::judge(Stream& stream) {
   FlashVerdict verdict;
-  // The stability test moves the phase models; the residual evaluation
-  // below brings them back to the answer.
+  // The stability test reads the split of the present unknowns, which the
+  // first evaluation brings up to date; it moves the phase models, which
+  // the second one brings back to the answer.
+  stream.solver().verifySolution();
   std::string fault = stream.stabilityFault();
   const ResidualMaximum largest = stream.solver().verifySolution();
   verdict.largestResidual = std::fabs(largest.value);

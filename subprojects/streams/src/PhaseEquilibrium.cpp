@@ -164,17 +164,27 @@ double idealGasReducedDensity(Phase::EosInterface& eos, const Value& P, const Va
 } // namespace
 
 double stableDensityRoot(Phase::EosInterface& eos, int phaseType, const Value& P, const Value& T,
-                         const Vector& x) {
+                         const Vector& x, bool ownSideOnly) {
   eos.precompute(T, x);
   const double ideal = idealGasReducedDensity(eos, P, T);
   PressureCurve curve(eos, T);
   const double target = P.value();
-  if (phaseType == PhaseType::vapor) {
-    const double root = lowestRoot(curve, target, 1e-3 * ideal);
-    return std::isnan(root) ? highestRoot(curve, target) : root;
-  }
-  const double root = highestRoot(curve, target);
-  return std::isnan(root) ? lowestRoot(curve, target, 1e-3 * ideal) : root;
+  // The flash's pressure equation is the model's own only on a phase's
+  // side of the critical reduced density (a vapour anywhere above the
+  // pseudo-critical temperature): elsewhere it is corrected and has no root.
+  const Value one(1.0);
+  const double critical = eos.betac(one).value();
+  const bool vapour = phaseType == PhaseType::vapor;
+  const bool anyVapour = vapour && !(T.value() < eos.Tcm(one).value());
+  const auto ownSide = [&](double root) {
+    return vapour ? anyVapour || root <= critical : root >= critical;
+  };
+  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal) : highestRoot(curve, target);
+  if (!std::isnan(root) && ownSide(root)) return root;
+  if (ownSideOnly) return notANumber;
+  if (std::isnan(root))
+    root = vapour ? highestRoot(curve, target) : lowestRoot(curve, target, 1e-3 * ideal);
+  return root;
 }
 
 // ---- fugacities -------------------------------------------------------------------------------
@@ -203,12 +213,12 @@ void FugacityProbe::read_(const SidedModel& side, std::vector<double>& lnphi) {
 }
 
 bool FugacityProbe::lnPhi(const SidedModel& side, const std::vector<double>& x,
-                          std::vector<double>& lnphi) {
+                          std::vector<double>& lnphi, bool ownSideOnly) {
   load_(x);
   Vector xv(x_);
   side.model->prepare(T_, xv);
   if (auto* eos = dynamic_cast<Phase::EosInterface*>(side.model)) {
-    const double root = stableDensityRoot(*eos, side.phaseType, P_, T_, xv);
+    const double root = stableDensityRoot(*eos, side.phaseType, P_, T_, xv, ownSideOnly);
     if (std::isnan(root)) return false;
     eos->beta() = Value(root);
   }
@@ -253,14 +263,17 @@ TangentPlane::TangentPlane(FugacityProbe& probe, std::vector<double> z,
 }
 
 TangentPlane::Trial TangentPlane::run(const SidedModel& side, std::vector<double> W0,
-                                      bool stopBelow) {
+                                      bool stopBelow, bool ownSideOnly) {
   Trial trial;
   trial.W = std::move(W0);
   std::vector<double> lnphi;
   for (int step = 0; step < trialSteps; ++step) {
     for (std::size_t i = 0; i < z_.size(); ++i)
       if (!(z_[i] > 0.0)) trial.W[i] = 0.0;
-    if (!probe_.lnPhi(side, normalised(trial.W), lnphi)) return trial;
+    if (!probe_.lnPhi(side, normalised(trial.W), lnphi, ownSideOnly)) {
+      trial.reached = false;
+      return trial;
+    }
     trial.reached = true;
     double tm = 1.0;
     double change = 0.0;
@@ -278,7 +291,7 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, std::vector<double
   }
   // tm of the last W, the stationary point when converged: 1 - sum W.
   double tm = 1.0;
-  if (probe_.lnPhi(side, normalised(trial.W), lnphi)) {
+  if (probe_.lnPhi(side, normalised(trial.W), lnphi, ownSideOnly)) {
     for (std::size_t i = 0; i < z_.size(); ++i) {
       if (!(z_[i] > 0.0)) continue;
       const double W = trial.W[i];
@@ -345,7 +358,7 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) 
 
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                                           const SidedModel& phase1, const std::vector<double>& z,
-                                          std::vector<double> K) {
+                                          std::vector<double> K, bool ownSideOnly) {
   constexpr int steps = 500;
   constexpr double tolerance = 1e-11;
   constexpr int accelerateEvery = 5;
@@ -363,8 +376,8 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
       x[i] = z[i] > 0.0 ? z[i] / (1.0 + alfa * (K[i] - 1.0)) : 0.0;
       y[i] = K[i] * x[i];
     }
-    if (!probe.lnPhi(phase0, normalised(y), lnphi0)) return result;
-    if (!probe.lnPhi(phase1, normalised(x), lnphi1)) return result;
+    if (!probe.lnPhi(phase0, normalised(y), lnphi0, ownSideOnly)) return result;
+    if (!probe.lnPhi(phase1, normalised(x), lnphi1, ownSideOnly)) return result;
     double change = 0.0;
     double trivial = 0.0;
     previous.swap(delta);

@@ -30,9 +30,10 @@ struct SidedModel {
 
 // The mechanically stable density root (reduced density) of `eos` at P [Pa]
 // and T [K] for the composition x (summing to 1), on the side of
-// `phaseType`; NaN when the pressure has no stable root.
+// `phaseType`, or with `ownSideOnly` false the other side's where its own
+// has none; NaN when there is none.
 double stableDensityRoot(Phase::EosInterface& eos, int phaseType, const Vurex::Value& P,
-                         const Vurex::Value& T, const Vector& x);
+                         const Vurex::Value& T, const Vector& x, bool ownSideOnly = false);
 
 // ln phi of a phase model at one temperature and pressure.
 class FugacityProbe {
@@ -40,8 +41,10 @@ class FugacityProbe {
   // P and T as dimensioned values [Pa], [K].
   FugacityProbe(const Vurex::Value& P, const Vurex::Value& T);
   // ln phi_i of `side` at x (summing to 1) into lnphi, the equation-of-state
-  // density put on its stable root first; false when it has none.
-  bool lnPhi(const SidedModel& side, const std::vector<double>& x, std::vector<double>& lnphi);
+  // density put on its stable root first (see stableDensityRoot); false
+  // when it has none.
+  bool lnPhi(const SidedModel& side, const std::vector<double>& x, std::vector<double>& lnphi,
+             bool ownSideOnly = false);
   // The same at the model's present density (the flash's own state).
   void lnPhiAsIs(const SidedModel& side, const std::vector<double>& x, std::vector<double>& lnphi);
   double pressure() const { return P_.value(); }
@@ -71,8 +74,10 @@ class TangentPlane {
   TangentPlane(FugacityProbe& probe, std::vector<double> z, const std::vector<double>& lnphiZ);
   // Successive substitution ln W_i = d_i - ln phi_i(w) from W0 with the model
   // `side`, until the steps fall below 1e-10, 300 steps, or (with
-  // `stopBelow`) tm falls below -1e-8.
-  Trial run(const SidedModel& side, std::vector<double> W0, bool stopBelow);
+  // `stopBelow`) tm falls below -1e-8; with `ownSideOnly` every density on
+  // the side of the model's phase type, or no trial.
+  Trial run(const SidedModel& side, std::vector<double> W0, bool stopBelow,
+            bool ownSideOnly = false);
   const std::vector<double>& z() const { return z_; }
 
  private:
@@ -98,8 +103,9 @@ struct SubstitutionResult {
   std::vector<double> K, x, y;
   int steps = 0;
 };
+// With `ownSideOnly` each phase's density stays on its own side.
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                                           const SidedModel& phase1, const std::vector<double>& z,
-                                          std::vector<double> K);
+                                          std::vector<double> K, bool ownSideOnly);
 
 } // namespace Vurex::Streams

@@ -70,6 +70,8 @@ Phase::Iapws* waterModel(Phase::Mass* phase) {
 // largest residual down by this factor.
 constexpr int polishLimit = 8;
 constexpr double polishProgress = 0.5;
+// A converged answer with a larger residual gets one more Newton step.
+constexpr double finishedResidual = 1e-12;
 
 bool isDensityMode(int mode) {
   return mode == FlashMode::RH || mode == FlashMode::RT;
@@ -118,17 +120,11 @@ void Stream::go(int solutionMode, int) {
   flashRescued_ = false;
   if (solutionMode < 2 && !zeroFlow) {
     verdict = FlashVerdict::judge(*this);
-    // Newton steps whose Jacobian is not exact reduce the residuals
-    // linearly: the solve goes on while they fall.
-    for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
-      const double before = verdict.largestResidual;
-      if (!newtonStep_()) break;
-      verdict = FlashVerdict::judge(*this);
-      if (!(verdict.largestResidual < polishProgress * before)) break;
-    }
+    polishFlash_(verdict);
     if (!verdict.converged && rescueFlash_(code)) {
       flashRescued_ = true;
       verdict = FlashVerdict::judge(*this);
+      polishFlash_(verdict);
     }
   }
   // In a simultaneous pass the flash is not solved here, and the units
@@ -149,6 +145,36 @@ void Stream::go(int solutionMode, int) {
   } else {
     incrementCalculations();
   }
+}
+
+void Stream::polishFlash_(FlashVerdict& verdict) {
+  // Newton steps whose Jacobian is not exact reduce the residuals linearly:
+  // they go on while the residuals fall.
+  // A fault of the answer's stability is no matter for them.
+  for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
+    if (verdict.largestResidual < FlashVerdict::residualTolerance) break;
+    const double before = verdict.largestResidual;
+    if (!newtonStep_()) break;
+    verdict = FlashVerdict::judge(*this);
+    if (!(verdict.largestResidual < polishProgress * before)) break;
+  }
+  if (!verdict.converged || !(verdict.largestResidual > finishedResidual)) return;
+  // A converged answer gets one more full step, kept only where it lowers
+  // the residuals: a residual of the tolerance leaves a vanishing phase's
+  // fraction off 0 or 1 and the balance open by as much.
+  SolverNleInterface& newton = solver();
+  auto* objective = dynamic_cast<ObjectiveNleAuto*>(newton.objective());
+  if (objective == nullptr || newton.size() == 0) return;
+  std::vector<double> saved(static_cast<std::size_t>(newton.size()));
+  objective->init(saved.data());
+  if (!newtonStep_()) return;
+  const ResidualMaximum after = newton.verifySolution();
+  if (std::fabs(after.value) < verdict.largestResidual) {
+    verdict.largestResidual = std::fabs(after.value);
+    return;
+  }
+  objective->scalex(saved.data());
+  objective->unscalex(saved.data());
 }
 
 bool Stream::newtonStep_() {

@@ -36,6 +36,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/StreamInterface.h"
 #include "vurex/streams/FlashBase.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <map>
@@ -197,6 +198,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // although the residuals they would remove are above its TOLF. False
   // when the Jacobian is singular (nothing moves then).
   bool newtonStep_();
+  // Full Newton steps while each brings the largest residual down, as long
+  // as the verdict fails; the verdict is renewed after each.
+  void polishFlash_(FlashVerdict& verdict);
 
   std::map<PhaseIndex, int> phasesmap; // phase index -> position in phases_
   Vurex::Value Pideal_;                // Pa

@@ -46,6 +46,7 @@
 #include "vurex/value/Value.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // The names of the instance over flash class F; specialised below with
@@ -97,9 +98,33 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   Phase::Generic& phase0() const { return *this->phase0_; }
   Phase::Generic& phase1() const { return *this->phase1_; }
 
+  // --- the verdict and the fallback -------------------------------------------------
+  // With K-value unknowns, in every mode but PA and SA: a split that leaves
+  // one phase (its fraction clipped to 0 or 1, or both compositions alike)
+  // is tested for stability against trial phases of both phase models
+  // (Wilson's K-values, the feed itself, and for two liquids each component
+  // nearly pure); a tangent-plane distance below -1e-8 is the fault.
+  std::string stabilityFault() override;
+
  protected:
   // The body of initializeNonPersistents after Stream's.
   void initializeNonPersistentsCommon();
+  // With K-value correlations or unknowns: PT restarts the Newton solve
+  // from the split of a stability test and successive substitution (the
+  // correlation's Rachford-Rice split for StreamVlT); PH and PS solve for
+  // the temperature at which the PT answer meets the set-point, by a
+  // bracketed secant on T, and polish with the Newton solve. Other modes
+  // and StreamVl have no fallback.
+  bool rescueFlash_(int& code) override;
+
+ private:
+  // The fallback's PT start at Pset_, Tset_: false when none was found.
+  bool seedSplit_();
+  // A PT flash at T [K] as part of the PH and PS fallback; the residual of
+  // `mode` there, NaN when the PT answer fails its verdict.
+  double flashModeResidualAt_(double T, int mode);
+  // The fallback of PH and PS.
+  int solveForTemperature_();
 };
 
 // ---- the four instances -----------------------------------------------------------------

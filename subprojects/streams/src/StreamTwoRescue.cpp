@@ -1,0 +1,414 @@
+// The two-phase stream's half of the flash verdict (the stability of a
+// single-phase answer) and its fallback path: a PT split from a stability
+// test and successive substitution, and for PH and PS a bracketed solve on
+// the temperature around the PT flash, each polished by the Newton solve.
+
+#include "vurex/streams/StreamTwo.h"
+
+#include "PhaseEquilibrium.h"
+#include "StreamConstants.h"
+
+#include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashVerdict.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+using Vurex::Value;
+using Vurex::Streams::componentCount;
+using Vurex::Streams::FugacityProbe;
+using Vurex::Streams::SidedModel;
+using Vurex::Streams::TangentPlane;
+using Vurex::Utility::FlashMode;
+using Vurex::Utility::PhaseType;
+
+namespace {
+
+constexpr double stabilityThreshold = -1e-8;
+// Compositions closer than this count as one phase.
+constexpr double alikeTolerance = 1e-6;
+// A phase of a smaller fraction has vanished within the flash's tolerance.
+constexpr double vanishedFraction = 1e-8;
+// The share of the feed left in a trial phase beside its nearly pure
+// component, for two liquids.
+constexpr double trialRemainder = 0.1;
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// The temperature range of the PH and PS fallback [K] (inside the flash's
+// clip) and its first step.
+constexpr double lowestTemperature = 60.0;
+constexpr double highestTemperature = 1400.0;
+constexpr double firstTemperatureStep = 2.0;
+constexpr double largestTemperatureStep = 50.0;
+constexpr double temperatureTolerance = 1e-9;
+constexpr int temperatureSteps = 100;
+
+std::vector<double> normalised(std::vector<double> v) {
+  double sum = 0.0;
+  for (double x : v)
+    sum += x;
+  if (sum > 0.0)
+    for (double& x : v)
+      x /= sum;
+  return v;
+}
+
+template <class Values>
+std::vector<double> plain(const Values& values) {
+  std::vector<double> v;
+  for (const auto& x : values)
+    v.push_back(x.value());
+  return v;
+}
+
+double gibbs(const std::vector<double>& z, const std::vector<double>& lnphi) {
+  double g = 0.0;
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (z[i] > 0.0) g += z[i] * (std::log(z[i]) + lnphi[i]);
+  return g;
+}
+
+Phase::EosInterface* equationOfState(const SidedModel& side) {
+  return dynamic_cast<Phase::EosInterface*>(side.model);
+}
+
+// The reduced densities of the two phase models, to put back after a test.
+class SavedDensities {
+ public:
+  SavedDensities(const SidedModel& a, const SidedModel& b) {
+    for (const SidedModel* side : {&a, &b}) {
+      Phase::EosInterface* eos = equationOfState(*side);
+      if (eos != nullptr) saved_.push_back({eos, eos->beta()});
+    }
+  }
+  ~SavedDensities() {
+    for (Entry& e : saved_)
+      e.eos->beta() = e.beta;
+  }
+  SavedDensities(const SavedDensities&) = delete;
+  SavedDensities& operator=(const SavedDensities&) = delete;
+
+ private:
+  struct Entry {
+    Phase::EosInterface* eos;
+    Value beta;
+  };
+  std::vector<Entry> saved_;
+};
+
+// A trial phase of the stability test: the model and its start.
+struct TrialStart {
+  int side;
+  std::vector<double> W;
+};
+
+// Trial phases for a reference phase on side `reference` of feed z: Wilson's
+// vapour-like trial in model 0 and liquid-like one in model 1 and the feed
+// in both models; for two liquids each component nearly pure in the other
+// model.
+std::vector<TrialStart> trialStarts(const std::vector<double>& z, double P, double T,
+                                    bool liquidLiquid, int reference) {
+  std::vector<TrialStart> starts;
+  if (liquidLiquid) {
+    const int other = 1 - reference;
+    for (std::size_t j = 0; j < z.size(); ++j) {
+      if (!(z[j] > 0.0)) continue;
+      std::vector<double> W(z.size());
+      for (std::size_t i = 0; i < z.size(); ++i)
+        W[i] = trialRemainder * z[i] + (i == j ? 1.0 - trialRemainder : 0.0);
+      starts.push_back({other, W});
+    }
+    return starts;
+  }
+  const std::vector<double> K = Vurex::Streams::wilsonKValues(P, T);
+  std::vector<double> vapour(z.size()), liquid(z.size());
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    vapour[i] = z[i] * K[i];
+    liquid[i] = z[i] / K[i];
+  }
+  starts.push_back({0, vapour});
+  starts.push_back({1, liquid});
+  starts.push_back({0, z});
+  starts.push_back({1, z});
+  return starts;
+}
+
+} // namespace
+
+// ---- the verdict's stability test --------------------------------------------------------
+
+template <class F>
+std::string StreamTwo<F>::stabilityFault() {
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    // Fixed or correlated K-values: the corrected Rachford-Rice residual
+    // leaves one phase only where the other cannot form.
+    return {};
+  } else {
+    if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return {};
+    const std::vector<double> z = normalised(plain(this->Tphase->fracs()));
+    const std::vector<double> x = normalised(plain(this->xL_));
+    const std::vector<double> y = normalised(plain(this->yV_));
+    double difference = 0.0;
+    for (std::size_t i = 0; i < z.size(); ++i)
+      difference = std::max(difference, std::fabs(x[i] - y[i]));
+    const double alfa = this->alfaClipped_.value();
+    const bool alike = difference < alikeTolerance;
+    if (!(alfa <= vanishedFraction || alfa >= 1.0 - vanishedFraction || alike)) return {};
+    // The phase that holds the feed; of two alike phases, the larger.
+    const int present = alfa >= 0.5 ? 0 : 1;
+    const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                                 {&this->phase1_->model(), this->phase1_->phaseType()}};
+    const SavedDensities saved(sides[0], sides[1]);
+    FugacityProbe probe(this->P_, this->T_);
+    // The answer's own phase at its own density.
+    std::vector<double> lnphiZ;
+    probe.lnPhiAsIs(sides[present], z, lnphiZ);
+    TangentPlane plane(probe, z, lnphiZ);
+    for (const TrialStart& start :
+         trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, present)) {
+      const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, true);
+      if (trial.tm < stabilityThreshold) {
+        std::ostringstream text;
+        text << " single-phase answer unstable: tangent-plane distance " << trial.tm
+             << " of a trial " << (start.side == 0 ? "phase 0" : "phase 1") << " phase";
+        return text.str();
+      }
+    }
+    return {};
+  }
+}
+
+// ---- the fallback ---------------------------------------------------------------------------
+
+template <class F>
+bool StreamTwo<F>::seedSplit_() {
+  const std::vector<double> z = normalised(plain(this->Tphase->fracs()));
+  this->T_ = this->Tset_;
+  this->P_ = this->Pset_;
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    // Correlated K-values: their own Rachford-Rice split.
+    this->fillkvl(this->P_, this->T_, true);
+    const double alfa = Vurex::Streams::rachfordRice(z, plain(this->kVL_));
+    this->alfa_ = Value(std::clamp(alfa, 0.0, 1.0));
+    return true;
+  } else {
+    const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                                 {&this->phase1_->model(), this->phase1_->phaseType()}};
+    FugacityProbe probe(this->P_, this->T_);
+    // The feed as the phase of lower Gibbs energy among those with a
+    // density on their own side, where the flash's bounds let it be.
+    std::vector<double> lnphi0, lnphi1;
+    bool has0 = probe.lnPhi(sides[0], z, lnphi0, true);
+    bool has1 = probe.lnPhi(sides[1], z, lnphi1, true);
+    const bool ownSide = has0 || has1;
+    if (!ownSide) {
+      has0 = probe.lnPhi(sides[0], z, lnphi0);
+      has1 = probe.lnPhi(sides[1], z, lnphi1);
+    }
+    if (!has0 && !has1) return false;
+    const int reference = !has1 || (has0 && gibbs(z, lnphi0) < gibbs(z, lnphi1)) ? 0 : 1;
+    TangentPlane plane(probe, z, reference == 0 ? lnphi0 : lnphi1);
+    TangentPlane::Trial lowest;
+    int lowestSide = -1;
+    TangentPlane::Trial incipient; // the other model's stationary trial
+    int incipientSide = -1;
+    for (const TrialStart& start :
+         trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference)) {
+      // The incipient phase must have a density on its own side.
+      const TangentPlane::Trial trial =
+          plane.run(sides[start.side], start.W, false, start.side != reference);
+      if (!trial.reached) continue;
+      if (lowestSide < 0 || trial.tm < lowest.tm) {
+        lowest = trial;
+        lowestSide = start.side;
+      }
+      if (start.side != reference && (incipientSide < 0 || trial.tm < incipient.tm)) {
+        incipient = trial;
+        incipientSide = start.side;
+      }
+    }
+    const std::size_t n = z.size();
+    std::vector<double> K(n, 1.0);
+    std::vector<double> phase0Composition = z;
+    std::vector<double> phase1Composition = z;
+    if (lowestSide >= 0 && lowest.tm < stabilityThreshold) {
+      // Unstable: the trial phase seeds the split (K = y / x).
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!(z[i] > 0.0)) continue;
+        const double w = lowest.W[i] > 0.0 ? lowest.W[i] : 1e-30;
+        K[i] = lowestSide == 0 ? w / z[i] : z[i] / w;
+      }
+      // Each phase on its own side where it can be, as the flash's bounds
+      // want it.
+      Vurex::Streams::SubstitutionResult split =
+          Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, true);
+      if (!split.converged)
+        split = Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, false);
+      if (!split.converged) return false;
+      // The densities of the split's compositions.
+      std::vector<double> ignored;
+      if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
+      if (!probe.lnPhi(sides[1], split.x, ignored, true)) probe.lnPhi(sides[1], split.x, ignored);
+      K = split.K;
+      phase0Composition = split.y;
+      phase1Composition = split.x;
+      this->alfa_ = Value(std::clamp(split.alfa, 0.0, 1.0));
+    } else {
+      // Stable: the feed stays in the reference phase; the other phase is
+      // the incipient one of the test, where the equal-fugacity residuals
+      // put it.
+      if (incipientSide < 0) return false;
+      std::vector<double> ignored;
+      probe.lnPhi(sides[incipientSide], normalised(incipient.W), ignored, true);
+      probe.lnPhi(sides[reference], z, ignored, ownSide);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!(z[i] > 0.0)) continue;
+        const double w = incipient.W[i] > 0.0 ? incipient.W[i] : 1e-30;
+        K[i] = reference == 0 ? z[i] / w : w / z[i];
+      }
+      this->alfa_ = Value(reference == 0 ? 1.0 : 0.0);
+      (reference == 0 ? phase1Composition : phase0Composition) = normalised(incipient.W);
+    }
+    // Inside the bounds of the flash's density unknowns.
+    for (const SidedModel& side : sides) {
+      Phase::EosInterface* eos = equationOfState(side);
+      if (eos == nullptr) continue;
+      double beta = eos->beta().value();
+      if (side.phaseType == PhaseType::vapor) {
+        beta = std::min(beta, 0.999 * eos->betaVaporMax());
+      } else {
+        beta = std::max(beta, eos->betaLiquidMin() + 1e-6);
+      }
+      eos->beta() = Value(beta);
+    }
+    // An absent component's K-value from the fugacities of both phases at
+    // their densities, as its equal-fugacity residual wants it.
+    std::vector<double> lnphi0At, lnphi1At;
+    probe.lnPhiAsIs(sides[0], phase0Composition, lnphi0At);
+    probe.lnPhiAsIs(sides[1], phase1Composition, lnphi1At);
+    for (std::size_t i = 0; i < n; ++i)
+      this->kVL_[i] = Value(z[i] > 0.0 ? K[i] : std::exp(lnphi1At[i] - lnphi0At[i]));
+    return true;
+  }
+}
+
+template <class F>
+double StreamTwo<F>::flashModeResidualAt_(double T, int mode) {
+  this->flashMode_ = FlashMode::PT;
+  this->Tset_ = Value(T, this->Tset_.units());
+  this->T_ = this->Tset_;
+  this->P_ = this->Pset_;
+  this->solveFlash(false, false);
+  FlashVerdict verdict = FlashVerdict::judge(*this);
+  this->polishFlash_(verdict);
+  if (!verdict.converged && seedSplit_()) {
+    verdict = FlashVerdict::judge(*this);
+    this->polishFlash_(verdict);
+  }
+  this->flashMode_ = mode;
+  if (!verdict.converged) return notANumber;
+  // The models stand at the PT answer after the verdict's evaluation.
+  return this->calculateResidualsFlashMode().value();
+}
+
+template <class F>
+int StreamTwo<F>::solveForTemperature_() {
+  const int mode = this->flashMode_;
+  const Value savedTset = this->Tset_;
+  const auto residual = [&](double T) { return flashModeResidualAt_(T, mode); };
+  double T0 = std::clamp(this->temperature.value(), lowestTemperature, highestTemperature);
+  double g0 = residual(T0);
+  double T1 = T0 + firstTemperatureStep;
+  double g1 = residual(T1);
+  bool bracketed = false;
+  // Secant steps of growing length toward the sign change.
+  for (int k = 0; k < temperatureSteps && std::isfinite(g0) && std::isfinite(g1); ++k) {
+    if ((g0 < 0.0) != (g1 < 0.0) || g1 == 0.0) {
+      bracketed = true;
+      break;
+    }
+    const double slope = (g1 - g0) / (T1 - T0);
+    double step = slope != 0.0 ? -g1 / slope : largestTemperatureStep;
+    const double limit = std::min(largestTemperatureStep, 4.0 * std::fabs(T1 - T0) + 1.0);
+    step = std::clamp(step, -limit, limit);
+    // Away from the smaller residual when the secant points the wrong way.
+    if (std::fabs(g1) > std::fabs(g0) && (step > 0.0) == (T1 > T0)) step = -step;
+    const double T2 = std::clamp(T1 + step, lowestTemperature, highestTemperature);
+    if (T2 == T1) break;
+    T0 = T1;
+    g0 = g1;
+    T1 = T2;
+    g1 = residual(T1);
+  }
+  double T = T1;
+  if (bracketed) {
+    // Safeguarded secant (Illinois) inside the bracket.
+    double a = T0, fa = g0, b = T1, fb = g1;
+    int side = 0;
+    for (int k = 0; k < temperatureSteps; ++k) {
+      T = (a * fb - b * fa) / (fb - fa);
+      if (!(T > std::min(a, b) && T < std::max(a, b))) T = 0.5 * (a + b);
+      const double g = residual(T);
+      if (!std::isfinite(g)) break;
+      if (g == 0.0 || std::fabs(b - a) < temperatureTolerance * T) break;
+      if ((g < 0.0) == (fb < 0.0)) {
+        b = T;
+        fb = g;
+        if (side == -1) fa *= 0.5;
+        side = -1;
+      } else {
+        a = T;
+        fa = g;
+        if (side == 1) fb *= 0.5;
+        side = 1;
+      }
+    }
+    residual(T);
+  }
+  // The answer at T is the start of the Part's solve in its own mode.
+  this->flashMode_ = mode;
+  this->Tset_ = savedTset;
+  return this->solveFlash(false, false);
+}
+
+template <class F>
+bool StreamTwo<F>::rescueFlash_(int& code) {
+  if constexpr (!StreamTwo::hasCorrelationKValues) {
+    return false;
+  } else {
+    switch (this->flashMode_) {
+    case FlashMode::PT:
+      // The seed solves the equations to the accuracy of the substitution:
+      // the caller's full Newton steps finish it. The line search of a
+      // solve could leave it for the trivial solution.
+      if (!seedSplit_()) return false;
+      code = 0;
+      return true;
+    case FlashMode::PH:
+    case FlashMode::PS:
+      code = solveForTemperature_();
+      return true;
+    default:
+      return false;
+    }
+  }
+}
+
+// The class instances are declared extern in the header: each member
+// defined here is instantiated here.
+#define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
+  template std::string StreamTwo<F>::stabilityFault();                                             \
+  template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
+  template bool StreamTwo<F>::seedSplit_();                                                        \
+  template double StreamTwo<F>::flashModeResidualAt_(double, int);                                 \
+  template int StreamTwo<F>::solveForTemperature_();
+
+VUREX_STREAM_TWO_RESCUE(FlashVl)
+VUREX_STREAM_TWO_RESCUE(FlashVlT)
+VUREX_STREAM_TWO_RESCUE(FlashVlTx)
+VUREX_STREAM_TWO_RESCUE(FlashLlTx)

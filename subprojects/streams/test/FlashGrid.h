@@ -1,0 +1,105 @@
+#pragma once
+// The grid of states over which the vapour-liquid streams are flashed by the
+// grid tests and the flash benchmark: five feeds of the kernel's components
+// (CO2, CH4, H2O, N2, O2; no water) at 34 (T, P) points around and away
+// from their phase envelopes, and the stream types that flash them.
+
+#include "StreamTwoTestSupport.h"
+
+#include "vurex/phases/PcsaftParameters.h"
+
+#include <memory>
+#include <vector>
+
+namespace flashtest {
+
+struct GridFeed {
+  const char* name;
+  std::vector<double> z; // CO2, CH4, H2O, N2, O2
+};
+
+inline const std::vector<GridFeed>& gridFeeds() {
+  static const std::vector<GridFeed> feeds{
+      {"CO2/CH4 50/50", {0.5, 0.5, 0.0, 0.0, 0.0}},
+      {"CO2/N2/O2 80/15/5", {0.8, 0.0, 0.0, 0.15, 0.05}},
+      {"CO2/CH4/N2/O2 10/70/15/5", {0.1, 0.7, 0.0, 0.15, 0.05}},
+      {"CH4/N2 90/10", {0.0, 0.9, 0.0, 0.1, 0.0}},
+      {"CO2/CH4/N2 30/60/10", {0.3, 0.6, 0.0, 0.1, 0.0}},
+  };
+  return feeds;
+}
+
+struct GridPoint {
+  double T; // K
+  double P; // Pa
+};
+
+// Eight temperatures at four pressures, and two more points.
+inline const std::vector<GridPoint>& gridPoints() {
+  static const std::vector<GridPoint> points = [] {
+    std::vector<GridPoint> p;
+    for (double P : {5e5, 2e6, 4e6, 5e6})
+      for (double T : {200.0, 215.0, 220.0, 230.0, 240.0, 250.0, 265.0, 300.0})
+        p.push_back({T, P});
+    p.push_back({230.0, 3e6});
+    p.push_back({250.0, 7e6});
+    return p;
+  }();
+  return points;
+}
+
+// The PC-SAFT parameters of the kernel's components (Gross and Sadowski,
+// 2001; water a non-associating stand-in, never in a feed here), k_ij 0.
+inline void setPcsaftParameters() {
+  struct Row {
+    double m, sigma, epsk;
+  };
+  const Row rows[] = {{2.0729, 2.7852, 169.21},
+                      {1.0000, 3.7039, 150.03},
+                      {1.0656, 3.0007, 366.51},
+                      {1.2053, 3.3130, 90.96},
+                      {1.1217, 3.2098, 114.96}};
+  Phase::PcsaftParameters::resize(5);
+  for (int i = 0; i < 5; ++i) {
+    Phase::PcsaftParameters::m[i] = rows[i].m;
+    Phase::PcsaftParameters::sigma[i] = rows[i].sigma;
+    Phase::PcsaftParameters::epsk[i] = rows[i].epsk;
+  }
+}
+
+// The stream types of the grid.
+enum class GridModel { pengRobinson, redlichKwongSoave, ideal, pcsaft };
+
+inline const char* gridModelName(GridModel model) {
+  switch (model) {
+  case GridModel::pengRobinson:
+    return "Peng-Robinson";
+  case GridModel::redlichKwongSoave:
+    return "Redlich-Kwong-Soave";
+  case GridModel::ideal:
+    return "ideal";
+  case GridModel::pcsaft:
+    return "PC-SAFT";
+  }
+  return "";
+}
+
+constexpr PhaseTypes redlichKwongSoave{"PhaseKwongRedlichSoave<vapor>",
+                                       "PhaseKwongRedlichSoave<liquid>"};
+constexpr PhaseTypes pcsaft{"PhasePcsaft<vapor>", "PhasePcsaft<liquid>"};
+
+inline std::unique_ptr<Stream> makeGridStream(GridModel model) {
+  switch (model) {
+  case GridModel::pengRobinson:
+    return makeStreamTwo<FlashVlTx>(pengRobinson);
+  case GridModel::redlichKwongSoave:
+    return makeStreamTwo<FlashVlTx>(redlichKwongSoave);
+  case GridModel::ideal:
+    return makeStreamTwo<FlashVlT>(idealVapourLiquid);
+  case GridModel::pcsaft:
+    return makeStreamTwo<FlashVlTx>(pcsaft);
+  }
+  return nullptr;
+}
+
+} // namespace flashtest

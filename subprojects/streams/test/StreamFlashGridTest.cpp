@@ -1,0 +1,471 @@
+// Flashes of the vapour-liquid and liquid-liquid streams over grids of
+// states, each answer checked by invariants computed here, not by the
+// flash: the closed mass balance, equal fugacities of a split, a
+// mechanically stable density root for every phase present, a
+// tangent-plane distance not below -1e-8 for a single-phase answer (by a
+// successive-substitution search of this file over every stable density
+// root), and PH and PS flashes that find the PT state's temperature again.
+
+#include "FlashGrid.h"
+#include "StreamTwoTestFixture.h"
+
+#include "vurex/phases/ActivityParameters.h"
+#include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashVerdict.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace flashtest {
+namespace {
+
+// ---- the answer ---------------------------------------------------------------------------------
+
+struct Answer {
+  double T = 0.0, P = 0.0, alfa = 0.0; // alfa: fraction of phase 0
+  std::vector<double> z, y, x;         // total, phase 0, phase 1
+  Phase::Generic* phase0 = nullptr;
+  Phase::Generic* phase1 = nullptr;
+};
+
+Answer answerOf(Stream& stream) {
+  Answer a;
+  a.T = stream.temperature.value();
+  a.P = stream.pressure.value();
+  a.phase0 = dynamic_cast<Phase::Generic*>(stream.phases()[0]);
+  a.phase1 = dynamic_cast<Phase::Generic*>(stream.phases()[1]);
+  a.alfa = a.phase0->fraction.value();
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    a.z.push_back(stream.totalPhase()->fracs()[k].value());
+    a.y.push_back(a.phase0->x[k].value());
+    a.x.push_back(a.phase1->x[k].value());
+  }
+  return a;
+}
+
+Phase::EosInterface* eosOf(Phase::Generic* phase) {
+  return dynamic_cast<Phase::EosInterface*>(&phase->model());
+}
+
+std::vector<Value> values(const std::vector<double>& v) {
+  return {v.begin(), v.end()};
+}
+
+double sumOf(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v)
+    s += x;
+  return s;
+}
+
+std::vector<double> normalised(std::vector<double> v) {
+  const double s = sumOf(v);
+  for (double& x : v)
+    x /= s;
+  return v;
+}
+
+// ln phi of a phase model at composition x (summing to 1) at reduced
+// density beta (equations of state) or as it is.
+std::vector<double> lnPhiAt(Phase::Generic* phase, double T, double P, const std::vector<double>& x,
+                            double beta) {
+  Phase::Generic::Interface& model = phase->model();
+  std::vector<Value> xv = values(x);
+  const Value t = kelvin(T);
+  const Value p = pascal(P);
+  const Value one(1.0);
+  model.prepare(t, Vector(xv));
+  if (Phase::EosInterface* eos = eosOf(phase)) {
+    eos->beta() = Value(beta);
+    model.calculate_P_(one, t, Vector(xv), one);
+  }
+  model.preparefugacity(p, t, Vector(xv), one);
+  std::vector<double> lnphi;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    lnphi.push_back(model.fugacity_(i).value());
+  return lnphi;
+}
+
+// dP/dbeta of an equation of state at beta, by central differences.
+double pressureSlope(Phase::EosInterface& eos, double T, const std::vector<double>& x,
+                     double beta) {
+  std::vector<Value> xv = values(x);
+  const Value t = kelvin(T);
+  eos.precompute(t, Vector(xv));
+  const double h = 1e-6 * beta;
+  const double up = eos.eos(t, Value(beta + h), Value(1.0)).value();
+  const double down = eos.eos(t, Value(beta - h), Value(1.0)).value();
+  return (up - down) / (2.0 * h);
+}
+
+// Every mechanically stable root of P(beta) = P, by a scan and bisection.
+std::vector<double> stableRoots(Phase::EosInterface& eos, double T, double P,
+                                const std::vector<double>& x) {
+  std::vector<Value> xv = values(x);
+  const Value t = kelvin(T);
+  eos.precompute(t, Vector(xv));
+  const auto f = [&](double b) { return eos.eos(t, Value(b), Value(1.0)).value() - P; };
+  constexpr int points = 160;
+  std::vector<double> roots;
+  double b0 = 1e-9;
+  double f0 = f(b0);
+  for (int k = 1; k <= points; ++k) {
+    const double s = static_cast<double>(k) / points;
+    const double b1 = 0.995 * s * s * s;
+    if (b1 <= b0) continue;
+    const double f1 = f(b1);
+    if (f0 < 0.0 && f1 >= 0.0) {
+      double lo = b0, hi = b1;
+      for (int i = 0; i < 80; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (f(mid) < 0.0 ? lo : hi) = mid;
+      }
+      roots.push_back(0.5 * (lo + hi));
+    }
+    b0 = b1;
+    f0 = f1;
+  }
+  return roots;
+}
+
+// ln phi of composition w at the stable root of least Gibbs energy (no root
+// for a model without a density).
+std::vector<double> lnPhiLeastGibbs(Phase::Generic* phase, double T, double P,
+                                    const std::vector<double>& w) {
+  Phase::EosInterface* eos = eosOf(phase);
+  if (eos == nullptr) return lnPhiAt(phase, T, P, w, 0.0);
+  std::vector<double> best;
+  double bestG = std::numeric_limits<double>::infinity();
+  for (double root : stableRoots(*eos, T, P, w)) {
+    std::vector<double> lnphi = lnPhiAt(phase, T, P, w, root);
+    double g = 0.0;
+    for (std::size_t i = 0; i < w.size(); ++i)
+      if (w[i] > 0.0) g += w[i] * lnphi[i];
+    if (g < bestG) {
+      bestG = g;
+      best = lnphi;
+    }
+  }
+  return best;
+}
+
+// The lowest tangent-plane distance of trial phases against the phase
+// `present` of composition z at its own density, searched by successive
+// substitution from Wilson's trials and from each component nearly pure.
+double lowestTangentPlaneDistance(const Answer& a, Phase::Generic* present, double beta,
+                                  Phase::Generic* trialModel) {
+  const std::vector<double> z = normalised(a.z);
+  const std::vector<double> lnphiZ = lnPhiAt(present, a.T, a.P, z, beta);
+  std::vector<double> d(z.size(), 0.0);
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (z[i] > 0.0) d[i] = std::log(z[i]) + lnphiZ[i];
+  std::vector<std::vector<double>> starts;
+  std::vector<double> vapour(z.size()), liquid(z.size());
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const ComponentGeneric& c = *components[i];
+    const double K = c.Pc().value() / a.P *
+                     std::exp(5.373 * (1.0 + c.omega().value()) * (1.0 - c.Tc().value() / a.T));
+    vapour[k] = z[k] * K;
+    liquid[k] = z[k] / K;
+  }
+  starts.push_back(vapour);
+  starts.push_back(liquid);
+  for (std::size_t j = 0; j < z.size(); ++j) {
+    if (!(z[j] > 0.0)) continue;
+    std::vector<double> W(z.size());
+    for (std::size_t i = 0; i < z.size(); ++i)
+      W[i] = 0.1 * z[i] + (i == j ? 0.9 : 0.0);
+    starts.push_back(W);
+  }
+  double lowest = std::numeric_limits<double>::infinity();
+  for (std::vector<double> W : starts) {
+    for (int step = 0; step < 60; ++step) {
+      for (std::size_t i = 0; i < z.size(); ++i)
+        if (!(z[i] > 0.0)) W[i] = 0.0;
+      const std::vector<double> lnphi = lnPhiLeastGibbs(trialModel, a.T, a.P, normalised(W));
+      if (lnphi.empty()) break;
+      double tm = 1.0;
+      double change = 0.0;
+      for (std::size_t i = 0; i < z.size(); ++i) {
+        if (!(z[i] > 0.0)) continue;
+        tm += W[i] * (std::log(W[i]) + lnphi[i] - d[i] - 1.0);
+        const double next = std::exp(d[i] - lnphi[i]);
+        change = std::max(change, std::fabs(std::log(next / W[i])));
+        W[i] = next;
+      }
+      lowest = std::min(lowest, tm);
+      if (change < 1e-9) break;
+    }
+  }
+  return lowest;
+}
+
+// Every check of an answer; `fugacities` false for correlated K-values
+// (the ideal stream), whose split follows the correlation instead.
+void checkAnswer(Stream& stream, bool fugacities, bool twoLiquids = false) {
+  ASSERT_TRUE(stream.errors().empty()) << stream.errors().front();
+  const Answer a = answerOf(stream);
+  // Mass balance.
+  for (std::size_t i = 0; i < a.z.size(); ++i)
+    EXPECT_NEAR(a.alfa * a.y[i] + (1.0 - a.alfa) * a.x[i], a.z[i], 1e-10) << "component " << i;
+  // A phase whose fraction is within the flash's tolerance of 0 has
+  // vanished: its composition is the incipient phase's.
+  const bool phase0Present = a.alfa > 1e-8;
+  const bool phase1Present = a.alfa < 1.0 - 1e-8;
+  // Mechanically stable roots of the phases present.
+  for (Phase::Generic* phase : {a.phase0, a.phase1}) {
+    Phase::EosInterface* eos = eosOf(phase);
+    if (eos == nullptr || !((phase == a.phase0 ? phase0Present : phase1Present))) continue;
+    const std::vector<double>& comp = phase == a.phase0 ? a.y : a.x;
+    EXPECT_GT(pressureSlope(*eos, a.T, normalised(comp), eos->beta().value()), 0.0) << phase->tag();
+  }
+  const double beta0 = eosOf(a.phase0) ? eosOf(a.phase0)->beta().value() : 0.0;
+  const double beta1 = eosOf(a.phase1) ? eosOf(a.phase1)->beta().value() : 0.0;
+  if (phase0Present && phase1Present) {
+    // Equal fugacities.
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (!(a.z[k] > 0.0)) continue;
+      double difference = 0.0;
+      if (fugacities) {
+        const std::vector<double> lnphi0 = lnPhiAt(a.phase0, a.T, a.P, a.y, beta0);
+        const std::vector<double> lnphi1 = lnPhiAt(a.phase1, a.T, a.P, a.x, beta1);
+        difference = std::log(a.y[k]) + lnphi0[k] - std::log(a.x[k]) - lnphi1[k];
+      } else {
+        difference = std::log(a.y[k] / a.x[k]) -
+                     std::log(components[i]->kvli(kelvin(a.T), pascal(a.P)).value());
+      }
+      EXPECT_LT(std::fabs(difference), 1e-8) << components[i]->name();
+    }
+    return;
+  }
+  if (!fugacities) {
+    // One phase of correlated K-values: the other cannot form.
+    double zk = 0.0, kz = 0.0;
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const double K = components[i]->kvli(kelvin(a.T), pascal(a.P)).value();
+      zk += a.z[k] / K;
+      kz += a.z[k] * K;
+    }
+    EXPECT_LE(phase0Present ? zk : kz, 1.0 + 1e-10);
+    return;
+  }
+  Phase::Generic* present = phase0Present ? a.phase0 : a.phase1;
+  const double beta = phase0Present ? beta0 : beta1;
+  // Every root of either model of a cubic or PC-SAFT pair is the same
+  // equation; two liquids share their model.
+  Phase::Generic* trial = twoLiquids ? a.phase1 : a.phase0;
+  EXPECT_GE(lowestTangentPlaneDistance(a, present, beta, trial), -1e-8);
+}
+
+std::string describe(GridModel model, const char* feedName, double T, double P) {
+  std::ostringstream text;
+  text << gridModelName(model) << ", " << feedName << " at " << T << " K, " << P << " Pa";
+  return text.str();
+}
+
+// ---- fixtures -----------------------------------------------------------------------------------
+
+class FlashGridTest : public StreamTwoTest {
+ protected:
+  void SetUp() override {
+    StreamTwoTest::SetUp();
+    setPcsaftParameters();
+  }
+};
+
+// A fresh stream of `model` flashed in PT at the feed, T and P.
+std::unique_ptr<Stream> flashed(GridModel model, const std::vector<double>& z, double T, double P) {
+  auto stream = makeGridStream(model);
+  feed(*stream, z, P, T);
+  stream->calculate(1);
+  return stream;
+}
+
+// ---- the tables ---------------------------------------------------------------------------------
+
+// Around the envelope of CO2/CH4, where the cubic streams' Newton solve
+// alone ends at its iteration limit or on a single phase that is not stable.
+TEST_F(FlashGridTest, CubicCarbonDioxideMethaneAcrossTheEnvelope) {
+  const std::vector<double> z{0.5, 0.5, 0.0, 0.0, 0.0};
+  for (GridModel model : {GridModel::pengRobinson, GridModel::redlichKwongSoave}) {
+    for (double P : {2e6, 4e6}) {
+      for (double T = 195.0; T <= 265.0 + 1e-9; T += 5.0) {
+        SCOPED_TRACE(describe(model, "CO2/CH4 50/50", T, P));
+        const auto stream = flashed(model, z, T, P);
+        checkAnswer(*stream, true);
+      }
+    }
+  }
+}
+
+// States of the grid that the streams do not reach yet: above the
+// pseudo-critical temperature of the incipient liquid, the vanishing
+// liquid's pressure equation has no root on its side of the critical
+// density. They must end with the failure recorded.
+struct OpenState {
+  GridModel model;
+  const char* feed;
+  double T, P;
+};
+const OpenState openStates[] = {
+    {GridModel::pengRobinson, "CO2/CH4 50/50", 265.0, 5e5},
+    {GridModel::pengRobinson, "CO2/CH4 50/50", 265.0, 5e6},
+    {GridModel::redlichKwongSoave, "CO2/CH4 50/50", 265.0, 5e5},
+};
+
+bool isOpen(GridModel model, const char* feed, double T, double P) {
+  for (const OpenState& o : openStates)
+    if (o.model == model && std::string(o.feed) == feed && o.T == T && o.P == P) return true;
+  return false;
+}
+
+bool reportsFailure(const Stream& stream) {
+  for (const std::string& e : stream.errors())
+    if (e.rfind("Flash convergence failure in stream::calculate;", 0) == 0) return true;
+  return false;
+}
+
+TEST_F(FlashGridTest, FiveFeedsOnTheGridOfStates) {
+  for (GridModel model :
+       {GridModel::pengRobinson, GridModel::redlichKwongSoave, GridModel::ideal}) {
+    for (const GridFeed& f : gridFeeds()) {
+      for (const GridPoint& p : gridPoints()) {
+        SCOPED_TRACE(describe(model, f.name, p.T, p.P));
+        const auto stream = flashed(model, f.z, p.T, p.P);
+        if (isOpen(model, f.name, p.T, p.P)) {
+          EXPECT_TRUE(reportsFailure(*stream));
+          continue;
+        }
+        checkAnswer(*stream, model != GridModel::ideal);
+      }
+    }
+  }
+}
+
+// PC-SAFT over the same grid: where the stream reaches no answer (mostly at
+// 0.5 MPa, a vanishing liquid without a root on its side) it says so; every
+// answer it reports as converged passes every check.
+TEST_F(FlashGridTest, PcsaftOnTheGridNeverReportsAWrongAnswer) {
+  for (const GridFeed& f : gridFeeds()) {
+    for (const GridPoint& p : gridPoints()) {
+      SCOPED_TRACE(describe(GridModel::pcsaft, f.name, p.T, p.P));
+      const auto stream = flashed(GridModel::pcsaft, f.z, p.T, p.P);
+      if (!stream->errors().empty()) {
+        EXPECT_TRUE(reportsFailure(*stream));
+        continue;
+      }
+      checkAnswer(*stream, true);
+    }
+  }
+}
+
+// PH and PS at the enthalpy and entropy of a PT answer, from 15 K above and
+// below, find its temperature again.
+TEST_F(FlashGridTest, PressureEnthalpyAndEntropyRoundTripsFromFifteenKelvinAway) {
+  for (GridModel model :
+       {GridModel::pengRobinson, GridModel::redlichKwongSoave, GridModel::ideal}) {
+    for (const GridFeed& f : gridFeeds()) {
+      for (const GridPoint& p : gridPoints()) {
+        // Round trips from the states whose PT flash converges.
+        if (isOpen(model, f.name, p.T, p.P)) continue;
+        const auto reference = flashed(model, f.z, p.T, p.P);
+        ASSERT_TRUE(reference->errors().empty()) << describe(model, f.name, p.T, p.P);
+        auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference->totalPhase());
+        for (const char* mode : {"PH", "PS"}) {
+          for (double offset : {-15.0, 15.0}) {
+            SCOPED_TRACE(describe(model, f.name, p.T, p.P) + " " + mode + " from " +
+                         std::to_string(offset) + " K");
+            auto stream = makeGridStream(model);
+            feed(*stream, f.z, p.P, p.T + offset, mode);
+            auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
+            target->H = total->H;
+            target->S = total->S;
+            stream->calculate(1);
+            checkAnswer(*stream, model != GridModel::ideal);
+            EXPECT_NEAR(stream->temperature.value(), p.T, 1e-8 * p.T);
+          }
+        }
+      }
+    }
+  }
+}
+
+// PC-SAFT CO2/CH4 50/50 (parameters of the 2001 paper, k_ij 0): states
+// where the Newton solve alone ends on one phase or on the middle density
+// root. At 230 K and 4 MPa an independent PC-SAFT flash gives the vapour
+// fraction 0.4912, x = (0.7146, 0.2854), y = (0.2777, 0.7223).
+TEST_F(FlashGridTest, PcsaftCarbonDioxideMethaneSplits) {
+  const std::vector<double> z{0.5, 0.5, 0.0, 0.0, 0.0};
+  const GridPoint points[] = {{230.0, 4e6}, {200.0, 2e6}, {240.0, 3e6}, {250.0, 5e6}, {230.0, 2e6}};
+  for (const GridPoint& p : points) {
+    SCOPED_TRACE(describe(GridModel::pcsaft, "CO2/CH4 50/50", p.T, p.P));
+    const auto stream = flashed(GridModel::pcsaft, z, p.T, p.P);
+    checkAnswer(*stream, true);
+    if (p.T == 230.0 && p.P == 4e6) {
+      const Answer a = answerOf(*stream);
+      EXPECT_NEAR(a.alfa, 0.4912, 1e-4);
+      EXPECT_NEAR(a.x[0], 0.7146, 1e-4);
+      EXPECT_NEAR(a.y[0], 0.2777, 1e-4);
+    }
+  }
+}
+
+// A symmetric NRTL pair (tau_12 = tau_21 = 3, alpha 0.2) splits on the first
+// calculation of a fresh stream, into liquids of equal activities x gamma,
+// with gamma from the binary NRTL equations written out here.
+TEST_F(ComponentsTest, FreshLiquidLiquidStreamSplitsOnItsFirstCalculation) {
+  registerStreamTwoTypes();
+  components.add(new purecomps::methane("A"));
+  components.add(new purecomps::water("B"));
+  constexpr double T = 300.0;
+  constexpr double tau = 3.0;
+  constexpr double alpha = 0.2;
+  ParametersNrtl1::alfaTable() = {0.0, alpha, alpha, 0.0};
+  ParametersNrtl1::bTable() = {0.0, tau * T, tau * T, 0.0};
+  {
+    auto stream = makeStreamTwo<FlashLlTx>(nrtl1Liquids);
+    feed(*stream, {0.5, 0.5}, 1e5, T);
+    stream->calculate(1);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    const Answer a = answerOf(*stream);
+    const double G = std::exp(-alpha * tau);
+    const auto activity = [&](double x1, int i) {
+      const double x2 = 1.0 - x1;
+      const double lnGamma1 =
+          x2 * x2 * (tau * std::pow(G / (x1 + x2 * G), 2) + tau * G / std::pow(x2 + x1 * G, 2));
+      const double lnGamma2 =
+          x1 * x1 * (tau * std::pow(G / (x2 + x1 * G), 2) + tau * G / std::pow(x1 + x2 * G, 2));
+      return i == 0 ? x1 * std::exp(lnGamma1) : x2 * std::exp(lnGamma2);
+    };
+    EXPECT_GT(std::fabs(a.y[0] - a.x[0]), 0.1);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_NEAR(activity(a.y[0], i), activity(a.x[0], i), 1e-10) << i;
+    for (std::size_t i = 0; i < 2; ++i)
+      EXPECT_NEAR(a.alfa * a.y[i] + (1.0 - a.alfa) * a.x[i], a.z[i], 1e-10);
+  }
+  ParametersNrtl1::alfaTable().clear();
+  ParametersNrtl1::bTable().clear();
+}
+
+// The message of a failed verdict keeps the historical text in front.
+TEST(FlashVerdictTest, FailureMessageStartsWithTheHistoricalText) {
+  FlashVerdict verdict;
+  verdict.converged = false;
+  verdict.reason = " largest residual 1e-3";
+  EXPECT_EQ(verdict.message(),
+            "Flash convergence failure in stream::calculate; largest residual 1e-3");
+}
+
+} // namespace
+} // namespace flashtest
