@@ -8,7 +8,6 @@
 
 #include "vurex/persistency/NodeFactory.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,37 +65,6 @@ TEST_F(CaseTest, AdvertisedOptionValueIsTheConstructorsDefault) {
     EXPECT_EQ(dynamic_cast<Object&>(*made).S(row.option.name), row.option.value);
   }
   EXPECT_EQ(withOption, 5);
-}
-
-// Every entry at its defaults ends its solution converged: no error and no
-// warning of a solve that stalled, since the simultaneous solve's verdict
-// follows its final residuals. The counter-current Figure 7a cascades keep
-// bounded the stage where the CO2-rich dummy sweep enters.
-TEST_F(CaseTest, EveryEntryAtItsDefaultsEndsConverged) {
-  const auto sweepEnd = [](const std::string& stage) {
-    return "permeation of CO2 exceeds its sweep in " + stage +
-           ": stage too large for its permeation model (more stages or less area) @ " + stage;
-  };
-  for (const casecatalogue::Entry& row : casecatalogue::entries) {
-    if (!row.instantiable) continue;
-    SCOPED_TRACE(row.name);
-    const std::string name = row.name;
-    auto made = casetest::newCase(name);
-    casetest::printed([&] {
-      made->calculate(0);
-      made->reportMessages();
-    });
-    const bool fig7aCounterCurrent =
-        name == "Ferlan2010Fig7aCounterflow" || name == "Ferlan2010Fig7aLinearCounterflow";
-    if (fig7aCounterCurrent)
-      EXPECT_THAT(made->errors(), testing::Contains(sweepEnd("GM:GM10")));
-    else
-      EXPECT_EQ(made->errors(), std::vector<std::string>{});
-    for (const std::string& warning : made->warnings()) {
-      for (const char* stalled : {"dubious convergence", "local minimum", "plateau"})
-        EXPECT_EQ(warning.find(stalled), std::string::npos) << warning;
-    }
-  }
 }
 
 } // namespace

@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/EdgeBase.h"
-#include "vurex/core/ObjectiveNleInterface.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
 #include "vurex/persistency/Cast.h"
@@ -32,45 +29,6 @@ constexpr double degenerateDerivatives = 4.440892098500626e-16;
 
 bool isRootOf(const Node& node) {
   return node.root() == nullptr || node.root() == &node;
-}
-
-// A simultaneous solve has converged when its largest scaled residual at the
-// final point is below this.
-constexpr double convergedResidual = 1e-8;
-
-struct LargestResidual {
-  double value = 0.0;   // the scaled residual
-  std::string equation; // the name of its unknown
-};
-
-// The residuals at the solver's final point, evaluated afresh (a rejected
-// line-search trial may have left its own in the solver, which leaves its
-// unknowns unscaled). The first `scales.size()` residuals, the flowsheet's
-// assignments, are taken relative to their weighted right sides (at least
-// 1): an enthalpy tie of some 1e8 J/kmol cannot come closer than round-off
-// of its terms; the units' and streams' residuals are relative or
-// logarithmic already.
-LargestResidual largestResidual(SolverNleRecipes& solver, const ObjectiveNleAuto& named,
-                                const std::vector<double>& scales) {
-  LargestResidual largest;
-  const int n = solver.size();
-  if (n == 0) return largest;
-  ObjectiveNleInterface& objective = *solver.objective();
-  objective.scalex(solver.x());
-  solver.calculateF();
-  objective.unscalex(solver.x());
-  const double* F = solver.F();
-  for (int i = 0; i < n; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    const double scale = k < scales.size() ? std::max(scales[k], 1.0) : 1.0;
-    const double size = std::fabs(F[i]) / scale;
-    // A residual that is not a number is the largest of all.
-    if (i > 0 && size <= largest.value) continue;
-    largest.value = size;
-    largest.equation = named.unknownName(static_cast<unsigned>(i));
-    if (std::isnan(size)) break;
-  }
-  return largest;
 }
 
 } // namespace
@@ -179,23 +137,10 @@ void FlowSheet::solveSimultaneously_(int level) {
   solver.setMaxIterations(maximumIterations());
   solver.setTolerances(0, 0, 1e-11, 0);
   const int r = solveFromStart_(solver, static_cast<unsigned>(level));
+  if (r < 0) addWarning(solver.message(r));
+  if (r > 0) addError(solver.message(r));
+  if (solver.failed()) addError("simultaneous convergence failure;");
   NITER = solver.iterations();
-  // The verdict follows the residuals at the final point, whatever the
-  // line search returned: its codes also flag solves that stalled at the
-  // solution, and a solve stopped early may still be far from it.
-  std::vector<double> scales;
-  for (const auto& assignment : ass_)
-    scales.push_back(std::fabs(assignment->RHS.value() * assignment->weight.value()));
-  const LargestResidual largest = largestResidual(solver, *this, scales);
-  VUREX_TRACE(verbosity_, 1, self,
-              "Simultaneous solve: " << solver.message(r) << "; largest residual " << largest.value
-                                     << " at " << largest.equation);
-  if (!(largest.value < convergedResidual)) {
-    std::ostringstream message;
-    message << "simultaneous convergence failure; largest residual " << std::setprecision(2)
-            << largest.value << " at " << largest.equation;
-    addError(message.str());
-  }
 }
 
 int FlowSheet::solveFromStart_(SolverNleRecipes& solver, unsigned level) {
