@@ -46,7 +46,7 @@ void registerMembrane(const std::string& name, const std::string& description,
 
 // The number of stages of every multi-stage membrane flowsheet.
 IntegerOption stagesOption() {
-  return IntegerOption("stages", "total number of stages", 10, 1, INT_MAX);
+  return IntegerOption("stages", "total number of stages", 10, 2, INT_MAX - 1);
 }
 
 // "MembraneMulti12<type>": a MembraneMulti12 with the stage type preset.

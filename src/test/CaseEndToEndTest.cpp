@@ -303,14 +303,15 @@ TEST_F(CaseStoreTest, RefusedOptionsEndWithTheErrorAndStoreNothing) {
   }
 }
 
-// What a new Test2 stores, and a stored case read back: no unit made again,
-// no setup again (an input changed in the store is the one used).
+// What a new Test2 stores (its setup's inputs, then the descriptor's
+// quantities over them), and a stored case read back: no unit made again, no
+// setup again (an input changed in the store is the one used).
 TEST_F(CaseStoreTest, StoredInputsAreSetupsAndAStoredCaseKeepsThem) {
   const long id = created({"Test2<Membrane22Linear>", "caseStored", "d",
                            R"({"quantities":{"GM.A":99,"GM.permeance[4]":7e-10}})"},
                           "caseStored");
   const Export e = exported(id, scratch.path());
-  EXPECT_EQ(e.number("GM.A"), 20.0);
+  EXPECT_EQ(e.number("GM.A"), 99.0);
   EXPECT_EQ(e.number("GM.permeance", 4), 7e-10);
   const double gpu = e.number("GM.permeance", 0) / 100.0;
   const double permeances[] = {100.0, 10.0 / 3.0, 150.0, 2.0};

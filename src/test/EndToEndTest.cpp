@@ -252,15 +252,14 @@ TEST_F(KernelProgramTest, CaseLifecycle) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(rows.all(), beforeCopy);
 
-  // A missing id: the handle reports it, the case holds no model (-81).
+  // A missing id: named in the user's terms, the case holds no model (-81).
   fs::remove(directory_ / "14.txt");
   const std::vector<std::vector<std::string>> missing = {
       {"calculate", "14"}, {"txt", "14"}, {"check", "99"}, {"xml", "14", "pages"}};
   for (const auto& arguments : missing) {
     r = kernel(arguments);
     EXPECT_EQ(r.status, 175) << arguments[0];
-    EXPECT_NE(r.err.find("Called from function: Vurex::User::Handle::Handle"), std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, "no case with id " + arguments[1] + "\n");
   }
   EXPECT_FALSE(fs::exists(directory_ / "14.txt"));
 
@@ -273,8 +272,8 @@ TEST_F(KernelProgramTest, CaseLifecycle) {
 
 // Texts left off: the tag of a new case is its type, the tag of a copy the
 // kernel's default type; descriptions are empty. Descriptor quantities are
-// SI numbers whatever unit the quantity shows, and setting up comes after
-// them.
+// SI numbers whatever unit the quantity shows, applied after setting up, so
+// that setup does not overwrite them.
 TEST_F(KernelProgramTest, DefaultsOfNewAndDuplicate) {
   purge();
   Result r =
@@ -299,7 +298,7 @@ TEST_F(KernelProgramTest, DefaultsOfNewAndDuplicate) {
     EXPECT_EQ(lines(dump).at(0), c.heading);
     if (c.id == "0") {
       EXPECT_NE(dump.find("\nTc = 300 K Coolant temperature\n"), std::string::npos) << dump;
-      EXPECT_NE(dump.find("\nP = 200000 "), std::string::npos) << dump;
+      EXPECT_NE(dump.find("\nP = 1 "), std::string::npos) << dump;
     }
   }
 }
@@ -332,7 +331,7 @@ TEST_F(KernelProgramTest, RefusedRequestsChangeNothing) {
        "Failed to parse Case descriptor: expected an object at the top level"},
       {{"new", "KernelTestCase", "t", "d", R"({"integerOptions":{"stages":12}})"}, "stages"},
       {{"duplicate", "0", "a/b"}, "Invalid characters error"},
-      {{"duplicate", "77"}, "Vurex::User::duplicate"},
+      {{"duplicate", "77"}, "no case with id 77"},
       {{"remove", "abc"}, "Invalid id: abc"},
       {{"remove", "0x"}, "Invalid id: 0x"},
   };

@@ -10,14 +10,16 @@
 //   "PhaseKernelTest" (phase): the total phase's molar flow "ndot".
 //
 // Calculating a case copies T and P to its streams and computes
-// duty = 1000 W/K * (T - 298.15 K) * stages; the label "warn" adds a warning
-// and "fail" makes the calculation throw.
+// duty = 1000 W/K * (T - 298.15 K) * stages; the label "warn" adds a warning,
+// "fail" makes the calculation throw and "vanish" removes the case from the
+// store while it is calculated, as another command could.
 
 #include <memory>
 #include <string>
 
 #include "vurex/core/Model.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/persistency/PersistencyOdbc.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
 #include "vurex/utility/Error.h"
@@ -96,6 +98,7 @@ class KernelTestCase : public Model {
     }
     duty = Value(1000.0, "W/K") * (T - Value(298.15, "K")) * static_cast<double>(stages.value());
     if (label.value() == "warn") addWarning("label says warn");
+    if (label.value() == "vanish") PersistencyOdbc("persistency").removeObject(id() - offset());
     incrementCalculations();
   }
 

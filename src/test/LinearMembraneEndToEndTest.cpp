@@ -20,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using endToEnd::Result;
 
-constexpr int caseError = 172;    // -84 as a parent process sees it
-constexpr int runTimeError = 163; // -93
+constexpr int runTimeError = 163; // -93 as a parent process sees it
 
 TEST(LinearMembraneListingTest, TwoSideMembraneTypesInTheirOrder) {
   const Json::Value types = endToEnd::listed(RIVELT_PROGRAM, "types")["types"];
@@ -59,8 +58,10 @@ TEST(LinearMembraneListingTest, TwoSideMembraneTypesInTheirOrder) {
       const Json::Value& stages = type["integerOptions"][0];
       EXPECT_EQ(stages["name"].asString(), "stages");
       EXPECT_EQ(stages["value"].asInt(), 10);
-      EXPECT_EQ(stages["min"].asInt(), 1);
-      EXPECT_EQ(stages["max"].asInt(), 2147483647);
+      // The smallest and largest values the check accepts (it excludes 1
+      // and 2147483647).
+      EXPECT_EQ(stages["min"].asInt(), 2);
+      EXPECT_EQ(stages["max"].asInt(), 2147483646);
     }
   }
 }
@@ -116,32 +117,28 @@ class LinearMembraneProgramTest : public testing::Test {
   const fs::path& directory_ = scratch_.path();
 };
 
-TEST_F(LinearMembraneProgramTest, ACounterCurrentCascadeWithoutASweepInletFailsToCalculate) {
+// The models are parts of cases: on their own they are refused before
+// anything is stored, whatever their options.
+TEST_F(LinearMembraneProgramTest, AModelAloneIsNoCase) {
   ASSERT_EQ(kernel({"purge"}).status, 0);
-  Result r = kernel({"new", "MembraneMulti22LinearCounterflow", "cascade", "a cascade alone",
-                     R"({"integerOptions":{"stages":2}})"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("MembraneMulti22LinearCounterflow::setup  Cutting cut streams\n"),
-            std::string::npos)
-      << r.out;
-  r = kernel({"calculate", "0"});
-  EXPECT_EQ(r.status, caseError) << r.err;
-  EXPECT_NE(r.err.find("Flowsheet connectivity error: cascade the inlet is not connected\n"
-                       "Called from function: MembraneMulti22LinearCounterflow::pre\n"),
-            std::string::npos)
-      << r.err;
-}
-
-TEST_F(LinearMembraneProgramTest, AModuleWithoutItsMultiPhaseReactionIsNotCreated) {
-  ASSERT_EQ(kernel({"purge"}).status, 0);
-  const Result r = kernel({"new", "Membrane22Linear", "module", "a module alone",
-                           R"({"integerOptions":{"nmultiReactions":0}})"});
-  EXPECT_EQ(r.status, runTimeError) << r.err;
-  EXPECT_NE(r.err.find("Error was thrown by function: Membrane22Linear::Membrane22Linear\n"
-                       "Generic Run-Time error: integer option nmultiReactions = 0 unsupported, "
-                       "at least 1 required\n"),
-            std::string::npos)
-      << r.err;
+  const struct {
+    const char* type;
+    const char* descriptor;
+  } rows[] = {
+      {"MembraneMulti22LinearCounterflow", R"({"integerOptions":{"stages":2}})"},
+      {"Membrane22Linear", R"({"integerOptions":{"nmultiReactions":0}})"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.type);
+    const Result r = kernel({"new", row.type, "alone", "a model alone", row.descriptor});
+    EXPECT_EQ(r.status, runTimeError) << r.err;
+    EXPECT_NE(r.err.find(std::string("type ") + row.type +
+                         " is not instantiable: it can only be created inside a case\n"),
+              std::string::npos)
+        << r.err;
+  }
+  endToEnd::StoreReader store;
+  EXPECT_EQ(store.count("N"), 0);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
-// End to end: a counter-current membrane cascade created as a case of its
-// own, so that nothing feeds its sweep inlet, and calculated by the kernel
-// program (its test build) against the data source "persistency" of the ini
-// file that ODBCINI names.
+// End to end: a counter-current membrane cascade asked for as a case of its
+// own, refused by the kernel program (its test build) against the data
+// source "persistency" of the ini file that ODBCINI names.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,8 @@ using endToEnd::run;
 
 namespace {
 
-constexpr int caseError = 172; // -84 as a parent process sees it
+constexpr int storeError = 163; // -93 as a parent process sees it
+constexpr int noModel = 175;    // -81
 
 class MembraneProgramTest : public testing::Test {
  protected:
@@ -29,28 +29,18 @@ class MembraneProgramTest : public testing::Test {
   const fs::path& directory_ = scratch_.path();
 };
 
-TEST_F(MembraneProgramTest, ACounterCurrentCascadeWithoutASweepInletFailsToCalculate) {
+// A cascade is a part of a case: created on its own nothing could feed its
+// sweep inlet, so "new" refuses it before anything is stored.
+TEST_F(MembraneProgramTest, ACascadeAloneIsNoCase) {
   ASSERT_EQ(kernel({"purge"}).status, 0);
-  Result r = kernel({"new", "MembraneMulti22RtscCounterflow", "cascade", "a cascade alone",
-                     R"({"integerOptions":{"stages":2}})"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  // Its setup cut the interstage permeate, at the default verbosity.
-  EXPECT_NE(r.out.find("MembraneMulti22RtscCounterflow::setup  Cutting cut streams\n"),
-            std::string::npos)
-      << r.out;
-
-  // The first pass wants the sweep from the inlet "in2", where nothing is.
-  r = kernel({"calculate", "0"});
-  EXPECT_EQ(r.status, caseError) << r.err;
-  EXPECT_NE(r.err.find("Error was thrown by function: Connectivity::inlet\n"
-                       "Flowsheet connectivity error: cascade the inlet is not connected\n"
-                       "Called from function: MembraneMulti22RtscCounterflow::pre\n"),
+  const Result r = kernel({"new", "MembraneMulti22RtscCounterflow", "cascade", "a cascade alone",
+                           R"({"integerOptions":{"stages":2}})"});
+  EXPECT_EQ(r.status, storeError) << r.err;
+  EXPECT_NE(r.err.find("type MembraneMulti22RtscCounterflow is not instantiable: it can only be "
+                       "created inside a case\n"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("Called from function: Vurex::User::Case::calculateSync\n"),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(kernel({"calculate", "0"}).status, noModel);
 }
 
 } // namespace

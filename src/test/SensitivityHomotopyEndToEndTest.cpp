@@ -224,6 +224,11 @@ TEST_F(StudyCommands, HomotopyRefusals) {
       {"no input file", "", -84, "error opening file Homotopy.xml"},
       {"no homotopy element", "<sensitivity/>", -84, "error opening homotopy"},
       {"one point", homotopyInput(id, 1), -84, "a homotopy needs 0 or at least 2 points, not 1"},
+      // Capped as a sensitivity grid is: each point is a whole calculation.
+      {"a hundred million points", homotopyInput(id, 100000000), -84,
+       "invalid XML input file, points outside 0 to 999"},
+      {"one point too many", homotopyInput(id, 1000), -84,
+       "invalid XML input file, points outside 0 to 999"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -100,13 +100,15 @@ TEST(TypeListingTest, ReactionTypesAreListedInTheirPlace) {
   EXPECT_EQ(x["name"].asString(), "x");
   EXPECT_EQ(x["description"].asString(), "number of Carbon atoms");
   EXPECT_EQ(x["value"].asInt(), 1);
-  EXPECT_EQ(x["min"].asInt(), -1);
-  EXPECT_EQ(x["max"].asInt(), 2147483647);
+  // The smallest and largest values the check accepts (it excludes -1 and
+  // 999).
+  EXPECT_EQ(x["min"].asInt(), 0);
+  EXPECT_EQ(x["max"].asInt(), 998);
   EXPECT_EQ(y["name"].asString(), "y");
   EXPECT_EQ(y["description"].asString(), "number of Hydrogen atoms");
   EXPECT_EQ(y["value"].asInt(), 4);
-  EXPECT_EQ(y["min"].asInt(), -1);
-  EXPECT_EQ(y["max"].asInt(), 2147483647);
+  EXPECT_EQ(y["min"].asInt(), 0);
+  EXPECT_EQ(y["max"].asInt(), 998);
 }
 
 // The listing that `rivelt <command>` prints, run in a directory of its own.

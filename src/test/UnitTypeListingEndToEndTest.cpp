@@ -144,7 +144,8 @@ TEST(UnitTypeListingTest, DescriptorsAsListed) {
   EXPECT_EQ(separator["description"].asString(), "The number of outlets");
   EXPECT_EQ(separator["value"].asInt(), 2);
   EXPECT_EQ(separator["min"].asInt(), 2);
-  EXPECT_EQ(separator["max"].asInt(), 2147483647);
+  // The largest value the check accepts (it excludes 2147483647).
+  EXPECT_EQ(separator["max"].asInt(), 2147483646);
   for (const Json::ArrayIndex at : {first + 8, first + 16}) {
     const Json::Value& option = types[at]["stringOptions"][0];
     SCOPED_TRACE(types[at]["name"].asString());

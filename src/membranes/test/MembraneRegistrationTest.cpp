@@ -67,8 +67,10 @@ TEST_F(MembraneTest, TypesAreRegisteredInTheirOrderAsBuildingBlocks) {
     for (const IntegerOption& o : d.integerOptions) {
       EXPECT_EQ(o.description, "total number of stages");
       EXPECT_EQ(o.value, 10);
-      EXPECT_EQ(o.min, 1);
-      EXPECT_EQ(o.max, 2147483647);
+      // The smallest and largest values the check accepts (it excludes 1
+      // and 2147483647).
+      EXPECT_EQ(o.min, 2);
+      EXPECT_EQ(o.max, 2147483646);
     }
     const IconInfo& icon = NodeFactory::icon(row.name);
     EXPECT_EQ(d.icon, row.icon);

@@ -27,6 +27,11 @@ HomotopyInputXml::HomotopyInputXml(const std::string& fileName) {
   type = study::requiredText(self, homotopy, "type");
   id = study::leadingInteger(study::requiredText(self, homotopy, "id"));
   points = study::leadingInteger(study::requiredText(self, homotopy, "points"));
+  // Each point is a whole calculation: the same bound as a sensitivity grid
+  // keeps a slip of the pen from running for days.
+  if (points < 0 || points > SensitivityInput::maximumPoints)
+    study::refuse(self, "invalid XML input file, points outside 0 to " +
+                            std::to_string(SensitivityInput::maximumPoints));
 
   mxml_node_t* controlledTree = study::childElement(homotopy, "controlled");
   if (controlledTree == nullptr)

@@ -68,9 +68,9 @@ SensitivityInputXml::SensitivityInputXml(const std::string& fileName) {
     variable.start = study::leadingNumber(readAttribute(element, "start"));
     variable.end = study::leadingNumber(readAttribute(element, "end"));
     variable.points = study::leadingInteger(readAttribute(element, "points"));
-    if (variable.points < 0 || variable.points > 999)
-      study::refuse(self,
-                    "invalid XML input file, points of " + variable.path + " outside 0 to 999");
+    if (variable.points < 0 || variable.points > maximumPoints)
+      study::refuse(self, "invalid XML input file, points of " + variable.path + " outside 0 to " +
+                              std::to_string(maximumPoints));
     if (!study::finiteGrid(variable.start, variable.end, variable.points))
       study::refuse(self, "invalid XML input file, values of " + variable.path + " not finite");
     controlled.push_back(std::move(variable));

@@ -246,6 +246,13 @@ TEST_F(StudyFiles, RefusesBrokenHomotopyInputs) {
            "<controlled><variable start=\"-1.5e308\" end=\"1.5e308\">T</variable></controlled>" +
            "</homotopy>",
        "values of T not finite"},
+      // As many points as a sensitivity grid at most: each is a calculation.
+      {"<homotopy><type>t</type><id>1</id><points>100000000</points><controlled/></homotopy>",
+       "points outside 0 to 999"},
+      {"<homotopy><type>t</type><id>1</id><points>1000</points><controlled/></homotopy>",
+       "points outside 0 to 999"},
+      {"<homotopy><type>t</type><id>1</id><points>-1</points><controlled/></homotopy>",
+       "points outside 0 to 999"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vurex/components/ListComponents.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
 #include "vurex/flowsheet/Layout.h"
@@ -116,6 +117,34 @@ Value FlowSheet::energyBalance() {
         });
     VUREX_TRACE(verbosity_, 4, self, "Done with ebtot = " << ebtot.value());
     return ebtot;
+  });
+}
+
+void FlowSheet::calculateBalance() {
+  constexpr const char* self = "FlowSheet::calculateBalance";
+  // An embedded flowsheet is balanced over its outer streams like any unit.
+  if (root() != nullptr && root() != this) {
+    Connectivity::calculateBalance();
+    return;
+  }
+  VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  withCallerTrail(self, [&] {
+    // A case has no outer streams: its feeds leave "source" and its products
+    // reach "sink", whose own balances leave the cut streams out.
+    VertexBase& source = *my_cast<VertexBase*>(&at("source"), self);
+    VertexBase& sink = *my_cast<VertexBase*>(&at("sink"), self);
+    source.calculateBalance();
+    sink.calculateBalance();
+    resetBalances();
+    mdotin_ = source.Q("mdotout");
+    mdotout_ = sink.Q("mdotin");
+    cmdot_ = mdotin_ - mdotout_;
+    // "source" counts the feeds as leaving it (negative), "sink" the
+    // products as entering it (positive).
+    cduty_ = Value(0.0, "W") - source.Q("cduty") - sink.Q("cduty");
+    for (int i = 0; i < NCOMPONENTS && static_cast<std::size_t>(i) < mdotcomps_.size(); ++i)
+      mdotcomps_[static_cast<std::size_t>(i)] =
+          Value(0.0, "kg/s") - source.Q("mdotcomps", i) - sink.Q("mdotcomps", i);
   });
 }
 

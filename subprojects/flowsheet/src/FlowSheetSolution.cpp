@@ -46,6 +46,9 @@ void FlowSheet::calculate(int level) {
   } else {
     go(1, at);
   }
+  // Its units were balanced one by one during the passes; the case itself
+  // is no unit of anything, so its balance is computed here.
+  if (isRootOf(*this)) calculateBalance();
 }
 
 void FlowSheet::go(int solutionMode, unsigned level) {

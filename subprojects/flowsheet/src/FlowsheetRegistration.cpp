@@ -92,8 +92,8 @@ void registerTypes() {
   //  6. to 8.: the distillation column, its sections and the sieve-tray rating.
   // clang-format off
   NodeFactory::registerType<Column>(FlowsheetTypeNames::column, "Distillation column", "flowsheet", false,
-      {IntegerOption("stages", "total number of stages", 2, 2, 2147483647),
-       IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483647)},
+      {IntegerOption("stages", "total number of stages", 2, 2, 2147483646),
+       IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483645)},
       {StringOption("typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", vapourCondensate.name()),
        StringOption("typeW", "the type of the condensate stream", "StreamLiquid", condensate.name())},
       {}, "Column", 60.0, 199.875);

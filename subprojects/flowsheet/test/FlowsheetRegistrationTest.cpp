@@ -18,8 +18,8 @@
 #include "vurex/flowsheet/PressureSwingAbsorption.h"
 #include "vurex/flowsheet/RatingColumnTraySieve.h"
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
-#include "vurex/flowsheet/Zone.h"
 #include "vurex/flowsheet/Terminator.h"
+#include "vurex/flowsheet/Zone.h"
 #include "vurex/units/UnitRegistration.h"
 
 #include <map>
@@ -77,7 +77,7 @@ const TypeRow flowsheetTypes[] = {
     {.name = "LiquidRingVacuumPump", .description = "Liquid ring vacuum pump", .category = "flowsheet", .icon = "LiquidRingVacuumPump", .width = 200, .height = 232.5, .integers = {}, .strings = {}, .isClass = isA<LiquidRingVacuumPump>, .tag = "P"},
     {.name = "PressureSwingAbsorption", .description = "Pressure Swing Absorbtion", .category = "flowsheet", .icon = "Column", .width = 60, .height = 199.875, .integers = {}, .strings = {}, .isClass = isA<PressureSwingAbsorption>, .tag = "PSA"},
     {.name = "Column", .description = "Distillation column", .category = "flowsheet", .icon = "Column", .width = 60, .height = 199.875,
-     .integers = {{"stages", "total number of stages", 2, 2, 2147483647}, {"feedStage", "position of the feed stage", 1, 1, 2147483647}},
+     .integers = {{"stages", "total number of stages", 2, 2, 2147483646}, {"feedStage", "position of the feed stage", 1, 1, 2147483645}},
      .strings = {{"typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", "streamVCEnum"}, {"typeW", "the type of the condensate stream", "StreamLiquid", "streamCEnum"}},
      .isClass = isA<Column>, .tag = "COL", .createIntegers = {{"stages", 2}, {"feedStage", 1}}, .createStrings = {{"typeU", "StreamIdealLiquidVapor"}}},
     {.name = "ColumnSection", .description = "Section of a distillation column", .category = "flowsheet", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<ColumnSection>, .tag = "CS"},

@@ -25,22 +25,43 @@ Defaults& Defaults::replaceString(const std::string& name, const std::string& va
   return *this;
 }
 
+namespace {
+// Constant-initialised: valid before any static initialiser runs.
+OptionReadRecorder* currentRecorder = nullptr;
+} // namespace
+
+OptionReadRecorder::OptionReadRecorder() : outer_(currentRecorder) {
+  currentRecorder = this;
+}
+
+OptionReadRecorder::~OptionReadRecorder() {
+  currentRecorder = outer_;
+}
+
+void OptionReadRecorder::note(const std::string& name) {
+  if (currentRecorder != nullptr) currentRecorder->names_.insert(name);
+}
+
 int Defaults::getInteger(const std::string& name) const {
+  OptionReadRecorder::note(name);
   const auto it = si.find(name);
   return it == si.end() ? -1 : it->second;
 }
 
 const std::string& Defaults::getString(const std::string& name) const {
+  OptionReadRecorder::note(name);
   static const std::string empty;
   const auto it = ss.find(name);
   return it == ss.end() ? empty : it->second;
 }
 
 bool Defaults::hasInteger(const std::string& name) const {
+  OptionReadRecorder::note(name);
   return si.count(name) != 0;
 }
 
 bool Defaults::hasString(const std::string& name) const {
+  OptionReadRecorder::note(name);
   return ss.count(name) != 0;
 }
 

@@ -74,8 +74,8 @@ void registerTypes() {
   registerReaction<ReactionOxidationPhenol>("ReactionOxidationPhenol", "Reaction of total combustion of phenol with specified fixed conversion");
   registerReaction<ReactionOxidationHydrocarbon>(
       "ReactionOxidationHydrocarbon", "Parameterized reaction for the total combustion of a generic hydrocarbon",
-      {IntegerOption("x", "number of Carbon atoms", 1, -1, 2147483647),
-       IntegerOption("y", "number of Hydrogen atoms", 4, -1, 2147483647)});
+      {IntegerOption("x", "number of Carbon atoms", 1, 0, 998),
+       IntegerOption("y", "number of Hydrogen atoms", 4, 0, 998)});
 
   registerHydrocarbon("ReactionOxidationC", "Reaction of total combustion of carbon with specified fixed conversion", 1, 0);
   registerHydrocarbon("ReactionOxidationH2", "Reaction of total combustion of hydrogen with specified fixed conversion", 0, 2);

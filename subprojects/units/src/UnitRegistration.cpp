@@ -111,7 +111,7 @@ void registerTypes() {
   registerUnit<Mixer>("Mixer", "Multi-stream mixer", "unit", "Mixer", routerWidth, 83.4375);
 
   registerUnit<Separator>("Separator", "Parameterized separator with many inlets and X outlets", "unit", "Separator", drumWidth, drumHeight,
-                          {IntegerOption("nOutlets", "The number of outlets", 2, 2, INT_MAX)});
+                          {IntegerOption("nOutlets", "The number of outlets", 2, 2, INT_MAX - 1)});
   registerSeparatorAlias(2, "Separator with many inlets and 2 outlets");
   registerSeparatorAlias(3, "Separator with many inlets and 3 outlets");
 

@@ -104,10 +104,9 @@ TEST(ReactionRegistrationTest, DescriptorsAreListedInTheirOrder) {
   const std::vector<IntegerOption>& options =
       NodeFactory::typeDescriptor("ReactionOxidationHydrocarbon").integerOptions;
   ASSERT_EQ(options.size(), 2u);
-  EXPECT_EQ(options[0].toJson(),
-            IntegerOption("x", "number of Carbon atoms", 1, -1, 2147483647).toJson());
+  EXPECT_EQ(options[0].toJson(), IntegerOption("x", "number of Carbon atoms", 1, 0, 998).toJson());
   EXPECT_EQ(options[1].toJson(),
-            IntegerOption("y", "number of Hydrogen atoms", 4, -1, 2147483647).toJson());
+            IntegerOption("y", "number of Hydrogen atoms", 4, 0, 998).toJson());
 }
 
 TEST(ReactionRegistrationTest, MultiPhaseReactionsAreListedAsOptions) {

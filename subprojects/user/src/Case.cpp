@@ -32,7 +32,8 @@ void calculateVerbose(const char* function, Model& model) {
 
 } // namespace
 
-Case::Case(const Handle& handle) {
+Case::Case(const Handle& handle) : id_(handle.id()) {
+  if (handle.isMissing()) detail::reportNoCase(handle.id());
   if (!handle.isValid()) return;
   if (!handle.isCase()) {
     // A part restored on its own would be calculated and written back
@@ -87,8 +88,7 @@ int Case::calculateSync() {
                      "Computation complete with " << model_->errors().size() << " errors and "
                                                   << model_->warnings().size() << " warnings");
     VUREX_USER_TRACE(0, function, "Updating results to persistent storage");
-    auto store = detail::openStore();
-    model_->update(*store);
+    detail::updateStoredCase(*model_, id_);
     VUREX_USER_TRACE(0, function, "Updated results to persistent storage");
     if (test_) printFramed(function, *model_, equalsLine);
     if (check_) {

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <string>
 
+#include "StagedOutput.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
 #include "vurex/user/Case.h"
@@ -15,9 +16,9 @@ namespace {
   throw ErrorRunTime(function, ("can not write to " + fileName).c_str());
 }
 
-// Shared by the spreadsheet and the text export: announces an existing file,
-// truncates it and lets `write` fill it. A file that cannot be written is an
-// error like any other.
+// Shared by the spreadsheet and the text export: announces an existing file
+// and lets `write` fill a temporary file that replaces it once complete, so
+// a failed export leaves the old file (or none) as it was.
 template <class Write>
 int exportFile(const char* function, const Model* model, const std::string& fileName, Write write) {
   if (model == nullptr) return -81;
@@ -25,11 +26,9 @@ int exportFile(const char* function, const Model* model, const std::string& file
     if (std::ifstream(fileName).is_open()) {
       VUREX_USER_TRACE(0, function, "The " << fileName << " file exists and will be overwritten");
     }
-    std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-    if (!out.is_open()) cannotWrite(function, fileName);
-    write(out);
-    out.close();
-    if (out.fail()) cannotWrite(function, fileName);
+    detail::StagedFile file(fileName);
+    write(file.stream());
+    file.commit(function);
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);
@@ -55,12 +54,14 @@ int Case::exportXml(const std::string& directory) {
   try {
     // An empty name would put the pages into the file-system root.
     if (directory.empty()) throw ErrorRunTime(function, "the directory name is empty");
+    // The pages and their table of contents appear together or not at all.
+    detail::StagedDirectory pages(function, directory);
     VUREX_USER_TRACE(0, function, "Recursively dumping as xml");
-    model_->printXml(directory);
+    model_->printXml(pages.path());
     VUREX_USER_TRACE(0, function, "Dumping toc as xml");
-    const std::string tocName = directory + "/toc.xml";
+    const std::string tocName = pages.path() + "/toc.xml";
     std::ofstream toc(tocName, std::ios::out | std::ios::trunc);
-    if (!toc.is_open()) cannotWrite(function, tocName);
+    if (!toc.is_open()) cannotWrite(function, directory + "/toc.xml");
     toc << "<?xml version='1.0' encoding='UTF-8'?>\n"
         << "<?xml-stylesheet type=\"text/xsl\" href=\"flowsheet.xsl\"?>\n"
         << "<toc xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
@@ -70,7 +71,8 @@ int Case::exportXml(const std::string& directory) {
         << "  <timestamp>" << Stopwatch().timestamp() << "</timestamp>\n"
         << "</toc>\n";
     toc.close();
-    if (toc.fail()) cannotWrite(function, tocName);
+    if (toc.fail()) cannotWrite(function, directory + "/toc.xml");
+    pages.commit(function);
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);

@@ -124,6 +124,10 @@ int duplicateCase(const CommandLine& line) {
   const std::optional<int> id = idArgument(line);
   if (!id) return userExitStoreError;
   const Handle source(*id);
+  if (source.isMissing()) {
+    detail::reportNoCase(*id);
+    return userExitStoreError;
+  }
   if (!source.isCase()) {
     detail::reportNotACase(source.id(), source.rootId());
     return userExitNoModel;
@@ -139,6 +143,12 @@ int removeCase(const CommandLine& line) {
   const std::optional<int> id = idArgument(line);
   if (!id) return userExitStoreError;
   const Handle handle(*id);
+  // Nothing to delete is no failure, but the user learns that the id named
+  // nothing.
+  if (handle.isMissing()) {
+    std::cerr << "no object with id " << *id << std::endl;
+    return 0;
+  }
   // Removing a part would leave its case unreadable.
   if (!handle.isCase()) {
     detail::reportNotACase(handle.id(), handle.rootId());

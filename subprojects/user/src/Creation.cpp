@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "QuantitySettings.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/NodeFactory.h"
@@ -44,23 +45,55 @@ void checkStoredLengths(const char* function, const Defaults& settings) {
   }
 }
 
+// Types listed as not instantiable are parts that only make sense inside a
+// case (a unit without its streams, a phase): stored on their own they could
+// never be read back.
+void refuseNonInstantiable(const char* function, const std::string& type) {
+  if (NodeFactory::typeDescriptor(type).instantiable) return;
+  throw ErrorRunTime(
+      function,
+      ("type " + type + " is not instantiable: it can only be created inside a case").c_str());
+}
+
+// An option that no node of the new case looked up is a slip (a misspelt
+// name) that would otherwise leave the default in place without a word.
+void refuseUnreadOptions(const char* function, const std::string& type, const Defaults& settings,
+                         const OptionReadRecorder& reads) {
+  std::string unread;
+  int count = 0;
+  const auto note = [&](const std::string& name) {
+    if (reads.wasRead(name)) return;
+    unread += (unread.empty() ? "" : ", ") + name;
+    ++count;
+  };
+  for (const auto& [name, value] : settings.si)
+    note(name);
+  for (const auto& [name, value] : settings.ss)
+    note(name);
+  if (count == 0) return;
+  const std::string text =
+      count == 1 ? "unknown option " + unread + ": no part of a " + type + " reads it"
+                 : "unknown options " + unread + ": no part of a " + type + " reads them";
+  throw ErrorRunTime(function, text.c_str());
+}
+
 } // namespace
 
 Handle createCase_(const std::string& type, const Defaults& defaults,
                    const std::map<std::string, double>& quantities, int& status, bool pictures) {
   constexpr const char* function = "createCase_";
   try {
+    refuseNonInstantiable(function, type);
     VUREX_USER_TRACE(0, function, "Instantiate flowsheet");
+    const OptionReadRecorder optionReads;
     std::unique_ptr<Model> model =
         asModel(NodeFactory::create(type, defaults, 0, nullptr, nullptr, nullptr), function);
-    VUREX_USER_TRACE(1, function, "Set user inputs");
-    for (const auto& [path, number] : quantities) {
-      // The number is taken in SI whatever unit the quantity shows; any
-      // derivative information is dropped.
-      model->Q(path).scalar() = number;
-    }
     VUREX_USER_TRACE(1, function, "Set up inputs and cuts");
     model->setup();
+    // After setup, which would otherwise overwrite what the user asked for.
+    VUREX_USER_TRACE(1, function, "Set user inputs");
+    detail::applyQuantitySettings(*model, quantities);
+    refuseUnreadOptions(function, type, defaults, optionReads);
     VUREX_USER_TRACE(0, function, "Creation complete");
     model->reportMessages();
     VUREX_USER_TRACE(0, function, "Saving to persistent storage");

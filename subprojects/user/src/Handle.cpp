@@ -13,7 +13,10 @@ Handle::Handle(int id) : parent_(id), root_(id) {
     store->retrieveObject(id, data_.uuid, data_.tag, data_.description, data_.type, parent_, root_,
                           data_.created_at, data_.updated_at);
   } catch (...) {
-    detail::reportCurrentException("Vurex::User::Handle::Handle");
+    // An id without a row is the user's slip, told by the command in its
+    // own terms; any other failure is reported as it is.
+    missing_ = detail::provenMissing(id);
+    if (!missing_) detail::reportCurrentException("Vurex::User::Handle::Handle");
     data_ = HandleData{id, "invalid", "", "", "", 0.0, 0.0};
     parent_ = root_ = id;
   }

@@ -24,8 +24,7 @@ int homotopySync(Case& theCase, const HomotopyInput& input) {
     VUREX_USER_TRACE(0, function, "Launch homotopy");
     homotopy.execute();
     VUREX_USER_TRACE(0, function, "Updating results to persistent storage");
-    auto store = detail::openStore();
-    model->update(*store);
+    detail::updateStoredCase(*model, theCase.id());
     VUREX_USER_TRACE(0, function, "Updated results to persistent storage");
     return 0;
   } catch (...) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "vurex/core/Model.h"
 #include "vurex/persistency/PersistencyOdbc.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -56,6 +57,39 @@ inline void reportCurrentException(const char* function) {
     std::cerr << printable(error.what()) << std::endl;
   } catch (...) {
     std::cerr << "unknown error" << std::endl;
+  }
+}
+
+// True only when the store answers that it holds no object of that id; a
+// store that cannot be asked proves nothing. (The count of table N by id
+// counts every row for ids not above 0, so for id 0 only an empty store
+// proves it; no id below 0 is ever given out.)
+inline bool provenMissing(int id) {
+  if (id < 0) return true;
+  try {
+    return openStore()->countRows("N", id) == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+inline void reportNoCase(int id) {
+  std::cerr << "no case with id " << id << std::endl;
+}
+
+// Writes the calculated values of case `id` back to its rows. When the rows
+// are gone by then (another command removed the case meanwhile) the failure
+// says so rather than naming the statement that found nothing to update.
+inline void updateStoredCase(Model& model, int id) {
+  try {
+    auto store = openStore();
+    model.update(*store);
+  } catch (...) {
+    if (provenMissing(id)) {
+      throw ErrorRunTime("Vurex::User::updateStoredCase",
+                         "the case was removed while it was calculated");
+    }
+    throw;
   }
 }
 

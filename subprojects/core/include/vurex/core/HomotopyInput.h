@@ -3,7 +3,7 @@
 //
 //   <homotopy>
 //     <type>...</type> <id>7</id>
-//     <points>5</points>                      number of points, 0 or at least 2
+//     <points>5</points>                      number of points, 0 or 2 to 999
 //     <controlled>
 //       <variable start="1e5" end="2e5">stream.P</variable>   values in SI
 //     </controlled>

@@ -29,6 +29,10 @@
 typedef struct _mxml_node_s mxml_node_t;
 
 struct SensitivityInput {
+  // The most grid values of one controlled variable, and the most points of
+  // a homotopy run: each is a whole calculation of the case.
+  static constexpr int maximumPoints = 999;
+
   // A monitored quantity, and the first part of a controlled one.
   struct Variable {
     std::string path;  // Object::Q path in the case

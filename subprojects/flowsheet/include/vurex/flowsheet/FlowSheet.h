@@ -111,6 +111,11 @@ class FlowSheet : public virtual VertexBase,
   bool check() override;
   Vurex::Value massBalance() override;
   Vurex::Value energyBalance() override;
+  // A case's balance is its feeds (streams leaving "source") minus its
+  // products (streams reaching "sink"), cut streams left out; an embedded
+  // flowsheet's that of its outer streams, as for any unit. A case
+  // recomputes it after each calculation.
+  void calculateBalance() override;
 
   // --- ObjectiveNleAdFlowsheet ----------------------------------------------------------
   void calculateResidualsLocal() override;

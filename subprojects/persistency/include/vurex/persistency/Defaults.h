@@ -9,6 +9,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 
 class Defaults {
@@ -37,6 +38,28 @@ class Defaults {
   std::string description;
   std::map<std::string, int> si;         // integer settings
   std::map<std::string, std::string> ss; // string settings
+};
+
+// While one exists, the names of the settings looked up through any Defaults
+// (getInteger, getString, hasInteger, hasString) are recorded, so that the
+// creator of a case can tell a setting that no node of the case reads (a
+// misspelt option) from one that some node took. Recorders nest: the
+// innermost one records.
+class OptionReadRecorder {
+ public:
+  OptionReadRecorder();
+  ~OptionReadRecorder();
+  OptionReadRecorder(const OptionReadRecorder&) = delete;
+  OptionReadRecorder& operator=(const OptionReadRecorder&) = delete;
+
+  bool wasRead(const std::string& name) const { return names_.count(name) != 0; }
+
+ private:
+  friend class Defaults;
+  static void note(const std::string& name);
+
+  std::set<std::string> names_;
+  OptionReadRecorder* outer_;
 };
 
 // "[ si [[ a, 1] ] ss [[ b, x] ]]" for trace lines.

@@ -14,8 +14,8 @@ struct IntegerOption {
   std::string name;
   std::string description;
   int value; // advertised default
-  int min;
-  int max;
+  int min;   // the smallest value accepted
+  int max;   // the largest value accepted
 };
 
 struct StringOption {

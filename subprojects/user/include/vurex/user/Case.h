@@ -22,7 +22,8 @@ class Case {
  public:
   // Restores the tree of a valid handle; on failure the case holds no model.
   // A handle of a part of a case (not its own parent) is refused with a
-  // message naming the case, and the case holds no model.
+  // message naming the case, one of an id without a row with "no case with
+  // id <id>"; the case then holds no model.
   explicit Case(const Handle& handle);
   ~Case();
   Case(const Case&) = delete;
@@ -48,12 +49,16 @@ class Case {
   // "toc.xml". An empty directory name is refused (-84).
   int exportXml(const std::string& directory);
 
+  // The id the case was restored from.
+  int id() const { return id_; }
+
   // The restored tree, or null. The study operations change its values in
   // place, as calculateSync does.
   Model* model() { return model_.get(); }
   const Model* model() const { return model_.get(); }
 
  private:
+  int id_;
   std::unique_ptr<Model> model_;
   bool test_ = false;
   bool check_ = false;

@@ -14,10 +14,14 @@
 #include "vurex/user/CaseDescriptor.h"
 #include "vurex/user/Handle.h"
 
-// Creates the model, applies the quantity settings, sets it up, stores it
-// under a fresh id range and, when `pictures` is set, writes its small SVG
-// pictures into the current directory. Status 0 or -93; on failure the
-// handle is Handle::invalid().
+// Creates the model with the options, sets it up, applies the quantity
+// settings (so setup does not overwrite them), stores it under a fresh id
+// range and, when `pictures` is set, writes its small SVG pictures into the
+// current directory. Refused before anything is stored: a type listed as not
+// instantiable, an option that no node of the case reads, a quantity path
+// that names nothing or an absolute state outside its physical range (see
+// QuantitySettings.h). Status 0 or -93; on failure the handle is
+// Handle::invalid().
 Vurex::User::Handle createCase_(const std::string& type, const Defaults& defaults,
                                 const std::map<std::string, double>& quantities, int& status,
                                 bool pictures);

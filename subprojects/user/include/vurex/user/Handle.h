@@ -2,9 +2,10 @@
 // Vurex::User::Handle: the identity card of one stored object, its row of
 // the store's node table (id, UUID, type, tag, description and the two
 // times). A handle read by id opens the "persistency" data source, reads the
-// row and closes it again; when the row cannot be read the handle reports the
-// error on standard error and stays usable with the UUID "invalid", so the
-// case operation that follows finds no model.
+// row and closes it again; when the row cannot be read the handle stays
+// usable with the UUID "invalid", so the case operation that follows finds
+// no model. A store that holds no row of that id is left to the command to
+// tell (isMissing); any other failure is reported on standard error.
 
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ class Handle {
 
   // True when the UUID has the canonical lower-case form.
   bool isValid() const { return isCanonicalUuid(data_.uuid); }
+  // True when the row was not read because the store holds none of that id.
+  bool isMissing() const { return missing_; }
 
   // The stored ids of the object's parent and of the root of its tree, the
   // case it belongs to. A case is its own parent; so is a handle built from
@@ -59,6 +62,7 @@ class Handle {
   HandleData data_;
   int parent_ = 0;
   int root_ = 0;
+  bool missing_ = false;
 };
 
 } // namespace Vurex::User

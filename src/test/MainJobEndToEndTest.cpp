@@ -1,0 +1,125 @@
+// End to end: the main job, scripts/run-default-case, on the data source
+// "persistency" of the ini file that ODBCINI names. The script runs from a
+// scratch copy of the tree whose installation and build steps are stubs
+// (the program is already built) and whose build/src/rivelt runs the
+// program built here, so what is tested is what the script does with the
+// store: the login it gives its clients, the id it reads, what it prints and
+// what a failed step leaves behind.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vurex/test/EndToEnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using endToEnd::Result;
+using endToEnd::StoreReader;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+void writeExecutable(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+class MainJob : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(store_.connected());
+    const fs::path root = tree();
+    fs::create_directories(root / "scripts");
+    fs::copy_file(fs::path(RIVELT_SOURCE_DIR) / "scripts" / "run-default-case",
+                  root / "scripts" / "run-default-case");
+    fs::permissions(root / "scripts" / "run-default-case", fs::perms::owner_all);
+    writeExecutable(root / "scripts" / "install-deps", "#!/bin/sh\nexit 0\n");
+    writeExecutable(root / "scripts" / "setup-datasource", "#!/bin/sh\nexit 1\n");
+    writeExecutable(root / "stubs" / "cmake", "#!/bin/sh\nexit 0\n");
+    program("");
+  }
+
+  const fs::path& tree() const { return scratch_.path(); }
+
+  // build/src/rivelt: the program, failing the command `failing` (if any).
+  void program(const std::string& failing) {
+    std::string text = "#!/bin/sh\n";
+    if (!failing.empty()) text += "[ \"$1\" = " + failing + " ] && exit 3\n";
+    text += "exec " + std::string(RIVELT_PROGRAM) + " \"$@\"\n";
+    writeExecutable(tree() / "build" / "src" / "rivelt", text);
+  }
+
+  Result mainJob() {
+    const char* path = std::getenv("PATH");
+    return endToEnd::run(
+        "/usr/bin/env",
+        {"PATH=" + (tree() / "stubs").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+         "bash", (tree() / "scripts" / "run-default-case").string()},
+        tree());
+  }
+
+  endToEnd::ScratchDirectory scratch_;
+  StoreReader store_;
+};
+
+// A run prints its steps and the path of the result only; the case stays.
+TEST_F(MainJob, RunsTheDefaultCaseAndPrintsOnlyItsStepsAndTheResult) {
+  const long before = store_.count("N");
+  const Result r = mainJob();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> lines = endToEnd::lines(r.out);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  const std::vector<std::string> steps = {
+      "main job: installing the dependencies", "main job: building rivelt",
+      "main job: registering the data source", "main job: creating the default case"};
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(lines[i], steps[i]);
+  EXPECT_THAT(lines[4], StartsWith("main job: calculating case "));
+  EXPECT_THAT(lines[5], StartsWith("main job: exporting case "));
+  const std::string id = lines[4].substr(std::string("main job: calculating case ").size());
+  EXPECT_EQ(lines[6], (tree() / "run" / (id + ".txt")).string());
+  EXPECT_TRUE(fs::exists(lines[6]));
+  EXPECT_THAT(endToEnd::readFile(tree() / "run" / "calculate.log"),
+              HasSubstr("Computation complete with 0 errors"));
+  EXPECT_GT(store_.count("N"), before);
+  EXPECT_EQ(endToEnd::run(RIVELT_PROGRAM, {"remove", id}, tree()).status, 0);
+  EXPECT_EQ(store_.count("N"), before);
+}
+
+// A step that fails after the case was created removes it again: the store
+// is left as it was.
+TEST_F(MainJob, AFailedStepRemovesTheCaseItCreated) {
+  struct Row {
+    const char* what;
+    const char* failingCommand; // of the program; "" for none
+    bool failingQuery;          // the query tool fails
+    const char* message;
+  };
+  const Row rows[] = {
+      {"calculate", "calculate", false, "main job: calculate failed (see run/calculate.log)"},
+      {"txt", "txt", false, "main job: txt failed (see run/txt.log)"},
+      {"reading the id", "", true, "main job: reading the id with isql failed (see run/id.log)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string before = store_.dump();
+    program(row.failingCommand);
+    fs::remove(tree() / "stubs" / "isql");
+    if (row.failingQuery) writeExecutable(tree() / "stubs" / "isql", "#!/bin/sh\nexit 1\n");
+    const Result r = mainJob();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(row.message));
+    EXPECT_EQ(store_.dump(), before);
+  }
+}
+
+} // namespace

@@ -1,0 +1,367 @@
+// End to end: what a user asks the kernel program for is what runs, or the
+// request is refused with a message in the user's terms and nothing stored.
+// Descriptor quantities are the ones stored and calculated, impossible
+// states, unknown options and types that are only parts of cases are
+// refused, a case's balance is filled after a calculation, failed exports
+// leave no files, and the messages about ids and indices say what happened.
+// The tests run against the data source "persistency" of the ini file that
+// ODBCINI names.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vurex/test/EndToEnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using endToEnd::readFile;
+using endToEnd::Result;
+using endToEnd::StoreReader;
+using ::testing::HasSubstr;
+
+// Exit statuses as a parent process sees them (modulo 256).
+constexpr int storeError = 163; // -93
+constexpr int caseError = 172;  // -84
+constexpr int noModel = 175;    // -81
+
+// The text dump by path: "GM.A" and "FEED.Tphase.mdot" hold the number of
+// their line, "cmdot" one of the case itself.
+class Dump {
+ public:
+  explicit Dump(const std::string& text) {
+    std::vector<std::string> sections;
+    for (const std::string& line : endToEnd::lines(text)) {
+      std::istringstream words(line);
+      std::string first, second, third;
+      words >> first >> second >> third;
+      if (first == "***" && second == "Begin") {
+        if (third.empty() || third == "String" || third == "StringVector" || third == "Quantity" ||
+            third == "Integer" || third == "IntegerVector" || third == "QuantityVector")
+          continue;
+        sections.push_back(third);
+      } else if (first == "***" && second == "End") {
+        if (!sections.empty()) sections.pop_back();
+      } else if (second == "=" && !third.empty()) {
+        std::string path;
+        for (const std::string& s : sections)
+          path += s + ".";
+        values_.emplace(path + first, third);
+      }
+    }
+  }
+  double number(const std::string& path) const {
+    const auto found = values_.find(path);
+    if (found == values_.end()) {
+      ADD_FAILURE() << path << " not in the dump";
+      return std::nan("");
+    }
+    return std::stod(found->second);
+  }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+class UserRequests : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/rivelt-requests-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(kernel({"purge"}).status, 0);
+    ASSERT_TRUE(store_.connected());
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  Result kernel(const std::vector<std::string>& arguments) {
+    return endToEnd::run(RIVELT_TEST_PROGRAM, arguments, directory_);
+  }
+  // The id of the case tagged `tag` (-1 when there is none).
+  long caseId(const std::string& tag) {
+    const std::string where = " FROM N WHERE TAG='" + tag + "' AND ID=PARENT";
+    // (The maximum of no rows reads as 0 through one of the drivers.)
+    if (store_.integer("SELECT COUNT(*)" + where) != 1) return -1;
+    return store_.integer("SELECT ID" + where);
+  }
+  Dump dumped(long id) {
+    const Result r = kernel({"txt", std::to_string(id), "dump"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return Dump(readFile(directory_ / "dump.txt"));
+  }
+
+  fs::path directory_;
+  StoreReader store_;
+};
+
+// The quantities given are those stored and calculated, not the ones that
+// setting the case up would put in their place; what setup derives from a
+// stream's inputs follows them.
+TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
+  struct Row {
+    const char* type;
+    const char* tag;
+    std::string descriptor;
+    std::map<std::string, double> stored;
+    bool feedGiven = true; // a quantity of the stream FEED is among them
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"Test2<Membrane22Rtsc>", "q2", R"({"quantities":{"seqTol":0.001,"GM.A":55,"FEED.T":250}})",
+       {{"seqTol", 0.001}, {"GM.A", 55.0}, {"FEED.T", 250.0}}},
+      {"Ferlan2010Fig7a", "fig7a", R"({"quantities":{"FEED.T":300}})", {{"FEED.T", 300.0}}},
+      // A flow set after setup: the total phase is recalculated from it.
+      {"Test2<Membrane22Rtsc>", "flow", R"({"quantities":{"FEED:Tphase.ndot":0.002}})",
+       {{"FEED.Tphase.ndot", 0.002}}},
+      // Extreme but positive states are the calculation's to judge.
+      {"Test2<Membrane22Rtsc>", "low", R"({"quantities":{"FEED.P":1e-30}})", {{"FEED.P", 1e-30}}},
+      {"Test2<Membrane22Rtsc>", "high", R"({"quantities":{"FEED.P":1e30}})", {{"FEED.P", 1e30}}},
+      // Differences keep their sign.
+      {"Test2<Membrane22Rtsc>", "rise", R"({"quantities":{"GM.deltaPretentate":-1000}})",
+       {{"GM.deltaPretentate", -1000.0}}, false},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.tag);
+    const Result r = kernel({"new", row.type, row.tag, "d", row.descriptor});
+    const long id = caseId(row.tag);
+    ASSERT_GE(id, 0) << r.err;
+    EXPECT_EQ(r.status, id % 256) << r.err;
+    const Dump created = dumped(id);
+    for (const auto& [path, value] : row.stored)
+      EXPECT_EQ(created.number(path), value) << path;
+    if (!row.feedGiven) continue;
+    // The feed's total phase agrees with its own inputs: its mole flows are
+    // its flow times its fractions, its mass flow their sum in kg.
+    double mdot = 0.0;
+    const double molarMass[] = {44.0095, 16.0425, 18.01528, 28.0134, 31.9988}; // kg/kmol
+    for (int i = 0; i < 5; ++i) {
+      const std::string k = "[" + std::to_string(i) + "]";
+      EXPECT_NEAR(created.number("FEED.Tphase.ndotcomps" + k),
+                  created.number("FEED.Tphase.ndot") * created.number("FEED.Tphase.x" + k),
+                  1e-12 * created.number("FEED.Tphase.ndot"))
+          << i;
+      mdot += created.number("FEED.Tphase.ndotcomps" + k) * molarMass[i];
+    }
+    EXPECT_NEAR(created.number("FEED.Tphase.mdot"), mdot, 1e-4 * mdot);
+  }
+  // The case calculated is the one asked for: its area and feed temperature
+  // stay as given through the calculation.
+  const long id = caseId("q2");
+  const Result c = kernel({"calculate", std::to_string(id)});
+  EXPECT_EQ(c.status, id % 256) << c.err;
+  const Dump calculated = dumped(id);
+  EXPECT_EQ(calculated.number("GM.A"), 55.0);
+  EXPECT_EQ(calculated.number("FEED.T"), 250.0);
+}
+
+// Impossible states, indices past a vector's end, unknown options and types
+// that are parts of cases only: refused with -93 and a message naming what
+// was asked, the store unchanged.
+TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
+  ASSERT_EQ(kernel({"new", "KernelTestCase", "kept"}).status, 0);
+  const std::string before = store_.dump();
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const auto test2 = [](const std::string& descriptor) {
+    return std::vector<std::string>{"new", "Test2<Membrane22Rtsc>", "refused", "d", descriptor};
+  };
+  const std::vector<Row> rows = {
+      {test2(R"({"quantities":{"FEED.T":-10}})"), "FEED.T = -10: a temperature must be above 0 K"},
+      {test2(R"({"quantities":{"FEED.T":0}})"), "FEED.T = 0: a temperature must be above 0 K"},
+      {test2(R"({"quantities":{"FEED.P":-1}})"), "FEED.P = -1: a pressure must be above 0 Pa"},
+      {test2(R"({"quantities":{"FEED.P":0}})"), "FEED.P = 0: a pressure must be above 0 Pa"},
+      {test2(R"({"quantities":{"FEED:Tphase.ndot":-1}})"),
+       "FEED:Tphase.ndot = -1: a flow must be 0 or more"},
+      {test2(R"({"quantities":{"GM.A":0}})"), "GM.A = 0: an area must be above 0 m2"},
+      {test2(R"({"quantities":{"GM.A":-5}})"), "GM.A = -5: an area must be above 0 m2"},
+      {test2(R"({"quantities":{"recovery[99]":1}})"),
+       "index 99 out of range for recovery (0 to 4)"},
+      {test2(R"({"quantities":{"GM.permeance[-100000]":1}})"),
+       "index -100000 out of range for GM.permeance (0 to 4)"},
+      // A typo of "stages", and "stages" where no part of the case reads it.
+      {{"new", "Ferlan2010Fig7a", "refused", "d", R"({"integerOptions":{"stage":30}})"},
+       "unknown option stage: no part of a Ferlan2010Fig7a reads it"},
+      {test2(R"({"integerOptions":{"stages":3}})"),
+       "unknown option stages: no part of a Test2<Membrane22Rtsc> reads it"},
+      {test2(R"({"stringOptions":{"colour":"red"},"integerOptions":{"n":1}})"),
+       "unknown options n, colour: no part of a Test2<Membrane22Rtsc> reads them"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments.back());
+    const Result r = kernel(row.arguments);
+    EXPECT_EQ(r.status, storeError) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(row.message));
+    EXPECT_EQ(store_.dump(), before);
+  }
+
+  // Every type the listing marks as not instantiable.
+  const Result listing = kernel({"types"});
+  ASSERT_EQ(listing.status, 0);
+  Json::Value types;
+  std::istringstream in(endToEnd::lines(listing.out).back());
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &types, nullptr));
+  std::set<std::string> refused;
+  for (const Json::Value& type : types["types"]) {
+    if (type["instantiable"].asBool()) continue;
+    const std::string name = type["name"].asString();
+    SCOPED_TRACE(name);
+    const Result r = kernel({"new", name, "part"});
+    EXPECT_EQ(r.status, storeError) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("type " + name +
+                                 " is not instantiable: it can only be created inside a case"));
+    refused.insert(name);
+  }
+  for (const char* named : {"Pump", "Pipe", "HeatTransfer", "ColumnSection", "Zone"})
+    EXPECT_EQ(refused.count(named), 1u) << named;
+  EXPECT_EQ(store_.dump(), before);
+}
+
+// The smallest value listed for an integer option is the smallest one
+// accepted: the capture case's module takes it, one below it is refused.
+TEST_F(UserRequests, ListedIntegerBoundsAreTheAcceptedValues) {
+  const Result listing = kernel({"types"});
+  ASSERT_EQ(listing.status, 0);
+  Json::Value types;
+  std::istringstream in(endToEnd::lines(listing.out).back());
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &types, nullptr));
+  int stages = -1;
+  for (const Json::Value& type : types["types"])
+    if (type["name"].asString() == "MembraneMulti12")
+      for (const Json::Value& option : type["integerOptions"])
+        if (option["name"].asString() == "stages") stages = option["min"].asInt();
+  ASSERT_GT(stages, 0);
+  const auto withStages = [](int n) {
+    return R"({"integerOptions":{"stages":)" + std::to_string(n) + "}}";
+  };
+  const Result least = kernel({"new", "Ferlan2010Fig7a", "least", "d", withStages(stages)});
+  ASSERT_GE(caseId("least"), 0) << least.err;
+  EXPECT_EQ(least.status, caseId("least") % 256);
+  const Result below = kernel({"new", "Ferlan2010Fig7a", "below", "d", withStages(stages - 1)});
+  EXPECT_EQ(below.status, storeError);
+  EXPECT_EQ(caseId("below"), -1);
+}
+
+// After a calculation a case's balance is its feeds minus its products.
+TEST_F(UserRequests, BalanceIsFeedsMinusProducts) {
+  ASSERT_EQ(kernel({"new", "Test2<Membrane22Rtsc>", "balanced"}).status, 0);
+  const long id = caseId("balanced");
+  ASSERT_EQ(kernel({"calculate", std::to_string(id)}).status, id % 256);
+  const Dump d = dumped(id);
+  const auto mass = [&](const char* stream) {
+    return d.number(std::string(stream) + ".Tphase.mdot");
+  };
+  const double feeds = mass("FEED") + mass("PERMEATESWEEP");
+  const double products = mass("PERMEATE") + mass("RETENTATE");
+  EXPECT_NEAR(d.number("mdotin"), feeds, 1e-12 * feeds);
+  EXPECT_NEAR(d.number("mdotout"), products, 1e-12 * feeds);
+  EXPECT_NEAR(d.number("cmdot"), feeds - products, 1e-12 * feeds);
+  // A converged membrane loses no mass: its balance closes.
+  EXPECT_LT(std::abs(d.number("cmdot")), 1e-6 * feeds);
+  for (int i = 0; i < 5; ++i) {
+    const std::string k = "[" + std::to_string(i) + "]";
+    const auto comp = [&](const char* stream) {
+      return d.number(std::string(stream) + ".Tphase.mdotcomps" + k);
+    };
+    EXPECT_NEAR(d.number("mdotcomps" + k),
+                comp("FEED") + comp("PERMEATESWEEP") - comp("PERMEATE") - comp("RETENTATE"),
+                1e-12 * feeds)
+        << i;
+  }
+  const auto enthalpy = [&](const char* stream) {
+    return mass(stream) * d.number(std::string(stream) + ".Tphase.h");
+  };
+  const double duty =
+      enthalpy("FEED") + enthalpy("PERMEATESWEEP") - enthalpy("PERMEATE") - enthalpy("RETENTATE");
+  EXPECT_NEAR(d.number("cduty"), duty, 1e-9 * std::abs(enthalpy("FEED")) + 1e-9);
+}
+
+// An export that fails (here: the file size limit, as a full disk would)
+// leaves none of its files, and a file it would replace keeps its content.
+TEST_F(UserRequests, FailedExportsLeaveNoFiles) {
+  ASSERT_EQ(kernel({"new", "KernelTestCase", "exported", "d", R"({"integerOptions":{"stages":9}})"})
+                .status,
+            0);
+  fs::create_directory(directory_ / "pages");
+  std::ofstream(directory_ / "old.txt") << "old content\n";
+  std::ofstream(directory_ / "pages" / "0.xml") << "old page\n";
+  const auto entries = [&](const fs::path& where) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(where))
+      names.insert(fs::relative(entry.path(), where).string());
+    return names;
+  };
+  const std::set<std::string> before = entries(directory_);
+  struct Row {
+    std::vector<std::string> arguments;
+  };
+  const Row rows[] = {{{"txt", "0", "x"}}, {{"txt", "0", "old"}}, {{"xml", "0", "pages"}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[2]);
+    // One block of 512 bytes at most per file; the signal ignored, so the
+    // write fails as on a full disk instead of ending the process.
+    std::vector<std::string> arguments = {"-c", R"(trap '' XFSZ; ulimit -f 1; exec "$0" "$@")",
+                                          RIVELT_TEST_PROGRAM};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const Result r = endToEnd::run("/bin/sh", arguments, directory_);
+    EXPECT_EQ(r.status, caseError) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("can not write to"));
+    EXPECT_EQ(entries(directory_), before);
+    EXPECT_EQ(readFile(directory_ / "old.txt"), "old content\n");
+    EXPECT_EQ(readFile(directory_ / "pages" / "0.xml"), "old page\n");
+  }
+  // Without the limit the same exports replace the files.
+  EXPECT_EQ(kernel({"txt", "0", "old"}).status, 0);
+  EXPECT_THAT(readFile(directory_ / "old.txt"), HasSubstr("TAG = exported"));
+  EXPECT_EQ(kernel({"xml", "0", "pages"}).status, 0);
+  EXPECT_TRUE(fs::exists(directory_ / "pages" / "toc.xml"));
+  EXPECT_THAT(readFile(directory_ / "pages" / "0.xml"), HasSubstr("exported"));
+}
+
+// Ids that name nothing, told in the user's terms.
+TEST_F(UserRequests, MissingIdsAreNamed) {
+  // Ids 0 to 4, then 5 to 9, removed again.
+  ASSERT_EQ(
+      kernel({"new", "KernelTestCase", "vanishing", "d", R"({"stringOptions":{"label":"vanish"}})"})
+          .status,
+      0);
+  ASSERT_EQ(kernel({"new", "KernelTestCase", "gone"}).status, 5);
+  ASSERT_EQ(kernel({"remove", "5"}).status, 0);
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"remove", "99999"}, 0, "no object with id 99999\n"},
+      {{"duplicate", "5"}, storeError, "no case with id 5\n"},
+      {{"duplicate", "99999"}, storeError, "no case with id 99999\n"},
+      {{"calculate", "99999"}, noModel, "no case with id 99999\n"},
+      {{"txt", "99999"}, noModel, "no case with id 99999\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments[0] + " " + row.arguments[1]);
+    const Result r = kernel(row.arguments);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+  }
+  // The case removed by another command while it is calculated.
+  const Result r = kernel({"calculate", "0"});
+  EXPECT_EQ(r.status, caseError);
+  EXPECT_THAT(r.err, HasSubstr("the case was removed while it was calculated"));
+  EXPECT_EQ(store_.count("N"), 0);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// The quantity settings of a case descriptor, applied to a case that is set
+// up already, so that the numbers given are the ones stored and calculated.
+
+#include <map>
+#include <string>
+
+class Model;
+
+namespace Vurex::User::detail {
+
+// Sets each quantity (SI number, any derivative information dropped) in the
+// order of the paths. After a quantity of a stream or of one of its phases,
+// the stream's total phase is recalculated, as setting the stream up does,
+// so what was derived from it follows. Raises ErrorRunTime naming the path
+// for a path that names nothing ("index 9 out of range for x (0 to 4)" for
+// an element past a vector's end) and for an absolute state outside its
+// physical range: a temperature or pressure not above zero, a negative flow
+// of a stream or phase, an area not above zero. Differences (delta...,
+// d<upper case>..., approaches, the balances) keep any sign.
+void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities);
+
+} // namespace Vurex::User::detail
