@@ -113,6 +113,7 @@ void FlashGrid(benchmark::State& state) {
     int failures = 0;
     int rescued = 0;
     int states = 0;
+    std::string firstError;
     for (auto _ : state) {
       failures = 0;
       rescued = 0;
@@ -124,13 +125,18 @@ void FlashGrid(benchmark::State& state) {
           stream->resetErrors();
           stream->calculate(1);
           ++states;
-          if (!stream->errors().empty()) ++failures;
+          if (!stream->errors().empty()) {
+            if (failures == 0) firstError = stream->errors().front();
+            ++failures;
+          }
           if (stream->flashRescued()) ++rescued;
         }
       }
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * states);
     state.counters["failures"] = failures;
+    // The first failure's message, to tell a failing grid from a slow one.
+    if (failures > 0) state.SetLabel(firstError);
     state.counters["fallback"] = states > 0 ? static_cast<double>(rescued) / states : 0.0;
   }
   components.clear();

@@ -52,7 +52,29 @@ std::string mechanicalFault(Stream& stream) {
   return {};
 }
 
+// Lowers a solver's verbosity for its lifetime.
+class QuietSolver {
+ public:
+  explicit QuietSolver(SolverNleInterface& solver) : solver_(solver), kept_(solver.verbosity()) {
+    solver_.setVerbosity(kept_ - quietOffset);
+  }
+  ~QuietSolver() { solver_.setVerbosity(kept_); }
+  QuietSolver(const QuietSolver&) = delete;
+  QuietSolver& operator=(const QuietSolver&) = delete;
+
+ private:
+  static constexpr int quietOffset = 2;
+  SolverNleInterface& solver_;
+  int kept_;
+};
+
 } // namespace
+
+ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
+  SolverNleInterface& solver = stream.solver();
+  const QuietSolver quiet(solver);
+  return solver.verifySolution();
+}
 
 std::string FlashVerdict::message() const {
   return "Flash convergence failure in stream::calculate;" + reason;
@@ -60,12 +82,19 @@ std::string FlashVerdict::message() const {
 
 FlashVerdict FlashVerdict::judge(Stream& stream) {
   FlashVerdict verdict;
+  // The verdict's evaluations are no solve of their own: their solver
+  // traces them two levels deeper than a solve's.
+  SolverNleInterface& solver = stream.solver();
+  const QuietSolver quiet(solver);
   // The stability test reads the split of the present unknowns, which the
   // first evaluation brings up to date; it moves the phase models, which
   // the second one brings back to the answer.
-  stream.solver().verifySolution();
+  solver.verifySolution();
   std::string fault = stream.stabilityFault();
-  const ResidualMaximum largest = stream.solver().verifySolution();
+  ResidualMaximum largest = solver.verifySolution();
+  // The solver's maximum passes over a residual that is not a number.
+  for (int i = 0; i < solver.size(); ++i)
+    if (std::isnan(solver.F()[i])) largest = {i, solver.F()[i]};
   verdict.largestResidual = std::fabs(largest.value);
   if (!(std::fabs(largest.value) < residualTolerance)) {
     std::ostringstream text;

@@ -118,8 +118,10 @@ void Stream::go(int solutionMode, int) {
   // stream's fallback path, each judged in turn.
   FlashVerdict verdict;
   flashRescued_ = false;
+  bool firstAttemptPassed = true;
   if (solutionMode < 2 && !zeroFlow) {
     verdict = FlashVerdict::judge(*this);
+    firstAttemptPassed = verdict.converged;
     polishFlash_(verdict);
     if (!verdict.converged && rescueFlash_(code)) {
       flashRescued_ = true;
@@ -135,7 +137,9 @@ void Stream::go(int solutionMode, int) {
   calculateX(balanceMode_(cut));
   if (solutionMode >= 2) return;
   niterFlash = iterations();
-  if (code < 0) {
+  // A solver's complaint about a first attempt that Newton steps or the
+  // fallback then brought to an answer that passed its verdict is a warning.
+  if (code < 0 || (code > 0 && !firstAttemptPassed && verdict.converged)) {
     addWarning(solverMessage(code));
   } else if (code > 0) {
     addError(solverMessage(code));
@@ -168,7 +172,7 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
   std::vector<double> saved(static_cast<std::size_t>(newton.size()));
   objective->init(saved.data());
   if (!newtonStep_()) return;
-  const ResidualMaximum after = newton.verifySolution();
+  const ResidualMaximum after = FlashVerdict::residualMaximum(*this);
   if (std::fabs(after.value) < verdict.largestResidual) {
     verdict.largestResidual = std::fabs(after.value);
     return;

@@ -186,14 +186,19 @@ TEST_F(CalculationTest, SolverOutcomeIsRecordedNotThrown) {
        .solverGivesUp = false,
        .warnings = {"objective function insensitive (plateau)"},
        .calculations = 1},
+      // The solver's answer leaves residuals above the tolerance: Newton
+      // steps finish it, and the code becomes a warning.
       {.name = "TooManyIterations",
        .reportedCode = 2,
        .solverGivesUp = false,
-       .errors = {tooMany},
+       .warnings = {tooMany},
        .calculations = 1},
       // The answer is judged, not the solver's code: full Newton steps from
       // where the solver gave up reach the solution, whose residuals pass.
-      {.name = "GaveUpThenPolished", .solverGivesUp = true, .errors = {tooMany}, .calculations = 1},
+      {.name = "GaveUpThenPolished",
+       .solverGivesUp = true,
+       .warnings = {tooMany},
+       .calculations = 1},
       {.name = "GaveUpWithoutCodeThenPolished",
        .reportedCode = 0,
        .solverGivesUp = true,

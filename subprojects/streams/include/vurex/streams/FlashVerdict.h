@@ -13,6 +13,8 @@
 // "Flash convergence failure in stream::calculate;" followed by the reason;
 // a simultaneous solve that holds the stream's flash can ask the same.
 
+#include "vurex/core/SolverNleInterface.h"
+
 #include <string>
 
 class Stream;
@@ -30,4 +32,7 @@ struct FlashVerdict {
   // The verdict on `stream` at its present unknowns. Evaluates the flash's
   // residuals (with their Jacobian) once more, leaving the stream at them.
   static FlashVerdict judge(Stream& stream);
+  // The largest residual of the flash at the unknowns' present values, the
+  // stream left at them (one evaluation with the Jacobian).
+  static ResidualMaximum residualMaximum(Stream& stream);
 };
