@@ -119,7 +119,8 @@ void Stream::go(int solutionMode, int) {
   FlashVerdict verdict;
   flashRescued_ = false;
   bool firstAttemptPassed = true;
-  if (solutionMode < 2 && !zeroFlow) {
+  const bool judgedHere = !judgesItsOwnFlash_();
+  if (solutionMode < 2 && !zeroFlow && judgedHere) {
     verdict = FlashVerdict::judge(*this);
     firstAttemptPassed = verdict.converged;
     polishFlash_(verdict);
@@ -146,7 +147,7 @@ void Stream::go(int solutionMode, int) {
   }
   if (!verdict.converged) {
     addError(verdict.message());
-  } else {
+  } else if (judgedHere || code <= 0) {
     incrementCalculations();
   }
 }

@@ -304,7 +304,8 @@ TEST_F(UnitTest, CompressorStoresNoIsentropicStreamAndMakesItOnce) {
 
 // The isentropic copy is the compressor's own stream, outside the
 // flowsheet: a failure of its flash is the compressor's. Its flash is held
-// to one iteration, too few for a new outlet pressure.
+// to one iteration and asked for a pressure no gas on its temperature range
+// reaches, so no further Newton step or fallback can finish it.
 TEST_F(UnitTest, CompressorRecordsAFailedIsentropicFlash) {
   CompressorCase c = gasCase({{1.0, 300.0, 2 * bar}});
   c.set("P", 5 * bar, "Pa");
@@ -312,7 +313,7 @@ TEST_F(UnitTest, CompressorRecordsAFailedIsentropicFlash) {
   ASSERT_TRUE(c.unit.errors().empty());
   auto& isentropic = const_cast<Stream&>(*c.unit.isentropic());
   isentropic.solver().setMaxIterations(1);
-  c.set("P", 20 * bar, "Pa");
+  c.set("P", 1e15, "Pa");
   c.unit.calculate(0);
   std::vector<std::string> expected;
   for (const std::string& e : isentropic.errors())

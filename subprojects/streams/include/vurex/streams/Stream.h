@@ -193,6 +193,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // false when the stream has none; otherwise true, with the code of its
   // last solve in `code`. Here: none.
   virtual bool rescueFlash_(int& code);
+  // True for a stream whose solveFlash already holds its answer to the
+  // verdict's rules and returns a positive code for one that fails them;
+  // its answer is then not judged a second time. Here: false.
+  virtual bool judgesItsOwnFlash_() const { return false; }
   // One full Newton step of the flash from its unknowns' present values,
   // without the line search, which refuses steps shorter than its TOLX
   // although the residuals they would remove are above its TOLF. False

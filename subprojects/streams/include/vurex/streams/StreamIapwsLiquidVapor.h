@@ -113,6 +113,10 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // The Newton solve, checked, and the direct solution where it fails.
   int solveFlash(bool simultaneous, bool zeroFlow) override;
   std::string solverMessage(int code) override;
+  // The water solve checks its own residuals and branches: the generic
+  // check would re-evaluate a cold liquid's pressure, whose rounding alone
+  // reaches 1e-8 at a few kPa.
+  bool judgesItsOwnFlash_() const override { return true; }
   // True when the last solveFlash needed the direct solution.
   bool neededDirectSolution() const { return neededDirectSolution_; }
 
