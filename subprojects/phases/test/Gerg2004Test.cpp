@@ -7,6 +7,7 @@
 // stability and the registered phase over the model.
 
 #include "EosTestSupport.h"
+#include "ThermoConsistency.h"
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/EosGerg2004.h"
@@ -536,18 +537,7 @@ TEST_F(Gerg2004Model, PropertiesAgreeWithOneAnother) {
     SCOPED_TRACE(c.name);
     const PhaseState r = stateAt(c.z, c.T, c.P, c.type);
     const auto at = [&](double T, double P) { return stateAt(c.z, T, P, c.type); };
-    const double dHdT = firstDerivative([&](double t) { return at(t, c.P).H; }, c.T, 0.02);
-    const double dSdT = firstDerivative([&](double t) { return at(t, c.P).S; }, c.T, 0.02);
-    EXPECT_LT(relativeError(dHdT, r.Cp), 1e-7) << "dH/dT " << dHdT << " Cp " << r.Cp;
-    EXPECT_LT(relativeError(c.T * dSdT, r.Cp), 1e-7) << "T dS/dT " << c.T * dSdT << " Cp " << r.Cp;
-    const double dGdP = firstDerivative(
-        [&](double p) {
-          const PhaseState s = at(c.T, p);
-          return s.H - c.T * s.S;
-        },
-        c.P, 1e-4 * c.P);
-    const double volume = 1.0 / r.rho - (R - 8314.4) * c.T / c.P;
-    EXPECT_LT(relativeError(dGdP, volume), 1e-8) << "dG/dP " << dGdP << " V " << volume;
+    expectPropertiesAgree(at, c.T, c.P, R, {.cp = 1e-7, .volume = 1e-8});
     for (std::size_t i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
       const auto total = [&](double e) {

@@ -5,6 +5,7 @@
 // what it does with empty parameter tables, and the registered phase over it.
 
 #include "EosTestSupport.h"
+#include "ThermoConsistency.h"
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/Pcsaft.h"
@@ -354,18 +355,7 @@ TEST_F(PcsaftRoots, PropertiesAgreeWithOneAnother) {
     SCOPED_TRACE(c.name);
     const Root r = evaluate(c.z, c.type, c.T, c.P);
     const auto at = [&](double T, double P) { return evaluate(c.z, c.type, T, P); };
-    const double dHdT = firstDerivative([&](double t) { return at(t, c.P).H; }, c.T, 0.02);
-    const double dSdT = firstDerivative([&](double t) { return at(t, c.P).S; }, c.T, 0.02);
-    EXPECT_LT(relativeError(dHdT, r.Cp), 1e-6) << "dH/dT " << dHdT << " Cp " << r.Cp;
-    EXPECT_LT(relativeError(c.T * dSdT, r.Cp), 1e-6) << "T dS/dT " << c.T * dSdT << " Cp " << r.Cp;
-    const double dGdP = firstDerivative(
-        [&](double p) {
-          const Root s = at(c.T, p);
-          return s.H - c.T * s.S;
-        },
-        c.P, 1e-4 * c.P);
-    const double volume = 1.0 / r.rho - (R - 8314.4) * c.T / c.P;
-    EXPECT_LT(relativeError(dGdP, volume), 1e-7) << "dG/dP " << dGdP << " V " << 1 / r.rho;
+    expectPropertiesAgree(at, c.T, c.P, R, {.cp = 1e-6, .volume = 1e-7});
     for (std::size_t i = 0; i < 2; ++i) {
       SCOPED_TRACE(i);
       // n g_res of the amounts z + e_i (total 1 + e).

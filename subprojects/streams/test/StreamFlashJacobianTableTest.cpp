@@ -62,28 +62,11 @@ Disagreement largestDisagreement(ObjectiveNleAd& objective, std::vector<double> 
   JacobianMatrix J;
   J.resize(static_cast<int>(n));
   objective(x.data(), f.data(), &J);
-  std::vector<std::vector<double>> numeric(n, std::vector<double>(n));
-  std::vector<std::vector<double>> forward(n, std::vector<double>(n));
-  std::vector<std::vector<double>> backward(n, std::vector<double>(n));
-  std::vector<double> xp(n), f2p(n), f1p(n), f1m(n), f2m(n);
-  for (unsigned column = 0; column < n; ++column) {
-    const double h = 1e-6 * std::max(1.0, std::fabs(x[column]));
-    const auto evaluate = [&](double offset, std::vector<double>& fp) {
-      xp = x;
-      xp[column] += offset;
-      objective(xp.data(), fp.data(), nullptr);
-    };
-    evaluate(2 * h, f2p);
-    evaluate(h, f1p);
-    evaluate(-h, f1m);
-    evaluate(-2 * h, f2m);
-    for (unsigned row = 0; row < n; ++row) {
-      numeric[row][column] = (-f2p[row] + 8 * f1p[row] - 8 * f1m[row] + f2m[row]) / (12 * h);
-      // Second order, one side each, from the residuals at x itself.
-      forward[row][column] = (-3 * f[row] + 4 * f1p[row] - f2p[row]) / (2 * h);
-      backward[row][column] = (3 * f[row] - 4 * f1m[row] + f2m[row]) / (2 * h);
-    }
-  }
+  const jacobiancheck::DifferenceQuotients q =
+      jacobiancheck::differenceQuotientsAt(objective, x, f);
+  const auto& numeric = q.central;
+  const auto& forward = q.forward;
+  const auto& backward = q.backward;
   // Leave the objective's state at x.
   objective(x.data(), f.data(), nullptr);
   Disagreement worst;

@@ -3,6 +3,7 @@
 
 #include "vurex/units/Exchanger.h"
 
+#include "BracketHalving.h"
 #include "EquilibriumReactions.h"
 #include "PreparedCopy.h"
 #include "VerifiedSolveCode.h"
@@ -26,6 +27,8 @@
 #include <utility>
 
 using Vurex::Value;
+using Vurex::Units::Bracket;
+using Vurex::Units::halveBracket;
 using Vurex::Units::prepareCopy;
 using Vurex::Units::requireInvariant;
 using Vurex::Units::verifiedSolveCode;
@@ -596,38 +599,28 @@ bool Exchanger::bracketedSolve_(double& answer) {
     computeReactionConversions_();
   }
   constexpr double eps = std::numeric_limits<double>::epsilon();
-  double lo = 4.0 * eps * Q;
-  double hi = (1.0 - 4.0 * eps) * Q;
-  double flo = f(lo);
-  double fhi = f(hi);
-  if (!std::isfinite(flo) || !std::isfinite(fhi)) return false;
+  Bracket b{};
+  b.lo = 4.0 * eps * Q;
+  b.hi = (1.0 - 4.0 * eps) * Q;
+  b.flo = f(b.lo);
+  b.fhi = f(b.hi);
+  if (!std::isfinite(b.flo) || !std::isfinite(b.fhi)) return false;
   int halvings = 0;
-  if (flo < 0.0 && fhi > 0.0) {
-    while (hi - lo > 8.0 * eps * Q && halvings < 200) {
-      const double mid = 0.5 * (lo + hi);
-      const double fmid = f(mid);
-      if (!std::isfinite(fmid)) return false;
-      ++halvings;
-      if (fmid < 0.0) {
-        lo = mid;
-        flo = fmid;
-      } else {
-        hi = mid;
-        fhi = fmid;
-      }
-    }
+  if (b.flo < 0.0 && b.fhi > 0.0) {
+    halvings = halveBracket(b, f, 8.0 * eps * Q, 200);
+    if (halvings < 0) return false;
   }
   // Without a change of sign the solution lies between an end and its
   // bound, closer than the duty resolves: that end is the answer.
   NITER_Exchanger = NITER_Exchanger.value() + halvings + 3;
-  if (flo >= 0.0 || fhi <= 0.0) {
+  if (b.flo >= 0.0 || b.fhi <= 0.0) {
     // Without a change of sign the solution lies between an end and its
     // bound, closer than the duty resolves, only where the residual grows
     // without limit there: the area at the pinch of the rating.
-    if (option.value() != "UA" || flo >= 0.0) return false;
-    answer = hi;
+    if (option.value() != "UA" || b.flo >= 0.0) return false;
+    answer = b.hi;
   } else {
-    answer = std::fabs(flo) <= std::fabs(fhi) ? lo : hi;
+    answer = std::fabs(b.flo) <= std::fabs(b.fhi) ? b.lo : b.hi;
   }
   hoto_->resetErrors();
   coldo_->resetErrors();

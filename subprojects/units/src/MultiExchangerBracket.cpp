@@ -4,6 +4,7 @@
 
 #include "vurex/units/MultiExchanger.h"
 
+#include "BracketHalving.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -17,6 +18,8 @@
 #include <limits>
 
 using Vurex::Value;
+using Vurex::Units::Bracket;
+using Vurex::Units::halveBracket;
 using Vurex::Units::verifiedSolveCode;
 using Vurex::Utility::FlashMode;
 
@@ -64,24 +67,14 @@ bool MultiExchanger::bracketCouple_(std::size_t i) {
     so.calculate(0);
     return orientation * (out.H * out.ndot - (hfluxin[i] - duty[i] - Qr)).value();
   };
-  double lo = deepest;
-  double hi = 0.0;
-  double flo = balance(lo);
-  double fhi = balance(hi);
-  if (!(flo <= 0.0 && fhi >= 0.0)) return false;
-  for (int k = 0; k < maxHalvings && hi - lo > zWidth; ++k) {
-    const double mid = 0.5 * (lo + hi);
-    const double fmid = balance(mid);
-    if (!std::isfinite(fmid)) return false;
-    if (fmid < 0.0) {
-      lo = mid;
-      flo = fmid;
-    } else {
-      hi = mid;
-      fhi = fmid;
-    }
-  }
-  balance(-flo <= fhi ? lo : hi);
+  Bracket b{};
+  b.lo = deepest;
+  b.hi = 0.0;
+  b.flo = balance(b.lo);
+  b.fhi = balance(b.hi);
+  if (!(b.flo <= 0.0 && b.fhi >= 0.0)) return false;
+  if (halveBracket(b, balance, zWidth, maxHalvings) < 0) return false;
+  balance(-b.flo <= b.fhi ? b.lo : b.hi);
   return true;
 }
 
@@ -106,25 +99,17 @@ bool MultiExchanger::bracketAndPolish_() {
     coldest = std::min(coldest, s->temperature.value());
     hottest = std::max(hottest, s->temperature.value());
   }
-  double lo = coldest;
-  double hi = hottest;
-  // The wall's balance falls as the wall warms.
-  double glo = wallBalanceAt_(lo);
-  double ghi = wallBalanceAt_(hi);
-  if (!(glo >= 0.0 && ghi <= 0.0)) return false;
-  for (int k = 0; k < maxHalvings && hi - lo > tsWidth; ++k) {
-    const double mid = 0.5 * (lo + hi);
-    const double gmid = wallBalanceAt_(mid);
-    if (!std::isfinite(gmid)) return false;
-    if (gmid > 0.0) {
-      lo = mid;
-      glo = gmid;
-    } else {
-      hi = mid;
-      ghi = gmid;
-    }
-  }
-  const double ts = glo <= -ghi ? lo : hi;
+  // The wall's balance falls as the wall warms: halved as its negative,
+  // which rises.
+  const auto rising = [&](double ts) { return -wallBalanceAt_(ts); };
+  Bracket b{};
+  b.lo = coldest;
+  b.hi = hottest;
+  b.flo = rising(b.lo);
+  b.fhi = rising(b.hi);
+  if (!(b.flo <= 0.0 && b.fhi >= 0.0)) return false;
+  if (halveBracket(b, rising, tsWidth, maxHalvings) < 0) return false;
+  const double ts = -b.flo <= b.fhi ? b.lo : b.hi;
   const auto settle = [&] {
     for (Stream* so : outStreams_)
       so->resetErrors();
