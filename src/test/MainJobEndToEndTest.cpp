@@ -2,7 +2,8 @@
 // "persistency" of the ini file that ODBCINI names. The script runs from a
 // scratch copy of the tree whose installation and build steps are stubs
 // (the program is already built) and whose build/src/rivelt runs the
-// program built here, so what is tested is what the script does with the
+// program's test build (whose leak suppressions cover the store's drivers),
+// so what is tested is what the script does with the
 // store: the login it gives its clients, the id it reads, what it prints and
 // what a failed step leaves behind.
 
@@ -49,11 +50,12 @@ class MainJob : public testing::Test {
 
   const fs::path& tree() const { return scratch_.path(); }
 
-  // build/src/rivelt: the program, failing the command `failing` (if any).
+  // build/src/rivelt: the program's test build, failing the command
+  // `failing` (if any).
   void program(const std::string& failing) {
     std::string text = "#!/bin/sh\n";
     if (!failing.empty()) text += "[ \"$1\" = " + failing + " ] && exit 3\n";
-    text += "exec " + std::string(RIVELT_PROGRAM) + " \"$@\"\n";
+    text += "exec " + std::string(RIVELT_TEST_PROGRAM) + " \"$@\"\n";
     writeExecutable(tree() / "build" / "src" / "rivelt", text);
   }
 
@@ -91,7 +93,7 @@ TEST_F(MainJob, RunsTheDefaultCaseAndPrintsOnlyItsStepsAndTheResult) {
   EXPECT_THAT(endToEnd::readFile(tree() / "run" / "calculate.log"),
               HasSubstr("Computation complete with 0 errors"));
   EXPECT_GT(store_.count("N"), before);
-  EXPECT_EQ(endToEnd::run(RIVELT_PROGRAM, {"remove", id}, tree()).status, 0);
+  EXPECT_EQ(endToEnd::run(RIVELT_TEST_PROGRAM, {"remove", id}, tree()).status, 0);
   EXPECT_EQ(store_.count("N"), before);
 }
 

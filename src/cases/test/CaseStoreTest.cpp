@@ -26,6 +26,7 @@
 #include "vurex/persistency/Object.h"
 #include "vurex/persistency/PersistencyOdbc.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/OdbcLeakSuppressions.h"
 
 namespace {
 
