@@ -378,17 +378,11 @@ double reducedDensity(const std::vector<double>& z, double T, double P, PhaseTyp
   Composition x(z);
   Phase::Gerg2004 model;
   model.prepare(kelvin(T), x.view());
-  double beta = type == PhaseType::liquid ? 0.6 : model.B().value() * P / (8314.472 * T);
-  bool last = false;
-  for (int k = 0; k < 100; ++k) {
-    const double f = model.eos(kelvin(T), Value(beta), x.sum()).value() - P;
-    const double step = f / model.dpdbeta(kelvin(T), Value(beta), x.sum()).value();
-    beta -= step;
-    if (last) return beta;
-    last = std::abs(step) < 1e-12 * beta;
-  }
-  ADD_FAILURE() << "no root at " << T << " K, " << P << " Pa";
-  return beta;
+  const double start = type == PhaseType::liquid ? 0.6 : model.B().value() * P / (8314.472 * T);
+  return pressureRoot(
+      [&](double beta) { return model.eos(kelvin(T), Value(beta), x.sum()).value() - P; },
+      [&](double beta) { return model.dpdbeta(kelvin(T), Value(beta), x.sum()).value(); }, start, T,
+      P);
 }
 
 // The properties of the root beta at (T, P) in the order a flash asks for them.

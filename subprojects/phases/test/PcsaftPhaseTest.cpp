@@ -279,18 +279,14 @@ class PcsaftRoots : public PcsaftPhase {
     Composition c(z);
     Phase::Pcsaft model;
     model.prepare(kelvin(T), c.view());
-    double eta = liquid ? 0.5 : packingFraction(P / (8314.41 * T), T, z);
-    bool last = false;
-    for (int k = 0; k < 100; ++k) {
-      model.beta() = Value(eta);
-      const double f = model.calculate_P_(Value(), kelvin(T), c.view(), c.sum()).value() - P;
-      const double step = f / model.dpdbeta(kelvin(T), Value(eta), c.sum()).value();
-      eta -= step;
-      if (last) return eta;
-      last = std::abs(step) < 1e-12 * eta;
-    }
-    ADD_FAILURE() << "no root at " << T << " K, " << P << " Pa";
-    return eta;
+    const double start = liquid ? 0.5 : packingFraction(P / (8314.41 * T), T, z);
+    return pressureRoot(
+        [&](double eta) {
+          model.beta() = Value(eta);
+          return model.calculate_P_(Value(), kelvin(T), c.view(), c.sum()).value() - P;
+        },
+        [&](double eta) { return model.dpdbeta(kelvin(T), Value(eta), c.sum()).value(); }, start, T,
+        P);
   }
 
   static Root evaluate(const std::vector<double>& z, PhaseType type, double T, double P) {

@@ -8,6 +8,24 @@
 
 namespace eostest {
 
+// The root of a model's pressure equation in its reduced density x at (T, P):
+// Newton on excessPressure(x) = P(x) - P with slope(x) = dP/dx from `start`,
+// one step past a step of 1e-12 x (then at round-off).
+template <class ExcessPressure, class Slope>
+double pressureRoot(const ExcessPressure& excessPressure, const Slope& slope, double start,
+                    double T, double P) {
+  double x = start;
+  bool last = false;
+  for (int k = 0; k < 100; ++k) {
+    const double step = excessPressure(x) / slope(x);
+    x -= step;
+    if (last) return x;
+    last = std::abs(step) < 1e-12 * x;
+  }
+  ADD_FAILURE() << "no root at " << T << " K, " << P << " Pa";
+  return x;
+}
+
 // Largest relative errors of the checks.
 struct ConsistencyTolerances {
   double cp;     // dH/dT and T dS/dT against Cp
