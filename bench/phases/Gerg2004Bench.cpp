@@ -15,6 +15,8 @@
 
 #include "vurex/test/KernelComponents.h"
 
+#include "SeededVapour.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,31 +33,20 @@ void FullEvaluation(benchmark::State& state) {
   {
     pushActiveState(directions);
     Model model;
-    model.setPhaseType(Vurex::Utility::PhaseType::vapor);
-    std::vector<Value> fractions{Value(0.1), Value(0.8), Value(0.0), Value(0.07), Value(0.03)};
-    Value T(300.0, "K");
-    const Value P(2e6, "Pa");
-    model.beta() = Value(0.05);
-    if (directions == 5) {
-      T.scalar().seed(0);
-      model.beta().scalar().seed(1);
-      for (int i = 0; i < 3; ++i)
-        fractions[static_cast<std::size_t>(i)].scalar().seed(2 + i);
-    }
-    const Vector x(fractions);
-    const Value sumx = x.sum();
-    const Value unusedDensity(1.0, "kmol/m3");
+    SeededVapour vapour(model, {Value(0.1), Value(0.8), Value(0.0), Value(0.07), Value(0.03)},
+                        directions);
     double failures = 0.0;
     long iteration = 0;
     for (auto _ : state) {
-      T.scalar().setValue(300.0 + 1e-9 * static_cast<double>(++iteration % 2));
-      model.prepare(T, x);
-      double check = model.calculate_P_(unusedDensity, T, x, sumx).value();
-      check += model.calculate_rho_(P, T, x).value();
-      check += model.calculate_H_(P, T, x).value();
-      check += model.calculate_S_(P, T, x).value();
-      check += model.calculate_Cp_(P, T, x).value();
-      model.preparefugacity(P, T, x, sumx);
+      vapour.T.scalar().setValue(300.0 + 1e-9 * static_cast<double>(++iteration % 2));
+      model.prepare(vapour.T, vapour.x);
+      double check =
+          model.calculate_P_(vapour.unusedDensity, vapour.T, vapour.x, vapour.sumx).value();
+      check += model.calculate_rho_(vapour.P, vapour.T, vapour.x).value();
+      check += model.calculate_H_(vapour.P, vapour.T, vapour.x).value();
+      check += model.calculate_S_(vapour.P, vapour.T, vapour.x).value();
+      check += model.calculate_Cp_(vapour.P, vapour.T, vapour.x).value();
+      model.preparefugacity(vapour.P, vapour.T, vapour.x, vapour.sumx);
       for (int i = 0; i < 5; ++i)
         check += model.fugacity_(i).value();
       if (!std::isfinite(check)) failures += 1.0;

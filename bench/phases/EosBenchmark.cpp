@@ -14,6 +14,8 @@
 
 #include "vurex/test/KernelComponents.h"
 
+#include "SeededVapour.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -28,25 +30,14 @@ void PengRobinsonEvaluation(benchmark::State& state) {
   {
     pushActiveState(directions);
     Phase::Eos<Phase::EosCubic::PengRobinson> model;
-    model.setPhaseType(Vurex::Utility::PhaseType::vapor);
-    std::vector<Value> fractions{Value(0.1), Value(0.6), Value(0.05), Value(0.2), Value(0.05)};
-    Value T(300.0, "K");
-    const Value P(2e6, "Pa");
-    model.beta() = Value(0.05);
-    if (directions == 5) {
-      T.scalar().seed(0);
-      model.beta().scalar().seed(1);
-      for (int i = 0; i < 3; ++i)
-        fractions[static_cast<std::size_t>(i)].scalar().seed(2 + i);
-    }
-    const Vector x(fractions);
-    const Value sumx = x.sum();
-    const Value unusedDensity(1.0, "kmol/m3");
+    SeededVapour vapour(model, {Value(0.1), Value(0.6), Value(0.05), Value(0.2), Value(0.05)},
+                        directions);
     for (auto _ : state) {
-      model.prepare(T, x);
-      benchmark::DoNotOptimize(model.calculate_P_(unusedDensity, T, x, sumx).value());
-      benchmark::DoNotOptimize(model.calculate_rho_(P, T, x).value());
-      model.preparefugacity(P, T, x, sumx);
+      model.prepare(vapour.T, vapour.x);
+      benchmark::DoNotOptimize(
+          model.calculate_P_(vapour.unusedDensity, vapour.T, vapour.x, vapour.sumx).value());
+      benchmark::DoNotOptimize(model.calculate_rho_(vapour.P, vapour.T, vapour.x).value());
+      model.preparefugacity(vapour.P, vapour.T, vapour.x, vapour.sumx);
       benchmark::DoNotOptimize(model.fugacity_(0).value());
     }
     state.SetItemsProcessed(state.iterations());
