@@ -69,7 +69,7 @@ struct CaseRun {
   const char* descriptor;
   const char* module; // the class GM is stored as
   std::size_t streams;
-  int errors; // the counter-current cascades' stage where the sweep enters
+  int errors; // that the closing note of the calculation counts
 };
 
 void expectCaseRuns(Fig7aCaptureProgramTest& test, const CaseRun& run) {
@@ -129,9 +129,11 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
   // clang-format off
   const CaseRun runs[] = {
       {.type = "Ferlan2010Fig7a",                  .descriptor = "{}",                                 .module = "MembraneMulti12",                  .streams = 6, .errors = 0},
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
+      // The mean of inlet and outlet where the CO2-rich sweep enters: that stage is bounded.
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"stringOptions":{"sweepStageDrivingForce":"mean"}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
   };
   // clang-format on
   for (const CaseRun& run : runs)
