@@ -20,8 +20,15 @@ Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow(Defaults defaults, int id
     // of these large modules at any practical stage count.
     resolveOption(typeX, defaults, id, store, "MembraneMulti22LinearCounterflow");
     addResults();
+    // The CO2-rich sweep gives its CO2 back to the lean retentate within a
+    // sliver of the module: a mean with the sweep's fraction asks the stage
+    // where it enters for more CO2 than the sweep holds at any practical
+    // stage count, an outlet driving force there never can. Unless the
+    // caller chose, that stage is perfectly mixed.
+    Defaults moduleDefaults = defaults;
+    moduleDefaults.setString("sweepStageDrivingForce", "outlet");
     if (store == nullptr)
-      build(self, defaults,
+      build(self, moduleDefaults,
             {{"GM", typeX.value(), "Gas membrane unit"},
              {"C1", "Compressor", "Blower"},
              {"C2", "MultiCompressorIntercooled3", "Vacuum pump"}},

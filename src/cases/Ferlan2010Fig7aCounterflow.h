@@ -10,7 +10,9 @@
 // case's setup runs last, after every input is set. The iteration count is
 // the largest of 5 and those of the flowsheets among the units (GM, C2).
 // Every creation option of the case reaches GM, so the integer option
-// "stages" sets the module's number of stages.
+// "stages" sets the module's number of stages. Unless the caller sets it,
+// GM gets "sweepStageDrivingForce" = "outlet": the linear stage that the
+// CO2-rich sweep enters is perfectly mixed (see MembraneCascade22).
 
 #include "cases/Fig7aCapture.h"
 

@@ -39,7 +39,9 @@ Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       TwoSideMembrane(withMembraneConfiguration(defaults), id, store, parent, root, operationNames,
                       false),
-      stageCutEst("stageCutEst", "Estimated stage cut", 0.5, "", this) {
+      stageCutEst("stageCutEst", "Estimated stage cut", 0.5, "", this),
+      drivingForce("drivingForce", "mole fractions of the driving force: mean or outlet", "mean",
+                   this) {
   constexpr const char* self = "Membrane22Linear::Membrane22Linear";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options " << defaults);
   // Everything below takes two couples and a first multi-phase reaction.
@@ -55,6 +57,14 @@ Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store
     throw ErrorRunTime(self, text.c_str());
   }
   withCallerTrail(self, [&] {
+    addString(drivingForce);
+    drivingForce = retrieveString(defaults, id, store, drivingForce.tag(), "mean");
+    outletDrivingForce_ = drivingForce.value() == "outlet";
+    if (!outletDrivingForce_ && drivingForce.value() != "mean") {
+      const std::string text = "string option drivingForce = " + drivingForce.value() +
+                               " unsupported, mean or outlet required";
+      throw ErrorRunTime(self, text.c_str());
+    }
     for (Quantity* q :
          {&deltaPretentate, &deltaPpermeate, &Tavg, &stageCutEst, &stageCut, &delta, &N})
       addQuantity(*q);
@@ -106,9 +116,13 @@ void Membrane22Linear::setShares_(const Feeds& feeds, const char* caller) {
     } else {
       const Value& x1 = in1.x[i];
       const Value& x2 = in2.x[i];
-      theta = (lambda[i] + rest * x1 - rest * x2 / delta +
-               2.0 * rest * in2.ndot * x2 / (N * f * delta)) /
-              (lambda[i] * (1.0 + rest / delta * (2.0 / f + 1.0 / S)));
+      if (outletDrivingForce_)
+        theta = (lambda[i] + rest * in2.ndot * x2 / (N * f * delta)) /
+                (lambda[i] * (1.0 + rest / delta * (1.0 / f + 1.0 / S)));
+      else
+        theta = (lambda[i] + rest * x1 - rest * x2 / delta +
+                 2.0 * rest * in2.ndot * x2 / (N * f * delta)) /
+                (lambda[i] * (1.0 + rest / delta * (2.0 / f + 1.0 / S)));
     }
     VUREX_TRACE(verbosity_, 5, caller, "theta[" << i << "] = " << theta.scalar().toString());
     VUREX_TRACE(verbosity_, 5, caller, "permeationFactor[" << i << "] = " << f.scalar().toString());

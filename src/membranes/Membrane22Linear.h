@@ -18,6 +18,20 @@
 // with N = N1 + N2, lambda_i = (n1_i + n2_i) / N, the pressure ratio
 // delta = (P1 - deltaPretentate / 2) / (P2 - deltaPpermeate / 2) and the
 // permeation factor f_i = permeance_i A (P2 - deltaPpermeate / 2) / N.
+// With the string option "drivingForce" = "outlet" both compartments are
+// perfectly mixed instead: each side's mole fraction is its outlet value,
+//   theta_i lambda_i - N2 x2_i / N = f_i [delta x1'_i - x2'_i],
+// whose exact solution
+//   theta_i = [lambda_i + (1 - S) N2 x2_i / (N f_i delta)]
+//           / (lambda_i [1 + ((1 - S) / delta) (1 / f_i + 1 / S)])
+// lies in [0, 1] for every 0 < S < 1: a stage can move at most what its
+// feeds hold, however large it is. Where a sweep of another composition
+// than the local permeate enters, the mean of the linear model keeps half
+// of the sweep's fraction in the driving force and asks for more than the
+// sweep holds; the mixed stage is only first-order accurate in the stage
+// count but never bounded. "mean" (the default, and the value of a module
+// stored without the option) is the linear average above.
+//
 // theta_i is the share of component i's combined feed that the embedded
 // MultiReactionTransfer moves to the permeate side; it is not clipped, the
 // transfer bounds its rates by one common factor (an error of the module).
@@ -51,7 +65,8 @@ class Membrane22Linear : public TwoSideMembrane {
   // The settings "nmultiReactions" 1, "nStreams" 2 and
   // "embeddedTypemultiReactions[0]" "MultiReactionTransfer" where the caller
   // gave none. ErrorRunTime when the exchanger has other than two couples or
-  // no multi-phase reaction; ErrorDynamicCast when its first one is not a
+  // no multi-phase reaction, or "drivingForce" is neither "mean" nor
+  // "outlet"; ErrorDynamicCast when its first one is not a
   // MultiReactionTransfer.
   Membrane22Linear(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Membrane22Linear() override;
@@ -66,8 +81,11 @@ class Membrane22Linear : public TwoSideMembrane {
   const std::string& type() const override; // "Membrane22Linear"
 
   Quantity stageCutEst; // "stageCutEst": S
+  String drivingForce;  // "drivingForce": "mean" or "outlet"
 
  private:
   // The closed-form theta_i with the domain rules above.
   void setShares_(const Feeds& feeds, const char* caller) override;
+
+  bool outletDrivingForce_ = false; // "drivingForce" is "outlet"
 };

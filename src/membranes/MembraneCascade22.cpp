@@ -98,7 +98,7 @@ void MembraneCascade22<Stage>::build_(Flow flow, const Defaults& defaults, Persi
                                       const char* constructor) {
   if (store == nullptr) {
     VUREX_TRACE(verbosity_, 3, constructor, "Define unit operations");
-    addStages_(defaults);
+    addStages_(defaults, flow == Flow::coCurrent ? 1 : stages.value());
     if (flow == Flow::coCurrent)
       wireCoCurrent_(defaults, constructor);
     else
@@ -111,9 +111,13 @@ void MembraneCascade22<Stage>::build_(Flow flow, const Defaults& defaults, Persi
 }
 
 template <class Stage>
-void MembraneCascade22<Stage>::addStages_(const Defaults& defaults) {
-  for (int i = 1; i <= stages.value(); ++i)
-    addUnit(stageType_(), defaults.forChild(stagename(i), "Gas membrane unit"));
+void MembraneCascade22<Stage>::addStages_(const Defaults& defaults, int sweepStage) {
+  for (int i = 1; i <= stages.value(); ++i) {
+    Defaults stageDefaults = defaults.forChild(stagename(i), "Gas membrane unit");
+    if (i == sweepStage && defaults.hasString("sweepStageDrivingForce"))
+      stageDefaults.replaceString("drivingForce", defaults.getString("sweepStageDrivingForce"));
+    addUnit(stageType_(), stageDefaults);
+  }
 }
 
 template <class Stage>

@@ -22,8 +22,17 @@
 //   of the permeate drop. So the cascade must sit inside a flowsheet that
 //   feeds "in2": alone it fails with "the inlet is not connected".
 //
+// A new cascade hands its creation settings to every stage. The string
+// setting "sweepStageDrivingForce" goes to the stage that the sweep enters
+// alone, as its "drivingForce" (see Membrane22Linear; stage models without
+// that setting ignore it): there the permeate composition jumps from the
+// sweep's to that of the local permeation within a sliver of the module, a
+// profile that a mean of inlet and outlet misses and a perfectly mixed
+// stage bounds, while the smooth profiles of the other stages keep their
+// mean.
+//
 // The stages and the streams exist only in a new cascade; a restored one
-// gets them back from the store.
+// gets them back from the store, each stage with its own "drivingForce".
 
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/Quantity.h"
@@ -85,7 +94,10 @@ class MembraneCascade22 : public FlowSheet {
   const std::vector<Stage*>& stageUnits_(const char* caller);
 
  private:
-  void addStages_(const Defaults& defaults);
+  // The stages, each with the cascade's creation settings; the one the sweep
+  // enters (`sweepStage`) takes "sweepStageDrivingForce", where given, as its
+  // "drivingForce".
+  void addStages_(const Defaults& defaults, int sweepStage);
   // A "StreamVapor" stream of the cascade.
   void addStream_(const Defaults& defaults, const std::string& tag, const std::string& description,
                   const std::string& fromTag, const std::string& fromPort, const std::string& toTag,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -69,7 +70,7 @@ struct CaseRun {
   const char* descriptor;
   const char* module; // the class GM is stored as
   std::size_t streams;
-  int errors; // the counter-current cascades' stage where the sweep enters
+  int errors; // that the closing note of the calculation counts
 };
 
 void expectCaseRuns(Fig7aCaptureProgramTest& test, const CaseRun& run) {
@@ -129,13 +130,62 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
   // clang-format off
   const CaseRun runs[] = {
       {.type = "Ferlan2010Fig7a",                  .descriptor = "{}",                                 .module = "MembraneMulti12",                  .streams = 6, .errors = 0},
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
+      // The mean of inlet and outlet where the CO2-rich sweep enters: that stage is bounded.
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"stringOptions":{"sweepStageDrivingForce":"mean"}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
   };
   // clang-format on
   for (const CaseRun& run : runs)
     expectCaseRuns(*this, run);
+}
+
+// A sensitivity study of a stored default counter-current case over the
+// blower's outlet pressure: it ends with the case's id, every round without
+// an error, and a higher feed pressure drives more CO2 through the
+// membrane, so the CO2 slip falls from round to round.
+TEST_F(Fig7aCaptureProgramTest, SensitivityOverTheBlowerPressureEndsEveryRoundWithoutErrors) {
+  StoreReader rows;
+  ASSERT_TRUE(rows.connected());
+  ASSERT_EQ(kernel({"purge"}).status, 0);
+  const long id = rows.count("N");
+  Result r = kernel({"new", "Ferlan2010Fig7aCounterflow", "capture", "a capture case", "{}"});
+  ASSERT_EQ(r.status, id % 256) << r.err;
+  {
+    std::ofstream input(directory() / "SensitivityInput.xml");
+    input << "<?xml version=\"1.0\"?>\n<sensitivity><name>blower</name>"
+             "<type>Ferlan2010Fig7aCounterflow</type><id>"
+          << id
+          << "</id><order>lexicographic</order><timeout>600</timeout>"
+             "<startinground>0</startinground><controlled>"
+             "<variable start=\"1.08\" end=\"1.12\" points=\"3\" unit=\"bar\" "
+             "label=\"C1.P\">C1.P</variable></controlled><monitored>"
+             "<variable unit=\"\" label=\"slip\">recovery[0]</variable></monitored>"
+             "</sensitivity>\n";
+  }
+  r = kernel({"sensitivity", std::to_string(id)});
+  EXPECT_EQ(r.status, id % 256) << r.err;
+  EXPECT_NE(r.out.find("Sensitivity::execute * Errorfree rows = 3 / 3 = 100 %\n"),
+            std::string::npos);
+  const std::string results = readFile(directory() / "SensitivityResults.xml");
+  std::vector<double> slips;
+  std::size_t at = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    at = results.find("<round>" + std::to_string(round) + "</round>", at);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t errors = results.find("<errors>", at);
+    ASSERT_NE(errors, std::string::npos);
+    const std::string none = "<errors>0</errors>";
+    EXPECT_EQ(results.substr(errors, none.size()), none);
+    const std::size_t monitored = results.find("<monitored>", at);
+    const std::size_t value = results.find("<variable>", monitored);
+    ASSERT_NE(value, std::string::npos);
+    slips.push_back(std::stod(results.substr(value + 10)));
+  }
+  EXPECT_GT(slips[0], slips[1]);
+  EXPECT_GT(slips[1], slips[2]);
 }
 
 // A case type as module: the error on standard error with its trail (a

@@ -644,7 +644,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureCaseBPhysicsTest, testing::ValuesIn(plant
 // captured share of the CO2 moves by less than 0.01 when the stages are
 // doubled.
 TEST_F(CaptureCaseTest, CounterCurrentCaptureDefaultsAreStageConverged) {
-  for (const char* type : {"Ferlan2010Fig7b"}) {
+  for (const char* type :
+       {"Ferlan2010Fig7b", "Ferlan2010Fig7aCounterflow", "Ferlan2010Fig7aLinearCounterflow"}) {
     SCOPED_TRACE(type);
     double captured[2] = {0.0, 0.0};
     int stages = 0;
@@ -658,6 +659,9 @@ TEST_F(CaptureCaseTest, CounterCurrentCaptureDefaultsAreStageConverged) {
         fs->reportMessages();
       });
       EXPECT_EQ(fs->errors(), std::vector<std::string>{}) << "stages " << stages;
+      for (int i = 1; i <= stages; ++i)
+        EXPECT_EQ(fs->Q("GM:GM" + std::to_string(i) + ":multiReactions[0].factor").value(), 1.0)
+            << "stage " << i << " of " << stages;
       captured[doubled] = 1.0 - fs->Q("recovery", 0).value();
     }
     EXPECT_NEAR(captured[0], captured[1], 0.01);

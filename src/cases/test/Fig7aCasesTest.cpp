@@ -125,15 +125,19 @@ TEST_F(Fig7aCaseTest, TypeXIsTheCallersElseThePresetElseTheLinearCascade) {
     const char* typeX;
     const char* module;
     int stages;
+    // "drivingForce" of the linear stage the sweep enters (the others keep
+    // "mean"); nullptr for RTSC stages
+    const char* sweepStageForce;
   };
   // clang-format off
   const Row rows[] = {
-      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10},
-      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"typeX", ""}},          .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10},
-      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"typeX", "MembraneMulti22RtscCounterflow"}}, .integers = {}, .typeX = "MembraneMulti22RtscCounterflow", .module = "MembraneMulti22RtscCounterflow", .stages = 10},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {},                       .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {{"typeX", "MembraneMulti22RtscCounterflow"}}, .integers = {}, .typeX = "MembraneMulti22RtscCounterflow", .module = "MembraneMulti22RtscCounterflow", .stages = 10},
-      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {{"stages", 3}}, .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 3},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10, .sweepStageForce = "outlet"},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"typeX", ""}},          .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10, .sweepStageForce = "outlet"},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"typeX", "MembraneMulti22RtscCounterflow"}}, .integers = {}, .typeX = "MembraneMulti22RtscCounterflow", .module = "MembraneMulti22RtscCounterflow", .stages = 10, .sweepStageForce = nullptr},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {},                       .integers = {},              .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10, .sweepStageForce = "outlet"},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {{"typeX", "MembraneMulti22RtscCounterflow"}}, .integers = {}, .typeX = "MembraneMulti22RtscCounterflow", .module = "MembraneMulti22RtscCounterflow", .stages = 10, .sweepStageForce = nullptr},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {{"stages", 3}}, .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 3,  .sweepStageForce = "outlet"},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"sweepStageDrivingForce", "mean"}}, .integers = {}, .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10, .sweepStageForce = "mean"},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -144,6 +148,12 @@ TEST_F(Fig7aCaseTest, TypeXIsTheCallersElseThePresetElseTheLinearCascade) {
     EXPECT_EQ(made->typeX.value(), row.typeX);
     EXPECT_EQ(made->child("GM").type(), row.module);
     EXPECT_EQ(made->I("GM.stages"), row.stages);
+    if (row.sweepStageForce != nullptr) {
+      for (int i = 1; i <= row.stages; ++i)
+        EXPECT_EQ(made->S("GM:GM" + std::to_string(i) + ".drivingForce"),
+                  i == row.stages ? row.sweepStageForce : "mean")
+            << i;
+    }
   }
 }
 
@@ -302,12 +312,13 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
   struct Row {
     const char* type;
     int stages;
+    std::map<std::string, std::string> strings;
     double balanceTolerance; // share of the total feed flow
     std::vector<std::string> errors;
   };
   // The CO2-rich dummy sweep loses its CO2 to the lean retentate within a
-  // sliver of the membrane: the counter-current cascades' last stage, where
-  // it enters, stays bounded at these stage counts.
+  // sliver of the membrane: with the mean of inlet and outlet, the
+  // counter-current cascades' last stage, where it enters, is bounded.
   const auto sweepEnd = [](int n) {
     const std::string stage = "GM:GM" + std::to_string(n);
     return std::vector<std::string>{"permeation of CO2 exceeds its sweep in " + stage +
@@ -315,23 +326,35 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
                                     "less area) @ " +
                                     stage};
   };
-  const Row rows[] = {
-      {.type = "Ferlan2010Fig7a", .stages = 10, .balanceTolerance = 1e-6, .errors = {}},
-      {.type = "Ferlan2010Fig7aCounterflow",
-       .stages = 10,
-       .balanceTolerance = 1e-4,
-       .errors = sweepEnd(10)},
-      {.type = "Ferlan2010Fig7aCounterflow",
-       .stages = 5,
-       .balanceTolerance = 1e-4,
-       .errors = sweepEnd(5)},
-      {.type = "Ferlan2010Fig7aLinearCounterflow",
-       .stages = 10,
-       .balanceTolerance = 1e-4,
-       .errors = sweepEnd(10)}};
+  const std::map<std::string, std::string> meanAtTheSweep{{"sweepStageDrivingForce", "mean"}};
+  const Row rows[] = {{.type = "Ferlan2010Fig7a",
+                       .stages = 10,
+                       .strings = {},
+                       .balanceTolerance = 1e-6,
+                       .errors = {}},
+                      {.type = "Ferlan2010Fig7aCounterflow",
+                       .stages = 10,
+                       .strings = {},
+                       .balanceTolerance = 1e-4,
+                       .errors = {}},
+                      {.type = "Ferlan2010Fig7aCounterflow",
+                       .stages = 5,
+                       .strings = {},
+                       .balanceTolerance = 1e-4,
+                       .errors = {}},
+                      {.type = "Ferlan2010Fig7aLinearCounterflow",
+                       .stages = 10,
+                       .strings = {},
+                       .balanceTolerance = 1e-4,
+                       .errors = {}},
+                      {.type = "Ferlan2010Fig7aCounterflow",
+                       .stages = 10,
+                       .strings = meanAtTheSweep,
+                       .balanceTolerance = 1e-4,
+                       .errors = sweepEnd(10)}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " with " + std::to_string(row.stages) + " stages");
-    auto made = newCase<Fig7aCapture>(row.type, options({}, {{"stages", row.stages}}));
+    auto made = newCase<Fig7aCapture>(row.type, options(row.strings, {{"stages", row.stages}}));
     made->calculate(0);
     made->reportMessages();
     EXPECT_EQ(made->errors(), row.errors);

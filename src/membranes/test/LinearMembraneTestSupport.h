@@ -23,6 +23,14 @@
 
 namespace membranetest {
 
+// The creation settings of a module "GM", with its "drivingForce" where
+// given.
+inline Defaults moduleSettings(const std::string& drivingForce) {
+  Defaults defaults("GM", "membrane");
+  if (!drivingForce.empty()) defaults.setString("drivingForce", drivingForce);
+  return defaults;
+}
+
 // A module "GM" in a unit-test tree with the streams R (retein), P
 // (permin), RO (reteout) and PO (permout).
 struct LinearModuleCase {
@@ -33,8 +41,8 @@ struct LinearModuleCase {
   Stream& ro;
   Stream& po;
 
-  explicit LinearModuleCase(const Gas& feed, const Gas& sweep)
-      : unit(fs.unit<Membrane22Linear>(Defaults("GM", "membrane"))),
+  explicit LinearModuleCase(const Gas& feed, const Gas& sweep, const std::string& drivingForce = "")
+      : unit(fs.unit<Membrane22Linear>(moduleSettings(drivingForce))),
         r(fs.stream("StreamVapor", "R")), p(fs.stream("StreamVapor", "P")),
         ro(fs.stream("StreamVapor", "RO")), po(fs.stream("StreamVapor", "PO")) {
     molarFeed(r, feed);
@@ -47,11 +55,15 @@ struct LinearModuleCase {
   Quantity& theta(std::size_t i) const { return unit.transfer().theta[i]; }
 };
 
-// A cascade of `type` with n stages (the option left out for n = 0), the
-// root of its own tree.
-inline std::unique_ptr<MembraneMulti22Linear> makeLinearCascade(const std::string& type, int n) {
+// A cascade of `type` with n stages (the option left out for n = 0) and
+// the string settings `strings`, the root of its own tree.
+inline std::unique_ptr<MembraneMulti22Linear>
+makeLinearCascade(const std::string& type, int n,
+                  const std::vector<std::pair<std::string, std::string>>& strings = {}) {
   Defaults defaults("CASCADE", "membrane cascade");
   if (n > 0) defaults.setInteger("stages", n);
+  for (const auto& [name, value] : strings)
+    defaults.setString(name, value);
   std::unique_ptr<Node> node = NodeFactory::create(type, defaults, 0, nullptr, nullptr, nullptr);
   auto* cascade = dynamic_cast<MembraneMulti22Linear*>(node.get());
   if (cascade == nullptr) throw std::runtime_error(type + " is no linear cascade");

@@ -119,6 +119,9 @@ TEST_F(MembraneTest, LinearModuleRefusesAnotherExchangerConfiguration) {
       {.name = "three couples",
        .settings = [](Defaults& d) { d.setInteger("nStreams", 3); },
        .error = "Generic Run-Time error: integer option nStreams = 3 unsupported, 2 required\n"},
+      {.name = "an unknown driving force",
+       .settings = [](Defaults& d) { d.setString("drivingForce", "inlet"); },
+       .error = "Generic Run-Time error: string option drivingForce = inlet unsupported, mean or outlet required\n"},
   };
   // clang-format on
   for (const Case& k : cases) {
@@ -214,6 +217,78 @@ TEST_F(MembraneTest, LinearModuleTransfersTheClosedFormShares) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i)
       cut += u.lambda[i].value() * c.theta(i).value();
     EXPECT_NEAR(u.stageCut.value(), cut, 1e-15);
+  }
+}
+
+// The same balance with each side's fraction at its outlet (perfectly mixed
+// compartments).
+double outletBalanceDefect(const LinearModuleCase& c, std::size_t i) {
+  const Membrane22Linear& u = c.unit;
+  const double S = u.stageCutEst.value(), N = u.N.value(), l = u.lambda[i].value();
+  const double theta = c.unit.transfer().theta[i].value();
+  const double x1out = (1 - theta) * l / (1 - S), x2out = theta * l / S;
+  const double lhs = theta * l - ndotOf(c.p) * fractionOf(c.p, i) / N;
+  return lhs - u.permeationFactor[i].value() * (u.delta.value() * x1out - x2out);
+}
+
+// With "drivingForce" "outlet" the shares solve the outlet balance and stay
+// in [0, 1] however large the stage: a sweep richer in CO2 than the lean
+// retentate it meets (the end of a counter-current module where a
+// CO2-bearing sweep enters) loses at most the CO2 it holds, where the mean
+// of inlet and outlet asks for more and is bounded by the transfer.
+TEST_F(MembraneTest, MixedModuleSolvesItsOutletBalanceAndMovesNoMoreThanItsFeedsHold) {
+  struct Case {
+    Symbols symbols;
+    double theta;     // of CO2, derived by hand from the outlet balance; < 0: not derived
+    bool meanBounded; // the mean of inlet and outlet exceeds the sweep's CO2
+  };
+  // clang-format off
+  const Case cases[] = {
+      // [0.44 + 0.7 * 0.05 / (1.25 * 0.2 * 4)] / (0.44 * (1 + 0.7 / 4 * (5 + 10 / 3))) = 285 / 649
+      {.symbols = {.name = "with sweep",            .S = 0.3,  .delta = 4.0,  .f = 0.2,   .N1 = 1.0,  .N2 = 0.25, .x1 = 0.5,   .x2 = 0.2},
+       .theta = 285.0 / 649.0, .meanBounded = false},
+      // 1 / (1 + 0.8 / 10 * (20 + 5)) = 1 / 3
+      {.symbols = {.name = "no sweep",              .S = 0.2,  .delta = 10.0, .f = 0.05,  .N1 = 1.0,  .N2 = 0.0,  .x1 = 0.4,   .x2 = 0.0},
+       .theta = 1.0 / 3.0, .meanBounded = false},
+      {.symbols = {.name = "rich sweep, lean end",  .S = 0.01, .delta = 3.75, .f = 0.4,   .N1 = 15.0, .N2 = 0.01, .x1 = 0.026, .x2 = 0.5},
+       .theta = -1.0, .meanBounded = true},
+      {.symbols = {.name = "rich sweep, huge stage", .S = 0.5, .delta = 3.75, .f = 1e3,   .N1 = 15.0, .N2 = 0.01, .x1 = 0.026, .x2 = 0.5},
+       .theta = -1.0, .meanBounded = true},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    const Symbols& s = k.symbols;
+    SCOPED_TRACE(s.name);
+    LinearModuleCase c(referenceFeed(), referenceSweep(), "outlet");
+    setSymbols(c, s);
+    c.unit.go(1, 0);
+    const Membrane22Linear& u = c.unit;
+    EXPECT_EQ(u.drivingForce.value(), "outlet");
+    EXPECT_TRUE(u.errors().empty()) << ::testing::PrintToString(u.errors());
+    EXPECT_EQ(u.transfer().factor.value(), 1.0);
+    if (k.theta >= 0.0) {
+      EXPECT_NEAR(c.theta(co2).value(), k.theta, 1e-14);
+    }
+    for (const std::size_t i : {co2, n2}) {
+      SCOPED_TRACE(components[static_cast<int>(i)]->name());
+      // Round-off of the right side's terms, f times fractions.
+      EXPECT_NEAR(outletBalanceDefect(c, i), 0.0, 1e-14 * (1.0 + s.f));
+      EXPECT_GE(c.theta(i).value(), 0.0);
+      EXPECT_LE(c.theta(i).value(), 1.0);
+      EXPECT_GE(flowOf(c.ro, i), 0.0);
+      EXPECT_GE(flowOf(c.po, i), 0.0);
+    }
+
+    // The module's default, the mean of inlet and outlet.
+    LinearModuleCase mean(referenceFeed(), referenceSweep());
+    setSymbols(mean, s);
+    mean.unit.go(1, 0);
+    EXPECT_EQ(mean.unit.drivingForce.value(), "mean");
+    EXPECT_NEAR(balanceDefect(mean, co2), 0.0, 1e-12);
+    const std::vector<std::string> bounded{
+        "permeation of CO2 exceeds its sweep in GM: stage too large for its permeation model "
+        "(more stages or less area)"};
+    EXPECT_EQ(mean.unit.errors(), k.meanBounded ? bounded : std::vector<std::string>{});
   }
 }
 

@@ -31,17 +31,25 @@ TEST_F(MembraneLinearStoreTest, ARestoredCascadeKeepsItsPortsEstimatesAndTornStr
     int n;
     const char* permeateProduct;
     std::size_t cuts;
+    // "sweepStageDrivingForce" at creation, nullptr: not given
+    const char* sweepStageForce;
+    int sweepStage;
   };
   // clang-format off
   const Case cases[] = {
-      {.type = "MembraneMulti22LinearCoflow",      .n = 10, .permeateProduct = "PERMEATE10", .cuts = 0},
-      {.type = "MembraneMulti22LinearCounterflow", .n = 10, .permeateProduct = "PERMEATE1",  .cuts = 9},
+      {.type = "MembraneMulti22LinearCoflow",      .n = 10, .permeateProduct = "PERMEATE10", .cuts = 0, .sweepStageForce = nullptr,  .sweepStage = 1},
+      {.type = "MembraneMulti22LinearCounterflow", .n = 10, .permeateProduct = "PERMEATE1",  .cuts = 9, .sweepStageForce = nullptr,  .sweepStage = 10},
+      {.type = "MembraneMulti22LinearCounterflow", .n = 10, .permeateProduct = "PERMEATE1",  .cuts = 9, .sweepStageForce = "outlet", .sweepStage = 10},
   };
   // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(std::string(c.type) + (c.sweepStageForce == nullptr ? "" : c.sweepStageForce));
     store->purgeAll();
-    TestBed bed(c.type, Defaults().setInteger("stages", c.n), referenceFeed(), referenceSweep());
+    Defaults settings;
+    settings.setInteger("stages", c.n);
+    if (c.sweepStageForce != nullptr)
+      settings.setString("sweepStageDrivingForce", c.sweepStageForce);
+    TestBed bed(c.type, settings, referenceFeed(), referenceSweep());
     auto& original = bed.model<MembraneMulti22Linear>();
     original.A = Value(10.0, "m2");
     original.deltaPpermeate = Value(2e3, "Pa");
@@ -69,6 +77,12 @@ TEST_F(MembraneLinearStoreTest, ARestoredCascadeKeepsItsPortsEstimatesAndTornStr
       EXPECT_EQ(name, port);
     }
     EXPECT_EQ(cascade.at(c.permeateProduct).S("toPort"), "in2");
+
+    // Each stage keeps the driving force it was made with.
+    for (int i = 1; i <= c.n; ++i)
+      EXPECT_EQ(cascade.stage(i, "test").drivingForce.value(),
+                i == c.sweepStage && c.sweepStageForce != nullptr ? c.sweepStageForce : "mean")
+          << i;
 
     // The first pass of the restored module estimates nothing again.
     std::vector<double> torn;

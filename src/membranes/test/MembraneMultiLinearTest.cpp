@@ -168,6 +168,37 @@ TEST_F(LinearCascadeTest, StageCountsPortsAndPasses) {
   }
 }
 
+// The cascade's "drivingForce" reaches every stage; its
+// "sweepStageDrivingForce" only the stage that the sweep enters.
+TEST_F(LinearCascadeTest, TheStageTheSweepEntersTakesItsOwnDrivingForce) {
+  using Strings = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* type;
+    Strings strings;
+    int sweepStage;
+    const char* sweepStageForce;
+    const char* otherForce;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.type = coflow,      .strings = {},                                                                .sweepStage = 1, .sweepStageForce = "mean",   .otherForce = "mean"},
+      {.type = counterflow, .strings = {},                                                                .sweepStage = 4, .sweepStageForce = "mean",   .otherForce = "mean"},
+      {.type = coflow,      .strings = {{"sweepStageDrivingForce", "outlet"}},                            .sweepStage = 1, .sweepStageForce = "outlet", .otherForce = "mean"},
+      {.type = counterflow, .strings = {{"sweepStageDrivingForce", "outlet"}},                            .sweepStage = 4, .sweepStageForce = "outlet", .otherForce = "mean"},
+      {.type = counterflow, .strings = {{"drivingForce", "outlet"}},                                      .sweepStage = 4, .sweepStageForce = "outlet", .otherForce = "outlet"},
+      {.type = counterflow, .strings = {{"drivingForce", "outlet"}, {"sweepStageDrivingForce", "mean"}}, .sweepStage = 4, .sweepStageForce = "mean",   .otherForce = "outlet"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + ::testing::PrintToString(c.strings));
+    auto cascade = makeLinearCascade(c.type, 4, c.strings);
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_EQ(cascade->stage(i, "test").drivingForce.value(),
+                i == c.sweepStage ? c.sweepStageForce : c.otherForce)
+          << i;
+  }
+}
+
 TEST_F(LinearCascadeTest, OneStageIsRefused) {
   for (const char* type : {coflow, counterflow}) {
     SCOPED_TRACE(type);
