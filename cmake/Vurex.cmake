@@ -10,8 +10,18 @@ endfunction()
 # vurex_test_program(<target>)
 #   Test sources compile without optimisation: the libraries they exercise
 #   keep theirs, and the test programs build in about half the time.
+#   They also build as unity builds (VUREX_UNITY_TESTS): most of a test
+#   source's compile time is parsing the same headers, so several sources
+#   share one translation unit; each keeps its helpers in a namespace of its
+#   own. GCC's subobject-linkage warning is meant for headers; in a unity
+#   build it also fires for a fixture of an anonymous namespace whose tests
+#   sit outside it, which is harmless as each source is included only once.
 function(vurex_test_program target)
   target_compile_options(${target} PRIVATE -O0)
+  if(VUREX_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # vurex_test(<name> SOURCES ... DEPS ...)
