@@ -12,8 +12,9 @@ endfunction()
 #   keep theirs, and the test programs build in about half the time.
 #   They also build as unity builds (VUREX_UNITY_TESTS): most of a test
 #   source's compile time is parsing the same headers, so several sources
-#   share one translation unit; each keeps its helpers in a namespace of its
-#   own. A source marked SKIP_UNITY_BUILD_INCLUSION (before this call) stays
+#   share one translation unit, where their anonymous namespaces are one: a
+#   source whose helpers would meet another's keeps them in a namespace named
+#   after the file. A source marked SKIP_UNITY_BUILD_INCLUSION (before this call) stays
 #   a translation unit of its own.
 function(vurex_test_program target)
   target_compile_options(${target} PRIVATE -O0)
