@@ -14,6 +14,10 @@
 #include "CaseProgramTestSupport.h"
 #include "vurex/test/EndToEnd.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace capturecasesbendtoendtest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,3 +104,5 @@ TEST_F(CaptureCasesBProgramTest, NewCalculateAndDumpEachCase) {
 }
 
 } // namespace
+
+} // namespace capturecasesbendtoendtest

@@ -24,6 +24,10 @@
 #include "vurex/test/EndToEnd.h"
 #include "vurex/test/ProgramListing.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace caseendtoendtest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -503,3 +507,5 @@ TEST(CaseProgramTest, FlowPatternRegistryAndIterationHistoriesAreLinked) {
 }
 
 } // namespace
+
+} // namespace caseendtoendtest

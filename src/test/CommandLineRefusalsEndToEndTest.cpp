@@ -16,6 +16,10 @@
 
 #include "vurex/test/EndToEnd.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace commandlinerefusalsendtoendtest {
+
 namespace fs = std::filesystem;
 using endToEnd::Result;
 using endToEnd::run;
@@ -264,3 +268,5 @@ TEST_F(CommandLineRefusals, TextsAtTheStoreLimitsAreKeptWhole) {
     EXPECT_NE(dump.find(label), std::string::npos) << dump;
   }
 }
+
+} // namespace commandlinerefusalsendtoendtest

@@ -17,6 +17,10 @@
 
 #include "vurex/test/EndToEnd.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace endtoendtest {
+
 namespace fs = std::filesystem;
 using endToEnd::lines;
 using endToEnd::readFile;
@@ -378,3 +382,5 @@ TEST_F(KernelProgramTest, FailingCaseOperationsEndWith84) {
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("can not write to content.xml"), std::string::npos) << r.err;
 }
+
+} // namespace endtoendtest

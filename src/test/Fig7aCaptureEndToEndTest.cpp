@@ -16,6 +16,10 @@
 #include "CaseProgramTestSupport.h"
 #include "vurex/test/EndToEnd.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace fig7acaptureendtoendtest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -219,3 +223,5 @@ TEST_F(Fig7aCaptureProgramTest, ModulesThatWouldNestWithoutEndAreRefused) {
 }
 
 } // namespace
+
+} // namespace fig7acaptureendtoendtest

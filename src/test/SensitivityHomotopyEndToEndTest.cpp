@@ -18,6 +18,10 @@
 
 #include "vurex/test/EndToEnd.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace sensitivityhomotopyendtoendtest {
+
 namespace fs = std::filesystem;
 using endToEnd::readFile;
 using endToEnd::Result;
@@ -247,3 +251,5 @@ TEST_F(StudyCommands, HomotopyRefusals) {
   EXPECT_EQ(stored(id, "T"), "T = 300 K Temperature");
   EXPECT_EQ(kernel({"homotopy", "9999"}).status, seen(-81));
 }
+
+} // namespace sensitivityhomotopyendtoendtest

@@ -20,6 +20,10 @@
 
 #include "vurex/test/EndToEnd.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace storesafetyendtoendtest {
+
 namespace fs = std::filesystem;
 using endToEnd::Result;
 using endToEnd::StoreReader;
@@ -345,3 +349,5 @@ TEST_F(StoreSafety, ConcurrentCommandsNeitherWaitNorLeaveDebris) {
 }
 
 } // namespace
+
+} // namespace storesafetyendtoendtest

@@ -16,6 +16,10 @@
 
 #include "../../subprojects/units/test/UnitTypeTable.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace unittypelistingendtoendtest {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,3 +174,5 @@ TEST(UnitTypeListingTest, TheOptionValueListsAreNoEnumerators) {
 }
 
 } // namespace
+
+} // namespace unittypelistingendtoendtest

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace biogasupgradingcasestest {
+
 namespace {
 
 using casetest::CaseTest;
@@ -495,3 +499,5 @@ TEST_F(CalculatedBiogasCase, UserEquationRowsOfTheJacobianMatchDifferences) {
 }
 
 } // namespace
+
+} // namespace biogasupgradingcasestest

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace fig7acasestest {
+
 namespace {
 
 using casetest::CaseTest;
@@ -394,3 +398,5 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
 } // namespace
 
 namespace {} // namespace
+
+} // namespace fig7acasestest

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace membrane22lineartest {
+
 namespace {
 
 using namespace membranetest;
@@ -586,3 +590,5 @@ TEST_F(MembraneTest, LinearModuleTraceLines) {
 }
 
 } // namespace
+
+} // namespace membrane22lineartest

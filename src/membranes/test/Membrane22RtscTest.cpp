@@ -20,6 +20,10 @@
 #include <functional>
 #include <string>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace membrane22rtsctest {
+
 namespace {
 
 using namespace membranetest;
@@ -476,3 +480,5 @@ TEST_F(MembraneTest, ModuleJacobianAwayFromItsSolution) {
 }
 
 } // namespace
+
+} // namespace membrane22rtsctest

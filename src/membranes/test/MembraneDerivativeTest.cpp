@@ -12,6 +12,10 @@
 
 #include <gmock/gmock.h>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace membranederivativetest {
+
 namespace {
 
 using namespace membranetest;
@@ -108,3 +112,5 @@ TEST_F(MembraneTest, CascadeJacobianAgreesWithDifferencesAwayFromTheSolution) {
 }
 
 } // namespace
+
+} // namespace membranederivativetest

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace membranemulti12test {
+
 namespace {
 
 using namespace membranetest;
@@ -301,3 +305,5 @@ TEST_F(MembraneMulti12Test, CstrAliasMakesTenCstrStages) {
 }
 
 } // namespace
+
+} // namespace membranemulti12test

@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace membranemultilineartest {
+
 namespace {
 
 using namespace membranetest;
@@ -506,3 +510,5 @@ TEST_F(LinearCascadeTest, CounterCurrentJacobianInsideAFlowsheet) {
 }
 
 } // namespace
+
+} // namespace membranemultilineartest

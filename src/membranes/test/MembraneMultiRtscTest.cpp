@@ -20,6 +20,10 @@
 #include <functional>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace membranemultirtsctest {
+
 namespace {
 
 using namespace membranetest;
@@ -510,3 +514,5 @@ TEST_F(CascadeTest, CounterCurrentJacobianInsideAFlowsheet) {
 }
 
 } // namespace
+
+} // namespace membranemultirtsctest

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace membraneregistrationtest {
+
 namespace {
 
 using namespace membranetest;
@@ -117,3 +121,5 @@ TEST_F(MembraneTest, AliasesCreateMultiStageFlowsheetsOfTheirStageType) {
 }
 
 } // namespace
+
+} // namespace membraneregistrationtest

@@ -11,6 +11,10 @@
 
 #include <functional>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace onesidemembranetest {
+
 namespace {
 
 using namespace membranetest;
@@ -454,3 +458,5 @@ TEST_F(MembraneTest, SimultaneousModeHasExactlyTheSeparatorsEquations) {
 }
 
 } // namespace
+
+} // namespace onesidemembranetest

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace jacobianfilltest {
+
 namespace {
 
 using Vurex::Value;
@@ -217,3 +221,5 @@ TEST(JacobianFill, StorageThatCannotBeAllocatedFailsTheSolve) {
 }
 
 } // namespace
+
+} // namespace jacobianfilltest

@@ -7,6 +7,10 @@
 #include <random>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace jacobianmatrixtest {
+
 namespace {
 
 using Vurex::Value;
@@ -277,3 +281,5 @@ TEST(JacobianMatrix, TransposeTimesWalksStoredEntries) {
 }
 
 } // namespace
+
+} // namespace jacobianmatrixtest

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace modelspreadsheettest {
+
 using namespace testmodels;
 
 namespace {
@@ -251,3 +255,5 @@ TEST(ModelSpreadsheet, StreamWithoutTotalPhaseStopsTheDocument) {
 }
 
 } // namespace
+
+} // namespace modelspreadsheettest

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace modelsvgtest {
+
 using namespace testmodels;
 namespace fs = std::filesystem;
 
@@ -113,3 +117,5 @@ TEST(ModelSvg, WalkTracesAtHigherVerbosity) {
 }
 
 } // namespace
+
+} // namespace modelsvgtest

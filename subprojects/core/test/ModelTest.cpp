@@ -9,6 +9,10 @@
 
 #include <functional>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace modeltest {
+
 using namespace testmodels;
 
 namespace {
@@ -303,3 +307,5 @@ TEST_F(ModelBase, ComponentVectorsAreRegisteredAtTheirFinalPlace) {
 }
 
 } // namespace
+
+} // namespace modeltest

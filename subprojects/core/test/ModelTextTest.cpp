@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace modeltexttest {
+
 using namespace testmodels;
 
 namespace {
@@ -111,3 +115,5 @@ TEST(ModelText, ChildThatIsNotAModelNamesEveryLevel) {
 }
 
 } // namespace
+
+} // namespace modeltexttest

@@ -7,6 +7,10 @@
 
 #include <cctype>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace modelxmltest {
+
 using namespace testmodels;
 namespace fs = std::filesystem;
 
@@ -245,3 +249,5 @@ TEST(ModelXml, TableOfContentsListsStreamsThenFlowsheetsThenTheRest) {
 }
 
 } // namespace
+
+} // namespace modelxmltest

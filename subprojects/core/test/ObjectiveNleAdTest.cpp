@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace objectivenleadtest {
+
 namespace {
 
 using Vurex::Value;
@@ -459,3 +463,5 @@ TEST(ObjectiveNleAd, NewtonSolvesTheScaledSystem) {
 }
 
 } // namespace
+
+} // namespace objectivenleadtest

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace objectivenleautotest {
+
 namespace {
 
 using Vurex::Value;
@@ -407,3 +411,5 @@ TEST(ObjectiveNleAuto, UnknownWithoutEffectStopsNewtonAsSingular) {
 }
 
 } // namespace
+
+} // namespace objectivenleautotest

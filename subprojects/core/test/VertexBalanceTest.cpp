@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace vertexbalancetest {
+
 using Vurex::Value;
 
 using namespace testvertex;
@@ -194,3 +198,5 @@ TEST_F(VertexBalance, CheckTracesItsValues) {
 }
 
 } // namespace
+
+} // namespace vertexbalancetest

@@ -6,6 +6,10 @@
 #include "ColumnTestSupport.h"
 #include "vurex/test/JacobianCheck.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace columnphysicstest {
+
 namespace {
 
 using namespace columntest;
@@ -210,3 +214,5 @@ TEST_F(ColumnPhysicsTest, JacobianOfTheSimultaneousSystemMatchesDifferences) {
 }
 
 } // namespace
+
+} // namespace columnphysicstest

@@ -5,6 +5,10 @@
 #include "../../persistency/test/RecordingStore.h"
 #include "ColumnTestSupport.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace columntest {
+
 namespace {
 
 using namespace columntest;
@@ -541,3 +545,5 @@ TEST_F(ColumnPreTest, FailedUnitsAreSetPristineByTheNextAssembly) {
 }
 
 } // namespace
+
+} // namespace columntest

@@ -15,7 +15,9 @@
 #include "vurex/flowsheet/Layout.h"
 #include "vurex/streams/StreamSimple.h"
 
-namespace flowsheettest {
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace flowsheettest::layouttest {
 namespace {
 
 using ::testing::HasSubstr;
@@ -904,4 +906,4 @@ TEST(XmlEscaping, OnlyAmpersandAndAngleBracketsAreEscaped) {
 }
 
 } // namespace
-} // namespace flowsheettest
+} // namespace flowsheettest::layouttest

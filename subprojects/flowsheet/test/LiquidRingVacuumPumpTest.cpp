@@ -8,6 +8,10 @@
 #include "../../persistency/test/RecordingStore.h"
 #include "vurex/flowsheet/LiquidRingVacuumPump.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace liquidringvacuumpumptest {
+
 namespace {
 
 using namespace compositetest;
@@ -354,3 +358,5 @@ TEST_F(FedPumpTest, ConvergedPumpKeepsTheComponentFlows) {
 }
 
 } // namespace
+
+} // namespace liquidringvacuumpumptest

@@ -8,6 +8,10 @@
 #include "../../persistency/test/RecordingStore.h"
 #include "MultiStageTestSupport.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace multistageonetwotest {
+
 namespace {
 
 using namespace multistagetest;
@@ -292,3 +296,5 @@ TEST_F(MultiStageOneTwoTest, ACompressionStageNamesItselfInItsConstructionErrors
 }
 
 } // namespace
+
+} // namespace multistageonetwotest

@@ -7,6 +7,10 @@
 #include "../../persistency/test/RecordingStore.h"
 #include "vurex/flowsheet/PressureSwingAbsorption.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace pressureswingabsorptiontest {
+
 namespace {
 
 using namespace compositetest;
@@ -356,3 +360,5 @@ TEST_F(PressureSwingAbsorptionTest, SolvedUnitDeliversPurityAndRecovery) {
 }
 
 } // namespace
+
+} // namespace pressureswingabsorptiontest

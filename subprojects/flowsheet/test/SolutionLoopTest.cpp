@@ -15,6 +15,10 @@
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/test/JacobianCheck.h"
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace solutionlooptest {
+
 namespace {
 
 using namespace flowsheettest;
@@ -730,3 +734,5 @@ TEST_F(SolutionLoopTest, RejoinedRecycleDeadlocksOnItsOwnLockEveryPass) {
 }
 
 } // namespace
+
+} // namespace solutionlooptest

@@ -13,7 +13,9 @@
 #include <memory>
 #include <stdexcept>
 
-namespace activitytest {
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace activitytest::activityunifactest {
 namespace {
 
 using Phase::Activity::Unifac;
@@ -244,4 +246,4 @@ TEST_F(ActivityTest, LiquidFugacityWhereTheVapourPressureUnderflows) {
 }
 
 } // namespace
-} // namespace activitytest
+} // namespace activitytest::activityunifactest

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace eosreferencetest {
+
 namespace {
 
 using namespace eostest;
@@ -153,3 +157,5 @@ TEST_F(PengRobinsonReference, CompressibilityAndFugacityCoefficients) {
 }
 
 } // namespace
+
+} // namespace eosreferencetest

@@ -6,7 +6,9 @@
 
 #include "../src/PhysicalUnits.h"
 
-namespace phasetest {
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace phasetest::idealtest {
 namespace {
 
 namespace units = Phase::units;
@@ -272,4 +274,4 @@ TEST_F(IdealModelTest, DerivativesAgreeWithFiniteDifferences) {
 }
 
 } // namespace
-} // namespace phasetest
+} // namespace phasetest::idealtest

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace pcsaftphasetest {
+
 namespace {
 
 using namespace eostest;
@@ -458,3 +462,5 @@ TEST_F(PcsaftPhase, GenericPhase) {
 }
 
 } // namespace
+
+} // namespace pcsaftphasetest

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace streamtest {
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace streamtest::streamcalculationtest {
 namespace {
 
 using ::testing::ElementsAre;
@@ -643,4 +645,4 @@ TEST_F(CalculationTest, EnthalpyOfVaporisationOfTheFluidComponents) {
 }
 
 } // namespace
-} // namespace streamtest
+} // namespace streamtest::streamcalculationtest

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace streamiapwsonephasetest {
+
 namespace {
 
 using Vurex::Value;
@@ -175,3 +179,5 @@ TEST_F(WaterOutletTest, ResidualDerivativesFromTheStartMatchFiniteDifferences) {
 }
 
 } // namespace
+
+} // namespace streamiapwsonephasetest

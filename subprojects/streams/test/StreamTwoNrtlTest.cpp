@@ -15,7 +15,9 @@
 #include <cmath>
 #include <vector>
 
-namespace flashtest {
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace flashtest::streamtwonrtltest {
 namespace {
 
 constexpr double T0 = 300.0;
@@ -173,4 +175,4 @@ TEST_F(StreamTwoNrtlTest, FlashJacobianMatchesFiniteDifferences) {
 }
 
 } // namespace
-} // namespace flashtest
+} // namespace flashtest::streamtwonrtltest

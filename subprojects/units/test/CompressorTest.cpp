@@ -16,6 +16,10 @@
 
 #include <cmath>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace compressortest {
+
 namespace {
 
 using namespace unittest;
@@ -363,3 +367,5 @@ TEST_F(UnitTest, CompressorSimultaneousResidualsAndJacobian) {
 }
 
 } // namespace
+
+} // namespace compressortest

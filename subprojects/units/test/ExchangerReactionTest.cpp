@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace exchangerreactiontest {
+
 namespace {
 
 using namespace exchangertest;
@@ -135,3 +139,5 @@ TEST_F(UnitTest, ExchangerReactionActsOnItsSideOnly) {
 }
 
 } // namespace
+
+} // namespace exchangerreactiontest

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace exchangersolvetest {
+
 namespace {
 
 using namespace exchangertest;
@@ -192,3 +196,5 @@ TEST_F(UnitTest, ExchangerTakesSwappedInletsAsExchanged) {
 }
 
 } // namespace
+
+} // namespace exchangersolvetest

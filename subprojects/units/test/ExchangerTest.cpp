@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <climits>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace exchangertest {
+
 namespace {
 
 using namespace exchangertest;
@@ -337,3 +341,5 @@ TEST_F(UnitTest, ExchangerJacobianMatchesFiniteDifferences) {
 }
 
 } // namespace
+
+} // namespace exchangertest

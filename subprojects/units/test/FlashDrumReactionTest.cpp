@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace flashdrumreactiontest {
+
 namespace {
 
 using namespace unittest;
@@ -369,3 +373,5 @@ TEST_F(UnitTest, FlashDrumWithAnEmptyFeedDrivesEquilibriumRatesToZero) {
 }
 
 } // namespace
+
+} // namespace flashdrumreactiontest

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace flashroutertest {
+
 namespace {
 
 using namespace unittest;
@@ -446,3 +450,5 @@ TEST_F(FlashRouterTest, RestoredRoutersRecomposeTheirInternalStream) {
 }
 
 } // namespace
+
+} // namespace flashroutertest

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace htuntucalculationtest {
+
 namespace {
 
 using namespace unittest;
@@ -648,3 +652,5 @@ TEST_F(UnitTest, HtuNtuDesignsOnlyForTheExactModeText) {
 }
 
 } // namespace
+
+} // namespace htuntucalculationtest

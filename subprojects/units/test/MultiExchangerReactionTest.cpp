@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace multiexchangerreactiontest {
+
 namespace {
 
 using namespace exchangertest;
@@ -225,3 +229,5 @@ TEST_F(UnitTest, MultiExchangerReactionWithoutSide) {
 }
 
 } // namespace
+
+} // namespace multiexchangerreactiontest

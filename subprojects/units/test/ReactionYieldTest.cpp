@@ -13,6 +13,10 @@
 #include <array>
 #include <cmath>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace reactionyieldtest {
+
 namespace {
 
 using namespace reactiontest;
@@ -321,3 +325,5 @@ TEST_F(YieldTest, EstimatePlacesTheRateByTheEquilibriumConstant) {
 }
 
 } // namespace
+
+} // namespace reactionyieldtest

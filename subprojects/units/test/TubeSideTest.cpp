@@ -13,6 +13,10 @@
 
 #include <cmath>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace tubesidetest {
+
 namespace {
 
 using namespace unittest;
@@ -357,3 +361,5 @@ TEST_F(TubeSideTest, RecoverySeesAChangedDiameterInBothSides) {
 }
 
 } // namespace
+
+} // namespace tubesidetest

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace valuetest {
+
 namespace {
 
 using Vurex::Value;
@@ -333,3 +337,5 @@ TEST(GenericValue, Constants) {
 }
 
 } // namespace
+
+} // namespace valuetest
