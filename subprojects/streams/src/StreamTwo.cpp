@@ -9,9 +9,11 @@
 #include "PropertyModelPhase.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/phases/EosInterface.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -118,9 +120,51 @@ int StreamTwo<F>::calculateResidualsEquilibrium(std::vector<Value>& residuals, i
         correct(this->zk_, this->phaseIndexV_, 1.0);
         correct(this->kz_, this->phaseIndexL_, -1.0);
       }
+      if (absentPhase_ >= 0) {
+        // The absent phase stays at its fraction 0 and its composition.
+        residuals[first] = absentPhase_ == 1 ? this->alfa_ - 1.0 : Value(this->alfa_);
+        for (std::size_t k = 0; k < componentCount(); ++k) {
+          if (components[static_cast<int>(k)]->isSolid()) continue;
+          residuals[first + 1 + k] = log(this->kVL_[k]) - absentLnK_[k];
+        }
+      }
       return NCOMPONENTS + 1;
     }
   });
+}
+
+template <class F>
+int StreamTwo<F>::calculateResidualsEos(std::vector<Value>& residuals, int offset) {
+  const int count = Stream::calculateResidualsEos(residuals, offset);
+  if (absentPhase_ < 0) return count;
+  Phase::Generic* absent = absentPhase_ == 0 ? this->phase0_ : this->phase1_;
+  auto* eos = dynamic_cast<Phase::EosInterface*>(&absent->model());
+  // The rows follow the phase vector: phase 0's comes first when it has one.
+  const bool firstHasRow = dynamic_cast<Phase::EosInterface*>(&this->phase0_->model()) != nullptr;
+  const int row = absentPhase_ == 1 && firstHasRow ? 1 : 0;
+  // A density set-point takes the first row's place.
+  const bool setPoint =
+      row == 0 && (this->flashMode_ == FlashMode::RH || this->flashMode_ == FlashMode::RT);
+  if (eos != nullptr && !setPoint)
+    residuals[static_cast<std::size_t>(offset + row)] = eos->beta() / absentBeta_ - 1.0;
+  return count;
+}
+
+template <class F>
+void StreamTwo<F>::setFlash(Stream::FlashMode fm) {
+  absentPhase_ = -1;
+  StreamTwoFluids<F, Names>::setFlash(fm);
+}
+
+template <class F>
+void StreamTwo<F>::holdAbsent_(int absent) {
+  absentPhase_ = absent;
+  absentLnK_.assign(componentCount(), 0.0);
+  for (std::size_t k = 0; k < componentCount(); ++k)
+    absentLnK_[k] = std::log(this->kVL_[k].value());
+  Phase::Generic* phase = absent == 0 ? this->phase0_ : this->phase1_;
+  auto* eos = dynamic_cast<Phase::EosInterface*>(&phase->model());
+  absentBeta_ = eos != nullptr ? eos->beta().value() : 1.0;
 }
 
 template <class F>

@@ -190,6 +190,7 @@ bool StreamTwo<F>::seedSplit_() {
   const std::vector<double> z = normalised(plain(this->Tphase->fracs()));
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;
+  absentPhase_ = -1;
   if constexpr (!StreamTwo::hasKValueUnknowns) {
     // Correlated K-values: their own Rachford-Rice split.
     this->fillkvl(this->P_, this->T_, true);
@@ -233,6 +234,7 @@ bool StreamTwo<F>::seedSplit_() {
       }
     }
     const std::size_t n = z.size();
+    int absent = -1;
     std::vector<double> K(n, 1.0);
     std::vector<double> phase0Composition = z;
     std::vector<double> phase1Composition = z;
@@ -260,11 +262,32 @@ bool StreamTwo<F>::seedSplit_() {
       this->alfa_ = Value(std::clamp(split.alfa, 0.0, 1.0));
     } else {
       // Stable: the feed stays in the reference phase; the other phase is
-      // the incipient one of the test, where the equal-fugacity residuals
-      // put it.
-      if (incipientSide < 0) return false;
+      // the incipient one of the test, the other model's stationary trial
+      // with a density on its own side, else (a liquid above the
+      // pseudo-critical temperature of every incipient liquid, a vapour with
+      // a dense root only) on the root it has, at its critical reduced
+      // density, the nearest on its own side.
+      const bool incipientOnItsSide = incipientSide >= 0;
+      if (!incipientOnItsSide && !StreamTwo::isLiquidLiquid) {
+        for (const TrialStart& start : trialStarts(z, this->P_.value(), this->T_.value(),
+                                                   StreamTwo::isLiquidLiquid, reference)) {
+          if (start.side == reference) continue;
+          const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, false);
+          if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
+            incipient = trial;
+            incipientSide = start.side;
+          }
+        }
+      }
+      if (incipientSide < 0 || incipient.tm < stabilityThreshold) return false;
       std::vector<double> ignored;
-      probe.lnPhi(sides[incipientSide], normalised(incipient.W), ignored, true);
+      probe.lnPhi(sides[incipientSide], normalised(incipient.W), ignored, incipientOnItsSide);
+      Phase::EosInterface* incipientEos = equationOfState(sides[incipientSide]);
+      if (!incipientOnItsSide && incipientEos != nullptr)
+        incipientEos->beta() = Value(incipientEos->betac(Value(1.0)).value());
+      // The vapour-liquid flash holds that phase absent there (see the
+      // header): square whether or not it has a root on its side.
+      if (!StreamTwo::isLiquidLiquid) absent = incipientSide;
       probe.lnPhi(sides[reference], z, ignored, ownSide);
       for (std::size_t i = 0; i < n; ++i) {
         if (!(z[i] > 0.0)) continue;
@@ -293,6 +316,7 @@ bool StreamTwo<F>::seedSplit_() {
     probe.lnPhiAsIs(sides[1], phase1Composition, lnphi1At);
     for (std::size_t i = 0; i < n; ++i)
       this->kVL_[i] = Value(z[i] > 0.0 ? K[i] : std::exp(lnphi1At[i] - lnphi0At[i]));
+    if (absent >= 0) holdAbsent_(absent);
     return true;
   }
 }
@@ -300,6 +324,7 @@ bool StreamTwo<F>::seedSplit_() {
 template <class F>
 double StreamTwo<F>::flashModeResidualAt_(double T, int mode) {
   this->flashMode_ = FlashMode::PT;
+  absentPhase_ = -1;
   this->Tset_ = Value(T, this->Tset_.units());
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;

@@ -309,33 +309,6 @@ TEST_F(FlashGridTest, CubicCarbonDioxideMethaneAcrossTheEnvelope) {
   }
 }
 
-// States of the grid that the streams do not reach yet: above the
-// pseudo-critical temperature of the incipient liquid, the vanishing
-// liquid's pressure equation has no root on its side of the critical
-// density. They must end with the failure recorded.
-struct OpenState {
-  GridModel model;
-  const char* feed;
-  double T, P;
-};
-const OpenState openStates[] = {
-    {GridModel::pengRobinson, "CO2/CH4 50/50", 265.0, 5e5},
-    {GridModel::pengRobinson, "CO2/CH4 50/50", 265.0, 5e6},
-    {GridModel::redlichKwongSoave, "CO2/CH4 50/50", 265.0, 5e5},
-};
-
-bool isOpen(GridModel model, const char* feed, double T, double P) {
-  for (const OpenState& o : openStates)
-    if (o.model == model && std::string(o.feed) == feed && o.T == T && o.P == P) return true;
-  return false;
-}
-
-bool reportsFailure(const Stream& stream) {
-  for (const std::string& e : stream.errors())
-    if (e.rfind("Flash convergence failure in stream::calculate;", 0) == 0) return true;
-  return false;
-}
-
 TEST_F(FlashGridTest, FiveFeedsOnTheGridOfStates) {
   for (GridModel model :
        {GridModel::pengRobinson, GridModel::redlichKwongSoave, GridModel::ideal}) {
@@ -343,28 +316,20 @@ TEST_F(FlashGridTest, FiveFeedsOnTheGridOfStates) {
       for (const GridPoint& p : gridPoints()) {
         SCOPED_TRACE(describe(model, f.name, p.T, p.P));
         const auto stream = flashed(model, f.z, p.T, p.P);
-        if (isOpen(model, f.name, p.T, p.P)) {
-          EXPECT_TRUE(reportsFailure(*stream));
-          continue;
-        }
         checkAnswer(*stream, model != GridModel::ideal);
       }
     }
   }
 }
 
-// PC-SAFT over the same grid: where the stream reaches no answer (mostly at
-// 0.5 MPa, a vanishing liquid without a root on its side) it says so; every
-// answer it reports as converged passes every check.
-TEST_F(FlashGridTest, PcsaftOnTheGridNeverReportsAWrongAnswer) {
+// PC-SAFT over the same grid, with its many states (mostly at 0.5 MPa) above
+// the pseudo-critical temperature of the incipient liquid, whose pressure
+// equation has no root on its side of the critical density.
+TEST_F(FlashGridTest, PcsaftOnTheGridOfStates) {
   for (const GridFeed& f : gridFeeds()) {
     for (const GridPoint& p : gridPoints()) {
       SCOPED_TRACE(describe(GridModel::pcsaft, f.name, p.T, p.P));
       const auto stream = flashed(GridModel::pcsaft, f.z, p.T, p.P);
-      if (!stream->errors().empty()) {
-        EXPECT_TRUE(reportsFailure(*stream));
-        continue;
-      }
       checkAnswer(*stream, true);
     }
   }
@@ -378,8 +343,6 @@ TEST_F(FlashGridTest, PressureEnthalpyAndEntropyRoundTripsFromFifteenKelvinAway)
   for (GridModel model : {GridModel::ideal}) {
     for (const GridFeed& f : gridFeeds()) {
       for (const GridPoint& p : gridPoints()) {
-        // Round trips from the states whose PT flash converges.
-        if (isOpen(model, f.name, p.T, p.P)) continue;
         const auto reference = flashed(model, f.z, p.T, p.P);
         ASSERT_TRUE(reference->errors().empty()) << describe(model, f.name, p.T, p.P);
         auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference->totalPhase());

@@ -209,11 +209,11 @@ std::unique_ptr<Stream> converged(const Row& row) {
   return stream;
 }
 
-// Checks the Jacobian of `stream`'s flash in `mode` at its converged state
-// and at the points moved off it.
+// Checks the Jacobian of `stream`'s flash in `mode` (null: as its last
+// calculation left it) at its converged state and at the points moved off it.
 void expectExactJacobian(Stream& stream, const Row& row, const char* mode) {
   const char* type = row.type;
-  stream.setFlash(FlashMode::fromString(mode));
+  if (mode != nullptr) stream.setFlash(FlashMode::fromString(mode));
   auto& objective = dynamic_cast<ObjectiveNleAd&>(stream);
   std::vector<double> solution(objective.size());
   objective.init(solution.data());
@@ -230,9 +230,9 @@ void expectExactJacobian(Stream& stream, const Row& row, const char* mode) {
       x[i] *= factorOf(objective.unknownName(static_cast<unsigned>(i)), i, point.beyond);
     objective.scalex(x.data());
     const Disagreement d = largestDisagreement(objective, x, !point.moved);
-    std::printf("%-36s %-2s %-15s %8.2g  row %u, %s: %.10g against %.10g%s\n", type, mode,
-                point.name, d.relative, d.row, objective.unknownName(d.column).c_str(), d.automatic,
-                d.numeric,
+    std::printf("%-36s %-2s %-15s %8.2g  row %u, %s: %.10g against %.10g%s\n", type,
+                mode != nullptr ? mode : "PT", point.name, d.relative, d.row,
+                objective.unknownName(d.column).c_str(), d.automatic, d.numeric,
                 d.side == 0  ? ""
                 : d.side > 0 ? " (kink: right side)"
                              : " (kink: left side)");
@@ -259,6 +259,35 @@ TEST_F(FlashJacobianTableTest, FlashJacobianOfEveryStreamAndModeMatchesCentralDi
       });
       EXPECT_EQ(thrown, "(nothing thrown)");
     }
+  }
+}
+
+// Stable single-phase states where the liquid's equation of state has no
+// root on its side of the critical density at the incipient composition
+// (above its pseudo-critical temperature): the flash holds that phase absent
+// with rows of its own until the stream's next flash mode is set, so the
+// Jacobian is taken as the calculation leaves it.
+TEST_F(FlashJacobianTableTest, FlashJacobianWithAPhaseHeldAbsentMatchesCentralDifferences) {
+  // clang-format off
+  const Row absent[] = {
+      {.type = "StreamPengRobinsonLiquidVapor",      .z = acid, .T = 265.0, .P = 5e5, .twoPhase = false},
+      {.type = "StreamPengRobinsonLiquidVapor",      .z = acid, .T = 265.0, .P = 5e6, .twoPhase = false},
+      {.type = "StreamKwongRedlichSoaveLiquidVapor", .z = acid, .T = 265.0, .P = 5e5, .twoPhase = false},
+      {.type = "StreamPcsaftLiquidVapor",            .z = acid, .T = 265.0, .P = 5e5, .twoPhase = false},
+  };
+  // clang-format on
+  for (const Row& row : absent) {
+    SCOPED_TRACE(std::string(row.type) + " at " + std::to_string(row.T) + " K, " +
+                 std::to_string(row.P) + " Pa");
+    const std::string thrown = messageOf([&] {
+      const std::unique_ptr<Stream> stream = converged(row);
+      if (!stream->errors().empty()) {
+        ADD_FAILURE() << "the PT flash failed: " << stream->errors().front();
+        return;
+      }
+      expectExactJacobian(*stream, row, nullptr);
+    });
+    EXPECT_EQ(thrown, "(nothing thrown)");
   }
 }
 

@@ -34,6 +34,23 @@
 //                  derivatives of ln K_k are added as well, so that its row
 //                  of the Jacobian keeps its own K-value.
 //
+// A phase held absent. Where the fallback finds the feed single-phase and
+// stable, the vapour-liquid flash holds the other phase absent until the
+// next setFlash, with these rows in place of its own:
+//   f[i0]          alfa - 1 (phase 1 absent) or alfa (phase 0 absent);
+//   f[i0 + 1 + k]  ln K_k - ln K_k*, K* putting the absent phase at the
+//                  stability test's incipient composition;
+//   its pressure row beta / beta* - 1, beta* the incipient phase's density
+//                  root on its own side, or where it has none its critical
+//                  reduced density, the nearest density on that side.
+// Where the incipient phase has a root on its side these rows have the
+// solution of the equal-fugacity and pressure rows. Where it has none (a
+// liquid above the pseudo-critical temperature of the incipient liquid, a
+// vapour with a dense root only) those have no solution at all, and these
+// keep the flash square with the phase's fraction 0. The present phase
+// keeps its pressure equation; the verdict's stability test decides whether
+// the answer stands.
+//
 // Messages and trace lines name the instance as "StreamTwo<class F>" (for
 // example "StreamTwo<class FlashVl>::updateFlash").
 
@@ -106,6 +123,11 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // nearly pure); a tangent-plane distance below -1e-8 is the fault.
   std::string stabilityFault() override;
 
+  // Stream's, forgetting a phase held absent by the last fallback.
+  void setFlash(Stream::FlashMode fm) override;
+  // Stream's pressure rows, that of a phase held absent replaced (above).
+  int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
+
  protected:
   // The body of initializeNonPersistents after Stream's.
   void initializeNonPersistentsCommon();
@@ -125,6 +147,15 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   double flashModeResidualAt_(double T, int mode);
   // The fallback of PH and PS.
   int solveForTemperature_();
+  // Holds phase `absent` (0 or 1) absent at the flash's present K-values
+  // and its model's present reduced density (see above).
+  void holdAbsent_(int absent);
+
+  // The phase held absent (0 or 1), -1 for none; its K-values' logarithms
+  // and reduced density.
+  int absentPhase_ = -1;
+  std::vector<double> absentLnK_;
+  double absentBeta_ = 0.0;
 };
 
 // ---- the four instances -----------------------------------------------------------------
