@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 using Vurex::Streams::requireInvariant;
@@ -72,6 +73,9 @@ constexpr int polishLimit = 8;
 constexpr double polishProgress = 0.5;
 // A converged answer with a larger residual gets one more Newton step.
 constexpr double finishedResidual = 1e-12;
+// A Newton step that does not lower the largest residual is halved this
+// many times before it is undone.
+constexpr int stepHalvings = 4;
 
 bool isDensityMode(int mode) {
   return mode == FlashMode::RH || mode == FlashMode::RT;
@@ -159,47 +163,64 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
   for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
     if (verdict.largestResidual < FlashVerdict::residualTolerance) break;
     const double before = verdict.largestResidual;
-    if (!newtonStep_()) break;
+    double largest = before;
+    if (!newtonStep_(largest)) break;
     verdict = FlashVerdict::judge(*this);
     if (!(verdict.largestResidual < polishProgress * before)) break;
   }
   if (!verdict.converged || !(verdict.largestResidual > finishedResidual)) return;
-  // A converged answer gets one more full step, kept only where it lowers
-  // the residuals: a residual of the tolerance leaves a vanishing phase's
-  // fraction off 0 or 1 and the balance open by as much.
-  SolverNleInterface& newton = solver();
-  auto* objective = dynamic_cast<ObjectiveNleAuto*>(newton.objective());
-  if (objective == nullptr || newton.size() == 0) return;
-  std::vector<double> saved(static_cast<std::size_t>(newton.size()));
-  objective->init(saved.data());
-  if (!newtonStep_()) return;
-  const ResidualMaximum after = FlashVerdict::residualMaximum(*this);
-  if (std::fabs(after.value) < verdict.largestResidual) {
-    verdict.largestResidual = std::fabs(after.value);
-    return;
-  }
-  objective->scalex(saved.data());
-  objective->unscalex(saved.data());
+  // A converged answer gets one more step where it lowers the residuals: a
+  // residual of the tolerance leaves a vanishing phase's fraction off 0 or
+  // 1 and the balance open by as much.
+  double largest = verdict.largestResidual;
+  if (newtonStep_(largest)) verdict.largestResidual = largest;
 }
 
-bool Stream::newtonStep_() {
+double Stream::largestResidualNow_() {
+  const ResidualMaximum largest = FlashVerdict::residualMaximum(*this);
+  // The solver's maximum passes over a residual that is not a number.
+  SolverNleInterface& newton = solver();
+  for (int i = 0; i < newton.size(); ++i)
+    if (std::isnan(newton.F()[i])) return std::numeric_limits<double>::infinity();
+  return std::fabs(largest.value);
+}
+
+bool Stream::newtonStep_(double& largest) {
   SolverNleInterface& newton = solver();
   auto* objective = dynamic_cast<ObjectiveNleAuto*>(newton.objective());
   if (objective == nullptr || newton.size() == 0) return false;
+  const auto n = static_cast<std::size_t>(newton.size());
   double* x = newton.x();
   objective->init(x);
   objective->scalex(x);
+  const std::vector<double> start(x, x + n);
   newton.calculateFJ();
-  std::vector<double> step(newton.F(), newton.F() + newton.size());
+  std::vector<double> step(newton.F(), newton.F() + n);
   for (double& s : step)
     s = -s;
-  const bool solved = newton.J().solve(step.data()) == 0;
-  if (solved) {
-    for (int i = 0; i < newton.size(); ++i)
-      x[i] += step[static_cast<std::size_t>(i)];
+  if (newton.J().solve(step.data()) != 0) return false;
+  // The evaluations below renew the solver's x from the unknowns: each
+  // trial point is built from the start.
+  const auto moveTo = [&](double factor) {
+    std::vector<double> trial(n);
+    for (std::size_t i = 0; i < n; ++i)
+      trial[i] = start[i] + factor * step[i];
+    objective->unscalex(trial.data());
+  };
+  double factor = 1.0;
+  for (int k = 0; k <= stepHalvings; ++k, factor *= 0.5) {
+    moveTo(factor);
+    const double after = largestResidualNow_();
+    if (after < largest) {
+      largest = after;
+      return true;
+    }
   }
-  objective->unscalex(x);
-  return solved;
+  // No step lowered the residuals: back to the start, with the models
+  // evaluated there again.
+  moveTo(0.0);
+  largestResidualNow_();
+  return false;
 }
 
 std::string Stream::stabilityFault() {

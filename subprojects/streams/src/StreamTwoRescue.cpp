@@ -47,6 +47,12 @@ constexpr double firstTemperatureStep = 2.0;
 constexpr double largestTemperatureStep = 50.0;
 constexpr double temperatureTolerance = 1e-9;
 constexpr int temperatureSteps = 100;
+// The PT answers of the PH and PS fallback hold the set pressure to this
+// relative tolerance.
+constexpr double pressureTolerance = 1e-10;
+// A residual of the set-point this far below the flash's tolerance ends the
+// search: the Newton steps in the own mode take it from there.
+constexpr double finishedResidual = 1e-3 * FlashVerdict::residualTolerance;
 
 std::vector<double> normalised(std::vector<double> v) {
   double sum = 0.0;
@@ -322,83 +328,146 @@ bool StreamTwo<F>::seedSplit_() {
 }
 
 template <class F>
-double StreamTwo<F>::flashModeResidualAt_(double T, int mode) {
+double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
   this->flashMode_ = FlashMode::PT;
   absentPhase_ = -1;
   this->Tset_ = Value(T, this->Tset_.units());
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;
-  this->solveFlash(false, false);
-  FlashVerdict verdict = FlashVerdict::judge(*this);
-  this->polishFlash_(verdict);
+  // From the last PT answer where there is one; otherwise, or where that
+  // fails, as a fresh stream starts, so that the answer is the one a PT
+  // flash of the stream gives.
+  FlashVerdict verdict;
+  verdict.converged = false;
+  if (warm) {
+    this->solveFlash(false, false);
+    verdict = FlashVerdict::judge(*this);
+    this->polishFlash_(verdict);
+  }
+  if (!verdict.converged) {
+    this->estimate(this->Pset_, this->Tset_);
+    this->solveFlash(false, false);
+    verdict = FlashVerdict::judge(*this);
+    this->polishFlash_(verdict);
+  }
   if (!verdict.converged && seedSplit_()) {
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
   }
   this->flashMode_ = mode;
+  // A set pressure outside the flash's range is clipped: the residual of
+  // the pressure, scaled by the reference pressure, does not see that.
+  const double Pset = this->Pset_.value();
+  if (!(std::fabs(this->P_.value() - Pset) <= pressureTolerance * std::fabs(Pset)))
+    return notANumber;
   if (!verdict.converged) return notANumber;
-  // The models stand at the PT answer after the verdict's evaluation.
-  return this->calculateResidualsFlashMode().value();
+  // The models stand at the PT answer after the verdict's evaluation. The
+  // residual divides by the set-point (plus its offset): its sign makes the
+  // residual grow with T, as the enthalpy and entropy of a stable answer do.
+  const double residual = this->calculateResidualsFlashMode().value();
+  const double divisor = mode == FlashMode::PH ? (this->Hset_ + this->hOffset_).value()
+                                               : (this->Sset_ + this->sOffset_).value();
+  return divisor < 0.0 ? -residual : residual;
 }
 
 template <class F>
-int StreamTwo<F>::solveForTemperature_() {
+bool StreamTwo<F>::solveForTemperature_() {
   const int mode = this->flashMode_;
   const Value savedTset = this->Tset_;
-  const auto residual = [&](double T) { return flashModeResidualAt_(T, mode); };
-  double T0 = std::clamp(this->temperature.value(), lowestTemperature, highestTemperature);
-  double g0 = residual(T0);
-  double T1 = T0 + firstTemperatureStep;
-  double g1 = residual(T1);
-  bool bracketed = false;
-  // Secant steps of growing length toward the sign change.
-  for (int k = 0; k < temperatureSteps && std::isfinite(g0) && std::isfinite(g1); ++k) {
-    if ((g0 < 0.0) != (g1 < 0.0) || g1 == 0.0) {
+  bool lastConverged = false;
+  double lastT = notANumber;
+  const auto residual = [&](double T) {
+    const double g = flashModeResidualAt_(T, mode, lastConverged);
+    lastConverged = std::isfinite(g);
+    lastT = T;
+    return g;
+  };
+  const auto inRange = [](double T) {
+    return std::clamp(T, lowestTemperature, highestTemperature);
+  };
+  // A first point where the PT flash has an answer: the start, or the
+  // nearest one on either side.
+  const double start = inRange(this->temperature.value());
+  double a = start;
+  double ga = residual(a);
+  for (double d = firstTemperatureStep; !std::isfinite(ga) && d <= largestTemperatureStep;
+       d *= 2.0) {
+    for (double sign : {1.0, -1.0}) {
+      a = inRange(start + sign * d);
+      ga = residual(a);
+      if (std::isfinite(ga)) break;
+    }
+  }
+  // The residual grows with T: steps of growing length down from a positive
+  // residual, up from a negative one, until it changes sign. Where the PT
+  // flash has no answer, shorter steps, then longer ones across the band.
+  double b = a;
+  double gb = ga;
+  double step = (ga > 0.0 ? -1.0 : 1.0) * firstTemperatureStep;
+  bool bracketed = ga == 0.0;
+  for (int k = 0; k < temperatureSteps && !bracketed; ++k) {
+    bool moved = false;
+    for (double factor : {1.0, 0.5, 0.25, 0.125, 2.0, 4.0}) {
+      const double T = inRange(a + factor * step);
+      if (T == a) continue;
+      const double g = residual(T);
+      if (!std::isfinite(g)) continue;
+      b = T;
+      gb = g;
+      moved = true;
+      break;
+    }
+    if (!moved) break;
+    if ((ga < 0.0) != (gb < 0.0) || gb == 0.0) {
       bracketed = true;
       break;
     }
-    const double slope = (g1 - g0) / (T1 - T0);
-    double step = slope != 0.0 ? -g1 / slope : largestTemperatureStep;
-    const double limit = std::min(largestTemperatureStep, 4.0 * std::fabs(T1 - T0) + 1.0);
-    step = std::clamp(step, -limit, limit);
-    // Away from the smaller residual when the secant points the wrong way.
-    if (std::fabs(g1) > std::fabs(g0) && (step > 0.0) == (T1 > T0)) step = -step;
-    const double T2 = std::clamp(T1 + step, lowestTemperature, highestTemperature);
-    if (T2 == T1) break;
-    T0 = T1;
-    g0 = g1;
-    T1 = T2;
-    g1 = residual(T1);
+    // The secant's step where it points on, at least doubled, at most the
+    // largest step.
+    const double slope = (gb - ga) / (b - a);
+    double next = 2.0 * std::fabs(step);
+    if (slope > 0.0) next = std::max(next, 1.5 * std::fabs(gb / slope));
+    step = std::copysign(std::min(next, largestTemperatureStep), step);
+    a = b;
+    ga = gb;
   }
-  double T = T1;
-  if (bracketed) {
-    // Safeguarded secant (Illinois) inside the bracket.
-    double a = T0, fa = g0, b = T1, fb = g1;
-    int side = 0;
-    for (int k = 0; k < temperatureSteps; ++k) {
-      T = (a * fb - b * fa) / (fb - fa);
-      if (!(T > std::min(a, b) && T < std::max(a, b))) T = 0.5 * (a + b);
-      const double g = residual(T);
-      if (!std::isfinite(g)) break;
-      if (g == 0.0 || std::fabs(b - a) < temperatureTolerance * T) break;
-      if ((g < 0.0) == (fb < 0.0)) {
-        b = T;
-        fb = g;
-        if (side == -1) fa *= 0.5;
-        side = -1;
-      } else {
-        a = T;
-        fa = g;
-        if (side == 1) fb *= 0.5;
-        side = 1;
-      }
+  if (!bracketed) return false;
+  // Safeguarded secant (Illinois) inside the bracket.
+  double T = b;
+  double g = gb;
+  int side = 0;
+  for (int k = 0; k < temperatureSteps && std::fabs(g) >= finishedResidual &&
+                  std::fabs(b - a) >= temperatureTolerance * std::fabs(b);
+       ++k) {
+    double trial = (a * gb - b * ga) / (gb - ga);
+    if (!(trial > std::min(a, b) && trial < std::max(a, b))) trial = 0.5 * (a + b);
+    double gTrial = residual(trial);
+    // A temperature without a PT answer inside the bracket: its middle.
+    if (!std::isfinite(gTrial)) {
+      trial = 0.5 * (a + b);
+      gTrial = residual(trial);
     }
-    residual(T);
+    if (!std::isfinite(gTrial)) break;
+    T = trial;
+    g = gTrial;
+    if ((g < 0.0) == (gb < 0.0)) {
+      b = T;
+      gb = g;
+      if (side == -1) ga *= 0.5;
+      side = -1;
+    } else {
+      a = T;
+      ga = g;
+      if (side == 1) gb *= 0.5;
+      side = 1;
+    }
   }
-  // The answer at T is the start of the Part's solve in its own mode.
+  // The PT answer at the end of the search is the start of the Newton
+  // solve in its own mode; the caller polishes it.
+  if (!(lastConverged && lastT == T)) residual(T);
   this->flashMode_ = mode;
   this->Tset_ = savedTset;
-  return this->solveFlash(false, false);
+  return lastConverged;
 }
 
 template <class F>
@@ -416,7 +485,8 @@ bool StreamTwo<F>::rescueFlash_(int& code) {
       return true;
     case FlashMode::PH:
     case FlashMode::PS:
-      code = solveForTemperature_();
+      // The Newton steps of the caller finish the answer in its own mode.
+      if (solveForTemperature_()) code = 0;
       return true;
     default:
       return false;
@@ -430,8 +500,8 @@ bool StreamTwo<F>::rescueFlash_(int& code) {
   template std::string StreamTwo<F>::stabilityFault();                                             \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::seedSplit_();                                                        \
-  template double StreamTwo<F>::flashModeResidualAt_(double, int);                                 \
-  template int StreamTwo<F>::solveForTemperature_();
+  template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
+  template bool StreamTwo<F>::solveForTemperature_();
 
 VUREX_STREAM_TWO_RESCUE(FlashVl)
 VUREX_STREAM_TWO_RESCUE(FlashVlT)

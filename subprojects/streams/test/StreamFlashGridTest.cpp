@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -335,32 +336,113 @@ TEST_F(FlashGridTest, PcsaftOnTheGridOfStates) {
   }
 }
 
-// PH and PS at the enthalpy and entropy of a PT answer, from 15 K above and
-// below, find its temperature again. (Not yet the equation-of-state
-// streams: some of their PH and PS answers pass the verdict at another
-// temperature.)
-TEST_F(FlashGridTest, PressureEnthalpyAndEntropyRoundTripsFromFifteenKelvinAway) {
-  for (GridModel model : {GridModel::ideal}) {
-    for (const GridFeed& f : gridFeeds()) {
-      for (const GridPoint& p : gridPoints()) {
-        const auto reference = flashed(model, f.z, p.T, p.P);
-        ASSERT_TRUE(reference->errors().empty()) << describe(model, f.name, p.T, p.P);
-        auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference->totalPhase());
-        for (const char* mode : {"PH", "PS"}) {
-          for (double offset : {-15.0, 15.0}) {
-            SCOPED_TRACE(describe(model, f.name, p.T, p.P) + " " + mode + " from " +
-                         std::to_string(offset) + " K");
-            auto stream = makeGridStream(model);
-            feed(*stream, f.z, p.P, p.T + offset, mode);
-            auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
-            target->H = total->H;
-            target->S = total->S;
-            stream->calculate(1);
-            checkAnswer(*stream, model != GridModel::ideal);
-            EXPECT_NEAR(stream->temperature.value(), p.T, 1e-8 * p.T);
-          }
+// PH or PS at the enthalpy and entropy of a PT answer, from 15 K above and
+// below, find its temperature again, each answer passing every check.
+void roundTripsFromFifteenKelvinAway(GridModel model, const std::vector<const char*>& modes) {
+  for (const GridFeed& f : gridFeeds()) {
+    for (const GridPoint& p : gridPoints()) {
+      const auto reference = flashed(model, f.z, p.T, p.P);
+      ASSERT_TRUE(reference->errors().empty()) << describe(model, f.name, p.T, p.P);
+      auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference->totalPhase());
+      for (const char* mode : modes) {
+        for (double offset : {-15.0, 15.0}) {
+          SCOPED_TRACE(describe(model, f.name, p.T, p.P) + " " + mode + " from " +
+                       std::to_string(offset) + " K");
+          auto stream = makeGridStream(model);
+          feed(*stream, f.z, p.P, p.T + offset, mode);
+          auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
+          target->H = total->H;
+          target->S = total->S;
+          stream->calculate(1);
+          checkAnswer(*stream, model != GridModel::ideal);
+          EXPECT_NEAR(stream->temperature.value(), p.T, 1e-8 * p.T);
         }
       }
+    }
+  }
+}
+
+TEST_F(FlashGridTest, PressureEnthalpyAndEntropyRoundTripsFromFifteenKelvinAway) {
+  roundTripsFromFifteenKelvinAway(GridModel::ideal, {"PH", "PS"});
+}
+
+// The equation-of-state streams, one test a model and mode: each takes
+// minutes.
+TEST_F(FlashGridTest, PengRobinsonPressureEnthalpyRoundTrips) {
+  roundTripsFromFifteenKelvinAway(GridModel::pengRobinson, {"PH"});
+}
+
+TEST_F(FlashGridTest, PengRobinsonPressureEntropyRoundTrips) {
+  roundTripsFromFifteenKelvinAway(GridModel::pengRobinson, {"PS"});
+}
+
+TEST_F(FlashGridTest, RedlichKwongSoavePressureEnthalpyRoundTrips) {
+  roundTripsFromFifteenKelvinAway(GridModel::redlichKwongSoave, {"PH"});
+}
+
+TEST_F(FlashGridTest, RedlichKwongSoavePressureEntropyRoundTrips) {
+  roundTripsFromFifteenKelvinAway(GridModel::redlichKwongSoave, {"PS"});
+}
+
+// Two round trips of the Peng-Robinson stream that ended at another
+// temperature. CO2/N2/O2 80/15/5 at 5 MPa and 220 K splits with the vapour
+// fraction 0.1567498 (an independent Peng-Robinson flash, k_ij 0, by
+// successive substitution on Rachford-Rice to |d ln K| < 1e-14); PH at its
+// enthalpy finds 220 K again from either side. The 10/70/15/5 gas at 300 K
+// and 2 bar, expanded at its entropy to 0.5 bar, is a single vapour near
+// 212.2128 K: the PS answer of the two-phase stream is the one of the
+// one-phase vapour stream, from every start.
+TEST_F(FlashGridTest, PengRobinsonRoundTripsThatEndedElsewhere) {
+  struct Row {
+    const char* what;
+    std::vector<double> z;
+    double referenceT, referenceP; // the PT state whose H or S is the set-point
+    const char* mode;
+    double P, start;       // the round trip's pressure and first temperature
+    double T;              // the temperature it must find; 0: the one-phase stream's
+    double vapourFraction; // -1: not checked
+  };
+  const std::vector<double> co2Rich{0.8, 0.0, 0.0, 0.15, 0.05};
+  const std::vector<double> gas{0.1, 0.7, 0.0, 0.15, 0.05};
+  const Row rows[] = {
+      {"PH from 235 K", co2Rich, 220.0, 5e6, "PH", 5e6, 235.0, 220.0, 0.1567498},
+      {"PH from 205 K", co2Rich, 220.0, 5e6, "PH", 5e6, 205.0, 220.0, 0.1567498},
+      {"PS from 300 K", gas, 300.0, 2e5, "PS", 5e4, 300.0, 0.0, 1.0},
+      {"PS from 227 K", gas, 300.0, 2e5, "PS", 5e4, 227.2, 0.0, 1.0},
+      {"PS from 197 K", gas, 300.0, 2e5, "PS", 5e4, 197.2, 0.0, 1.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto reference = flashed(GridModel::pengRobinson, row.z, row.referenceT, row.referenceP);
+    ASSERT_TRUE(reference->errors().empty()) << reference->errors().front();
+    const auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference->totalPhase());
+    double T = row.T;
+    if (T == 0.0) {
+      auto one = makeStreamOne("PhasePengRobinson<vapor>");
+      auto* phase = dynamic_cast<Phase::MassMolarProperties*>(one->totalPhase());
+      for (std::size_t i = 0; i < row.z.size(); ++i)
+        one->phase().x[i] = Value(row.z[i]);
+      one->phase().ndot = Value(1.0, "kmol/s");
+      one->pressure = pascal(row.P);
+      one->temperature = kelvin(row.start);
+      one->flashoption = std::string(row.mode);
+      phase->H = total->H;
+      phase->S = total->S;
+      one->calculate(1);
+      ASSERT_TRUE(one->errors().empty()) << one->errors().front();
+      T = one->temperature.value();
+      EXPECT_NEAR(T, 212.2128, 1e-4);
+    }
+    auto stream = makeGridStream(GridModel::pengRobinson);
+    feed(*stream, row.z, row.P, row.start, row.mode);
+    auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
+    target->H = total->H;
+    target->S = total->S;
+    stream->calculate(1);
+    checkAnswer(*stream, true);
+    EXPECT_NEAR(stream->temperature.value(), T, 1e-8 * T);
+    if (row.vapourFraction >= 0.0) {
+      EXPECT_NEAR(answerOf(*stream).alfa, row.vapourFraction, 1e-6);
     }
   }
 }
@@ -382,6 +464,56 @@ TEST_F(FlashGridTest, PcsaftCarbonDioxideMethaneSplits) {
       EXPECT_NEAR(a.x[0], 0.7146, 1e-4);
       EXPECT_NEAR(a.y[0], 0.2777, 1e-4);
     }
+  }
+}
+
+// Newton steps that polish a flash answer never leave it further from the
+// solution than they found it: from PT answers moved off their solution
+// (K-values, vapour fraction or a density scaled), the largest residual
+// after the polish is not above the one before.
+TEST_F(FlashGridTest, PolishingNeverRaisesTheLargestResidual) {
+  struct Row {
+    const char* what;
+    double T, P;
+    std::function<void(OpenStreamTwo<FlashVlTx>&)> move;
+  };
+  const auto scaleK = [](double factor) {
+    return [factor](OpenStreamTwo<FlashVlTx>& s) {
+      for (Value& K : s.kVL())
+        K = K * factor;
+    };
+  };
+  const auto scaleBeta = [](int phase, double factor) {
+    return [phase, factor](OpenStreamTwo<FlashVlTx>& s) {
+      Phase::EosInterface* eos = eosOf(phase == 0 ? &s.phase0() : &s.phase1());
+      eos->beta() = eos->beta() * factor;
+    };
+  };
+  const Row rows[] = {
+      {"two phases, K-values x 10", 230.0, 4e6, scaleK(10.0)},
+      {"two phases, K-values x 0.1", 230.0, 4e6, scaleK(0.1)},
+      {"two phases, vapour fraction 0.99", 230.0, 4e6,
+       [](OpenStreamTwo<FlashVlTx>& s) { s.alfa() = Value(0.99); }},
+      {"two phases, liquid density x 0.5", 230.0, 4e6, scaleBeta(1, 0.5)},
+      {"two phases, vapour density x 3", 230.0, 4e6, scaleBeta(0, 3.0)},
+      {"vapour, K-values x 0.2", 300.0, 5e6, scaleK(0.2)},
+      {"vapour, density x 4", 300.0, 5e6, scaleBeta(0, 4.0)},
+      {"liquid, K-values x 5", 200.0, 5e6, scaleK(5.0)},
+      {"liquid, density x 0.3", 200.0, 5e6, scaleBeta(1, 0.3)},
+  };
+  const std::vector<double> z{0.5, 0.5, 0.0, 0.0, 0.0};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto stream = makeStreamTwo<FlashVlTx>(pengRobinson);
+    feed(*stream, z, row.P, row.T);
+    stream->calculate(1);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    row.move(*stream);
+    FlashVerdict verdict = FlashVerdict::judge(*stream);
+    const double before = verdict.largestResidual;
+    stream->polish(verdict);
+    const double after = std::fabs(FlashVerdict::residualMaximum(*stream).value);
+    EXPECT_LE(after, before);
   }
 }
 

@@ -52,6 +52,7 @@ class OpenStreamTwo : public StreamTwo<F> {
   double alfamax() const { return this->alfamax_; }
   int& mode() { return this->flashMode_; }
   Value& T() { return this->T_; }
+  void polish(FlashVerdict& verdict) { this->polishFlash_(verdict); }
   Value& Pflash() { return this->P_; }
   Value& Pset() { return this->Pset_; }
   Value& alfaset() { return this->alfaset_; }

@@ -197,13 +197,18 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // verdict's rules and returns a positive code for one that fails them;
   // its answer is then not judged a second time. Here: false.
   virtual bool judgesItsOwnFlash_() const { return false; }
-  // One full Newton step of the flash from its unknowns' present values,
-  // without the line search, which refuses steps shorter than its TOLX
-  // although the residuals they would remove are above its TOLF. False
-  // when the Jacobian is singular (nothing moves then).
-  bool newtonStep_();
-  // Full Newton steps while each brings the largest residual down, as long
-  // as the verdict fails; the verdict is renewed after each.
+  // One Newton step of the flash from its unknowns' present values, without
+  // the solver's line search, which refuses steps shorter than its TOLX
+  // although the residuals they would remove are above its TOLF. The step
+  // is halved while it does not bring the largest residual below `largest`;
+  // true with `largest` renewed where one did, false with the unknowns put
+  // back where none did or the Jacobian is singular.
+  bool newtonStep_(double& largest);
+  // The largest residual at the unknowns' present values; infinite where
+  // one is not a number.
+  double largestResidualNow_();
+  // Newton steps while each brings the largest residual down, as long as
+  // the verdict fails; the verdict is renewed after each.
   void polishFlash_(FlashVerdict& verdict);
 
   std::map<PhaseIndex, int> phasesmap; // phase index -> position in phases_

@@ -142,11 +142,13 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
  private:
   // The fallback's PT start at Pset_, Tset_: false when none was found.
   bool seedSplit_();
-  // A PT flash at T [K] as part of the PH and PS fallback; the residual of
-  // `mode` there, NaN when the PT answer fails its verdict.
-  double flashModeResidualAt_(double T, int mode);
-  // The fallback of PH and PS.
-  int solveForTemperature_();
+  // A PT flash at T [K] as part of the PH and PS fallback, from the present
+  // answer if `warm`; the residual of `mode` there, signed to grow with T,
+  // NaN when the PT answer fails its verdict.
+  double flashModeResidualAt_(double T, int mode, bool warm);
+  // The fallback of PH and PS: leaves the PT answer at the temperature of
+  // the set-point and true, or false where it found no bracket.
+  bool solveForTemperature_();
   // Holds phase `absent` (0 or 1) absent at the flash's present K-values
   // and its model's present reduced density (see above).
   void holdAbsent_(int absent);
