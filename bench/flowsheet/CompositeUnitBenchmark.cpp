@@ -8,6 +8,12 @@
 //   Counters: "passes" (host passes), "errors" (the reboiler's).
 // PressureSwingSequentialSolve: the pressure-swing unit on a syngas of the
 //   seven-component list, one host pass.
+// LiquidRingPumpSequentialSolve: the liquid-ring vacuum pump drawing
+//   0.05 kg/s of humid CO2/N2 at 300 K from a suction pressure of n kPa
+//   (argument), with 0.05 kg/s of water make-up, solved pass after pass of
+//   the host until the pump's iteration meets 1e-10. Counters: "passes"
+//   (host passes), "pumpIterations" (the pump's own iteration counts NITER,
+//   summed), "errors" (of the pump and of its units).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +21,7 @@
 #include <string>
 
 #include "CompositeUnitTestSupport.h"
+#include "vurex/flowsheet/LiquidRingVacuumPump.h"
 #include "vurex/flowsheet/PressureSwingAbsorption.h"
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Zone.h"
@@ -119,7 +126,51 @@ void PressureSwingSequentialSolve(benchmark::State& state) {
   }
 }
 
+std::unique_ptr<Host> liquidRingPumpHost(double suctionPressure) {
+  auto host = std::make_unique<Host>("LiquidRingVacuumPump", Defaults());
+  const std::string type = "StreamIdealLiquidVapor";
+  Stream& suction = host->feedInto(type, "GAS", "in1");
+  Stream& makeup = host->feedInto(type, "WATER", "in2");
+  host->productOf(type, "OUT", "out1");
+  host->productOf(type, "DRAIN", "out2");
+  feed(suction, fractionsOf({{"CO2", 0.5}, {"N2", 0.45}, {"H2O", 0.05}}), 0.05, 300.0,
+       suctionPressure);
+  feed(makeup, fractionsOf({{"H2O", 1.0}}), 0.05, 290.0, 1.2e5);
+  host->fs->setup();
+  host->unit<LiquidRingVacuumPump>().seqTol.set(1e-10, "");
+  return host;
+}
+
+void LiquidRingPumpSequentialSolve(benchmark::State& state) {
+  CompositeSession session({"CO2", "CH4", "H2O", "N2", "O2"});
+  const double suctionPressure = 1e3 * static_cast<double>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<Host> host = liquidRingPumpHost(suctionPressure);
+    auto& pump = host->unit<LiquidRingVacuumPump>();
+    state.ResumeTiming();
+    int passes = 0;
+    double pumpIterations = 0.0;
+    while (passes < 10) {
+      host->fs->go(1, 0);
+      ++passes;
+      pumpIterations += static_cast<double>(pump.NITER.value());
+      if (pump.seqErr.value() < pump.seqTol.value()) break;
+    }
+    state.PauseTiming();
+    std::size_t errors = pump.errors().size();
+    for (const char* unit : {"MIX1", "DRUM1", "COMPRV", "COMPRL", "MIX2", "DRUM2", "TEE", "HX"})
+      errors += dynamic_cast<Model&>(pump.at(unit)).errors().size();
+    state.counters["passes"] = passes;
+    state.counters["pumpIterations"] = pumpIterations;
+    state.counters["errors"] = static_cast<double>(errors);
+    host.reset();
+    state.ResumeTiming();
+  }
+}
+
 } // namespace
 
 BENCHMARK(ReboilerSequentialSolve)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PressureSwingSequentialSolve)->Unit(benchmark::kMillisecond);
+BENCHMARK(LiquidRingPumpSequentialSolve)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond);

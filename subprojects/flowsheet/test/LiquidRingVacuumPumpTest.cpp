@@ -29,11 +29,12 @@ class LiquidRingVacuumPumpTest : public CompositeUnitTest {
 // A pump inside a host: humid CO2/N2 drawn from vacuum, water make-up.
 class FedPumpTest : public LiquidRingVacuumPumpTest {
  protected:
-  // The suction pressure of the solved cases; at 20000 Pa the adiabatic
-  // flash of the suction mixer does not hold its energy balance.
-  static constexpr double suctionPressure = 5e4;
   void SetUp() override {
     LiquidRingVacuumPumpTest::SetUp();
+    build(5e4);
+  }
+  // A new host whose suction gas arrives at `suctionPressure` [Pa].
+  void build(double suctionPressure) {
     host = std::make_unique<Host>("LiquidRingVacuumPump", Defaults());
     suction = &host->feedInto(streamType, "GAS", "in1");
     makeup = &host->feedInto(streamType, "WATER", "in2");
@@ -316,45 +317,64 @@ TEST_F(LiquidRingVacuumPumpTest, APumpNotFedFromOutsideFailsInPost) {
   EXPECT_EQ(pump->calculations(), before);
 }
 
-// Converged on the humid suction gas: every component that enters leaves,
-// the vapour at the discharge pressure, and the ring liquid re-enters at
-// the ring temperature.
-TEST_F(FedPumpTest, ConvergedPumpKeepsTheComponentFlows) {
-  LiquidRingVacuumPump& p = pump();
-  // The ring recirculates 90 % per pass, so the tear closes slowly: a tight
-  // tolerance brings the flows to balance.
-  solve(1e-10);
-  EXPECT_LT(p.seqErr.value(), p.seqTol.value());
-  EXPECT_TRUE(p.errors().empty()) << ::testing::PrintToString(p.errors());
-  for (const char* unit : {"MIX1", "DRUM1", "COMPRV", "COMPRL", "MIX2", "DRUM2", "TEE", "HX"})
-    EXPECT_TRUE(dynamic_cast<Model&>(p.at(unit)).errors().empty()) << unit;
-  const double tolerance = 1e-6;
-  double inflow = 0.0;
-  for (int j = 0; j < NCOMPONENTS; ++j) {
-    SCOPED_TRACE(components[j]->name());
-    const auto flow = [j](const Stream* s) { return s->totalPhase()->flow(j).value(); };
-    const double in = flow(suction) + flow(makeup);
-    const double out = flow(discharge) + flow(drain);
-    EXPECT_NEAR(in, out, tolerance * (in + 1e-12));
-    inflow += in;
+// Converged on the humid suction gas, at a moderate and at a deep vacuum:
+// every component that enters leaves, the enthalpy flows in and out differ
+// by the duties and works of the units, the vapour leaves at the discharge
+// pressure, and the ring liquid re-enters at the ring temperature.
+TEST_F(FedPumpTest, ConvergedPumpKeepsTheComponentFlowsAndTheEnergy) {
+  for (const double suctionPressure : {5e4, 2e4}) {
+    SCOPED_TRACE(suctionPressure);
+    build(suctionPressure);
+    LiquidRingVacuumPump& p = pump();
+    // The ring recirculates 90 % per pass, so the tear closes slowly: a tight
+    // tolerance brings the flows to balance.
+    solve(1e-12);
+    EXPECT_LT(p.seqErr.value(), p.seqTol.value());
+    EXPECT_TRUE(p.errors().empty()) << ::testing::PrintToString(p.errors());
+    const char* units[] = {"MIX1", "DRUM1", "COMPRV", "COMPRL", "MIX2", "DRUM2", "TEE", "HX"};
+    for (const char* unit : units) {
+      const Model& model = dynamic_cast<Model&>(p.at(unit));
+      EXPECT_TRUE(model.errors().empty()) << unit << ::testing::PrintToString(model.errors());
+      EXPECT_TRUE(model.warnings().empty()) << unit << ::testing::PrintToString(model.warnings());
+    }
+    const double tolerance = 1e-9;
+    double inflow = 0.0;
+    for (int j = 0; j < NCOMPONENTS; ++j) {
+      SCOPED_TRACE(components[j]->name());
+      const auto flow = [j](const Stream* s) { return s->totalPhase()->flow(j).value(); };
+      const double in = flow(suction) + flow(makeup);
+      const double out = flow(discharge) + flow(drain);
+      EXPECT_NEAR(in, out, tolerance * (in + 1e-12));
+      inflow += in;
+    }
+    EXPECT_GT(inflow, 0.0);
+    EXPECT_NEAR(mdotOf(*suction) + mdotOf(*makeup), mdotOf(*discharge) + mdotOf(*drain),
+                tolerance * (mdotOf(*suction) + mdotOf(*makeup)));
+    // Every unit's duty is its enthalpy flow in minus out (the compressors'
+    // and the pump's carry their work), so the pump's enthalpy flow in minus
+    // out is their sum; relative to the enthalpy flows that cross it.
+    const auto enthalpyFlow = [](Stream& s) { return mdotOf(s) * unittest::hOf(s); };
+    double duties = 0.0;
+    for (const char* unit : units)
+      duties += dynamic_cast<VertexBase&>(p.at(unit)).energyBalance().value();
+    const double in = enthalpyFlow(*suction) + enthalpyFlow(*makeup);
+    const double out = enthalpyFlow(*discharge) + enthalpyFlow(*drain);
+    EXPECT_NEAR(in - out, duties, tolerance * (std::fabs(in) + std::fabs(out)));
+    EXPECT_DOUBLE_EQ(discharge->Q("P").value(), p.P.value());
+    EXPECT_NEAR(p.Q("S08.T").value(), p.T.value(), 1e-6);
+    EXPECT_NEAR(p.Q("S08bis.T").value(), p.T.value(), 1e-6);
+    EXPECT_GT(p.cr.value(), 1.0);
+    EXPECT_DOUBLE_EQ(p.cr.value(), p.P.value() / suctionPressure);
+    // Most of the water stays in the ring and leaves with the purge.
+    const int water = components.lookup("H2O");
+    EXPECT_GT(drain->totalPhase()->flow(water).value(), 0.0);
+    EXPECT_GT(mdotOf(dynamic_cast<Stream&>(p.at("S07"))), 0.0);
+    // The pump's own balance check finds nothing to log.
+    p.resetErrors();
+    withoutError([&] { p.checkBalance(); });
+    EXPECT_TRUE(p.errors().empty()) << ::testing::PrintToString(p.errors());
+    EXPECT_TRUE(p.warnings().empty()) << ::testing::PrintToString(p.warnings());
   }
-  EXPECT_GT(inflow, 0.0);
-  EXPECT_NEAR(mdotOf(*suction) + mdotOf(*makeup), mdotOf(*discharge) + mdotOf(*drain),
-              tolerance * (mdotOf(*suction) + mdotOf(*makeup)));
-  EXPECT_DOUBLE_EQ(discharge->Q("P").value(), p.P.value());
-  EXPECT_NEAR(p.Q("S08.T").value(), p.T.value(), 1e-6);
-  EXPECT_NEAR(p.Q("S08bis.T").value(), p.T.value(), 1e-6);
-  EXPECT_GT(p.cr.value(), 1.0);
-  EXPECT_DOUBLE_EQ(p.cr.value(), p.P.value() / suctionPressure);
-  // Most of the water stays in the ring and leaves with the purge.
-  const int water = components.lookup("H2O");
-  EXPECT_GT(drain->totalPhase()->flow(water).value(), 0.0);
-  EXPECT_GT(mdotOf(dynamic_cast<Stream&>(p.at("S07"))), 0.0);
-  // The pump's own balance check finds nothing to log.
-  p.resetErrors();
-  withoutError([&] { p.checkBalance(); });
-  EXPECT_TRUE(p.errors().empty()) << ::testing::PrintToString(p.errors());
-  EXPECT_TRUE(p.warnings().empty()) << ::testing::PrintToString(p.warnings());
 }
 
 } // namespace

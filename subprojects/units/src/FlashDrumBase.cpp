@@ -346,7 +346,14 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
       calculateResidualsLocal();
     } else {
       init(solver_.x());
-      const int code = solver_.solve();
+      int code = solver_.solve();
+      if ((code > 0 || solver_.failed()) && !isPristine()) {
+        // The last answer was the start: far from this one it may lead
+        // the Newton iteration astray, so the flash starts afresh once.
+        estimate_();
+        init(solver_.x());
+        code = solver_.solve();
+      }
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");

@@ -5,6 +5,7 @@
 #include "FlashDrumTestSupport.h"
 #include "UnitMessages.h"
 
+#include "vurex/streams/FlashBase.h"
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/units/FlashDrum.h"
 
@@ -219,6 +220,40 @@ TEST_F(UnitTest, FlashDrumMixesItsInlets) {
   EXPECT_NEAR(c.q("deltaP"), 3 * bar - 101325.0, 1e-6);
   EXPECT_NEAR(mdotOf(c.out), 5.0, 1e-9);
   EXPECT_NEAR(c.unit.energyBalance().value(), c.q("duty"), 0.0);
+}
+
+// A drum starts its flash from its last answer. Here that answer is a dry
+// vapour and the new feed a water-rich mixture at 20 kPa in equilibrium at
+// 281 K: the adiabatic drum at the feed's pressure must give back the feed's
+// temperature and its liquid.
+TEST_F(UnitTest, FlashDrumFarFromItsLastAnswerStillFindsTheEquilibrium) {
+  const auto fractions = [](double co2, double n2, double water) {
+    std::vector<double> z(static_cast<std::size_t>(NCOMPONENTS), 0.0);
+    z[static_cast<std::size_t>(components.lookup("CO2"))] = co2;
+    z[static_cast<std::size_t>(components.lookup("N2"))] = n2;
+    z[static_cast<std::size_t>(components.lookup("H2O"))] = water;
+    return z;
+  };
+  const double P = 2e4;
+  DrumCase<> c({{0.05, 300.0, P}}, fractions(0.5, 0.45, 0.05));
+  c.unit.option = std::string("DH");
+  c.set("deltaP", 0.0, "Pa");
+  c.set("duty", 0.0, "W");
+  c.unit.calculate(0);
+  ASSERT_TRUE(c.unit.errors().empty()) << c.unit.errors().front();
+  EXPECT_NEAR(c.q("alfa"), 1.0, 1e-12);
+
+  const double T = 281.0;
+  feed(*c.ins[0], fractions(0.18, 0.16, 0.66), 0.1, T, P);
+  c.unit.calculate(0);
+  EXPECT_TRUE(c.unit.errors().empty()) << ::testing::PrintToString(c.unit.errors());
+  EXPECT_TRUE(c.unit.warnings().empty()) << ::testing::PrintToString(c.unit.warnings());
+  EXPECT_NEAR(c.q("T"), T, 1e-6);
+  const double alfa =
+      dynamic_cast<FlashBase&>(*c.ins[0]).Fraction(Vurex::Utility::PhaseIndex::vapor, true).value();
+  EXPECT_GT(alfa, 0.0);
+  EXPECT_LT(alfa, 0.5);
+  EXPECT_NEAR(c.q("alfa"), alfa, 1e-9);
 }
 
 TEST_F(UnitTest, FlashDrumStartsItsOutletAtTheMeanInletTemperature) {
