@@ -23,6 +23,7 @@
 #include "vurex/persistency/TypeVector.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/Text.h"
 
 using namespace OdbcSupport;
 
@@ -46,7 +47,10 @@ constexpr std::size_t uuidSize = 36;
 
 // --- parameters of batched statements ------------------------------------------
 
-// The parameters of many rows, bound a batch at a time.
+// The parameters of many rows, bound a batch at a time. Texts are kept
+// one after the other in one buffer, each cut as the single-row writes cut
+// it and zero-terminated, and bound with the size of their column: a batch
+// of thousands of rows costs no allocation per text.
 class Parameters {
  public:
   void integer(int value) { add(Kind::Integer).integer = value; }
@@ -55,12 +59,17 @@ class Parameters {
   // The text cut to `size` code units, as the single-row writes cut it.
   void text(const std::string& value, std::size_t size) {
     Parameter& p = add(Kind::Text);
-    p.text = WideBuffer(size);
-    p.text.set(value);
+    p.offset = texts_.size();
+    p.size = size;
+    const std::u16string wide = convertUtf8ToWide(value);
+    texts_.insert(texts_.end(), wide.begin(),
+                  wide.begin() + static_cast<std::ptrdiff_t>(keptUnits(wide, size)));
+    texts_.push_back(0);
   }
   std::size_t size() const { return parameters_.size(); }
 
-  // Binds parameters [from, from + count) as markers 1 .. count.
+  // Binds parameters [from, from + count) as markers 1 .. count. No text may
+  // be added until the batch has run: the bound texts would move.
   void bind(const OdbcHandle& statement, std::size_t from, std::size_t count,
             const char* function) {
     for (std::size_t k = 0; k < count; ++k) {
@@ -78,7 +87,7 @@ class Parameters {
         result = bindBit(statement, marker, &p.bit);
         break;
       case Kind::Text:
-        result = bindText(statement, marker, p.text);
+        result = bindText(statement, marker, texts_.data() + p.offset, p.size);
         break;
       }
       check(result, function, "Error in SQLBindParameter(statement, marker, ...) ", statement);
@@ -92,7 +101,8 @@ class Parameters {
     SQLINTEGER integer = 0;
     double real = 0.0;
     unsigned char bit = 0;
-    WideBuffer text{0};
+    std::size_t offset = 0; // of a text in texts_
+    std::size_t size = 0;   // of a text's column, in code units
   };
   Parameter& add(Kind kind) {
     parameters_.emplace_back();
@@ -100,6 +110,7 @@ class Parameters {
     return parameters_.back();
   }
   std::vector<Parameter> parameters_;
+  std::vector<SQLWCHAR> texts_;
 };
 
 using PreparedLookup = std::function<const OdbcHandle&(const std::string& sql)>;
