@@ -14,7 +14,7 @@ StatementCounts& statementCounts() {
   return counts;
 }
 
-std::size_t keptUnits(const std::u16string& wide, std::size_t size) {
+std::size_t keptUnits(std::u16string_view wide, std::size_t size) {
   std::size_t n = std::min(wide.size(), size);
   // Never keep the first half of a surrogate pair without its second half.
   if (n < wide.size() && n > 0 && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;

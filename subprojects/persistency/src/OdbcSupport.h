@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vurex/persistency/ErrorOdbc.h"
@@ -46,7 +47,7 @@ inline void check(SQLRETURN result, const char* function, const char* text,
 // How many leading code units of `wide` a column of `size` units keeps: at
 // most `size`, one less when the cut would fall between the halves of a
 // surrogate pair.
-std::size_t keptUnits(const std::u16string& wide, std::size_t size);
+std::size_t keptUnits(std::u16string_view wide, std::size_t size);
 
 // A zero-terminated UTF-16 parameter buffer for a column of `size` code
 // units. A longer text is cut to `size` units, one less when the cut would

@@ -61,9 +61,18 @@ class Parameters {
     Parameter& p = add(Kind::Text);
     p.offset = texts_.size();
     p.size = size;
-    const std::u16string wide = convertUtf8ToWide(value);
-    texts_.insert(texts_.end(), wide.begin(),
-                  wide.begin() + static_cast<std::ptrdiff_t>(keptUnits(wide, size)));
+    // Converted in place: one code unit per byte of UTF-8 always suffices.
+    texts_.resize(p.offset + value.size() + 1);
+    auto source = reinterpret_cast<const unsigned char*>(value.data());
+    char16_t* const begin = texts_.data() + p.offset;
+    char16_t* end = begin;
+    // A malformed text fails as convertUtf8ToWide fails for the single-row
+    // writes.
+    if (convertUtf8ToUtf16(source, source + value.size(), end, texts_.data() + texts_.size()) !=
+        conversionOk)
+      throw std::exception();
+    const auto units = static_cast<std::size_t>(end - begin);
+    texts_.resize(p.offset + keptUnits(std::u16string_view(begin, units), size));
     texts_.push_back(0);
   }
   std::size_t size() const { return parameters_.size(); }
@@ -87,7 +96,9 @@ class Parameters {
         result = bindBit(statement, marker, &p.bit);
         break;
       case Kind::Text:
-        result = bindText(statement, marker, texts_.data() + p.offset, p.size);
+        // The driver reads the units as SQLWCHAR, the same 16 bits.
+        result = bindText(statement, marker, reinterpret_cast<SQLWCHAR*>(texts_.data() + p.offset),
+                          p.size);
         break;
       }
       check(result, function, "Error in SQLBindParameter(statement, marker, ...) ", statement);
@@ -110,7 +121,7 @@ class Parameters {
     return parameters_.back();
   }
   std::vector<Parameter> parameters_;
-  std::vector<SQLWCHAR> texts_;
+  std::vector<char16_t> texts_;
 };
 
 using PreparedLookup = std::function<const OdbcHandle&(const std::string& sql)>;
