@@ -53,6 +53,10 @@ constexpr std::size_t uuidSize = 36;
 // of thousands of rows costs no allocation per text.
 class Parameters {
  public:
+  static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+  // Room for `expected` parameters: a table of thousands of rows is then
+  // collected without moving them again and again.
+  void reserve(std::size_t expected) { parameters_.reserve(expected); }
   void integer(int value) { add(Kind::Integer).integer = value; }
   void real(double value) { add(Kind::Real).real = value; }
   void bit(bool value) { add(Kind::Bit).bit = value ? 1 : 0; }
@@ -404,6 +408,7 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
   }
 
   Parameters n;
+  n.reserve(nodes.size() * 10);
   for (const Node* node : nodes) {
     n.integer(node->id() - offset);
     n.text(node->uuid(), uuidSize);
@@ -426,6 +431,17 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
     if (const Object* object = objectOf(node)) objects.push_back(object);
 
   Parameters i, s, q;
+  {
+    std::size_t integers = 0, strings = 0, quantities = 0;
+    for (const Object* object : objects) {
+      integers += object->integers().size();
+      strings += object->strings().size();
+      quantities += object->quantities().size();
+    }
+    i.reserve(integers * 4);
+    s.reserve(strings * 4);
+    q.reserve(quantities * 7);
+  }
   for (const Object* object : objects) {
     for (const auto& [tag, item] : object->integers()) {
       i.integer(nidOf(*item, offset));
@@ -466,6 +482,12 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
         typename std::decay_t<decltype(tableOf(*objects.front()))>::mapped_type>;
     constexpr bool quantityHeader = hasQuantityHeader<ItemType>;
     Parameters headers;
+    {
+      std::size_t items = 0;
+      for (const Object* object : objects)
+        items += tableOf(*object).size();
+      headers.reserve(items * (quantityHeader ? 6 : 3));
+    }
     std::size_t count = 0;
     for (const Object* object : objects) {
       for (const auto& entry : tableOf(*object)) {
@@ -504,6 +526,13 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
                  known = std::max(known, *id);
                });
     Parameters values;
+    {
+      std::size_t elements = 0;
+      for (const Object* object : objects)
+        for (const auto& entry : tableOf(*object))
+          elements += entry.second->size();
+      values.reserve(elements * 2);
+    }
     for (const Object* object : objects) {
       for (const auto& [tag, item] : tableOf(*object)) {
         const auto id = ids.find({nidOf(*item, offset), item->tag()});
