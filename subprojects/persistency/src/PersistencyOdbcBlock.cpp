@@ -687,6 +687,20 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
       }
     }
     Changes changes;
+    {
+      // Room for every scalar: after a calculation most of them changed.
+      std::size_t integers = 0, strings = 0, quantities = 0;
+      for (const Node* node : nodes) {
+        if (const Object* object = objectOf(node)) {
+          integers += object->integers().size();
+          strings += object->strings().size();
+          quantities += object->quantities().size();
+        }
+      }
+      changes.integers.reserve(integers * 3);
+      changes.strings.reserve(strings * 3);
+      changes.quantities.reserve(quantities * 3);
+    }
     bool lengthChanged = false;
     for (const Node* node : nodes) {
       const Object* object = objectOf(node);
