@@ -149,8 +149,10 @@ class PersistencyOdbc : public Persistency {
   std::shared_ptr<StoreImage> beginBlockRead(int id) override;
   void endBlockRead() override;
 
-  // Rows per execution of a batched statement.
-  static constexpr std::size_t batchRows = 100;
+  // Rows per execution of a batched statement: a round trip per thousand
+  // rows. The widest table (N, 10 columns) then binds 10,000 parameters, well
+  // inside SQLite's limit of 32,766 (since 3.32).
+  static constexpr std::size_t batchRows = 1000;
   // The statement calls of every ODBC store of the process so far.
   static const StatementCounts& statementCounts();
 
