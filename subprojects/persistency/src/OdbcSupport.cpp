@@ -14,11 +14,16 @@ StatementCounts& statementCounts() {
   return counts;
 }
 
-void WideBuffer::set(const std::string& utf8) {
-  const std::u16string wide = convertUtf8ToWide(utf8);
-  std::size_t n = std::min(wide.size(), units_.size() - 1);
+std::size_t keptUnits(std::u16string_view wide, std::size_t size) {
+  std::size_t n = std::min(wide.size(), size);
   // Never keep the first half of a surrogate pair without its second half.
   if (n < wide.size() && n > 0 && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;
+  return n;
+}
+
+void WideBuffer::set(const std::string& utf8) {
+  const std::u16string wide = convertUtf8ToWide(utf8);
+  const std::size_t n = keptUnits(wide, units_.size() - 1);
   std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(n), units_.begin());
   units_[n] = 0;
 }
@@ -39,8 +44,13 @@ SQLRETURN bindBit(const OdbcHandle& statement, SQLUSMALLINT marker, unsigned cha
 }
 
 SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, WideBuffer& buffer) {
-  return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR,
-                          buffer.size(), 0, buffer.data(), 0, nullptr);
+  return bindText(statement, marker, buffer.data(), buffer.size());
+}
+
+SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, SQLWCHAR* units,
+                   std::size_t size) {
+  return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, size, 0,
+                          units, 0, nullptr);
 }
 
 std::optional<int> getInteger(const OdbcHandle& statement, SQLUSMALLINT column, SQLLEN bufferLength,
@@ -99,14 +109,20 @@ std::optional<bool> getBit(const OdbcHandle& statement, SQLUSMALLINT column, con
 
 std::optional<std::string> getText(const OdbcHandle& statement, SQLUSMALLINT column,
                                    std::size_t bytes, const char* function, const char* text) {
-  std::vector<SQLWCHAR> buffer(bytes / sizeof(SQLWCHAR), 0);
+  // Block reads fetch thousands of texts: the usual sizes need no allocation.
+  std::array<SQLWCHAR, 512> local;
+  std::vector<SQLWCHAR> large;
+  const std::size_t units = bytes / sizeof(SQLWCHAR);
+  if (units > local.size()) large.resize(units);
+  SQLWCHAR* buffer = units > local.size() ? large.data() : local.data();
+  std::fill(buffer, buffer + units, SQLWCHAR{0});
   SQLLEN indicator = 0;
-  check(SQLGetData(statement.get(), column, SQL_C_WCHAR, buffer.data(),
-                   static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator),
+  check(SQLGetData(statement.get(), column, SQL_C_WCHAR, buffer,
+                   static_cast<SQLLEN>(units * sizeof(SQLWCHAR)), &indicator),
         function, text, statement);
   if (indicator == SQL_NULL_DATA) return std::nullopt;
-  buffer.back() = 0;
-  return toUtf8(buffer.data());
+  buffer[units - 1] = 0;
+  return toUtf8(buffer);
 }
 
 std::string toUtf8(const SQLWCHAR* units) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vurex/persistency/ErrorOdbc.h"
@@ -43,6 +44,11 @@ inline void check(SQLRETURN result, const char* function, const char* text,
   if (result != SQL_SUCCESS) throw ErrorOdbc(function, text, handle.get(), handle.type(), result);
 }
 
+// How many leading code units of `wide` a column of `size` units keeps: at
+// most `size`, one less when the cut would fall between the halves of a
+// surrogate pair.
+std::size_t keptUnits(std::u16string_view wide, std::size_t size);
+
 // A zero-terminated UTF-16 parameter buffer for a column of `size` code
 // units. A longer text is cut to `size` units, one less when the cut would
 // fall between the halves of a surrogate pair.
@@ -62,6 +68,10 @@ SQLRETURN bindInteger(const OdbcHandle& statement, SQLUSMALLINT marker, SQLINTEG
 SQLRETURN bindDouble(const OdbcHandle& statement, SQLUSMALLINT marker, double* value);
 SQLRETURN bindBit(const OdbcHandle& statement, SQLUSMALLINT marker, unsigned char* value);
 SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, WideBuffer& buffer);
+// A zero-terminated text of at most `size` code units, for a column of that
+// size.
+SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, SQLWCHAR* units,
+                   std::size_t size);
 
 // Column reads. Each raises the detailed ErrorOdbc with `text` when the call
 // does not return SQL_SUCCESS and gives nullopt for NULL.

@@ -115,11 +115,81 @@ void readNodeRow(const OdbcHandle& statement, const char* function, int v, bool 
 
 } // namespace
 
+// --- connections kept for the next store ------------------------------------------
+
+namespace {
+// The innermost ConnectionReuse of this thread.
+thread_local PersistencyOdbc::ConnectionReuse* innermostReuse = nullptr;
+} // namespace
+
+// Declared in the order of allocation: released in the reverse one
+// (statements, then the connection, then its environment).
+struct PersistencyOdbc::ConnectionReuse::Kept {
+  std::string dataSource;
+  Dialect dialect = Dialect::Other;
+  OdbcHandle environment{SQL_HANDLE_ENV};
+  OdbcHandle connection{SQL_HANDLE_DBC};
+  OdbcHandle statement{SQL_HANDLE_STMT};
+  std::map<std::string, OdbcHandle> prepared;
+};
+
+PersistencyOdbc::ConnectionReuse::ConnectionReuse() : outer_(innermostReuse) {
+  innermostReuse = this;
+}
+
+PersistencyOdbc::ConnectionReuse::~ConnectionReuse() {
+  innermostReuse = outer_;
+  // Kept's members disconnect and release the handles.
+}
+
+bool PersistencyOdbc::takeKeptConnection() {
+  ConnectionReuse* reuse = innermostReuse;
+  if (reuse == nullptr || reuse->kept_ == nullptr || reuse->kept_->dataSource != dataSource_)
+    return false;
+  const std::unique_ptr<ConnectionReuse::Kept> kept = std::move(reuse->kept_);
+  dialect_ = kept->dialect;
+  hEnvironment_ = std::move(kept->environment);
+  hConnection_ = std::move(kept->connection);
+  hStatement_ = std::move(kept->statement);
+  prepared_ = std::move(kept->prepared);
+  return true;
+}
+
+bool PersistencyOdbc::keepConnection() {
+  ConnectionReuse* reuse = innermostReuse;
+  if (reuse == nullptr || reuse->kept_ != nullptr || closed_ || transactionDepth_ != 0 ||
+      !hConnection_.connected())
+    return false;
+  // No cursor may stay open (on SQLite an open one holds a read lock) and no
+  // parameter may point at a buffer of this store.
+  const auto clean = [](const OdbcHandle& statement) {
+    return SQLFreeStmt(statement.get(), SQL_CLOSE) == SQL_SUCCESS &&
+           SQLFreeStmt(statement.get(), SQL_RESET_PARAMS) == SQL_SUCCESS;
+  };
+  if (!clean(hStatement_)) return false;
+  for (const auto& [sql, statement] : prepared_)
+    if (!clean(statement)) return false;
+  auto kept = std::make_unique<ConnectionReuse::Kept>();
+  kept->dataSource = dataSource_;
+  kept->dialect = dialect_;
+  kept->environment = std::move(hEnvironment_);
+  kept->connection = std::move(hConnection_);
+  kept->statement = std::move(hStatement_);
+  kept->prepared = std::move(prepared_);
+  prepared_.clear();
+  reuse->kept_ = std::move(kept);
+  return true;
+}
+
 // --- connection --------------------------------------------------------------
 
 PersistencyOdbc::PersistencyOdbc(const std::string& dataSource) : dataSource_(dataSource) {
   const char* function = "PersistencyOdbc::PersistencyOdbc";
   const int v = verbosity_ + localOffset;
+  if (takeKeptConnection()) {
+    VUREX_TRACE(v, 4, function, "Took over the connection of the previous store");
+    return;
+  }
   // On a failure the members release what was allocated (disconnecting a
   // connected handle first) as the error leaves the constructor.
   if (hEnvironment_.allocate(SQL_NULL_HANDLE) == SQL_ERROR)
@@ -136,6 +206,7 @@ PersistencyOdbc::PersistencyOdbc(const std::string& dataSource) : dataSource_(da
   VUREX_TRACE(v, 4, function, "Allocated hConnection");
   const std::string user = setting("PERSISTENCY_USER");
   const std::string password = setting("PERSISTENCY_PASSWORD");
+  ++OdbcSupport::statementCounts().connects;
   result = SQLConnect(hConnection_.get(), (SQLCHAR*)dataSource_.c_str(), SQL_NTS,
                       (SQLCHAR*)user.c_str(), SQL_NTS, (SQLCHAR*)password.c_str(), SQL_NTS);
   if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO)
@@ -164,7 +235,13 @@ PersistencyOdbc::~PersistencyOdbc() {
   if (closed_) return;
   const char* function = "PersistencyOdbc::~PersistencyOdbc";
   const int v = verbosity_ + localOffset;
-  if (transactionDepth_ > 0) rollback();
+  // A session that had to be rolled back is not handed on: it is ended.
+  const bool rolledBack = transactionDepth_ > 0;
+  if (rolledBack) rollback();
+  if (!rolledBack && keepConnection()) {
+    VUREX_TRACE(v, 4, function, "Kept the connection for the next store");
+    return;
+  }
   // Statements go before their connection.
   prepared_.clear();
   try {

@@ -23,6 +23,7 @@
 #include "vurex/persistency/TypeVector.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/Text.h"
 
 using namespace OdbcSupport;
 
@@ -46,21 +47,42 @@ constexpr std::size_t uuidSize = 36;
 
 // --- parameters of batched statements ------------------------------------------
 
-// The parameters of many rows, bound a batch at a time.
+// The parameters of many rows, bound a batch at a time. Texts are kept
+// one after the other in one buffer, each cut as the single-row writes cut
+// it and zero-terminated, and bound with the size of their column: a batch
+// of thousands of rows costs no allocation per text.
 class Parameters {
  public:
+  static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+  // Room for `expected` parameters: a table of thousands of rows is then
+  // collected without moving them again and again.
+  void reserve(std::size_t expected) { parameters_.reserve(expected); }
   void integer(int value) { add(Kind::Integer).integer = value; }
   void real(double value) { add(Kind::Real).real = value; }
   void bit(bool value) { add(Kind::Bit).bit = value ? 1 : 0; }
   // The text cut to `size` code units, as the single-row writes cut it.
   void text(const std::string& value, std::size_t size) {
     Parameter& p = add(Kind::Text);
-    p.text = WideBuffer(size);
-    p.text.set(value);
+    p.offset = texts_.size();
+    p.size = size;
+    // Converted in place: one code unit per byte of UTF-8 always suffices.
+    texts_.resize(p.offset + value.size() + 1);
+    auto source = reinterpret_cast<const unsigned char*>(value.data());
+    char16_t* const begin = texts_.data() + p.offset;
+    char16_t* end = begin;
+    // A malformed text fails as convertUtf8ToWide fails for the single-row
+    // writes.
+    if (convertUtf8ToUtf16(source, source + value.size(), end, texts_.data() + texts_.size()) !=
+        conversionOk)
+      throw std::exception();
+    const auto units = static_cast<std::size_t>(end - begin);
+    texts_.resize(p.offset + keptUnits(std::u16string_view(begin, units), size));
+    texts_.push_back(0);
   }
   std::size_t size() const { return parameters_.size(); }
 
-  // Binds parameters [from, from + count) as markers 1 .. count.
+  // Binds parameters [from, from + count) as markers 1 .. count. No text may
+  // be added until the batch has run: the bound texts would move.
   void bind(const OdbcHandle& statement, std::size_t from, std::size_t count,
             const char* function) {
     for (std::size_t k = 0; k < count; ++k) {
@@ -78,7 +100,9 @@ class Parameters {
         result = bindBit(statement, marker, &p.bit);
         break;
       case Kind::Text:
-        result = bindText(statement, marker, p.text);
+        // The driver reads the units as SQLWCHAR, the same 16 bits.
+        result = bindText(statement, marker, reinterpret_cast<SQLWCHAR*>(texts_.data() + p.offset),
+                          p.size);
         break;
       }
       check(result, function, "Error in SQLBindParameter(statement, marker, ...) ", statement);
@@ -92,7 +116,8 @@ class Parameters {
     SQLINTEGER integer = 0;
     double real = 0.0;
     unsigned char bit = 0;
-    WideBuffer text{0};
+    std::size_t offset = 0; // of a text in texts_
+    std::size_t size = 0;   // of a text's column, in code units
   };
   Parameter& add(Kind kind) {
     parameters_.emplace_back();
@@ -100,6 +125,7 @@ class Parameters {
     return parameters_.back();
   }
   std::vector<Parameter> parameters_;
+  std::vector<char16_t> texts_;
 };
 
 using PreparedLookup = std::function<const OdbcHandle&(const std::string& sql)>;
@@ -382,6 +408,7 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
   }
 
   Parameters n;
+  n.reserve(nodes.size() * 10);
   for (const Node* node : nodes) {
     n.integer(node->id() - offset);
     n.text(node->uuid(), uuidSize);
@@ -404,6 +431,17 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
     if (const Object* object = objectOf(node)) objects.push_back(object);
 
   Parameters i, s, q;
+  {
+    std::size_t integers = 0, strings = 0, quantities = 0;
+    for (const Object* object : objects) {
+      integers += object->integers().size();
+      strings += object->strings().size();
+      quantities += object->quantities().size();
+    }
+    i.reserve(integers * 4);
+    s.reserve(strings * 4);
+    q.reserve(quantities * 7);
+  }
   for (const Object* object : objects) {
     for (const auto& [tag, item] : object->integers()) {
       i.integer(nidOf(*item, offset));
@@ -444,6 +482,12 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
         typename std::decay_t<decltype(tableOf(*objects.front()))>::mapped_type>;
     constexpr bool quantityHeader = hasQuantityHeader<ItemType>;
     Parameters headers;
+    {
+      std::size_t items = 0;
+      for (const Object* object : objects)
+        items += tableOf(*object).size();
+      headers.reserve(items * (quantityHeader ? 6 : 3));
+    }
     std::size_t count = 0;
     for (const Object* object : objects) {
       for (const auto& entry : tableOf(*object)) {
@@ -482,6 +526,13 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
                  known = std::max(known, *id);
                });
     Parameters values;
+    {
+      std::size_t elements = 0;
+      for (const Object* object : objects)
+        for (const auto& entry : tableOf(*object))
+          elements += entry.second->size();
+      values.reserve(elements * 2);
+    }
     for (const Object* object : objects) {
       for (const auto& [tag, item] : tableOf(*object)) {
         const auto id = ids.find({nidOf(*item, offset), item->tag()});
@@ -636,6 +687,20 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
       }
     }
     Changes changes;
+    {
+      // Room for every scalar: after a calculation most of them changed.
+      std::size_t integers = 0, strings = 0, quantities = 0;
+      for (const Node* node : nodes) {
+        if (const Object* object = objectOf(node)) {
+          integers += object->integers().size();
+          strings += object->strings().size();
+          quantities += object->quantities().size();
+        }
+      }
+      changes.integers.reserve(integers * 3);
+      changes.strings.reserve(strings * 3);
+      changes.quantities.reserve(quantities * 3);
+    }
     bool lengthChanged = false;
     for (const Node* node : nodes) {
       const Object* object = objectOf(node);

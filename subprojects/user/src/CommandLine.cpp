@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Support.h"
+#include "vurex/persistency/PersistencyOdbc.h"
 #include "vurex/user/Case.h"
 #include "vurex/user/Creation.h"
 #include "vurex/user/HomotopySync.h"
@@ -276,6 +277,9 @@ std::optional<int> parseId(const std::string& text) {
 }
 
 int runCommand(const CommandLine& line) {
+  // The stores a command opens one after the other (the handle, the case,
+  // its update) share one connection.
+  const PersistencyOdbc::ConnectionReuse connectionReuse;
   try {
     return runCommandUnguarded(line);
   } catch (...) {

@@ -19,6 +19,15 @@ class OdbcHandle {
   OdbcHandle(OdbcHandle&& other) noexcept
       : type_(other.type_), handle_(std::exchange(other.handle_, nullptr)),
         connected_(std::exchange(other.connected_, false)) {}
+  // Releases what this one owned, then takes over `other`'s handle.
+  OdbcHandle& operator=(OdbcHandle&& other) noexcept {
+    if (this == &other) return *this;
+    free();
+    type_ = other.type_;
+    handle_ = std::exchange(other.handle_, nullptr);
+    connected_ = std::exchange(other.connected_, false);
+    return *this;
+  }
 
   // Allocates the handle from `input` (SQL_NULL_HANDLE for an environment).
   SQLRETURN allocate(SQLHANDLE input) { return SQLAllocHandle(type_, input, &handle_); }

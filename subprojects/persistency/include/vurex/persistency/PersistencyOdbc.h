@@ -34,6 +34,11 @@
 // nothing at all when none does; UPDATED_AT is set on the nodes whose values
 // changed. The statements prepared once stay with the connection.
 //
+// Opening a connection costs more than most commands' statements (on a
+// server a new session and its authentication), so a program that opens
+// several stores one after the other for one command keeps a
+// PersistencyOdbc::ConnectionReuse for the command: see there.
+//
 // The login comes from the environment variables PERSISTENCY_USER and
 // PERSISTENCY_PASSWORD ("zq" each when unset); it is never printed.
 
@@ -54,6 +59,27 @@ class Image;
 
 class PersistencyOdbc : public Persistency {
  public:
+  // While one lives, a store of this thread that closes cleanly (no
+  // transaction open, not torn down) hands its connection and prepared
+  // statements to the next store opened on the same data source instead of
+  // disconnecting: what one store committed, the next one sees on the same
+  // session, and a store that had to roll back disconnects as before. The
+  // scope disconnects the connection left over. Scopes nest; a store that
+  // outlives its scope disconnects itself.
+  class ConnectionReuse {
+   public:
+    ConnectionReuse();
+    ~ConnectionReuse();
+    ConnectionReuse(const ConnectionReuse&) = delete;
+    ConnectionReuse& operator=(const ConnectionReuse&) = delete;
+
+   private:
+    friend class PersistencyOdbc;
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+    ConnectionReuse* outer_;
+  };
+
   // Connects to data source `dataSource`; raises ErrorOdbc and releases what
   // it had allocated when any step fails.
   explicit PersistencyOdbc(const std::string& dataSource);
@@ -123,8 +149,10 @@ class PersistencyOdbc : public Persistency {
   std::shared_ptr<StoreImage> beginBlockRead(int id) override;
   void endBlockRead() override;
 
-  // Rows per execution of a batched statement.
-  static constexpr std::size_t batchRows = 100;
+  // Rows per execution of a batched statement: a round trip per thousand
+  // rows. The widest table (N, 10 columns) then binds 10,000 parameters, well
+  // inside SQLite's limit of 32,766 (since 3.32).
+  static constexpr std::size_t batchRows = 1000;
   // The statement calls of every ODBC store of the process so far.
   static const StatementCounts& statementCounts();
 
@@ -166,6 +194,13 @@ class PersistencyOdbc : public Persistency {
   void rollback();
   // Releases everything, rolling back first; the store is closed afterwards.
   void tearDown();
+  // Takes the connection kept by the innermost ConnectionReuse when it is
+  // one to this data source; false when there is none to take.
+  bool takeKeptConnection();
+  // Hands a clean connection to the innermost ConnectionReuse that keeps
+  // none yet (its cursors closed and parameters unbound); false when the
+  // store must disconnect itself.
+  bool keepConnection();
   // Sets automatic commit to SQL_AUTOCOMMIT_ON or _OFF; a failure rolls back
   // and raises ErrorOdbc `failure` with the connection's records.
   void switchAutoCommit(SQLULEN mode, const char* function, const char* failure);
