@@ -84,6 +84,7 @@ int SolverNleRecipes::solve() {
   constexpr const char* self = "SolverNleRecipes::solve";
   const int v = traceVerbosity();
   iterations_ = 0;
+  leastMerit_ = std::numeric_limits<double>::infinity();
   resetCounters();
 
   objective_->scalex(x_.data());
@@ -115,6 +116,7 @@ int SolverNleRecipes::solve() {
       return finish(2);
     }
     double f = calculateFJ();
+    leastMerit_ = std::min(leastMerit_, f);
     // Gradient of f before the factorisation overwrites a dense J.
     J_.transposeTimes(F_.data(), g_.data());
     for (int i = 0; i < n_; ++i) {
@@ -251,7 +253,8 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
       std::copy(xold_.begin(), xold_.end(), x_.begin());
       return -5;
     }
-    if (f <= fold + std::max(ALF_ * alam * slope, 0.0)) return 0;
+    if (f <= fold + std::max(ALF_ * alam * slope, 0.0) && !(f > growthLimit_ * leastMerit_))
+      return 0;
 
     double tmplam;
     if (alam2 == 0.0) {
