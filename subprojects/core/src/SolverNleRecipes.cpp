@@ -84,6 +84,7 @@ int SolverNleRecipes::solve() {
   constexpr const char* self = "SolverNleRecipes::solve";
   const int v = traceVerbosity();
   iterations_ = 0;
+  leastMerit_ = std::numeric_limits<double>::infinity();
   resetCounters();
 
   objective_->scalex(x_.data());
@@ -115,6 +116,7 @@ int SolverNleRecipes::solve() {
       return finish(2);
     }
     double f = calculateFJ();
+    leastMerit_ = std::min(leastMerit_, f);
     // Gradient of f before the factorisation overwrites a dense J.
     J_.transposeTimes(F_.data(), g_.data());
     for (int i = 0; i < n_; ++i) {
@@ -244,7 +246,8 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     // A trial that lowers f enough is taken even when it is shorter than
     // the smallest step: near the root the Newton step itself is that short,
     // and dropping it would end the solve just above the residual tolerance.
-    if (f <= fold + std::max(ALF_ * alam * slope, 0.0)) return 0;
+    if (f <= fold + std::max(ALF_ * alam * slope, 0.0) && !(f > growthLimit_ * leastMerit_))
+      return 0;
     if (alam < alamin) {
       VUREX_TRACE(v, 1, self,
                   "Convergence on deltax. For zero finding, the calling program should verify "

@@ -126,17 +126,29 @@ TEST(SolverNleRecipes, OnlyAMonotoneLineSearchKeepsTheMeritFromRising) {
   const double start = 3.01;
   const struct {
     bool monotone;
-    bool rises; // f after the first iteration above f at the start
-  } cases[] = {{false, true}, {true, false}};
+    double growthLimit;
+    // f after the first iteration over f at the start lies in (above, atMost].
+    double above;
+    double atMost;
+  } cases[] = {
+      {false, inf, 100.0, inf}, // the tenth of the step at 8.01: 580 times
+      {false, 100.0, 1.0, 100.0},
+      {true, inf, 0.0, 1.0},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.monotone ? "monotone" : "compared with the previous trial");
+    SCOPED_TRACE(std::string(c.monotone ? "monotone" : "compared with the previous trial") +
+                 ", growth limit " + std::to_string(c.growthLimit));
     Solve run = solveFrom(flatStart(), {start}, [&](SolverNleInterface& s) {
       s.setStepFactor(100);
       s.setMaxIterations(1);
-      dynamic_cast<SolverNleRecipes&>(s).setMonotone(c.monotone);
+      auto& recipes = dynamic_cast<SolverNleRecipes&>(s);
+      recipes.setMonotone(c.monotone);
+      recipes.setGrowthLimit(c.growthLimit);
     });
     EXPECT_EQ(run.code, 2);
-    EXPECT_EQ(meritAt(run.solver->x()[0]) > meritAt(start), c.rises) << run.solver->x()[0];
+    const double ratio = meritAt(run.solver->x()[0]) / meritAt(start);
+    EXPECT_GT(ratio, c.above) << run.solver->x()[0];
+    EXPECT_LE(ratio, c.atMost) << run.solver->x()[0];
   }
 }
 

@@ -27,6 +27,10 @@ namespace {
 // the unknowns (2^-51).
 constexpr double degenerateDerivatives = 4.440892098500626e-16;
 
+// The simultaneous solve's merit never exceeds this multiple of the least
+// merit it has reached.
+constexpr double meritGrowthLimit = 100.0;
+
 bool isRootOf(const Node& node) {
   return node.root() == nullptr || node.root() == &node;
 }
@@ -155,6 +159,10 @@ int FlowSheet::solveFromStart_(SolverNleRecipes& solver, unsigned level) {
   // start, with every trial compared with the start of its iteration, so
   // the residuals never grow; a second failure stands.
   solver.setMonotone(false);
+  // Far from the solution (the downstream tears of a long recycle chain after
+  // the sequential passes) the accepted trials may otherwise raise the merit
+  // by orders of magnitude, up to a singular Jacobian.
+  solver.setGrowthLimit(meritGrowthLimit);
   bool retry = false;
   int r = 0;
   try {

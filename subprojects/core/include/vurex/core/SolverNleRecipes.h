@@ -20,6 +20,8 @@
 #include "vurex/core/Automatic.h"
 #include "vurex/core/Numeric.h"
 
+#include <limits>
+
 class SolverNleRecipes : public virtual SolverNleInterface {
  public:
   explicit SolverNleRecipes(ObjectiveNleInterface* objective);
@@ -45,6 +47,13 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // iteration, so f never rises.
   void setMonotone(bool monotone) { monotone_ = monotone; }
   bool monotone() const { return monotone_; }
+  // Without monotone mode the merit may grow from one iteration to the next
+  // without bound, until a Jacobian turns singular far from any solution. A
+  // finite limit g rejects every trial whose f exceeds g times the least f
+  // met at the start of an iteration of this solve (the line search goes on
+  // shortening the step). Infinite by default.
+  void setGrowthLimit(double limit) { growthLimit_ = limit; }
+  double growthLimit() const { return growthLimit_; }
 
  private:
   // Backtracking along p from xold; updates x, F_ and f. Returns 0 (step
@@ -70,6 +79,8 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   std::vector<double> xold_; // x at the start of the iteration
   double stpmax_ = 0.0;
   bool monotone_ = false;
+  double growthLimit_ = std::numeric_limits<double>::infinity();
+  double leastMerit_ = std::numeric_limits<double>::infinity(); // of this solve
 };
 
 class SolverNleRecipesAutomatic : public SolverNleRecipes, public Automatic {
