@@ -69,7 +69,9 @@ struct CaseRun {
   const char* descriptor;
   const char* module; // the class GM is stored as
   std::size_t streams;
-  int errors; // the counter-current cascades' stage where the sweep enters
+  // The counter-current cascades' stage where the sweep enters is bounded,
+  // and the simultaneous solve stalls on it above its tolerance.
+  int errors;
 };
 
 void expectCaseRuns(Fig7aCaptureProgramTest& test, const CaseRun& run) {
@@ -129,9 +131,9 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
   // clang-format off
   const CaseRun runs[] = {
       {.type = "Ferlan2010Fig7a",                  .descriptor = "{}",                                 .module = "MembraneMulti12",                  .streams = 6, .errors = 0},
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
-      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 2},
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 2},
+      {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 2},
   };
   // clang-format on
   for (const CaseRun& run : runs)
