@@ -137,8 +137,9 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
       {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
       {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
       {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
-      // The mean of inlet and outlet where the CO2-rich sweep enters: that stage is bounded.
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"stringOptions":{"sweepStageDrivingForce":"mean"}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
+      // The mean of inlet and outlet where the CO2-rich sweep enters: that stage is bounded
+      // and the simultaneous solve stalls on it above its tolerance.
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"stringOptions":{"sweepStageDrivingForce":"mean"}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 2},
   };
   // clang-format on
   for (const CaseRun& run : runs)

@@ -322,13 +322,15 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
   };
   // The CO2-rich dummy sweep loses its CO2 to the lean retentate within a
   // sliver of the membrane: with the mean of inlet and outlet, the
-  // counter-current cascades' last stage, where it enters, is bounded.
+  // counter-current cascades' last stage, where it enters, is bounded, and
+  // the simultaneous solve stalls on that stage's permeate balance above its
+  // tolerance.
   const auto sweepEnd = [](int n) {
     const std::string stage = "GM:GM" + std::to_string(n);
-    return std::vector<std::string>{"permeation of CO2 exceeds its sweep in " + stage +
-                                    ": stage too large for its permeation model (more stages or "
-                                    "less area) @ " +
-                                    stage};
+    return std::vector<std::string>{
+        "simultaneous convergence failure; largest residual ",
+        "permeation of CO2 exceeds its sweep in " + stage +
+            ": stage too large for its permeation model (more stages or less area) @ " + stage};
   };
   const std::map<std::string, std::string> meanAtTheSweep{{"sweepStageDrivingForce", "mean"}};
   const Row rows[] = {{.type = "Ferlan2010Fig7a",
@@ -361,7 +363,10 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
     auto made = newCase<Fig7aCapture>(row.type, options(row.strings, {{"stages", row.stages}}));
     made->calculate(0);
     made->reportMessages();
-    EXPECT_EQ(made->errors(), row.errors);
+    // Each error starts as expected, in the expected order.
+    ASSERT_EQ(made->errors().size(), row.errors.size()) << testing::PrintToString(made->errors());
+    for (std::size_t k = 0; k < row.errors.size(); ++k)
+      EXPECT_EQ(made->errors()[k].rfind(row.errors[k], 0), 0u) << made->errors()[k];
     const bool sweep = made->hasChild("PERMEATESWEEP");
     const double totalIn = feedFlow + (sweep ? 0.01 : 0.0);
     double puritySum = 0.0;

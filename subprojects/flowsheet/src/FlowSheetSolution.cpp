@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/phases/Generic.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
@@ -33,6 +37,22 @@ constexpr double meritGrowthLimit = 100.0;
 
 bool isRootOf(const Node& node) {
   return node.root() == nullptr || node.root() == &node;
+}
+
+// A simultaneous solve has converged when its largest scaled residual at the
+// final point is below this; the solver itself iterates on to 1e-11.
+constexpr double convergedResidual = 1e-8;
+
+// Whether the phase checks of a flash verdict can fail for `stream`: it may
+// split into phases, or a phase has a density root of its own. A stream of
+// one ideal phase has nothing to check beyond its flash residuals, which
+// are the simultaneous system's own.
+bool hasPhasesToJudge(Stream& stream) {
+  const std::vector<Phase::Mass*>& phases = stream.phases();
+  if (phases.size() > 1) return true;
+  return std::any_of(phases.begin(), phases.end(), [](Phase::Mass* phase) {
+    return dynamic_cast<Phase::Generic*>(phase) != nullptr;
+  });
 }
 
 } // namespace
@@ -144,10 +164,73 @@ void FlowSheet::solveSimultaneously_(int level) {
   solver.setMaxIterations(maximumIterations());
   solver.setTolerances(0, 0, 1e-11, 0);
   const int r = solveFromStart_(solver, static_cast<unsigned>(level));
-  if (r < 0) addWarning(solver.message(r));
-  if (r > 0) addError(solver.message(r));
-  if (solver.failed()) addError("simultaneous convergence failure;");
   NITER = solver.iterations();
+  // The verdict follows the residuals at the final point, whatever the line
+  // search returned: its codes also flag solves that stalled on round-off at
+  // the solution, and a solve stopped early may still be far from it.
+  const LargestResidual largest = largestScaledResidual_();
+  VUREX_TRACE(verbosity_, 1, self,
+              "Simultaneous solve: " << solver.message(r) << "; largest scaled residual "
+                                     << largest.value << " at " << largest.equation);
+  if (!(largest.value < convergedResidual)) {
+    std::ostringstream message;
+    message << "simultaneous convergence failure; largest residual " << std::setprecision(2)
+            << largest.value << " at " << largest.equation;
+    addError(message.str());
+    return;
+  }
+  judgeStreams_(*this);
+}
+
+void FlowSheet::residualScales_(std::vector<double>& scales, std::size_t offset) const {
+  // An assignment counts relative to its weighted right side (at least 1):
+  // a pressure tie of 1e5 Pa or an enthalpy tie of some 1e8 J/kmol cannot
+  // come closer than the round-off of its terms. Embedded flowsheets scale
+  // their own assignments alike; the units' and streams' residuals are
+  // relative or logarithmic already.
+  std::size_t k = offset;
+  for (const auto& assignment : ass_)
+    scales.at(k++) = std::max(std::fabs(assignment->RHS.value() * assignment->weight.value()), 1.0);
+  for (ObjectiveNleAd* objective : private_->objectives_) {
+    if (const auto* nested = dynamic_cast<const FlowSheet*>(objective))
+      nested->residualScales_(scales, k);
+    k += objective->size();
+  }
+}
+
+FlowSheet::LargestResidual FlowSheet::largestScaledResidual_() const {
+  // The solver's last evaluation is that of its final point (it hands the
+  // point back through unscalex, which evaluates the residuals there).
+  LargestResidual largest;
+  const std::size_t n = size();
+  std::vector<double> scales(n, 1.0);
+  residualScales_(scales, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double scaled = std::fabs(residuals[i].value()) / scales[i];
+    // A residual that is not a number is the largest of all.
+    if (i > 0 && !std::isnan(scaled) && !(scaled > largest.value)) continue;
+    largest.value = scaled;
+    largest.equation = unknownName(static_cast<unsigned>(i));
+    if (std::isnan(scaled)) break;
+  }
+  return largest;
+}
+
+void FlowSheet::judgeStreams_(FlowSheet& flowsheet) {
+  // The flashes of a simultaneous solve are solved as part of it: whether
+  // their phases sit on stable roots and are stable at all is asked once,
+  // at its answer, as a stream's own flash asks it.
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
+      judgeStreams_(*nested);
+      continue;
+    }
+    auto* stream = dynamic_cast<Stream*>(child.get());
+    if (stream == nullptr || stream->objective() == nullptr || !hasPhasesToJudge(*stream)) continue;
+    if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
+    const FlashVerdict verdict = FlashVerdict::judge(*stream);
+    if (!verdict.converged) addError(verdict.message() + " in stream " + stream->fullTag());
+  }
 }
 
 int FlowSheet::solveFromStart_(SolverNleRecipes& solver, unsigned level) {

@@ -171,6 +171,44 @@ TEST_F(SolutionLoopTest, FirstCalculateRunsBothSolutionsTheSecondOnlyTheSimultan
   EXPECT_NEAR(molarFlow("R") / molarFlow("F"), 2.0 / 3.0, 1e-8);
 }
 
+// The verdict of the simultaneous solve follows its residuals at the final
+// point: a converged recycle records neither an error nor a warning; one
+// whose solve may not iterate records the failure with its largest
+// residual and the equation it belongs to.
+TEST_F(SolutionLoopTest, SimultaneousVerdictFollowsTheFinalResiduals) {
+  struct Row {
+    const char* name;
+    int iterationLimit;
+    bool converged;
+  };
+  const Row rows[] = {{.name = "converged", .iterationLimit = 200, .converged = true},
+                      {.name = "no iteration allowed", .iterationLimit = 0, .converged = false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs = makeRoot<ScriptedFlowSheet>("ScriptedFlowSheet", Defaults("FS", "scripted flowsheet"));
+    fs->iterationLimit = row.iterationLimit;
+    buildRecycle();
+    printed([&] { fs->calculate(0); });
+    EXPECT_THAT(fs->warnings(), ElementsAre());
+    if (row.converged) {
+      EXPECT_THAT(fs->errors(), ElementsAre());
+      continue;
+    }
+    ASSERT_EQ(fs->errors().size(), 1u);
+    const std::string& error = fs->errors().front();
+    const std::string head = "simultaneous convergence failure; largest residual ";
+    ASSERT_EQ(error.rfind(head, 0), 0u) << error;
+    const std::size_t at = error.find(" at ", head.size());
+    ASSERT_NE(at, std::string::npos) << error;
+    EXPECT_GT(std::stod(error.substr(head.size(), at - head.size())), 1e-8) << error;
+    // The equation is named as the solve names its unknowns.
+    bool named = false;
+    for (unsigned i = 0; i < fs->size(); ++i)
+      named = named || error.substr(at + 4) == fs->unknownName(i);
+    EXPECT_TRUE(named) << error;
+  }
+}
+
 TEST_F(SolutionLoopTest, RecycleConvergesByTheSequentialLoopAlone) {
   fs->simultaneous = false;
   fs->passLimit = 50;

@@ -54,6 +54,7 @@ class ScriptedFlowSheet : public TestFlowSheet {
   }
   int sequential() const override { return passLimit; }
   bool supportsSimultaneous() const override { return simultaneous; }
+  int maximumIterations() const override { return iterationLimit; }
   // Before every sequential pass the left side restarts at 0, so the direct
   // step's relative change |r| / (|r| / 2 + 1) equals the scripted error e
   // for the right side r = e / (1 - e / 2).
@@ -75,6 +76,7 @@ class ScriptedFlowSheet : public TestFlowSheet {
 
   int passLimit = 5;
   bool simultaneous = true;
+  int iterationLimit = 200; // of the simultaneous solve
   std::vector<double> script;
   double rhsFactor = 0.0;
   std::size_t passes = 0;

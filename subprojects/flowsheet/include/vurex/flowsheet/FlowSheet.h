@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vurex/core/ObjectiveNleAdFlowsheet.h"
 #include "vurex/core/VertexBase.h"
@@ -162,4 +163,19 @@ class FlowSheet : public virtual VertexBase,
   // The simultaneous solve from the present unknowns, retried once with a
   // monotone line search when it fails; returns the solver's result code.
   int solveFromStart_(SolverNleRecipes& solver, unsigned level);
+
+  // The largest residual of the simultaneous system at its last evaluation,
+  // each assignment's taken relative to its weighted right side, and the
+  // name of its equation.
+  struct LargestResidual {
+    double value = 0.0;
+    std::string equation;
+  };
+  LargestResidual largestScaledResidual_() const;
+  // The scales of this flowsheet's residuals (its assignments', then those
+  // of embedded flowsheets among its objectives) from `offset` on.
+  void residualScales_(std::vector<double>& scales, std::size_t offset) const;
+  // Every flowing stream of `flowsheet` and the flowsheets within it judged
+  // by its flash's rules; a failure is this flowsheet's error.
+  void judgeStreams_(FlowSheet& flowsheet);
 };

@@ -1,0 +1,89 @@
+// The `calculate` of every case-catalogue entry at its defaults, as the
+// "new" and "calculate" commands run it: the case made by the node factory
+// and set up (not timed), then its whole calculation from the start (the
+// sequential pre-computation and the simultaneous solve). Cases write drawing
+// and schedule files: the benchmark runs in a scratch directory of its own.
+//
+// Counters: "errors", the errors the last calculation reported (a case
+// that fails shows a count above 0 instead of a time that looks good), and
+// "NITER", the iterations of its simultaneous solve.
+
+#include "CaseCatalogueTable.h"
+#include "KernelStartup.h"
+#include "cases/CaseConventions.h"
+#include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/persistency/NodeFactory.h"
+#include "vurex/utility/Diagnostic.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::unique_ptr<CaseFlowSheet> madeCase(const std::string& type) {
+  std::unique_ptr<Node> node(
+      NodeFactory::create(type, Defaults("case", "a case measured"), 0, nullptr, nullptr, nullptr));
+  std::unique_ptr<CaseFlowSheet> made(dynamic_cast<CaseFlowSheet*>(node.get()));
+  if (made != nullptr) node.release();
+  if (made != nullptr) made->setup();
+  return made;
+}
+
+void CatalogueCalculate(benchmark::State& state, const std::string& type) {
+  double errors = 0.0;
+  double iterations = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<CaseFlowSheet> made = madeCase(type);
+    state.ResumeTiming();
+    if (made == nullptr) {
+      state.SkipWithError("no case made");
+      break;
+    }
+    made->calculate(0);
+    state.PauseTiming();
+    made->reportMessages();
+    errors = static_cast<double>(made->errors().size());
+    iterations = static_cast<double>(made->NITER.value());
+    made.reset();
+    state.ResumeTiming();
+  }
+  state.counters["errors"] = errors;
+  state.counters["NITER"] = iterations;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("catalogue_bench." + std::to_string(getpid()));
+  std::filesystem::create_directories(scratch);
+  std::filesystem::current_path(scratch);
+  // The kernel's banner and the cases' messages would drown the table.
+  std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+  initializeKernel();
+  globalVerbosity = -10;
+  for (const casecatalogue::Entry& row : casecatalogue::entries) {
+    if (!row.instantiable) continue;
+    benchmark::RegisterBenchmark(row.name, CatalogueCalculate, std::string(row.name))
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  // The report goes to standard error.
+  benchmark::ConsoleReporter reporter;
+  reporter.SetOutputStream(&std::cerr);
+  reporter.SetErrorStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  uninitializeKernel();
+  (void)quiet;
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(scratch);
+  return 0;
+}
