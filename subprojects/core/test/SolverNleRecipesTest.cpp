@@ -166,15 +166,28 @@ TEST(SolverNleRecipes, AMonotoneLineSearchShortensAStepToAPointItCannotEvaluate)
       ErrorRunTime);
 }
 
-TEST(SolverNleRecipes, AStepShorterThanTheMinimumStepIsTakenWhenItLowersTheResiduals) {
+TEST(SolverNleRecipes, AStepShorterThanTheMinimumStepIsTakenOnlyWhereAsked) {
   // Near its root at 1e6 the Newton step (-1e-4) is far below the smallest
-  // relative step TOLX·|x| (1e-2), yet it is the step that meets TOLF.
-  Solve run =
-      solveFrom(scalar([](double x) { return 1e-3 * (x - 1e6); }, [](double) { return 1e-3; }),
-                {1e6 + 1e-4}, [](SolverNleInterface& s) { s.setTolerances(0, 0, 1e-11, 0); });
-  EXPECT_EQ(run.code, 0);
-  EXPECT_NEAR(run.solver->x()[0], 1e6, 1e-8);
-  EXPECT_EQ(run.objective->lastUnscaled, std::vector<double>{run.solver->x()[0]});
+  // relative step TOLX·|x| (1e-2), yet it is the step that meets TOLF. Taken
+  // where asked; otherwise the search ends on the smallest step with x back
+  // at the start of the iteration.
+  for (bool take : {true, false}) {
+    SCOPED_TRACE(take ? "short steps taken" : "short steps refused");
+    const double start = 1e6 + 1e-4;
+    Solve run =
+        solveFrom(scalar([](double x) { return 1e-3 * (x - 1e6); }, [](double) { return 1e-3; }),
+                  {start}, [&](SolverNleInterface& s) {
+                    s.setTolerances(0, 0, 1e-11, 0);
+                    dynamic_cast<SolverNleRecipes&>(s).setTakeShortSteps(take);
+                  });
+    if (take) {
+      EXPECT_EQ(run.code, 0);
+      EXPECT_NEAR(run.solver->x()[0], 1e6, 1e-8);
+    } else {
+      EXPECT_EQ(run.solver->x()[0], start);
+    }
+    EXPECT_EQ(run.objective->lastUnscaled, std::vector<double>{run.solver->x()[0]});
+  }
 }
 
 TEST(SolverNleRecipes, LongStepIsLimitedToStpmax) {

@@ -246,6 +246,7 @@ int FlowSheet::solveFromStart_(SolverNleRecipes& solver, unsigned level) {
   // the sequential passes) the accepted trials may otherwise raise the merit
   // by orders of magnitude, up to a singular Jacobian.
   solver.setGrowthLimit(meritGrowthLimit);
+  solver.setTakeShortSteps(true);
   bool retry = false;
   int r = 0;
   try {

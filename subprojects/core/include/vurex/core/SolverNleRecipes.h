@@ -54,11 +54,16 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // shortening the step). Infinite by default.
   void setGrowthLimit(double limit) { growthLimit_ = limit; }
   double growthLimit() const { return growthLimit_; }
+  // Near the root of a large system the Newton step can be shorter than
+  // TOLX times the unknowns; the line search then ends with x reset to the
+  // start of the iteration (-5), just above the residual tolerance. With
+  // this set, such a step is taken when it lowers f enough. Off by default:
+  // the flashes rely on the -5 to hand over to their fallback.
+  void setTakeShortSteps(bool take) { takeShortSteps_ = take; }
 
  private:
   // Backtracking along p from xold; updates x, F_ and f. Returns 0 (step
-  // accepted, however short), -4 (plateau), -5 (no sufficient decrease down
-  // to the smallest step, x reset to xold),
+  // accepted), -4 (plateau), -5 (step below its minimum, x reset to xold),
   // 8 (step length became NaN) or 9 (no usable direction).
   int lnsrch_(double fold, double& f, double stpmax);
   // f at a monotone line search's trial point; infinite when the objective
@@ -79,6 +84,7 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   std::vector<double> xold_; // x at the start of the iteration
   double stpmax_ = 0.0;
   bool monotone_ = false;
+  bool takeShortSteps_ = false;
   double growthLimit_ = std::numeric_limits<double>::infinity();
   double leastMerit_ = std::numeric_limits<double>::infinity(); // of this solve
 };
