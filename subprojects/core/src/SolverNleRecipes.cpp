@@ -241,10 +241,6 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
       VUREX_TRACE(v, 1, self, "No change, we are on a plateau, trust descent Direction");
       return -4;
     }
-    // A trial that lowers f enough is taken even when it is shorter than
-    // the smallest step: near the root the Newton step itself is that short,
-    // and dropping it would end the solve just above the residual tolerance.
-    if (f <= fold + std::max(ALF_ * alam * slope, 0.0)) return 0;
     if (alam < alamin) {
       VUREX_TRACE(v, 1, self,
                   "Convergence on deltax. For zero finding, the calling program should verify "
@@ -255,6 +251,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
       std::copy(xold_.begin(), xold_.end(), x_.begin());
       return -5;
     }
+    if (f <= fold + std::max(ALF_ * alam * slope, 0.0)) return 0;
 
     double tmplam;
     if (alam2 == 0.0) {

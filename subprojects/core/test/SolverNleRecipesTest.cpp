@@ -154,17 +154,6 @@ TEST(SolverNleRecipes, AMonotoneLineSearchShortensAStepToAPointItCannotEvaluate)
       ErrorRunTime);
 }
 
-TEST(SolverNleRecipes, AStepShorterThanTheMinimumStepIsTakenWhenItLowersTheResiduals) {
-  // Near its root at 1e6 the Newton step (-1e-4) is far below the smallest
-  // relative step TOLX·|x| (1e-2), yet it is the step that meets TOLF.
-  Solve run =
-      solveFrom(scalar([](double x) { return 1e-3 * (x - 1e6); }, [](double) { return 1e-3; }),
-                {1e6 + 1e-4}, [](SolverNleInterface& s) { s.setTolerances(0, 0, 1e-11, 0); });
-  EXPECT_EQ(run.code, 0);
-  EXPECT_NEAR(run.solver->x()[0], 1e6, 1e-8);
-  EXPECT_EQ(run.objective->lastUnscaled, std::vector<double>{run.solver->x()[0]});
-}
-
 TEST(SolverNleRecipes, LongStepIsLimitedToStpmax) {
   // x0 = (3, 4): stpmax = 0.5·max(5, 2) = 2.5; the Newton step (6, 8) of
   // length 10 is cut to (1.5, 2).

@@ -48,8 +48,7 @@ class SolverNleRecipes : public virtual SolverNleInterface {
 
  private:
   // Backtracking along p from xold; updates x, F_ and f. Returns 0 (step
-  // accepted, however short), -4 (plateau), -5 (no sufficient decrease down
-  // to the smallest step, x reset to xold),
+  // accepted), -4 (plateau), -5 (step below its minimum, x reset to xold),
   // 8 (step length became NaN) or 9 (no usable direction).
   int lnsrch_(double fold, double& f, double stpmax);
   // f at a monotone line search's trial point; infinite when the objective
