@@ -14,8 +14,8 @@ endfunction()
 #   source's compile time is parsing the same headers, so several sources
 #   share one translation unit, where their anonymous namespaces are one: a
 #   source whose helpers would meet another's keeps them in a namespace named
-#   after the file. A source marked SKIP_UNITY_BUILD_INCLUSION (before this call) stays
-#   a translation unit of its own.
+#   after the file. A source marked SKIP_UNITY_BUILD_INCLUSION before this
+#   call stays a translation unit of its own.
 function(vurex_test_program target)
   target_compile_options(${target} PRIVATE -O0)
   if(VUREX_UNITY_TESTS)
