@@ -50,9 +50,9 @@
 // - S = 0: the limit theta_i = 0, with zero derivatives.
 //
 // The module is a two-couple MultiExchanger (calculation mode "Ts", wall
-// coefficient 0.01 W/(m2*K) per side) with one multi-phase reaction, a
-// MultiReactionTransfer. One calculation (go) adds two to "nCalculations":
-// the exchanger's count and the module's own.
+// coefficient 0.01 W/(m2*K) per side, MTDoption "LmtdClipped") with one
+// multi-phase reaction, a MultiReactionTransfer. One calculation (go) adds
+// two to "nCalculations": the exchanger's count and the module's own.
 
 #include "membranes/TwoSideMembrane.h"
 

@@ -8,12 +8,12 @@
 //   J_i = permeance_i A (Pr xr_i - Pp xp_i)
 //   Pr  = P(retein) - deltaPretentate / 2,  Pp = P(permin) - deltaPpermeate / 2
 // The module is a two-couple MultiExchanger (calculation mode "Ts", wall
-// coefficient 0.01 W/(m2*K) per side) whose one multi-phase reaction, a
-// MultiReactionTransfer, moves the share theta_i = (np_i + J_i) / (nr_i +
-// np_i) of each component's combined inlet flow to the permeate side; a
-// component absent from both feeds gets 0.5. Nothing is clipped here: the
-// transfer bounds its rates by one common factor, and a bound in the
-// module's calculation is recorded as its error.
+// coefficient 0.01 W/(m2*K) per side, MTDoption "LmtdClipped") whose one
+// multi-phase reaction, a MultiReactionTransfer, moves the share
+// theta_i = (np_i + J_i) / (nr_i + np_i) of each component's combined inlet
+// flow to the permeate side; a component absent from both feeds gets 0.5.
+// Nothing is clipped here: the transfer bounds its rates by one common
+// factor, and a bound in the module's calculation is recorded as its error.
 //
 // "stageCut" = sum lambda_i theta_i with lambda_i = (nr_i + np_i) / N when
 // nothing is bounded; in general the permeate side's share of N as the

@@ -42,6 +42,10 @@ TwoSideMembrane::~TwoSideMembrane() = default;
 
 void TwoSideMembrane::configureExchanger_() {
   option = std::string("Ts");
+  // A feed may enter at the wall temperature (the sweep of a counter-current
+  // cascade does): the clipped log mean stays differentiable through a zero
+  // approach, where the plain one has a constant value and no derivative.
+  MTDoption = std::string("LmtdClipped");
   for (Quantity& u : U)
     u = Value(0.01, "W/(m2*K)");
 }

@@ -5,7 +5,8 @@
 // fed by a sweep at "permin" (in2) and left at "permout" (out2).
 //
 // The module is a two-couple MultiExchanger (calculation mode "Ts", wall
-// coefficient 0.01 W/(m2*K) per side) whose one multi-phase reaction, a
+// coefficient 0.01 W/(m2*K) per side, MTDoption "LmtdClipped": a feed at the
+// wall temperature is no singular point) whose one multi-phase reaction, a
 // MultiReactionTransfer, moves the share theta_i of each component's
 // combined inlet flow to the permeate side. Before every exchanger
 // calculation the module sets both compartment drops, the mean pressures
@@ -77,7 +78,8 @@ class TwoSideMembrane : public MultiExchanger {
   TwoSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
                   const OperationNames& names, bool requireInlets);
 
-  // Calculation mode "Ts" and the wall coefficients.
+  // Calculation mode "Ts", the wall coefficients and the clipped log-mean
+  // temperature difference ("LmtdClipped").
   void configureExchanger_();
   // Input and output flags of the quantities every module has.
   void flagQuantities_();

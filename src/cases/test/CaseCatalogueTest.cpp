@@ -274,6 +274,8 @@ TEST_F(CaseTest, JacobianAtEveryEntrysAnswerMatchesDifferencesExceptAtItsKinks) 
   const std::set<Kink> biogas = {absentComponent, streamWithoutFlow, dewPoint, oneSided};
   const std::map<std::string, std::set<Kink>> expected = {
       {"Ferlan2010Fig7a", compressed},
+      {"Ferlan2010Fig7aCounterflow", capture},
+      {"Ferlan2010Fig7aLinearCounterflow", capture},
       {"Ferlan2010Fig7b", capture},
       {"Ferlan2010Fig7bLinearCounterflow", capture},
       {"Ferlan2010Fig11", capture},
@@ -285,11 +287,7 @@ TEST_F(CaseTest, JacobianAtEveryEntrysAnswerMatchesDifferencesExceptAtItsKinks) 
   };
   for (const casecatalogue::Entry& row : casecatalogue::entries) {
     const std::string name = row.name;
-    // The stage of the counter-current Figure 7a cascades where the sweep
-    // enters has an inexact row (outletApproach[1] against Ts).
-    if (!row.instantiable || name == "Ferlan2010Fig7aCounterflow" ||
-        name == "Ferlan2010Fig7aLinearCounterflow")
-      continue;
+    if (!row.instantiable) continue;
     SCOPED_TRACE(name);
     auto made = casetest::newCase(name);
     casetest::printed([&] { made->calculate(0); });

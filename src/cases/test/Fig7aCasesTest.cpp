@@ -322,15 +322,13 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
   };
   // The CO2-rich dummy sweep loses its CO2 to the lean retentate within a
   // sliver of the membrane: with the mean of inlet and outlet, the
-  // counter-current cascades' last stage, where it enters, is bounded, and
-  // the simultaneous solve stalls on that stage's permeate balance above its
-  // tolerance.
+  // counter-current cascades' last stage, where it enters, is bounded. The
+  // simultaneous solve still converges on the bounded stage.
   const auto sweepEnd = [](int n) {
     const std::string stage = "GM:GM" + std::to_string(n);
     return std::vector<std::string>{
-        "simultaneous convergence failure; largest residual ",
         "permeation of CO2 exceeds its sweep in " + stage +
-            ": stage too large for its permeation model (more stages or less area) @ " + stage};
+        ": stage too large for its permeation model (more stages or less area) @ " + stage};
   };
   const std::map<std::string, std::string> meanAtTheSweep{{"sweepStageDrivingForce", "mean"}};
   const Row rows[] = {{.type = "Ferlan2010Fig7a",

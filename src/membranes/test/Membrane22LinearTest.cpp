@@ -7,6 +7,7 @@
 #include "LinearMembraneTestSupport.h"
 
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/JacobianCheck.h"
 
 #include <gmock/gmock.h>
 
@@ -571,6 +572,34 @@ TEST_F(MembraneTest, LinearModuleDerivativesAgreeWithDifferences) {
       moved = moved || r.automatic[k] != 0.0;
     }
     EXPECT_TRUE(moved);
+  }
+}
+
+// The module's Jacobian at its solution where the sweep enters at the wall
+// temperature, as at the sweep end of a counter-current cascade: a CO2-rich
+// sweep gives its CO2 to a lean, warmer feed. The sweep's inlet approach is
+// zero there, where a plain log-mean temperature difference has no
+// derivative.
+TEST_F(MembraneTest, LinearModuleJacobianWhereTheSweepEntersAtTheWallTemperature) {
+  for (const char* force : {"outlet", "mean"}) {
+    SCOPED_TRACE(force);
+    Gas feed = referenceFeed();
+    feed.z = {0.02, 0.0, 0.0, 0.98, 0.0};
+    feed.T = 330.0;
+    Gas sweep = referenceSweep();
+    sweep.z = {0.9, 0.0, 0.0, 0.1, 0.0};
+    sweep.ndot = 0.002;
+    LinearModuleCase c(feed, sweep, force);
+    c.unit.A = Value(10.0, "m2");
+    referencePermeances(c.unit);
+    c.unit.stageCutEst = Value(0.15);
+    ASSERT_EQ(sweep.T, c.unit.TsSet.value());
+    c.unit.go(1, 0);
+    ASSERT_TRUE(c.unit.errors().empty()) << ::testing::PrintToString(c.unit.errors());
+    ASSERT_LT(flowOf(c.po, co2), flowOf(c.p, co2)); // CO2 flows back into the retentate
+    jacobiancheck::expectJacobianMatchesDifferencesAt(
+        c.unit, jacobiancheck::scaledStartMovedBy(c.unit, {1.0}),
+        {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6});
   }
 }
 
