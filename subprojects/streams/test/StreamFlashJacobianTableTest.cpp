@@ -244,20 +244,27 @@ void expectExactJacobian(Stream& stream, const Row& row, const char* mode) {
   }
 }
 
+// The stream of `row` after its PT flash, its Jacobian in `mode` (nullptr:
+// as the calculation leaves it) against central differences; nothing may
+// be thrown on the way.
+void expectExactJacobianAfterThePtFlash(const Row& row, const char* mode) {
+  const std::string thrown = messageOf([&] {
+    const std::unique_ptr<Stream> stream = converged(row);
+    if (!stream->errors().empty()) {
+      ADD_FAILURE() << "the PT flash failed: " << stream->errors().front();
+      return;
+    }
+    expectExactJacobian(*stream, row, mode);
+  });
+  EXPECT_EQ(thrown, "(nothing thrown)");
+}
+
 TEST_F(FlashJacobianTableTest, FlashJacobianOfEveryStreamAndModeMatchesCentralDifferences) {
   for (const Row& row : rows) {
     for (const char* mode : modes) {
       if (std::string(mode) == "PA" && !row.twoPhase) continue;
       SCOPED_TRACE(std::string(row.type) + " " + mode);
-      const std::string thrown = messageOf([&] {
-        const std::unique_ptr<Stream> stream = converged(row);
-        if (!stream->errors().empty()) {
-          ADD_FAILURE() << "the PT flash failed: " << stream->errors().front();
-          return;
-        }
-        expectExactJacobian(*stream, row, mode);
-      });
-      EXPECT_EQ(thrown, "(nothing thrown)");
+      expectExactJacobianAfterThePtFlash(row, mode);
     }
   }
 }
@@ -279,15 +286,7 @@ TEST_F(FlashJacobianTableTest, FlashJacobianWithAPhaseHeldAbsentMatchesCentralDi
   for (const Row& row : absent) {
     SCOPED_TRACE(std::string(row.type) + " at " + std::to_string(row.T) + " K, " +
                  std::to_string(row.P) + " Pa");
-    const std::string thrown = messageOf([&] {
-      const std::unique_ptr<Stream> stream = converged(row);
-      if (!stream->errors().empty()) {
-        ADD_FAILURE() << "the PT flash failed: " << stream->errors().front();
-        return;
-      }
-      expectExactJacobian(*stream, row, nullptr);
-    });
-    EXPECT_EQ(thrown, "(nothing thrown)");
+    expectExactJacobianAfterThePtFlash(row, nullptr);
   }
 }
 
