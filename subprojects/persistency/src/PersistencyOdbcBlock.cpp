@@ -82,10 +82,13 @@ class Parameters {
   std::size_t size() const { return parameters_.size(); }
 
   // Binds parameters [from, from + count) as markers 1 .. count. No text may
-  // be added until the batch has run: the bound texts would move.
+  // be added until the batch has run: the bound texts would move. The last
+  // marker goes first: a driver that grows its parameter table to the highest
+  // marker bound so far then sizes it once per batch, not once per marker
+  // (a batch binds up to ten thousand).
   void bind(const OdbcHandle& statement, std::size_t from, std::size_t count,
             const char* function) {
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = count; k-- > 0;) {
       Parameter& p = parameters_[from + k];
       const auto marker = static_cast<SQLUSMALLINT>(k + 1);
       SQLRETURN result = SQL_SUCCESS;
