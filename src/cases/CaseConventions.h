@@ -40,8 +40,9 @@
 //     constexpr const char* self = "Test2::makeUserEquations";
 //     traceUserEquations(self, UserEquationTrace::lowerCase);
 //     withCallerTrail(self, [&] {
-//       addUserEquation(position, Q("GM.stageCutEst"), Q("GM.stageCut"),
-//                       "Equate calculated stage cut with its estimate", "Q(\"GM.stageCut\")");
+//       const auto& gm = dynamic_cast<Membrane22Linear&>(child("GM"));
+//       addUserEquation(position, Q("GM.stageCutEst"), gm.permeateShare(),
+//                       "Equate calculated stage cut with its estimate", "GM.permeateShare()");
 //     });
 //   }
 //

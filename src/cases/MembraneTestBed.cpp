@@ -41,7 +41,9 @@ void MembraneTestBed::specifyFeed(const char* caller, double temperature) {
        .fractions = {{"CH4", 0.6}, {"CO2", 0.34}, {"H2O", 0.058}, {"N2", 0.001}, {"O2", 0.001}}});
 }
 
-void MembraneTestBed::addStageCutClosure(AssignmentPosition& position) {
-  addUserEquation(position, Q("GM.stageCutEst"), Q("GM.stageCut"),
-                  "Equate calculated stage cut with its estimate", "Q(\"GM.stageCut\")");
+void MembraneTestBed::addStageCutClosure(AssignmentPosition& position,
+                                         const Vurex::Value& estimated,
+                                         const std::string& rhsText) {
+  addUserEquation(position, Q("GM.stageCutEst"), estimated,
+                  "Equate calculated stage cut with its estimate", rhsText);
 }

@@ -29,6 +29,8 @@ class MembraneTestBed : public CaseFlowSheet {
   // FEED: 6.5 bar at `temperature` [K], 0.001 kmol/s of the biogas-like
   // mixture of the five components.
   void specifyFeed(const char* caller, double temperature);
-  // GM.stageCutEst := GM.stageCut.
-  void addStageCutClosure(AssignmentPosition& position);
+  // GM.stageCutEst := `estimated`, the quantity GM's estimate stands for
+  // (written `rhsText` in the assignment).
+  void addStageCutClosure(AssignmentPosition& position, const Vurex::Value& estimated,
+                          const std::string& rhsText);
 };

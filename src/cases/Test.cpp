@@ -52,7 +52,8 @@ void Test::makeUserEquations(AssignmentPosition& position) {
     if (dynamic_cast<Membrane12Rtsc*>(&gm) == nullptr &&
         dynamic_cast<Membrane12Cstr*>(&gm) == nullptr)
       return;
-    addStageCutClosure(position);
+    // Without a sweep the estimate is the stage cut itself.
+    addStageCutClosure(position, Q("GM.stageCut"), "Q(\"GM.stageCut\")");
   });
 }
 

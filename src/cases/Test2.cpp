@@ -53,8 +53,10 @@ void Test2::makeUserEquations(AssignmentPosition& position) {
   constexpr const char* self = "Test2::makeUserEquations";
   traceUserEquations(self, UserEquationTrace::lowerCase);
   withCallerTrail(self, [&] {
-    if (dynamic_cast<Membrane22Linear*>(&child("GM")) == nullptr) return;
-    addStageCutClosure(position);
+    const auto* gm = dynamic_cast<Membrane22Linear*>(&child("GM"));
+    if (gm == nullptr) return;
+    // The estimate is the share of feed and sweep that leaves as permeate.
+    addStageCutClosure(position, gm->permeateShare(), "GM.permeateShare()");
   });
 }
 

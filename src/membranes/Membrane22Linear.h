@@ -35,13 +35,15 @@
 // theta_i is the share of component i's combined feed that the embedded
 // MultiReactionTransfer moves to the permeate side; it is not clipped, the
 // transfer bounds its rates by one common factor (an error of the module).
-// "stageCut" = sum lambda_i theta_i, the permeate side's share of N as the
-// transfer applied it. The holding flowsheet equates "stageCutEst" with
-// "stageCut".
+// permeateShare() = sum lambda_i theta_i, the permeate side's share of N as
+// the transfer applied it, is what S estimates: the holding flowsheet
+// equates "stageCutEst" with it. "stageCut" is the feed's share moved,
+// (permeate - sweep) / feed.
 //
 // Outside the formula's domain, the first rule that applies wins:
 // - no flow at all (N not above 0): f_i and lambda_i 0, every theta_i 0.5,
-//   so "stageCut" is 0 (the transfer records its own bypass);
+//   so "stageCut" and permeateShare() are 0 (the transfer records its own
+//   bypass);
 // - a mean permeate pressure not above 0: "delta" and every f_i 0, and the
 //   calculation records "mean permeate pressure must be greater than 0";
 // - a component in neither feed: theta_i 0.5;

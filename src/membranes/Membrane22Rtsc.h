@@ -15,9 +15,9 @@
 // Nothing is clipped here: the transfer bounds its rates by one common
 // factor, and a bound in the module's calculation is recorded as its error.
 //
-// "stageCut" = sum lambda_i theta_i with lambda_i = (nr_i + np_i) / N when
-// nothing is bounded; in general the permeate side's share of N as the
-// transfer applied it.
+// "stageCut" = (permeate - sweep) / feed as the transfer applied it, which
+// is (sum lambda_i theta_i N - np) / nr with lambda_i = (nr_i + np_i) / N
+// when nothing is bounded.
 //
 // Inputs that leave the model undefined do not abort: without a stream on
 // "retein" or "permin" the calculation records "no inlet connected, nothing

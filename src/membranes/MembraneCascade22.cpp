@@ -207,7 +207,11 @@ void MembraneCascade22<Stage>::passToStages_(const char* caller) {
 template <class Stage>
 void MembraneCascade22<Stage>::collectStageCut_(const char* caller) {
   stageUnits_(caller);
-  stageCut = *permeateFlow_ / (*feedFlow_ + *sweepFlow_);
+  // The feed's share moved onto the sweep, as the stages' own cuts count it.
+  if (feedFlow_->value() > 0.0)
+    stageCut = (*permeateFlow_ - *sweepFlow_) / *feedFlow_;
+  else
+    stageCut = Vurex::Value(0.0);
   incrementCalculations();
 }
 

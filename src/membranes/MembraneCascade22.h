@@ -7,8 +7,8 @@
 // "in2" ("permin"); the retentate product leaves the last stage at "out1"
 // ("reteout"), the permeate product at "out2" ("permout"). Before every pass
 // each stage gets A / n, both compartment drops over n and the cascade's
-// permeances; after it "stageCut" is the permeate product's molar flow over
-// that of feed plus sweep.
+// permeances; after it "stageCut" is the permeate product's molar flow less
+// the sweep's over that of the feed (0 without a feed).
 //
 // Two arrangements, built by the derived classes' constructors:
 // - co-current: retentate and permeate both run from "GM1" to "GMn"; the
@@ -57,7 +57,7 @@ class MembraneCascade22 : public FlowSheet {
   Quantity A;                      // "A": membrane area of the cascade [m2]
   Quantity deltaPretentate;        // "deltaPretentate": whole retentate drop [Pa]
   Quantity deltaPpermeate;         // "deltaPpermeate": whole permeate drop [Pa]
-  Quantity stageCut;               // "stageCut": permeate over feed plus sweep
+  Quantity stageCut;               // "stageCut": (permeate - sweep) over feed
   Integer stages;                  // "stages": n
 
  protected:

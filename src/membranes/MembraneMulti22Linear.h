@@ -2,11 +2,12 @@
 // MembraneMulti22Linear: what the co-current and the counter-current
 // cascades of two-side linear-average modules share beyond every two-side
 // cascade's part (MembraneCascade22). Each stage's permeation rests on its
-// estimate "stageCutEst" of its own stage cut: before the first pass of a
-// cascade that was never calculated every estimate starts at
-// 1 - 0.5^(1/n), the per-stage cut that lets half of the feed through n
-// stages, and one assignment per stage, "stageCutEst" := "stageCut", closes
-// it in the cascade's solution.
+// estimate "stageCutEst" of the share of its two feeds that leaves as its
+// permeate: before the first pass of a cascade that was never calculated
+// every estimate starts at 1 - 0.5^(1/n), the per-stage cut that lets half
+// of the feed through n stages, and one assignment per stage,
+// "stageCutEst" := the stage's permeateShare(), closes it in the cascade's
+// solution.
 
 #include "membranes/MembraneCascade22.h"
 
@@ -20,7 +21,7 @@ class MembraneMulti22Linear : public MembraneCascade22<Membrane22Linear> {
   ~MembraneMulti22Linear() override;
 
   // For i = 1 to n: "Equate calculated stage cut with its estimate for
-  // stage i", the stage's "stageCutEst" := its "stageCut" (no scaling over
+  // stage i", the stage's "stageCutEst" := its permeateShare() (no scaling over
   // 0 to 1, weight 1), the same n assignments at every call.
   void makeUserEquations(AssignmentPosition& position) override;
 

@@ -50,9 +50,9 @@ void MembraneMulti22Linear::makeUserEquations(AssignmentPosition& position) {
     const Value one(1.0);
     for (std::size_t i = 0; i < units.size(); ++i) {
       Membrane22Linear& gm = *units[i];
-      makeAssignment(position, gm.stageCutEst, gm.stageCut, equationNames_[i],
-                     "Q(stagename(i).append(\".stageCut\"))", static_cast<int>(i + 1),
-                     ScalingMode::noscaling, 0.0, 1.0, one);
+      makeAssignment(position, gm.stageCutEst, gm.permeateShare(), equationNames_[i],
+                     "stage(i).permeateShare()", static_cast<int>(i + 1), ScalingMode::noscaling,
+                     0.0, 1.0, one);
     }
   });
 }

@@ -156,17 +156,24 @@ void TwoSideMembrane::post_calculate() {
     // The exchanger cleared the errors since pre_calculate ran.
     if (noPermeatePressure_) addError("mean permeate pressure must be greater than 0");
     reportBoundedTransfer_();
-    // The share of both feeds on the permeate side as the streams carry it:
-    // the sweep plus the transfer actually applied, after any bounding.
+    // Both ratios as the streams carry them: the transfer actually applied,
+    // after any bounding, moved `moved` onto the sweep.
     Value cut(0.0);
+    Value share(0.0);
     if (N.value() > 0.0) {
+      const auto& feed = molarTotal(*my_cast<Stream*>(inlet(0), self), self);
       const auto& sweep = molarTotal(*my_cast<Stream*>(inlet(1), self), self);
       Value permeate = sweep.ndot;
-      for (const Quantity& gain : transfer_->phases[1]->ndotcomps)
+      Value moved(0.0, sweep.ndot.units());
+      for (const Quantity& gain : transfer_->phases[1]->ndotcomps) {
         permeate += gain;
-      cut = permeate / N;
+        moved += gain;
+      }
+      share = permeate / N;
+      if (feed.ndot.value() > 0.0) cut = moved / feed.ndot;
     }
     stageCut = cut;
+    permeateShare_ = share;
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }

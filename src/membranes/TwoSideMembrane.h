@@ -14,9 +14,12 @@
 // Pp = P(permin) - deltaPpermeate / 2, "delta" = Pr / Pp, "N", "Tavg", the
 // permeation factors f_i = permeance_i A Pp / N and lambda_i =
 // (nr_i + np_i) / N; the concrete model then gives every theta_i. After it,
-// "stageCut" is the permeate side's share of N as the transfer applied it:
-// (sweep flow + transferred flows) / N, which is sum lambda_i theta_i when
-// nothing is bounded, and 0 without flow. A transfer bounded by its factor
+// "stageCut" is the feed's share that the transfer actually applied moved
+// to the permeate side: (permeate flow - sweep flow) / feed flow, 0 without
+// a feed. permeateShare() is the permeate side's share of N, (permeate
+// flow) / N, which is sum lambda_i theta_i when nothing is bounded and 0
+// without flow: the quantity a stage-cut estimate of both feeds closes on.
+// A transfer bounded by its factor
 // records the error "permeation of <component> exceeds its feed in
 // <path>: stage too large for its permeation model (more stages or less
 // area)" ("sweep" when the permeate side would lose it), <path> the
@@ -54,11 +57,14 @@ class TwoSideMembrane : public MultiExchanger {
 
   // The transfer the module drives (a child of the module).
   MultiReactionTransfer& transfer() const { return *transfer_; }
+  // The permeate flow over both feeds' flow N after the last calculation,
+  // with its derivatives; 0 before one.
+  const Vurex::Value& permeateShare() const { return permeateShare_; }
 
   Quantity deltaPretentate;               // "deltaPretentate": in1 to out1 [Pa]
   Quantity deltaPpermeate;                // "deltaPpermeate": in2 to out2 [Pa]
   Quantity Tavg;                          // "Tavg": mole-weighted inlet temperature [K]
-  Quantity stageCut;                      // "stageCut": sum lambda_i theta_i
+  Quantity stageCut;                      // "stageCut": (permeate - sweep) / feed
   Quantity delta;                         // "delta": mean pressure ratio Pr / Pp
   Quantity N;                             // "N": both feeds' molar flow [kmol/s]
   std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
@@ -106,6 +112,7 @@ class TwoSideMembrane : public MultiExchanger {
   // connected, nothing to do" and changes nothing.
   const bool requireInlets_;
   MultiReactionTransfer* transfer_ = nullptr;
+  Vurex::Value permeateShare_{0.0};
   // The mean permeate pressure was not above 0 in the last pre_calculate.
   bool noPermeatePressure_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include "cases/Test.h"
 #include "cases/Test2.h"
+#include "membranes/Membrane22Linear.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/test/ErrorMessage.h"
 
@@ -165,9 +166,10 @@ TEST_F(CaseTest, StageCutClosureHasTheCaseEquationForm) {
   ASSERT_EQ(made->assignments().size(), 1u);
   const Assignment& equation = *made->assignments().front();
   EXPECT_EQ(equation.tag, "Equate calculated stage cut with its estimate");
-  EXPECT_EQ(equation.expression, "Q(\"GM.stageCut\")");
+  EXPECT_EQ(equation.expression, "GM.permeateShare()");
   EXPECT_EQ(&equation.LHSP, &estimate);
-  EXPECT_EQ(equation.RHS.value(), made->Q("GM.stageCut").value());
+  EXPECT_EQ(equation.RHS.value(),
+            dynamic_cast<Membrane22Linear&>(made->child("GM")).permeateShare().value());
   EXPECT_TRUE(estimate.output());
   EXPECT_FALSE(estimate.input());
   ASSERT_EQ(made->scalers().size(), 1u);

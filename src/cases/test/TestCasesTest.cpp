@@ -31,15 +31,18 @@ TEST_F(CaseTest, StageCutClosureOnlyForSingleStageUnitsWithAnEstimate) {
   struct Row {
     const char* type;
     std::size_t equations;
+    // The right side as the assignment writes it: without a sweep the
+    // estimate is the stage cut, with one the permeate's share of both feeds.
+    const char* rhs = "";
   };
   // clang-format off
   const Row rows[] = {
-      {.type = "Test<Membrane12Rtsc>",                   .equations = 1},
-      {.type = "Test<Membrane12Cstr>",                   .equations = 1},
+      {.type = "Test<Membrane12Rtsc>",                   .equations = 1, .rhs = "Q(\"GM.stageCut\")"},
+      {.type = "Test<Membrane12Cstr>",                   .equations = 1, .rhs = "Q(\"GM.stageCut\")"},
       {.type = "Test<MembraneMulti12<Membrane12Rtsc>>",  .equations = 0},
       {.type = "Test<MembraneMulti12<Membrane12Cstr>>",  .equations = 0},
       {.type = "Test2<Membrane22Rtsc>",                  .equations = 0},
-      {.type = "Test2<Membrane22Linear>",                .equations = 1},
+      {.type = "Test2<Membrane22Linear>",                .equations = 1, .rhs = "GM.permeateShare()"},
       {.type = "Test2<MembraneMulti22RtscCoflow>",       .equations = 0},
       {.type = "Test2<MembraneMulti22RtscCounterflow>",  .equations = 0},
       {.type = "Test2<MembraneMulti22LinearCoflow>",     .equations = 0},
@@ -55,7 +58,7 @@ TEST_F(CaseTest, StageCutClosureOnlyForSingleStageUnitsWithAnEstimate) {
     if (row.equations == 0) continue;
     const Assignment& closure = *made->assignments().front();
     EXPECT_EQ(closure.tag, "Equate calculated stage cut with its estimate");
-    EXPECT_EQ(closure.expression, "Q(\"GM.stageCut\")");
+    EXPECT_EQ(closure.expression, row.rhs);
     EXPECT_EQ(&closure.LHSP, &made->Q("GM.stageCutEst"));
     EXPECT_TRUE(made->Q("GM.stageCutEst").output());
     EXPECT_FALSE(made->Q("GM.stageCutEst").input());
@@ -202,8 +205,9 @@ TEST_F(CaseTest, DefaultModuleNeitherHeatsNorCoolsGasesAtOneTemperature) {
 
 // A membrane too large for its permeation model (theta of H2O above one at
 // 40 m2) has its transfer bounded: the case ends with the module's error
-// naming the component, and the stage cut is the permeate's share of both
-// feeds as the streams carry it. At the stored 20 m2 nothing is bounded.
+// naming the component, and the stage cut is what the streams carry, the
+// permeate flow less the sweep's over the feed's. At the stored 20 m2
+// nothing is bounded.
 TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
   struct Row {
     double area; // m2
@@ -228,13 +232,14 @@ TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
     const double feed = made->Q("FEED:Tphase.ndot").value();
     const double sweep = made->Q("PERMEATESWEEP:Tphase.ndot").value();
     const double permeate = made->Q("PERMEATE:Tphase.ndot").value();
-    EXPECT_NEAR(made->Q("GM.stageCut").value(), permeate / (feed + sweep), 1e-12);
-    // Unbounded, the stage cut is also the sum of the shares the model set.
+    EXPECT_NEAR(made->Q("GM.stageCut").value(), (permeate - sweep) / feed, 1e-12);
+    // Unbounded, the permeate is also the sum of the shares the model set
+    // of both feeds.
     if (!row.errors.empty()) continue;
-    double cut = 0.0;
+    double share = 0.0;
     for (int i = 0; i < NCOMPONENTS; ++i)
-      cut += made->Q("GM.lambda", i).value() * made->Q("GM:multiReactions[0].theta", i).value();
-    EXPECT_NEAR(made->Q("GM.stageCut").value(), cut, 1e-12);
+      share += made->Q("GM.lambda", i).value() * made->Q("GM:multiReactions[0].theta", i).value();
+    EXPECT_NEAR(made->Q("GM.stageCut").value(), (share * (feed + sweep) - sweep) / feed, 1e-12);
   }
 }
 

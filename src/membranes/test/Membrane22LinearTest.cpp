@@ -221,7 +221,10 @@ TEST_F(MembraneTest, LinearModuleTransfersTheClosedFormShares) {
     double cut = 0.0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i)
       cut += u.lambda[i].value() * c.theta(i).value();
-    EXPECT_NEAR(u.stageCut.value(), cut, 1e-15);
+    // The shares of both feeds leave as permeate; less the sweep, the
+    // feed's share moved.
+    EXPECT_NEAR(u.permeateShare().value(), cut, 1e-15);
+    EXPECT_NEAR(u.stageCut.value(), (cut * (s.N1 + s.N2) - s.N2) / s.N1, 1e-14);
   }
 }
 
@@ -476,8 +479,9 @@ TEST_F(MembraneTest, LinearModuleCalculation) {
     EXPECT_NEAR(flowOf(c.po, i), theta * both, 1e-12 * both);
     EXPECT_LE(relativeDifference(flowOf(c.ro, i) + flowOf(c.po, i), both), 1e-12);
   }
-  EXPECT_NEAR(u.stageCut.value(), cut, 1e-15);
-  EXPECT_NEAR(u.stageCut.value(), ndotOf(c.po) / u.N.value(), 1e-12);
+  EXPECT_NEAR(u.permeateShare().value(), cut, 1e-15);
+  EXPECT_NEAR(u.permeateShare().value(), ndotOf(c.po) / u.N.value(), 1e-12);
+  EXPECT_NEAR(u.stageCut.value(), (ndotOf(c.po) - ndotOf(c.p)) / ndotOf(c.r), 1e-12);
   // CO2 permeates faster than N2.
   EXPECT_GT(fractionOf(c.po, co2), fractionOf(c.r, co2));
 

@@ -216,9 +216,11 @@ TEST_F(MembraneTest, ModuleEdgeCases) {
       const double J = c.theta(i) * (nr + np) - np;
       EXPECT_NEAR(flowOf(c.po, i), np + factor * J, 1e-12 * (nr + np) + 1e-20);
     }
-    // The stage cut is the permeate's share of both feeds as the streams
-    // carry it, bounded or not.
-    EXPECT_NEAR(u.stageCut.value(), ndotOf(c.po) / N, 1e-12);
+    // The stage cut is the feed's share moved as the streams carry it,
+    // (permeate - sweep) / feed, bounded or not; the permeate's share of
+    // both feeds likewise.
+    EXPECT_NEAR(u.stageCut.value(), (ndotOf(c.po) - k.sweep.ndot) / k.feed.ndot, 1e-12);
+    EXPECT_NEAR(u.permeateShare().value(), ndotOf(c.po) / N, 1e-12);
     EXPECT_EQ(contains(u.transfer().warnings(),
                        "Conversion too high for component CO2 in MultiReactionTransfer"),
               k.bounded);
@@ -227,10 +229,10 @@ TEST_F(MembraneTest, ModuleEdgeCases) {
       const double J = c.theta(co2) * flowOf(c.r, co2) - 0.0;
       EXPECT_NEAR(u.transfer().factor.value(), flowOf(c.r, co2) / J, 1e-12);
       EXPECT_NEAR(flowOf(c.ro, co2), 0.0, 1e-15);
-      EXPECT_LT(u.stageCut.value(), cut);
+      EXPECT_LT(u.permeateShare().value(), cut);
     } else {
       EXPECT_EQ(u.transfer().factor.value(), 1.0);
-      EXPECT_NEAR(u.stageCut.value(), cut, 1e-14);
+      EXPECT_NEAR(u.permeateShare().value(), cut, 1e-14);
     }
     const std::string name = k.name;
     if (name == "equal partial pressures") {
@@ -297,7 +299,9 @@ TEST_F(MembraneTest, ModuleWithoutFlowOrPermeatePressure) {
         // Nothing permeates.
         EXPECT_NEAR(flowOf(c.po, i), np, 1e-18);
       }
-      EXPECT_NEAR(u.stageCut.value(), k.feedFlow > 0.0 ? 0.001 / 0.011 : 0.0, 1e-15);
+      // Nothing moved: no stage cut, the sweep's share of both feeds.
+      EXPECT_NEAR(u.stageCut.value(), 0.0, 1e-15);
+      EXPECT_NEAR(u.permeateShare().value(), k.feedFlow > 0.0 ? 0.001 / 0.011 : 0.0, 1e-15);
       if (k.unitError != nullptr)
         EXPECT_THAT(u.errors(), Contains(k.unitError));
       else
@@ -376,12 +380,14 @@ TEST_F(MembraneTest, ModulePhysicsOnTheReferenceFeedAndSweep) {
   u.A = Value(10.0, "m2");
   u.go(1, 0);
   EXPECT_TRUE(u.errors().empty()) << ::testing::PrintToString(u.errors());
-  EXPECT_NEAR(u.stageCut.value(), 0.118669231491, 1e-11);
+  // 0.118669231491 of feed (0.01 kmol/s) and sweep (0.001 kmol/s) leave as
+  // permeate.
+  EXPECT_NEAR(u.stageCut.value(), (0.118669231491 * 0.011 - 0.001) / 0.01, 1e-10);
   EXPECT_NEAR(fractionOf(c.po, co2), 0.192270174974, 1e-11);
   EXPECT_NEAR(fractionOf(c.ro, co2), 0.128835945048, 1e-11);
   EXPECT_GT(fractionOf(c.po, co2), 0.15);
   EXPECT_LT(fractionOf(c.ro, co2), 0.15);
-  EXPECT_NEAR(u.stageCut.value(), ndotOf(c.po) / 0.011, 1e-14);
+  EXPECT_NEAR(u.stageCut.value(), (ndotOf(c.po) - 0.001) / 0.01, 1e-14);
   for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
     const double in = flowOf(c.r, i) + flowOf(c.p, i);
     EXPECT_LE(relativeDifference(flowOf(c.ro, i) + flowOf(c.po, i), in), 1e-12) << i;

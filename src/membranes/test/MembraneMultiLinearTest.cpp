@@ -372,7 +372,9 @@ TEST_F(LinearCascadeTest, CounterCurrentCascadeNeedsASweepOnItsInlet) {
   EXPECT_THAT(message, HasSubstr("Called from function: MembraneMulti22LinearCounterflow::pre\n"));
 }
 
-TEST_F(LinearCascadeTest, StageCutIsThePermeateProductOverBothInlets) {
+// Permeate product 0.3 kmol/s, sweep 0.1 kmol/s, feed 1 kmol/s: the feed's
+// share moved is (0.3 - 0.1) / 1.
+TEST_F(LinearCascadeTest, StageCutIsThePermeateProductLessTheSweepOverTheFeed) {
   for (const char* type : {coflow, counterflow}) {
     SCOPED_TRACE(type);
     auto cascade = makeLinearCascade(type, 3);
@@ -387,7 +389,7 @@ TEST_F(LinearCascadeTest, StageCutIsThePermeateProductOverBothInlets) {
               {.z = referenceFeed().z, .ndot = 7.0, .T = 298.15, .P = 1e5});
     const auto before = cascade->calculations();
     cascade->post(1, 0);
-    EXPECT_DOUBLE_EQ(cascade->stageCut.value(), 0.2727272727272727);
+    EXPECT_DOUBLE_EQ(cascade->stageCut.value(), 0.2);
     EXPECT_EQ(cascade->calculations(), before + 1);
   }
 }
@@ -409,8 +411,16 @@ TEST_F(LinearCascadeTest, OneAssignmentPerStageClosesItsEstimate) {
       a.push_back(assignment.get());
     return a;
   }();
-  for (Membrane22Linear* unit : {&cascade->stage(1, "test"), &cascade->stage(10, "test")})
-    unit->stageCut = Value(0.25);
+  // Stage 1 recalculated on another estimate: its permeate's share of its
+  // two feeds changes, and the refreshed assignment takes it.
+  const double converged = cascade->assignments().front()->RHS.value();
+  Membrane22Linear& first = cascade->stage(1, "test");
+  first.stageCutEst = Value(0.25);
+  first.go(1, 0);
+  const double share =
+      ndotOf(streamOf(*cascade, "PERMEATE1")) /
+      (ndotOf(streamOf(*cascade, "FEED")) + ndotOf(streamOf(*cascade, "PERMEATESWEEP")));
+  EXPECT_GT(std::fabs(share - converged), 1e-5);
   SequentialAssembly::AssignmentPosition position = cascade->firstAssignment();
   const std::string out = printedAt(4, [&] { cascade->makeUserEquations(position); });
   EXPECT_THAT(out, HasSubstr("MembraneMulti22LinearCoflow::makeUserEquations ****  entered for "
@@ -424,15 +434,15 @@ TEST_F(LinearCascadeTest, OneAssignmentPerStageClosesItsEstimate) {
     EXPECT_EQ(assignment.get(), made[static_cast<std::size_t>(i - 1)]);
     EXPECT_EQ(assignment->tag,
               "Equate calculated stage cut with its estimate for stage " + std::to_string(i));
-    EXPECT_EQ(assignment->expression, "Q(stagename(i).append(\".stageCut\"))");
+    EXPECT_EQ(assignment->expression, "stage(i).permeateShare()");
     EXPECT_EQ(&assignment->LHSP, &gm.stageCutEst);
-    EXPECT_EQ(assignment->RHS.value(), gm.stageCut.value());
+    EXPECT_EQ(assignment->RHS.value(), gm.permeateShare().value());
     EXPECT_EQ(assignment->weight.value(), 1.0);
     EXPECT_FALSE(gm.stageCutEst.input());
     EXPECT_TRUE(gm.stageCutEst.output());
     ++i;
   }
-  EXPECT_EQ(cascade->assignments().front()->RHS.value(), 0.25);
+  EXPECT_NEAR(cascade->assignments().front()->RHS.value(), share, 1e-12);
   EXPECT_EQ(cascade->scalers().size(), 10u);
 }
 
@@ -451,7 +461,7 @@ TEST_F(LinearCascadeTest, SolutionInsideAFlowsheet) {
     EXPECT_TRUE(cascade.errors().empty()) << ::testing::PrintToString(cascade.errors());
     for (int i = 1; i <= 10; ++i) {
       const Membrane22Linear& gm = cascade.stage(i, "test");
-      EXPECT_NEAR(gm.stageCutEst.value(), gm.stageCut.value(), 1e-6) << i;
+      EXPECT_NEAR(gm.stageCutEst.value(), gm.permeateShare().value(), 1e-6) << i;
     }
     const Stream& feed = b.bed.stream("FEED");
     const Stream& sweep = b.bed.stream("SWEEP");
@@ -465,7 +475,7 @@ TEST_F(LinearCascadeTest, SolutionInsideAFlowsheet) {
     }
     EXPECT_GT(fractionOf(perm, co2), fractionOf(feed, co2));
     EXPECT_LT(fractionOf(ret, co2), fractionOf(feed, co2));
-    EXPECT_NEAR(cascade.stageCut.value(), ndotOf(perm) / (ndotOf(feed) + ndotOf(sweep)), 1e-12);
+    EXPECT_NEAR(cascade.stageCut.value(), (ndotOf(perm) - ndotOf(sweep)) / ndotOf(feed), 1e-12);
   }
 }
 

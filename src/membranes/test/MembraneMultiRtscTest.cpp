@@ -178,9 +178,11 @@ TEST_F(CascadeTest, StagesShareAreaAndDropsAndTakeThePermeances) {
         EXPECT_EQ(gm.permeance[j].value(), cascade.permeance[j].value());
     }
     const double product = ndotOf(dynamic_cast<Stream&>(cascade.at(cascade.permeateProduct())));
-    EXPECT_NEAR(cascade.stageCut.value(), product / 0.011, 1e-14);
+    // The feed's share moved: permeate less sweep (0.001 kmol/s) over the
+    // feed (0.01 kmol/s).
+    EXPECT_NEAR(cascade.stageCut.value(), (product - 0.001) / 0.01, 1e-14);
     EXPECT_NEAR(ndotOf(bed.stream("PERM")), product, 1e-15);
-    EXPECT_NEAR(cascade.stageCut.value(), ndotOf(bed.stream("PERM")) / 0.011, 1e-12);
+    EXPECT_NEAR(cascade.stageCut.value(), (ndotOf(bed.stream("PERM")) - 0.001) / 0.01, 1e-12);
   }
 }
 
@@ -398,7 +400,7 @@ TEST_F(CascadeTest, TraceLinesOfConstructionAndOfAPass) {
 struct Physics {
   const char* type;
   int n;
-  double stageCut;
+  double permeateShare; // of feed (0.01 kmol/s) and sweep (0.001 kmol/s)
   double permeateCO2;
 };
 
@@ -406,9 +408,11 @@ void expectPhysics(const Physics& p, MembraneMulti22Rtsc& cascade, const Stream&
                    const Stream& sweep, const Stream& retentateProduct,
                    const Stream& permeateProduct) {
   EXPECT_TRUE(cascade.errors().empty()) << ::testing::PrintToString(cascade.errors());
-  EXPECT_NEAR(cascade.stageCut.value(), p.stageCut, 1e-10);
+  // The stage cut counts the feed's share moved: permeate less sweep over
+  // the feed.
+  EXPECT_NEAR(cascade.stageCut.value(), (p.permeateShare * 0.011 - 0.001) / 0.01, 1e-9);
   EXPECT_NEAR(fractionOf(permeateProduct, co2), p.permeateCO2, 1e-10);
-  EXPECT_NEAR(cascade.stageCut.value(), ndotOf(permeateProduct) / 0.011, 1e-12);
+  EXPECT_NEAR(cascade.stageCut.value(), (ndotOf(permeateProduct) - 0.001) / 0.01, 1e-12);
   for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
     const double in = flowOf(feed, i) + flowOf(sweep, i);
     EXPECT_NEAR(flowOf(retentateProduct, i) + flowOf(permeateProduct, i), in, 1e-12 * 0.011)
@@ -419,8 +423,8 @@ void expectPhysics(const Physics& p, MembraneMulti22Rtsc& cascade, const Stream&
 TEST_F(CascadeTest, CoCurrentPhysics) {
   // clang-format off
   const Physics cases[] = {
-      {.type = coflow, .n = 2,  .stageCut = 0.116343301215, .permeateCO2 = 0.175069866778},
-      {.type = coflow, .n = 10, .stageCut = 0.114974256039, .permeateCO2 = 0.164620382948},
+      {.type = coflow, .n = 2,  .permeateShare = 0.116343301215, .permeateCO2 = 0.175069866778},
+      {.type = coflow, .n = 10, .permeateShare = 0.114974256039, .permeateCO2 = 0.164620382948},
   };
   // clang-format on
   for (const Physics& p : cases) {
@@ -444,8 +448,8 @@ TEST_F(CascadeTest, CounterCurrentPhysicsInsideAFlowsheet) {
   // Richer than co-current at the same number of stages.
   // clang-format off
   const Physics cases[] = {
-      {.type = counterflow, .n = 2,  .stageCut = 0.116537069141, .permeateCO2 = 0.176529001749},
-      {.type = counterflow, .n = 10, .stageCut = 0.115169518791, .permeateCO2 = 0.166125950674},
+      {.type = counterflow, .n = 2,  .permeateShare = 0.116537069141, .permeateCO2 = 0.176529001749},
+      {.type = counterflow, .n = 10, .permeateShare = 0.115169518791, .permeateCO2 = 0.166125950674},
   };
   // clang-format on
   for (const Physics& p : cases) {

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "SolutionTestSupport.h"
+#include "vurex/components/PureComponents.h"
 #include "vurex/core/IterationHistory.h"
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/LockTable.h"
 #include "vurex/flowsheet/TaskGraph.h"
+#include "vurex/phases/ActivityParameters.h"
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/test/JacobianCheck.h"
 
@@ -207,6 +209,72 @@ TEST_F(SolutionLoopTest, SimultaneousVerdictFollowsTheFinalResiduals) {
       named = named || error.substr(at + 4) == fs->unknownName(i);
     EXPECT_TRUE(named) << error;
   }
+}
+
+// A feed whose flash is part of the simultaneous system is judged at the
+// solve's answer as its own flash would judge it. Two liquids of a
+// symmetric NRTL pair (tau_12 = tau_21 = 3, alpha 0.2) at 50/50: every
+// K-value 1 (both liquids the feed itself) solves each equation of the
+// flash, but the feed is unstable there (inside the spinodal: the activity
+// x1 gamma1 of the binary NRTL equations written out below falls as x1
+// rises through 1/2), so a solve that starts and stays on it ends with an
+// error naming the stream. From the stream's own split the same solve
+// stands.
+TEST_F(SolutionLoopTest, SimultaneousSolveEndingOnAnUnstableFeedNamesIt) {
+  constexpr double T = 300.0;
+  constexpr double tau = 3.0;
+  constexpr double alpha = 0.2;
+  components.clear();
+  components.add(new purecomps::methane("A"));
+  components.add(new purecomps::water("B"));
+  ParametersNrtl1::alfaTable() = {0.0, alpha, alpha, 0.0};
+  ParametersNrtl1::bTable() = {0.0, tau * T, tau * T, 0.0};
+  const double G = std::exp(-alpha * tau);
+  const auto lnActivity1 = [&](double x1) {
+    const double x2 = 1.0 - x1;
+    return std::log(x1) +
+           x2 * x2 * (tau * std::pow(G / (x1 + x2 * G), 2) + tau * G / std::pow(x2 + x1 * G, 2));
+  };
+  ASSERT_LT(lnActivity1(0.501) - lnActivity1(0.499), 0.0) << "the feed is no unstable mixture";
+  struct Row {
+    const char* name;
+    bool trivialStart; // every K-value 1 and half of the feed in each liquid
+    std::vector<std::string> errors;
+  };
+  const std::string unstable = "Flash convergence failure in stream::calculate; single-phase "
+                               "answer unstable: tangent-plane distance ";
+  const Row rows[] = {
+      {.name = "from its own split", .trivialStart = false, .errors = {}},
+      {.name = "from every K-value 1", .trivialStart = true, .errors = {unstable}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs = makeRoot<ScriptedFlowSheet>("ScriptedFlowSheet", Defaults("FS", "scripted flowsheet"));
+    fs->addStream("StreamNrtl1LiquidLiquid", Defaults("F", "two liquids"), "source", "out", "sink",
+                  "in");
+    feed(stream("F"), {0.5, 0.5}, 1.0, T, 1e5);
+    fs->setup();
+    printed([&] { fs->calculate(0); });
+    ASSERT_THAT(fs->errors(), ElementsAre());
+    if (row.trivialStart) {
+      ObjectiveNleAd& flash = *stream("F").objective();
+      for (unsigned i = 0; i < flash.size(); ++i) {
+        const std::string& name = flash.unknownName(i);
+        if (name.rfind("kVL[", 0) == 0) flash.setUnknownValue(i, 1.0);
+        if (name == "alfa") flash.setUnknownValue(i, 0.5);
+      }
+    }
+    // The sequential pass ran at the first calculation: this one is the
+    // simultaneous solve alone, from the stream's present unknowns.
+    printed([&] { fs->calculate(0); });
+    ASSERT_EQ(fs->errors().size(), row.errors.size()) << ::testing::PrintToString(fs->errors());
+    for (std::size_t i = 0; i < row.errors.size(); ++i) {
+      EXPECT_THAT(fs->errors()[i], HasSubstr(row.errors[i]));
+      EXPECT_THAT(fs->errors()[i], HasSubstr(" in stream " + stream("F").fullTag()));
+    }
+  }
+  ParametersNrtl1::alfaTable().clear();
+  ParametersNrtl1::bTable().clear();
 }
 
 TEST_F(SolutionLoopTest, RecycleConvergesByTheSequentialLoopAlone) {
