@@ -55,6 +55,18 @@ void forEachModelChild(Node& node, const char* function, Visit visit) {
     visit(*my_cast<Model*>(child.get(), function));
 }
 
+// Whether any quantity of `model` or of its subtree has been given as an
+// input.
+bool hasInputs(const Model& model) {
+  for (const auto& [tag, quantity] : model.quantities())
+    if (quantity->input()) return true;
+  for (const auto& [tag, child] : model.children())
+    if (const auto* sub = dynamic_cast<const Model*>(child.get());
+        sub != nullptr && hasInputs(*sub))
+      return true;
+  return false;
+}
+
 } // namespace
 
 FlowSheet::FlowSheet(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
@@ -159,6 +171,13 @@ void FlowSheet::addCut(std::string s) {
   constexpr const char* self = "FlowSheet::addCut";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with s = " << s);
   Stream& old = *my_cast<Stream*>(&at(s), self);
+  // A stream that was neither given nor calculated holds a new stream's
+  // arbitrary state: as the entering side of the tear it would impose its
+  // pressure (a mixer takes the least) and its temperature and flows on the
+  // whole loop, which the passes cannot undo when the loop has no pressure
+  // drop. Such a tear starts empty, so that the first pass carries what
+  // flows from the feeds, at their states.
+  const bool estimated = !old.isPristine() || hasInputs(old);
   VUREX_TRACE(verbosity_, 4, self, "Calculating " << old.tag());
   old.calculate(0);
   old.unSetInput();
@@ -176,6 +195,7 @@ void FlowSheet::addCut(std::string s) {
   Stream& cut = *my_cast<Stream*>(
       &addChild(old.type(), old.currentDefaults().forChild(t, description)), self);
   cut = old;
+  if (!estimated) cut *= Value(0.0);
   old.S("cutdest") = t;
 
   VertexBase& source = private_->vertex_("source", self);
@@ -328,4 +348,3 @@ void FlowSheet::initializeNonPersistents() {
 ObjectiveNleAd* FlowSheet::objective() {
   return static_cast<ObjectiveNleAdFlowsheet*>(this);
 }
-

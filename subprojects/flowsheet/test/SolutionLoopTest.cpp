@@ -285,10 +285,91 @@ TEST_F(SolutionLoopTest, RecycleConvergesByTheSequentialLoopAlone) {
   EXPECT_THAT(fs->errors(), ElementsAre());
   EXPECT_LT(fs->NITER.value(), 50);
   EXPECT_GT(fs->NITER.value(), 0);
+  // The loop stops once the tear's changes sum to less than seqTol, each
+  // relative to 1 + its value. The recycle returns rho = 0.4 of what enters
+  // the divider, so the tear is then within rho / (1 - rho) of its last
+  // change of the balance R = 2/3 F, and P = 0.6 (F + R) within the change.
   const double feedFlow = molarFlow("F");
-  EXPECT_NEAR(molarFlow("R") / feedFlow, 2.0 / 3.0, 1e-5 * 2.0 / 3.0);
-  EXPECT_NEAR(molarFlow("P") / feedFlow, 1.0, 1e-5);
+  const double lastChange = fs->seqTol.value() * (1.0 + feedFlow);
+  EXPECT_NEAR(molarFlow("R"), 2.0 / 3.0 * feedFlow, 0.4 / 0.6 * lastChange);
+  EXPECT_NEAR(molarFlow("P"), feedFlow, lastChange);
   EXPECT_THAT(out, Not(HasSubstr("Switch to simultaneous computation")));
+}
+
+// A chain of recycles without a pressure drop or a duty: feed -> M1 -> D1 ->
+// M2 -> ... -> Dn -> sink, each divider returning 0.4 of its flow to its own
+// mixer through a torn stream that nobody has estimated. Every stream of the
+// answer has the feed's pressure and temperature (no unit changes either,
+// and mixing equal states gives that state), each tear carries 2/3 of the
+// feed and each stage passes the feed on (mass balance of a stage:
+// R = 0.4 (C + R)). A tear that started at a new stream's state would hold
+// the loop at that pressure, which the mixers' least pressure then keeps.
+struct QuietLoopRow {
+  const char* name;
+  int stages;
+  const std::vector<double>& z;
+  double T;
+  double P;
+};
+
+TEST_F(SolutionLoopTest, QuietRecycleChainKeepsTheFeedsState) {
+  const QuietLoopRow rows[] = {
+      {.name = "one stage, dry gas", .stages = 1, .z = dryGas(), .T = 300.0, .P = 2e5},
+      {.name = "three stages, two-phase wet gas", .stages = 3, .z = wetGas(), .T = 330.0, .P = 5e5},
+  };
+  for (const QuietLoopRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs = makeRoot<ScriptedFlowSheet>("ScriptedFlowSheet", Defaults("FS", "scripted flowsheet"));
+    for (int i = 1; i <= row.stages; ++i) {
+      const std::string n = std::to_string(i);
+      fs->addUnit("Mixer", Defaults("M" + n, "mixer"));
+      fs->addUnit("Divider", Defaults("D" + n, "divider").setInteger("nOutlets", 2));
+      addStream("S" + n, "M" + n, "D" + n);
+    }
+    for (int i = 1; i <= row.stages; ++i) {
+      const std::string n = std::to_string(i);
+      addStream(i == row.stages ? "P" : "C" + n, "D" + n,
+                i == row.stages ? "sink" : "M" + std::to_string(i + 1));
+      addStream("R" + n, "D" + n, "M" + n);
+      auto& divider = dynamic_cast<Divider&>(fs->at("D" + n));
+      divider.outSplit[0] = Value(0.6);
+      divider.outSplit[1] = Value(0.4);
+    }
+    addStream("F", "source", "M1");
+    for (int i = 1; i <= row.stages; ++i)
+      fs->addCut("R" + std::to_string(i));
+    feed(stream("F"), row.z, 1.0, row.T, row.P);
+    fs->setup();
+    printed([&] { fs->calculate(0); });
+    EXPECT_THAT(fs->errors(), ElementsAre());
+    const double feedFlow = molarFlow("F");
+    for (int i = 1; i <= row.stages; ++i) {
+      const std::string n = std::to_string(i);
+      for (const std::string& tag : {"S" + n, "R" + n, "R" + n + "bis"}) {
+        SCOPED_TRACE(tag);
+        EXPECT_NEAR(stream(tag).pressure.value(), row.P, 1e-9 * row.P);
+        EXPECT_NEAR(stream(tag).temperature.value(), row.T, 1e-6);
+      }
+      EXPECT_NEAR(molarFlow("R" + n), 2.0 / 3.0 * feedFlow, 1e-8 * feedFlow);
+    }
+    EXPECT_NEAR(molarFlow("P"), feedFlow, 1e-8 * feedFlow);
+  }
+}
+
+// A tear given an estimate keeps it when it is torn.
+TEST_F(SolutionLoopTest, EstimatedTearKeepsItsEstimate) {
+  fs->addUnit("Mixer", Defaults("M", "mixer"));
+  fs->addUnit("Divider", Defaults("D", "divider").setInteger("nOutlets", 2));
+  addStream("F", "source", "M");
+  addStream("S", "M", "D");
+  addStream("P", "D", "sink");
+  addStream("R", "D", "M");
+  feed(stream("R"), dryGas(), 0.5, 310.0, 3e5);
+  const double estimate = molarFlow("R");
+  ASSERT_GT(estimate, 0.0);
+  fs->addCut("R");
+  EXPECT_EQ(molarFlow("Rbis"), estimate);
+  EXPECT_EQ(stream("Rbis").pressure.value(), 3e5);
 }
 
 // ---- residuals -------------------------------------------------------------------------
@@ -325,11 +406,18 @@ TEST_F(SolutionLoopTest, RecycleJacobianAgreesWithDifferencesAwayFromTheSolution
   // Near the solution, where every flash keeps its vapour fraction inside
   // the range of its split (beyond it the split's penalty is steered by
   // values, not derivatives).
-  std::vector<double> x = jacobiancheck::scaledStartMovedBy(*fs, {1.0, 0.9995, 1.0005});
-  // The torn pressure above the feed's, so the mixer takes the feed's and
-  // the pressure assignment is an equation of its own, not degenerate.
+  const std::vector<double> factors{1.0, 0.9995, 1.0005};
+  std::vector<double> x(fs->size());
+  fs->init(x.data());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] *= factors[i % factors.size()];
+  // The torn pressure 15 % above the feed's, so the mixer takes the feed's
+  // and the pressure assignment is an equation of its own, not degenerate.
+  // Moved before scaling: its scale is logarithmic, and a residual of
+  // megapascals would leave the differences to round-off.
   ASSERT_EQ(fs->unknownName(0), "Pressure for stream Rbis");
   x[0] *= 1.15;
+  fs->scalex(x.data());
   const std::vector<double> f = jacobiancheck::expectJacobianMatchesDifferencesAt(
       *fs, x, {.relativeStep = 1e-5, .stepFloor = 1.0, .tolerance = 1e-6});
   EXPECT_GT(jacobiancheck::squaredNorm(f), 1e-12); // not converged

@@ -207,18 +207,29 @@ bool Stream::newtonStep_(double& largest) {
       trial[i] = start[i] + factor * step[i];
     objective->unscalex(trial.data());
   };
+  // A trial point where the models cannot be evaluated (a temperature
+  // below zero) is too long a step, as in the solver's line search.
+  const auto residualAt = [&](double factor) {
+    try {
+      moveTo(factor);
+      return largestResidualNow_();
+    } catch (const Error&) {
+      return std::numeric_limits<double>::infinity();
+    }
+  };
   double factor = 1.0;
   for (int k = 0; k <= stepHalvings; ++k, factor *= 0.5) {
-    moveTo(factor);
-    const double after = largestResidualNow_();
+    const double after = residualAt(factor);
     if (after < largest) {
       largest = after;
       return true;
     }
   }
   // No step lowered the residuals: back to the start, with the models
-  // evaluated there again.
-  moveTo(0.0);
+  // evaluated there again (not as a zero step: a step that is not finite
+  // would spoil it).
+  std::vector<double> back = start;
+  objective->unscalex(back.data());
   largestResidualNow_();
   return false;
 }
