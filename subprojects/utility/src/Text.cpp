@@ -132,7 +132,11 @@ bool checkCharacters(std::string_view text, std::string_view punctuation) {
   try {
     bool first = true;
     while (cursor < end) {
-      const char32_t c = decodeUtf8CodePoint(cursor, end);
+      // Tags and descriptions are mostly ASCII, and every node of a restored
+      // case checks all of them: a byte below 0x80 is its own code point.
+      const auto byte = static_cast<unsigned char>(*cursor);
+      const char32_t c =
+          byte < 0x80 ? (++cursor, char32_t{byte}) : decodeUtf8CodePoint(cursor, end);
       if (first ? !isLetter(c) : !allowedAfterFirst(c, punctuation)) return false;
       first = false;
     }
@@ -348,6 +352,9 @@ bool checkDescriptionCharacters(std::string_view text) {
 }
 
 bool isLetter(std::uint32_t codePoint) {
+  // The first two rows of the table, without the search.
+  if (codePoint < 0x80)
+    return (codePoint >= 'A' && codePoint <= 'Z') || (codePoint >= 'a' && codePoint <= 'z');
   int low = 0;
   int high = static_cast<int>(letterTable.size()) - 1;
   while (low <= high) {

@@ -251,6 +251,14 @@ TEST(CharacterRules, TagNameAndDescription) {
       {"a(b)", false, false, false},
       {"a!", false, false, false},
       {"a\tb", false, false, false},
+      {"Za", true, true, true},
+      {"`a", false, false, false},
+      {"a`", false, false, false},
+      {"@a", false, false, false},
+      {"{a", false, false, false},
+      {std::string("a\0b", 3), false, false, false},
+      {"a\x7F", false, false, false},
+      {"ab\xC3\xA9", true, true, true}, // ASCII, then e acute
       {"\xC3\xA9"
        "1",
        true, true, true},                                    // e acute, then a digit
@@ -297,7 +305,8 @@ TEST(CharacterRules, IsLetter) {
       {0x0E50, true},  {0x0384, true},  {0x0E87, true},   {0x0E88, true},      {0xFB41, true},
       {0xFB42, true},  {0xFFDC, true},  {0x0040, false},  {0x005B, false},     {0x00D7, false},
       {0x0385, false}, {0x0030, false}, {0x0000, false},  {0x20AC, false},     {0x9FA6, false},
-      {0xFFDD, false}, {0xFFFF, false}, {0x1D11E, false}, {0xFFFFFFFF, false},
+      {0xFFDD, false}, {0xFFFF, false}, {0x1D11E, false}, {0xFFFFFFFF, false}, {0x0060, false},
+      {0x0061, true},  {0x007A, true},  {0x007B, false},  {0x007F, false},
   };
   for (const auto& [codePoint, letter] : cases)
     EXPECT_EQ(isLetter(codePoint), letter) << std::hex << codePoint;
