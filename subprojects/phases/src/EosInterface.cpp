@@ -88,7 +88,9 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
   }
 }
 
-bool EosInterface::mechanicallyStable(const Value& T, const Value& sumx) {
+bool EosInterface::mechanicallyStable(const Value& T, const Vector& x, const Value& sumx) {
+  precompute(T, x);
+  eos(T, beta_, sumx);
   return dpdbeta(T, beta_, sumx).value() > 0.0;
 }
 

@@ -230,10 +230,11 @@ void Iapws::preparefugacity(const Value& P, const Value&, const Vector&, const V
   });
 }
 
-bool Iapws::mechanicallyStable() const {
+bool Iapws::mechanicallyStable(const Value& temperature, const Vector& /*x*/,
+                               const Value& /*sumx*/) {
   using Branch = Iapws95States::Branch;
   const double delta = delta_.value();
-  const double T = reducing.Tc / tauD_.value().value();
+  const double T = temperature.value();
   if (phaseType_ == PhaseType::vapor) return Iapws95States::onBranch(Branch::vapour, delta, T);
   if (phaseType_ == PhaseType::liquid) return Iapws95States::onBranch(Branch::liquid, delta, T);
   return Iapws95States::onBranch(Branch::vapour, delta, T) ||

@@ -620,7 +620,8 @@ TEST_F(Gerg2004Model, MechanicalStabilityFollowsThePressureSlope) {
     const double slope = firstDerivative(
         [&](double b) { return model.eos(T, Value(b), x.sum()).value(); }, beta, 1e-5);
     if (std::abs(slope) < 1e-3 * std::abs(model.eos(T, Value(beta), x.sum()).value())) continue;
-    EXPECT_EQ(model.mechanicallyStable(T, x.sum()), slope > 0.0) << "slope " << slope;
+    Phase::MechanicalStability& query = model;
+    EXPECT_EQ(query.mechanicallyStable(T, x.view(), x.sum()), slope > 0.0) << "slope " << slope;
     ++(slope > 0.0 ? stable : unstable);
   }
   EXPECT_GT(stable, 0);

@@ -268,7 +268,9 @@ TEST_F(IapwsTest, MechanicalStabilityFollowsTheSpinodals) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto model = modelAt(row.T, row.rho, row.type);
-    EXPECT_EQ(model->mechanicallyStable(), row.stable);
+    std::vector<Value> water(1, Value(1.0));
+    Phase::MechanicalStability& query = *model;
+    EXPECT_EQ(query.mechanicallyStable(kelvin(row.T), Vector(water), adimensionalOne), row.stable);
     // dP/drho by central differences agrees where the side is right.
     if (row.stable) {
       const auto pressureAt = [&](double rho) {

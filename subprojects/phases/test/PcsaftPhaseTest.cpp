@@ -408,9 +408,8 @@ TEST_F(PcsaftRoots, LatentHeatFollowsTheModelsSaturationCurve) {
   }
 }
 
-// Mechanical stability follows the sign of dP/deta of the last pressure,
-// here by differences of the pressure, across the loop of carbon dioxide at
-// 250 K (both signs occur).
+// Mechanical stability follows the sign of dP/deta, here by differences of the pressure, across the
+// loop of carbon dioxide at 250 K (both signs occur).
 TEST_F(PcsaftRoots, MechanicalStabilityFollowsThePressureSlope) {
   Composition c(carbonDioxide);
   const Value Tv = kelvin(250.0);
@@ -424,9 +423,10 @@ TEST_F(PcsaftRoots, MechanicalStabilityFollowsThePressureSlope) {
   for (double eta = 0.01; eta < 0.6; eta += 0.01) {
     SCOPED_TRACE(eta);
     const double slope = firstDerivative(pressure, eta, 1e-6);
-    const double P = pressure(eta); // the state the query reads
+    const double P = pressure(eta);
     if (std::abs(slope) < 1e-3 * std::abs(P)) continue;
-    EXPECT_EQ(model.mechanicallyStable(Tv, c.sum()), slope > 0.0) << "slope " << slope;
+    Phase::MechanicalStability& query = model;
+    EXPECT_EQ(query.mechanicallyStable(Tv, c.view(), c.sum()), slope > 0.0) << "slope " << slope;
     ++(slope > 0.0 ? stable : unstable);
   }
   EXPECT_GT(stable, 0);

@@ -4,7 +4,6 @@
 #include "vurex/streams/FlashVerdict.h"
 
 #include "vurex/core/SolverNleInterface.h"
-#include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/MechanicalStability.h"
 #include "vurex/streams/Stream.h"
@@ -30,19 +29,10 @@ std::string mechanicalFault(Stream& stream) {
     const Vurex::Utility::PhaseIndex index = phase->phaseIndex();
     // A phase within the flash's tolerance of vanishing holds nothing.
     if (!(stream.Fraction(index, true).value() > vanishedFraction)) continue;
-    Phase::Generic::Interface& model = generic->model();
-    const Vector x = stream.X(index);
-    const Value sumx = stream.eosRoot(index);
-    bool stable = true;
-    if (auto* query = dynamic_cast<Phase::MechanicalStability*>(&model)) {
-      stable = query->mechanicallyStable(T, x, sumx);
-    } else if (auto* eos = dynamic_cast<Phase::EosInterface*>(&model)) {
-      eos->precompute(T, x);
-      eos->eos(T, eos->beta(), sumx);
-      // PC-SAFT answers the slope of its last pressure: it comes second.
-      stable = eos->dpdbeta(T, eos->beta(), sumx).value() > 0.0;
-    }
-    if (!stable) {
+    // A model without a density of its own has no root to be on.
+    auto* query = dynamic_cast<Phase::MechanicalStability*>(&generic->model());
+    if (query == nullptr) continue;
+    if (!query->mechanicallyStable(T, stream.X(index), stream.eosRoot(index))) {
       std::ostringstream text;
       text << " phase " << phase->tag()
            << " on a mechanically unstable density root (dP/drho <= 0)";

@@ -361,11 +361,15 @@ std::optional<std::string> StreamIapwsLiquidVapor::rejection_() {
   }
   const struct {
     Phase::Generic* phase;
+    Vurex::Utility::PhaseIndex index;
     bool pinned;
     const char* name;
-  } phases[] = {{vapour_, vapourPinned_, "vapour"}, {liquid_, liquidPinned_, "liquid"}};
+  } phases[] = {{vapour_, phaseIndexV_, vapourPinned_, "vapour"},
+                {liquid_, phaseIndexL_, liquidPinned_, "liquid"}};
   for (const auto& entry : phases) {
-    if (entry.pinned || waterModelOf(*entry.phase).mechanicallyStable()) continue;
+    Phase::MechanicalStability& query = waterModelOf(*entry.phase);
+    if (entry.pinned || query.mechanicallyStable(T_, X(entry.index), eosRoot(entry.index)))
+      continue;
     reason << "the " << entry.name << " density "
            << waterModelOf(*entry.phase).delta().value() * 322.0
            << " kg/m3 is not on its own side of the spinodal with dP/drho > 0";

@@ -144,6 +144,32 @@ std::vector<TrialStart> trialStarts(const std::vector<double>& z, double P, doub
   return starts;
 }
 
+// Molar density [kmol/m3] of an equation of state at its reduced density,
+// for the composition x (summing to 1) at T [K].
+double molarDensity(Phase::EosInterface& eos, const Value& T, const std::vector<double>& x) {
+  std::vector<Value> xv(x.begin(), x.end());
+  eos.precompute(T, Vector(xv));
+  return eos.rho_(eos.beta(), Value(1.0)).value();
+}
+
+// Why the two phases of a vapour-liquid answer are not the vapour and the
+// liquid their models stand for, or empty. Where the density bounds of a
+// model do not separate the roots (PC-SAFT), a solve can end with the vapour
+// and the liquid exchanged, or with two copies of one phase split at any
+// fraction: each solves the flash equations, but its vapour fraction is not
+// the stream's.
+std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& T,
+                                 const std::vector<double>& y, const std::vector<double>& x,
+                                 double alfa, bool alike) {
+  if (!(alfa > vanishedFraction && alfa < 1.0 - vanishedFraction)) return {};
+  if (alike) return " two phases of one composition";
+  Phase::EosInterface* eos0 = equationOfState(sides[0]);
+  Phase::EosInterface* eos1 = equationOfState(sides[1]);
+  if (eos0 != nullptr && eos1 != nullptr && molarDensity(*eos0, T, y) > molarDensity(*eos1, T, x))
+    return " the vapour denser than the liquid";
+  return {};
+}
+
 } // namespace
 
 // ---- the verdict's stability test --------------------------------------------------------
@@ -164,6 +190,13 @@ std::string StreamTwo<F>::stabilityFault() {
       difference = std::max(difference, std::fabs(x[i] - y[i]));
     const double alfa = this->alfaClipped_.value();
     const bool alike = difference < alikeTolerance;
+    if constexpr (!StreamTwo::isLiquidLiquid) {
+      const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                                   {&this->phase1_->model(), this->phase1_->phaseType()}};
+      const SavedDensities saved(sides[0], sides[1]);
+      std::string fault = phaseAssignmentFault(sides, this->T_, y, x, alfa, alike);
+      if (!fault.empty()) return fault;
+    }
     if (!(alfa <= vanishedFraction || alfa >= 1.0 - vanishedFraction || alike)) return {};
     // The phase that holds the feed; of two alike phases, the larger.
     const int present = alfa >= 0.5 ? 0 : 1;
@@ -375,11 +408,9 @@ bool StreamTwo<F>::solveForTemperature_() {
   const int mode = this->flashMode_;
   const Value savedTset = this->Tset_;
   bool lastConverged = false;
-  double lastT = notANumber;
   const auto residual = [&](double T) {
     const double g = flashModeResidualAt_(T, mode, lastConverged);
     lastConverged = std::isfinite(g);
-    lastT = T;
     return g;
   };
   const auto inRange = [](double T) {
@@ -462,9 +493,12 @@ bool StreamTwo<F>::solveForTemperature_() {
       side = 1;
     }
   }
-  // The PT answer at the end of the search is the start of the Newton
-  // solve in its own mode; the caller polishes it.
-  if (!(lastConverged && lastT == T)) residual(T);
+  // The PT answer at the end of the search, as a fresh PT flash of the
+  // stream finds it, is the start of the Newton solve in its own mode; the
+  // caller polishes it. The warm starts of the search can carry a single
+  // phase into the other phase's model where the density bounds do not
+  // separate the roots (PC-SAFT).
+  lastConverged = std::isfinite(flashModeResidualAt_(T, mode, false));
   this->flashMode_ = mode;
   this->Tset_ = savedTset;
   return lastConverged;

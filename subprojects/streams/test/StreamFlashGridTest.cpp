@@ -107,6 +107,13 @@ double pressureSlope(Phase::EosInterface& eos, double T, const std::vector<doubl
   return (up - down) / (2.0 * h);
 }
 
+// Molar density [kmol/m3] of an equation of state at its present beta.
+double molarDensity(Phase::EosInterface& eos, double T, const std::vector<double>& x) {
+  std::vector<Value> xv = values(x);
+  eos.precompute(kelvin(T), Vector(xv));
+  return eos.rho_(eos.beta(), Value(1.0)).value();
+}
+
 // Every mechanically stable root of P(beta) = P, by a scan and bisection.
 std::vector<double> stableRoots(Phase::EosInterface& eos, double T, double P,
                                 const std::vector<double>& x) {
@@ -232,6 +239,16 @@ void checkAnswer(Stream& stream, bool fugacities, bool twoLiquids = false) {
   const double beta0 = eosOf(a.phase0) ? eosOf(a.phase0)->beta().value() : 0.0;
   const double beta1 = eosOf(a.phase1) ? eosOf(a.phase1)->beta().value() : 0.0;
   if (phase0Present && phase1Present) {
+    // Two phases, not two copies of one; of a vapour and a liquid, the
+    // vapour (phase 0) the lighter.
+    double apart = 0.0;
+    for (std::size_t i = 0; i < a.z.size(); ++i)
+      apart = std::max(apart, std::fabs(a.y[i] - a.x[i]));
+    EXPECT_GT(apart, 1e-6);
+    if (!twoLiquids && eosOf(a.phase0) && eosOf(a.phase1)) {
+      EXPECT_LT(molarDensity(*eosOf(a.phase0), a.T, normalised(a.y)),
+                molarDensity(*eosOf(a.phase1), a.T, normalised(a.x)));
+    }
     // Equal fugacities.
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const auto k = static_cast<std::size_t>(i);
@@ -336,6 +353,24 @@ TEST_F(FlashGridTest, PcsaftOnTheGridOfStates) {
   }
 }
 
+// PH or PS at the enthalpy and entropy of the PT answer `reference`, from
+// `offset` K away, finds its temperature again, the answer passing every
+// check.
+std::unique_ptr<Stream> roundTripFrom(GridModel model, const std::vector<double>& z,
+                                      const GridPoint& p, Stream& reference, const char* mode,
+                                      double offset) {
+  auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference.totalPhase());
+  auto stream = makeGridStream(model);
+  feed(*stream, z, p.P, p.T + offset, mode);
+  auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
+  target->H = total->H;
+  target->S = total->S;
+  stream->calculate(1);
+  checkAnswer(*stream, model != GridModel::ideal);
+  EXPECT_NEAR(stream->temperature.value(), p.T, 1e-8 * p.T);
+  return stream;
+}
+
 // PH or PS at the enthalpy and entropy of a PT answer, from 15 K above and
 // below, find its temperature again, each answer passing every check.
 void roundTripsFromFifteenKelvinAway(GridModel model, const std::vector<const char*>& modes) {
@@ -343,19 +378,11 @@ void roundTripsFromFifteenKelvinAway(GridModel model, const std::vector<const ch
     for (const GridPoint& p : gridPoints()) {
       const auto reference = flashed(model, f.z, p.T, p.P);
       ASSERT_TRUE(reference->errors().empty()) << describe(model, f.name, p.T, p.P);
-      auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference->totalPhase());
       for (const char* mode : modes) {
         for (double offset : {-15.0, 15.0}) {
           SCOPED_TRACE(describe(model, f.name, p.T, p.P) + " " + mode + " from " +
                        std::to_string(offset) + " K");
-          auto stream = makeGridStream(model);
-          feed(*stream, f.z, p.P, p.T + offset, mode);
-          auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
-          target->H = total->H;
-          target->S = total->S;
-          stream->calculate(1);
-          checkAnswer(*stream, model != GridModel::ideal);
-          EXPECT_NEAR(stream->temperature.value(), p.T, 1e-8 * p.T);
+          roundTripFrom(model, f.z, p, *reference, mode, offset);
         }
       }
     }
@@ -450,10 +477,13 @@ TEST_F(FlashGridTest, PengRobinsonRoundTripsThatEndedElsewhere) {
 // PC-SAFT CO2/CH4 50/50 (parameters of the 2001 paper, k_ij 0): states
 // where the Newton solve alone ends on one phase or on the middle density
 // root. At 230 K and 4 MPa an independent PC-SAFT flash gives the vapour
-// fraction 0.4912, x = (0.7146, 0.2854), y = (0.2777, 0.7223).
+// fraction 0.4912, x = (0.7146, 0.2854), y = (0.2777, 0.7223). At 220 K and
+// 4 MPa the Newton solve alone ends with the vapour and the liquid
+// exchanged between the two models.
 TEST_F(FlashGridTest, PcsaftCarbonDioxideMethaneSplits) {
   const std::vector<double> z{0.5, 0.5, 0.0, 0.0, 0.0};
-  const GridPoint points[] = {{230.0, 4e6}, {200.0, 2e6}, {240.0, 3e6}, {250.0, 5e6}, {230.0, 2e6}};
+  const GridPoint points[] = {{230.0, 4e6}, {200.0, 2e6}, {240.0, 3e6},
+                              {250.0, 5e6}, {230.0, 2e6}, {220.0, 4e6}};
   for (const GridPoint& p : points) {
     SCOPED_TRACE(describe(GridModel::pcsaft, "CO2/CH4 50/50", p.T, p.P));
     const auto stream = flashed(GridModel::pcsaft, z, p.T, p.P);
@@ -465,6 +495,51 @@ TEST_F(FlashGridTest, PcsaftCarbonDioxideMethaneSplits) {
       EXPECT_NEAR(a.y[0], 0.2777, 1e-4);
     }
   }
+}
+
+// PC-SAFT round trips in `mode` over CO2/CH4 50/50 (k_ij 0): the states
+// where the Newton solve alone misses the split, a liquid and vapours on
+// either side of the envelope.
+void pcsaftRoundTrips(const char* mode) {
+  const std::vector<double> z{0.5, 0.5, 0.0, 0.0, 0.0};
+  const GridPoint points[] = {{230.0, 4e6}, {200.0, 2e6}, {240.0, 3e6}, {250.0, 5e6},
+                              {230.0, 2e6}, {200.0, 5e6}, {265.0, 4e6}, {300.0, 5e6}};
+  // The phase holding the whole feed, or -1 for a split.
+  const auto soleHolder = [](const Answer& s) {
+    return s.alfa <= 1e-8 ? 1 : s.alfa >= 1.0 - 1e-8 ? 0 : -1;
+  };
+  for (const GridPoint& p : points) {
+    SCOPED_TRACE(describe(GridModel::pcsaft, "CO2/CH4 50/50", p.T, p.P));
+    const auto reference = flashed(GridModel::pcsaft, z, p.T, p.P);
+    checkAnswer(*reference, true);
+    const Answer r = answerOf(*reference);
+    for (double offset : {-15.0, 15.0}) {
+      SCOPED_TRACE(std::string(mode) + " from " + std::to_string(offset) + " K");
+      const auto stream = roundTripFrom(GridModel::pcsaft, z, p, *reference, mode, offset);
+      // The state at (T, P) is one: the round trip's phases are the PT
+      // answer's, with its vapour fraction and, for a single phase, its
+      // density.
+      const Answer a = answerOf(*stream);
+      EXPECT_NEAR(a.alfa, r.alfa, 1e-6);
+      if (soleHolder(r) < 0 || soleHolder(a) != soleHolder(r)) continue;
+      const auto density = [&](const Answer& s) {
+        const bool vapour = soleHolder(s) == 0;
+        return molarDensity(*eosOf(vapour ? s.phase0 : s.phase1), p.T,
+                            normalised(vapour ? s.y : s.x));
+      };
+      EXPECT_NEAR(density(a), density(r), 1e-6 * density(r));
+    }
+  }
+}
+
+// Each takes one to two minutes: from 15 K below, most flashes need the
+// bracketed search on the temperature.
+TEST_F(FlashGridTest, PcsaftPressureEnthalpyRoundTrips) {
+  pcsaftRoundTrips("PH");
+}
+
+TEST_F(FlashGridTest, PcsaftPressureEntropyRoundTrips) {
+  pcsaftRoundTrips("PS");
 }
 
 // Newton steps that polish a flash answer never leave it further from the

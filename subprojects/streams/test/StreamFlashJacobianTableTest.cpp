@@ -15,8 +15,10 @@
 //
 // Left to the PC-SAFT model: the compressed liquid colder by 1 % is not
 // checked (its pressure is flat there in the differences while the
-// derivative is not), and off the solution its fugacities in the K-values of
-// the split agree to 2e-6 only.
+// derivative is not), nor the split's point beyond, whose liquid, 2 % warmer
+// and 0.4 % denser, has a negative pressure, held at a constant by the clamp
+// that keeps a slope of 1/9 below it; and off the solution its fugacities in
+// the K-values of the split agree to 2e-6 only.
 
 #include "StreamTwoTestFixture.h"
 #include "vurex/persistency/NodeFactory.h"
@@ -130,7 +132,7 @@ const Row rows[] = {
     {.type = "StreamIdealLiquidVapor",              .z = wet,   .T = 330.0, .P = 5e5, .twoPhase = true},
     {.type = "StreamPengRobinsonLiquidVapor",       .z = wet,   .T = 330.0, .P = 5e5, .twoPhase = true},
     {.type = "StreamKwongRedlichSoaveLiquidVapor",  .z = wet,   .T = 330.0, .P = 5e5, .twoPhase = true},
-    {.type = "StreamPcsaftLiquidVapor",             .z = acid,  .T = 220.0, .P = 4e6, .twoPhase = true, .tolerance = 1e-5},
+    {.type = "StreamPcsaftLiquidVapor",             .z = acid,  .T = 220.0, .P = 4e6, .twoPhase = true, .beyond = false, .tolerance = 1e-5},
     {.type = "StreamNrtl1LiquidVapor",              .z = wet,   .T = 330.0, .P = 5e5, .twoPhase = true},
     {.type = "StreamIdealLiquidSolidVapor",         .z = wet,   .T = 330.0, .P = 5e5, .twoPhase = true},
     {.type = "StreamTabularLiquidVapor",            .z = wet,   .T = 330.0, .P = 5e5, .twoPhase = false, .K = {20.0, 60.0, 0.03, 120.0, 90.0}},

@@ -28,6 +28,7 @@
 // pressure of the last calculatePressureEos_.
 
 #include "vurex/core/Vector.h"
+#include "vurex/phases/MechanicalStability.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/value/Value.h"
 
@@ -35,7 +36,7 @@
 
 namespace Phase {
 
-class EosInterface : public virtual Diagnostic {
+class EosInterface : public virtual Diagnostic, public MechanicalStability {
  public:
   // --- construction ---------------------------------------------------------------
   // The model's constructor sets betac_ and the two bounds.
@@ -95,10 +96,11 @@ class EosInterface : public virtual Diagnostic {
                              int phaseType, Vurex::Value& P);
 
   // Mechanical stability at the reduced density beta_: dP/drho > 0 at constant
-  // T and composition, read from dpdbeta (the density grows with beta). A
-  // model whose slope belongs to its last pressure evaluation (PC-SAFT) answers
-  // for the state of its last calculate_P_.
-  bool mechanicallyStable(const Vurex::Value& T, const Vurex::Value& sumx);
+  // T [K] and composition x, read from dpdbeta (the density grows with beta)
+  // after a pressure evaluation at (T, x, beta_), since a model may answer
+  // the slope of its last pressure (PC-SAFT).
+  bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
+                          const Vurex::Value& sumx) override;
 
   // --- the density unknown and its bounds -----------------------------------------
   Vurex::Value& beta() { return beta_; }

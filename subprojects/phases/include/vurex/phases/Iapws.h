@@ -38,12 +38,13 @@
 
 #include "vurex/phases/GradientValue.h"
 #include "vurex/phases/Ideal.h"
+#include "vurex/phases/MechanicalStability.h"
 #include "vurex/phases/PhaseGeneric.h"
 #include "vurex/value/Value.h"
 
 namespace Phase {
 
-class Iapws : public Ideal {
+class Iapws : public Ideal, public MechanicalStability {
  public:
   // Entry 0: d/d delta; entry 1: d/d tau.
   using Gradient = GradientValue<2>;
@@ -85,11 +86,12 @@ class Iapws : public Ideal {
   // The reduced density, adimensional.
   Vurex::Value& delta() { return delta_; }
   const Vurex::Value& delta() const { return delta_; }
-  // True when delta, at the temperature of the last evaluation, is a density
-  // the phase can take: dp/drho > 0 on its own side of the spinodal (the
-  // vapour's branch for a vapour, the liquid's for a liquid, either for any
-  // other phase type; Iapws95States).
-  bool mechanicallyStable() const;
+  // True when delta at T [K] is a density the phase can take: dp/drho > 0
+  // on its own side of the spinodal (the vapour's branch for a vapour, the
+  // liquid's for a liquid, either for any other phase type; Iapws95States).
+  // The amounts x are not read.
+  bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
+                          const Vurex::Value& sumx) override;
 
   // --- the Helmholtz energy -----------------------------------------------------------
   // phi0 or phir at (delta, tau) into `out`, with the entries

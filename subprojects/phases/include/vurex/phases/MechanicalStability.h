@@ -3,10 +3,10 @@
 // density it sits on. A phase is mechanically stable where its pressure rises
 // with its density at constant temperature and composition (dP/drho > 0);
 // a root between the spinodals is a state that cannot exist, however well it
-// closes the pressure equation. The flash's verdict asks every phase model
-// that implements this (equations of state with a density of their own,
-// such as a water model or a multiparameter mixture model); the cubic and
-// PC-SAFT models are asked through their reduced-density slope instead.
+// closes the pressure equation. Every phase model with a density of its own
+// answers here (the cubic, PC-SAFT and GERG-2004 models through
+// EosInterface, the water model itself); the flash's verdict and the
+// streams ask nothing else.
 
 #include "vurex/core/Vector.h"
 #include "vurex/value/Value.h"

@@ -4,9 +4,8 @@
 //   - the largest residual of the flash objective, evaluated afresh at the
 //     unknowns' present values, is below the flash's TOLF (1e-8);
 //   - every phase with a positive fraction whose model has a density of its
-//     own sits on a mechanically stable root (dP/drho > 0): models that
-//     implement Phase::MechanicalStability are asked, the cubic and PC-SAFT
-//     equations of state are checked by their slope dP/dbeta;
+//     own sits on a mechanically stable root (dP/drho > 0), as its
+//     Phase::MechanicalStability answers;
 //   - a single-phase answer of a stream that can split passes the stream's
 //     tangent-plane stability test (Stream::stabilityFault).
 // The stream's calculation records a failed verdict as

@@ -28,7 +28,7 @@
 //
 // The solve is accepted only when the largest residual of the final state is
 // below 1e-8 and every phase whose pressure equation stands lies on its own
-// branch (Phase::Iapws::mechanicallyStable). Otherwise the state of pure
+// branch (Phase::MechanicalStability). Otherwise the state of pure
 // water is solved directly (saturation from the Maxwell condition, single
 // phases from the root on the stable branch) and polished by a second Newton
 // solve; an answer that still fails returns a code whose message is

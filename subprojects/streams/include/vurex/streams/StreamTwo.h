@@ -120,7 +120,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // one phase (its fraction clipped to 0 or 1, or both compositions alike)
   // is tested for stability against trial phases of both phase models
   // (Wilson's K-values, the feed itself, and for two liquids each component
-  // nearly pure); a tangent-plane distance below -1e-8 is the fault.
+  // nearly pure); a tangent-plane distance below -1e-8 is the fault. Two
+  // liquids aside, two present phases of one composition, or a vapour
+  // denser than the liquid, are a fault as well.
   std::string stabilityFault() override;
 
   // Stream's, forgetting a phase held absent by the last fallback.
