@@ -358,12 +358,7 @@ TEST_F(SolutionLoopTest, QuietRecycleChainKeepsTheFeedsState) {
 
 // A tear given an estimate keeps it when it is torn.
 TEST_F(SolutionLoopTest, EstimatedTearKeepsItsEstimate) {
-  fs->addUnit("Mixer", Defaults("M", "mixer"));
-  fs->addUnit("Divider", Defaults("D", "divider").setInteger("nOutlets", 2));
-  addStream("F", "source", "M");
-  addStream("S", "M", "D");
-  addStream("P", "D", "sink");
-  addStream("R", "D", "M");
+  addRecycleLoop();
   feed(stream("R"), dryGas(), 0.5, 310.0, 3e5);
   const double estimate = molarFlow("R");
   ASSERT_GT(estimate, 0.0);

@@ -129,14 +129,18 @@ class SolutionFixture : public FlowsheetTest {
   }
   Stream& stream(const std::string& tag) { return dynamic_cast<Stream&>(fs->at(tag)); }
   double molarFlow(const std::string& tag) { return stream(tag).totalPhase()->totalFlow().value(); }
-  // F: source -> M; S: M -> D; P: D -> sink; R: D -> M with 0.4 of S, torn.
-  void buildRecycle() {
+  // F: source -> M; S: M -> D; P: D -> sink; R: D -> M, not yet torn.
+  void addRecycleLoop() {
     fs->addUnit("Mixer", Defaults("M", "mixer"));
     fs->addUnit("Divider", Defaults("D", "divider").setInteger("nOutlets", 2));
     addStream("F", "source", "M");
     addStream("S", "M", "D");
     addStream("P", "D", "sink");
     addStream("R", "D", "M");
+  }
+  // The loop with R carrying 0.4 of S, torn.
+  void buildRecycle() {
+    addRecycleLoop();
     dynamic_cast<Divider&>(fs->at("D")).outSplit[0] = Vurex::Value(0.6);
     dynamic_cast<Divider&>(fs->at("D")).outSplit[1] = Vurex::Value(0.4);
     feed(stream("F"), dryGas(), 1.0, 300.0, 2e5);
