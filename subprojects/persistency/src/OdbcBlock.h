@@ -21,18 +21,24 @@ struct NodeRow {
 };
 
 // Value rows keep NULL apart from every value: the reads refuse some NULLs.
+// `rowid` is the data source's own key of the row where it has one (SQLite):
+// an update then finds the row in one lookup instead of comparing the tags
+// of every row of its node.
 struct IntegerRow {
   std::optional<std::string> tag;
   std::optional<int> value;
+  std::optional<long long> rowid;
 };
 struct StringRow {
   std::optional<std::string> tag, value;
+  std::optional<long long> rowid;
 };
 struct QuantityRow {
   std::optional<std::string> tag;
   std::optional<double> value;
   std::optional<std::string> unit;
   std::optional<bool> input, output;
+  std::optional<long long> rowid;
 };
 // A header row of IV, SV, QV or QM with its element rows in id order.
 template <class T>

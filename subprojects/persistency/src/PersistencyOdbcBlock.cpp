@@ -58,6 +58,7 @@ class Parameters {
   // collected without moving them again and again.
   void reserve(std::size_t expected) { parameters_.reserve(expected); }
   void integer(int value) { add(Kind::Integer).integer = value; }
+  void bigInteger(long long value) { add(Kind::BigInteger).bigInteger = value; }
   void real(double value) { add(Kind::Real).real = value; }
   void bit(bool value) { add(Kind::Bit).bit = value ? 1 : 0; }
   // The text cut to `size` code units, as the single-row writes cut it.
@@ -88,40 +89,55 @@ class Parameters {
   // (a batch binds up to ten thousand).
   void bind(const OdbcHandle& statement, std::size_t from, std::size_t count,
             const char* function) {
-    for (std::size_t k = count; k-- > 0;) {
-      Parameter& p = parameters_[from + k];
-      const auto marker = static_cast<SQLUSMALLINT>(k + 1);
-      SQLRETURN result = SQL_SUCCESS;
-      switch (p.kind) {
-      case Kind::Integer:
-        result = bindInteger(statement, marker, &p.integer);
-        break;
-      case Kind::Real:
-        result = bindDouble(statement, marker, &p.real);
-        break;
-      case Kind::Bit:
-        result = bindBit(statement, marker, &p.bit);
-        break;
-      case Kind::Text:
-        // The driver reads the units as SQLWCHAR, the same 16 bits.
-        result = bindText(statement, marker, reinterpret_cast<SQLWCHAR*>(texts_.data() + p.offset),
-                          p.size);
-        break;
-      }
-      check(result, function, "Error in SQLBindParameter(statement, marker, ...) ", statement);
-    }
+    for (std::size_t k = count; k-- > 0;)
+      bindOne(statement, static_cast<SQLUSMALLINT>(k + 1), parameters_[from + k], function);
+  }
+  // Binds rows [firstRow, firstRow + rows) of `columns` parameters each
+  // without their first `skipped` columns, the same way.
+  void bindRows(const OdbcHandle& statement, std::size_t firstRow, std::size_t rows,
+                std::size_t columns, std::size_t skipped, const char* function) {
+    const std::size_t kept = columns - skipped;
+    for (std::size_t k = rows * kept; k-- > 0;)
+      bindOne(statement, static_cast<SQLUSMALLINT>(k + 1),
+              parameters_[(firstRow + k / kept) * columns + skipped + k % kept], function);
   }
 
  private:
-  enum class Kind { Integer, Real, Bit, Text };
+  enum class Kind { Integer, BigInteger, Real, Bit, Text };
   struct Parameter {
     Kind kind = Kind::Integer;
     SQLINTEGER integer = 0;
+    SQLBIGINT bigInteger = 0;
     double real = 0.0;
     unsigned char bit = 0;
     std::size_t offset = 0; // of a text in texts_
     std::size_t size = 0;   // of a text's column, in code units
   };
+  void bindOne(const OdbcHandle& statement, SQLUSMALLINT marker, Parameter& p,
+               const char* function) {
+    SQLRETURN result = SQL_SUCCESS;
+    switch (p.kind) {
+    case Kind::Integer:
+      result = bindInteger(statement, marker, &p.integer);
+      break;
+    case Kind::BigInteger:
+      result = SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT,
+                                19, 0, &p.bigInteger, 0, nullptr);
+      break;
+    case Kind::Real:
+      result = bindDouble(statement, marker, &p.real);
+      break;
+    case Kind::Bit:
+      result = bindBit(statement, marker, &p.bit);
+      break;
+    case Kind::Text:
+      // The driver reads the units as SQLWCHAR, the same 16 bits.
+      result = bindText(statement, marker, reinterpret_cast<SQLWCHAR*>(texts_.data() + p.offset),
+                        p.size);
+      break;
+    }
+    check(result, function, "Error in SQLBindParameter(statement, marker, ...) ", statement);
+  }
   Parameter& add(Kind kind) {
     parameters_.emplace_back();
     parameters_.back().kind = kind;
@@ -133,35 +149,96 @@ class Parameters {
 
 using PreparedLookup = std::function<const OdbcHandle&(const std::string& sql)>;
 
-// Sends the rows of `parameters` (`columns` each) as `head` followed by one
-// `row` per row, joined by ", ", then `tail`: batchRows rows per execution.
-// With `everyRowMatches` (updates) a batch that changes fewer rows than it
-// carries fails: a row it should write is missing.
-void executeRows(const PreparedLookup& prepared, const std::string& head, const std::string& row,
-                 const std::string& tail, Parameters& parameters, std::size_t columns,
-                 const char* function, int verbosity, bool everyRowMatches = false) {
+// A statement over many rows: `head`, then one `row` per row joined by ", ",
+// then `tail`.
+struct RowsStatement {
+  std::string head, row, tail;
+  std::string sql(std::size_t rows) const {
+    std::string text = head;
+    for (std::size_t i = 0; i < rows; ++i)
+      text += (i == 0 ? "" : ", ") + row;
+    return text + tail;
+  }
+};
+
+// Executes the batch of `rows` rows whose parameters `bind` binds; returns
+// the number of rows the statement changed.
+template <class Bind>
+SQLLEN executeBatch(const PreparedLookup& prepared, const RowsStatement& statementText,
+                    std::size_t rows, Bind bind, const char* function, int verbosity) {
+  const OdbcHandle& statement = prepared(statementText.sql(rows));
+  VUREX_TRACE(verbosity, 4, function,
+              "executing " << statementText.head << "... for " << rows << " rows");
+  SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
+  bind(statement);
+  const SQLRETURN result = countedExecute(statement.get());
+  // An UPDATE that finds no row returns SQL_NO_DATA.
+  SQLLEN changed = 0;
+  if (result != SQL_NO_DATA) {
+    check(result, function, executeText, statement);
+    check(SQLRowCount(statement.get(), &changed), function,
+          "Error in SQLRowCount(statement, &RowCount) ", statement);
+  }
+  closeCursor(statement, function, closeText);
+  return changed;
+}
+
+[[noreturn]] void missingStoredRow(const char* function) {
+  throw ErrorOdbc(function,
+                  (std::string(executeText) + "(a stored row to update is missing)").c_str());
+}
+
+// Sends the rows of `parameters` (`columns` each) through `statement`,
+// batchRows rows per execution. With `everyRowMatches` (updates) a batch
+// that changes fewer rows than it carries fails: a row it should write is
+// missing.
+void executeRows(const PreparedLookup& prepared, const RowsStatement& statement,
+                 Parameters& parameters, std::size_t columns, const char* function, int verbosity,
+                 bool everyRowMatches = false) {
   const std::size_t rows = parameters.size() / columns;
   for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
     const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
-    std::string sql = head;
-    for (std::size_t i = 0; i < n; ++i)
-      sql += (i == 0 ? "" : ", ") + row;
-    sql += tail;
-    const OdbcHandle& statement = prepared(sql);
-    VUREX_TRACE(verbosity, 4, function, "executing " << head << "... for " << n << " rows");
-    SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
-    parameters.bind(statement, first * columns, n * columns, function);
-    check(countedExecute(statement.get()), function, executeText, statement);
-    if (everyRowMatches) {
-      SQLLEN changed = 0;
-      check(SQLRowCount(statement.get(), &changed), function,
-            "Error in SQLRowCount(statement, &RowCount) ", statement);
-      if (changed < static_cast<SQLLEN>(n))
-        throw ErrorOdbc(function,
-                        (std::string(executeText) + "(a stored row to update is missing)").c_str());
-    }
-    closeCursor(statement, function, closeText);
+    const SQLLEN changed = executeBatch(
+        prepared, statement, n,
+        [&](const OdbcHandle& h) { parameters.bind(h, first * columns, n * columns, function); },
+        function, verbosity);
+    if (everyRowMatches && changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
   }
+}
+void executeRows(const PreparedLookup& prepared, const std::string& head, const std::string& row,
+                 const std::string& tail, Parameters& parameters, std::size_t columns,
+                 const char* function, int verbosity, bool everyRowMatches = false) {
+  executeRows(prepared, RowsStatement{head, row, tail}, parameters, columns, function, verbosity,
+              everyRowMatches);
+}
+
+// Updates rows found by their row key: each row of `parameters` is (key,
+// then the `columns` - 1 parameters of `byContent`'s rows), and `byKey`
+// matches the key together with the content's own key columns, so it never
+// writes another row. A batch that finds fewer rows than it carries (the
+// keys were renumbered since they were read, e.g. by a VACUUM) is sent again
+// through `byContent`, which fails as executeRows does when a row is truly
+// missing. Returns whether any batch was sent again.
+bool updateByRowKey(const PreparedLookup& prepared, const RowsStatement& byKey,
+                    const RowsStatement& byContent, Parameters& parameters, std::size_t columns,
+                    const char* function, int verbosity) {
+  bool resent = false;
+  const std::size_t rows = parameters.size() / columns;
+  for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
+    const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
+    const SQLLEN found = executeBatch(
+        prepared, byKey, n,
+        [&](const OdbcHandle& h) { parameters.bind(h, first * columns, n * columns, function); },
+        function, verbosity);
+    if (found >= static_cast<SQLLEN>(n)) continue;
+    resent = true;
+    const SQLLEN changed = executeBatch(
+        prepared, byContent, n,
+        [&](const OdbcHandle& h) { parameters.bindRows(h, first, n, columns, 1, function); },
+        function, verbosity);
+    if (changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
+  }
+  return resent;
 }
 
 // --- the tables of a node ------------------------------------------------------------
@@ -238,6 +315,14 @@ std::optional<std::string> textAt(const OdbcHandle& statement, SQLUSMALLINT colu
 }
 std::optional<int> integerAt(const OdbcHandle& statement, SQLUSMALLINT column) {
   return getInteger(statement, column, 0, blockFunction, getDataText);
+}
+std::optional<long long> bigIntegerAt(const OdbcHandle& statement, SQLUSMALLINT column) {
+  SQLBIGINT value = 0;
+  SQLLEN indicator = 0;
+  check(SQLGetData(statement.get(), column, SQL_C_SBIGINT, &value, 0, &indicator), blockFunction,
+        getDataText, statement);
+  if (indicator == SQL_NULL_DATA) return std::nullopt;
+  return value;
 }
 
 // Reads the header and element rows of one vector table of the block into
@@ -351,17 +436,28 @@ std::shared_ptr<OdbcBlock::Image> PersistencyOdbc::readBlock(int id) {
     return column + " >= " + a + " AND " + column + " < " + std::to_string(image->end);
   };
 
-  selectRows(hStatement_, "SELECT NID, TAG, VALUE FROM I WHERE " + within("NID"), v, [&] {
-    const int nid = integerAt(hStatement_, 1).value_or(0);
-    image->values[nid].integers.push_back({textAt(hStatement_, 2), integerAt(hStatement_, 3)});
-  });
-  selectRows(hStatement_, "SELECT NID, TAG, VALUE FROM S WHERE " + within("NID"), v, [&] {
-    const int nid = integerAt(hStatement_, 1).value_or(0);
-    image->values[nid].strings.push_back({textAt(hStatement_, 2), textAt(hStatement_, 3)});
-  });
+  // Where the tables have row keys, each value row's key comes last.
+  const bool keyed = rowKeys();
+  const std::string key = keyed ? ", rowid" : "";
+  const auto keyAt = [&](SQLUSMALLINT column) -> std::optional<long long> {
+    if (!keyed) return std::nullopt;
+    return bigIntegerAt(hStatement_, column);
+  };
+  selectRows(hStatement_, "SELECT NID, TAG, VALUE" + key + " FROM I WHERE " + within("NID"), v,
+             [&] {
+               const int nid = integerAt(hStatement_, 1).value_or(0);
+               image->values[nid].integers.push_back(
+                   {textAt(hStatement_, 2), integerAt(hStatement_, 3), keyAt(4)});
+             });
+  selectRows(hStatement_, "SELECT NID, TAG, VALUE" + key + " FROM S WHERE " + within("NID"), v,
+             [&] {
+               const int nid = integerAt(hStatement_, 1).value_or(0);
+               image->values[nid].strings.push_back(
+                   {textAt(hStatement_, 2), textAt(hStatement_, 3), keyAt(4)});
+             });
   selectRows(hStatement_,
-             "SELECT NID, TAG, " + exactReal("VALUE", exact) +
-                 ", UNIT, INPUT, OUTPUT FROM Q WHERE " + within("NID"),
+             "SELECT NID, TAG, " + exactReal("VALUE", exact) + ", UNIT, INPUT, OUTPUT" + key +
+                 " FROM Q WHERE " + within("NID"),
              v, [&] {
                const int nid = integerAt(hStatement_, 1).value_or(0);
                OdbcBlock::QuantityRow row;
@@ -370,6 +466,7 @@ std::shared_ptr<OdbcBlock::Image> PersistencyOdbc::readBlock(int id) {
                row.unit = textAt(hStatement_, 4);
                row.input = getBit(hStatement_, 5, blockFunction, getDataText);
                row.output = getBit(hStatement_, 6, blockFunction, getDataText);
+               row.rowid = keyAt(7);
                image->values[nid].quantities.push_back(std::move(row));
              });
   const std::string inBlock = " >= " + a + " AND H.NID < " + std::to_string(image->end);
@@ -578,7 +675,9 @@ namespace {
 
 // What an update sends, collected over the subtree before anything is sent.
 struct Changes {
-  Parameters integers, strings, quantities;                                   // (NID, TAG, VALUE)
+  Parameters integers, strings, quantities; // (NID, TAG, VALUE)
+  // Items whose one row has a known row key: (ROWID, NID, TAG, VALUE).
+  Parameters keyedIntegers, keyedStrings, keyedQuantities;
   Parameters integerElements, stringElements, numberElements, matrixElements; // (ID, VALUE)
   // Vectors whose length changed: their elements are replaced.
   std::vector<int> replacedIntegerVectors, replacedStringVectors, replacedQuantityVectors,
@@ -596,22 +695,31 @@ struct Changes {
 }
 
 // Compares one scalar table with its rows; the changed items go to
-// `changes` (NID, TAG, value) through `add` and their rows are updated in the
-// image. Returns whether anything changed.
-template <class Table, class Row, class Same, class Add, class Assign>
+// `changes` through `add` (NID, TAG, value), or through `addKeyed` (ROWID,
+// NID, TAG, value) when the item has one row and its key is known, and their
+// rows are updated in the image. Returns whether anything changed.
+template <class Table, class Row, class Same, class Add, class AddKeyed, class Assign>
 bool compareScalars(int nid, const Table& table, std::vector<Row>& rows, Same same, Add add,
-                    Assign assign) {
+                    AddKeyed addKeyed, Assign assign) {
   bool changed = false;
   for (const auto& [tag, item] : table) {
-    bool found = false, differs = false;
+    int found = 0;
+    bool differs = false;
+    const Row* only = nullptr;
     for (const Row& row : rows) {
       if (!row.tag || *row.tag != item->tag()) continue;
-      found = true;
+      ++found;
+      only = &row;
       if (!same(row, *item)) differs = true;
     }
-    if (!found) missingRow(*item);
+    if (found == 0) missingRow(*item);
     if (!differs) continue;
-    add(nid, *item);
+    // A damaged store may hold an item twice: then every row of it is
+    // written, as the unkeyed update does.
+    if (found == 1 && only->rowid)
+      addKeyed(*only->rowid, nid, *item);
+    else
+      add(nid, *item);
     for (Row& row : rows)
       if (row.tag && *row.tag == item->tag()) assign(row, *item);
     changed = true;
@@ -728,6 +836,12 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
             changes.integers.text(item.tag(), tagSize);
             changes.integers.integer(item.value());
           },
+          [&](long long rowid, int id, const Integer& item) {
+            changes.keyedIntegers.bigInteger(rowid);
+            changes.keyedIntegers.integer(id);
+            changes.keyedIntegers.text(item.tag(), tagSize);
+            changes.keyedIntegers.integer(item.value());
+          },
           [](OdbcBlock::IntegerRow& row, const Integer& item) { row.value = item.value(); });
       changed |= compareScalars(
           nid, object->quantities(), rows.quantities,
@@ -738,6 +852,12 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
             changes.quantities.integer(id);
             changes.quantities.text(item.tag(), tagSize);
             changes.quantities.real(sanitized(item.value()));
+          },
+          [&](long long rowid, int id, const Quantity& item) {
+            changes.keyedQuantities.bigInteger(rowid);
+            changes.keyedQuantities.integer(id);
+            changes.keyedQuantities.text(item.tag(), tagSize);
+            changes.keyedQuantities.real(sanitized(item.value()));
           },
           [](OdbcBlock::QuantityRow& row, const Quantity& item) {
             row.value = sanitized(item.value());
@@ -751,6 +871,12 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
             changes.strings.integer(id);
             changes.strings.text(item.tag(), tagSize);
             changes.strings.text(item.value(), textSize);
+          },
+          [&](long long rowid, int id, const String& item) {
+            changes.keyedStrings.bigInteger(rowid);
+            changes.keyedStrings.integer(id);
+            changes.keyedStrings.text(item.tag(), tagSize);
+            changes.keyedStrings.text(item.value(), textSize);
           },
           [](OdbcBlock::StringRow& row, const String& item) {
             row.value = storedText(item.value(), textSize);
@@ -810,22 +936,38 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
         closeCursor(hStatement_, function, closeText);
       }
     }
-    // Scalars: one UPDATE joined to the rows of a VALUES list per batch.
-    const auto updateScalarRows = [&](const char* table, const char* valueType, Parameters& rows) {
-      const std::string t(table);
-      executeRows(lookup, "UPDATE " + t + " SET VALUE = v.column3 FROM (VALUES ",
-                  std::string("(CAST(? AS INTEGER), CAST(? AS VARCHAR(50)), CAST(? AS ") +
-                      valueType + "))",
-                  ") AS v WHERE " + t + ".NID = v.column1 AND " + t + ".TAG = v.column2", rows, 3,
-                  function, v, true);
+    // A marker of a VALUES list: PostgreSQL needs the type of each column
+    // spelt out; SQLite takes the bound value's own type, and every CAST
+    // would be parsed again at each execution (its driver prepares anew).
+    const bool typedMarkers = dialect_ != Dialect::SQLite;
+    const auto marker = [&](const char* type) {
+      return typedMarkers ? std::string("CAST(? AS ") + type + ")" : std::string("?");
     };
-    updateScalarRows("I", "INTEGER", changes.integers);
-    updateScalarRows("Q", "DOUBLE PRECISION", changes.quantities);
-    updateScalarRows("S", "VARCHAR(255)", changes.strings);
+    // Scalars: one UPDATE joined to the rows of a VALUES list per batch,
+    // matched by NID and TAG, or by row key where it is known.
+    bool keysStale = false;
+    const auto updateScalarRows = [&](const char* table, const char* valueType, Parameters& rows,
+                                      Parameters& keyedRows) {
+      const std::string t(table);
+      const RowsStatement byContent{
+          "UPDATE " + t + " SET VALUE = v.column3 FROM (VALUES ",
+          "(" + marker("INTEGER") + ", " + marker("VARCHAR(50)") + ", " + marker(valueType) + ")",
+          ") AS v WHERE " + t + ".NID = v.column1 AND " + t + ".TAG = v.column2"};
+      executeRows(lookup, byContent, rows, 3, function, v, true);
+      if (keyedRows.size() == 0) return;
+      const RowsStatement byKey{"UPDATE " + t + " SET VALUE = v.column4 FROM (VALUES ",
+                                "(?, ?, ?, ?)",
+                                ") AS v WHERE " + t + ".rowid = v.column1 AND " + t +
+                                    ".NID = v.column2 AND " + t + ".TAG = v.column3"};
+      keysStale |= updateByRowKey(lookup, byKey, byContent, keyedRows, 4, function, v);
+    };
+    updateScalarRows("I", "INTEGER", changes.integers, changes.keyedIntegers);
+    updateScalarRows("Q", "DOUBLE PRECISION", changes.quantities, changes.keyedQuantities);
+    updateScalarRows("S", "VARCHAR(255)", changes.strings, changes.keyedStrings);
     const auto updateElementRows = [&](const char* table, const char* valueType, Parameters& rows) {
       const std::string t(table);
       executeRows(lookup, "UPDATE " + t + " SET VALUE = v.column2 FROM (VALUES ",
-                  std::string("(CAST(? AS INTEGER), CAST(? AS ") + valueType + "))",
+                  "(" + marker("INTEGER") + ", " + marker(valueType) + ")",
                   ") AS v WHERE " + t + ".ID = v.column1", rows, 2, function, v, true);
     };
     updateElementRows("IVV", "INTEGER", changes.integerElements);
@@ -852,9 +994,9 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
     replaceElements("QVV", "VID", changes.replacedQuantityVectors, changes.newNumberElements);
     replaceElements("QMV", "MID", changes.replacedMatrices, changes.newMatrixElements);
     replaceElements("SVV", "VID", changes.replacedStringVectors, changes.newStringElements);
-    // New element rows have ids the image does not know: the next update
-    // reads the block again.
-    if (lengthChanged) image.reset();
+    // New element rows have ids the image does not know, and renumbered row
+    // keys are no use: the next update reads the block again.
+    if (lengthChanged || keysStale) image.reset();
   } catch (const Error&) {
     // Nothing of the transaction may survive a failed update.
     image.reset();

@@ -170,6 +170,37 @@ TEST_F(OdbcStoreTest, AnUpdateSendsOnlyWhatChangedAndNothingWithoutAChange) {
   }
 }
 
+TEST_F(OdbcStoreTest, AnUpdateAfterTheRowsWereRenumberedWritesItsOwnRows) {
+  // Rows of I, S and Q have no key of their own: a VACUUM may renumber them
+  // between the read of a tree and its update. Here they are written back
+  // in reverse order, so the row numbers read before now lead to other
+  // items' rows.
+  RawDatabase raw;
+  auto tree = makeTree("case", 2);
+  const int id = tree->insert(*store);
+  auto restored = restoreTree(*store, id);
+  for (const char* table : {"I", "S", "Q"}) {
+    const std::string t(table);
+    raw.exec("CREATE TEMPORARY TABLE R AS SELECT * FROM " + t);
+    raw.exec("DELETE FROM " + t);
+    raw.exec("INSERT INTO " + t + " SELECT * FROM R ORDER BY NID DESC, TAG DESC");
+    raw.exec("DROP TABLE R");
+  }
+  auto& c0 = dynamic_cast<OdbcTestModel&>(restored->child("c0"));
+  auto& c1 = dynamic_cast<OdbcTestModel&>(restored->child("c1"));
+  restored->T = Value(500.0, "K");
+  c0.P = Value(0.1 + 0.7, "Pa");
+  c1.count = 11;
+  c1.note = "renumbered";
+  restored->update(*store);
+  expectSameValues(*restoreTree(*store, id), *restored);
+  // The next update starts from rows read again.
+  c0.name = "again";
+  restored->T = Value(501.0, "K");
+  restored->update(*store);
+  expectSameValues(*restoreTree(*store, id), *restored);
+}
+
 TEST_F(OdbcStoreTest, AFailedCommandLeavesEveryTableAsItWas) {
   RawDatabase raw;
   auto tree = makeTree("case", 2);

@@ -226,6 +226,9 @@ class PersistencyOdbc : public Persistency {
   // Whether number columns are read as exact text (see exactReal in the
   // sources): SQLite's driver returns doubles with 15 significant digits.
   bool exactNumbers() const { return dialect_ == Dialect::SQLite; }
+  // Whether every row has a key of the data source's own (SQLite's rowid),
+  // which the block read keeps so that updates find a row in one lookup.
+  bool rowKeys() const { return dialect_ == Dialect::SQLite; }
 
   // The statement prepared for `sql`, prepared on first use.
   const OdbcHandle& prepared(const std::string& sql, const char* function);
