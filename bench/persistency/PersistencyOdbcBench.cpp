@@ -1,6 +1,7 @@
 // Time to insert, restore and update a tree of 200 nodes with 20 value items
 // each (10 quantities, 4 integers, 4 strings, an integer vector and a
-// quantity vector of 5 elements) through the ODBC store, with the statements
+// quantity vector of 5 elements) through the ODBC store, after one changed
+// value and after a calculation changed every number, with the statements
 // each round trip sends as counters (per iteration): executions of prepared
 // statements, direct executions, prepares and fetches.
 #include <benchmark/benchmark.h>
@@ -153,9 +154,41 @@ void BM_UpdateTree(benchmark::State& state) {
   }
 }
 
+// As a calculation leaves a tree: every quantity and every quantity vector
+// element of every node holds a new value.
+void BM_UpdateEveryValue(benchmark::State& state) {
+  try {
+    PersistencyOdbc store("persistency");
+    auto tree = makeTree();
+    const int id = tree->insert(store);
+    double t = 300.0;
+    StatementCounter counter;
+    for (auto _ : state) {
+      state.PauseTiming();
+      t += 1.0;
+      for (Node* node : tree->subtree()) {
+        auto& model = dynamic_cast<BenchModel&>(*node);
+        for (std::size_t k = 0; k < model.quantities.size(); ++k)
+          model.quantities[k] = Object::Value(t + double(k) / 3.0, "K");
+        for (std::size_t k = 0; k < model.qv.size(); ++k)
+          model.qv[k] = Object::Value(t / 7.0 + double(k), "kmol/s");
+      }
+      state.ResumeTiming();
+      counter.resume();
+      tree->update(store);
+      counter.pause();
+    }
+    counter.report(state);
+    removeTree(store, id);
+  } catch (const Error& error) {
+    reportError(state, error);
+  }
+}
+
 } // namespace
 
 BENCHMARK(BM_InsertTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateEveryValue)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
