@@ -69,7 +69,8 @@ X entropyIntegral(const Parameters& c, const X& t) {
 } // namespace
 
 RouteHeatVaporDippr::RouteHeatVaporDippr(const ComponentInterface* owner, const Parameters& cpig)
-    : cpig_(cpig), component_(owner) {}
+    : cpig_(cpig), component_(owner), enthalpyAtReference_(enthalpyIntegral(cpig_, t0)),
+      entropyAtReference_(entropyIntegral(cpig_, t0)) {}
 
 Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
   constexpr const char* self = "RouteHeatVaporDippr::cpv";
@@ -99,10 +100,10 @@ Value RouteHeatVaporDippr::hv(const Value& T, const Value&) const {
     const Active& tau = scalarIn(T, kelvin());
     // A function of T alone: evaluated with its slope, which then scales T's
     // derivatives once.
-    const Active integral = cpig_[1] == 0.0
-                                ? cpig_[0] * (tau - t0)
-                                : chained(tau, enthalpyIntegral(cpig_, variable(tau.value())) -
-                                                   enthalpyIntegral(cpig_, t0));
+    const Active integral =
+        cpig_[1] == 0.0
+            ? cpig_[0] * (tau - t0)
+            : chained(tau, enthalpyIntegral(cpig_, variable(tau.value())) - enthalpyAtReference_);
     VUREX_TRACE(verbosity_ - 10, 3, self, "Done, hv - dh0 = " << integral.value() << " J/kmol");
     return idealGasEnthalpy(*component_, integral);
   });
@@ -117,10 +118,10 @@ Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
     assert(std::exp(cpig_[2] / t0) + 1 > 0.0);
     assert(t0 > 0.0);
     const Active& p = scalarIn(P, pascal());
-    const Active integral = cpig_[1] == 0.0
-                                ? cpig_[0] * log(tau / t0)
-                                : chained(tau, entropyIntegral(cpig_, variable(tau.value())) -
-                                                   entropyIntegral(cpig_, t0));
+    const Active integral =
+        cpig_[1] == 0.0
+            ? cpig_[0] * log(tau / t0)
+            : chained(tau, entropyIntegral(cpig_, variable(tau.value())) - entropyAtReference_);
     return idealGasEntropy(*component_, integral, p);
   });
 }
