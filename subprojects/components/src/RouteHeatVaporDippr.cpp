@@ -25,6 +25,9 @@ double numberOf(double x) {
 double numberOf(const Active& x) {
   return x.value();
 }
+double numberOf(const Slope& x) {
+  return x.value;
+}
 template <class X>
 bool negligible(const X& x) {
   return std::abs(numberOf(x)) > negligibleExponent;
@@ -33,7 +36,7 @@ bool negligible(const X& x) {
 // Integrals of DIPPR equation 107 with the constant B C coth and D E tanh
 // parts dropped (they cancel against the reference state):
 //   H(t) = integral of cp dt,  S(t) = integral of cp / t dt.
-// Written once for plain numbers and for the differentiation scalar.
+// Written once for plain numbers and for a number with its slope.
 template <class X>
 X enthalpyIntegral(const Parameters& c, const X& t) {
   using std::exp;
@@ -66,7 +69,8 @@ X entropyIntegral(const Parameters& c, const X& t) {
 } // namespace
 
 RouteHeatVaporDippr::RouteHeatVaporDippr(const ComponentInterface* owner, const Parameters& cpig)
-    : cpig_(cpig), component_(owner) {}
+    : cpig_(cpig), component_(owner), enthalpyAtReference_(enthalpyIntegral(cpig_, t0)),
+      entropyAtReference_(entropyIntegral(cpig_, t0)) {}
 
 Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
   constexpr const char* self = "RouteHeatVaporDippr::cpv";
@@ -94,9 +98,12 @@ Value RouteHeatVaporDippr::hv(const Value& T, const Value&) const {
   VUREX_TRACE(verbosity_ - 10, 2, self, "Entered with T = " << T);
   return withCallerTrail(self, [&] {
     const Active& tau = scalarIn(T, kelvin());
-    const Active integral = cpig_[1] == 0.0
-                                ? cpig_[0] * (tau - t0)
-                                : enthalpyIntegral(cpig_, tau) - enthalpyIntegral(cpig_, t0);
+    // A function of T alone: evaluated with its slope, which then scales T's
+    // derivatives once.
+    const Active integral =
+        cpig_[1] == 0.0
+            ? cpig_[0] * (tau - t0)
+            : chained(tau, enthalpyIntegral(cpig_, variable(tau.value())) - enthalpyAtReference_);
     VUREX_TRACE(verbosity_ - 10, 3, self, "Done, hv - dh0 = " << integral.value() << " J/kmol");
     return idealGasEnthalpy(*component_, integral);
   });
@@ -111,9 +118,10 @@ Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
     assert(std::exp(cpig_[2] / t0) + 1 > 0.0);
     assert(t0 > 0.0);
     const Active& p = scalarIn(P, pascal());
-    const Active integral = cpig_[1] == 0.0
-                                ? cpig_[0] * log(tau / t0)
-                                : entropyIntegral(cpig_, tau) - entropyIntegral(cpig_, t0);
+    const Active integral =
+        cpig_[1] == 0.0
+            ? cpig_[0] * log(tau / t0)
+            : chained(tau, entropyIntegral(cpig_, variable(tau.value())) - entropyAtReference_);
     return idealGasEntropy(*component_, integral, p);
   });
 }

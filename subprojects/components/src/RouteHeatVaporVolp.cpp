@@ -35,6 +35,16 @@ Parameters entropyCoefficients(const Parameters& c) {
   return Parameters::polynomial(std::move(s));
 }
 
+// sum c_i L^i (L = ln t) with its slope, in the steps of
+// Parameters::polynomialLn (t above 0, checked by the caller).
+Slope polynomialLn(const Parameters& c, const Slope& t) {
+  const Slope L = log(t);
+  Slope r{c[c.size() - 1], 0.0};
+  for (int i = c.size() - 2; i >= 0; --i)
+    r = r * L + c[i];
+  return r;
+}
+
 } // namespace
 
 RouteHeatVaporVolp::RouteHeatVaporVolp(const ComponentInterface* owner, Parameters cp)
@@ -54,19 +64,24 @@ Value RouteHeatVaporVolp::cpv(const Value& T, const Value&) const {
 Value RouteHeatVaporVolp::hv(const Value& T, const Value&) const {
   constexpr const char* self = "RouteHeatVaporVolp::hv";
   return withCallerTrail(self, [&] {
-    const Value tau(positiveKelvin(T, self), adimensionalUnits);
-    const Value integral = 1000.0 * (tau * hvolp_.polynomialLn(tau) - t0 * hvolp_.polynomialLn(t0));
-    return idealGasEnthalpy(*component_, integral.scalar());
+    const Active& tau = positiveKelvin(T, self);
+    // A function of T alone: evaluated with its slope, which then scales T's
+    // derivatives once.
+    const Slope t = variable(tau.value());
+    const Slope integral = 1000.0 * (t * polynomialLn(hvolp_, t) - t0 * hvolp_.polynomialLn(t0));
+    return idealGasEnthalpy(*component_, chained(tau, integral));
   });
 }
 
 Value RouteHeatVaporVolp::sv(const Value& T, const Value& P) const {
   constexpr const char* self = "RouteHeatVaporVolp::sv";
   return withCallerTrail(self, [&] {
-    const Value tau(positiveKelvin(T, self), adimensionalUnits);
+    const Active& tau = positiveKelvin(T, self);
     assert(P.value() > 0.0);
     assert(p0 > 0.0);
     const Active& p = scalarIn(P, pascal());
-    return idealGasEntropy(*component_, 1000.0 * svolp_.polynomialLn(tau).scalar(), p);
+    // As in hv: the function of T alone is evaluated with its slope.
+    const Slope integral = 1000.0 * polynomialLn(svolp_, variable(tau.value()));
+    return idealGasEntropy(*component_, chained(tau, integral), p);
   });
 }

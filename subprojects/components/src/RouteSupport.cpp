@@ -48,6 +48,12 @@ const Active& positiveKelvin(const Value& T, const char* function) {
   return t;
 }
 
+Active chained(const Active& x, const Slope& f) {
+  Active r = x * f.slope;
+  r.setValue(f.value);
+  return r;
+}
+
 Value idealGasEnthalpy(const ComponentInterface& owner, const Active& integralOfCp) {
   return owner.dh0() + make(integralOfCp, joulePerKmol());
 }

@@ -9,6 +9,8 @@
 #include "vurex/components/ComponentInterface.h"
 #include "vurex/value/Value.h"
 
+#include <cmath>
+
 namespace routes {
 
 using Active = GenericActive<double>;
@@ -44,6 +46,64 @@ inline Value make(const Active& a, const UnitArray& units) {
 inline Value make(double x, const UnitArray& units) {
   return Value(x, units);
 }
+
+// ---- a function of the temperature alone, with its slope
+// A number and its derivative along one direction. A correlation of T alone
+// is evaluated once over this type for its value and its slope df/dT, and the
+// slope then scales the derivatives T carries (chained): over the
+// differentiation scalar every arithmetic step would walk (and, with many
+// unknowns, allocate) all the derivatives of the Newton solve in progress.
+// The values come out of the same floating-point steps as over the scalar.
+struct Slope {
+  double value;
+  double slope;
+};
+
+// The independent variable at x (slope 1).
+inline Slope variable(double x) {
+  return {x, 1.0};
+}
+inline Slope operator+(const Slope& a, const Slope& b) {
+  return {a.value + b.value, a.slope + b.slope};
+}
+inline Slope operator-(const Slope& a, const Slope& b) {
+  return {a.value - b.value, a.slope - b.slope};
+}
+inline Slope operator*(const Slope& a, const Slope& b) {
+  return {a.value * b.value, a.slope * b.value + b.slope * a.value};
+}
+inline Slope operator/(const Slope& a, const Slope& b) {
+  return {a.value / b.value, a.slope / b.value - a.value * b.slope / (b.value * b.value)};
+}
+inline Slope operator+(const Slope& a, double c) {
+  return {a.value + c, a.slope};
+}
+inline Slope operator-(const Slope& a, double c) {
+  return {a.value - c, a.slope};
+}
+inline Slope operator*(double c, const Slope& a) {
+  return {a.value * c, a.slope * c};
+}
+inline Slope operator/(double c, const Slope& a) {
+  return {c / a.value, -c * a.slope / (a.value * a.value)};
+}
+inline Slope& operator+=(Slope& a, const Slope& b) {
+  return a = a + b;
+}
+inline Slope& operator-=(Slope& a, const Slope& b) {
+  return a = a - b;
+}
+inline Slope exp(const Slope& a) {
+  const double e = std::exp(a.value);
+  return {e, a.slope * e};
+}
+inline Slope log(const Slope& a) {
+  return {std::log(a.value), a.slope / a.value};
+}
+
+// The scalar of f(x) for the scalar x: the value f.value, the derivatives
+// those of x times f.slope.
+Active chained(const Active& x, const Slope& f);
 
 // ---- the ideal gas from its reference state, where its enthalpy is the
 // owner's dh0 and its Gibbs energy dg0.

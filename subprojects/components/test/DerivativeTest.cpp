@@ -91,6 +91,51 @@ TEST_F(Derivatives, VapourHeatFarBelowTheRange) {
   }
 }
 
+// A temperature that depends on several unknowns of a solve (in the inline
+// slots and in the sparse list of more than five): each unknown's derivative
+// of a heat property is the temperature's derivative times the one carried
+// along T alone (chain rule), and unknowns T does not depend on keep 0.
+TEST_F(Derivatives, CarriedAlongEveryDirectionOfTheTemperature) {
+  const Property heat[] = {
+      {"hv", [](const ComponentGeneric& c, const Value& T) { return c.hv(T, P1); }},
+      {"sv", [](const ComponentGeneric& c, const Value& T) { return c.sv(T, P1); }},
+  };
+  // T = sum of w_k x_k with every x_k at the same temperature and the
+  // weights summing to 1 exactly, so T is that temperature.
+  const std::vector<std::vector<double>> weightSets = {
+      {0.5, 0.0, 0.5},
+      {0.5, 0.0, 0.25, 0.0, 0.0, 0.125, 0.0, 0.125},
+  };
+  for (const std::vector<double>& w : weightSets) {
+    const int n = static_cast<int>(w.size());
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const ComponentGeneric& c = *components[i];
+      for (const Property& p : heat) {
+        for (double t : {250.0, 460.0, 900.0}) {
+          const auto [value, alongT] = automatic([&](const Value& T) { return p.f(c, T); }, t);
+          pushActiveState(n);
+          std::vector<Value> x(w.size(), kelvin(t));
+          Value T = kelvin(0.0);
+          for (int k = 0; k < n; ++k) {
+            x[static_cast<std::size_t>(k)].scalar().seed(k);
+            T += w[static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k)];
+          }
+          const Value r = p.f(c, T);
+          EXPECT_EQ(r.value(), value) << c.name() << " " << p.name << " at " << t << " K";
+          for (int k = 0; k < n; ++k) {
+            const double expected = w[static_cast<std::size_t>(k)] * alongT;
+            EXPECT_LE(std::abs(r.scalar().derivative(k) - expected), 1e-12 * std::abs(alongT))
+                << c.name() << " " << p.name << " at " << t << " K, unknown " << k << " of " << n;
+          }
+          for (int k = 0; k < n; ++k)
+            x[static_cast<std::size_t>(k)].scalar().unseed(k);
+          popActiveState();
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Derivatives, WrittenThroughTheOutputs) {
   for (int i = 0; i < NCOMPONENTS; ++i) {
     const ComponentGeneric& c = *components[i];

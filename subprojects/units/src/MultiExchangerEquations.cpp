@@ -34,6 +34,13 @@ void assign(Value& slot, const Value& value) {
   slot = value;
 }
 
+// 0 W, built once: the residuals start from it on every evaluation, and
+// building a value from its unit text looks the text up each time.
+const Value& zeroWatt() {
+  static const Value zero(0.0, "W");
+  return zero;
+}
+
 } // namespace
 
 // ---- unknowns -------------------------------------------------------------------------
@@ -87,7 +94,7 @@ Value MultiExchanger::transferEnthalpy_(const MultiReaction<2>& r, int c) const 
 }
 
 Value MultiExchanger::reactionHeat_(std::size_t i) const {
-  Value Qr(0.0, "W");
+  Value Qr = zeroWatt();
   const bool multi = i < 2 && !multiReactions.empty();
   bool single = false;
   for (std::size_t k = 0; k < reactions.size(); ++k)
@@ -125,21 +132,21 @@ void MultiExchanger::calculateResidualsLocal() {
     if (hasEquilibria_) computeReactionConversions_();
     const bool fixedWall = option.value() == "Ts";
     if (fixedWall) {
-      netDuty = Value(0.0, "W");
+      netDuty = zeroWatt();
     } else if (option.value() == "UA") {
-      assign(residuals[0], Value(0.0, "W"));
+      assign(residuals[0], zeroWatt());
     } else {
       throw ErrorBrowsing(self, tag().c_str(), option.description().c_str(),
                           option.value().c_str());
     }
-    totDuty = Value(0.0, "W");
+    totDuty = zeroWatt();
     balanceScale_ = 0.0;
     unsigned p = 1;
     for (std::size_t i = 0; i < n; ++i) {
       Stream& so = *outStreams_[i];
       auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
       calculateAverage(MTDoption.value(), inletApproach[i], outletApproach[i], MTD[i]);
-      Value Qr(0.0, "W");
+      Value Qr = zeroWatt();
       if (out.ndot.value() > zeroFlow) {
         duty[i] = U[i] * A * MTD[i] + Qoffset[i];
         totDuty += duty[i];
@@ -153,7 +160,7 @@ void MultiExchanger::calculateResidualsLocal() {
         out.H = (hfluxin[i] - duty[i] - Qr) / out.ndot;
       } else {
         // No flow: nothing to heat, the outlet keeps the inlet's state.
-        duty[i] = Value(0.0, "W");
+        duty[i] = zeroWatt();
         out.H = my_cast<Phase::MassMolarProperties*>(inStreams_[i]->totalPhase(), self)->H;
       }
       so.pressure = P[i];

@@ -188,14 +188,20 @@ bool Value::operator>(const GenericValue& w) const {
   return value_ > w.value_;
 }
 
+// The result is a copy of v worked on in place: no temporary scalar is built
+// and moved twice more on the way out.
 Value operator+(const Value& v, const Value& w) {
   v.requireSameUnits(fnPlus, w);
-  return Value::withFlagsOf(v, Value(v.value_ + w.value_, v.units_));
+  Value r(v);
+  r.value_ += w.value_;
+  return r;
 }
 
 Value operator-(const Value& v, const Value& w) {
   v.requireSameUnits(fnMinus, w);
-  return Value::withFlagsOf(v, Value(v.value_ - w.value_, v.units_));
+  Value r(v);
+  r.value_ -= w.value_;
+  return r;
 }
 
 Value operator+(const Value& v, double x) {

@@ -22,4 +22,10 @@ class RouteHeatVaporDippr : public virtual RouteHeatVapor {
  protected:
   Parameters cpig_;
   const ComponentInterface* component_;
+
+ private:
+  // The integrals of cp and cp / T at the reference temperature, fixed by
+  // cpig_: worked out once instead of on every call.
+  double enthalpyAtReference_;
+  double entropyAtReference_;
 };

@@ -145,10 +145,12 @@ class GenericValue<GenericActive<double>> {
     r.value_.negate();
     return r;
   }
+  // A copy of v worked on in place (no temporaries moved on the way out).
   friend GenericValue operator*(const GenericValue& v, const GenericValue& w) {
-    UnitArray units(v.units_);
-    units += w.units_;
-    return withFlagsOf(v, GenericValue(v.value_ * w.value_, units));
+    GenericValue r(v);
+    r.value_ *= w.value_;
+    r.units_ += w.units_;
+    return r;
   }
   friend GenericValue operator*(const GenericValue& v, double x) {
     GenericValue r(v);
@@ -171,9 +173,10 @@ class GenericValue<GenericActive<double>> {
     return r;
   }
   friend GenericValue operator/(const GenericValue& v, const GenericValue& w) {
-    UnitArray units(v.units_);
-    units -= w.units_;
-    return withFlagsOf(v, GenericValue(v.value_ / w.value_, units));
+    GenericValue r(v);
+    r.value_ /= w.value_;
+    r.units_ -= w.units_;
+    return r;
   }
   friend GenericValue operator/(const GenericValue& v, double x) {
     GenericValue r(v);
@@ -200,12 +203,6 @@ class GenericValue<GenericActive<double>> {
  private:
   [[noreturn]] static void incompatible(const char* function, const UnitArray& first,
                                         const UnitArray& second);
-  // r with the flags of v.
-  static GenericValue withFlagsOf(const GenericValue& v, GenericValue&& r) {
-    r.input_ = v.input_;
-    r.output_ = v.output_;
-    return std::move(r);
-  }
   void requireSameUnits(const char* function, const GenericValue& w) const {
     if (units_ != w.units_) incompatible(function, units_, w.units_);
   }
