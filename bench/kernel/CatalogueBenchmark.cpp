@@ -7,6 +7,10 @@
 // Counters: "errors", the errors the last calculation reported (a case
 // that fails shows a count above 0 instead of a time that looks good), and
 // "NITER", the iterations of its simultaneous solve.
+//
+// "Build/<case>" times what every command pays before it calculates: the
+// case's node tree made by the node factory and set up, without the store.
+// Counter "nodes", the size of the tree built (0 when nothing was made).
 
 #include "CaseCatalogueTable.h"
 #include "KernelStartup.h"
@@ -58,6 +62,22 @@ void CatalogueCalculate(benchmark::State& state, const std::string& type) {
   state.counters["NITER"] = iterations;
 }
 
+void CatalogueBuild(benchmark::State& state, const std::string& type) {
+  double nodes = 0.0;
+  for (auto _ : state) {
+    std::unique_ptr<CaseFlowSheet> made = madeCase(type);
+    if (made == nullptr) {
+      state.SkipWithError("no case made");
+      break;
+    }
+    state.PauseTiming();
+    nodes = static_cast<double>(made->subtree().size());
+    made.reset();
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = nodes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +92,10 @@ int main(int argc, char** argv) {
   for (const casecatalogue::Entry& row : casecatalogue::entries) {
     if (!row.instantiable) continue;
     benchmark::RegisterBenchmark(row.name, CatalogueCalculate, std::string(row.name))
+        ->Unit(benchmark::kMillisecond);
+    // The library copies the name before the temporary goes.
+    benchmark::RegisterBenchmark(("Build/" + std::string(row.name)).c_str(), CatalogueBuild,
+                                 std::string(row.name))
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -38,7 +38,9 @@ std::size_t utf16Length(const std::string& text) {
 // The store keeps tags in columns of 50 code units: a longer tag would be
 // cut, and two tags that differ only after the cut would clash when read.
 void requireTagLength(const char* function, const std::string& tag) {
-  if (utf16Length(tag) > static_cast<std::size_t>(Item::maxTagLength)) {
+  // No byte yields more than one code unit, so a short text needs no count.
+  constexpr auto limit = static_cast<std::size_t>(Item::maxTagLength);
+  if (tag.size() > limit && utf16Length(tag) > limit) {
     throw ErrorInvalidCharacter(function, "tag", tag.c_str(), Item::maxTagLength);
   }
 }

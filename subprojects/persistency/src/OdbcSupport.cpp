@@ -126,9 +126,13 @@ std::optional<std::string> getText(const OdbcHandle& statement, SQLUSMALLINT col
 }
 
 std::string toUtf8(const SQLWCHAR* units) {
-  std::u16string wide;
-  for (const SQLWCHAR* p = units; *p != 0; ++p)
-    wide.push_back(static_cast<char16_t>(*p));
+  std::size_t length = 0;
+  bool ascii = true;
+  for (; units[length] != 0; ++length)
+    ascii = ascii && units[length] < 0x80;
+  // Nearly every stored text is ASCII: one byte per code unit, nothing to decode.
+  if (ascii) return std::string(units, units + length);
+  std::u16string wide(units, units + length);
   if (!wide.empty() && wide.back() >= 0xD800 && wide.back() <= 0xDBFF) wide.pop_back();
   return convertWideToUtf8(wide);
 }

@@ -57,6 +57,11 @@ bool isLowSurrogate(char32_t c) {
 // half of the UTF-8 kernels. On success `length` holds its byte count.
 ConversionResult readUtf8(const unsigned char* source, const unsigned char* sourceEnd,
                           char32_t& codePoint, std::size_t& length) {
+  if (*source < 0x80) { // nearly every byte the system converts
+    codePoint = *source;
+    length = 1;
+    return conversionOk;
+  }
   length = announcedLength(*source);
   if (length > static_cast<std::size_t>(sourceEnd - source)) return sourceExhausted;
   if (!isLegalUtf8Sequence(source, length)) return sourceIllegal;
@@ -116,29 +121,40 @@ constexpr std::array<LetterRange, 176> letterTable{{
 constexpr std::string_view tagPunctuation = " ,-<>[]_";
 constexpr std::string_view namePunctuation = " ,-.:<>[]_";
 
-bool allowedAfterFirst(char32_t c, std::string_view punctuation) {
-  if (isLetter(c)) return true;
-  if (c >= 0x80) return false;
-  const char b = static_cast<char>(c);
-  return (b >= '0' && b <= '9') || b == '{' || b == '}' ||
-         punctuation.find(b) != std::string_view::npos;
+// For each ASCII byte, whether it may follow the first character under one
+// rule's punctuation. A table, because every node of a case checks the tag and
+// description of each of its items when it is built.
+using AsciiRule = std::array<bool, 0x80>;
+
+constexpr AsciiRule asciiRule(std::string_view punctuation) {
+  AsciiRule allowed{};
+  for (std::size_t b = 0; b < allowed.size(); ++b) {
+    const char c = static_cast<char>(b);
+    allowed[b] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '{' || c == '}' || punctuation.find(c) != std::string_view::npos;
+  }
+  return allowed;
 }
 
-// The walk shared by the three checks. A decoding failure is reported on
-// standard error and fails the text, so no library exception leaves a check.
-bool checkCharacters(std::string_view text, std::string_view punctuation) {
+constexpr AsciiRule tagRule = asciiRule(tagPunctuation);
+constexpr AsciiRule nameRule = asciiRule(namePunctuation);
+
+// The walk shared by the three checks. Beyond ASCII only letters pass. A
+// decoding failure is reported on standard error and fails the text, so no
+// library exception leaves a check.
+bool checkCharacters(std::string_view text, const AsciiRule& rule) {
   const char* cursor = text.data();
   const char* const end = cursor + text.size();
   try {
-    bool first = true;
+    if (cursor < end && !isLetter(decodeUtf8CodePoint(cursor, end))) return false;
     while (cursor < end) {
-      // Tags and descriptions are mostly ASCII, and every node of a restored
-      // case checks all of them: a byte below 0x80 is its own code point.
       const auto byte = static_cast<unsigned char>(*cursor);
-      const char32_t c =
-          byte < 0x80 ? (++cursor, char32_t{byte}) : decodeUtf8CodePoint(cursor, end);
-      if (first ? !isLetter(c) : !allowedAfterFirst(c, punctuation)) return false;
-      first = false;
+      if (byte < 0x80) {
+        if (!rule[byte]) return false;
+        ++cursor;
+      } else if (!isLetter(decodeUtf8CodePoint(cursor, end))) {
+        return false;
+      }
     }
   } catch (const std::string& problem) {
     std::cerr << "UtfConverter error: " << problem << std::endl;
@@ -179,6 +195,11 @@ template <class Write>
 ConversionResult decodeUtf8(const unsigned char*& source, const unsigned char* sourceEnd,
                             Write write) {
   while (source < sourceEnd) {
+    if (*source < 0x80) { // ASCII without the call
+      if (!write(char32_t{*source})) return targetExhausted;
+      ++source;
+      continue;
+    }
     char32_t c = 0;
     std::size_t length = 0;
     const ConversionResult r = readUtf8(source, sourceEnd, c, length);
@@ -340,15 +361,15 @@ char32_t decodeUtf8CodePoint(const char*& cursor, const char* end) {
 // ---- Character rules -----------------------------------------------------------
 
 bool checkTagCharacters(std::string_view text) {
-  return checkCharacters(text, tagPunctuation);
+  return checkCharacters(text, tagRule);
 }
 
 bool checkNameCharacters(std::string_view text) {
-  return checkCharacters(text, namePunctuation);
+  return checkCharacters(text, nameRule);
 }
 
 bool checkDescriptionCharacters(std::string_view text) {
-  return checkCharacters(text, namePunctuation);
+  return checkCharacters(text, nameRule);
 }
 
 bool isLetter(std::uint32_t codePoint) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,18 @@ TEST(Utf, NoRoomForTheWholeCharacterLeavesItUnconverted) {
   EXPECT_EQ(convertUtf8ToUtf16(source, begin + pair.size(), target, buffer + 2), targetExhausted);
   EXPECT_EQ(source, begin + 1);
   EXPECT_EQ(target, buffer + 1);
+
+  // Plain ASCII runs out of room the same way, one code unit per byte.
+  const std::string ascii = "abc";
+  auto asciiBegin = reinterpret_cast<const unsigned char*>(ascii.data());
+  source = asciiBegin;
+  target = buffer;
+  EXPECT_EQ(convertUtf8ToUtf16(source, asciiBegin + ascii.size(), target, buffer + 2),
+            targetExhausted);
+  EXPECT_EQ(source, asciiBegin + 2);
+  EXPECT_EQ(target, buffer + 2);
+  EXPECT_EQ(buffer[0], u'a');
+  EXPECT_EQ(buffer[1], u'b');
 
   const std::u16string euro = u"\u20AC";
   const char16_t* wideSource = euro.data();
@@ -273,6 +286,29 @@ TEST(CharacterRules, TagNameAndDescription) {
     EXPECT_EQ(checkNameCharacters(c.text), c.name) << c.text;
     EXPECT_EQ(checkDescriptionCharacters(c.text), c.description) << c.text;
     EXPECT_EQ(cerr.text(), "") << c.text;
+  }
+}
+
+TEST(CharacterRules, EveryAsciiByteAfterALetter) {
+  // The documented rule, spelt out per byte: letters, digits and braces pass
+  // under every check, the punctuation lists differ, everything else fails.
+  const std::string tagPunctuation = " ,-<>[]_";
+  const std::string namePunctuation = " ,-.:<>[]_";
+  for (int b = 0; b < 0x80; ++b) {
+    const char c = static_cast<char>(b);
+    const bool common = std::isalnum(b) != 0 || c == '{' || c == '}';
+    const std::string text = std::string("a") + c;
+    CaptureCerr cerr;
+    EXPECT_EQ(checkTagCharacters(text), common || tagPunctuation.find(c) != std::string::npos)
+        << "byte " << b;
+    EXPECT_EQ(checkNameCharacters(text), common || namePunctuation.find(c) != std::string::npos)
+        << "byte " << b;
+    EXPECT_EQ(checkDescriptionCharacters(text),
+              common || namePunctuation.find(c) != std::string::npos)
+        << "byte " << b;
+    // As a first character only letters pass.
+    EXPECT_EQ(checkTagCharacters(std::string(1, c)), std::isalpha(b) != 0) << "byte " << b;
+    EXPECT_EQ(cerr.text(), "") << "byte " << b;
   }
 }
 

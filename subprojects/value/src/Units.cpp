@@ -343,14 +343,17 @@ void UnitEngine::addUnit(const std::string& dimension, const std::string& unit, 
   const std::string key = trimBlanks(dimension);
   const auto it = dimensionIndex_.find(key);
   if (it == dimensionIndex_.end()) throw ErrorUnit("UnitEngine::addUnit", key.c_str());
-  it->second->addUnit(unit, factor, offset);
-  unitIndex_.emplace(unit, it->second); // keeps the first dimension of a text
+  Dimension& holder = *it->second;
+  holder.addUnit(unit, factor, offset);
+  // keeps the first dimension of a text
+  unitIndex_.emplace(unit, UnitEntry{&holder, &holder.findUnit(unit)});
 }
 
-const Dimension& UnitEngine::dimensionOf_(std::string_view unit, const char* function) const {
+const UnitEngine::UnitEntry& UnitEngine::entryOf_(std::string_view unit,
+                                                  const char* function) const {
   const auto it = unitIndex_.find(unit);
   if (it == unitIndex_.end()) throw ErrorUnit(function, std::string(unit).c_str());
-  return *it->second;
+  return it->second;
 }
 
 double UnitEngine::toSI(double x, std::string_view unit, UnitArray& exponents) const {
@@ -358,19 +361,22 @@ double UnitEngine::toSI(double x, std::string_view unit, UnitArray& exponents) c
     exponents = UnitArray(invalidUnits);
     return x;
   }
-  const Dimension& dimension = dimensionOf_(unit, "UnitEngine::toSI");
-  exponents = dimension.exponents();
-  return dimension.toSI(x, unit);
+  const UnitEntry& entry = entryOf_(unit, "UnitEngine::toSI");
+  exponents = entry.dimension->exponents();
+  return x * entry.conversion->factor + entry.conversion->offset;
 }
 
 double UnitEngine::factorToSI(std::string_view unit) const {
   if (unit == invalidUnitText) return 1.0;
-  return dimensionOf_(unit, "UnitEngine::factorToSI").findUnit(unit).factor;
+  return entryOf_(unit, "UnitEngine::factorToSI").conversion->factor;
 }
 
 double UnitEngine::fromSI(double y, std::string_view unit) const {
   constexpr const char* self = "UnitEngine::fromSI";
-  return withCallerTrail(self, [&] { return dimensionOf_(unit, self).fromSI(y, unit); });
+  return withCallerTrail(self, [&] {
+    const Dimension::Conversion& c = *entryOf_(unit, self).conversion;
+    return (y - c.offset) / c.factor;
+  });
 }
 
 // ---- the process-wide engine ---------------------------------------------------

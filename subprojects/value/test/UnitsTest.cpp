@@ -122,6 +122,8 @@ TEST(UnitEngine, RegistrationErrors) {
   UnitArray units(0);
   EXPECT_EQ(engine.toSI(1, "bar", units), 100000);
   EXPECT_EQ(canonical(units), "m^-1 kg s^-2");
+  EXPECT_EQ(engine.factorToSI("bar"), 100000);
+  EXPECT_EQ(engine.fromSI(200000, "bar"), 2);
   EXPECT_EQ(engine.numberOfUnits(), 278u);
   // A new dimension registers its SI text and, when different, its canonical text.
   engine.addDimension("speed squared", "m2/s2x", UnitArray(0, 0, 0, 2, 0, 0, 0, -2, 0));

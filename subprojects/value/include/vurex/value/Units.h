@@ -174,13 +174,21 @@ class UnitEngine {
   std::size_t numberOfUnits() const { return unitIndex_.size(); }
 
  private:
-  // The dimension that holds `unit`; raises the unsupported-unit ErrorUnit
-  // from `function` when no dimension does.
-  const Dimension& dimensionOf_(std::string_view unit, const char* function) const;
+  // A unit text's dimension and its conversion there, found in one lookup
+  // (every quantity built converts its value). Both point into node-based or
+  // deque storage that never moves.
+  struct UnitEntry {
+    const Dimension* dimension;
+    const Dimension::Conversion* conversion;
+  };
+
+  // The entry of `unit`; raises the unsupported-unit ErrorUnit from
+  // `function` when no dimension holds it.
+  const UnitEntry& entryOf_(std::string_view unit, const char* function) const;
 
   std::deque<Dimension> dimensions_;
   std::map<std::string, Dimension*, std::less<>> dimensionIndex_;
-  std::map<std::string, const Dimension*, std::less<>> unitIndex_;
+  std::map<std::string, UnitEntry, std::less<>> unitIndex_;
 };
 
 // The process-wide unit table. It is built on first use by whichever
