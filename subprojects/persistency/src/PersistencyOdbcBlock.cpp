@@ -2,6 +2,7 @@
 // updates that send only what changed.
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -102,6 +103,65 @@ class Parameters {
               parameters_[(firstRow + k / kept) * columns + skipped + k % kept], function);
   }
 
+  // Column `column` of rows [first, first + rows) (`columns` parameters a
+  // row) as the text of an array: "{1,2}", "{\"a\",\"b\"}". Every text is quoted
+  // with its quotes and backslashes escaped, so none reads as NULL or splits;
+  // a double is written in the shortest form that parses back to the same
+  // bits.
+  std::u16string arrayText(std::size_t first, std::size_t rows, std::size_t columns,
+                           std::size_t column) const {
+    std::u16string array;
+    array.reserve(2 + rows * 8);
+    array.push_back(u'{');
+    char digits[32];
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (r > 0) array.push_back(u',');
+      const Parameter& p = parameters_[(first + r) * columns + column];
+      std::to_chars_result written{digits, std::errc()};
+      switch (p.kind) {
+      case Kind::Integer:
+        written = std::to_chars(digits, digits + sizeof digits, p.integer);
+        break;
+      case Kind::BigInteger:
+        written = std::to_chars(digits, digits + sizeof digits, p.bigInteger);
+        break;
+      case Kind::Real:
+        written = std::to_chars(digits, digits + sizeof digits, p.real);
+        break;
+      case Kind::Bit:
+        array.push_back(p.bit != 0 ? u't' : u'f');
+        continue;
+      case Kind::Text:
+        array.push_back(u'"');
+        for (const char16_t* unit = texts_.data() + p.offset; *unit != 0; ++unit) {
+          if (*unit == u'"' || *unit == u'\\') array.push_back(u'\\');
+          array.push_back(*unit);
+        }
+        array.push_back(u'"');
+        continue;
+      }
+      array.append(digits, written.ptr);
+    }
+    array.push_back(u'}');
+    return array;
+  }
+  // The SQL type of an array of column `column`'s parameters.
+  const char* arrayType(std::size_t column) const {
+    switch (parameters_[column].kind) {
+    case Kind::Integer:
+      return "INTEGER[]";
+    case Kind::BigInteger:
+      return "BIGINT[]";
+    case Kind::Real:
+      return "DOUBLE PRECISION[]";
+    case Kind::Bit:
+      return "BOOLEAN[]";
+    case Kind::Text:
+      break;
+    }
+    return "VARCHAR[]";
+  }
+
  private:
   enum class Kind { Integer, BigInteger, Real, Bit, Text };
   struct Parameter {
@@ -147,7 +207,21 @@ class Parameters {
   std::vector<char16_t> texts_;
 };
 
-using PreparedLookup = std::function<const OdbcHandle&(const std::string& sql)>;
+// The prepared statement of a text, and whether rows travel as one array
+// per column (PostgreSQL).
+struct PreparedLookup {
+  std::function<const OdbcHandle&(const std::string& sql)> prepared;
+  bool columnArrays = false;
+  const OdbcHandle& operator()(const std::string& sql) const { return prepared(sql); }
+};
+
+// Rows per execution when they travel as column arrays: the statement stays
+// one short text whatever the count, so only the size of the arrays bounds it.
+constexpr std::size_t arrayBatchRows = 10000;
+
+void executeColumnArrays(const PreparedLookup& prepared, const std::string& head,
+                         const std::string& tail, Parameters& parameters, std::size_t columns,
+                         const char* function, int verbosity, bool everyRowMatches);
 
 // A statement over many rows: `head`, then one `row` per row joined by ", ",
 // then `tail`.
@@ -195,6 +269,11 @@ SQLLEN executeBatch(const PreparedLookup& prepared, const RowsStatement& stateme
 void executeRows(const PreparedLookup& prepared, const RowsStatement& statement,
                  Parameters& parameters, std::size_t columns, const char* function, int verbosity,
                  bool everyRowMatches = false) {
+  if (prepared.columnArrays) {
+    executeColumnArrays(prepared, statement.head, statement.tail, parameters, columns, function,
+                        verbosity, everyRowMatches);
+    return;
+  }
   const std::size_t rows = parameters.size() / columns;
   for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
     const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
@@ -239,6 +318,52 @@ bool updateByRowKey(const PreparedLookup& prepared, const RowsStatement& byKey,
     if (changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
   }
   return resent;
+}
+
+// The statement of executeRows with its VALUES list replaced by a query over
+// one array parameter per column: "... SELECT * FROM unnest(CAST(? AS
+// INTEGER[]), ...) AS u(column1, ...)". The server then parses and plans a
+// short statement and a few array literals instead of a list of thousands of
+// typed constants, which took most of its time. Rows keep their order, so
+// generated ids follow it as they follow a VALUES list.
+void executeColumnArrays(const PreparedLookup& prepared, const std::string& head,
+                         const std::string& tail, Parameters& parameters, std::size_t columns,
+                         const char* function, int verbosity, bool everyRowMatches) {
+  const std::size_t rows = parameters.size() / columns;
+  if (rows == 0) return;
+  const std::string values = "VALUES ";
+  if (head.size() < values.size() ||
+      head.compare(head.size() - values.size(), values.size(), values) != 0)
+    throw ErrorOdbc(function, "a batched statement must end its head with VALUES");
+  std::string sql = head.substr(0, head.size() - values.size()) + "SELECT * FROM unnest(";
+  std::string names;
+  for (std::size_t c = 0; c < columns; ++c) {
+    sql += std::string(c == 0 ? "" : ", ") + "CAST(? AS " + parameters.arrayType(c) + ")";
+    names += (c == 0 ? "column" : ", column") + std::to_string(c + 1);
+  }
+  sql += ") AS u(" + names + ")" + tail;
+  const OdbcHandle& statement = prepared(sql);
+  std::vector<std::u16string> arrays(columns);
+  for (std::size_t first = 0; first < rows; first += arrayBatchRows) {
+    const std::size_t n = std::min(arrayBatchRows, rows - first);
+    VUREX_TRACE(verbosity, 4, function, "executing " << head << "... for " << n << " rows");
+    SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
+    for (std::size_t c = 0; c < columns; ++c) {
+      arrays[c] = parameters.arrayText(first, n, columns, c);
+      const auto marker = static_cast<SQLUSMALLINT>(c + 1);
+      check(bindText(statement, marker, reinterpret_cast<SQLWCHAR*>(arrays[c].data()),
+                     arrays[c].size()),
+            function, "Error in SQLBindParameter(statement, marker, ...) ", statement);
+    }
+    check(countedExecute(statement.get()), function, executeText, statement);
+    if (everyRowMatches) {
+      SQLLEN changed = 0;
+      check(SQLRowCount(statement.get(), &changed), function,
+            "Error in SQLRowCount(statement, &RowCount) ", statement);
+      if (changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
+    }
+    closeCursor(statement, function, closeText);
+  }
 }
 
 // --- the tables of a node ------------------------------------------------------------
@@ -496,9 +621,9 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
   forgetBlock();
   if (nodes.empty()) return;
   const int v = verbosity_ + localOffset;
-  const PreparedLookup lookup = [&](const std::string& sql) -> const OdbcHandle& {
-    return prepared(sql, function);
-  };
+  const PreparedLookup lookup{
+      [&](const std::string& sql) -> const OdbcHandle& { return prepared(sql, function); },
+      dialect_ == Dialect::PostgreSQL};
   // No row is written when a text would be cut at a U+0000.
   for (const Node* node : nodes) {
     if (const Object* object = objectOf(node)) {
@@ -913,9 +1038,9 @@ void PersistencyOdbc::updateNodes(const std::vector<Node*>& nodes,
     if (changes.changedNodes.empty()) return;
     if (!locked) lockIds();
 
-    const PreparedLookup lookup = [&](const std::string& sql) -> const OdbcHandle& {
-      return prepared(sql, function);
-    };
+    const PreparedLookup lookup{
+        [&](const std::string& sql) -> const OdbcHandle& { return prepared(sql, function); },
+        dialect_ == Dialect::PostgreSQL};
     // The time is the client's clock in whole seconds since 1970, as the
     // creation time.
     {

@@ -128,6 +128,58 @@ TEST_F(OdbcStoreTest, TextsAreCutToTheirColumnsAtCodePointBoundaries) {
   EXPECT_EQ(text, std::string(255, 'd'));
 }
 
+// Texts holding the characters that delimit, quote or escape SQL literals
+// and array texts, and words the server reads as NULL when unquoted, come
+// back as written: as strings and string vector elements, through insert and through both kinds of
+// vector update.
+TEST_F(OdbcStoreTest, TextsWithQuotesBracesAndBackslashesRoundTrip) {
+  const std::string texts[] = {
+      "a\"b", "back\\slash", "\\\"", "\\", "\"",     "{x,y}", "}", "a,b",
+      "NULL", "null",        "it's", "''", " both ", "\t",    "",  "\xC3\xA9\\\xF0\x9F\x98\x80\""};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    store->purgeAll();
+    auto tree = makeTree("case", 1);
+    tree->note = text;
+    tree->sv.value() = {text, "plain", text};
+    dynamic_cast<OdbcTestModel&>(tree->child("c0")).name = text + text;
+    const int id = tree->insert(*store);
+    auto restored = restoreTree(*store, id);
+    ASSERT_TRUE(restored);
+    expectSameValues(*restored, *tree);
+    // Elements rewritten in place (same length), then replaced (another
+    // length), and a string rewritten.
+    restored->sv.value() = {"plain", text, text + "x"};
+    restored->note = "x" + text;
+    restored->update(*store);
+    expectSameValues(*restoreTree(*store, id), *restored);
+    restored->sv.value() = {text, text};
+    restored->update(*store);
+    expectSameValues(*restoreTree(*store, id), *restored);
+  }
+}
+
+// A vector longer than any batch of rows: the elements keep their order and
+// consecutive ids, through insert and through an update of every element.
+TEST_F(OdbcStoreTest, VectorsLongerThanABatchKeepTheirElementOrder) {
+  const std::size_t n = 25003;
+  auto tree = makeTree("case", 0);
+  // Distinct exact values, so a row out of place shows.
+  tree->qm.value().assign(n, Value(0.0, "K"));
+  for (std::size_t i = 0; i < n; ++i)
+    tree->qm[i] = Value(static_cast<double>(i) + 0.5, "K");
+  const int id = tree->insert(*store);
+  RawDatabase raw;
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM QMV"), static_cast<int>(n));
+  EXPECT_EQ(raw.integer("SELECT MAX(ID) - MIN(ID) + 1 FROM QMV"), static_cast<int>(n));
+  auto restored = restoreTree(*store, id);
+  expectSameValues(*restored, *tree);
+  for (std::size_t i = 0; i < n; ++i)
+    restored->qm[i] = Value(-static_cast<double>(i) - 0.25, "K");
+  restored->update(*store);
+  expectSameValues(*restoreTree(*store, id), *restored);
+}
+
 TEST_F(OdbcStoreTest, VectorUpdatesFollowTheStoredElementOrder) {
   // Element rows of one vector need not have consecutive ids: the update
   // writes element i to the i-th row in id order.

@@ -13,10 +13,10 @@
 // PostgreSQL 13+; the only differences between the two are the statement that
 // reads back a generated id (INSERT ... RETURNING ID, or the connection's
 // last_insert_rowid() on SQLite, whose driver returns no rows from an INSERT),
-// the id-allocation lock, and the reading of number columns: SQLite's driver
-// returns doubles with 15 significant digits only, so there they are selected
-// as exact text and parsed by the store. Every double written comes back bit
-// for bit on both.
+// the id-allocation lock, the form of batched rows (below) and the reading
+// of number columns: SQLite's driver returns doubles with 15 significant
+// digits only, so there they are selected as exact text and parsed by the
+// store. Every double written comes back bit for bit on both.
 //
 // Transactions nest by a counter: automatic commit is switched off at the
 // outermost push and back on (which commits) at the outermost pop. Nothing
@@ -27,7 +27,11 @@
 // A command sends few statements. Whole subtrees are written table by table:
 // one prepared statement per table and row count, each execution carrying up
 // to batchRows rows (a multi-row INSERT, or an UPDATE joined to a VALUES list),
-// so a table costs one round trip per batch. A tree restored from its top is
+// so a table costs one round trip per batch. On PostgreSQL the rows travel
+// as one array text per column instead, unnested by the server (one
+// statement per table, thousands of rows an execution): a VALUES list of
+// thousands of typed constants costs that server several times more to
+// parse and plan than to execute. A tree restored from its top is
 // read as one block (one query per table over its id range) and the nodes
 // take their rows from memory. An update compares the tree with the rows as
 // they were last read or written and sends only the values that differ,
