@@ -398,15 +398,18 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
     // Without a pressure set-point the flash imposes P_ on every phase.
     const Vurex::Value& pressureImposed = densityMode ? P_ : Pset_;
     for (Phase::Mass* phase : phases_) {
-      Phase::EosInterface* eos = equationOfState(phase);
-      if (eos == nullptr && waterModel(phase) == nullptr) continue;
+      // One cast per question and phase: this runs at every evaluation.
+      Phase::Generic::Interface* model = modelOf(phase);
+      if (model == nullptr) continue;
+      auto* eos = dynamic_cast<Phase::EosInterface*>(model);
+      if (eos == nullptr && dynamic_cast<Phase::Iapws*>(model) == nullptr) continue;
       const PhaseIndex index = phase->phaseIndex();
       const Vurex::Value root = eosRoot(index);
       Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];
       // Evaluated for every phase, also where the density set-point replaces
       // the equation: a model may give its density from its last pressure
       // evaluation, which must be this one.
-      const Vurex::Value& p = modelOf(phase)->calculate_P_(adimensionalOne, T_, X(index), root);
+      const Vurex::Value& p = model->calculate_P_(adimensionalOne, T_, X(index), root);
       if (!(k == 0 && densityMode)) residual = p / pressureImposed - 1.0;
       // The water model has no residual properties to prepare.
       if (eos != nullptr) eos->calculateResiduals(P_, T_, root);
