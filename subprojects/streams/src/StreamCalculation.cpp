@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 using Vurex::Streams::requireInvariant;
@@ -397,12 +398,18 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
     const bool densityMode = isDensityMode(flashMode_);
     // Without a pressure set-point the flash imposes P_ on every phase.
     const Vurex::Value& pressureImposed = densityMode ? P_ : Pset_;
-    for (Phase::Mass* phase : phases_) {
-      // One cast per question and phase: this runs at every evaluation.
+    pressureModelKinds_.resize(phases_.size());
+    for (std::size_t position = 0; position < phases_.size(); ++position) {
+      Phase::Mass* phase = phases_[position];
       Phase::Generic::Interface* model = modelOf(phase);
       if (model == nullptr) continue;
-      auto* eos = dynamic_cast<Phase::EosInterface*>(model);
-      if (eos == nullptr && dynamic_cast<Phase::Iapws*>(model) == nullptr) continue;
+      PressureModelKind& kind = pressureModelKinds_[position];
+      if (kind.model != model || *kind.type != typeid(*model)) {
+        kind = {model, &typeid(*model), dynamic_cast<Phase::EosInterface*>(model),
+                dynamic_cast<Phase::Iapws*>(model) != nullptr};
+      }
+      Phase::EosInterface* eos = kind.eos;
+      if (eos == nullptr && !kind.water) continue;
       const PhaseIndex index = phase->phaseIndex();
       const Vurex::Value root = eosRoot(index);
       Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];
