@@ -79,6 +79,12 @@ void ObjectiveNleAd::unscalex(double* x) {
   });
 }
 
+void ObjectiveNleAd::roundTripScaling(double* x) {
+  const unsigned n = size();
+  for (unsigned i = 0; i < n; ++i)
+    x[i] = scaler_[i].X(scaler_[i].x(x[i]));
+}
+
 void ObjectiveNleAd::unscaleInPlace_(double* x) const {
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i)

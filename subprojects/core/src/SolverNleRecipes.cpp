@@ -127,8 +127,9 @@ int SolverNleRecipes::solve() {
     VUREX_TRACE(v, 1, self, "backslash returned check = " << check);
     if (check != 0) return finish(check);
 
-    objective_->unscalex(x_.data());
-    objective_->scalex(x_.data());
+    // The model already holds x (calculateFJ): only the rounding of the
+    // scaling round trip is applied to the iterate.
+    objective_->roundTripScaling(x_.data());
     progressLine_(f);
 
     check = lnsrch_(f, f, stpmax_);

@@ -460,6 +460,28 @@ TEST(ObjectiveNleAd, NewtonSolvesTheScaledSystem) {
   EXPECT_NEAR(flash.v.y.value(), std::sqrt(0.65), 1e-6);
   EXPECT_NEAR(flash.v.P.value(), 1e5 / std::sqrt(0.65), 1.0);
   EXPECT_NEAR(flash.residualValues()[0].value(), flash.v.T.value() - 350.0, 1e-12);
+  // The model is evaluated at the points the solver counts and once more on
+  // the way out (unscalex), not again between the iterations.
+  EXPECT_EQ(flash.evaluations, solver.residualEvaluations() + solver.jacobianEvaluations() + 1);
+}
+
+TEST(ObjectiveNleAd, RoundTripScalingEqualsUnscaleThenScaleWithoutEvaluating) {
+  // Points in the scaled variables, inside and at the edges of the maps.
+  const std::vector<std::vector<double>> points = {
+      scaled({320.0, 3e5, 0.4}), scaled({51.0, 1.1e3, 0.999}), {1.0, 0.0, -1.0},
+      {10.0, 4.0, 1.0},          {3.3, 2.7, 0.123456789},
+  };
+  for (const auto& point : points) {
+    Flash flash;
+    std::vector<double> viaUnscale = point, viaRoundTrip = point;
+    flash.unscalex(viaUnscale.data());
+    flash.scalex(viaUnscale.data());
+    const int evaluations = flash.evaluations;
+    flash.roundTripScaling(viaRoundTrip.data());
+    EXPECT_EQ(flash.evaluations, evaluations);
+    for (std::size_t i = 0; i < point.size(); ++i) // bit for bit: same rounding
+      EXPECT_EQ(viaRoundTrip[i], viaUnscale[i]) << "unknown " << i << " at " << point[i];
+  }
 }
 
 } // namespace

@@ -371,36 +371,52 @@ const Object::Value& Object::Q(const std::string& path) const {
 
 // ---- copying ----------------------------------------------------------------------------
 
+namespace {
+
+// Calls copy(mine, theirs) for every tag both tables hold. Both maps are
+// ordered by tag, so one merge walk pairs them: phase copies run at every
+// evaluation, and a lookup per tag costs a tree descent of string compares.
+template <class T, class Copy>
+void forCommonTags(const std::map<std::string, T*>& mine, const std::map<std::string, T*>& theirs,
+                   Copy copy) {
+  auto m = mine.begin();
+  auto t = theirs.begin();
+  while (m != mine.end() && t != theirs.end()) {
+    const int order = m->first.compare(t->first);
+    if (order < 0) {
+      ++m;
+    } else if (order > 0) {
+      ++t;
+    } else {
+      copy(*m->second, *t->second);
+      ++m;
+      ++t;
+    }
+  }
+}
+
+} // namespace
+
 void Object::copyQuantities(const Object& other) {
-  for (const auto& [tag, theirs] : other.quantities_) {
-    const auto mine = quantities_.find(tag);
-    if (mine != quantities_.end()) {
-      *mine->second = *theirs;
-    }
-  }
-  for (const auto& [tag, theirs] : other.quantityVectors_) {
-    const auto mine = quantityVectors_.find(tag);
-    if (mine != quantityVectors_.end()) {
-      QuantityVector& v = *mine->second;
-      static_cast<Item&>(v) = *theirs;
-      v.value().clear(); // copied, not assigned element by element
-      v.value() = theirs->value();
-      v.setInput(theirs->input());
-      v.setOutput(theirs->output());
-    }
-  }
-  for (const auto& [tag, theirs] : other.quantityMatrices_) {
-    const auto mine = quantityMatrices_.find(tag);
-    if (mine != quantityMatrices_.end()) {
-      QuantityMatrix& m = *mine->second;
-      static_cast<Item&>(m) = *theirs;
-      m.value().clear();
-      m.value() = theirs->value();
-      m.setRows(theirs->rows());
-      m.setInput(theirs->input());
-      m.setOutput(theirs->output());
-    }
-  }
+  forCommonTags(quantities_, other.quantities_,
+                [](Quantity& mine, const Quantity& theirs) { mine = theirs; });
+  forCommonTags(quantityVectors_, other.quantityVectors_,
+                [](QuantityVector& v, const QuantityVector& theirs) {
+                  static_cast<Item&>(v) = theirs;
+                  v.value().clear(); // copied, not assigned element by element
+                  v.value() = theirs.value();
+                  v.setInput(theirs.input());
+                  v.setOutput(theirs.output());
+                });
+  forCommonTags(quantityMatrices_, other.quantityMatrices_,
+                [](QuantityMatrix& m, const QuantityMatrix& theirs) {
+                  static_cast<Item&>(m) = theirs;
+                  m.value().clear();
+                  m.value() = theirs.value();
+                  m.setRows(theirs.rows());
+                  m.setInput(theirs.input());
+                  m.setOutput(theirs.output());
+                });
 }
 
 Object& Object::operator=(const Object& other) {

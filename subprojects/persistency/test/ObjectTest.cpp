@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <sstream>
 
@@ -256,6 +258,41 @@ TEST_F(ObjectTest, AssignmentCopiesCommonQuantitiesOnly) {
               static_cast<Node&>(target) = static_cast<const Node&>(plain);
             }).find("Dynamic cast error"),
             std::string::npos);
+}
+
+TEST_F(ObjectTest, CopyQuantitiesPairsEveryCommonTagWhateverTheOtherTagsAround) {
+  // Tag sets that interleave, nest, are disjoint or empty on either side;
+  // a tag is copied exactly when both objects hold it (set membership).
+  const struct {
+    std::vector<std::string> mine, theirs;
+  } rows[] = {
+      {{"a", "b", "c"}, {"a", "b", "c"}},
+      {{"a", "c", "e"}, {"b", "c", "d", "e", "f"}},
+      {{"b", "d"}, {"a", "c", "e"}},
+      {{"T", "Tx", "x", "xT"}, {"T", "x"}},
+      {{"A", "a", "aa", "b"}, {"B", "aa", "ab"}},
+      {{}, {"a"}},
+      {{"a"}, {}},
+  };
+  for (const auto& row : rows) {
+    Object target(Defaults("t", ""), 0, nullptr, nullptr, nullptr);
+    Object source(Defaults("s", ""), 0, nullptr, nullptr, nullptr);
+    std::deque<Quantity> mine, theirs;
+    for (std::size_t i = 0; i < row.mine.size(); ++i)
+      target.addQuantity(mine.emplace_back(row.mine[i], "", 100.0 + i, "", nullptr));
+    for (std::size_t i = 0; i < row.theirs.size(); ++i)
+      source.addQuantity(theirs.emplace_back(row.theirs[i], "", 200.0 + i, "", nullptr));
+    target.copyQuantities(source);
+    for (std::size_t i = 0; i < row.mine.size(); ++i) {
+      const auto found = std::find(row.theirs.begin(), row.theirs.end(), row.mine[i]);
+      const double expected = found == row.theirs.end()
+                                  ? 100.0 + i
+                                  : 200.0 + static_cast<double>(found - row.theirs.begin());
+      EXPECT_EQ(mine[i].value(), expected) << row.mine[i];
+    }
+    for (std::size_t i = 0; i < row.theirs.size(); ++i)
+      EXPECT_EQ(theirs[i].value(), 200.0 + i) << row.theirs[i];
+  }
 }
 
 TEST_F(ObjectTest, CurrentDefaultsListsTheTypesOptions) {

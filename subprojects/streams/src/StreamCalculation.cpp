@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 using Vurex::Streams::requireInvariant;
@@ -397,16 +398,25 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
     const bool densityMode = isDensityMode(flashMode_);
     // Without a pressure set-point the flash imposes P_ on every phase.
     const Vurex::Value& pressureImposed = densityMode ? P_ : Pset_;
-    for (Phase::Mass* phase : phases_) {
-      Phase::EosInterface* eos = equationOfState(phase);
-      if (eos == nullptr && waterModel(phase) == nullptr) continue;
+    pressureModelKinds_.resize(phases_.size());
+    for (std::size_t position = 0; position < phases_.size(); ++position) {
+      Phase::Mass* phase = phases_[position];
+      Phase::Generic::Interface* model = modelOf(phase);
+      if (model == nullptr) continue;
+      PressureModelKind& kind = pressureModelKinds_[position];
+      if (kind.model != model || *kind.type != typeid(*model)) {
+        kind = {model, &typeid(*model), dynamic_cast<Phase::EosInterface*>(model),
+                dynamic_cast<Phase::Iapws*>(model) != nullptr};
+      }
+      Phase::EosInterface* eos = kind.eos;
+      if (eos == nullptr && !kind.water) continue;
       const PhaseIndex index = phase->phaseIndex();
       const Vurex::Value root = eosRoot(index);
       Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];
       // Evaluated for every phase, also where the density set-point replaces
       // the equation: a model may give its density from its last pressure
       // evaluation, which must be this one.
-      const Vurex::Value& p = modelOf(phase)->calculate_P_(adimensionalOne, T_, X(index), root);
+      const Vurex::Value& p = model->calculate_P_(adimensionalOne, T_, X(index), root);
       if (!(k == 0 && densityMode)) residual = p / pressureImposed - 1.0;
       // The water model has no residual properties to prepare.
       if (eos != nullptr) eos->calculateResiduals(P_, T_, root);

@@ -33,6 +33,8 @@ class ObjectiveNleAuto : public ObjectiveNleInterface {
   // Writes x into the unknowns (derivatives cleared) and evaluates the
   // residuals once more, so that the model holds the state of x.
   void unscalex(double* x) override;
+  // Neither map changes x.
+  void roundTripScaling(double*) override {}
 
   // The model's residual code: fills residuals[offset ...] at the present
   // values of the unknowns; returns the number of residuals written.

@@ -28,6 +28,14 @@ class ObjectiveNleInterface : public virtual Diagnostic {
   virtual void scalex(double* x) = 0;
   // Scaled to physical values, in place; leaves the model at x.
   virtual void unscalex(double* x) = 0;
+  // x as unscalex followed by scalex leaves it (the rounding of the round
+  // trip, which the Newton iterates carry), without leaving the model at x:
+  // objectives whose unscalex evaluates the residuals override it to skip
+  // that evaluation.
+  virtual void roundTripScaling(double* x) {
+    unscalex(x);
+    scalex(x);
+  }
 
   // --- naming -------------------------------------------------------------
   const std::string& name() const { return name_; }
