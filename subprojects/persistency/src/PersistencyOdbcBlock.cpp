@@ -554,6 +554,8 @@ std::shared_ptr<OdbcBlock::Image> PersistencyOdbc::readBlock(int id) {
   });
   const auto top = image->nodes.find(id);
   if (top == image->nodes.end()) return nullptr;
+  for (const auto& [rowId, row] : image->nodes)
+    if (rowId != row.parent) image->children[row.parent].push_back(rowId);
   image->first = id;
   image->end = id + std::max(top->second.range, 1);
   // "NID >= a AND NID < end" for a column name.
