@@ -69,6 +69,9 @@ class Image : public StoreImage {
   // The rows of the block and every row whose PARENT lies in it (a damaged
   // store may have children outside their parent's block), by ID.
   std::map<int, NodeRow> nodes;
+  // The IDs of the rows of `nodes` by PARENT, each list in ID order: built
+  // once, so that finding a node's children does not scan the whole block.
+  std::map<int, std::vector<int>> children;
   // Value rows by NID, for the NIDs of the block.
   std::map<int, NodeValues> values;
 

@@ -115,7 +115,9 @@ std::optional<std::string> getText(const OdbcHandle& statement, SQLUSMALLINT col
   const std::size_t units = bytes / sizeof(SQLWCHAR);
   if (units > local.size()) large.resize(units);
   SQLWCHAR* buffer = units > local.size() ? large.data() : local.data();
-  std::fill(buffer, buffer + units, SQLWCHAR{0});
+  // The driver ends the text it writes with a NUL: only a call that writes
+  // nothing must still leave an empty text.
+  buffer[0] = 0;
   SQLLEN indicator = 0;
   check(SQLGetData(statement.get(), column, SQL_C_WCHAR, buffer,
                    static_cast<SQLLEN>(units * sizeof(SQLWCHAR)), &indicator),

@@ -506,8 +506,10 @@ void PersistencyOdbc::retrieveChildren(int id, std::vector<std::pair<int, std::s
   requireOpen(function);
   if (const OdbcBlock::Image* block = blockHolding(id)) {
     // Every row whose PARENT lies in the block was read, wherever it is.
-    for (const auto& [childId, row] : block->nodes)
-      if (row.parent == id && childId != id) children.emplace_back(childId, row.type);
+    const auto found = block->children.find(id);
+    if (found == block->children.end()) return;
+    for (const int childId : found->second)
+      children.emplace_back(childId, block->nodes.at(childId).type);
     return;
   }
   const int v = verbosity_ + localOffset;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -425,38 +426,188 @@ std::string trimmed(const std::string& text) {
 
 // --- reading a block ------------------------------------------------------------------
 
-// Runs `sql` on `statement` and hands every row to `take`.
+// The kinds of column a block query reads. A number column is read as text
+// where the data source keeps exact numbers only as text.
+enum class Column { Integer, BigInteger, Number, ExactNumber, Bit, Text };
+
+// The rows of a query fetched many at a time into bound column arrays: a
+// block has thousands of rows, and one fetch per row and one call per cell
+// cost more client time than the data. Each cell reads as the single-cell
+// reads (getInteger, getText, ...) read it.
+class RowSet {
+ public:
+  static constexpr SQLULEN capacity = 256;
+
+  RowSet(const OdbcHandle& statement, const std::vector<Column>& columns)
+      : statement_(statement), columns_(columns.size()) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      Bound& bound = columns_[c];
+      bound.kind = columns[c];
+      bound.width = widthOf(bound.kind);
+      // Every cell is written by the fetch that reads it: no clearing.
+      bound.cells = std::make_unique_for_overwrite<unsigned char[]>(bound.width * capacity);
+      bound.indicators.resize(capacity);
+      check(SQLBindCol(statement_.get(), static_cast<SQLUSMALLINT>(c + 1), typeOf(bound.kind),
+                       bound.cells.get(), static_cast<SQLLEN>(bound.width),
+                       bound.indicators.data()),
+            blockFunction, bindText, statement_);
+    }
+    setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(capacity));
+    setAttribute(SQL_ATTR_ROWS_FETCHED_PTR, &fetched_);
+  }
+  // The statement serves single-row reads again.
+  ~RowSet() {
+    SQLSetStmtAttr(statement_.get(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(statement_.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    SQLFreeStmt(statement_.get(), SQL_UNBIND);
+  }
+  RowSet(const RowSet&) = delete;
+  RowSet& operator=(const RowSet&) = delete;
+
+  // The next rows into the arrays; false when none is left.
+  bool fetch() {
+    fetched_ = 0;
+    const SQLRETURN result = countedFetch(statement_.get());
+    if (result == SQL_NO_DATA) return false;
+    if (!SQL_SUCCEEDED(result)) check(result, blockFunction, fetchText, statement_);
+    return fetched_ > 0;
+  }
+  SQLULEN fetched() const { return fetched_; }
+
+  // The cells of row `row` (of the fetched ones), columns counted from 1.
+  class Row {
+   public:
+    Row(const RowSet& rows, SQLULEN row) : rows_(rows), row_(row) {}
+    std::optional<int> integer(std::size_t column) const {
+      const void* cell = rows_.cell(column, row_);
+      if (cell == nullptr) return std::nullopt;
+      return *static_cast<const SQLINTEGER*>(cell);
+    }
+    std::optional<long long> bigInteger(std::size_t column) const {
+      const void* cell = rows_.cell(column, row_);
+      if (cell == nullptr) return std::nullopt;
+      return *static_cast<const SQLBIGINT*>(cell);
+    }
+    std::optional<bool> bit(std::size_t column) const {
+      const void* cell = rows_.cell(column, row_);
+      if (cell == nullptr) return std::nullopt;
+      return *static_cast<const unsigned char*>(cell) != 0;
+    }
+    std::optional<double> number(std::size_t column) const {
+      const void* cell = rows_.cell(column, row_);
+      if (cell == nullptr) return std::nullopt;
+      if (rows_.columns_[column - 1].kind == Column::Number)
+        return *static_cast<const double*>(cell);
+      const auto value = parseDouble(static_cast<const char*>(cell));
+      if (!value) throw ErrorOdbc(blockFunction, getDataText);
+      return value;
+    }
+    std::optional<std::string> text(std::size_t column) const {
+      const void* cell = rows_.cell(column, row_);
+      if (cell == nullptr) return std::nullopt;
+      return toUtf8(static_cast<const SQLWCHAR*>(cell));
+    }
+
+   private:
+    const RowSet& rows_;
+    SQLULEN row_;
+  };
+
+ private:
+  struct Bound {
+    Column kind = Column::Integer;
+    std::size_t width = 0;
+    std::unique_ptr<unsigned char[]> cells;
+    std::vector<SQLLEN> indicators;
+  };
+
+  static std::size_t widthOf(Column kind) {
+    switch (kind) {
+    case Column::Integer:
+      return sizeof(SQLINTEGER);
+    case Column::BigInteger:
+      return sizeof(SQLBIGINT);
+    case Column::Number:
+      return sizeof(double);
+    case Column::ExactNumber:
+      return 64;
+    case Column::Bit:
+      return 1;
+    case Column::Text:
+      return textUnits * sizeof(SQLWCHAR);
+    }
+    return 0;
+  }
+  static SQLSMALLINT typeOf(Column kind) {
+    switch (kind) {
+    case Column::Integer:
+      return SQL_C_LONG;
+    case Column::BigInteger:
+      return SQL_C_SBIGINT;
+    case Column::Number:
+      return SQL_C_DOUBLE;
+    case Column::ExactNumber:
+      return SQL_C_CHAR;
+    case Column::Bit:
+      return SQL_C_BIT;
+    case Column::Text:
+      return SQL_C_WCHAR;
+    }
+    return SQL_C_DEFAULT;
+  }
+
+  void setAttribute(SQLINTEGER attribute, SQLPOINTER value) {
+    check(SQLSetStmtAttr(statement_.get(), attribute, value, 0), blockFunction, attributeText,
+          statement_);
+  }
+
+  // The cell, or null for NULL. A text or number cut to its column was
+  // refused by the single-cell reads too.
+  const void* cell(std::size_t column, SQLULEN row) const {
+    const Bound& bound = columns_[column - 1];
+    const SQLLEN indicator = bound.indicators[row];
+    if (indicator == SQL_NULL_DATA) return nullptr;
+    const bool textual = bound.kind == Column::Text || bound.kind == Column::ExactNumber;
+    if (textual && (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(bound.width)))
+      throw ErrorOdbc(blockFunction, getDataText);
+    return bound.cells.get() + row * bound.width;
+  }
+
+  // Texts of up to 511 code units, as the single-cell reads keep them.
+  static constexpr std::size_t textUnits = 512;
+  static constexpr const char* bindText = "Error in SQLBindCol(hStatement_, column, ...) ";
+  static constexpr const char* fetchText = "Error in SQLFetch(hStatement_) ";
+  static constexpr const char* attributeText = "Error in SQLSetStmtAttr(hStatement_, ...) ";
+
+  const OdbcHandle& statement_;
+  std::vector<Bound> columns_;
+  SQLULEN fetched_ = 0;
+};
+
+// Runs `sql` on `statement` and hands every row, as a RowSet::Row of the
+// given `columns`, to `take`.
 template <class Take>
-void selectRows(const OdbcHandle& statement, const std::string& sql, int verbosity, Take take) {
+void selectRows(const OdbcHandle& statement, const std::string& sql,
+                const std::vector<Column>& columns, int verbosity, Take take) {
   VUREX_TRACE(verbosity, 4, blockFunction, "sqlcommand = " << sql);
-  execDirect(statement, sql, blockFunction, execText);
-  while (countedFetch(statement.get()) == SQL_SUCCESS)
-    take();
+  {
+    RowSet rows(statement, columns);
+    execDirect(statement, sql, blockFunction, execText);
+    while (rows.fetch())
+      for (SQLULEN row = 0; row < rows.fetched(); ++row)
+        take(RowSet::Row(rows, row));
+  }
   closeCursor(statement, blockFunction, closeText);
 }
 
-std::optional<std::string> textAt(const OdbcHandle& statement, SQLUSMALLINT column) {
-  return getText(statement, column, 1024, blockFunction, getDataText);
-}
-std::optional<int> integerAt(const OdbcHandle& statement, SQLUSMALLINT column) {
-  return getInteger(statement, column, 0, blockFunction, getDataText);
-}
-std::optional<long long> bigIntegerAt(const OdbcHandle& statement, SQLUSMALLINT column) {
-  SQLBIGINT value = 0;
-  SQLLEN indicator = 0;
-  check(SQLGetData(statement.get(), column, SQL_C_SBIGINT, &value, 0, &indicator), blockFunction,
-        getDataText, statement);
-  if (indicator == SQL_NULL_DATA) return std::nullopt;
-  return value;
-}
-
 // Reads the header and element rows of one vector table of the block into
-// `member` of the NIDs' values; `valueAt` reads the element value column.
+// `member` of the NIDs' values; `valueAt` reads the element value column,
+// a column of kind `valueKind`.
 template <class T, class ValueAt>
 void readVectorRows(const OdbcHandle& statement, const std::string& header,
                     const std::string& elements, const std::string& key,
-                    const std::string& valueColumn, const std::string& range, int verbosity,
-                    OdbcBlock::Image& image,
+                    const std::string& valueColumn, Column valueKind, const std::string& range,
+                    int verbosity, OdbcBlock::Image& image,
                     std::vector<OdbcBlock::VectorRow<T>> OdbcBlock::NodeValues::*member,
                     ValueAt valueAt) {
   const std::string sql = "SELECT H.NID, H.TAG, H.ID, E.ID, " + valueColumn + " FROM " + header +
@@ -464,19 +615,21 @@ void readVectorRows(const OdbcHandle& statement, const std::string& header,
                           range + " ORDER BY H.ID, E.ID";
   OdbcBlock::VectorRow<T>* current = nullptr;
   int currentId = 0;
-  selectRows(statement, sql, verbosity, [&] {
-    const int nid = integerAt(statement, 1).value_or(0);
-    const auto tag = textAt(statement, 2);
-    const auto id = integerAt(statement, 3);
+  const std::vector<Column> columns{Column::Integer, Column::Text, Column::Integer, Column::Integer,
+                                    valueKind};
+  selectRows(statement, sql, columns, verbosity, [&](const RowSet::Row& cells) {
+    const int nid = cells.integer(1).value_or(0);
+    const auto tag = cells.text(2);
+    const auto id = cells.integer(3);
     if (current == nullptr || !id || *id != currentId) {
       auto& rows = image.values[nid].*member;
       rows.push_back({tag, id, {}, {}});
       current = &rows.back();
       currentId = id.value_or(0);
     }
-    if (const auto elementId = integerAt(statement, 4)) {
+    if (const auto elementId = cells.integer(4)) {
       current->elementIds.push_back(*elementId);
-      current->elements.push_back(valueAt(5));
+      current->elements.push_back(valueAt(cells, 5));
     }
   });
 }
@@ -538,22 +691,28 @@ std::shared_ptr<OdbcBlock::Image> PersistencyOdbc::readBlock(int id) {
                             " FROM N WHERE ID = " + a + " OR (ID > " + a + " AND ID < " + a +
                             " + " + range + ") OR (PARENT >= " + a + " AND PARENT < " + a + " + " +
                             range + ") ORDER BY ID";
-  selectRows(hStatement_, nodes, v, [&] {
-    const auto rowId = integerAt(hStatement_, 1);
-    if (!rowId) return;
-    OdbcBlock::NodeRow& row = image->nodes[*rowId];
-    row.uuid = textAt(hStatement_, 2).value_or("");
-    row.tag = textAt(hStatement_, 3).value_or("");
-    row.description = textAt(hStatement_, 4).value_or("");
-    row.type = textAt(hStatement_, 5).value_or("");
-    row.parent = integerAt(hStatement_, 6).value_or(-1);
-    row.root = integerAt(hStatement_, 7).value_or(-1);
-    row.range = integerAt(hStatement_, 8).value_or(0);
-    row.createdAt = getDouble(hStatement_, 9, exact, blockFunction, getDataText).value_or(0.0);
-    row.updatedAt = getDouble(hStatement_, 10, exact, blockFunction, getDataText).value_or(0.0);
-  });
+  const Column real = exact ? Column::ExactNumber : Column::Number;
+  using enum Column;
+  selectRows(hStatement_, nodes,
+             {Integer, Text, Text, Text, Text, Integer, Integer, Integer, real, real}, v,
+             [&](const RowSet::Row& cells) {
+               const auto rowId = cells.integer(1);
+               if (!rowId) return;
+               OdbcBlock::NodeRow& row = image->nodes[*rowId];
+               row.uuid = cells.text(2).value_or("");
+               row.tag = cells.text(3).value_or("");
+               row.description = cells.text(4).value_or("");
+               row.type = cells.text(5).value_or("");
+               row.parent = cells.integer(6).value_or(-1);
+               row.root = cells.integer(7).value_or(-1);
+               row.range = cells.integer(8).value_or(0);
+               row.createdAt = cells.number(9).value_or(0.0);
+               row.updatedAt = cells.number(10).value_or(0.0);
+             });
   const auto top = image->nodes.find(id);
   if (top == image->nodes.end()) return nullptr;
+  for (const auto& [rowId, row] : image->nodes)
+    if (rowId != row.parent) image->children[row.parent].push_back(rowId);
   image->first = id;
   image->end = id + std::max(top->second.range, 1);
   // "NID >= a AND NID < end" for a column name.
@@ -564,52 +723,56 @@ std::shared_ptr<OdbcBlock::Image> PersistencyOdbc::readBlock(int id) {
   // Where the tables have row keys, each value row's key comes last.
   const bool keyed = rowKeys();
   const std::string key = keyed ? ", rowid" : "";
-  const auto keyAt = [&](SQLUSMALLINT column) -> std::optional<long long> {
-    if (!keyed) return std::nullopt;
-    return bigIntegerAt(hStatement_, column);
+  const auto withKey = [&](std::vector<Column> columns) {
+    if (keyed) columns.push_back(BigInteger);
+    return columns;
   };
-  selectRows(hStatement_, "SELECT NID, TAG, VALUE" + key + " FROM I WHERE " + within("NID"), v,
-             [&] {
-               const int nid = integerAt(hStatement_, 1).value_or(0);
-               image->values[nid].integers.push_back(
-                   {textAt(hStatement_, 2), integerAt(hStatement_, 3), keyAt(4)});
-             });
-  selectRows(hStatement_, "SELECT NID, TAG, VALUE" + key + " FROM S WHERE " + within("NID"), v,
-             [&] {
-               const int nid = integerAt(hStatement_, 1).value_or(0);
-               image->values[nid].strings.push_back(
-                   {textAt(hStatement_, 2), textAt(hStatement_, 3), keyAt(4)});
-             });
+  const auto keyAt = [&](const RowSet::Row& cells, std::size_t column) {
+    return keyed ? cells.bigInteger(column) : std::nullopt;
+  };
+  selectRows(
+      hStatement_, "SELECT NID, TAG, VALUE" + key + " FROM I WHERE " + within("NID"),
+      withKey({Integer, Text, Integer}), v, [&](const RowSet::Row& cells) {
+        const int nid = cells.integer(1).value_or(0);
+        image->values[nid].integers.push_back({cells.text(2), cells.integer(3), keyAt(cells, 4)});
+      });
+  selectRows(
+      hStatement_, "SELECT NID, TAG, VALUE" + key + " FROM S WHERE " + within("NID"),
+      withKey({Integer, Text, Text}), v, [&](const RowSet::Row& cells) {
+        const int nid = cells.integer(1).value_or(0);
+        image->values[nid].strings.push_back({cells.text(2), cells.text(3), keyAt(cells, 4)});
+      });
   selectRows(hStatement_,
              "SELECT NID, TAG, " + exactReal("VALUE", exact) + ", UNIT, INPUT, OUTPUT" + key +
                  " FROM Q WHERE " + within("NID"),
-             v, [&] {
-               const int nid = integerAt(hStatement_, 1).value_or(0);
+             withKey({Integer, Text, real, Text, Bit, Bit}), v, [&](const RowSet::Row& cells) {
+               const int nid = cells.integer(1).value_or(0);
                OdbcBlock::QuantityRow row;
-               row.tag = textAt(hStatement_, 2);
-               row.value = getDouble(hStatement_, 3, exact, blockFunction, getDataText);
-               row.unit = textAt(hStatement_, 4);
-               row.input = getBit(hStatement_, 5, blockFunction, getDataText);
-               row.output = getBit(hStatement_, 6, blockFunction, getDataText);
-               row.rowid = keyAt(7);
+               row.tag = cells.text(2);
+               row.value = cells.number(3);
+               row.unit = cells.text(4);
+               row.input = cells.bit(5);
+               row.output = cells.bit(6);
+               row.rowid = keyAt(cells, 7);
                image->values[nid].quantities.push_back(std::move(row));
              });
   const std::string inBlock = " >= " + a + " AND H.NID < " + std::to_string(image->end);
-  readVectorRows<int>(hStatement_, "IV", "IVV", "VID", "E.VALUE", inBlock, v, *image,
-                      &OdbcBlock::NodeValues::integerVectors,
-                      [&](SQLUSMALLINT column) { return integerAt(hStatement_, column); });
-  readVectorRows<std::string>(hStatement_, "SV", "SVV", "VID", "E.VALUE", inBlock, v, *image,
-                              &OdbcBlock::NodeValues::stringVectors, [&](SQLUSMALLINT column) {
-                                return std::optional<std::string>(
-                                    textAt(hStatement_, column).value_or(""));
+  readVectorRows<int>(
+      hStatement_, "IV", "IVV", "VID", "E.VALUE", Integer, inBlock, v, *image,
+      &OdbcBlock::NodeValues::integerVectors,
+      [](const RowSet::Row& cells, std::size_t column) { return cells.integer(column); });
+  readVectorRows<std::string>(hStatement_, "SV", "SVV", "VID", "E.VALUE", Text, inBlock, v, *image,
+                              &OdbcBlock::NodeValues::stringVectors,
+                              [](const RowSet::Row& cells, std::size_t column) {
+                                return std::optional<std::string>(cells.text(column).value_or(""));
                               });
-  const auto number = [&](SQLUSMALLINT column) {
-    return getDouble(hStatement_, column, exact, blockFunction, getDataText);
+  const auto number = [](const RowSet::Row& cells, std::size_t column) {
+    return cells.number(column);
   };
-  readVectorRows<double>(hStatement_, "QV", "QVV", "VID", exactReal("E.VALUE", exact), inBlock, v,
-                         *image, &OdbcBlock::NodeValues::quantityVectors, number);
-  readVectorRows<double>(hStatement_, "QM", "QMV", "MID", exactReal("E.VALUE", exact), inBlock, v,
-                         *image, &OdbcBlock::NodeValues::quantityMatrices, number);
+  readVectorRows<double>(hStatement_, "QV", "QVV", "VID", exactReal("E.VALUE", exact), real,
+                         inBlock, v, *image, &OdbcBlock::NodeValues::quantityVectors, number);
+  readVectorRows<double>(hStatement_, "QM", "QMV", "MID", exactReal("E.VALUE", exact), real,
+                         inBlock, v, *image, &OdbcBlock::NodeValues::quantityMatrices, number);
   return image;
 }
 
@@ -742,10 +905,10 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
     selectRows(hStatement_,
                std::string("SELECT NID, TAG, ID FROM ") + header +
                    " WHERE NID >= " + std::to_string(first) + " AND NID < " + std::to_string(end),
-               v, [&] {
-                 const auto nid = integerAt(hStatement_, 1);
-                 const auto tag = textAt(hStatement_, 2);
-                 const auto id = integerAt(hStatement_, 3);
+               {Column::Integer, Column::Text, Column::Integer}, v, [&](const RowSet::Row& cells) {
+                 const auto nid = cells.integer(1);
+                 const auto tag = cells.text(2);
+                 const auto id = cells.integer(3);
                  if (!nid || !tag || !id) return;
                  int& known = ids[{*nid, *tag}];
                  known = std::max(known, *id);

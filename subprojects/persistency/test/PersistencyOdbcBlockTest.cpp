@@ -47,6 +47,34 @@ const TreeCase trees[] = {
          c.count = static_cast<int>(tag.size()) * 1000003;
        }
      }},
+    // Several hundred rows in every table: the block is read in more than
+    // one batch of rows, and a cell of one batch must not leak into another.
+    {"more rows than one batch", 300,
+     [](OdbcTestModel& m) {
+       m.iv.value().clear();
+       m.sv.value().clear();
+       for (int i = 0; i < 700; ++i) {
+         m.iv.value().push_back(i * 7919 - 2'000'000);
+         // Full-length, non-ASCII and empty texts, each length in turn.
+         const std::string text = i % 3 == 0 ? std::string(255, static_cast<char>('a' + i % 26))
+                                  : i % 3 == 1
+                                      ? std::string(i % 85 + 1, ' ') + "\xC3\xA9\xE2\x82\xAC"
+                                      : std::string();
+         m.sv.value().push_back(text);
+       }
+       m.qv.resize(700);
+       for (std::size_t i = 0; i < 700; ++i)
+         m.qv[i] =
+             Value(std::ldexp(1.0 + static_cast<double>(i) / 1024.0, static_cast<int>(i % 80) - 40),
+                   "kmol/s");
+       int n = 0;
+       for (const auto& [tag, child] : m.children()) {
+         auto& c = dynamic_cast<OdbcTestModel&>(*child);
+         c.count = ++n;
+         c.name = std::string(static_cast<std::size_t>(n % 255 + 1), 'z');
+         c.T = Value(std::nextafter(273.15 + n, 0.0), "K");
+       }
+     }},
 };
 
 // The items and elements of a tree, table by table.
