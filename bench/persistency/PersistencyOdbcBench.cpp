@@ -131,7 +131,10 @@ void BM_RestoreTree(benchmark::State& state) {
   }
 }
 
-void BM_UpdateTree(benchmark::State& state) {
+// Writes back a stored tree after `change(tree, t)` set its values, t a
+// new number at every iteration.
+template <class Change>
+void updateTree(benchmark::State& state, Change change) {
   try {
     PersistencyOdbc store("persistency");
     auto tree = makeTree();
@@ -141,7 +144,7 @@ void BM_UpdateTree(benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       t += 1.0;
-      tree->quantities[0] = Object::Value(t, "K");
+      change(*tree, t);
       state.ResumeTiming();
       counter.resume();
       tree->update(store);
@@ -154,35 +157,22 @@ void BM_UpdateTree(benchmark::State& state) {
   }
 }
 
+void BM_UpdateTree(benchmark::State& state) {
+  updateTree(state, [](BenchModel& tree, double t) { tree.quantities[0] = Object::Value(t, "K"); });
+}
+
 // As a calculation leaves a tree: every quantity and every quantity vector
 // element of every node holds a new value.
 void BM_UpdateEveryValue(benchmark::State& state) {
-  try {
-    PersistencyOdbc store("persistency");
-    auto tree = makeTree();
-    const int id = tree->insert(store);
-    double t = 300.0;
-    StatementCounter counter;
-    for (auto _ : state) {
-      state.PauseTiming();
-      t += 1.0;
-      for (Node* node : tree->subtree()) {
-        auto& model = dynamic_cast<BenchModel&>(*node);
-        for (std::size_t k = 0; k < model.quantities.size(); ++k)
-          model.quantities[k] = Object::Value(t + double(k) / 3.0, "K");
-        for (std::size_t k = 0; k < model.qv.size(); ++k)
-          model.qv[k] = Object::Value(t / 7.0 + double(k), "kmol/s");
-      }
-      state.ResumeTiming();
-      counter.resume();
-      tree->update(store);
-      counter.pause();
+  updateTree(state, [](BenchModel& tree, double t) {
+    for (Node* node : tree.subtree()) {
+      auto& model = dynamic_cast<BenchModel&>(*node);
+      for (std::size_t k = 0; k < model.quantities.size(); ++k)
+        model.quantities[k] = Object::Value(t + double(k) / 3.0, "K");
+      for (std::size_t k = 0; k < model.qv.size(); ++k)
+        model.qv[k] = Object::Value(t / 7.0 + double(k), "kmol/s");
     }
-    counter.report(state);
-    removeTree(store, id);
-  } catch (const Error& error) {
-    reportError(state, error);
-  }
+  });
 }
 
 } // namespace
