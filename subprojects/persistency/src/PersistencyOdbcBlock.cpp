@@ -236,14 +236,10 @@ struct RowsStatement {
   }
 };
 
-// Executes the batch of `rows` rows whose parameters `bind` binds; returns
-// the number of rows the statement changed.
+// Executes `statement` once with the parameters `bind` binds; returns the
+// number of rows it changed.
 template <class Bind>
-SQLLEN executeBatch(const PreparedLookup& prepared, const RowsStatement& statementText,
-                    std::size_t rows, Bind bind, const char* function, int verbosity) {
-  const OdbcHandle& statement = prepared(statementText.sql(rows));
-  VUREX_TRACE(verbosity, 4, function,
-              "executing " << statementText.head << "... for " << rows << " rows");
+SQLLEN executeBound(const OdbcHandle& statement, Bind bind, const char* function) {
   SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
   bind(statement);
   const SQLRETURN result = countedExecute(statement.get());
@@ -256,6 +252,17 @@ SQLLEN executeBatch(const PreparedLookup& prepared, const RowsStatement& stateme
   }
   closeCursor(statement, function, closeText);
   return changed;
+}
+
+// Executes the batch of `rows` rows whose parameters `bind` binds; returns
+// the number of rows the statement changed.
+template <class Bind>
+SQLLEN executeBatch(const PreparedLookup& prepared, const RowsStatement& statementText,
+                    std::size_t rows, Bind bind, const char* function, int verbosity) {
+  const OdbcHandle& statement = prepared(statementText.sql(rows));
+  VUREX_TRACE(verbosity, 4, function,
+              "executing " << statementText.head << "... for " << rows << " rows");
+  return executeBound(statement, bind, function);
 }
 
 [[noreturn]] void missingStoredRow(const char* function) {
@@ -348,22 +355,19 @@ void executeColumnArrays(const PreparedLookup& prepared, const std::string& head
   for (std::size_t first = 0; first < rows; first += arrayBatchRows) {
     const std::size_t n = std::min(arrayBatchRows, rows - first);
     VUREX_TRACE(verbosity, 4, function, "executing " << head << "... for " << n << " rows");
-    SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
-    for (std::size_t c = 0; c < columns; ++c) {
-      arrays[c] = parameters.arrayText(first, n, columns, c);
-      const auto marker = static_cast<SQLUSMALLINT>(c + 1);
-      check(bindText(statement, marker, reinterpret_cast<SQLWCHAR*>(arrays[c].data()),
-                     arrays[c].size()),
-            function, "Error in SQLBindParameter(statement, marker, ...) ", statement);
-    }
-    check(countedExecute(statement.get()), function, executeText, statement);
-    if (everyRowMatches) {
-      SQLLEN changed = 0;
-      check(SQLRowCount(statement.get(), &changed), function,
-            "Error in SQLRowCount(statement, &RowCount) ", statement);
-      if (changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
-    }
-    closeCursor(statement, function, closeText);
+    const SQLLEN changed = executeBound(
+        statement,
+        [&](const OdbcHandle& h) {
+          for (std::size_t c = 0; c < columns; ++c) {
+            arrays[c] = parameters.arrayText(first, n, columns, c);
+            const auto marker = static_cast<SQLUSMALLINT>(c + 1);
+            check(bindText(h, marker, reinterpret_cast<SQLWCHAR*>(arrays[c].data()),
+                           arrays[c].size()),
+                  function, "Error in SQLBindParameter(statement, marker, ...) ", h);
+          }
+        },
+        function);
+    if (everyRowMatches && changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
   }
 }
 
