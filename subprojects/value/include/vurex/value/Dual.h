@@ -1,0 +1,284 @@
+#pragma once
+// Dual<T, N>: the derivative number of the models.
+//
+// A dual number carries a value a and its gradient along N directions,
+//   x = a + sum_k d_k e_k,  with e_j e_k = 0,
+// so that evaluating any smooth f on it gives, exactly and to rounding,
+//   f(x) = f(a) + f'(a) sum_k d_k e_k.
+// Seeding variable k with d = unit vector k (`variable`) and evaluating an
+// ordinary expression therefore yields the value and all N first partial
+// derivatives in one pass (forward-mode automatic differentiation). Every
+// operation below is the chain rule written once: the value part is the
+// ordinary result, each gradient entry is the derivative of the operation
+// times the incoming entry.
+//
+// Nesting. The coefficient type T is itself any number with the arithmetic of
+// double, a Dual included. Dual<Dual<double, N>, N> seeded with the same
+// variable at both levels carries the Hessian: the inner gradient of the
+// outer gradient entry j is d2f / dx_j dx_k. A model written once over a
+// generic number type thus gives its energy, its first derivatives (pressure,
+// chemical potentials) and its second derivatives (heat capacity, slopes of
+// the pressure) from the same source.
+//
+// Storage. The gradient is a std::array of N coefficients inside the number:
+// building, copying and combining duals never touches the heap, whatever N.
+// N = 0 is allowed: a plain value with the same interface.
+//
+// Conventions. Comparisons compare values only (the branch taken at a point
+// is the branch differentiated). At the edge of a domain the chain rule is
+// applied as is (sqrt at 0 gives infinite derivatives): models keep their
+// arguments inside their domains.
+
+#include <array>
+#include <cmath>
+#include <type_traits>
+
+namespace Vurex {
+
+template <class T, int N>
+class Dual {
+  static_assert(N >= 0, "a dual number has a non-negative number of directions");
+
+ public:
+  using Coefficient = T;
+  static constexpr int directions = N;
+
+  // --- construction -----------------------------------------------------------------
+  // A constant: every gradient entry 0.
+  constexpr Dual() : a_(), d_() {}
+  constexpr Dual(const T& a) : a_(a), d_() {}
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U> && !std::is_same_v<T, U>>>
+  constexpr Dual(U a) : a_(static_cast<T>(a)), d_() {}
+
+  // The independent variable of direction k at the value a.
+  static Dual variable(const T& a, int k) {
+    Dual x(a);
+    x.d_[static_cast<std::size_t>(k)] = T(1.0);
+    return x;
+  }
+
+  // --- value and gradient -------------------------------------------------------------
+  const T& value() const { return a_; }
+  T& value() { return a_; }
+  const T& operator[](int k) const { return d_[static_cast<std::size_t>(k)]; }
+  T& operator[](int k) { return d_[static_cast<std::size_t>(k)]; }
+
+  // --- arithmetic ---------------------------------------------------------------------
+  Dual& operator+=(const Dual& o) {
+    a_ += o.a_;
+    for (int k = 0; k < N; ++k)
+      (*this)[k] += o[k];
+    return *this;
+  }
+  Dual& operator-=(const Dual& o) {
+    a_ -= o.a_;
+    for (int k = 0; k < N; ++k)
+      (*this)[k] -= o[k];
+    return *this;
+  }
+  // (u v)' = u' v + u v'
+  Dual& operator*=(const Dual& o) {
+    for (int k = 0; k < N; ++k)
+      (*this)[k] = (*this)[k] * o.a_ + a_ * o[k];
+    a_ *= o.a_;
+    return *this;
+  }
+  // (u / v)' = (u' - (u / v) v') / v
+  Dual& operator/=(const Dual& o) {
+    const T inv = T(1.0) / o.a_;
+    a_ *= inv;
+    for (int k = 0; k < N; ++k)
+      (*this)[k] = ((*this)[k] - a_ * o[k]) * inv;
+    return *this;
+  }
+  Dual& operator+=(const T& c) {
+    a_ += c;
+    return *this;
+  }
+  Dual& operator-=(const T& c) {
+    a_ -= c;
+    return *this;
+  }
+  Dual& operator*=(const T& c) {
+    a_ *= c;
+    for (int k = 0; k < N; ++k)
+      (*this)[k] *= c;
+    return *this;
+  }
+  Dual& operator/=(const T& c) { return *this *= T(1.0) / c; }
+
+  friend Dual operator+(const Dual& a) { return a; }
+  friend Dual operator-(Dual a) {
+    a.a_ = -a.a_;
+    for (int k = 0; k < N; ++k)
+      a[k] = -a[k];
+    return a;
+  }
+  friend Dual operator+(Dual a, const Dual& b) { return a += b; }
+  friend Dual operator-(Dual a, const Dual& b) { return a -= b; }
+  friend Dual operator*(Dual a, const Dual& b) { return a *= b; }
+  friend Dual operator/(Dual a, const Dual& b) { return a /= b; }
+  friend Dual operator+(Dual a, const T& c) { return a += c; }
+  friend Dual operator-(Dual a, const T& c) { return a -= c; }
+  friend Dual operator*(Dual a, const T& c) { return a *= c; }
+  friend Dual operator/(Dual a, const T& c) { return a /= c; }
+  friend Dual operator+(const T& c, Dual a) { return a += c; }
+  friend Dual operator-(const T& c, const Dual& a) { return -a + c; }
+  friend Dual operator*(const T& c, Dual a) { return a *= c; }
+  friend Dual operator/(const T& c, const Dual& a) { return Dual(c) / a; }
+
+  // Plain numbers of any arithmetic type, also into a nested dual.
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  friend Dual operator+(Dual a, U c) {
+    return a += T(c);
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  friend Dual operator-(Dual a, U c) {
+    return a -= T(c);
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  friend Dual operator*(Dual a, U c) {
+    return a *= T(c);
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  friend Dual operator/(Dual a, U c) {
+    return a /= T(c);
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  friend Dual operator+(U c, Dual a) {
+    return a += T(c);
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  friend Dual operator-(U c, const Dual& a) {
+    return -a + T(c);
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  friend Dual operator*(U c, Dual a) {
+    return a *= T(c);
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  friend Dual operator/(U c, const Dual& a) {
+    return Dual(T(c)) / a;
+  }
+
+  // --- comparisons: by value ------------------------------------------------------------
+  friend bool operator<(const Dual& a, const Dual& b) { return a.a_ < b.a_; }
+  friend bool operator>(const Dual& a, const Dual& b) { return a.a_ > b.a_; }
+  friend bool operator<=(const Dual& a, const Dual& b) { return a.a_ <= b.a_; }
+  friend bool operator>=(const Dual& a, const Dual& b) { return a.a_ >= b.a_; }
+  friend bool operator==(const Dual& a, const Dual& b) { return a.a_ == b.a_; }
+  friend bool operator!=(const Dual& a, const Dual& b) { return a.a_ != b.a_; }
+
+  // --- functions: f(u) = f(a) + f'(a) u' --------------------------------------------------
+  // The number whose value is f0 and whose gradient is f1 times this one's.
+  Dual chain(const T& f0, const T& f1) const {
+    Dual r(f0);
+    for (int k = 0; k < N; ++k)
+      r[k] = f1 * (*this)[k];
+    return r;
+  }
+
+  friend Dual exp(const Dual& u) {
+    using std::exp;
+    const T e = exp(u.a_);
+    return u.chain(e, e);
+  }
+  friend Dual log(const Dual& u) {
+    using std::log;
+    return u.chain(log(u.a_), T(1.0) / u.a_);
+  }
+  friend Dual log1p(const Dual& u) {
+    using std::log1p;
+    return u.chain(log1p(u.a_), T(1.0) / (T(1.0) + u.a_));
+  }
+  friend Dual expm1(const Dual& u) {
+    using std::exp;
+    using std::expm1;
+    return u.chain(expm1(u.a_), exp(u.a_));
+  }
+  friend Dual sqrt(const Dual& u) {
+    using std::sqrt;
+    const T s = sqrt(u.a_);
+    return u.chain(s, T(0.5) / s);
+  }
+  // u^p for a constant exponent p; at u = 0 with p > 1 the gradient is 0.
+  friend Dual pow(const Dual& u, double p) {
+    using std::pow;
+    if (p == 0.0) return Dual(T(1.0));
+    if (p == 1.0) return u;
+    if (p == 2.0) return u * u;
+    const T up1 = pow(u.a_, p - 1.0);
+    return u.chain(up1 * u.a_, p * up1);
+  }
+  friend Dual pow(const Dual& u, int p) {
+    if (p == 0) return Dual(T(1.0));
+    Dual base = p > 0 ? u : T(1.0) / u;
+    unsigned e = static_cast<unsigned>(p > 0 ? p : -p);
+    Dual r(T(1.0));
+    while (e != 0) {
+      if (e & 1u) r *= base;
+      e >>= 1u;
+      if (e != 0) base *= base;
+    }
+    return r;
+  }
+  // u^v = exp(v ln u), u > 0.
+  friend Dual pow(const Dual& u, const Dual& v) { return exp(v * log(u)); }
+  friend Dual sinh(const Dual& u) {
+    using std::cosh;
+    using std::sinh;
+    return u.chain(sinh(u.a_), cosh(u.a_));
+  }
+  friend Dual cosh(const Dual& u) {
+    using std::cosh;
+    using std::sinh;
+    return u.chain(cosh(u.a_), sinh(u.a_));
+  }
+  friend Dual tanh(const Dual& u) {
+    using std::tanh;
+    const T t = tanh(u.a_);
+    return u.chain(t, T(1.0) - t * t);
+  }
+  friend Dual atan(const Dual& u) {
+    using std::atan;
+    return u.chain(atan(u.a_), T(1.0) / (T(1.0) + u.a_ * u.a_));
+  }
+  // |u|: the derivative of the side the value lies on; +u at 0.
+  friend Dual abs(const Dual& u) { return u.a_ < T(0.0) ? -u : u; }
+  friend Dual fabs(const Dual& u) { return abs(u); }
+
+ private:
+  T a_;
+  std::array<T, static_cast<std::size_t>(N)> d_;
+};
+
+// --- reading nested numbers ---------------------------------------------------------------
+
+template <class T>
+struct IsDual : std::false_type {};
+template <class T, int N>
+struct IsDual<Dual<T, N>> : std::true_type {};
+
+// The plain value of a number, through every level of nesting.
+template <class T>
+double valueOf(const T& x) {
+  if constexpr (IsDual<T>::value)
+    return valueOf(x.value());
+  else
+    return static_cast<double>(x);
+}
+
+// Dual<Dual<double, N>, N>: value, gradient and Hessian in N variables.
+template <int N>
+using Dual2 = Dual<Dual<double, N>, N>;
+
+// Variable k of a second-order number at the value a: seeded at both levels,
+// so that x[j][k] is the second derivative along j and k.
+template <int N>
+Dual2<N> variable2(double a, int k) {
+  Dual2<N> x(Dual<double, N>::variable(a, k));
+  x[k] = Dual<double, N>(1.0);
+  return x;
+}
+
+} // namespace Vurex
