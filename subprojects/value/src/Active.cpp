@@ -277,6 +277,17 @@ GenericActive<double> operator/(double c, const GenericActive<double>& a) {
 namespace {} // namespace
 
 struct ActiveAccess {
+  // Dense mode: r's slots become sum_i partials[i] * inputs[i]'s slots.
+  static void denseChain(GenericActive<double>& r, const double* partials,
+                         const GenericActive<double>* const* inputs, int n) {
+    for (int k = 0; k < numdir; ++k)
+      r.dense_[k] = 0.0;
+    for (int i = 0; i < n; ++i) {
+      if (partials[i] == 0.0) continue;
+      for (int k = 0; k < numdir; ++k)
+        r.dense_[k] += partials[i] * inputs[i]->dense_[k];
+    }
+  }
   // Applies f to every derivative in force: the first numdir slots (dense) or
   // every pair (sparse).
   template <class F>
@@ -452,4 +463,20 @@ void GenericActive<double>::absolute() {
 GenericActive<double> fabs(GenericActive<double> x) {
   x.absolute();
   return x;
+}
+
+GenericActive<double> chainRule(double value, const double* partials,
+                                const GenericActive<double>* const* inputs, int n) {
+  GenericActive<double> r(value);
+  if (numdir <= GenericActive<double>::denseSize) {
+    ActiveAccess::denseChain(r, partials, inputs, n);
+    return r;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (partials[i] == 0.0) continue;
+    GenericActive<double> term = inputs[i]->derivativePart();
+    term *= partials[i];
+    r += term;
+  }
+  return r;
 }

@@ -464,3 +464,27 @@ TEST_F(Strict, CompoundAssignmentCopiesAndZeroDirectionsPass) {
 }
 
 } // namespace
+
+namespace {
+
+// The chain rule across a model boundary gives the same derivatives as the
+// solver scalar's own arithmetic, in dense and in sparse mode.
+TEST(ActiveChainRule, MatchesTheScalarsOwnArithmetic) {
+  for (int directions : {3, 8}) {
+    SCOPED_TRACE(directions);
+    Directions state(directions);
+    Scalar x(3.0), y(2.0);
+    x.seed(directions - 1);
+    y.seed(1);
+    const Scalar u = x * y + 1.0;    // a dependent input
+    const Scalar direct = x * x * u; // f(x, u) = x^2 u
+    const double partials[] = {2.0 * x.value() * u.value(), x.value() * x.value(), 0.0};
+    const Scalar* inputs[] = {&x, &u, &y};
+    const Scalar viaBoundary = chainRule(direct.value(), partials, inputs, 3);
+    EXPECT_EQ(viaBoundary.value(), direct.value());
+    for (int k = 0; k < directions; ++k)
+      EXPECT_DOUBLE_EQ(viaBoundary.derivative(k), direct.derivative(k)) << "direction " << k;
+  }
+}
+
+} // namespace

@@ -475,6 +475,15 @@ GenericActive<double> asin(GenericActive<double> x);
 GenericActive<double> acos(GenericActive<double> x);
 GenericActive<double> fabs(GenericActive<double> x);
 
+// ---- model boundary -----------------------------------------------------------
+// A model that takes its own partial derivatives (with the dual numbers of
+// Dual.h) by its n inputs hands an output back to the solver as the scalar
+// whose value is `value` and whose derivative along every solver direction is
+// sum_i partials[i] * (that derivative of inputs[i]): the chain rule across
+// the boundary, applied once per output. A partial of 0 skips its input.
+GenericActive<double> chainRule(double value, const double* partials,
+                                const GenericActive<double>* const* inputs, int n);
+
 // Every translation unit that uses the scalar takes part in the reference
 // count, so the state stack exists before any static scalar of that unit is
 // built and outlives every such scalar, whatever the link order.
