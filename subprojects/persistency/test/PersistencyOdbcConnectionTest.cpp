@@ -7,8 +7,11 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "OdbcTestSupport.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/ScopedEnvironment.h"
 
 namespace {
 
@@ -108,22 +111,29 @@ TEST_F(OdbcStoreTest, TheScopeClosesTheSessionItKept) {
   RawDatabase raw;
   if (!raw.isPostgreSQL()) GTEST_SKIP() << "only a server lists its sessions";
   store.reset();
+  // Only the sessions this test opens are counted: they carry an application
+  // name of their own (the client library reads it from the environment), so
+  // sessions of other tests on the same database, opening or closing
+  // meanwhile, do not change the count.
+  const std::string name = "scope-test-" + std::to_string(::getpid());
   const std::string sessions =
-      "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()";
-  const int before = raw.integer(sessions);
+      "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = '" + name + "'";
   {
     const PersistencyOdbc::ConnectionReuse reuse;
-    { PersistencyOdbc kept("persistency"); }
-    EXPECT_EQ(raw.integer(sessions), before + 1);
+    {
+      const ScopedEnvironment appName("PGAPPNAME", name);
+      PersistencyOdbc kept("persistency");
+    }
+    EXPECT_EQ(raw.integer(sessions), 1);
   }
   // The server notices a closed session at once, but lists it a moment
   // longer: wait for it to go.
   int after = raw.integer(sessions);
-  for (int tries = 0; after != before && tries < 100; ++tries) {
+  for (int tries = 0; after != 0 && tries < 100; ++tries) {
     raw.exec("SELECT pg_sleep(0.01)");
     after = raw.integer(sessions);
   }
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(after, 0);
 }
 
 } // namespace

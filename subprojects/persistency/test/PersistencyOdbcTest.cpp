@@ -6,6 +6,7 @@
 
 #include "OdbcTestSupport.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/ScopedEnvironment.h"
 #include "vurex/utility/Diagnostic.h"
 
 namespace {
@@ -19,15 +20,8 @@ TEST(PersistencyOdbcConnection, FailedConnectionsGiveTheTwoLineMessage) {
   // A refused login reads the same, and never shows the password. (SQLite
   // ignores the login.)
   if (!RawDatabase().isPostgreSQL()) return;
-  const char* saved = std::getenv("PERSISTENCY_PASSWORD");
-  const std::string savedValue = saved != nullptr ? saved : "";
-  setenv("PERSISTENCY_PASSWORD", "not-the-password", 1);
-  const std::string message = messageOf([] { PersistencyOdbc store("persistency"); });
-  if (saved != nullptr)
-    setenv("PERSISTENCY_PASSWORD", savedValue.c_str(), 1);
-  else
-    unsetenv("PERSISTENCY_PASSWORD");
-  EXPECT_EQ(message, expected);
+  const ScopedEnvironment wrongPassword("PERSISTENCY_PASSWORD", "not-the-password");
+  EXPECT_EQ(messageOf([] { PersistencyOdbc store("persistency"); }), expected);
 }
 
 TEST(ErrorOdbc, MessageForms) {
