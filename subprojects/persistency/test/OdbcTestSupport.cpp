@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iomanip>
 #include <mutex>
+
+#include <unistd.h>
 #include <vector>
 
 #include "vurex/utility/Text.h"
@@ -191,8 +193,7 @@ std::vector<std::string> RawDatabase::rows(const std::string& sql) {
 
 std::string RawDatabase::dump() {
   std::string text;
-  for (const char* table :
-       {"N", "I", "IV", "IVV", "Q", "QV", "QVV", "QM", "QMV", "S", "SV", "SVV"}) {
+  for (const char* table : storeTables) {
     text += std::string("-- ") + table + "\n";
     // Every column; the rows sorted, whatever order the data source keeps.
     std::vector<std::string> all = rows(std::string("SELECT * FROM ") + table);
@@ -205,13 +206,55 @@ std::string RawDatabase::dump() {
 
 int RawDatabase::totalRows() {
   int total = 0;
-  for (const char* table : {"N", "I", "IV", "IVV", "Q", "QV", "QVV", "QM", "QMV", "S", "SV", "SVV"})
+  for (const char* table : storeTables)
     total += integer(std::string("SELECT COUNT(*) FROM ") + table);
   return total;
 }
 
+StoreWithoutTable::StoreWithoutTable(const std::string& missing) : missing_(missing) {
+  if (raw_.isPostgreSQL()) {
+    schema_ = "store_without_" + missing_ + "_" + std::to_string(::getpid());
+    raw_.exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    raw_.exec("CREATE SCHEMA " + schema_);
+    for (const char* table : storeTables)
+      if (missing_ != table)
+        raw_.exec("CREATE TABLE " + schema_ + "." + table + " (LIKE public." + table +
+                  " INCLUDING ALL)");
+    searchPath_ = std::make_unique<ScopedEnvironment>("PGOPTIONS", "-c search_path=" + schema_);
+    return;
+  }
+  putBackTablesLeftAway(raw_);
+  raw_.exec("ALTER TABLE " + missing_ + " RENAME TO " + missing_ + "_AWAY");
+}
+
+void StoreWithoutTable::putBackTablesLeftAway(RawDatabase& raw) {
+  if (raw.isPostgreSQL()) return;
+  const std::string named = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ";
+  for (const std::string table : storeTables) {
+    const std::string away = table + "_AWAY";
+    if (raw.integer(named + "'" + away + "'") == 0) continue;
+    // The set-up may have made the table again meanwhile: the copy away
+    // holds only test rows.
+    if (raw.integer(named + "'" + table + "'") != 0) raw.exec("DROP TABLE " + table);
+    raw.exec("ALTER TABLE " + away + " RENAME TO " + table);
+  }
+}
+
+StoreWithoutTable::~StoreWithoutTable() {
+  if (!schema_.empty()) {
+    searchPath_.reset();
+    raw_.exec("DROP SCHEMA " + schema_ + " CASCADE");
+  } else {
+    raw_.exec("ALTER TABLE " + missing_ + "_AWAY RENAME TO " + missing_);
+  }
+}
+
 void OdbcStoreTest::SetUp() {
   registerOdbcTestModel();
+  {
+    RawDatabase raw;
+    StoreWithoutTable::putBackTablesLeftAway(raw);
+  }
   store = std::make_unique<PersistencyOdbc>("persistency");
   store->purgeAll();
 }

@@ -19,6 +19,7 @@
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/persistency/Object.h"
 #include "vurex/persistency/PersistencyOdbc.h"
+#include "vurex/test/ScopedEnvironment.h"
 
 // A model with an integer, two strings, two quantities, an integer vector, a
 // string vector, a quantity vector and a quantity matrix.
@@ -92,6 +93,34 @@ class RawDatabase {
   SQLHANDLE env_ = nullptr;
   SQLHANDLE dbc_ = nullptr;
   bool postgres_ = false;
+};
+
+// The store's tables, parents before the tables that refer to them.
+inline constexpr const char* storeTables[] = {"N",   "I",  "IV",  "IVV", "Q",  "QV",
+                                              "QVV", "QM", "QMV", "S",   "SV", "SVV"};
+
+// For its lifetime, the stores opened by this process see the store's tables
+// without `missing`, while every other session sees them all. On a server
+// the stores' sessions search a schema of this process's own that holds
+// empty copies of the other tables (the client library reads the search path
+// from the environment); a file database has no such path, so its table is
+// renamed away and back, and a table left away by a killed run is put back
+// when the next test starts.
+class StoreWithoutTable {
+ public:
+  explicit StoreWithoutTable(const std::string& missing);
+  ~StoreWithoutTable();
+  StoreWithoutTable(const StoreWithoutTable&) = delete;
+  StoreWithoutTable& operator=(const StoreWithoutTable&) = delete;
+
+  // A file database: puts back every table a killed run left renamed away.
+  static void putBackTablesLeftAway(RawDatabase& raw);
+
+ private:
+  RawDatabase raw_;
+  std::string missing_;
+  std::string schema_; // the server's private schema, empty on a file database
+  std::unique_ptr<ScopedEnvironment> searchPath_;
 };
 
 // Every test starts on empty tables.

@@ -93,17 +93,14 @@ TEST_F(OdbcStoreTest, FailingStatementsCarryTheDriverDiagnostics) {
   const Case cases[] = {
       {"missing table",
        [] {
-         RawDatabase raw;
-         raw.exec("DROP TABLE IF EXISTS QMV_AWAY");
-         raw.exec("ALTER TABLE QMV RENAME TO QMV_AWAY");
-         std::string message;
-         {
-           PersistencyOdbc s("persistency");
-           auto tree = makeTree("t", 0);
-           message = messageOf([&] { tree->insert(s); });
+         RawDatabase other; // opened before: on a server it still sees the table
+         const StoreWithoutTable withoutQmv("QMV");
+         if (other.isPostgreSQL()) {
+           EXPECT_EQ(other.integer("SELECT COUNT(*) FROM QMV"), 0);
          }
-         raw.exec("ALTER TABLE QMV_AWAY RENAME TO QMV");
-         return message;
+         PersistencyOdbc s("persistency");
+         auto tree = makeTree("t", 0);
+         return messageOf([&] { tree->insert(s); });
        },
        "PersistencyOdbc::insert",
        {prepareCall, executeCall}},
