@@ -86,7 +86,20 @@ class OneSideMembrane : public Separator {
   void pre_calculate();
   void post_calculate();
 
+  // The fractions of the feed on inlet 1 that the stage cut sums over, as
+  // plain numbers.
+  std::vector<double> feedFractions_(const char* caller);
+  // Whether the pressure ratio drives a permeating component through, so
+  // that the stage-cut closure has a positive root besides 0.
+  bool drivesPermeation_(const std::vector<double>& fractions) const;
+  // The smallest positive root of the stage-cut closure, from the current
+  // pressure ratio and permeation factors; drivesPermeation_ must hold.
+  double closureRoot_(const std::vector<double>& fractions) const;
+
   const OperationNames& names_;
+  // The positive root of the stage-cut closure of the last calculation, 0
+  // when nothing drives permeation.
+  double positiveRoot_ = 0.0;
   // Set by pre_calculate when "Ppermeate" is not > 0; post_calculate records
   // the error (the separator clears the errors recorded before it).
   bool permeatePressureInvalid_ = false;
