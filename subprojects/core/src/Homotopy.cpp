@@ -7,6 +7,7 @@
 
 #include "ModelSnapshot.h"
 #include "StudyVerbosity.h"
+#include "vurex/core/FreshRestart.h"
 #include "vurex/core/Model.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
@@ -53,7 +54,7 @@ void Homotopy::execute() {
       stopwatch.restart();
       {
         study::QuieterCalculation quieter(2);
-        model_->calculate(0);
+        calculateWithFreshRestart(*model_);
       }
       model_->reportMessages();
       const double seconds = stopwatch.elapsed();
