@@ -162,6 +162,34 @@ TEST_F(CaseTest, RecalculatedCaseEndsWhereANewCaseAtItsInputsEnds) {
   }
 }
 
+TEST_F(CaseTest, HomotopyThatStopsKeepsTheMessagesOfThePointWhoseNumbersItKeeps) {
+  // Test2 takes no area above 31.88 m2: walking 20 to 40 m2 in 10 points
+  // stops at point 6 (33.3 m2) and keeps point 5 (31.1 m2). Its messages
+  // must be those of a walk that ends at point 5.
+  const auto walk = [](Model& model, double end, int points) {
+    HomotopyInput input;
+    input.type = "Test2";
+    input.id = 0;
+    input.points = points;
+    input.controlled.push_back({.path = "GM.A", .start = 20.0, .end = end});
+    Homotopy homotopy(input);
+    homotopy.setModel(&model);
+    homotopy.execute();
+    return homotopy.failedPoint();
+  };
+  auto stopped = newCase("Test2");
+  stopped->calculate(0);
+  ASSERT_EQ(walk(*stopped, 40.0, 10), 6);
+  EXPECT_NEAR(stopped->Q("GM.A").value(), 20.0 + 20.0 / 9.0 * 5.0, 1e-12);
+
+  auto ended = newCase("Test2");
+  ended->calculate(0);
+  ASSERT_EQ(walk(*ended, 20.0 + 20.0 / 9.0 * 5.0, 6), -1);
+  EXPECT_TRUE(ended->errors().empty());
+  EXPECT_EQ(stopped->errors(), ended->errors());
+  EXPECT_EQ(stopped->warnings(), ended->warnings());
+}
+
 } // namespace
 
 } // namespace caserecalculationtest
