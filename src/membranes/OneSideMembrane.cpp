@@ -11,6 +11,10 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
@@ -123,23 +127,31 @@ void OneSideMembrane::pre_calculate() {
     option = std::string("S");
     VUREX_TRACE(verbosity_, 5, self, "stageCutEst = " << stageCutEst);
 
-    const Value& theta = stageCutEst;
     const bool flowing = N.value() > 0.0;
-    const bool cutPossible = theta.value() > 0.0 && delta.value() > 0.0;
     for (std::size_t i = 0; i < permeance.size(); ++i) {
-      Value& factor = permeationFactor[i];
-      Value& split = outSplit[0][i];
       const Value capacity = permeance[i] * A;
       if (permeatePressureInvalid_ || !flowing || !(capacity.value() > 0.0)) {
-        factor = Value(0.0);
-        split = Value(0.0);
+        permeationFactor[i] = Value(0.0);
       } else {
-        factor = capacity * Ppermeate / N;
-        if (!cutPossible) {
-          split = Value(0.0);
-        } else if (!splitWithoutFormula(theta, split)) {
-          split = permeateSplit(delta, theta, factor);
-        }
+        permeationFactor[i] = capacity * Ppermeate / N;
+      }
+    }
+    // The closure stageCutEst = sum x_i s_i(stageCutEst) is also met by a
+    // stage cut of 0, which is no answer where the pressure ratio drives a
+    // component through: an estimate not above 0 stands for the positive
+    // root instead, so the closure can neither reach nor stay at 0.
+    const std::vector<double> fractions = feedFractions_(self);
+    positiveRoot_ = drivesPermeation_(fractions) ? closureRoot_(fractions) : 0.0;
+    const Value theta =
+        stageCutEst.value() > 0.0 || positiveRoot_ == 0.0 ? stageCutEst : Value(positiveRoot_);
+    const bool cutPossible = theta.value() > 0.0 && delta.value() > 0.0;
+    for (std::size_t i = 0; i < permeance.size(); ++i) {
+      const Value& factor = permeationFactor[i];
+      Value& split = outSplit[0][i];
+      if (!(factor.value() > 0.0) || !cutPossible) {
+        split = Value(0.0);
+      } else if (!splitWithoutFormula(theta, split)) {
+        split = permeateSplit(delta, theta, factor);
       }
       // Above one the whole component permeates: with no outlet-2 share
       // left from an earlier calculation, the separator's normalisation
@@ -166,8 +178,65 @@ void OneSideMembrane::post_calculate() {
       const Value& split = outSplit[0][i];
       if (split.value() > 0.0) stageCut += feed.frac(static_cast<int>(i)) * split;
     }
+    // The closure has two roots, 0 and the positive one; a stage cut nearer
+    // the first is a stage that does not permeate although it should.
+    if (positiveRoot_ > 0.0 && !(stageCut.value() > 0.5 * positiveRoot_)) {
+      std::ostringstream message;
+      message << "dead stage: stage cut " << stageCut.value() << " at a pressure ratio of "
+              << delta.value() << ", where the stage-cut closure has the root " << positiveRoot_;
+      addError(message.str());
+    }
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+std::vector<double> OneSideMembrane::feedFractions_(const char* caller) {
+  Phase::Mass& feed = *my_cast<Stream*>(inlet(0), caller)->totalPhase();
+  std::vector<double> fractions(outSplit[0].size());
+  for (std::size_t i = 0; i < fractions.size(); ++i)
+    fractions[i] = feed.frac(static_cast<int>(i)).value();
+  return fractions;
+}
+
+bool OneSideMembrane::drivesPermeation_(const std::vector<double>& fractions) const {
+  // Near a stage cut of 0 every permeating component has s_i / stageCutEst
+  // = delta, so the closure has a positive root when delta times the
+  // permeating share of the feed exceeds one.
+  double permeating = 0.0;
+  for (std::size_t i = 0; i < fractions.size(); ++i)
+    if (permeationFactor[i].value() > 0.0 && fractions[i] > 0.0) permeating += fractions[i];
+  return delta.value() * permeating > 1.0;
+}
+
+double OneSideMembrane::closureRoot_(const std::vector<double>& fractions) const {
+  // h(t) = sum x_i min(s_i(t), 1) / t - 1 is positive just above 0 (see
+  // drivesPermeation_); the smallest t in (0, 1] where it stops being
+  // positive is found by doubling from 2^-40, then by bisection.
+  const Value ratio(delta.value());
+  const auto excess = [&](double t) {
+    const Value cut(t);
+    double permeated = 0.0;
+    for (std::size_t i = 0; i < fractions.size(); ++i) {
+      const double factor = permeationFactor[i].value();
+      if (!(factor > 0.0) || !(fractions[i] > 0.0)) continue;
+      Value split;
+      if (!splitWithoutFormula(cut, split)) split = permeateSplit(ratio, cut, Value(factor));
+      permeated += fractions[i] * std::min(split.value(), 1.0);
+    }
+    return permeated / t - 1.0;
+  };
+  double low = std::ldexp(1.0, -40);
+  double high = 2.0 * low;
+  while (high < 1.0 && excess(high) > 0.0) {
+    low = high;
+    high = std::min(2.0 * high, 1.0);
+  }
+  if (high >= 1.0 && excess(1.0) > 0.0) return 1.0;
+  for (int step = 0; step < 200 && high - low > 1e-15 * high; ++step) {
+    const double middle = 0.5 * (low + high);
+    (excess(middle) > 0.0 ? low : high) = middle;
+  }
+  return 0.5 * (low + high);
 }
 
 void OneSideMembrane::calculateResidualsLocal() {

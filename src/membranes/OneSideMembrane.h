@@ -19,11 +19,18 @@
 //     are 0, and the error "Ppermeate must be greater than 0" is recorded;
 //   - total inlet flow or permeance_i * "A" not > 0: permeationFactor_i and
 //     s_i are 0;
-//   - "stageCutEst" or "delta" not > 0: s_i is 0;
+//   - "stageCutEst" not > 0 while "delta" times the permeating share of the
+//     feed exceeds 1: s_i at the positive root of the closure instead, as
+//     a stage cut of 0 closes the closure too but is no answer there;
+//   - "stageCutEst" or "delta" not > 0 otherwise: s_i is 0;
 //   - the model's own rule (the CSTR module: "stageCutEst" not < 1 gives 1).
 // A fraction above one (possible with RTSC) sends the whole component to
 // the permeate: the outlet-2 fraction is set to 0 before the separator's
 // normalisation, so the result does not depend on earlier calculations.
+//
+// A stage cut below half that positive root after the calculation (the
+// stage sits near the closure's root 0 although permeation is driven) is
+// recorded as the error "dead stage: ...".
 //
 // One calculation advances "nCalculations" by two (the separator's count and
 // the module's own). Without a stream on "feed" the module records
@@ -86,7 +93,20 @@ class OneSideMembrane : public Separator {
   void pre_calculate();
   void post_calculate();
 
+  // The fractions of the feed on inlet 1 that the stage cut sums over, as
+  // plain numbers.
+  std::vector<double> feedFractions_(const char* caller);
+  // Whether the pressure ratio drives a permeating component through, so
+  // that the stage-cut closure has a positive root besides 0.
+  bool drivesPermeation_(const std::vector<double>& fractions) const;
+  // The smallest positive root of the stage-cut closure, from the current
+  // pressure ratio and permeation factors; drivesPermeation_ must hold.
+  double closureRoot_(const std::vector<double>& fractions) const;
+
   const OperationNames& names_;
+  // The positive root of the stage-cut closure of the last calculation, 0
+  // when nothing drives permeation.
+  double positiveRoot_ = 0.0;
   // Set by pre_calculate when "Ppermeate" is not > 0; post_calculate records
   // the error (the separator clears the errors recorded before it).
   bool permeatePressureInvalid_ = false;

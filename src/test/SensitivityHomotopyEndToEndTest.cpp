@@ -214,6 +214,8 @@ TEST_F(StudyCommands, HomotopyFailingAtAPointStoresThePointBefore) {
   EXPECT_EQ(stored(id, "T"), "T = 302 K Temperature");
   EXPECT_EQ(stored(id, "P"), "P = 150000 m^-1 kg s^-2 Pressure");
   EXPECT_EQ(stored(id, "duty"), "duty = 5350 m^2 kg s^-3 Heat duty");
+  // The messages stored are those of point 2, whose numbers are kept.
+  EXPECT_EQ(stored(id, "errors"), "errors = [] Errors from the last computation");
 }
 
 TEST_F(StudyCommands, HomotopyRefusals) {

@@ -273,8 +273,12 @@ TEST_F(MembraneTest, InputsWithoutPermeationGiveZeroFractionsAndNoNan) {
        .co2Only = true,
        .zeroFactors = true,
        .error = nullptr},
-      {.name = "stage cut estimate 0",
-       .set = [](OneSideMembrane& u, Stream&) { u.stageCutEst = Value(0.0); },
+      {.name = "stage cut estimate 0 without a pressure ratio",
+       .set =
+           [](OneSideMembrane& u, Stream&) {
+             u.stageCutEst = Value(0.0);
+             u.deltaPretentate = Value(10.0, "bar");
+           },
        .co2Only = false,
        .zeroFactors = false,
        .error = nullptr},
@@ -399,6 +403,69 @@ TEST_F(MembraneTest, ClosedStageCutObeysTheFluxLawOfEachModel) {
       EXPECT_NEAR(retentate.temperature.value(), 298.15, 1e-9);
       EXPECT_TRUE(unit.errors().empty());
     });
+  }
+}
+
+TEST_F(MembraneTest, StageCutEstimateNotAboveZeroStandsForThePositiveRootOfTheClosure) {
+  // A stage cut of 0 also closes "stageCutEst" on "stageCut", but not where
+  // the pressure ratio drives permeation: one calculation from an estimate
+  // not above 0 gives the closed stage cut of the flux-law test.
+  // clang-format off
+  const PhysicsRow rows[] = {
+      {.model = Model::rtsc, .stageCut = 0.135730609442, .permeateCO2 = 0.0, .retentateCO2 = 0.0},
+      {.model = Model::cstr, .stageCut = 0.112862766304, .permeateCO2 = 0.0, .retentateCO2 = 0.0},
+  };
+  // clang-format on
+  for (const PhysicsRow& row : rows) {
+    for (const double estimate : {0.0, -0.3}) {
+      SCOPED_TRACE(std::string(modelName(row.model)) + " from " + std::to_string(estimate));
+      withCase(row.model, [&](auto*, auto*, OneSideMembrane& unit, Stream& feed, Stream& permeate,
+                              Stream&) {
+        unit.A = Value(100.0, "m2");
+        unit.stageCutEst = Value(estimate);
+        unit.go(1, 0);
+        EXPECT_LT(relativeDifference(unit.stageCut.value(), row.stageCut), 1e-8);
+        EXPECT_LT(relativeDifference(molarFlow(permeate) / molarFlow(feed), row.stageCut), 1e-8);
+        EXPECT_TRUE(unit.errors().empty());
+      });
+    }
+  }
+}
+
+TEST_F(MembraneTest, StageThatDoesNotPermeateWithADrivingForceIsAnError) {
+  // Near 0 the closure's residual vanishes too; a calculation that ends
+  // there records the stage as dead. Without a pressure ratio nothing
+  // should permeate, and a stage cut of 0 is the answer.
+  struct Row {
+    const char* name;
+    double estimate;
+    double deltaPretentate; // bar
+    bool dead;
+  };
+  const Row rows[] = {
+      {.name = "estimate 1e-9", .estimate = 1e-9, .deltaPretentate = 0.0, .dead = true},
+      {.name = "estimate 1e-9 without a pressure ratio",
+       .estimate = 1e-9,
+       .deltaPretentate = 10.0,
+       .dead = false},
+  };
+  for (const Row& row : rows) {
+    for (const Model model : {Model::rtsc, Model::cstr}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + modelName(model));
+      withCase(model, [&](auto*, auto*, OneSideMembrane& unit, Stream&, Stream&, Stream&) {
+        unit.A = Value(100.0, "m2");
+        unit.deltaPretentate = Value(row.deltaPretentate, "bar");
+        unit.stageCutEst = Value(row.estimate);
+        unit.go(1, 0);
+        if (row.dead) {
+          ASSERT_EQ(unit.errors().size(), 1u);
+          EXPECT_THAT(unit.errors()[0], HasSubstr("dead stage: stage cut "));
+          EXPECT_THAT(unit.errors()[0], HasSubstr("at a pressure ratio of 5,"));
+        } else {
+          EXPECT_TRUE(unit.errors().empty());
+        }
+      });
+    }
   }
 }
 

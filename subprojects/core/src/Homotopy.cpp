@@ -7,6 +7,7 @@
 
 #include "ModelSnapshot.h"
 #include "StudyVerbosity.h"
+#include "vurex/core/FreshRestart.h"
 #include "vurex/core/Model.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
@@ -34,6 +35,9 @@ void Homotopy::execute() {
           self, ("a homotopy needs 0 or at least 2 points, not " + std::to_string(points)).c_str());
 
     study::ModelSnapshot snapshot(*model_);
+    // The messages that go with the numbers the snapshot keeps: those of
+    // the case as it came, then those of the last point that converged.
+    study::MessagesSnapshot messages(*model_);
     Stopwatch stopwatch;
 
     for (int point = 0; point < points; ++point) {
@@ -53,7 +57,7 @@ void Homotopy::execute() {
       stopwatch.restart();
       {
         study::QuieterCalculation quieter(2);
-        model_->calculate(0);
+        calculateWithFreshRestart(*model_);
       }
       model_->reportMessages();
       const double seconds = stopwatch.elapsed();
@@ -61,6 +65,7 @@ void Homotopy::execute() {
       if (!model_->errors().empty()) {
         HOMOTOPY_TRACE("Failed point " << point << " in " << seconds << " s");
         model_->pop();
+        messages.restore();
         failedPoint_ = point;
         std::cerr << "Homotopy stopped at point " << point
                   << ", whose calculation ended with errors; "
@@ -70,6 +75,7 @@ void Homotopy::execute() {
         break;
       }
       HOMOTOPY_TRACE("Performed point " << point << " in " << seconds << " s");
+      messages = study::MessagesSnapshot(*model_);
       model_->clear();
       model_->push();
     }

@@ -120,6 +120,11 @@ void Model::resetErrors() {
                           << fullTag());
 }
 
+void Model::restoreMessages(std::vector<std::string> errors, std::vector<std::string> warnings) {
+  errors_.value() = std::move(errors);
+  warnings_.value() = std::move(warnings);
+}
+
 // ---- component-indexed quantities -------------------------------------------------------
 
 Value& Model::Q(const std::string& tag, int row, std::string component) {

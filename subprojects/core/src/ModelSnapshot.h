@@ -1,6 +1,6 @@
 #pragma once
 // The snapshots a study keeps of its model's numbers, dropped however the
-// study ends.
+// study ends, and of its messages.
 //
 // A study takes a snapshot (push) before its first calculation, moves it
 // along as it goes and drops all snapshots (clear) at its normal end with
@@ -9,6 +9,9 @@
 // error in flight is the one to report.
 
 #include "vurex/core/Model.h"
+
+#include <string>
+#include <vector>
 
 namespace study {
 
@@ -34,6 +37,33 @@ class ModelSnapshot {
 
  private:
   Model* model_;
+};
+
+// The errors and warnings of every model of a tree, to be put back with the
+// numbers of the same calculation.
+class MessagesSnapshot {
+ public:
+  explicit MessagesSnapshot(Model& model) { take(model); }
+
+  void restore() const {
+    for (const Entry& entry : entries_)
+      entry.model->restoreMessages(entry.errors, entry.warnings);
+  }
+
+ private:
+  struct Entry {
+    Model* model;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+  };
+
+  void take(Model& model) {
+    entries_.push_back({&model, model.errors(), model.warnings()});
+    for (const auto& [tag, child] : model.children())
+      take(*my_cast<Model*>(child.get(), "study::MessagesSnapshot"));
+  }
+
+  std::vector<Entry> entries_;
 };
 
 } // namespace study

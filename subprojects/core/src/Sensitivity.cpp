@@ -7,6 +7,7 @@
 
 #include "ModelSnapshot.h"
 #include "StudyVerbosity.h"
+#include "vurex/core/FreshRestart.h"
 #include "vurex/core/Model.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
@@ -108,7 +109,7 @@ void Sensitivity::execute() {
       std::string raised;
       try {
         study::QuieterCalculation quieter(2);
-        model_->calculate(0);
+        calculateWithFreshRestart(*model_);
       } catch (const Error& error) {
         raised = error.message();
       }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Support.h"
+#include "vurex/core/FreshRestart.h"
 #include "vurex/core/Model.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/NodeFactory.h"
@@ -82,7 +83,7 @@ int Case::calculateSync() {
   constexpr const char* function = "Vurex::User::Case::calculateSync";
   if (!model_) return -81;
   try {
-    model_->calculate(0);
+    calculateWithFreshRestart(*model_);
     model_->reportMessages();
     VUREX_USER_TRACE(0, function,
                      "Computation complete with " << model_->errors().size() << " errors and "

@@ -83,6 +83,9 @@ class Model : public Object {
   void reportMessages();
   // Empties errors and warnings of this model and of its subtree.
   void resetErrors();
+  // Replaces the errors and warnings of this model alone, without trace
+  // lines: messages kept from an earlier calculation, put back.
+  void restoreMessages(std::vector<std::string> errors, std::vector<std::string> warnings);
 
   // --- component-indexed quantities -----------------------------------------------
   using Object::Q;

@@ -1,0 +1,195 @@
+// Cases calculated again from the answer to other inputs: a sensitivity
+// round, a homotopy point, a case whose input was changed after it was
+// calculated. Each must end where a new case at the same inputs ends (the
+// invariant: the answer depends on the inputs, not on the path to them),
+// and no one-side membrane stage whose pressure ratio drives permeation may
+// end without permeating.
+
+#include "CaseTestSupport.h"
+
+#include "membranes/OneSideMembrane.h"
+#include "vurex/core/FreshRestart.h"
+#include "vurex/core/Homotopy.h"
+#include "vurex/core/Sensitivity.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace caserecalculationtest {
+
+namespace {
+
+using casetest::CaseTest;
+using casetest::newCase;
+
+// How the case reaches the inputs of a row.
+enum class Route {
+  sensitivity, // one round per value, from the calculated default case
+  homotopy,    // from the first value to the last, in as many points
+  calculate,   // the input changed in the calculated default case, then calculated
+};
+
+struct Row {
+  const char* name;
+  const char* type;
+  const char* input;          // the path of the input that changes
+  std::vector<double> values; // sensitivity: the grid; else the first and the last
+  Route route;
+  std::vector<std::string> results; // the key results compared
+};
+
+// The paths of the one-side stages of `object`'s tree, relative to `root`.
+void collectStages(const Object& object, const std::string& prefix,
+                   std::vector<std::string>& stages) {
+  for (const auto& [tag, child] : object.children()) {
+    const std::string path = prefix.empty() ? tag : prefix + ":" + tag;
+    if (dynamic_cast<const OneSideMembrane*>(child.get()) != nullptr) stages.push_back(path);
+    if (const auto* nested = dynamic_cast<const Object*>(child.get()))
+      collectStages(*nested, path, stages);
+  }
+}
+
+double relativeDifference(double a, double b) {
+  return std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), 1e-300});
+}
+
+// The key results and the stage cuts of a new case at `value`, with no
+// errors and every stage that a pressure ratio above 1 drives permeating.
+std::vector<double> freshAnswer(const Row& row, double value, const std::vector<std::string>& paths,
+                                const std::vector<std::string>& stages) {
+  auto fresh = newCase(row.type);
+  fresh->Q(row.input).scalar() = value;
+  fresh->calculate(0);
+  fresh->reportMessages();
+  EXPECT_TRUE(fresh->errors().empty()) << "new case at " << value;
+  for (const std::string& stage : stages) {
+    if (!(fresh->Q(stage + ".delta").value() > 1.0)) continue;
+    EXPECT_GT(fresh->Q(stage + ".stageCut").value(), 0.0) << stage << " at " << value;
+  }
+  std::vector<double> answer;
+  for (const std::string& path : paths)
+    answer.push_back(fresh->Q(path).value());
+  return answer;
+}
+
+void expectSameAnswer(const std::vector<double>& answer, const std::vector<double>& fresh,
+                      const std::vector<std::string>& paths, double value) {
+  ASSERT_EQ(answer.size(), fresh.size());
+  for (std::size_t k = 0; k < paths.size(); ++k)
+    EXPECT_LT(relativeDifference(answer[k], fresh[k]), 1e-8)
+        << paths[k] << " at " << value << ": " << answer[k] << " against " << fresh[k];
+}
+
+TEST_F(CaseTest, RecalculatedCaseEndsWhereANewCaseAtItsInputsEnds) {
+  // clang-format off
+  const Row rows[] = {
+      {"Tavesk2010Fig2 homotopy 4 to 2", "Tavesk2010Fig2", "areaRatio", {4.0, 2.0}, Route::homotopy, {"power", "purity[1]", "recovery[1]"}},
+      {"Tavesk2010Fig2 rounds 2 to 6", "Tavesk2010Fig2", "areaRatio", {2.0, 3.0, 4.0, 5.0, 6.0}, Route::sensitivity, {"power", "purity[1]", "recovery[1]"}},
+      {"Tavesk2010Fig2 rounds 1 to 8", "Tavesk2010Fig2", "areaRatio", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}, Route::sensitivity, {"power", "purity[1]", "recovery[1]"}},
+      {"CSTR alias rounds 1 to 8", "Tavesk2010Fig2FreeFlowCstr", "areaRatio", {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0}, Route::sensitivity, {"power", "purity[1]", "recovery[1]"}},
+      {"Quorin2010Fig6b homotopy 0.79 to 0.5", "Quorin2010Fig6b", "k1", {0.79, 0.5}, Route::homotopy, {"power", "purity[1]", "recovery[1]"}},
+      {"Quorin2010Fig6b rounds 0.5 to 0.95", "Quorin2010Fig6b", "k1", {0.5, 0.65, 0.8, 0.95}, Route::sensitivity, {"power", "purity[1]", "recovery[1]"}},
+      {"Benchmark feed raised", "Benchmark", "BiogasClean:Tphase.ndot", {0.00648, 0.00715}, Route::calculate, {"etaLhv", "LHVin", "AirToICE:Tphase.mdot"}},
+      {"Benchmark feed rounds 0.00583 to 0.00843", "Benchmark", "BiogasClean:Tphase.ndot", {0.00583, 0.00648, 0.00713, 0.00778, 0.00843}, Route::sensitivity, {"etaLhv", "LHVin", "AirToICE:Tphase.mdot"}},
+      {"Ferlan2010Fig11 rounds 0.3 and 0.4", "Ferlan2010Fig11", "k2", {0.3, 0.4}, Route::sensitivity, {"power", "purity[3]", "recovery[0]"}},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto model = newCase(row.type);
+    model->calculate(0);
+    std::vector<std::string> stages;
+    collectStages(*model, "", stages);
+    std::vector<std::string> paths = row.results;
+    for (const std::string& stage : stages)
+      paths.push_back(stage + ".stageCut");
+
+    if (row.route == Route::sensitivity) {
+      SensitivityInput input;
+      input.type = row.type;
+      input.id = 0;
+      input.startinground = 0;
+      SensitivityInput::ControlledVariable variable;
+      variable.path = row.input;
+      variable.start = row.values.front();
+      variable.end = row.values.back();
+      variable.points = static_cast<int>(row.values.size());
+      input.controlled.push_back(variable);
+      for (const std::string& path : paths)
+        input.monitored.push_back({.path = path, .unit = "", .label = ""});
+      Sensitivity study(input, "SensitivityResults.xml");
+      study.setModel(model.get());
+      study.execute();
+      ASSERT_EQ(study.rows.size(), row.values.size());
+      for (std::size_t round = 0; round < row.values.size(); ++round) {
+        EXPECT_EQ(study.rows[round].errors, 0) << "round " << round;
+        const double value = study.rows[round].controlled.at(0);
+        EXPECT_LT(relativeDifference(value, row.values[round]), 1e-12) << "round " << round;
+        expectSameAnswer(study.rows[round].monitored, freshAnswer(row, value, paths, stages), paths,
+                         value);
+      }
+      continue;
+    }
+    if (row.route == Route::homotopy) {
+      HomotopyInput input;
+      input.type = row.type;
+      input.id = 0;
+      input.points = 2;
+      input.controlled.push_back(
+          {.path = row.input, .start = row.values.front(), .end = row.values.back()});
+      Homotopy homotopy(input);
+      homotopy.setModel(model.get());
+      homotopy.execute();
+      EXPECT_EQ(homotopy.failedPoint(), -1);
+    } else {
+      model->Q(row.input).scalar() = row.values.back();
+      calculateWithFreshRestart(*model);
+    }
+    model->reportMessages();
+    EXPECT_TRUE(model->errors().empty());
+    std::vector<double> answer;
+    for (const std::string& path : paths)
+      answer.push_back(model->Q(path).value());
+    expectSameAnswer(answer, freshAnswer(row, row.values.back(), paths, stages), paths,
+                     row.values.back());
+  }
+}
+
+TEST_F(CaseTest, HomotopyThatStopsKeepsTheMessagesOfThePointWhoseNumbersItKeeps) {
+  // Test2 takes no area above 31.88 m2: walking 20 to 40 m2 in 10 points
+  // stops at point 6 (33.3 m2) and keeps point 5 (31.1 m2). Its messages
+  // must be those of a walk that ends at point 5.
+  const auto walk = [](Model& model, double end, int points) {
+    HomotopyInput input;
+    input.type = "Test2";
+    input.id = 0;
+    input.points = points;
+    input.controlled.push_back({.path = "GM.A", .start = 20.0, .end = end});
+    Homotopy homotopy(input);
+    homotopy.setModel(&model);
+    homotopy.execute();
+    return homotopy.failedPoint();
+  };
+  auto stopped = newCase("Test2");
+  stopped->calculate(0);
+  ASSERT_EQ(walk(*stopped, 40.0, 10), 6);
+  EXPECT_NEAR(stopped->Q("GM.A").value(), 20.0 + 20.0 / 9.0 * 5.0, 1e-12);
+
+  auto ended = newCase("Test2");
+  ended->calculate(0);
+  ASSERT_EQ(walk(*ended, 20.0 + 20.0 / 9.0 * 5.0, 6), -1);
+  EXPECT_TRUE(ended->errors().empty());
+  EXPECT_EQ(stopped->errors(), ended->errors());
+  EXPECT_EQ(stopped->warnings(), ended->warnings());
+}
+
+} // namespace
+
+} // namespace caserecalculationtest
