@@ -48,6 +48,15 @@ const Active& positiveKelvin(const Value& T, const char* function) {
   return t;
 }
 
+const Active& positivePascal(const Value& P, const char* function) {
+  const Active& p = scalarIn(P, pascal());
+  if (!(p.value() > 0.0)) {
+    const std::string text = "pressure not above 0 Pa: " + std::to_string(p.value()) + " Pa";
+    throw ErrorRunTime(function, text.c_str());
+  }
+  return p;
+}
+
 Active chained(const Active& x, const Slope& f) {
   Active r = x * f.slope;
   r.setValue(f.value);
