@@ -84,6 +84,7 @@ void FlowSheet::go(int solutionMode, unsigned level) {
     return;
   }
   withCallerTrail(self, [&] {
+    if (!inputsInRange()) return;
     if (solutionMode == 0) solutionMode = supportsSimultaneous() ? 2 : 1;
     TaskGraph& tasks = private_->taskGraph();
     if (!tasks.scheduled())

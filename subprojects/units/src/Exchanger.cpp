@@ -133,6 +133,9 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
                         &beta,
                         &maxduty})
       addQuantity(*q);
+    boundInput(U, InputBounds::Range::positive);
+    boundInput(A, InputBounds::Range::positive, [this] { return option.value() == "UA"; });
+    boundInput(eta, InputBounds::Range::fraction);
     addInteger(NITER_Exchanger);
     for (String* s :
          {&option, &hotoption, &coldoption, &hotflowoption, &coldflowoption, &MTDoption})
@@ -636,6 +639,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
   withCallerTrail(self, [&] {
     resetErrors();
     VUREX_TRACE(v, 1, self, "Entered for " << fullTag());
+    if (!inputsInRange()) return;
     requireInvariant(nreactionEquilibriums.value() >= 0, self, "nreactionEquilibriums.value() >= 0",
                      source);
     requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", source);

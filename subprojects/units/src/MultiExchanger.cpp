@@ -99,6 +99,7 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
 
     for (Quantity* q : {&Ts, &TsSet, &A, &beta, &netDuty, &totDuty, &apparentDuty, &maxT, &minT})
       addQuantity(*q);
+    boundInput(A, InputBounds::Range::positive);
     addInteger(NITER_Exchanger);
     addString(option);
     addString(reactionOrder);
@@ -327,6 +328,7 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
   withCallerTrail(self, [&] {
     resetErrors();
     VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+    if (!inputsInRange()) return;
     requireInvariant(nStreams.value() > 1, self, "nStreams.value() > 1", source);
     VUREX_TRACE(verbosity_, 4, self,
                 "nStreams = " << nStreams.value() << " inlets = " << nIn.value()
