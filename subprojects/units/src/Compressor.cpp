@@ -16,8 +16,6 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
-#include <sstream>
-
 using Vurex::Value;
 using Vurex::Units::flashPrivateStream;
 using Vurex::Utility::FlashMode;
@@ -229,15 +227,9 @@ void Compressor::go(int solutionMode, unsigned level) {
     // Mixing leaves the volume flow of an empty mixture as it was; a zero
     // flow keeps the flow coefficient.
     const Value q = flowing ? Value(myoutTotal_->vdot) : Value(0.0, "m3/s");
-    pressureDrop(*this, pressureOption, deltaP, deltaPMax, beta, deltaPMax, P, flowcoefficient, q,
-                 self);
-    // A drop beyond the inlet pressure leaves no state to flash.
-    if (!(P.value() > 0.0)) {
-      std::ostringstream text;
-      text << P.tag() << " = " << P.value() << ": the outlet pressure must be above 0";
-      addError(text.str());
+    if (!pressureDrop(*this, pressureOption, deltaP, deltaPMax, beta, deltaPMax, P, flowcoefficient,
+                      q, self))
       return;
-    }
     myout_->pressure = P;
     VUREX_TRACE(verbosity_, 4, self, "Setting myout_->P = " << myout_->pressure);
     // The mixture's enthalpy and entropy flows, before the flashes change

@@ -701,10 +701,13 @@ void Exchanger::go(int solutionMode, unsigned level) {
 
     deltaPhotMax = hoti_->pressure;
     deltaPcoldMax = coldi_->pressure;
-    pressureDrop(*this, coldoption.value(), deltaPcold, deltaPcoldMax, beta, coldi_->pressure,
-                 coldP, coldflowcoefficient, coldiPhase_->vdot, self);
-    pressureDrop(*this, hotoption.value(), deltaPhot, deltaPhotMax, beta, hoti_->pressure, hotP,
-                 hotflowcoefficient, hotiPhase_->vdot, self);
+    const bool cold =
+        pressureDrop(*this, coldoption.value(), deltaPcold, deltaPcoldMax, beta, coldi_->pressure,
+                     coldP, coldflowcoefficient, coldiPhase_->vdot, self);
+    const bool hot =
+        pressureDrop(*this, hotoption.value(), deltaPhot, deltaPhotMax, beta, hoti_->pressure, hotP,
+                     hotflowcoefficient, hotiPhase_->vdot, self);
+    if (!(cold && hot)) return;
 
     VUREX_TRACE(v, 1, self, "Initial condition");
     VUREX_TRACE(v, 1, self, "U = " << U);

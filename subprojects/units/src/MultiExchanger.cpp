@@ -343,6 +343,7 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
 
     const std::size_t n = inStreams_.size();
     bool noFlow = true;
+    bool pressures = true;
     for (std::size_t i = 0; i < n; ++i) {
       Stream& si = *inStreams_[i];
       Stream& so = *outStreams_[i];
@@ -351,12 +352,14 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
       deltaPMax[i] = si.pressure;
       *so.totalPhase() = *si.totalPhase();
       const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
-      pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta, si.pressure,
-                   P[i], flowcoefficient[i], in.vdot, self);
+      pressures = pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta,
+                               si.pressure, P[i], flowcoefficient[i], in.vdot, self) &&
+                  pressures;
       hfluxin[i] = in.mdot * in.h;
       noFlow = noFlow && in.ndot.value() <= zeroFlow;
     }
     VUREX_TRACE(verbosity_, 4, self, "maxT = " << maxT << " minT = " << minT);
+    if (!pressures) return;
 
     if (isPristine() && solutionMode == 1) {
       startEquilibria_();

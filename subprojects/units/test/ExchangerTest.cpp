@@ -359,6 +359,7 @@ TEST_F(UnitTest, ExchangerRefusesImpossibleInputs) {
       {.name = "no U",                .option = "UA",   .tag = "U",   .value = 0.0,    .error = "U = 0: Overall heat transfer coefficient in terms of dutyhot must be above 0"},
       {.name = "negative area",       .option = "UA",   .tag = "A",   .value = -10.0,  .error = "A = -10: Heat transfer area must be above 0"},
       {.name = "efficiency above 1",  .option = "UA",   .tag = "eta", .value = 1.5,    .error = "eta = 1.5: Heat transfer efficiency dutycold divided by dutyhot must be above 0 and at most 1"},
+      {.name = "drop beyond the inlet", .option = "UA", .tag = "deltaPhot", .value = 6e5, .error = "hotP = -100000: the outlet pressure must be above 0"},
       {.name = "area a result",       .option = "Thot", .tag = "A",   .value = -10.0,  .error = ""},
   };
   // clang-format on
@@ -367,6 +368,7 @@ TEST_F(UnitTest, ExchangerRefusesImpossibleInputs) {
     TwoCase c(settings(), {hotGas, coldGas});
     c.unit.option = std::string(row.option);
     c.unit.hotT = Value(350.0, "K");
+    c.unit.beta = Value(1.5);
     c.unit.Q(row.tag) = Value(row.value, c.unit.Q(row.tag).units());
     const double before = c.outs[0]->temperature.value();
     c.unit.go(1, 0);
