@@ -245,6 +245,109 @@ TEST_F(CommandLineRefusals, EndWithAMessageAndChangeNothing) {
   }
 }
 
+// Inputs no unit can have, asked of `new`: refused by the unit's own
+// bounds (those its calculation refuses) with -93, the store unchanged.
+// (Creating a case with compressor trains or columns writes their graphs
+// into the working directory, refused or not: only the store is compared.)
+TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
+  ASSERT_EQ(
+      kernel({"new", "KernelTestCase", "kept", "d", R"({"integerOptions":{"stages":1}})"}).status,
+      0);
+  const std::string bound = "Error was thrown by function: Vurex::User::applyQuantitySettings\n"
+                            "Generic Run-Time error: ";
+  const auto units = [](const std::string& type, const std::string& quantity) {
+    return std::vector<std::string>{"new", type, "refused", "d",
+                                    R"({"quantities":{)" + quantity + "}}"};
+  };
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string messageStart;
+  };
+  const Row rows[] = {
+      {"compressor train's isentropic yield 1.5", units("Upgrading", R"("COMPR.theta":1.5)"),
+       bound + "COMPR.theta = 1.5: Isentropic yield of all stages must be above 0 and at most 1\n"},
+      {"compressor's mechanical efficiency 0", units("KernelTestUnits", R"("C.etaM":0)"),
+       bound + "C.etaM = 0: Mechanical efficiency must be above 0 and at most 1\n"},
+      {"pump's electrical efficiency 1.5", units("KernelTestUnits", R"("PU.etaE":1.5)"),
+       bound + "PU.etaE = 1.5: Electrical efficiency must be above 0 and at most 1\n"},
+      {"exchanger's U -100", units("KernelTestUnits", R"("HX.U":-100)"),
+       bound +
+           "HX.U = -100: Overall heat transfer coefficient in terms of dutyhot must be above 0\n"},
+      {"exchanger's efficiency 1.5", units("KernelTestUnits", R"("HX.eta":1.5)"),
+       bound + "HX.eta = 1.5: Heat transfer efficiency dutycold divided by dutyhot must be above 0 "
+               "and at most 1\n"},
+      {"pipe's length -10 m", units("KernelTestUnits", R"("L.L":-10)"),
+       bound + "L.L = -10: Length must be above 0\n"},
+      {"pipe's diameter 0", units("KernelTestUnits", R"("L.de":0)"),
+       bound + "L.de = 0: External diameter must be above 0\n"},
+      {"packed column's height -2 m", units("KernelTestUnits", R"("A.H":-2)"),
+       bound + "A.H = -2: Packing height must be above 0\n"},
+      {"packed column's diameter 0", units("KernelTestUnits", R"("A.D":0)"),
+       bound + "A.D = 0: Column internal diameter must be above 0\n"},
+      {"reflux ratio 0", units("KernelTestUnits", R"("K.RR":0)"),
+       bound + "K.RR = 0: Molar reflux ratio must be above 0\n"},
+      {"reflux ratio -1", units("KernelTestUnits", R"("K.RR":-1)"),
+       bound + "K.RR = -1: Molar reflux ratio must be above 0\n"},
+      {"boil-up ratio -1", units("KernelTestUnits", R"("K.BR":-1)"),
+       bound + "K.BR = -1: Solids-free molar boilup ratio must be above 0\n"},
+  };
+  StoreReader store;
+  ASSERT_TRUE(store.connected());
+  const std::string before = store.dump();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result r = kernel(row.arguments);
+    EXPECT_EQ(r.status, storeError) << r.err;
+    EXPECT_EQ(r.err.substr(0, row.messageStart.size()), row.messageStart);
+    EXPECT_EQ(store.dump(), before);
+  }
+  // The same inputs at a possible value are taken.
+  const Result taken = kernel(units("KernelTestUnits", R"("C.theta":1,"K.RR":0.5,"L.L":0.1)"));
+  EXPECT_EQ(taken.status, 3) << taken.err;
+}
+
+// A stored case whose input was changed behind the program's back to a
+// value no unit can have: the calculation ends, with the case's id, and the
+// unit's error names the input; a port that is no word and number stops the
+// case from being read, with a message naming it. No signal in any of them.
+TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
+  struct Row {
+    const char* name;
+    const char* type;
+    std::string node;    // the full tag of the node edited
+    std::string table;   // Q or S
+    std::string item;    // its tag
+    std::string value;   // SQL literal
+    int status;          // -1: the case's id
+    std::string message; // in standard output (trace) or error
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "discharge pressure 0", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "P", .value = "0", .status = -1,
+       .message = "P = 0: Discharge pressure must be above 0"},
+      {.name = "isentropic yield 1.5", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "theta", .value = "1.5", .status = -1,
+       .message = "theta = 1.5: Isentropic yield of all stages must be above 0 and at most 1 @ COMPR"},
+      {.name = "port with a blank", .type = "KernelTestPlant", .node = "stored:F1", .table = "S", .item = "toPort", .value = "'in 1'", .status = 175,
+       .message = "Flowsheet connectivity error: M1 Unparseable port [ 1]"},
+  };
+  // clang-format on
+  StoreReader store;
+  ASSERT_TRUE(store.connected());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(kernel({"purge"}).status, 0);
+    ASSERT_EQ(kernel({"new", row.type, "stored"}).status, 0);
+    const long node = store.integer("SELECT ID FROM N WHERE FULLTAG='" + row.node + "'");
+    ASSERT_GE(node, 0);
+    ASSERT_TRUE(store.exec("UPDATE " + row.table + " SET VALUE=" + row.value +
+                           " WHERE NID=" + std::to_string(node) + " AND TAG='" + row.item + "'"));
+    const Result r = kernel({"calculate", "0"});
+    EXPECT_EQ(r.status, row.status == -1 ? 0 : row.status) << r.err;
+    EXPECT_NE((r.out + r.err).find(row.message), std::string::npos) << r.err;
+  }
+}
+
 // The limits hold whole texts: a tag of 50 and a string option of 255
 // UTF-16 code units are stored and read back unchanged, whatever their
 // length in bytes.

@@ -6,6 +6,11 @@
 //       S1. Calculating it writes "nCuts", the number of cut records whose
 //       two streams name each other, so a test sees whether a restored case
 //       re-created its cuts.
+//   "KernelTestUnits" (flowsheet): one unit of each kind that bounds its
+//       inputs, unconnected (a compressor C, a pump PU, an exchanger HX, a
+//       multi-stream exchanger MX, a pipe L, a packed column A and a
+//       distillation column K of 4 stages), so that `new` can be asked to
+//       set any of those inputs; it is never calculated.
 
 #include <string>
 
@@ -60,11 +65,46 @@ class KernelTestPlant : public FlowSheet {
   Quantity nCuts{"nCuts", "Cut records re-created", 0.0, "", this};
 };
 
+class KernelTestUnits : public FlowSheet {
+ public:
+  KernelTestUnits(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        FlowSheet(defaults, id, store, parent, root) {
+    if (store != nullptr) return;
+    addUnit("Compressor", defaults.forChild("C", "compressor"));
+    addUnit("Pump", defaults.forChild("PU", "pump"));
+    addUnit("Exchanger", defaults.forChild("HX", "exchanger"));
+    addUnit("MultiExchanger", defaults.forChild("MX", "multi-stream exchanger"));
+    addUnit("Pipe", defaults.forChild("L", "pipe"));
+    addUnit("HtuNtu", defaults.forChild("A", "packed column"));
+    addUnit("Column", defaults.forChild("K", "distillation column")
+                          .replaceInteger("stages", 4)
+                          .replaceInteger("feedStage", 2)
+                          .replaceString("typeU", "StreamIdealLiquidVapor"));
+  }
+  const std::string& type() const override {
+    static const std::string name = "KernelTestUnits";
+    return name;
+  }
+  void pre(int, unsigned) override {}
+  void post(int, unsigned) override {}
+  void makeUserEquations(AssignmentPosition&) override {}
+  // Only the column's own setup: it tears its recycles, so the case can be
+  // drawn.
+  void setup() override { dynamic_cast<Model&>(at("K")).setup(); }
+  void calculate(int) override {}
+  bool printSvg(const std::string& fileName, bool tiny, bool raster, unsigned offset) override {
+    return Model::printSvg(fileName, tiny, raster, offset);
+  }
+};
+
 // The terminator and the units come from the kernel's own registrations.
 struct Registration {
   Registration() {
     NodeFactory::registerType<KernelTestPlant>("KernelTestPlant", "Flowsheet of the kernel tests",
                                                "flowsheet", true);
+    NodeFactory::registerType<KernelTestUnits>(
+        "KernelTestUnits", "Units of the kernel tests, unconnected", "flowsheet", true);
   }
 };
 

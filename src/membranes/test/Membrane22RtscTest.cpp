@@ -393,13 +393,13 @@ TEST_F(MembraneTest, ModulePhysicsOnTheReferenceFeedAndSweep) {
     EXPECT_LE(relativeDifference(flowOf(c.ro, i) + flowOf(c.po, i), in), 1e-12) << i;
   }
 
-  // Without area the products are the feeds.
+  // A module without area is no module: refused, naming the area, the
+  // products as they were.
+  const double permeate = ndotOf(c.po);
   u.A = Value(0.0, "m2");
   u.go(1, 0);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
-    EXPECT_NEAR(flowOf(c.ro, i), flowOf(c.r, i), 1e-18) << i;
-    EXPECT_NEAR(flowOf(c.po, i), flowOf(c.p, i), 1e-18) << i;
-  }
+  EXPECT_EQ(u.errors(), std::vector<std::string>{"A = 0: Heat transfer area must be above 0"});
+  EXPECT_EQ(ndotOf(c.po), permeate);
 }
 
 // The trace lines of a calculation, each shown from its level on: go

@@ -113,11 +113,10 @@ Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
   constexpr const char* self = "RouteHeatVaporDippr::sv";
   return withCallerTrail(self, [&] {
     const Active& tau = positiveKelvin(T, self);
-    assert(P.value() > 0.0);
     assert(std::exp(2 * cpig_[4] / t0) + 1 > 0.0);
     assert(std::exp(cpig_[2] / t0) + 1 > 0.0);
     assert(t0 > 0.0);
-    const Active& p = scalarIn(P, pascal());
+    const Active& p = positivePascal(P, self);
     const Active integral =
         cpig_[1] == 0.0
             ? cpig_[0] * log(tau / t0)

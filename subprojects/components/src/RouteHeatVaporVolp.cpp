@@ -77,9 +77,8 @@ Value RouteHeatVaporVolp::sv(const Value& T, const Value& P) const {
   constexpr const char* self = "RouteHeatVaporVolp::sv";
   return withCallerTrail(self, [&] {
     const Active& tau = positiveKelvin(T, self);
-    assert(P.value() > 0.0);
     assert(p0 > 0.0);
-    const Active& p = scalarIn(P, pascal());
+    const Active& p = positivePascal(P, self);
     // As in hv: the function of T alone is evaluated with its slope.
     const Slope integral = 1000.0 * polynomialLn(svolp_, variable(tau.value()));
     return idealGasEntropy(*component_, chained(tau, integral), p);

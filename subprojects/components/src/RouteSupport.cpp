@@ -39,13 +39,29 @@ const Active& scalarIn(const Value& v, const UnitArray& expected) {
   return v.scalar();
 }
 
-const Active& positiveKelvin(const Value& T, const char* function) {
-  const Active& t = scalarIn(T, kelvin());
-  if (!(t.value() > 0.0)) {
-    const std::string text = "temperature not above 0 K: " + std::to_string(t.value()) + " K";
+namespace {
+
+// The scalar of `v` in `units` when it lies above 0; else ErrorRunTime
+// "<quantity> not above 0 <unit>: <value> <unit>" naming `function`.
+const Active& positiveIn(const Value& v, const UnitArray& units, const std::string& quantity,
+                         const std::string& unit, const char* function) {
+  const Active& x = scalarIn(v, units);
+  if (!(x.value() > 0.0)) {
+    const std::string text =
+        quantity + " not above 0 " + unit + ": " + std::to_string(x.value()) + " " + unit;
     throw ErrorRunTime(function, text.c_str());
   }
-  return t;
+  return x;
+}
+
+} // namespace
+
+const Active& positiveKelvin(const Value& T, const char* function) {
+  return positiveIn(T, kelvin(), "temperature", "K", function);
+}
+
+const Active& positivePascal(const Value& P, const char* function) {
+  return positiveIn(P, pascal(), "pressure", "Pa", function);
 }
 
 Active chained(const Active& x, const Slope& f) {

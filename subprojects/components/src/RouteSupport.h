@@ -38,6 +38,9 @@ const Active& scalarIn(const Value& v, const UnitArray& expected);
 // Newton trial point may reach 0 K or below: that is ErrorRunTime naming
 // `function`, so the calculation ends with an error instead of a stop.
 const Active& positiveKelvin(const Value& T, const char* function);
+// The same for a pressure P [Pa], where the ideal-gas entropy takes its
+// logarithm: an outlet pressure at or below 0 Pa ends with an error too.
+const Active& positivePascal(const Value& P, const char* function);
 
 // A value from a scalar (derivatives kept) or a number, with units.
 inline Value make(const Active& a, const UnitArray& units) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -92,11 +93,6 @@ TEST(HeatRoute, ConstantHeatCapacityWhenBIsZero) {
   }
 }
 
-TEST(HeatRouteDeathTest, PressureMustBePositive) {
-  const purecomps::N2 n2("N2", false);
-  EXPECT_DEATH(n2.sv(kelvin(300), pascal(0.0)), "P.value\\(\\) > 0.0");
-}
-
 TEST(SolidDummy, HeatProperties) {
   const RouteHeatSolidDummy solid;
   for (double T : {1.0, 300.0, 900.0}) {
@@ -142,6 +138,25 @@ TEST_F(Heat, RoutesRefuseTemperaturesNotAboveZero) {
     }
     // Just above 0 K the route still evaluates.
     EXPECT_TRUE(std::isfinite(row.property(k, kelvin(1.0)).value()));
+  }
+}
+
+// The ideal-gas entropy takes the logarithm of the pressure: an outlet
+// pressure at or below 0 Pa (an impossible input, or a drop beyond the
+// inlet pressure) is an error naming the route, never a stop.
+TEST_F(Heat, EntropyRoutesRefusePressuresNotAboveZero) {
+  const std::pair<const char*, const char*> routes[] = {{"H2O", "RouteHeatVaporVolp::sv"},
+                                                        {"N2", "RouteHeatVaporDippr::sv"}};
+  for (const auto& [name, function] : routes) {
+    const ComponentGeneric& k = component(name);
+    for (double P : {0.0, -2e4, std::nan("")}) {
+      SCOPED_TRACE(std::string(function) + " at " + std::to_string(P));
+      const std::string message = messageOf([&] { k.sv(kelvin(300.0), pascal(P)); });
+      EXPECT_EQ(message.rfind(std::string("Error was thrown by function: ") + function, 0), 0u)
+          << message;
+      EXPECT_NE(message.find("pressure not above 0 Pa"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(std::isfinite(k.sv(kelvin(300.0), pascal(1.0)).value()));
   }
 }
 

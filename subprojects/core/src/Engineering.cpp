@@ -1,11 +1,13 @@
 #include "vurex/core/Engineering.h"
 
 #include "vurex/core/Model.h"
+#include "vurex/persistency/Quantity.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -147,7 +149,7 @@ void flowCoefficient(const Value& deltaP, const Value& flow, Value& K) {
 
 } // namespace
 
-void pressureDrop(Model& model, std::string option, Value& deltaP, const Value& deltaPMax,
+bool pressureDrop(Model& model, std::string option, Value& deltaP, const Value& deltaPMax,
                   const Value& beta, const Value& inP, Value& P, Value& K, const Value& flow,
                   std::string caller) {
   if (option == "D") {
@@ -180,6 +182,13 @@ void pressureDrop(Model& model, std::string option, Value& deltaP, const Value& 
   VUREX_TRACE(model.verbosity() - 1, 4, "pressureDrop",
               "deltaP = " << deltaP << " deltaPMax = " << deltaPMax << " inP = " << inP
                           << " P = " << P);
+  if (P.value() > 0.0) return true;
+  const auto* quantity = dynamic_cast<const Quantity*>(&P);
+  std::ostringstream text;
+  text << (quantity != nullptr ? quantity->tag() : std::string("P")) << " = " << P.value()
+       << ": the outlet pressure must be above 0";
+  model.addError(text.str());
+  return false;
 }
 
 Value smoothPositive(const Value& x) {

@@ -8,6 +8,7 @@
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index_container.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,21 @@ VertexBase::VertexBase(Defaults defaults, int id, Persistency* store, Node* pare
 }
 
 VertexBase::~VertexBase() = default;
+
+void VertexBase::boundInput(const Quantity& quantity, InputBounds::Range range,
+                            std::function<bool()> applies) {
+  inputBounds_.add(quantity, range, std::move(applies));
+}
+
+bool VertexBase::inputsInRange() {
+  const std::vector<std::string> violations = inputBounds_.violations();
+  // A flowsheet asked again in the same calculation (a sequential start,
+  // then the simultaneous solve) names each input once.
+  for (const std::string& violation : violations)
+    if (std::find(errors().begin(), errors().end(), violation) == errors().end())
+      addError(violation);
+  return violations.empty();
+}
 
 int VertexBase::category() const {
   return 3;

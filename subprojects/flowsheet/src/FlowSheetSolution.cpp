@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/EdgeBase.h"
+#include "vurex/flowsheet/CutPair.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
 #include "vurex/persistency/Cast.h"
@@ -55,6 +58,47 @@ bool hasPhasesToJudge(Stream& stream) {
   });
 }
 
+// The balances of a case close to this share of its flows, so a recycle
+// torn inside a unit of it must close as tightly: the error measure of the
+// sequential loop weighs a flow of a few mol/s as little as its round-off.
+constexpr double tornStreamClosure = 1e-9;
+
+// The sum of the component flows of a stream's total phase.
+double flowOf(const Stream& stream) {
+  double flow = 0.0;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    flow += std::fabs(stream.totalPhase()->flow(i).value());
+  return flow;
+}
+
+// Whether every torn stream leaves its pass with the flows, pressure and
+// molar enthalpy it entered with, within tornStreamClosure of their size.
+// What a recycle fails to close is what the unit fails to balance: its
+// flows close relative to the unit's feed (`inflow`) where that is smaller.
+bool tornStreamsClosed(const std::map<std::string, std::unique_ptr<CutPair>>& cuts, double inflow) {
+  const auto close = [](double a, double b, double scale) {
+    return std::fabs(a - b) <= tornStreamClosure * scale;
+  };
+  for (const auto& [tag, cut] : cuts) {
+    const Stream& out = *cut->out();
+    const Stream& in = *cut->in();
+    double difference = 0.0;
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      difference += std::fabs(out.totalPhase()->flow(i).value() - in.totalPhase()->flow(i).value());
+    const double flow = inflow > 0.0 ? std::min(flowOf(out), inflow) : flowOf(out);
+    if (!(difference <= tornStreamClosure * flow)) return false;
+    const double p = out.pressure.value();
+    if (!close(p, in.pressure.value(), std::fabs(p))) return false;
+    const auto* outTotal = dynamic_cast<const Phase::MassMolarProperties*>(out.totalPhase());
+    const auto* inTotal = dynamic_cast<const Phase::MassMolarProperties*>(in.totalPhase());
+    if (outTotal == nullptr || inTotal == nullptr) continue;
+    const double h = outTotal->H.value();
+    const double hIn = inTotal->H.value();
+    if (!close(h, hIn, std::max(std::fabs(h), std::fabs(hIn)))) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void FlowSheet::calculate(int level) {
@@ -84,6 +128,7 @@ void FlowSheet::go(int solutionMode, unsigned level) {
     return;
   }
   withCallerTrail(self, [&] {
+    if (!inputsInRange()) return;
     if (solutionMode == 0) solutionMode = supportsSimultaneous() ? 2 : 1;
     TaskGraph& tasks = private_->taskGraph();
     if (!tasks.scheduled())
@@ -123,11 +168,18 @@ void FlowSheet::solveSequentially_(int level) {
   double previous = 1.0;
   int k = 0;
   int run = 0;
+  const bool embedded = !isRootOf(*this);
+  double inflow = 0.0;
+  if (embedded)
+    for (EdgeBase* edge : connectedInlets())
+      if (const auto* stream = dynamic_cast<const Stream*>(edge)) inflow += flowOf(*stream);
   while (k < N) {
     resetErrors();
     pre(1, at);
     private_->taskGraph().singlePass(1, level);
     post(1, at);
+    // Before the step moves the torn streams' inlets on.
+    const bool closed = !embedded || tornStreamsClosed(cuts_, inflow);
     AssignmentPosition position = firstAssignment();
     makeSequentialAssembly(position);
     directstep();
@@ -136,7 +188,7 @@ void FlowSheet::solveSequentially_(int level) {
     VUREX_TRACE(verbosity_, 1, self,
                 std::string(static_cast<std::size_t>(level) + 1, '=')
                     << " Iter = " << k << " Error = " << seqErr);
-    if (seqErr.value() < seqTol.value()) break;
+    if (seqErr.value() < seqTol.value() && closed) break;
     if (std::fabs(seqErr.value() / previous) > 0.99) {
       if (++run > 10) break;
     } else {

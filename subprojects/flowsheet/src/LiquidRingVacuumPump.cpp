@@ -86,7 +86,9 @@ const std::string& LiquidRingVacuumPump::type() const {
 }
 
 int LiquidRingVacuumPump::sequential() const {
-  return 100;
+  // The ring recirculates 90 % per pass: closing it to 1e-9 of the feed
+  // takes some 200 passes.
+  return 300;
 }
 
 bool LiquidRingVacuumPump::supportsSimultaneous() const {

@@ -62,6 +62,9 @@ MultiCompressorIntercooled<N>::MultiCompressorIntercooled(Defaults defaults, int
     VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered");
     for (Quantity* q : {&T, &P, &We, &duty, &cr, &theta, &etaM, &etaE})
       addQuantity(*q);
+    boundInput(P, InputBounds::Range::positive);
+    for (Quantity* q : {&theta, &etaM, &etaE})
+      boundInput(*q, InputBounds::Range::fraction);
     registerSynonym("gasout", "out1");
     registerSynonym("liqout", "out2");
   });

@@ -239,4 +239,36 @@ TEST_F(ColumnPhysicsTest, JacobianOfTheSimultaneousSystemMatchesDifferences) {
 
 } // namespace
 
+// A reflux or boil-up ratio the flow estimates need above 0 is refused with
+// an error naming it, and the column calculates nothing; a ratio the
+// options make a result is no input.
+TEST_F(ColumnPhysicsTest, RatiosNotAboveZeroAreRefused) {
+  struct Row {
+    const char* tag;
+    double value;
+    std::string error;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.tag = "RR", .value = 0.0,  .error = "RR = 0: Molar reflux ratio must be above 0"},
+      {.tag = "RR", .value = -1.0, .error = "RR = -1: Molar reflux ratio must be above 0"},
+      {.tag = "BR", .value = -1.0, .error = "BR = -1: Solids-free molar boilup ratio must be above 0"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.tag) + " " + std::to_string(row.value));
+    ColumnHost h(columnSettings(10, 4));
+    feed(h.stream("F"), equimolar, 1.0, bubbleTemperature(equimolar, atmosphere), atmosphere);
+    h.host->setup();
+    h.column->Q(row.tag) = Value(row.value);
+    h.column->calculate(0);
+    EXPECT_EQ(h.column->errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(h.column->calculations(), 0);
+  }
+  ColumnHost h(columnSettings(10, 4));
+  EXPECT_EQ(h.column->inputBounds().refusal("RR", 0.0), "Molar reflux ratio must be above 0");
+  h.column->S("condenserOption") = "Q1";
+  EXPECT_EQ(h.column->inputBounds().refusal("RR", 0.0), "");
+}
+
 } // namespace columnphysicstest

@@ -181,7 +181,7 @@ TEST_F(LiquidRingVacuumPumpTest, QuantitiesFlagsAndLimitsSurviveAStore) {
   EXPECT_EQ(pump->maxNOut.value(), 5);
   EXPECT_EQ(restored.maxNOut.value(), 5);
   EXPECT_EQ(restored.children().size(), pump->children().size());
-  EXPECT_EQ(restored.sequential(), 100);
+  EXPECT_EQ(restored.sequential(), 300);
   EXPECT_FALSE(restored.supportsSimultaneous());
 }
 
@@ -296,7 +296,7 @@ TEST_F(FedPumpTest, NeverSolvedSimultaneously) {
     const std::string trace = printed([&] { withoutError([&] { p.calculate(0); }); });
     globalVerbosity = 2;
     EXPECT_THAT(trace, ::testing::HasSubstr("Calculating sequentially flowsheet with maximum "
-                                            "iterations = 100"));
+                                            "iterations = 300"));
     EXPECT_EQ(trace.find("simultaneous"), std::string::npos);
   }
   const std::string refused = messageOf([&] { p.go(2, 0); });
@@ -374,6 +374,33 @@ TEST_F(FedPumpTest, ConvergedPumpKeepsTheComponentFlowsAndTheEnergy) {
     withoutError([&] { p.checkBalance(); });
     EXPECT_TRUE(p.errors().empty()) << ::testing::PrintToString(p.errors());
     EXPECT_TRUE(p.warnings().empty()) << ::testing::PrintToString(p.warnings());
+  }
+}
+
+// One calculation of the host at the pump's own settings: the torn ring
+// liquid closes so that every component entering the pump leaves it to
+// 1e-9 of the molar feed, and the mass likewise, over the suction
+// pressures it serves.
+TEST_F(FedPumpTest, OneCalculationBalancesToTheCaseTolerance) {
+  const double tolerance = 1e-9;
+  for (const double suctionPressure : {5e3, 1e4, 2e4, 4e4, 8e4}) {
+    SCOPED_TRACE(suctionPressure);
+    build(suctionPressure);
+    withoutError([&] {
+      host->fs->setup();
+      host->fs->go(1, 0);
+    });
+    LiquidRingVacuumPump& p = pump();
+    EXPECT_TRUE(p.errors().empty()) << ::testing::PrintToString(p.errors());
+    const double feed =
+        suction->totalPhase()->totalFlow().value() + makeup->totalPhase()->totalFlow().value();
+    for (int j = 0; j < NCOMPONENTS; ++j) {
+      const auto flow = [j](const Stream* s) { return s->totalPhase()->flow(j).value(); };
+      EXPECT_NEAR(flow(suction) + flow(makeup), flow(discharge) + flow(drain), tolerance * feed)
+          << components[j]->name();
+    }
+    const double in = mdotOf(*suction) + mdotOf(*makeup);
+    EXPECT_NEAR(in, mdotOf(*discharge) + mdotOf(*drain), tolerance * in);
   }
 }
 

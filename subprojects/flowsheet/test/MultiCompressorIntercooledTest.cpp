@@ -356,4 +356,40 @@ TEST_F(CompressionTest, ASaturatedGasLeavesMostOfItsWaterAsCondensate) {
   EXPECT_TRUE(unit.errors().empty()) << ::testing::PrintToString(unit.errors());
 }
 
+// Inputs no compressor train can have are refused with an error naming
+// them on the train itself, before any stage runs: nothing is compressed,
+// and a discharge pressure of 0 no longer reaches a flash.
+TEST_F(CompressionTest, ImpossibleInputsAreRefusedBeforeAnyStage) {
+  struct Row {
+    const char* tag;
+    double value; // SI
+    std::string error;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.tag = "theta", .value = 1.5,  .error = "theta = 1.5: Isentropic yield of all stages must be above 0 and at most 1"},
+      {.tag = "etaM",  .value = 0.0,  .error = "etaM = 0: Mechanical efficiency of all stages must be above 0 and at most 1"},
+      {.tag = "etaE",  .value = -1.0, .error = "etaE = -1: Electrical efficiency of all stages must be above 0 and at most 1"},
+      {.tag = "P",     .value = 0.0,  .error = "P = 0: Discharge pressure must be above 0"},
+      {.tag = "P",     .value = -2e5, .error = "P = -200000: Discharge pressure must be above 0"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.tag) + " " + std::to_string(row.value));
+    FlowSheet& unit = compressor(typeNames[1]);
+    feed(hostStream("F"), dryFlueGas, 1.0, 298.15, 1e5);
+    unit.Q("P") = pascal(8e5);
+    unit.Q(row.tag) = Value(row.value, unit.Q(row.tag).units());
+    host->setup();
+    const double work = stage(unit, 0).Q("C.We").value();
+    const double gas = hostStream("G").temperature.value();
+    host->go(1, 0);
+    // The host's balance check of the unit that did nothing follows.
+    ASSERT_FALSE(unit.errors().empty());
+    EXPECT_EQ(unit.errors().front(), row.error);
+    EXPECT_EQ(stage(unit, 0).Q("C.We").value(), work);
+    EXPECT_EQ(hostStream("G").temperature.value(), gas);
+  }
+}
+
 } // namespace

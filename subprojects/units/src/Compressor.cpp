@@ -57,8 +57,11 @@ Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* pare
       addQuantity(*q);
     for (Quantity* q : {&T, &P, &deltaP, &duty, &cr, &Wfis, &Wf, &Wm, &Tis})
       q->setOutput();
-    for (Quantity* q : {&theta, &etaM, &etaE})
+    for (Quantity* q : {&theta, &etaM, &etaE}) {
       q->setInput();
+      boundInput(*q, InputBounds::Range::fraction);
+    }
+    boundInput(P, InputBounds::Range::positive, [this] { return option.value() == "P"; });
     We.clearInput();
     We.setOutput();
     maxNIn = -1;
@@ -177,13 +180,6 @@ void Compressor::isentropicState_(int solutionMode, unsigned offset) {
 
 void Compressor::powers_() {
   if (Wfis.value() > 0.0) {
-    if (!(theta.value() > 0.0 && etaM.value() > 0.0 && etaE.value() > 0.0)) {
-      addError("theta, etaM and etaE must be greater than 0");
-      Wf.clear();
-      Wm.clear();
-      We.clear();
-      return;
-    }
     Wf = Wfis / theta;
     Wm = Wf / etaM;
     We = Wm / etaE;
@@ -217,6 +213,7 @@ void Compressor::go(int solutionMode, unsigned level) {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag() << " at level " << level);
   withCallerTrail(self, [&] {
     resetErrors();
+    if (!inputsInRange()) return;
     if (!portsReady_(true, true)) return;
     setup_of();
     // A malformed option is refused before any stream is changed.
@@ -230,8 +227,9 @@ void Compressor::go(int solutionMode, unsigned level) {
     // Mixing leaves the volume flow of an empty mixture as it was; a zero
     // flow keeps the flow coefficient.
     const Value q = flowing ? Value(myoutTotal_->vdot) : Value(0.0, "m3/s");
-    pressureDrop(*this, pressureOption, deltaP, deltaPMax, beta, deltaPMax, P, flowcoefficient, q,
-                 self);
+    if (!pressureDrop(*this, pressureOption, deltaP, deltaPMax, beta, deltaPMax, P, flowcoefficient,
+                      q, self))
+      return;
     myout_->pressure = P;
     VUREX_TRACE(verbosity_, 4, self, "Setting myout_->P = " << myout_->pressure);
     // The mixture's enthalpy and entropy flows, before the flashes change

@@ -12,6 +12,8 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -53,7 +55,10 @@ unsigned parse_int(const std::string& text, const std::string& tag) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(begin, &end, 10);
-  if (*end != '\0') {
+  // A port is a word and a number: no blank, no sign ("in 1" is no port).
+  const bool digits = std::all_of(
+      text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  if (*end != '\0' || !digits) {
     throw ErrorConnectivity(self, tag.c_str(), ("Unparseable port [" + text + "]").c_str());
   }
   // Positions are ints (nIn, maxNIn): a number beyond that range is as

@@ -133,6 +133,9 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
                         &beta,
                         &maxduty})
       addQuantity(*q);
+    boundInput(U, InputBounds::Range::positive);
+    boundInput(A, InputBounds::Range::positive, [this] { return option.value() == "UA"; });
+    boundInput(eta, InputBounds::Range::fraction);
     addInteger(NITER_Exchanger);
     for (String* s :
          {&option, &hotoption, &coldoption, &hotflowoption, &coldflowoption, &MTDoption})
@@ -636,6 +639,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
   withCallerTrail(self, [&] {
     resetErrors();
     VUREX_TRACE(v, 1, self, "Entered for " << fullTag());
+    if (!inputsInRange()) return;
     requireInvariant(nreactionEquilibriums.value() >= 0, self, "nreactionEquilibriums.value() >= 0",
                      source);
     requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", source);
@@ -697,10 +701,13 @@ void Exchanger::go(int solutionMode, unsigned level) {
 
     deltaPhotMax = hoti_->pressure;
     deltaPcoldMax = coldi_->pressure;
-    pressureDrop(*this, coldoption.value(), deltaPcold, deltaPcoldMax, beta, coldi_->pressure,
-                 coldP, coldflowcoefficient, coldiPhase_->vdot, self);
-    pressureDrop(*this, hotoption.value(), deltaPhot, deltaPhotMax, beta, hoti_->pressure, hotP,
-                 hotflowcoefficient, hotiPhase_->vdot, self);
+    const bool cold =
+        pressureDrop(*this, coldoption.value(), deltaPcold, deltaPcoldMax, beta, coldi_->pressure,
+                     coldP, coldflowcoefficient, coldiPhase_->vdot, self);
+    const bool hot =
+        pressureDrop(*this, hotoption.value(), deltaPhot, deltaPhotMax, beta, hoti_->pressure, hotP,
+                     hotflowcoefficient, hotiPhase_->vdot, self);
+    if (!(cold && hot)) return;
 
     VUREX_TRACE(v, 1, self, "Initial condition");
     VUREX_TRACE(v, 1, self, "U = " << U);

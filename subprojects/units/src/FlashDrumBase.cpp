@@ -131,9 +131,9 @@ bool FlashDrumBase::setBalanceSetPoint_(char letter) {
   }
 }
 
-void FlashDrumBase::pressureStep_() {
-  pressureDrop(*this, option.value().substr(0, 1), deltaP, deltaPMax, beta, deltaPMax, P,
-               flowcoefficient, pin.vdot, "FlashDrumBase::go");
+bool FlashDrumBase::pressureStep_() {
+  return pressureDrop(*this, option.value().substr(0, 1), deltaP, deltaPMax, beta, deltaPMax, P,
+                      flowcoefficient, pin.vdot, "FlashDrumBase::go");
 }
 
 void FlashDrumBase::setFlash_() {
@@ -338,7 +338,7 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
                      "FlashDrumBase");
     requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", "FlashDrumBase");
     setup_of();
-    pressureStep_();
+    if (!pressureStep_()) return;
     setFlash_();
     if (nreactionEquilibriums.value() == 0) computeReactionConversions_();
     if (isPristine() && solutionMode == 1) estimate_();

@@ -120,6 +120,11 @@ HtuNtu::HtuNtu(Defaults defaults, int id, Persistency* store, Node* parent, Node
           &ae,          &K,      &ReGdp, &psi0, &Fv2,   &dp,         &deltaP0,    &FrLdp,
           &psiL,        &hLS})
       addQuantity(*q);
+    // Rated, the diameter and the height are given; designed, they are results.
+    boundInput(D, InputBounds::Range::positive,
+               [this] { return hydraulics_calc.value() == "Rating"; });
+    boundInput(H, InputBounds::Range::positive,
+               [this] { return masstransfer_calc.value() == "Rating"; });
     for (Integer* i : {&NITER_load, &NITER_flood, &startID})
       addInteger(*i);
     for (String* s : {&packing, &hydraulics_calc, &masstransfer_calc})

@@ -80,6 +80,7 @@ void HtuNtu::go(int, unsigned) {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     resetErrors();
+    if (!inputsInRange()) return;
     setPacking_();
     const bool attached = nIn.value() == 2 && inletConnected(0) && inletConnected(1) &&
                           nOut.value() == 2 && outletConnected(0) && outletConnected(1);

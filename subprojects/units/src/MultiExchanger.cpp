@@ -99,6 +99,7 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
 
     for (Quantity* q : {&Ts, &TsSet, &A, &beta, &netDuty, &totDuty, &apparentDuty, &maxT, &minT})
       addQuantity(*q);
+    boundInput(A, InputBounds::Range::positive);
     addInteger(NITER_Exchanger);
     addString(option);
     addString(reactionOrder);
@@ -327,6 +328,7 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
   withCallerTrail(self, [&] {
     resetErrors();
     VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+    if (!inputsInRange()) return;
     requireInvariant(nStreams.value() > 1, self, "nStreams.value() > 1", source);
     VUREX_TRACE(verbosity_, 4, self,
                 "nStreams = " << nStreams.value() << " inlets = " << nIn.value()
@@ -341,6 +343,7 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
 
     const std::size_t n = inStreams_.size();
     bool noFlow = true;
+    bool pressures = true;
     for (std::size_t i = 0; i < n; ++i) {
       Stream& si = *inStreams_[i];
       Stream& so = *outStreams_[i];
@@ -349,12 +352,14 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
       deltaPMax[i] = si.pressure;
       *so.totalPhase() = *si.totalPhase();
       const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
-      pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta, si.pressure,
-                   P[i], flowcoefficient[i], in.vdot, self);
+      pressures = pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta,
+                               si.pressure, P[i], flowcoefficient[i], in.vdot, self) &&
+                  pressures;
       hfluxin[i] = in.mdot * in.h;
       noFlow = noFlow && in.ndot.value() <= zeroFlow;
     }
     VUREX_TRACE(verbosity_, 4, self, "maxT = " << maxT << " minT = " << minT);
+    if (!pressures) return;
 
     if (isPristine() && solutionMode == 1) {
       startEquilibria_();

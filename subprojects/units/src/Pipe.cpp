@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <optional>
+#include <sstream>
 
 using Vurex::Value;
 using Vurex::Units::beggsBrillFlow;
@@ -69,6 +70,8 @@ Pipe::Pipe(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
                         &deltaPgravitational, &tau, &hL})
       addQuantity(*q);
     addString(tpfm);
+    boundInput(L, InputBounds::Range::positive);
+    boundInput(de, InputBounds::Range::positive);
   });
 }
 
@@ -199,8 +202,17 @@ void Pipe::go(int solutionMode, unsigned level) {
       return;
     }
     if (nIn.value() > 1) throw ErrorConnectivity(self, tag().c_str(), "too many inlets connected");
+    resetErrors();
+    if (!inputsInRange()) return;
     inlet_ = my_cast<Stream*>(connectedInlets().front(), self);
     calculateGeometry();
+    if (!(di.value() > 0.0)) {
+      std::ostringstream text;
+      text << "di = " << di.value() << ": " << di.description()
+           << " must be above 0 (de minus twice s)";
+      addError(text.str());
+      return;
+    }
     auto& total = *my_cast<Phase::MassMolarProperties*>(inlet_->totalPhase(), self);
     const bool flowing = total.vdot.value() != 0.0;
     if (flowing) {

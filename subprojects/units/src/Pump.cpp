@@ -22,6 +22,8 @@ Pump::Pump(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
   withCallerTrail(self, [&] {
     for (Quantity* q : {&etaM, &etaE, &rho, &Wf, &Wm, &cr})
       addQuantity(*q);
+    boundInput(etaM, InputBounds::Range::fraction);
+    boundInput(etaE, InputBounds::Range::fraction);
     setIcon("Pump", 80.0, 85.0);
   });
 }
@@ -69,6 +71,8 @@ void Pump::go(int solutionMode, unsigned level) {
   constexpr const char* self = "Pump::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
+    resetErrors();
+    if (!inputsInRange()) return;
     FlashDrum::go(solutionMode, level);
     if (myout_ == nullptr) {
       if (!outletConnected(0)) return;

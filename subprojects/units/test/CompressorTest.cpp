@@ -229,20 +229,57 @@ TEST_F(UnitTest, CompressorRejectsMalformedSettingsBeforeChangingAStream) {
     EXPECT_EQ(c.out.totalPhase()->totalFlow().value(), flow);
     EXPECT_EQ(c.unit.calculations(), 0);
   }
-  {
-    // A compression with a zero efficiency: no power, the gathered enthalpy.
-    CompressorCase c = gasCase({{1.0, 300.0, 2 * bar}});
+}
+
+// Inputs no compressor can have are refused with an error naming them, and
+// nothing is calculated: an efficiency outside (0, 1] (at 1.5 the outlet
+// would leave colder than the isentropic outlet, the entropy falling), an
+// outlet pressure not above 0, given or left by a drop beyond the inlet
+// pressure (it would reach the logarithm of the ideal-gas entropy).
+TEST_F(UnitTest, CompressorRefusesImpossibleInputs) {
+  struct Row {
+    const char* name;
+    const char* option;
+    std::vector<std::pair<const char*, double>> settings; // SI
+    std::string error;
+  };
+  const double Pin = 2 * bar;
+  // clang-format off
+  const Row rows[] = {
+      {.name = "isentropic yield above 1", .option = "P", .settings = {{"theta", 1.5}},  .error = "theta = 1.5: Isentropic yield must be above 0 and at most 1"},
+      {.name = "no mechanical efficiency", .option = "P", .settings = {{"etaM", 0.0}},   .error = "etaM = 0: Mechanical efficiency must be above 0 and at most 1"},
+      {.name = "negative electrical one",  .option = "P", .settings = {{"etaE", -0.5}},  .error = "etaE = -0.5: Electrical efficiency must be above 0 and at most 1"},
+      {.name = "outlet pressure 0",        .option = "P", .settings = {{"P", 0.0}},      .error = "P = 0: Pressure must be above 0"},
+      {.name = "outlet pressure below 0",  .option = "P", .settings = {{"P", -1e4}},     .error = "P = -10000: Pressure must be above 0"},
+      {.name = "drop beyond the inlet",    .option = "D", .settings = {{"beta", 1.5}, {"deltaP", 1.2 * Pin}},
+       .error = "P = -40000: the outlet pressure must be above 0"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CompressorCase c = gasCase({{1.0, 300.0, Pin}});
+    c.unit.option = std::string(row.option);
     c.set("P", 4 * bar, "Pa");
-    c.set("etaM", 0.0);
-    const double Hin = totalOf(*c.ins[0]).H.value();
+    for (const auto& [tag, value] : row.settings)
+      c.set(tag, value, std::string(tag) == "P" || std::string(tag) == "deltaP" ? "Pa" : "");
+    const double T = c.out.temperature.value();
     c.unit.calculate(0);
-    EXPECT_EQ(c.unit.errors(),
-              std::vector<std::string>{"theta, etaM and etaE must be greater than 0"});
-    EXPECT_GT(c.q("Wfis"), 0.0);
-    for (const char* tag : {"Wf", "Wm", "We", "i", "duty"})
-      EXPECT_EQ(c.q(tag), 0.0) << tag;
-    EXPECT_NEAR(totalOf(c.out).H.value(), Hin, 1e-8 * std::fabs(Hin));
+    EXPECT_EQ(c.unit.errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(c.unit.calculations(), 0);
+    EXPECT_EQ(c.out.temperature.value(), T);
+    EXPECT_EQ(c.q("Wf"), 0.0);
   }
+  // An efficiency of exactly 1 is a possible one.
+  CompressorCase c = gasCase({{1.0, 300.0, Pin}});
+  c.set("P", 4 * bar, "Pa");
+  for (const char* tag : {"theta", "etaM", "etaE"})
+    c.set(tag, 1.0);
+  c.unit.calculate(0);
+  EXPECT_TRUE(c.unit.errors().empty()) << c.unit.errors().front();
+  EXPECT_NEAR(c.q("T"), c.q("Tis"), 1e-6);
+}
+
+TEST_F(UnitTest, CompressorWithoutAnOutletDoesNothing) {
   {
     TestFlowsheet fs;
     Compressor& unit = fs.unit<Compressor>(compressorSettings());

@@ -71,7 +71,11 @@ TEST_F(UnitTest, AttachFollowsThePortGrammar) {
       {.name = "in0", .maxNIn = -1, .ports = {"in0"},
        .results = {fromParse("Invalid port [-1]")}, .nIn = 0, .occupied = {}},
       {.name = "in-3", .maxNIn = -1, .ports = {"in-3"},
-       .results = {fromParse("Invalid port [-4]")}, .nIn = 0, .occupied = {}},
+       .results = {fromParse("Unparseable port [-3]")}, .nIn = 0, .occupied = {}},
+      {.name = "a blank before the number", .maxNIn = -1, .ports = {"in 1"},
+       .results = {fromParse("Unparseable port [ 1]")}, .nIn = 0, .occupied = {}},
+      {.name = "a sign before the number", .maxNIn = -1, .ports = {"in+1"},
+       .results = {fromParse("Unparseable port [+1]")}, .nIn = 0, .occupied = {}},
       {.name = "inx", .maxNIn = -1, .ports = {"inx"},
        .results = {fromParse("Unparseable port [x]")}, .nIn = 0, .occupied = {}},
       {.name = "in1a", .maxNIn = -1, .ports = {"in1a"},
@@ -239,7 +243,7 @@ TEST_F(UnitTest, PortAccessors) {
             connectivityText("Connectivity::inletRequired", c, "index out of range"));
 }
 
-TEST_F(UnitTest, ParseIntReadsLikeTheBaseTenConversion) {
+TEST_F(UnitTest, ParseIntReadsDigitsOnly) {
   struct Case {
     const char* text;
     std::string result; // the position or the message's last part
@@ -247,11 +251,11 @@ TEST_F(UnitTest, ParseIntReadsLikeTheBaseTenConversion) {
   const Case cases[] = {
       {"1", "0"},
       {"17", "16"},
-      {"+2", "1"},
-      {" 3", "2"},
+      {"+2", "Unparseable port [+2]"},
+      {" 3", "Unparseable port [ 3]"},
       {"0", "Invalid port [-1]"},
       {"", "Invalid port [-1]"},
-      {"-3", "Invalid port [-4]"},
+      {"-3", "Unparseable port [-3]"},
       {"1 ", "Unparseable port [1 ]"},
       {"x", "Unparseable port [x]"},
       {"99999999999999999999", "Invalid port [99999999999999999999]"},

@@ -342,4 +342,45 @@ TEST_F(UnitTest, ExchangerJacobianMatchesFiniteDifferences) {
 
 } // namespace
 
+// Inputs no exchanger can have are refused with an error naming them, the
+// outlets left as they were: a negative U would return the maximum duty, a
+// negative area heat the hot side. An area the mode computes is no input.
+TEST_F(UnitTest, ExchangerRefusesImpossibleInputs) {
+  struct Row {
+    const char* name;
+    const char* option;
+    const char* tag;
+    double value;
+    std::string error; // none: calculated
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "negative U",          .option = "UA",   .tag = "U",   .value = -100.0, .error = "U = -100: Overall heat transfer coefficient in terms of dutyhot must be above 0"},
+      {.name = "no U",                .option = "UA",   .tag = "U",   .value = 0.0,    .error = "U = 0: Overall heat transfer coefficient in terms of dutyhot must be above 0"},
+      {.name = "negative area",       .option = "UA",   .tag = "A",   .value = -10.0,  .error = "A = -10: Heat transfer area must be above 0"},
+      {.name = "efficiency above 1",  .option = "UA",   .tag = "eta", .value = 1.5,    .error = "eta = 1.5: Heat transfer efficiency dutycold divided by dutyhot must be above 0 and at most 1"},
+      {.name = "drop beyond the inlet", .option = "UA", .tag = "deltaPhot", .value = 6e5, .error = "hotP = -100000: the outlet pressure must be above 0"},
+      {.name = "area a result",       .option = "Thot", .tag = "A",   .value = -10.0,  .error = ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TwoCase c(settings(), {hotGas, coldGas});
+    c.unit.option = std::string(row.option);
+    c.unit.hotT = Value(350.0, "K");
+    c.unit.beta = Value(1.5);
+    c.unit.Q(row.tag) = Value(row.value, c.unit.Q(row.tag).units());
+    const double before = c.outs[0]->temperature.value();
+    c.unit.go(1, 0);
+    if (row.error.empty()) {
+      EXPECT_TRUE(c.unit.errors().empty()) << c.unit.errors().front();
+      EXPECT_GT(c.unit.A.value(), 0.0);
+      continue;
+    }
+    EXPECT_EQ(c.unit.errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(c.outs[0]->temperature.value(), before);
+    EXPECT_EQ(c.unit.calculations(), 0);
+  }
+}
+
 } // namespace exchangertest

@@ -82,6 +82,36 @@ TEST_F(UnitTest, FlashDrumPressureStepByOption) {
   }
 }
 
+// A drop beyond the inlet pressure (a limit share beta above 1, or an
+// outlet pressure given at or below 0) leaves no state to flash: an error
+// naming the outlet pressure, the outlet as it was.
+TEST_F(UnitTest, FlashDrumRefusesAnOutletPressureNotAboveZero) {
+  struct Row {
+    const char* option;
+    const char* given; // "deltaP" or "P"
+    double value;      // [Pa]
+    std::string error;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.option = "DT", .given = "deltaP", .value = 12 * bar, .error = "P = -200000: the outlet pressure must be above 0"},
+      {.option = "PT", .given = "P",      .value = 0.0,      .error = "P = 0: the outlet pressure must be above 0"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option);
+    DrumCase<> c({{2.0, 400.0, 10 * bar}});
+    c.unit.option = std::string(row.option);
+    c.unit.T = kelvin(400.0);
+    c.set("beta", 1.5);
+    c.set(row.given, row.value, "Pa");
+    const double before = c.out.pressure.value();
+    c.unit.calculate(0);
+    EXPECT_EQ(c.unit.errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(c.out.pressure.value(), before);
+  }
+}
+
 TEST_F(UnitTest, FlashDrumRejectsUnknownOptionLetters) {
   struct Case {
     const char* name;

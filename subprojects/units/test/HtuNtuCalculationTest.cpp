@@ -130,18 +130,42 @@ TEST_F(UnitTest, HtuNtuWithoutFlowThroughThePackingSplitsByPhase) {
   EXPECT_NEAR(mdotOf(c.bottom), c.gas.findPhase(PhaseIndex::liquid1)->mdot.value(), 1e-12);
 }
 
-TEST_F(UnitTest, HtuNtuRatingWithoutPackingLeavesTheLiquidAsFed) {
-  Absorber c;
-  c.unit.H = Value(0.0, "m");
-  c.unit.go(1, 0);
-  EXPECT_TRUE(errorsOf(c.unit).empty());
-  Phase::Mass& gasLiquid = *c.gas.findPhase(PhaseIndex::liquid1);
-  Phase::Mass& waterLiquid = *c.water.findPhase(PhaseIndex::liquid1);
-  for (int i = 3; i < NCOMPONENTS; ++i)
-    EXPECT_NEAR(flowOf(*c.bottom.totalPhase(), i), flowOf(gasLiquid, i) + flowOf(waterLiquid, i),
-                1e-15)
-        << i;
-  expectSplitsClosed(c.unit);
+// A rated column needs a packing height and a diameter above 0: at H = -2 m
+// it would run as if nothing were wrong. Designed, they are results.
+TEST_F(UnitTest, HtuNtuRefusesARatedHeightOrDiameterNotAboveZero) {
+  struct Row {
+    const char* name;
+    const char* tag;
+    double value; // [m]
+    const char* mode;
+    std::string error; // none: calculated
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "negative height", .tag = "H", .value = -2.0, .mode = "Rating", .error = "H = -2: Packing height must be above 0"},
+      {.name = "no height",       .tag = "H", .value = 0.0,  .mode = "Rating", .error = "H = 0: Packing height must be above 0"},
+      {.name = "no diameter",     .tag = "D", .value = 0.0,  .mode = "Rating", .error = "D = 0: Column internal diameter must be above 0"},
+      {.name = "height designed", .tag = "H", .value = -2.0, .mode = "Design", .error = ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Absorber c;
+    c.unit.masstransfer_calc = std::string(row.mode);
+    c.unit.hydraulics_calc = std::string(row.mode);
+    c.unit.Q(row.tag) = Value(row.value, "m");
+    const double before = c.bottom.temperature.value();
+    c.unit.go(1, 0);
+    const std::vector<std::string> errors = errorsOf(c.unit);
+    if (row.error.empty()) {
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), "H = -2: Packing height must be above 0"),
+                0);
+      continue;
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{row.error});
+    EXPECT_EQ(c.bottom.temperature.value(), before);
+    EXPECT_EQ(c.unit.calculations(), 0);
+  }
 }
 
 TEST_F(UnitTest, HtuNtuWithNothingToTransferDesignsNoPacking) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +326,23 @@ TEST_F(UnitTest, MultiExchangerJacobianMatchesFiniteDifferences) {
   c.unit.go(2, 0);
   const double norm = expectJacobianMatchesDifferences(c.unit, {1.01, 0.98, 1.02, 0.99, 0.97});
   EXPECT_GT(norm, 1e-12);
+}
+
+// An area not above 0 is refused with an error naming it, the outlets left
+// as they were: at -10 m2 the hot couple would be heated.
+TEST_F(UnitTest, MultiExchangerRefusesAnAreaNotAboveZero) {
+  for (const double area : {-10.0, 0.0}) {
+    SCOPED_TRACE(area);
+    MultiCase c(multiSettings(), {hotGas, coldGas});
+    c.unit.A = Value(area, "m2");
+    const double before = c.outs[0]->temperature.value();
+    c.unit.go(1, 0);
+    std::ostringstream error;
+    error << "A = " << area << ": Heat transfer area must be above 0";
+    EXPECT_EQ(c.unit.errors(), std::vector<std::string>{error.str()});
+    EXPECT_EQ(c.outs[0]->temperature.value(), before);
+    EXPECT_EQ(c.unit.calculations(), 0);
+  }
 }
 
 } // namespace

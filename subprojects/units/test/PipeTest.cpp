@@ -309,4 +309,33 @@ TEST_F(UnitTest, PipeTwoPhaseModelFailureIsRecorded) {
   EXPECT_NEAR(c.out.pressure.value(), 3 * bar - c.q("deltaPgravitational"), 1e-6);
 }
 
+// A pipe of no length or no bore is refused with an error naming the item,
+// the outlet left as it was: at L = -10 m the pressure would rise.
+TEST_F(UnitTest, PipeRefusesImpossibleGeometry) {
+  struct Row {
+    const char* tag;
+    double value; // in the item's own unit
+    const char* unit;
+    std::string error;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.tag = "L",  .value = -10.0, .unit = "m",  .error = "L = -10: Length must be above 0"},
+      {.tag = "L",  .value = 0.0,   .unit = "m",  .error = "L = 0: Length must be above 0"},
+      {.tag = "de", .value = 0.0,   .unit = "mm", .error = "de = 0: External diameter must be above 0"},
+      {.tag = "s",  .value = 30.0,  .unit = "mm", .error = "di = -0.01: Internal diameter must be above 0 (de minus twice s)"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.tag) + " " + std::to_string(row.value));
+    PipeCase c = pipeCase(water, "StreamLiquid", 2.0, 300.0, 5 * bar);
+    c.set(row.tag, row.value, row.unit);
+    const double before = c.out.pressure.value();
+    c.unit.calculate(0);
+    EXPECT_EQ(c.unit.errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(c.out.pressure.value(), before);
+    EXPECT_EQ(c.unit.calculations(), 0);
+  }
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cmath>
 
 namespace {
@@ -81,6 +83,33 @@ TEST_F(UnitTest, PumpWithoutInlet) {
   EXPECT_NEAR(pump.rho.value(), rho, 0.0);
   EXPECT_NEAR(pump.Wf.value(), -1 * bar * 2.0 / rho, 1e-9);
   EXPECT_EQ(pump.cr.value(), 1.0); // no inlet pressure yet
+}
+
+// An efficiency outside (0, 1] is refused with an error naming it.
+TEST_F(UnitTest, PumpRefusesEfficienciesOutsideZeroToOne) {
+  struct Row {
+    const char* tag;
+    double value;
+    const char* what;
+  };
+  const Row rows[] = {{"etaM", 1.5, "Mechanical efficiency"},
+                      {"etaE", 0.0, "Electrical efficiency"},
+                      {"etaM", -0.2, "Mechanical efficiency"}};
+  for (const auto& [tag, value, what] : rows) {
+    SCOPED_TRACE(tag);
+    DrumCase<Pump> c({{3.0, 300.0, 1 * bar}}, water, "StreamLiquid", drumSettings({}, "PUMP"));
+    c.unit.option = std::string("PT");
+    c.unit.T = kelvin(300.0);
+    c.set("P", 5 * bar, "Pa");
+    c.set(tag, value);
+    const double before = c.out.pressure.value();
+    c.unit.calculate(0);
+    std::ostringstream error;
+    error << tag << " = " << value << ": " << what << " must be above 0 and at most 1";
+    EXPECT_EQ(c.unit.errors(), std::vector<std::string>{error.str()});
+    EXPECT_EQ(c.out.pressure.value(), before);
+    EXPECT_EQ(c.unit.I("nCalculations"), 0);
+  }
 }
 
 } // namespace

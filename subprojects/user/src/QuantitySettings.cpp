@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "vurex/core/Model.h"
+#include "vurex/core/VertexBase.h"
 #include "vurex/phases/Mass.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/Error.h"
@@ -122,6 +123,15 @@ void checkRange(const Object& owner, const std::string& leaf, const std::string&
   if (sameDimensions(quantity, "K") && !(number > 0.0)) outside("a temperature", "above 0 K");
   if (sameDimensions(quantity, "Pa") && !(number > 0.0)) outside("a pressure", "above 0 Pa");
   if (sameDimensions(quantity, "m2") && !(number > 0.0)) outside("an area", "above 0 m2");
+  // The vertex's own bounds on its inputs: those its calculation refuses.
+  if (const auto* vertex = dynamic_cast<const VertexBase*>(&owner)) {
+    const std::string why = vertex->inputBounds().refusal(leaf, number);
+    if (!why.empty()) {
+      std::ostringstream text;
+      text << path << " = " << number << ": " << why;
+      refuse(text.str());
+    }
+  }
   const auto* model = dynamic_cast<const Model*>(&owner);
   const bool ofMaterial = model != nullptr && (model->category() == 1 || model->category() == 2);
   if (ofMaterial && (sameDimensions(quantity, "kg/s") || sameDimensions(quantity, "kmol/s")) &&

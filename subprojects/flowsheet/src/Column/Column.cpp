@@ -86,6 +86,11 @@ Column::Column(Defaults defaults, int id, Persistency* store, Node* parent, Node
     for (Quantity* q : {&Q1, &RR, &DF, &P1, &QN, &BR, &BRs, &BF, &consenserDeltaP, &columnDeltaP,
                         &Ve, &Le, &Vs, &Ls, &alfa, &beta, &gamma, &delta})
       addQuantity(*q);
+    // The flow estimates divide by RR + BR + 1 and take RR / (1 + RR) as the
+    // reflux share: a given ratio must be above 0.
+    boundInput(RR, InputBounds::Range::positive,
+               [this] { return condenserOption.value() == "RR"; });
+    boundInput(BR, InputBounds::Range::positive, [this] { return reboilerOption.value() == "BR"; });
     const int profile = stages.value() + 2;
     addQuantities(T, "T", "Temperature profile", profile, Value(298.15, "K"));
     addQuantities(V, "V", "Vapor flow profile", profile, Value(0.0, "kmol/s"));

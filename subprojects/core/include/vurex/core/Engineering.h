@@ -53,7 +53,10 @@ Vurex::Value frictionFactor(const Vurex::Value& Re, Vurex::Value roughness);
 // raises ErrorBrowsing naming `caller` and assigns nothing. beta [-] is the
 // fraction of deltaPMax [Pa] at which the limit starts acting; flow is in
 // whatever units K is based on.
-void pressureDrop(Model& model, std::string option, Vurex::Value& deltaP,
+// An outlet pressure left at or below 0 (a drop beyond the inlet pressure)
+// has no state to flash: it is logged as an error on `model`, naming P when
+// it is a quantity of the model, and the result is false.
+bool pressureDrop(Model& model, std::string option, Vurex::Value& deltaP,
                   const Vurex::Value& deltaPMax, const Vurex::Value& beta, const Vurex::Value& inP,
                   Vurex::Value& P, Vurex::Value& K, const Vurex::Value& flow, std::string caller);
 

@@ -24,15 +24,23 @@
 //           warning when it exceeds a hundredth of that;
 //   energy: error   when |cduty - energyBalance| > 1 kW, warning above 10 W.
 //
+// Inputs. A vertex declares the ranges its inputs must lie in
+// (boundInput); inputsInRange, at the start of its calculation, logs every
+// input outside as an error naming it, and the vertex then calculates
+// nothing. Whoever sets an input from outside reads the same bounds
+// (inputBounds) before storing it.
+//
 // Construction needs the global component list (one mdotcomps element per
 // component): a vertex built while it is empty fails with ErrorRunTime
 // "no components defined".
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "vurex/core/InputBounds.h"
 #include "vurex/core/Model.h"
 #include "vurex/core/Task.h"
 
@@ -98,6 +106,9 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Sets every balance variable to zero (value and derivatives, units kept).
   void resetBalances();
 
+  // --- inputs ----------------------------------------------------------------------
+  const InputBounds& inputBounds() const { return inputBounds_; }
+
   // --- Model ----------------------------------------------------------------------
   // 3 (unit); flowsheets return 4.
   int category() const override;
@@ -112,8 +123,16 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
 
   std::map<std::string, std::string> synonyms_; // synonym -> port name
   std::unique_ptr<Connections> connections_;
+  InputBounds inputBounds_;
 
  protected:
+  // Declares the range of one of the vertex's own inputs (see InputBounds).
+  void boundInput(const Quantity& quantity, InputBounds::Range range,
+                  std::function<bool()> applies = {});
+  // Logs an error for every input outside its range (once, however often it
+  // is asked); true when there is none.
+  bool inputsInRange();
+
   // Balance variables, inlet minus outlet (mdotin and mdotout: the inlet and
   // outlet totals), registered in this order.
   Quantity cmdot_;

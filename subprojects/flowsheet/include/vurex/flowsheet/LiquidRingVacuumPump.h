@@ -46,7 +46,7 @@ class LiquidRingVacuumPump : public FlowSheet {
   // one calculation counted.
   void post(int solutionMode, unsigned level) override;
   void makeUserEquations(AssignmentPosition&) override {}
-  int sequential() const override;            // 100
+  int sequential() const override;            // 300
   bool supportsSimultaneous() const override; // false
 
   // --- value items ------------------------------------------------------------------------------

@@ -129,7 +129,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // flow less duty or deltas, and its flash mode; false for other letters.
   bool setBalanceSetPoint_(char letter);
   // The pressure step.
-  void pressureStep_();
+  // The outlet pressure by the option; false (an error logged) when it is
+  // not above 0.
+  bool pressureStep_();
   // The results the option leaves open, and the balance warnings.
   void fillResults_(char letter);
   void checkPhaseFraction_();

@@ -1,0 +1,46 @@
+#pragma once
+// InputBounds: the ranges outside which a vertex's inputs mean nothing (an
+// efficiency above 1, a length or a heat-transfer coefficient not above 0).
+// The vertex declares each bound once, in its constructor; its calculation
+// refuses to run on a value outside (an error naming the item), and whoever
+// sets an input from outside asks the same bound before storing the value.
+//
+// A bound may hold only while the vertex's options make the item an input
+// (an area the calculation mode computes is no input): `applies` says when.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class Quantity;
+
+class InputBounds {
+ public:
+  enum class Range {
+    positive, // above 0
+    fraction, // above 0 and at most 1
+  };
+
+  // Declares that `quantity`, an item of the vertex that keeps this, must
+  // lie in `range` whenever `applies` (none: always) says so.
+  void add(const Quantity& quantity, Range range, std::function<bool()> applies = {});
+
+  // What is wrong with `value` for the item tagged `tag` ("Mechanical
+  // efficiency must be above 0 and at most 1"); empty when it lies in range,
+  // when no bound applies or when no item has that tag.
+  std::string refusal(const std::string& tag, double value) const;
+
+  // "<tag> = <value>: <refusal>" for every item whose present value is
+  // refused, in the order of declaration.
+  std::vector<std::string> violations() const;
+
+ private:
+  struct Bound {
+    const Quantity* quantity;
+    Range range;
+    std::function<bool()> applies;
+  };
+  static std::string refusal(const Bound& bound, double value);
+
+  std::vector<Bound> bounds_;
+};
