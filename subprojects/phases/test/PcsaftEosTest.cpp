@@ -35,13 +35,9 @@ class Probe : public Phase::EosPcsaft {
   using EosPcsaft::ares_;
   using EosPcsaft::compressibility;
   using EosPcsaft::dPdeta_;
-  using EosPcsaft::epsij_;
+  using EosPcsaft::energy_;
   using EosPcsaft::eta_;
-  using EosPcsaft::fugacityCoefficients;
-  using EosPcsaft::ghs_;
   using EosPcsaft::helmholtzResidual;
-  using EosPcsaft::m2e2s3_;
-  using EosPcsaft::m2es3_;
   using EosPcsaft::P_;
   using EosPcsaft::zeta3t_;
 
@@ -175,9 +171,18 @@ TEST_F(PcsaftEos, CriticalPackingFraction) {
     eos.precompute(kelvin(300.0), x.view());
     testing::internal::CaptureStdout();
     const Value betac = eos.betac(Value(c.sumx));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string quiet = testing::internal::GetCapturedStdout();
     EXPECT_NEAR(betac.value(), c.betac, 5e-7);
-    EXPECT_EQ(out, "betac[0] = 0.142195\nbetac[1] = 0.132759\n");
+    EXPECT_EQ(quiet, "");
+    // Each component's value goes to the trace at the most verbose level only.
+    eos.setVerbosity(5);
+    testing::internal::CaptureStdout();
+    eos.betac(Value(c.sumx));
+    const std::string loud = testing::internal::GetCapturedStdout();
+    EXPECT_NE(loud.find("Phase::EosPcsaft::betac ***** betac[0] = 0.142195\n"
+                        "Phase::EosPcsaft::betac ***** betac[1] = 0.132759\n"),
+              std::string::npos)
+        << loud;
   }
   globalVerbosity = saved;
 }
@@ -273,15 +278,12 @@ TEST_F(PcsaftEos, PrecomputeKeepsThePressureState) {
   eos.precompute(kelvin(250.0), x.view());
   eos.pressure(Value(0.1));
   const double eta = eos.eta_.value(), P = eos.P_.value(), dPdeta = eos.dPdeta_.value();
-  const double g00 = eos.ghs_[0][0].value(), g01 = eos.ghs_[0][1].value();
 
   Composition other{0.2, 0.8};
   eos.precompute(kelvin(320.0), other.view());
   EXPECT_EQ(eos.eta_.value(), eta);
   EXPECT_EQ(eos.P_.value(), P);
   EXPECT_EQ(eos.dPdeta_.value(), dPdeta);
-  EXPECT_EQ(eos.ghs_[0][0].value(), g00);
-  EXPECT_EQ(eos.ghs_[0][1].value(), g01);
   EXPECT_EQ(eos.dpdbeta(Value(), Value(), Value()).value(), dPdeta);
   EXPECT_EQ(eos.molarDensity().value(), eta / (eos.zeta3t_.value() * perKmol));
 }
@@ -453,49 +455,27 @@ TEST_F(PcsaftEos, IdealGasLimit) {
   }
 }
 
-// The chain terms of a component carry the factor 1 - m: with m = 1 its
-// contact value g_kk enters neither the Helmholtz energy nor any ln phi.
-TEST_F(PcsaftEos, ChainTermOfAComponent) {
-  useFluids({methane, ethane});
-  // clang-format off
-  const struct { const char* name; int k; bool matters; } cases[] = {
-      {.name = "methane, m = 1",    .k = 0, .matters = false},
-      {.name = "ethane, m = 1.6069", .k = 1, .matters = true},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Probe eos;
-    Composition x{0.6, 0.4};
-    eos.precompute(kelvin(250.0), x.view());
-    eos.pressure(Value(0.2));
-    const std::vector<double> before = eos.lnPhi();
-    eos.ghs_[c.k][c.k] *= 1.5;
-    const std::vector<double> after = eos.lnPhi();
-    EXPECT_EQ(after[0] != before[0], c.matters);
-    EXPECT_EQ(after[1] != before[1], c.matters);
-  }
-}
-
 TEST_F(PcsaftEos, InteractionParametersAreReadAsStored) {
   useFluids({methane, ethane});
   Composition x{0.6, 0.4};
-  const auto mixingSums = [&](double k01, double k10) {
+  const auto helmholtzWith = [&](double k01, double k10, double* e01 = nullptr,
+                                 double* e10 = nullptr) {
     PcsaftParameters::kij[0][1] = k01;
     PcsaftParameters::kij[1][0] = k10;
     Probe eos;
     eos.precompute(kelvin(250.0), x.view());
-    return std::vector<double>{eos.epsij_[0][1], eos.epsij_[1][0], eos.m2es3_.value(),
-                               eos.m2e2s3_.value()};
+    if (e01 != nullptr) *e01 = eos.energy_.crossEnergy(0, 1);
+    if (e10 != nullptr) *e10 = eos.energy_.crossEnergy(1, 0);
+    return eos.helmholtz(Value(1.0), kelvin(250.0), Value(0.2)).value();
   };
-  const double e01 = std::sqrt(methane.epsk * ethane.epsk);
-  const std::vector<double> skew = mixingSums(0.05, 0.0);
-  EXPECT_EQ(skew[0], 0.95 * e01);
-  EXPECT_EQ(skew[1], e01);
-  // The double sums see k_01 and k_10 alike.
-  const std::vector<double> even = mixingSums(0.025, 0.025);
-  EXPECT_NEAR(skew[2], even[2], 1e-14 * even[2]);
-  EXPECT_GT(std::abs(skew[3] - even[3]), 1e-6 * even[3]); // squares do not average
+  const double e = std::sqrt(methane.epsk * ethane.epsk);
+  double e01 = 0.0, e10 = 0.0;
+  const double skew = helmholtzWith(0.05, 0.0, &e01, &e10);
+  EXPECT_EQ(e01, 0.95 * e);
+  EXPECT_EQ(e10, e);
+  // The double sums see k_01 and k_10 alike, but their squares do not average.
+  EXPECT_NEAR(helmholtzWith(0.0, 0.05), skew, 1e-14 * std::abs(skew));
+  EXPECT_GT(std::abs(helmholtzWith(0.025, 0.025) - skew), 1e-9 * std::abs(skew));
 }
 
 // ---- a computed equilibrium -------------------------------------------------------------------
@@ -612,7 +592,7 @@ TEST_F(PcsaftEos, TraceLines) {
     EXPECT_NE(loud.find(line), std::string::npos) << line;
     EXPECT_EQ(quiet.find(line), std::string::npos) << line;
   }
-  EXPECT_EQ(quiet, "betac[0] = 0.142195\nbetac[1] = 0.135198\n");
+  EXPECT_EQ(quiet, "");
 }
 
 TEST_F(PcsaftEos, FugacityIntoAVectorWithUnits) {
