@@ -52,18 +52,20 @@ Vurex::Dual<double, N> variableOrConstant(double a, int k) {
   return k >= 0 && k < N ? Number::variable(a, k) : Number(a);
 }
 
-// The variable of dual direction `inner` (none if negative or beyond N) and of
-// the outer direction `outer` at both outer levels (none if negative): with
-// the same outer direction at both levels the nesting carries the second
-// derivatives along it (as Vurex::variable2 does).
-template <int N, int K>
-Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, K>, K> seed(double a, int inner, int outer) {
+// The variable of dual direction `inner` (none if negative or beyond N), of
+// the middle direction `middle` and of the outer direction `outer` (none if
+// negative). Seeded with the same direction at both outer levels the nesting
+// carries the second derivatives along it (as Vurex::variable2 does); seeded
+// with T at both and rho at the middle only it carries a_TT and a_Trho.
+template <int N, int KM, int KO>
+Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, KM>, KO> seed(double a, int inner, int middle,
+                                                              int outer) {
   using Inner = Vurex::Dual<double, N>;
-  using Middle = Vurex::Dual<Inner, K>;
-  using Outer = Vurex::Dual<Middle, K>;
-  Middle middle(variableOrConstant<N>(a, inner));
-  if (outer >= 0) middle[outer] = Inner(1.0);
-  Outer x(middle);
+  using Middle = Vurex::Dual<Inner, KM>;
+  using Outer = Vurex::Dual<Middle, KO>;
+  Middle m(variableOrConstant<N>(a, inner));
+  if (middle >= 0) m[middle] = Inner(1.0);
+  Outer x(m);
   if (outer >= 0) x[outer] = Middle(Inner(1.0));
   return x;
 }
@@ -96,14 +98,15 @@ Scalar EosPcsaft::toSolver(const Vurex::Dual<double, N>& y, const Scalar& T,
   }
 }
 
-template <int N, int K>
-EosPcsaft::Nested<N, K> EosPcsaft::energyAt(double T, double rho, const int (&outer)[2]) const {
-  using Number = Nested<N, K>;
+template <int N, int KM, int KO>
+EosPcsaft::Nested<N, KM, KO> EosPcsaft::energyAt(double T, double rho, const int (&middle)[2],
+                                                 const int (&outer)[2]) const {
+  using Number = Nested<N, KM, KO>;
   Number x[NC];
   for (int i = 0; i < ncomp; ++i)
-    x[i] = seed<N, K>(x_[i].value(), directionX + i, -1);
-  return energy_(seed<N, K>(T, directionT, outer[directionT]),
-                 seed<N, K>(rho, directionRho, outer[directionRho]), x);
+    x[i] = seed<N, KM, KO>(x_[i].value(), directionX + i, -1, -1);
+  return energy_(seed<N, KM, KO>(T, directionT, middle[directionT], outer[directionT]),
+                 seed<N, KM, KO>(rho, directionRho, middle[directionRho], outer[directionRho]), x);
 }
 
 // ---- temperature and composition ---------------------------------------------------------
@@ -148,7 +151,7 @@ Value EosPcsaft::pressure(const Value& dens) {
 template <int N>
 void EosPcsaft::pressureTerms() {
   using Number = Vurex::Dual<double, N>;
-  const Nested<N, 1> a = energyAt<N, 1>(T_.value(), rho_N_.value(), {-1, 0});
+  const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T_.value(), rho_N_.value(), {-1, 0}, {-1, 0});
   const Number& aRho = a.value()[0];
   const Number& aRhoRho = a[0][0];
   const Number T = variableOrConstant<N>(T_.value(), directionT);
@@ -237,43 +240,44 @@ void EosPcsaft::helmholtzResidual() {
   rho_N_ = eta_ / zeta3t_;
   ares_ = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
-    return toSolver(energyAt<N, 0>(T_.value(), rho_N_.value(), {-1, -1}).value().value(), T_,
-                    rho_N_);
+    return toSolver(
+        energyAt<N, 0, 0>(T_.value(), rho_N_.value(), {-1, -1}, {-1, -1}).value().value(), T_,
+        rho_N_);
   });
 }
 
 // With a = a_res at (T, rho) and its derivatives at constant rho and T:
 //   s_res = -R (T a_T + a) + R ln Z,  h_res = -R T^2 a_T + P / rho - R T,
 //   cp_res = -R T (T a_TT + 2 a_T) + T (dP/dT)^2 / (rho^2 dP/drho) - R,
-// with P = rho k T (1 + rho a_rho) and Z = P / (rho R T) of the pressure given.
+// with dP/dT = rho k (1 + rho a_rho + T rho a_Trho), dP/drho that of the last
+// pressure and Z = P / (rho R T) of the pressure given.
 template <int N>
 void EosPcsaft::residuals(const Value& P, const Value& sumx) {
   using Number = Vurex::Dual<double, N>;
-  const Nested<N, 2> a = energyAt<N, 2>(T_.value(), rho_N_.value(), {0, 1});
+  const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T_.value(), rho_N_.value(), {0, 1}, {0, -1});
   const Number& aT = a.value()[0];
   const Number& aRho = a.value()[1];
   const Number& aTT = a[0][0];
   const Number& aTRho = a[0][1];
-  const Number& aRhoRho = a[1][1];
   const Number T = variableOrConstant<N>(T_.value(), directionT);
   const Number rho = variableOrConstant<N>(rho_N_.value(), directionRho);
   const double R = kB_ * NA_ * 1000.0; // J/(kmol K)
-  const Number rhoMolar = rho / perKmol_;
   const Number dPdT = rho * kB_ * (1.0 + rho * aRho + T * rho * aTRho) / 1e-30;
-  // Pa m3/kmol
-  const Number dPdrho = kB_ * T * (1.0 + rho * (2.0 * aRho + rho * aRhoRho)) / 1e-30 * perKmol_;
   const Number sVolume = -R * (T * aT + a.value().value());
   const Number hTemperature = -R * T * (T * aT + 1.0);
-  const Number cp =
-      -R * T * (T * aTT + 2.0 * aT) + T * dPdT * dPdT / (rhoMolar * rhoMolar * dPdrho) - R;
+  const Number cpTemperature = -R * T * (T * aTT + 2.0 * aT) - R;
 
-  const Scalar rhoMolarSolver = rho_N_ / perKmol_;
-  const Scalar Z = P.scalar() / (rhoMolarSolver * R * T_);
+  const Scalar rhoMolar = rho_N_ / perKmol_;
+  const Scalar dPdrho = dPdeta_ * zeta3t_ * perKmol_; // Pa m3/kmol
+  const Scalar dPdTSolver = toSolver(dPdT, T_, rho_N_);
+  const Scalar Z = P.scalar() / (rhoMolar * R * T_);
   const Scalar s = toSolver(sVolume, T_, rho_N_) + R * log(Z);
-  const Scalar h = toSolver(hTemperature, T_, rho_N_) + P.scalar() / rhoMolarSolver;
+  const Scalar h = toSolver(hTemperature, T_, rho_N_) + P.scalar() / rhoMolar;
+  const Scalar cp = toSolver(cpTemperature, T_, rho_N_) +
+                    T_ * dPdTSolver * dPdTSolver / (rhoMolar * rhoMolar * dPdrho);
   sResidual_ = sumx * Value(s, units::molarEntropy);
   hResidual_ = sumx * Value(h, units::molarEnthalpy);
-  cpResidual_ = sumx * Value(toSolver(cp, T_, rho_N_), units::molarEntropy);
+  cpResidual_ = sumx * Value(cp, units::molarEntropy);
 }
 
 void EosPcsaft::calculateResiduals(const Value& P, const Value&, const Value& sumx) {
@@ -303,7 +307,7 @@ Value EosPcsaft::dpdv(const Value& T, const Value& beta, const Value& sumx) {
   const Scalar dPdrho = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
     using Number = Vurex::Dual<double, N>;
-    const Nested<N, 1> a = energyAt<N, 1>(T.value(), rho.value(), {-1, 0});
+    const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T.value(), rho.value(), {-1, 0}, {-1, 0});
     const Number Tn = variableOrConstant<N>(T.value(), directionT);
     const Number r = variableOrConstant<N>(rho.value(), directionRho);
     const Number slope =
@@ -319,7 +323,7 @@ Value EosPcsaft::dpdT(const Value& T, const Value& beta, const Value&) {
   const Scalar dPdT = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
     using Number = Vurex::Dual<double, N>;
-    const Nested<N, 2> a = energyAt<N, 2>(T.value(), rho.value(), {0, 1});
+    const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T.value(), rho.value(), {0, 1}, {0, -1});
     const Number Tn = variableOrConstant<N>(T.value(), directionT);
     const Number r = variableOrConstant<N>(rho.value(), directionRho);
     return toSolver(r * kB_ * (1.0 + r * a.value()[1] + Tn * r * a[0][1]) / 1e-30, T.scalar(), rho);
@@ -331,8 +335,8 @@ Value EosPcsaft::helmholtz(const Value& sumx, const Value& T, const Value& beta)
   const Scalar rho = beta.scalar() / zeta3t_;
   const Scalar a = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
-    return toSolver(energyAt<N, 0>(T.value(), rho.value(), {-1, -1}).value().value(), T.scalar(),
-                    rho);
+    return toSolver(energyAt<N, 0, 0>(T.value(), rho.value(), {-1, -1}, {-1, -1}).value().value(),
+                    T.scalar(), rho);
   });
   return sumx * Value(a, units::adimensional);
 }
@@ -341,7 +345,8 @@ Value EosPcsaft::helmholtzT(const Value& sumx, const Value& T, const Value& beta
   const Scalar rho = beta.scalar() / zeta3t_;
   const Scalar aT = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
-    return toSolver(energyAt<N, 1>(T.value(), rho.value(), {0, -1}).value()[0], T.scalar(), rho);
+    return toSolver(energyAt<N, 1, 1>(T.value(), rho.value(), {0, -1}, {0, -1}).value()[0],
+                    T.scalar(), rho);
   });
   return sumx * Value(aT, perKelvin);
 }
@@ -350,7 +355,8 @@ Value EosPcsaft::helmholtzT2(const Value& sumx, const Value& T, const Value& bet
   const Scalar rho = beta.scalar() / zeta3t_;
   const Scalar aTT = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
-    return toSolver(energyAt<N, 1>(T.value(), rho.value(), {0, -1})[0][0], T.scalar(), rho);
+    return toSolver(energyAt<N, 1, 1>(T.value(), rho.value(), {0, -1}, {0, -1})[0][0], T.scalar(),
+                    rho);
   });
   return sumx * Value(aTT, perKelvinSquared);
 }

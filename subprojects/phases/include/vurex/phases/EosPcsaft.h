@@ -86,8 +86,8 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
                            std::vector<Vurex::Value>& lnphi) override;
   // sResidual_, hResidual_ and cpResidual_ (sumx times the molar values) at
   // the state of the last precompute and pressure, from a_res and its
-  // temperature and density derivatives; P [Pa] enters through Z = P / (rho R T)
-  // as in the cubic models. R is the model's own k N_A.
+  // temperature and density derivatives and the last dP/deta; P [Pa] enters through Z = P / (rho R
+  // T) as in the cubic models. R is the model's own k N_A.
   void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
                           const Vurex::Value& sumx) override;
   // sumx a_res, its derivative by the amount of component i at constant T
@@ -146,12 +146,14 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   static constexpr int directionRho = 1;
   static constexpr int directionX = 2;
   // a_res over nested duals: N directions of first derivatives (every
-  // variable, for the chain rule to the solver) inside K outer ones (the
-  // variables whose derivatives the property itself needs).
-  template <int N, int K>
-  using Nested = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, K>, K>;
-  template <int N, int K>
-  Nested<N, K> energyAt(double T, double rho, const int (&outer)[2]) const;
+  // variable, for the chain rule to the solver) inside KM middle and KO outer
+  // ones (the variables whose second derivatives the property itself needs),
+  // given per variable (T, rho) as a direction or -1.
+  template <int N, int KM, int KO>
+  using Nested = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, KM>, KO>;
+  template <int N, int KM, int KO>
+  Nested<N, KM, KO> energyAt(double T, double rho, const int (&middle)[2],
+                             const int (&outer)[2]) const;
   // The solver scalar of y, whose partials are by T, rho and x_i.
   template <int N>
   Scalar toSolver(const Vurex::Dual<double, N>& y, const Scalar& T, const Scalar& rho) const;
