@@ -373,7 +373,8 @@ Value EosPcsaft::helmholtzi(const Value&, const Value& T, const Value& beta, int
 // mu_k = a_res + da/dx_k - sum_j x_j da/dx_j at constant T and rho, plus
 // rho da/drho when asked: the derivative of the amounts' a_res by amount k at
 // constant T and volume. The solver's derivatives of mu_k need the second
-// derivatives of a_res; without solver directions the first suffice.
+// derivatives of a_res by the fractions and everything; without solver
+// directions the first suffice.
 template <int N>
 void EosPcsaft::potentialsOver(const Scalar& Tsolver, const Scalar& rhoSolver, bool densityTerm,
                                Scalar* mu, Scalar& a0) const {
@@ -392,20 +393,27 @@ void EosPcsaft::potentialsOver(const Scalar& Tsolver, const Scalar& rhoSolver, b
       mu[k] = Scalar(base + a[directionX + k]);
     return;
   }
-  using Number = Vurex::Dual2<N>;
+  // Second order in the fractions only: the outer directions are the x_k.
+  constexpr int M = N - directionX;
   using Inner = Vurex::Dual<double, N>;
+  using Number = Vurex::Dual<Inner, M>;
   Number x[NC];
-  for (int i = 0; i < ncomp; ++i)
-    x[i] = Vurex::variable2<N>(x_[i].value(), directionX + i);
-  const Number a =
-      energy_(Vurex::variable2<N>(T, directionT), Vurex::variable2<N>(rho, directionRho), x);
+  for (int i = 0; i < ncomp; ++i) {
+    x[i] = Number(Inner::variable(x_[i].value(), directionX + i));
+    x[i][i] = Inner(1.0);
+  }
+  const Number a = energy_(Number(Inner::variable(T, directionT)),
+                           Number(Inner::variable(rho, directionRho)), x);
   a0 = toSolver(a.value(), Tsolver, rhoSolver);
   Inner base = a.value();
-  if (densityTerm) base += Inner::variable(rho, directionRho) * a[directionRho];
+  if (densityTerm) {
+    const Nested<N, 1, 1> slope = energyAt<N, 1, 1>(T, rho, {-1, 0}, {-1, 0});
+    base += Inner::variable(rho, directionRho) * slope.value()[0];
+  }
   for (int j = 0; j < ncomp; ++j)
-    base -= x[j].value() * a[directionX + j];
+    base -= x[j].value() * a[j];
   for (int k = 0; k < ncomp; ++k)
-    mu[k] = toSolver(Inner(base + a[directionX + k]), Tsolver, rhoSolver);
+    mu[k] = toSolver(Inner(base + a[k]), Tsolver, rhoSolver);
 }
 
 void EosPcsaft::potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,

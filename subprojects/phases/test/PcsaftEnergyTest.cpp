@@ -191,10 +191,16 @@ TEST_F(PcsaftMixture, SolverDerivativesOfTheResidualProperties) {
     eos.calculateResiduals(P, T, Value(1.0));
     std::vector<Value> lnphi(3);
     eos.preparefugacity_eos(P, T, x.view(), Value(1.0), 1, lnphi);
-    return std::vector<Value>{eos.hResidual(), eos.sResidual(), eos.cpResidual(),
-                              eos.dpdbeta(T, etaValue, Value(1.0)), lnphi[2]};
+    return std::vector<Value>{eos.hResidual(),  eos.sResidual(),
+                              eos.cpResidual(), eos.dpdbeta(T, etaValue, Value(1.0)),
+                              lnphi[2],         eos.helmholtzi(Value(1.0), T, etaValue, 2)};
   };
-  const char* names[] = {"h", "s", "cp", "dP/deta", "ln phi of the absent component"};
+  const char* names[] = {"h",
+                         "s",
+                         "cp",
+                         "dP/deta",
+                         "ln phi of the absent component",
+                         "helmholtzi of the absent component"};
 
   pushActiveState(5);
   for (double eta : {0.01, 0.3}) {

@@ -101,11 +101,11 @@ void PcsaftHelmholtz::segmentSums(const Number& T, const Number* x, Number* d,
     z = 0.0;
   for (int i = 0; i < n_; ++i) {
     d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] / T));
-    const Number xm = x[i] * m_[i];
-    zetat[0] += xm;
-    zetat[1] += xm * d[i];
-    zetat[2] += xm * d[i] * d[i];
-    zetat[3] += xm * d[i] * d[i] * d[i];
+    Number term = x[i] * m_[i]; // x_i m_i d_i^n, n = 0..3
+    for (Number& z : zetat) {
+      z += term;
+      if (&z != &zetat[3]) term = term * d[i];
+    }
   }
   for (Number& z : zetat)
     z = z * (pi / 6.0);
@@ -115,6 +115,7 @@ template <class Number>
 Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Number* x) const {
   const auto& A = PcsaftUniversal::a;
   const auto& B = PcsaftUniversal::b;
+  constexpr std::size_t nl = PcsaftUniversal::nl;
 
   Number d[NC];
   Number zetat[4];
@@ -123,37 +124,51 @@ Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Num
   const Number zeta1 = rho * zetat[1];
   const Number zeta2 = rho * zetat[2];
   const Number eta = rho * zetat[3];
-  const Number mbar = zetat[0] / (pi / 6.0);
+  const Number mbar = zetat[0] * (6.0 / pi);
   const Number e1 = 1.0 - eta;
+  const Number inv1 = 1.0 / e1; // 1/(1-eta)
 
   // Hard spheres and the chains formed from them.
   const Number zeta2cube = zeta2 * zeta2 * zeta2;
-  const Number aHs = (3.0 * zeta1 * zeta2 / e1 + zeta2cube / (eta * e1 * e1) +
+  const Number aHs = (3.0 * zeta1 * zeta2 * inv1 + zeta2cube / eta * inv1 * inv1 +
                       (zeta2cube / (eta * eta) - zeta0) * log(e1)) /
                      zeta0;
   Number aHc = mbar * aHs;
+  // g_ii = 1/(1-eta) + r 3 zeta_2/(1-eta)^2 + r^2 2 zeta_2^2/(1-eta)^3, r = d_i/2.
+  const Number g1 = 3.0 * zeta2 * inv1 * inv1;
+  const Number g2 = 2.0 * zeta2 * zeta2 * inv1 * inv1 * inv1;
   for (int i = 0; i < n_; ++i) {
-    const Number r = d[i] / 2.0; // d_i d_i / (d_i + d_i)
-    const Number gii =
-        1.0 / e1 + r * 3.0 * zeta2 / (e1 * e1) + r * r * 2.0 * zeta2 * zeta2 / (e1 * e1 * e1);
+    const Number r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
+    const Number gii = inv1 + r * (g1 + r * g2);
     aHc -= x[i] * (m_[i] - 1.0) * log(gii);
   }
 
-  // Dispersion.
+  // Dispersion: I_q = sum_l a_l(mbar) eta^l with
+  // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l,
+  // summed as three power series in eta.
   const Number c1 = 1.0 - 1.0 / mbar;
   const Number c2 = c1 * (1.0 - 2.0 / mbar);
-  Number I1 = 0.0, I2 = 0.0, etaL = 1.0;
-  for (std::size_t l = 0; l < PcsaftUniversal::nl; ++l) {
-    I1 += (A[0][l] + c1 * A[1][l] + c2 * A[2][l]) * etaL;
-    I2 += (B[0][l] + c1 * B[1][l] + c2 * B[2][l]) * etaL;
-    etaL *= eta;
+  Number etaL[nl];
+  etaL[0] = 1.0;
+  for (std::size_t l = 1; l < nl; ++l)
+    etaL[l] = etaL[l - 1] * eta;
+  Number seriesA[3], seriesB[3];
+  for (int q = 0; q < 3; ++q) {
+    seriesA[q] = 0.0;
+    seriesB[q] = 0.0;
+    for (std::size_t l = 0; l < nl; ++l) {
+      seriesA[q] += etaL[l] * A[std::size_t(q)][l];
+      seriesB[q] += etaL[l] * B[std::size_t(q)][l];
+    }
   }
-  const Number eta2 = eta * eta;
-  const Number u = e1 * (2.0 - eta);
+  const Number I1 = seriesA[0] + c1 * seriesA[1] + c2 * seriesA[2];
+  const Number I2 = seriesB[0] + c1 * seriesB[1] + c2 * seriesB[2];
+  const Number& eta2 = etaL[2];
+  const Number u = 1.0 / (e1 * (2.0 - eta)); // 1/((1-eta)(2-eta))
+  const Number inv2 = inv1 * inv1;
   const Number C1 =
-      1.0 /
-      (1.0 + mbar * (8.0 * eta - 2.0 * eta2) / (e1 * e1 * e1 * e1) +
-       (1.0 - mbar) * (20.0 * eta - 27.0 * eta2 + 12.0 * eta2 * eta - 2.0 * eta2 * eta2) / (u * u));
+      1.0 / (1.0 + mbar * (8.0 * eta - 2.0 * eta2) * inv2 * inv2 +
+             (1.0 - mbar) * (20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * u * u);
   Number m2es3 = 0.0, m2e2s3 = 0.0;
   for (int i = 0; i < n_; ++i) {
     Number rowE = 0.0, rowE2 = 0.0;
