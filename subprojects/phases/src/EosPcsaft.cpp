@@ -77,9 +77,9 @@ EosPcsaft::EosPcsaft() = default;
 EosPcsaft::~EosPcsaft() = default;
 
 template <class F>
-decltype(auto) EosPcsaft::withDirections(F&& f) const {
+decltype(auto) EosPcsaft::withDirections(F&& f, bool withoutSolver) const {
   const int count = directionX + ncomp;
-  if (getNumdir() == 0) return f(std::integral_constant<int, 0>{});
+  if (getNumdir() == 0 && !withoutSolver) return f(std::integral_constant<int, 0>{});
   if (count <= 4) return f(std::integral_constant<int, 4>{});
   if (count <= 7) return f(std::integral_constant<int, 7>{});
   return f(std::integral_constant<int, directionX + NC>{});
@@ -146,27 +146,24 @@ Value EosPcsaft::pressure(const Value& dens) {
   });
 }
 
-// P = Z k T rho and dP/drho from a_res and its first two density derivatives;
-// dP/deta = (dP/drho) / zeta3t_ at constant T and x.
+// P = Z k T rho with Z = 1 + rho a_rho, and dP/deta = (dP/drho) / zeta3t_ at
+// constant T and x.
 template <int N>
 void EosPcsaft::pressureTerms() {
   using Number = Vurex::Dual<double, N>;
-  const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T_.value(), rho_N_.value(), {-1, 0}, {-1, 0});
+  const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T_.value(), numberDensity_.value(), {-1, 0}, {-1, 0});
   const Number& aRho = a.value()[0];
   const Number& aRhoRho = a[0][0];
   const Number T = variableOrConstant<N>(T_.value(), directionT);
-  const Number rho = variableOrConstant<N>(rho_N_.value(), directionRho);
-  const Number Z = 1.0 + rho * aRho;
-  const Number P = Z * kB_ * T * rho / 1e-30;
-  const Number dPdrho = kB_ * T * (1.0 + rho * (2.0 * aRho + rho * aRhoRho)) / 1e-30;
-  P_ = toSolver(P, T_, rho_N_);
-  dPdeta_ = toSolver(dPdrho, T_, rho_N_) / zeta3t_;
+  const Number rho = variableOrConstant<N>(numberDensity_.value(), directionRho);
+  P_ = toSolver(pressureOf(T, rho, aRho), T_, numberDensity_);
+  dPdeta_ = toSolver(densitySlopeOf(T, rho, aRho, aRhoRho), T_, numberDensity_) / zeta3t_;
 }
 
 Scalar EosPcsaft::compressibility() {
-  rho_N_ = eta_ / zeta3t_;
+  numberDensity_ = eta_ / zeta3t_;
   withDirections([&](auto directions) { pressureTerms<decltype(directions)::value>(); });
-  return P_ * 1e-30 / (rho_N_ * kB_ * T_);
+  return P_ * 1e-30 / (numberDensity_ * kB_ * T_);
 }
 
 void EosPcsaft::calculatePressureEos_(const Value& T, const Vector& x, const Value&, int,
@@ -237,12 +234,12 @@ const Value& EosPcsaft::betac(const Value& sumx) {
 // ---- residual Helmholtz energy and the properties from it ---------------------------------
 
 void EosPcsaft::helmholtzResidual() {
-  rho_N_ = eta_ / zeta3t_;
+  numberDensity_ = eta_ / zeta3t_;
   ares_ = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
     return toSolver(
-        energyAt<N, 0, 0>(T_.value(), rho_N_.value(), {-1, -1}, {-1, -1}).value().value(), T_,
-        rho_N_);
+        energyAt<N, 0, 0>(T_.value(), numberDensity_.value(), {-1, -1}, {-1, -1}).value().value(),
+        T_, numberDensity_);
   });
 }
 
@@ -254,26 +251,26 @@ void EosPcsaft::helmholtzResidual() {
 template <int N>
 void EosPcsaft::residuals(const Value& P, const Value& sumx) {
   using Number = Vurex::Dual<double, N>;
-  const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T_.value(), rho_N_.value(), {0, 1}, {0, -1});
+  const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T_.value(), numberDensity_.value(), {0, 1}, {0, -1});
   const Number& aT = a.value()[0];
   const Number& aRho = a.value()[1];
   const Number& aTT = a[0][0];
   const Number& aTRho = a[0][1];
   const Number T = variableOrConstant<N>(T_.value(), directionT);
-  const Number rho = variableOrConstant<N>(rho_N_.value(), directionRho);
+  const Number rho = variableOrConstant<N>(numberDensity_.value(), directionRho);
   const double R = kB_ * NA_ * 1000.0; // J/(kmol K)
-  const Number dPdT = rho * kB_ * (1.0 + rho * aRho + T * rho * aTRho) / 1e-30;
+  const Number dPdT = temperatureSlopeOf(T, rho, aRho, aTRho);
   const Number sVolume = -R * (T * aT + a.value().value());
   const Number hTemperature = -R * T * (T * aT + 1.0);
   const Number cpTemperature = -R * T * (T * aTT + 2.0 * aT) - R;
 
-  const Scalar rhoMolar = rho_N_ / perKmol_;
+  const Scalar rhoMolar = numberDensity_ / perKmol_;
   const Scalar dPdrho = dPdeta_ * zeta3t_ * perKmol_; // Pa m3/kmol
-  const Scalar dPdTSolver = toSolver(dPdT, T_, rho_N_);
+  const Scalar dPdTSolver = toSolver(dPdT, T_, numberDensity_);
   const Scalar Z = P.scalar() / (rhoMolar * R * T_);
-  const Scalar s = toSolver(sVolume, T_, rho_N_) + R * log(Z);
-  const Scalar h = toSolver(hTemperature, T_, rho_N_) + P.scalar() / rhoMolar;
-  const Scalar cp = toSolver(cpTemperature, T_, rho_N_) +
+  const Scalar s = toSolver(sVolume, T_, numberDensity_) + R * log(Z);
+  const Scalar h = toSolver(hTemperature, T_, numberDensity_) + P.scalar() / rhoMolar;
+  const Scalar cp = toSolver(cpTemperature, T_, numberDensity_) +
                     T_ * dPdTSolver * dPdTSolver / (rhoMolar * rhoMolar * dPdrho);
   sResidual_ = sumx * Value(s, units::molarEntropy);
   hResidual_ = sumx * Value(h, units::molarEnthalpy);
@@ -284,7 +281,7 @@ void EosPcsaft::calculateResiduals(const Value& P, const Value&, const Value& su
   constexpr const char* self = "Phase::EosPcsaft::calculateResiduals";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
-    rho_N_ = eta_ / zeta3t_;
+    numberDensity_ = eta_ / zeta3t_;
     withDirections([&](auto directions) { residuals<decltype(directions)::value>(P, sumx); });
     VUREX_TRACE(verbosity_, 4, self,
                 "sResidual_ = " << sResidual_ << " hResidual_ = " << hResidual_);
@@ -310,9 +307,7 @@ Value EosPcsaft::dpdv(const Value& T, const Value& beta, const Value& sumx) {
     const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T.value(), rho.value(), {-1, 0}, {-1, 0});
     const Number Tn = variableOrConstant<N>(T.value(), directionT);
     const Number r = variableOrConstant<N>(rho.value(), directionRho);
-    const Number slope =
-        kB_ * Tn * (1.0 + r * (2.0 * a.value()[0] + r * a[0][0])) / 1e-30 * perKmol_;
-    return toSolver(slope, T.scalar(), rho);
+    return toSolver(densitySlopeOf(Tn, r, a.value()[0], a[0][0]) * perKmol_, T.scalar(), rho);
   });
   const Value rhoMolar(rho / perKmol_, units::molarDensity);
   return -Value(dPdrho, units::molarEnthalpy) * rhoMolar * rhoMolar / sumx;
@@ -326,7 +321,7 @@ Value EosPcsaft::dpdT(const Value& T, const Value& beta, const Value&) {
     const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T.value(), rho.value(), {0, 1}, {0, -1});
     const Number Tn = variableOrConstant<N>(T.value(), directionT);
     const Number r = variableOrConstant<N>(rho.value(), directionRho);
-    return toSolver(r * kB_ * (1.0 + r * a.value()[1] + Tn * r * a[0][1]) / 1e-30, T.scalar(), rho);
+    return toSolver(temperatureSlopeOf(Tn, r, a.value()[1], a[0][1]), T.scalar(), rho);
   });
   return Value(dPdT, pressurePerKelvin);
 }
@@ -418,13 +413,12 @@ void EosPcsaft::potentialsOver(const Scalar& Tsolver, const Scalar& rhoSolver, b
 
 void EosPcsaft::potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
                            Scalar& a) const {
-  const int count = directionX + ncomp;
-  if (count <= 4)
-    potentialsOver<4>(T, rho, densityTerm, mu, a);
-  else if (count <= 7)
-    potentialsOver<7>(T, rho, densityTerm, mu, a);
-  else
-    potentialsOver<directionX + NC>(T, rho, densityTerm, mu, a);
+  withDirections(
+      [&](auto directions) {
+        constexpr int N = decltype(directions)::value;
+        if constexpr (N > 0) potentialsOver<N>(T, rho, densityTerm, mu, a);
+      },
+      true);
 }
 
 // ln phi_k = mu_k + (Z - 1) - ln Z with Z of the smoothed pressure.
@@ -433,10 +427,10 @@ void EosPcsaft::preparefugacity_eos(const Value&, const Value&, const Vector&, c
   constexpr const char* self = "Phase::EosPcsaft::preparefugacity_eos";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
-    rho_N_ = eta_ / zeta3t_;
+    numberDensity_ = eta_ / zeta3t_;
     Scalar mu[NC];
-    potentials(T_, rho_N_, false, mu, ares_);
-    const Scalar Z = P_ * 1e-30 / (rho_N_ * kB_ * T_);
+    potentials(T_, numberDensity_, false, mu, ares_);
+    const Scalar Z = P_ * 1e-30 / (numberDensity_ * kB_ * T_);
     const Scalar common = Z - 1.0 - log(Z);
     // The caller's vector has one element per component of the list, which
     // the phase model keeps within the tables' capacity.

@@ -123,7 +123,6 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // ares_ at eta_ (preparefugacity_eos sets it as well).
   void helmholtzResidual();
 
-  static constexpr double pi_ = PcsaftHelmholtz::pi;
   static constexpr double NA_ = 6.022045e23;           // 1/mol
   static constexpr double kB_ = 8.31441 / 6.022045e23; // J/K
   // From a number density in A^-3 to kmol/m3: A^3 to m3, molecules per mol,
@@ -133,11 +132,11 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   PcsaftHelmholtz energy_; // the parameters of the last precompute
   Scalar T_;               // K
   Scalar x_[NC];
-  Scalar zeta3t_; // (pi/6) sum_i x_i m_i d_i^3 [A^3]
-  Scalar eta_;    // packing fraction of the last pressure
-  Scalar rho_N_;  // number density of the last pressure [A^-3]
-  Scalar P_;      // Pa, smoothed once pressure returns
-  Scalar dPdeta_; // Pa, at constant T and x
+  Scalar zeta3t_;        // (pi/6) sum_i x_i m_i d_i^3 [A^3]
+  Scalar eta_;           // packing fraction of the last pressure
+  Scalar numberDensity_; // number density of the last pressure [A^-3]
+  Scalar P_;             // Pa, smoothed once pressure returns
+  Scalar dPdeta_;        // Pa, at constant T and x
   Scalar ares_;
 
  private:
@@ -157,11 +156,28 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // The solver scalar of y, whose partials are by T, rho and x_i.
   template <int N>
   Scalar toSolver(const Vurex::Dual<double, N>& y, const Scalar& T, const Scalar& rho) const;
-  // The number of dual directions that carries the solver's: 0 when it has
-  // none, else at least 2 + ncomp; f is called with it as a compile-time
-  // constant.
+  // The number of dual directions that carries the model's variables: 0 when
+  // the solver has no directions (unless the variables are wanted anyway),
+  // else at least 2 + ncomp; f is called with it as a compile-time constant.
   template <class F>
-  decltype(auto) withDirections(F&& f) const;
+  decltype(auto) withDirections(F&& f, bool withoutSolver = false) const;
+
+  // P [Pa], dP/drho at constant T [Pa A^3] and dP/dT at constant rho [Pa/K]
+  // from the density and temperature derivatives of a_res at (T, rho).
+  template <class Number>
+  static Number pressureOf(const Number& T, const Number& rho, const Number& aRho) {
+    return (1.0 + rho * aRho) * kB_ * T * rho / 1e-30;
+  }
+  template <class Number>
+  static Number densitySlopeOf(const Number& T, const Number& rho, const Number& aRho,
+                               const Number& aRhoRho) {
+    return kB_ * T * (1.0 + rho * (2.0 * aRho + rho * aRhoRho)) / 1e-30;
+  }
+  template <class Number>
+  static Number temperatureSlopeOf(const Number& T, const Number& rho, const Number& aRho,
+                                   const Number& aTRho) {
+    return rho * kB_ * (1.0 + rho * aRho + T * rho * aTRho) / 1e-30;
+  }
 
   template <int N>
   void pressureTerms();
