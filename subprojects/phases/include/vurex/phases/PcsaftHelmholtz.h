@@ -43,7 +43,7 @@ class PcsaftHelmholtz {
   // first ncomp components.
   void load();
 
-  int size() const { return n_; }
+  // m_i [-].
   double segments(int i) const { return m_[i]; }
   // (1 - k_ij) sqrt(eps_i eps_j) / k [K], k_ij as stored.
   double crossEnergy(int i, int j) const { return epsij_[i][j]; }
@@ -102,9 +102,10 @@ void PcsaftHelmholtz::segmentSums(const Number& T, const Number* x, Number* d,
   for (int i = 0; i < n_; ++i) {
     d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] / T));
     Number term = x[i] * m_[i]; // x_i m_i d_i^n, n = 0..3
-    for (Number& z : zetat) {
-      z += term;
-      if (&z != &zetat[3]) term = term * d[i];
+    zetat[0] += term;
+    for (int n = 1; n < 4; ++n) {
+      term = term * d[i];
+      zetat[n] += term;
     }
   }
   for (Number& z : zetat)
