@@ -19,6 +19,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -693,9 +694,11 @@ TEST_F(PcsaftMixture, SolverDerivativesOfTheResidualProperties) {
                          "ln phi of the absent component",
                          "helmholtzi of the absent component"};
 
-  pushActiveState(5);
-  for (double eta : {0.01, 0.3}) {
-    SCOPED_TRACE(eta);
+  // Five directions keep the solver's derivatives inline, seven in sparse lists.
+  for (const auto& [directionCount, eta] :
+       std::vector<std::pair<int, double>>{{5, 0.01}, {5, 0.3}, {7, 0.3}}) {
+    SCOPED_TRACE(std::to_string(directionCount) + " directions, eta " + std::to_string(eta));
+    pushActiveState(directionCount);
     const std::vector<Value> ad = evaluate(eta, T0, fractions, true);
     for (int direction = 0; direction < 5; ++direction) {
       SCOPED_TRACE(direction);
@@ -715,8 +718,8 @@ TEST_F(PcsaftMixture, SolverDerivativesOfTheResidualProperties) {
             << ad[r].scalar().derivative(direction) << " " << expected;
       }
     }
+    popActiveState();
   }
-  popActiveState();
 }
 
 // ---- trace lines and errors ---------------------------------------------------------------------
