@@ -4,7 +4,6 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
-#include "vurex/phases/Jet2.h"
 #include "vurex/phases/PcsaftUniversal.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/SmartEnum.h"
@@ -13,7 +12,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <iostream>
+#include <type_traits>
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -44,95 +43,70 @@ void PcsaftParameters::resize(int nc) {
 namespace {
 
 using Scalar = EosPcsaft::Scalar;
-constexpr int nl = PcsaftUniversal::nl;
 
-// The dispersion factor C1 = (1 + Z_hc of the hard chain + its eta derivative)^-1
-// and its first two eta derivatives, at packing fraction eta for the mean
-// segment number mbar; u = (1 - eta)(2 - eta).
-struct Dispersion {
-  Scalar C1;
-  Scalar C2;
-  Scalar f1; // (8 eta - 2 eta^2) / (1 - eta)^4
-  Scalar f2; // (20 eta - 27 eta^2 + 12 eta^3 - 2 eta^4) / u^2
-};
-
-Dispersion dispersion(const Scalar& eta, const Scalar& mbar) {
-  const Scalar e1 = 1.0 - eta;
-  const Scalar e1_4 = e1 * e1 * e1 * e1;
-  const Scalar u = e1 * (2.0 - eta);
-  const Scalar eta2 = eta * eta;
-  const Scalar eta3 = eta2 * eta;
-  Dispersion d;
-  d.f1 = (8.0 * eta - 2.0 * eta2) / e1_4;
-  d.f2 = (20.0 * eta - 27.0 * eta2 + 12.0 * eta3 - 2.0 * eta3 * eta) / (u * u);
-  d.C1 = 1.0 / (1.0 + mbar * d.f1 + (1.0 - mbar) * d.f2);
-  d.C2 = -d.C1 * d.C1 *
-         (mbar * (-4.0 * eta2 + 20.0 * eta + 8.0) / (e1_4 * e1) +
-          (1.0 - mbar) * (2.0 * eta3 + 12.0 * eta2 - 48.0 * eta + 40.0) / (u * u * u));
-  return d;
+// The variable of direction k at the value a, a constant if k is negative or
+// beyond N.
+template <int N>
+Vurex::Dual<double, N> variableOrConstant(double a, int k) {
+  using Number = Vurex::Dual<double, N>;
+  return k >= 0 && k < N ? Number::variable(a, k) : Number(a);
 }
 
-// dC2/deta.
-Scalar dispersionC3(const Dispersion& d, const Scalar& eta, const Scalar& mbar) {
-  const Scalar e1 = 1.0 - eta;
-  const Scalar e1_2 = e1 * e1;
-  const Scalar u = e1 * (2.0 - eta);
-  const Scalar u2 = u * u;
-  const Scalar eta2 = eta * eta;
-  const Scalar eta3 = eta2 * eta;
-  return 2.0 * d.C2 * d.C2 / d.C1 -
-         d.C1 * d.C1 *
-             (mbar * (-12.0 * eta2 + 72.0 * eta + 60.0) / (e1_2 * e1_2 * e1_2) +
-              (1.0 - mbar) *
-                  (-6.0 * eta3 * eta - 48.0 * eta3 + 288.0 * eta2 - 480.0 * eta + 264.0) /
-                  (u2 * u2));
-}
-
-// The dispersion integrals I1 = sum_l a_l eta^l and I2 = sum_l b_l eta^l.
-struct Integrals {
-  Scalar I1;
-  Scalar I2;
-};
-
-Integrals dispersionIntegrals(const Scalar (&a)[nl], const Scalar (&b)[nl], const Scalar& eta) {
-  Integrals sums{0.0, 0.0};
-  Scalar etaL = 1.0;
-  for (std::size_t l = 0; l < nl; ++l) {
-    sums.I1 += a[l] * etaL;
-    sums.I2 += b[l] * etaL;
-    etaL *= eta;
-  }
-  return sums;
+// The variable of dual direction `inner` (none if negative or beyond N), of
+// the middle direction `middle` and of the outer direction `outer` (none if
+// negative). Seeded with the same direction at both outer levels the nesting
+// carries the second derivatives along it (as Vurex::variable2 does); seeded
+// with T at both and rho at the middle only it carries a_TT and a_Trho.
+template <int N, int KM, int KO>
+Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, KM>, KO> seed(double a, int inner, int middle,
+                                                              int outer) {
+  using Inner = Vurex::Dual<double, N>;
+  using Middle = Vurex::Dual<Inner, KM>;
+  using Outer = Vurex::Dual<Middle, KO>;
+  Middle m(variableOrConstant<N>(a, inner));
+  if (middle >= 0) m[middle] = Inner(1.0);
+  Outer x(m);
+  if (outer >= 0) x[outer] = Middle(Inner(1.0));
+  return x;
 }
 
 } // namespace
-
-// The reduced densities at eta_: rho = eta / zeta3t_ [A^-3], zeta_n = rho
-// zeta_nt_, mbar = zeta0t_ / (pi/6), and 1 - eta.
-struct EosPcsaft::Packing {
-  Scalar eta;
-  Scalar rho;
-  Scalar zeta0;
-  Scalar zeta1;
-  Scalar zeta2;
-  Scalar mbar;
-  Scalar e1;
-};
 
 EosPcsaft::EosPcsaft() = default;
 
 EosPcsaft::~EosPcsaft() = default;
 
-EosPcsaft::Packing EosPcsaft::packing() const {
-  Packing p;
-  p.eta = eta_;
-  p.rho = eta_ / zeta3t_;
-  p.zeta0 = p.rho * zeta0t_;
-  p.zeta1 = p.rho * zeta1t_;
-  p.zeta2 = p.rho * zeta2t_;
-  p.mbar = zeta0t_ / (pi_ / 6.0);
-  p.e1 = 1.0 - eta_;
-  return p;
+template <class F>
+decltype(auto) EosPcsaft::withDirections(F&& f, bool withoutSolver) const {
+  const int count = directionX + ncomp;
+  if (getNumdir() == 0 && !withoutSolver) return f(std::integral_constant<int, 0>{});
+  if (count <= 4) return f(std::integral_constant<int, 4>{});
+  if (count <= 7) return f(std::integral_constant<int, 7>{});
+  return f(std::integral_constant<int, directionX + NC>{});
+}
+
+template <int N>
+Scalar EosPcsaft::toSolver(const Vurex::Dual<double, N>& y, const Scalar& T,
+                           const Scalar& rho) const {
+  if constexpr (N == 0) {
+    return Scalar(y.value());
+  } else {
+    const Scalar* inputs[directionX + NC] = {&T, &rho};
+    for (int i = 0; i < ncomp; ++i)
+      inputs[directionX + i] = &x_[i];
+    return chainRule(y.value(), &y[0], inputs, directionX + ncomp);
+  }
+}
+
+template <int N, int KM, int KO>
+EosPcsaft::Nested<N, KM, KO> EosPcsaft::energyAt(double T, double rho, const int (&middle)[2],
+                                                 const int (&outer)[2]) const {
+  using Number = Nested<N, KM, KO>;
+  Number x[NC];
+  for (int i = 0; i < ncomp; ++i)
+    x[i] = seed<N, KM, KO>(x_[i].value(), directionX + i, -1, -1);
+  return energy_(seed<N, KM, KO>(T, directionT, middle[directionT], outer[directionT]),
+                 seed<N, KM, KO>(rho, directionRho, middle[directionRho], outer[directionRho]), x);
 }
 
 // ---- temperature and composition ---------------------------------------------------------
@@ -146,76 +120,17 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
       x_[i] = x[static_cast<std::size_t>(i)].scalar();
       VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x_[i].value());
     }
-    mixtureTerms();
+    energy_.load();
+    zeta3t_ = withDirections([&](auto directions) {
+      constexpr int N = decltype(directions)::value;
+      using Number = Vurex::Dual<double, N>;
+      Number fractions[NC];
+      for (int i = 0; i < ncomp; ++i)
+        fractions[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
+      const Number Tn = variableOrConstant<N>(T_.value(), directionT);
+      return toSolver(energy_.packingPerDensity(Tn, fractions), T_, Scalar());
+    });
   });
-}
-
-void EosPcsaft::mixtureTerms() {
-  const auto& A = PcsaftUniversal::a;
-  const auto& B = PcsaftUniversal::b;
-  const int n = ncomp;
-
-  for (int i = 0; i < n; ++i) {
-    m_[i] = m[i];
-    d_[i] = sigma[i] * (1.0 - 0.12 * exp(-3.0 * epsk[i] / T_));
-  }
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      sigmaij_[i][j] = (sigma[i] + sigma[j]) / 2.0;
-      epsij_[i][j] = (1.0 - kij[i][j]) * std::sqrt(epsk[i] * epsk[j]);
-    }
-
-  Scalar mbar = 0.0;
-  zeta0t_ = 0.0;
-  zeta1t_ = 0.0;
-  zeta2t_ = 0.0;
-  zeta3t_ = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const Scalar xm = x_[i] * m_[i];
-    const Scalar& d = d_[i];
-    mbar += xm;
-    zeta0t_ += xm;
-    zeta1t_ += xm * d;
-    zeta2t_ += xm * d * d;
-    zeta3t_ += xm * d * d * d;
-  }
-  zeta0t_ *= pi_ / 6.0;
-  zeta1t_ *= pi_ / 6.0;
-  zeta2t_ *= pi_ / 6.0;
-  zeta3t_ *= pi_ / 6.0;
-
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      dij_[i][j] = d_[i] * d_[j] / (d_[i] + d_[j]);
-
-  // a_l = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l, and its
-  // derivative by x_i through mbar.
-  const Scalar c1 = 1.0 - 1.0 / mbar;
-  const Scalar c2 = c1 * (1.0 - 2.0 / mbar);
-  const Scalar mbar2 = mbar * mbar;
-  const Scalar mbar3 = mbar2 * mbar;
-  for (std::size_t l = 0; l < nl; ++l) {
-    a_[l] = A[0][l] + c1 * A[1][l] + c2 * A[2][l];
-    b_[l] = B[0][l] + c1 * B[1][l] + c2 * B[2][l];
-    for (int i = 0; i < n; ++i) {
-      const Scalar dc1 = m_[i] / mbar2;
-      const Scalar dc2 = 3.0 * m_[i] / mbar2 - 4.0 * m_[i] / mbar3;
-      dadx_[l][i] = dc1 * A[1][l] + dc2 * A[2][l];
-      dbdx_[l][i] = dc1 * B[1][l] + dc2 * B[2][l];
-    }
-  }
-
-  const Scalar invT = 1.0 / T_;
-  m2es3_ = 0.0;
-  m2e2s3_ = 0.0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const double s = sigmaij_[i][j];
-      const Scalar w = x_[i] * x_[j] * (m_[i] * m_[j] * s * s * s);
-      const Scalar e = epsij_[i][j] * invT;
-      m2es3_ += w * e;
-      m2e2s3_ += w * e * e;
-    }
 }
 
 // ---- pressure ---------------------------------------------------------------------------
@@ -231,85 +146,24 @@ Value EosPcsaft::pressure(const Value& dens) {
   });
 }
 
-// With c = d_i d_j / (d_i + d_j), the contact value and its eta derivatives
-// (zeta_2 is proportional to eta at constant T and x):
-//   g   = 1/(1-eta) + 3 c zeta2/(1-eta)^2 + 2 (c zeta2)^2/(1-eta)^3
-//   g'  = 1/(1-eta)^2 + 3 c zeta2 (1+eta)/(eta (1-eta)^3) + (c zeta2/(1-eta)^2)^2 (4+2eta)/eta
-//   g'' = 2/(1-eta)^3 + 6 c zeta2 (2+eta)/(eta (1-eta)^4)
-//         + (2 c zeta2/eta)^2 (1 + 4eta + eta^2)/(1-eta)^5
+// P = Z k T rho with Z = 1 + rho a_rho, and dP/deta = (dP/drho) / zeta3t_ at
+// constant T and x.
+template <int N>
+void EosPcsaft::pressureTerms() {
+  using Number = Vurex::Dual<double, N>;
+  const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T_.value(), numberDensity_.value(), {-1, 0}, {-1, 0});
+  const Number& aRho = a.value()[0];
+  const Number& aRhoRho = a[0][0];
+  const Number T = variableOrConstant<N>(T_.value(), directionT);
+  const Number rho = variableOrConstant<N>(numberDensity_.value(), directionRho);
+  P_ = toSolver(pressureOf(T, rho, aRho), T_, numberDensity_);
+  dPdeta_ = toSolver(densitySlopeOf(T, rho, aRho, aRhoRho), T_, numberDensity_) / zeta3t_;
+}
+
 Scalar EosPcsaft::compressibility() {
-  const Packing p = packing();
-  const Scalar& eta = p.eta;
-  const Scalar& z0 = p.zeta0;
-  const Scalar& z1 = p.zeta1;
-  const Scalar& z2 = p.zeta2;
-  const Scalar& e1 = p.e1;
-  const Scalar e1_2 = e1 * e1;
-  const Scalar e1_3 = e1_2 * e1;
-  const Scalar e1_4 = e1_3 * e1;
-  const int n = ncomp;
-
-  // Hard chain: the contact values and the chain term.
-  Scalar Zch = 0.0;
-  Scalar dZch = 0.0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const Scalar cz2 = dij_[i][j] * z2;
-      const Scalar g = 1.0 / e1 + 3.0 * cz2 / e1_2 + 2.0 * cz2 * cz2 / e1_3;
-      ghs_[i][j] = g;
-      if (i != j) continue;
-      const Scalar q = cz2 / e1_2;
-      const Scalar g1 =
-          1.0 / e1_2 + 3.0 * cz2 * (1.0 + eta) / (eta * e1_3) + q * q * (4.0 + 2.0 * eta) / eta;
-      const Scalar r = 2.0 * cz2 / eta;
-      const Scalar g2 = 2.0 / e1_3 + 6.0 * cz2 * (2.0 + eta) / (eta * e1_4) +
-                        r * r * (1.0 + 4.0 * eta + eta * eta) / (e1_4 * e1);
-      const Scalar lnG1 = g1 / g; // d ln g / d eta
-      const Scalar w = x_[i] * (1.0 - m_[i]);
-      Zch += w * eta * lnG1;
-      dZch += w * (lnG1 + eta * g2 / g - eta * lnG1 * lnG1);
-    }
-
-  // Hard spheres.
-  const Scalar z2cube = z2 * z2 * z2;
-  const Scalar Zhs = eta / e1 + 3.0 * z1 * z2 / (z0 * e1_2) + (3.0 - eta) * z2cube / (z0 * e1_3);
-  const Scalar dZhs = 1.0 / e1_2 + 3.0 * z1 * z2 * (1.0 + eta) / (z0 * eta * e1_3) +
-                      6.0 * z2cube / (z0 * eta * e1_4);
-
-  // Power sums: I2 and the eta derivatives J = d(eta I)/d eta, K = dJ/d eta.
-  Scalar I2 = 0.0, J1 = 0.0, J2 = 0.0, K1 = 0.0, K2 = 0.0;
-  Scalar etaL = 1.0;       // eta^l
-  Scalar etaLMinus1 = 0.0; // eta^(l-1), for l >= 1: the l = 0 terms of K are 0
-  for (std::size_t l = 0; l < nl; ++l) {
-    const double l1 = double(l) + 1.0;
-    const double ll1 = l1 * double(l);
-    I2 += b_[l] * etaL;
-    J1 += l1 * a_[l] * etaL;
-    J2 += l1 * b_[l] * etaL;
-    if (l > 0) {
-      K1 += ll1 * a_[l] * etaLMinus1;
-      K2 += ll1 * b_[l] * etaLMinus1;
-    }
-    etaLMinus1 = etaL;
-    etaL *= eta;
-  }
-
-  // Dispersion.
-  const Scalar& mbar = p.mbar;
-  const Dispersion c = dispersion(eta, mbar);
-  const Scalar C3 = dispersionC3(c, eta, mbar);
-  const Scalar& rho = p.rho;
-  const Scalar pirho = pi_ * rho;
-  const Scalar Zdisp =
-      -2.0 * pirho * J1 * m2es3_ - pirho * mbar * m2e2s3_ * (c.C1 * J2 + c.C2 * eta * I2);
-  const Scalar dZdisp = Zdisp / eta - 2.0 * pirho * K1 * m2es3_ -
-                        pirho * mbar * m2e2s3_ * (c.C1 * K2 + 2.0 * c.C2 * J2 + C3 * eta * I2);
-
-  const Scalar Z = 1.0 + mbar * Zhs + Zch + Zdisp;
-  const Scalar dZ = mbar * dZhs + dZch + dZdisp;
-  P_ = Z * kB_ * T_ * rho / 1e-30;
-  dPdeta_ = kB_ * T_ * (rho * dZ + Z * rho / eta) / 1e-30;
-  return Z;
+  numberDensity_ = eta_ / zeta3t_;
+  withDirections([&](auto directions) { pressureTerms<decltype(directions)::value>(); });
+  return P_ * 1e-30 / (numberDensity_ * kB_ * T_);
 }
 
 void EosPcsaft::calculatePressureEos_(const Value& T, const Vector& x, const Value&, int,
@@ -366,10 +220,10 @@ const Value& EosPcsaft::betac(const Value& sumx) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   betac_ = 0.0;
   for (int i = 0; i < ncomp; ++i) {
-    const double mi = m_[i];
+    const double mi = energy_.segments(i);
     const double betaci = std::pow(10.0, -0.240371 * std::log10(mi) - 0.705191) -
                           0.08333636 * std::pow(0.5119087, mi) - 0.0123;
-    std::cout << "betac[" << i << "] = " << betaci << std::endl;
+    VUREX_TRACE(verbosity_, 5, self, "betac[" << i << "] = " << betaci);
     betac_ += x_[i] * betaci;
   }
   VUREX_TRACE(verbosity_, 3, self, "betac = " << betac_);
@@ -377,219 +231,212 @@ const Value& EosPcsaft::betac(const Value& sumx) {
   return betac_;
 }
 
-// ---- residual Helmholtz energy and fugacity coefficients --------------------------------------
-
-Scalar EosPcsaft::hardSphereHelmholtz(const Packing& p) const {
-  const Scalar& eta = p.eta;
-  const Scalar z2cube = p.zeta2 * p.zeta2 * p.zeta2;
-  return (3.0 * p.zeta1 * p.zeta2 / p.e1 + z2cube / (eta * p.e1 * p.e1) +
-          (z2cube / (eta * eta) - p.zeta0) * log(p.e1)) /
-         p.zeta0;
-}
-
-template <class N>
-N EosPcsaft::residualHelmholtz(const N& T, const N& rho) const {
-  const auto& A = PcsaftUniversal::a;
-  const auto& B = PcsaftUniversal::b;
-  const int n = ncomp;
-  N d[NC];
-  N zeta[4];
-  Scalar mbar = 0.0;
-  for (int i = 0; i < n; ++i) {
-    d[i] = sigma[i] * (1.0 - 0.12 * exp(-3.0 * epsk[i] / T));
-    const Scalar xm = x_[i] * m_[i];
-    mbar += xm;
-    N dn = 1.0;
-    for (N& z : zeta) {
-      z += xm * dn;
-      dn *= d[i];
-    }
-  }
-  for (N& z : zeta)
-    z *= (pi_ / 6.0) * rho;
-  const N& eta = zeta[3];
-  const N e1 = 1.0 - eta;
-
-  const N z2cube = zeta[2] * zeta[2] * zeta[2];
-  const N hardSphere = (3.0 * zeta[1] * zeta[2] / e1 + z2cube / (eta * e1 * e1) +
-                        (z2cube / (eta * eta) - zeta[0]) * log(e1)) /
-                       zeta[0];
-  N chain = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const N cz2 = 0.5 * d[i] * zeta[2];
-    const N g = 1.0 / e1 + 3.0 * cz2 / (e1 * e1) + 2.0 * cz2 * cz2 / (e1 * e1 * e1);
-    chain += x_[i] * (1.0 - m_[i]) * log(g);
-  }
-
-  // The dispersion integrals, with a_l(mbar) and b_l(mbar).
-  const Scalar c1 = 1.0 - 1.0 / mbar;
-  const Scalar c2 = c1 * (1.0 - 2.0 / mbar);
-  N I1 = 0.0, I2 = 0.0, etaL = 1.0;
-  for (std::size_t l = 0; l < nl; ++l) {
-    I1 += (A[0][l] + c1 * A[1][l] + c2 * A[2][l]) * etaL;
-    I2 += (B[0][l] + c1 * B[1][l] + c2 * B[2][l]) * etaL;
-    etaL *= eta;
-  }
-  const N eta2 = eta * eta;
-  const N u = e1 * (2.0 - eta);
-  const N C1 =
-      1.0 /
-      (1.0 + mbar * (8.0 * eta - 2.0 * eta2) / (e1 * e1 * e1 * e1) +
-       (1.0 - mbar) * (20.0 * eta - 27.0 * eta2 + 12.0 * eta2 * eta - 2.0 * eta2 * eta2) / (u * u));
-  // The double sums depend on T only through the factors 1/T and 1/T^2.
-  Scalar m2es3T = 0.0, m2e2s3T2 = 0.0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const double s = sigmaij_[i][j];
-      const double e = epsij_[i][j];
-      const Scalar w = x_[i] * x_[j] * (m_[i] * m_[j] * s * s * s);
-      m2es3T += w * e;
-      m2e2s3T2 += w * (e * e);
-    }
-  const N invT = 1.0 / T;
-  const N m2es3 = m2es3T * invT;
-  const N m2e2s3 = m2e2s3T2 * (invT * invT);
-  const N pirho = pi_ * rho;
-  return mbar * hardSphere + chain - 2.0 * pirho * I1 * m2es3 - pirho * mbar * C1 * I2 * m2e2s3;
-}
+// ---- residual Helmholtz energy and the properties from it ---------------------------------
 
 void EosPcsaft::helmholtzResidual() {
-  ares_ = residualHelmholtz(T_, eta_ / zeta3t_);
+  numberDensity_ = eta_ / zeta3t_;
+  ares_ = withDirections([&](auto directions) {
+    constexpr int N = decltype(directions)::value;
+    return toSolver(
+        energyAt<N, 0, 0>(T_.value(), numberDensity_.value(), {-1, -1}, {-1, -1}).value().value(),
+        T_, numberDensity_);
+  });
 }
 
-// With a the reduced residual Helmholtz energy per molecule at (T, rho):
+// With a = a_res at (T, rho) and its derivatives at constant rho and T:
 //   s_res = -R (T a_T + a) + R ln Z,  h_res = -R T^2 a_T + P / rho - R T,
 //   cp_res = -R T (T a_TT + 2 a_T) + T (dP/dT)^2 / (rho^2 dP/drho) - R,
-// derivatives at constant rho and T, Z = P / (rho R T) of the pressure given.
+// with dP/dT = rho k (1 + rho a_rho + T rho a_Trho), dP/drho that of the last
+// pressure and Z = P / (rho R T) of the pressure given.
+template <int N>
+void EosPcsaft::residuals(const Value& P, const Value& sumx) {
+  using Number = Vurex::Dual<double, N>;
+  const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T_.value(), numberDensity_.value(), {0, 1}, {0, -1});
+  const Number& aT = a.value()[0];
+  const Number& aRho = a.value()[1];
+  const Number& aTT = a[0][0];
+  const Number& aTRho = a[0][1];
+  const Number T = variableOrConstant<N>(T_.value(), directionT);
+  const Number rho = variableOrConstant<N>(numberDensity_.value(), directionRho);
+  const double R = kB_ * NA_ * 1000.0; // J/(kmol K)
+  const Number dPdT = temperatureSlopeOf(T, rho, aRho, aTRho);
+  const Number sVolume = -R * (T * aT + a.value().value());
+  const Number hTemperature = -R * T * (T * aT + 1.0);
+  const Number cpTemperature = -R * T * (T * aTT + 2.0 * aT) - R;
+
+  const Scalar rhoMolar = numberDensity_ / perKmol_;
+  const Scalar dPdrho = dPdeta_ * zeta3t_ * perKmol_; // Pa m3/kmol
+  const Scalar dPdTSolver = toSolver(dPdT, T_, numberDensity_);
+  const Scalar Z = P.scalar() / (rhoMolar * R * T_);
+  const Scalar s = toSolver(sVolume, T_, numberDensity_) + R * log(Z);
+  const Scalar h = toSolver(hTemperature, T_, numberDensity_) + P.scalar() / rhoMolar;
+  const Scalar cp = toSolver(cpTemperature, T_, numberDensity_) +
+                    T_ * dPdTSolver * dPdTSolver / (rhoMolar * rhoMolar * dPdrho);
+  sResidual_ = sumx * Value(s, units::molarEntropy);
+  hResidual_ = sumx * Value(h, units::molarEnthalpy);
+  cpResidual_ = sumx * Value(cp, units::molarEntropy);
+}
+
 void EosPcsaft::calculateResiduals(const Value& P, const Value&, const Value& sumx) {
   constexpr const char* self = "Phase::EosPcsaft::calculateResiduals";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
-    using Jet = Jet2<Scalar>;
-    const Scalar rho = eta_ / zeta3t_;
-    const Jet a = residualHelmholtz(Jet::variable(T_, true), Jet::variable(rho, false));
-    const double R = kB_ * NA_ * 1000.0;    // J/(kmol K)
-    const Scalar rhoMolar = rho / perKmol_; // kmol/m3
-    // dP/dT at constant rho from P = rho k T (1 + rho a_rho), in Pa/K.
-    const Scalar dPdT = rho * kB_ * (1.0 + rho * a.dv() + T_ * rho * a.duv()) / 1e-30;
-    // dP/drho at constant T in Pa m3/kmol.
-    const Scalar dPdrho = dPdeta_ * zeta3t_ * perKmol_;
-    const Scalar Z = P.scalar() / (rhoMolar * R * T_);
-    const Scalar sVolume = -R * (T_ * a.du() + a.value());
-    const Scalar s = sVolume + R * log(Z);
-    const Scalar h = -R * T_ * T_ * a.du() + P.scalar() / rhoMolar - R * T_;
-    const Scalar cp = -R * T_ * (T_ * a.duu() + 2.0 * a.du()) +
-                      T_ * dPdT * dPdT / (rhoMolar * rhoMolar * dPdrho) - R;
-    sResidual_ = sumx * Value(s, units::molarEntropy);
-    hResidual_ = sumx * Value(h, units::molarEnthalpy);
-    cpResidual_ = sumx * Value(cp, units::molarEntropy);
+    numberDensity_ = eta_ / zeta3t_;
+    withDirections([&](auto directions) { residuals<decltype(directions)::value>(P, sumx); });
     VUREX_TRACE(verbosity_, 4, self,
                 "sResidual_ = " << sResidual_ << " hResidual_ = " << hResidual_);
   });
 }
 
-// d a_res / d x_k at constant T and rho for every component k (kept in phi_
-// until the chemical potentials are formed), then
-//   ln phi_k = a_res + (Z - 1) + d a_res/dx_k - sum_j x_j d a_res/dx_j - ln Z.
-void EosPcsaft::fugacityCoefficients() {
-  const Packing p = packing();
-  const Scalar& eta = p.eta;
-  const Scalar& rho = p.rho;
-  const Scalar& z0 = p.zeta0;
-  const Scalar& z1 = p.zeta1;
-  const Scalar& z2 = p.zeta2;
-  const Scalar& e1 = p.e1;
-  const Scalar& mbar = p.mbar;
-  const Scalar e1_2 = e1 * e1;
-  const Scalar e1_3 = e1_2 * e1;
-  const Scalar eta2 = eta * eta;
-  const Scalar z2sq = z2 * z2;
-  const Scalar z2cube = z2sq * z2;
-  const Scalar ln1 = log(e1);
-  const Scalar ahs = hardSphereHelmholtz(p);
-  const Scalar Z = P_ * 1e-30 / (rho * kB_ * T_);
+// ---- the interface's slopes and Helmholtz energy at a given T and beta -------------------------
 
-  const auto [I1, I2] = dispersionIntegrals(a_, b_, eta);
-  const Dispersion c = dispersion(eta, mbar);
-  const Scalar pirho = pi_ * rho;
-  const Scalar invT = 1.0 / T_;
-  const int n = ncomp;
+namespace {
 
-  for (int k = 0; k < n; ++k) {
-    const double mk = m_[k];
-    // d zeta_n / d x_k
-    const Scalar zk0 = (pi_ / 6.0) * rho * mk;
-    const Scalar zk1 = zk0 * d_[k];
-    const Scalar zk2 = zk1 * d_[k];
-    const Scalar zk3 = zk2 * d_[k];
+constexpr UnitArray perKelvin(0, 0, 0, 0, 0, 0, -1, 0, 0);
+constexpr UnitArray perKelvinSquared(0, 0, 0, 0, 0, 0, -2, 0, 0);
+constexpr UnitArray pressurePerKelvin(0, 0, 0, -1, 0, 1, -1, -2, 0);
 
-    const Scalar ahsk =
-        -zk0 / z0 * ahs +
-        (3.0 * (zk1 * z2 + z1 * zk2) / e1 + 3.0 * z1 * z2 * zk3 / e1_2 +
-         3.0 * z2sq * zk2 / (eta * e1_2) + z2cube * zk3 * (3.0 * eta - 1.0) / (eta2 * e1_3) +
-         ((3.0 * z2sq * zk2 * eta - 2.0 * z2cube * zk3) / (eta2 * eta) - zk0) * ln1 +
-         (z0 - z2cube / eta2) * zk3 / e1) /
-            z0;
+} // namespace
 
-    Scalar chain = 0.0;
-    for (int i = 0; i < n; ++i) {
-      const Scalar& cii = dij_[i][i];
-      const Scalar gk = zk3 / e1_2 + 3.0 * cii * (zk2 + 2.0 * z2 * zk3 / e1) / e1_2 +
-                        cii * cii * z2 * (4.0 * zk2 + 6.0 * z2 * zk3 / e1) / e1_3;
-      chain += x_[i] * (1.0 - m_[i]) * gk / ghs_[i][i];
-    }
-    const Scalar ahck = mk * ahs + mbar * ahsk + chain + (1.0 - mk) * log(ghs_[k][k]);
-
-    // The l = 0 summands hold eta^-1 with the factor l = 0.
-    Scalar I1k = 0.0, I2k = 0.0;
-    Scalar etaLMinus1 = 1.0 / eta;
-    Scalar etaL = 1.0;
-    for (std::size_t l = 0; l < nl; ++l) {
-      const Scalar lzk3 = double(l) * zk3 * etaLMinus1;
-      I1k += a_[l] * lzk3 + dadx_[l][k] * etaL;
-      I2k += b_[l] * lzk3 + dbdx_[l][k] * etaL;
-      etaLMinus1 = etaL;
-      etaL *= eta;
-    }
-
-    Scalar m2es3k = 0.0, m2e2s3k = 0.0;
-    for (int i = 0; i < n; ++i) {
-      const double s = sigmaij_[k][i];
-      const Scalar w = x_[i] * (m_[i] * s * s * s);
-      const Scalar e = epsij_[k][i] * invT;
-      m2es3k += w * e;
-      m2e2s3k += w * e * e;
-    }
-    m2es3k *= 2.0 * mk;
-    m2e2s3k *= 2.0 * mk;
-
-    const Scalar C1k = c.C2 * zk3 - c.C1 * c.C1 * mk * (c.f1 - c.f2);
-    const Scalar adispk = -2.0 * pirho * (I1k * m2es3_ + I1 * m2es3k) -
-                          pirho * ((mk * c.C1 + mbar * C1k) * I2 * m2e2s3_ +
-                                   mbar * c.C1 * (I2k * m2e2s3_ + I2 * m2e2s3k));
-    phi_[k] = ahck + adispk;
-  }
-
-  Scalar S = 0.0;
-  for (int j = 0; j < n; ++j)
-    S += x_[j] * phi_[j];
-  const Scalar common = ares_ + (Z - 1.0) - S - log(Z);
-  for (int k = 0; k < n; ++k)
-    phi_[k] = exp(common + phi_[k]);
+Value EosPcsaft::dpdv(const Value& T, const Value& beta, const Value& sumx) {
+  const Scalar rho = beta.scalar() / zeta3t_;
+  // V = sumx / rho_molar: dP/dV = -dP/drho_molar rho_molar^2 / sumx.
+  const Scalar dPdrho = withDirections([&](auto directions) {
+    constexpr int N = decltype(directions)::value;
+    using Number = Vurex::Dual<double, N>;
+    const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T.value(), rho.value(), {-1, 0}, {-1, 0});
+    const Number Tn = variableOrConstant<N>(T.value(), directionT);
+    const Number r = variableOrConstant<N>(rho.value(), directionRho);
+    return toSolver(densitySlopeOf(Tn, r, a.value()[0], a[0][0]) * perKmol_, T.scalar(), rho);
+  });
+  const Value rhoMolar(rho / perKmol_, units::molarDensity);
+  return -Value(dPdrho, units::molarEnthalpy) * rhoMolar * rhoMolar / sumx;
 }
 
+Value EosPcsaft::dpdT(const Value& T, const Value& beta, const Value&) {
+  const Scalar rho = beta.scalar() / zeta3t_;
+  const Scalar dPdT = withDirections([&](auto directions) {
+    constexpr int N = decltype(directions)::value;
+    using Number = Vurex::Dual<double, N>;
+    const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T.value(), rho.value(), {0, 1}, {0, -1});
+    const Number Tn = variableOrConstant<N>(T.value(), directionT);
+    const Number r = variableOrConstant<N>(rho.value(), directionRho);
+    return toSolver(temperatureSlopeOf(Tn, r, a.value()[1], a[0][1]), T.scalar(), rho);
+  });
+  return Value(dPdT, pressurePerKelvin);
+}
+
+Value EosPcsaft::helmholtz(const Value& sumx, const Value& T, const Value& beta) {
+  const Scalar rho = beta.scalar() / zeta3t_;
+  const Scalar a = withDirections([&](auto directions) {
+    constexpr int N = decltype(directions)::value;
+    return toSolver(energyAt<N, 0, 0>(T.value(), rho.value(), {-1, -1}, {-1, -1}).value().value(),
+                    T.scalar(), rho);
+  });
+  return sumx * Value(a, units::adimensional);
+}
+
+Value EosPcsaft::helmholtzT(const Value& sumx, const Value& T, const Value& beta) {
+  const Scalar rho = beta.scalar() / zeta3t_;
+  const Scalar aT = withDirections([&](auto directions) {
+    constexpr int N = decltype(directions)::value;
+    return toSolver(energyAt<N, 1, 1>(T.value(), rho.value(), {0, -1}, {0, -1}).value()[0],
+                    T.scalar(), rho);
+  });
+  return sumx * Value(aT, perKelvin);
+}
+
+Value EosPcsaft::helmholtzT2(const Value& sumx, const Value& T, const Value& beta) {
+  const Scalar rho = beta.scalar() / zeta3t_;
+  const Scalar aTT = withDirections([&](auto directions) {
+    constexpr int N = decltype(directions)::value;
+    return toSolver(energyAt<N, 1, 1>(T.value(), rho.value(), {0, -1}, {0, -1})[0][0], T.scalar(),
+                    rho);
+  });
+  return sumx * Value(aTT, perKelvinSquared);
+}
+
+Value EosPcsaft::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
+  const Scalar rho = beta.scalar() / zeta3t_;
+  Scalar mu[NC], a;
+  potentials(T.scalar(), rho, true, mu, a);
+  return Value(mu[i], units::adimensional);
+}
+
+// ---- fugacity coefficients ---------------------------------------------------------------------
+
+// mu_k = a_res + da/dx_k - sum_j x_j da/dx_j at constant T and rho, plus
+// rho da/drho when asked: the derivative of the amounts' a_res by amount k at
+// constant T and volume. The solver's derivatives of mu_k need the second
+// derivatives of a_res by the fractions and everything; without solver
+// directions the first suffice.
+template <int N>
+void EosPcsaft::potentialsOver(const Scalar& Tsolver, const Scalar& rhoSolver, bool densityTerm,
+                               Scalar* mu, Scalar& a0) const {
+  const double T = Tsolver.value(), rho = rhoSolver.value();
+  if (getNumdir() == 0) {
+    using Number = Vurex::Dual<double, N>;
+    Number x[NC];
+    for (int i = 0; i < ncomp; ++i)
+      x[i] = Number::variable(x_[i].value(), directionX + i);
+    const Number a = energy_(Number(T), Number::variable(rho, directionRho), x);
+    a0 = Scalar(a.value());
+    double base = a.value() + (densityTerm ? rho * a[directionRho] : 0.0);
+    for (int j = 0; j < ncomp; ++j)
+      base -= x_[j].value() * a[directionX + j];
+    for (int k = 0; k < ncomp; ++k)
+      mu[k] = Scalar(base + a[directionX + k]);
+    return;
+  }
+  // Second order in the fractions only: the outer directions are the x_k.
+  constexpr int M = N - directionX;
+  using Inner = Vurex::Dual<double, N>;
+  using Number = Vurex::Dual<Inner, M>;
+  Number x[NC];
+  for (int i = 0; i < ncomp; ++i) {
+    x[i] = Number(Inner::variable(x_[i].value(), directionX + i));
+    x[i][i] = Inner(1.0);
+  }
+  const Number a = energy_(Number(Inner::variable(T, directionT)),
+                           Number(Inner::variable(rho, directionRho)), x);
+  a0 = toSolver(a.value(), Tsolver, rhoSolver);
+  Inner base = a.value();
+  if (densityTerm) {
+    const Nested<N, 1, 1> slope = energyAt<N, 1, 1>(T, rho, {-1, 0}, {-1, 0});
+    base += Inner::variable(rho, directionRho) * slope.value()[0];
+  }
+  for (int j = 0; j < ncomp; ++j)
+    base -= x[j].value() * a[j];
+  for (int k = 0; k < ncomp; ++k)
+    mu[k] = toSolver(Inner(base + a[k]), Tsolver, rhoSolver);
+}
+
+void EosPcsaft::potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
+                           Scalar& a) const {
+  withDirections(
+      [&](auto directions) {
+        constexpr int N = decltype(directions)::value;
+        if constexpr (N > 0) potentialsOver<N>(T, rho, densityTerm, mu, a);
+      },
+      true);
+}
+
+// ln phi_k = mu_k + (Z - 1) - ln Z with Z of the smoothed pressure.
 void EosPcsaft::preparefugacity_eos(const Value&, const Value&, const Vector&, const Value&, int,
                                     std::vector<Value>& lnphi) {
   constexpr const char* self = "Phase::EosPcsaft::preparefugacity_eos";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
-    helmholtzResidual();
-    fugacityCoefficients();
+    numberDensity_ = eta_ / zeta3t_;
+    Scalar mu[NC];
+    potentials(T_, numberDensity_, false, mu, ares_);
+    const Scalar Z = P_ * 1e-30 / (numberDensity_ * kB_ * T_);
+    const Scalar common = Z - 1.0 - log(Z);
     // The caller's vector has one element per component of the list, which
     // the phase model keeps within the tables' capacity.
-    const int count = std::min({NCOMPONENTS, NC, static_cast<int>(lnphi.size())});
+    const int count = std::min({NCOMPONENTS, ncomp, static_cast<int>(lnphi.size())});
     for (int k = 0; k < count; ++k)
-      lnphi[static_cast<std::size_t>(k)] = Value(log(phi_[k]), units::adimensional);
+      lnphi[static_cast<std::size_t>(k)] = Value(common + mu[k], units::adimensional);
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
 }

@@ -1,9 +1,11 @@
 // The PC-SAFT equation of state: its parameter tables and universal
 // constants, the critical and initial packing fractions, density and packing
-// fraction, the smoothed pressure, the state kept between evaluations, and
-// the consistency of pressure, residual Helmholtz energy and fugacity
+// fraction, the smoothed pressure, the state kept between evaluations, the
+// consistency of pressure, residual Helmholtz energy and fugacity
 // coefficients (finite differences, the limits of the equation, a computed
-// vapour-liquid equilibrium of methane).
+// vapour-liquid equilibrium of methane), and the energy every result comes
+// from against a closed form, with its slopes, residual properties and
+// solver derivatives against differences (a component at fraction 0).
 
 #include "EosTestSupport.h"
 
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,13 +38,9 @@ class Probe : public Phase::EosPcsaft {
   using EosPcsaft::ares_;
   using EosPcsaft::compressibility;
   using EosPcsaft::dPdeta_;
-  using EosPcsaft::epsij_;
+  using EosPcsaft::energy_;
   using EosPcsaft::eta_;
-  using EosPcsaft::fugacityCoefficients;
-  using EosPcsaft::ghs_;
   using EosPcsaft::helmholtzResidual;
-  using EosPcsaft::m2e2s3_;
-  using EosPcsaft::m2es3_;
   using EosPcsaft::P_;
   using EosPcsaft::zeta3t_;
 
@@ -175,9 +174,18 @@ TEST_F(PcsaftEos, CriticalPackingFraction) {
     eos.precompute(kelvin(300.0), x.view());
     testing::internal::CaptureStdout();
     const Value betac = eos.betac(Value(c.sumx));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string quiet = testing::internal::GetCapturedStdout();
     EXPECT_NEAR(betac.value(), c.betac, 5e-7);
-    EXPECT_EQ(out, "betac[0] = 0.142195\nbetac[1] = 0.132759\n");
+    EXPECT_EQ(quiet, "");
+    // Each component's value goes to the trace at the most verbose level only.
+    eos.setVerbosity(5);
+    testing::internal::CaptureStdout();
+    eos.betac(Value(c.sumx));
+    const std::string loud = testing::internal::GetCapturedStdout();
+    EXPECT_NE(loud.find("Phase::EosPcsaft::betac ***** betac[0] = 0.142195\n"
+                        "Phase::EosPcsaft::betac ***** betac[1] = 0.132759\n"),
+              std::string::npos)
+        << loud;
   }
   globalVerbosity = saved;
 }
@@ -273,15 +281,12 @@ TEST_F(PcsaftEos, PrecomputeKeepsThePressureState) {
   eos.precompute(kelvin(250.0), x.view());
   eos.pressure(Value(0.1));
   const double eta = eos.eta_.value(), P = eos.P_.value(), dPdeta = eos.dPdeta_.value();
-  const double g00 = eos.ghs_[0][0].value(), g01 = eos.ghs_[0][1].value();
 
   Composition other{0.2, 0.8};
   eos.precompute(kelvin(320.0), other.view());
   EXPECT_EQ(eos.eta_.value(), eta);
   EXPECT_EQ(eos.P_.value(), P);
   EXPECT_EQ(eos.dPdeta_.value(), dPdeta);
-  EXPECT_EQ(eos.ghs_[0][0].value(), g00);
-  EXPECT_EQ(eos.ghs_[0][1].value(), g01);
   EXPECT_EQ(eos.dpdbeta(Value(), Value(), Value()).value(), dPdeta);
   EXPECT_EQ(eos.molarDensity().value(), eta / (eos.zeta3t_.value() * perKmol));
 }
@@ -453,49 +458,27 @@ TEST_F(PcsaftEos, IdealGasLimit) {
   }
 }
 
-// The chain terms of a component carry the factor 1 - m: with m = 1 its
-// contact value g_kk enters neither the Helmholtz energy nor any ln phi.
-TEST_F(PcsaftEos, ChainTermOfAComponent) {
-  useFluids({methane, ethane});
-  // clang-format off
-  const struct { const char* name; int k; bool matters; } cases[] = {
-      {.name = "methane, m = 1",    .k = 0, .matters = false},
-      {.name = "ethane, m = 1.6069", .k = 1, .matters = true},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Probe eos;
-    Composition x{0.6, 0.4};
-    eos.precompute(kelvin(250.0), x.view());
-    eos.pressure(Value(0.2));
-    const std::vector<double> before = eos.lnPhi();
-    eos.ghs_[c.k][c.k] *= 1.5;
-    const std::vector<double> after = eos.lnPhi();
-    EXPECT_EQ(after[0] != before[0], c.matters);
-    EXPECT_EQ(after[1] != before[1], c.matters);
-  }
-}
-
 TEST_F(PcsaftEos, InteractionParametersAreReadAsStored) {
   useFluids({methane, ethane});
   Composition x{0.6, 0.4};
-  const auto mixingSums = [&](double k01, double k10) {
+  const auto helmholtzWith = [&](double k01, double k10, double* e01 = nullptr,
+                                 double* e10 = nullptr) {
     PcsaftParameters::kij[0][1] = k01;
     PcsaftParameters::kij[1][0] = k10;
     Probe eos;
     eos.precompute(kelvin(250.0), x.view());
-    return std::vector<double>{eos.epsij_[0][1], eos.epsij_[1][0], eos.m2es3_.value(),
-                               eos.m2e2s3_.value()};
+    if (e01 != nullptr) *e01 = eos.energy_.crossEnergy(0, 1);
+    if (e10 != nullptr) *e10 = eos.energy_.crossEnergy(1, 0);
+    return eos.helmholtz(Value(1.0), kelvin(250.0), Value(0.2)).value();
   };
-  const double e01 = std::sqrt(methane.epsk * ethane.epsk);
-  const std::vector<double> skew = mixingSums(0.05, 0.0);
-  EXPECT_EQ(skew[0], 0.95 * e01);
-  EXPECT_EQ(skew[1], e01);
-  // The double sums see k_01 and k_10 alike.
-  const std::vector<double> even = mixingSums(0.025, 0.025);
-  EXPECT_NEAR(skew[2], even[2], 1e-14 * even[2]);
-  EXPECT_GT(std::abs(skew[3] - even[3]), 1e-6 * even[3]); // squares do not average
+  const double e = std::sqrt(methane.epsk * ethane.epsk);
+  double e01 = 0.0, e10 = 0.0;
+  const double skew = helmholtzWith(0.05, 0.0, &e01, &e10);
+  EXPECT_EQ(e01, 0.95 * e);
+  EXPECT_EQ(e10, e);
+  // The double sums see k_01 and k_10 alike, but their squares do not average.
+  EXPECT_NEAR(helmholtzWith(0.0, 0.05), skew, 1e-14 * std::abs(skew));
+  EXPECT_GT(std::abs(helmholtzWith(0.025, 0.025) - skew), 1e-9 * std::abs(skew));
 }
 
 // ---- a computed equilibrium -------------------------------------------------------------------
@@ -568,6 +551,177 @@ TEST_F(PcsaftEos, VapourLiquidEquilibrium) {
   }
 }
 
+// ---- everything from the one energy ------------------------------------------------------
+
+// Without dispersion (eps = 0) a pure fluid of m segments is a hard chain,
+// whose energy and compressibility have a closed form in eta alone, derived
+// by hand from the hard-sphere energy (4 eta - 3 eta^2)/(1 - eta)^2 and the
+// contact value g = (1 - eta/2)/(1 - eta)^3:
+//   a = m (4 eta - 3 eta^2)/(1 - eta)^2 - (m - 1) ln g
+//   Z = 1 + m (4 eta - 2 eta^2)/(1 - eta)^3 - (m - 1)(3 eta/(1 - eta) - eta/(2 - eta))
+TEST_F(PcsaftEos, PureHardChainAgainstItsClosedForm) {
+  const struct {
+    double m, eta;
+  } rows[] = {{1.0, 0.05}, {1.0, 0.4}, {1.6069, 0.05}, {1.6069, 0.3}, {3.0, 0.2}, {3.0, 0.45}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.m) + " " + std::to_string(row.eta));
+    components.clear();
+    useFluids({{.m = row.m, .sigma = 3.5, .epsk = 0.0}});
+    const double eta = row.eta, e1 = 1.0 - eta;
+    const double a = row.m * (4.0 * eta - 3.0 * eta * eta) / (e1 * e1) -
+                     (row.m - 1.0) * std::log((1.0 - eta / 2.0) / (e1 * e1 * e1));
+    const double Z = 1.0 + row.m * (4.0 * eta - 2.0 * eta * eta) / (e1 * e1 * e1) -
+                     (row.m - 1.0) * (3.0 * eta / e1 - eta / (2.0 - eta));
+    Probe eos;
+    Composition x{1.0};
+    const Value T = kelvin(300.0);
+    eos.precompute(T, x.view());
+    EXPECT_NEAR(eos.helmholtz(Value(1.0), T, Value(eta)).value(), a, 1e-13 * std::abs(a));
+    const double P = eos.pressure(Value(eta)).value();
+    EXPECT_NEAR(P / (eos.molarDensity().value() * 8314.41 * 300.0), Z, 1e-13 * Z);
+  }
+}
+
+// Methane, ethane and a third fluid that is absent (fraction exactly 0).
+class PcsaftMixture : public PcsaftEos {
+ protected:
+  void SetUp() override {
+    PcsaftEos::SetUp();
+    useFluids({methane, ethane, {.m = 2.0729, .sigma = 2.7852, .epsk = 169.21}});
+  }
+  static constexpr double T0 = 250.0;
+  const std::vector<double> fractions{0.6, 0.4, 0.0};
+};
+
+// The interface's slopes against differences of the energy and pressure,
+// T, V and the amounts moving one at a time.
+TEST_F(PcsaftMixture, InterfaceSlopesFromTheEnergy) {
+  for (double eta : {0.01, 0.3}) {
+    SCOPED_TRACE(eta);
+    Probe eos;
+    Composition x(fractions);
+    eos.precompute(kelvin(T0), x.view());
+    eos.pressure(Value(eta));
+    const double rho = eos.molarDensity().value(); // kmol/m3
+    const Value beta(eta), one(1.0);
+    // At constant density, the energy and the pressure as T moves.
+    const auto energyAt = [&](double t) { return eos.helmholtz(one, kelvin(t), beta).value(); };
+    const auto pressureAtT = [&](double t) {
+      Probe other;
+      other.precompute(kelvin(t), x.view());
+      other.setbeta(Value(rho, "kmol/m3"));
+      return other.pressure(other.beta()).value();
+    };
+    // At constant T, the pressure as the volume V = 1 / rho of one kmol moves.
+    const auto pressureAtV = [&](double v) {
+      Probe other;
+      other.precompute(kelvin(T0), x.view());
+      other.setbeta(Value(1.0 / v, "kmol/m3"));
+      return other.pressure(other.beta()).value();
+    };
+    const struct {
+      const char* name;
+      double model, differences, tolerance;
+    } rows[] = {
+        {"helmholtzT", eos.helmholtzT(one, kelvin(T0), beta).value(),
+         firstDerivative(energyAt, T0, 0.1), 1e-9},
+        {"helmholtzT2", eos.helmholtzT2(one, kelvin(T0), beta).value(),
+         secondDerivative(energyAt, T0, 0.5), 1e-6},
+        {"dpdT", eos.dpdT(kelvin(T0), beta, one).value(), firstDerivative(pressureAtT, T0, 0.1),
+         1e-9},
+        {"dpdv", eos.dpdv(kelvin(T0), beta, one).value(),
+         firstDerivative(pressureAtV, 1.0 / rho, 1e-4 / rho), 1e-8},
+        {"dpdbeta", eos.dpdbeta(kelvin(T0), beta, one).value(),
+         firstDerivative([&](double e) { return eos.pressure(Value(e)).value(); }, eta, 1e-4 * eta),
+         1e-8},
+    };
+    eos.pressure(beta);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      EXPECT_LT(relativeError(row.model, row.differences), row.tolerance)
+          << row.model << " " << row.differences;
+    }
+
+    // d(n a)/dn_i at constant T and V for every component, the absent one
+    // included: n a of the amounts n in the volume of one kmol of the base.
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const auto amountsEnergy = [&](double ni) {
+        std::vector<double> n = fractions;
+        n[static_cast<std::size_t>(i)] = ni;
+        const double N = n[0] + n[1] + n[2];
+        Composition y({n[0] / N, n[1] / N, n[2] / N});
+        Probe other;
+        other.precompute(kelvin(T0), y.view());
+        other.setbeta(Value(N * rho, "kmol/m3"));
+        return other.helmholtz(Value(N), kelvin(T0), other.beta()).value();
+      };
+      const double expected = firstDerivative(amountsEnergy, fractions[std::size_t(i)], 1e-4);
+      EXPECT_NEAR(eos.helmholtzi(one, kelvin(T0), beta, i).value(), expected, 1e-9);
+    }
+  }
+}
+
+// The solver's derivatives of the residual properties and of the pressure
+// slope (second and third derivatives of the energy) against differences.
+// Directions: 0 eta, 1 T, 2..4 the fractions, the last of them at 0.
+TEST_F(PcsaftMixture, SolverDerivativesOfTheResidualProperties) {
+  const Value P = pascal(2e6);
+  const auto evaluate = [&](double eta, double t, const std::vector<double>& z, bool seeded) {
+    Value etaValue(eta), T = kelvin(t);
+    Composition x(z);
+    if (seeded) {
+      etaValue.scalar().seed(0);
+      T.scalar().seed(1);
+      for (int i = 0; i < 3; ++i)
+        x.values[std::size_t(i)].scalar().seed(2 + i);
+    }
+    Probe eos;
+    eos.precompute(T, x.view());
+    eos.beta() = etaValue;
+    eos.pressure(etaValue);
+    eos.calculateResiduals(P, T, Value(1.0));
+    std::vector<Value> lnphi(3);
+    eos.preparefugacity_eos(P, T, x.view(), Value(1.0), 1, lnphi);
+    return std::vector<Value>{eos.hResidual(),  eos.sResidual(),
+                              eos.cpResidual(), eos.dpdbeta(T, etaValue, Value(1.0)),
+                              lnphi[2],         eos.helmholtzi(Value(1.0), T, etaValue, 2)};
+  };
+  const char* names[] = {"h",
+                         "s",
+                         "cp",
+                         "dP/deta",
+                         "ln phi of the absent component",
+                         "helmholtzi of the absent component"};
+
+  // Five directions keep the solver's derivatives inline, seven in sparse lists.
+  for (const auto& [directionCount, eta] :
+       std::vector<std::pair<int, double>>{{5, 0.01}, {5, 0.3}, {7, 0.3}}) {
+    SCOPED_TRACE(std::to_string(directionCount) + " directions, eta " + std::to_string(eta));
+    pushActiveState(directionCount);
+    const std::vector<Value> ad = evaluate(eta, T0, fractions, true);
+    for (int direction = 0; direction < 5; ++direction) {
+      SCOPED_TRACE(direction);
+      for (std::size_t r = 0; r < ad.size(); ++r) {
+        SCOPED_TRACE(names[r]);
+        const auto f = [&](double shift) {
+          double e = eta, t = T0;
+          std::vector<double> z = fractions;
+          if (direction == 0) e += shift;
+          if (direction == 1) t += shift;
+          if (direction >= 2) z[std::size_t(direction - 2)] += shift;
+          return evaluate(e, t, z, false)[r].value();
+        };
+        const double h = direction == 0 ? 1e-4 * eta : direction == 1 ? 1e-2 : 1e-4;
+        const double expected = firstDerivative(f, 0.0, h);
+        EXPECT_LT(relativeError(ad[r].scalar().derivative(direction), expected, 1e-6), 1e-7)
+            << ad[r].scalar().derivative(direction) << " " << expected;
+      }
+    }
+    popActiveState();
+  }
+}
+
 // ---- trace lines and errors ---------------------------------------------------------------------
 
 TEST_F(PcsaftEos, TraceLines) {
@@ -612,7 +766,7 @@ TEST_F(PcsaftEos, TraceLines) {
     EXPECT_NE(loud.find(line), std::string::npos) << line;
     EXPECT_EQ(quiet.find(line), std::string::npos) << line;
   }
-  EXPECT_EQ(quiet, "betac[0] = 0.142195\nbetac[1] = 0.135198\n");
+  EXPECT_EQ(quiet, "");
 }
 
 TEST_F(PcsaftEos, FugacityIntoAVectorWithUnits) {

@@ -4,52 +4,42 @@
 // mixtures of up to NC components whose parameters are in the process-wide
 // tables of Phase::PcsaftParameters.
 //
+// The model is its residual Helmholtz energy a_res(T, rho, x)
+// (PcsaftHelmholtz), written once. Every result here is taken from it with
+// the dual numbers of the value library in plain doubles over the model's own
+// variables (T, the number density rho and every fraction x_i), and handed to
+// the solver's scalar by the chain rule (chainRule): the solver's directions
+// reach the results through T, x and the packing fraction.
+//   Z      = 1 + rho da/drho,           P = Z k T rho
+//   dP/drho = k T (1 + 2 rho da/drho + rho^2 d2a/drho2)
+//   ln phi_k = a_res + (Z - 1) + da/dx_k - sum_j x_j da/dx_j - ln Z
+// (the last holds for fractions summing to 1; they are not normalised).
+//
 // The density unknown beta_ of the equation-of-state interface is here the
-// packing fraction eta = (pi/6) rho sum_i x_i m_i d_i^3 (dimensionless). The
-// model solves no density itself: the stream's flash holds beta_ and drives
-// it until the pressure equals its own. For a state the caller runs
-//   precompute (T, x)          the temperature and composition terms,
-//   pressure (eta)             Z, P and dP/deta at eta, the contact values g_ij,
-// and then reads molarDensity, dpdbeta, betac or preparefugacity_eos, which
-// combine what the last precompute and the last pressure left and recompute
-// nothing: a precompute at a new state without a new pressure keeps eta_, P_,
-// dPdeta_ and ghs_ of the old one.
+// packing fraction eta = rho zeta3t_, zeta3t_ = (pi/6) sum_i x_i m_i d_i^3.
+// The model solves no density itself: the stream's flash holds beta_ and
+// drives it until the pressure equals its own. For a state the caller runs
+//   precompute (T, x)          the temperature and composition,
+//   pressure (eta)             P and dP/deta at eta,
+// and then reads molarDensity, dpdbeta, betac, calculateResiduals or
+// preparefugacity_eos, which use what the last precompute and the last
+// pressure left: a precompute at a new state without a new pressure keeps
+// eta_, P_ and dPdeta_ of the old one.
 //
-// Notation (A = Angstrom): d_i = sigma_i (1 - 0.12 exp(-3 eps_i / (k T))) the
-// temperature-dependent diameter; rho = eta / zeta3t_ the number density in
-// A^-3; zeta_n = rho zeta_nt_ (so zeta_3 = eta); mbar = sum_i x_i m_i. The
-// compressibility is
-//   Z = 1 + mbar Z_hs + Z_chain + Z_disp,   P = Z k T rho 1e30 [Pa],
-// and the reduced residual Helmholtz energy
-//   a_res = mbar a_hs - sum_i x_i (m_i - 1) ln g_ii
-//           - 2 pi rho I1 m2es3 - pi rho mbar C1 I2 m2e2s3,
-// with the dispersion integrals I1 = sum_l a_l(mbar) eta^l, I2 = sum_l b_l eta^l
-// and the universal constants of PcsaftUniversal. ln phi_k follows from the
-// derivatives of a_res by the mole fractions at constant T and rho:
-//   ln phi_k = a_res + (Z - 1) + da_res/dx_k - sum_j x_j da_res/dx_j - ln Z,
-// which holds for fractions summing to 1 (they are not normalised here).
-//
-// Every state-dependent quantity is a differentiation scalar without units,
-// so the derivatives along the solver's directions (through eta, T and x)
-// come with every result. Units appear only at the interface: pressures in
-// Pa, molar densities in kmol/m3, the packing fraction dimensionless.
-//
-// pi in these formulas is pi_ = 3.14159265359, not the double nearest pi.
+// Units appear only at the interface: pressures in Pa, molar densities in
+// kmol/m3, the packing fraction dimensionless; inside, rho is in A^-3.
 // The pressure is kept positive by smoothPositiveActive (below 2e-5 Pa a small
 // positive value), so Z of the fugacity coefficients is that of the smoothed
 // pressure; dPdeta_ keeps the unsmoothed derivative.
 //
-// The residual enthalpy, entropy and heat capacity (calculateResiduals) come
-// from a_res written once over Jet2, which gives its temperature and density
-// derivatives at constant composition.
-//
 // Nothing is checked: with parameters at 0, at eta = 0 or at eta >= 1 the
-// results are not-a-number and nothing is raised. The interface slots dpdv,
-// dpdT, Tcm and the Helmholtz operations are those of the Kwong-Redlich-Soave
-// base, which evaluate the cubic equation; calculateResiduals does not use them.
+// results are not-a-number and nothing is raised. Tcm is that of the
+// Kwong-Redlich-Soave base, which evaluates the cubic equation.
 
 #include "vurex/phases/KwongRedlichSoave.h"
+#include "vurex/phases/PcsaftHelmholtz.h"
 #include "vurex/phases/PcsaftParameters.h"
+#include "vurex/value/Dual.h"
 
 namespace Phase {
 
@@ -66,13 +56,12 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // --- the equation-of-state interface -------------------------------------------------
   // sum_i x_i betac_i / sumx with the correlation
   //   betac_i = 10^(-0.240371 log10 m_i - 0.705191) - 0.08333636 0.5119087^m_i - 0.0123;
-  // writes "betac[i] = " betac_i to standard output for every component,
-  // whatever the verbosity.
+  // each betac_i goes to the trace at its most verbose level.
   const Vurex::Value& betac(const Vurex::Value& sumx) override;
   // beta_ = 1e-5 for a vapour (phase type 1), else 0.5; nothing else read.
   void estimate(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                 int phaseType) override;
-  // The temperature [K] and composition terms (mixtureTerms).
+  // The temperature [K], the composition and zeta3t_.
   void precompute(const Vurex::Value& T, const Vector& x) override;
   // Molar density of beta_ [kmol/m3]; the arguments are not read.
   Vurex::Value rho_(const Vurex::Value& beta, const Vurex::Value& s) override;
@@ -83,6 +72,13 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // dPdeta_ of the last pressure [Pa]; the arguments are not read.
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
+  // dP/dV at constant T [Pa kmol/m3], V = sumx / (molar density of beta), and
+  // dP/dT at constant density [Pa/K], at temperature T for the composition of
+  // the last precompute, whose zeta3t_ turns beta into a density.
+  Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
+                    const Vurex::Value& sumx) override;
+  Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
+                    const Vurex::Value& sumx) override;
   // ln phi of every component of the list into lnphi (dimensionless), at the
   // state of the last precompute and pressure; only lnphi is read.
   void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
@@ -90,18 +86,31 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
                            std::vector<Vurex::Value>& lnphi) override;
   // sResidual_, hResidual_ and cpResidual_ (sumx times the molar values) at
   // the state of the last precompute and pressure, from a_res and its
-  // temperature and density derivatives; P [Pa] enters through Z = P / (rho R T)
-  // as in the cubic models. R is the model's own k N_A.
+  // temperature and density derivatives and the last dP/deta; P [Pa] enters through Z = P / (rho R
+  // T) as in the cubic models. R is the model's own k N_A.
   void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
                           const Vurex::Value& sumx) override;
+  // sumx a_res, its derivative by the amount of component i at constant T
+  // and volume (a_res + rho da/drho + da/dx_i - sum_j x_j da/dx_j) and
+  // sumx d a_res/dT, sumx d2 a_res/dT2 at constant density, at temperature T
+  // and the density that beta gives for the composition of the last
+  // precompute; the amounts derivative is that of fractions summing to 1.
+  Vurex::Value helmholtz(const Vurex::Value& sumx, const Vurex::Value& T,
+                         const Vurex::Value& beta) override;
+  Vurex::Value helmholtzi(const Vurex::Value& sumx, const Vurex::Value& T, const Vurex::Value& beta,
+                          int i) override;
+  Vurex::Value helmholtzT(const Vurex::Value& sumx, const Vurex::Value& T,
+                          const Vurex::Value& beta) override;
+  Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
+                           const Vurex::Value& beta) override;
 
   // --- pressure and density ------------------------------------------------------------
   // precompute (T, x), then result = pressure (beta_) [Pa]; sumx and the phase
   // type are not read.
   void calculatePressureEos_(const Vurex::Value& T, const Vector& x, const Vurex::Value& sumx,
                              int phaseType, Vurex::Value& result);
-  // eta_ = the scalar of dens (its unit is ignored); P_, dPdeta_ and ghs_ at
-  // eta_ and the last precompute; returns the smoothed P_ [Pa].
+  // eta_ = the scalar of dens (its unit is ignored); P_ and dPdeta_ at eta_
+  // and the last precompute; returns the smoothed P_ [Pa].
   Vurex::Value pressure(const Vurex::Value& dens);
   // beta_ = the packing fraction of the molar density `density` [kmol/m3].
   void setbeta(const Vurex::Value& density);
@@ -109,59 +118,78 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   Vurex::Value molarDensity();
 
  protected:
-  // Algorithm steps on the object's state.
-  // d_, dij_, zeta0t_..zeta3t_, a_, b_, their x derivatives, m2es3_, m2e2s3_.
-  void mixtureTerms();
-  // ghs_, P_ (unsmoothed) and dPdeta_ at eta_; returns Z.
+  // P_ (unsmoothed) and dPdeta_ at eta_; returns Z.
   Scalar compressibility();
-  // ares_ at eta_.
+  // ares_ at eta_ (preparefugacity_eos sets it as well).
   void helmholtzResidual();
-  // a_res at temperature T [K] and number density rho [A^-3] for the
-  // fractions x_ of the last precompute, on any number type N built from a
-  // Scalar (Scalar itself, or Jet2<Scalar> for its T and rho derivatives).
-  template <class N>
-  N residualHelmholtz(const N& T, const N& rho) const;
-  // phi_ from ares_ and the smoothed P_.
-  void fugacityCoefficients();
 
-  static constexpr double pi_ = 3.14159265359;
   static constexpr double NA_ = 6.022045e23;           // 1/mol
   static constexpr double kB_ = 8.31441 / 6.022045e23; // J/K
   // From a number density in A^-3 to kmol/m3: A^3 to m3, molecules per mol,
   // mol per kmol.
   static constexpr double perKmol_ = 1e-30 * NA_ * 1000.0;
 
-  double m_[NC] = {};
-  double epsij_[NC][NC] = {};   // (1 - k_ij) sqrt(eps_i eps_j) / k [K]
-  double sigmaij_[NC][NC] = {}; // (sigma_i + sigma_j) / 2 [A]
-  Scalar T_;                    // K
+  PcsaftHelmholtz energy_; // the parameters of the last precompute
+  Scalar T_;               // K
   Scalar x_[NC];
-  Scalar d_[NC];       // A
-  Scalar dij_[NC][NC]; // d_i d_j / (d_i + d_j) [A]
-  // (pi/6) sum_i x_i m_i d_i^n for n = 0..3 [A^n]
-  Scalar zeta0t_;
-  Scalar zeta1t_;
-  Scalar zeta2t_;
-  Scalar zeta3t_;
-  Scalar a_[7]; // a_l(mbar)
-  Scalar b_[7]; // b_l(mbar)
-  Scalar dadx_[7][NC];
-  Scalar dbdx_[7][NC];
-  Scalar m2es3_;  // sum_ij x_i x_j m_i m_j (eps_ij / kT) sigma_ij^3 [A^3]
-  Scalar m2e2s3_; // the same with (eps_ij / kT)^2 [A^3]
-  Scalar eta_;    // packing fraction of the last pressure
-  Scalar P_;      // Pa, smoothed once pressure returns
-  Scalar dPdeta_; // Pa, at constant T and x
-  Scalar ghs_[NC][NC];
+  Scalar zeta3t_;        // (pi/6) sum_i x_i m_i d_i^3 [A^3]
+  Scalar eta_;           // packing fraction of the last pressure
+  Scalar numberDensity_; // number density of the last pressure [A^-3]
+  Scalar P_;             // Pa, smoothed once pressure returns
+  Scalar dPdeta_;        // Pa, at constant T and x
   Scalar ares_;
-  Scalar phi_[NC]; // the fugacity coefficients, not their logarithms
 
  private:
-  // The reduced densities at eta_ and the terms shared by the pressure, the
-  // Helmholtz energy and the fugacity coefficients.
-  struct Packing;
-  Packing packing() const;
-  Scalar hardSphereHelmholtz(const Packing& p) const;
+  // The model's variables as dual-number directions: T, rho, then x_i.
+  static constexpr int directionT = 0;
+  static constexpr int directionRho = 1;
+  static constexpr int directionX = 2;
+  // a_res over nested duals: N directions of first derivatives (every
+  // variable, for the chain rule to the solver) inside KM middle and KO outer
+  // ones (the variables whose second derivatives the property itself needs),
+  // given per variable (T, rho) as a direction or -1.
+  template <int N, int KM, int KO>
+  using Nested = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, KM>, KO>;
+  template <int N, int KM, int KO>
+  Nested<N, KM, KO> energyAt(double T, double rho, const int (&middle)[2],
+                             const int (&outer)[2]) const;
+  // The solver scalar of y, whose partials are by T, rho and x_i.
+  template <int N>
+  Scalar toSolver(const Vurex::Dual<double, N>& y, const Scalar& T, const Scalar& rho) const;
+  // The number of dual directions that carries the model's variables: 0 when
+  // the solver has no directions (unless the variables are wanted anyway),
+  // else at least 2 + ncomp; f is called with it as a compile-time constant.
+  template <class F>
+  decltype(auto) withDirections(F&& f, bool withoutSolver = false) const;
+
+  // P [Pa], dP/drho at constant T [Pa A^3] and dP/dT at constant rho [Pa/K]
+  // from the density and temperature derivatives of a_res at (T, rho).
+  template <class Number>
+  static Number pressureOf(const Number& T, const Number& rho, const Number& aRho) {
+    return (1.0 + rho * aRho) * kB_ * T * rho / 1e-30;
+  }
+  template <class Number>
+  static Number densitySlopeOf(const Number& T, const Number& rho, const Number& aRho,
+                               const Number& aRhoRho) {
+    return kB_ * T * (1.0 + rho * (2.0 * aRho + rho * aRhoRho)) / 1e-30;
+  }
+  template <class Number>
+  static Number temperatureSlopeOf(const Number& T, const Number& rho, const Number& aRho,
+                                   const Number& aTRho) {
+    return rho * kB_ * (1.0 + rho * aRho + T * rho * aTRho) / 1e-30;
+  }
+
+  template <int N>
+  void pressureTerms();
+  // mu[k] for every component: a_res + da/dx_k - sum_j x_j da/dx_j at T and
+  // the number density rho [A^-3], plus rho da/drho if densityTerm; a = a_res.
+  void potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
+                  Scalar& a) const;
+  template <int N>
+  void potentialsOver(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
+                      Scalar& a) const;
+  template <int N>
+  void residuals(const Vurex::Value& P, const Vurex::Value& sumx);
 };
 
 } // namespace Phase

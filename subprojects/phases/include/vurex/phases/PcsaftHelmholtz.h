@@ -1,0 +1,190 @@
+#pragma once
+// Phase::PcsaftHelmholtz: the reduced residual Helmholtz energy of a PC-SAFT
+// mixture (2001, without association),
+//   a_res(T, rho, x) = A_res / (N k T) = a_hc + a_disp,
+// written once over any number type with the arithmetic of double, so that a
+// dual number seeded in T, rho and the fractions x_i gives every property and
+// derivative of the model from this one function.
+//
+// Units: T in K, rho the number density of molecules in A^-3, x the
+// composition as given (not normalised: the fractions are variables of their
+// own). Notation as published:
+//   d_i     = sigma_i (1 - 0.12 exp(-3 eps_i / k T))      segment diameter [A]
+//   zeta_n  = (pi/6) rho sum_i x_i m_i d_i^n,  n = 0..3   (eta = zeta_3)
+//   mbar    = sum_i x_i m_i
+//   a_hs    = [3 zeta_1 zeta_2 / (1-eta) + zeta_2^3 / (eta (1-eta)^2)
+//              + (zeta_2^3 / eta^2 - zeta_0) ln(1-eta)] / zeta_0
+//   g_ii    = 1/(1-eta) + (d_i/2) 3 zeta_2/(1-eta)^2 + (d_i/2)^2 2 zeta_2^2/(1-eta)^3
+//   a_hc    = mbar a_hs - sum_i x_i (m_i - 1) ln g_ii
+//   I1, I2  = sum_l a_l(mbar) eta^l, sum_l b_l(mbar) eta^l
+//   C1      = [1 + mbar (8 eta - 2 eta^2)/(1-eta)^4
+//              + (1 - mbar)(20 eta - 27 eta^2 + 12 eta^3 - 2 eta^4)/((1-eta)(2-eta))^2]^-1
+//   m2es3   = sum_ij x_i x_j m_i m_j (eps_ij / k T) sigma_ij^3,  m2e2s3 likewise squared
+//   a_disp  = -2 pi rho I1 m2es3 - pi rho mbar C1 I2 m2e2s3
+// with eps_ij = (1 - k_ij) sqrt(eps_i eps_j), sigma_ij = (sigma_i + sigma_j)/2.
+// pi is 3.14159265359, the value the model was fitted and tested with.
+//
+// Nothing is checked: zero parameters, eta = 0 or eta >= 1 give not-a-number.
+
+#include "vurex/phases/PcsaftParameters.h"
+#include "vurex/phases/PcsaftUniversal.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace Phase {
+
+class PcsaftHelmholtz {
+ public:
+  static constexpr int NC = PcsaftParameters::NC;
+  static constexpr double pi = 3.14159265359;
+
+  // Copies the process-wide parameter tables (PcsaftParameters) for their
+  // first ncomp components.
+  void load();
+
+  // m_i [-].
+  double segments(int i) const { return m_[i]; }
+  // (1 - k_ij) sqrt(eps_i eps_j) / k [K], k_ij as stored.
+  double crossEnergy(int i, int j) const { return epsij_[i][j]; }
+
+  // a_res at temperature T, number density rho and composition x[0..n-1].
+  template <class Number>
+  Number operator()(const Number& T, const Number& rho, const Number* x) const;
+
+  // (pi/6) sum_i x_i m_i d_i^3 [A^3]: the packing fraction per number density.
+  template <class Number>
+  Number packingPerDensity(const Number& T, const Number* x) const {
+    Number d[NC];
+    Number zetat[4];
+    segmentSums(T, x, d, zetat);
+    return zetat[3];
+  }
+
+ private:
+  // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n].
+  template <class Number>
+  void segmentSums(const Number& T, const Number* x, Number* d, Number (&zetat)[4]) const;
+
+  int n_ = 0;
+  double m_[NC] = {};
+  double sigma_[NC] = {};
+  double epsk_[NC] = {};
+  double epsij_[NC][NC] = {};
+  // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2 sigma_ij^3 [K2 A^3].
+  double mes3_[NC][NC] = {};
+  double me2s3_[NC][NC] = {};
+};
+
+inline void PcsaftHelmholtz::load() {
+  using P = PcsaftParameters;
+  n_ = P::ncomp;
+  for (int i = 0; i < n_; ++i) {
+    m_[i] = P::m[i];
+    sigma_[i] = P::sigma[i];
+    epsk_[i] = P::epsk[i];
+  }
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j) {
+      const double s = (sigma_[i] + sigma_[j]) / 2.0;
+      const double e = (1.0 - P::kij[i][j]) * std::sqrt(epsk_[i] * epsk_[j]);
+      epsij_[i][j] = e;
+      mes3_[i][j] = m_[i] * m_[j] * e * s * s * s;
+      me2s3_[i][j] = m_[i] * m_[j] * e * e * s * s * s;
+    }
+}
+
+template <class Number>
+void PcsaftHelmholtz::segmentSums(const Number& T, const Number* x, Number* d,
+                                  Number (&zetat)[4]) const {
+  for (Number& z : zetat)
+    z = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] / T));
+    Number term = x[i] * m_[i]; // x_i m_i d_i^n, n = 0..3
+    zetat[0] += term;
+    for (int n = 1; n < 4; ++n) {
+      term = term * d[i];
+      zetat[n] += term;
+    }
+  }
+  for (Number& z : zetat)
+    z = z * (pi / 6.0);
+}
+
+template <class Number>
+Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Number* x) const {
+  const auto& A = PcsaftUniversal::a;
+  const auto& B = PcsaftUniversal::b;
+  constexpr std::size_t nl = PcsaftUniversal::nl;
+
+  Number d[NC];
+  Number zetat[4];
+  segmentSums(T, x, d, zetat);
+  const Number zeta0 = rho * zetat[0];
+  const Number zeta1 = rho * zetat[1];
+  const Number zeta2 = rho * zetat[2];
+  const Number eta = rho * zetat[3];
+  const Number mbar = zetat[0] * (6.0 / pi);
+  const Number e1 = 1.0 - eta;
+  const Number inv1 = 1.0 / e1; // 1/(1-eta)
+
+  // Hard spheres and the chains formed from them.
+  const Number zeta2cube = zeta2 * zeta2 * zeta2;
+  const Number aHs = (3.0 * zeta1 * zeta2 * inv1 + zeta2cube / eta * inv1 * inv1 +
+                      (zeta2cube / (eta * eta) - zeta0) * log(e1)) /
+                     zeta0;
+  Number aHc = mbar * aHs;
+  // g_ii = 1/(1-eta) + r 3 zeta_2/(1-eta)^2 + r^2 2 zeta_2^2/(1-eta)^3, r = d_i/2.
+  const Number g1 = 3.0 * zeta2 * inv1 * inv1;
+  const Number g2 = 2.0 * zeta2 * zeta2 * inv1 * inv1 * inv1;
+  for (int i = 0; i < n_; ++i) {
+    const Number r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
+    const Number gii = inv1 + r * (g1 + r * g2);
+    aHc -= x[i] * (m_[i] - 1.0) * log(gii);
+  }
+
+  // Dispersion: I_q = sum_l a_l(mbar) eta^l with
+  // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l,
+  // summed as three power series in eta.
+  const Number c1 = 1.0 - 1.0 / mbar;
+  const Number c2 = c1 * (1.0 - 2.0 / mbar);
+  Number etaL[nl];
+  etaL[0] = 1.0;
+  for (std::size_t l = 1; l < nl; ++l)
+    etaL[l] = etaL[l - 1] * eta;
+  Number seriesA[3], seriesB[3];
+  for (int q = 0; q < 3; ++q) {
+    seriesA[q] = 0.0;
+    seriesB[q] = 0.0;
+    for (std::size_t l = 0; l < nl; ++l) {
+      seriesA[q] += etaL[l] * A[std::size_t(q)][l];
+      seriesB[q] += etaL[l] * B[std::size_t(q)][l];
+    }
+  }
+  const Number I1 = seriesA[0] + c1 * seriesA[1] + c2 * seriesA[2];
+  const Number I2 = seriesB[0] + c1 * seriesB[1] + c2 * seriesB[2];
+  const Number& eta2 = etaL[2];
+  const Number u = 1.0 / (e1 * (2.0 - eta)); // 1/((1-eta)(2-eta))
+  const Number inv2 = inv1 * inv1;
+  const Number C1 =
+      1.0 / (1.0 + mbar * (8.0 * eta - 2.0 * eta2) * inv2 * inv2 +
+             (1.0 - mbar) * (20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * u * u);
+  Number m2es3 = 0.0, m2e2s3 = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    Number rowE = 0.0, rowE2 = 0.0;
+    for (int j = 0; j < n_; ++j) {
+      rowE += x[j] * mes3_[i][j];
+      rowE2 += x[j] * me2s3_[i][j];
+    }
+    m2es3 += x[i] * rowE;
+    m2e2s3 += x[i] * rowE2;
+  }
+  const Number invT = 1.0 / T;
+  m2es3 *= invT;
+  m2e2s3 *= invT * invT;
+  const Number aDisp = -2.0 * pi * rho * I1 * m2es3 - pi * rho * mbar * C1 * I2 * m2e2s3;
+  return aHc + aDisp;
+}
+
+} // namespace Phase
