@@ -5,6 +5,7 @@
 
 #include "BracketHalving.h"
 #include "EquilibriumReactions.h"
+#include "ExchangerProfiles.h"
 #include "PreparedCopy.h"
 #include "VerifiedSolveCode.h"
 
@@ -24,13 +25,16 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 using Vurex::Value;
 using Vurex::Units::Bracket;
+using Vurex::Units::ExchangerProfiles;
 using Vurex::Units::halveBracket;
 using Vurex::Units::prepareCopy;
 using Vurex::Units::requireInvariant;
+using Vurex::Units::SideFlash;
 using Vurex::Units::verifiedSolveCode;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
@@ -383,6 +387,7 @@ void Exchanger::calculateResidualsLocal() {
                 "deltaThotApproach = " << deltaThotApproach << " hoto_->T = " << Tho
                                        << "coldi_->T = " << coldi_->temperature);
     calculateAverage(MTDoption.value(), deltaTcoldApproach, deltaThotApproach, MTD);
+    if (zoned_) zoneMean_();
     VUREX_TRACE(verbosity_, 4, self,
                 "deltaTcoldApproach - deltaThotApproach = "
                     << deltaTcoldApproach - deltaThotApproach << " MTD = " << MTD);
@@ -535,6 +540,43 @@ double Exchanger::startDuty_(const Value& maxdutyhot, const Value& maxdutycold) 
   return std::clamp(q, 1e-6 * Q, (1.0 - 1e-6) * Q);
 }
 
+void Exchanger::zoneProfiles_(const char* caller) {
+  const std::string& hot = hotflowoption.value();
+  const std::string& cold = coldflowoption.value();
+  const auto directed = [](const std::string& o) { return o == "forward" || o == "backward"; };
+  zoned_ = false;
+  if (!directed(hot) || !directed(cold)) return;
+  if (!profiles_) profiles_ = std::make_unique<ExchangerProfiles>();
+  // Fresh copies each time: the inlets' stream types may have changed.
+  const auto probe = [&](const Stream& inlet, std::unique_ptr<Stream>& copy, const char* name) {
+    std::unique_ptr<Node> node = inlet.clone();
+    copy.reset(my_cast<Stream*>(node.get(), caller));
+    node.release();
+    copy->setTag(name);
+  };
+  probe(*hoti_, hotProbe_, "HOTPROFILE");
+  probe(*coldi_, coldProbe_, "COLDPROFILE");
+  profiles_->set(hot != cold, eta.value());
+  SideFlash hotFlash(*this, *hotProbe_, *hoti_, hotP, -1.0, "hot side profile");
+  SideFlash coldFlash(*this, *coldProbe_, *coldi_, coldP, 1.0, "cold side profile");
+  profiles_->hot.sample(hotFlash, maxdutyHot_);
+  profiles_->cold.sample(coldFlash, maxdutyCold_);
+  if (!profiles_->bends()) return;
+  profiles_->hot.refine(hotFlash);
+  profiles_->cold.refine(coldFlash);
+  zoned_ = true;
+  pinchDuty_ = profiles_->maximumDuty(maxduty.value(), hotFlash, coldFlash);
+}
+
+void Exchanger::zoneMean_() {
+  const double zones = profiles_->meanDifference(dutyhot.value(), MTDoption.value());
+  if (MTD.value() > 0.0 && std::isfinite(MTD.value())) {
+    MTD = MTD * (zones / MTD.value());
+  } else {
+    MTD = Value(zones, "K");
+  }
+}
+
 double Exchanger::residualAtDuty_(double q) {
   // Each flash starts where mean heat capacity flows over the inlets' span
   // put its outlet, whatever a failed Newton's method left.
@@ -555,6 +597,7 @@ double Exchanger::residualAtDuty_(double q) {
   const Value Tho = hoto_->temperature;
   calculateApproaches(0, Tco, Tho);
   calculateAverage(MTDoption.value(), deltaTcoldApproach, deltaThotApproach, MTD);
+  if (zoned_) zoneMean_();
   if (option.value() == "Thot") return (hotT - Tho).value();
   if (option.value() == "Tcold") return (coldT - Tco).value();
   return (dutyhot / (U * Ft * MTD) - A).value();
@@ -713,6 +756,9 @@ void Exchanger::go(int solutionMode, unsigned level) {
 
     if (solutionMode >= 2) {
       setup_of();
+      // The curves afresh for the present inlets, over the sequential
+      // calculation's duty ranges.
+      if (zoned_) zoneProfiles_(self);
       calculateResidualsLocal();
     } else {
       coldhfluxin = heatFlux(*coldiPhase_);
@@ -743,6 +789,16 @@ void Exchanger::go(int solutionMode, unsigned level) {
       maxduty = maxdutycold > maxdutyhot ? maxdutyhot : maxdutycold;
       maxdutyHot_ = maxdutyhot.value();
       maxdutyCold_ = maxdutycold.value();
+      if (maxduty.value() > 0.0) {
+        zoneProfiles_(self);
+        if (zoned_) {
+          const double pinch = pinchDuty_;
+          VUREX_TRACE(v, 1, self,
+                      "maxduty at the end temperatures = " << maxduty
+                                                           << ", at the pinch = " << pinch << " W");
+          maxduty = Value(pinch, "W");
+        }
+      }
       VUREX_TRACE(v, 1, self, "maxduty = " << maxduty);
       if (!(maxduty.value() > 0.0)) {
         // Nothing to exchange: the outlets stay copies of their inlets.

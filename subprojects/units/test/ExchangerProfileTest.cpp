@@ -1,0 +1,156 @@
+// The two-stream exchanger along its heat-exchange path: with a side that
+// condenses or boils, the temperature-duty curves of the answer, rebuilt
+// here by PH flashes of streams of the test's own, must not cross anywhere,
+// and the answer must generate entropy and close its energy balance.
+
+#include "ExchangerTestSupport.h"
+
+#include "vurex/units/Exchanger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+// A namespace of this file's own: the test programs build as unity builds,
+// and its helpers must not meet those of the other sources there.
+namespace exchangerprofiletest {
+
+namespace {
+
+using namespace exchangertest;
+
+const std::string type = "StreamIdealLiquidVapor";
+const std::vector<double> air{0.0, 0.0, 0.0, 0.79, 0.21};
+// Water with 1 % nitrogen: a mixture, whose PH flash the ideal stream
+// solves inside the two-phase region too.
+const std::vector<double> water{0.0, 0.0, 0.99, 0.01, 0.0};
+
+// The kernel's components: CO2, CH4, H2O, N2, O2.
+const Feed dryHot{.z = dryGas(), .mdot = 1.0, .T = 400.0, .P = 3e5};
+const Feed coldAir{.z = air, .mdot = 1.5, .T = 300.0, .P = 3e5};
+// Boils near 407 K at 3 bar.
+const Feed coldWater{.z = water, .mdot = 0.3, .T = 300.0, .P = 3e5};
+// Condenses on the way down to 300 K.
+const Feed wetHot{.z = wetGas(), .mdot = 1.0, .T = 420.0, .P = 3e5};
+// Steam at 1 bar: condenses near 373 K.
+const Feed steam{.z = water, .mdot = 0.1, .T = 420.0, .P = 1e5};
+const Feed hotGas{.z = dryGas(), .mdot = 1.0, .T = 600.0, .P = 3e5};
+
+// One side's temperature after a duty q [W] leaves (hot) or enters (cold)
+// it: a stream of the test's own fed like the inlet, at the outlet
+// pressure, flashed at the changed enthalpy.
+class SideCurve {
+ public:
+  SideCurve(TestFlowsheet& fs, const std::string& tag, const Feed& inlet, double P, double sign)
+      : stream_(fs.stream(inlet.type.empty() ? type : inlet.type, tag)), sign_(sign) {
+    feed(stream_, inlet.z, inlet.mdot, inlet.T, P);
+    flux_ = mdotOf(stream_) * hOf(stream_);
+    ndot_ = dynamic_cast<Phase::MassMolarProperties&>(*stream_.totalPhase()).ndot.value();
+    stream_.flashoption = std::string("PH");
+  }
+  double T(double q) {
+    auto& phase = dynamic_cast<Phase::MassMolarProperties&>(*stream_.totalPhase());
+    phase.H = Value((flux_ + sign_ * q) / ndot_, "J/kmol");
+    stream_.go(1, 0);
+    failed_ = failed_ || !stream_.errors().empty();
+    return stream_.temperature.value();
+  }
+  // A flash of the curve recorded an error.
+  bool failed() const { return failed_; }
+
+ private:
+  Stream& stream_;
+  double sign_;
+  double flux_ = 0.0;
+  double ndot_ = 0.0;
+  bool failed_ = false;
+};
+
+double entropyFlow(const Stream& s) {
+  return mdotOf(s) * dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase()).s.value();
+}
+
+struct Family {
+  const char* name;
+  Feed hot;
+  Feed cold;
+};
+
+// clang-format off
+const Family families[] = {
+    {.name = "gas/gas",          .hot = dryHot, .cold = coldAir},
+    {.name = "condensing",       .hot = steam,  .cold = coldAir},
+    {.name = "boiling",          .hot = hotGas, .cold = coldWater},
+    {.name = "wet gas/water",    .hot = wetHot, .cold = coldWater},
+    {.name = "wet gas/air",      .hot = wetHot, .cold = coldAir},
+};
+// clang-format on
+
+// What the test reads of one answer.
+struct Answer {
+  std::vector<std::string> errors;
+  double duty = 0.0;      // W, the unit's
+  double given = 0.0;     // W, hot side's enthalpy flow change
+  double taken = 0.0;     // W, cold side's
+  double generated = 0.0; // W/K, entropy
+  double smallest = 0.0;  // K, hot minus cold along the path
+  bool curvesFlashed = false;
+};
+
+Answer rate(const Family& f, bool counter, double area) {
+  constexpr int points = 200;
+  Answer a;
+  ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"), {f.hot, f.cold}, type);
+  c.unit.A = Value(area, "m2");
+  c.unit.hotflowoption = std::string(counter ? "backward" : "forward");
+  c.unit.go(1, 0);
+  a.errors = c.unit.errors();
+  a.duty = c.unit.dutyhot.value();
+  a.given = c.enthalpyFlow(*c.ins[0]) - c.enthalpyFlow(*c.outs[0]);
+  a.taken = c.enthalpyFlow(*c.outs[1]) - c.enthalpyFlow(*c.ins[1]);
+  a.generated = entropyFlow(*c.outs[0]) + entropyFlow(*c.outs[1]) - entropyFlow(*c.ins[0]) -
+                entropyFlow(*c.ins[1]);
+  // At the place where the hot side has given q, the cold side has taken
+  // Q - q (counter-current) or q (co-current).
+  SideCurve hot(c.fs, "HOTCURVE", f.hot, c.unit.hotP.value(), -1.0);
+  SideCurve cold(c.fs, "COLDCURVE", f.cold, c.unit.coldP.value(), 1.0);
+  const double Q = a.duty;
+  a.smallest = std::numeric_limits<double>::infinity();
+  for (int i = 0; i <= points; ++i) {
+    const double q = Q * i / points;
+    a.smallest = std::min(a.smallest, hot.T(q) - cold.T(counter ? Q - q : q));
+  }
+  a.curvesFlashed = !hot.failed() && !cold.failed();
+  return a;
+}
+
+TEST_F(UnitTest, ExchangerCurvesDoNotCrossAlongThePath) {
+  for (const Family& f : families) {
+    for (const bool counter : {true, false}) {
+      for (const double area : {0.1, 10.0, 1000.0, 10000.0}) {
+        const std::string row =
+            std::string(f.name) + (counter ? " counter " : " co ") + std::to_string(area) + " m2";
+        // go traces every line at the default verbosity.
+        testing::internal::CaptureStdout();
+        const Answer a = rate(f, counter, area);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(a.errors.empty()) << row << ": " << a.errors.front();
+        EXPECT_GT(a.duty, 0.0) << row;
+        EXPECT_NEAR(a.given, a.duty, 1e-9 * a.duty) << row;
+        EXPECT_NEAR(a.taken, a.duty, 1e-9 * a.duty) << row;
+        EXPECT_GE(a.generated, 0.0) << row;
+        // Down to the flashes' resolution of temperature.
+        EXPECT_GE(a.smallest, -1e-6) << row;
+        EXPECT_TRUE(a.curvesFlashed) << row;
+      }
+    }
+  }
+}
+
+} // namespace
+
+} // namespace exchangerprofiletest
