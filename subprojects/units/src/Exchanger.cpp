@@ -559,11 +559,10 @@ void Exchanger::zoneProfiles_(const char* caller) {
   profiles_->set(hot != cold, eta.value());
   SideFlash hotFlash(*this, *hotProbe_, *hoti_, hotP, -1.0, "hot side profile");
   SideFlash coldFlash(*this, *coldProbe_, *coldi_, coldP, 1.0, "cold side profile");
-  profiles_->hot.sample(hotFlash, maxdutyHot_);
-  profiles_->cold.sample(coldFlash, maxdutyCold_);
-  if (!profiles_->bends()) return;
-  profiles_->hot.refine(hotFlash);
-  profiles_->cold.refine(coldFlash);
+  const double Thi = hoti_->temperature.value();
+  const double Tci = coldi_->temperature.value();
+  profiles_->hot.build(hotFlash, maxdutyHot_, Thi, Tci);
+  profiles_->cold.build(coldFlash, maxdutyCold_, Tci, Thi);
   zoned_ = true;
   pinchDuty_ = profiles_->maximumDuty(maxduty.value(), hotFlash, coldFlash);
 }
@@ -628,11 +627,15 @@ bool Exchanger::bracketAndPolish_(int& code) {
   return true;
 }
 
-bool Exchanger::bracketedSolve_(double& answer) {
+bool Exchanger::bracketedSolve_(double& answer, bool onTables) {
   const double Q = maxduty.value();
   // Residual 0 rises with the duty, but for "Tcold": oriented to rise.
   const double orientation = option.value() == "Tcold" ? -1.0 : 1.0;
-  const auto f = [&](double q) { return orientation * residualAtDuty_(q); };
+  const double UFt = (U * Ft).value();
+  const auto f = [&](double q) {
+    if (onTables) return q / (UFt * profiles_->meanDifference(q, MTDoption.value())) - A.value();
+    return orientation * residualAtDuty_(q);
+  };
   // The outlets' flows and compositions afresh: a failed Newton's method
   // may have left them anywhere.
   if (reactions.empty()) {
@@ -773,6 +776,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
                                       << ") = " << heatFlux(*coldoPhase_));
       VUREX_TRACE(v, 1, self, "maxdutycold = " << maxdutycold << " at P = " << coldP);
       if (maxdutycold.value() < 0.0) addWarning("unphysical cold side duty estimate");
+      const bool coldBends = Vurex::Units::sideBends(*coldi_, *coldo_);
 
       hothfluxin = heatFlux(*hotiPhase_);
       VUREX_TRACE(v, 1, self, "hothfluxin = " << hothfluxin);
@@ -786,10 +790,12 @@ void Exchanger::go(int solutionMode, unsigned level) {
                                      << ") = " << heatFlux(*hotoPhase_));
       VUREX_TRACE(v, 1, self, "maxdutyhot = " << maxdutyhot << " at P = " << hotP);
       if (maxdutyhot.value() < 0.0) addWarning("unphysical hot side duty estimate");
+      const bool hotBends = Vurex::Units::sideBends(*hoti_, *hoto_);
       maxduty = maxdutycold > maxdutyhot ? maxdutyhot : maxdutycold;
       maxdutyHot_ = maxdutyhot.value();
       maxdutyCold_ = maxdutycold.value();
-      if (maxduty.value() > 0.0) {
+      zoned_ = false;
+      if (maxduty.value() > 0.0 && (hotBends || coldBends)) {
         zoneProfiles_(self);
         if (zoned_) {
           const double pinch = pinchDuty_;
@@ -830,10 +836,21 @@ void Exchanger::go(int solutionMode, unsigned level) {
       hoto_->pressure = hotP;
       solver_.resize(static_cast<int>(size()));
       init(solver_.x());
-      int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
-      bool failed = solver_.failed();
-      NITER_Exchanger = solver_.iterations();
-      if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
+      int code = 0;
+      bool failed = false;
+      if (zoned_ && !hasEquilibria_) {
+        // The zones' MTD carries no derivatives of its own, and Newton's
+        // method over the flashes' unknowns strays: the duty by halving,
+        // each outlet flashed on its own.
+        NITER_Exchanger = 0;
+        double q = 0.0;
+        failed = !bracketedSolve_(q, option.value() == "UA");
+      } else {
+        code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+        failed = solver_.failed();
+        NITER_Exchanger = solver_.iterations();
+        if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
+      }
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (failed) addError("MTD convergence failure;");

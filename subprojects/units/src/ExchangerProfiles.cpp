@@ -19,19 +19,20 @@ namespace Vurex::Units {
 
 namespace {
 
-// Each half of the side's range is split in two down to this depth (8
-// intervals in all), and further, down to maximumDepth, where the phases
-// at the two ends differ or the middle lies off the chord by more than
-// `straightness` [K].
-constexpr int minimumDepth = 3;
-constexpr int maximumDepth = 20;
-constexpr double straightness = 0.01;
+// The table's widths, as fractions of the side's range: halved without
+// condition down to coarsestWidth, where phases differ down to finestWidth,
+// where the middle lies more than `straightness` [K] off the chord down to
+// straightWidth.
+constexpr double coarsestWidth = 1.0 / 8.0;
+constexpr double finestWidth = 1.0 / (1 << 14);
+constexpr double straightness = 0.1;
+constexpr double straightWidth = 1.0 / (1 << 12);
 constexpr int pinchRefinements = 6;
 // A phase is present above this fraction: the flashes leave an absent
 // phase at up to about 1e-10.
 constexpr double presentFraction = 1e-8;
-// A side bends when the heat capacity flow of one half of its duty range
-// differs from the other's by more than this factor.
+// A side bends when its heat capacity at one end exceeds that at the other
+// by more than this factor.
 constexpr double capacityRatio = 2.0;
 
 } // namespace
@@ -48,60 +49,78 @@ SideFlash::SideFlash(Model& unit, Stream& probe, const Stream& inlet, const Valu
   probe_.setFlash(Vurex::Utility::FlashMode::PH);
 }
 
-ProfilePoint SideFlash::at(double q) {
+ProfilePoint SideFlash::at(double q, double guess) {
   auto& phase = *my_cast<Phase::MassMolarProperties*>(probe_.totalPhase(), "SideFlash::at");
   phase.H = (hflux_ + Value(sign_ * q, "W")) / phase.ndot;
   probe_.pressure = P_;
-  probe_.estimate(P_, probe_.temperature);
+  if (guess > 0.0) probe_.estimate(P_, Value(guess, "K"));
   flashPrivateStream(unit_, probe_, name_);
-  ProfilePoint point{.q = q, .T = probe_.temperature.value(), .phases = 0};
-  const auto& phases = probe_.phases();
-  for (std::size_t i = 0; i < phases.size() && i < 32; ++i)
-    if (probe_.phaseFraction(phases[i]).value() > presentFraction) point.phases |= 1u << i;
-  return point;
+  return {.q = q, .T = probe_.temperature.value(), .phases = presentPhases(probe_)};
 }
 
 // ---- one side's curve -----------------------------------------------------------------------
 
-void SideProfile::sample(SideFlash& flash, double end) {
-  const ProfilePoint first = flash.at(0.0);
-  const ProfilePoint middle = flash.at(0.5 * end);
-  const ProfilePoint last = flash.at(end);
-  points_ = {first, middle, last};
-  const auto twoPhase = [](const ProfilePoint& p) { return std::popcount(p.phases) > 1; };
-  const double lower = std::fabs(middle.T - first.T);
-  const double upper = std::fabs(last.T - middle.T);
-  // Heat capacity flows of the halves go as the inverse of their spans.
-  const bool capacityVaries = lower > capacityRatio * upper || upper > capacityRatio * lower;
-  bends_ = first.phases != middle.phases || middle.phases != last.phases || twoPhase(first) ||
-           twoPhase(middle) || twoPhase(last) || capacityVaries;
+unsigned presentPhases(Stream& stream) {
+  unsigned present = 0;
+  const auto& phases = stream.phases();
+  for (std::size_t i = 0; i < phases.size() && i < 32; ++i)
+    if (stream.phaseFraction(phases[i]).value() > presentFraction) present |= 1u << i;
+  return present;
 }
 
-void SideProfile::refine(SideFlash& flash) {
-  const ProfilePoint first = points_.front();
-  const ProfilePoint middle = points_[1];
-  const ProfilePoint last = points_.back();
+bool sideBends(Stream& inlet, Stream& farEnd) {
+  const unsigned in = presentPhases(inlet);
+  const unsigned far = presentPhases(farEnd);
+  if (in != far || std::popcount(in) > 1 || std::popcount(far) > 1) return true;
+  const auto cp = [](const Stream& s) {
+    return dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase()).cp.value();
+  };
+  const double a = cp(inlet);
+  const double b = cp(farEnd);
+  return a > 0.0 && b > 0.0 && (a > capacityRatio * b || b > capacityRatio * a);
+}
+
+void SideProfile::build(SideFlash& flash, double end, double Tin, double Tend) {
+  end_ = end;
+  sharpUpTo_ = 0.0;
+  const ProfilePoint first = flash.at(0.0, Tin);
+  const ProfilePoint last = flash.at(end, Tend);
   points_.clear();
   points_.push_back(first);
-  split_(flash, first, middle, 1);
-  points_.push_back(middle);
-  split_(flash, middle, last, 1);
+  split_(flash, first, last, false);
   points_.push_back(last);
 }
 
-void SideProfile::split_(SideFlash& flash, const ProfilePoint& a, const ProfilePoint& b,
-                         int depth) {
-  const ProfilePoint mid = flash.at(0.5 * (a.q + b.q));
-  const bool boundary = a.phases != b.phases;
-  const bool bent = std::fabs(mid.T - 0.5 * (a.T + b.T)) > straightness;
-  const bool coarse = depth < minimumDepth;
-  if (depth < maximumDepth && (coarse || boundary || bent)) {
-    split_(flash, a, mid, depth + 1);
-    points_.push_back(mid);
-    split_(flash, mid, b, depth + 1);
-  } else {
-    points_.push_back(mid);
+void SideProfile::sharpen(SideFlash& flash, double upTo) {
+  if (upTo <= sharpUpTo_) return;
+  const std::vector<ProfilePoint> coarse = std::move(points_);
+  const double from = sharpUpTo_;
+  points_.clear();
+  for (std::size_t i = 0; i + 1 < coarse.size(); ++i) {
+    points_.push_back(coarse[i]);
+    const ProfilePoint& a = coarse[i];
+    const ProfilePoint& b = coarse[i + 1];
+    if (a.q >= from && a.q < upTo) {
+      split_(flash, a, b, true);
+      sharpUpTo_ = std::max(upTo, b.q);
+    }
   }
+  points_.push_back(coarse.back());
+}
+
+void SideProfile::split_(SideFlash& flash, const ProfilePoint& a, const ProfilePoint& b,
+                         bool straighten) {
+  const double width = b.q - a.q;
+  if (!(width > end_ * finestWidth)) return;
+  // The chord of an interval this narrow is the curve.
+  if (straighten && a.phases == b.phases && !(width > end_ * straightWidth)) return;
+  const ProfilePoint mid = flash.at(a.q + 0.5 * width, 0.5 * (a.T + b.T));
+  const bool coarse = width > end_ * coarsestWidth;
+  const bool boundary = a.phases != b.phases || mid.phases != a.phases;
+  const bool bent = straighten && std::fabs(mid.T - 0.5 * (a.T + b.T)) > straightness;
+  if (coarse || boundary || bent) split_(flash, a, mid, straighten);
+  points_.push_back(mid);
+  if (coarse || boundary || bent) split_(flash, mid, b, straighten);
 }
 
 void SideProfile::insert(const ProfilePoint& point) {
@@ -148,12 +167,28 @@ double ExchangerProfiles::smallestApproach(double Q) const {
 
 double ExchangerProfiles::maximumDuty(double end, SideFlash& hotFlash, SideFlash& coldFlash) {
   double Q = tableMaximum_(end);
-  // Between points the curves are chords: at the pinch the tables are made
-  // exact by flashes of both sides there, until the duty settles.
+  // The curves straightened over the duties in use, which the coarse tables
+  // put at Q: again where the sharper tables move Q beyond them.
+  for (int k = 0; k < 4 && Q > 0.0; ++k) {
+    if (hot.sharpUpTo() >= Q && cold.sharpUpTo() >= eta_ * Q) break;
+    hot.sharpen(hotFlash, Q);
+    cold.sharpen(coldFlash, eta_ * Q);
+    Q = tableMaximum_(end);
+  }
+  // Between points the curves are chords: around the pinch the tables get
+  // flashes of both sides at the pinch's place and halfway to the zone
+  // bounds beside it, until the duty settles.
   for (int k = 0; k < pinchRefinements && Q > 0.0; ++k) {
-    const double q = pinchPlace_(Q);
-    hot.insert(hotFlash.at(q));
-    cold.insert(coldFlash.at(coldDuty_(q, Q)));
+    const std::vector<double> q = bounds_(Q);
+    const std::size_t i = pinchIndex_(q, Q);
+    std::vector<double> places{q[i]};
+    if (i > 0) places.push_back(0.5 * (q[i - 1] + q[i]));
+    if (i + 1 < q.size()) places.push_back(0.5 * (q[i] + q[i + 1]));
+    for (double place : places) {
+      const double c = coldDuty_(place, Q);
+      hot.insert(hotFlash.at(place, hot.temperature(place)));
+      cold.insert(coldFlash.at(c, cold.temperature(c)));
+    }
     const double next = tableMaximum_(end);
     const bool settled = std::fabs(next - Q) <= 1e-12 * end;
     Q = next;
@@ -162,17 +197,17 @@ double ExchangerProfiles::maximumDuty(double end, SideFlash& hotFlash, SideFlash
   return Q;
 }
 
-double ExchangerProfiles::pinchPlace_(double Q) const {
+std::size_t ExchangerProfiles::pinchIndex_(const std::vector<double>& q, double Q) const {
   double smallest = std::numeric_limits<double>::infinity();
-  double place = Q;
-  for (double q : bounds_(Q)) {
-    const double d = hot.temperature(q) - cold.temperature(coldDuty_(q, Q));
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    const double d = hot.temperature(q[i]) - cold.temperature(coldDuty_(q[i], Q));
     if (d < smallest) {
       smallest = d;
-      place = q;
+      index = i;
     }
   }
-  return place;
+  return index;
 }
 
 double ExchangerProfiles::tableMaximum_(double end) const {

@@ -7,32 +7,41 @@
 // the internal pinch and the mean temperature difference is summed over
 // zones.
 //
-// Each side's curve is a table of PH flashes of a private copy of its
-// inlet at its outlet pressure, over the duty from its inlet up to its
-// inlet at the other inlet's temperature. Whether a side bends is judged
-// from three points (inlet, middle, end): the phases present differ, two
-// phases are present, or the halves' heat capacity flows differ by more
-// than a factor of two. When either side bends, both get a full table:
-// the range is halved three times (8 intervals), and every interval is
-// halved further, down to 2^-20 of the range, while the phases at its ends
-// differ or its middle lies more than 0.01 K off its chord. Phase
-// boundaries, where the curves kink and pinches sit, so become points to
-// within 1e-6 of the range. Between points the curve is its chord.
+// Whether a side bends is judged from the states the end-temperature
+// maximum duty flashes anyway, the inlet and the side at the other inlet's
+// temperature: the phases present differ, two phases are present, or the
+// heat capacities differ by more than a factor of two. When either side
+// bends, both sides' curves are tables of PH flashes of private copies of
+// their inlets at their outlet pressures, over the duty from the inlet up
+// to the inlet at the other inlet's temperature:
+//   - coarse: the range halved into 16 intervals, and further, down to
+//     2^-14 of the range, where the phases at an interval's ends or middle
+//     differ, so that phase boundaries, where the curves kink and pinches
+//     sit, lie within 6e-5 of the range from a point;
+//   - over the duties in use (up to the maximum duty on the coarse tables,
+//     again when the sharper tables move it beyond): intervals wider than
+//     2^-12 of the range halved while their middle lies more than 0.1 K
+//     off the chord;
+//   - around the pinch: flashes of both sides at the pinch's place and
+//     halfway to the zone bounds beside it, and the maximum duty found
+//     again, up to 6 times until it settles to 1e-12 of the range.
+// Between points a curve is its chord. Each flash starts at the chord's
+// temperature.
 //
 // Zones: at a hot-side duty Q the zones run between the points of both
 // tables (the cold side's mapped onto the hot side's duty: Q - c / eta
 // counter-current, c / eta co-current) and the two ends. The difference of
 // two piecewise-straight curves is smallest at a point, so the smallest
-// approach is exact for the tables. The chords stray from the curves by up
-// to 0.01 K; at the pinch, where that would be a cross, both sides get a
-// flash at the pinch's place and the maximum duty is found again, up to 6
-// times until it settles to 1e-12.
+// approach and the maximum duty are exact for the tables; the mean
+// difference is the duty over the sum of each zone's duty over its mean
+// (MTDoption) difference.
 //
-// Cost, once per calculation: 3 flashes per side to judge whether it
-// bends. When one does, about 8 flashes per side for a straight side, more
-// where a side curves, about 20 per phase boundary, and 2 per refinement
-// at the pinch. A
-// residual evaluation then reads the tables only.
+// Cost: nothing where no side bends. Where one does, once per calculation
+// about 40 flashes per side for the coarse tables with one phase boundary,
+// a few to a few tens for the duties in use, and up to 36 around the pinch
+// (about 160 flashes for a wet gas against boiling water). For the area
+// balance ("UA") the duty is then solved on the tables alone and the
+// outlets flashed once.
 
 #include "vurex/core/Model.h"
 #include "vurex/streams/Stream.h"
@@ -60,7 +69,9 @@ class SideFlash {
   // sign -1: the side gives the duty (hot); +1: it takes it (cold).
   SideFlash(Model& unit, Stream& probe, const Stream& inlet, const Vurex::Value& P, double sign,
             std::string name);
-  ProfilePoint at(double q);
+  // The side after the duty q [W]; the flash starts at `guess` [K] when
+  // that is positive, else where the last one ended.
+  ProfilePoint at(double q, double guess = 0.0);
 
  private:
   Model& unit_;
@@ -71,14 +82,27 @@ class SideFlash {
   std::string name_;
 };
 
+// The phases of `stream` present (bit i: the phase at position i).
+unsigned presentPhases(Stream& stream);
+
+// Whether a side's curve bends between its inlet and its state at the
+// other inlet's temperature (`farEnd`): the phases present differ, two
+// phases are present at an end, or the heat capacity of one end exceeds
+// the other's by more than a factor of two.
+bool sideBends(Stream& inlet, Stream& farEnd);
+
 // A side's temperature against its duty, piecewise straight.
 class SideProfile {
  public:
-  // Three points from 0 to `end` [W]: enough to tell whether it bends.
-  void sample(SideFlash& flash, double end);
-  bool bends() const { return bends_; }
-  // The full table over the range of the last sample.
-  void refine(SideFlash& flash);
+  // The coarse table from 0 to `end` [W]: 16 intervals, and the phase
+  // boundaries located. Tin, Tend [K]: the temperatures expected at the
+  // two ends, where the flashes start.
+  void build(SideFlash& flash, double end, double Tin, double Tend);
+  // The intervals that start below `upTo` [W] halved while their middle
+  // lies off the chord.
+  void sharpen(SideFlash& flash, double upTo);
+  // Duty [W] up to which the table is sharpened.
+  double sharpUpTo() const { return sharpUpTo_; }
   // One more point (none when its duty is a point already).
   void insert(const ProfilePoint& point);
   // T [K] at the duty q [W], straight between points, held beyond the ends.
@@ -86,10 +110,12 @@ class SideProfile {
   const std::vector<ProfilePoint>& points() const { return points_; }
 
  private:
-  // The points strictly between a and b, in order, by halving.
-  void split_(SideFlash& flash, const ProfilePoint& a, const ProfilePoint& b, int depth);
+  // The points strictly between a and b, in order, by halving; with
+  // `straighten` also where the middle lies off the chord.
+  void split_(SideFlash& flash, const ProfilePoint& a, const ProfilePoint& b, bool straighten);
   std::vector<ProfilePoint> points_;
-  bool bends_ = false;
+  double end_ = 0.0;
+  double sharpUpTo_ = 0.0;
 };
 
 // Both sides' curves of one exchanger and what follows from them.
@@ -103,7 +129,6 @@ class ExchangerProfiles {
   }
   SideProfile hot;
   SideProfile cold;
-  bool bends() const { return hot.bends() || cold.bends(); }
   // The smallest hot-minus-cold temperature [K] along the exchanger at the
   // hot-side duty Q [W].
   double smallestApproach(double Q) const;
@@ -119,8 +144,9 @@ class ExchangerProfiles {
  private:
   // maximumDuty on the tables as they are.
   double tableMaximum_(double end) const;
-  // The hot-side duty at which the approach is smallest at Q.
-  double pinchPlace_(double Q) const;
+  // The index of the zone bound `q` (of bounds_(Q)) with the smallest
+  // approach at Q.
+  std::size_t pinchIndex_(const std::vector<double>& q, double Q) const;
   // Hot-side duties of the zone bounds at Q, ascending, from 0 to Q.
   std::vector<double> bounds_(double Q) const;
   // Cold side's duty at the place where the hot side has given q of Q.

@@ -38,7 +38,9 @@
 // which the two temperature-duty curves touch inside (the internal pinch)
 // and MTD the duty-weighted mean over zones along the curves (PH flashes of
 // private copies of the inlets; the placement of the zones and their cost
-// are in ExchangerProfiles.h). Other exchangers keep the end temperatures.
+// are in ExchangerProfiles.h); its duty is found by halving residual 0 on
+// (0, maxduty), each outlet flashed on its own at every step. Other
+// exchangers keep the end temperatures.
 //
 // Bypasses: equal inlet temperatures ("Exchanger: hot cold isothermal,
 // bypassing block"), an inlet without flow or a maximum duty that is not
@@ -180,13 +182,15 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // with the smaller residual (or, for "UA", the upper end when even there
   // the area does not suffice: the pinch). False when no solution lies in
   // the interval or a flash fails.
-  bool bracketedSolve_(double& answer);
+  // With `onTables` (a zoned area balance) residual 0 is evaluated on the
+  // sides' curves alone and the outlets are flashed at the answer only.
+  bool bracketedSolve_(double& answer, bool onTables = false);
   // After Newton's method failed: the bracketed solve, then Newton's method
   // again from its answer, kept where it converges. True when the bracketed
   // solve holds (`code` is then 0); false leaves `code` alone.
   bool bracketAndPolish_(int& code);
-  // The sides' temperature-duty curves when both flow in a direction; where
-  // one bends, zoned_ is set and maxduty lowered to the internal pinch.
+  // The sides' temperature-duty curves when both flow in a direction:
+  // zoned_ is set and pinchDuty_ found.
   void zoneProfiles_(const char* caller);
   // MTD's value made the zones' at the present duty, its derivatives kept
   // from the end temperatures.
