@@ -564,7 +564,7 @@ void Exchanger::zoneProfiles_(const char* caller) {
   profiles_->hot.build(hotFlash, maxdutyHot_, Thi, Tci);
   profiles_->cold.build(coldFlash, maxdutyCold_, Tci, Thi);
   zoned_ = true;
-  pinchDuty_ = profiles_->maximumDuty(maxduty.value(), hotFlash, coldFlash);
+  pinchDuty_ = profiles_->maximumDuty(endDuty_, hotFlash, coldFlash);
 }
 
 void Exchanger::zoneMean_() {
@@ -760,7 +760,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
     if (solutionMode >= 2) {
       setup_of();
       // The curves afresh for the present inlets, over the sequential
-      // calculation's duty ranges.
+      // calculation's duty ranges: the same curves for the same inlets.
       if (zoned_) zoneProfiles_(self);
       calculateResidualsLocal();
     } else {
@@ -795,6 +795,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
       maxdutyHot_ = maxdutyhot.value();
       maxdutyCold_ = maxdutycold.value();
       zoned_ = false;
+      endDuty_ = maxduty.value();
       if (maxduty.value() > 0.0 && (hotBends || coldBends)) {
         zoneProfiles_(self);
         if (zoned_) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -101,12 +102,17 @@ struct Answer {
   bool curvesFlashed = false;
 };
 
-Answer rate(const Family& f, bool counter, double area) {
+// One sequential calculation of the family's exchanger, with `settle`
+// changing its settings first.
+Answer rate(
+    const Family& f, bool counter, double area,
+    const std::function<void(Exchanger&)>& settle = [](Exchanger&) {}) {
   constexpr int points = 200;
   Answer a;
   ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"), {f.hot, f.cold}, type);
   c.unit.A = Value(area, "m2");
   c.unit.hotflowoption = std::string(counter ? "backward" : "forward");
+  settle(c.unit);
   c.unit.go(1, 0);
   a.errors = c.unit.errors();
   a.duty = c.unit.dutyhot.value();
@@ -149,6 +155,78 @@ TEST_F(UnitTest, ExchangerCurvesDoNotCrossAlongThePath) {
       }
     }
   }
+}
+
+// The measured case: 1 kg/s of wet gas against 0.3 kg/s of water (by the
+// water stream of its own, boiling at 406.7 K at 3 bar), 1000 m2. By end
+// temperatures it took 792 kW, boiling the water at 406.7 K where the gas
+// was at 354-378 K, and destroyed 151 W/K of entropy. The energy balance of
+// this answer is left to the rows above: the water stream's recalculation
+// of its outlet moves its enthalpy by about 1e-6 of itself.
+TEST_F(UnitTest, ExchangerWetGasAgainstBoilingWaterStopsAtThePinch) {
+  const Feed iapwsWater{.z = {0.0, 0.0, 1.0, 0.0, 0.0},
+                        .mdot = 0.3,
+                        .T = 300.0,
+                        .P = 3e5,
+                        .type = "StreamIapwsLiquidVapor"};
+  testing::internal::CaptureStdout();
+  const Answer a = rate({.name = "measured", .hot = wetHot, .cold = iapwsWater}, true, 1000.0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(a.errors.empty()) << a.errors.front();
+  EXPECT_TRUE(a.curvesFlashed);
+  EXPECT_GE(a.generated, 0.0);
+  EXPECT_GE(a.smallest, -1e-6);
+  // Heating the water to its boiling point alone takes 0.3 kg/s times about
+  // 450 kJ/kg (steam tables: 112.5 kJ/kg at 300 K, 561.4 kJ/kg saturated at
+  // 3 bar); the gas above 406.7 K adds little.
+  EXPECT_GT(a.duty, 0.3 * (561.4e3 - 112.5e3));
+  EXPECT_LT(a.duty, 2.0 * 0.3 * (561.4e3 - 112.5e3));
+}
+
+// An outlet temperature set beyond the pinch cannot be met: an error, not
+// a crossing answer. One within it is met.
+TEST_F(UnitTest, ExchangerSetPointBeyondThePinchIsAnError) {
+  const Family f{.name = "wet gas/water", .hot = wetHot, .cold = coldWater};
+  struct Row {
+    double coldT; // K
+    bool reachable;
+  };
+  for (const Row& r :
+       {Row{.coldT = 380.0, .reachable = true}, Row{.coldT = 415.0, .reachable = false}}) {
+    testing::internal::CaptureStdout();
+    const Answer a = rate(f, true, 1000.0, [&](Exchanger& unit) {
+      unit.option = std::string("Tcold");
+      unit.coldT = kelvin(r.coldT);
+    });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(a.errors.empty(), r.reachable) << r.coldT;
+    if (!r.reachable) continue;
+    EXPECT_NEAR(a.taken, a.duty, 1e-9 * a.duty) << r.coldT;
+    EXPECT_GE(a.generated, 0.0) << r.coldT;
+    EXPECT_GE(a.smallest, -1e-6) << r.coldT;
+  }
+}
+
+// In the simultaneous mode the unit's residuals at the sequential answer
+// vanish: the area balance there is the zones' too.
+TEST_F(UnitTest, ExchangerZonesHoldInTheSimultaneousMode) {
+  ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"), {wetHot, coldWater}, type);
+  c.unit.A = Value(1000.0, "m2");
+  testing::internal::CaptureStdout();
+  c.unit.go(1, 0);
+  const double mtd = c.unit.MTD.value();
+  c.unit.go(2, 0);
+  const unsigned n = c.unit.size();
+  std::vector<double> x(n);
+  std::vector<double> f(n);
+  c.unit.init(x.data());
+  c.unit.scalex(x.data());
+  c.unit(x.data(), f.data(), nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(c.unit.errors().empty());
+  EXPECT_NEAR(c.unit.MTD.value(), mtd, 1e-9 * mtd);
+  for (unsigned i = 0; i < n; ++i)
+    EXPECT_NEAR(f[i], 0.0, 1e-6) << i;
 }
 
 } // namespace

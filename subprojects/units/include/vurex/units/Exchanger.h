@@ -210,8 +210,10 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   std::unique_ptr<Stream> coldProbe_;
   // The last sequential calculation found a bending side: MTD by zones.
   bool zoned_ = false;
-  // The largest duty before the curves cross [W], when zoned_.
+  // The largest duty before the curves cross [W], when zoned_, and the
+  // maximum duty by end temperatures [W] of the last sequential calculation.
   double pinchDuty_ = 0.0;
+  double endDuty_ = 0.0;
   // Magnitude of the terms of residual 0 at the last evaluation [m2 or K]:
   // the scale against which the solve's end is judged.
   double balanceScale_ = 1.0;
