@@ -629,6 +629,7 @@ bool Exchanger::bracketAndPolish_(int& code) {
 
 bool Exchanger::bracketedSolve_(double& answer, bool onTables) {
   const double Q = maxduty.value();
+  setPointBeyond_ = false;
   // Residual 0 rises with the duty, but for "Tcold": oriented to rise.
   const double orientation = option.value() == "Tcold" ? -1.0 : 1.0;
   const double UFt = (U * Ft).value();
@@ -663,6 +664,7 @@ bool Exchanger::bracketedSolve_(double& answer, bool onTables) {
     // Without a change of sign the solution lies between an end and its
     // bound, closer than the duty resolves, only where the residual grows
     // without limit there: the area at the pinch of the rating.
+    setPointBeyond_ = option.value() != "UA" && b.fhi < 0.0;
     if (option.value() != "UA" || b.flo >= 0.0) return false;
     answer = b.hi;
   } else {
@@ -846,6 +848,10 @@ void Exchanger::go(int solutionMode, unsigned level) {
         NITER_Exchanger = 0;
         double q = 0.0;
         failed = !bracketedSolve_(q, option.value() == "UA");
+        if (failed && setPointBeyond_)
+          addError("Specified outlet temperature needs more duty than the " +
+                   std::to_string(maxduty.value()) +
+                   " W at which the temperature-duty curves meet inside the exchanger");
       } else {
         code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
         failed = solver_.failed();

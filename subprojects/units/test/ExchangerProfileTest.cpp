@@ -200,7 +200,13 @@ TEST_F(UnitTest, ExchangerSetPointBeyondThePinchIsAnError) {
     });
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(a.errors.empty(), r.reachable) << r.coldT;
-    if (!r.reachable) continue;
+    if (!r.reachable) {
+      const auto meet = [](const std::string& e) {
+        return e.find("curves meet inside the exchanger") != std::string::npos;
+      };
+      EXPECT_TRUE(std::any_of(a.errors.begin(), a.errors.end(), meet)) << r.coldT;
+      continue;
+    }
     EXPECT_NEAR(a.taken, a.duty, 1e-9 * a.duty) << r.coldT;
     EXPECT_GE(a.generated, 0.0) << r.coldT;
     EXPECT_GE(a.smallest, -1e-6) << r.coldT;

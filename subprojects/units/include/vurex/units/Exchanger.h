@@ -197,6 +197,9 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   void zoneMean_();
 
   bool bypassed_ = false;
+  // The last bracketed solve found the set outlet temperature beyond the
+  // maximum duty.
+  bool setPointBeyond_ = false;
   // The inlet at in1 is the colder: the sides are taken as exchanged.
   bool swapped_ = false;
   // Each side's enthalpy flow change from its inlet to the other inlet's
