@@ -222,16 +222,13 @@ TEST_F(UnitTest, ExchangerZonesHoldInTheSimultaneousMode) {
   c.unit.go(1, 0);
   const double mtd = c.unit.MTD.value();
   c.unit.go(2, 0);
-  const unsigned n = c.unit.size();
-  std::vector<double> x(n);
-  std::vector<double> f(n);
-  c.unit.init(x.data());
-  c.unit.scalex(x.data());
+  std::vector<double> x = jacobiancheck::scaledStartMovedBy(c.unit, {});
+  std::vector<double> f(x.size());
   c.unit(x.data(), f.data(), nullptr);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(c.unit.errors().empty());
   EXPECT_NEAR(c.unit.MTD.value(), mtd, 1e-9 * mtd);
-  for (unsigned i = 0; i < n; ++i)
+  for (std::size_t i = 0; i < f.size(); ++i)
     EXPECT_NEAR(f[i], 0.0, 1e-6) << i;
 }
 
