@@ -122,7 +122,6 @@ class SideProfile {
 class ExchangerProfiles {
  public:
   // counter: the sides flow against each other; eta: cold duty over hot.
-  ExchangerProfiles() = default;
   void set(bool counter, double eta) {
     counter_ = counter;
     eta_ = eta;
@@ -133,8 +132,8 @@ class ExchangerProfiles {
   // hot-side duty Q [W].
   double smallestApproach(double Q) const;
   // The largest hot-side duty in (0, end] [W] at which the curves do not
-  // cross; `end` itself when they do not cross there. The tables get the
-  // flashes of both sides at the pinch.
+  // cross; `end` itself when they do not cross there. On the way the
+  // tables are sharpened over the duties in use and refined at the pinch.
   double maximumDuty(double end, SideFlash& hotFlash, SideFlash& coldFlash);
   // Q over the sum over zones of each zone's duty over its mean difference
   // by `option` (as calculateAverage) [K]; machine epsilon when the curves
