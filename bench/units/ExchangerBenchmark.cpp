@@ -11,6 +11,13 @@
 // MultiExchangerSolve, ExchangerSolve: one sequential calculation (go) from
 // the start the unit takes on its first calculation. Counter "iterations":
 // the Newton iterations of one solution.
+//
+// ExchangerSolvePhaseChange: the same calculation of a counter-current
+// exchanger whose sides change phase (a wet gas, 1 kg/s at 420 K and 3 bar,
+// condensing against water with 1 % nitrogen, 0.3 kg/s at 300 K and 3 bar,
+// boiling; ideal liquid-vapour streams, 1000 m2), rated zone-wise along the
+// two temperature-duty curves; ExchangerSolve is the rating by end
+// temperatures.
 
 #include "UnitTestSupport.h"
 
@@ -32,21 +39,33 @@ using namespace unittest;
 const std::vector<double> hotGas = {0.1, 0.7, 0.0, 0.15, 0.05};
 const std::vector<double> coldAir = {0.0, 0.0, 0.0, 0.79, 0.21};
 
-// A unit U between two couples of ideal vapour streams in a test flowsheet.
+const std::vector<double> wetGas = {0.1, 0.4, 0.4, 0.08, 0.02};
+const std::vector<double> water = {0.0, 0.0, 0.99, 0.01, 0.0};
+
+// One couple's inlet: mole fractions, mass flow [kg/s], T [K], P [Pa].
+struct Inlet {
+  const std::vector<double>* z;
+  double mdot;
+  double T;
+  double P;
+};
+
+// A unit U between two couples of streams of `type` in a test flowsheet.
 template <class U>
 struct Couples {
   TestFlowsheet fs;
   U& unit;
-  explicit Couples(const char* tag) : unit(fs.unit<U>(Defaults(tag, "benchmark exchanger"))) {
-    const std::pair<const std::vector<double>*, std::pair<double, double>> feeds[] = {
-        {&hotGas, {400.0, 5e5}}, {&coldAir, {300.0, 3e5}}};
-    const double flows[] = {1.0, 1.5};
+  explicit Couples(const char* tag, const std::string& type = "StreamVapor",
+                   const Inlet& hot = {&hotGas, 1.0, 400.0, 5e5},
+                   const Inlet& cold = {&coldAir, 1.5, 300.0, 3e5})
+      : unit(fs.unit<U>(Defaults(tag, "benchmark exchanger"))) {
+    const Inlet* inlets[] = {&hot, &cold};
     for (std::size_t i = 0; i < 2; ++i) {
       const std::string k = std::to_string(i + 1);
-      Stream& in = fs.stream("StreamVapor", "IN" + k);
-      feed(in, *feeds[i].first, flows[i], feeds[i].second.first, feeds[i].second.second);
+      Stream& in = fs.stream(type, "IN" + k);
+      feed(in, *inlets[i]->z, inlets[i]->mdot, inlets[i]->T, inlets[i]->P);
       TestFlowsheet::attach(unit, in, "in" + k);
-      TestFlowsheet::attach(unit, fs.stream("StreamVapor", "OUT" + k), "out" + k);
+      TestFlowsheet::attach(unit, fs.stream(type, "OUT" + k), "out" + k);
     }
   }
 };
@@ -101,26 +120,44 @@ void MultiExchangerSolve(benchmark::State& state) {
   components.clear();
 }
 
+// One sequential calculation of `c`'s exchanger per iteration, from the
+// outlets a first calculation starts from.
+void solveRepeatedly(benchmark::State& state, Couples<Exchanger>& c, double hotT, double coldT) {
+  // go traces every line at the default verbosity: keep it off the report.
+  std::ostringstream sink;
+  std::streambuf* const out = std::cout.rdbuf(sink.rdbuf());
+  c.unit.go(1, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.unit.hotT = kelvin(hotT);
+    c.unit.coldT = kelvin(coldT);
+    sink.str(std::string());
+    state.ResumeTiming();
+    c.unit.go(1, 0);
+  }
+  std::cout.rdbuf(out);
+  state.counters["iterations"] = c.unit.NITER_Exchanger.value();
+  state.SetItemsProcessed(state.iterations());
+}
+
 void ExchangerSolve(benchmark::State& state) {
   setUp();
   {
     Couples<Exchanger> c("HX");
-    // go traces every line at the default verbosity: keep it off the report.
-    std::ostringstream sink;
-    std::streambuf* const out = std::cout.rdbuf(sink.rdbuf());
-    c.unit.go(1, 0);
-    for (auto _ : state) {
-      state.PauseTiming();
-      // The outlets of a first calculation, a tenth of the way across.
-      c.unit.hotT = kelvin(390.0);
-      c.unit.coldT = kelvin(310.0);
-      sink.str(std::string());
-      state.ResumeTiming();
-      c.unit.go(1, 0);
-    }
-    std::cout.rdbuf(out);
-    state.counters["iterations"] = c.unit.NITER_Exchanger.value();
-    state.SetItemsProcessed(state.iterations());
+    // The outlets of a first calculation, a tenth of the way across.
+    solveRepeatedly(state, c, 390.0, 310.0);
+  }
+  components.clear();
+}
+
+void ExchangerSolvePhaseChange(benchmark::State& state) {
+  setUp();
+  {
+    Couples<Exchanger> c("HX", "StreamIdealLiquidVapor", {&wetGas, 1.0, 420.0, 3e5},
+                         {&water, 0.3, 300.0, 3e5});
+    c.unit.A = Value(1000.0, "m2");
+    // The outlets of a first calculation, a tenth of the way across.
+    solveRepeatedly(state, c, 408.0, 312.0);
   }
   components.clear();
 }
@@ -128,5 +165,6 @@ void ExchangerSolve(benchmark::State& state) {
 BENCHMARK(MultiExchangerResidualsJacobian);
 BENCHMARK(MultiExchangerSolve)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ExchangerSolve)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExchangerSolvePhaseChange)->Unit(benchmark::kMicrosecond);
 
 } // namespace

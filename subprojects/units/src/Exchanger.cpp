@@ -5,6 +5,7 @@
 
 #include "BracketHalving.h"
 #include "EquilibriumReactions.h"
+#include "ExchangerProfiles.h"
 #include "PreparedCopy.h"
 #include "VerifiedSolveCode.h"
 
@@ -24,13 +25,16 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 using Vurex::Value;
 using Vurex::Units::Bracket;
+using Vurex::Units::ExchangerProfiles;
 using Vurex::Units::halveBracket;
 using Vurex::Units::prepareCopy;
 using Vurex::Units::requireInvariant;
+using Vurex::Units::SideFlash;
 using Vurex::Units::verifiedSolveCode;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
@@ -386,6 +390,7 @@ void Exchanger::calculateResidualsLocal() {
                 "deltaThotApproach = " << deltaThotApproach << " hoto_->T = " << Tho
                                        << "coldi_->T = " << coldi_->temperature);
     calculateAverage(MTDoption.value(), deltaTcoldApproach, deltaThotApproach, MTD);
+    if (zoned_) zoneMean_();
     VUREX_TRACE(verbosity_, 4, self,
                 "deltaTcoldApproach - deltaThotApproach = "
                     << deltaTcoldApproach - deltaThotApproach << " MTD = " << MTD);
@@ -538,6 +543,42 @@ double Exchanger::startDuty_(const Value& maxdutyhot, const Value& maxdutycold) 
   return std::clamp(q, 1e-6 * Q, (1.0 - 1e-6) * Q);
 }
 
+void Exchanger::zoneProfiles_(const char* caller) {
+  const std::string& hot = hotflowoption.value();
+  const std::string& cold = coldflowoption.value();
+  const auto directed = [](const std::string& o) { return o == "forward" || o == "backward"; };
+  zoned_ = false;
+  if (!directed(hot) || !directed(cold)) return;
+  if (!profiles_) profiles_ = std::make_unique<ExchangerProfiles>();
+  // Fresh copies each time: the inlets' stream types may have changed.
+  const auto probe = [&](const Stream& inlet, std::unique_ptr<Stream>& copy, const char* name) {
+    std::unique_ptr<Node> node = inlet.clone();
+    copy.reset(my_cast<Stream*>(node.get(), caller));
+    node.release();
+    copy->setTag(name);
+  };
+  probe(*hoti_, hotProbe_, "HOTPROFILE");
+  probe(*coldi_, coldProbe_, "COLDPROFILE");
+  profiles_->set(hot != cold, eta.value());
+  SideFlash hotFlash(*this, *hotProbe_, *hoti_, hotP, -1.0, "hot side profile");
+  SideFlash coldFlash(*this, *coldProbe_, *coldi_, coldP, 1.0, "cold side profile");
+  const double Thi = hoti_->temperature.value();
+  const double Tci = coldi_->temperature.value();
+  profiles_->hot.build(hotFlash, maxdutyHot_, Thi, Tci);
+  profiles_->cold.build(coldFlash, maxdutyCold_, Tci, Thi);
+  zoned_ = true;
+  pinchDuty_ = profiles_->maximumDuty(endDuty_, hotFlash, coldFlash);
+}
+
+void Exchanger::zoneMean_() {
+  const double zones = profiles_->meanDifference(dutyhot.value(), MTDoption.value());
+  if (MTD.value() > 0.0 && std::isfinite(MTD.value())) {
+    MTD = MTD * (zones / MTD.value());
+  } else {
+    MTD = Value(zones, "K");
+  }
+}
+
 double Exchanger::residualAtDuty_(double q) {
   // Each flash starts where mean heat capacity flows over the inlets' span
   // put its outlet, whatever a failed Newton's method left.
@@ -558,6 +599,7 @@ double Exchanger::residualAtDuty_(double q) {
   const Value Tho = hoto_->temperature;
   calculateApproaches(0, Tco, Tho);
   calculateAverage(MTDoption.value(), deltaTcoldApproach, deltaThotApproach, MTD);
+  if (zoned_) zoneMean_();
   if (option.value() == "Thot") return (hotT - Tho).value();
   if (option.value() == "Tcold") return (coldT - Tco).value();
   return (dutyhot / (U * Ft * MTD) - A).value();
@@ -588,11 +630,16 @@ bool Exchanger::bracketAndPolish_(int& code) {
   return true;
 }
 
-bool Exchanger::bracketedSolve_(double& answer) {
+bool Exchanger::bracketedSolve_(double& answer, bool onTables) {
   const double Q = maxduty.value();
+  setPointBeyond_ = false;
   // Residual 0 rises with the duty, but for "Tcold": oriented to rise.
   const double orientation = option.value() == "Tcold" ? -1.0 : 1.0;
-  const auto f = [&](double q) { return orientation * residualAtDuty_(q); };
+  const double UFt = (U * Ft).value();
+  const auto f = [&](double q) {
+    if (onTables) return q / (UFt * profiles_->meanDifference(q, MTDoption.value())) - A.value();
+    return orientation * residualAtDuty_(q);
+  };
   // The outlets' flows and compositions afresh: a failed Newton's method
   // may have left them anywhere.
   if (reactions.empty()) {
@@ -620,6 +667,7 @@ bool Exchanger::bracketedSolve_(double& answer) {
     // Without a change of sign the solution lies between an end and its
     // bound, closer than the duty resolves, only where the residual grows
     // without limit there: the area at the pinch of the rating.
+    setPointBeyond_ = option.value() != "UA" && b.fhi < 0.0;
     if (option.value() != "UA" || b.flo >= 0.0) return false;
     answer = b.hi;
   } else {
@@ -720,6 +768,9 @@ void Exchanger::go(int solutionMode, unsigned level) {
 
     if (solutionMode >= 2) {
       setup_of();
+      // The curves afresh for the present inlets, over the sequential
+      // calculation's duty ranges: the same curves for the same inlets.
+      if (zoned_) zoneProfiles_(self);
       calculateResidualsLocal();
     } else {
       coldhfluxin = heatFlux(*coldiPhase_);
@@ -734,6 +785,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
                                       << ") = " << heatFlux(*coldoPhase_));
       VUREX_TRACE(v, 1, self, "maxdutycold = " << maxdutycold << " at P = " << coldP);
       if (maxdutycold.value() < 0.0) addWarning("unphysical cold side duty estimate");
+      const bool coldBends = Vurex::Units::sideBends(*coldi_, *coldo_);
 
       hothfluxin = heatFlux(*hotiPhase_);
       VUREX_TRACE(v, 1, self, "hothfluxin = " << hothfluxin);
@@ -747,9 +799,22 @@ void Exchanger::go(int solutionMode, unsigned level) {
                                      << ") = " << heatFlux(*hotoPhase_));
       VUREX_TRACE(v, 1, self, "maxdutyhot = " << maxdutyhot << " at P = " << hotP);
       if (maxdutyhot.value() < 0.0) addWarning("unphysical hot side duty estimate");
+      const bool hotBends = Vurex::Units::sideBends(*hoti_, *hoto_);
       maxduty = maxdutycold > maxdutyhot ? maxdutyhot : maxdutycold;
       maxdutyHot_ = maxdutyhot.value();
       maxdutyCold_ = maxdutycold.value();
+      zoned_ = false;
+      endDuty_ = maxduty.value();
+      if (maxduty.value() > 0.0 && (hotBends || coldBends)) {
+        zoneProfiles_(self);
+        if (zoned_) {
+          const double pinch = pinchDuty_;
+          VUREX_TRACE(v, 1, self,
+                      "maxduty at the end temperatures = " << maxduty
+                                                           << ", at the pinch = " << pinch << " W");
+          maxduty = Value(pinch, "W");
+        }
+      }
       VUREX_TRACE(v, 1, self, "maxduty = " << maxduty);
       if (!(maxduty.value() > 0.0)) {
         // Nothing to exchange: the outlets stay copies of their inlets.
@@ -781,10 +846,25 @@ void Exchanger::go(int solutionMode, unsigned level) {
       hoto_->pressure = hotP;
       solver_.resize(static_cast<int>(size()));
       init(solver_.x());
-      int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
-      bool failed = solver_.failed();
-      NITER_Exchanger = solver_.iterations();
-      if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
+      int code = 0;
+      bool failed = false;
+      if (zoned_ && !hasEquilibria_) {
+        // The zones' MTD carries no derivatives of its own, and Newton's
+        // method over the flashes' unknowns strays: the duty by halving,
+        // each outlet flashed on its own.
+        NITER_Exchanger = 0;
+        double q = 0.0;
+        failed = !bracketedSolve_(q, option.value() == "UA");
+        if (failed && setPointBeyond_)
+          addError("Specified outlet temperature needs more duty than the " +
+                   std::to_string(maxduty.value()) +
+                   " W at which the temperature-duty curves meet inside the exchanger");
+      } else {
+        code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+        failed = solver_.failed();
+        NITER_Exchanger = solver_.iterations();
+        if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
+      }
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (failed) addError("MTD convergence failure;");

@@ -27,12 +27,14 @@ inline void registerReactions() {
   static const MultiReactionRegistration::Guard multiReactions;
 }
 
-// One couple: an inlet feed of `z` at T [K] and P [Pa], mdot [kg/s].
+// One couple: an inlet feed of `z` at T [K] and P [Pa], mdot [kg/s]; its
+// streams of `type` when given, else of the case's type.
 struct Feed {
   std::vector<double> z;
   double mdot;
   double T;
   double P;
+  std::string type = {};
 };
 
 // A unit U in a test flowsheet with one inlet and one outlet stream of
@@ -49,9 +51,10 @@ struct ExchangerCase {
       : unit(fs.unit<U>(defaults)) {
     for (std::size_t i = 0; i < feeds.size(); ++i) {
       const std::string k = std::to_string(i + 1);
-      ins.push_back(&fs.stream(type, "IN" + k));
-      outs.push_back(&fs.stream(type, "OUT" + k));
       const Feed& f = feeds[i];
+      const std::string& t = f.type.empty() ? type : f.type;
+      ins.push_back(&fs.stream(t, "IN" + k));
+      outs.push_back(&fs.stream(t, "OUT" + k));
       feed(*ins.back(), f.z, f.mdot, f.T, f.P);
       TestFlowsheet::attach(unit, *ins.back(), "in" + k);
       TestFlowsheet::attach(unit, *outs.back(), "out" + k);

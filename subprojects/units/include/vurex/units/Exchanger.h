@@ -32,6 +32,16 @@
 // solution lies closer to maxduty than the duty can be told apart from it
 // (a pinch at very many transfer units) the duty ends at maxduty.
 //
+// Where a side changes phase (or its heat capacity varies by more than a
+// factor of two over the duty) and the sides flow with or against each
+// other, the end temperatures do not bound the path: maxduty is the duty at
+// which the two temperature-duty curves touch inside (the internal pinch)
+// and MTD the duty-weighted mean over zones along the curves (PH flashes of
+// private copies of the inlets; the placement of the zones and their cost
+// are in ExchangerProfiles.h); its duty is found by halving residual 0 on
+// (0, maxduty), each outlet flashed on its own at every step. Other
+// exchangers keep the end temperatures.
+//
 // Bypasses: equal inlet temperatures ("Exchanger: hot cold isothermal,
 // bypassing block"), an inlet without flow or a maximum duty that is not
 // positive ("Exchanger: empty inlet stream, bypassing block") leave the
@@ -48,9 +58,13 @@
 #include "vurex/persistency/Type.h"
 #include "vurex/units/Connectivity.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace Vurex::Units {
+class ExchangerProfiles;
+}
 class Reaction;
 class ReactionEquilibrium;
 class Stream;
@@ -168,13 +182,24 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // with the smaller residual (or, for "UA", the upper end when even there
   // the area does not suffice: the pinch). False when no solution lies in
   // the interval or a flash fails.
-  bool bracketedSolve_(double& answer);
+  // With `onTables` (a zoned area balance) residual 0 is evaluated on the
+  // sides' curves alone and the outlets are flashed at the answer only.
+  bool bracketedSolve_(double& answer, bool onTables = false);
   // After Newton's method failed: the bracketed solve, then Newton's method
   // again from its answer, kept where it converges. True when the bracketed
   // solve holds (`code` is then 0); false leaves `code` alone.
   bool bracketAndPolish_(int& code);
+  // The sides' temperature-duty curves when both flow in a direction:
+  // zoned_ is set and pinchDuty_ found.
+  void zoneProfiles_(const char* caller);
+  // MTD's value made the zones' at the present duty, its derivatives kept
+  // from the end temperatures.
+  void zoneMean_();
 
   bool bypassed_ = false;
+  // The last bracketed solve found the set outlet temperature beyond the
+  // maximum duty.
+  bool setPointBeyond_ = false;
   // The inlet at in1 is the colder: the sides are taken as exchanged.
   bool swapped_ = false;
   // Each side's enthalpy flow change from its inlet to the other inlet's
@@ -182,6 +207,16 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   double maxdutyHot_ = 1.0;
   double maxdutyCold_ = 1.0;
   unsigned residualCount_ = 0;
+  // The sides' curves and the private streams flashed along them.
+  std::unique_ptr<Vurex::Units::ExchangerProfiles> profiles_;
+  std::unique_ptr<Stream> hotProbe_;
+  std::unique_ptr<Stream> coldProbe_;
+  // The last sequential calculation found a bending side: MTD by zones.
+  bool zoned_ = false;
+  // The largest duty before the curves cross [W], when zoned_, and the
+  // maximum duty by end temperatures [W] of the last sequential calculation.
+  double pinchDuty_ = 0.0;
+  double endDuty_ = 0.0;
   // Magnitude of the terms of residual 0 at the last evaluation [m2 or K]:
   // the scale against which the solve's end is judged.
   double balanceScale_ = 1.0;
