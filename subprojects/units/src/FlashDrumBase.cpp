@@ -158,6 +158,29 @@ void FlashDrumBase::setFlash_() {
   });
 }
 
+void FlashDrumBase::restoreFlashMode_() {
+  constexpr const char* self = "FlashDrumBase::restoreFlashMode_";
+  withCallerTrail(self, [&] {
+    switch (flashLetter_()) {
+    case 'T':
+      myout_->setFlash(FlashMode::PT);
+      break;
+    case 'A':
+      myout_->setFlash(FlashMode::PA);
+      break;
+    case 'H':
+      myout_->setFlash(FlashMode::PH);
+      break;
+    case 'S':
+      myout_->setFlash(FlashMode::PS);
+      break;
+    default:
+      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), option.description().c_str(),
+                          option.value().c_str());
+    }
+  });
+}
+
 // ---- objective -----------------------------------------------------------------------
 
 void FlashDrumBase::setup_of() {
