@@ -33,11 +33,22 @@ class Defaults {
 
   // A record with the given tag and description and copies of all settings.
   Defaults forChild(const std::string& tag, const std::string& description) const;
+  // The string setting `name`, where present, reaches the readers of this
+  // record (and of its children's records) under the name `as`, replacing
+  // what `as` held. Passing it on is not reading it: it counts as read once
+  // a reader asks for `as`.
+  Defaults& passStringAs(const std::string& name, const std::string& as);
 
   std::string tag;
   std::string description;
   std::map<std::string, int> si;         // integer settings
   std::map<std::string, std::string> ss; // string settings
+
+ private:
+  // Notes `name` as read, and the setting it was passed on from, if any.
+  void noteRead_(const std::string& name) const;
+
+  std::map<std::string, std::string> passedFrom_; // name read -> name given
 };
 
 // While one exists, the names of the settings looked up through any Defaults
