@@ -1,7 +1,9 @@
-// End to end: a case read back shows what was stored. For every case of the
-// catalogue, right after `new` and again after `calculate`, every quantity
-// that the text dump prints equals its row in the store, against the data
-// source "persistency" of the ini file that ODBCINI names.
+// End to end: a case read back shows what was stored, and its calculation
+// says what happened. For every case of the catalogue, right after `new` and
+// again after `calculate`, every quantity that the text dump prints equals
+// its row in the store; the calculation, which converges, says so and
+// reports no failure on the way, against the data source "persistency" of
+// the ini file that ODBCINI names.
 
 #include <gtest/gtest.h>
 
@@ -64,7 +66,7 @@ bool samePrinted(double printed, double stored) {
 
 using StoredValuesTest = caseprogram::CaseProgramTest;
 
-TEST_F(StoredValuesTest, EveryDumpedQuantityOfEveryCatalogueCaseIsItsStoredValue) {
+TEST_F(StoredValuesTest, CatalogueCasesShowTheirStoredValuesAndSayHowTheirSolveEnded) {
   StoreReader store;
   ASSERT_TRUE(store.connected());
   ASSERT_EQ(kernel({"purge"}).status, 0);
@@ -79,7 +81,14 @@ TEST_F(StoredValuesTest, EveryDumpedQuantityOfEveryCatalogueCaseIsItsStoredValue
     for (const char* stage : {"new", "calculate"}) {
       SCOPED_TRACE(stage);
       if (std::string(stage) == "calculate") {
-        ASSERT_EQ(kernel({"calculate", std::to_string(id)}).status, id % 256);
+        const endToEnd::Result r = kernel({"calculate", std::to_string(id)});
+        ASSERT_EQ(r.status, id % 256);
+        EXPECT_NE(r.out.find("Computation complete with 0 errors"), std::string::npos);
+        EXPECT_NE(r.out.find("Simultaneous solve converged after "), std::string::npos);
+        // Sequential passes ahead of the simultaneous solve only start it.
+        for (const char* misleading :
+             {"local minimum", "converged fine", "sequential convergence failure"})
+          EXPECT_EQ(r.out.find(misleading), std::string::npos) << misleading;
       }
       ASSERT_EQ(kernel({"txt", std::to_string(id), "dump"}).status, 0);
       const std::map<std::string, double> dumped =
