@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vurex/test/EndToEnd.h"
+#include "vurex/test/ProgramListing.h"
 
 namespace {
 
@@ -242,11 +243,8 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
   }
 
   // Every type the listing marks as not instantiable.
-  const Result listing = kernel({"types"});
-  ASSERT_EQ(listing.status, 0);
-  Json::Value types;
-  std::istringstream in(endToEnd::lines(listing.out).back());
-  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &types, nullptr));
+  const Json::Value types = endToEnd::listed(RIVELT_TEST_PROGRAM, "types");
+  ASSERT_TRUE(types["types"].isArray());
   std::set<std::string> refused;
   for (const Json::Value& type : types["types"]) {
     if (type["instantiable"].asBool()) continue;
@@ -266,11 +264,8 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
 // The smallest value listed for an integer option is the smallest one
 // accepted: the capture case's module takes it, one below it is refused.
 TEST_F(UserRequests, ListedIntegerBoundsAreTheAcceptedValues) {
-  const Result listing = kernel({"types"});
-  ASSERT_EQ(listing.status, 0);
-  Json::Value types;
-  std::istringstream in(endToEnd::lines(listing.out).back());
-  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &types, nullptr));
+  const Json::Value types = endToEnd::listed(RIVELT_TEST_PROGRAM, "types");
+  ASSERT_TRUE(types["types"].isArray());
   int stages = -1;
   for (const Json::Value& type : types["types"])
     if (type["name"].asString() == "MembraneMulti12")
@@ -292,11 +287,8 @@ TEST_F(UserRequests, ListedIntegerBoundsAreTheAcceptedValues) {
 // read them, and every value their enumerator lists is one the modules
 // accept; a value outside it is refused.
 TEST_F(UserRequests, ListedDrivingForceOptionsAndTheirAcceptedValues) {
-  const Result listing = kernel({"types"});
-  ASSERT_EQ(listing.status, 0);
-  Json::Value types;
-  std::istringstream in(endToEnd::lines(listing.out).back());
-  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &types, nullptr));
+  const Json::Value types = endToEnd::listed(RIVELT_TEST_PROGRAM, "types");
+  ASSERT_TRUE(types["types"].isArray());
   const std::map<std::string, std::set<std::string>> expected = {
       {"Membrane22Linear", {"drivingForce"}},
       {"MembraneMulti22LinearCoflow", {"drivingForce", "sweepStageDrivingForce"}},
@@ -317,11 +309,7 @@ TEST_F(UserRequests, ListedDrivingForceOptionsAndTheirAcceptedValues) {
     EXPECT_EQ(listed, row->second);
   }
 
-  const Result enumerators = kernel({"enumerators"});
-  ASSERT_EQ(enumerators.status, 0);
-  Json::Value listed;
-  std::istringstream enumeratorLine(endToEnd::lines(enumerators.out).back());
-  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), enumeratorLine, &listed, nullptr));
+  const Json::Value listed = endToEnd::listed(RIVELT_TEST_PROGRAM, "enumerators");
   std::vector<std::string> values;
   for (const Json::Value& e : listed["enumerators"])
     if (e["name"].asString() == "DrivingForce")

@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 using Vurex::Value;
 using Vurex::Units::requireInvariant;
@@ -161,23 +162,14 @@ void FlashDrumBase::setFlash_() {
 void FlashDrumBase::restoreFlashMode_() {
   constexpr const char* self = "FlashDrumBase::restoreFlashMode_";
   withCallerTrail(self, [&] {
-    switch (flashLetter_()) {
-    case 'T':
-      myout_->setFlash(FlashMode::PT);
-      break;
-    case 'A':
-      myout_->setFlash(FlashMode::PA);
-      break;
-    case 'H':
-      myout_->setFlash(FlashMode::PH);
-      break;
-    case 'S':
-      myout_->setFlash(FlashMode::PS);
-      break;
-    default:
+    // The flash mode of each second letter of option.
+    constexpr std::string_view letters = "TAHS";
+    const FlashMode modes[] = {FlashMode::PT, FlashMode::PA, FlashMode::PH, FlashMode::PS};
+    const std::size_t k = letters.find(flashLetter_());
+    if (k == std::string_view::npos)
       throw ErrorBrowsing(self, tag().c_str(), type().c_str(), option.description().c_str(),
                           option.value().c_str());
-    }
+    myout_->setFlash(modes[k]);
   });
 }
 
