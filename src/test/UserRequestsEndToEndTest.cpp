@@ -233,6 +233,11 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
         R"({"stringOptions":{"sweepStageDrivingForce":"outlet"}})"},
        "unknown option sweepStageDrivingForce: no part of a Test2<MembraneMulti22RtscCounterflow> "
        "reads it"},
+      // The compressors replace their stream types with their own: a type
+      // given to the case reaches none of them.
+      {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d",
+        R"({"stringOptions":{"typeV":"StreamLiquid"}})"},
+       "unknown option typeV: no part of a Ferlan2010Fig7aCounterflow reads it"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments.back());

@@ -16,11 +16,13 @@ Defaults& Defaults::setString(const std::string& name, const std::string& value)
 }
 
 Defaults& Defaults::replaceInteger(const std::string& name, int value) {
+  if (si.count(name) != 0) replaced_.insert(name);
   si[name] = value;
   return *this;
 }
 
 Defaults& Defaults::replaceString(const std::string& name, const std::string& value) {
+  if (ss.count(name) != 0) replaced_.insert(name);
   ss[name] = value;
   return *this;
 }
@@ -71,19 +73,21 @@ Defaults Defaults::forChild(const std::string& childTag,
   child.si = si;
   child.ss = ss;
   child.passedFrom_ = passedFrom_;
+  child.replaced_ = replaced_;
   return child;
 }
 
 Defaults& Defaults::passStringAs(const std::string& name, const std::string& as) {
   const auto given = ss.find(name);
   if (given == ss.end()) return *this;
+  if (ss.count(as) != 0) replaced_.insert(as);
   ss[as] = given->second;
   passedFrom_[as] = name;
   return *this;
 }
 
 void Defaults::noteRead_(const std::string& name) const {
-  OptionReadRecorder::note(name);
+  if (replaced_.count(name) == 0) OptionReadRecorder::note(name);
   const auto passed = passedFrom_.find(name);
   if (passed != passedFrom_.end()) OptionReadRecorder::note(passed->second);
 }

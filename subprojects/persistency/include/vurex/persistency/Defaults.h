@@ -20,7 +20,9 @@ class Defaults {
   // Store only when the name is absent; return *this so calls chain.
   Defaults& setInteger(const std::string& name, int value);
   Defaults& setString(const std::string& name, const std::string& value);
-  // Store whether or not the name is present.
+  // Store whether or not the name is present. A value replaced is no longer
+  // the one given: reading the name from this record (or its children's)
+  // does not count as reading the setting given.
   Defaults& replaceInteger(const std::string& name, int value);
   Defaults& replaceString(const std::string& name, const std::string& value);
 
@@ -49,6 +51,7 @@ class Defaults {
   void noteRead_(const std::string& name) const;
 
   std::map<std::string, std::string> passedFrom_; // name read -> name given
+  std::set<std::string> replaced_;                // names whose given value was replaced
 };
 
 // While one exists, the names of the settings looked up through any Defaults
