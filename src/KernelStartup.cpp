@@ -125,6 +125,11 @@ void initializeKernel() {
   kernelInfo().addEnumerator(
       membraneEnumerator("MembraneTypeCounterFlow", "Counter-flow membrane module",
                          {"MembraneMulti22RtscCounterflow", "MembraneMulti22LinearCounterflow"}));
+  Vurex::Core::Enumerator drivingForce("DrivingForce",
+                                       "Mole fractions of a linear stage's driving force");
+  drivingForce.add({"mean", "the mean of inlet and outlet in each compartment"});
+  drivingForce.add({"outlet", "the outlet of each compartment"});
+  kernelInfo().addEnumerator(drivingForce);
 }
 
 void uninitializeKernel() {

@@ -114,8 +114,9 @@ template <class Stage>
 void MembraneCascade22<Stage>::addStages_(const Defaults& defaults, int sweepStage) {
   for (int i = 1; i <= stages.value(); ++i) {
     Defaults stageDefaults = defaults.forChild(stagename(i), "Gas membrane unit");
-    if (i == sweepStage && defaults.hasString("sweepStageDrivingForce"))
-      stageDefaults.replaceString("drivingForce", defaults.getString("sweepStageDrivingForce"));
+    // A stage model without that setting leaves it unread, so a case whose
+    // stages ignore it refuses it.
+    if (i == sweepStage) stageDefaults.passStringAs("sweepStageDrivingForce", "drivingForce");
     addUnit(stageType_(), stageDefaults);
   }
 }

@@ -49,6 +49,18 @@ IntegerOption stagesOption() {
   return IntegerOption("stages", "total number of stages", 10, 2, INT_MAX - 1);
 }
 
+// The driving force of a linear-average stage, and of the stage of a
+// cascade that the sweep enters alone.
+StringOption drivingForceOption() {
+  return StringOption("drivingForce", "mole fractions of the driving force: mean or outlet", "mean",
+                      "DrivingForce");
+}
+StringOption sweepStageDrivingForceOption() {
+  return StringOption("sweepStageDrivingForce",
+                      "mole fractions of the driving force of the stage the sweep enters", "mean",
+                      "DrivingForce");
+}
+
 // "MembraneMulti12<type>": a MembraneMulti12 with the stage type preset.
 void registerMulti12Alias(const std::string& stageType, const std::string& description) {
   Defaults presets("", "");
@@ -70,11 +82,11 @@ void registerTypes() {
 
   // clang-format off
   registerMembrane<Membrane22Rtsc>("Membrane22Rtsc", "Two-feeds, two-products, RTSC, concentrated parameters membrane model", "unit", twoSideIcon, twoSideWidth, twoSideHeight);
-  registerMembrane<Membrane22Linear>("Membrane22Linear", "Two-feeds, two-products, linear average, concentrated parameters membrane model", "unit", twoSideIcon, twoSideWidth, twoSideHeight);
+  registerMembrane<Membrane22Linear>("Membrane22Linear", "Two-feeds, two-products, linear average, concentrated parameters membrane model", "unit", twoSideIcon, twoSideWidth, twoSideHeight, {}, {drivingForceOption()});
   registerMembrane<MembraneMulti22RtscCoflow>("MembraneMulti22RtscCoflow", "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
   registerMembrane<MembraneMulti22RtscCounterflow>("MembraneMulti22RtscCounterflow", "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
-  registerMembrane<MembraneMulti22LinearCoflow>("MembraneMulti22LinearCoflow", "Two-feeds, two-products, linear average, co-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
-  registerMembrane<MembraneMulti22LinearCounterflow>("MembraneMulti22LinearCounterflow", "Two-feeds, two-products, linear average, counter-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
+  registerMembrane<MembraneMulti22LinearCoflow>("MembraneMulti22LinearCoflow", "Two-feeds, two-products, linear average, co-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()});
+  registerMembrane<MembraneMulti22LinearCounterflow>("MembraneMulti22LinearCounterflow", "Two-feeds, two-products, linear average, counter-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()});
   // clang-format on
 
   LibraryRegistry::add("Rivelt 00.01.0118 [2016/01/07 16:59:01]",

@@ -216,8 +216,9 @@ TEST_F(CommandLineRefusals, EndWithAMessageAndChangeNothing) {
        {"new", "KernelTestCase", "t", "d", R"({"quantities":{"\u001b]0;x\u0007":1}})"},
        captured,
        storeError,
-       "Error was thrown by function: Object::element\n"
-       "Generic Run-Time error: non-existant tag \\u001B]0;x\\u0007\n"},
+       "Error was thrown by function: Vurex::User::applyQuantitySettings\n"
+       "Generic Run-Time error: quantity path \\u001B]0;x\\u0007 names nothing: the case has "
+       "no quantity \\u001B]0;x\\u0007\n"},
       {"terminal sequence in an unmatched command line",
        {"frobnicate", esc + "[31m", "a\nb"},
        captured,

@@ -29,15 +29,16 @@ TEST(LinearMembraneListingTest, TwoSideMembraneTypesInTheirOrder) {
     const char* name;
     const char* category;
     bool stages;
+    unsigned strings = 0; // the driving-force options of the linear stages
   };
   // clang-format off
   const Row rows[] = {
       {.name = "Membrane22Rtsc",                   .category = "unit",      .stages = false},
-      {.name = "Membrane22Linear",                 .category = "unit",      .stages = false},
+      {.name = "Membrane22Linear",                 .category = "unit",      .stages = false, .strings = 1},
       {.name = "MembraneMulti22RtscCoflow",        .category = "flowsheet", .stages = true},
       {.name = "MembraneMulti22RtscCounterflow",   .category = "flowsheet", .stages = true},
-      {.name = "MembraneMulti22LinearCoflow",      .category = "flowsheet", .stages = true},
-      {.name = "MembraneMulti22LinearCounterflow", .category = "flowsheet", .stages = true},
+      {.name = "MembraneMulti22LinearCoflow",      .category = "flowsheet", .stages = true, .strings = 2},
+      {.name = "MembraneMulti22LinearCounterflow", .category = "flowsheet", .stages = true, .strings = 2},
   };
   // clang-format on
   Json::ArrayIndex first = 0;
@@ -52,7 +53,7 @@ TEST(LinearMembraneListingTest, TwoSideMembraneTypesInTheirOrder) {
     EXPECT_EQ(type["category"].asString(), row.category);
     EXPECT_FALSE(type["instantiable"].asBool());
     EXPECT_EQ(type["icon"].asString(), "Membrane22.svg");
-    EXPECT_EQ(type["stringOptions"].size(), 0u);
+    EXPECT_EQ(type["stringOptions"].size(), row.strings);
     ASSERT_EQ(type["integerOptions"].size(), row.stages ? 1u : 0u);
     if (row.stages) {
       const Json::Value& stages = type["integerOptions"][0];
@@ -89,7 +90,10 @@ TEST(LinearMembraneListingTest, EnumeratorsListEveryMembraneTypeWithItsDescripti
   // clang-format on
   const Json::Value enumerators = endToEnd::listed(RIVELT_PROGRAM, "enumerators")["enumerators"];
   ASSERT_TRUE(enumerators.isArray());
-  ASSERT_EQ(enumerators.size(), std::size(expected));
+  // The membrane enumerators, then that of the driving force.
+  ASSERT_EQ(enumerators.size(), std::size(expected) + 1);
+  EXPECT_EQ(enumerators[static_cast<Json::ArrayIndex>(std::size(expected))]["name"].asString(),
+            "DrivingForce");
   for (Json::ArrayIndex k = 0; k < std::size(expected); ++k) {
     const Enumerator& e = expected[k];
     SCOPED_TRACE(e.name);

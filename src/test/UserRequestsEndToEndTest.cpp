@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vurex/test/EndToEnd.h"
+#include "vurex/test/ProgramListing.h"
 
 namespace {
 
@@ -129,6 +130,12 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
       // Differences keep their sign.
       {"Test2<Membrane22Rtsc>", "rise", R"({"quantities":{"GM.deltaPretentate":-1000}})",
        {{"GM.deltaPretentate", -1000.0}}, false},
+      // A feed's mole fractions, two levels down, as any other vector
+      // element.
+      {"Test2<Membrane22Rtsc>", "fractions",
+       R"({"quantities":{"FEED.Tphase.x[0]":0.125,"FEED.Tphase.x[1]":0.25,"FEED.Tphase.x[2]":0.0625,)"
+       R"("FEED.Tphase.x[3]":0.5,"FEED.Tphase.x[4]":0.0625}})",
+       {{"FEED.Tphase.x[0]", 0.125}, {"FEED.Tphase.x[3]", 0.5}, {"FEED.Tphase.x[4]", 0.0625}}},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -191,6 +198,27 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
        "index 99 out of range for recovery (0 to 4)"},
       {test2(R"({"quantities":{"GM.permeance[-100000]":1}})"),
        "index -100000 out of range for GM.permeance (0 to 4)"},
+      {test2(R"({"quantities":{"FEED.Tphase.x[9]":0.5}})"),
+       "index 9 out of range for FEED.Tphase.x (0 to 4)"},
+      {test2(R"({"quantities":{"FEED.Tphase.y[0]":0.5}})"),
+       "quantity path FEED.Tphase.y[0] names nothing: FEED.Tphase.y is not a vector of quantities"},
+      {test2(R"({"quantities":{"FEED.T[0]":300}})"),
+       "quantity path FEED.T[0] names nothing: FEED.T is not a vector of quantities"},
+      {test2(R"({"quantities":{"FEED.Tphase.y":0.5}})"),
+       "quantity path FEED.Tphase.y names nothing: FEED.Tphase has no quantity y"},
+      {test2(R"({"quantities":{"FEED.Tphaze.x[0]":0.5}})"),
+       "quantity path FEED.Tphaze.x[0] names nothing: FEED has no part Tphaze"},
+      {test2(R"({"quantities":{"FEEDS.T":300}})"),
+       "quantity path FEEDS.T names nothing: the case has no part FEEDS"},
+      // Fractions that no longer sum to 1: all five given (0.3 each), or
+      // 2e-9 too many.
+      {test2(R"({"quantities":{"FEED.Tphase.x[0]":0.3,"FEED.Tphase.x[1]":0.3,)"
+             R"("FEED.Tphase.x[2]":0.3,"FEED.Tphase.x[3]":0.3,"FEED.Tphase.x[4]":0.3}})"),
+       "FEED.Tphase.x sums to 1.5: a composition must sum to 1"},
+      {test2(R"({"quantities":{"FEED.Tphase.x[0]":0.1,"FEED.Tphase.x[1]":0.2,)"
+             R"("FEED.Tphase.x[2]":0.3,"FEED.Tphase.x[3]":0.25,"FEED.Tphase.x[4]":0.150000002}})"),
+       "FEED.Tphase.x sums to 1.000000002: a composition must sum to 1"},
+      {test2(R"({"quantities":{"FEED.Tphase.w[0]":0.9}})"), "FEED.Tphase.w sums to"},
       // A typo of "stages", and "stages" where no part of the case reads it.
       {{"new", "Ferlan2010Fig7a", "refused", "d", R"({"integerOptions":{"stage":30}})"},
        "unknown option stage: no part of a Ferlan2010Fig7a reads it"},
@@ -198,6 +226,18 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
        "unknown option stages: no part of a Test2<Membrane22Rtsc> reads it"},
       {test2(R"({"stringOptions":{"colour":"red"},"integerOptions":{"n":1}})"),
        "unknown options n, colour: no part of a Test2<Membrane22Rtsc> reads them"},
+      // Options of linear stages where the case's stages are not linear.
+      {test2(R"({"stringOptions":{"drivingForce":"outlet"}})"),
+       "unknown option drivingForce: no part of a Test2<Membrane22Rtsc> reads it"},
+      {{"new", "Test2<MembraneMulti22RtscCounterflow>", "refused", "d",
+        R"({"stringOptions":{"sweepStageDrivingForce":"outlet"}})"},
+       "unknown option sweepStageDrivingForce: no part of a Test2<MembraneMulti22RtscCounterflow> "
+       "reads it"},
+      // The compressors replace their stream types with their own: a type
+      // given to the case reaches none of them.
+      {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d",
+        R"({"stringOptions":{"typeV":"StreamLiquid"}})"},
+       "unknown option typeV: no part of a Ferlan2010Fig7aCounterflow reads it"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments.back());
@@ -208,11 +248,8 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
   }
 
   // Every type the listing marks as not instantiable.
-  const Result listing = kernel({"types"});
-  ASSERT_EQ(listing.status, 0);
-  Json::Value types;
-  std::istringstream in(endToEnd::lines(listing.out).back());
-  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &types, nullptr));
+  const Json::Value types = endToEnd::listed(RIVELT_TEST_PROGRAM, "types");
+  ASSERT_TRUE(types["types"].isArray());
   std::set<std::string> refused;
   for (const Json::Value& type : types["types"]) {
     if (type["instantiable"].asBool()) continue;
@@ -232,11 +269,8 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
 // The smallest value listed for an integer option is the smallest one
 // accepted: the capture case's module takes it, one below it is refused.
 TEST_F(UserRequests, ListedIntegerBoundsAreTheAcceptedValues) {
-  const Result listing = kernel({"types"});
-  ASSERT_EQ(listing.status, 0);
-  Json::Value types;
-  std::istringstream in(endToEnd::lines(listing.out).back());
-  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &types, nullptr));
+  const Json::Value types = endToEnd::listed(RIVELT_TEST_PROGRAM, "types");
+  ASSERT_TRUE(types["types"].isArray());
   int stages = -1;
   for (const Json::Value& type : types["types"])
     if (type["name"].asString() == "MembraneMulti12")
@@ -252,6 +286,56 @@ TEST_F(UserRequests, ListedIntegerBoundsAreTheAcceptedValues) {
   const Result below = kernel({"new", "Ferlan2010Fig7a", "below", "d", withStages(stages - 1)});
   EXPECT_EQ(below.status, storeError);
   EXPECT_EQ(caseId("below"), -1);
+}
+
+// The driving-force options are listed on the linear-average modules that
+// read them, and every value their enumerator lists is one the modules
+// accept; a value outside it is refused.
+TEST_F(UserRequests, ListedDrivingForceOptionsAndTheirAcceptedValues) {
+  const Json::Value types = endToEnd::listed(RIVELT_TEST_PROGRAM, "types");
+  ASSERT_TRUE(types["types"].isArray());
+  const std::map<std::string, std::set<std::string>> expected = {
+      {"Membrane22Linear", {"drivingForce"}},
+      {"MembraneMulti22LinearCoflow", {"drivingForce", "sweepStageDrivingForce"}},
+      {"MembraneMulti22LinearCounterflow", {"drivingForce", "sweepStageDrivingForce"}},
+      {"Membrane22Rtsc", {}},
+      {"MembraneMulti22RtscCounterflow", {}},
+  };
+  for (const Json::Value& type : types["types"]) {
+    const auto row = expected.find(type["name"].asString());
+    if (row == expected.end()) continue;
+    SCOPED_TRACE(row->first);
+    std::set<std::string> listed;
+    for (const Json::Value& option : type["stringOptions"]) {
+      listed.insert(option["name"].asString());
+      EXPECT_EQ(option["enumerator"].asString(), "DrivingForce");
+      EXPECT_EQ(option["value"].asString(), "mean");
+    }
+    EXPECT_EQ(listed, row->second);
+  }
+
+  const Json::Value listed = endToEnd::listed(RIVELT_TEST_PROGRAM, "enumerators");
+  std::vector<std::string> values;
+  for (const Json::Value& e : listed["enumerators"])
+    if (e["name"].asString() == "DrivingForce")
+      for (const Json::Value& option : e["options"])
+        values.push_back(option["name"].asString());
+  EXPECT_EQ(values, (std::vector<std::string>{"mean", "outlet"}));
+  const auto settings = [](const std::string& value) {
+    return R"({"stringOptions":{"drivingForce":")" + value + R"(","sweepStageDrivingForce":")" +
+           value + R"("}})";
+  };
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    const Result r =
+        kernel({"new", "Test2<MembraneMulti22LinearCounterflow>", value, "d", settings(value)});
+    ASSERT_GE(caseId(value), 0) << r.err;
+    EXPECT_EQ(r.status, caseId(value) % 256);
+  }
+  const Result refused =
+      kernel({"new", "Test2<MembraneMulti22LinearCounterflow>", "inlet", "d", settings("inlet")});
+  EXPECT_EQ(refused.status, storeError);
+  EXPECT_THAT(refused.err, HasSubstr("string option drivingForce = inlet"));
 }
 
 // After a calculation a case's balance is its feeds minus its products.

@@ -43,6 +43,22 @@ void SolverNleRecipes::setTolerances(double ALF, double TOLX, double TOLF, doubl
   if (TOLMIN != 0.0) TOLMIN_ = TOLMIN;
 }
 
+std::string SolverNleRecipes::stopReason(int code) const {
+  if (code > 0) return message(code);
+  switch (code) {
+  case 0:
+    return "the Newton steps became negligible";
+  case -1:
+    return "the line search stalled where the gradient of the residuals' squares vanishes";
+  case -4:
+    return "the residuals did not change along the Newton step (plateau)";
+  case -5:
+    return "the line-search step fell below its smallest length";
+  default:
+    return "unknown stop code " + std::to_string(code);
+  }
+}
+
 double SolverNleRecipes::ssq(const double* F) const {
   double sum = 0.0;
   for (int i = 0; i < n_; ++i)

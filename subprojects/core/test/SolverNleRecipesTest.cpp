@@ -291,6 +291,22 @@ TEST(SolverNleRecipes, MessagesOfOtherCodes) {
     EXPECT_EQ(solver.message(c.code), c.text);
 }
 
+// What ended a solve its owner judged unconverged: the failure codes keep
+// their texts; the codes whose texts claim convergence say what the
+// iteration did instead.
+TEST(SolverNleRecipes, StopReasonsOfAnUnconvergedSolveNeverClaimConvergence) {
+  const SolverNleRecipesAutomatic solver(0, nullptr);
+  for (const int code : {0, -1, -4, -5, -12, 2, 3, 6, 7, 8, 9}) {
+    SCOPED_TRACE(code);
+    const std::string reason = solver.stopReason(code);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find("converge"), std::string::npos) << reason;
+    if (code > 0) {
+      EXPECT_EQ(reason, solver.message(code));
+    }
+  }
+}
+
 TEST(SolverNleRecipes, SetTolerancesKeepsZeroArguments) {
   SolverNleRecipesAutomatic solver(0, nullptr);
   solver.setTolerances(0, 0, 1e-9, 0);

@@ -107,7 +107,14 @@ void FlowSheet::calculate(int level) {
   if (supportsSimultaneous()) {
     if (NITER.value() == -1) {
       VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
-      go(1, at);
+      private_->precomputing_ = true;
+      try {
+        go(1, at);
+      } catch (...) {
+        private_->precomputing_ = false;
+        throw;
+      }
+      private_->precomputing_ = false;
       VUREX_TRACE(verbosity_, 1, self, "Switch to simultaneous computation");
     }
     go(2, at);
@@ -198,11 +205,32 @@ void FlowSheet::solveSequentially_(int level) {
     ++k;
   }
   NITER = k;
+  std::vector<const char*> shortfalls;
   if (NITER.value() >= N)
-    addError("flowsheet sequential convergence failure: maximum iterations reached;");
-  if (run > 10) addError("flowsheet sequential convergence failure: non decreasing residues;");
+    shortfalls.push_back("flowsheet sequential convergence failure: maximum iterations reached;");
+  if (run > 10)
+    shortfalls.push_back("flowsheet sequential convergence failure: non decreasing residues;");
   if (std::isnan(seqErr.value()))
-    addError("flowsheet sequential convergence failure: NaN residue;");
+    shortfalls.push_back("flowsheet sequential convergence failure: NaN residue;");
+  if (shortfalls.empty()) return;
+  if (!simultaneousSolveFollows_()) {
+    for (const char* shortfall : shortfalls)
+      addError(shortfall);
+    return;
+  }
+  VUREX_TRACE(verbosity_, 1, self,
+              std::string(static_cast<std::size_t>(level) + 1, '=')
+                  << " Sequential passes of " << fullTag() << " stopped at error " << seqErr.value()
+                  << " after " << k << " iterations; the simultaneous solve goes on from there");
+}
+
+bool FlowSheet::simultaneousSolveFollows_() const {
+  for (const FlowSheet* f = this; f != nullptr && f->supportsSimultaneous();) {
+    if (f->private_->precomputing_) return true;
+    if (isRootOf(*f)) break;
+    f = dynamic_cast<const FlowSheet*>(f->parent());
+  }
+  return false;
 }
 
 void FlowSheet::solveSimultaneously_(int level) {
@@ -221,10 +249,13 @@ void FlowSheet::solveSimultaneously_(int level) {
   // search returned: its codes also flag solves that stalled on round-off at
   // the solution, and a solve stopped early may still be far from it.
   const LargestResidual largest = largestScaledResidual_();
-  VUREX_TRACE(verbosity_, 1, self,
-              "Simultaneous solve: " << solver.message(r) << "; largest scaled residual "
-                                     << largest.value << " at " << largest.equation);
-  if (!(largest.value < convergedResidual)) {
+  const bool converged = largest.value < convergedResidual;
+  VUREX_TRACE(
+      verbosity_, 1, self,
+      (converged ? "Simultaneous solve converged after " : "Simultaneous solve failed after ")
+          << NITER.value() << " iterations" << (converged ? "" : " (" + solver.stopReason(r) + ")")
+          << "; largest scaled residual " << largest.value << " at " << largest.equation);
+  if (!converged) {
     std::ostringstream message;
     message << "simultaneous convergence failure; largest residual " << std::setprecision(2)
             << largest.value << " at " << largest.equation;

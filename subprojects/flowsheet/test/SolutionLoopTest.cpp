@@ -39,6 +39,14 @@ const std::string nonDecreasing =
     "flowsheet sequential convergence failure: non decreasing residues;";
 const std::string nanResidue = "flowsheet sequential convergence failure: NaN residue;";
 
+// The first line of `text` that holds `part` ("" when none).
+std::string lineWith(const std::string& text, const std::string& part) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) != std::string::npos) return line;
+  return "";
+}
+
 // `head`, then `count` times `repeated`, then `tail`.
 std::vector<double> script(std::vector<double> head, std::size_t count, double repeated,
                            const std::vector<double>& tail) {
@@ -190,12 +198,19 @@ TEST_F(SolutionLoopTest, SimultaneousVerdictFollowsTheFinalResiduals) {
     fs = makeRoot<ScriptedFlowSheet>("ScriptedFlowSheet", Defaults("FS", "scripted flowsheet"));
     fs->iterationLimit = row.iterationLimit;
     buildRecycle();
-    printed([&] { fs->calculate(0); });
+    const std::string out = printed([&] { fs->calculate(0); });
     EXPECT_THAT(fs->warnings(), ElementsAre());
+    // The trace line says what happened, and a failure never that it
+    // converged.
+    const std::string solve = lineWith(out, "FlowSheet::go * Simultaneous solve ");
+    EXPECT_THAT(solve, HasSubstr(row.converged ? "Simultaneous solve converged after "
+                                               : "Simultaneous solve failed after "));
+    EXPECT_THAT(solve, HasSubstr("; largest scaled residual "));
     if (row.converged) {
       EXPECT_THAT(fs->errors(), ElementsAre());
       continue;
     }
+    EXPECT_THAT(solve, Not(HasSubstr("converged")));
     ASSERT_EQ(fs->errors().size(), 1u);
     const std::string& error = fs->errors().front();
     const std::string head = "simultaneous convergence failure; largest residual ";
@@ -209,6 +224,24 @@ TEST_F(SolutionLoopTest, SimultaneousVerdictFollowsTheFinalResiduals) {
       named = named || error.substr(at + 4) == fs->unknownName(i);
     EXPECT_TRUE(named) << error;
   }
+}
+
+// Sequential passes that stop short of their tolerance ahead of a
+// simultaneous solve only start it: a trace line, no failure, whether the
+// simultaneous solve is this flowsheet's or, for an embedded one, its
+// parent's. Without a simultaneous solve to follow they fail (the stopping
+// rules above).
+TEST_F(SolutionLoopTest, SequentialShortfallAheadOfASimultaneousSolveIsATraceLine) {
+  fs->script = {0.5, 0.4, 0.3, 0.2, 0.1, 0.05};
+  buildChain();
+  const std::string out = printed([&] { fs->calculate(0); });
+  EXPECT_EQ(fs->passes, 5u);
+  EXPECT_THAT(out, Not(HasSubstr("sequential convergence failure")));
+  EXPECT_THAT(out, HasSubstr("FlowSheet::go * = Sequential passes of FS stopped at error 0.1 after "
+                             "5 iterations; the simultaneous solve goes on from there"));
+  EXPECT_THAT(lineWith(out, "FlowSheet::go * Simultaneous solve "),
+              HasSubstr("Simultaneous solve converged after "));
+  EXPECT_THAT(fs->errors(), ElementsAre());
 }
 
 // A feed whose flash is part of the simultaneous system is judged at the

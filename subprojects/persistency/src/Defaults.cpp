@@ -16,11 +16,13 @@ Defaults& Defaults::setString(const std::string& name, const std::string& value)
 }
 
 Defaults& Defaults::replaceInteger(const std::string& name, int value) {
+  if (si.count(name) != 0) replaced_.insert(name);
   si[name] = value;
   return *this;
 }
 
 Defaults& Defaults::replaceString(const std::string& name, const std::string& value) {
+  if (ss.count(name) != 0) replaced_.insert(name);
   ss[name] = value;
   return *this;
 }
@@ -43,25 +45,25 @@ void OptionReadRecorder::note(const std::string& name) {
 }
 
 int Defaults::getInteger(const std::string& name) const {
-  OptionReadRecorder::note(name);
+  noteRead_(name);
   const auto it = si.find(name);
   return it == si.end() ? -1 : it->second;
 }
 
 const std::string& Defaults::getString(const std::string& name) const {
-  OptionReadRecorder::note(name);
+  noteRead_(name);
   static const std::string empty;
   const auto it = ss.find(name);
   return it == ss.end() ? empty : it->second;
 }
 
 bool Defaults::hasInteger(const std::string& name) const {
-  OptionReadRecorder::note(name);
+  noteRead_(name);
   return si.count(name) != 0;
 }
 
 bool Defaults::hasString(const std::string& name) const {
-  OptionReadRecorder::note(name);
+  noteRead_(name);
   return ss.count(name) != 0;
 }
 
@@ -70,7 +72,24 @@ Defaults Defaults::forChild(const std::string& childTag,
   Defaults child(childTag, childDescription);
   child.si = si;
   child.ss = ss;
+  child.passedFrom_ = passedFrom_;
+  child.replaced_ = replaced_;
   return child;
+}
+
+Defaults& Defaults::passStringAs(const std::string& name, const std::string& as) {
+  const auto given = ss.find(name);
+  if (given == ss.end()) return *this;
+  if (ss.count(as) != 0) replaced_.insert(as);
+  ss[as] = given->second;
+  passedFrom_[as] = name;
+  return *this;
+}
+
+void Defaults::noteRead_(const std::string& name) const {
+  if (replaced_.count(name) == 0) OptionReadRecorder::note(name);
+  const auto passed = passedFrom_.find(name);
+  if (passed != passedFrom_.end()) OptionReadRecorder::note(passed->second);
 }
 
 std::ostream& operator<<(std::ostream& out, const Defaults& defaults) {

@@ -78,7 +78,7 @@ void FlashDrum::initializeNonPersistents() {
   constexpr const char* self = "FlashDrum::initializeNonPersistents";
   withCallerTrail(self, [&] {
     bindOutlet_(self);
-    setFlash_();
+    restoreFlashMode_();
     myout_->initializeNonPersistents();
   });
 }

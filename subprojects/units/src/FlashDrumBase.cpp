@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 using Vurex::Value;
 using Vurex::Units::requireInvariant;
@@ -155,6 +156,20 @@ void FlashDrumBase::setFlash_() {
       throw ErrorBrowsing(self, tag().c_str(), type().c_str(), option.description().c_str(),
                           option.value().c_str());
     }
+  });
+}
+
+void FlashDrumBase::restoreFlashMode_() {
+  constexpr const char* self = "FlashDrumBase::restoreFlashMode_";
+  withCallerTrail(self, [&] {
+    // The flash mode of each second letter of option.
+    constexpr std::string_view letters = "TAHS";
+    const FlashMode modes[] = {FlashMode::PT, FlashMode::PA, FlashMode::PH, FlashMode::PS};
+    const std::size_t k = letters.find(flashLetter_());
+    if (k == std::string_view::npos)
+      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), option.description().c_str(),
+                          option.value().c_str());
+    myout_->setFlash(modes[k]);
   });
 }
 

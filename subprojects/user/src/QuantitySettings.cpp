@@ -1,6 +1,8 @@
 #include "QuantitySettings.h"
 
 #include <cctype>
+#include <cmath>
+#include <iomanip>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -17,33 +19,51 @@ namespace {
 
 constexpr const char* self = "Vurex::User::applyQuantitySettings";
 
+// How far the fractions of a composition given to a new case may sum from 1.
+constexpr double compositionTolerance = 1e-9;
+
 [[noreturn]] void refuse(const std::string& text) {
   throw ErrorRunTime(self, text.c_str());
 }
 
-// A quantity path split as the lookup walks it: the objects named before
-// the last dot, then the item's tag.
+// A quantity path: the parts of the case named before its last dot (each a
+// child's tag), then the quantity's tag in the last of them.
 struct PathParts {
   std::string owner; // empty: the case itself
   std::string leaf;
 };
 
 PathParts split(const std::string& path) {
-  const std::size_t open = path.find('[');
-  const std::size_t dot = path.rfind('.', open);
+  const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos) return {"", path};
   return {path.substr(0, dot), path.substr(dot + 1)};
 }
 
-Object* ownerOf(Model& model, const std::string& owner) {
+std::string joined(const std::string& owner, const std::string& tag) {
+  return owner.empty() ? tag : owner + "." + tag;
+}
+
+[[noreturn]] void refuseNothing(const std::string& path, const std::string& why) {
+  refuse("quantity path " + path + " names nothing: " + why);
+}
+
+Object& ownerOf(Model& model, const std::string& path, const std::string& owner) {
   Object* object = &model;
   std::size_t start = 0;
-  while (start <= owner.size() && !owner.empty()) {
+  while (!owner.empty() && start <= owner.size()) {
     const std::size_t dot = std::min(owner.find('.', start), owner.size());
-    object = &object->at(owner.substr(start, dot - start));
+    const std::string tag = owner.substr(start, dot - start);
+    Object* child = nullptr;
+    try {
+      child = &object->at(tag);
+    } catch (const Error&) {
+      const std::string within = start == 0 ? "the case" : owner.substr(0, start - 1);
+      refuseNothing(path, within + " has no part " + tag);
+    }
+    object = child;
     start = dot + 1;
   }
-  return object;
+  return *object;
 }
 
 // "name[k]" with a whole number k: the name and k.
@@ -58,33 +78,34 @@ std::optional<std::pair<std::string, long long>> indexed(const std::string& leaf
   return std::make_pair(leaf.substr(0, open), std::stoll(inner));
 }
 
-// The elements of the quantity vector `name` of `owner`, as registered one
-// by one ("name[0]", "name[1]" ...).
+// The number of elements of the vector `name` of `owner`: registered one by
+// one ("name[0]", "name[1]" ...) or as one vector item; 0 when it has none.
 long long elementsOf(const Object& owner, const std::string& name) {
   long long count = 0;
   while (owner.hasQuantity(name + "[" + std::to_string(count) + "]"))
     ++count;
-  return count;
+  if (count > 0) return count;
+  const auto vector = owner.quantityVectors().find(name);
+  return vector == owner.quantityVectors().end() ? 0
+                                                 : static_cast<long long>(vector->second->size());
 }
 
-// An element index past the end of a vector is named as such; the lookup
-// itself could only say that no item has that tag.
-void checkIndex(Model& model, const std::string& path) {
-  const PathParts parts = split(path);
-  const auto element = indexed(parts.leaf);
-  if (!element) return;
-  Object* owner = nullptr;
-  try {
-    owner = ownerOf(model, parts.owner);
-  } catch (const Error&) {
-    return; // the lookup names the missing object
+// The quantity a path names, in whatever part of the case it lies: a tag or
+// an element of a vector, its index within the vector's range.
+Vurex::Value& quantityAt(Object& owner, const PathParts& parts, const std::string& path) {
+  if (const auto element = indexed(parts.leaf)) {
+    const long long size = elementsOf(owner, element->first);
+    const std::string vector = joined(parts.owner, element->first);
+    if (size == 0) refuseNothing(path, vector + " is not a vector of quantities");
+    if (element->second < 0 || element->second >= size)
+      refuse("index " + std::to_string(element->second) + " out of range for " + vector +
+             " (0 to " + std::to_string(size - 1) + ")");
+    return owner.Q(element->first, static_cast<int>(element->second));
   }
-  const long long size = elementsOf(*owner, element->first);
-  if (size == 0 || (element->second >= 0 && element->second < size)) return;
-  const std::string vector =
-      parts.owner.empty() ? element->first : parts.owner + "." + element->first;
-  refuse("index " + std::to_string(element->second) + " out of range for " + vector + " (0 to " +
-         std::to_string(size - 1) + ")");
+  if (!owner.hasQuantity(parts.leaf))
+    refuseNothing(path, (parts.owner.empty() ? std::string("the case") : parts.owner) +
+                            " has no quantity " + parts.leaf);
+  return owner.Q(parts.leaf);
 }
 
 bool isDifference(const std::string& tag) {
@@ -139,19 +160,40 @@ void checkRange(const Object& owner, const std::string& leaf, const std::string&
     outside("a flow", "0 or more");
 }
 
+// The mole and the mass fractions of a phase.
+bool isComposition(const std::string& name) {
+  return name == "x" || name == "w";
+}
+
+// A composition given in part or in whole must still sum to 1.
+void checkComposition(const Object& owner, const std::string& name, const std::string& vector) {
+  const long long n = elementsOf(owner, name);
+  double sum = 0.0;
+  for (long long i = 0; i < n; ++i)
+    sum += owner.Q(name, static_cast<int>(i)).value();
+  if (std::fabs(sum - 1.0) <= compositionTolerance) return;
+  std::ostringstream text;
+  text << std::setprecision(12) << vector << " sums to " << sum << ": a composition must sum to 1";
+  refuse(text.str());
+}
+
 } // namespace
 
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities) {
   std::set<Stream*> touched;
+  std::map<std::string, std::pair<Object*, std::string>> compositions;
   for (const auto& [path, number] : quantities) {
-    checkIndex(model, path);
-    Vurex::Value& quantity = model.Q(path);
     const PathParts parts = split(path);
-    Object* owner = ownerOf(model, parts.owner);
-    checkRange(*owner, parts.leaf, path, quantity, number);
+    Object& owner = ownerOf(model, path, parts.owner);
+    Vurex::Value& quantity = quantityAt(owner, parts, path);
+    checkRange(owner, parts.leaf, path, quantity, number);
     quantity.scalar() = number;
-    if (Stream* stream = streamOf(owner)) touched.insert(stream);
+    if (const auto element = indexed(parts.leaf); element && isComposition(element->first))
+      compositions[joined(parts.owner, element->first)] = {&owner, element->first};
+    if (Stream* stream = streamOf(&owner)) touched.insert(stream);
   }
+  for (const auto& [vector, where] : compositions)
+    checkComposition(*where.first, where.second, vector);
   for (Stream* stream : touched)
     stream->totalPhase()->calculate(0);
 }

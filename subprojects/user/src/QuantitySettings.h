@@ -10,14 +10,20 @@ class Model;
 namespace Vurex::User::detail {
 
 // Sets each quantity (SI number, any derivative information dropped) in the
-// order of the paths. After a quantity of a stream or of one of its phases,
-// the stream's total phase is recalculated, as setting the stream up does,
-// so what was derived from it follows. Raises ErrorRunTime naming the path
-// for a path that names nothing ("index 9 out of range for x (0 to 4)" for
-// an element past a vector's end) and for an absolute state outside its
-// physical range: a temperature or pressure not above zero, a negative flow
-// of a stream or phase, an area not above zero. Differences (delta...,
-// d<upper case>..., approaches, the balances) keep any sign.
+// order of the paths. A path names the parts of the case down to the
+// quantity, separated by dots, then the quantity's tag or a vector's tag
+// and an index in square brackets ("FEED.Tphase.x[0]"), at any depth.
+// After a quantity of a stream or of one of its phases, the stream's total
+// phase is recalculated, as setting the stream up does, so what was derived
+// from it follows. Raises ErrorRunTime naming the path for a path that names
+// nothing ("quantity path FEED.Tphase.y names nothing: FEED.Tphase has no
+// quantity y"; "index 9 out of range for FEED.Tphase.x (0 to 4)" for an
+// element past a vector's end), for a composition (mole fractions x, mass
+// fractions w) given in part or whole that does not sum to 1 within 1e-9,
+// and for an absolute state outside its physical range: a temperature or
+// pressure not above zero, a negative flow of a stream or phase, an area not
+// above zero. Differences (delta..., d<upper case>..., approaches, the
+// balances) keep any sign.
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities);
 
 } // namespace Vurex::User::detail

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,23 @@ long StoreReader::integer(const std::string& sql) {
   }
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
   return value;
+}
+
+std::map<std::string, double> StoreReader::numbers(const std::string& sql) {
+  std::map<std::string, double> values;
+  SQLHANDLE statement = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
+  if (SQL_SUCCEEDED(SQLExecDirect(statement, (SQLCHAR*)sql.c_str(), SQL_NTS))) {
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+      std::string key = rowText(statement, 1);
+      double value = 0.0;
+      SQLLEN indicator = 0;
+      SQLGetData(statement, 2, SQL_C_DOUBLE, &value, 0, &indicator);
+      values[std::move(key)] = indicator == SQL_NULL_DATA ? std::nan("") : value;
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  return values;
 }
 
 long StoreReader::count(const std::string& table) {

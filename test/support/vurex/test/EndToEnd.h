@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ class StoreReader {
   long integer(const std::string& sql);
   // The number of rows of one table (-1 when it cannot be counted).
   long count(const std::string& table);
+  // A query of two columns, a text and a number, as a map from the text to
+  // the number (empty when the query fails).
+  std::map<std::string, double> numbers(const std::string& sql);
   // Executes a statement (to change rows behind the program's back); false
   // when it fails.
   bool exec(const std::string& sql);

@@ -31,6 +31,10 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   double ssq(const double* F) const override;
   int solve() override;
   std::string message(int code) const override;
+  // What ended a solve whose answer its owner judged unconverged, for that
+  // owner's failure message: the texts of message() for the failure codes;
+  // the others, whose texts speak of convergence, by what the iteration did.
+  std::string stopReason(int code) const;
 
   // --- tolerances ---------------------------------------------------------
   double ALF() const { return ALF_; }

@@ -160,6 +160,10 @@ class FlowSheet : public virtual VertexBase,
   // The loops of the two solution modes of go.
   void solveSequentially_(int level);
   void solveSimultaneously_(int level);
+  // Whether a simultaneous solve of this flowsheet, or of an enclosing one
+  // that includes its equations, follows the sequential passes now running:
+  // their shortfall is then that solve's starting point, not a failure.
+  bool simultaneousSolveFollows_() const;
   // The simultaneous solve from the present unknowns, retried once with a
   // monotone line search when it fails; returns the solver's result code.
   int solveFromStart_(SolverNleRecipes& solver, unsigned level);

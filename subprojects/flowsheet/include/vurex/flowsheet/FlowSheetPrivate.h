@@ -74,6 +74,8 @@ class FlowSheet::Private : public virtual Diagnostic {
   std::unique_ptr<TaskGraph> taskGraph_;
   std::vector<ObjectiveNleAd*> objectives_;
   int sequentialIterations_ = 5;
+  // Set while the sequential passes run ahead of a simultaneous solve.
+  bool precomputing_ = false;
   int nEquations_ = 0;
   int nObjectives_ = 0;
   SolverNleRecipesAutomatic solver_;

@@ -20,7 +20,9 @@ class Defaults {
   // Store only when the name is absent; return *this so calls chain.
   Defaults& setInteger(const std::string& name, int value);
   Defaults& setString(const std::string& name, const std::string& value);
-  // Store whether or not the name is present.
+  // Store whether or not the name is present. A value replaced is no longer
+  // the one given: reading the name from this record (or its children's)
+  // does not count as reading the setting given.
   Defaults& replaceInteger(const std::string& name, int value);
   Defaults& replaceString(const std::string& name, const std::string& value);
 
@@ -33,11 +35,23 @@ class Defaults {
 
   // A record with the given tag and description and copies of all settings.
   Defaults forChild(const std::string& tag, const std::string& description) const;
+  // The string setting `name`, where present, reaches the readers of this
+  // record (and of its children's records) under the name `as`, replacing
+  // what `as` held. Passing it on is not reading it: it counts as read once
+  // a reader asks for `as`.
+  Defaults& passStringAs(const std::string& name, const std::string& as);
 
   std::string tag;
   std::string description;
   std::map<std::string, int> si;         // integer settings
   std::map<std::string, std::string> ss; // string settings
+
+ private:
+  // Notes `name` as read, and the setting it was passed on from, if any.
+  void noteRead_(const std::string& name) const;
+
+  std::map<std::string, std::string> passedFrom_; // name read -> name given
+  std::set<std::string> replaced_;                // names whose given value was replaced
 };
 
 // While one exists, the names of the settings looked up through any Defaults

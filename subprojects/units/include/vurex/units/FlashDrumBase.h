@@ -72,6 +72,11 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   void go(int solutionMode, unsigned level);
   // The outlet's pressure, then its flash mode and set-points by `option`.
   void setFlash_();
+  // The outlet's flash mode by `option` at the outlet's own set-points: a
+  // drum read back leaves its outlet's stored values as they were (its
+  // combined feed, which the enthalpy and entropy set-points need, is only
+  // known once the drum is calculated).
+  void restoreFlashMode_();
   Stream* myout() const { return myout_; }
 
   // --- objective --------------------------------------------------------------------
