@@ -115,13 +115,11 @@ TEST_F(Gerg2004Evaluator, IdealGasLimitOfEveryFluid) {
     SCOPED_TRACE(k);
     EXPECT_NEAR(evaluate(fluidFractions({{k, 1.0}}), 1e-12, 300.0).Z, 1.0, 1e-10);
     // The phase's residual evaluation: Z = P / (rho R T).
-    std::array<double, Gerg2004Data::NC> amounts{};
-    std::array<bool, Gerg2004Data::NC> inUse{};
-    amounts[std::size_t(k)] = 1.0;
-    inUse[std::size_t(k)] = true;
+    const Phase::Gerg2004Residual residual({k});
+    const double amount = 1.0;
     Phase::Gerg2004Residual::Results r;
-    Phase::Gerg2004Residual::evaluate(1e-12, 300.0, amounts, inUse, r);
-    EXPECT_NEAR(r.pressure.value / (1e-12 * 8314.472 * 300.0), 1.0, 1e-10);
+    residual.evaluate(1e-12, 300.0, &amount, r);
+    EXPECT_NEAR(r.pressure.value() / (1e-12 * 8314.472 * 300.0), 1.0, 1e-10);
   }
 }
 

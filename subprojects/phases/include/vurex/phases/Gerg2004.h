@@ -76,20 +76,23 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
 
   // The evaluation at (T, rho) and the amounts of the last precompute.
   const Results& evaluated(const Vurex::Value& T, const Vurex::Value& rho);
-  // A result as a value carrying the derivatives of rho, T and the amounts.
+  // A result as a value carrying the derivatives of rho, T and the amounts
+  // along the solver's directions.
   GenericActive<double> mapped(const Gradient& g) const;
 
   struct Slot {
-    std::array<double, Gerg2004Residual::size> key{};
+    std::array<double, Gerg2004Residual::maxSize> key{};
     bool filled = false;
     Results results;
   };
 
-  std::vector<int> fluidOf_; // per component: fluid index or -1
-  std::array<bool, Gerg2004Residual::NC> inUse_{};
-  std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_;
+  std::vector<int> fluidOf_;    // per component: fluid index or -1
+  std::vector<int> positionOf_; // per component: position in the mixture or -1
+  Gerg2004Residual residual_;   // over the fluids the components name
+  std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_; // by position
   // Derivative parts of rho, T and the amounts of the last evaluation.
-  std::array<GenericActive<double>, Gerg2004Residual::size> inputs_;
+  std::array<GenericActive<double>, Gerg2004Residual::maxSize> inputs_;
+  std::array<const GenericActive<double>*, Gerg2004Residual::maxSize> inputPointers_{};
   std::array<Slot, 2> slots_;
   int lastSlot_ = 0;
 };

@@ -1,0 +1,245 @@
+#pragma once
+// Phase::Gerg2004Helmholtz: the residual Helmholtz energy of GERG-2004,
+// written once and generic over the number type, so that the same function
+// gives its value (on doubles) and any of its derivatives (on Vurex::Dual
+// numbers, nested for higher orders).
+//
+// The variables are the molar density rho [kmol/m3], the temperature T [K]
+// and the amounts n_k of the fluids of a mixture (not normalised; the mole
+// fractions are z_k = n_k / sum n). The reduced residual energy per mole is
+//
+//   alphar = sum_k z_k alpha_k(delta, tau)
+//            + sum_{k<l} z_k z_l F_kl alpha_kl(delta, tau),
+//   delta = rho v_r(z),  tau = T_r(z) / T,
+//   T_r = sum_k z_k^2 Tc_k + sum_{k<l} 2 bT gT Tc_kl z_k z_l (z_k + z_l) / (bT^2 z_k + z_l)
+//   v_r = sum_k z_k^2 / rhoc_k + sum_{k<l} 2 bV gV vc_kl z_k z_l (z_k + z_l) / (bV^2 z_k + z_l)
+//
+// with k the earlier fluid of each pair in the data set's order. A pair
+// whose two fractions are both 0 is left out of the reducing functions: its
+// term there is homogeneous of degree 2 and has a zero gradient at that
+// point, but no value of its own (0 / 0).
+//
+// Cost. The term sums alpha_k and alpha_kl, the costly part, depend on
+// (delta, tau) alone. They are evaluated once per (delta, tau) in plain
+// doubles, each term's delta factor and tau factor on a third-order dual of
+// one variable, into their partial derivatives by delta and tau up to third
+// order (TermSums); the energy then composes them with delta and tau of its
+// own number type by the chain rule (compose), exact to that order. Numbers
+// nested deeper than three levels are not supported.
+
+#include "vurex/phases/Gerg2004Data.h"
+#include "vurex/value/Dual.h"
+
+#include <array>
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+namespace Phase {
+
+class Gerg2004Helmholtz {
+ public:
+  static constexpr int NC = Gerg2004Data::NC;
+  static constexpr double gasConstant = 8314.472; // J/(kmol K)
+
+  // The fluids of the mixture, by index into the data set, ascending.
+  explicit Gerg2004Helmholtz(const std::vector<int>& fluids);
+
+  int count() const { return count_; }
+  int fluid(int k) const { return fluids_[static_cast<std::size_t>(k)]; }
+
+  // alphar at rho, T and the amounts n[0 .. count()-1] of the mixture's
+  // fluids. Not thread-safe: it keeps the term sums of the last (delta, tau).
+  template <class X>
+  X reducedResidual(const X& rho, const X& T, const X* n) const;
+
+  // The reducing functions T_r(z) [K] and v_r(z) [m3/kmol] of the fractions
+  // z[0 .. count()-1].
+  template <class X>
+  X reducingTemperature(const X* z) const;
+  template <class X>
+  X reducingVolume(const X* z) const;
+
+  // The term sums of one fluid (alpha_k) and of one pair's departure
+  // function (alpha_kl, without F) at (delta, tau), generic.
+  template <class X>
+  static X pureResidual(int fluid, const X& delta, const X& tau);
+  template <class X>
+  static X departureResidual(const Gerg2004Departure& d, const X& delta, const X& tau);
+
+ private:
+  // Partial derivatives d^(i+j) f / d delta^i d tau^j, i + j <= 3.
+  struct Partials {
+    double at[4][4] = {};
+  };
+  struct Pair {
+    int k, l;       // positions in the mixture
+    int index;      // pair index in the data set
+    bool departure; // it has a departure function
+  };
+
+  // The term sums at (delta, tau) unless they are already there.
+  void termSumsAt(double delta, double tau) const;
+  template <class X>
+  X reducingSum(const X* z, int column, const double* pure, const double* pair) const;
+  template <class X>
+  static X compose(const Partials& f, int i, int j, const X& delta, const X& tau);
+
+  int count_ = 0;
+  std::array<int, NC> fluids_{};
+  std::vector<Pair> pairs_;
+  // Coefficients of the reducing functions per fluid and per pair.
+  std::array<double, NC> Tc_{}, vc_{};
+  std::vector<double> TcPair_, vcPair_;
+
+  mutable double delta_ = -1.0, tau_ = -1.0;
+  mutable std::array<Partials, NC> pureSums_;
+  mutable std::vector<Partials> departureSums_; // by pair
+};
+
+// ---- the energy -----------------------------------------------------------------------
+
+namespace gerg2004_detail {
+
+// Calls add(n, g(delta), h(tau)) for every term n g(delta) h(tau) of a sum,
+// over the rows of (n, d, t) polynomial terms, (n, d, t, c) exponential
+// terms n delta^d tau^t exp(-delta^c), or (n, d, t, eta, epsilon, beta,
+// gamma) departure terms n delta^d tau^t exp(-eta (delta - epsilon)^2 -
+// beta (delta - gamma)).
+template <class D, class T, class Add>
+void polynomialTerms(const double* rows, int count, const D& delta, const T& tau, Add&& add) {
+  using std::pow;
+  for (int k = 0; k < count; ++k) {
+    const double* r = rows + 3 * k;
+    add(r[0], pow(delta, r[1]), pow(tau, r[2]));
+  }
+}
+template <class D, class T, class Add>
+void exponentialTerms(const double* rows, int count, const D& delta, const T& tau, Add&& add) {
+  using std::exp;
+  using std::pow;
+  for (int k = 0; k < count; ++k) {
+    const double* r = rows + 4 * k;
+    add(r[0], pow(delta, r[1]) * exp(-pow(delta, r[3])), pow(tau, r[2]));
+  }
+}
+template <class D, class T, class Add>
+void departureExponentialTerms(const double* rows, int count, const D& delta, const T& tau,
+                               Add&& add) {
+  using std::exp;
+  using std::pow;
+  for (int k = 0; k < count; ++k) {
+    const double* r = rows + 7 * k;
+    const D shift = delta - r[4];
+    add(r[0], pow(delta, r[1]) * exp(-r[3] * (shift * shift) - r[5] * (delta - r[6])),
+        pow(tau, r[2]));
+  }
+}
+
+template <class D, class T, class Add>
+void pureTerms(int fluid, const D& delta, const T& tau, Add&& add) {
+  const Gerg2004PureFluid& p = Gerg2004Data::pure_[fluid];
+  polynomialTerms(p.polTerms.get(), p.KPol, delta, tau, add);
+  exponentialTerms(p.expTerms.get(), p.KExp, delta, tau, add);
+}
+template <class D, class T, class Add>
+void departureTerms(const Gerg2004Departure& d, const D& delta, const T& tau, Add&& add) {
+  polynomialTerms(d.polTerms.get(), d.KPol, delta, tau, add);
+  departureExponentialTerms(d.expTerms.get(), d.KExp, delta, tau, add);
+}
+
+} // namespace gerg2004_detail
+
+template <class X>
+X Gerg2004Helmholtz::pureResidual(int fluid, const X& delta, const X& tau) {
+  X sum(0.0);
+  gerg2004_detail::pureTerms(fluid, delta, tau,
+                             [&](double n, const X& g, const X& h) { sum += n * g * h; });
+  return sum;
+}
+
+template <class X>
+X Gerg2004Helmholtz::departureResidual(const Gerg2004Departure& d, const X& delta, const X& tau) {
+  X sum(0.0);
+  gerg2004_detail::departureTerms(d, delta, tau,
+                                  [&](double n, const X& g, const X& h) { sum += n * g * h; });
+  return sum;
+}
+
+// sum_k z_k^2 pure_k + sum_{k<l} c_kl z_k z_l (z_k + z_l) / (beta^2 z_k + z_l),
+// beta from column `column` of the pair's reducing row, c_kl = 2 beta gamma pair_kl.
+template <class X>
+X Gerg2004Helmholtz::reducingSum(const X* z, int column, const double* pure,
+                                 const double* pair) const {
+  X sum(0.0);
+  for (int k = 0; k < count_; ++k)
+    sum += z[k] * z[k] * pure[k];
+  for (std::size_t p = 0; p < pairs_.size(); ++p) {
+    const Pair& q = pairs_[p];
+    const X& a = z[q.k];
+    const X& b = z[q.l];
+    if (Vurex::valueOf(a) == 0.0 && Vurex::valueOf(b) == 0.0) continue;
+    const double beta = Gerg2004Data::reducing_[q.index][column];
+    const double c = 2.0 * beta * Gerg2004Data::reducing_[q.index][column + 1] * pair[p];
+    sum += c * (a * b * (a + b) / (beta * beta * a + b));
+  }
+  return sum;
+}
+
+template <class X>
+X Gerg2004Helmholtz::reducingTemperature(const X* z) const {
+  return reducingSum(z, 2, Tc_.data(), TcPair_.data());
+}
+
+template <class X>
+X Gerg2004Helmholtz::reducingVolume(const X* z) const {
+  return reducingSum(z, 0, vc_.data(), vcPair_.data());
+}
+
+// f(delta, tau) on numbers X from its partials: the value part at the
+// coefficients' level, each gradient entry f_delta delta' + f_tau tau' with
+// f_delta and f_tau composed one level down.
+template <class X>
+X Gerg2004Helmholtz::compose(const Partials& f, int i, int j, const X& delta, const X& tau) {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return f.at[i][j];
+  } else {
+    using C = typename X::Coefficient;
+    X r(compose<C>(f, i, j, delta.value(), tau.value()));
+    if constexpr (X::directions > 0) {
+      const C byDelta = compose<C>(f, i + 1, j, delta.value(), tau.value());
+      const C byTau = compose<C>(f, i, j + 1, delta.value(), tau.value());
+      for (int k = 0; k < X::directions; ++k)
+        r[k] = byDelta * delta[k] + byTau * tau[k];
+    }
+    return r;
+  }
+}
+
+template <class X>
+X Gerg2004Helmholtz::reducedResidual(const X& rho, const X& T, const X* n) const {
+  X total(0.0);
+  for (int k = 0; k < count_; ++k)
+    total += n[k];
+  std::array<X, NC> z;
+  for (int k = 0; k < count_; ++k)
+    z[static_cast<std::size_t>(k)] = n[k] / total;
+  const X delta = rho * reducingVolume(z.data());
+  const X tau = reducingTemperature(z.data()) / T;
+  termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau));
+
+  X alpha(0.0);
+  for (int k = 0; k < count_; ++k)
+    alpha += z[static_cast<std::size_t>(k)] *
+             compose(pureSums_[static_cast<std::size_t>(k)], 0, 0, delta, tau);
+  for (std::size_t p = 0; p < pairs_.size(); ++p) {
+    const Pair& q = pairs_[p];
+    if (!q.departure) continue;
+    const double F = Gerg2004Data::departure_[q.index].F;
+    alpha += z[static_cast<std::size_t>(q.k)] * z[static_cast<std::size_t>(q.l)] * F *
+             compose(departureSums_[p], 0, 0, delta, tau);
+  }
+  return alpha;
+}
+
+} // namespace Phase

@@ -1,0 +1,68 @@
+#include "vurex/phases/Gerg2004Helmholtz.h"
+
+namespace Phase {
+
+namespace {
+
+// A function of one variable to third order: Dual nested three deep, seeded
+// at every level, holds f, f', f'' and f''' (and copies of the lower ones).
+using Univariate = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, 1>, 1>, 1>;
+
+Univariate variable3(double x) {
+  Vurex::Dual<Vurex::Dual<double, 1>, 1> inner(Vurex::Dual<double, 1>::variable(x, 0));
+  inner[0] = Vurex::Dual<double, 1>(1.0);
+  Univariate u(inner);
+  u[0] = Vurex::Dual<Vurex::Dual<double, 1>, 1>(1.0);
+  return u;
+}
+
+// f, f', f'', f''' of a univariate number.
+std::array<double, 4> derivatives(const Univariate& u) {
+  return {u.value().value().value(), u.value().value()[0], u.value()[0][0], u[0][0][0]};
+}
+
+} // namespace
+
+Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
+    : count_(static_cast<int>(fluids.size())) {
+  for (int k = 0; k < count_; ++k) {
+    const int f = fluids[static_cast<std::size_t>(k)];
+    fluids_[static_cast<std::size_t>(k)] = f;
+    Tc_[static_cast<std::size_t>(k)] = Gerg2004Data::pure_[f].Tc;
+    vc_[static_cast<std::size_t>(k)] = 1.0 / Gerg2004Data::pure_[f].rhoc;
+  }
+  for (int k = 0; k < count_; ++k)
+    for (int l = k + 1; l < count_; ++l) {
+      const int index = Gerg2004Data::pairIndex(fluid(k), fluid(l));
+      const Gerg2004Departure& d = Gerg2004Data::departure_[index];
+      pairs_.push_back({k, l, index, d.KPol + d.KExp != 0});
+      TcPair_.push_back(Gerg2004Data::tcPair_[index]);
+      vcPair_.push_back(Gerg2004Data::vcPair_[index] / 8.0);
+    }
+  departureSums_.resize(pairs_.size());
+}
+
+void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
+  if (delta == delta_ && tau == tau_) return;
+  delta_ = delta;
+  tau_ = tau;
+  const Univariate d = variable3(delta), t = variable3(tau);
+  // n g(delta) h(tau) into the partials: Leibniz in each variable apart.
+  const auto into = [](Partials& sum) {
+    sum = Partials();
+    return [&sum](double n, const Univariate& g, const Univariate& h) {
+      const std::array<double, 4> gd = derivatives(g), hd = derivatives(h);
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; i + j < 4; ++j)
+          sum.at[i][j] += n * gd[static_cast<std::size_t>(i)] * hd[static_cast<std::size_t>(j)];
+    };
+  };
+  for (int k = 0; k < count_; ++k)
+    gerg2004_detail::pureTerms(fluid(k), d, t, into(pureSums_[static_cast<std::size_t>(k)]));
+  for (std::size_t p = 0; p < pairs_.size(); ++p)
+    if (pairs_[p].departure)
+      gerg2004_detail::departureTerms(Gerg2004Data::departure_[pairs_[p].index], d, t,
+                                      into(departureSums_[p]));
+}
+
+} // namespace Phase
