@@ -171,7 +171,11 @@ void Gerg2004::preparefugacity_eos(const Value&, const Value& T, const Vector&, 
   constexpr const char* self = "Phase::Gerg2004::preparefugacity_eos";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
-    const Results& r = evaluated(T, rho_(beta_, sumx));
+    evaluated(T, rho_(beta_, sumx));
+    Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+    if (!slot.results.fugacitiesFilled)
+      residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
+    const Results& r = slot.results;
     for (std::size_t c = 0; c < fluidOf_.size() && c < lnphi.size(); ++c)
       lnphi[c] =
           Value(mapped(r.lnphi[static_cast<std::size_t>(positionOf_[c])]), units::adimensional);

@@ -1,5 +1,7 @@
 #include "vurex/phases/Gerg2004Helmholtz.h"
 
+#include "vurex/utility/Error.h"
+
 namespace Phase {
 
 namespace {
@@ -22,6 +24,15 @@ std::array<double, 4> derivatives(const Univariate& u) {
 }
 
 } // namespace
+
+namespace gerg2004_detail {
+
+void fractionsNestedTooDeep() {
+  throw ErrorRunTime("Phase::Gerg2004Helmholtz::composeFractions",
+                     "the fractions carry derivatives beyond the second order");
+}
+
+} // namespace gerg2004_detail
 
 Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
     : count_(static_cast<int>(fluids.size())) {
@@ -63,6 +74,46 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
     if (pairs_[p].departure)
       gerg2004_detail::departureTerms(Gerg2004Data::departure_[pairs_[p].index], d, t,
                                       into(departureSums_[p]));
+}
+
+void Gerg2004Helmholtz::reducingAt(const std::array<double, NC>& z) const {
+  if (reducingFilled_ && z == z_) return;
+  reducingFilled_ = true;
+  z_ = z;
+  reducingSum(reducingTemperature_, z, 2, Tc_.data(), TcPair_.data());
+  reducingSum(reducingVolume_, z, 0, vc_.data(), vcPair_.data());
+}
+
+// sum_k pure_k fluidTerm(z_k) + sum_{k<l} 2 beta gamma pair_kl pairTerm(z_k, z_l, beta),
+// beta and gamma in columns `column` and `column + 1` of the pair's reducing
+// row, with the gradient and Hessian of each term from second-order duals in
+// its own fractions. A pair whose fractions are both 0 is left out.
+void Gerg2004Helmholtz::reducingSum(Quadratic& sum, const std::array<double, NC>& z, int column,
+                                    const double* pure, const double* pair) const {
+  sum = Quadratic();
+  for (int k = 0; k < count_; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    const Vurex::Dual2<1> t = pure[k] * fluidTerm(Vurex::variable2<1>(z[i], 0));
+    sum.value += t.value().value();
+    sum.gradient[i] += t.value()[0];
+    sum.hessian[i][i] += t[0][0];
+  }
+  for (std::size_t p = 0; p < pairs_.size(); ++p) {
+    const Pair& q = pairs_[p];
+    const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
+    if (z[k] == 0.0 && z[l] == 0.0) continue;
+    const double beta = Gerg2004Data::reducing_[q.index][column];
+    const double c = 2.0 * beta * Gerg2004Data::reducing_[q.index][column + 1] * pair[p];
+    const Vurex::Dual2<2> t =
+        c * pairTerm(Vurex::variable2<2>(z[k], 0), Vurex::variable2<2>(z[l], 1), beta);
+    sum.value += t.value().value();
+    sum.gradient[k] += t.value()[0];
+    sum.gradient[l] += t.value()[1];
+    sum.hessian[k][k] += t[0][0];
+    sum.hessian[k][l] += t[0][1];
+    sum.hessian[l][k] += t[1][0];
+    sum.hessian[l][l] += t[1][1];
+  }
 }
 
 } // namespace Phase

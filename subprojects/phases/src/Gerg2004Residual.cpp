@@ -68,6 +68,15 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
   results.cpResidual =
       widened(D(-R) * (t * t * aTT + 2.0 * t * aT) + t * dPdT * dPdT / (r * r * dPdrho) - R);
 
+  results.densityTerm = widened(dA);
+  results.fugacitiesFilled = false;
+}
+
+template <int N>
+void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts,
+                                      Results& results) const {
+  using D = Dual<double, N>;
+  const int count = energy_.count();
   // ln phi_k = d(n A)/dn_k at constant T and V - ln Z = A + n dA/dn_k +
   // rho A_rho - ln Z (rho = n / V moves with n_k), from A's Hessian.
   std::array<Vurex::Dual2<N>, NC> m;
@@ -76,45 +85,48 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
     m[static_cast<std::size_t>(k)] = Vurex::variable2<N>(amounts[k], 2 + k);
     total += D::variable(amounts[k], 2 + k);
   }
-  const Vurex::Dual2<N> B =
-      energy_.reducedResidual(Vurex::variable2<N>(rho, 0), Vurex::variable2<N>(T, 1), m.data());
+  const Vurex::Dual2<N> B = energy_.reducedResidual(Vurex::variable2<N>(rho, 0),
+                                                    Vurex::variable2<N>(T, 1), m.data());
+  D dA(results.densityTerm.value());
+  for (int k = 0; k < N; ++k)
+    dA[k] = results.densityTerm[k];
   const D lnZ = log(1.0 + dA);
   for (int k = 0; k < count; ++k)
     results.lnphi[static_cast<std::size_t>(k)] = widened(B.value() + total * B[2 + k] + dA - lnZ);
+  results.fugacitiesFilled = true;
 }
+
+// The direction count a template parameter: the smallest instance that
+// holds rho, T and every amount.
+#define VUREX_GERG2004_DISPATCH(function)                                                        \
+  switch (size()) {                                                                              \
+  case 3: return function<3>(rho, T, amounts, results);                                          \
+  case 4: return function<4>(rho, T, amounts, results);                                          \
+  case 5: return function<5>(rho, T, amounts, results);                                          \
+  case 6: return function<6>(rho, T, amounts, results);                                          \
+  case 7: return function<7>(rho, T, amounts, results);                                          \
+  case 8: return function<8>(rho, T, amounts, results);                                          \
+  case 9:                                                                                        \
+  case 10: return function<10>(rho, T, amounts, results);                                        \
+  case 11:                                                                                       \
+  case 12: return function<12>(rho, T, amounts, results);                                        \
+  case 13:                                                                                       \
+  case 14: return function<14>(rho, T, amounts, results);                                        \
+  case 15:                                                                                       \
+  case 16: return function<16>(rho, T, amounts, results);                                        \
+  default: return function<maxSize>(rho, T, amounts, results);                                   \
+  }
 
 void Gerg2004Residual::evaluate(double rho, double T, const double* amounts,
                                 Results& results) const {
-  // The direction count a template parameter: the smallest instance that
-  // holds rho, T and every amount.
-  switch (size()) {
-  case 3:
-    return evaluateWith<3>(rho, T, amounts, results);
-  case 4:
-    return evaluateWith<4>(rho, T, amounts, results);
-  case 5:
-    return evaluateWith<5>(rho, T, amounts, results);
-  case 6:
-    return evaluateWith<6>(rho, T, amounts, results);
-  case 7:
-    return evaluateWith<7>(rho, T, amounts, results);
-  case 8:
-    return evaluateWith<8>(rho, T, amounts, results);
-  case 9:
-  case 10:
-    return evaluateWith<10>(rho, T, amounts, results);
-  case 11:
-  case 12:
-    return evaluateWith<12>(rho, T, amounts, results);
-  case 13:
-  case 14:
-    return evaluateWith<14>(rho, T, amounts, results);
-  case 15:
-  case 16:
-    return evaluateWith<16>(rho, T, amounts, results);
-  default:
-    return evaluateWith<maxSize>(rho, T, amounts, results);
-  }
+  VUREX_GERG2004_DISPATCH(evaluateWith)
 }
+
+void Gerg2004Residual::addFugacities(double rho, double T, const double* amounts,
+                                     Results& results) const {
+  VUREX_GERG2004_DISPATCH(fugacitiesWith)
+}
+
+#undef VUREX_GERG2004_DISPATCH
 
 } // namespace Phase

@@ -25,7 +25,11 @@
 // one variable, into their partial derivatives by delta and tau up to third
 // order (TermSums); the energy then composes them with delta and tau of its
 // own number type by the chain rule (compose), exact to that order. Numbers
-// nested deeper than three levels are not supported.
+// nested deeper than three levels are not supported. Likewise the reducing
+// functions depend on the fractions alone: their value, gradient and Hessian
+// are formed once per composition from the generic pair and fluid terms, and
+// composed with the fractions' numbers (composeFractions); the fractions may
+// carry derivatives at two levels of nesting at most.
 
 #include "vurex/phases/Gerg2004Data.h"
 #include "vurex/value/Dual.h"
@@ -60,6 +64,17 @@ class Gerg2004Helmholtz {
   template <class X>
   X reducingVolume(const X* z) const;
 
+  // The terms of the reducing functions: z^2 of a fluid, and
+  // z_k z_l (z_k + z_l) / (beta^2 z_k + z_l) of a pair.
+  template <class X>
+  static X fluidTerm(const X& z) {
+    return z * z;
+  }
+  template <class X>
+  static X pairTerm(const X& a, const X& b, double beta) {
+    return a * b * (a + b) / (beta * beta * a + b);
+  }
+
   // The term sums of one fluid (alpha_k) and of one pair's departure
   // function (alpha_kl, without F) at (delta, tau), generic.
   template <class X>
@@ -78,12 +93,24 @@ class Gerg2004Helmholtz {
     bool departure; // it has a departure function
   };
 
+  // A function of the fractions: value, gradient and Hessian by position.
+  struct Quadratic {
+    double value = 0.0;
+    std::array<double, NC> gradient{};
+    std::array<std::array<double, NC>, NC> hessian{};
+  };
+
   // The term sums at (delta, tau) unless they are already there.
   void termSumsAt(double delta, double tau) const;
-  template <class X>
-  X reducingSum(const X* z, int column, const double* pure, const double* pair) const;
+  // The reducing functions at the fractions z unless they are already there.
+  void reducingAt(const std::array<double, NC>& z) const;
+  void reducingSum(Quadratic& sum, const std::array<double, NC>& z, int column,
+                   const double* pure, const double* pair) const;
   template <class X>
   static X compose(const Partials& f, int i, int j, const X& delta, const X& tau);
+  // f (i < 0) or df/dz_i at the fractions z, on numbers X.
+  template <class X>
+  X composeFractions(const Quadratic& f, const X* z, int i) const;
 
   int count_ = 0;
   std::array<int, NC> fluids_{};
@@ -93,6 +120,9 @@ class Gerg2004Helmholtz {
   std::vector<double> TcPair_, vcPair_;
 
   mutable double delta_ = -1.0, tau_ = -1.0;
+  mutable bool reducingFilled_ = false;
+  mutable std::array<double, NC> z_{};
+  mutable Quadratic reducingTemperature_, reducingVolume_;
   mutable std::array<Partials, NC> pureSums_;
   mutable std::vector<Partials> departureSums_; // by pair
 };
@@ -166,34 +196,97 @@ X Gerg2004Helmholtz::departureResidual(const Gerg2004Departure& d, const X& delt
   return sum;
 }
 
-// sum_k z_k^2 pure_k + sum_{k<l} c_kl z_k z_l (z_k + z_l) / (beta^2 z_k + z_l),
-// beta from column `column` of the pair's reducing row, c_kl = 2 beta gamma pair_kl.
+namespace gerg2004_detail {
+
+// True when x and every derivative it carries are 0.
 template <class X>
-X Gerg2004Helmholtz::reducingSum(const X* z, int column, const double* pure,
-                                 const double* pair) const {
-  X sum(0.0);
-  for (int k = 0; k < count_; ++k)
-    sum += z[k] * z[k] * pure[k];
-  for (std::size_t p = 0; p < pairs_.size(); ++p) {
-    const Pair& q = pairs_[p];
-    const X& a = z[q.k];
-    const X& b = z[q.l];
-    if (Vurex::valueOf(a) == 0.0 && Vurex::valueOf(b) == 0.0) continue;
-    const double beta = Gerg2004Data::reducing_[q.index][column];
-    const double c = 2.0 * beta * Gerg2004Data::reducing_[q.index][column + 1] * pair[p];
-    sum += c * (a * b * (a + b) / (beta * beta * a + b));
+bool isZero(const X& x) {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return x == 0.0;
+  } else {
+    if (!isZero(x.value())) return false;
+    for (int k = 0; k < X::directions; ++k)
+      if (!isZero(x[k])) return false;
+    return true;
   }
-  return sum;
+}
+
+// True when x carries no derivative at any level.
+template <class X>
+bool isConstant(const X& x) {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return true;
+  } else {
+    for (int k = 0; k < X::directions; ++k)
+      if (!isZero(x[k])) return false;
+    return isConstant(x.value());
+  }
+}
+
+[[noreturn]] void fractionsNestedTooDeep();
+
+} // namespace gerg2004_detail
+
+template <class X>
+X Gerg2004Helmholtz::composeFractions(const Quadratic& f, const X* z, int i) const {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return i < 0 ? f.value : f.gradient[static_cast<std::size_t>(i)];
+  } else {
+    using C = typename X::Coefficient;
+    std::array<C, NC> below;
+    for (int k = 0; k < count_; ++k)
+      below[static_cast<std::size_t>(k)] = z[k].value();
+    X r(composeFractions<C>(f, below.data(), i));
+    // The partials by each fraction one level down, formed once when a
+    // fraction moves along some direction of this level.
+    std::array<C, NC> partial;
+    bool partialsFormed = false;
+    for (int d = 0; d < X::directions; ++d) {
+      bool moves = false;
+      for (int k = 0; k < count_ && !moves; ++k)
+        moves = !gerg2004_detail::isZero(z[k][d]);
+      if (!moves) continue;
+      if (!partialsFormed) {
+        for (int k = 0; k < count_; ++k) {
+          if (i < 0) {
+            partial[static_cast<std::size_t>(k)] = composeFractions<C>(f, below.data(), k);
+          } else {
+            // The Hessian is the last order kept: the fractions one level
+            // down must not move.
+            for (int m = 0; m < count_; ++m)
+              if (!gerg2004_detail::isConstant(below[static_cast<std::size_t>(m)]))
+                gerg2004_detail::fractionsNestedTooDeep();
+            partial[static_cast<std::size_t>(k)] =
+                C(f.hessian[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
+          }
+        }
+        partialsFormed = true;
+      }
+      C entry(0.0);
+      for (int k = 0; k < count_; ++k)
+        entry += partial[static_cast<std::size_t>(k)] * z[k][d];
+      r[d] = entry;
+    }
+    return r;
+  }
 }
 
 template <class X>
 X Gerg2004Helmholtz::reducingTemperature(const X* z) const {
-  return reducingSum(z, 2, Tc_.data(), TcPair_.data());
+  std::array<double, NC> values{};
+  for (int k = 0; k < count_; ++k)
+    values[static_cast<std::size_t>(k)] = Vurex::valueOf(z[k]);
+  reducingAt(values);
+  return composeFractions(reducingTemperature_, z, -1);
 }
 
 template <class X>
 X Gerg2004Helmholtz::reducingVolume(const X* z) const {
-  return reducingSum(z, 0, vc_.data(), vcPair_.data());
+  std::array<double, NC> values{};
+  for (int k = 0; k < count_; ++k)
+    values[static_cast<std::size_t>(k)] = Vurex::valueOf(z[k]);
+  reducingAt(values);
+  return composeFractions(reducingVolume_, z, -1);
 }
 
 // f(delta, tau) on numbers X from its partials: the value part at the

@@ -50,7 +50,9 @@ class Gerg2004Residual {
     Gradient sVolume;               // J/(kmol K)
     Gradient hVolume;               // J/kmol
     Gradient cpResidual;            // J/(kmol K)
-    std::array<Gradient, NC> lnphi; // by position in the mixture
+    Gradient densityTerm;           // rho A_rho = Z - 1
+    bool fugacitiesFilled = false;
+    std::array<Gradient, NC> lnphi; // by position in the mixture, once added
   };
 
   // The mixture of the given fluids (indices into the data set, ascending).
@@ -60,12 +62,17 @@ class Gerg2004Residual {
   int size() const { return 2 + energy_.count(); }
   const Gerg2004Helmholtz& energy() const { return energy_; }
 
-  // Evaluates the state; amounts[k] is the amount of fluid energy().fluid(k).
+  // Evaluates the state but ln phi; amounts[k] is the amount of fluid
+  // energy().fluid(k).
   void evaluate(double rho, double T, const double* amounts, Results& results) const;
+  // Adds ln phi to the results of evaluate at the same state.
+  void addFugacities(double rho, double T, const double* amounts, Results& results) const;
 
  private:
   template <int N>
   void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
+  template <int N>
+  void fugacitiesWith(double rho, double T, const double* amounts, Results& results) const;
 
   Gerg2004Helmholtz energy_;
 };
