@@ -104,9 +104,11 @@ const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
     inputs_[static_cast<std::size_t>(2 + k)] =
         amounts_[static_cast<std::size_t>(k)].derivativePart();
 
+  // Without solver directions the values alone do.
+  const bool gradients = getNumdir() != 0;
   for (int s = 0; s < 2; ++s) {
     Slot& slot = slots_[static_cast<std::size_t>(s)];
-    if (slot.filled && slot.key == key) {
+    if (slot.filled && slot.key == key && slot.results.gradients == gradients) {
       lastSlot_ = s;
       return slot.results;
     }
@@ -115,7 +117,7 @@ const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
   Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
   slot.key = key;
   slot.filled = true;
-  residual_.evaluate(key[0], key[1], key.data() + 2, slot.results);
+  residual_.evaluate(key[0], key[1], key.data() + 2, slot.results, gradients);
   return slot.results;
 }
 

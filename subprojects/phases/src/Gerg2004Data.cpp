@@ -2,7 +2,6 @@
 
 #include "Gerg2004Tables.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>

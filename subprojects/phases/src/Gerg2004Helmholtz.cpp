@@ -51,13 +51,21 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
       vcPair_.push_back(Gerg2004Data::vcPair_[index] / 8.0);
     }
   departureSums_.resize(pairs_.size());
+  for (int k = 0; k < count_; ++k)
+    sums_.push_back(&pureSums_[static_cast<std::size_t>(k)]);
+  for (std::size_t p = 0; p < pairs_.size(); ++p)
+    if (pairs_[p].departure) sums_.push_back(&departureSums_[p]);
+  if (sums_.size() > static_cast<std::size_t>(maxTermSums))
+    throw ErrorRunTime("Phase::Gerg2004Helmholtz::Gerg2004Helmholtz",
+                       "more departure functions than the data set holds");
 }
 
 void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   if (delta == delta_ && tau == tau_) return;
   delta_ = delta;
   tau_ = tau;
-  const Univariate d = variable3(delta), t = variable3(tau);
+  const gerg2004_detail::DeltaPowers<Univariate> d(variable3(delta));
+  const Univariate t = variable3(tau);
   // n g(delta) h(tau) into the partials: Leibniz in each variable apart.
   const auto into = [](Partials& sum) {
     sum = Partials();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace Phase {
 
@@ -18,36 +19,45 @@ Gerg2004Residual::Gradient widened(const Dual<double, N>& d) {
   return g;
 }
 
-// Variable `inner` of N at the value x, and at the same time variable
+// Variable k of G at the value x; with G = 0 the plain value.
+template <int G>
+Dual<double, G> variable(double x, int k) {
+  if constexpr (G == 0)
+    return Dual<double, 0>(x);
+  else
+    return Dual<double, G>::variable(x, k);
+}
+
+// Variable `inner` of G at the value x, and at the same time variable
 // `outer` (0 or 1) of the two outer levels: the derivatives by rho and T to
 // second order, each with its full gradient.
-template <int N>
-Dual<Dual<Dual<double, N>, 2>, 2> byDensityAndTemperature(double x, int inner, int outer) {
-  using Inner = Dual<double, N>;
+template <int G>
+Dual<Dual<Dual<double, G>, 2>, 2> byDensityAndTemperature(double x, int inner, int outer) {
+  using Inner = Dual<double, G>;
   using Middle = Dual<Inner, 2>;
-  Middle m(Inner::variable(x, inner));
-  if (outer >= 0) m[outer] = Inner(1.0);
+  Middle m(variable<G>(x, inner));
+  m[outer] = Inner(1.0);
   Dual<Middle, 2> r(m);
-  if (outer >= 0) r[outer] = Middle(1.0);
+  r[outer] = Middle(1.0);
   return r;
 }
 
 } // namespace
 
-template <int N>
+template <int N, int G>
 void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
                                     Results& results) const {
-  using D = Dual<double, N>;
+  using D = Dual<double, G>;
   const int count = energy_.count();
   constexpr double R = gasConstant;
 
   // A and its rho-T derivatives to second order.
   using Deep = Dual<Dual<D, 2>, 2>;
-  std::array<Deep, NC> n;
+  std::array<D, NC> n;
   for (int k = 0; k < count; ++k)
-    n[static_cast<std::size_t>(k)] = byDensityAndTemperature<N>(amounts[k], 2 + k, -1);
-  const Deep A = energy_.reducedResidual(byDensityAndTemperature<N>(rho, 0, 0),
-                                         byDensityAndTemperature<N>(T, 1, 1), n.data());
+    n[static_cast<std::size_t>(k)] = variable<G>(amounts[k], 2 + k);
+  const Deep A = energy_.reducedResidual(byDensityAndTemperature<G>(rho, 0, 0),
+                                         byDensityAndTemperature<G>(T, 1, 1), n.data());
   const D& a = A.value().value();
   const D& aR = A.value()[0];
   const D& aT = A.value()[1];
@@ -55,7 +65,7 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
   const D& aRT = A[0][1];
   const D& aTT = A[1][1];
 
-  const D r = D::variable(rho, 0), t = D::variable(T, 1);
+  const D r = variable<G>(rho, 0), t = variable<G>(T, 1);
   const D dA = r * aR; // delta alphar_delta
   const D pressure = R * (r * t * (1.0 + dA));
   const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
@@ -72,61 +82,83 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
   results.fugacitiesFilled = false;
 }
 
-template <int N>
+template <int N, int G>
 void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts,
                                       Results& results) const {
-  using D = Dual<double, N>;
+  using D = Dual<double, G>;
   const int count = energy_.count();
   // ln phi_k = d(n A)/dn_k at constant T and V - ln Z = A + n dA/dn_k +
   // rho A_rho - ln Z (rho = n / V moves with n_k), from A's Hessian.
-  std::array<Vurex::Dual2<N>, NC> m;
+  // The outer level carries the amounts only: d/dn_k of A and of its
+  // gradient, the rows of A's Hessian that ln phi needs.
+  using ByAmounts = Dual<D, N - 2>;
+  std::array<ByAmounts, NC> m;
   D total(0.0);
   for (int k = 0; k < count; ++k) {
-    m[static_cast<std::size_t>(k)] = Vurex::variable2<N>(amounts[k], 2 + k);
-    total += D::variable(amounts[k], 2 + k);
+    ByAmounts a(variable<G>(amounts[k], 2 + k));
+    a[k] = D(1.0);
+    m[static_cast<std::size_t>(k)] = a;
+    total += variable<G>(amounts[k], 2 + k);
   }
-  const Vurex::Dual2<N> B = energy_.reducedResidual(Vurex::variable2<N>(rho, 0),
-                                                    Vurex::variable2<N>(T, 1), m.data());
+  const ByAmounts B = energy_.reducedResidual(ByAmounts(variable<G>(rho, 0)),
+                                              ByAmounts(variable<G>(T, 1)), m.data());
   D dA(results.densityTerm.value());
-  for (int k = 0; k < N; ++k)
+  for (int k = 0; k < G; ++k)
     dA[k] = results.densityTerm[k];
   const D lnZ = log(1.0 + dA);
   for (int k = 0; k < count; ++k)
-    results.lnphi[static_cast<std::size_t>(k)] = widened(B.value() + total * B[2 + k] + dA - lnZ);
+    results.lnphi[static_cast<std::size_t>(k)] = widened(B.value() + total * B[k] + dA - lnZ);
   results.fugacitiesFilled = true;
 }
 
 // The direction count a template parameter: the smallest instance that
-// holds rho, T and every amount.
-#define VUREX_GERG2004_DISPATCH(function)                                                        \
-  switch (size()) {                                                                              \
-  case 3: return function<3>(rho, T, amounts, results);                                          \
-  case 4: return function<4>(rho, T, amounts, results);                                          \
-  case 5: return function<5>(rho, T, amounts, results);                                          \
-  case 6: return function<6>(rho, T, amounts, results);                                          \
-  case 7: return function<7>(rho, T, amounts, results);                                          \
-  case 8: return function<8>(rho, T, amounts, results);                                          \
-  case 9:                                                                                        \
-  case 10: return function<10>(rho, T, amounts, results);                                        \
-  case 11:                                                                                       \
-  case 12: return function<12>(rho, T, amounts, results);                                        \
-  case 13:                                                                                       \
-  case 14: return function<14>(rho, T, amounts, results);                                        \
-  case 15:                                                                                       \
-  case 16: return function<16>(rho, T, amounts, results);                                        \
-  default: return function<maxSize>(rho, T, amounts, results);                                   \
+// holds rho, T and every amount; without gradients none.
+template <class Call>
+void Gerg2004Residual::dispatch(bool gradients, Call&& call) const {
+  const auto with = [&](auto n) {
+    constexpr int N = decltype(n)::value;
+    if (gradients)
+      call(std::integral_constant<int, N>(), std::integral_constant<int, N>());
+    else
+      call(std::integral_constant<int, N>(), std::integral_constant<int, 0>());
+  };
+  const int s = size();
+  if (s <= 8) {
+    switch (s) {
+    case 3:
+      return with(std::integral_constant<int, 3>());
+    case 4:
+      return with(std::integral_constant<int, 4>());
+    case 5:
+      return with(std::integral_constant<int, 5>());
+    case 6:
+      return with(std::integral_constant<int, 6>());
+    case 7:
+      return with(std::integral_constant<int, 7>());
+    default:
+      return with(std::integral_constant<int, 8>());
+    }
   }
+  if (s <= 10) return with(std::integral_constant<int, 10>());
+  if (s <= 12) return with(std::integral_constant<int, 12>());
+  if (s <= 14) return with(std::integral_constant<int, 14>());
+  if (s <= 16) return with(std::integral_constant<int, 16>());
+  return with(std::integral_constant<int, maxSize>());
+}
 
-void Gerg2004Residual::evaluate(double rho, double T, const double* amounts,
-                                Results& results) const {
-  VUREX_GERG2004_DISPATCH(evaluateWith)
+void Gerg2004Residual::evaluate(double rho, double T, const double* amounts, Results& results,
+                                bool gradients) const {
+  results.gradients = gradients;
+  dispatch(gradients, [&](auto n, auto g) {
+    evaluateWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results);
+  });
 }
 
 void Gerg2004Residual::addFugacities(double rho, double T, const double* amounts,
                                      Results& results) const {
-  VUREX_GERG2004_DISPATCH(fugacitiesWith)
+  dispatch(results.gradients, [&](auto n, auto g) {
+    fugacitiesWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results);
+  });
 }
-
-#undef VUREX_GERG2004_DISPATCH
 
 } // namespace Phase

@@ -45,6 +45,9 @@ class Gerg2004Helmholtz {
  public:
   static constexpr int NC = Gerg2004Data::NC;
   static constexpr double gasConstant = 8314.472; // J/(kmol K)
+  // Term sums of one mixture at most: every fluid and the 15 pairs of the
+  // data set that have a departure function.
+  static constexpr int maxTermSums = NC + 15;
 
   // The fluids of the mixture, by index into the data set, ascending.
   explicit Gerg2004Helmholtz(const std::vector<int>& fluids);
@@ -53,9 +56,13 @@ class Gerg2004Helmholtz {
   int fluid(int k) const { return fluids_[static_cast<std::size_t>(k)]; }
 
   // alphar at rho, T and the amounts n[0 .. count()-1] of the mixture's
-  // fluids. Not thread-safe: it keeps the term sums of the last (delta, tau).
-  template <class X>
-  X reducedResidual(const X& rho, const X& T, const X* n) const;
+  // fluids. The amounts may be numbers of a lower nesting level than rho and
+  // T (W = the coefficient type of X, or of its coefficients): they then
+  // carry no derivatives along X's outer levels, and the work on them stays
+  // at their own level. Not thread-safe: it keeps the term sums of the last
+  // (delta, tau) and the reducing functions of the last fractions.
+  template <class X, class W = X>
+  X reducedResidual(const X& rho, const X& T, const W* n) const;
 
   // The reducing functions T_r(z) [K] and v_r(z) [m3/kmol] of the fractions
   // z[0 .. count()-1].
@@ -104,10 +111,15 @@ class Gerg2004Helmholtz {
   void termSumsAt(double delta, double tau) const;
   // The reducing functions at the fractions z unless they are already there.
   void reducingAt(const std::array<double, NC>& z) const;
-  void reducingSum(Quadratic& sum, const std::array<double, NC>& z, int column,
-                   const double* pure, const double* pair) const;
+  void reducingSum(Quadratic& sum, const std::array<double, NC>& z, int column, const double* pure,
+                   const double* pair) const;
   template <class X>
   static X compose(const Partials& f, int i, int j, const X& delta, const X& tau);
+  // sum_m w_m d^(i+j) f_m / d delta^i d tau^j over the term sums f_m (the
+  // fluids', then the departure functions') at (delta, tau), on numbers X,
+  // with weights w_m of X or of a lower level.
+  template <class X, class W>
+  X composeMixture(int i, int j, const X& delta, const X& tau, const W* w) const;
   // f (i < 0) or df/dz_i at the fractions z, on numbers X.
   template <class X>
   X composeFractions(const Quadratic& f, const X* z, int i) const;
@@ -125,11 +137,54 @@ class Gerg2004Helmholtz {
   mutable Quadratic reducingTemperature_, reducingVolume_;
   mutable std::array<Partials, NC> pureSums_;
   mutable std::vector<Partials> departureSums_; // by pair
+  // The term sums in the order of the weights: fluids, then the pairs with
+  // a departure function.
+  std::vector<const Partials*> sums_;
 };
 
 // ---- the energy -----------------------------------------------------------------------
 
 namespace gerg2004_detail {
+
+// The powers x^e and the factors exp(-x^c) of one delta, each whole
+// exponent formed once on first use: the terms of every fluid and pair
+// share them.
+template <class D>
+class DeltaPowers {
+ public:
+  explicit DeltaPowers(const D& x) : x_(x) {}
+
+  const D& x() const { return x_; }
+  D operator()(double e) const {
+    using std::pow;
+    const int k = static_cast<int>(e);
+    if (k != e || k < 0 || k >= size) return pow(x_, e);
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (!powerFormed_[i]) {
+      power_[i] = pow(x_, e);
+      powerFormed_[i] = true;
+    }
+    return power_[i];
+  }
+  // exp(-x^c)
+  D decay(double c) const {
+    using std::exp;
+    const int k = static_cast<int>(c);
+    if (k != c || k < 0 || k >= size) return exp(-(*this)(c));
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (!decayFormed_[i]) {
+      decay_[i] = exp(-(*this)(c));
+      decayFormed_[i] = true;
+    }
+    return decay_[i];
+  }
+
+ private:
+  static constexpr int size = 16;
+  D x_;
+  mutable std::array<D, size> power_, decay_;
+  mutable std::array<bool, size> powerFormed_{}, decayFormed_{};
+};
 
 // Calls add(n, g(delta), h(tau)) for every term n g(delta) h(tau) of a sum,
 // over the rows of (n, d, t) polynomial terms, (n, d, t, c) exponential
@@ -137,43 +192,45 @@ namespace gerg2004_detail {
 // gamma) departure terms n delta^d tau^t exp(-eta (delta - epsilon)^2 -
 // beta (delta - gamma)).
 template <class D, class T, class Add>
-void polynomialTerms(const double* rows, int count, const D& delta, const T& tau, Add&& add) {
+void polynomialTerms(const double* rows, int count, const DeltaPowers<D>& delta, const T& tau,
+                     Add&& add) {
   using std::pow;
   for (int k = 0; k < count; ++k) {
     const double* r = rows + 3 * k;
-    add(r[0], pow(delta, r[1]), pow(tau, r[2]));
+    add(r[0], delta(r[1]), pow(tau, r[2]));
   }
 }
 template <class D, class T, class Add>
-void exponentialTerms(const double* rows, int count, const D& delta, const T& tau, Add&& add) {
-  using std::exp;
+void exponentialTerms(const double* rows, int count, const DeltaPowers<D>& delta, const T& tau,
+                      Add&& add) {
   using std::pow;
   for (int k = 0; k < count; ++k) {
     const double* r = rows + 4 * k;
-    add(r[0], pow(delta, r[1]) * exp(-pow(delta, r[3])), pow(tau, r[2]));
+    add(r[0], delta(r[1]) * delta.decay(r[3]), pow(tau, r[2]));
   }
 }
 template <class D, class T, class Add>
-void departureExponentialTerms(const double* rows, int count, const D& delta, const T& tau,
-                               Add&& add) {
+void departureExponentialTerms(const double* rows, int count, const DeltaPowers<D>& delta,
+                               const T& tau, Add&& add) {
   using std::exp;
   using std::pow;
+  const D& x = delta.x();
   for (int k = 0; k < count; ++k) {
     const double* r = rows + 7 * k;
-    const D shift = delta - r[4];
-    add(r[0], pow(delta, r[1]) * exp(-r[3] * (shift * shift) - r[5] * (delta - r[6])),
-        pow(tau, r[2]));
+    const D shift = x - r[4];
+    add(r[0], delta(r[1]) * exp(-r[3] * (shift * shift) - r[5] * (x - r[6])), pow(tau, r[2]));
   }
 }
 
 template <class D, class T, class Add>
-void pureTerms(int fluid, const D& delta, const T& tau, Add&& add) {
+void pureTerms(int fluid, const DeltaPowers<D>& delta, const T& tau, Add&& add) {
   const Gerg2004PureFluid& p = Gerg2004Data::pure_[fluid];
   polynomialTerms(p.polTerms.get(), p.KPol, delta, tau, add);
   exponentialTerms(p.expTerms.get(), p.KExp, delta, tau, add);
 }
 template <class D, class T, class Add>
-void departureTerms(const Gerg2004Departure& d, const D& delta, const T& tau, Add&& add) {
+void departureTerms(const Gerg2004Departure& d, const DeltaPowers<D>& delta, const T& tau,
+                    Add&& add) {
   polynomialTerms(d.polTerms.get(), d.KPol, delta, tau, add);
   departureExponentialTerms(d.expTerms.get(), d.KExp, delta, tau, add);
 }
@@ -183,7 +240,7 @@ void departureTerms(const Gerg2004Departure& d, const D& delta, const T& tau, Ad
 template <class X>
 X Gerg2004Helmholtz::pureResidual(int fluid, const X& delta, const X& tau) {
   X sum(0.0);
-  gerg2004_detail::pureTerms(fluid, delta, tau,
+  gerg2004_detail::pureTerms(fluid, gerg2004_detail::DeltaPowers<X>(delta), tau,
                              [&](double n, const X& g, const X& h) { sum += n * g * h; });
   return sum;
 }
@@ -191,7 +248,7 @@ X Gerg2004Helmholtz::pureResidual(int fluid, const X& delta, const X& tau) {
 template <class X>
 X Gerg2004Helmholtz::departureResidual(const Gerg2004Departure& d, const X& delta, const X& tau) {
   X sum(0.0);
-  gerg2004_detail::departureTerms(d, delta, tau,
+  gerg2004_detail::departureTerms(d, gerg2004_detail::DeltaPowers<X>(delta), tau,
                                   [&](double n, const X& g, const X& h) { sum += n * g * h; });
   return sum;
 }
@@ -309,30 +366,84 @@ X Gerg2004Helmholtz::compose(const Partials& f, int i, int j, const X& delta, co
   }
 }
 
-template <class X>
-X Gerg2004Helmholtz::reducedResidual(const X& rho, const X& T, const X* n) const {
-  X total(0.0);
+namespace gerg2004_detail {
+
+// w as a number of type X, w of X's type or of a lower nesting level.
+template <class X, class W>
+X promoted(const W& w) {
+  if constexpr (std::is_same_v<X, W>)
+    return w;
+  else
+    return X(promoted<typename X::Coefficient>(w));
+}
+
+} // namespace gerg2004_detail
+
+template <class X, class W>
+X Gerg2004Helmholtz::composeMixture(int i, int j, const X& delta, const X& tau, const W* w) const {
+  const int m = static_cast<int>(sums_.size());
+  if constexpr (!Vurex::IsDual<X>::value) {
+    X sum(0.0);
+    for (int k = 0; k < m; ++k)
+      sum += w[k] * sums_[static_cast<std::size_t>(k)]->at[i][j];
+    return sum;
+  } else {
+    using C = typename X::Coefficient;
+    const C& d = delta.value();
+    const C& t = tau.value();
+    if constexpr (std::is_same_v<X, W>) {
+      // The weights move along this level's directions as well.
+      std::array<C, maxTermSums> below;
+      for (int k = 0; k < m; ++k)
+        below[static_cast<std::size_t>(k)] = w[k].value();
+      X r(composeMixture<C>(i, j, d, t, below.data()));
+      const C byDelta = composeMixture<C>(i + 1, j, d, t, below.data());
+      const C byTau = composeMixture<C>(i, j + 1, d, t, below.data());
+      std::array<C, maxTermSums> terms;
+      for (int k = 0; k < m; ++k)
+        terms[static_cast<std::size_t>(k)] =
+            compose<C>(*sums_[static_cast<std::size_t>(k)], i, j, d, t);
+      for (int e = 0; e < X::directions; ++e) {
+        C entry = byDelta * delta[e] + byTau * tau[e];
+        for (int k = 0; k < m; ++k)
+          entry += terms[static_cast<std::size_t>(k)] * w[k][e];
+        r[e] = entry;
+      }
+      return r;
+    } else {
+      X r(composeMixture<C>(i, j, d, t, w));
+      const C byDelta = composeMixture<C>(i + 1, j, d, t, w);
+      const C byTau = composeMixture<C>(i, j + 1, d, t, w);
+      for (int e = 0; e < X::directions; ++e)
+        r[e] = byDelta * delta[e] + byTau * tau[e];
+      return r;
+    }
+  }
+}
+
+template <class X, class W>
+X Gerg2004Helmholtz::reducedResidual(const X& rho, const X& T, const W* n) const {
+  using gerg2004_detail::promoted;
+  W total(0.0);
   for (int k = 0; k < count_; ++k)
     total += n[k];
-  std::array<X, NC> z;
+  std::array<W, NC> z;
   for (int k = 0; k < count_; ++k)
     z[static_cast<std::size_t>(k)] = n[k] / total;
-  const X delta = rho * reducingVolume(z.data());
-  const X tau = reducingTemperature(z.data()) / T;
+  const X delta = rho * promoted<X>(reducingVolume(z.data()));
+  const X tau = promoted<X>(reducingTemperature(z.data())) / T;
   termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau));
 
-  X alpha(0.0);
+  // alphar = sum_k z_k alpha_k + sum_{k<l} z_k z_l F_kl alpha_kl.
+  std::array<W, maxTermSums> weights;
+  std::size_t m = 0;
   for (int k = 0; k < count_; ++k)
-    alpha += z[static_cast<std::size_t>(k)] *
-             compose(pureSums_[static_cast<std::size_t>(k)], 0, 0, delta, tau);
-  for (std::size_t p = 0; p < pairs_.size(); ++p) {
-    const Pair& q = pairs_[p];
-    if (!q.departure) continue;
-    const double F = Gerg2004Data::departure_[q.index].F;
-    alpha += z[static_cast<std::size_t>(q.k)] * z[static_cast<std::size_t>(q.l)] * F *
-             compose(departureSums_[p], 0, 0, delta, tau);
-  }
-  return alpha;
+    weights[m++] = z[static_cast<std::size_t>(k)];
+  for (const Pair& q : pairs_)
+    if (q.departure)
+      weights[m++] = z[static_cast<std::size_t>(q.k)] * z[static_cast<std::size_t>(q.l)] *
+                     Gerg2004Data::departure_[q.index].F;
+  return composeMixture(0, 0, delta, tau, weights.data());
 }
 
 } // namespace Phase

@@ -23,8 +23,8 @@
 // The derivatives of A by rho and T to second order, each with its gradient,
 // come from one evaluation on Dual<Dual<Dual<double, N>, 2>, 2> (N = size();
 // the outer two levels carry rho and T); ln phi and its gradient from one on
-// Dual2<N> (the Hessian of A). N is a template parameter chosen from the
-// fluid count at run time, so no evaluation allocates.
+// Dual<Dual<double, N>, N - 2> (the rows of A's Hessian by the amounts). N is a template parameter
+// chosen from the fluid count at run time, so no evaluation allocates.
 
 #include "vurex/phases/Gerg2004Helmholtz.h"
 #include "vurex/value/Dual.h"
@@ -44,13 +44,14 @@ class Gerg2004Residual {
   using Gradient = Vurex::Dual<double, maxSize>;
 
   struct Results {
-    Gradient pressure;              // Pa
-    Gradient dPdrho;                // Pa m3/kmol
-    Gradient dPdT;                  // Pa/K
-    Gradient sVolume;               // J/(kmol K)
-    Gradient hVolume;               // J/kmol
-    Gradient cpResidual;            // J/(kmol K)
-    Gradient densityTerm;           // rho A_rho = Z - 1
+    Gradient pressure;     // Pa
+    Gradient dPdrho;       // Pa m3/kmol
+    Gradient dPdT;         // Pa/K
+    Gradient sVolume;      // J/(kmol K)
+    Gradient hVolume;      // J/kmol
+    Gradient cpResidual;   // J/(kmol K)
+    Gradient densityTerm;  // rho A_rho = Z - 1
+    bool gradients = true; // false: every gradient entry 0
     bool fugacitiesFilled = false;
     std::array<Gradient, NC> lnphi; // by position in the mixture, once added
   };
@@ -63,15 +64,20 @@ class Gerg2004Residual {
   const Gerg2004Helmholtz& energy() const { return energy_; }
 
   // Evaluates the state but ln phi; amounts[k] is the amount of fluid
-  // energy().fluid(k).
-  void evaluate(double rho, double T, const double* amounts, Results& results) const;
+  // energy().fluid(k). Without gradients only the values are formed.
+  void evaluate(double rho, double T, const double* amounts, Results& results,
+                bool gradients = true) const;
   // Adds ln phi to the results of evaluate at the same state.
   void addFugacities(double rho, double T, const double* amounts, Results& results) const;
 
  private:
-  template <int N>
+  // Calls call(N, G) with the direction count N for size() and the gradient
+  // size G (N, or 0 without gradients) as integral constants.
+  template <class Call>
+  void dispatch(bool gradients, Call&& call) const;
+  template <int N, int G>
   void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
-  template <int N>
+  template <int N, int G>
   void fugacitiesWith(double rho, double T, const double* amounts, Results& results) const;
 
   Gerg2004Helmholtz energy_;
