@@ -369,8 +369,9 @@ TEST_F(Gerg2004Model, NaturalGasAgainstAnIndependentEvaluation) {
   }
 }
 
-// Cp = dH/dT and T dS/dT = Cp at constant P, dG/dP = V at constant T, and
-// R T ln phi_i = d(n g_res)/dn_i, each root followed as T, P or n move. The
+// Cp = dH/dT and T dS/dT = Cp at constant P, dG/dP = V at constant T,
+// R T ln phi_i = d(n g_res)/dn_i (also for a fraction at 0), each root
+// followed as T, P or n move, and sum x_i ln phi_i = g_res / (R T). The
 // ideal-gas values hold the kernel's R = 8314.4 J/(kmol K) and GERG-2004 its
 // own 8314.472, so the ideal gas's R T / P in dG/dP is left over by
 // 0.072 T / P.
@@ -386,12 +387,18 @@ TEST_F(Gerg2004Model, PropertiesAgreeWithOneAnother) {
       {"natural gas 1 MPa", {0.9, 0.05, 0.05}, PhaseType::vapor, 300.0, 1e6},
       {"natural gas 10 MPa", {0.9, 0.05, 0.05}, PhaseType::vapor, 300.0, 10e6},
       {"CO2-rich liquid", {0.1, 0.02, 0.88}, PhaseType::liquid, 250.0, 8e6},
+      {"nitrogen at 0", {0.9, 0.0, 0.1}, PhaseType::vapor, 300.0, 5e6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PhaseState r = stateAt(c.z, c.T, c.P, c.type);
     const auto at = [&](double T, double P) { return stateAt(c.z, T, P, c.type); };
     expectPropertiesAgree(at, c.T, c.P, R, {.cp = 1e-7, .volume = 1e-8});
+    // sum x_i ln phi_i = g_res / (R T).
+    double mixture = 0.0;
+    for (std::size_t i = 0; i < 3; ++i)
+      mixture += c.z[i] * r.lnphi[i];
+    EXPECT_NEAR(mixture, (r.hResidual - c.T * r.sResidual) / (R * c.T), 1e-12);
     for (std::size_t i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
       const auto total = [&](double e) {
