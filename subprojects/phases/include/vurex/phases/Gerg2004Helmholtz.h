@@ -120,6 +120,9 @@ class Gerg2004Helmholtz {
   // with weights w_m of X or of a lower level.
   template <class X, class W>
   X composeMixture(int i, int j, const X& delta, const X& tau, const W* w) const;
+  // T_r or v_r (which) at the fractions z, on numbers X.
+  template <class X>
+  X reducingFunction(const Quadratic Gerg2004Helmholtz::*which, const X* z) const;
   // f (i < 0) or df/dz_i at the fractions z, on numbers X.
   template <class X>
   X composeFractions(const Quadratic& f, const X* z, int i) const;
@@ -329,21 +332,22 @@ X Gerg2004Helmholtz::composeFractions(const Quadratic& f, const X* z, int i) con
 }
 
 template <class X>
-X Gerg2004Helmholtz::reducingTemperature(const X* z) const {
+X Gerg2004Helmholtz::reducingFunction(const Quadratic Gerg2004Helmholtz::*which, const X* z) const {
   std::array<double, NC> values{};
   for (int k = 0; k < count_; ++k)
     values[static_cast<std::size_t>(k)] = Vurex::valueOf(z[k]);
   reducingAt(values);
-  return composeFractions(reducingTemperature_, z, -1);
+  return composeFractions(this->*which, z, -1);
+}
+
+template <class X>
+X Gerg2004Helmholtz::reducingTemperature(const X* z) const {
+  return reducingFunction(&Gerg2004Helmholtz::reducingTemperature_, z);
 }
 
 template <class X>
 X Gerg2004Helmholtz::reducingVolume(const X* z) const {
-  std::array<double, NC> values{};
-  for (int k = 0; k < count_; ++k)
-    values[static_cast<std::size_t>(k)] = Vurex::valueOf(z[k]);
-  reducingAt(values);
-  return composeFractions(reducingVolume_, z, -1);
+  return reducingFunction(&Gerg2004Helmholtz::reducingVolume_, z);
 }
 
 // f(delta, tau) on numbers X from its partials: the value part at the
