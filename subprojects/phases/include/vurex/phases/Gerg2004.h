@@ -14,11 +14,12 @@
 // pseudo-critical temperature that the pressure correction of the interface
 // uses; every pressure and slope is GERG-2004's.
 //
-// Cost: one evaluation of the term sums per state (T, rho and the fluid
-// amounts), kept for the state of beta() and for one other (the interface
-// also asks for the pressure at the critical reduced density); each result is
-// then mapped onto the derivatives its inputs carry along the solver's
-// directions.
+// Cost: one evaluation per state (T, rho and the fluid amounts), kept for the
+// state of beta() and for one other (the interface also asks for the
+// pressure at the critical reduced density); ln phi is added to it when
+// asked. Each result is then handed to the solver's scalar by the chain rule
+// over the derivatives its inputs carry; without solver directions only the
+// values are formed.
 //
 // Components are matched to GERG-2004 fluids by name when the model is built:
 // the fluid's name ("methane" ... "argon") or its formula where that is
