@@ -97,13 +97,12 @@ void addSeparable(HelmholtzPartials& sum, double n, const Jet& a, const Jet& b) 
 
 // ---- the non-analytic terms: functions of both variables -------------------------------
 
-// x^e for a constant e, as x^(e-2) x x; at x = 0 the value 0^e without
-// slope.
+// x^e for a constant e; at x = 0 the value 0^e without slope.
 template <class X>
 X power(const X& x, double e) {
   using std::pow;
   if (Vurex::valueOf(x) == 0.0) return X(std::pow(0.0, e));
-  return pow(x, e - 2.0) * x * x;
+  return pow(x, e);
 }
 
 // n Delta^b delta psi with Delta = theta^2 + B ((delta - 1)^2)^a,
