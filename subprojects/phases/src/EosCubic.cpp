@@ -122,8 +122,8 @@ const Value& Interface::Bmix(const Vector& x) {
   return withCallerTrail(self, [&]() -> const Value& {
     B_.clear();
     for (int i = 0; i < NCOMPONENTS; ++i) {
+      // A fraction at 0 adds nothing to B but its slope b_i along x_i.
       const Value& xi = x[at(i)];
-      if (xi.value() == 0.0) continue;
       const Value bi = b(i);
       VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] " << xi << " b[" << i << "] " << bi);
       B_ += xi * bi;

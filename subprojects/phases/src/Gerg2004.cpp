@@ -43,14 +43,33 @@ int fluidNamed(const std::string& component) {
   return -1;
 }
 
+// The fluids the components name, ascending, each once.
+std::vector<int> fluidsOfComponents() {
+  std::array<bool, Gerg2004Data::NC> named{};
+  for (int c = 0; c < NCOMPONENTS; ++c) {
+    const int f = fluidNamed(components[c]->name());
+    if (f >= 0) named[static_cast<std::size_t>(f)] = true;
+  }
+  std::vector<int> fluids;
+  for (int f = 0; f < Gerg2004Data::NC; ++f)
+    if (named[static_cast<std::size_t>(f)]) fluids.push_back(f);
+  return fluids;
+}
+
 } // namespace
 
-Gerg2004::Gerg2004() {
+Gerg2004::Gerg2004() : residual_(fluidsOfComponents()) {
   fluidOf_.reserve(static_cast<std::size_t>(NCOMPONENTS));
+  positionOf_.reserve(static_cast<std::size_t>(NCOMPONENTS));
   for (int c = 0; c < NCOMPONENTS; ++c) {
     fluidOf_.push_back(fluidNamed(components[c]->name()));
-    if (fluidOf_.back() >= 0) inUse_[static_cast<std::size_t>(fluidOf_.back())] = true;
+    int position = -1;
+    for (int k = 0; k < residual_.energy().count(); ++k)
+      if (residual_.energy().fluid(k) == fluidOf_.back()) position = k;
+    positionOf_.push_back(position);
   }
+  for (std::size_t e = 0; e < inputs_.size(); ++e)
+    inputPointers_[e] = &inputs_[e];
 }
 
 Gerg2004::~Gerg2004() = default;
@@ -66,27 +85,30 @@ void Gerg2004::precompute(const Value& T, const Vector& x) {
     EosCubic::KwongRedlichSoave::precompute(T, x);
     for (Scalar& amount : amounts_)
       amount = 0.0;
-    for (std::size_t c = 0; c < fluidOf_.size(); ++c)
-      amounts_[static_cast<std::size_t>(fluidOf_[c])] += x[c].scalar();
+    for (std::size_t c = 0; c < positionOf_.size(); ++c)
+      amounts_[static_cast<std::size_t>(positionOf_[c])] += x[c].scalar();
   });
 }
 
 const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
-  std::array<double, Gerg2004Residual::size> key{};
+  const int count = residual_.energy().count();
+  std::array<double, Gerg2004Residual::maxSize> key{};
   key[0] = rho.value();
   key[1] = T.value();
-  std::array<double, Gerg2004Residual::NC> amounts{};
-  for (std::size_t f = 0; f < amounts.size(); ++f)
-    key[2 + f] = amounts[f] = amounts_[f].value();
+  for (int k = 0; k < count; ++k)
+    key[static_cast<std::size_t>(2 + k)] = amounts_[static_cast<std::size_t>(k)].value();
 
   inputs_[0] = rho.scalar().derivativePart();
   inputs_[1] = T.scalar().derivativePart();
-  for (std::size_t f = 0; f < amounts.size(); ++f)
-    if (inUse_[f]) inputs_[2 + f] = amounts_[f].derivativePart();
+  for (int k = 0; k < count; ++k)
+    inputs_[static_cast<std::size_t>(2 + k)] =
+        amounts_[static_cast<std::size_t>(k)].derivativePart();
 
+  // Without solver directions the values alone do.
+  const bool gradients = getNumdir() != 0;
   for (int s = 0; s < 2; ++s) {
     Slot& slot = slots_[static_cast<std::size_t>(s)];
-    if (slot.filled && slot.key == key) {
+    if (slot.filled && slot.key == key && slot.results.gradients == gradients) {
       lastSlot_ = s;
       return slot.results;
     }
@@ -95,16 +117,13 @@ const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
   Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
   slot.key = key;
   slot.filled = true;
-  Gerg2004Residual::evaluate(key[0], key[1], amounts, inUse_, slot.results);
+  residual_.evaluate(key[0], key[1], key.data() + 2, slot.results, gradients);
   return slot.results;
 }
 
 Scalar Gerg2004::mapped(const Gradient& g) const {
-  Scalar result(g.value);
-  if (getNumdir() == 0) return result;
-  for (std::size_t e = 0; e < inputs_.size(); ++e)
-    if (g.d[e] != 0.0 && (e < 2 || inUse_[e - 2])) result += g.d[e] * inputs_[e];
-  return result;
+  if (getNumdir() == 0) return Scalar(g.value());
+  return chainRule(g.value(), &g[0], inputPointers_.data(), residual_.size());
 }
 
 Value Gerg2004::eos(const Value& T, const Value& beta, const Value& sumx) {
@@ -154,9 +173,14 @@ void Gerg2004::preparefugacity_eos(const Value&, const Value& T, const Vector&, 
   constexpr const char* self = "Phase::Gerg2004::preparefugacity_eos";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
-    const Results& r = evaluated(T, rho_(beta_, sumx));
+    evaluated(T, rho_(beta_, sumx));
+    Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+    if (!slot.results.fugacitiesFilled)
+      residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
+    const Results& r = slot.results;
     for (std::size_t c = 0; c < fluidOf_.size() && c < lnphi.size(); ++c)
-      lnphi[c] = Value(mapped(r.lnphi[static_cast<std::size_t>(fluidOf_[c])]), units::adimensional);
+      lnphi[c] =
+          Value(mapped(r.lnphi[static_cast<std::size_t>(positionOf_[c])]), units::adimensional);
   });
 }
 

@@ -2,8 +2,6 @@
 
 #include "Gerg2004Tables.h"
 
-#include "vurex/phases/GradientValue.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -120,7 +118,6 @@ constinit double Gerg2004Data::tcPair_[Gerg2004Data::NP] = {};
 // ---- construction --------------------------------------------------------------------
 
 Gerg2004Data::Gerg2004Data() {
-  DERIV_ndir = 20;
   new (&recordStorage.records) Records();
   buildPureFluids();
   buildDepartures();
@@ -141,7 +138,6 @@ Gerg2004Data::Gerg2004Data() {
 
 Gerg2004Data::~Gerg2004Data() {
   recordStorage.records.~Records();
-  DERIV_ndir = 0;
 }
 
 void Gerg2004Data::setPureFluid(Gerg2004PureFluid& fluid, double rhoc, double Tc, double M,

@@ -59,25 +59,22 @@ double liquidDensityEstimate(double T) {
 
 // The scalar of value f whose derivatives are a dx + b dy.
 Scalar chained(double f, double a, const Scalar& x, double b, const Scalar& y) {
-  Scalar r = x * a;
-  r += y * b;
-  r.setValue(f);
-  return r;
+  const double partials[2] = {a, b};
+  const Scalar* inputs[2] = {&x, &y};
+  return chainRule(f, partials, inputs, 2);
 }
 
-// phi at the values of delta and tau as a gradient value: the derivatives of
-// each scalar along the solver's directions follow from the partials of phi
-// one order up.
+// phi at the values of delta and tau as a dual number over the solver's
+// scalar: the derivatives of each scalar along the solver's directions follow
+// from the partials of phi one order up.
 void lift(Iapws::Gradient& out, const HelmholtzPartials& phi, const Iapws::Gradient& delta,
-          const Iapws::Gradient& tau, const char* function) {
-  const int nd = Iapws::Gradient::directions(function);
+          const Iapws::Gradient& tau) {
   const Scalar& d = delta.value();
   const Scalar& t = tau.value();
   out.value() = chained(phi.value, phi.delta, d, phi.tau, t);
-  if (nd == 0) return;
   const Scalar phiDelta = chained(phi.delta, phi.deltaDelta, d, phi.deltaTau, t);
   const Scalar phiTau = chained(phi.tau, phi.deltaTau, d, phi.tauTau, t);
-  for (int k = 0; k < nd; ++k) {
+  for (int k = 0; k < Iapws::Gradient::directions; ++k) {
     out[k] = phiDelta * delta[k];
     out[k] += phiTau * tau[k];
   }
@@ -98,7 +95,6 @@ Scalar energyAt(const Scalar& T, const Scalar& tau, const Iapws::Gradient& phi0,
 } // namespace
 
 Iapws::Iapws() : deltaPhirDelta_(0.0), phirAtPressure_(0.0) {
-  setDerivDirections(2);
   deltaD_[0] = 1.0;
   tauD_[1] = 1.0;
 }
@@ -106,13 +102,11 @@ Iapws::Iapws() : deltaPhirDelta_(0.0), phirAtPressure_(0.0) {
 Iapws::~Iapws() = default;
 
 void Iapws::phi0(Gradient& out, Gradient delta, Gradient tau) {
-  lift(out, Iapws95Helmholtz::ideal(delta.value().value(), tau.value().value()), delta, tau,
-       "Phase::Iapws::phi0");
+  lift(out, Iapws95Helmholtz::ideal(delta.value().value(), tau.value().value()), delta, tau);
 }
 
 void Iapws::phir(Gradient& out, Gradient delta, Gradient tau) {
-  lift(out, Iapws95Helmholtz::residual(delta.value().value(), tau.value().value()), delta, tau,
-       "Phase::Iapws::phir");
+  lift(out, Iapws95Helmholtz::residual(delta.value().value(), tau.value().value()), delta, tau);
 }
 
 void Iapws::evaluate() {

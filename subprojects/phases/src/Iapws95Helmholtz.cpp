@@ -2,6 +2,8 @@
 
 #include "Iapws95Tables.h"
 
+#include "vurex/value/Dual.h"
+
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -46,7 +48,7 @@ Jet product(const Jet& a, const Jet& b) {
   return {a.v * b.v, a.d1 * b.v + a.v * b.d1, a.d2 * b.v + 2.0 * a.d1 * b.d1 + a.v * b.d2};
 }
 
-// x^e for a constant e, as the gradient values form it (x^(e-2) x x); at
+// x^e for a constant e, formed as x^(e-2) x x; at
 // x = 0 the value 0^e without slope.
 Jet realPower(double x, double e) {
   if (x == 0.0) return {std::pow(0.0, e), 0.0, 0.0};
@@ -93,62 +95,38 @@ void addSeparable(HelmholtzPartials& sum, double n, const Jet& a, const Jet& b) 
   sum.tauTau += v * b.d2;
 }
 
-// ---- functions of both variables (the non-analytic terms) ---------------------------------
+// ---- the non-analytic terms: functions of both variables -------------------------------
 
-struct Jet2 {
-  double v = 0.0;
-  double d = 0.0;
-  double t = 0.0;
-  double dd = 0.0;
-  double dt = 0.0;
-  double tt = 0.0;
-};
-
-Jet2 operator+(const Jet2& a, const Jet2& b) {
-  return {a.v + b.v, a.d + b.d, a.t + b.t, a.dd + b.dd, a.dt + b.dt, a.tt + b.tt};
+// x^e for a constant e; at x = 0 the value 0^e without slope.
+template <class X>
+X power(const X& x, double e) {
+  using std::pow;
+  if (Vurex::valueOf(x) == 0.0) return X(std::pow(0.0, e));
+  return pow(x, e);
 }
 
-Jet2 operator*(double c, const Jet2& a) {
-  return {c * a.v, c * a.d, c * a.t, c * a.dd, c * a.dt, c * a.tt};
+// n Delta^b delta psi with Delta = theta^2 + B ((delta - 1)^2)^a,
+// theta = (1 - tau) + A ((delta - 1)^2)^(1 / (2 beta)) and
+// psi = exp(-C (delta - 1)^2 - D (tau - 1)^2), on any number.
+template <class X>
+X nonanalyticTerm(const NonanalyticTerm& term, const X& delta, const X& tau) {
+  using std::exp;
+  const X x = delta - 1.0;
+  const X y = tau - 1.0;
+  const X x2 = x * x;
+  const X theta = (1.0 - tau) + term.A * power(x2, 1.0 / (2.0 * term.beta));
+  const X distance = theta * theta + term.B * power(x2, term.a);
+  const X psi = exp(-static_cast<double>(term.C) * x2 + -static_cast<double>(term.D) * (y * y));
+  return term.n * (power(distance, term.b) * delta * psi);
 }
 
-Jet2 operator*(const Jet2& a, const Jet2& b) {
-  return {a.v * b.v,
-          a.d * b.v + a.v * b.d,
-          a.t * b.v + a.v * b.t,
-          a.dd * b.v + 2.0 * a.d * b.d + a.v * b.dd,
-          a.dt * b.v + a.d * b.t + a.t * b.d + a.v * b.dt,
-          a.tt * b.v + 2.0 * a.t * b.t + a.v * b.tt};
-}
-
-// f(u), given f, f' and f'' at u.
-Jet2 compose(const Jet2& u, double f, double f1, double f2) {
-  return {f,
-          f1 * u.d,
-          f1 * u.t,
-          f2 * u.d * u.d + f1 * u.dd,
-          f2 * u.d * u.t + f1 * u.dt,
-          f2 * u.t * u.t + f1 * u.tt};
-}
-
-Jet2 power(const Jet2& u, double e) {
-  if (u.v == 0.0) return {std::pow(0.0, e)};
-  const double q = std::pow(u.v, e - 2.0);
-  return compose(u, q * u.v * u.v, e * q * u.v, e * (e - 1.0) * q);
-}
-
-Jet2 exp(const Jet2& u) {
-  const double e = std::exp(u.v);
-  return compose(u, e, e, e);
-}
-
-void add(HelmholtzPartials& sum, const Jet2& term) {
-  sum.value += term.v;
-  sum.delta += term.d;
-  sum.tau += term.t;
-  sum.deltaDelta += term.dd;
-  sum.deltaTau += term.dt;
-  sum.tauTau += term.tt;
+void add(HelmholtzPartials& sum, const Vurex::Dual2<2>& term) {
+  sum.value += term.value().value();
+  sum.delta += term.value()[0];
+  sum.tau += term.value()[1];
+  sum.deltaDelta += term[0][0];
+  sum.deltaTau += term[0][1];
+  sum.tauTau += term[1][1];
 }
 
 bool inRange(int i, int first, int last) {
@@ -215,19 +193,9 @@ HelmholtzPartials Iapws95Helmholtz::residualTerms(double delta, double tau, int 
       addSeparable(phi, term.n, product(deltaPower(term.d), bell(delta, term.alpha, term.epsilon)),
                    product(tauPower(term.t), bell(tau, term.beta, term.gamma)));
 
-  const Jet2 d{delta, 1.0};
-  const Jet2 x{delta - 1.0, 1.0};
-  const Jet2 y{tau - 1.0, 0.0, 1.0};
-  const Jet2 x2 = x * x;
-  const Jet2 y2 = y * y;
-  const Jet2 oneMinusTau{1.0 - tau, 0.0, -1.0};
-  for (const NonanalyticTerm& term : nonanalytic) {
-    if (!inRange(term.i, first, last)) continue;
-    const Jet2 theta = oneMinusTau + term.A * power(x2, 1.0 / (2.0 * term.beta));
-    const Jet2 distance = theta * theta + term.B * power(x2, term.a);
-    const Jet2 psi = exp(-static_cast<double>(term.C) * x2 + -static_cast<double>(term.D) * y2);
-    add(phi, term.n * (power(distance, term.b) * d * psi));
-  }
+  const Vurex::Dual2<2> d = Vurex::variable2<2>(delta, 0), t = Vurex::variable2<2>(tau, 1);
+  for (const NonanalyticTerm& term : nonanalytic)
+    if (inRange(term.i, first, last)) add(phi, nonanalyticTerm(term, d, t));
   return phi;
 }
 

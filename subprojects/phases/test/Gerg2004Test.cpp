@@ -10,8 +10,8 @@
 #include "ThermoConsistency.h"
 
 #include "vurex/persistency/NodeFactory.h"
-#include "vurex/phases/EosGerg2004.h"
 #include "vurex/phases/Gerg2004.h"
+#include "vurex/phases/Gerg2004Helmholtz.h"
 #include "vurex/phases/Gerg2004Residual.h"
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/utility/Error.h"
@@ -30,53 +30,45 @@
 namespace {
 
 using namespace eostest;
+using Phase::Gerg2004Helmholtz;
+using Phase::Gerg2004Residual;
 using Vurex::Utility::PhaseType;
-using Amounts = Phase::EosGerg2004::Amounts;
 
 constexpr int methane = 0, nitrogen = 1, carbonDioxide = 2, ethane = 3, propane = 4, oxygen = 13,
               water = 15, helium = 16;
+constexpr double R = Gerg2004Residual::gasConstant;
 
-// The 18 fractions of the fluids, dimensionless, 0 where not given.
-std::vector<Value> fluidFractions(std::initializer_list<std::pair<int, double>> given) {
-  std::vector<Value> x(Gerg2004Data::NC, Value(0.0));
-  for (const auto& [fluid, fraction] : given)
-    x[static_cast<std::size_t>(fluid)] = Value(fraction);
-  return x;
+// A mixture of GERG-2004 fluids with their amounts, fluids ascending.
+struct Mixture {
+  std::vector<int> fluids;
+  std::vector<double> amounts;
+};
+
+Mixture mixtureOf(std::vector<std::pair<int, double>> given) {
+  std::sort(given.begin(), given.end());
+  Mixture m;
+  for (const auto& [fluid, amount] : given) {
+    m.fluids.push_back(fluid);
+    m.amounts.push_back(amount);
+  }
+  return m;
 }
 
 // The kernel's mixture CO2 0.1, CH4 0.8, H2O 0, N2 0.07, O2 0.03.
-std::vector<Value> kernelMixture() {
-  return fluidFractions(
+Mixture kernelMixture() {
+  return mixtureOf(
       {{carbonDioxide, 0.1}, {methane, 0.8}, {water, 0.0}, {nitrogen, 0.07}, {oxygen, 0.03}});
 }
 
-struct Evaluation {
-  double pressure;
-  double Z;
-};
-
-Evaluation evaluate(std::vector<Value> x, double rho, double T) {
-  Phase::EosGerg2004 gerg;
-  gerg.Qinit(rho, T, Vector(x));
-  return {gerg.pressure().value(), gerg.Z().value()};
+Gerg2004Residual::Results evaluate(const Mixture& m, double rho, double T) {
+  const Gerg2004Residual residual(m.fluids);
+  Gerg2004Residual::Results r;
+  residual.evaluate(rho, T, m.amounts.data(), r);
+  residual.addFugacities(rho, T, m.amounts.data(), r);
+  return r;
 }
 
-// Keeps the process-wide direction count of each test to itself.
-class Gerg2004Evaluator : public ComponentsFixture {
- protected:
-  void SetUp() override {
-    ComponentsFixture::SetUp();
-    saved_ = DERIV_ndir;
-    DERIV_ndir = 20;
-  }
-  void TearDown() override {
-    DERIV_ndir = saved_;
-    ComponentsFixture::TearDown();
-  }
-
- private:
-  int saved_ = 0;
-};
+using Gerg2004Evaluator = ComponentsFixture;
 
 // Expected values: test/gerg2004_reference.py, an independent evaluation from
 // the published equations in 40-digit arithmetic.
@@ -84,28 +76,23 @@ TEST_F(Gerg2004Evaluator, ReferenceStates) {
   // clang-format off
   const struct {
     const char* name;
-    std::vector<Value> x;
+    Mixture m;
     double rho; // kmol/m3
-    double pressure; // Pa
-    double Z;
+    double pressure; // Pa, 0: the ideal gas's
     double tolerance; // relative
   } cases[] = {
-      {.name = "methane",               .x = fluidFractions({{methane, 1.0}}), .rho = 5.0,  .pressure = 10597856.917079228, .Z = 10597856.917079228 / (5.0 * 8314.472 * 300.0), .tolerance = 1e-12},
-      {.name = "kernel mixture",        .x = kernelMixture(),                  .rho = 5.0,  .pressure = 10591627.450966853, .Z = 10591627.450966853 / (5.0 * 8314.472 * 300.0), .tolerance = 1e-12},
-      {.name = "thin methane",          .x = fluidFractions({{methane, 1.0}}), .rho = 1e-9, .pressure = 0.0,        .Z = 1.0, .tolerance = 1e-9},
-      {.name = "thin kernel mixture",   .x = kernelMixture(),                  .rho = 1e-9, .pressure = 0.0,        .Z = 1.0, .tolerance = 1e-9},
+      {.name = "methane",             .m = mixtureOf({{methane, 1.0}}), .rho = 5.0,  .pressure = 10597856.917079228, .tolerance = 1e-12},
+      {.name = "kernel mixture",      .m = kernelMixture(),             .rho = 5.0,  .pressure = 10591627.450966853, .tolerance = 1e-12},
+      {.name = "thin methane",        .m = mixtureOf({{methane, 1.0}}), .rho = 1e-9, .pressure = 0.0,                .tolerance = 1e-9},
+      {.name = "thin kernel mixture", .m = kernelMixture(),             .rho = 1e-9, .pressure = 0.0,                .tolerance = 1e-9},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Evaluation e = evaluate(c.x, c.rho, 300.0);
-    if (c.pressure != 0.0) {
-      EXPECT_NEAR(e.pressure, c.pressure, c.tolerance * c.pressure);
-    }
-    EXPECT_NEAR(e.Z, c.Z, c.tolerance * c.Z);
-    EXPECT_NEAR(e.Z, e.pressure / (c.rho * 8314.472 * 300.0), 1e-15 * e.Z);
+    const double pressure = evaluate(c.m, c.rho, 300.0).pressure.value();
+    const double expected = c.pressure != 0.0 ? c.pressure : c.rho * R * 300.0;
+    EXPECT_NEAR(pressure, expected, c.tolerance * expected);
   }
-  EXPECT_NEAR(evaluate(fluidFractions({{methane, 1.0}}), 1e-9, 300.0).Z, 1.0, 1e-9);
 }
 
 // The ideal-gas limit of every fluid: Z -> 1 as the density vanishes (the
@@ -113,220 +100,93 @@ TEST_F(Gerg2004Evaluator, ReferenceStates) {
 TEST_F(Gerg2004Evaluator, IdealGasLimitOfEveryFluid) {
   for (int k = 0; k < Gerg2004Data::NC; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_NEAR(evaluate(fluidFractions({{k, 1.0}}), 1e-12, 300.0).Z, 1.0, 1e-10);
-    // The phase's residual evaluation: Z = P / (rho R T).
-    std::array<double, Gerg2004Data::NC> amounts{};
-    std::array<bool, Gerg2004Data::NC> inUse{};
-    amounts[std::size_t(k)] = 1.0;
-    inUse[std::size_t(k)] = true;
-    Phase::Gerg2004Residual::Results r;
-    Phase::Gerg2004Residual::evaluate(1e-12, 300.0, amounts, inUse, r);
-    EXPECT_NEAR(r.pressure.value / (1e-12 * 8314.472 * 300.0), 1.0, 1e-10);
+    const Gerg2004Residual::Results r = evaluate(mixtureOf({{k, 1.0}}), 1e-12, 300.0);
+    EXPECT_NEAR(r.pressure.value() / (1e-12 * R * 300.0), 1.0, 1e-10);
   }
 }
 
-// A pure fluid reduces by its own critical values, has no pair term, and its
-// ideal-gas part is that of the fluid alone (ln 1 = 0).
+// A pure fluid reduces by its own critical values and has no pair term: its
+// energy is the fluid's term sum alone, whatever its amount.
 TEST_F(Gerg2004Evaluator, PureFluids) {
   const double rho = 3.0, T = 350.0;
   for (int k : {methane, carbonDioxide, propane, water, helium}) {
     SCOPED_TRACE(k);
     const Gerg2004PureFluid& fluid = Gerg2004Data::pure_[k];
-    std::vector<Value> x = fluidFractions({{k, 1.0}});
-    EXPECT_NEAR(Phase::EosGerg2004::reducingTemperature(Vector(x)).value(), fluid.Tc,
-                1e-14 * fluid.Tc);
-    EXPECT_NEAR(Phase::EosGerg2004::reducingDensity(Vector(x)).value(), fluid.rhoc,
-                1e-14 * fluid.rhoc);
-
-    Phase::EosGerg2004 gerg;
-    gerg.Qinit(rho, T, Vector(x));
-    const DERIV delta = DERIV(rho / fluid.rhoc);
-    const DERIV tau = DERIV(fluid.Tc / T);
-    EXPECT_NEAR(gerg.alpha0n().value().value(),
-                Phase::EosGerg2004::alpha0Pure(delta, tau, k).value().value(), 1e-13);
-    const double pureResidual =
-        (Phase::EosGerg2004::polynomialTerms(fluid.polTerms.get(), delta, tau, fluid.KPol) +
-         Phase::EosGerg2004::exponentialTerms(fluid.expTerms.get(), delta, tau, fluid.KExp))
-            .value()
-            .value();
-    EXPECT_NEAR(gerg.alpharn().value().value(), pureResidual, 1e-13);
+    const Gerg2004Helmholtz energy({k});
+    const double z = 1.0, amount = 2.5;
+    EXPECT_NEAR(energy.reducingTemperature(&z), fluid.Tc, 1e-14 * fluid.Tc);
+    EXPECT_NEAR(1.0 / energy.reducingVolume(&z), fluid.rhoc, 1e-14 * fluid.rhoc);
+    EXPECT_NEAR(energy.reducedResidual(rho, T, &amount),
+                Gerg2004Helmholtz::pureResidual(k, rho / fluid.rhoc, fluid.Tc / T), 1e-14);
   }
 }
 
-// An entry of exactly 0 adds nothing; a negative entry is left out of the
-// sums but lowers n = sum n_i; all entries 0 give non-finite results.
-TEST_F(Gerg2004Evaluator, ZeroAndNegativeEntries) {
+// A fluid at amount exactly 0 adds nothing to the energy or its properties.
+TEST_F(Gerg2004Evaluator, FluidAtZeroAddsNothing) {
   const double rho = 5.0, T = 300.0;
-  const Evaluation binary = evaluate(fluidFractions({{methane, 0.9}, {nitrogen, 0.1}}), rho, T);
-  const Evaluation withZero =
-      evaluate(fluidFractions({{methane, 0.9}, {nitrogen, 0.1}, {ethane, 0.0}}), rho, T);
-  EXPECT_EQ(withZero.pressure, binary.pressure);
-  EXPECT_EQ(withZero.Z, binary.Z);
-
-  // With ethane at -0.1, n = 1 and the fractions of the others stay 0.9 and
-  // 0.2: the residual part is that of the two positive entries with n = 1.
-  std::vector<Value> negative = fluidFractions({{methane, 0.9}, {nitrogen, 0.2}, {ethane, -0.1}});
-  Phase::EosGerg2004 gerg;
-  gerg.Qinit(rho, T, Vector(negative));
-  EXPECT_NEAR(gerg.sumx().value(), 1.0, 1e-15);
-  std::vector<Value> positive = fluidFractions({{methane, 0.9}, {nitrogen, 0.2}});
-  Amounts x;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    x[i] = DERIV(positive[i].value());
-  const DERIV delta(rho / Phase::EosGerg2004::reducingDensity(Vector(positive)).value());
-  const DERIV tau(Phase::EosGerg2004::reducingTemperature(Vector(positive)).value() / T);
-  EXPECT_NEAR(gerg.delta().value(), delta.value().value(), 1e-15);
-  EXPECT_NEAR(gerg.alpharn().value().value(),
-              Phase::EosGerg2004::alpharMixture(delta, tau, x).value().value(), 1e-14);
-
-  // No fluid enters any sum: the reducing density is 1/0 and the fractions
-  // n_i/n are 0/0, and nothing is raised.
-  std::vector<Value> none = fluidFractions({});
-  Phase::EosGerg2004 empty;
-  EXPECT_NO_THROW(empty.Qinit(rho, T, Vector(none)));
-  EXPECT_EQ(empty.sumx().value(), 0.0);
-  EXPECT_FALSE(std::isfinite(Phase::EosGerg2004::reducingDensity(Vector(none)).value()));
-  Amounts zeros;
-  for (std::size_t i = 0; i < zeros.size(); ++i) {
-    zeros[i] = DERIV(0.0);
-    zeros[i][2 + static_cast<int>(i)] = 1.0;
-  }
-  Amounts nanFractions;
-  for (std::size_t i = 0; i < zeros.size(); ++i)
-    nanFractions[i] = zeros[i] / (zeros[0] * 0.0);
-  EXPECT_TRUE(std::isnan(nanFractions[0].value().value()));
-  const DERIV rhoReducing = Phase::EosGerg2004::reducingDensityGrad(nanFractions);
-  EXPECT_FALSE(std::isfinite(rhoReducing.value().value()));
-  EXPECT_FALSE(std::isfinite(rhoReducing[0].value()));
-  // The sums over fluids stay empty, so the energies and the pressure are 0.
-  EXPECT_EQ(empty.pressure().value(), 0.0);
-  EXPECT_EQ(empty.alpharn().value().value(), 0.0);
+  const Gerg2004Residual::Results binary =
+      evaluate(mixtureOf({{methane, 0.9}, {nitrogen, 0.1}}), rho, T);
+  const Gerg2004Residual::Results withZero =
+      evaluate(mixtureOf({{methane, 0.9}, {nitrogen, 0.1}, {ethane, 0.0}}), rho, T);
+  EXPECT_EQ(withZero.pressure.value(), binary.pressure.value());
+  EXPECT_EQ(withZero.hVolume.value(), binary.hVolume.value());
+  EXPECT_NEAR(withZero.lnphi[0].value(), binary.lnphi[0].value(), 1e-15);
+  EXPECT_NEAR(withZero.lnphi[1].value(), binary.lnphi[1].value(), 1e-15);
 }
 
-// pressure_ and Z_ need entry 0 only: two directions give the same numbers.
-TEST_F(Gerg2004Evaluator, TwoDirectionsGiveTheSamePressure) {
-  const Evaluation all = evaluate(kernelMixture(), 5.0, 300.0);
-  DERIV_ndir = 2;
-  const Evaluation two = evaluate(kernelMixture(), 5.0, 300.0);
-  EXPECT_EQ(two.pressure, all.pressure);
-  EXPECT_EQ(two.Z, all.Z);
-}
-
-// Entries 0, 1 and 2 + i of n alpha0 and n alphar are the partial
-// derivatives by V, T and n_i.
-TEST_F(Gerg2004Evaluator, GradientsAreFiniteDifferences) {
-  const double rho = 5.0, T = 300.0;
-  std::vector<Value> fractions = kernelMixture();
-  Phase::EosGerg2004 gerg;
-  gerg.Qinit(rho, T, Vector(fractions));
-
-  struct State {
-    double V;
-    double T;
-    double n[Gerg2004Data::NC];
-  };
-  State base{1.0 / rho, T, {}};
-  for (int i = 0; i < Gerg2004Data::NC; ++i)
-    base.n[i] = fractions[static_cast<std::size_t>(i)].value();
-  using Total = DERIV (*)(const DERIV&, const DERIV&, const Amounts&);
-  const auto at = [](Total total, const State& s) {
-    Amounts n;
-    for (int i = 0; i < Gerg2004Data::NC; ++i)
-      n[static_cast<std::size_t>(i)] = DERIV(s.n[i]);
-    return total(DERIV(s.V), DERIV(s.T), n).value().value();
-  };
+// Every result's partial derivatives by rho, T and each amount (one of them
+// exactly 0) against central differences of the results' values.
+TEST_F(Gerg2004Evaluator, DerivativesAreFiniteDifferences) {
   const struct {
     const char* name;
-    Total total;
-    const DERIV& result;
-  } parts[] = {{"n alpha0", &Phase::EosGerg2004::alpha0Total, gerg.alpha0n()},
-               {"n alphar", &Phase::EosGerg2004::alpharTotal, gerg.alpharn()}};
-  for (const auto& part : parts) {
-    SCOPED_TRACE(part.name);
-    EXPECT_NEAR(part.result.value().value(), at(part.total, base), 1e-12);
-    std::vector<std::pair<int, double*>> directions = {{0, nullptr}, {1, nullptr}};
-    for (int i = 0; i < Gerg2004Data::NC; ++i)
-      if (base.n[i] > 0.0) directions.push_back({2 + i, nullptr});
-    for (const auto& [entry, unused] : directions) {
-      const auto along = [&](double step) {
-        State s = base;
-        if (entry == 0)
-          s.V += step;
-        else if (entry == 1)
-          s.T += step;
-        else
-          s.n[entry - 2] += step;
-        return at(part.total, s);
-      };
-      const double h = entry == 0 ? 1e-4 * base.V : entry == 1 ? 1e-3 : 1e-4;
-      const double difference = firstDerivative(along, 0.0, h);
-      EXPECT_NEAR(part.result[entry].value(), difference,
-                  1e-8 * std::max(1.0, std::abs(difference)))
-          << "entry " << entry;
-    }
-  }
-}
-
-// p = rho R T (1 + delta d alphar / d delta), the delta-derivative taken by
-// differences of the residual part per mole.
-TEST_F(Gerg2004Evaluator, PressureFromTheResidualSlope) {
-  const double rho = 5.0, T = 300.0;
-  std::vector<Value> fractions = kernelMixture();
-  Phase::EosGerg2004 gerg;
-  gerg.Qinit(rho, T, Vector(fractions));
-  Amounts x;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    x[i] = DERIV(fractions[i].value());
-  const DERIV tau(gerg.tau());
-  const auto alphar = [&](double delta) {
-    return Phase::EosGerg2004::alpharMixture(DERIV(delta), tau, x).value().value();
+    Mixture m;
+    double rho, T;
+  } states[] = {
+      {"kernel mixture, water at 0", kernelMixture(), 5.0, 300.0},
+      {"dense CO2-rich, nitrogen at 0",
+       mixtureOf({{methane, 0.1}, {nitrogen, 0.0}, {carbonDioxide, 0.9}}), 20.0, 280.0},
   };
-  const double delta = gerg.delta().value();
-  const double slope = firstDerivative(alphar, delta, 1e-4);
-  const double expected = rho * 8314.472 * T * (1.0 + delta * slope);
-  EXPECT_NEAR(gerg.pressure().value(), expected, 1e-9 * expected);
-}
-
-// The derivatives of the pressure along the solver's directions (rho, T and
-// the non-zero fractions) agree with differences of the evaluation.
-TEST_F(Gerg2004Evaluator, PressureDerivativesAlongTheSolverDirections) {
-  const double rho0 = 5.0, T0 = 300.0;
-  const std::vector<int> seededFluids = {methane, nitrogen, carbonDioxide, oxygen};
-  const int directions = 2 + static_cast<int>(seededFluids.size());
-  pushActiveState(directions);
-  {
-    std::vector<Value> x = kernelMixture();
-    GenericActive<double> rho(rho0);
-    GenericActive<double> T(T0);
-    rho.seed(0);
-    T.seed(1);
-    for (std::size_t k = 0; k < seededFluids.size(); ++k)
-      x[static_cast<std::size_t>(seededFluids[k])].scalar().seed(2 + static_cast<int>(k));
-    Phase::EosGerg2004 gerg;
-    gerg.Qinit(rho, T, Vector(x));
-    const GenericActive<double> pressure = gerg.pressure();
-
-    for (int direction = 0; direction < directions; ++direction) {
-      SCOPED_TRACE(direction);
-      const auto along = [&](double step) {
-        std::vector<Value> shifted = kernelMixture();
-        double r = rho0, t = T0;
-        if (direction == 0)
-          r += step;
-        else if (direction == 1)
-          t += step;
-        else
-          shifted[static_cast<std::size_t>(seededFluids[std::size_t(direction - 2)])] = Value(
-              shifted[static_cast<std::size_t>(seededFluids[std::size_t(direction - 2)])].value() +
-              step);
-        return evaluate(shifted, r, t).pressure;
+  using Results = Gerg2004Residual::Results;
+  const struct {
+    const char* name;
+    const Gerg2004Residual::Gradient& (*of)(const Results&, int);
+  } outputs[] = {
+      {"P", [](const Results& r, int) -> const Gerg2004Residual::Gradient& { return r.pressure; }},
+      {"dP/drho",
+       [](const Results& r, int) -> const Gerg2004Residual::Gradient& { return r.dPdrho; }},
+      {"dP/dT", [](const Results& r, int) -> const Gerg2004Residual::Gradient& { return r.dPdT; }},
+      {"s", [](const Results& r, int) -> const Gerg2004Residual::Gradient& { return r.sVolume; }},
+      {"h", [](const Results& r, int) -> const Gerg2004Residual::Gradient& { return r.hVolume; }},
+      {"cp",
+       [](const Results& r, int) -> const Gerg2004Residual::Gradient& { return r.cpResidual; }},
+      {"ln phi",
+       [](const Results& r, int k) -> const Gerg2004Residual::Gradient& {
+         return r.lnphi[static_cast<std::size_t>(k)];
+       }},
+  };
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    const Results base = evaluate(state.m, state.rho, state.T);
+    const int count = static_cast<int>(state.m.fluids.size());
+    for (int e = 0; e < 2 + count; ++e) {
+      const double h = e == 0 ? 1e-5 * state.rho : e == 1 ? 1e-5 * state.T : 1e-6;
+      const auto at = [&](double step) {
+        Mixture m = state.m;
+        if (e >= 2) m.amounts[static_cast<std::size_t>(e - 2)] += step;
+        return evaluate(m, state.rho + (e == 0 ? step : 0.0), state.T + (e == 1 ? step : 0.0));
       };
-      const double h = direction == 0 ? 1e-4 : direction == 1 ? 1e-3 : 1e-5;
-      const double difference = firstDerivative(along, 0.0, h);
-      EXPECT_NEAR(pressure.derivative(direction), difference, 1e-6 * std::abs(difference));
+      const Results plus = at(h), minus = at(-h);
+      for (const auto& output : outputs)
+        for (int k = 0; k < (output.name == std::string("ln phi") ? count : 1); ++k) {
+          const double difference =
+              (output.of(plus, k).value() - output.of(minus, k).value()) / (2.0 * h);
+          const double scale =
+              std::max(std::abs(output.of(base, k).value()) / state.rho, std::abs(difference));
+          EXPECT_NEAR(output.of(base, k)[e], difference, 1e-6 * std::max(scale, 1e-3))
+              << output.name << " " << k << " by variable " << e;
+        }
     }
   }
-  popActiveState();
 }
 
 // ---- the model: components matched by name ---------------------------------------------
@@ -361,7 +221,7 @@ void fillFluids(const std::vector<std::pair<int, std::string>>& list) {
   }
 }
 
-using Gerg2004Model = Gerg2004Evaluator;
+using Gerg2004Model = ComponentsFixture;
 
 // One state of a "PhaseGerg2004" model, as a flash leaves it.
 struct PhaseState {
@@ -509,8 +369,9 @@ TEST_F(Gerg2004Model, NaturalGasAgainstAnIndependentEvaluation) {
   }
 }
 
-// Cp = dH/dT and T dS/dT = Cp at constant P, dG/dP = V at constant T, and
-// R T ln phi_i = d(n g_res)/dn_i, each root followed as T, P or n move. The
+// Cp = dH/dT and T dS/dT = Cp at constant P, dG/dP = V at constant T,
+// R T ln phi_i = d(n g_res)/dn_i (also for a fraction at 0), each root
+// followed as T, P or n move, and sum x_i ln phi_i = g_res / (R T). The
 // ideal-gas values hold the kernel's R = 8314.4 J/(kmol K) and GERG-2004 its
 // own 8314.472, so the ideal gas's R T / P in dG/dP is left over by
 // 0.072 T / P.
@@ -526,12 +387,18 @@ TEST_F(Gerg2004Model, PropertiesAgreeWithOneAnother) {
       {"natural gas 1 MPa", {0.9, 0.05, 0.05}, PhaseType::vapor, 300.0, 1e6},
       {"natural gas 10 MPa", {0.9, 0.05, 0.05}, PhaseType::vapor, 300.0, 10e6},
       {"CO2-rich liquid", {0.1, 0.02, 0.88}, PhaseType::liquid, 250.0, 8e6},
+      {"nitrogen at 0", {0.9, 0.0, 0.1}, PhaseType::vapor, 300.0, 5e6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const PhaseState r = stateAt(c.z, c.T, c.P, c.type);
     const auto at = [&](double T, double P) { return stateAt(c.z, T, P, c.type); };
     expectPropertiesAgree(at, c.T, c.P, R, {.cp = 1e-7, .volume = 1e-8});
+    // sum x_i ln phi_i = g_res / (R T).
+    double mixture = 0.0;
+    for (std::size_t i = 0; i < 3; ++i)
+      mixture += c.z[i] * r.lnphi[i];
+    EXPECT_NEAR(mixture, (r.hResidual - c.T * r.sResidual) / (R * c.T), 1e-12);
     for (std::size_t i = 0; i < 3; ++i) {
       SCOPED_TRACE(i);
       const auto total = [&](double e) {
@@ -550,56 +417,63 @@ TEST_F(Gerg2004Model, PropertiesAgreeWithOneAnother) {
 
 // The derivatives that the results carry along the solver's directions
 // (the reduced density, T and the three fractions, unnormalised) agree with
-// differences of the model's own values.
+// differences of the model's own values, also along a fraction at exactly 0.
 TEST_F(Gerg2004Model, DerivativesAlongTheSolverDirections) {
   fillFluids({{methane, "methane"}, {nitrogen, "nitrogen"}, {carbonDioxide, "carbon dioxide"}});
-  const std::vector<double> z0 = {0.9, 0.05, 0.05};
   const double T0 = 300.0, beta0 = 0.3, P = 5e6;
-  // P, H, S, Cp, ln phi_0..2 at a given (beta, T, x) with derivatives.
-  const auto results = [&](double beta, double T, const std::vector<double>& z, bool seed) {
-    Composition x(z);
-    Value Tv = kelvin(T);
-    Phase::Gerg2004 model;
-    model.setPhaseType(PhaseType::vapor);
-    model.beta() = Value(beta);
-    if (seed) {
-      model.beta().scalar().seed(0);
-      Tv.scalar().seed(1);
+  for (const std::vector<double>& z0 :
+       {std::vector<double>{0.9, 0.05, 0.05}, std::vector<double>{0.9, 0.0, 0.1}}) {
+    SCOPED_TRACE(z0[1]);
+    // P, H, S, Cp, ln phi_0..2 at a given (beta, T, x) with derivatives.
+    const auto results = [&](double beta, double T, const std::vector<double>& z, bool seed) {
+      Composition x(z);
+      Value Tv = kelvin(T);
+      Phase::Gerg2004 model;
+      model.setPhaseType(PhaseType::vapor);
+      model.beta() = Value(beta);
+      if (seed) {
+        model.beta().scalar().seed(0);
+        Tv.scalar().seed(1);
+        for (int i = 0; i < 3; ++i)
+          x.values[std::size_t(i)].scalar().seed(2 + i);
+      }
+      const Value Pv = pascal(P);
+      model.prepare(Tv, x.view());
+      std::vector<GenericActive<double>> out;
+      out.push_back(model.calculate_P_(Value(), Tv, x.view(), x.sum()).scalar());
+      model.calculate_rho_(Pv, Tv, x.view());
+      out.push_back(model.calculate_H_(Pv, Tv, x.view()).scalar());
+      out.push_back(model.calculate_S_(Pv, Tv, x.view()).scalar());
+      out.push_back(model.calculate_Cp_(Pv, Tv, x.view()).scalar());
+      model.preparefugacity(Pv, Tv, x.view(), x.sum());
       for (int i = 0; i < 3; ++i)
-        x.values[std::size_t(i)].scalar().seed(2 + i);
-    }
-    const Value Pv = pascal(P);
-    model.prepare(Tv, x.view());
-    std::vector<GenericActive<double>> out;
-    out.push_back(model.calculate_P_(Value(), Tv, x.view(), x.sum()).scalar());
-    model.calculate_rho_(Pv, Tv, x.view());
-    out.push_back(model.calculate_H_(Pv, Tv, x.view()).scalar());
-    out.push_back(model.calculate_S_(Pv, Tv, x.view()).scalar());
-    out.push_back(model.calculate_Cp_(Pv, Tv, x.view()).scalar());
-    model.preparefugacity(Pv, Tv, x.view(), x.sum());
-    for (int i = 0; i < 3; ++i)
-      out.push_back(model.fugacity_(i).scalar());
-    return out;
-  };
-  pushActiveState(5);
-  const std::vector<GenericActive<double>> seeded = results(beta0, T0, z0, true);
-  popActiveState();
-  const char* names[] = {"P", "H", "S", "Cp", "lnphi0", "lnphi1", "lnphi2"};
-  for (int direction = 0; direction < 5; ++direction) {
-    SCOPED_TRACE(direction);
-    const double h = direction == 0 ? 1e-4 : direction == 1 ? 1e-2 : 1e-4;
-    for (std::size_t k = 0; k < seeded.size(); ++k) {
-      const auto along = [&](double e) {
-        std::vector<double> z = z0;
-        if (direction >= 2) z[std::size_t(direction - 2)] += e;
-        return results(beta0 + (direction == 0 ? e : 0.0), T0 + (direction == 1 ? e : 0.0), z,
-                       false)[k]
-            .value();
-      };
-      const double difference = firstDerivative(along, 0.0, h);
-      EXPECT_NEAR(seeded[k].derivative(direction), difference,
-                  1e-7 * std::max(std::abs(difference), std::abs(seeded[k].value())))
-          << names[k];
+        out.push_back(model.fugacity_(i).scalar());
+      return out;
+    };
+    pushActiveState(5);
+    const std::vector<GenericActive<double>> seeded = results(beta0, T0, z0, true);
+    popActiveState();
+    const char* names[] = {"P", "H", "S", "Cp", "lnphi0", "lnphi1", "lnphi2"};
+    for (int direction = 0; direction < 5; ++direction) {
+      SCOPED_TRACE(direction);
+      const double h = direction == 0 ? 1e-4 : direction == 1 ? 1e-2 : 1e-4;
+      for (std::size_t k = 0; k < seeded.size(); ++k) {
+        // The ideal-gas parts of H, S and Cp leave a fraction at 0 out of
+        // their mixing sums (S's slope there is unbounded): only P and ln phi
+        // are followed along it.
+        if (direction >= 2 && z0[std::size_t(direction - 2)] == 0.0 && k >= 1 && k <= 3) continue;
+        const auto along = [&](double e) {
+          std::vector<double> z = z0;
+          if (direction >= 2) z[std::size_t(direction - 2)] += e;
+          return results(beta0 + (direction == 0 ? e : 0.0), T0 + (direction == 1 ? e : 0.0), z,
+                         false)[k]
+              .value();
+        };
+        const double difference = firstDerivative(along, 0.0, h);
+        EXPECT_NEAR(seeded[k].derivative(direction), difference,
+                    1e-7 * std::max(std::abs(difference), std::abs(seeded[k].value())))
+            << names[k];
+      }
     }
   }
 }

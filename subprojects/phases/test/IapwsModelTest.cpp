@@ -6,7 +6,6 @@
 
 #include "IapwsTestSupport.h"
 
-#include "vurex/phases/EosGerg2004.h"
 #include "vurex/phases/Iapws95Helmholtz.h"
 #include "vurex/test/ErrorMessage.h"
 
@@ -98,7 +97,6 @@ TEST_F(IapwsTest, NonanalyticTermsVanishAtTheCriticalPointOnly) {
   for (double partial : {at.value, at.delta, at.tau, at.deltaDelta, at.deltaTau, at.tauTau})
     EXPECT_EQ(partial, 0.0);
   // Through the model's gradient values as well.
-  DERIV_ndir = 2;
   Phase::Iapws::Gradient delta(1.0), tau(1.0), all, analytic;
   delta[0] = 1.0;
   tau[1] = 1.0;
@@ -257,22 +255,6 @@ TEST_F(IapwsTest, UnitErrorsNameTheOperation) {
     EXPECT_THAT(message, HasSubstr("Unit"));
     EXPECT_THAT(message, HasSubstr(row.caller));
   }
-}
-
-TEST_F(IapwsTest, BuildingTheModelLeavesGerg2004PressuresAlone) {
-  std::vector<Value> fractions(18, Value(0.0));
-  fractions[0] = Value(0.8);  // methane
-  fractions[1] = Value(0.15); // nitrogen
-  fractions[2] = Value(0.05); // carbon dioxide
-  DERIV_ndir = 20;
-  Phase::EosGerg2004 before;
-  before.Qinit(5.0, 300.0, Vector(fractions));
-  Phase::Iapws model;
-  EXPECT_EQ(DERIV_ndir, 2);
-  Phase::EosGerg2004 after;
-  after.Qinit(5.0, 300.0, Vector(fractions));
-  EXPECT_EQ(after.pressure().value(), before.pressure().value());
-  EXPECT_EQ(after.Z().value(), before.Z().value());
 }
 
 // ---- derivatives

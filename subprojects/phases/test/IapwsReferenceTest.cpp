@@ -24,7 +24,6 @@ struct Evaluation {
 };
 
 Evaluation evaluateSeeded(double delta, double tau) {
-  DERIV_ndir = 2;
   Directions directions(2);
   Gradient d(delta);
   Gradient t(tau);

@@ -1,7 +1,6 @@
 #pragma once
-// Shared pieces of the IAPWS-95 tests: a water-only component list, the
-// process-wide direction counts kept to each test, a model at a given state
-// and helpers for derivative directions and published digits.
+// Shared pieces of the IAPWS-95 tests: a water-only component list, a
+// model at a given state and helpers for derivative directions and published digits.
 
 #include "PhasesSupport.h"
 
@@ -16,22 +15,16 @@ constexpr double rhoc = 322.0;   // kg/m3
 constexpr double M = 18.015268;  // kg/kmol
 constexpr double R = 0.46151805; // kJ/(kg K)
 
-// Water under the name the model looks for, the active states and
-// DERIV_ndir restored afterwards.
+// Water under the name the model looks for.
 class IapwsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedDirections_ = DERIV_ndir;
     components.clear();
     components.add(new purecomps::water("H2O"));
   }
   void TearDown() override {
     components.clear();
-    DERIV_ndir = savedDirections_;
   }
-
- private:
-  int savedDirections_ = 0;
 };
 
 // n solver directions for the lifetime of the object.

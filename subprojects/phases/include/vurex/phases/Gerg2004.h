@@ -14,11 +14,12 @@
 // pseudo-critical temperature that the pressure correction of the interface
 // uses; every pressure and slope is GERG-2004's.
 //
-// Cost: one evaluation of the term sums per state (T, rho and the fluid
-// amounts), kept for the state of beta() and for one other (the interface
-// also asks for the pressure at the critical reduced density); each result is
-// then mapped onto the derivatives its inputs carry along the solver's
-// directions.
+// Cost: one evaluation per state (T, rho and the fluid amounts), kept for the
+// state of beta() and for one other (the interface also asks for the
+// pressure at the critical reduced density); ln phi is added to it when
+// asked. Each result is then handed to the solver's scalar by the chain rule
+// over the derivatives its inputs carry; without solver directions only the
+// values are formed.
 //
 // Components are matched to GERG-2004 fluids by name when the model is built:
 // the fluid's name ("methane" ... "argon") or its formula where that is
@@ -76,20 +77,23 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
 
   // The evaluation at (T, rho) and the amounts of the last precompute.
   const Results& evaluated(const Vurex::Value& T, const Vurex::Value& rho);
-  // A result as a value carrying the derivatives of rho, T and the amounts.
+  // A result as a value carrying the derivatives of rho, T and the amounts
+  // along the solver's directions.
   GenericActive<double> mapped(const Gradient& g) const;
 
   struct Slot {
-    std::array<double, Gerg2004Residual::size> key{};
+    std::array<double, Gerg2004Residual::maxSize> key{};
     bool filled = false;
     Results results;
   };
 
-  std::vector<int> fluidOf_; // per component: fluid index or -1
-  std::array<bool, Gerg2004Residual::NC> inUse_{};
-  std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_;
+  std::vector<int> fluidOf_;    // per component: fluid index or -1
+  std::vector<int> positionOf_; // per component: position in the mixture or -1
+  Gerg2004Residual residual_;   // over the fluids the components name
+  std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_; // by position
   // Derivative parts of rho, T and the amounts of the last evaluation.
-  std::array<GenericActive<double>, Gerg2004Residual::size> inputs_;
+  std::array<GenericActive<double>, Gerg2004Residual::maxSize> inputs_;
+  std::array<const GenericActive<double>*, Gerg2004Residual::maxSize> inputPointers_{};
   std::array<Slot, 2> slots_;
   int lastSlot_ = 0;
 };

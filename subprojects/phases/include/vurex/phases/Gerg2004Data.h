@@ -24,8 +24,7 @@
 // program entry by the initialiser below, which every translation unit that
 // includes this header takes part in (a reference count), so the set exists
 // before any static object of such a unit is built and outlives every one of
-// them, whatever the link order. Building it sets DERIV_ndir to 20 first;
-// releasing it frees the term arrays and sets DERIV_ndir to 0.
+// them, whatever the link order. Releasing it frees the term arrays.
 
 #include <cstdint>
 #include <memory>
@@ -72,10 +71,10 @@ class Gerg2004Data {
   static constexpr int pairIndex(int i, int j) { return j * (j - 1) / 2 + i; }
 
   // --- construction ---------------------------------------------------------------
-  // Builds the whole set: DERIV_ndir = 20, the fluids, the departure functions,
+  // Builds the whole set: the fluids, the departure functions,
   // the reducing parameters, vcPair_ and tcPair_.
   Gerg2004Data();
-  // Frees every term array; DERIV_ndir = 0.
+  // Frees every term array.
   ~Gerg2004Data();
   Gerg2004Data(const Gerg2004Data&) = delete;
   Gerg2004Data& operator=(const Gerg2004Data&) = delete;

@@ -1,69 +1,86 @@
 #pragma once
-// Phase::Gerg2004Residual: the residual part of GERG-2004 and what a phase
-// needs from it, evaluated once per state in plain doubles.
+// Phase::Gerg2004Residual: what a phase needs from the residual part of
+// GERG-2004, every result taken from the one energy (Gerg2004Helmholtz) by
+// dual numbers, in plain doubles.
 //
-// The state is the molar density rho [kmol/m3], the temperature T [K] and the
-// amounts a_f of the 18 fluids (not normalised; the mole fractions are
-// z_f = a_f / sum a). Every result carries its gradient by (rho, T, a_0 ..
-// a_17), a fixed-size Gradient, so that a caller maps it once onto the
-// derivatives its own variables carry.
+// The state is the molar density rho [kmol/m3], the temperature T [K] and
+// the amounts n_k of the mixture's fluids (not normalised). Every result
+// carries its partial derivatives by (rho, T, n_0 .. n_{count-1}) in its
+// first size() gradient entries, for the caller to carry over onto its own
+// variables (chainRule). With A = alphar(rho, T, n) and R = 8314.472
+// J/(kmol K):
 //
-// The reduced residual Helmholtz energy
-//   alphar(delta, tau, z) = sum_f z_f alpha_f(delta, tau)
-//                           + sum_{f<g} z_f z_g F_fg alpha_fg(delta, tau)
-// is separable in the fluids and pairs: the term sums alpha_f and alpha_fg,
-// the costly part, are evaluated once per state as bivariate jets in
-// (delta, tau) to third order; the composition enters explicitly. The
-// reducing functions T_r(z) and v_r(z) = 1 / rho_r(z) come with their
-// gradients and Hessians in z. With R = 8314.472 J/(kmol K):
+//   P          = rho R T (1 + rho A_rho)
+//   dP/drho    = R T (1 + 2 rho A_rho + rho^2 A_rhorho)
+//   dP/dT      = rho R (1 + rho A_rho + rho T A_rhoT)
+//   sVolume    = -R (A + T A_T)                   (s - s_ig at T and rho)
+//   hVolume    = -R T^2 A_T                       (h - h_ig - (P / rho - R T))
+//   cpResidual = -R (T^2 A_TT + 2 T A_T) + T (dP/dT)^2 / (rho^2 dP/drho) - R
+//   ln phi_k   = A + n dA/dn_k + rho A_rho - ln Z,  Z = 1 + rho A_rho,
 //
-//   P        = rho R T (1 + delta alphar_delta)
-//   dP/drho  = R T (1 + 2 delta alphar_delta + delta^2 alphar_deltadelta)
-//   dP/dT    = rho R (1 + delta alphar_delta - delta tau alphar_deltatau)
-//   sVolume  = R (tau alphar_tau - alphar)        (s - s_ig at T and rho)
-//   hVolume  = R T tau alphar_tau                 (h - h_ig - (P / rho - R T))
-//   cpResidual = -R tau^2 alphar_tautau + T (dP/dT)^2 / (rho^2 dP/drho) - R
-//   lnphi_f  = alphar + n (d alphar / d n_f) - ln Z,   Z = P / (rho R T),
+// the first three terms d(n A)/dn_k at constant T and volume.
 //
-// where n d alphar / d n_f = delta alphar_delta (1 + (dv_r/dz_f - sum_k z_k
-// dv_r/dz_k) / v_r) + tau alphar_tau (dT_r/dz_f - sum_k z_k dT_r/dz_k) / T_r
-// + d alphar/dz_f - sum_k z_k d alphar/dz_k, derivatives by z at constant
-// delta and tau, for every fluid in use, its fraction 0 or not.
-//
-// Fluids in use are given by a mask (the fluids the phase's components name).
-// A pair whose two fractions are both 0 adds nothing.
+// The derivatives of A by rho and T to second order, each with its gradient,
+// come from one evaluation on Dual<Dual<Dual<double, N>, 2>, 2> (N = size();
+// the outer two levels carry rho and T); ln phi and its gradient from one on
+// Dual<Dual<double, N>, N - 2> (the rows of A's Hessian by the amounts). N is a template parameter
+// chosen from the fluid count at run time, so no evaluation allocates.
 
-#include "vurex/phases/Gerg2004Data.h"
+#include "vurex/phases/Gerg2004Helmholtz.h"
+#include "vurex/value/Dual.h"
 
 #include <array>
+#include <vector>
 
 namespace Phase {
 
 class Gerg2004Residual {
  public:
   static constexpr int NC = Gerg2004Data::NC;
-  static constexpr int size = 2 + NC;             // rho, T, the 18 amounts
-  static constexpr double gasConstant = 8314.472; // J/(kmol K)
+  static constexpr int maxSize = 2 + NC;
+  static constexpr double gasConstant = Gerg2004Helmholtz::gasConstant;
 
-  // A value with its gradient by (rho, T, a_0 .. a_17).
-  struct Gradient {
-    double value = 0.0;
-    std::array<double, size> d{};
-  };
+  // A value with its partial derivatives by (rho, T, n_0 ..).
+  using Gradient = Vurex::Dual<double, maxSize>;
 
   struct Results {
-    Gradient pressure;              // Pa
-    Gradient dPdrho;                // Pa m3/kmol
-    Gradient dPdT;                  // Pa/K
-    Gradient sVolume;               // J/(kmol K)
-    Gradient hVolume;               // J/kmol
-    Gradient cpResidual;            // J/(kmol K)
-    std::array<Gradient, NC> lnphi; // of the fluids in use
+    Gradient pressure;     // Pa
+    Gradient dPdrho;       // Pa m3/kmol
+    Gradient dPdT;         // Pa/K
+    Gradient sVolume;      // J/(kmol K)
+    Gradient hVolume;      // J/kmol
+    Gradient cpResidual;   // J/(kmol K)
+    Gradient densityTerm;  // rho A_rho = Z - 1
+    bool gradients = true; // false: every gradient entry 0
+    bool fugacitiesFilled = false;
+    std::array<Gradient, NC> lnphi; // by position in the mixture, once added
   };
 
-  // Evaluates the state; the fluids in use are those with inUse[f].
-  static void evaluate(double rho, double T, const std::array<double, NC>& amounts,
-                       const std::array<bool, NC>& inUse, Results& results);
+  // The mixture of the given fluids (indices into the data set, ascending).
+  explicit Gerg2004Residual(const std::vector<int>& fluids) : energy_(fluids) {}
+
+  // Number of variables: rho, T and one amount per fluid.
+  int size() const { return 2 + energy_.count(); }
+  const Gerg2004Helmholtz& energy() const { return energy_; }
+
+  // Evaluates the state but ln phi; amounts[k] is the amount of fluid
+  // energy().fluid(k). Without gradients only the values are formed.
+  void evaluate(double rho, double T, const double* amounts, Results& results,
+                bool gradients = true) const;
+  // Adds ln phi to the results of evaluate at the same state.
+  void addFugacities(double rho, double T, const double* amounts, Results& results) const;
+
+ private:
+  // Calls call(N, G) with the direction count N for size() and the gradient
+  // size G (N, or 0 without gradients) as integral constants.
+  template <class Call>
+  void dispatch(bool gradients, Call&& call) const;
+  template <int N, int G>
+  void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
+  template <int N, int G>
+  void fugacitiesWith(double rho, double T, const double* amounts, Results& results) const;
+
+  Gerg2004Helmholtz energy_;
 };
 
 } // namespace Phase

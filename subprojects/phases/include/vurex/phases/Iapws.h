@@ -23,11 +23,10 @@
 // pure water, and only the fugacity tells the components apart, by name (the
 // component named exactly "H2O" gets ln phi, every other 0).
 //
-// phi0 and phir are gradient values of two entries, the partials by delta
-// (entry 0) and by tau (entry 1); each value and entry is a differentiation
-// scalar, so every result also carries the derivatives along the solver's
-// directions (delta, through delta(), among them). Building a model sets the
-// process-wide DERIV_ndir to 2.
+// phi0 and phir are dual numbers of two directions, the partials by delta
+// (entry 0) and by tau (entry 1), over the solver's scalar: each value and
+// entry also carries the derivatives along the solver's directions (delta,
+// through delta(), among them).
 //
 // Order for one state (T, delta): prepare or calculate_P_ evaluate phi0 and
 // phir; calculate_H_ and calculate_S_ read that evaluation (and the enthalpy
@@ -36,10 +35,11 @@
 // evaluates twice more and leaves the evaluation at delta / (1 + 1e-6) in
 // the caches. No range of validity is checked; non-finite numbers pass.
 
-#include "vurex/phases/GradientValue.h"
 #include "vurex/phases/Ideal.h"
 #include "vurex/phases/MechanicalStability.h"
 #include "vurex/phases/PhaseGeneric.h"
+#include "vurex/value/Active.h"
+#include "vurex/value/Dual.h"
 #include "vurex/value/Value.h"
 
 namespace Phase {
@@ -47,9 +47,9 @@ namespace Phase {
 class Iapws : public Ideal, public MechanicalStability {
  public:
   // Entry 0: d/d delta; entry 1: d/d tau.
-  using Gradient = GradientValue<2>;
+  using Gradient = Vurex::Dual<GenericActive<double>, 2>;
 
-  // delta and umol_ 0 without units; DERIV_ndir = 2.
+  // delta and umol_ 0 without units.
   Iapws();
   ~Iapws() override;
 
@@ -95,7 +95,7 @@ class Iapws : public Ideal, public MechanicalStability {
 
   // --- the Helmholtz energy -----------------------------------------------------------
   // phi0 or phir at (delta, tau) into `out`, with the entries
-  // phi_delta delta[k] + phi_tau tau[k] (k < DERIV_ndir, at most 2).
+  // phi_delta delta[k] + phi_tau tau[k].
   static void phi0(Gradient& out, Gradient delta, Gradient tau);
   static void phir(Gradient& out, Gradient delta, Gradient tau);
 

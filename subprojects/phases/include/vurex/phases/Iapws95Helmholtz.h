@@ -10,10 +10,10 @@
 //          3 Gaussian and 2 non-analytic ones (numbered 1 to 56 in that order)
 //
 // The coefficients are those of data/iapws95.json, compiled into the program.
-// The second partials are what the phase model's gradient values need for the
+// The second partials are what the phase model's dual numbers need for the
 // derivatives along the solver's directions; they are exact, not differenced.
 //
-// Every power b^e follows the power rule of the gradient values: at a base of
+// Every real power b^e is formed as b^(e-2) b b: at a base of
 // exactly 0 its value is 0^e and its partials (first and second) are 0. So at
 // the critical point (delta = 1, tau = 1) the non-analytic terms vanish with
 // all their partials; at delta = 0, ln delta is -inf and the partials of

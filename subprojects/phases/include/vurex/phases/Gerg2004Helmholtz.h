@@ -1,0 +1,453 @@
+#pragma once
+// Phase::Gerg2004Helmholtz: the residual Helmholtz energy of GERG-2004,
+// written once and generic over the number type, so that the same function
+// gives its value (on doubles) and any of its derivatives (on Vurex::Dual
+// numbers, nested for higher orders).
+//
+// The variables are the molar density rho [kmol/m3], the temperature T [K]
+// and the amounts n_k of the fluids of a mixture (not normalised; the mole
+// fractions are z_k = n_k / sum n). The reduced residual energy per mole is
+//
+//   alphar = sum_k z_k alpha_k(delta, tau)
+//            + sum_{k<l} z_k z_l F_kl alpha_kl(delta, tau),
+//   delta = rho v_r(z),  tau = T_r(z) / T,
+//   T_r = sum_k z_k^2 Tc_k + sum_{k<l} 2 bT gT Tc_kl z_k z_l (z_k + z_l) / (bT^2 z_k + z_l)
+//   v_r = sum_k z_k^2 / rhoc_k + sum_{k<l} 2 bV gV vc_kl z_k z_l (z_k + z_l) / (bV^2 z_k + z_l)
+//
+// with k the earlier fluid of each pair in the data set's order. A pair
+// whose two fractions are both 0 is left out of the reducing functions: its
+// term there is homogeneous of degree 2 and has a zero gradient at that
+// point, but no value of its own (0 / 0).
+//
+// Cost. The term sums alpha_k and alpha_kl, the costly part, depend on
+// (delta, tau) alone. They are evaluated once per (delta, tau) in plain
+// doubles, each term's delta factor and tau factor on a third-order dual of
+// one variable, into their partial derivatives by delta and tau up to third
+// order (TermSums); the energy then composes them with delta and tau of its
+// own number type by the chain rule (compose), exact to that order. Numbers
+// nested deeper than three levels are not supported. Likewise the reducing
+// functions depend on the fractions alone: their value, gradient and Hessian
+// are formed once per composition from the generic pair and fluid terms, and
+// composed with the fractions' numbers (composeFractions); the fractions may
+// carry derivatives at two levels of nesting at most.
+
+#include "vurex/phases/Gerg2004Data.h"
+#include "vurex/value/Dual.h"
+
+#include <array>
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+namespace Phase {
+
+class Gerg2004Helmholtz {
+ public:
+  static constexpr int NC = Gerg2004Data::NC;
+  static constexpr double gasConstant = 8314.472; // J/(kmol K)
+  // Term sums of one mixture at most: every fluid and the 15 pairs of the
+  // data set that have a departure function.
+  static constexpr int maxTermSums = NC + 15;
+
+  // The fluids of the mixture, by index into the data set, ascending.
+  explicit Gerg2004Helmholtz(const std::vector<int>& fluids);
+
+  int count() const { return count_; }
+  int fluid(int k) const { return fluids_[static_cast<std::size_t>(k)]; }
+
+  // alphar at rho, T and the amounts n[0 .. count()-1] of the mixture's
+  // fluids. The amounts may be numbers of a lower nesting level than rho and
+  // T (W = the coefficient type of X, or of its coefficients): they then
+  // carry no derivatives along X's outer levels, and the work on them stays
+  // at their own level. Not thread-safe: it keeps the term sums of the last
+  // (delta, tau) and the reducing functions of the last fractions.
+  template <class X, class W = X>
+  X reducedResidual(const X& rho, const X& T, const W* n) const;
+
+  // The reducing functions T_r(z) [K] and v_r(z) [m3/kmol] of the fractions
+  // z[0 .. count()-1].
+  template <class X>
+  X reducingTemperature(const X* z) const;
+  template <class X>
+  X reducingVolume(const X* z) const;
+
+  // The terms of the reducing functions: z^2 of a fluid, and
+  // z_k z_l (z_k + z_l) / (beta^2 z_k + z_l) of a pair.
+  template <class X>
+  static X fluidTerm(const X& z) {
+    return z * z;
+  }
+  template <class X>
+  static X pairTerm(const X& a, const X& b, double beta) {
+    return a * b * (a + b) / (beta * beta * a + b);
+  }
+
+  // The term sums of one fluid (alpha_k) and of one pair's departure
+  // function (alpha_kl, without F) at (delta, tau), generic.
+  template <class X>
+  static X pureResidual(int fluid, const X& delta, const X& tau);
+  template <class X>
+  static X departureResidual(const Gerg2004Departure& d, const X& delta, const X& tau);
+
+ private:
+  // Partial derivatives d^(i+j) f / d delta^i d tau^j, i + j <= 3.
+  struct Partials {
+    double at[4][4] = {};
+  };
+  struct Pair {
+    int k, l;       // positions in the mixture
+    int index;      // pair index in the data set
+    bool departure; // it has a departure function
+  };
+
+  // A function of the fractions: value, gradient and Hessian by position.
+  struct Quadratic {
+    double value = 0.0;
+    std::array<double, NC> gradient{};
+    std::array<std::array<double, NC>, NC> hessian{};
+  };
+
+  // The term sums at (delta, tau) unless they are already there.
+  void termSumsAt(double delta, double tau) const;
+  // The reducing functions at the fractions z unless they are already there.
+  void reducingAt(const std::array<double, NC>& z) const;
+  void reducingSum(Quadratic& sum, const std::array<double, NC>& z, int column, const double* pure,
+                   const double* pair) const;
+  template <class X>
+  static X compose(const Partials& f, int i, int j, const X& delta, const X& tau);
+  // sum_m w_m d^(i+j) f_m / d delta^i d tau^j over the term sums f_m (the
+  // fluids', then the departure functions') at (delta, tau), on numbers X,
+  // with weights w_m of X or of a lower level.
+  template <class X, class W>
+  X composeMixture(int i, int j, const X& delta, const X& tau, const W* w) const;
+  // T_r or v_r (which) at the fractions z, on numbers X.
+  template <class X>
+  X reducingFunction(const Quadratic Gerg2004Helmholtz::*which, const X* z) const;
+  // f (i < 0) or df/dz_i at the fractions z, on numbers X.
+  template <class X>
+  X composeFractions(const Quadratic& f, const X* z, int i) const;
+
+  int count_ = 0;
+  std::array<int, NC> fluids_{};
+  std::vector<Pair> pairs_;
+  // Coefficients of the reducing functions per fluid and per pair.
+  std::array<double, NC> Tc_{}, vc_{};
+  std::vector<double> TcPair_, vcPair_;
+
+  mutable double delta_ = -1.0, tau_ = -1.0;
+  mutable bool reducingFilled_ = false;
+  mutable std::array<double, NC> z_{};
+  mutable Quadratic reducingTemperature_, reducingVolume_;
+  mutable std::array<Partials, NC> pureSums_;
+  mutable std::vector<Partials> departureSums_; // by pair
+  // The term sums in the order of the weights: fluids, then the pairs with
+  // a departure function.
+  std::vector<const Partials*> sums_;
+};
+
+// ---- the energy -----------------------------------------------------------------------
+
+namespace gerg2004_detail {
+
+// The powers x^e and the factors exp(-x^c) of one delta, each whole
+// exponent formed once on first use: the terms of every fluid and pair
+// share them.
+template <class D>
+class DeltaPowers {
+ public:
+  explicit DeltaPowers(const D& x) : x_(x) {}
+
+  const D& x() const { return x_; }
+  D operator()(double e) const {
+    using std::pow;
+    const int k = static_cast<int>(e);
+    if (k != e || k < 0 || k >= size) return pow(x_, e);
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (!powerFormed_[i]) {
+      power_[i] = pow(x_, e);
+      powerFormed_[i] = true;
+    }
+    return power_[i];
+  }
+  // exp(-x^c)
+  D decay(double c) const {
+    using std::exp;
+    const int k = static_cast<int>(c);
+    if (k != c || k < 0 || k >= size) return exp(-(*this)(c));
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (!decayFormed_[i]) {
+      decay_[i] = exp(-(*this)(c));
+      decayFormed_[i] = true;
+    }
+    return decay_[i];
+  }
+
+ private:
+  static constexpr int size = 16;
+  D x_;
+  mutable std::array<D, size> power_, decay_;
+  mutable std::array<bool, size> powerFormed_{}, decayFormed_{};
+};
+
+// Calls add(n, g(delta), h(tau)) for every term n g(delta) h(tau) of a sum,
+// over the rows of (n, d, t) polynomial terms, (n, d, t, c) exponential
+// terms n delta^d tau^t exp(-delta^c), or (n, d, t, eta, epsilon, beta,
+// gamma) departure terms n delta^d tau^t exp(-eta (delta - epsilon)^2 -
+// beta (delta - gamma)).
+template <class D, class T, class Add>
+void polynomialTerms(const double* rows, int count, const DeltaPowers<D>& delta, const T& tau,
+                     Add&& add) {
+  using std::pow;
+  for (int k = 0; k < count; ++k) {
+    const double* r = rows + 3 * k;
+    add(r[0], delta(r[1]), pow(tau, r[2]));
+  }
+}
+template <class D, class T, class Add>
+void exponentialTerms(const double* rows, int count, const DeltaPowers<D>& delta, const T& tau,
+                      Add&& add) {
+  using std::pow;
+  for (int k = 0; k < count; ++k) {
+    const double* r = rows + 4 * k;
+    add(r[0], delta(r[1]) * delta.decay(r[3]), pow(tau, r[2]));
+  }
+}
+template <class D, class T, class Add>
+void departureExponentialTerms(const double* rows, int count, const DeltaPowers<D>& delta,
+                               const T& tau, Add&& add) {
+  using std::exp;
+  using std::pow;
+  const D& x = delta.x();
+  for (int k = 0; k < count; ++k) {
+    const double* r = rows + 7 * k;
+    const D shift = x - r[4];
+    add(r[0], delta(r[1]) * exp(-r[3] * (shift * shift) - r[5] * (x - r[6])), pow(tau, r[2]));
+  }
+}
+
+template <class D, class T, class Add>
+void pureTerms(int fluid, const DeltaPowers<D>& delta, const T& tau, Add&& add) {
+  const Gerg2004PureFluid& p = Gerg2004Data::pure_[fluid];
+  polynomialTerms(p.polTerms.get(), p.KPol, delta, tau, add);
+  exponentialTerms(p.expTerms.get(), p.KExp, delta, tau, add);
+}
+template <class D, class T, class Add>
+void departureTerms(const Gerg2004Departure& d, const DeltaPowers<D>& delta, const T& tau,
+                    Add&& add) {
+  polynomialTerms(d.polTerms.get(), d.KPol, delta, tau, add);
+  departureExponentialTerms(d.expTerms.get(), d.KExp, delta, tau, add);
+}
+
+} // namespace gerg2004_detail
+
+template <class X>
+X Gerg2004Helmholtz::pureResidual(int fluid, const X& delta, const X& tau) {
+  X sum(0.0);
+  gerg2004_detail::pureTerms(fluid, gerg2004_detail::DeltaPowers<X>(delta), tau,
+                             [&](double n, const X& g, const X& h) { sum += n * g * h; });
+  return sum;
+}
+
+template <class X>
+X Gerg2004Helmholtz::departureResidual(const Gerg2004Departure& d, const X& delta, const X& tau) {
+  X sum(0.0);
+  gerg2004_detail::departureTerms(d, gerg2004_detail::DeltaPowers<X>(delta), tau,
+                                  [&](double n, const X& g, const X& h) { sum += n * g * h; });
+  return sum;
+}
+
+namespace gerg2004_detail {
+
+// True when x and every derivative it carries are 0.
+template <class X>
+bool isZero(const X& x) {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return x == 0.0;
+  } else {
+    if (!isZero(x.value())) return false;
+    for (int k = 0; k < X::directions; ++k)
+      if (!isZero(x[k])) return false;
+    return true;
+  }
+}
+
+// True when x carries no derivative at any level.
+template <class X>
+bool isConstant(const X& x) {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return true;
+  } else {
+    for (int k = 0; k < X::directions; ++k)
+      if (!isZero(x[k])) return false;
+    return isConstant(x.value());
+  }
+}
+
+[[noreturn]] void fractionsNestedTooDeep();
+
+} // namespace gerg2004_detail
+
+template <class X>
+X Gerg2004Helmholtz::composeFractions(const Quadratic& f, const X* z, int i) const {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return i < 0 ? f.value : f.gradient[static_cast<std::size_t>(i)];
+  } else {
+    using C = typename X::Coefficient;
+    std::array<C, NC> below;
+    for (int k = 0; k < count_; ++k)
+      below[static_cast<std::size_t>(k)] = z[k].value();
+    X r(composeFractions<C>(f, below.data(), i));
+    // The partials by each fraction one level down, formed once when a
+    // fraction moves along some direction of this level.
+    std::array<C, NC> partial;
+    bool partialsFormed = false;
+    for (int d = 0; d < X::directions; ++d) {
+      bool moves = false;
+      for (int k = 0; k < count_ && !moves; ++k)
+        moves = !gerg2004_detail::isZero(z[k][d]);
+      if (!moves) continue;
+      if (!partialsFormed) {
+        for (int k = 0; k < count_; ++k) {
+          if (i < 0) {
+            partial[static_cast<std::size_t>(k)] = composeFractions<C>(f, below.data(), k);
+          } else {
+            // The Hessian is the last order kept: the fractions one level
+            // down must not move.
+            for (int m = 0; m < count_; ++m)
+              if (!gerg2004_detail::isConstant(below[static_cast<std::size_t>(m)]))
+                gerg2004_detail::fractionsNestedTooDeep();
+            partial[static_cast<std::size_t>(k)] =
+                C(f.hessian[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)]);
+          }
+        }
+        partialsFormed = true;
+      }
+      C entry(0.0);
+      for (int k = 0; k < count_; ++k)
+        entry += partial[static_cast<std::size_t>(k)] * z[k][d];
+      r[d] = entry;
+    }
+    return r;
+  }
+}
+
+template <class X>
+X Gerg2004Helmholtz::reducingFunction(const Quadratic Gerg2004Helmholtz::*which, const X* z) const {
+  std::array<double, NC> values{};
+  for (int k = 0; k < count_; ++k)
+    values[static_cast<std::size_t>(k)] = Vurex::valueOf(z[k]);
+  reducingAt(values);
+  return composeFractions(this->*which, z, -1);
+}
+
+template <class X>
+X Gerg2004Helmholtz::reducingTemperature(const X* z) const {
+  return reducingFunction(&Gerg2004Helmholtz::reducingTemperature_, z);
+}
+
+template <class X>
+X Gerg2004Helmholtz::reducingVolume(const X* z) const {
+  return reducingFunction(&Gerg2004Helmholtz::reducingVolume_, z);
+}
+
+// f(delta, tau) on numbers X from its partials: the value part at the
+// coefficients' level, each gradient entry f_delta delta' + f_tau tau' with
+// f_delta and f_tau composed one level down.
+template <class X>
+X Gerg2004Helmholtz::compose(const Partials& f, int i, int j, const X& delta, const X& tau) {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return f.at[i][j];
+  } else {
+    using C = typename X::Coefficient;
+    X r(compose<C>(f, i, j, delta.value(), tau.value()));
+    if constexpr (X::directions > 0) {
+      const C byDelta = compose<C>(f, i + 1, j, delta.value(), tau.value());
+      const C byTau = compose<C>(f, i, j + 1, delta.value(), tau.value());
+      for (int k = 0; k < X::directions; ++k)
+        r[k] = byDelta * delta[k] + byTau * tau[k];
+    }
+    return r;
+  }
+}
+
+namespace gerg2004_detail {
+
+// w as a number of type X, w of X's type or of a lower nesting level.
+template <class X, class W>
+X promoted(const W& w) {
+  if constexpr (std::is_same_v<X, W>)
+    return w;
+  else
+    return X(promoted<typename X::Coefficient>(w));
+}
+
+} // namespace gerg2004_detail
+
+template <class X, class W>
+X Gerg2004Helmholtz::composeMixture(int i, int j, const X& delta, const X& tau, const W* w) const {
+  const int m = static_cast<int>(sums_.size());
+  if constexpr (!Vurex::IsDual<X>::value) {
+    X sum(0.0);
+    for (int k = 0; k < m; ++k)
+      sum += w[k] * sums_[static_cast<std::size_t>(k)]->at[i][j];
+    return sum;
+  } else {
+    using C = typename X::Coefficient;
+    const C& d = delta.value();
+    const C& t = tau.value();
+    if constexpr (std::is_same_v<X, W>) {
+      // The weights move along this level's directions as well.
+      std::array<C, maxTermSums> below;
+      for (int k = 0; k < m; ++k)
+        below[static_cast<std::size_t>(k)] = w[k].value();
+      X r(composeMixture<C>(i, j, d, t, below.data()));
+      const C byDelta = composeMixture<C>(i + 1, j, d, t, below.data());
+      const C byTau = composeMixture<C>(i, j + 1, d, t, below.data());
+      std::array<C, maxTermSums> terms;
+      for (int k = 0; k < m; ++k)
+        terms[static_cast<std::size_t>(k)] =
+            compose<C>(*sums_[static_cast<std::size_t>(k)], i, j, d, t);
+      for (int e = 0; e < X::directions; ++e) {
+        C entry = byDelta * delta[e] + byTau * tau[e];
+        for (int k = 0; k < m; ++k)
+          entry += terms[static_cast<std::size_t>(k)] * w[k][e];
+        r[e] = entry;
+      }
+      return r;
+    } else {
+      X r(composeMixture<C>(i, j, d, t, w));
+      const C byDelta = composeMixture<C>(i + 1, j, d, t, w);
+      const C byTau = composeMixture<C>(i, j + 1, d, t, w);
+      for (int e = 0; e < X::directions; ++e)
+        r[e] = byDelta * delta[e] + byTau * tau[e];
+      return r;
+    }
+  }
+}
+
+template <class X, class W>
+X Gerg2004Helmholtz::reducedResidual(const X& rho, const X& T, const W* n) const {
+  using gerg2004_detail::promoted;
+  W total(0.0);
+  for (int k = 0; k < count_; ++k)
+    total += n[k];
+  std::array<W, NC> z;
+  for (int k = 0; k < count_; ++k)
+    z[static_cast<std::size_t>(k)] = n[k] / total;
+  const X delta = rho * promoted<X>(reducingVolume(z.data()));
+  const X tau = promoted<X>(reducingTemperature(z.data())) / T;
+  termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau));
+
+  // alphar = sum_k z_k alpha_k + sum_{k<l} z_k z_l F_kl alpha_kl.
+  std::array<W, maxTermSums> weights;
+  std::size_t m = 0;
+  for (int k = 0; k < count_; ++k)
+    weights[m++] = z[static_cast<std::size_t>(k)];
+  for (const Pair& q : pairs_)
+    if (q.departure)
+      weights[m++] = z[static_cast<std::size_t>(q.k)] * z[static_cast<std::size_t>(q.l)] *
+                     Gerg2004Data::departure_[q.index].F;
+  return composeMixture(0, 0, delta, tau, weights.data());
+}
+
+} // namespace Phase
