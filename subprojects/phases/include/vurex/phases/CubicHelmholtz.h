@@ -1,0 +1,97 @@
+#pragma once
+// The residual Helmholtz energy of a two-parameter cubic equation of state
+//
+//   P = R T / (v - b) - a(T) / ((v + d1 b) (v + d2 b)),
+//
+// for the amounts n_i [kmol] in the volume V [m3] at the temperature T [K],
+// divided by R T:
+//
+//   A_res / (R T) = -n ln(1 - B / V) - A J(V, B) / T,
+//   J(V, B) = ln((1 + d1 B / V) / (1 + d2 B / V)) / (R B (d1 - d2))   (d1 != d2)
+//           = 1 / (R (V + d1 B))                                    (d1 == d2),
+//
+// J being (1/R) times the integral from V to infinity of dV' / ((V' + d1 B)(V' + d2 B)).
+// The mixture follows the quadratic rule for a without binary interaction
+// parameters and the linear rule for b,
+//
+//   n = sum_i n_i,   B = sum_i n_i b_i,
+//   A = sum_i sum_j n_i n_j sqrt(a_i a_j) = (sum_i n_i sqrt(a_i))^2,
+//
+// and every a_i follows the Soave temperature function
+//
+//   sqrt(a_i) = sqrt(ac_i) (1 + m_i (1 - sqrt(T / Tc_i))),
+//
+// so that m_i = 0 gives an a_i independent of temperature (Van der Waals).
+//
+// The functions are written once over any number type N with the arithmetic
+// of double: evaluated on nested Vurex::Dual numbers they give the pressure,
+// the residual properties, ln phi and all their derivatives in temperature,
+// volume and amounts. Only the components listed in `inUse` enter the sums.
+
+#include <cmath>
+#include <vector>
+
+namespace Phase::EosCubic {
+
+struct CubicConstants {
+  // Pure-component constants of one component.
+  struct Pure {
+    double sqrtAc = 0.0; // sqrt(Omega_a R^2 Tc^2 / Pc) [sqrt(Pa m6)/kmol]
+    double m = 0.0;      // slope of the temperature function [-]
+    double Tc = 0.0;     // K
+    double b = 0.0;      // Omega_b R Tc / Pc [m3/kmol]
+  };
+
+  double R = 8314.4; // J/(kmol K)
+  double d1 = 0.0;
+  double d2 = 0.0;
+  std::vector<Pure> pure; // by component index
+  std::vector<int> inUse; // indices of the components in the sums
+};
+
+// The mixture parameters of the amounts: n, B and A at T.
+template <class N>
+struct CubicMixture {
+  N n;
+  N B;
+  N A;
+};
+
+// sqrt(a_i) at T.
+template <class N>
+N sqrtAttraction(const CubicConstants::Pure& c, const N& T) {
+  using std::sqrt;
+  return c.sqrtAc * (1.0 + c.m * (1.0 - sqrt(T / c.Tc)));
+}
+
+// `amount(i)` gives n_i as an N.
+template <class N, class Amount>
+CubicMixture<N> cubicMixture(const CubicConstants& c, const N& T, const Amount& amount) {
+  N n(0.0), B(0.0), sqrtA(0.0);
+  for (int i : c.inUse) {
+    const CubicConstants::Pure& pure = c.pure[static_cast<std::size_t>(i)];
+    const N ni = amount(i);
+    n += ni;
+    B += ni * pure.b;
+    sqrtA += ni * sqrtAttraction(pure, T);
+  }
+  return {n, B, sqrtA * sqrtA};
+}
+
+// J(V, B) [kmol/J].
+template <class N>
+N attractiveIntegral(const CubicConstants& c, const N& V, const N& B) {
+  using std::log;
+  if (c.d1 == c.d2) return 1.0 / (c.R * (V + c.d1 * B));
+  return log((1.0 + c.d1 * B / V) / (1.0 + c.d2 * B / V)) / (c.R * B * (c.d1 - c.d2));
+}
+
+// A_res / (R T) [-].
+template <class N, class Amount>
+N cubicResidualHelmholtz(const CubicConstants& c, const N& T, const N& V, const Amount& amount) {
+  using std::log;
+  const CubicMixture<N> mix = cubicMixture(c, T, amount);
+  return -mix.n * log(1.0 - mix.B / V) - mix.A * attractiveIntegral(c, V, mix.B) / T;
+}
+
+} // namespace Phase::EosCubic
