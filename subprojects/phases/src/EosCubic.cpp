@@ -1,11 +1,18 @@
 #include "vurex/phases/EosCubic.h"
 
+#include "PhysicalUnits.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/value/Dual.h"
 
+#include <algorithm>
+#include <cmath>
+
+using Vurex::Dual;
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
@@ -21,21 +28,43 @@ std::size_t at(int i) {
   return static_cast<std::size_t>(i);
 }
 
+// Variable j of the model (0: T, 1: beta, 2 + i: x_i) at the value a, seeded
+// when j falls in the chunk of K directions that starts at `first`.
+template <int K>
+Dual<double, K> variable(double a, int j, int first) {
+  Dual<double, K> x(a);
+  if (j >= first && j < first + K) x[j - first] = 1.0;
+  return x;
+}
+
+// Stores value and the chunk of the gradient of r that starts at `first`.
+template <int K>
+void store(const Dual<double, K>& r, int first, std::vector<double>& gradient, double& value) {
+  value = r.value();
+  const int end = std::min(first + K, static_cast<int>(gradient.size()));
+  for (int j = first; j < end; ++j)
+    gradient[at(j)] = r[j - first];
+}
+
+// Derivative directions per evaluation: the smallest that holds every
+// variable of a small mixture; larger mixtures take several chunks.
+int directionsFor(int variables) {
+  if (variables <= 4) return 4;
+  if (variables <= 8) return 8;
+  return 16;
+}
+
 } // namespace
 
 // ---- construction ----------------------------------------------------------------
 
-Interface::Interface(double omegaA, double omegaB, double betaCritical)
-    : aUnit_(1.0, "kg/m3"), sqrtai_(at(NCOMPONENTS)), dai_(at(NCOMPONENTS)), d2ai_(at(NCOMPONENTS)),
-      amixi_(at(NCOMPONENTS)), damixi_(at(NCOMPONENTS)), d2amixi_(at(NCOMPONENTS)),
-      gi_(at(NCOMPONENTS)), hi_(at(NCOMPONENTS)), A_(0.0, "Pa*m6/kmol2"), AT_(0.0, "Pa*m6/kmol2/K"),
-      ATT_(0.0, "Pa*m6/kmol2/K2"), Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"),
-      aTMolar_(AT_) {
-  // The accumulators of Amixi carry the units of sqrt(a aUnit_) and its T derivatives.
-  const Value kelvin(1.0, "K");
-  sum0_ = sqrt(A_ * aUnit_);
-  sum1_ = sum0_ / kelvin;
-  sum2_ = sum1_ / kelvin;
+Interface::Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2)
+    : Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"), x_(at(NCOMPONENTS), Value(0.0)),
+      T_(0.0, "K"), inputs_(at(NCOMPONENTS) + 2, nullptr) {
+  constants_.R = gasConstant.value();
+  constants_.d1 = d1;
+  constants_.d2 = d2;
+  constants_.pure.resize(at(NCOMPONENTS));
   betac_ = Value(betaCritical);
   betaVaporMax_ = 1.2 * betaCritical;
   betaLiquidMin_ = 0.8 * betaCritical;
@@ -43,93 +72,173 @@ Interface::Interface(double omegaA, double omegaB, double betaCritical)
 
 Interface::~Interface() = default;
 
+KwongPengRedlichRobinsonSoave::~KwongPengRedlichRobinsonSoave() = default;
+
+// ---- pure components -------------------------------------------------------------
+
+Value Interface::a(int i, const Value& T) {
+  const ComponentGeneric& c = *components[i];
+  const Value root = 1.0 + alphaSlope(c.omega()) * (1.0 - sqrt(T / c.Tc()));
+  return Omega_a_ * gasConstant * gasConstant * c.Tc() * c.Tc() / c.Pc() * root * root;
+}
+
+Value Interface::b(int i) {
+  const ComponentGeneric& c = *components[i];
+  return Omega_b_ * gasConstant * c.Tc() / c.Pc();
+}
+
 // ---- preparation -----------------------------------------------------------------
 
 void Interface::precompute(const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::EosCubic::Interface::precompute";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const Value ai = a(i, T, dai_[at(i)], d2ai_[at(i)]);
-      const Value& dai = dai_[at(i)];
-      Value& si = sqrtai_[at(i)];
-      si = sqrt(ai * aUnit_);
-      // The factors of the mixing sums' derivatives (see Amixi), scaled like si.
-      gi_[at(i)] = dai * aUnit_ / (2.0 * si);
-      hi_[at(i)] = (d2ai_[at(i)] - dai * dai * aUnit_ / (2.0 * si * si)) * aUnit_ / (2.0 * si);
-    }
-    for (int j = 0; j < NCOMPONENTS; ++j) {
-      amixi_[at(j)] = Amixi(x, j);
-      VUREX_TRACE(verbosity_, 4, self,
-                  "sqrtai_[" << j << "] " << sqrtai_[at(j)] << " amixi_[" << j << "] "
-                             << amixi_[at(j)]);
-    }
-    Amix(x);
-    Bmix(x);
-  });
-}
-
-// With s_i = sqrt(a_i) and primes for T derivatives, the mixing sum of k is
-// sum_i x_i s_i s_k, and its T derivatives are those of s_i s_k:
-//   (s_i s_k)'  = s_i g_k + s_k g_i,                 g = a' / (2 s)
-//   (s_i s_k)'' = s_i h_k + 2 g_i g_k + s_k h_i,      h = a'' / (2 s) - a'^2 / (4 s^3)
-// so each sum factors into sums over i of x_i s_i, x_i g_i and x_i h_i. With
-// the stored s_i = sqrt(a_i aUnit_) every product of two of them is divided
-// by aUnit_ once to turn it back into an a.
-Value Interface::Amixi(const Vector& x, int k) {
-  constexpr const char* self = "Phase::EosCubic::Interface::Amixi";
-  return withCallerTrail(self, [&] {
-    sum0_.clear();
-    sum1_.clear();
-    sum2_.clear();
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const Value& xi = x[at(i)];
-      if (xi.value() == 0.0) continue;
-      sum0_ += xi * sqrtai_[at(i)];
-      sum1_ += xi * gi_[at(i)];
-      sum2_ += xi * hi_[at(i)];
-    }
-    const Value& sk = sqrtai_[at(k)];
-    const Value& gk = gi_[at(k)];
-    const Value& hk = hi_[at(k)];
-    damixi_[at(k)] = (gk * sum0_ + sk * sum1_) / aUnit_;
-    d2amixi_[at(k)] = (hk * sum0_ + 2.0 * gk * sum1_ + sk * sum2_) / aUnit_;
-    return sk * sum0_ / aUnit_;
-  });
-}
-
-const Value& Interface::Amix(const Vector& x) {
-  constexpr const char* self = "Phase::EosCubic::Interface::Amix";
-  return withCallerTrail(self, [&]() -> const Value& {
-    A_.clear();
-    AT_.clear();
-    ATT_.clear();
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const Value& xi = x[at(i)];
-      VUREX_TRACE(verbosity_, 4, self,
-                  "x[" << i << "] " << xi << " Amixi[" << i << "] " << amixi_[at(i)]);
-      if (xi.value() == 0.0) continue;
-      A_ += xi * amixi_[at(i)];
-      AT_ += xi * damixi_[at(i)];
-      ATT_ += xi * d2amixi_[at(i)];
-    }
-    return A_;
-  });
-}
-
-const Value& Interface::Bmix(const Vector& x) {
-  constexpr const char* self = "Phase::EosCubic::Interface::Bmix";
-  return withCallerTrail(self, [&]() -> const Value& {
+    const double R = constants_.R;
+    constants_.inUse.clear();
     B_.clear();
     for (int i = 0; i < NCOMPONENTS; ++i) {
-      const Value& xi = x[at(i)];
-      if (xi.value() == 0.0) continue;
-      const Value bi = b(i);
-      VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] " << xi << " b[" << i << "] " << bi);
-      B_ += xi * bi;
+      const ComponentGeneric& c = *components[i];
+      CubicConstants::Pure& pure = constants_.pure[at(i)];
+      const double Tc = c.Tc().value();
+      const double Pc = c.Pc().value();
+      pure.sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
+      pure.m = alphaSlope(c.omega()).value();
+      pure.Tc = Tc;
+      pure.b = Omega_b_ * R * Tc / Pc;
+      x_[at(i)] = x[at(i)];
+      const bool finite =
+          std::isfinite(pure.sqrtAc) && std::isfinite(pure.m) && std::isfinite(pure.b) && Tc > 0.0;
+      if (!finite && x_[at(i)].value() == 0.0) continue;
+      constants_.inUse.push_back(i);
+      B_ += x_[at(i)] * Value(pure.b, B_.units());
     }
-    return B_;
+    T_ = T;
+    for (State& state : states_)
+      state.filled = false;
   });
+}
+
+// ---- evaluations -----------------------------------------------------------------
+
+// Two levels over (T, V) on top of the gradient by every variable: the energy
+// r gives A_res / (R T) and its T derivatives, r[1] its V derivative with the
+// T and V slopes of that, from which the pressure
+//   P = R T (n / V - d(A_res / R T) / dV)
+// and its slopes follow at the middle level.
+template <int K>
+void Interface::evaluateVolumeDerivatives(State& state, int first) {
+  using Inner = Dual<double, K>;
+  using Middle = Dual<Inner, 2>;
+  using Outer = Dual<Middle, 2>;
+  const Inner T = variable<K>(state.T, 0, first);
+  const Inner beta = variable<K>(state.beta, 1, first);
+  const auto innerAmount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
+  const CubicMixture<Inner> mixture = cubicMixture(constants_, T, innerAmount);
+  const Inner V = mixture.B / beta;
+
+  Middle Tm(T), Vm(V);
+  Tm[0] = Inner(1.0);
+  Vm[1] = Inner(1.0);
+  Outer To(Tm), Vo(Vm);
+  To[0] = Middle(1.0);
+  Vo[1] = Middle(1.0);
+  const auto outerAmount = [&](int i) { return Outer(Middle(innerAmount(i))); };
+  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, outerAmount);
+
+  const Middle P = constants_.R * Tm * (Middle(mixture.n) / Vm - r[1]);
+  store(r.value().value(), first, state.helmholtz.gradient, state.helmholtz.value);
+  store(r.value()[0], first, state.helmholtzT.gradient, state.helmholtzT.value);
+  store(r[0][0], first, state.helmholtzT2.gradient, state.helmholtzT2.value);
+  store(P.value(), first, state.P.gradient, state.P.value);
+  store(P[0], first, state.dPdT.gradient, state.dPdT.value);
+  store(P[1], first, state.dPdV.gradient, state.dPdV.value);
+  // dV / dbeta = -V / beta at constant amounts.
+  store(Inner(P[1] * (-V / beta)), first, state.dPdbeta.gradient, state.dPdbeta.value);
+}
+
+// One level over the amounts of [firstAmount, firstAmount + K) at constant T
+// and V: d(A_res / R T)/dn_i with its gradient.
+template <int K>
+void Interface::evaluateAmountDerivatives(State& state, int firstAmount, int first) {
+  using Inner = Dual<double, K>;
+  using Outer = Dual<Inner, K>;
+  const Inner T = variable<K>(state.T, 0, first);
+  const Inner beta = variable<K>(state.beta, 1, first);
+  const auto innerAmount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
+  const Inner V = cubicMixture(constants_, T, innerAmount).B / beta;
+  const auto outerAmount = [&](int i) {
+    Outer n(innerAmount(i));
+    if (i >= firstAmount && i < firstAmount + K) n[i - firstAmount] = Inner(1.0);
+    return n;
+  };
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer(V), outerAmount);
+  const int end = std::min(firstAmount + K, static_cast<int>(x_.size()));
+  for (int i = firstAmount; i < end; ++i) {
+    Partials& p = state.helmholtzi[at(i)];
+    store(r[i - firstAmount], first, p.gradient, p.value);
+  }
+}
+
+// A / B of the mixture at the temperature of the last precompute.
+template <int K>
+void Interface::evaluateMixture(Partials& ratio, int first) {
+  using Inner = Dual<double, K>;
+  const Inner T = variable<K>(T_.value(), 0, first);
+  const auto amount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
+  const CubicMixture<Inner> mixture = cubicMixture(constants_, T, amount);
+  store(Inner(mixture.A / mixture.B), first, ratio.gradient, ratio.value);
+}
+
+const Interface::State& Interface::stateAt(const Value& T, const Value& beta, bool withAmounts) {
+  State* state = nullptr;
+  for (State& s : states_)
+    if (s.filled && s.T == T.value() && s.beta == beta.value()) state = &s;
+  const int n = variables();
+  const int K = directionsFor(n);
+  if (state == nullptr) {
+    lastState_ = 1 - lastState_;
+    state = &states_[at(lastState_)];
+    state->T = T.value();
+    state->beta = beta.value();
+    state->withAmounts = false;
+    for (Partials* p : {&state->helmholtz, &state->helmholtzT, &state->helmholtzT2, &state->P,
+                        &state->dPdT, &state->dPdV, &state->dPdbeta})
+      p->gradient.resize(at(n));
+    for (int first = 0; first < n; first += K) {
+      if (K == 4)
+        evaluateVolumeDerivatives<4>(*state, first);
+      else if (K == 8)
+        evaluateVolumeDerivatives<8>(*state, first);
+      else
+        evaluateVolumeDerivatives<16>(*state, first);
+    }
+    state->filled = true;
+  }
+  if (withAmounts && !state->withAmounts) {
+    state->helmholtzi.resize(x_.size());
+    for (Partials& p : state->helmholtzi)
+      p.gradient.resize(at(n));
+    for (int firstAmount = 0; firstAmount < n - 2; firstAmount += K)
+      for (int first = 0; first < n; first += K) {
+        if (K == 4)
+          evaluateAmountDerivatives<4>(*state, firstAmount, first);
+        else if (K == 8)
+          evaluateAmountDerivatives<8>(*state, firstAmount, first);
+        else
+          evaluateAmountDerivatives<16>(*state, firstAmount, first);
+      }
+    state->withAmounts = true;
+  }
+  return *state;
+}
+
+Value Interface::toValue(const Partials& p, const Value& T, const Value& beta,
+                         const UnitArray& units) {
+  inputs_[0] = &T.scalar();
+  inputs_[1] = &beta.scalar();
+  for (std::size_t i = 0; i < x_.size(); ++i)
+    inputs_[i + 2] = &x_[i].scalar();
+  return Value(chainRule(p.value, p.gradient.data(), inputs_.data(), variables()), units);
 }
 
 // ---- the equation-of-state contract ------------------------------------------------
@@ -173,60 +282,67 @@ Value Interface::rho_(const Value& beta, const Value& s) {
 Value Interface::eos(const Value& T, const Value& beta, const Value& sumx) {
   VUREX_TRACE(verbosity_, 3, "Phase::EosCubic::Interface::eos",
               "Entered with sumx = " << sumx << " beta = " << beta << " B_ = " << B_);
-  return eos(T, B_ / (beta * sumx), A_ / (sumx * sumx), B_ / sumx);
+  return toValue(stateAt(T, beta, false).P, T, beta, units::pressure);
 }
 
-Value Interface::dpdbeta(const Value& T, const Value& beta, const Value& sumx) {
-  return -deosdv(T, B_ / (beta * sumx), A_ / (sumx * sumx), B_ / sumx) * B_ / (sumx * beta * beta);
+Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
+  return toValue(stateAt(T, beta, false).dPdbeta, T, beta, units::pressure);
 }
 
-Value Interface::dpdv(const Value& T, const Value& beta, const Value& sumx) {
-  return deosdv(T, B_ / (beta * sumx), A_ / (sumx * sumx), B_ / sumx) / sumx;
+Value Interface::dpdv(const Value& T, const Value& beta, const Value&) {
+  return toValue(stateAt(T, beta, false).dPdV, T, beta, units::pressurePerVolume);
 }
 
-Value Interface::dpdT(const Value& T, const Value& beta, const Value& sumx) {
-  // The models read da/dT per mole; AT_ belongs to the amounts in x.
-  aTMolar_ = AT_ / (sumx * sumx);
-  return deosdT(T, B_ / (beta * sumx), A_ / (sumx * sumx), B_ / sumx);
+Value Interface::dpdT(const Value& T, const Value& beta, const Value&) {
+  return toValue(stateAt(T, beta, false).dPdT, T, beta, units::pressurePerKelvin);
 }
 
-// a and b of the mixture read as the critical values of one component.
 Value Interface::Tcm(const Value& sumx) {
-  return Omega_b_ * A_ / (gasConstant * B_ * Omega_a_ * sumx);
+  Partials& ratio = mixtureRatio_;
+  const int n = variables();
+  ratio.gradient.resize(at(n));
+  const int K = directionsFor(n);
+  for (int first = 0; first < n; first += K) {
+    if (K == 4)
+      evaluateMixture<4>(ratio, first);
+    else if (K == 8)
+      evaluateMixture<8>(ratio, first);
+    else
+      evaluateMixture<16>(ratio, first);
+  }
+  ratio.value *= Omega_b_ / (constants_.R * Omega_a_);
+  for (double& g : ratio.gradient)
+    g *= Omega_b_ / (constants_.R * Omega_a_);
+  return toValue(ratio, T_, Value(0.0), units::temperature) / sumx;
 }
 
 // ---- Helmholtz energy ----------------------------------------------------------------
 
-Value Interface::helmholtz(const Value& sumx, const Value& T, const Value& beta) {
+Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtz";
   return withCallerTrail(self, [&] {
-    const Value V = B_ / beta;
-    attractive_ = attractiveIntegral(V, B_);
-    return sumx * log(V / (V - B_)) - A_ * attractive_ / T;
+    return toValue(stateAt(T, beta, false).helmholtz, T, beta, units::adimensional);
   });
 }
 
-Value Interface::helmholtzi(const Value& sumx, const Value& T, const Value& beta, int i) {
+Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
   return withCallerTrail(self, [&] {
-    const Value V = B_ / beta;
-    attractive_ = attractiveIntegral(V, B_);
-    const Value dIdV = dattractiveIntegraldv(V, B_);
-    // d(s ln(V/(V-B)))/dn_i = ln(V/(V-B)) + s b_i / (V - B); the derivative of
-    // I by B is -(I + V dI/dV) / B.
-    return log(V / (V - B_)) + b(i) * (sumx / (V - B_) + A_ * (attractive_ + V * dIdV) / (B_ * T)) -
-           2.0 * amixi_[at(i)] * attractive_ / T;
+    return toValue(stateAt(T, beta, true).helmholtzi[at(i)], T, beta, units::adimensional);
   });
 }
 
-Value Interface::helmholtzT(const Value&, const Value& T, const Value&) {
+Value Interface::helmholtzT(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT";
-  return withCallerTrail(self, [&] { return (A_ / T - AT_) * attractive_ / T; });
+  return withCallerTrail(
+      self, [&] { return toValue(stateAt(T, beta, false).helmholtzT, T, beta, units::perKelvin); });
 }
 
-Value Interface::helmholtzT2(const Value&, const Value& T, const Value&) {
+Value Interface::helmholtzT2(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT2";
-  return withCallerTrail(self, [&] { return (2.0 * (AT_ - A_ / T) / T - ATT_) * attractive_ / T; });
+  return withCallerTrail(self, [&] {
+    return toValue(stateAt(T, beta, false).helmholtzT2, T, beta, units::perKelvin2);
+  });
 }
 
 // ---- fugacity coefficients -----------------------------------------------------------
@@ -253,84 +369,6 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
     for (int i = 0; i < NCOMPONENTS; ++i)
       lnphi[at(i)] = lnphiCommon_ + helmholtzi(sumx, T, beta_, i);
   });
-}
-
-// ---- the generic two-parameter cubic -------------------------------------------------
-
-KwongPengRedlichRobinsonSoave::KwongPengRedlichRobinsonSoave(double omegaA, double omegaB,
-                                                             double betaCritical, double d1,
-                                                             double d2)
-    : Interface(omegaA, omegaB, betaCritical), d1_(d1), d2_(d2) {}
-
-KwongPengRedlichRobinsonSoave::~KwongPengRedlichRobinsonSoave() = default;
-
-Value KwongPengRedlichRobinsonSoave::a(int i, const Value& T, Value& dadT, Value& d2adT2) {
-  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::a";
-  return withCallerTrail(self, [&] {
-    const ComponentGeneric& c = *components[i];
-    const Value Tc = c.Tc();
-    const Value Pc = c.Pc();
-    const Value& R = gasConstant;
-    const Value m = alphaSlope(c.omega());
-    const Value q = sqrt(T / Tc);
-    const Value root = 1.0 + m * (1.0 - q); // sqrt(alpha)
-    const Value RR = R * R;
-    dadT = -Omega_a_ * m * RR * Tc * root / (Pc * q);
-    d2adT2 = Omega_a_ * m * RR * root / (2.0 * Pc * q * q * q) +
-             Omega_a_ * m * m * RR * Tc / (2.0 * Pc * T);
-    return Omega_a_ * RR * Tc * Tc * root * root / Pc;
-  });
-}
-
-Value KwongPengRedlichRobinsonSoave::b(int i) {
-  const ComponentGeneric& c = *components[i];
-  return Omega_b_ * gasConstant * c.Tc() / c.Pc();
-}
-
-Value KwongPengRedlichRobinsonSoave::eos(const Value& T, const Value& v, const Value& a,
-                                         const Value& b) {
-  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::eos";
-  return withCallerTrail(self, [&] {
-    VUREX_TRACE(verbosity_, 3, self, "Entered with v = " << v << " a = " << a << " b = " << b);
-    const Value repulsive = gasConstant * T / (v - b);
-    const Value v1 = v + d1_ * b;
-    const Value v2 = v + d2_ * b;
-    const Value attraction = a / v1 / v2;
-    VUREX_TRACE(verbosity_, 4, self, "R * T / (v - b) = " << repulsive);
-    VUREX_TRACE(verbosity_, 4, self, "v + d1_ * b = " << v1);
-    VUREX_TRACE(verbosity_, 4, self, "v + d2_ * b = " << v2);
-    VUREX_TRACE(verbosity_, 4, self, "a / (v + d1_ * b) / (v + d2_ * b) = " << attraction);
-    return repulsive - attraction;
-  });
-}
-
-Value KwongPengRedlichRobinsonSoave::deosdv(const Value& T, const Value& v, const Value& a,
-                                            const Value& b) {
-  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::deosdv";
-  return withCallerTrail(self, [&] {
-    VUREX_TRACE(verbosity_, 3, self, "Entered with v = " << v << " a = " << a << " b = " << b);
-    const Value vb = v - b;
-    const Value v1 = v + d1_ * b;
-    const Value v2 = v + d2_ * b;
-    Value result = -gasConstant * T / (vb * vb) + a / (v1 * v1 * v2) + a / (v1 * v2 * v2);
-    VUREX_TRACE(verbosity_, 4, self, "deosdv = " << result);
-    return result;
-  });
-}
-
-Value KwongPengRedlichRobinsonSoave::deosdT(const Value&, const Value& v, const Value&,
-                                            const Value& b) {
-  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::deosdT";
-  return withCallerTrail(
-      self, [&] { return gasConstant / (v - b) - aTMolar_ / ((v + d1_ * b) * (v + d2_ * b)); });
-}
-
-Value KwongPengRedlichRobinsonSoave::attractiveIntegral(const Value& v, const Value& b) {
-  return log((1.0 + d1_ * b / v) / (1.0 + d2_ * b / v)) / (gasConstant * b * (d1_ - d2_));
-}
-
-Value KwongPengRedlichRobinsonSoave::dattractiveIntegraldv(const Value& v, const Value& b) {
-  return -1.0 / (gasConstant * (v + d1_ * b) * (v + d2_ * b));
 }
 
 } // namespace Phase::EosCubic
