@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 using Vurex::Dual;
 using Vurex::Value;
@@ -46,12 +47,21 @@ void store(const Dual<double, K>& r, int first, std::vector<double>& gradient, d
     gradient[at(j)] = r[j - first];
 }
 
-// Derivative directions per evaluation: the smallest that holds every
-// variable of a small mixture; larger mixtures take several chunks.
-int directionsFor(int variables) {
-  if (variables <= 4) return 4;
-  if (variables <= 8) return 8;
-  return 16;
+// Calls f with the number of derivative directions of an evaluation over
+// `needed` variables: the smallest that holds them all in a small mixture;
+// larger mixtures take several chunks of 16.
+template <class F>
+void withDirections(int needed, const F& f) {
+  if (needed <= 2)
+    f(std::integral_constant<int, 2>{});
+  else if (needed <= 4)
+    f(std::integral_constant<int, 4>{});
+  else if (needed <= 6)
+    f(std::integral_constant<int, 6>{});
+  else if (needed <= 8)
+    f(std::integral_constant<int, 8>{});
+  else
+    f(std::integral_constant<int, 16>{});
 }
 
 } // namespace
@@ -120,11 +130,27 @@ void Interface::precompute(const Value& T, const Vector& x) {
 
 // ---- evaluations -----------------------------------------------------------------
 
-// Two levels over (T, V) on top of the gradient by every variable: the energy
-// r gives A_res / (R T) and its T derivatives, r[1] its V derivative with the
-// T and V slopes of that, from which the pressure
-//   P = R T (n / V - d(A_res / R T) / dV)
-// and its slopes follow at the middle level.
+// One level over V on top of the gradient by every variable:
+//   P = R T (n / V - d(A_res / R T) / dV).
+template <int K>
+void Interface::evaluatePressure(State& state, int first) {
+  using Inner = Dual<double, K>;
+  using Outer = Dual<Inner, 1>;
+  const Inner T = variable<K>(state.T, 0, first);
+  const Inner beta = variable<K>(state.beta, 1, first);
+  const auto innerAmount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
+  const CubicMixture<Inner> mixture = cubicMixture(constants_, T, innerAmount);
+  const Inner V = mixture.B / beta;
+  Outer Vo(V);
+  Vo[0] = Inner(1.0);
+  const auto outerAmount = [&](int i) { return Outer(innerAmount(i)); };
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, outerAmount);
+  store(Inner(constants_.R * T * (mixture.n / V - r[0])), first, state.P.gradient, state.P.value);
+}
+
+// Two levels over (T, V): the energy r gives A_res / (R T) and its T
+// derivatives, r[1] its V derivative with the T and V slopes of that, from
+// which the pressure and its slopes follow at the middle level.
 template <int K>
 void Interface::evaluateVolumeDerivatives(State& state, int first) {
   using Inner = Dual<double, K>;
@@ -156,23 +182,23 @@ void Interface::evaluateVolumeDerivatives(State& state, int first) {
   store(Inner(P[1] * (-V / beta)), first, state.dPdbeta.gradient, state.dPdbeta.value);
 }
 
-// One level over the amounts of [firstAmount, firstAmount + K) at constant T
+// One level over the amounts of [firstAmount, firstAmount + C) at constant T
 // and V: d(A_res / R T)/dn_i with its gradient.
-template <int K>
+template <int K, int C>
 void Interface::evaluateAmountDerivatives(State& state, int firstAmount, int first) {
   using Inner = Dual<double, K>;
-  using Outer = Dual<Inner, K>;
+  using Outer = Dual<Inner, C>;
   const Inner T = variable<K>(state.T, 0, first);
   const Inner beta = variable<K>(state.beta, 1, first);
   const auto innerAmount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
   const Inner V = cubicMixture(constants_, T, innerAmount).B / beta;
   const auto outerAmount = [&](int i) {
     Outer n(innerAmount(i));
-    if (i >= firstAmount && i < firstAmount + K) n[i - firstAmount] = Inner(1.0);
+    if (i >= firstAmount && i < firstAmount + C) n[i - firstAmount] = Inner(1.0);
     return n;
   };
   const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer(V), outerAmount);
-  const int end = std::min(firstAmount + K, static_cast<int>(x_.size()));
+  const int end = std::min(firstAmount + C, static_cast<int>(x_.size()));
   for (int i = firstAmount; i < end; ++i) {
     Partials& p = state.helmholtzi[at(i)];
     store(r[i - firstAmount], first, p.gradient, p.value);
@@ -189,46 +215,49 @@ void Interface::evaluateMixture(Partials& ratio, int first) {
   store(Inner(mixture.A / mixture.B), first, ratio.gradient, ratio.value);
 }
 
-const Interface::State& Interface::stateAt(const Value& T, const Value& beta, bool withAmounts) {
+const Interface::State& Interface::stateAt(const Value& T, const Value& beta, Depth depth) {
   State* state = nullptr;
   for (State& s : states_)
     if (s.filled && s.T == T.value() && s.beta == beta.value()) state = &s;
-  const int n = variables();
-  const int K = directionsFor(n);
   if (state == nullptr) {
     lastState_ = 1 - lastState_;
     state = &states_[at(lastState_)];
     state->T = T.value();
     state->beta = beta.value();
-    state->withAmounts = false;
-    for (Partials* p : {&state->helmholtz, &state->helmholtzT, &state->helmholtzT2, &state->P,
-                        &state->dPdT, &state->dPdV, &state->dPdbeta})
-      p->gradient.resize(at(n));
-    for (int first = 0; first < n; first += K) {
-      if (K == 4)
-        evaluateVolumeDerivatives<4>(*state, first);
-      else if (K == 8)
-        evaluateVolumeDerivatives<8>(*state, first);
-      else
-        evaluateVolumeDerivatives<16>(*state, first);
-    }
     state->filled = true;
+    state->pressure = state->volume = state->amounts = false;
   }
-  if (withAmounts && !state->withAmounts) {
-    state->helmholtzi.resize(x_.size());
-    for (Partials& p : state->helmholtzi)
-      p.gradient.resize(at(n));
-    for (int firstAmount = 0; firstAmount < n - 2; firstAmount += K)
-      for (int first = 0; first < n; first += K) {
-        if (K == 4)
-          evaluateAmountDerivatives<4>(*state, firstAmount, first);
-        else if (K == 8)
-          evaluateAmountDerivatives<8>(*state, firstAmount, first);
-        else
-          evaluateAmountDerivatives<16>(*state, firstAmount, first);
-      }
-    state->withAmounts = true;
-  }
+  const int n = variables();
+  const int amounts = n - 2;
+  withDirections(n, [&](auto inner) {
+    constexpr int K = decltype(inner)::value;
+    if (!state->pressure && !state->volume && depth == Depth::pressure) {
+      state->P.gradient.resize(at(n));
+      for (int first = 0; first < n; first += K)
+        evaluatePressure<K>(*state, first);
+      state->pressure = true;
+    }
+    if (!state->volume && depth == Depth::volume) {
+      for (Partials* p : {&state->helmholtz, &state->helmholtzT, &state->helmholtzT2, &state->P,
+                          &state->dPdT, &state->dPdV, &state->dPdbeta})
+        p->gradient.resize(at(n));
+      for (int first = 0; first < n; first += K)
+        evaluateVolumeDerivatives<K>(*state, first);
+      state->pressure = state->volume = true;
+    }
+    if (!state->amounts && depth == Depth::amounts) {
+      state->helmholtzi.resize(x_.size());
+      for (Partials& p : state->helmholtzi)
+        p.gradient.resize(at(n));
+      withDirections(amounts, [&](auto outer) {
+        constexpr int C = decltype(outer)::value;
+        for (int firstAmount = 0; firstAmount < amounts; firstAmount += C)
+          for (int first = 0; first < n; first += K)
+            evaluateAmountDerivatives<K, C>(*state, firstAmount, first);
+      });
+      state->amounts = true;
+    }
+  });
   return *state;
 }
 
@@ -282,34 +311,30 @@ Value Interface::rho_(const Value& beta, const Value& s) {
 Value Interface::eos(const Value& T, const Value& beta, const Value& sumx) {
   VUREX_TRACE(verbosity_, 3, "Phase::EosCubic::Interface::eos",
               "Entered with sumx = " << sumx << " beta = " << beta << " B_ = " << B_);
-  return toValue(stateAt(T, beta, false).P, T, beta, units::pressure);
+  return toValue(stateAt(T, beta, Depth::pressure).P, T, beta, units::pressure);
 }
 
 Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
-  return toValue(stateAt(T, beta, false).dPdbeta, T, beta, units::pressure);
+  return toValue(stateAt(T, beta, Depth::volume).dPdbeta, T, beta, units::pressure);
 }
 
 Value Interface::dpdv(const Value& T, const Value& beta, const Value&) {
-  return toValue(stateAt(T, beta, false).dPdV, T, beta, units::pressurePerVolume);
+  return toValue(stateAt(T, beta, Depth::volume).dPdV, T, beta, units::pressurePerVolume);
 }
 
 Value Interface::dpdT(const Value& T, const Value& beta, const Value&) {
-  return toValue(stateAt(T, beta, false).dPdT, T, beta, units::pressurePerKelvin);
+  return toValue(stateAt(T, beta, Depth::volume).dPdT, T, beta, units::pressurePerKelvin);
 }
 
 Value Interface::Tcm(const Value& sumx) {
   Partials& ratio = mixtureRatio_;
   const int n = variables();
   ratio.gradient.resize(at(n));
-  const int K = directionsFor(n);
-  for (int first = 0; first < n; first += K) {
-    if (K == 4)
-      evaluateMixture<4>(ratio, first);
-    else if (K == 8)
-      evaluateMixture<8>(ratio, first);
-    else
-      evaluateMixture<16>(ratio, first);
-  }
+  withDirections(n, [&](auto inner) {
+    constexpr int K = decltype(inner)::value;
+    for (int first = 0; first < n; first += K)
+      evaluateMixture<K>(ratio, first);
+  });
   ratio.value *= Omega_b_ / (constants_.R * Omega_a_);
   for (double& g : ratio.gradient)
     g *= Omega_b_ / (constants_.R * Omega_a_);
@@ -321,27 +346,29 @@ Value Interface::Tcm(const Value& sumx) {
 Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtz";
   return withCallerTrail(self, [&] {
-    return toValue(stateAt(T, beta, false).helmholtz, T, beta, units::adimensional);
+    return toValue(stateAt(T, beta, Depth::volume).helmholtz, T, beta, units::adimensional);
   });
 }
 
 Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
   return withCallerTrail(self, [&] {
-    return toValue(stateAt(T, beta, true).helmholtzi[at(i)], T, beta, units::adimensional);
+    return toValue(stateAt(T, beta, Depth::amounts).helmholtzi[at(i)], T, beta,
+                   units::adimensional);
   });
 }
 
 Value Interface::helmholtzT(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT";
-  return withCallerTrail(
-      self, [&] { return toValue(stateAt(T, beta, false).helmholtzT, T, beta, units::perKelvin); });
+  return withCallerTrail(self, [&] {
+    return toValue(stateAt(T, beta, Depth::volume).helmholtzT, T, beta, units::perKelvin);
+  });
 }
 
 Value Interface::helmholtzT2(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT2";
   return withCallerTrail(self, [&] {
-    return toValue(stateAt(T, beta, false).helmholtzT2, T, beta, units::perKelvin2);
+    return toValue(stateAt(T, beta, Depth::volume).helmholtzT2, T, beta, units::perKelvin2);
   });
 }
 

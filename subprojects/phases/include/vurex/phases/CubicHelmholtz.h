@@ -57,24 +57,22 @@ struct CubicMixture {
   N A;
 };
 
-// sqrt(a_i) at T.
-template <class N>
-N sqrtAttraction(const CubicConstants::Pure& c, const N& T) {
-  using std::sqrt;
-  return c.sqrtAc * (1.0 + c.m * (1.0 - sqrt(T / c.Tc)));
-}
-
-// `amount(i)` gives n_i as an N.
+// sqrt(a_i) is linear in sqrt(T): sqrt(ac_i) (1 + m_i) - sqrt(ac_i) m_i / sqrt(Tc_i) sqrt(T),
+// so the mixture's sum_i n_i sqrt(a_i) takes one square root of T whatever
+// the number of components.
 template <class N, class Amount>
 CubicMixture<N> cubicMixture(const CubicConstants& c, const N& T, const Amount& amount) {
-  N n(0.0), B(0.0), sqrtA(0.0);
+  using std::sqrt;
+  N n(0.0), B(0.0), constantPart(0.0), rootPart(0.0);
   for (int i : c.inUse) {
     const CubicConstants::Pure& pure = c.pure[static_cast<std::size_t>(i)];
     const N ni = amount(i);
     n += ni;
     B += ni * pure.b;
-    sqrtA += ni * sqrtAttraction(pure, T);
+    constantPart += ni * (pure.sqrtAc * (1.0 + pure.m));
+    rootPart += ni * (pure.sqrtAc * pure.m / std::sqrt(pure.Tc));
   }
+  const N sqrtA = constantPart - sqrt(T) * rootPart;
   return {n, B, sqrtA * sqrtA};
 }
 

@@ -21,12 +21,13 @@
 // amounts at constant beta. The residual properties and ln phi belong to the
 // amounts in x: s times the molar values.
 //
-// Derivative orders: one evaluation per state with two levels over (T, V) on
-// top of the gradient by every variable gives the energy, its first and
-// second T and V derivatives (P, dP/dV, dP/dT, the residual properties) with
-// their gradients; ln phi takes one more evaluation with a level over the
-// amounts. The last two states (beta_ and the critical reduced density of the
-// pressure correction) are kept, each until the next precompute.
+// Derivative orders: each evaluation carries the gradient by every variable
+// and, on top of it, only the levels its results need: one level over V for
+// the pressure; two levels over (T, V) for the energy with its first and
+// second T and V derivatives (dP/dV, dP/dT, the residual properties); one
+// level over the amounts for ln phi. The last two states (beta_ and the
+// critical reduced density of the pressure correction) are kept, each until
+// the next precompute.
 //
 // A component whose fraction is exactly 0 enters the sums like any other, so
 // the derivatives along it are exact; only one whose constants are not finite
@@ -104,22 +105,28 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
     double value = 0.0;
     std::vector<double> gradient;
   };
+  // The results a state holds: the pressure; the energy with its T and V
+  // derivatives (and the pressure); the amount derivatives.
+  enum class Depth { pressure, volume, amounts };
   // The results at one (T, beta) for the amounts of the last precompute.
   struct State {
     bool filled = false;
+    bool pressure = false, volume = false, amounts = false;
     double T = 0.0;
     double beta = 0.0;
+    Partials P;
     Partials helmholtz, helmholtzT, helmholtzT2; // A_res / (R T) and its T derivatives
-    Partials P, dPdT, dPdV, dPdbeta;
-    bool withAmounts = false;
+    Partials dPdT, dPdV, dPdbeta;
     std::vector<Partials> helmholtzi; // by component
   };
 
-  // The state at (T, beta), evaluated on first use; withAmounts adds helmholtzi.
-  const State& stateAt(const Vurex::Value& T, const Vurex::Value& beta, bool withAmounts);
+  // The state at (T, beta) with the results of `depth`, evaluated on first use.
+  const State& stateAt(const Vurex::Value& T, const Vurex::Value& beta, Depth depth);
+  template <int K>
+  void evaluatePressure(State& state, int first);
   template <int K>
   void evaluateVolumeDerivatives(State& state, int first);
-  template <int K>
+  template <int K, int C>
   void evaluateAmountDerivatives(State& state, int firstAmount, int first);
   template <int K>
   void evaluateMixture(Partials& ratio, int first);
