@@ -545,3 +545,71 @@ TEST_F(CubicTest, PropertiesOfTheEnergyAgreeWithOneAnother) {
 }
 
 } // namespace
+
+namespace {
+
+// The kernel's components, each split into `copies` identical ones.
+void fillSplitKernelComponents(int copies) {
+  components.clear();
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::CO2(("CO2 " + std::to_string(k)).c_str(), true));
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::methane(("CH4 " + std::to_string(k)).c_str()));
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::water(("H2O " + std::to_string(k)).c_str()));
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::N2(("N2 " + std::to_string(k)).c_str(), true));
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::O2(("O2 " + std::to_string(k)).c_str(), true));
+}
+
+// Splitting every component into four identical ones changes nothing: the
+// pressure, the residual properties and their derivatives by T and beta, and
+// ln phi of each copy, that of its component. The twenty amounts of the split
+// mixture (twenty-two variables) take two chunks of derivative directions.
+TEST_F(CubicTest, IdenticalCopiesOfTheComponentsChangeNothing) {
+  const std::vector<double> fractions{0.1, 0.6, 0.0, 0.2, 0.1};
+  const auto evaluate = [&](const Model& model, int copies) {
+    fillSplitKernelComponents(copies);
+    auto eos = model.make();
+    std::vector<double> split;
+    for (double f : fractions)
+      for (int k = 0; k < copies; ++k)
+        split.push_back(f / copies);
+    Composition x(split);
+    Value T = kelvin(280.0);
+    T.scalar().seed(0);
+    eos->beta() = Value(0.08);
+    eos->beta().scalar().seed(1);
+    const Value s = x.sum();
+    Value P;
+    eos->calculatePressureEos_(T, x.view(), s, PhaseType::vapor, P);
+    eos->calculateResiduals(P, T, s);
+    std::vector<Value> results{P, eos->sResidual(), eos->hResidual(), eos->cpResidual()};
+    std::vector<Value> lnphi(split.size());
+    eos->preparefugacity_eos(P, T, x.view(), s, PhaseType::vapor, lnphi);
+    for (std::size_t i = 0; i < split.size(); i += static_cast<std::size_t>(copies))
+      for (int k = 0; k < copies; ++k)
+        results.push_back(lnphi[i + static_cast<std::size_t>(k)]);
+    return results;
+  };
+  pushActiveState(2);
+  for (const Model& model : models) {
+    SCOPED_TRACE(model.name);
+    const std::vector<Value> whole = evaluate(model, 1);
+    constexpr int copies = 4;
+    const std::vector<Value> split = evaluate(model, copies);
+    for (std::size_t r = 0; r < split.size(); ++r) {
+      SCOPED_TRACE(r);
+      const Value& expected = r < 4 ? whole[r] : whole[4 + (r - 4) / copies];
+      EXPECT_LT(relativeError(split[r].value(), expected.value(), 1e-12), 1e-12);
+      for (int direction = 0; direction < 2; ++direction)
+        EXPECT_LT(relativeError(split[r].scalar().derivative(direction),
+                                expected.scalar().derivative(direction), 1e-9),
+                  1e-11);
+    }
+  }
+  popActiveState();
+}
+
+} // namespace
