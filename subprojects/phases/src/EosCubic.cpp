@@ -64,6 +64,16 @@ void withDirections(int needed, const F& f) {
     f(std::integral_constant<int, 16>{});
 }
 
+// The same for the gradient by the model's variables, which no solver
+// direction needs while none is in force: then values only.
+template <class F>
+void withGradientDirections(int needed, const F& f) {
+  if (getNumdir() == 0)
+    f(std::integral_constant<int, 0>{});
+  else
+    withDirections(needed, f);
+}
+
 } // namespace
 
 // ---- construction ----------------------------------------------------------------
@@ -130,6 +140,13 @@ void Interface::precompute(const Value& T, const Vector& x) {
 
 // ---- evaluations -----------------------------------------------------------------
 
+// The mixing sums with the gradient of the chunk of K directions at `first`.
+template <int K>
+CubicAmountSums<Dual<double, K>> Interface::amountSums(int first) const {
+  return cubicAmountSums<Dual<double, K>>(
+      constants_, [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); });
+}
+
 // One level over V on top of the gradient by every variable:
 //   P = R T (n / V - d(A_res / R T) / dV).
 template <int K>
@@ -138,14 +155,14 @@ void Interface::evaluatePressure(State& state, int first) {
   using Outer = Dual<Inner, 1>;
   const Inner T = variable<K>(state.T, 0, first);
   const Inner beta = variable<K>(state.beta, 1, first);
-  const auto innerAmount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
-  const CubicMixture<Inner> mixture = cubicMixture(constants_, T, innerAmount);
-  const Inner V = mixture.B / beta;
+  const CubicAmountSums<Inner> sums = amountSums<K>(first);
+  const Inner V = sums.B / beta;
   Outer Vo(V);
   Vo[0] = Inner(1.0);
-  const auto outerAmount = [&](int i) { return Outer(innerAmount(i)); };
-  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, outerAmount);
-  store(Inner(constants_.R * T * (mixture.n / V - r[0])), first, state.P.gradient, state.P.value);
+  const CubicAmountSums<Outer> outerSums{Outer(sums.n), Outer(sums.B), Outer(sums.constantPart),
+                                         Outer(sums.rootPart)};
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, outerSums);
+  store(Inner(constants_.R * T * (sums.n / V - r[0])), first, state.P.gradient, state.P.value);
 }
 
 // Two levels over (T, V): the energy r gives A_res / (R T) and its T
@@ -158,9 +175,8 @@ void Interface::evaluateVolumeDerivatives(State& state, int first) {
   using Outer = Dual<Middle, 2>;
   const Inner T = variable<K>(state.T, 0, first);
   const Inner beta = variable<K>(state.beta, 1, first);
-  const auto innerAmount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
-  const CubicMixture<Inner> mixture = cubicMixture(constants_, T, innerAmount);
-  const Inner V = mixture.B / beta;
+  const CubicAmountSums<Inner> sums = amountSums<K>(first);
+  const Inner V = sums.B / beta;
 
   Middle Tm(T), Vm(V);
   Tm[0] = Inner(1.0);
@@ -168,10 +184,12 @@ void Interface::evaluateVolumeDerivatives(State& state, int first) {
   Outer To(Tm), Vo(Vm);
   To[0] = Middle(1.0);
   Vo[1] = Middle(1.0);
-  const auto outerAmount = [&](int i) { return Outer(Middle(innerAmount(i))); };
-  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, outerAmount);
+  const auto lift = [](const Inner& a) { return Outer(Middle(a)); };
+  const CubicAmountSums<Outer> outerSums{lift(sums.n), lift(sums.B), lift(sums.constantPart),
+                                         lift(sums.rootPart)};
+  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, outerSums);
 
-  const Middle P = constants_.R * Tm * (Middle(mixture.n) / Vm - r[1]);
+  const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - r[1]);
   store(r.value().value(), first, state.helmholtz.gradient, state.helmholtz.value);
   store(r.value()[0], first, state.helmholtzT.gradient, state.helmholtzT.value);
   store(r[0][0], first, state.helmholtzT2.gradient, state.helmholtzT2.value);
@@ -191,13 +209,14 @@ void Interface::evaluateAmountDerivatives(State& state, int firstAmount, int fir
   const Inner T = variable<K>(state.T, 0, first);
   const Inner beta = variable<K>(state.beta, 1, first);
   const auto innerAmount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
-  const Inner V = cubicMixture(constants_, T, innerAmount).B / beta;
+  const Inner V = amountSums<K>(first).B / beta;
   const auto outerAmount = [&](int i) {
     Outer n(innerAmount(i));
     if (i >= firstAmount && i < firstAmount + C) n[i - firstAmount] = Inner(1.0);
     return n;
   };
-  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer(V), outerAmount);
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer(V),
+                                         cubicAmountSums<Outer>(constants_, outerAmount));
   const int end = std::min(firstAmount + C, static_cast<int>(x_.size()));
   for (int i = firstAmount; i < end; ++i) {
     Partials& p = state.helmholtzi[at(i)];
@@ -210,30 +229,33 @@ template <int K>
 void Interface::evaluateMixture(Partials& ratio, int first) {
   using Inner = Dual<double, K>;
   const Inner T = variable<K>(T_.value(), 0, first);
-  const auto amount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
-  const CubicMixture<Inner> mixture = cubicMixture(constants_, T, amount);
-  store(Inner(mixture.A / mixture.B), first, ratio.gradient, ratio.value);
+  const CubicAmountSums<Inner> sums = amountSums<K>(first);
+  store(Inner(cubicAttraction(sums, T) / sums.B), first, ratio.gradient, ratio.value);
 }
 
 const Interface::State& Interface::stateAt(const Value& T, const Value& beta, Depth depth) {
   State* state = nullptr;
   for (State& s : states_)
-    if (s.filled && s.T == T.value() && s.beta == beta.value()) state = &s;
+    if (s.filled && s.T == T.value() && s.beta == beta.value() &&
+        (s.withGradient || getNumdir() == 0))
+      state = &s;
   if (state == nullptr) {
     lastState_ = 1 - lastState_;
     state = &states_[at(lastState_)];
     state->T = T.value();
     state->beta = beta.value();
     state->filled = true;
+    state->withGradient = getNumdir() != 0;
     state->pressure = state->volume = state->amounts = false;
   }
   const int n = variables();
   const int amounts = n - 2;
-  withDirections(n, [&](auto inner) {
+  withGradientDirections(n, [&](auto inner) {
     constexpr int K = decltype(inner)::value;
+    const int chunk = K > 0 ? K : n;
     if (!state->pressure && !state->volume && depth == Depth::pressure) {
       state->P.gradient.resize(at(n));
-      for (int first = 0; first < n; first += K)
+      for (int first = 0; first < n; first += chunk)
         evaluatePressure<K>(*state, first);
       state->pressure = true;
     }
@@ -241,7 +263,7 @@ const Interface::State& Interface::stateAt(const Value& T, const Value& beta, De
       for (Partials* p : {&state->helmholtz, &state->helmholtzT, &state->helmholtzT2, &state->P,
                           &state->dPdT, &state->dPdV, &state->dPdbeta})
         p->gradient.resize(at(n));
-      for (int first = 0; first < n; first += K)
+      for (int first = 0; first < n; first += chunk)
         evaluateVolumeDerivatives<K>(*state, first);
       state->pressure = state->volume = true;
     }
@@ -252,7 +274,7 @@ const Interface::State& Interface::stateAt(const Value& T, const Value& beta, De
       withDirections(amounts, [&](auto outer) {
         constexpr int C = decltype(outer)::value;
         for (int firstAmount = 0; firstAmount < amounts; firstAmount += C)
-          for (int first = 0; first < n; first += K)
+          for (int first = 0; first < n; first += chunk)
             evaluateAmountDerivatives<K, C>(*state, firstAmount, first);
       });
       state->amounts = true;
@@ -330,9 +352,10 @@ Value Interface::Tcm(const Value& sumx) {
   Partials& ratio = mixtureRatio_;
   const int n = variables();
   ratio.gradient.resize(at(n));
-  withDirections(n, [&](auto inner) {
+  withGradientDirections(n, [&](auto inner) {
     constexpr int K = decltype(inner)::value;
-    for (int first = 0; first < n; first += K)
+    const int chunk = K > 0 ? K : n;
+    for (int first = 0; first < n; first += chunk)
       evaluateMixture<K>(ratio, first);
   });
   ratio.value *= Omega_b_ / (constants_.R * Omega_a_);

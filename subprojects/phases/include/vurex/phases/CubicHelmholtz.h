@@ -49,31 +49,39 @@ struct CubicConstants {
   std::vector<int> inUse; // indices of the components in the sums
 };
 
-// The mixture parameters of the amounts: n, B and A at T.
+// The sums over the amounts that the mixing rules take, all linear in the
+// n_i. sqrt(a_i) is linear in sqrt(T),
+//   sqrt(a_i) = sqrt(ac_i) (1 + m_i) - sqrt(ac_i) m_i / sqrt(Tc_i) sqrt(T),
+// so sum_i n_i sqrt(a_i) = constantPart - sqrt(T) rootPart.
 template <class N>
-struct CubicMixture {
+struct CubicAmountSums {
   N n;
   N B;
-  N A;
+  N constantPart;
+  N rootPart;
 };
 
-// sqrt(a_i) is linear in sqrt(T): sqrt(ac_i) (1 + m_i) - sqrt(ac_i) m_i / sqrt(Tc_i) sqrt(T),
-// so the mixture's sum_i n_i sqrt(a_i) takes one square root of T whatever
-// the number of components.
+// `amount(i)` gives n_i as an N.
 template <class N, class Amount>
-CubicMixture<N> cubicMixture(const CubicConstants& c, const N& T, const Amount& amount) {
-  using std::sqrt;
-  N n(0.0), B(0.0), constantPart(0.0), rootPart(0.0);
+CubicAmountSums<N> cubicAmountSums(const CubicConstants& c, const Amount& amount) {
+  CubicAmountSums<N> sums{N(0.0), N(0.0), N(0.0), N(0.0)};
   for (int i : c.inUse) {
     const CubicConstants::Pure& pure = c.pure[static_cast<std::size_t>(i)];
     const N ni = amount(i);
-    n += ni;
-    B += ni * pure.b;
-    constantPart += ni * (pure.sqrtAc * (1.0 + pure.m));
-    rootPart += ni * (pure.sqrtAc * pure.m / std::sqrt(pure.Tc));
+    sums.n += ni;
+    sums.B += ni * pure.b;
+    sums.constantPart += ni * (pure.sqrtAc * (1.0 + pure.m));
+    sums.rootPart += ni * (pure.sqrtAc * pure.m / std::sqrt(pure.Tc));
   }
-  const N sqrtA = constantPart - sqrt(T) * rootPart;
-  return {n, B, sqrtA * sqrtA};
+  return sums;
+}
+
+// A = (sum_i n_i sqrt(a_i))^2 at T [Pa m6].
+template <class N>
+N cubicAttraction(const CubicAmountSums<N>& sums, const N& T) {
+  using std::sqrt;
+  const N sqrtA = sums.constantPart - sqrt(T) * sums.rootPart;
+  return sqrtA * sqrtA;
 }
 
 // J(V, B) [kmol/J].
@@ -84,12 +92,13 @@ N attractiveIntegral(const CubicConstants& c, const N& V, const N& B) {
   return log((1.0 + c.d1 * B / V) / (1.0 + c.d2 * B / V)) / (c.R * B * (c.d1 - c.d2));
 }
 
-// A_res / (R T) [-].
-template <class N, class Amount>
-N cubicResidualHelmholtz(const CubicConstants& c, const N& T, const N& V, const Amount& amount) {
+// A_res / (R T) [-] of the amounts whose sums are given.
+template <class N>
+N cubicResidualHelmholtz(const CubicConstants& c, const N& T, const N& V,
+                         const CubicAmountSums<N>& sums) {
   using std::log;
-  const CubicMixture<N> mix = cubicMixture(c, T, amount);
-  return -mix.n * log(1.0 - mix.B / V) - mix.A * attractiveIntegral(c, V, mix.B) / T;
+  return -sums.n * log(1.0 - sums.B / V) -
+         cubicAttraction(sums, T) * attractiveIntegral(c, V, sums.B) / T;
 }
 
 } // namespace Phase::EosCubic

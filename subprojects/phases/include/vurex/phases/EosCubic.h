@@ -38,6 +38,7 @@
 
 #include "vurex/phases/CubicHelmholtz.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/value/Dual.h"
 
 #include <array>
 #include <vector>
@@ -111,6 +112,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // The results at one (T, beta) for the amounts of the last precompute.
   struct State {
     bool filled = false;
+    bool withGradient = false; // evaluated while solver directions were in force
     bool pressure = false, volume = false, amounts = false;
     double T = 0.0;
     double beta = 0.0;
@@ -122,6 +124,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
 
   // The state at (T, beta) with the results of `depth`, evaluated on first use.
   const State& stateAt(const Vurex::Value& T, const Vurex::Value& beta, Depth depth);
+  template <int K>
+  CubicAmountSums<Vurex::Dual<double, K>> amountSums(int first) const;
   template <int K>
   void evaluatePressure(State& state, int first);
   template <int K>
