@@ -121,13 +121,14 @@ void Interface::precompute(const Value& T, const Vector& x) {
       CubicConstants::Pure& pure = constants_.pure[at(i)];
       const double Tc = c.Tc().value();
       const double Pc = c.Pc().value();
-      pure.sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
-      pure.m = alphaSlope(c.omega()).value();
-      pure.Tc = Tc;
+      const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
+      const double m = alphaSlope(c.omega()).value();
       pure.b = Omega_b_ * R * Tc / Pc;
+      pure.constant = sqrtAc * (1.0 + m);
+      pure.root = sqrtAc * m / std::sqrt(Tc);
       x_[at(i)] = x[at(i)];
-      const bool finite =
-          std::isfinite(pure.sqrtAc) && std::isfinite(pure.m) && std::isfinite(pure.b) && Tc > 0.0;
+      const bool finite = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
+                          std::isfinite(pure.b) && Tc > 0.0;
       if (!finite && x_[at(i)].value() == 0.0) continue;
       constants_.inUse.push_back(i);
       B_ += x_[at(i)] * Value(pure.b, B_.units());

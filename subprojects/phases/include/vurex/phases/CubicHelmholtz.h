@@ -19,7 +19,7 @@
 //
 // and every a_i follows the Soave temperature function
 //
-//   sqrt(a_i) = sqrt(ac_i) (1 + m_i (1 - sqrt(T / Tc_i))),
+//   sqrt(a_i) = sqrt(ac_i) (1 + m_i (1 - sqrt(T / Tc_i))),   ac_i = Omega_a R^2 Tc_i^2 / Pc_i,
 //
 // so that m_i = 0 gives an a_i independent of temperature (Van der Waals).
 //
@@ -34,12 +34,13 @@
 namespace Phase::EosCubic {
 
 struct CubicConstants {
-  // Pure-component constants of one component.
+  // Pure-component constants of one component: b_i and the two coefficients
+  // of sqrt(a_i) = constant - root sqrt(T), that is
+  //   constant = sqrt(ac_i) (1 + m_i),  root = sqrt(ac_i) m_i / sqrt(Tc_i).
   struct Pure {
-    double sqrtAc = 0.0; // sqrt(Omega_a R^2 Tc^2 / Pc) [sqrt(Pa m6)/kmol]
-    double m = 0.0;      // slope of the temperature function [-]
-    double Tc = 0.0;     // K
-    double b = 0.0;      // Omega_b R Tc / Pc [m3/kmol]
+    double b = 0.0;        // m3/kmol
+    double constant = 0.0; // sqrt(Pa m6)/kmol
+    double root = 0.0;     // sqrt(Pa m6)/kmol/sqrt(K)
   };
 
   double R = 8314.4; // J/(kmol K)
@@ -50,9 +51,8 @@ struct CubicConstants {
 };
 
 // The sums over the amounts that the mixing rules take, all linear in the
-// n_i. sqrt(a_i) is linear in sqrt(T),
-//   sqrt(a_i) = sqrt(ac_i) (1 + m_i) - sqrt(ac_i) m_i / sqrt(Tc_i) sqrt(T),
-// so sum_i n_i sqrt(a_i) = constantPart - sqrt(T) rootPart.
+// n_i; sqrt(a_i) being linear in sqrt(T), sum_i n_i sqrt(a_i) =
+// constantPart - sqrt(T) rootPart.
 template <class N>
 struct CubicAmountSums {
   N n;
@@ -70,8 +70,8 @@ CubicAmountSums<N> cubicAmountSums(const CubicConstants& c, const Amount& amount
     const N ni = amount(i);
     sums.n += ni;
     sums.B += ni * pure.b;
-    sums.constantPart += ni * (pure.sqrtAc * (1.0 + pure.m));
-    sums.rootPart += ni * (pure.sqrtAc * pure.m / std::sqrt(pure.Tc));
+    sums.constantPart += ni * pure.constant;
+    sums.rootPart += ni * pure.root;
   }
   return sums;
 }
