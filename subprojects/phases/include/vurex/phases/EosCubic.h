@@ -25,9 +25,11 @@
 // and, on top of it, only the levels its results need: one level over V for
 // the pressure; two levels over (T, V) for the energy with its first and
 // second T and V derivatives (dP/dV, dP/dT, the residual properties); one
-// level over the amounts for ln phi. The last two states (beta_ and the
-// critical reduced density of the pressure correction) are kept, each until
-// the next precompute.
+// level over the amounts for ln phi. The gradient takes chunks of at most 16
+// directions (several passes for a large mixture), and none while no solver
+// direction is in force. The last two states (beta_ and the critical reduced
+// density of the pressure correction) are kept, each until the next
+// precompute.
 //
 // A component whose fraction is exactly 0 enters the sums like any other, so
 // the derivatives along it are exact; only one whose constants are not finite
