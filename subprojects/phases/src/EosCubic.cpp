@@ -29,49 +29,31 @@ std::size_t at(int i) {
   return static_cast<std::size_t>(i);
 }
 
-// Variable j of the model (0: T, 1: beta, 2 + i: x_i) at the value a, seeded
-// when j falls in the chunk of K directions that starts at `first`.
+// Variable j of the model (0: T, 1: beta, 2 to 5: the mixing sums) at the
+// value a, seeded unless the number carries no gradient.
 template <int K>
-Dual<double, K> variable(double a, int j, int first) {
+Dual<double, K> variable(double a, int j) {
   Dual<double, K> x(a);
-  if (j >= first && j < first + K) x[j - first] = 1.0;
+  if (j < K) x[j] = 1.0;
   return x;
 }
 
-// Stores value and the chunk of the gradient of r that starts at `first`.
-template <int K>
-void store(const Dual<double, K>& r, int first, std::vector<double>& gradient, double& value) {
-  value = r.value();
-  const int end = std::min(first + K, static_cast<int>(gradient.size()));
-  for (int j = first; j < end; ++j)
-    gradient[at(j)] = r[j - first];
+// Stores value and gradient of r.
+template <int K, class Partials>
+void store(const Dual<double, K>& r, Partials& p) {
+  p.value = r.value();
+  for (int j = 0; j < K; ++j)
+    p.gradient[at(j)] = r[j];
 }
 
-// Calls f with the number of derivative directions of an evaluation over
-// `needed` variables: the smallest that holds them all in a small mixture;
-// larger mixtures take several chunks of 16.
-template <class F>
-void withDirections(int needed, const F& f) {
-  if (needed <= 2)
-    f(std::integral_constant<int, 2>{});
-  else if (needed <= 4)
-    f(std::integral_constant<int, 4>{});
-  else if (needed <= 6)
-    f(std::integral_constant<int, 6>{});
-  else if (needed <= 8)
-    f(std::integral_constant<int, 8>{});
-  else
-    f(std::integral_constant<int, 16>{});
-}
-
-// The same for the gradient by the model's variables, which no solver
-// direction needs while none is in force: then values only.
-template <class F>
-void withGradientDirections(int needed, const F& f) {
+// Calls f with the number of gradient directions: one per model variable,
+// none while no solver direction is in force (values only).
+template <int variables, class F>
+void withGradient(const F& f) {
   if (getNumdir() == 0)
     f(std::integral_constant<int, 0>{});
   else
-    withDirections(needed, f);
+    f(std::integral_constant<int, variables>{});
 }
 
 } // namespace
@@ -79,8 +61,8 @@ void withGradientDirections(int needed, const F& f) {
 // ---- construction ----------------------------------------------------------------
 
 Interface::Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2)
-    : Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"), x_(at(NCOMPONENTS), Value(0.0)),
-      T_(0.0, "K"), inputs_(at(NCOMPONENTS) + 2, nullptr) {
+    : Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"), sumsPerAmount_(at(NCOMPONENTS)),
+      T_(0.0, "K") {
   constants_.R = gasConstant.value();
   constants_.d1 = d1;
   constants_.d2 = d2;
@@ -126,12 +108,30 @@ void Interface::precompute(const Value& T, const Vector& x) {
       pure.b = Omega_b_ * R * Tc / Pc;
       pure.constant = sqrtAc * (1.0 + m);
       pure.root = sqrtAc * m / std::sqrt(Tc);
-      x_[at(i)] = x[at(i)];
       const bool finite = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
                           std::isfinite(pure.b) && Tc > 0.0;
-      if (!finite && x_[at(i)].value() == 0.0) continue;
+      if (!finite && x[at(i)].value() == 0.0) continue;
       constants_.inUse.push_back(i);
-      B_ += x_[at(i)] * Value(pure.b, B_.units());
+      B_ += x[at(i)] * Value(pure.b, B_.units());
+    }
+    // The sums are linear in the amounts: those of a unit amount of i are
+    // their derivatives by x_i.
+    const auto sumsOf = [&](const auto& amount) {
+      const CubicAmountSums<double> sums = cubicAmountSums<double>(constants_, amount);
+      return std::array<double, 4>{sums.n, sums.B, sums.constantPart, sums.rootPart};
+    };
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
+    sums_ = sumsOf([&](int j) { return x[at(j)].value(); });
+    inputs_.resize(at(NCOMPONENTS));
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      inputs_[at(i)] = &x[at(i)].scalar();
+    std::vector<double>& partials = sumPartials_;
+    partials.resize(at(NCOMPONENTS));
+    for (std::size_t s = 0; s < sums_.size(); ++s) {
+      for (std::size_t i = 0; i < partials.size(); ++i)
+        partials[i] = sumsPerAmount_[i][s];
+      sumScalars_[s] = chainRule(sums_[s], partials.data(), inputs_.data(), NCOMPONENTS);
     }
     T_ = T;
     for (State& state : states_)
@@ -141,42 +141,41 @@ void Interface::precompute(const Value& T, const Vector& x) {
 
 // ---- evaluations -----------------------------------------------------------------
 
-// The mixing sums with the gradient of the chunk of K directions at `first`.
 template <int K>
-CubicAmountSums<Dual<double, K>> Interface::amountSums(int first) const {
-  return cubicAmountSums<Dual<double, K>>(
-      constants_, [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); });
+CubicAmountSums<Dual<double, K>> Interface::sumVariables() const {
+  return {variable<K>(sums_[0], 2), variable<K>(sums_[1], 3), variable<K>(sums_[2], 4),
+          variable<K>(sums_[3], 5)};
 }
 
-// One level over V on top of the gradient by every variable:
+// One level over V on top of the gradient:
 //   P = R T (n / V - d(A_res / R T) / dV).
 template <int K>
-void Interface::evaluatePressure(State& state, int first) {
+void Interface::evaluatePressure(State& state) {
   using Inner = Dual<double, K>;
   using Outer = Dual<Inner, 1>;
-  const Inner T = variable<K>(state.T, 0, first);
-  const Inner beta = variable<K>(state.beta, 1, first);
-  const CubicAmountSums<Inner> sums = amountSums<K>(first);
+  const Inner T = variable<K>(state.T, 0);
+  const Inner beta = variable<K>(state.beta, 1);
+  const CubicAmountSums<Inner> sums = sumVariables<K>();
   const Inner V = sums.B / beta;
   Outer Vo(V);
   Vo[0] = Inner(1.0);
   const CubicAmountSums<Outer> outerSums{Outer(sums.n), Outer(sums.B), Outer(sums.constantPart),
                                          Outer(sums.rootPart)};
   const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, outerSums);
-  store(Inner(constants_.R * T * (sums.n / V - r[0])), first, state.P.gradient, state.P.value);
+  store(Inner(constants_.R * T * (sums.n / V - r[0])), state.P);
 }
 
 // Two levels over (T, V): the energy r gives A_res / (R T) and its T
 // derivatives, r[1] its V derivative with the T and V slopes of that, from
 // which the pressure and its slopes follow at the middle level.
 template <int K>
-void Interface::evaluateVolumeDerivatives(State& state, int first) {
+void Interface::evaluateVolumeDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Middle = Dual<Inner, 2>;
   using Outer = Dual<Middle, 2>;
-  const Inner T = variable<K>(state.T, 0, first);
-  const Inner beta = variable<K>(state.beta, 1, first);
-  const CubicAmountSums<Inner> sums = amountSums<K>(first);
+  const Inner T = variable<K>(state.T, 0);
+  const Inner beta = variable<K>(state.beta, 1);
+  const CubicAmountSums<Inner> sums = sumVariables<K>();
   const Inner V = sums.B / beta;
 
   Middle Tm(T), Vm(V);
@@ -191,47 +190,44 @@ void Interface::evaluateVolumeDerivatives(State& state, int first) {
   const Outer r = cubicResidualHelmholtz(constants_, To, Vo, outerSums);
 
   const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - r[1]);
-  store(r.value().value(), first, state.helmholtz.gradient, state.helmholtz.value);
-  store(r.value()[0], first, state.helmholtzT.gradient, state.helmholtzT.value);
-  store(r[0][0], first, state.helmholtzT2.gradient, state.helmholtzT2.value);
-  store(P.value(), first, state.P.gradient, state.P.value);
-  store(P[0], first, state.dPdT.gradient, state.dPdT.value);
-  store(P[1], first, state.dPdV.gradient, state.dPdV.value);
+  store(r.value().value(), state.helmholtz);
+  store(r.value()[0], state.helmholtzT);
+  store(r[0][0], state.helmholtzT2);
+  store(P.value(), state.P);
+  store(P[0], state.dPdT);
+  store(P[1], state.dPdV);
   // dV / dbeta = -V / beta at constant amounts.
-  store(Inner(P[1] * (-V / beta)), first, state.dPdbeta.gradient, state.dPdbeta.value);
+  store(Inner(P[1] * (-V / beta)), state.dPdbeta);
 }
 
-// One level over the amounts of [firstAmount, firstAmount + C) at constant T
-// and V: d(A_res / R T)/dn_i with its gradient.
-template <int K, int C>
-void Interface::evaluateAmountDerivatives(State& state, int firstAmount, int first) {
+// One level over the four sums at constant T and V.
+template <int K>
+void Interface::evaluateSumDerivatives(State& state) {
   using Inner = Dual<double, K>;
-  using Outer = Dual<Inner, C>;
-  const Inner T = variable<K>(state.T, 0, first);
-  const Inner beta = variable<K>(state.beta, 1, first);
-  const auto innerAmount = [&](int i) { return variable<K>(x_[at(i)].value(), 2 + i, first); };
-  const Inner V = amountSums<K>(first).B / beta;
-  const auto outerAmount = [&](int i) {
-    Outer n(innerAmount(i));
-    if (i >= firstAmount && i < firstAmount + C) n[i - firstAmount] = Inner(1.0);
-    return n;
+  using Outer = Dual<Inner, 4>;
+  const Inner T = variable<K>(state.T, 0);
+  const Inner beta = variable<K>(state.beta, 1);
+  const CubicAmountSums<Inner> sums = sumVariables<K>();
+  const Inner V = sums.B / beta;
+  const auto seeded = [](const Inner& a, int k) {
+    Outer x(a);
+    x[k] = Inner(1.0);
+    return x;
   };
-  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer(V),
-                                         cubicAmountSums<Outer>(constants_, outerAmount));
-  const int end = std::min(firstAmount + C, static_cast<int>(x_.size()));
-  for (int i = firstAmount; i < end; ++i) {
-    Partials& p = state.helmholtzi[at(i)];
-    store(r[i - firstAmount], first, p.gradient, p.value);
-  }
+  const CubicAmountSums<Outer> outerSums{seeded(sums.n, 0), seeded(sums.B, 1),
+                                         seeded(sums.constantPart, 2), seeded(sums.rootPart, 3)};
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer(V), outerSums);
+  for (int k = 0; k < 4; ++k)
+    store(r[k], state.bySum[at(k)]);
 }
 
 // A / B of the mixture at the temperature of the last precompute.
 template <int K>
-void Interface::evaluateMixture(Partials& ratio, int first) {
+void Interface::evaluateMixture(Partials& ratio) {
   using Inner = Dual<double, K>;
-  const Inner T = variable<K>(T_.value(), 0, first);
-  const CubicAmountSums<Inner> sums = amountSums<K>(first);
-  store(Inner(cubicAttraction(sums, T) / sums.B), first, ratio.gradient, ratio.value);
+  const Inner T = variable<K>(T_.value(), 0);
+  const CubicAmountSums<Inner> sums = sumVariables<K>();
+  store(Inner(cubicAttraction(sums, T) / sums.B), ratio);
 }
 
 const Interface::State& Interface::stateAt(const Value& T, const Value& beta, Depth depth) {
@@ -247,38 +243,21 @@ const Interface::State& Interface::stateAt(const Value& T, const Value& beta, De
     state->beta = beta.value();
     state->filled = true;
     state->withGradient = getNumdir() != 0;
-    state->pressure = state->volume = state->amounts = false;
+    state->pressure = state->volume = state->sums = false;
   }
-  const int n = variables();
-  const int amounts = n - 2;
-  withGradientDirections(n, [&](auto inner) {
-    constexpr int K = decltype(inner)::value;
-    const int chunk = K > 0 ? K : n;
+  withGradient<variables>([&](auto gradient) {
+    constexpr int K = decltype(gradient)::value;
     if (!state->pressure && !state->volume && depth == Depth::pressure) {
-      state->P.gradient.resize(at(n));
-      for (int first = 0; first < n; first += chunk)
-        evaluatePressure<K>(*state, first);
+      evaluatePressure<K>(*state);
       state->pressure = true;
     }
     if (!state->volume && depth == Depth::volume) {
-      for (Partials* p : {&state->helmholtz, &state->helmholtzT, &state->helmholtzT2, &state->P,
-                          &state->dPdT, &state->dPdV, &state->dPdbeta})
-        p->gradient.resize(at(n));
-      for (int first = 0; first < n; first += chunk)
-        evaluateVolumeDerivatives<K>(*state, first);
+      evaluateVolumeDerivatives<K>(*state);
       state->pressure = state->volume = true;
     }
-    if (!state->amounts && depth == Depth::amounts) {
-      state->helmholtzi.resize(x_.size());
-      for (Partials& p : state->helmholtzi)
-        p.gradient.resize(at(n));
-      withDirections(amounts, [&](auto outer) {
-        constexpr int C = decltype(outer)::value;
-        for (int firstAmount = 0; firstAmount < amounts; firstAmount += C)
-          for (int first = 0; first < n; first += chunk)
-            evaluateAmountDerivatives<K, C>(*state, firstAmount, first);
-      });
-      state->amounts = true;
+    if (!state->sums && depth == Depth::sums) {
+      evaluateSumDerivatives<K>(*state);
+      state->sums = true;
     }
   });
   return *state;
@@ -286,11 +265,10 @@ const Interface::State& Interface::stateAt(const Value& T, const Value& beta, De
 
 Value Interface::toValue(const Partials& p, const Value& T, const Value& beta,
                          const UnitArray& units) {
-  inputs_[0] = &T.scalar();
-  inputs_[1] = &beta.scalar();
-  for (std::size_t i = 0; i < x_.size(); ++i)
-    inputs_[i + 2] = &x_[i].scalar();
-  return Value(chainRule(p.value, p.gradient.data(), inputs_.data(), variables()), units);
+  const GenericActive<double>* inputs[variables] = {&T.scalar(),     &beta.scalar(),
+                                                    &sumScalars_[0], &sumScalars_[1],
+                                                    &sumScalars_[2], &sumScalars_[3]};
+  return Value(chainRule(p.value, p.gradient.data(), inputs, variables), units);
 }
 
 // ---- the equation-of-state contract ------------------------------------------------
@@ -351,17 +329,14 @@ Value Interface::dpdT(const Value& T, const Value& beta, const Value&) {
 
 Value Interface::Tcm(const Value& sumx) {
   Partials& ratio = mixtureRatio_;
-  const int n = variables();
-  ratio.gradient.resize(at(n));
-  withGradientDirections(n, [&](auto inner) {
-    constexpr int K = decltype(inner)::value;
-    const int chunk = K > 0 ? K : n;
-    for (int first = 0; first < n; first += chunk)
-      evaluateMixture<K>(ratio, first);
+  withGradient<variables>([&](auto gradient) {
+    ratio.gradient.fill(0.0);
+    evaluateMixture<decltype(gradient)::value>(ratio);
   });
-  ratio.value *= Omega_b_ / (constants_.R * Omega_a_);
+  const double scale = Omega_b_ / (constants_.R * Omega_a_);
+  ratio.value *= scale;
   for (double& g : ratio.gradient)
-    g *= Omega_b_ / (constants_.R * Omega_a_);
+    g *= scale;
   return toValue(ratio, T_, Value(0.0), units::temperature) / sumx;
 }
 
@@ -374,11 +349,20 @@ Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {
   });
 }
 
+// sum over the sums k of d(A_res / R T)/d(sum k) times d(sum k)/dx_i.
 Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
   return withCallerTrail(self, [&] {
-    return toValue(stateAt(T, beta, Depth::amounts).helmholtzi[at(i)], T, beta,
-                   units::adimensional);
+    const State& state = stateAt(T, beta, Depth::sums);
+    const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
+    Partials& p = lnphiPartials_;
+    p = Partials{};
+    for (std::size_t k = 0; k < perAmount.size(); ++k) {
+      p.value += perAmount[k] * state.bySum[k].value;
+      for (std::size_t j = 0; j < p.gradient.size(); ++j)
+        p.gradient[j] += perAmount[k] * state.bySum[k].gradient[j];
+    }
+    return toValue(p, T, beta, units::adimensional);
   });
 }
 

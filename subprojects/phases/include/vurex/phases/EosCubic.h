@@ -9,25 +9,28 @@
 // temperature function (0 where a does not depend on T). Per component
 //   a_i = Omega_a R^2 Tc^2 / Pc (1 + m (1 - sqrt(T / Tc)))^2,  b_i = Omega_b R Tc / Pc.
 //
-// Variables. The model's own variables are T, the reduced density beta and
-// the amounts x_i of the composition vector; V = B / beta is the volume of
-// the amounts (B = sum_i x_i b_i), s = sum x. Every result is evaluated in
-// plain doubles on dual numbers over these variables, V built from beta and
-// x inside the evaluation, and handed to the solver scalar by chainRule with
-// the derivatives that T, beta and the x_i carry along the solver's
-// directions. The energy is taken at constant V where the contract asks for
-// it (helmholtz and its T and amount derivatives, P and its V and T slopes),
-// so the chain rule through V = B / beta gives derivatives by beta and by the
-// amounts at constant beta. The residual properties and ln phi belong to the
-// amounts in x: s times the molar values.
+// Variables. The amounts x_i of the composition vector enter the energy only
+// through four mixing sums, linear in them (n = sum x, B = sum_i x_i b_i and
+// the two sums of sqrt(a_i), CubicHelmholtz.h). The model's own variables are
+// therefore T, the reduced density beta and these four sums, whatever the
+// number of components; V = B / beta is the volume of the amounts. Every
+// result is evaluated in plain doubles on dual numbers over these six
+// variables, V built from beta and B inside the evaluation, and handed to the
+// solver scalar by chainRule with the derivatives that T, beta and the sums
+// carry along the solver's directions (the sums' own are those of the x_i,
+// through chainRule at precompute). The energy is taken at constant V where
+// the contract asks for it (helmholtz and its T and amount derivatives, P and
+// its V and T slopes). d(A_res / R T)/dx_i is the energy's derivative by each
+// sum times that sum's derivative by x_i (the sums of a unit amount of i).
+// The residual properties and ln phi belong to the amounts in x: s times the
+// molar values.
 //
-// Derivative orders: each evaluation carries the gradient by every variable
-// and, on top of it, only the levels its results need: one level over V for
-// the pressure; two levels over (T, V) for the energy with its first and
-// second T and V derivatives (dP/dV, dP/dT, the residual properties); one
-// level over the amounts for ln phi. The gradient takes chunks of at most 16
-// directions (several passes for a large mixture), and none while no solver
-// direction is in force. The last two states (beta_ and the critical reduced
+// Derivative orders: each evaluation carries the gradient by the six
+// variables (none while no solver direction is in force) and, on top of it,
+// only the levels its results need: one level over V for the pressure; two
+// levels over (T, V) for the energy with its first and second T and V
+// derivatives (dP/dV, dP/dT, the residual properties); one level over the
+// sums for ln phi. The last two states (beta_ and the critical reduced
 // density of the pressure correction) are kept, each until the next
 // precompute.
 //
@@ -36,7 +39,8 @@
 // (a missing critical point or acentric factor) is left out at fraction 0.
 //
 // State: precompute (T, x) must run before the pressure, density, Helmholtz
-// and fugacity operations for the same x; it keeps copies of the x_i.
+// and fugacity operations for the same x; it keeps the sums of x with their
+// derivatives.
 
 #include "vurex/phases/CubicHelmholtz.h"
 #include "vurex/phases/EosInterface.h"
@@ -102,52 +106,61 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value B_; // m3/kmol
 
  private:
+  // The model's variables: T, beta and the four mixing sums of the amounts.
+  static constexpr int variables = 6;
   // A result of the model: its value and its partial derivatives by the
-  // model's variables (T, beta, x_0 ... x_nc-1).
+  // model's variables.
   struct Partials {
     double value = 0.0;
-    std::vector<double> gradient;
+    std::array<double, variables> gradient{};
   };
   // The results a state holds: the pressure; the energy with its T and V
-  // derivatives (and the pressure); the amount derivatives.
-  enum class Depth { pressure, volume, amounts };
+  // derivatives (and the pressure); its derivatives by the mixing sums.
+  enum class Depth { pressure, volume, sums };
   // The results at one (T, beta) for the amounts of the last precompute.
   struct State {
     bool filled = false;
     bool withGradient = false; // evaluated while solver directions were in force
-    bool pressure = false, volume = false, amounts = false;
+    bool pressure = false, volume = false, sums = false;
     double T = 0.0;
     double beta = 0.0;
     Partials P;
     Partials helmholtz, helmholtzT, helmholtzT2; // A_res / (R T) and its T derivatives
     Partials dPdT, dPdV, dPdbeta;
-    std::vector<Partials> helmholtzi; // by component
+    std::array<Partials, 4> bySum; // d(A_res / R T) / d(n, B, constantPart, rootPart)
   };
 
   // The state at (T, beta) with the results of `depth`, evaluated on first use.
   const State& stateAt(const Vurex::Value& T, const Vurex::Value& beta, Depth depth);
   template <int K>
-  CubicAmountSums<Vurex::Dual<double, K>> amountSums(int first) const;
+  void evaluatePressure(State& state);
   template <int K>
-  void evaluatePressure(State& state, int first);
+  void evaluateVolumeDerivatives(State& state);
   template <int K>
-  void evaluateVolumeDerivatives(State& state, int first);
-  template <int K, int C>
-  void evaluateAmountDerivatives(State& state, int firstAmount, int first);
+  void evaluateSumDerivatives(State& state);
   template <int K>
-  void evaluateMixture(Partials& ratio, int first);
+  void evaluateMixture(Partials& ratio);
+  // The mixing sums as numbers over the model's variables.
+  template <int K>
+  CubicAmountSums<Vurex::Dual<double, K>> sumVariables() const;
   // A result as a solver value with the derivatives of T, beta and the x_i.
   Vurex::Value toValue(const Partials& p, const Vurex::Value& T, const Vurex::Value& beta,
                        const UnitArray& units);
-  int variables() const { return static_cast<int>(x_.size()) + 2; }
 
   CubicConstants constants_;
-  std::vector<Vurex::Value> x_; // the amounts of the last precompute
-  Vurex::Value T_;              // its temperature
+  // The mixing sums of the last precompute: values, and as solver values
+  // with the derivatives of the x_i.
+  std::array<double, 4> sums_{};
+  std::array<GenericActive<double>, 4> sumScalars_;
+  // Per component, the mixing sums of a unit amount: d(sums) / dx_i.
+  std::vector<std::array<double, 4>> sumsPerAmount_;
+  Vurex::Value T_; // of the last precompute
   std::array<State, 2> states_;
   int lastState_ = 0;
-  std::vector<const GenericActive<double>*> inputs_;
   Partials mixtureRatio_; // A / B of the last Tcm
+  Partials lnphiPartials_;
+  std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute
+  std::vector<double> sumPartials_;
   Vurex::Value lnphiCommon_;
 };
 
