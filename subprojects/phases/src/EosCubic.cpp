@@ -147,21 +147,30 @@ CubicAmountSums<Dual<double, K>> Interface::sumVariables() const {
           variable<K>(sums_[3], 5)};
 }
 
+template <int K>
+Interface::Variables<K> Interface::variablesAt(const State& state) const {
+  Variables<K> v{variable<K>(state.T, 0), variable<K>(state.beta, 1), sumVariables<K>(), {}};
+  v.V = v.sums.B / v.beta;
+  return v;
+}
+
+// The sums as numbers of a higher level, each made by `lift`.
+template <class To, class From, class Lift>
+CubicAmountSums<To> lifted(const CubicAmountSums<From>& s, const Lift& lift) {
+  return {lift(s.n, 0), lift(s.B, 1), lift(s.constantPart, 2), lift(s.rootPart, 3)};
+}
+
 // One level over V on top of the gradient:
 //   P = R T (n / V - d(A_res / R T) / dV).
 template <int K>
 void Interface::evaluatePressure(State& state) {
   using Inner = Dual<double, K>;
   using Outer = Dual<Inner, 1>;
-  const Inner T = variable<K>(state.T, 0);
-  const Inner beta = variable<K>(state.beta, 1);
-  const CubicAmountSums<Inner> sums = sumVariables<K>();
-  const Inner V = sums.B / beta;
+  const auto [T, beta, sums, V] = variablesAt<K>(state);
   Outer Vo(V);
   Vo[0] = Inner(1.0);
-  const CubicAmountSums<Outer> outerSums{Outer(sums.n), Outer(sums.B), Outer(sums.constantPart),
-                                         Outer(sums.rootPart)};
-  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, outerSums);
+  const auto lift = [](const Inner& a, int) { return Outer(a); };
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, lifted<Outer>(sums, lift));
   store(Inner(constants_.R * T * (sums.n / V - r[0])), state.P);
 }
 
@@ -173,21 +182,15 @@ void Interface::evaluateVolumeDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Middle = Dual<Inner, 2>;
   using Outer = Dual<Middle, 2>;
-  const Inner T = variable<K>(state.T, 0);
-  const Inner beta = variable<K>(state.beta, 1);
-  const CubicAmountSums<Inner> sums = sumVariables<K>();
-  const Inner V = sums.B / beta;
-
+  const auto [T, beta, sums, V] = variablesAt<K>(state);
   Middle Tm(T), Vm(V);
   Tm[0] = Inner(1.0);
   Vm[1] = Inner(1.0);
   Outer To(Tm), Vo(Vm);
   To[0] = Middle(1.0);
   Vo[1] = Middle(1.0);
-  const auto lift = [](const Inner& a) { return Outer(Middle(a)); };
-  const CubicAmountSums<Outer> outerSums{lift(sums.n), lift(sums.B), lift(sums.constantPart),
-                                         lift(sums.rootPart)};
-  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, outerSums);
+  const auto lift = [](const Inner& a, int) { return Outer(Middle(a)); };
+  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, lifted<Outer>(sums, lift));
 
   const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - r[1]);
   store(r.value().value(), state.helmholtz);
@@ -205,18 +208,14 @@ template <int K>
 void Interface::evaluateSumDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Outer = Dual<Inner, 4>;
-  const Inner T = variable<K>(state.T, 0);
-  const Inner beta = variable<K>(state.beta, 1);
-  const CubicAmountSums<Inner> sums = sumVariables<K>();
-  const Inner V = sums.B / beta;
+  const auto [T, beta, sums, V] = variablesAt<K>(state);
   const auto seeded = [](const Inner& a, int k) {
     Outer x(a);
     x[k] = Inner(1.0);
     return x;
   };
-  const CubicAmountSums<Outer> outerSums{seeded(sums.n, 0), seeded(sums.B, 1),
-                                         seeded(sums.constantPart, 2), seeded(sums.rootPart, 3)};
-  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Outer(V), outerSums);
+  const Outer r =
+      cubicResidualHelmholtz(constants_, Outer(T), Outer(V), lifted<Outer>(sums, seeded));
   for (int k = 0; k < 4; ++k)
     store(r[k], state.bySum[at(k)]);
 }

@@ -140,7 +140,16 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void evaluateSumDerivatives(State& state);
   template <int K>
   void evaluateMixture(Partials& ratio);
-  // The mixing sums as numbers over the model's variables.
+  // The model's variables at a state, and the volume they give.
+  template <int K>
+  struct Variables {
+    Vurex::Dual<double, K> T;
+    Vurex::Dual<double, K> beta;
+    CubicAmountSums<Vurex::Dual<double, K>> sums;
+    Vurex::Dual<double, K> V;
+  };
+  template <int K>
+  Variables<K> variablesAt(const State& state) const;
   template <int K>
   CubicAmountSums<Vurex::Dual<double, K>> sumVariables() const;
   // A result as a solver value with the derivatives of T, beta and the x_i.
