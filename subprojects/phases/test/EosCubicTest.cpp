@@ -565,8 +565,8 @@ void fillSplitKernelComponents(int copies) {
 
 // Splitting every component into four identical ones changes nothing: the
 // pressure, the residual properties and their derivatives by T and beta, and
-// ln phi of each copy, that of its component. The twenty amounts of the split
-// mixture (twenty-two variables) take two chunks of derivative directions.
+// ln phi of each copy, that of its component, for twenty components as for
+// five.
 TEST_F(CubicTest, IdenticalCopiesOfTheComponentsChangeNothing) {
   const std::vector<double> fractions{0.1, 0.6, 0.0, 0.2, 0.1};
   const auto evaluate = [&](const Model& model, int copies) {
