@@ -1,11 +1,19 @@
 #include "vurex/phases/EosCubic.h"
 
+#include "PhysicalUnits.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/value/Dual.h"
 
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+using Vurex::Dual;
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
@@ -21,21 +29,44 @@ std::size_t at(int i) {
   return static_cast<std::size_t>(i);
 }
 
+// Variable j of the model (0: T, 1: beta, 2 to 5: the mixing sums) at the
+// value a, seeded unless the number carries no gradient.
+template <int K>
+Dual<double, K> variable(double a, int j) {
+  Dual<double, K> x(a);
+  if (j < K) x[j] = 1.0;
+  return x;
+}
+
+// Stores value and gradient of r.
+template <int K, class Partials>
+void store(const Dual<double, K>& r, Partials& p) {
+  p.value = r.value();
+  for (int j = 0; j < K; ++j)
+    p.gradient[at(j)] = r[j];
+}
+
+// Calls f with the number of gradient directions: one per model variable,
+// none while no solver direction is in force (values only).
+template <int variables, class F>
+void withGradient(const F& f) {
+  if (getNumdir() == 0)
+    f(std::integral_constant<int, 0>{});
+  else
+    f(std::integral_constant<int, variables>{});
+}
+
 } // namespace
 
 // ---- construction ----------------------------------------------------------------
 
-Interface::Interface(double omegaA, double omegaB, double betaCritical)
-    : aUnit_(1.0, "kg/m3"), sqrtai_(at(NCOMPONENTS)), dai_(at(NCOMPONENTS)), d2ai_(at(NCOMPONENTS)),
-      amixi_(at(NCOMPONENTS)), damixi_(at(NCOMPONENTS)), d2amixi_(at(NCOMPONENTS)),
-      gi_(at(NCOMPONENTS)), hi_(at(NCOMPONENTS)), A_(0.0, "Pa*m6/kmol2"), AT_(0.0, "Pa*m6/kmol2/K"),
-      ATT_(0.0, "Pa*m6/kmol2/K2"), Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"),
-      aTMolar_(AT_) {
-  // The accumulators of Amixi carry the units of sqrt(a aUnit_) and its T derivatives.
-  const Value kelvin(1.0, "K");
-  sum0_ = sqrt(A_ * aUnit_);
-  sum1_ = sum0_ / kelvin;
-  sum2_ = sum1_ / kelvin;
+Interface::Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2)
+    : Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"), sumsPerAmount_(at(NCOMPONENTS)),
+      T_(0.0, "K") {
+  constants_.R = gasConstant.value();
+  constants_.d1 = d1;
+  constants_.d2 = d2;
+  constants_.pure.resize(at(NCOMPONENTS));
   betac_ = Value(betaCritical);
   betaVaporMax_ = 1.2 * betaCritical;
   betaLiquidMin_ = 0.8 * betaCritical;
@@ -43,93 +74,200 @@ Interface::Interface(double omegaA, double omegaB, double betaCritical)
 
 Interface::~Interface() = default;
 
+KwongPengRedlichRobinsonSoave::~KwongPengRedlichRobinsonSoave() = default;
+
+// ---- pure components -------------------------------------------------------------
+
+Value Interface::a(int i, const Value& T) {
+  const ComponentGeneric& c = *components[i];
+  const Value root = 1.0 + alphaSlope(c.omega()) * (1.0 - sqrt(T / c.Tc()));
+  return Omega_a_ * gasConstant * gasConstant * c.Tc() * c.Tc() / c.Pc() * root * root;
+}
+
+Value Interface::b(int i) {
+  const ComponentGeneric& c = *components[i];
+  return Omega_b_ * gasConstant * c.Tc() / c.Pc();
+}
+
 // ---- preparation -----------------------------------------------------------------
 
 void Interface::precompute(const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::EosCubic::Interface::precompute";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const Value ai = a(i, T, dai_[at(i)], d2ai_[at(i)]);
-      const Value& dai = dai_[at(i)];
-      Value& si = sqrtai_[at(i)];
-      si = sqrt(ai * aUnit_);
-      // The factors of the mixing sums' derivatives (see Amixi), scaled like si.
-      gi_[at(i)] = dai * aUnit_ / (2.0 * si);
-      hi_[at(i)] = (d2ai_[at(i)] - dai * dai * aUnit_ / (2.0 * si * si)) * aUnit_ / (2.0 * si);
-    }
-    for (int j = 0; j < NCOMPONENTS; ++j) {
-      amixi_[at(j)] = Amixi(x, j);
-      VUREX_TRACE(verbosity_, 4, self,
-                  "sqrtai_[" << j << "] " << sqrtai_[at(j)] << " amixi_[" << j << "] "
-                             << amixi_[at(j)]);
-    }
-    Amix(x);
-    Bmix(x);
-  });
-}
-
-// With s_i = sqrt(a_i) and primes for T derivatives, the mixing sum of k is
-// sum_i x_i s_i s_k, and its T derivatives are those of s_i s_k:
-//   (s_i s_k)'  = s_i g_k + s_k g_i,                 g = a' / (2 s)
-//   (s_i s_k)'' = s_i h_k + 2 g_i g_k + s_k h_i,      h = a'' / (2 s) - a'^2 / (4 s^3)
-// so each sum factors into sums over i of x_i s_i, x_i g_i and x_i h_i. With
-// the stored s_i = sqrt(a_i aUnit_) every product of two of them is divided
-// by aUnit_ once to turn it back into an a.
-Value Interface::Amixi(const Vector& x, int k) {
-  constexpr const char* self = "Phase::EosCubic::Interface::Amixi";
-  return withCallerTrail(self, [&] {
-    sum0_.clear();
-    sum1_.clear();
-    sum2_.clear();
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const Value& xi = x[at(i)];
-      if (xi.value() == 0.0) continue;
-      sum0_ += xi * sqrtai_[at(i)];
-      sum1_ += xi * gi_[at(i)];
-      sum2_ += xi * hi_[at(i)];
-    }
-    const Value& sk = sqrtai_[at(k)];
-    const Value& gk = gi_[at(k)];
-    const Value& hk = hi_[at(k)];
-    damixi_[at(k)] = (gk * sum0_ + sk * sum1_) / aUnit_;
-    d2amixi_[at(k)] = (hk * sum0_ + 2.0 * gk * sum1_ + sk * sum2_) / aUnit_;
-    return sk * sum0_ / aUnit_;
-  });
-}
-
-const Value& Interface::Amix(const Vector& x) {
-  constexpr const char* self = "Phase::EosCubic::Interface::Amix";
-  return withCallerTrail(self, [&]() -> const Value& {
-    A_.clear();
-    AT_.clear();
-    ATT_.clear();
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const Value& xi = x[at(i)];
-      VUREX_TRACE(verbosity_, 4, self,
-                  "x[" << i << "] " << xi << " Amixi[" << i << "] " << amixi_[at(i)]);
-      if (xi.value() == 0.0) continue;
-      A_ += xi * amixi_[at(i)];
-      AT_ += xi * damixi_[at(i)];
-      ATT_ += xi * d2amixi_[at(i)];
-    }
-    return A_;
-  });
-}
-
-const Value& Interface::Bmix(const Vector& x) {
-  constexpr const char* self = "Phase::EosCubic::Interface::Bmix";
-  return withCallerTrail(self, [&]() -> const Value& {
+    const double R = constants_.R;
+    constants_.inUse.clear();
     B_.clear();
     for (int i = 0; i < NCOMPONENTS; ++i) {
-      // A fraction at 0 adds nothing to B but its slope b_i along x_i.
-      const Value& xi = x[at(i)];
-      const Value bi = b(i);
-      VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] " << xi << " b[" << i << "] " << bi);
-      B_ += xi * bi;
+      const ComponentGeneric& c = *components[i];
+      CubicConstants::Pure& pure = constants_.pure[at(i)];
+      const double Tc = c.Tc().value();
+      const double Pc = c.Pc().value();
+      const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
+      const double m = alphaSlope(c.omega()).value();
+      pure.b = Omega_b_ * R * Tc / Pc;
+      pure.constant = sqrtAc * (1.0 + m);
+      pure.root = sqrtAc * m / std::sqrt(Tc);
+      const bool finite = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
+                          std::isfinite(pure.b) && Tc > 0.0;
+      if (!finite && x[at(i)].value() == 0.0) continue;
+      constants_.inUse.push_back(i);
+      B_ += x[at(i)] * Value(pure.b, B_.units());
     }
-    return B_;
+    // The sums are linear in the amounts: those of a unit amount of i are
+    // their derivatives by x_i.
+    const auto sumsOf = [&](const auto& amount) {
+      const CubicAmountSums<double> sums = cubicAmountSums<double>(constants_, amount);
+      return std::array<double, 4>{sums.n, sums.B, sums.constantPart, sums.rootPart};
+    };
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
+    sums_ = sumsOf([&](int j) { return x[at(j)].value(); });
+    inputs_.resize(at(NCOMPONENTS));
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      inputs_[at(i)] = &x[at(i)].scalar();
+    std::vector<double>& partials = sumPartials_;
+    partials.resize(at(NCOMPONENTS));
+    for (std::size_t s = 0; s < sums_.size(); ++s) {
+      for (std::size_t i = 0; i < partials.size(); ++i)
+        partials[i] = sumsPerAmount_[i][s];
+      sumScalars_[s] = chainRule(sums_[s], partials.data(), inputs_.data(), NCOMPONENTS);
+    }
+    T_ = T;
+    for (State& state : states_)
+      state.filled = false;
   });
+}
+
+// ---- evaluations -----------------------------------------------------------------
+
+template <int K>
+CubicAmountSums<Dual<double, K>> Interface::sumVariables() const {
+  return {variable<K>(sums_[0], 2), variable<K>(sums_[1], 3), variable<K>(sums_[2], 4),
+          variable<K>(sums_[3], 5)};
+}
+
+template <int K>
+Interface::Variables<K> Interface::variablesAt(const State& state) const {
+  Variables<K> v{variable<K>(state.T, 0), variable<K>(state.beta, 1), sumVariables<K>(), {}};
+  v.V = v.sums.B / v.beta;
+  return v;
+}
+
+// The sums as numbers of a higher level, each made by `lift`.
+template <class To, class From, class Lift>
+CubicAmountSums<To> lifted(const CubicAmountSums<From>& s, const Lift& lift) {
+  return {lift(s.n, 0), lift(s.B, 1), lift(s.constantPart, 2), lift(s.rootPart, 3)};
+}
+
+// One level over V on top of the gradient:
+//   P = R T (n / V - d(A_res / R T) / dV).
+template <int K>
+void Interface::evaluatePressure(State& state) {
+  using Inner = Dual<double, K>;
+  using Outer = Dual<Inner, 1>;
+  const auto [T, beta, sums, V] = variablesAt<K>(state);
+  Outer Vo(V);
+  Vo[0] = Inner(1.0);
+  const auto lift = [](const Inner& a, int) { return Outer(a); };
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, lifted<Outer>(sums, lift));
+  store(Inner(constants_.R * T * (sums.n / V - r[0])), state.P);
+}
+
+// Two levels over (T, V): the energy r gives A_res / (R T) and its T
+// derivatives, r[1] its V derivative with the T and V slopes of that, from
+// which the pressure and its slopes follow at the middle level.
+template <int K>
+void Interface::evaluateVolumeDerivatives(State& state) {
+  using Inner = Dual<double, K>;
+  using Middle = Dual<Inner, 2>;
+  using Outer = Dual<Middle, 2>;
+  const auto [T, beta, sums, V] = variablesAt<K>(state);
+  Middle Tm(T), Vm(V);
+  Tm[0] = Inner(1.0);
+  Vm[1] = Inner(1.0);
+  Outer To(Tm), Vo(Vm);
+  To[0] = Middle(1.0);
+  Vo[1] = Middle(1.0);
+  const auto lift = [](const Inner& a, int) { return Outer(Middle(a)); };
+  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, lifted<Outer>(sums, lift));
+
+  const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - r[1]);
+  store(r.value().value(), state.helmholtz);
+  store(r.value()[0], state.helmholtzT);
+  store(r[0][0], state.helmholtzT2);
+  store(P.value(), state.P);
+  store(P[0], state.dPdT);
+  store(P[1], state.dPdV);
+  // dV / dbeta = -V / beta at constant amounts.
+  store(Inner(P[1] * (-V / beta)), state.dPdbeta);
+}
+
+// One level over the four sums at constant T and V.
+template <int K>
+void Interface::evaluateSumDerivatives(State& state) {
+  using Inner = Dual<double, K>;
+  using Outer = Dual<Inner, 4>;
+  const auto [T, beta, sums, V] = variablesAt<K>(state);
+  const auto seeded = [](const Inner& a, int k) {
+    Outer x(a);
+    x[k] = Inner(1.0);
+    return x;
+  };
+  const Outer r =
+      cubicResidualHelmholtz(constants_, Outer(T), Outer(V), lifted<Outer>(sums, seeded));
+  for (int k = 0; k < 4; ++k)
+    store(r[k], state.bySum[at(k)]);
+}
+
+// A / B of the mixture at the temperature of the last precompute.
+template <int K>
+void Interface::evaluateMixture(Partials& ratio) {
+  using Inner = Dual<double, K>;
+  const Inner T = variable<K>(T_.value(), 0);
+  const CubicAmountSums<Inner> sums = sumVariables<K>();
+  store(Inner(cubicAttraction(sums, T) / sums.B), ratio);
+}
+
+const Interface::State& Interface::stateAt(const Value& T, const Value& beta, Depth depth) {
+  State* state = nullptr;
+  for (State& s : states_)
+    if (s.filled && s.T == T.value() && s.beta == beta.value() &&
+        (s.withGradient || getNumdir() == 0))
+      state = &s;
+  if (state == nullptr) {
+    lastState_ = 1 - lastState_;
+    state = &states_[at(lastState_)];
+    state->T = T.value();
+    state->beta = beta.value();
+    state->filled = true;
+    state->withGradient = getNumdir() != 0;
+    state->pressure = state->volume = state->sums = false;
+  }
+  withGradient<variables>([&](auto gradient) {
+    constexpr int K = decltype(gradient)::value;
+    if (!state->pressure && !state->volume && depth == Depth::pressure) {
+      evaluatePressure<K>(*state);
+      state->pressure = true;
+    }
+    if (!state->volume && depth == Depth::volume) {
+      evaluateVolumeDerivatives<K>(*state);
+      state->pressure = state->volume = true;
+    }
+    if (!state->sums && depth == Depth::sums) {
+      evaluateSumDerivatives<K>(*state);
+      state->sums = true;
+    }
+  });
+  return *state;
+}
+
+Value Interface::toValue(const Partials& p, const Value& T, const Value& beta,
+                         const UnitArray& units) {
+  const GenericActive<double>* inputs[variables] = {&T.scalar(),     &beta.scalar(),
+                                                    &sumScalars_[0], &sumScalars_[1],
+                                                    &sumScalars_[2], &sumScalars_[3]};
+  return Value(chainRule(p.value, p.gradient.data(), inputs, variables), units);
 }
 
 // ---- the equation-of-state contract ------------------------------------------------
@@ -173,60 +311,72 @@ Value Interface::rho_(const Value& beta, const Value& s) {
 Value Interface::eos(const Value& T, const Value& beta, const Value& sumx) {
   VUREX_TRACE(verbosity_, 3, "Phase::EosCubic::Interface::eos",
               "Entered with sumx = " << sumx << " beta = " << beta << " B_ = " << B_);
-  return eos(T, B_ / (beta * sumx), A_ / (sumx * sumx), B_ / sumx);
+  return toValue(stateAt(T, beta, Depth::pressure).P, T, beta, units::pressure);
 }
 
-Value Interface::dpdbeta(const Value& T, const Value& beta, const Value& sumx) {
-  return -deosdv(T, B_ / (beta * sumx), A_ / (sumx * sumx), B_ / sumx) * B_ / (sumx * beta * beta);
+Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
+  return toValue(stateAt(T, beta, Depth::volume).dPdbeta, T, beta, units::pressure);
 }
 
-Value Interface::dpdv(const Value& T, const Value& beta, const Value& sumx) {
-  return deosdv(T, B_ / (beta * sumx), A_ / (sumx * sumx), B_ / sumx) / sumx;
+Value Interface::dpdv(const Value& T, const Value& beta, const Value&) {
+  return toValue(stateAt(T, beta, Depth::volume).dPdV, T, beta, units::pressurePerVolume);
 }
 
-Value Interface::dpdT(const Value& T, const Value& beta, const Value& sumx) {
-  // The models read da/dT per mole; AT_ belongs to the amounts in x.
-  aTMolar_ = AT_ / (sumx * sumx);
-  return deosdT(T, B_ / (beta * sumx), A_ / (sumx * sumx), B_ / sumx);
+Value Interface::dpdT(const Value& T, const Value& beta, const Value&) {
+  return toValue(stateAt(T, beta, Depth::volume).dPdT, T, beta, units::pressurePerKelvin);
 }
 
-// a and b of the mixture read as the critical values of one component.
 Value Interface::Tcm(const Value& sumx) {
-  return Omega_b_ * A_ / (gasConstant * B_ * Omega_a_ * sumx);
+  Partials& ratio = mixtureRatio_;
+  withGradient<variables>([&](auto gradient) {
+    ratio.gradient.fill(0.0);
+    evaluateMixture<decltype(gradient)::value>(ratio);
+  });
+  const double scale = Omega_b_ / (constants_.R * Omega_a_);
+  ratio.value *= scale;
+  for (double& g : ratio.gradient)
+    g *= scale;
+  return toValue(ratio, T_, Value(0.0), units::temperature) / sumx;
 }
 
 // ---- Helmholtz energy ----------------------------------------------------------------
 
-Value Interface::helmholtz(const Value& sumx, const Value& T, const Value& beta) {
+Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtz";
   return withCallerTrail(self, [&] {
-    const Value V = B_ / beta;
-    attractive_ = attractiveIntegral(V, B_);
-    return sumx * log(V / (V - B_)) - A_ * attractive_ / T;
+    return toValue(stateAt(T, beta, Depth::volume).helmholtz, T, beta, units::adimensional);
   });
 }
 
-Value Interface::helmholtzi(const Value& sumx, const Value& T, const Value& beta, int i) {
+// sum over the sums k of d(A_res / R T)/d(sum k) times d(sum k)/dx_i.
+Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
   return withCallerTrail(self, [&] {
-    const Value V = B_ / beta;
-    attractive_ = attractiveIntegral(V, B_);
-    const Value dIdV = dattractiveIntegraldv(V, B_);
-    // d(s ln(V/(V-B)))/dn_i = ln(V/(V-B)) + s b_i / (V - B); the derivative of
-    // I by B is -(I + V dI/dV) / B.
-    return log(V / (V - B_)) + b(i) * (sumx / (V - B_) + A_ * (attractive_ + V * dIdV) / (B_ * T)) -
-           2.0 * amixi_[at(i)] * attractive_ / T;
+    const State& state = stateAt(T, beta, Depth::sums);
+    const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
+    Partials& p = lnphiPartials_;
+    p = Partials{};
+    for (std::size_t k = 0; k < perAmount.size(); ++k) {
+      p.value += perAmount[k] * state.bySum[k].value;
+      for (std::size_t j = 0; j < p.gradient.size(); ++j)
+        p.gradient[j] += perAmount[k] * state.bySum[k].gradient[j];
+    }
+    return toValue(p, T, beta, units::adimensional);
   });
 }
 
-Value Interface::helmholtzT(const Value&, const Value& T, const Value&) {
+Value Interface::helmholtzT(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT";
-  return withCallerTrail(self, [&] { return (A_ / T - AT_) * attractive_ / T; });
+  return withCallerTrail(self, [&] {
+    return toValue(stateAt(T, beta, Depth::volume).helmholtzT, T, beta, units::perKelvin);
+  });
 }
 
-Value Interface::helmholtzT2(const Value&, const Value& T, const Value&) {
+Value Interface::helmholtzT2(const Value&, const Value& T, const Value& beta) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzT2";
-  return withCallerTrail(self, [&] { return (2.0 * (AT_ - A_ / T) / T - ATT_) * attractive_ / T; });
+  return withCallerTrail(self, [&] {
+    return toValue(stateAt(T, beta, Depth::volume).helmholtzT2, T, beta, units::perKelvin2);
+  });
 }
 
 // ---- fugacity coefficients -----------------------------------------------------------
@@ -253,84 +403,6 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
     for (int i = 0; i < NCOMPONENTS; ++i)
       lnphi[at(i)] = lnphiCommon_ + helmholtzi(sumx, T, beta_, i);
   });
-}
-
-// ---- the generic two-parameter cubic -------------------------------------------------
-
-KwongPengRedlichRobinsonSoave::KwongPengRedlichRobinsonSoave(double omegaA, double omegaB,
-                                                             double betaCritical, double d1,
-                                                             double d2)
-    : Interface(omegaA, omegaB, betaCritical), d1_(d1), d2_(d2) {}
-
-KwongPengRedlichRobinsonSoave::~KwongPengRedlichRobinsonSoave() = default;
-
-Value KwongPengRedlichRobinsonSoave::a(int i, const Value& T, Value& dadT, Value& d2adT2) {
-  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::a";
-  return withCallerTrail(self, [&] {
-    const ComponentGeneric& c = *components[i];
-    const Value Tc = c.Tc();
-    const Value Pc = c.Pc();
-    const Value& R = gasConstant;
-    const Value m = alphaSlope(c.omega());
-    const Value q = sqrt(T / Tc);
-    const Value root = 1.0 + m * (1.0 - q); // sqrt(alpha)
-    const Value RR = R * R;
-    dadT = -Omega_a_ * m * RR * Tc * root / (Pc * q);
-    d2adT2 = Omega_a_ * m * RR * root / (2.0 * Pc * q * q * q) +
-             Omega_a_ * m * m * RR * Tc / (2.0 * Pc * T);
-    return Omega_a_ * RR * Tc * Tc * root * root / Pc;
-  });
-}
-
-Value KwongPengRedlichRobinsonSoave::b(int i) {
-  const ComponentGeneric& c = *components[i];
-  return Omega_b_ * gasConstant * c.Tc() / c.Pc();
-}
-
-Value KwongPengRedlichRobinsonSoave::eos(const Value& T, const Value& v, const Value& a,
-                                         const Value& b) {
-  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::eos";
-  return withCallerTrail(self, [&] {
-    VUREX_TRACE(verbosity_, 3, self, "Entered with v = " << v << " a = " << a << " b = " << b);
-    const Value repulsive = gasConstant * T / (v - b);
-    const Value v1 = v + d1_ * b;
-    const Value v2 = v + d2_ * b;
-    const Value attraction = a / v1 / v2;
-    VUREX_TRACE(verbosity_, 4, self, "R * T / (v - b) = " << repulsive);
-    VUREX_TRACE(verbosity_, 4, self, "v + d1_ * b = " << v1);
-    VUREX_TRACE(verbosity_, 4, self, "v + d2_ * b = " << v2);
-    VUREX_TRACE(verbosity_, 4, self, "a / (v + d1_ * b) / (v + d2_ * b) = " << attraction);
-    return repulsive - attraction;
-  });
-}
-
-Value KwongPengRedlichRobinsonSoave::deosdv(const Value& T, const Value& v, const Value& a,
-                                            const Value& b) {
-  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::deosdv";
-  return withCallerTrail(self, [&] {
-    VUREX_TRACE(verbosity_, 3, self, "Entered with v = " << v << " a = " << a << " b = " << b);
-    const Value vb = v - b;
-    const Value v1 = v + d1_ * b;
-    const Value v2 = v + d2_ * b;
-    Value result = -gasConstant * T / (vb * vb) + a / (v1 * v1 * v2) + a / (v1 * v2 * v2);
-    VUREX_TRACE(verbosity_, 4, self, "deosdv = " << result);
-    return result;
-  });
-}
-
-Value KwongPengRedlichRobinsonSoave::deosdT(const Value&, const Value& v, const Value&,
-                                            const Value& b) {
-  constexpr const char* self = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::deosdT";
-  return withCallerTrail(
-      self, [&] { return gasConstant / (v - b) - aTMolar_ / ((v + d1_ * b) * (v + d2_ * b)); });
-}
-
-Value KwongPengRedlichRobinsonSoave::attractiveIntegral(const Value& v, const Value& b) {
-  return log((1.0 + d1_ * b / v) / (1.0 + d2_ * b / v)) / (gasConstant * b * (d1_ - d2_));
-}
-
-Value KwongPengRedlichRobinsonSoave::dattractiveIntegraldv(const Value& v, const Value& b) {
-  return -1.0 / (gasConstant * (v + d1_ * b) * (v + d2_ * b));
 }
 
 } // namespace Phase::EosCubic

@@ -2,9 +2,11 @@
 // starting values, Helmholtz functions and residual properties.
 
 #include "EosTestSupport.h"
+#include "ThermoConsistency.h"
 
-#include "vurex/phases/PengRobinson.h"
+#include "vurex/phases/Eos.h"
 #include "vurex/phases/KwongRedlichSoave.h"
+#include "vurex/phases/PengRobinson.h"
 #include "vurex/phases/VanDerWaals.h"
 
 #include <cmath>
@@ -53,21 +55,18 @@ TEST_F(CubicTest, ParametersAndPressureOfOneComponent) {
     auto eos = c.model.make();
     const Value T = kelvin(300.0);
     const Value v(0.5, "m3/kmol");
-    Value dadT, d2adT2;
-    const Value a = eos->a(0, T, dadT, d2adT2);
+    const Value a = eos->a(0, T);
     const Value b = eos->b(0);
     EXPECT_NEAR(a.checkuom("Pa*m6/kmol2"), c.a, 1e-5 * c.a);
     EXPECT_NEAR(b.checkuom("m3/kmol"), c.b, 1e-5 * c.b);
-    EXPECT_NEAR(eos->eos(T, v, a, b).checkuom("Pa"), c.P, 1e-5 * c.P);
     EXPECT_NEAR(eos->betaVaporMax(), c.betaVaporMax, 1e-6);
     EXPECT_NEAR(eos->betaLiquidMin(), c.betaLiquidMin, 1e-6);
 
-    // The same through the reduced density of the contract.
+    // The pressure through the reduced density of the contract.
     Composition x{1.0};
     eos->precompute(T, x.view());
-    EXPECT_DOUBLE_EQ(eos->A().value(), a.value());
     EXPECT_DOUBLE_EQ(eos->B().value(), b.value());
-    EXPECT_NEAR(eos->eos(T, b / v, 1.0).value(), c.P, 1e-5 * c.P);
+    EXPECT_NEAR(eos->eos(T, b / v, 1.0).checkuom("Pa"), c.P, 1e-5 * c.P);
     // rho_(beta, 1) is the reciprocal of the volume, rho_(1, s) = s / b.
     EXPECT_NEAR(eos->rho_(b / v, 1.0).checkuom("kmol/m3"), 2.0, 1e-12);
     EXPECT_NEAR(eos->rho_(1.0, 2.0).value(), 2.0 / b.value(), 1e-9);
@@ -78,7 +77,7 @@ TEST_F(CubicTest, AlphaSlopes) {
   PengRobinson pr;
   KwongRedlichSoave rks;
   const struct {
-    Phase::EosCubic::KwongPengRedlichRobinsonSoave& model;
+    Interface& model;
     double omega;
     double m;
     double tolerance;
@@ -95,27 +94,12 @@ TEST_F(CubicTest, AlphaSlopes) {
   }
 }
 
-TEST_F(CubicTest, SoaveAlphaAndItsTemperatureDerivatives) {
+TEST_F(CubicTest, SoaveAlpha) {
   components.add(makeComponent("X", 300.0, 5e6, 0.0));
   KwongRedlichSoave rks;
-  Value d1, d2;
-  const double a300 = rks.a(0, kelvin(300.0), d1, d2).value();
-  const double a240 = rks.a(0, kelvin(240.0), d1, d2).value();
+  const double a300 = rks.a(0, kelvin(300.0)).value();
+  const double a240 = rks.a(0, kelvin(240.0)).value();
   EXPECT_NEAR(a240 / a300, 1.10392, 1e-5);
-  // The written derivatives agree with differences of a itself.
-  for (const Model& model : {models[1], models[2]}) {
-    SCOPED_TRACE(model.name);
-    auto eos = model.make();
-    const auto a = [&](double t) {
-      Value u, w;
-      return eos->a(0, kelvin(t), u, w).value();
-    };
-    Value dadT, d2adT2;
-    eos->a(0, kelvin(260.0), dadT, d2adT2);
-    EXPECT_LT(relativeError(dadT.checkuom("Pa*m6/kmol2/K"), firstDerivative(a, 260.0, 0.5)), 1e-9);
-    EXPECT_LT(relativeError(d2adT2.checkuom("Pa*m6/kmol2/K2"), secondDerivative(a, 260.0, 0.5)),
-              1e-6);
-  }
 }
 
 TEST_F(CubicTest, VanDerWaalsAttractionDoesNotDependOnTemperature) {
@@ -123,14 +107,8 @@ TEST_F(CubicTest, VanDerWaalsAttractionDoesNotDependOnTemperature) {
   components.add(makeComponent("Y", 400.0, 4e6, 0.1));
   VanDerWaals vdw;
   Composition x{0.3, 0.7};
-  vdw.precompute(kelvin(250.0), x.view());
-  const double A = vdw.A().value();
+  EXPECT_EQ(vdw.a(1, kelvin(250.0)).value(), vdw.a(1, kelvin(350.0)).value());
   vdw.precompute(kelvin(350.0), x.view());
-  EXPECT_EQ(vdw.A().value(), A);
-  EXPECT_EQ(vdw.AT().value(), 0.0);
-  EXPECT_EQ(vdw.ATT().value(), 0.0);
-  EXPECT_NO_THROW(vdw.AT().checkuom("Pa*m6/kmol2/K"));
-  EXPECT_NO_THROW(vdw.ATT().checkuom("Pa*m6/kmol2/K2"));
   // dP/dT at constant volume is R / (v - b).
   const double v = 0.3;
   const double b = vdw.B().value();
@@ -139,8 +117,7 @@ TEST_F(CubicTest, VanDerWaalsAttractionDoesNotDependOnTemperature) {
 
 // With one component the mixture is that component: A = a, B = b and the
 // pseudo-critical temperature is Tc alpha (Tc for Van der Waals), so below
-// Tc exactly when T < Tc. A component at fraction 0 adds nothing, but its
-// own mixing sum is still computed.
+// Tc exactly when T < Tc. A component at fraction 0 adds nothing.
 TEST_F(CubicTest, OneComponentMixture) {
   components.add(makeComponent("X", 300.0, 5e6, 0.3));
   components.add(makeComponent("Y", 500.0, 3e6, 0.2));
@@ -152,17 +129,9 @@ TEST_F(CubicTest, OneComponentMixture) {
       SCOPED_TRACE(t);
       const Value T = kelvin(t);
       eos->precompute(T, x.view());
-      Value u, w;
-      const double a0 = eos->a(0, T, u, w).value();
-      const double a1 = eos->a(1, T, u, w).value();
-      EXPECT_NEAR(eos->A().value(), a0, 1e-9 * a0);
       EXPECT_NEAR(eos->B().value(), eos->b(0).value(), 1e-15);
-      EXPECT_NEAR(eos->amixi(1).value(), std::sqrt(a0 * a1), 1e-9 * a0);
-      double alpha = 1.0;
-      if (auto* soave = dynamic_cast<Phase::EosCubic::KwongPengRedlichRobinsonSoave*>(eos.get())) {
-        const double m = soave->alphaSlope(Value(0.3)).value();
-        alpha = std::pow(1.0 + m * (1.0 - std::sqrt(t / 300.0)), 2);
-      }
+      const double m = eos->alphaSlope(Value(0.3)).value();
+      const double alpha = std::pow(1.0 + m * (1.0 - std::sqrt(t / 300.0)), 2);
       const Value Tcm = eos->Tcm(1.0);
       EXPECT_NEAR(Tcm.checkuom("K"), 300.0 * alpha, 1e-9);
       EXPECT_EQ(T < Tcm, t < 300.0);
@@ -391,9 +360,256 @@ TEST_F(CubicTest, TraceLines) {
         "Phase::EosCubic::Interface::precompute *** Entered with T = 300 K\n",
         "Phase::EosCubic::Interface::preparefugacity_eos *** Entered for liquid\n",
         "Phase::EosCubic::Interface::preparefugacity_eos **** Pcalc / Pres = ",
-        "Phase::EosCubic::KwongPengRedlichRobinsonSoave::eos *** Entered with v = "}) {
+        "Phase::EosCubic::Interface::eos *** Entered with sumx = "}) {
     EXPECT_NE(out.find(line), std::string::npos) << line;
   }
+}
+
+} // namespace
+
+namespace {
+
+// ---- properties and derivatives from the energy ------------------------------------
+
+// Every result of the contract along every variable of the model (T, beta,
+// each fraction), as the solver scalar carries it, against central
+// differences of the values. Some fractions are exactly 0: the derivatives
+// along an absent component are exact too. Seven directions, past the
+// scalar's five inline ones.
+TEST_F(CubicTest, SolverDerivativesAlongEveryVariable) {
+  fillKernelComponents();
+  const struct {
+    const char* what;
+    int phaseType;
+    double T, beta;
+    std::vector<double> x;
+  } rows[] = {
+      {"gas without water", PhaseType::vapor, 300.0, 0.05, {0.1, 0.8, 0.0, 0.07, 0.03}},
+      {"liquid of three", PhaseType::liquid, 250.0, 0.85, {0.5, 0.2, 0.3, 0.0, 0.0}},
+      {"gas summing to 1.3", PhaseType::vapor, 320.0, 0.1, {0.13, 0.65, 0.26, 0.0, 0.26}},
+  };
+  constexpr int directions = 7; // T, beta, five fractions
+  const char* names[] = {"P",        "S residual", "H residual", "Cp residual", "dP/dbeta",
+                         "ln phi 0", "ln phi 1",   "ln phi 2",   "ln phi 3",    "ln phi 4"};
+  const auto evaluate = [](Interface& eos, int phaseType, double t, double beta,
+                           const std::vector<double>& x, bool seeded) {
+    Value T = kelvin(t);
+    Composition fractions(x);
+    eos.beta() = Value(beta);
+    if (seeded) {
+      T.scalar().seed(0);
+      eos.beta().scalar().seed(1);
+      for (std::size_t i = 0; i < x.size(); ++i)
+        fractions.values[i].scalar().seed(static_cast<int>(2 + i));
+    }
+    const Value s = fractions.sum();
+    Value P;
+    eos.calculatePressureEos_(T, fractions.view(), s, phaseType, P);
+    eos.calculateResiduals(P, T, s);
+    std::vector<Value> results{P, eos.sResidual(), eos.hResidual(), eos.cpResidual(),
+                               eos.dpdbeta(T, eos.beta(), s)};
+    std::vector<Value> lnphi(x.size());
+    eos.preparefugacity_eos(P, T, fractions.view(), s, phaseType, lnphi);
+    results.insert(results.end(), lnphi.begin(), lnphi.end());
+    return results;
+  };
+
+  pushActiveState(directions);
+  for (const Model& model : models) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(model.name) + ", " + row.what);
+      auto eos = model.make();
+      const std::vector<Value> ad = evaluate(*eos, row.phaseType, row.T, row.beta, row.x, true);
+      for (int direction = 0; direction < directions; ++direction) {
+        SCOPED_TRACE(direction);
+        for (std::size_t r = 0; r < ad.size(); ++r) {
+          SCOPED_TRACE(names[r]);
+          const auto f = [&](double shift) {
+            double t = row.T, beta = row.beta;
+            std::vector<double> x = row.x;
+            if (direction == 0) t += shift;
+            if (direction == 1) beta += shift;
+            if (direction >= 2) x[static_cast<std::size_t>(direction - 2)] += shift;
+            return evaluate(*eos, row.phaseType, t, beta, x, false)[r].value();
+          };
+          const double h = direction == 0 ? 1e-2 : direction == 1 ? 1e-4 * row.beta : 1e-4;
+          const double scale = std::max(1.0, std::abs(ad[r].value()));
+          EXPECT_LT(relativeError(ad[r].scalar().derivative(direction), firstDerivative(f, 0.0, h),
+                                  1e-4 * scale),
+                    1e-7);
+        }
+      }
+    }
+  }
+  popActiveState();
+}
+
+// One state of a cubic phase at the root of its pressure equation.
+struct RootState {
+  double H, S, Cp, rho;
+  double gResidual; // (H_res - T S_res) / (R T) of the amounts
+  std::vector<double> lnphi;
+};
+
+template <class Cubic>
+RootState rootState(int phaseType, double t, double p, const std::vector<double>& amounts) {
+  constexpr double R = 8314.4;
+  Phase::Eos<Cubic> model;
+  model.setPhaseType(static_cast<PhaseType::Value>(phaseType));
+  Composition x(amounts);
+  const Value T = kelvin(t), P = pascal(p), s = x.sum();
+  model.prepare(T, x.view());
+  const double start =
+      phaseType == PhaseType::liquid ? 0.9 : model.B().value() / s.value() * p / (R * t);
+  const double beta =
+      pressureRoot([&](double b) { return model.eos(T, Value(b), s).value() - p; },
+                   [&](double b) { return model.dpdbeta(T, Value(b), s).value(); }, start, t, p);
+  model.beta() = Value(beta);
+  model.calculate_P_(Value(), T, x.view(), s);
+  RootState state{};
+  state.rho = model.calculate_rho_(P, T, x.view()).value();
+  state.H = model.calculate_H_(P, T, x.view()).value();
+  state.S = model.calculate_S_(P, T, x.view()).value();
+  state.Cp = model.calculate_Cp_(P, T, x.view()).value();
+  state.gResidual = (model.hResidual().value() - t * model.sResidual().value()) / (R * t);
+  model.preparefugacity(P, T, x.view(), s);
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    state.lnphi.push_back(model.fugacity_(i).value());
+  return state;
+}
+
+using StateFunction = RootState (*)(int, double, double, const std::vector<double>&);
+
+// At the roots: Cp = dH/dT, T dS/dT = Cp, dG/dP = V; ln phi_i is the
+// derivative of n g_res / (R T) by the amount of i at constant T and P (for
+// a component at fraction 0 too), and sum_i x_i ln phi_i = g_res / (R T).
+TEST_F(CubicTest, PropertiesOfTheEnergyAgreeWithOneAnother) {
+  fillKernelComponents();
+  const struct {
+    const char* what;
+    StateFunction stateAt;
+    int phaseType;
+    double T, P;
+    std::vector<double> x;
+  } rows[] = {
+      {"Peng-Robinson gas",
+       rootState<PengRobinson>,
+       PhaseType::vapor,
+       300.0,
+       2e6,
+       {0.1, 0.8, 0.0, 0.07, 0.03}},
+      {"Peng-Robinson liquid",
+       rootState<PengRobinson>,
+       PhaseType::liquid,
+       250.0,
+       6e6,
+       {0.95, 0.05, 0.0, 0.0, 0.0}},
+      {"Redlich-Kwong-Soave gas",
+       rootState<KwongRedlichSoave>,
+       PhaseType::vapor,
+       350.0,
+       5e6,
+       {0.1, 0.8, 0.0, 0.07, 0.03}},
+      {"Redlich-Kwong-Soave liquid",
+       rootState<KwongRedlichSoave>,
+       PhaseType::liquid,
+       240.0,
+       4e6,
+       {0.9, 0.0, 0.1, 0.0, 0.0}},
+      {"Van der Waals gas",
+       rootState<VanDerWaals>,
+       PhaseType::vapor,
+       300.0,
+       1e6,
+       {0.2, 0.8, 0.0, 0.0, 0.0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    expectPropertiesAgree(
+        [&](double t, double p) { return row.stateAt(row.phaseType, t, p, row.x); }, row.T, row.P,
+        8314.4, {.cp = 1e-6, .volume = 1e-7});
+    const RootState state = row.stateAt(row.phaseType, row.T, row.P, row.x);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < row.x.size(); ++i) {
+      SCOPED_TRACE(i);
+      sum += row.x[i] * state.lnphi[i];
+      const auto nG = [&](double amount) {
+        std::vector<double> n = row.x;
+        n[i] = amount;
+        return row.stateAt(row.phaseType, row.T, row.P, n).gResidual;
+      };
+      EXPECT_NEAR(state.lnphi[i], firstDerivative(nG, row.x[i], 1e-4), 1e-7);
+    }
+    EXPECT_NEAR(sum, state.gResidual, 1e-12);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The kernel's components, each split into `copies` identical ones.
+void fillSplitKernelComponents(int copies) {
+  components.clear();
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::CO2(("CO2 " + std::to_string(k)).c_str(), true));
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::methane(("CH4 " + std::to_string(k)).c_str()));
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::water(("H2O " + std::to_string(k)).c_str()));
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::N2(("N2 " + std::to_string(k)).c_str(), true));
+  for (int k = 0; k < copies; ++k)
+    components.add(new purecomps::O2(("O2 " + std::to_string(k)).c_str(), true));
+}
+
+// Splitting every component into four identical ones changes nothing: the
+// pressure, the residual properties and their derivatives by T and beta, and
+// ln phi of each copy, that of its component, for twenty components as for
+// five.
+TEST_F(CubicTest, IdenticalCopiesOfTheComponentsChangeNothing) {
+  const std::vector<double> fractions{0.1, 0.6, 0.0, 0.2, 0.1};
+  const auto evaluate = [&](const Model& model, int copies) {
+    fillSplitKernelComponents(copies);
+    auto eos = model.make();
+    std::vector<double> split;
+    for (double f : fractions)
+      for (int k = 0; k < copies; ++k)
+        split.push_back(f / copies);
+    Composition x(split);
+    Value T = kelvin(280.0);
+    T.scalar().seed(0);
+    eos->beta() = Value(0.08);
+    eos->beta().scalar().seed(1);
+    const Value s = x.sum();
+    Value P;
+    eos->calculatePressureEos_(T, x.view(), s, PhaseType::vapor, P);
+    eos->calculateResiduals(P, T, s);
+    std::vector<Value> results{P, eos->sResidual(), eos->hResidual(), eos->cpResidual()};
+    std::vector<Value> lnphi(split.size());
+    eos->preparefugacity_eos(P, T, x.view(), s, PhaseType::vapor, lnphi);
+    for (std::size_t i = 0; i < split.size(); i += static_cast<std::size_t>(copies))
+      for (int k = 0; k < copies; ++k)
+        results.push_back(lnphi[i + static_cast<std::size_t>(k)]);
+    return results;
+  };
+  pushActiveState(2);
+  for (const Model& model : models) {
+    SCOPED_TRACE(model.name);
+    const std::vector<Value> whole = evaluate(model, 1);
+    constexpr int copies = 4;
+    const std::vector<Value> split = evaluate(model, copies);
+    for (std::size_t r = 0; r < split.size(); ++r) {
+      SCOPED_TRACE(r);
+      const Value& expected = r < 4 ? whole[r] : whole[4 + (r - 4) / copies];
+      EXPECT_LT(relativeError(split[r].value(), expected.value(), 1e-12), 1e-12);
+      for (int direction = 0; direction < 2; ++direction)
+        EXPECT_LT(relativeError(split[r].scalar().derivative(direction),
+                                expected.scalar().derivative(direction), 1e-9),
+                  1e-11);
+    }
+  }
+  popActiveState();
 }
 
 } // namespace

@@ -116,6 +116,7 @@ TEST_F(PengRobinsonReference, CompressibilityAndFugacityCoefficients) {
       {"N2 liquid", n2, 100, 2e6, PhaseType::liquid},
       {"mixture gas", mixture, 350, 1e6, PhaseType::vapor},
       {"mixture dense gas", mixture, 300, 8e6, PhaseType::vapor},
+      {"mixture gas without water", {0.1, 0.6, 0.0, 0.25, 0.05}, 320, 3e6, PhaseType::vapor},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,8 +149,8 @@ TEST_F(PengRobinsonReference, CompressibilityAndFugacityCoefficients) {
 
     const Textbook expected = textbookPengRobinson(c.T, c.P, c.x, c.phaseType == PhaseType::vapor);
     EXPECT_NEAR(Z, expected.Z, 1e-10);
+    // Absent components too: ln phi at infinite dilution.
     for (std::size_t i = 0; i < 5; ++i) {
-      if (c.x[i] == 0.0) continue; // absent: not part of the mixture rules' check
       SCOPED_TRACE(i);
       EXPECT_NEAR(lnphi[i].value(), expected.lnphi[i], 1e-10);
     }

@@ -6,6 +6,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/components/PureComponents.h"
 #include "vurex/core/Vector.h"
+#include "vurex/test/CriticalComponents.h"
 #include "vurex/test/KernelComponents.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -22,21 +23,10 @@ namespace eostest {
 
 using Vurex::Value;
 
-// A component with the given critical constants and acentric factor; its
-// correlations are those of carbon dioxide (only the constants matter here).
+// A component with the given critical constants and acentric factor (only
+// the constants matter here).
 inline ComponentGeneric* makeComponent(const char* name, double Tc, double Pc, double omega) {
-  return new ComponentDippr(name, Value(44.0, "kg/kmol"), Value(Pc, "Pa"), Value(Tc, "K"),
-                            Value(468.0, "kg/m3"), Value(0.0), Value(0.035, "m3/kmol"),
-                            Value(-3.9e8, "J/kmol"), Value(-3.9e8, "J/kmol"),
-                            Value(2.173e7, "J/kg"), Value(0.274), Value(omega),
-                            {140.54, -4735, 0, 0, -21.268, 0.040909, 1, 216.58, 304.21},
-                            Parameters(29370, 34540, 1428, 26400, 588, 50, 5000),
-                            Parameters(2.768, 0.26212, 304.21, 0.2908, 0, 216.58, 304.21),
-                            Parameters(0.4406, -0.0012175, 0, 0, 0, 216.58, 300),
-                            Parameters(3.69, -0.3838, 964, 1.86e6, 0, 194.67, 1500),
-                            Parameters(18.775, -402.92, -4.6854, -6.9171e-26, 10, 216.58, 303.15),
-                            Parameters(2.148e-6, 0.46, 290, 0, 0, 194.67, 1500),
-                            Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21), Parameters());
+  return makeCriticalComponent(name, Tc, Pc, omega);
 }
 
 // Clears the global component list before and after each test.

@@ -47,7 +47,7 @@ TEST_F(TraceTest, LinesAndTheirLevels) {
 
   const std::string cp = "Phase::Ideal::calculate_Cp_ ";
   const std::string est = "Phase::EosCubic::Interface::estimate ";
-  const std::string eos = "Phase::EosCubic::KwongPengRedlichRobinsonSoave::eos **** ";
+  const std::string eos = "Phase::EosCubic::Interface::eos *** ";
   const std::string sum = "Phase::MassMolarProperties::operator += **** ";
   const struct {
     const char* what;
@@ -60,12 +60,7 @@ TEST_F(TraceTest, LinesAndTheirLevels) {
       {"heat capacity per component quiet at 2", 2, heatCapacity, {cp + "*** x[0] = "}, false},
       {"estimate result at 4", 4, estimate, {est + "**** Done beta = "}, true},
       {"estimate result not at 3", 3, estimate, {est + "*** Done beta = "}, false},
-      {"cubic pressure terms one per line",
-       4,
-       pressure,
-       {eos + "R * T / (v - b) = ", eos + "v + d1_ * b = ", eos + "v + d2_ * b = ",
-        eos + "a / (v + d1_ * b) / (v + d2_ * b) = "},
-       true},
+      {"cubic pressure on entry at 3", 3, pressure, {eos + "Entered with sumx = "}, true},
       {"mixing before and after, one line each",
        4,
        adding,

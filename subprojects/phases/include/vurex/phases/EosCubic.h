@@ -2,36 +2,51 @@
 // Cubic equations of state on the equation-of-state contract.
 //
 // Phase::EosCubic::Interface implements Phase::EosInterface once for every
-// cubic. A model supplies only its pure-component parameters a_i(T), b_i, its
-// pressure function P(T, v, a, b) with two derivatives, and its attractive
-// integral I(v, b) = (1/R) * integral from v to infinity of dv' / D(v', b),
-// where a / D is the attraction term of the pressure. Everything else follows
-// from those:
+// cubic from its residual Helmholtz energy (CubicHelmholtz.h), the one place
+// where the model is written. A model supplies only its constants: Omega_a,
+// Omega_b, the critical reduced density, the volume shifts d1, d2 of the
+// attraction denominator (v + d1 b)(v + d2 b), and the slope m(omega) of its
+// temperature function (0 where a does not depend on T). Per component
+//   a_i = Omega_a R^2 Tc^2 / Pc (1 + m (1 - sqrt(T / Tc)))^2,  b_i = Omega_b R Tc / Pc.
 //
-//   mixing     A = sum_i sum_j x_i x_j sqrt(a_i a_j)  (no k_ij),  B = sum_i x_i b_i
-//   per mole   s = sum x,  a = A / s^2,  b = B / s,  v = B / (beta s)
-//   Helmholtz  A^r / (R T) = s ln(V / (V - B)) - A I(V, B) / T,  V = B / beta
-//   ln phi_i   d(A^r / R T)/dn_i at constant T, V  -  ln Z
+// Variables. The amounts x_i of the composition vector enter the energy only
+// through four mixing sums, linear in them (n = sum x, B = sum_i x_i b_i and
+// the two sums of sqrt(a_i), CubicHelmholtz.h). The model's own variables are
+// therefore T, the reduced density beta and these four sums, whatever the
+// number of components; V = B / beta is the volume of the amounts. Every
+// result is evaluated in plain doubles on dual numbers over these six
+// variables, V built from beta and B inside the evaluation, and handed to the
+// solver scalar by chainRule with the derivatives that T, beta and the sums
+// carry along the solver's directions (the sums' own are those of the x_i,
+// through chainRule at precompute). The energy is taken at constant V where
+// the contract asks for it (helmholtz and its T and amount derivatives, P and
+// its V and T slopes). d(A_res / R T)/dx_i is the energy's derivative by each
+// sum times that sum's derivative by x_i (the sums of a unit amount of i).
+// The residual properties and ln phi belong to the amounts in x: s times the
+// molar values.
 //
-// A and B are of degree two and one in the amounts, so the Helmholtz energy
-// and the residual properties belong to the amounts in x, s times the molar
-// values. Because I(lV, lB) = I(V, B) / l, its derivative by B needed for
-// ln phi is -(I + V dI/dV) / B.
+// Derivative orders: each evaluation carries the gradient by the six
+// variables (none while no solver direction is in force) and, on top of it,
+// only the levels its results need: one level over V for the pressure; two
+// levels over (T, V) for the energy with its first and second T and V
+// derivatives (dP/dV, dP/dT, the residual properties); one level over the
+// sums for ln phi. The last two states (beta_ and the critical reduced
+// density of the pressure correction) are kept, each until the next
+// precompute.
 //
-// The square roots of the a_i are kept multiplied by 1 kg/m3 (`aUnit_`): a_i
-// has an odd exponent of the metre, a_i * kg/m3 has only even exponents.
-//
-// Phase::EosCubic::KwongPengRedlichRobinsonSoave is the generic two-parameter
-// cubic P = R T / (v - b) - a / ((v + d1 b)(v + d2 b)) with the Soave alpha
-// function a_i = Omega_a R^2 Tc^2 / Pc (1 + m (1 - sqrt(T / Tc)))^2; its
-// concrete models give d1, d2 and the slope m(omega).
+// A component whose fraction is exactly 0 enters the sums like any other, so
+// the derivatives along it are exact; only one whose constants are not finite
+// (a missing critical point or acentric factor) is left out at fraction 0.
 //
 // State: precompute (T, x) must run before the pressure, density, Helmholtz
-// and fugacity operations for the same T and x; helmholtzT and helmholtzT2
-// reuse the attractive integral of the preceding helmholtz or helmholtzi.
+// and fugacity operations for the same x; it keeps the sums of x with their
+// derivatives.
 
+#include "vurex/phases/CubicHelmholtz.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/value/Dual.h"
 
+#include <array>
 #include <vector>
 
 namespace Phase::EosCubic {
@@ -39,30 +54,19 @@ namespace Phase::EosCubic {
 class Interface : public virtual Diagnostic, public virtual EosInterface {
  public:
   // --- construction ---------------------------------------------------------------
-  // The model constants Omega_a, Omega_b and the critical reduced density;
-  // the bounds become 1.2 betac (vapour) and 0.8 betac (liquid). The
-  // per-component vectors take the size of the component list, which must
-  // not change afterwards.
-  Interface(double omegaA, double omegaB, double betaCritical);
+  // The model constants Omega_a, Omega_b, the critical reduced density and the
+  // volume shifts d1, d2; the bounds become 1.2 betac (vapour) and 0.8 betac
+  // (liquid). The per-component vectors take the size of the component list,
+  // which must not change afterwards.
+  Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2);
   ~Interface() override;
 
-  // --- model operations (v, a, b per mole) ----------------------------------------
-  // a_i [Pa*m6/kmol2] at T [K]; writes da_i/dT and d2a_i/dT2.
-  virtual Vurex::Value a(int i, const Vurex::Value& T, Vurex::Value& dadT,
-                         Vurex::Value& d2adT2) = 0;
-  // b_i [m3/kmol].
-  virtual Vurex::Value b(int i) = 0;
-  // Pressure [Pa], dP/dv at constant T, dP/dT at constant v.
-  virtual Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
-                           const Vurex::Value& b) = 0;
-  virtual Vurex::Value deosdv(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
-                              const Vurex::Value& b) = 0;
-  // Takes da/dT per mole from aTMolar_ (set by dpdT).
-  virtual Vurex::Value deosdT(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
-                              const Vurex::Value& b) = 0;
-  // I(v, b) [kmol/J] and dI/dv.
-  virtual Vurex::Value attractiveIntegral(const Vurex::Value& v, const Vurex::Value& b) = 0;
-  virtual Vurex::Value dattractiveIntegraldv(const Vurex::Value& v, const Vurex::Value& b) = 0;
+  // --- model constants ------------------------------------------------------------
+  // Slope m of the temperature function of a from the acentric factor omega.
+  virtual Vurex::Value alphaSlope(const Vurex::Value& omega) = 0;
+  // a_i [Pa*m6/kmol2] at T [K] and b_i [m3/kmol] of component i.
+  Vurex::Value a(int i, const Vurex::Value& T);
+  Vurex::Value b(int i);
 
   // --- the equation-of-state contract ---------------------------------------------
   const Vurex::Value& betac(const Vurex::Value& sumx) override;
@@ -78,6 +82,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
                     const Vurex::Value& sumx) override;
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
+  // a and b of the mixture read as the critical values of one component.
   Vurex::Value Tcm(const Vurex::Value& sumx) override;
   void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx, int phaseType,
@@ -91,75 +96,87 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
                            const Vurex::Value& beta) override;
 
-  // --- mixing ---------------------------------------------------------------------
-  // sum_i x_i sqrt(a_i a_k); writes its T derivatives into damixi_[k], d2amixi_[k].
-  Vurex::Value Amixi(const Vector& x, int k);
-  // A_ (with AT_, ATT_) from amixi_; B_ from b(i).
-  const Vurex::Value& Amix(const Vector& x);
-  const Vurex::Value& Bmix(const Vector& x);
-
   // --- results of precompute ------------------------------------------------------
-  const Vurex::Value& A() const { return A_; }
-  const Vurex::Value& AT() const { return AT_; }
-  const Vurex::Value& ATT() const { return ATT_; }
+  // The co-volume of the amounts, sum_i x_i b_i [m3/kmol].
   const Vurex::Value& B() const { return B_; }
-  const Vurex::Value& amixi(int i) const { return amixi_[static_cast<std::size_t>(i)]; }
 
  protected:
-  Vurex::Value aUnit_; // 1 kg/m3
-  std::vector<Vurex::Value> sqrtai_;
-  std::vector<Vurex::Value> dai_;
-  std::vector<Vurex::Value> d2ai_;
-  std::vector<Vurex::Value> amixi_;
-  std::vector<Vurex::Value> damixi_;
-  std::vector<Vurex::Value> d2amixi_;
-  // Factors of the mixing sums' T derivatives: a_i' / (2 s_i) and
-  // a_i'' / (2 s_i) - a_i'^2 / (4 s_i^3), scaled like sqrtai_.
-  std::vector<Vurex::Value> gi_;
-  std::vector<Vurex::Value> hi_;
-  Vurex::Value lnphiCommon_;
-  Vurex::Value attractive_;
-  Vurex::Value A_;   // Pa*m6/kmol2
-  Vurex::Value AT_;  // Pa*m6/kmol2/K
-  Vurex::Value ATT_; // Pa*m6/kmol2/K2
   double Omega_a_;
   double Omega_b_;
   Vurex::Value B_; // m3/kmol
-  // dA/dT per mole (AT_ / sumx^2) of the current dpdT call, read by deosdT.
-  Vurex::Value aTMolar_;
 
  private:
-  // Accumulators of Amixi: sums of x_i sqrtai_, x_i gi_, x_i hi_.
-  Vurex::Value sum0_;
-  Vurex::Value sum1_;
-  Vurex::Value sum2_;
+  // The model's variables: T, beta and the four mixing sums of the amounts.
+  static constexpr int variables = 6;
+  // A result of the model: its value and its partial derivatives by the
+  // model's variables.
+  struct Partials {
+    double value = 0.0;
+    std::array<double, variables> gradient{};
+  };
+  // The results a state holds: the pressure; the energy with its T and V
+  // derivatives (and the pressure); its derivatives by the mixing sums.
+  enum class Depth { pressure, volume, sums };
+  // The results at one (T, beta) for the amounts of the last precompute.
+  struct State {
+    bool filled = false;
+    bool withGradient = false; // evaluated while solver directions were in force
+    bool pressure = false, volume = false, sums = false;
+    double T = 0.0;
+    double beta = 0.0;
+    Partials P;
+    Partials helmholtz, helmholtzT, helmholtzT2; // A_res / (R T) and its T derivatives
+    Partials dPdT, dPdV, dPdbeta;
+    std::array<Partials, 4> bySum; // d(A_res / R T) / d(n, B, constantPart, rootPart)
+  };
+
+  // The state at (T, beta) with the results of `depth`, evaluated on first use.
+  const State& stateAt(const Vurex::Value& T, const Vurex::Value& beta, Depth depth);
+  template <int K>
+  void evaluatePressure(State& state);
+  template <int K>
+  void evaluateVolumeDerivatives(State& state);
+  template <int K>
+  void evaluateSumDerivatives(State& state);
+  template <int K>
+  void evaluateMixture(Partials& ratio);
+  // The model's variables at a state, and the volume they give.
+  template <int K>
+  struct Variables {
+    Vurex::Dual<double, K> T;
+    Vurex::Dual<double, K> beta;
+    CubicAmountSums<Vurex::Dual<double, K>> sums;
+    Vurex::Dual<double, K> V;
+  };
+  template <int K>
+  Variables<K> variablesAt(const State& state) const;
+  template <int K>
+  CubicAmountSums<Vurex::Dual<double, K>> sumVariables() const;
+  // A result as a solver value with the derivatives of T, beta and the x_i.
+  Vurex::Value toValue(const Partials& p, const Vurex::Value& T, const Vurex::Value& beta,
+                       const UnitArray& units);
+
+  CubicConstants constants_;
+  // The mixing sums of the last precompute: values, and as solver values
+  // with the derivatives of the x_i.
+  std::array<double, 4> sums_{};
+  std::array<GenericActive<double>, 4> sumScalars_;
+  // Per component, the mixing sums of a unit amount: d(sums) / dx_i.
+  std::vector<std::array<double, 4>> sumsPerAmount_;
+  Vurex::Value T_; // of the last precompute
+  std::array<State, 2> states_;
+  int lastState_ = 0;
+  Partials mixtureRatio_; // A / B of the last Tcm
+  Partials lnphiPartials_;
+  std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute
+  std::vector<double> sumPartials_;
+  Vurex::Value lnphiCommon_;
 };
 
 class KwongPengRedlichRobinsonSoave : public Interface {
  public:
-  // Omega_a, Omega_b, betac, and the volume shifts d1, d2 of the attraction
-  // denominator (v + d1 b)(v + d2 b).
-  KwongPengRedlichRobinsonSoave(double omegaA, double omegaB, double betaCritical, double d1,
-                                double d2);
+  using Interface::Interface;
   ~KwongPengRedlichRobinsonSoave() override;
-
-  using Interface::eos;
-  Vurex::Value a(int i, const Vurex::Value& T, Vurex::Value& dadT, Vurex::Value& d2adT2) override;
-  Vurex::Value b(int i) override;
-  Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
-                   const Vurex::Value& b) override;
-  Vurex::Value deosdv(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
-                      const Vurex::Value& b) override;
-  Vurex::Value deosdT(const Vurex::Value& T, const Vurex::Value& v, const Vurex::Value& a,
-                      const Vurex::Value& b) override;
-  Vurex::Value attractiveIntegral(const Vurex::Value& v, const Vurex::Value& b) override;
-  Vurex::Value dattractiveIntegraldv(const Vurex::Value& v, const Vurex::Value& b) override;
-  // Slope m of the alpha function from the acentric factor omega.
-  virtual Vurex::Value alphaSlope(const Vurex::Value& omega) = 0;
-
- protected:
-  Vurex::Value d1_;
-  Vurex::Value d2_;
 };
 
 } // namespace Phase::EosCubic

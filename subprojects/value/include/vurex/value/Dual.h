@@ -127,34 +127,57 @@ class Dual {
   friend Dual operator*(const T& c, Dual a) { return a *= c; }
   friend Dual operator/(const T& c, const Dual& a) { return Dual(c) / a; }
 
-  // Plain numbers of any arithmetic type, also into a nested dual.
+  // Plain numbers of any arithmetic type, also into a nested dual: they shift
+  // the value (+, -) or scale every coefficient (*, /) level by level, never
+  // becoming a dual of their own (which would cost a full product per level).
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  Dual& operator+=(U c) {
+    a_ += c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  Dual& operator-=(U c) {
+    a_ -= c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  Dual& operator*=(U c) {
+    a_ *= c;
+    for (int k = 0; k < N; ++k)
+      (*this)[k] *= c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
+  Dual& operator/=(U c) {
+    return *this *= 1.0 / static_cast<double>(c);
+  }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator+(Dual a, U c) {
-    return a += T(c);
+    return a += c;
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator-(Dual a, U c) {
-    return a -= T(c);
+    return a -= c;
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator*(Dual a, U c) {
-    return a *= T(c);
+    return a *= c;
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator/(Dual a, U c) {
-    return a /= T(c);
+    return a /= c;
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator+(U c, Dual a) {
-    return a += T(c);
+    return a += c;
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator-(U c, const Dual& a) {
-    return -a + T(c);
+    return -a + c;
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator*(U c, Dual a) {
-    return a *= T(c);
+    return a *= c;
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator/(U c, const Dual& a) {
