@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -751,6 +752,37 @@ TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
     EXPECT_EQ(errorsOf(c.unit), errors);
   }
   EXPECT_GT(checked, 0);
+}
+
+// A design with the default options takes 70 % of the flooding gas
+// velocity; a fraction of 0 or below designs no diameter.
+TEST_F(UnitTest, HtuNtuHydraulicDesignFraction) {
+  // clang-format off
+  const struct { const char* name; std::optional<double> fraction; double D; std::vector<std::string> errors; } rows[] = {
+      {.name = "default", .fraction = std::nullopt, .D = 0.0, .errors = {}},
+      {.name = "zero",    .fraction = 0.0,  .D = 1.0, .errors = {
+          "the design fraction of the flooding gas velocity fractfloodV must be above 0, is 0; "
+          "diameter kept"}},
+      {.name = "below zero", .fraction = -0.5, .D = 1.0, .errors = {
+          "the design fraction of the flooding gas velocity fractfloodV must be above 0, is -0.5; "
+          "diameter kept"}},
+  };
+  // clang-format on
+  for (const auto& row : rows) {
+    Absorber c;
+    c.unit.hydraulics_calc = std::string("Design");
+    if (row.fraction) c.unit.fractfloodV = Value(*row.fraction);
+    c.unit.go(1, 0);
+    EXPECT_EQ(errorsOf(c.unit), row.errors) << row.name;
+    if (row.errors.empty()) {
+      // uV = 0.7 uVFl at the first flooding point; the second, found from
+      // other starting values, lies close to it.
+      EXPECT_NEAR(c.unit.fractfloodV.value(), 0.7, 0.05) << row.name;
+      EXPECT_NE(c.unit.D.value(), 1.0) << row.name;
+    } else {
+      EXPECT_EQ(c.unit.D.value(), row.D) << row.name;
+    }
+  }
 }
 
 } // namespace
