@@ -7,7 +7,9 @@
 // ColumnNewAndCalculate: the same, then the column's calculation: the
 //   sequential pre-computation from the CMO start and the simultaneous
 //   finish. Counters: "passes" (sequential iterations), "newton" (Newton
-//   iterations), "errors" of the column.
+//   iterations), "errors" of the column. With 50 stages the liquid feed
+//   pinches below the feed stage.
+// ColumnDewFeedNewAndCalculate: the same with the feed at its dew point.
 
 #include <benchmark/benchmark.h>
 
@@ -36,10 +38,12 @@ class Session : BenchSession {
   }
 };
 
-std::unique_ptr<ColumnHost> newColumn(int stages) {
+// The feed at its bubble point, or at its dew point when `vapour`.
+std::unique_ptr<ColumnHost> newColumn(int stages, bool vapour = false) {
   auto h = std::make_unique<ColumnHost>(columnSettings(stages, std::max(1, 2 * stages / 5)));
   const std::vector<double> z{0.5, 0.5};
-  feed(h->stream("F"), z, 1.0, bubbleTemperature(z, 101325.0), 101325.0);
+  const double T = vapour ? dewTemperature(z, 101325.0) : bubbleTemperature(z, 101325.0);
+  feed(h->stream("F"), z, 1.0, T, 101325.0);
   h->host->setup();
   return h;
 }
@@ -52,13 +56,13 @@ void ColumnNew(benchmark::State& state) {
   }
 }
 
-void ColumnNewAndCalculate(benchmark::State& state) {
+void calculateColumns(benchmark::State& state, bool vapour) {
   Session session;
   double passes = 0.0;
   double newton = 0.0;
   double errors = 0.0;
   for (auto _ : state) {
-    auto h = newColumn(static_cast<int>(state.range(0)));
+    auto h = newColumn(static_cast<int>(state.range(0)), vapour);
     h->column->go(1, 0);
     passes = h->column->NITER.value();
     h->column->go(2, 0);
@@ -71,7 +75,16 @@ void ColumnNewAndCalculate(benchmark::State& state) {
   state.counters["errors"] = errors;
 }
 
+void ColumnNewAndCalculate(benchmark::State& state) {
+  calculateColumns(state, false);
+}
+
+void ColumnDewFeedNewAndCalculate(benchmark::State& state) {
+  calculateColumns(state, true);
+}
+
 } // namespace
 
 BENCHMARK(ColumnNew)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(ColumnNewAndCalculate)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColumnNewAndCalculate)->Arg(10)->Arg(30)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColumnDewFeedNewAndCalculate)->Arg(30)->Arg(50)->Unit(benchmark::kMillisecond);

@@ -110,6 +110,10 @@ int FlowSheet::sequential() const {
   return private_->sequentialIterations_;
 }
 
+int FlowSheet::roundOffRetries() const {
+  return 0;
+}
+
 bool FlowSheet::supportsSimultaneous() const {
   return true;
 }

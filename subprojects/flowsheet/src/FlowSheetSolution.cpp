@@ -42,6 +42,10 @@ bool isRootOf(const Node& node) {
   return node.root() == nullptr || node.root() == &node;
 }
 
+// The relative step below which a simultaneous solve that has not yet
+// converged stops: the round-off of the unknowns.
+constexpr double roundOffStep = 1e-15;
+
 // A simultaneous solve has converged when its largest scaled residual at the
 // final point is below this; the solver itself iterates on to 1e-11.
 constexpr double convergedResidual = 1e-8;
@@ -243,12 +247,34 @@ void FlowSheet::solveSimultaneously_(int level) {
   init(solver.x());
   solver.setMaxIterations(maximumIterations());
   solver.setTolerances(0, 0, 1e-11, 0);
-  const int r = solveFromStart_(solver, static_cast<unsigned>(level));
-  NITER = solver.iterations();
+  int r = solveFromStart_(solver, static_cast<unsigned>(level));
+  int iterations = solver.iterations();
   // The verdict follows the residuals at the final point, whatever the line
   // search returned: its codes also flag solves that stalled on round-off at
   // the solution, and a solve stopped early may still be far from it.
-  const LargestResidual largest = largestScaledResidual_();
+  LargestResidual largest = largestScaledResidual_();
+  // Steps that the relative step tolerance calls negligible may still make
+  // progress (in a column, where a product pure to 1e-10 meets its main
+  // component): where the flowsheet asks for it, an unconverged solve goes
+  // on from where it stopped, until the steps reach the round-off.
+  const double stepTolerance = solver.TOLX();
+  for (int retry = 0; retry < roundOffRetries() && !(largest.value < convergedResidual); ++retry) {
+    solver.setTolerances(0, roundOffStep, 0, 0);
+    r = solveFromStart_(solver, static_cast<unsigned>(level));
+    solver.setTolerances(0, stepTolerance, 0, 0);
+    iterations += solver.iterations();
+    largest = largestScaledResidual_();
+  }
+  if (!(largest.value < convergedResidual)) {
+    // The models' inner states follow the last trial of the line search
+    // until they are evaluated again at the point returned: the verdict
+    // quotes that point.
+    std::vector<double> x(solver.x(), solver.x() + size());
+    scalex(x.data());
+    unscalex(x.data());
+    largest = largestScaledResidual_();
+  }
+  NITER = iterations;
   const bool converged = largest.value < convergedResidual;
   VUREX_TRACE(
       verbosity_, 1, self,

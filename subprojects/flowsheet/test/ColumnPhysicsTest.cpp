@@ -237,6 +237,106 @@ TEST_F(ColumnPhysicsTest, JacobianOfTheSimultaneousSystemMatchesDifferences) {
   EXPECT_GT(jacobiancheck::squaredNorm(f), 0.0);
 }
 
+// The largest residual of the column's simultaneous system at its present
+// state, and where: what a failed solve must quote.
+struct Residual {
+  double value = 0.0;
+  std::string equation;
+};
+
+Residual largestResidualNamed(Column& column, const std::string& equation) {
+  ObjectiveNleAd& objective = *column.objective();
+  std::vector<double> x(objective.size());
+  std::vector<double> f(objective.size());
+  objective.init(x.data());
+  objective.scalex(x.data());
+  objective(x.data(), f.data(), nullptr);
+  for (unsigned i = 0; i < objective.size(); ++i)
+    if (objective.unknownName(i) == equation) return {std::fabs(f[i]), equation};
+  return {};
+}
+
+enum class FeedState { subcooled, bubble, halfVapour, dew, superheated };
+
+// Columns of 10, 30 and 50 stages, fed 10 K below the bubble point, at it,
+// half vapour, at the dew point and 10 K above it: every component balanced
+// to 1e-9 and the temperature rising from the condenser to the reboiler
+// (within the flashes' round-off where a pinch or a pure end makes
+// neighbouring stages equal). A column that does not converge quotes the
+// largest residual of the state it leaves.
+TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
+  const double bubble = bubbleTemperature(equimolar, atmosphere);
+  const double dew = dewTemperature(equimolar, atmosphere);
+  struct Row {
+    int stages;
+    FeedState state;
+    bool converges;
+  };
+  std::vector<Row> rows;
+  for (int stages : {10, 30, 50})
+    for (FeedState state : {FeedState::subcooled, FeedState::bubble, FeedState::halfVapour,
+                            FeedState::dew, FeedState::superheated}) {
+      // Not yet: with a liquid feed the 50 stages pinch over some 20 stages
+      // below the feed, and the Newton stops at a residual of about 1e-6.
+      const bool stalls =
+          stages == 50 && (state == FeedState::subcooled || state == FeedState::bubble);
+      rows.push_back({stages, state, !stalls});
+    }
+  const char* names[] = {"sub-cooled", "bubble point", "half vapour", "dew point", "superheated"};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << row.stages << " stages, " << names[static_cast<int>(row.state)]);
+    ColumnHost h(columnSettings(row.stages, std::max(1, 2 * row.stages / 5)));
+    Stream& F = h.stream("F");
+    double T = bubble;
+    switch (row.state) {
+    case FeedState::subcooled:
+      T = bubble - 10.0;
+      break;
+    case FeedState::bubble:
+      T = bubble;
+      break;
+    case FeedState::halfVapour:
+      T = temperatureAtVapourFraction(F, equimolar, atmosphere, 0.5);
+      break;
+    case FeedState::dew:
+      T = dew;
+      break;
+    case FeedState::superheated:
+      T = dew + 10.0;
+      break;
+    }
+    feed(F, equimolar, 1.0, T, atmosphere);
+    h.host->setup();
+    h.column->calculate(0);
+    Column& col = *h.column;
+    const std::vector<std::string>& errors = col.errors();
+    if (!row.converges) {
+      const std::string quote = "simultaneous convergence failure; largest residual ";
+      EXPECT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+      if (errors.size() != 1u || errors[0].rfind(quote, 0) != 0u) {
+        ADD_FAILURE() << ::testing::PrintToString(errors);
+        continue;
+      }
+      const std::string rest = errors[0].substr(quote.size());
+      const std::size_t at = rest.find(" at ");
+      const double quoted = std::stod(rest.substr(0, at));
+      const Residual state = largestResidualNamed(col, rest.substr(at + 4));
+      EXPECT_NEAR(state.value, quoted, 0.05 * quoted) << errors[0];
+      continue;
+    }
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    for (int i : {light, heavy}) {
+      const double in = ndotOf(F, i);
+      const double out =
+          ndotOf(h.stream("DV"), i) + ndotOf(h.stream("D"), i) + ndotOf(h.stream("B"), i);
+      EXPECT_NEAR(out, in, 1e-9 * in) << i;
+    }
+    for (std::size_t k = 1; k < col.T.size(); ++k)
+      EXPECT_GE(col.T[k].value(), col.T[k - 1].value() - 1e-8) << "T[" << k << "]";
+  }
+}
+
 } // namespace
 
 // A reflux or boil-up ratio the flow estimates need above 0 is refused with

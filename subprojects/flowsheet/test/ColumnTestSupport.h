@@ -125,6 +125,21 @@ inline double bubbleTemperature(const std::vector<double>& z, double P) {
   return (low + high) / 2.0;
 }
 
+// The temperature [K] at which the vapour of mole fractions z starts to
+// condense at P [Pa]: sum z_i / K_i = 1, by bisection.
+inline double dewTemperature(const std::vector<double>& z, double P) {
+  double low = 280.0;
+  double high = 640.0;
+  for (int k = 0; k < 100; ++k) {
+    const double T = (low + high) / 2.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < z.size(); ++i)
+      sum += z[i] / components[static_cast<int>(i)]->kvli(kelvin(T), pascal(P)).value();
+    (sum > 1.0 ? low : high) = T;
+  }
+  return (low + high) / 2.0;
+}
+
 // The temperature [K] at which the PT flash of `stream` (composition z,
 // pressure P) has the molar vapour fraction `alfa`, by bisection between the
 // bubble point and 40 K above it.

@@ -77,7 +77,8 @@ HtuNtu::HtuNtu(Defaults defaults, int id, Persistency* store, Node* parent, Node
       fractloadL("fractloadL", "Liquid load relative to loading point load", 0.0, "", this),
       fractloadV("fractloadV", "Gas load relative to loading point load", 0.0, "", this),
       fractfloodL("fractfloodL", "Liquid load relative to flooding point load", 0.0, "", this),
-      fractfloodV("fractfloodV", "Gas load relative to flooding point load", 0.0, "", this),
+      // Also the design's fraction of the flooding gas velocity: a usual one.
+      fractfloodV("fractfloodV", "Gas load relative to flooding point load", 0.7, "", this),
       hL("hL", "Volumetric column liquid hold-up", 0.0, "", this),
       hLFl("hLFl", "Volumetric column liquid hold-up at the flooding point", 0.0, "", this),
       dh("dh", "Hydraulic diameter of the dumped packing", 0.0, "m", this),

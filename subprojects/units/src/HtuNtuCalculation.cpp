@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 
 using Vurex::Value;
@@ -66,6 +68,23 @@ std::unique_ptr<PhaseTotal> privateCopy(const Phase::Mass& source) {
   auto copy = std::make_unique<PhaseTotal>(Defaults("", ""), 0, nullptr, nullptr, nullptr);
   *copy = source;
   return copy;
+}
+
+// A fraction in a message, to three significant digits.
+std::string numberText(double value) {
+  std::ostringstream text;
+  text << std::setprecision(3) << value;
+  return text.str();
+}
+
+// Relative rounding of the entropy flows below which a negative entropy
+// generation is not told from zero.
+constexpr double entropyRounding = 1e-9;
+
+// mdot * s of a stream's total phase [W/K].
+Value entropyFlow(const Stream& stream) {
+  const auto& total = withProperties(*stream.totalPhase());
+  return total.mdot * total.s;
 }
 
 // mdot * h of a stream's total phase [W].
@@ -157,8 +176,10 @@ void HtuNtu::go(int, unsigned) {
     liqout = dummy;
     vapout = dummy;
     // The column works at the lower of its feed pressures, as the addition
-    // of the two feeds would give.
-    dummy.pressure = vapin->pressure < liqin->pressure ? vapin->pressure : liqin->pressure;
+    // of the two feeds would give; both products leave at it.
+    const Value workingPressure =
+        vapin->pressure < liqin->pressure ? vapin->pressure : liqin->pressure;
+    dummy.pressure = workingPressure;
     dummy.setFlash(FlashMode::PH);
     dummy.setPristine();
     flashPrivateStream(*this, dummy, workingStream);
@@ -183,7 +204,11 @@ void HtuNtu::go(int, unsigned) {
     referenceVelocity_();
 
     // ---- diameter and hydraulics ----
-    if (isDesign(hydraulics_calc)) {
+    if (isDesign(hydraulics_calc) && !(fractfloodV.value() > 0.0)) {
+      addError("the design fraction of the flooding gas velocity fractfloodV must be above 0, "
+               "is " +
+               numberText(fractfloodV.value()) + "; diameter kept");
+    } else if (isDesign(hydraulics_calc)) {
       uVFl = Value(0.01, "m/s");
       hLFl = 2.0 / 3.0 * epsilon;
       VUREX_TRACE(verbosity_, 4, self, "initial estimates: uVFl = " << uVFl << " hLFl = " << hLFl);
@@ -211,6 +236,10 @@ void HtuNtu::go(int, unsigned) {
     const int first = std::clamp(startID.value(), 0, N);
     const auto index = [](int i) { return static_cast<std::size_t>(i); };
     const auto name = [](int i) { return components[i]->name(); };
+    // Component i fed with both feeds [kmol/s]: the base of the splits.
+    const auto fedFlow = [&](int i) {
+      return vapin->totalPhase()->flow(i) + liqin->totalPhase()->flow(i);
+    };
 
     // ---- packing height from the required splits ----
     if (isDesign(masstransfer_calc)) {
@@ -235,8 +264,9 @@ void HtuNtu::go(int, unsigned) {
         const Value A = KOG * Ac * ae / V;
         const Value yin = VV->x[index(i)];
         const Value xin = liquidFeedLiquid.x[index(i)];
-        const Value xout =
-            (1.0 - toGas) * (VV->ndotcomps[index(i)] + LL->ndotcomps[index(i)]) / LL->ndot;
+        // The liquid product holds the liquid that bypassed the packing and
+        // what leaves the packing, L xout: the split of the rating inverted.
+        const Value xout = ((1.0 - toGas) * fedFlow(i) - gasFeedLiquid.flow(i)) / LL->ndot;
         if (A.value() == 0.0 || !std::isfinite(A.value())) {
           addError("no finite transfer unit in the height design of component " + name(i) +
                    "; Hcomps kept");
@@ -280,10 +310,16 @@ void HtuNtu::go(int, unsigned) {
       fractfloodL = uL / uLFl;
     if (correlationHolds_(uVFl.value() != 0.0, "zero denominator", fractfloodV))
       fractfloodV = uV / uVFl;
+    if (fractfloodV.value() > 1.0)
+      addError("the gas load is above the flooding point: fractfloodV = " +
+               numberText(fractfloodV.value()));
 
     // ---- rating of the packing by transfer units ----
     VUREX_TRACE(verbosity_, 4, self, "Rating computation in any case");
     Value sumXB(0.0);
+    // The packing leaves L xB of each transferred component in the liquid,
+    // as the rating's balance with constant flows has it.
+    const Value liquidThroughPacking = LL->ndot;
     for (int i = first; i < N; ++i) {
       KVL[index(i)] = components[i]->kvli(T, P);
       VUREX_TRACE(verbosity_, 4, self, "KVL[" << i << "] = " << KVL[index(i)]);
@@ -302,15 +338,15 @@ void HtuNtu::go(int, unsigned) {
       }
       VUREX_TRACE(verbosity_, 4, self,
                   "component " << i << " xB after = " << xB << " xB before = " << LL->x[index(i)]);
-      LL->x[index(i)] = xB;
+      LL->ndotcomps[index(i)] = xB * liquidThroughPacking;
       sumXB += xB;
     }
     VUREX_TRACE(verbosity_, 4, self, "Sum of nonequilibrium components molar fractions: " << sumXB);
-    LL->calculate(0);
+    LL->calculateX(Vurex::Utility::MassBalanceMode::N);
 
     // ---- products ----
     dummy.temperature = liqin->temperature;
-    dummy.pressure = liqin->pressure;
+    dummy.pressure = workingPressure;
     dummy.setFlash(FlashMode::PT);
     flashPrivateStream(*this, dummy, workingStream);
     VUREX_TRACE(verbosity_, 4, self, "dummy.T = " << dummy.temperature);
@@ -336,7 +372,7 @@ void HtuNtu::go(int, unsigned) {
     pressureDrop_();
     VUREX_TRACE(verbosity_, 4, self, "deltaP0 = " << deltaP0);
     VUREX_TRACE(verbosity_, 4, self, "deltaP = " << deltaP);
-    liqout.pressure = liqin->pressure + deltaP;
+    liqout.pressure = workingPressure;
     VUREX_TRACE(verbosity_, 4, self, "outletstreams_[1]->P = " << liqout.pressure);
 
     vapout.setFlash(FlashMode::PT);
@@ -370,12 +406,19 @@ void HtuNtu::go(int, unsigned) {
     liqout.calculate(0);
     duty =
         enthalpyFlow(*vapin) + enthalpyFlow(*liqin) - enthalpyFlow(vapout) - enthalpyFlow(liqout);
+    // The gas leaves at the liquid feed's temperature; where it takes up
+    // more heat of evaporation than the liquid can give above it, the
+    // products would make entropy disappear.
+    const Value fedEntropy = entropyFlow(*vapin) + entropyFlow(*liqin);
+    const Value generated = entropyFlow(vapout) + entropyFlow(liqout) - fedEntropy;
+    if (generated.value() < -entropyRounding * std::fabs(fedEntropy.value()))
+      addError("the products generate negative entropy: " + numberText(generated.value()) + " W/K");
 
     // Achieved splits; a component absent from both feeds keeps its split
     // to the gas.
     Phase::MassMolar& gasProduct = molar(*vapout.totalPhase());
     for (int i = 0; i < N; ++i) {
-      const Value fed = vapin->totalPhase()->flow(i) + liqin->totalPhase()->flow(i);
+      const Value fed = fedFlow(i);
       if (fed.value() > 0.0) outSplit[0][index(i)] = gasProduct.x[index(i)] * gasProduct.ndot / fed;
       outSplit[1][index(i)] = 1.0 - outSplit[0][index(i)];
     }

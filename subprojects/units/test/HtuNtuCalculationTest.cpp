@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,11 +264,12 @@ TEST_F(UnitTest, HtuNtuHydraulicDesignAndProducts) {
   const double designAc = vdot / (0.7 * u.uVFl.value());
   EXPECT_NEAR(u.D.value(), std::sqrt(4.0 * designAc / 3.141592653589793), 1e-12);
   EXPECT_NEAR(Ac, designAc, 1e-12 * designAc);
-  // Products at the liquid feed's state, the liquid below the pressure drop.
+  // The gas product at the liquid feed's state, both at the column's
+  // pressure.
   EXPECT_EQ(c.top.temperature.value(), c.water.temperature.value());
   EXPECT_EQ(c.top.pressure.value(), c.water.pressure.value());
   EXPECT_GT(u.deltaP.value(), 0.0);
-  EXPECT_NEAR(c.bottom.pressure.value(), c.water.pressure.value() + u.deltaP.value(), 1e-9);
+  EXPECT_EQ(c.bottom.pressure.value(), c.water.pressure.value());
   // The energy balance is closed by the liquid product's flash; the
   // stream's PH flash closes its enthalpy only to about 1e-4 of it.
   const double liquidEnthalpyFlow = std::fabs(mdotOf(c.bottom) * hOf(c.bottom));
@@ -321,22 +323,15 @@ Rating ratingOf(HtuNtu& unit, int i, double diffusionVolume, Stream& gas, Stream
 }
 
 // The liquid product's flows [kmol/s] of the transferred components from
-// their liquid outlet fractions xB (from "startID" on): the rated liquid
-// keeps the liquid feed's molar flow with its fractions normalised, and
-// the gas feed's liquid joins it.
-std::vector<double> ratedLiquidFlows(HtuNtu& unit, Stream& gas, Stream& liquid,
-                                     const std::vector<double>& xB) {
+// their liquid outlet fractions xB (from "startID" on): the packing's
+// balance at constant flows leaves L xB in the liquid, and the gas feed's
+// liquid joins it.
+std::vector<double> ratedLiquidFlows(HtuNtu& unit, Stream& gas, const std::vector<double>& xB) {
   const int first = unit.startID.value();
-  Phase::MassMolar& fed = molarPhase(liquid, "Lphase");
-  double sum = 0.0;
-  for (int i = 0; i < first; ++i)
-    sum += fed.x[static_cast<std::size_t>(i)].value();
-  for (double x : xB)
-    sum += x;
   std::vector<double> flows;
   for (std::size_t k = 0; k < xB.size(); ++k)
     flows.push_back(flowOf(phase(gas, "Lphase"), first + static_cast<int>(k)) +
-                    unit.L.value() * xB[k] / sum);
+                    unit.L.value() * xB[k]);
   return flows;
 }
 
@@ -379,7 +374,7 @@ TEST_F(UnitTest, HtuNtuRatesParallelLinesByTheirLimit) {
   const double xB = rating.xBParallel();
   ASSERT_GT(xB, 0.0);
   ASSERT_LT(xB, rating.PP * rating.yin); // the packing is not yet at equilibrium
-  const std::vector<double> expected = ratedLiquidFlows(c.unit, c.gas, c.water, {xB});
+  const std::vector<double> expected = ratedLiquidFlows(c.unit, c.gas, {xB});
   const std::vector<double> got = liquidProductFlows(c.unit, c.bottom);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_NEAR(got[0], expected[0], 1e-9 * expected[0]);
@@ -448,7 +443,14 @@ TEST_F(UnitTest, HtuNtuHeightDesignKeepsTheHeightOfSplitsItCannotReach) {
     c->unit.masstransfer_calc = std::string("Design");
     const int before = c->unit.calculations();
     c->unit.go(1, 0);
-    EXPECT_EQ(errorsOf(c->unit), row.errors) << row.name;
+    // Much gas over little water also takes up more heat of evaporation
+    // than the water gives: a further error of its own.
+    const std::vector<std::string> errors = errorsOf(c->unit);
+    ASSERT_GE(errors.size(), row.errors.size()) << row.name;
+    EXPECT_EQ(std::vector<std::string>(errors.begin(),
+                                       errors.begin() + static_cast<long>(row.errors.size())),
+              row.errors)
+        << row.name;
     for (int i = c->unit.startID.value(); i < NCOMPONENTS; ++i)
       EXPECT_EQ(c->unit.Hcomps[static_cast<std::size_t>(i)].value(), kept) << row.name << i;
     // No component entered the packing height.
@@ -492,7 +494,7 @@ TEST_F(UnitTest, HtuNtuWorksAtTheLowerFeedPressure) {
     std::vector<double> xB;
     for (int i = 0; i < NCOMPONENTS; ++i)
       xB.push_back(ratingOf(c.unit, i, 20.1, c.gas, c.water).xB());
-    const std::vector<double> expected = ratedLiquidFlows(c.unit, c.gas, c.water, xB);
+    const std::vector<double> expected = ratedLiquidFlows(c.unit, c.gas, xB);
     const std::vector<double> got = liquidProductFlows(c.unit, c.bottom);
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t k = 0; k < got.size(); ++k)
@@ -530,13 +532,14 @@ TEST_F(UnitTest, HtuNtuCarrierDiffusionVolumeFollowsTheWaterInTheGas) {
     // film decides how much of it the gas takes up.
     c.unit.startID = 2;
     c.unit.H = Value(0.05, "m");
+    c.unit.D = Value(1.5, "m"); // below flooding
     c.unit.go(1, 0);
     ASSERT_TRUE(errorsOf(c.unit).empty()) << row.name;
     const auto flows = [&](double carrier) {
       std::vector<double> xB;
       for (int i = 2; i < NCOMPONENTS; ++i)
         xB.push_back(ratingOf(c.unit, i, carrier, c.gas, c.water).xB());
-      return ratedLiquidFlows(c.unit, c.gas, c.water, xB);
+      return ratedLiquidFlows(c.unit, c.gas, xB);
     };
     const std::vector<double> expected = flows(row.carrier);
     const std::vector<double> other = flows(row.other);
@@ -624,7 +627,7 @@ TEST_F(UnitTest, HtuNtuEmptyLiquidProductStaysAtTheLiquidFeedsState) {
   EXPECT_EQ(c.unit.calculations(), 1);
   EXPECT_EQ(mdotOf(c.bottom), 0.0);
   EXPECT_EQ(c.bottom.temperature.value(), 350.0);
-  EXPECT_NEAR(c.bottom.pressure.value(), 1e5 + c.unit.deltaP.value(), 1e-9);
+  EXPECT_EQ(c.bottom.pressure.value(), 1e5);
   EXPECT_TRUE(std::isfinite(hOf(c.bottom)));
   EXPECT_TRUE(std::isfinite(c.unit.duty.value()));
   EXPECT_NEAR(mdotOf(c.top), mdotOf(c.gas) + mdotOf(c.water), 1e-12);
@@ -672,6 +675,137 @@ TEST_F(UnitTest, HtuNtuDesignsOnlyForTheExactModeText) {
     EXPECT_EQ(c.unit.H.value(), 10.0) << row.name;
     for (const Quantity& h : c.unit.Hcomps)
       EXPECT_EQ(h.value(), 0.0) << row.name;
+  }
+}
+
+// ---- the rating's splits designed back, pressures and flooding ----------------------------
+
+double sOf(const Stream& stream) {
+  return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase()).s.value();
+}
+
+// Enthalpy and entropy flows [W, W/K] of the feeds minus those of the
+// products, from the streams' own states.
+struct Balances {
+  double energy;
+  double entropyGeneration;
+};
+
+Balances balancesOf(Absorber& c) {
+  const auto H = [](Stream& s) { return mdotOf(s) * hOf(s); };
+  const auto S = [](Stream& s) { return mdotOf(s) * sOf(s); };
+  return {.energy = H(c.gas) + H(c.water) - H(c.top) - H(c.bottom),
+          .entropyGeneration = S(c.top) + S(c.bottom) - S(c.gas) - S(c.water)};
+}
+
+// The largest |K V / L - 1| A H of the transferred components: how many
+// e-folds the packing has taken them towards equilibrium. Beyond about 18
+// their liquid lies within 1e-8 of equilibrium, and the split, known to
+// 1e-16, no longer tells the height to 1e-6.
+double eFolds(Absorber& c) {
+  double largest = 0.0;
+  for (int i = c.unit.startID.value(); i < NCOMPONENTS; ++i) {
+    const Rating r = ratingOf(c.unit, i, 20.1, c.gas, c.water);
+    largest = std::max(largest, std::fabs(r.K * r.PP - 1.0) * r.A * r.H);
+  }
+  return largest;
+}
+
+// Rated at H, the splits the run reports designed back give H; both
+// products leave at the lower feed pressure, the balances close from the
+// streams' states, and a column above its flooding point says so.
+TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
+  struct Row {
+    double gas;    // kg/s
+    double water;  // kg/s
+    double H;      // m
+    double gasP;   // Pa
+    double waterP; // Pa
+    double D;      // m
+  };
+  std::vector<Row> rows;
+  for (double gas : {0.1, 0.5, 2.0})
+    for (double water : {1.0, 5.0, 10.0})
+      for (double H : {0.5, 2.0, 5.0, 10.0})
+        rows.push_back({gas, water, H, 1e5, 1e5, 1.0});
+  // clang-format off
+  const Row special[] = {
+      {.gas = 0.5, .water = 5.0,  .H = 2.0, .gasP = 1e5, .waterP = 3e5, .D = 1.0},
+      {.gas = 0.5, .water = 5.0,  .H = 2.0, .gasP = 3e5, .waterP = 1e5, .D = 1.0},
+      {.gas = 2.0, .water = 10.0, .H = 2.0, .gasP = 1e5, .waterP = 3e5, .D = 1.0},
+      // Far above flooding.
+      {.gas = 2.0, .water = 5.0,  .H = 2.0, .gasP = 1e5, .waterP = 1e5, .D = 0.3},
+  };
+  // clang-format on
+  rows.insert(rows.end(), std::begin(special), std::end(special));
+  int checked = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.gas << " kg/s gas at " << row.gasP << " Pa, "
+                                      << row.water << " kg/s water at " << row.waterP << " Pa, H "
+                                      << row.H << " m, D " << row.D << " m");
+    Absorber c(row.gas, row.water);
+    feed(c.gas, dryGas(), row.gas, 300.0, row.gasP);
+    feed(c.water, pureWater(), row.water, 300.0, row.waterP);
+    c.unit.packing = std::string("Plastic PallRing 50");
+    c.unit.D = Value(row.D, "m");
+    c.unit.H = Value(row.H, "m");
+    c.unit.go(1, 0);
+    const std::vector<std::string> errors = errorsOf(c.unit);
+    const double P = std::min(row.gasP, row.waterP);
+    EXPECT_EQ(c.top.pressure.value(), P);
+    EXPECT_EQ(c.bottom.pressure.value(), P);
+    const Balances b = balancesOf(c);
+    EXPECT_NEAR(b.energy, 0.0, 1e-9 * std::fabs(mdotOf(c.water) * hOf(c.water)));
+    // The verdicts from the flooding point's own velocity (uV / uVFl) and
+    // from the entropy flows of the streams, not from the run's figures.
+    std::vector<std::string> expected;
+    if (c.unit.uV.value() > c.unit.uVFl.value())
+      expected.push_back("the gas load is above the flooding point: fractfloodV = ");
+    if (b.entropyGeneration < 0.0) expected.push_back("the products generate negative entropy: ");
+    ASSERT_EQ(errors.size(), expected.size());
+    for (std::size_t k = 0; k < errors.size(); ++k)
+      EXPECT_EQ(errors[k].rfind(expected[k], 0), 0u) << errors[k];
+
+    const double folds = eFolds(c);
+    c.unit.masstransfer_calc = std::string("Design");
+    c.unit.H = Value(0.0, "m");
+    c.unit.go(1, 0);
+    if (folds > 18.0) continue;
+    ++checked;
+    EXPECT_NEAR(c.unit.H.value(), row.H, 1e-6 * row.H);
+    EXPECT_EQ(errorsOf(c.unit), errors);
+  }
+  EXPECT_GT(checked, 0);
+}
+
+// A design with the default options takes 70 % of the flooding gas
+// velocity; a fraction of 0 or below designs no diameter.
+TEST_F(UnitTest, HtuNtuHydraulicDesignFraction) {
+  // clang-format off
+  const struct { const char* name; std::optional<double> fraction; double D; std::vector<std::string> errors; } rows[] = {
+      {.name = "default", .fraction = std::nullopt, .D = 0.0, .errors = {}},
+      {.name = "zero",    .fraction = 0.0,  .D = 1.0, .errors = {
+          "the design fraction of the flooding gas velocity fractfloodV must be above 0, is 0; "
+          "diameter kept"}},
+      {.name = "below zero", .fraction = -0.5, .D = 1.0, .errors = {
+          "the design fraction of the flooding gas velocity fractfloodV must be above 0, is -0.5; "
+          "diameter kept"}},
+  };
+  // clang-format on
+  for (const auto& row : rows) {
+    Absorber c;
+    c.unit.hydraulics_calc = std::string("Design");
+    if (row.fraction) c.unit.fractfloodV = Value(*row.fraction);
+    c.unit.go(1, 0);
+    EXPECT_EQ(errorsOf(c.unit), row.errors) << row.name;
+    if (row.errors.empty()) {
+      // uV = 0.7 uVFl at the first flooding point; the second, found from
+      // other starting values, lies close to it.
+      EXPECT_NEAR(c.unit.fractfloodV.value(), 0.7, 0.05) << row.name;
+      EXPECT_NE(c.unit.D.value(), 1.0) << row.name;
+    } else {
+      EXPECT_EQ(c.unit.D.value(), row.D) << row.name;
+    }
   }
 }
 

@@ -52,6 +52,9 @@ class Column : public FlowSheet {
   // The ten CMO assignments, then the reset of failed units.
   void makeUserEquations(AssignmentPosition& position) override;
   int sequential() const override { return 10; }
+  // Near a nearly pure product or a pinch the Newton steps shrink below the
+  // relative step tolerance well before the residuals are small.
+  int roundOffRetries() const override { return 3; }
   // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
   void setup() override;

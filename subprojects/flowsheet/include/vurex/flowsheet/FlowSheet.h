@@ -68,6 +68,9 @@ class FlowSheet : public virtual VertexBase,
   virtual int sequential() const;
   // Whether the simultaneous mode is allowed (true).
   virtual bool supportsSimultaneous() const;
+  // How often an unconverged simultaneous solve goes on from where it
+  // stopped, with steps down to the round-off (0).
+  virtual int roundOffRetries() const;
 
   // --- building ------------------------------------------------------------------------
   // Creates a unit child of the registered type and adds it to the graph.
