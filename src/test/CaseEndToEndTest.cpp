@@ -158,11 +158,11 @@ TEST(CaseListingTest, CatalogueFollowsTheMembraneModelsAndClosesTheListing) {
     EXPECT_EQ(type["category"].asString(), "flowsheet");
     EXPECT_EQ(type["instantiable"].asBool(), row.instantiable);
     EXPECT_EQ(type["icon"].asString(), std::string(row.icon) + ".svg");
-    EXPECT_EQ(type["integerOptions"].size(), 0u);
     EXPECT_EQ(type["quantities"].size(), 0u);
+    // The type's own option comes first; the options of its parts follow.
     const Json::Value& strings = type["stringOptions"];
-    ASSERT_EQ(strings.size(), row.option.name != nullptr ? 1u : 0u);
     if (row.option.name == nullptr) continue;
+    ASSERT_GE(strings.size(), 1u);
     EXPECT_EQ(strings[0]["name"].asString(), row.option.name);
     EXPECT_EQ(strings[0]["description"].asString(), row.option.description);
     EXPECT_EQ(strings[0]["value"].asString(), row.option.value);

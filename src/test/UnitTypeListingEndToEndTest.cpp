@@ -139,7 +139,7 @@ TEST(UnitTypeListingTest, DescriptorsAsListed) {
     EXPECT_EQ(type["icon"].asString(), std::string(e.icon) + ".svg");
     EXPECT_EQ(type["quantities"].size(), 0u);
     const std::string name = e.name;
-    EXPECT_EQ(type["integerOptions"].size(), name == "Separator" ? 1u : 0u);
+    EXPECT_EQ(type["integerOptions"].size(), name == "Separator" || name == "Divider" ? 1u : 0u);
     EXPECT_EQ(type["stringOptions"].size(),
               name == "FlashSplitter" || name == "FlashDegasser" ? 1u : 0u);
   }
@@ -150,6 +150,12 @@ TEST(UnitTypeListingTest, DescriptorsAsListed) {
   EXPECT_EQ(separator["min"].asInt(), 2);
   // The largest value the check accepts (it excludes 2147483647).
   EXPECT_EQ(separator["max"].asInt(), 2147483646);
+  // The divider takes a single outlet too (it copies its inlet unscaled).
+  const Json::Value& divider = types[first]["integerOptions"][0];
+  EXPECT_EQ(divider["name"].asString(), "nOutlets");
+  EXPECT_EQ(divider["value"].asInt(), 2);
+  EXPECT_EQ(divider["min"].asInt(), 1);
+  EXPECT_EQ(divider["max"].asInt(), 2147483646);
   for (const Json::ArrayIndex at : {first + 8, first + 16}) {
     const Json::Value& option = types[at]["stringOptions"][0];
     SCOPED_TRACE(types[at]["name"].asString());

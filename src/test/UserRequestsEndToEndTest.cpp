@@ -288,6 +288,104 @@ TEST_F(UserRequests, ListedIntegerBoundsAreTheAcceptedValues) {
   EXPECT_EQ(caseId("below"), -1);
 }
 
+// Every catalogue case type lists the options that its parts read, and no
+// other: `new` takes all of them at their listed values, and refuses the
+// options listed for the other types that this one does not read. The names
+// expected follow from what each case is built of (its own type option, the
+// modules' stage count, stage type and driving forces, the tee's outlet
+// count, the flash drums' internal stream type).
+TEST_F(UserRequests, CaseTypesListTheOptionsTheyReadAndTakeExactlyThose) {
+  using Names = std::set<std::string>;
+  const Names linear = {"drivingForce", "sweepStageDrivingForce"};
+  const auto with = [](Names names, const Names& more) {
+    names.insert(more.begin(), more.end());
+    return names;
+  };
+  const Names cascade1 = {"stages", "typeV"};
+  const Names linearCascade = with({"stages"}, linear);
+  const Names drum = {"embeddedTypeStream"};
+  const Names tee = {"nOutlets"};
+  const std::map<std::string, Names> expected = {
+      {"Test", {"typeT"}},
+      {"Test<Membrane12Rtsc>", {}},
+      {"Test<Membrane12Cstr>", {}},
+      {"Test<MembraneMulti12<Membrane12Rtsc>>", cascade1},
+      {"Test<MembraneMulti12<Membrane12Cstr>>", cascade1},
+      {"Test2", {"typeT"}},
+      {"Test2<Membrane22Rtsc>", {}},
+      {"Test2<Membrane22Linear>", {"drivingForce"}},
+      {"Test2<MembraneMulti22RtscCoflow>", {"stages"}},
+      {"Test2<MembraneMulti22RtscCounterflow>", {"stages"}},
+      {"Test2<MembraneMulti22LinearCoflow>", linearCascade},
+      {"Test2<MembraneMulti22LinearCounterflow>", linearCascade},
+      {"Ferlan2010Fig7a", with(cascade1, drum)},
+      {"Ferlan2010Fig7aCounterflow", with(with(linearCascade, drum), {"typeX"})},
+      {"Ferlan2010Fig7aLinearCounterflow", with(linearCascade, drum)},
+      {"Ferlan2010Fig7b", with(with(with(linearCascade, drum), tee), {"typeX"})},
+      {"Ferlan2010Fig7bLinearCounterflow", with(with(linearCascade, drum), tee)},
+      {"Ferlan2010Fig11", with(cascade1, drum)},
+      {"Quorin2010Fig6b", with(cascade1, drum)},
+      {"Tavesk2010Fig2", with(with(cascade1, drum), {"typeX"})},
+      {"Tavesk2010Fig2FreeFlowRtsc", with(cascade1, drum)},
+      {"Tavesk2010Fig2FreeFlowCstr", with(cascade1, drum)},
+      {"Benchmark", {}},
+      {"Upgrading", with(with(cascade1, drum), tee)},
+  };
+  const Json::Value types = endToEnd::listed(RIVELT_TEST_PROGRAM, "types");
+  ASSERT_TRUE(types["types"].isArray());
+  std::map<std::string, Json::Value> listed;
+  Names everyName = {"stagez"};
+  for (const Json::Value& type : types["types"]) {
+    if (expected.count(type["name"].asString()) == 0) continue;
+    listed[type["name"].asString()] = type;
+    for (const char* kind : {"integerOptions", "stringOptions"})
+      for (const Json::Value& option : type[kind])
+        everyName.insert(option["name"].asString());
+  }
+  ASSERT_EQ(listed.size(), expected.size());
+
+  int row = 0;
+  for (const auto& [name, names] : expected) {
+    SCOPED_TRACE(name);
+    const Json::Value& type = listed[name];
+    Json::Value taken;
+    Names listedNames;
+    for (const Json::Value& option : type["integerOptions"]) {
+      listedNames.insert(option["name"].asString());
+      EXPECT_LE(option["min"].asInt(), option["value"].asInt());
+      EXPECT_LE(option["value"].asInt(), option["max"].asInt());
+      taken["integerOptions"][option["name"].asString()] = option["value"];
+    }
+    for (const Json::Value& option : type["stringOptions"]) {
+      listedNames.insert(option["name"].asString());
+      EXPECT_FALSE(option["enumerator"].asString().empty());
+      taken["stringOptions"][option["name"].asString()] = option["value"];
+    }
+    EXPECT_EQ(listedNames, names);
+
+    const std::string tag = "taken" + std::to_string(row);
+    const Result accepted = kernel({"new", name, tag, "d", Json::FastWriter().write(taken)});
+    ASSERT_GE(caseId(tag), 0) << accepted.err;
+    EXPECT_EQ(accepted.status, caseId(tag) % 256);
+
+    Json::Value others;
+    std::string unread;
+    for (const std::string& other : everyName) {
+      // An alias's own type option is preset, and the caller's value
+      // replaces the preset: not refused, not listed.
+      if (names.count(other) != 0 || other == "typeT" || other == "typeX") continue;
+      others["stringOptions"][other] = "x";
+      unread += (unread.empty() ? "" : ", ") + other;
+    }
+    const std::string refusedTag = "refused" + std::to_string(row++);
+    const Result refused = kernel({"new", name, refusedTag, "d", Json::FastWriter().write(others)});
+    EXPECT_EQ(refused.status, storeError);
+    EXPECT_THAT(refused.err, HasSubstr("unknown option"));
+    EXPECT_THAT(refused.err, HasSubstr(unread + ": no part of a " + name + " reads"));
+    EXPECT_EQ(caseId(refusedTag), -1);
+  }
+}
+
 // The driving-force options are listed on the linear-average modules that
 // read them, and every value their enumerator lists is one the modules
 // accept; a value outside it is refused.

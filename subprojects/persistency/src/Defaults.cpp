@@ -40,8 +40,27 @@ OptionReadRecorder::~OptionReadRecorder() {
   currentRecorder = outer_;
 }
 
-void OptionReadRecorder::note(const std::string& name) {
-  if (currentRecorder != nullptr) currentRecorder->names_.insert(name);
+void OptionReadRecorder::note(const std::string& name, const Defaults& record) {
+  if (currentRecorder == nullptr) return;
+  currentRecorder->names_.insert(name);
+  if (const auto integer = record.si.find(name); integer != record.si.end())
+    currentRecorder->integers_.emplace(name, integer->second);
+  if (const auto text = record.ss.find(name); text != record.ss.end())
+    currentRecorder->strings_.emplace(name, text->second);
+}
+
+void OptionReadRecorder::noteCreated(const std::string& type) {
+  if (currentRecorder != nullptr) currentRecorder->typesCreated_.push_back(type);
+}
+
+const int* OptionReadRecorder::integerRead(const std::string& name) const {
+  const auto it = integers_.find(name);
+  return it == integers_.end() ? nullptr : &it->second;
+}
+
+const std::string* OptionReadRecorder::stringRead(const std::string& name) const {
+  const auto it = strings_.find(name);
+  return it == strings_.end() ? nullptr : &it->second;
 }
 
 int Defaults::getInteger(const std::string& name) const {
@@ -78,18 +97,19 @@ Defaults Defaults::forChild(const std::string& childTag,
 }
 
 Defaults& Defaults::passStringAs(const std::string& name, const std::string& as) {
+  // Also when absent: a reader of `as` is the one that would take it.
+  passedFrom_[as] = name;
   const auto given = ss.find(name);
   if (given == ss.end()) return *this;
   if (ss.count(as) != 0) replaced_.insert(as);
   ss[as] = given->second;
-  passedFrom_[as] = name;
   return *this;
 }
 
 void Defaults::noteRead_(const std::string& name) const {
-  if (replaced_.count(name) == 0) OptionReadRecorder::note(name);
+  if (replaced_.count(name) == 0) OptionReadRecorder::note(name, *this);
   const auto passed = passedFrom_.find(name);
-  if (passed != passedFrom_.end()) OptionReadRecorder::note(passed->second);
+  if (passed != passedFrom_.end()) OptionReadRecorder::note(passed->second, *this);
 }
 
 std::ostream& operator<<(std::ostream& out, const Defaults& defaults) {

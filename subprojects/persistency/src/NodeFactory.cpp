@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
 #include "vurex/persistency/Node.h"
 #include "vurex/persistency/Persistency.h"
@@ -13,6 +14,7 @@ namespace {
 // The registry. Members are destroyed in reverse order of declaration, so
 // the creators go first, then the descriptors, the presets and the icons.
 struct Registry {
+  std::map<std::string, std::string> bases; // alias -> the registered type it creates
   std::map<std::string, IconInfo> icons;
   std::map<std::string, Defaults> presets;
   std::vector<TypeDescriptor> descriptors;
@@ -103,6 +105,8 @@ void NodeFactory::registerAlias(const std::string& base, const std::string& alia
     }
     r.creators[alias] = baseCreator->second;
     r.presets[alias] = presets;
+    const auto baseOfBase = r.bases.find(base);
+    r.bases[alias] = baseOfBase == r.bases.end() ? base : baseOfBase->second;
 
     // Copied: the descriptor vector grows below.
     const TypeDescriptor baseDescriptor = typeDescriptor(base);
@@ -151,6 +155,7 @@ std::unique_ptr<Node> NodeFactory::create(const std::string& type, Defaults defa
       defaults.setString(name, value);
     }
   }
+  OptionReadRecorder::noteCreated(type);
   const CreationRecord record(creator->second, id);
   if (store == nullptr || parent != nullptr) {
     return creator->second(std::move(defaults), id, store, parent, root);
@@ -171,6 +176,13 @@ const IconInfo& NodeFactory::icon(const std::string& type) {
   return it->second;
 }
 
+const Defaults& NodeFactory::presets(const std::string& type) {
+  static const Defaults none;
+  const Registry& r = storage();
+  const auto it = r.presets.find(type);
+  return it == r.presets.end() ? none : it->second;
+}
+
 const TypeDescriptor& NodeFactory::typeDescriptor(const std::string& type) {
   const Registry& r = storage();
   const auto it = std::find_if(r.descriptors.begin(), r.descriptors.end(),
@@ -184,6 +196,51 @@ const TypeDescriptor& NodeFactory::typeDescriptor(const std::string& type) {
 
 const std::vector<TypeDescriptor>& NodeFactory::typeDescriptors() {
   return storage().descriptors;
+}
+
+namespace {
+
+template <class Option>
+void addIfRead(std::vector<Option>& read, const Option& option, const OptionReadRecorder& reads,
+               const Defaults& presets) {
+  if (!reads.wasRead(option.name) || presets.si.count(option.name) != 0 ||
+      presets.ss.count(option.name) != 0)
+    return;
+  if (std::any_of(read.begin(), read.end(), [&](const Option& o) { return o.name == option.name; }))
+    return;
+  read.push_back(option);
+  if constexpr (std::is_same_v<Option, IntegerOption>) {
+    if (const int* value = reads.integerRead(option.name)) read.back().value = *value;
+  } else {
+    if (const std::string* value = reads.stringRead(option.name)) read.back().value = *value;
+  }
+}
+
+} // namespace
+
+TypeDescriptor NodeFactory::optionsRead(const std::string& type, const OptionReadRecorder& reads) {
+  const Registry& r = storage();
+  TypeDescriptor read = typeDescriptor(type);
+  read.integerOptions.clear();
+  read.stringOptions.clear();
+  // The presets are fixed by the type: their reads are the type's own.
+  const Defaults& fixed = presets(type);
+  const auto add = [&](const TypeDescriptor& definitions) {
+    for (const IntegerOption& option : definitions.integerOptions)
+      addIfRead(read.integerOptions, option, reads, fixed);
+    for (const StringOption& option : definitions.stringOptions)
+      addIfRead(read.stringOptions, option, reads, fixed);
+  };
+  add(typeDescriptor(type));
+  // A part made as an alias reads the options of the type the alias creates.
+  // Streams, phases and reaction options are chosen by the part embedding
+  // them: their settings are not options of the tree.
+  for (const std::string& created : reads.typesCreated()) {
+    const auto base = r.bases.find(created);
+    const TypeDescriptor& part = typeDescriptor(base == r.bases.end() ? created : base->second);
+    if (part.category == "unit" || part.category == "flowsheet") add(part);
+  }
+  return read;
 }
 
 NodeCreator NodeFactory::creatorOf(const std::string& type) {

@@ -107,7 +107,8 @@ constexpr double routerHeight = 83.46875;
 
 void registerTypes() {
   // clang-format off
-  registerUnit<Divider>("Divider", "Multi-stream divider", "unit", "Divider", routerWidth, routerHeight);
+  registerUnit<Divider>("Divider", "Multi-stream divider", "unit", "Divider", routerWidth, routerHeight,
+                        {IntegerOption("nOutlets", "The number of outlets", 2, 1, INT_MAX - 1)});
   registerUnit<Mixer>("Mixer", "Multi-stream mixer", "unit", "Mixer", routerWidth, 83.4375);
 
   registerUnit<Separator>("Separator", "Parameterized separator with many inlets and X outlets", "unit", "Separator", drumWidth, drumHeight,

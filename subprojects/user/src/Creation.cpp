@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "CaseBuild.h"
 #include "QuantitySettings.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
@@ -15,12 +16,6 @@ using Vurex::User::Handle;
 namespace detail = Vurex::User::detail;
 
 namespace {
-
-std::unique_ptr<Model> asModel(std::unique_ptr<Node> node, const char* function) {
-  Model* model = my_cast<Model*>(node.get(), function);
-  node.release();
-  return std::unique_ptr<Model>(model);
-}
 
 // The store keeps tags in 50 and string values in 255 UTF-16 code units
 // and would silently cut longer texts, leaving a case that no longer reads
@@ -55,14 +50,15 @@ void refuseNonInstantiable(const char* function, const std::string& type) {
       ("type " + type + " is not instantiable: it can only be created inside a case").c_str());
 }
 
-// An option that no node of the new case looked up is a slip (a misspelt
-// name) that would otherwise leave the default in place without a word.
+// An option that no part of the new case reads as an option is a slip (a
+// misspelt name, or a part's internal setting) that would otherwise leave
+// the default in place without a word.
 void refuseUnreadOptions(const char* function, const std::string& type, const Defaults& settings,
-                         const OptionReadRecorder& reads) {
+                         const detail::BuiltCase& built) {
   std::string unread;
   int count = 0;
   const auto note = [&](const std::string& name) {
-    if (reads.wasRead(name)) return;
+    if (built.takes(name)) return;
     unread += (unread.empty() ? "" : ", ") + name;
     ++count;
   };
@@ -85,15 +81,14 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
   try {
     refuseNonInstantiable(function, type);
     VUREX_USER_TRACE(0, function, "Instantiate flowsheet");
-    const OptionReadRecorder optionReads;
-    std::unique_ptr<Model> model =
-        asModel(NodeFactory::create(type, defaults, 0, nullptr, nullptr, nullptr), function);
+    detail::BuiltCase built = detail::makeCase(type, defaults);
+    refuseUnreadOptions(function, type, defaults, built);
+    const std::unique_ptr<Model> model = std::move(built.model);
     VUREX_USER_TRACE(1, function, "Set up inputs and cuts");
     model->setup();
     // After setup, which would otherwise overwrite what the user asked for.
     VUREX_USER_TRACE(1, function, "Set user inputs");
     detail::applyQuantitySettings(*model, quantities);
-    refuseUnreadOptions(function, type, defaults, optionReads);
     VUREX_USER_TRACE(0, function, "Creation complete");
     model->reportMessages();
     VUREX_USER_TRACE(0, function, "Saving to persistent storage");
@@ -149,9 +144,9 @@ Handle duplicate(Handle handle, const std::string& tag, const std::string& descr
                      "Retrieving " << handle.id() << " from persistent storage database");
     auto store = detail::openStore();
     std::unique_ptr<Model> model =
-        asModel(NodeFactory::create(handle.type(), Defaults("", ""), handle.id(), store.get(),
-                                    nullptr, nullptr),
-                function);
+        detail::asModel(NodeFactory::create(handle.type(), Defaults("", ""), handle.id(),
+                                            store.get(), nullptr, nullptr),
+                        function);
     model->setTag(tag);
     model->setDescription(description);
     VUREX_USER_TRACE(0, function, "Inserting new object into persistent storage database");

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class Defaults {
  public:
@@ -38,7 +39,7 @@ class Defaults {
   // The string setting `name`, where present, reaches the readers of this
   // record (and of its children's records) under the name `as`, replacing
   // what `as` held. Passing it on is not reading it: it counts as read once
-  // a reader asks for `as`.
+  // a reader asks for `as`, whether given or not.
   Defaults& passStringAs(const std::string& name, const std::string& as);
 
   std::string tag;
@@ -57,8 +58,9 @@ class Defaults {
 // While one exists, the names of the settings looked up through any Defaults
 // (getInteger, getString, hasInteger, hasString) are recorded, so that the
 // creator of a case can tell a setting that no node of the case reads (a
-// misspelt option) from one that some node took. Recorders nest: the
-// innermost one records.
+// misspelt option) from one that some node took, with the first value a
+// reader found, and the types the node factory created meanwhile, in order.
+// Recorders nest: the innermost one records.
 class OptionReadRecorder {
  public:
   OptionReadRecorder();
@@ -67,12 +69,22 @@ class OptionReadRecorder {
   OptionReadRecorder& operator=(const OptionReadRecorder&) = delete;
 
   bool wasRead(const std::string& name) const { return names_.count(name) != 0; }
+  // The first integer or text that a reader of `name` found; null when none
+  // found one (the readers then took their own defaults).
+  const int* integerRead(const std::string& name) const;
+  const std::string* stringRead(const std::string& name) const;
+  const std::vector<std::string>& typesCreated() const { return typesCreated_; }
+
+  static void noteCreated(const std::string& type);
 
  private:
   friend class Defaults;
-  static void note(const std::string& name);
+  static void note(const std::string& name, const Defaults& record);
 
   std::set<std::string> names_;
+  std::map<std::string, int> integers_;
+  std::map<std::string, std::string> strings_;
+  std::vector<std::string> typesCreated_;
   OptionReadRecorder* outer_;
 };
 

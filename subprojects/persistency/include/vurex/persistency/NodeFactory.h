@@ -77,9 +77,17 @@ class NodeFactory {
   static std::unique_ptr<Node> create(const std::string& type, Defaults defaults, int id,
                                       Persistency* store, Node* parent, Node* root);
   static const IconInfo& icon(const std::string& type);
+  // The settings an alias fixes; empty for a type registered by itself.
+  static const Defaults& presets(const std::string& type);
   static const TypeDescriptor& typeDescriptor(const std::string& type);
   // All descriptors in registration order (the kernel's type listing).
   static const std::vector<TypeDescriptor>& typeDescriptors();
+  // The descriptor of `type` listing the options that a tree of that type,
+  // created while `reads` recorded, read: those `type` lists, then those
+  // that the unit and flowsheet types created in the tree list (an alias's
+  // base type for an alias), each once, with the value its readers found, else the
+  // advertised one. The presets of `type` are fixed, not options.
+  static TypeDescriptor optionsRead(const std::string& type, const OptionReadRecorder& reads);
 
   // --- storage lifetime (reference-counted) --------------------------------
   static void initializeStorage();
