@@ -1,6 +1,7 @@
 // The catalogue of the kernel's case types: each type, then its aliases,
-// in the order of the type listing. Every case type is a flowsheet with at
-// most one string option, the type of its membrane module.
+// in the order of the type listing. Every case type is a flowsheet
+// registered with at most one string option, the type of its membrane
+// module; the listing adds the options its parts read.
 
 #include "vurex/persistency/NodeFactory.h"
 

@@ -226,6 +226,10 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
        "unknown option stages: no part of a Test2<Membrane22Rtsc> reads it"},
       {test2(R"({"stringOptions":{"colour":"red"},"integerOptions":{"n":1}})"),
        "unknown options n, colour: no part of a Test2<Membrane22Rtsc> reads them"},
+      // A setting the streams of the case read, which their parts choose.
+      {test2(R"({"stringOptions":{"embeddedTypePhase":"PhaseIdeal<liquid>"}})"),
+       "unknown option embeddedTypePhase: no part of a Test2<Membrane22Rtsc> reads it as an "
+       "option"},
       // Options of linear stages where the case's stages are not linear.
       {test2(R"({"stringOptions":{"drivingForce":"outlet"}})"),
        "unknown option drivingForce: no part of a Test2<Membrane22Rtsc> reads it"},

@@ -3,6 +3,8 @@
 // class, restoring a unit made under an alias, units that create their
 // embedded option objects by name, and the counted guard.
 
+#include <utility>
+
 #include "UnitMessages.h"
 #include "UnitTestSupport.h"
 #include "UnitTypeTable.h"
@@ -98,15 +100,21 @@ TEST(UnitRegistrationTest, DescriptorsAndIconsAsTabled) {
 }
 
 TEST(UnitRegistrationTest, OnlyTheParameterisedTypesAdvertiseAnOption) {
-  const TypeDescriptor& separator = NodeFactory::typeDescriptor("Separator");
-  ASSERT_EQ(separator.integerOptions.size(), 1u);
-  EXPECT_TRUE(separator.stringOptions.empty());
-  const IntegerOption& nOutlets = separator.integerOptions[0];
-  EXPECT_EQ(nOutlets.name, "nOutlets");
-  EXPECT_EQ(nOutlets.description, "The number of outlets");
-  EXPECT_EQ(nOutlets.value, 2);
-  EXPECT_EQ(nOutlets.min, 2);
-  EXPECT_EQ(nOutlets.max, 2147483646); // the check excludes 2147483647
+  // The divider copies its inlet unscaled to a single outlet; a separator
+  // needs two.
+  const std::pair<const char*, int> outletCounts[] = {{"Separator", 2}, {"Divider", 1}};
+  for (const auto& [type, least] : outletCounts) {
+    SCOPED_TRACE(type);
+    const TypeDescriptor& d = NodeFactory::typeDescriptor(type);
+    ASSERT_EQ(d.integerOptions.size(), 1u);
+    EXPECT_TRUE(d.stringOptions.empty());
+    const IntegerOption& nOutlets = d.integerOptions[0];
+    EXPECT_EQ(nOutlets.name, "nOutlets");
+    EXPECT_EQ(nOutlets.description, "The number of outlets");
+    EXPECT_EQ(nOutlets.value, 2);
+    EXPECT_EQ(nOutlets.min, least);
+    EXPECT_EQ(nOutlets.max, 2147483646); // the check excludes 2147483647
+  }
 
   struct Row {
     const char* type;
@@ -127,7 +135,9 @@ TEST(UnitRegistrationTest, OnlyTheParameterisedTypesAdvertiseAnOption) {
 
   for (const Entry& e : unittypes::entries) {
     const std::string name = e.name;
-    if (name == "Separator" || name == "FlashSplitter" || name == "FlashDegasser") continue;
+    if (name == "Separator" || name == "Divider" || name == "FlashSplitter" ||
+        name == "FlashDegasser")
+      continue;
     SCOPED_TRACE(name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(name);
     EXPECT_TRUE(d.integerOptions.empty());

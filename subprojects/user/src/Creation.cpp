@@ -68,8 +68,9 @@ void refuseUnreadOptions(const char* function, const std::string& type, const De
     note(name);
   if (count == 0) return;
   const std::string text =
-      count == 1 ? "unknown option " + unread + ": no part of a " + type + " reads it"
-                 : "unknown options " + unread + ": no part of a " + type + " reads them";
+      count == 1
+          ? "unknown option " + unread + ": no part of a " + type + " reads it as an option"
+          : "unknown options " + unread + ": no part of a " + type + " reads them as options";
   throw ErrorRunTime(function, text.c_str());
 }
 
