@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 using Vurex::Value;
 using Vurex::Units::requireInvariant;
@@ -209,13 +210,26 @@ bool samePhases(const Stream& a, const Stream& b) {
 } // namespace
 
 bool HeatTransfer::followPath_(const char* caller) {
-  const auto directed = [](const std::string& o) { return o == "forward" || o == "backward"; };
-  if (!directed(flowoption1.value()) || !directed(flowoption2.value())) return true;
   const double given1 = enthalpyFlow(*in1_, caller) - enthalpyFlow(*out1_, caller);
   const double given2 = enthalpyFlow(*in2_, caller) - enthalpyFlow(*out2_, caller);
   // Both sides give or both take: no exchange between them to follow.
   if (!(given1 * given2 < 0.0)) return true;
   const bool firstHot = given1 > 0.0;
+  // The approaches are the second side's temperature minus the first's.
+  const double sign = firstHot ? -1.0 : 1.0;
+  for (const auto& [approach, where] :
+       {std::pair{&approach1, "the first side's outlet"}, std::pair{&approach2, "the other end"}}) {
+    const double hotMinusCold = sign * approach->value();
+    if (hotMinusCold < -crossingTolerance) {
+      std::ostringstream message;
+      message << "the temperatures cross at an end of the exchanger: hot minus cold is "
+              << hotMinusCold << " K at " << where;
+      addError(message.str());
+      return false;
+    }
+  }
+  const auto directed = [](const std::string& o) { return o == "forward" || o == "backward"; };
+  if (!directed(flowoption1.value()) || !directed(flowoption2.value())) return true;
   Stream& hotIn = firstHot ? *in1_ : *in2_;
   Stream& hotOut = firstHot ? *out1_ : *out2_;
   Stream& coldIn = firstHot ? *in2_ : *in1_;
@@ -252,8 +266,6 @@ bool HeatTransfer::followPath_(const char* caller) {
     addError(message.str());
     return false;
   }
-  // The approaches are the second side's temperature minus the first's.
-  const double zones = profiles.meanDifference(Qhot, MTDoption.value());
-  MTD = Value(firstHot ? -zones : zones, "K");
+  MTD = Value(sign * profiles.meanDifference(Qhot, MTDoption.value()), "K");
   return true;
 }

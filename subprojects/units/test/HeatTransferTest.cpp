@@ -339,6 +339,7 @@ TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
     double hotOutT;  // K, wet gas from 420 K at 3 bar (process side)
     double coldOutT; // K, water from 300 K at 3 bar, boiling near 406.7 K (utility side)
     bool counter;
+    bool dry = false; // dry gas against pure water, liquid throughout: neither side bends
   };
   // clang-format off
   const Row rows[] = {
@@ -349,26 +350,30 @@ TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
       {.hotOutT = 400.0, .coldOutT = 350.0, .counter = true},
       {.hotOutT = 410.0, .coldOutT = 360.0, .counter = false},
       {.hotOutT = 395.0, .coldOutT = 390.0, .counter = false},
+      {.hotOutT = 400.0, .coldOutT = 405.0, .counter = false},
+      {.hotOutT = 343.0, .coldOutT = 425.0, .counter = true},
+      {.hotOutT = 400.0, .coldOutT = 405.0, .counter = false, .dry = true},
+      {.hotOutT = 380.0, .coldOutT = 350.0, .counter = true, .dry = true},
   };
   // clang-format on
   // Water with 1 % nitrogen: a mixture, whose PH flash the ideal stream
   // solves inside the two-phase region too.
-  const std::vector<double> water{0.0, 0.0, 0.99, 0.01, 0.0};
+  const std::vector<double> wetWater{0.0, 0.0, 0.99, 0.01, 0.0};
   const std::string type = "StreamIdealLiquidVapor";
   for (const Row& r : rows) {
     const std::string name = std::to_string(r.hotOutT) + " K / " + std::to_string(r.coldOutT) +
-                             (r.counter ? " K counter" : " K co");
+                             (r.counter ? " K counter" : " K co") + (r.dry ? " dry" : "");
     ExchangerCase plant{.ratings = {"RatingHeatShellAndTubeRecovery"},
                         .processIn = type,
                         .processOut = type,
-                        .processZ = wetGas(),
+                        .processZ = r.dry ? dryGas() : wetGas(),
                         .processMdot = 1.0,
                         .processFeedT = 420.0,
                         .processT = r.hotOutT,
                         .processP = 3e5,
                         .utilityIn = type,
                         .utilityOut = type,
-                        .utilityZ = water,
+                        .utilityZ = r.dry ? water() : wetWater,
                         .utilityMdot = 0.3,
                         .utilityFeedT = 300.0,
                         .utilityT = r.coldOutT,
@@ -380,8 +385,8 @@ TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
     const auto flow = [](const Stream& s) { return mdotOf(s) * hOf(s); };
     const double given = flow(x.in1()) - flow(x.out1());
     const double taken = flow(x.out2()) - flow(x.in2());
-    SideCurve hot(x.stream(type, "HOTCURVE"), wetGas(), 1.0, 420.0, 3e5, -1.0);
-    SideCurve cold(x.stream(type, "COLDCURVE"), water, 0.3, 300.0, 3e5, 1.0);
+    SideCurve hot(x.stream(type, "HOTCURVE"), r.dry ? dryGas() : wetGas(), 1.0, 420.0, 3e5, -1.0);
+    SideCurve cold(x.stream(type, "COLDCURVE"), r.dry ? water() : wetWater, 0.3, 300.0, 3e5, 1.0);
     // At the place where the hot side has given the fraction u, the cold
     // side has taken 1 - u (counter-current) or u of its duty.
     constexpr int intervals = 400;
@@ -402,7 +407,8 @@ TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
     const std::vector<std::string> errors = x.unit().errors();
     if (smallest < 0.0) {
       const auto names = [](const std::string& e) {
-        return e.find("curves cross inside the exchanger") != std::string::npos;
+        return e.find("curves cross inside the exchanger") != std::string::npos ||
+               e.find("temperatures cross at an end") != std::string::npos;
       };
       EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), names))
           << name << ": crosses by " << smallest << " K with no error";
