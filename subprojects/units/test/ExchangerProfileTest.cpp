@@ -229,7 +229,9 @@ TEST_F(UnitTest, MultiExchangerCouplesStayOnTheirSideOfTheWall) {
       const double hotOut = hot.T(given);
       const double coldOut = cold.T(taken);
       testing::internal::GetCapturedStdout();
-      // A failed solve says so; what it leaves is no answer.
+      // A failed solve says so; what it leaves is no answer. Outlets within
+      // e^-700 of the wall are beyond the bracketed solve: condensing,
+      // boiling and wet gas against water at 10,000 m2, boiling at 1000 m2.
       if (!c.unit.errors().empty()) continue;
       EXPECT_GT(given, 0.0) << row;
       EXPECT_NEAR(taken, given, 1e-9 * given) << row;
@@ -241,6 +243,27 @@ TEST_F(UnitTest, MultiExchangerCouplesStayOnTheirSideOfTheWall) {
       EXPECT_LE(coldOut, Ts + 1e-6) << row;
       EXPECT_TRUE(hot.failed() == false && cold.failed() == false) << row;
     }
+  }
+}
+
+// Gas against air at large areas: Newton's method from the bracketed state
+// reaches a temperature the properties refuse; the bracketed state stands.
+TEST_F(UnitTest, MultiExchangerKeepsTheBracketedStateWhereNewtonThrows) {
+  struct Row {
+    const Family* family;
+    double area; // m2
+  };
+  for (const Row& r :
+       {Row{.family = &families[0], .area = 1000.0}, Row{.family = &families[0], .area = 10000.0},
+        Row{.family = &families[1], .area = 1000.0}}) {
+    testing::internal::CaptureStdout();
+    ExchangerCase<MultiExchanger> c(Defaults("MX", "test exchanger"),
+                                    {r.family->hot, r.family->cold}, type);
+    c.unit.A = Value(r.area, "m2");
+    c.unit.go(1, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(c.unit.errors().empty())
+        << r.family->name << " " << r.area << " m2: " << c.unit.errors().front();
   }
 }
 
