@@ -266,6 +266,12 @@ bool HeatTransfer::followPath_(const char* caller) {
     addError(message.str());
     return false;
   }
-  MTD = Value(sign * profiles.meanDifference(Qhot, MTDoption.value()), "K");
+  // Scaled, so that MTD keeps the partials the end formula gave it.
+  const double zones = sign * profiles.meanDifference(Qhot, MTDoption.value());
+  if (MTD.value() != 0.0 && std::isfinite(MTD.value())) {
+    MTD = MTD * (zones / MTD.value());
+  } else {
+    MTD = Value(zones, "K");
+  }
   return true;
 }
