@@ -28,6 +28,9 @@ constexpr double finestWidth = 1.0 / (1 << 14);
 constexpr double straightness = 0.1;
 constexpr double straightWidth = 1.0 / (1 << 12);
 constexpr int pinchRefinements = 6;
+// The smallest approach of a rating has settled when a refinement moves it
+// by less than this [K].
+constexpr double settledApproach = 1e-6;
 // A phase is present above this fraction: the flashes leave an absent
 // phase at up to about 1e-10.
 constexpr double presentFraction = 1e-8;
@@ -179,22 +182,43 @@ double ExchangerProfiles::maximumDuty(double end, SideFlash& hotFlash, SideFlash
   // flashes of both sides at the pinch's place and halfway to the zone
   // bounds beside it, until the duty settles.
   for (int k = 0; k < pinchRefinements && Q > 0.0; ++k) {
-    const std::vector<double> q = bounds_(Q);
-    const std::size_t i = pinchIndex_(q, Q);
-    std::vector<double> places{q[i]};
-    if (i > 0) places.push_back(0.5 * (q[i - 1] + q[i]));
-    if (i + 1 < q.size()) places.push_back(0.5 * (q[i] + q[i + 1]));
-    for (double place : places) {
-      const double c = coldDuty_(place, Q);
-      hot.insert(hotFlash.at(place, hot.temperature(place)));
-      cold.insert(coldFlash.at(c, cold.temperature(c)));
-    }
+    refineAtPinch_(Q, hotFlash, coldFlash);
     const double next = tableMaximum_(end);
     const bool settled = std::fabs(next - Q) <= 1e-12 * end;
     Q = next;
     if (settled) break;
   }
   return Q;
+}
+
+ExchangerProfiles::Pinch ExchangerProfiles::pinch(double Q, SideFlash& hotFlash,
+                                                  SideFlash& coldFlash) {
+  hot.sharpen(hotFlash, Q);
+  cold.sharpen(coldFlash, eta_ * Q);
+  double approach = smallestApproach(Q);
+  for (int k = 0; k < pinchRefinements && Q > 0.0; ++k) {
+    refineAtPinch_(Q, hotFlash, coldFlash);
+    const double next = smallestApproach(Q);
+    const bool settled = std::fabs(next - approach) <= settledApproach;
+    approach = next;
+    if (settled) break;
+  }
+  const std::vector<double> q = bounds_(Q);
+  const double at = q[pinchIndex_(q, Q)];
+  return {.q = at, .hotT = hot.temperature(at), .coldT = cold.temperature(coldDuty_(at, Q))};
+}
+
+void ExchangerProfiles::refineAtPinch_(double Q, SideFlash& hotFlash, SideFlash& coldFlash) {
+  const std::vector<double> q = bounds_(Q);
+  const std::size_t i = pinchIndex_(q, Q);
+  std::vector<double> places{q[i]};
+  if (i > 0) places.push_back(0.5 * (q[i - 1] + q[i]));
+  if (i + 1 < q.size()) places.push_back(0.5 * (q[i] + q[i + 1]));
+  for (double place : places) {
+    const double c = coldDuty_(place, Q);
+    hot.insert(hotFlash.at(place, hot.temperature(place)));
+    cold.insert(coldFlash.at(c, cold.temperature(c)));
+  }
 }
 
 std::size_t ExchangerProfiles::pinchIndex_(const std::vector<double>& q, double Q) const {

@@ -36,6 +36,10 @@
 // difference is the duty over the sum of each zone's duty over its mean
 // (MTDoption) difference.
 //
+// A rating of outlets set elsewhere (the heat-transfer unit) sharpens both
+// tables over the whole duty and refines them at the pinch, where a
+// crossing is an error.
+//
 // Cost: nothing where no side bends. Where one does, once per calculation
 // about 40 flashes per side for the coarse tables with one phase boundary,
 // a few to a few tens for the duties in use, and up to 36 around the pinch
@@ -135,12 +139,24 @@ class ExchangerProfiles {
   // cross; `end` itself when they do not cross there. On the way the
   // tables are sharpened over the duties in use and refined at the pinch.
   double maximumDuty(double end, SideFlash& hotFlash, SideFlash& coldFlash);
+  // Where the curves come closest at the hot-side duty Q [W], with the
+  // tables sharpened over all of Q and refined there until the approach
+  // settles: for a rating of outlets set elsewhere.
+  struct Pinch {
+    double q = 0.0;     // hot-side duty there [W]
+    double hotT = 0.0;  // K
+    double coldT = 0.0; // K
+  };
+  Pinch pinch(double Q, SideFlash& hotFlash, SideFlash& coldFlash);
   // Q over the sum over zones of each zone's duty over its mean difference
   // by `option` (as calculateAverage) [K]; machine epsilon when the curves
   // touch or cross.
   double meanDifference(double Q, const std::string& option) const;
 
  private:
+  // Flashes of both sides at the place of the smallest approach at Q and
+  // halfway to the zone bounds beside it.
+  void refineAtPinch_(double Q, SideFlash& hotFlash, SideFlash& coldFlash);
   // maximumDuty on the tables as they are.
   double tableMaximum_(double end) const;
   // The index of the zone bound `q` (of bounds_(Q)) with the smallest

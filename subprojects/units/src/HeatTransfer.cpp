@@ -3,7 +3,11 @@
 
 #include "vurex/units/HeatTransfer.h"
 
+#include "ExchangerProfiles.h"
+
 #include "vurex/core/Engineering.h"
+#include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/RatingHeat.h"
@@ -12,6 +16,10 @@
 #include "vurex/utility/Error.h"
 
 #include <climits>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <utility>
 
 using Vurex::Value;
 using Vurex::Units::requireInvariant;
@@ -130,6 +138,7 @@ void HeatTransfer::go(int solutionMode, unsigned level) {
     deltaT2 = Tin2 - out2_->temperature;
     calculateApproaches_();
     calculateAverage(MTDoption.value(), approach1, approach2, MTD);
+    if (!followPath_(self)) return;
 
     for (RatingHeat* rating : ratings) {
       rating->preCalculate();
@@ -170,4 +179,99 @@ void HeatTransfer::calculateApproaches_() {
   } else {
     throw ErrorBrowsing(self, tag().c_str(), flowoption2.description().c_str(), second.c_str());
   }
+}
+
+namespace {
+
+// A crossing smaller than this [K] is the flashes' round-off.
+constexpr double crossingTolerance = 1e-6;
+
+double enthalpyFlow(const Stream& s, const char* caller) {
+  const auto& phase = *my_cast<const Phase::MassMolarProperties*>(s.totalPhase(), caller);
+  return phase.mdot.value() * phase.h.value();
+}
+
+std::unique_ptr<Stream> probeOf(const Stream& inlet, const char* name, const char* caller) {
+  std::unique_ptr<Node> node = inlet.clone();
+  std::unique_ptr<Stream> probe(my_cast<Stream*>(node.get(), caller));
+  node.release();
+  probe->setTag(name);
+  return probe;
+}
+
+// Whether the streams carry the same phases, in the same order.
+bool samePhases(const Stream& a, const Stream& b) {
+  if (a.nphases() != b.nphases()) return false;
+  for (int i = 0; i < a.nphases(); ++i)
+    if (a.phaseType(i) != b.phaseType(i)) return false;
+  return true;
+}
+
+} // namespace
+
+bool HeatTransfer::followPath_(const char* caller) {
+  const double given1 = enthalpyFlow(*in1_, caller) - enthalpyFlow(*out1_, caller);
+  const double given2 = enthalpyFlow(*in2_, caller) - enthalpyFlow(*out2_, caller);
+  // Both sides give or both take: no exchange between them to follow.
+  if (!(given1 * given2 < 0.0)) return true;
+  const bool firstHot = given1 > 0.0;
+  // The approaches are the second side's temperature minus the first's.
+  const double sign = firstHot ? -1.0 : 1.0;
+  for (const auto& [approach, where] :
+       {std::pair{&approach1, "the first side's outlet"}, std::pair{&approach2, "the other end"}}) {
+    const double hotMinusCold = sign * approach->value();
+    if (hotMinusCold < -crossingTolerance) {
+      std::ostringstream message;
+      message << "the temperatures cross at an end of the exchanger: hot minus cold is "
+              << hotMinusCold << " K at " << where;
+      addError(message.str());
+      return false;
+    }
+  }
+  const auto directed = [](const std::string& o) { return o == "forward" || o == "backward"; };
+  if (!directed(flowoption1.value()) || !directed(flowoption2.value())) return true;
+  Stream& hotIn = firstHot ? *in1_ : *in2_;
+  Stream& hotOut = firstHot ? *out1_ : *out2_;
+  Stream& coldIn = firstHot ? *in2_ : *in1_;
+  Stream& coldOut = firstHot ? *out2_ : *out1_;
+  if (!Vurex::Units::sideBends(hotIn, hotOut) && !Vurex::Units::sideBends(coldIn, coldOut))
+    return true;
+  // A side whose outlet carries other phases than its inlet (a vapour
+  // stream condensed into a liquid one) has no flash that follows it from
+  // end to end.
+  if (!samePhases(hotIn, hotOut) || !samePhases(coldIn, coldOut)) {
+    addWarning("the path between the ends is not followed: a side's outlet carries other phases "
+               "than its inlet; the mean difference is that of the end temperatures");
+    return true;
+  }
+
+  const double Qhot = std::fabs(firstHot ? given1 : given2);
+  const double Qcold = std::fabs(firstHot ? given2 : given1);
+  std::unique_ptr<Stream> hotProbe = probeOf(hotIn, "HOTPROFILE", caller);
+  std::unique_ptr<Stream> coldProbe = probeOf(coldIn, "COLDPROFILE", caller);
+  Vurex::Units::SideFlash hotFlash(*this, *hotProbe, hotIn, hotOut.pressure, -1.0,
+                                   "hot side profile");
+  Vurex::Units::SideFlash coldFlash(*this, *coldProbe, coldIn, coldOut.pressure, 1.0,
+                                    "cold side profile");
+  Vurex::Units::ExchangerProfiles profiles;
+  profiles.set(flowoption1.value() != flowoption2.value(), Qcold / Qhot);
+  profiles.hot.build(hotFlash, Qhot, hotIn.temperature.value(), hotOut.temperature.value());
+  profiles.cold.build(coldFlash, Qcold, coldIn.temperature.value(), coldOut.temperature.value());
+  const auto pinch = profiles.pinch(Qhot, hotFlash, coldFlash);
+  if (pinch.hotT - pinch.coldT < -crossingTolerance) {
+    std::ostringstream message;
+    message << "the temperature-duty curves cross inside the exchanger: the hot side at "
+            << pinch.hotT << " K against the cold side at " << pinch.coldT << " K, "
+            << 100.0 * pinch.q / Qhot << " % into the hot side's duty";
+    addError(message.str());
+    return false;
+  }
+  // Scaled, so that MTD keeps the partials the end formula gave it.
+  const double zones = sign * profiles.meanDifference(Qhot, MTDoption.value());
+  if (MTD.value() != 0.0 && std::isfinite(MTD.value())) {
+    MTD = MTD * (zones / MTD.value());
+  } else {
+    MTD = Value(zones, "K");
+  }
+  return true;
 }

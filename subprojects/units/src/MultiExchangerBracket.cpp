@@ -123,9 +123,18 @@ bool MultiExchanger::bracketAndPolish_() {
     so->estimate(so->pressure, so->temperature);
   }
   init(solver_.x());
-  const int code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+  // An iterate may reach states the properties refuse: that Newton's method
+  // is dropped like one that ends outside the bounds.
+  int code = 0;
+  bool thrown = false;
+  try {
+    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+  } catch (const ErrorRunTime&) {
+    thrown = true;
+  }
   NITER_Exchanger = NITER_Exchanger.value() + solver_.iterations();
-  bool inside = code == 0 && !solver_.failed() && Ts.value() >= coldest && Ts.value() <= hottest;
+  bool inside =
+      !thrown && code == 0 && !solver_.failed() && Ts.value() >= coldest && Ts.value() <= hottest;
   for (std::size_t i = 0; inside && i < inStreams_.size(); ++i) {
     const double b = outletApproach[i].value();
     const double a = inStreams_[i]->temperature.value() - Ts.value();

@@ -4,8 +4,10 @@
 // and the answer must generate entropy and close its energy balance.
 
 #include "ExchangerTestSupport.h"
+#include "SideCurveTestSupport.h"
 
 #include "vurex/units/Exchanger.h"
+#include "vurex/units/MultiExchanger.h"
 
 #include <gtest/gtest.h>
 
@@ -41,38 +43,11 @@ const Feed wetHot{.z = wetGas(), .mdot = 1.0, .T = 420.0, .P = 3e5};
 const Feed steam{.z = water, .mdot = 0.1, .T = 420.0, .P = 1e5};
 const Feed hotGas{.z = dryGas(), .mdot = 1.0, .T = 600.0, .P = 3e5};
 
-// One side's temperature after a duty q [W] leaves (hot) or enters (cold)
-// it: a stream of the test's own fed like the inlet, at the outlet
-// pressure, flashed at the changed enthalpy.
-class SideCurve {
- public:
-  SideCurve(TestFlowsheet& fs, const std::string& tag, const Feed& inlet, double P, double sign)
-      : stream_(fs.stream(inlet.type.empty() ? type : inlet.type, tag)), sign_(sign) {
-    feed(stream_, inlet.z, inlet.mdot, inlet.T, P);
-    flux_ = mdotOf(stream_) * hOf(stream_);
-    ndot_ = dynamic_cast<Phase::MassMolarProperties&>(*stream_.totalPhase()).ndot.value();
-    stream_.flashoption = std::string("PH");
-  }
-  double T(double q) {
-    auto& phase = dynamic_cast<Phase::MassMolarProperties&>(*stream_.totalPhase());
-    phase.H = Value((flux_ + sign_ * q) / ndot_, "J/kmol");
-    stream_.go(1, 0);
-    failed_ = failed_ || !stream_.errors().empty();
-    return stream_.temperature.value();
-  }
-  // A flash of the curve recorded an error.
-  bool failed() const { return failed_; }
-
- private:
-  Stream& stream_;
-  double sign_;
-  double flux_ = 0.0;
-  double ndot_ = 0.0;
-  bool failed_ = false;
-};
-
-double entropyFlow(const Stream& s) {
-  return mdotOf(s) * dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase()).s.value();
+// A side's curve on a stream of the test's own, fed like the inlet.
+SideCurve curve(TestFlowsheet& fs, const std::string& tag, const Feed& inlet, double P,
+                double sign) {
+  Stream& stream = fs.stream(inlet.type.empty() ? type : inlet.type, tag);
+  return SideCurve(stream, inlet.z, inlet.mdot, inlet.T, P, sign);
 }
 
 struct Family {
@@ -122,8 +97,8 @@ Answer rate(
                 entropyFlow(*c.ins[1]);
   // At the place where the hot side has given q, the cold side has taken
   // Q - q (counter-current) or q (co-current).
-  SideCurve hot(c.fs, "HOTCURVE", f.hot, c.unit.hotP.value(), -1.0);
-  SideCurve cold(c.fs, "COLDCURVE", f.cold, c.unit.coldP.value(), 1.0);
+  SideCurve hot = curve(c.fs, "HOTCURVE", f.hot, c.unit.hotP.value(), -1.0);
+  SideCurve cold = curve(c.fs, "COLDCURVE", f.cold, c.unit.coldP.value(), 1.0);
   const double Q = a.duty;
   a.smallest = std::numeric_limits<double>::infinity();
   for (int i = 0; i <= points; ++i) {
@@ -230,6 +205,66 @@ TEST_F(UnitTest, ExchangerZonesHoldInTheSimultaneousMode) {
   EXPECT_NEAR(c.unit.MTD.value(), mtd, 1e-9 * mtd);
   for (std::size_t i = 0; i < f.size(); ++i)
     EXPECT_NEAR(f[i], 0.0, 1e-6) << i;
+}
+
+// The multi-stream exchanger's couples exchange with one wall at Ts: the
+// path of every hot couple lies above the wall, that of every cold couple
+// below it, so the curves never cross when the hot outlet is not below the
+// wall and the cold outlet not above it. Rebuilt here: the outlets by PH
+// flashes of the test's own at the unit's duties, the wall between them,
+// entropy generated and the energy balance closed, wherever the unit
+// answers with 0 errors.
+TEST_F(UnitTest, MultiExchangerCouplesStayOnTheirSideOfTheWall) {
+  for (const Family& f : families) {
+    for (const double area : {0.1, 10.0, 1000.0, 10000.0}) {
+      const std::string row = std::string(f.name) + " " + std::to_string(area) + " m2";
+      testing::internal::CaptureStdout();
+      ExchangerCase<MultiExchanger> c(Defaults("MX", "test exchanger"), {f.hot, f.cold}, type);
+      c.unit.A = Value(area, "m2");
+      c.unit.go(1, 0);
+      const double given = c.enthalpyFlow(*c.ins[0]) - c.enthalpyFlow(*c.outs[0]);
+      const double taken = c.enthalpyFlow(*c.outs[1]) - c.enthalpyFlow(*c.ins[1]);
+      SideCurve hot = curve(c.fs, "HOTCURVE", f.hot, c.outs[0]->pressure.value(), -1.0);
+      SideCurve cold = curve(c.fs, "COLDCURVE", f.cold, c.outs[1]->pressure.value(), 1.0);
+      const double hotOut = hot.T(given);
+      const double coldOut = cold.T(taken);
+      testing::internal::GetCapturedStdout();
+      // A failed solve says so; what it leaves is no answer. Outlets within
+      // e^-700 of the wall are beyond the bracketed solve: condensing,
+      // boiling and wet gas against water at 10,000 m2, boiling at 1000 m2.
+      if (!c.unit.errors().empty()) continue;
+      EXPECT_GT(given, 0.0) << row;
+      EXPECT_NEAR(taken, given, 1e-9 * given) << row;
+      const double generated = entropyFlow(*c.outs[0]) + entropyFlow(*c.outs[1]) -
+                               entropyFlow(*c.ins[0]) - entropyFlow(*c.ins[1]);
+      EXPECT_GE(generated, 0.0) << row;
+      const double Ts = c.unit.Ts.value();
+      EXPECT_GE(hotOut, Ts - 1e-6) << row;
+      EXPECT_LE(coldOut, Ts + 1e-6) << row;
+      EXPECT_TRUE(hot.failed() == false && cold.failed() == false) << row;
+    }
+  }
+}
+
+// Gas against air at large areas: Newton's method from the bracketed state
+// reaches a temperature the properties refuse; the bracketed state stands.
+TEST_F(UnitTest, MultiExchangerKeepsTheBracketedStateWhereNewtonThrows) {
+  struct Row {
+    const Family* family;
+    double area; // m2
+  };
+  for (const Row& r :
+       {Row{.family = &families[0], .area = 1000.0}, Row{.family = &families[0], .area = 10000.0},
+        Row{.family = &families[1], .area = 1000.0}}) {
+    testing::internal::CaptureStdout();
+    ExchangerCase<MultiExchanger> c(Defaults("MX", "test exchanger"),
+                                    {r.family->hot, r.family->cold}, type);
+    c.unit.A = Value(r.area, "m2");
+    c.unit.go(1, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(c.unit.errors().empty())
+        << r.family->name << " " << r.area << " m2: " << c.unit.errors().front();
+  }
 }
 
 } // namespace

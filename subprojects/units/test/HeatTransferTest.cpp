@@ -3,6 +3,7 @@
 // order in which it rates its ratings, and the store round trip.
 
 #include "HeatTransferTestSupport.h"
+#include "SideCurveTestSupport.h"
 #include "UnitMessages.h"
 
 #include "../../persistency/test/RecordingStore.h"
@@ -10,8 +11,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,7 +102,7 @@ TEST_F(HeatTransferTest, RatingCountSetting) {
 TEST_F(HeatTransferTest, GoReadsTheProcessSideTemperaturesAndDuties) {
   Exchanger x;
   x.go();
-  EXPECT_TRUE(x.unit().errors().empty());
+  EXPECT_TRUE(x.unit().errors().empty()) << x.unit().errors().front();
   EXPECT_NEAR(x.q("T1"), 370.0, 1e-9);
   EXPECT_NEAR(x.q("T2"), 410.0, 1e-9);
   EXPECT_NEAR(x.q("deltaT1"), -20.0, 1e-9);
@@ -321,6 +326,99 @@ TEST_F(HeatTransferTest, UnitAndRatingsSurviveAStoreRoundTrip) {
   }
   EXPECT_EQ(restored->ratings[0]->Q("deltaP_VL1").value(), x.rating(0).Q("deltaP_VL1").value());
   EXPECT_EQ(restored->ratings[1]->Q("Ky_L1").value(), x.rating(1).Q("Ky_L1").value());
+}
+
+// The heat-transfer unit rates outlets that its two flash drums set. Where
+// a side boils or condenses, its curves, rebuilt here by PH flashes, can
+// cross inside while both ends keep their approach: such an answer is an
+// error that names the crossing. One that does not cross has the mean
+// difference of its curves: the duty over the integral of dq / (Th - Tc)
+// (trapezoids over 400 intervals of the test's flashes).
+TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
+  struct Row {
+    double hotOutT;  // K, wet gas from 420 K at 3 bar (process side)
+    double coldOutT; // K, water from 300 K at 3 bar, boiling near 406.7 K (utility side)
+    bool counter;
+    bool dry = false; // dry gas against pure water, liquid throughout: neither side bends
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.hotOutT = 343.0, .coldOutT = 419.0, .counter = true},
+      {.hotOutT = 343.0, .coldOutT = 410.0, .counter = true},
+      {.hotOutT = 380.0, .coldOutT = 408.0, .counter = true},
+      {.hotOutT = 330.0, .coldOutT = 400.0, .counter = true},
+      {.hotOutT = 400.0, .coldOutT = 350.0, .counter = true},
+      {.hotOutT = 410.0, .coldOutT = 360.0, .counter = false},
+      {.hotOutT = 395.0, .coldOutT = 390.0, .counter = false},
+      {.hotOutT = 400.0, .coldOutT = 405.0, .counter = false},
+      {.hotOutT = 343.0, .coldOutT = 425.0, .counter = true},
+      {.hotOutT = 400.0, .coldOutT = 405.0, .counter = false, .dry = true},
+      {.hotOutT = 380.0, .coldOutT = 350.0, .counter = true, .dry = true},
+  };
+  // clang-format on
+  // Water with 1 % nitrogen: a mixture, whose PH flash the ideal stream
+  // solves inside the two-phase region too.
+  const std::vector<double> wetWater{0.0, 0.0, 0.99, 0.01, 0.0};
+  const std::string type = "StreamIdealLiquidVapor";
+  for (const Row& r : rows) {
+    const std::string name = std::to_string(r.hotOutT) + " K / " + std::to_string(r.coldOutT) +
+                             (r.counter ? " K counter" : " K co") + (r.dry ? " dry" : "");
+    ExchangerCase plant{.ratings = {"RatingHeatShellAndTubeRecovery"},
+                        .processIn = type,
+                        .processOut = type,
+                        .processZ = r.dry ? dryGas() : wetGas(),
+                        .processMdot = 1.0,
+                        .processFeedT = 420.0,
+                        .processT = r.hotOutT,
+                        .processP = 3e5,
+                        .utilityIn = type,
+                        .utilityOut = type,
+                        .utilityZ = r.dry ? water() : wetWater,
+                        .utilityMdot = 0.3,
+                        .utilityFeedT = 300.0,
+                        .utilityT = r.coldOutT,
+                        .utilityP = 3e5};
+    Exchanger x(plant);
+    x.unit().flowoption2 = std::string(r.counter ? "backward" : "forward");
+    testing::internal::CaptureStdout();
+    x.go();
+    const auto flow = [](const Stream& s) { return mdotOf(s) * hOf(s); };
+    const double given = flow(x.in1()) - flow(x.out1());
+    const double taken = flow(x.out2()) - flow(x.in2());
+    SideCurve hot(x.stream(type, "HOTCURVE"), r.dry ? dryGas() : wetGas(), 1.0, 420.0, 3e5, -1.0);
+    SideCurve cold(x.stream(type, "COLDCURVE"), r.dry ? water() : wetWater, 0.3, 300.0, 3e5, 1.0);
+    // At the place where the hot side has given the fraction u, the cold
+    // side has taken 1 - u (counter-current) or u of its duty.
+    constexpr int intervals = 400;
+    double smallest = std::numeric_limits<double>::infinity();
+    double resistance = 0.0; // integral of dq / (Th - Tc) [W/K]
+    double before = 0.0;
+    for (int i = 0; i <= intervals; ++i) {
+      const double u = static_cast<double>(i) / intervals;
+      const double d = hot.T(u * given) - cold.T((r.counter ? 1.0 - u : u) * taken);
+      smallest = std::min(smallest, d);
+      if (i > 0) resistance += 0.5 * (1.0 / before + 1.0 / d) * given / intervals;
+      before = d;
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(hot.failed() == false && cold.failed() == false) << name;
+    ASSERT_GT(given, 0.0) << name;
+    ASSERT_GT(taken, 0.0) << name;
+    const std::vector<std::string> errors = x.unit().errors();
+    if (smallest < 0.0) {
+      const auto names = [](const std::string& e) {
+        return e.find("curves cross inside the exchanger") != std::string::npos ||
+               e.find("temperatures cross at an end") != std::string::npos;
+      };
+      EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), names))
+          << name << ": crosses by " << smallest << " K with no error";
+      continue;
+    }
+    EXPECT_TRUE(errors.empty()) << name << ": " << errors.front();
+    // The process side is the hot one: the approaches, second minus first,
+    // and the mean are negative.
+    EXPECT_NEAR(-x.q("MTD"), given / resistance, 1e-2 * given / resistance) << name;
+  }
 }
 
 } // namespace

@@ -72,6 +72,12 @@ class HeatTransfer : public FlashDrum {
  private:
   // approach1 and approach2 from the pair (flowoption1, flowoption2).
   void calculateApproaches_();
+  // Temperatures that cross at an end are an error (false). Where a side
+  // boils, condenses or its heat capacity varies strongly, the end
+  // approaches say nothing of the path between them: the curves are
+  // followed by flashes, a crossing is an error (false) and MTD is summed
+  // over zones.
+  bool followPath_(const char* caller);
   // The process unit's single inlet and its flash stream.
   void bindProcessSide_(const char* caller);
 
