@@ -67,6 +67,7 @@ Interface::Interface(double omegaA, double omegaB, double betaCritical, double d
   constants_.d1 = d1;
   constants_.d2 = d2;
   constants_.pure.resize(at(NCOMPONENTS));
+  pureSources_.resize(at(NCOMPONENTS));
   betac_ = Value(betaCritical);
   betaVaporMax_ = 1.2 * betaCritical;
   betaLiquidMin_ = 0.8 * betaCritical;
@@ -103,11 +104,15 @@ void Interface::precompute(const Value& T, const Vector& x) {
       CubicConstants::Pure& pure = constants_.pure[at(i)];
       const double Tc = c.Tc().value();
       const double Pc = c.Pc().value();
-      const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
-      const double m = alphaSlope(c.omega()).value();
-      pure.b = Omega_b_ * R * Tc / Pc;
-      pure.constant = sqrtAc * (1.0 + m);
-      pure.root = sqrtAc * m / std::sqrt(Tc);
+      const PureSource source{Tc, Pc, c.omega().value()};
+      if (!(pureSources_[at(i)] == source)) {
+        const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
+        const double m = alphaSlope(c.omega()).value();
+        pure.b = Omega_b_ * R * Tc / Pc;
+        pure.constant = sqrtAc * (1.0 + m);
+        pure.root = sqrtAc * m / std::sqrt(Tc);
+        pureSources_[at(i)] = source;
+      }
       const bool finite = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
                           std::isfinite(pure.b) && Tc > 0.0;
       if (!finite && x[at(i)].value() == 0.0) continue;
