@@ -165,10 +165,14 @@ CubicAmountSums<To> lifted(const CubicAmountSums<From>& s, const Lift& lift) {
   return {lift(s.n, 0), lift(s.B, 1), lift(s.constantPart, 2), lift(s.rootPart, 3)};
 }
 
+// The evaluations below are flattened: the nested dual operations of the
+// energy are then inlined into one body, which at -O2 the inliner would
+// otherwise leave as calls (about a third of their cost).
+
 // One level over V on top of the gradient:
 //   P = R T (n / V - d(A_res / R T) / dV).
 template <int K>
-void Interface::evaluatePressure(State& state) {
+[[gnu::flatten]] void Interface::evaluatePressure(State& state) {
   using Inner = Dual<double, K>;
   using Outer = Dual<Inner, 1>;
   const auto [T, beta, sums, V] = variablesAt<K>(state);
@@ -183,7 +187,7 @@ void Interface::evaluatePressure(State& state) {
 // derivatives, r[1] its V derivative with the T and V slopes of that, from
 // which the pressure and its slopes follow at the middle level.
 template <int K>
-void Interface::evaluateVolumeDerivatives(State& state) {
+[[gnu::flatten]] void Interface::evaluateVolumeDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Middle = Dual<Inner, 2>;
   using Outer = Dual<Middle, 2>;
@@ -210,7 +214,7 @@ void Interface::evaluateVolumeDerivatives(State& state) {
 
 // One level over the four sums at constant T and V.
 template <int K>
-void Interface::evaluateSumDerivatives(State& state) {
+[[gnu::flatten]] void Interface::evaluateSumDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Outer = Dual<Inner, 4>;
   const auto [T, beta, sums, V] = variablesAt<K>(state);
