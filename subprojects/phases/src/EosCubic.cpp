@@ -67,6 +67,7 @@ Interface::Interface(double omegaA, double omegaB, double betaCritical, double d
   constants_.d1 = d1;
   constants_.d2 = d2;
   constants_.pure.resize(at(NCOMPONENTS));
+  pureSources_.resize(at(NCOMPONENTS));
   betac_ = Value(betaCritical);
   betaVaporMax_ = 1.2 * betaCritical;
   betaLiquidMin_ = 0.8 * betaCritical;
@@ -103,11 +104,15 @@ void Interface::precompute(const Value& T, const Vector& x) {
       CubicConstants::Pure& pure = constants_.pure[at(i)];
       const double Tc = c.Tc().value();
       const double Pc = c.Pc().value();
-      const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
-      const double m = alphaSlope(c.omega()).value();
-      pure.b = Omega_b_ * R * Tc / Pc;
-      pure.constant = sqrtAc * (1.0 + m);
-      pure.root = sqrtAc * m / std::sqrt(Tc);
+      const PureSource source{Tc, Pc, c.omega().value()};
+      if (!(pureSources_[at(i)] == source)) {
+        const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
+        const double m = alphaSlope(c.omega()).value();
+        pure.b = Omega_b_ * R * Tc / Pc;
+        pure.constant = sqrtAc * (1.0 + m);
+        pure.root = sqrtAc * m / std::sqrt(Tc);
+        pureSources_[at(i)] = source;
+      }
       const bool finite = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
                           std::isfinite(pure.b) && Tc > 0.0;
       if (!finite && x[at(i)].value() == 0.0) continue;
@@ -160,10 +165,14 @@ CubicAmountSums<To> lifted(const CubicAmountSums<From>& s, const Lift& lift) {
   return {lift(s.n, 0), lift(s.B, 1), lift(s.constantPart, 2), lift(s.rootPart, 3)};
 }
 
+// The evaluations below are flattened: the nested dual operations of the
+// energy are then inlined into one body, which at -O2 the inliner would
+// otherwise leave as calls (about a third of their cost).
+
 // One level over V on top of the gradient:
 //   P = R T (n / V - d(A_res / R T) / dV).
 template <int K>
-void Interface::evaluatePressure(State& state) {
+[[gnu::flatten]] void Interface::evaluatePressure(State& state) {
   using Inner = Dual<double, K>;
   using Outer = Dual<Inner, 1>;
   const auto [T, beta, sums, V] = variablesAt<K>(state);
@@ -178,7 +187,7 @@ void Interface::evaluatePressure(State& state) {
 // derivatives, r[1] its V derivative with the T and V slopes of that, from
 // which the pressure and its slopes follow at the middle level.
 template <int K>
-void Interface::evaluateVolumeDerivatives(State& state) {
+[[gnu::flatten]] void Interface::evaluateVolumeDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Middle = Dual<Inner, 2>;
   using Outer = Dual<Middle, 2>;
@@ -205,7 +214,7 @@ void Interface::evaluateVolumeDerivatives(State& state) {
 
 // One level over the four sums at constant T and V.
 template <int K>
-void Interface::evaluateSumDerivatives(State& state) {
+[[gnu::flatten]] void Interface::evaluateSumDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Outer = Dual<Inner, 4>;
   const auto [T, beta, sums, V] = variablesAt<K>(state);

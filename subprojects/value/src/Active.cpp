@@ -61,6 +61,48 @@ void mergeInPlace(std::vector<Pair>& self, const std::vector<Pair>& other, Left 
   self.swap(out);
 }
 
+// Sums of terms by direction, reused by every sparse chain rule so that only
+// the result list is allocated: a slot per direction and the ascending list
+// of the directions touched since the last drain.
+class SparseAccumulator {
+ public:
+  void add(int direction, double term) {
+    const auto d = static_cast<std::size_t>(direction);
+    if (d >= sums_.size()) {
+      sums_.resize(d + 1, 0.0);
+      touched_.resize(d + 1, false);
+    }
+    if (!touched_[d]) {
+      touched_[d] = true;
+      directions_.push_back(direction);
+    }
+    sums_[d] += term;
+  }
+  // Moves the sums into `out` in ascending direction order and clears.
+  void drainInto(std::vector<Pair>& out) {
+    std::sort(directions_.begin(), directions_.end());
+    out.clear();
+    out.reserve(directions_.size());
+    for (int direction : directions_) {
+      const auto d = static_cast<std::size_t>(direction);
+      out.emplace_back(direction, sums_[d]);
+      sums_[d] = 0.0;
+      touched_[d] = false;
+    }
+    directions_.clear();
+  }
+
+ private:
+  std::vector<double> sums_;
+  std::vector<bool> touched_;
+  std::vector<int> directions_;
+};
+
+SparseAccumulator& sparseAccumulator() {
+  static SparseAccumulator accumulator;
+  return accumulator;
+}
+
 std::ostringstream& textStream() {
   static std::ostringstream stream = [] {
     std::ostringstream s;
@@ -288,6 +330,19 @@ struct ActiveAccess {
         r.dense_[k] += partials[i] * inputs[i]->dense_[k];
     }
   }
+  // Sparse mode: r's pairs become the same sums, built in one pass. Each
+  // direction accumulates its terms in input order starting from 0, as the
+  // repeated merges of the sum would, so the values are the same to the bit.
+  static void sparseChain(GenericActive<double>& r, const double* partials,
+                          const GenericActive<double>* const* inputs, int n) {
+    SparseAccumulator& acc = sparseAccumulator();
+    for (int i = 0; i < n; ++i) {
+      if (partials[i] == 0.0) continue;
+      for (const Pair& p : inputs[i]->sparse_)
+        acc.add(p.first, p.second * partials[i]);
+    }
+    acc.drainInto(r.sparse_);
+  }
   // Applies f to every derivative in force: the first numdir slots (dense) or
   // every pair (sparse).
   template <class F>
@@ -472,11 +527,6 @@ GenericActive<double> chainRule(double value, const double* partials,
     ActiveAccess::denseChain(r, partials, inputs, n);
     return r;
   }
-  for (int i = 0; i < n; ++i) {
-    if (partials[i] == 0.0) continue;
-    GenericActive<double> term = inputs[i]->derivativePart();
-    term *= partials[i];
-    r += term;
-  }
+  ActiveAccess::sparseChain(r, partials, inputs, n);
   return r;
 }

@@ -47,6 +47,7 @@
 #include "vurex/value/Dual.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace Phase::EosCubic {
@@ -157,6 +158,16 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
                        const UnitArray& units);
 
   CubicConstants constants_;
+  // The critical constants and acentric factor each component's pure
+  // constants were last computed from: they are recomputed only when these
+  // change.
+  struct PureSource {
+    double Tc = std::numeric_limits<double>::quiet_NaN();
+    double Pc = std::numeric_limits<double>::quiet_NaN();
+    double omega = std::numeric_limits<double>::quiet_NaN();
+    bool operator==(const PureSource&) const = default;
+  };
+  std::vector<PureSource> pureSources_;
   // The mixing sums of the last precompute: values, and as solver values
   // with the derivatives of the x_i.
   std::array<double, 4> sums_{};

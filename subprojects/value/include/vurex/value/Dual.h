@@ -22,6 +22,8 @@
 //
 // Storage. The gradient is a std::array of N coefficients inside the number:
 // building, copying and combining duals never touches the heap, whatever N.
+// The loops over it are short and of fixed length; they are marked for
+// unrolling so that they vectorise and inline at -O2 as well as at -O3.
 // N = 0 is allowed: a plain value with the same interface.
 //
 // Conventions. Comparisons compare values only (the branch taken at a point
@@ -66,18 +68,21 @@ class Dual {
   // --- arithmetic ---------------------------------------------------------------------
   Dual& operator+=(const Dual& o) {
     a_ += o.a_;
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       (*this)[k] += o[k];
     return *this;
   }
   Dual& operator-=(const Dual& o) {
     a_ -= o.a_;
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       (*this)[k] -= o[k];
     return *this;
   }
   // (u v)' = u' v + u v'
   Dual& operator*=(const Dual& o) {
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       (*this)[k] = (*this)[k] * o.a_ + a_ * o[k];
     a_ *= o.a_;
@@ -87,6 +92,7 @@ class Dual {
   Dual& operator/=(const Dual& o) {
     const T inv = T(1.0) / o.a_;
     a_ *= inv;
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       (*this)[k] = ((*this)[k] - a_ * o[k]) * inv;
     return *this;
@@ -101,31 +107,61 @@ class Dual {
   }
   Dual& operator*=(const T& c) {
     a_ *= c;
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       (*this)[k] *= c;
     return *this;
   }
-  Dual& operator/=(const T& c) { return *this *= T(1.0) / c; }
+  Dual& operator/=(const T& c) {
+    return *this *= T(1.0) / c;
+  }
 
-  friend Dual operator+(const Dual& a) { return a; }
+  friend Dual operator+(const Dual& a) {
+    return a;
+  }
   friend Dual operator-(Dual a) {
     a.a_ = -a.a_;
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       a[k] = -a[k];
     return a;
   }
-  friend Dual operator+(Dual a, const Dual& b) { return a += b; }
-  friend Dual operator-(Dual a, const Dual& b) { return a -= b; }
-  friend Dual operator*(Dual a, const Dual& b) { return a *= b; }
-  friend Dual operator/(Dual a, const Dual& b) { return a /= b; }
-  friend Dual operator+(Dual a, const T& c) { return a += c; }
-  friend Dual operator-(Dual a, const T& c) { return a -= c; }
-  friend Dual operator*(Dual a, const T& c) { return a *= c; }
-  friend Dual operator/(Dual a, const T& c) { return a /= c; }
-  friend Dual operator+(const T& c, Dual a) { return a += c; }
-  friend Dual operator-(const T& c, const Dual& a) { return -a + c; }
-  friend Dual operator*(const T& c, Dual a) { return a *= c; }
-  friend Dual operator/(const T& c, const Dual& a) { return Dual(c) / a; }
+  friend Dual operator+(Dual a, const Dual& b) {
+    return a += b;
+  }
+  friend Dual operator-(Dual a, const Dual& b) {
+    return a -= b;
+  }
+  friend Dual operator*(Dual a, const Dual& b) {
+    return a *= b;
+  }
+  friend Dual operator/(Dual a, const Dual& b) {
+    return a /= b;
+  }
+  friend Dual operator+(Dual a, const T& c) {
+    return a += c;
+  }
+  friend Dual operator-(Dual a, const T& c) {
+    return a -= c;
+  }
+  friend Dual operator*(Dual a, const T& c) {
+    return a *= c;
+  }
+  friend Dual operator/(Dual a, const T& c) {
+    return a /= c;
+  }
+  friend Dual operator+(const T& c, Dual a) {
+    return a += c;
+  }
+  friend Dual operator-(const T& c, const Dual& a) {
+    return -a + c;
+  }
+  friend Dual operator*(const T& c, Dual a) {
+    return a *= c;
+  }
+  friend Dual operator/(const T& c, const Dual& a) {
+    return Dual(c) / a;
+  }
 
   // Plain numbers of any arithmetic type, also into a nested dual: they shift
   // the value (+, -) or scale every coefficient (*, /) level by level, never
@@ -143,6 +179,7 @@ class Dual {
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   Dual& operator*=(U c) {
     a_ *= c;
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       (*this)[k] *= c;
     return *this;
@@ -185,17 +222,30 @@ class Dual {
   }
 
   // --- comparisons: by value ------------------------------------------------------------
-  friend bool operator<(const Dual& a, const Dual& b) { return a.a_ < b.a_; }
-  friend bool operator>(const Dual& a, const Dual& b) { return a.a_ > b.a_; }
-  friend bool operator<=(const Dual& a, const Dual& b) { return a.a_ <= b.a_; }
-  friend bool operator>=(const Dual& a, const Dual& b) { return a.a_ >= b.a_; }
-  friend bool operator==(const Dual& a, const Dual& b) { return a.a_ == b.a_; }
-  friend bool operator!=(const Dual& a, const Dual& b) { return a.a_ != b.a_; }
+  friend bool operator<(const Dual& a, const Dual& b) {
+    return a.a_ < b.a_;
+  }
+  friend bool operator>(const Dual& a, const Dual& b) {
+    return a.a_ > b.a_;
+  }
+  friend bool operator<=(const Dual& a, const Dual& b) {
+    return a.a_ <= b.a_;
+  }
+  friend bool operator>=(const Dual& a, const Dual& b) {
+    return a.a_ >= b.a_;
+  }
+  friend bool operator==(const Dual& a, const Dual& b) {
+    return a.a_ == b.a_;
+  }
+  friend bool operator!=(const Dual& a, const Dual& b) {
+    return a.a_ != b.a_;
+  }
 
   // --- functions: f(u) = f(a) + f'(a) u' --------------------------------------------------
   // The number whose value is f0 and whose gradient is f1 times this one's.
   Dual chain(const T& f0, const T& f1) const {
     Dual r(f0);
+#pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       r[k] = f1 * (*this)[k];
     return r;
@@ -246,7 +296,9 @@ class Dual {
     return r;
   }
   // u^v = exp(v ln u), u > 0.
-  friend Dual pow(const Dual& u, const Dual& v) { return exp(v * log(u)); }
+  friend Dual pow(const Dual& u, const Dual& v) {
+    return exp(v * log(u));
+  }
   friend Dual sinh(const Dual& u) {
     using std::cosh;
     using std::sinh;
@@ -267,8 +319,12 @@ class Dual {
     return u.chain(atan(u.a_), T(1.0) / (T(1.0) + u.a_ * u.a_));
   }
   // |u|: the derivative of the side the value lies on; +u at 0.
-  friend Dual abs(const Dual& u) { return u.a_ < T(0.0) ? -u : u; }
-  friend Dual fabs(const Dual& u) { return abs(u); }
+  friend Dual abs(const Dual& u) {
+    return u.a_ < T(0.0) ? -u : u;
+  }
+  friend Dual fabs(const Dual& u) {
+    return abs(u);
+  }
 
  private:
   T a_;
