@@ -272,13 +272,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
       VUREX_TRACE(v, 1, self,
                   "TOLX = " << TOLX_ << " alamin = " << alamin << " alam = " << alam
                             << " test = " << test);
-      // A trial that meets the residual tolerance is a solution, however
-      // short its step: it is kept. Otherwise the iteration ends at xold,
-      // and the residuals, their merit and the models' state are those of
-      // xold, not of the last trial.
-      if (maxAbsPropagating(F_, n_) < TOLF_) return 0;
       std::copy(xold_.begin(), xold_.end(), x_.begin());
-      f = calculateF();
       return -5;
     }
     if (lowerEnough) return 0;
