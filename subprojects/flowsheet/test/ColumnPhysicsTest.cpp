@@ -372,3 +372,37 @@ TEST_F(ColumnPhysicsTest, RatiosNotAboveZeroAreRefused) {
 }
 
 } // namespace columnphysicstest
+
+namespace columnphysicstest {
+// The residuals of the simultaneous system are a function of its unknowns
+// only: evaluated at x, then at points farther and farther away (with and
+// without the Jacobian), then at x again, they are the same to the bit.
+// A 50-stage column with a sub-cooled feed, after its sequential passes.
+TEST_F(ColumnPhysicsTest, ResidualsDependOnTheUnknownsOnly) {
+  ColumnHost h(columnSettings(50, 20));
+  feed(h.stream("F"), equimolar, 1.0, bubbleTemperature(equimolar, atmosphere) - 10.0, atmosphere);
+  h.host->setup();
+  h.column->go(1, 0);
+  ObjectiveNleAd& objective = *h.column->objective();
+  std::vector<double> x(objective.size());
+  objective.init(x.data());
+  objective.scalex(x.data());
+  std::vector<double> first(x.size());
+  std::vector<double> again(x.size());
+  std::vector<double> elsewhere(x.size());
+  JacobianMatrix J;
+  J.resize(static_cast<int>(x.size()));
+  for (double step : {1e-6, 1e-3, 1e-1})
+    for (bool withJ : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "step " << step << (withJ ? " with J" : ""));
+      std::vector<double> y(x);
+      for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] *= 1.0 + step * static_cast<double>(i % 3);
+      objective(x.data(), first.data(), withJ ? &J : nullptr);
+      objective(y.data(), elsewhere.data(), withJ ? &J : nullptr);
+      objective(x.data(), again.data(), nullptr);
+      for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_EQ(first[i], again[i]) << objective.unknownName(static_cast<unsigned>(i));
+    }
+}
+} // namespace columnphysicstest
