@@ -110,34 +110,33 @@ inline double enthalpyFlowOf(Stream& stream) {
 
 namespace columntest {
 
-// The temperature [K] at which the liquid of mole fractions z starts to boil
-// at P [Pa]: sum z_i K_i = 1, by bisection.
-inline double bubbleTemperature(const std::vector<double>& z, double P) {
+// The temperature [K] between 280 and 640 K where the sum over the
+// components of z_i K_i (bubble point) or z_i / K_i (dew point) at P [Pa]
+// is 1, by bisection; the sum falls with T at the dew point and rises at the
+// bubble point.
+inline double phaseBoundaryTemperature(const std::vector<double>& z, double P, bool dew) {
   double low = 280.0;
   double high = 640.0;
   for (int k = 0; k < 100; ++k) {
     const double T = (low + high) / 2.0;
     double sum = 0.0;
-    for (std::size_t i = 0; i < z.size(); ++i)
-      sum += z[i] * components[static_cast<int>(i)]->kvli(kelvin(T), pascal(P)).value();
-    (sum < 1.0 ? low : high) = T;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      const double K = components[static_cast<int>(i)]->kvli(kelvin(T), pascal(P)).value();
+      sum += dew ? z[i] / K : z[i] * K;
+    }
+    ((dew ? sum > 1.0 : sum < 1.0) ? low : high) = T;
   }
   return (low + high) / 2.0;
 }
 
-// The temperature [K] at which the vapour of mole fractions z starts to
-// condense at P [Pa]: sum z_i / K_i = 1, by bisection.
+// Where the liquid of mole fractions z starts to boil at P [Pa].
+inline double bubbleTemperature(const std::vector<double>& z, double P) {
+  return phaseBoundaryTemperature(z, P, false);
+}
+
+// Where the vapour of mole fractions z starts to condense at P [Pa].
 inline double dewTemperature(const std::vector<double>& z, double P) {
-  double low = 280.0;
-  double high = 640.0;
-  for (int k = 0; k < 100; ++k) {
-    const double T = (low + high) / 2.0;
-    double sum = 0.0;
-    for (std::size_t i = 0; i < z.size(); ++i)
-      sum += z[i] / components[static_cast<int>(i)]->kvli(kelvin(T), pascal(P)).value();
-    (sum > 1.0 ? low : high) = T;
-  }
-  return (low + high) / 2.0;
+  return phaseBoundaryTemperature(z, P, true);
 }
 
 // The temperature [K] at which the PT flash of `stream` (composition z,
