@@ -211,9 +211,9 @@ int RawDatabase::totalRows() {
   return total;
 }
 
-StoreWithoutTable::StoreWithoutTable(const std::string& missing) : missing_(missing) {
+PrivateTables::PrivateTables(const std::string& missing) : missing_(missing) {
   if (raw_.isPostgreSQL()) {
-    schema_ = "store_without_" + missing_ + "_" + std::to_string(::getpid());
+    schema_ = "private_tables_" + std::to_string(::getpid());
     raw_.exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
     raw_.exec("CREATE SCHEMA " + schema_);
     for (const char* table : storeTables)
@@ -224,10 +224,10 @@ StoreWithoutTable::StoreWithoutTable(const std::string& missing) : missing_(miss
     return;
   }
   putBackTablesLeftAway(raw_);
-  raw_.exec("ALTER TABLE " + missing_ + " RENAME TO " + missing_ + "_AWAY");
+  if (!missing_.empty()) raw_.exec("ALTER TABLE " + missing_ + " RENAME TO " + missing_ + "_AWAY");
 }
 
-void StoreWithoutTable::putBackTablesLeftAway(RawDatabase& raw) {
+void PrivateTables::putBackTablesLeftAway(RawDatabase& raw) {
   if (raw.isPostgreSQL()) return;
   const std::string named = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ";
   for (const std::string table : storeTables) {
@@ -240,11 +240,11 @@ void StoreWithoutTable::putBackTablesLeftAway(RawDatabase& raw) {
   }
 }
 
-StoreWithoutTable::~StoreWithoutTable() {
+PrivateTables::~PrivateTables() {
   if (!schema_.empty()) {
     searchPath_.reset();
     raw_.exec("DROP SCHEMA " + schema_ + " CASCADE");
-  } else {
+  } else if (!missing_.empty()) {
     raw_.exec("ALTER TABLE " + missing_ + "_AWAY RENAME TO " + missing_);
   }
 }
@@ -253,7 +253,7 @@ void OdbcStoreTest::SetUp() {
   registerOdbcTestModel();
   {
     RawDatabase raw;
-    StoreWithoutTable::putBackTablesLeftAway(raw);
+    PrivateTables::putBackTablesLeftAway(raw);
   }
   store = std::make_unique<PersistencyOdbc>("persistency");
   store->purgeAll();

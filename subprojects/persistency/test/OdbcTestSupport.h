@@ -99,19 +99,21 @@ class RawDatabase {
 inline constexpr const char* storeTables[] = {"N",   "I",  "IV",  "IVV", "Q",  "QV",
                                               "QVV", "QM", "QMV", "S",   "SV", "SVV"};
 
-// For its lifetime, the stores opened by this process see the store's tables
-// without `missing`, while every other session sees them all. On a server
-// the stores' sessions search a schema of this process's own that holds
-// empty copies of the other tables (the client library reads the search path
-// from the environment); a file database has no such path, so its table is
-// renamed away and back, and a table left away by a killed run is put back
-// when the next test starts.
-class StoreWithoutTable {
+// For its lifetime, the stores opened by this process work on tables of
+// their own, optionally without the table `missing`, while every other
+// session sees the store's tables as they are. On a server the stores'
+// sessions search a schema of this process's own that holds empty copies of
+// the tables (the client library reads the search path from the
+// environment). A file database belongs to one build and has no such path:
+// there the stores share its tables, and a missing table is renamed away and
+// back; a table left away by a killed run is put back when the next test
+// starts.
+class PrivateTables {
  public:
-  explicit StoreWithoutTable(const std::string& missing);
-  ~StoreWithoutTable();
-  StoreWithoutTable(const StoreWithoutTable&) = delete;
-  StoreWithoutTable& operator=(const StoreWithoutTable&) = delete;
+  explicit PrivateTables(const std::string& missing = "");
+  ~PrivateTables();
+  PrivateTables(const PrivateTables&) = delete;
+  PrivateTables& operator=(const PrivateTables&) = delete;
 
   // A file database: puts back every table a killed run left renamed away.
   static void putBackTablesLeftAway(RawDatabase& raw);

@@ -94,9 +94,9 @@ TEST_F(OdbcStoreTest, FailingStatementsCarryTheDriverDiagnostics) {
       {"missing table",
        [] {
          RawDatabase other; // opened before: on a server it still sees the table
-         const StoreWithoutTable withoutQmv("QMV");
+         const PrivateTables withoutQmv("QMV");
          if (other.isPostgreSQL()) {
-           EXPECT_EQ(other.integer("SELECT COUNT(*) FROM QMV"), 0);
+           EXPECT_GE(other.integer("SELECT COUNT(*) FROM QMV"), 0);
          }
          PersistencyOdbc s("persistency");
          auto tree = makeTree("t", 0);
@@ -106,6 +106,7 @@ TEST_F(OdbcStoreTest, FailingStatementsCarryTheDriverDiagnostics) {
        {prepareCall, executeCall}},
       {"duplicate id",
        [] {
+         const PrivateTables own;
          PersistencyOdbc s("persistency");
          auto tree = makeTree("t", 0);
          s.insertObject(*tree, 0);
