@@ -4,6 +4,7 @@
 #include "membranes/OneSideMembrane.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/BracketHalving.h"
 #include "vurex/core/Engineering.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolar.h"
@@ -16,6 +17,8 @@
 #include <sstream>
 
 using Vurex::Value;
+using Vurex::Core::Bracket;
+using Vurex::Core::halveBracket;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
@@ -232,11 +235,11 @@ double OneSideMembrane::closureRoot_(const std::vector<double>& fractions) const
     high = std::min(2.0 * high, 1.0);
   }
   if (high >= 1.0 && excess(1.0) > 0.0) return 1.0;
-  for (int step = 0; step < 200 && high - low > 1e-15 * high; ++step) {
-    const double middle = 0.5 * (low + high);
-    (excess(middle) > 0.0 ? low : high) = middle;
-  }
-  return 0.5 * (low + high);
+  // Where the closure still exceeds the stage cut, the root lies above.
+  Bracket bracket{low, high, -1.0, 1.0};
+  halveBracket(
+      bracket, [&](double t) { return excess(t) > 0.0 ? -1.0 : 1.0; }, 1e-15 * high, 200);
+  return 0.5 * (bracket.lo + bracket.hi);
 }
 
 void OneSideMembrane::calculateResidualsLocal() {

@@ -2,8 +2,8 @@
 // equations and its side reactions.
 
 #include "vurex/units/Exchanger.h"
+#include "vurex/core/BracketHalving.h"
 
-#include "BracketHalving.h"
 #include "EquilibriumReactions.h"
 #include "ExchangerProfiles.h"
 #include "PreparedCopy.h"
@@ -29,9 +29,9 @@
 #include <utility>
 
 using Vurex::Value;
-using Vurex::Units::Bracket;
+using Vurex::Core::Bracket;
+using Vurex::Core::halveBracket;
 using Vurex::Units::ExchangerProfiles;
-using Vurex::Units::halveBracket;
 using Vurex::Units::prepareCopy;
 using Vurex::Units::requireInvariant;
 using Vurex::Units::SideFlash;

@@ -4,6 +4,7 @@
 
 #include "PrivateFlash.h"
 
+#include "vurex/core/BracketHalving.h"
 #include "vurex/core/Engineering.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
@@ -16,6 +17,9 @@
 #include <utility>
 
 namespace Vurex::Units {
+
+using Vurex::Core::Bracket;
+using Vurex::Core::halveBracket;
 
 namespace {
 
@@ -238,13 +242,11 @@ double ExchangerProfiles::tableMaximum_(double end) const {
   if (smallestApproach(end) >= 0.0) return end;
   // The smallest approach falls as the duty grows: halve down to the duty
   // at which it reaches 0.
-  double lo = 0.0;
-  double hi = end;
-  for (int k = 0; k < 60 && hi - lo > 4.0 * std::numeric_limits<double>::epsilon() * end; ++k) {
-    const double mid = 0.5 * (lo + hi);
-    (smallestApproach(mid) >= 0.0 ? lo : hi) = mid;
-  }
-  return lo;
+  Bracket bracket{0.0, end, -1.0, 1.0};
+  halveBracket(
+      bracket, [&](double q) { return smallestApproach(q) >= 0.0 ? -1.0 : 1.0; },
+      4.0 * std::numeric_limits<double>::epsilon() * end, 60);
+  return bracket.lo;
 }
 
 double ExchangerProfiles::meanDifference(double Q, const std::string& option) const {

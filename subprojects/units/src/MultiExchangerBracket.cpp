@@ -2,9 +2,9 @@
 // between the inlet temperatures, each outlet between its inlet and the
 // wall, for the cases Newton's method does not bring home.
 
+#include "vurex/core/BracketHalving.h"
 #include "vurex/units/MultiExchanger.h"
 
-#include "BracketHalving.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -18,8 +18,8 @@
 #include <limits>
 
 using Vurex::Value;
-using Vurex::Units::Bracket;
-using Vurex::Units::halveBracket;
+using Vurex::Core::Bracket;
+using Vurex::Core::halveBracket;
 using Vurex::Units::verifiedSolveCode;
 using Vurex::Utility::FlashMode;
 

@@ -1,11 +1,12 @@
 #pragma once
-// Halving of a bracket across which a residual changes sign, the fallback of
-// the exchangers where Newton's method fails: slow, but it cannot leave the
-// bracket.
+// Halving of a bracket across which a residual changes sign: the fallback
+// where Newton's method fails (the exchangers), and the search for the first
+// sign change of a function known at the ends (a membrane's stage cut, an
+// exchanger's pinch). Slow, but it cannot leave the bracket.
 
 #include <cmath>
 
-namespace Vurex::Units {
+namespace Vurex::Core {
 
 // The ends of the bracket and the residual at each.
 struct Bracket {
@@ -39,4 +40,4 @@ int halveBracket(Bracket& bracket, const Residual& residual, double width, int m
   return halvings;
 }
 
-} // namespace Vurex::Units
+} // namespace Vurex::Core
