@@ -142,12 +142,16 @@ std::unique_ptr<Model> newCaseLike(const Model& model) {
 
 void calculateWithFreshRestart(Model& model) {
   model.resetErrors();
+  // A case never calculated holds a new case's estimates already: calculating
+  // it again from them would repeat the same calculation.
+  const bool recalculated = !model.isPristine();
   const NumbersBefore before(model);
   std::exception_ptr raised;
   try {
     model.calculate(0);
-    if (!hasErrors(model)) return;
+    if (!hasErrors(model) || !recalculated) return;
   } catch (const Error&) {
+    if (!recalculated) throw;
     raised = std::current_exception();
   }
   std::unique_ptr<Model> fresh;

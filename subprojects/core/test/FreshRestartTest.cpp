@@ -99,19 +99,22 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
     const char* type;           // an unregistered one has no new case
     double estimate, input;     // the state the case holds
     bool raise;                 // diverging raises
+    bool calculatedBefore;      // false: a case never calculated
     std::vector<double> starts; // the estimate each calculation starts from
     double result;              // 0: not reached
     bool errors, raised;
   };
   // clang-format off
   const Row rows[] = {
-      {"converges from the state held", "FreshRestartProbe", 4.0, 4.0, false, {4.0}, 11.0, false, false},
-      {"fails, then converges",         "FreshRestartProbe", 50.0, 4.0, false, {50.0, 1.0}, 11.0, false, false},
-      {"raises, then converges",        "FreshRestartProbe", 50.0, 4.0, true, {50.0, 1.0}, 11.0, false, false},
-      {"fails from both",               "FreshRestartProbe", 50.0, -1.0, false, {50.0, 1.0}, 0.0, true, false},
-      {"raises from both",              "FreshRestartProbe", 50.0, -1.0, true, {50.0, 1.0}, 0.0, false, true},
-      {"no new case to start from",     "UnregisteredProbe", 50.0, 4.0, false, {50.0}, 0.0, true, false},
-      {"no new case, raised",           "UnregisteredProbe", 50.0, 4.0, true, {50.0}, 0.0, false, true},
+      {"converges from the state held", "FreshRestartProbe", 4.0, 4.0, false, true, {4.0}, 11.0, false, false},
+      {"fails, then converges",         "FreshRestartProbe", 50.0, 4.0, false, true, {50.0, 1.0}, 11.0, false, false},
+      {"raises, then converges",        "FreshRestartProbe", 50.0, 4.0, true, true, {50.0, 1.0}, 11.0, false, false},
+      {"fails from both",               "FreshRestartProbe", 50.0, -1.0, false, true, {50.0, 1.0}, 0.0, true, false},
+      {"raises from both",              "FreshRestartProbe", 50.0, -1.0, true, true, {50.0, 1.0}, 0.0, false, true},
+      {"no new case to start from",     "UnregisteredProbe", 50.0, 4.0, false, true, {50.0}, 0.0, true, false},
+      {"no new case, raised",           "UnregisteredProbe", 50.0, 4.0, true, true, {50.0}, 0.0, false, true},
+      {"never calculated: once",        "FreshRestartProbe", 50.0, 4.0, false, false, {50.0}, 0.0, true, false},
+      {"never calculated, raised",      "FreshRestartProbe", 50.0, 4.0, true, false, {50.0}, 0.0, false, true},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -122,7 +125,7 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
     model->parameter.scalar() = 7.0;    // changed from the new case's 3
     model->writtenInput.scalar() = 6.0; // and from its 5
     model->raise.scalar() = row.raise ? 1.0 : 0.0;
-    model->incrementCalculations(); // calculated before
+    if (row.calculatedBefore) model->incrementCalculations();
     model->addError("left from before");
     bool raised = false;
     try {
@@ -137,7 +140,7 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
       EXPECT_EQ(calls[k].estimate, row.starts[k]) << k;
       EXPECT_EQ(calls[k].input, row.input) << k;
       EXPECT_EQ(calls[k].parameter, 7.0) << k;
-      EXPECT_EQ(calls[k].pristine, k > 0) << k;
+      EXPECT_EQ(calls[k].pristine, k > 0 || !row.calculatedBefore) << k;
     }
     EXPECT_EQ(model->writtenInput.value(), 6.0);
     if (row.result != 0.0) {

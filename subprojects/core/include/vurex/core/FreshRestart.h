@@ -2,9 +2,11 @@
 // The calculation of a case from the state it holds: the answer to earlier
 // inputs, which can lie where the solution of changed inputs is not reached
 // (a study round, a homotopy point, a stored case whose inputs were edited).
-// A calculation that ends with errors, or raises one, is made once more
+// A recalculation that ends with errors, or raises one, is made once more
 // from the estimates a new case of the same type starts from, with the
-// case's own inputs; only the errors of that second calculation stand.
+// case's own inputs; only the errors of that second calculation stand. A
+// case never calculated starts from those estimates already and is
+// calculated once.
 //
 // The new case is built from the type and the options of the case and set
 // up as "new" sets it up. The estimates, the numbers that the first
