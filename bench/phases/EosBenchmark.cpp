@@ -201,7 +201,7 @@ double textbookSecondsPerState(const std::vector<double>& fractions) {
   const auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < states; ++k)
     benchmark::DoNotOptimize(
-        textbook.evaluate(300.0 + 1e-9 * static_cast<double>(k % 2), 0.05, fractions));
+        textbook.evaluate(300.0 + 1e-9 * static_cast<double>(k % 1024), 0.05, fractions));
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   return elapsed.count() / states;
 }
@@ -223,7 +223,7 @@ void FullState(benchmark::State& state) {
     long iteration = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-      vapour.T.scalar().setValue(300.0 + 1e-9 * static_cast<double>(++iteration % 2));
+      vapour.T.scalar().setValue(300.0 + 1e-9 * static_cast<double>(++iteration % 1024));
       const double check = fullState(model, vapour);
       if (!std::isfinite(check)) failures += 1.0;
       benchmark::DoNotOptimize(check);
@@ -258,7 +258,7 @@ void TextbookPengRobinsonState(benchmark::State& state) {
   long iteration = 0;
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        textbook.evaluate(300.0 + 1e-9 * static_cast<double>(++iteration % 2), 0.05, fractions));
+        textbook.evaluate(300.0 + 1e-9 * static_cast<double>(++iteration % 1024), 0.05, fractions));
   state.SetItemsProcessed(state.iterations());
   components.clear();
 }

@@ -117,8 +117,9 @@ void OneSideMembrane::pre_calculate() {
       T = referenceTemperature;
     }
 
-    pressureDrop(*this, "D", deltaPretentate, Pmin, beta, Pmin, Pretentate, flowcoefficient,
-                 Value(1.0, "m3/s"), self);
+    retentatePressureInvalid_ =
+        !pressureDrop(*this, "D", deltaPretentate, Pmin, beta, Pmin, Pretentate, flowcoefficient,
+                      Value(1.0, "m3/s"), self);
     permeatePressureInvalid_ = !(Ppermeate.value() > 0.0);
     if (permeatePressureInvalid_) {
       delta = Value(0.0);
@@ -173,6 +174,7 @@ void OneSideMembrane::post_calculate() {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     if (permeatePressureInvalid_) addError("Ppermeate must be greater than 0");
+    if (retentatePressureInvalid_) addError(outletPressureError(Pretentate));
     // The fractions as the separator applied them: a negative one sends
     // nothing.
     Phase::Mass& feed = *my_cast<Stream*>(inlet(0), self)->totalPhase();

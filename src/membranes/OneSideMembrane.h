@@ -110,4 +110,6 @@ class OneSideMembrane : public Separator {
   // Set by pre_calculate when "Ppermeate" is not > 0; post_calculate records
   // the error (the separator clears the errors recorded before it).
   bool permeatePressureInvalid_ = false;
+  // Likewise when the retentate's pressure drop leaves no pressure.
+  bool retentatePressureInvalid_ = false;
 };

@@ -193,6 +193,26 @@ TEST_F(MembraneTest, RetentatePressureDropSetsTheCompartmentAndOutletPressures) 
   }
 }
 
+// A drop beyond the feed pressure leaves the retentate no pressure: the
+// module never ends that calculation silently. Where the outlet's models
+// refuse the state, the calculation raises; otherwise the module records the
+// error after the separator has cleared the ones recorded before it.
+TEST_F(MembraneTest, RetentatePressureDropBeyondTheFeedIsNeverSilent) {
+  OneSideCase<Membrane12Rtsc> c;
+  c.unit.deltaPretentate = Value(6.0, "bar"); // the feed is at 5 bar
+  c.unit.beta = Value(1.0);                   // the drop is clipped at the feed pressure
+  bool raised = false;
+  try {
+    c.unit.go(1, 0);
+  } catch (const Error&) {
+    raised = true;
+  }
+  EXPECT_EQ(c.unit.Pretentate.value(), 0.0);
+  if (!raised) {
+    EXPECT_THAT(c.unit.errors(), Contains("Pretentate = 0: the outlet pressure must be above 0"));
+  }
+}
+
 TEST_F(MembraneTest, FurtherInletsJoinTheFeedButNotTheStageCut) {
   OneSideCase<Membrane12Rtsc> c;
   c.unit.A = Value(50.0, "m2");

@@ -183,12 +183,16 @@ bool pressureDrop(Model& model, std::string option, Value& deltaP, const Value& 
               "deltaP = " << deltaP << " deltaPMax = " << deltaPMax << " inP = " << inP
                           << " P = " << P);
   if (P.value() > 0.0) return true;
+  model.addError(outletPressureError(P));
+  return false;
+}
+
+std::string outletPressureError(const Value& P) {
   const auto* quantity = dynamic_cast<const Quantity*>(&P);
   std::ostringstream text;
   text << (quantity != nullptr ? quantity->tag() : std::string("P")) << " = " << P.value()
        << ": the outlet pressure must be above 0";
-  model.addError(text.str());
-  return false;
+  return text.str();
 }
 
 Value smoothPositive(const Value& x) {

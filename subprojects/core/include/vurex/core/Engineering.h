@@ -59,6 +59,9 @@ Vurex::Value frictionFactor(const Vurex::Value& Re, Vurex::Value roughness);
 bool pressureDrop(Model& model, std::string option, Vurex::Value& deltaP,
                   const Vurex::Value& deltaPMax, const Vurex::Value& beta, const Vurex::Value& inP,
                   Vurex::Value& P, Vurex::Value& K, const Vurex::Value& flow, std::string caller);
+// The error pressureDrop logs for an outlet pressure P not above 0, for a
+// unit that must log it again after its errors were cleared.
+std::string outletPressureError(const Vurex::Value& P);
 
 // --- smooth positive clamp --------------------------------------------------------
 // With eps = minimumPressure (1e-5 Pa): x for x >= 2 eps; below, the

@@ -260,15 +260,6 @@ class Dual {
     using std::log;
     return u.chain(log(u.a_), T(1.0) / u.a_);
   }
-  friend Dual log1p(const Dual& u) {
-    using std::log1p;
-    return u.chain(log1p(u.a_), T(1.0) / (T(1.0) + u.a_));
-  }
-  friend Dual expm1(const Dual& u) {
-    using std::exp;
-    using std::expm1;
-    return u.chain(expm1(u.a_), exp(u.a_));
-  }
   friend Dual sqrt(const Dual& u) {
     using std::sqrt;
     const T s = sqrt(u.a_);
