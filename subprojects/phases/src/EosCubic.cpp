@@ -9,7 +9,6 @@
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Dual.h"
 
-#include <algorithm>
 #include <cmath>
 #include <type_traits>
 

@@ -290,14 +290,6 @@ void EosPcsaft::calculateResiduals(const Value& P, const Value&, const Value& su
 
 // ---- the interface's slopes and Helmholtz energy at a given T and beta -------------------------
 
-namespace {
-
-constexpr UnitArray perKelvin(0, 0, 0, 0, 0, 0, -1, 0, 0);
-constexpr UnitArray perKelvinSquared(0, 0, 0, 0, 0, 0, -2, 0, 0);
-constexpr UnitArray pressurePerKelvin(0, 0, 0, -1, 0, 1, -1, -2, 0);
-
-} // namespace
-
 Value EosPcsaft::dpdv(const Value& T, const Value& beta, const Value& sumx) {
   const Scalar rho = beta.scalar() / zeta3t_;
   // V = sumx / rho_molar: dP/dV = -dP/drho_molar rho_molar^2 / sumx.
@@ -323,7 +315,7 @@ Value EosPcsaft::dpdT(const Value& T, const Value& beta, const Value&) {
     const Number r = variableOrConstant<N>(rho.value(), directionRho);
     return toSolver(temperatureSlopeOf(Tn, r, a.value()[1], a[0][1]), T.scalar(), rho);
   });
-  return Value(dPdT, pressurePerKelvin);
+  return Value(dPdT, units::pressurePerKelvin);
 }
 
 Value EosPcsaft::helmholtz(const Value& sumx, const Value& T, const Value& beta) {
@@ -343,7 +335,7 @@ Value EosPcsaft::helmholtzT(const Value& sumx, const Value& T, const Value& beta
     return toSolver(energyAt<N, 1, 1>(T.value(), rho.value(), {0, -1}, {0, -1}).value()[0],
                     T.scalar(), rho);
   });
-  return sumx * Value(aT, perKelvin);
+  return sumx * Value(aT, units::perKelvin);
 }
 
 Value EosPcsaft::helmholtzT2(const Value& sumx, const Value& T, const Value& beta) {
@@ -353,7 +345,7 @@ Value EosPcsaft::helmholtzT2(const Value& sumx, const Value& T, const Value& bet
     return toSolver(energyAt<N, 1, 1>(T.value(), rho.value(), {0, -1}, {0, -1})[0][0], T.scalar(),
                     rho);
   });
-  return sumx * Value(aTT, perKelvinSquared);
+  return sumx * Value(aTT, units::perKelvin2);
 }
 
 Value EosPcsaft::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {

@@ -33,9 +33,8 @@ BuiltCase makeCase(const std::string& type, const Defaults& settings) {
   const OptionReadRecorder reads;
   BuiltCase built{asModel(NodeFactory::create(type, settings, 0, nullptr, nullptr, nullptr),
                           "Vurex::User::detail::makeCase"),
-                  NodeFactory::typeDescriptor(type),
+                  NodeFactory::optionsRead(type, reads),
                   {}};
-  built.options = NodeFactory::optionsRead(type, reads);
   const Defaults& presets = NodeFactory::presets(type);
   for (const auto& [name, value] : presets.si)
     if (reads.wasRead(name)) built.presetsRead.insert(name);

@@ -7,6 +7,7 @@
 
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/user/KernelInfo.h"
+#include "vurex/utility/Error.h"
 
 namespace Vurex::User {
 
@@ -42,7 +43,7 @@ TypeDescriptor listed(const TypeDescriptor& descriptor) {
   const QuietStandardOutput quiet;
   try {
     return detail::makeCase(descriptor.name, Defaults("", "")).options;
-  } catch (...) {
+  } catch (const Error&) {
     return descriptor;
   }
 }

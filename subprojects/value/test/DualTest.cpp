@@ -91,14 +91,18 @@ TEST(DualNumber, StorageIsInlineAtEveryDirectionCount) {
   static_assert(sizeof(Dual2<7>) == 8 * 8 * sizeof(double));
 }
 
-TEST(DualNumber, PowerAtZeroKeepsZeroEntries) {
-  // x^p at 0 along a direction x does not depend on: the entry stays 0.
-  Dual<double, 2> u = Dual<double, 2>::variable(0.0, 0);
-  u[0] = 0.0;
-  const auto r = pow(u, 2.5);
-  EXPECT_EQ(r.value(), 0.0);
-  EXPECT_EQ(r[0], 0.0);
-  EXPECT_EQ(r[1], 0.0);
+TEST(DualNumber, PowerAtZeroHasTheValueOfThePower) {
+  // x^p at x = 0, seeded along x: the value 0^p for every exponent, and for
+  // p > 1 the slope p 0^(p-1) = 0.
+  for (double p : {0.5, 1.5, 2.5, -0.5}) {
+    SCOPED_TRACE(p);
+    const auto r = pow(Dual<double, 2>::variable(0.0, 0), p);
+    EXPECT_EQ(r.value(), std::pow(0.0, p));
+    if (p > 1.0) {
+      EXPECT_EQ(r[0], 0.0);
+      EXPECT_EQ(r[1], 0.0);
+    }
+  }
 }
 
 } // namespace

@@ -265,14 +265,17 @@ class Dual {
     const T s = sqrt(u.a_);
     return u.chain(s, T(0.5) / s);
   }
-  // u^p for a constant exponent p; at u = 0 with p > 1 the gradient is 0.
+  // u^p for a constant exponent p. At u = 0 the value is 0^p; with p > 1 the
+  // gradient is 0, with p < 1 it follows the chain rule as is (infinite).
   friend Dual pow(const Dual& u, double p) {
     using std::pow;
     if (p == 0.0) return Dual(T(1.0));
     if (p == 1.0) return u;
     if (p == 2.0) return u * u;
     const T up1 = pow(u.a_, p - 1.0);
-    return u.chain(up1 * u.a_, p * up1);
+    // At 0 the product below would be 0 times an infinite power when p < 1.
+    const T value = u.a_ == T(0.0) ? T(pow(u.a_, p)) : up1 * u.a_;
+    return u.chain(value, p * up1);
   }
   friend Dual pow(const Dual& u, int p) {
     if (p == 0) return Dual(T(1.0));
