@@ -546,19 +546,12 @@ double Exchanger::startDuty_(const Value& maxdutyhot, const Value& maxdutycold) 
 void Exchanger::zoneProfiles_(const char* caller) {
   const std::string& hot = hotflowoption.value();
   const std::string& cold = coldflowoption.value();
-  const auto directed = [](const std::string& o) { return o == "forward" || o == "backward"; };
   zoned_ = false;
-  if (!directed(hot) || !directed(cold)) return;
+  if (!Vurex::Units::followsAPath(hot) || !Vurex::Units::followsAPath(cold)) return;
   if (!profiles_) profiles_ = std::make_unique<ExchangerProfiles>();
   // Fresh copies each time: the inlets' stream types may have changed.
-  const auto probe = [&](const Stream& inlet, std::unique_ptr<Stream>& copy, const char* name) {
-    std::unique_ptr<Node> node = inlet.clone();
-    copy.reset(my_cast<Stream*>(node.get(), caller));
-    node.release();
-    copy->setTag(name);
-  };
-  probe(*hoti_, hotProbe_, "HOTPROFILE");
-  probe(*coldi_, coldProbe_, "COLDPROFILE");
+  hotProbe_ = Vurex::Units::profileProbe(*hoti_, "HOTPROFILE", caller);
+  coldProbe_ = Vurex::Units::profileProbe(*coldi_, "COLDPROFILE", caller);
   profiles_->set(hot != cold, eta.value());
   SideFlash hotFlash(*this, *hotProbe_, *hoti_, hotP, -1.0, "hot side profile");
   SideFlash coldFlash(*this, *coldProbe_, *coldi_, coldP, 1.0, "cold side profile");
@@ -571,12 +564,7 @@ void Exchanger::zoneProfiles_(const char* caller) {
 }
 
 void Exchanger::zoneMean_() {
-  const double zones = profiles_->meanDifference(dutyhot.value(), MTDoption.value());
-  if (MTD.value() > 0.0 && std::isfinite(MTD.value())) {
-    MTD = MTD * (zones / MTD.value());
-  } else {
-    MTD = Value(zones, "K");
-  }
+  Vurex::Units::takeZoneMean(MTD, profiles_->meanDifference(dutyhot.value(), MTDoption.value()));
 }
 
 double Exchanger::residualAtDuty_(double q) {

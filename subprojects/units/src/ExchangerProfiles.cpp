@@ -32,9 +32,6 @@ constexpr double finestWidth = 1.0 / (1 << 14);
 constexpr double straightness = 0.1;
 constexpr double straightWidth = 1.0 / (1 << 12);
 constexpr int pinchRefinements = 6;
-// The smallest approach of a rating has settled when a refinement moves it
-// by less than this [K].
-constexpr double settledApproach = 1e-6;
 // A phase is present above this fraction: the flashes leave an absent
 // phase at up to about 1e-10.
 constexpr double presentFraction = 1e-8;
@@ -203,7 +200,7 @@ ExchangerProfiles::Pinch ExchangerProfiles::pinch(double Q, SideFlash& hotFlash,
   for (int k = 0; k < pinchRefinements && Q > 0.0; ++k) {
     refineAtPinch_(Q, hotFlash, coldFlash);
     const double next = smallestApproach(Q);
-    const bool settled = std::fabs(next - approach) <= settledApproach;
+    const bool settled = std::fabs(next - approach) <= temperatureResolution;
     approach = next;
     if (settled) break;
   }
@@ -265,6 +262,22 @@ double ExchangerProfiles::meanDifference(double Q, const std::string& option) co
   }
   if (!(resistance > 0.0)) return eps;
   return std::max(Q / resistance, eps);
+}
+
+std::unique_ptr<Stream> profileProbe(const Stream& inlet, const char* name, const char* caller) {
+  std::unique_ptr<Node> node = inlet.clone();
+  std::unique_ptr<Stream> probe(my_cast<Stream*>(node.get(), caller));
+  node.release();
+  probe->setTag(name);
+  return probe;
+}
+
+void takeZoneMean(Vurex::Value& MTD, double zones) {
+  if (MTD.value() != 0.0 && std::isfinite(MTD.value())) {
+    MTD = MTD * (zones / MTD.value());
+  } else {
+    MTD = Vurex::Value(zones, "K");
+  }
 }
 
 } // namespace Vurex::Units

@@ -51,6 +51,7 @@
 #include "vurex/streams/Stream.h"
 #include "vurex/value/Value.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,24 @@ unsigned presentPhases(Stream& stream);
 // phases are present at an end, or the heat capacity of one end exceeds
 // the other's by more than a factor of two.
 bool sideBends(Stream& inlet, Stream& farEnd);
+
+// A crossing or a change of approach below this [K] is the flashes'
+// round-off.
+inline constexpr double temperatureResolution = 1e-6;
+
+// Whether a flow option has a direction along which the curves are
+// followed ("forward", "backward"); "mixed" and the like have none.
+inline bool followsAPath(const std::string& flowOption) {
+  return flowOption == "forward" || flowOption == "backward";
+}
+
+// A copy of `inlet` named `name`, whose flashes trace a side's curve
+// without touching the unit's own streams.
+std::unique_ptr<Stream> profileProbe(const Stream& inlet, const char* name, const char* caller);
+
+// MTD [K] takes the zone-wise mean difference `zones` [K]: scaled, so that it
+// keeps the partials the end formula gave it where that value is usable.
+void takeZoneMean(Vurex::Value& MTD, double zones);
 
 // A side's temperature against its duty, piecewise straight.
 class SideProfile {

@@ -156,8 +156,8 @@ void HeatTransfer::calculateApproaches_() {
   const std::string& second = flowoption2.value();
   const Value& Tin1 = in1_->temperature;
   const Value& Tin2 = in2_->temperature;
-  const bool firstDirected = first == "forward" || first == "backward";
-  const bool secondDirected = second == "forward" || second == "backward";
+  const bool firstDirected = Vurex::Units::followsAPath(first);
+  const bool secondDirected = Vurex::Units::followsAPath(second);
   if (firstDirected && secondDirected && first != second) {
     // Counter-current: each outlet against the other side's inlet.
     approach1 = Tin2 - T1;
@@ -183,20 +183,9 @@ void HeatTransfer::calculateApproaches_() {
 
 namespace {
 
-// A crossing smaller than this [K] is the flashes' round-off.
-constexpr double crossingTolerance = 1e-6;
-
 double enthalpyFlow(const Stream& s, const char* caller) {
   const auto& phase = *my_cast<const Phase::MassMolarProperties*>(s.totalPhase(), caller);
   return phase.mdot.value() * phase.h.value();
-}
-
-std::unique_ptr<Stream> probeOf(const Stream& inlet, const char* name, const char* caller) {
-  std::unique_ptr<Node> node = inlet.clone();
-  std::unique_ptr<Stream> probe(my_cast<Stream*>(node.get(), caller));
-  node.release();
-  probe->setTag(name);
-  return probe;
 }
 
 // Whether the streams carry the same phases, in the same order.
@@ -220,7 +209,7 @@ bool HeatTransfer::followPath_(const char* caller) {
   for (const auto& [approach, where] :
        {std::pair{&approach1, "the first side's outlet"}, std::pair{&approach2, "the other end"}}) {
     const double hotMinusCold = sign * approach->value();
-    if (hotMinusCold < -crossingTolerance) {
+    if (hotMinusCold < -Vurex::Units::temperatureResolution) {
       std::ostringstream message;
       message << "the temperatures cross at an end of the exchanger: hot minus cold is "
               << hotMinusCold << " K at " << where;
@@ -228,8 +217,9 @@ bool HeatTransfer::followPath_(const char* caller) {
       return false;
     }
   }
-  const auto directed = [](const std::string& o) { return o == "forward" || o == "backward"; };
-  if (!directed(flowoption1.value()) || !directed(flowoption2.value())) return true;
+  if (!Vurex::Units::followsAPath(flowoption1.value()) ||
+      !Vurex::Units::followsAPath(flowoption2.value()))
+    return true;
   Stream& hotIn = firstHot ? *in1_ : *in2_;
   Stream& hotOut = firstHot ? *out1_ : *out2_;
   Stream& coldIn = firstHot ? *in2_ : *in1_;
@@ -247,8 +237,8 @@ bool HeatTransfer::followPath_(const char* caller) {
 
   const double Qhot = std::fabs(firstHot ? given1 : given2);
   const double Qcold = std::fabs(firstHot ? given2 : given1);
-  std::unique_ptr<Stream> hotProbe = probeOf(hotIn, "HOTPROFILE", caller);
-  std::unique_ptr<Stream> coldProbe = probeOf(coldIn, "COLDPROFILE", caller);
+  std::unique_ptr<Stream> hotProbe = Vurex::Units::profileProbe(hotIn, "HOTPROFILE", caller);
+  std::unique_ptr<Stream> coldProbe = Vurex::Units::profileProbe(coldIn, "COLDPROFILE", caller);
   Vurex::Units::SideFlash hotFlash(*this, *hotProbe, hotIn, hotOut.pressure, -1.0,
                                    "hot side profile");
   Vurex::Units::SideFlash coldFlash(*this, *coldProbe, coldIn, coldOut.pressure, 1.0,
@@ -258,7 +248,7 @@ bool HeatTransfer::followPath_(const char* caller) {
   profiles.hot.build(hotFlash, Qhot, hotIn.temperature.value(), hotOut.temperature.value());
   profiles.cold.build(coldFlash, Qcold, coldIn.temperature.value(), coldOut.temperature.value());
   const auto pinch = profiles.pinch(Qhot, hotFlash, coldFlash);
-  if (pinch.hotT - pinch.coldT < -crossingTolerance) {
+  if (pinch.hotT - pinch.coldT < -Vurex::Units::temperatureResolution) {
     std::ostringstream message;
     message << "the temperature-duty curves cross inside the exchanger: the hot side at "
             << pinch.hotT << " K against the cold side at " << pinch.coldT << " K, "
@@ -266,12 +256,6 @@ bool HeatTransfer::followPath_(const char* caller) {
     addError(message.str());
     return false;
   }
-  // Scaled, so that MTD keeps the partials the end formula gave it.
-  const double zones = sign * profiles.meanDifference(Qhot, MTDoption.value());
-  if (MTD.value() != 0.0 && std::isfinite(MTD.value())) {
-    MTD = MTD * (zones / MTD.value());
-  } else {
-    MTD = Value(zones, "K");
-  }
+  Vurex::Units::takeZoneMean(MTD, sign * profiles.meanDifference(Qhot, MTDoption.value()));
   return true;
 }
