@@ -48,6 +48,26 @@ inline const std::vector<GridPoint>& gridPoints() {
   return points;
 }
 
+// A natural gas over the same components: CO2/CH4/N2 6/90/4.
+inline const std::vector<double>& naturalGas() {
+  static const std::vector<double> z{0.06, 0.90, 0.0, 0.04, 0.0};
+  return z;
+}
+
+// The natural gas's grid: 21 temperatures 150 to 350 K every 10 K at seven
+// pressures 0.5, 1, 2, 3, 5, 7 and 10 MPa (147 states), from the liquid
+// through the envelope to the dense and the light gas.
+inline const std::vector<GridPoint>& naturalGasPoints() {
+  static const std::vector<GridPoint> points = [] {
+    std::vector<GridPoint> p;
+    for (double P : {5e5, 1e6, 2e6, 3e6, 5e6, 7e6, 1e7})
+      for (int k = 0; k <= 20; ++k)
+        p.push_back({150.0 + 10.0 * k, P});
+    return p;
+  }();
+  return points;
+}
+
 // The PC-SAFT parameters of the kernel's components (Gross and Sadowski,
 // 2001; water a non-associating stand-in, never in a feed here), k_ij 0.
 inline void setPcsaftParameters() {
