@@ -412,8 +412,9 @@ class Flash {
     std::vector<double> w; // normalised trial composition
     int iterations = 0;
   };
+  // Unstable once tm falls below `unstable`.
   Trial stabilityFrom(const std::vector<double>& z, const std::vector<double>& d,
-                      std::vector<double> W) {
+                      std::vector<double> W, double unstable = -1e-10) {
     const std::size_t n = z.size();
     Trial t;
     std::vector<double> w(n), lnW(n), step(n), previous(n);
@@ -435,7 +436,7 @@ class Flash {
       }
       t.tm = tm;
       t.w = w;
-      if (tm < -1e-10) {
+      if (tm < unstable) {
         t.stable = false;
         return t;
       }
@@ -449,6 +450,33 @@ class Flash {
       previous = step;
     }
     return t;
+  }
+
+  // The lowest tangent-plane distance against phase w on its root Z at the
+  // mixture's state, from Wilson's two trials and each component nearly
+  // pure; a search stops once tm < `unstable`.
+  double lowestTangentPlaneDistance(const std::vector<double>& w, double Z, double unstable) {
+    const std::size_t n = w.size();
+    const std::vector<double> lnphi = mixture_.lnPhi(w.data(), Root::leastGibbs, nullptr, Z);
+    std::vector<double> d(n);
+    for (std::size_t i = 0; i < n; ++i)
+      d[i] = std::log(w[i]) + lnphi[i];
+    const std::vector<double> K = wilson(mixture_.T(), mixture_.P());
+    std::vector<std::vector<double>> starts(2, std::vector<double>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      starts[0][i] = w[i] * K[i];
+      starts[1][i] = w[i] / K[i];
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      std::vector<double> W(n);
+      for (std::size_t i = 0; i < n; ++i)
+        W[i] = 0.1 * w[i] + (i == j ? 0.9 : 0.0);
+      starts.push_back(W);
+    }
+    double lowest = std::numeric_limits<double>::infinity();
+    for (const std::vector<double>& W : starts)
+      lowest = std::min(lowest, stabilityFrom(w, d, W, unstable).tm);
+    return lowest;
   }
 
   // The largest fugacity residual of a two-phase answer, ln(y_i phi_i^V) - ln(x_i phi_i^L).
