@@ -39,6 +39,9 @@ const State states[] = {
     {"natural gas, near its dew point", true, naturalGas(), 170.0, 2e6, -1.0},
     {"CO2/CH4", false, {0.5, 0.5, 0.0, 0.0, 0.0}, 230.0, 4e6, -1.0},
     {"CO2/N2/O2", true, {0.8, 0.0, 0.0, 0.15, 0.05}, 220.0, 5e6, 0.1567498},
+    // Near the critical point, where substitution alone crawls.
+    {"CO2/CH4 near its critical point", true, {0.5, 0.5, 0.0, 0.0, 0.0}, 252.0, 7.7e6, -1.0},
+    {"CO2/CH4 near its critical point", false, {0.5, 0.5, 0.0, 0.0, 0.0}, 258.0, 8.0e6, -1.0},
 };
 
 class TextbookFlashTest : public StreamTwoTest {};

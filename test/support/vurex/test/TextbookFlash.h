@@ -560,13 +560,15 @@ class Flash {
     }
   }
 
-  // Successive substitution from a.K, then Newton on the vapour amounts.
-  // True on a split with 0 < beta < 1 and distinct phases.
+  // Successive substitution from a.K, handing over to Newton on the vapour
+  // amounts once the steps are below 1e-6 or after every 25 steps (near a
+  // critical point substitution crawls); a Newton solve that fails leaves
+  // the substitution to go on. True on a split with 0 < beta < 1.
   bool splitFrom(const std::vector<double>& z, FlashAnswer& a) {
     const std::size_t n = z.size();
-    std::vector<double> lnK(n), step(n), previous(n);
+    const bool withNewton = n <= maxComponents;
+    std::vector<double> step(n), previous(n);
     a.beta = 0.5;
-    bool substituted = false;
     for (int k = 0; k < 1000; ++k) {
       ++a.iterations;
       if (!rachfordRice(z, a.K, a.beta)) return false;
@@ -575,16 +577,21 @@ class Flash {
       normalise(a.y);
       const std::vector<double> lv = mixture_.lnPhi(a.y.data(), Root::leastGibbs, &a.Zv);
       const std::vector<double> ll = mixture_.lnPhi(a.x.data(), Root::leastGibbs, &a.Zl);
-      double change = 0.0, spread = 0.0;
+      double change = 0.0;
       for (std::size_t i = 0; i < n; ++i) {
         step[i] = ll[i] - lv[i] - std::log(a.K[i]);
         change = std::max(change, std::fabs(step[i]));
-        spread = std::max(spread, std::fabs(std::log(a.K[i])));
       }
-      if (spread < 1e-4) return false; // trivial
-      if (change < 1e-6) {
-        substituted = true;
-        break;
+      if (trivial(a.K)) return false;
+      const bool inside = a.beta > 0.0 && a.beta < 1.0;
+      if (!withNewton && change < 1e-13) return inside;
+      if (withNewton && inside && (change < 1e-6 || k % 25 == 24)) {
+        FlashAnswer trial = a;
+        if (newton(z, trial) && trial.beta > 0.0 && trial.beta < 1.0 && !trivial(trial.K)) {
+          a = trial;
+          return true;
+        }
+        a.iterations = trial.iterations;
       }
       double scale = 1.0;
       if (k % 5 == 4) scale = eigenvalueFactor(previous, step);
@@ -592,15 +599,20 @@ class Flash {
         a.K[i] = std::exp(std::log(a.K[i]) + scale * step[i]);
       previous = step;
     }
-    if (!substituted || !(a.beta > 0.0 && a.beta < 1.0)) return false;
-    return newton(z, a);
+    return false;
+  }
+
+  // K-values all within 1e-4 of 1 in ln: the phases are one.
+  static bool trivial(const std::vector<double>& K) {
+    for (double k : K)
+      if (std::fabs(std::log(k)) >= 1e-4) return false;
+    return true;
   }
 
   // Newton on the vapour amounts v_i (feed 1 kmol): g_i = ln f_i^V - ln f_i^L,
   // Jacobian dg_i/dv_j = d ln f_i^V/dv_j + d ln f_i^L/dl_j, l = z - v.
   bool newton(const std::vector<double>& z, FlashAnswer& a) {
     const std::size_t n = z.size();
-    if (n > maxComponents) return true; // substitution alone
     std::vector<double> v(n), l(n);
     for (std::size_t i = 0; i < n; ++i) {
       v[i] = a.beta * a.y[i];
@@ -657,7 +669,7 @@ class Flash {
         if (biggest < 1e-15) return true;
       }
     }
-    return largestResidual(a) < 1e-9;
+    return largestResidual(a) < 1e-11;
   }
 
   // Gaussian elimination with partial pivoting of the augmented n x (n+1) system.
