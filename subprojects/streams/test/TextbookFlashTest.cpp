@@ -55,6 +55,16 @@ textbook::Flash flashFor(const State& s, const textbook::Present& present) {
           present.species};
 }
 
+// The state's feed, its textbook flash and its PT answer.
+struct Solved {
+  textbook::Present present;
+  textbook::Flash flash;
+  textbook::FlashAnswer answer;
+  explicit Solved(const State& s)
+      : present(textbook::presentIn(s.z)), flash(flashFor(s, present)),
+        answer(flash.pt(s.T, s.P, present.z)) {}
+};
+
 // G = H - T S of the feed's PT answer.
 double gibbs(textbook::Flash& flash, const std::vector<double>& z, double T, double P) {
   const textbook::FlashAnswer a = flash.pt(T, P, z);
@@ -64,23 +74,21 @@ double gibbs(textbook::Flash& flash, const std::vector<double>& z, double T, dou
 TEST_F(TextbookFlashTest, GibbsEnergySlopesAreVolumeAndEntropy) {
   for (const State& s : states) {
     SCOPED_TRACE(describe(s));
-    const textbook::Present present = textbook::presentIn(s.z);
-    textbook::Flash flash = flashFor(s, present);
-    const textbook::FlashAnswer a = flash.pt(s.T, s.P, present.z);
-    ASSERT_TRUE(a.converged);
+    Solved c(s);
+    ASSERT_TRUE(c.answer.converged);
     // Volume of the feed: the phases' molar volumes Z R T / P, weighted.
     const double RT = textbook::gasConstant * s.T;
-    const double V = (a.beta * a.Zv + (1.0 - a.beta) * a.Zl) * RT / s.P;
+    const double V = (c.answer.beta * c.answer.Zv + (1.0 - c.answer.beta) * c.answer.Zl) * RT / s.P;
     const double dP = 1e-4 * s.P;
     const double dGdP =
-        (gibbs(flash, present.z, s.T, s.P + dP) - gibbs(flash, present.z, s.T, s.P - dP)) /
+        (gibbs(c.flash, c.present.z, s.T, s.P + dP) - gibbs(c.flash, c.present.z, s.T, s.P - dP)) /
         (2.0 * dP);
     EXPECT_NEAR(dGdP, V, 1e-6 * V);
     const double dT = 1e-3;
     const double dGdT =
-        (gibbs(flash, present.z, s.T + dT, s.P) - gibbs(flash, present.z, s.T - dT, s.P)) /
+        (gibbs(c.flash, c.present.z, s.T + dT, s.P) - gibbs(c.flash, c.present.z, s.T - dT, s.P)) /
         (2.0 * dT);
-    EXPECT_NEAR(dGdT, -a.S, 1e-6 * std::fabs(a.S));
+    EXPECT_NEAR(dGdT, -c.answer.S, 1e-6 * std::fabs(c.answer.S));
   }
 }
 
@@ -121,29 +129,30 @@ TEST_F(TextbookFlashTest, ComponentLnPhiAreTheAmountDerivativesOfTheMixture) {
 TEST_F(TextbookFlashTest, SplitHasEqualFugacitiesAndLowersTheGibbsEnergy) {
   for (const State& s : states) {
     SCOPED_TRACE(describe(s));
-    const textbook::Present present = textbook::presentIn(s.z);
-    textbook::Flash flash = flashFor(s, present);
-    const textbook::FlashAnswer a = flash.pt(s.T, s.P, present.z);
+    Solved c(s);
     if (s.vapourFraction >= 0.0) {
-      ASSERT_TRUE(a.twoPhase);
-      EXPECT_NEAR(a.beta, s.vapourFraction, 1e-7);
+      ASSERT_TRUE(c.answer.twoPhase);
+      EXPECT_NEAR(c.answer.beta, s.vapourFraction, 1e-7);
     }
-    if (!a.twoPhase) continue;
-    EXPECT_LT(flash.largestResidual(a), 1e-10);
-    for (std::size_t i = 0; i < present.z.size(); ++i)
-      EXPECT_NEAR(a.beta * a.y[i] + (1.0 - a.beta) * a.x[i], present.z[i], 1e-12);
+    if (!c.answer.twoPhase) continue;
+    EXPECT_LT(c.flash.largestResidual(c.answer), 1e-10);
+    for (std::size_t i = 0; i < c.present.z.size(); ++i)
+      EXPECT_NEAR(c.answer.beta * c.answer.y[i] + (1.0 - c.answer.beta) * c.answer.x[i],
+                  c.present.z[i], 1e-12);
     // The feed as one phase on its least-Gibbs root.
-    textbook::CubicMixture& m = flash.mixture();
+    textbook::CubicMixture& m = c.flash.mixture();
     m.setState(s.T, s.P);
     const std::vector<double> lnphi =
-        m.lnPhi(present.z.data(), textbook::Root::leastGibbs, nullptr);
-    const std::vector<double> lv = m.lnPhi(a.y.data(), textbook::Root::leastGibbs, nullptr, a.Zv);
-    const std::vector<double> ll = m.lnPhi(a.x.data(), textbook::Root::leastGibbs, nullptr, a.Zl);
+        m.lnPhi(c.present.z.data(), textbook::Root::leastGibbs, nullptr);
+    const std::vector<double> lv =
+        m.lnPhi(c.answer.y.data(), textbook::Root::leastGibbs, nullptr, c.answer.Zv);
+    const std::vector<double> ll =
+        m.lnPhi(c.answer.x.data(), textbook::Root::leastGibbs, nullptr, c.answer.Zl);
     double feed = 0.0, split = 0.0;
-    for (std::size_t i = 0; i < present.z.size(); ++i) {
-      feed += present.z[i] * (std::log(present.z[i]) + lnphi[i]);
-      split += a.beta * a.y[i] * (std::log(a.y[i]) + lv[i]) +
-               (1.0 - a.beta) * a.x[i] * (std::log(a.x[i]) + ll[i]);
+    for (std::size_t i = 0; i < c.present.z.size(); ++i) {
+      feed += c.present.z[i] * (std::log(c.present.z[i]) + lnphi[i]);
+      split += c.answer.beta * c.answer.y[i] * (std::log(c.answer.y[i]) + lv[i]) +
+               (1.0 - c.answer.beta) * c.answer.x[i] * (std::log(c.answer.x[i]) + ll[i]);
     }
     EXPECT_LT(split, feed);
   }
@@ -154,14 +163,12 @@ TEST_F(TextbookFlashTest, SplitHasEqualFugacitiesAndLowersTheGibbsEnergy) {
 TEST_F(TextbookFlashTest, PressureEnthalpyAndEntropySearchesFindTheTemperature) {
   for (const State& s : states) {
     SCOPED_TRACE(describe(s));
-    const textbook::Present present = textbook::presentIn(s.z);
-    textbook::Flash flash = flashFor(s, present);
-    const textbook::FlashAnswer a = flash.pt(s.T, s.P, present.z);
+    Solved c(s);
     for (double offset : {-20.0, 20.0}) {
-      const textbook::FlashAnswer h = flash.ph(s.P, a.H, present.z, s.T + offset);
+      const textbook::FlashAnswer h = c.flash.ph(s.P, c.answer.H, c.present.z, s.T + offset);
       EXPECT_TRUE(h.converged);
       EXPECT_NEAR(h.T, s.T, 1e-10 * s.T) << "PH from " << offset;
-      const textbook::FlashAnswer e = flash.ps(s.P, a.S, present.z, s.T + offset);
+      const textbook::FlashAnswer e = c.flash.ps(s.P, c.answer.S, c.present.z, s.T + offset);
       EXPECT_TRUE(e.converged);
       EXPECT_NEAR(e.T, s.T, 1e-10 * s.T) << "PS from " << offset;
     }
