@@ -11,11 +11,13 @@
 //   textbook::Flash         PT (Wilson start, Michelsen's tangent-plane test,
 //                           successive substitution with dominant-eigenvalue
 //                           steps and a bracketed Rachford-Rice, then Newton
-//                           on the vapour amounts), and PH, PS by a search on
-//                           T warm-started from the last PT answer
+//                           on the vapour amounts, its Jacobian by dual
+//                           numbers: up to five components; more converge by
+//                           substitution alone), and PH, PS by a search on T
+//                           warm-started from the last PT answer
 //
-// Units: K, Pa, J/kmol, J/(kmol K), m3/kmol. Components at fraction 0 are
-// dropped before the flash: their entries in the answers are 0.
+// Units: K, Pa, J/kmol, J/(kmol K), m3/kmol. A feed holds only components
+// present (every fraction > 0): TextbookComponents.h drops the others.
 
 #include "vurex/value/Dual.h"
 
@@ -324,8 +326,8 @@ class CubicMixture {
 
 struct FlashAnswer {
   double T = 0.0, P = 0.0;
-  // Vapour fraction; 1 or 0 for one phase (0 for a single root read as a
-  // liquid by its least-Gibbs label: see `singleLiquid`).
+  // Vapour fraction; for one phase 0 if its root is the smallest of several
+  // (a liquid), else 1.
   double beta = 1.0;
   std::vector<double> y, x, K; // vapour and liquid fractions, K = y / x
   double Zv = 0.0, Zl = 0.0;   // roots of the phases
@@ -354,9 +356,9 @@ class Flash {
     const std::size_t n = z.size();
     if (warm && warm->twoPhase) {
       a.K = warm->K;
-      if (splitFrom(z, a)) return finish(z, a);
+      if (splitFrom(z, a)) return finish(a);
     }
-    // Stability of the feed, from Wilson's K-values (and a warm answer's).
+    // Stability of the feed from Wilson's K-values; its trial phases start the split.
     std::vector<double> d(n);
     double Zfeed = 0.0;
     const std::vector<double> lnphiZ = mixture_.lnPhi(z.data(), Root::leastGibbs, &Zfeed);
@@ -376,7 +378,7 @@ class Flash {
       else
         a.K[i] = z[i] / liquidTrial.w[i];
     }
-    if (splitFrom(z, a)) return finish(z, a);
+    if (splitFrom(z, a)) return finish(a);
     // An unstable feed without a split: not an answer.
     single(z, Zfeed, a);
     a.converged = false;
@@ -384,9 +386,11 @@ class Flash {
   }
 
   // PH (`entropy` false) or PS at the feed's set-point, from T0: a secant
-  // search on T, bracketed once the set-point is passed, each PT started from
-  // the last answer. Converged when |residual| <= 1e-12 of max(|H - H_f|, R T)
-  // (of T S for PS) or the step in T is below 1e-13 T.
+  // search on T, bracketed (Illinois) once the set-point is passed, each PT
+  // started from the last answer. It stops when the residual is within
+  // 1e-12 of the scale, max(|H - H_f|, R T) for PH and max(|S|, R) for PS,
+  // or the step in T is below 1e-13 T; an answer further than 1e-9 of the
+  // scale from its set-point is not converged.
   FlashAnswer ph(double P, double H, const std::vector<double>& z, double T0) {
     return search(P, H, z, T0, false);
   }
@@ -417,7 +421,7 @@ class Flash {
                       std::vector<double> W, double unstable = -1e-10) {
     const std::size_t n = z.size();
     Trial t;
-    std::vector<double> w(n), lnW(n), step(n), previous(n);
+    std::vector<double> w(n), step(n), previous(n);
     for (int k = 0; k < 200; ++k) {
       ++t.iterations;
       double sum = 0.0;
@@ -706,8 +710,8 @@ class Flash {
   }
 
   FlashAnswer& single(const std::vector<double>& z, double Z, FlashAnswer& a) {
-    const std::vector<double> roots =
-        mixture_.roots(mixture_.mix(z.data()).A, mixture_.mix(z.data()).B);
+    const auto mix = mixture_.mix(z.data());
+    const std::vector<double> roots = mixture_.roots(mix.A, mix.B);
     a.twoPhase = false;
     a.singleLiquid = roots.size() > 1 && Z == roots.front();
     a.beta = a.singleLiquid ? 0.0 : 1.0;
@@ -721,8 +725,7 @@ class Flash {
     return a;
   }
 
-  FlashAnswer& finish(const std::vector<double>& z, FlashAnswer& a) {
-    (void)z;
+  FlashAnswer& finish(FlashAnswer& a) {
     a.twoPhase = true;
     a.H = a.beta * (mixture_.idealEnthalpy(a.y) + mixture_.residualEnthalpy(a.y, a.Zv)) +
           (1.0 - a.beta) * (mixture_.idealEnthalpy(a.x) + mixture_.residualEnthalpy(a.x, a.Zl));
