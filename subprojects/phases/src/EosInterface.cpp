@@ -4,6 +4,8 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <cmath>
+
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
@@ -92,6 +94,12 @@ bool EosInterface::mechanicallyStable(const Value& T, const Vector& x, const Val
   precompute(T, x);
   eos(T, beta_, sumx);
   return dpdbeta(T, beta_, sumx).value() > 0.0;
+}
+
+double EosInterface::pressureDeviation(const Value& P, const Value& T, const Vector& x,
+                                       const Value& sumx) {
+  precompute(T, x);
+  return std::fabs(eos(T, beta_, sumx).value() - P.value()) / P.value();
 }
 
 void EosInterface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {

@@ -10,6 +10,7 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -264,6 +265,24 @@ int Flash::solveFlash(bool simultaneous, bool skip) {
 
 std::string Flash::solverMessage(int code) {
   return solver_.message(code);
+}
+
+double Flash::setPointMiss() {
+  const auto miss = [](double value, double set, double formation, double floor) {
+    return std::fabs(value - set) / std::max(std::fabs(set - formation), floor);
+  };
+  const double R = gasConstant.value();
+  switch (flashMode_) {
+  case FlashMode::PH:
+  case FlashMode::RH:
+    return miss(calculateTotalH().value(), Hset_.value(), formationEnthalpy().value(),
+                R * T_.value());
+  case FlashMode::PS:
+  case FlashMode::SA:
+    return miss(calculateTotalS().value(), Sset_.value(), formationEntropy().value(), R);
+  default:
+    return 0.0;
+  }
 }
 
 bool Flash::converged() {

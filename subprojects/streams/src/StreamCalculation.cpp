@@ -330,6 +330,30 @@ const Vurex::Value& Stream::calculateTotalS() {
   return S_;
 }
 
+Vurex::Value Stream::formationEnthalpy() {
+  // Linear in the amounts: the phases' parts add up to the feed's, with the
+  // derivatives of the flash's own unknowns.
+  Vurex::Value sum = FlashBase::formationEnthalpy();
+  for (Phase::Mass* phase : phases_) {
+    Phase::Generic::Interface* model = modelOf(phase);
+    if (model == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    sum += Fraction(index, false) * model->formationEnthalpy(X(index));
+  }
+  return sum;
+}
+
+Vurex::Value Stream::formationEntropy() {
+  Vurex::Value sum = FlashBase::formationEntropy();
+  for (Phase::Mass* phase : phases_) {
+    Phase::Generic::Interface* model = modelOf(phase);
+    if (model == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    sum += Fraction(index, false) * model->formationEntropy(X(index));
+  }
+  return sum;
+}
+
 const Vurex::Value& Stream::calculateTotalRho() {
   VUREX_TRACE(verbosity_, 3, "Stream::calculateTotalRho", "Entered");
   vTotal_ = zeroVolume();

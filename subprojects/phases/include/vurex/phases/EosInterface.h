@@ -101,6 +101,10 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // the slope of its last pressure (PC-SAFT).
   bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
                           const Vurex::Value& sumx) override;
+  // The uncorrected pressure at beta_ against P: the continuation of
+  // calculatePressureEos_ never counts as a root.
+  double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                           const Vurex::Value& sumx) override;
 
   // --- the density unknown and its bounds -----------------------------------------
   Vurex::Value& beta() { return beta_; }

@@ -92,6 +92,13 @@ class Iapws : public Ideal, public MechanicalStability {
   // The amounts x are not read.
   bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
                           const Vurex::Value& sumx) override;
+  // IAPWS-95 refers its energies to the liquid at the triple point, not to
+  // the elements: nothing of formation in them.
+  Vurex::Value formationEnthalpy(const Vector& x) override;
+  Vurex::Value formationEntropy(const Vector& x) override;
+  // IAPWS-95's pressure at delta and T against P.
+  double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                           const Vurex::Value& sumx) override;
 
   // --- the Helmholtz energy -----------------------------------------------------------
   // phi0 or phir at (delta, tau) into `out`, with the entries

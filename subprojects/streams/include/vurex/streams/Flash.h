@@ -90,6 +90,7 @@ class Flash : public ObjectiveNleAd, public virtual FlashBase {
   // xSum_ for any phase.
   Vurex::Value& eosRoot(PhaseIndex index) override;
   bool converged() override;
+  double setPointMiss() override;
 
   // --- inert solids ---------------------------------------------------------------
   // Splits totalx into the fluid part fluidx and the solid part solidx (solid
