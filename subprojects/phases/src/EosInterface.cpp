@@ -32,6 +32,7 @@ void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const 
     Pcalc_ = eos(T, beta_, sumx);
     P = Pcalc_;
     VUREX_TRACE(verbosity_, 4, self, "P = " << P);
+    if (ownPressure_) return;
     correctPressure(T, sumx, phaseType, P);
     VUREX_TRACE(verbosity_, 4, self, "P = " << P);
   });

@@ -246,6 +246,12 @@ void Flash::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
   upper.clear();
 }
 
+void Flash::setDensityBounds_(unsigned k, Value* unknown, double lower, double upper) {
+  setScaler(k + 2, unknown,
+            Scaler(Scaler::Mode::rational, lower, upper, lowestScaled, highestScaled),
+            "beta[" + std::to_string(k) + "]");
+}
+
 int Flash::solveFlash(bool simultaneous, bool skip) {
   static constexpr const char* self = "Flash::solveFlash";
   VUREX_TRACE(traceVerbosity(), 3, self,

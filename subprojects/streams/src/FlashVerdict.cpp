@@ -4,6 +4,8 @@
 #include "vurex/streams/FlashVerdict.h"
 
 #include "vurex/core/SolverNleInterface.h"
+#include "vurex/phases/DensityRoot.h"
+#include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/MechanicalStability.h"
 #include "vurex/streams/Stream.h"
@@ -11,9 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <sstream>
+#include <vector>
 
 using Vurex::Value;
+using Vurex::Utility::PhaseType;
 
 namespace {
 
@@ -32,6 +37,21 @@ std::string fractionFault(Stream& stream) {
     return text.str();
   }
   return {};
+}
+
+// True where the phase's equation of state has no stable density root of
+// the phase's kind at T and P.
+bool hasNoRootOfItsKind(Phase::Generic& phase, const Value& T, const Value& P, const Vector& x) {
+  auto* eos = dynamic_cast<Phase::EosInterface*>(&phase.model());
+  if (eos == nullptr) return false;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    sum += x[i].value();
+  std::vector<Value> fractions;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    fractions.emplace_back(x[i].value() / sum);
+  return std::isnan(
+      Phase::stableDensityRoot(*eos, phase.phaseType(), P, T, Vector(fractions), true));
 }
 
 // Why a phase of the answer is not on a stable root of its own model, or
@@ -61,9 +81,16 @@ std::string densityFault(Stream& stream, double& deviation) {
     if (!(off <= FlashVerdict::rootTolerance)) {
       deviation = std::isnan(off) ? off : std::max(deviation, off);
       std::ostringstream text;
-      text << " phase " << phase->tag()
-           << " density not a root of its model: its pressure is off by " << off
-           << " of P (not within " << FlashVerdict::rootTolerance << ")";
+      text << " phase " << phase->tag();
+      if (hasNoRootOfItsKind(*generic, T, P, x)) {
+        text << ": its model has no " << PhaseType::entry(phase->phaseType()).first
+             << " density root at " << T.value() << " K and " << P.value() << " Pa";
+        // The search left the model prepared at the normalised fractions.
+        query->pressureDeviation(P, T, x, sumx);
+      } else {
+        text << " density not a root of its model: its pressure is off by " << off
+             << " of P (not within " << FlashVerdict::rootTolerance << ")";
+      }
       return text.str();
     }
   }

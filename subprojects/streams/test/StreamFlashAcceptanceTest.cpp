@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "vurex/streams/StreamOne.h"
+
 namespace flashtest {
 namespace {
 
@@ -237,6 +239,89 @@ TEST_F(FlashAcceptanceTest, RoundTripsFindTheirTemperature) {
     const double split = fractionOf(reference->phases()[0]);
     if (split > 1e-8 && split < 1.0 - 1e-8) {
       EXPECT_NEAR(fractionOf(stream->phases()[0]), split, 1e-6);
+    }
+  }
+}
+
+// A single-phase stream of `type` with composition z flashed in PT.
+std::unique_ptr<StreamOne> singlePhase(const char* type, const std::vector<double>& z, double T,
+                                       double P) {
+  auto stream = makeStreamOne(type);
+  for (std::size_t i = 0; i < z.size(); ++i)
+    stream->phase().x[i] = Value(z[i]);
+  stream->phase().ndot = Value(1.0, "kmol/s");
+  stream->pressure = pascal(P);
+  stream->temperature = kelvin(T);
+  stream->flashoption = std::string("PT");
+  stream->calculate(1);
+  return stream;
+}
+
+// The pressure [Pa] of an equation-of-state phase's own model at its
+// reduced density, and its slope dP/dbeta by central differences.
+double ownPressure(Phase::Mass* phase, double T, double& slope) {
+  Phase::EosInterface& eos = *eosOf(phase);
+  std::vector<Value> x;
+  for (double v : compositionOf(phase))
+    x.emplace_back(v);
+  const Value t = kelvin(T);
+  eos.precompute(t, Vector(x));
+  const double beta = eos.beta().value();
+  const double h = 1e-6 * beta;
+  slope = (eos.eos(t, Value(beta + h), Value(1.0)).value() -
+           eos.eos(t, Value(beta - h), Value(1.0)).value()) /
+          (2.0 * h);
+  return eos.eos(t, Value(beta), Value(1.0)).value();
+}
+
+// Single-phase streams at states where their model has one root: a vapour
+// stream takes a dense supercritical root beyond its bound, a liquid stream
+// a compressed liquid from a start where its pressure is negative; a
+// liquid stream at a gas state, where its model has no liquid root, ends
+// with an error that says so. Methane at 250 K and 20 MPa has the density
+// 13.9 kmol/m3 (223 kg/m3; its compressibility 0.69 in the generalized
+// chart at Tr 1.31, Pr 4.35).
+TEST_F(FlashAcceptanceTest, SinglePhaseStreamsTakeTheRootOfTheirKind) {
+  struct Row {
+    const char* type;
+    std::vector<double> z;
+    double T, P;
+    const CubicForm* form; // the independent check, or the model's own pressure
+    double density;        // kmol/m3 to 1 %, or 0: not checked
+    const char* error;     // the error's text, or null: no error
+  };
+  const std::vector<double> co2Rich{0.8, 0.2, 0.0, 0.0, 0.0};
+  const Row rows[] = {
+      {"PhasePengRobinson<vapor>", methane, 250.0, 2e7, &pengRobinsonForm, 0.0, nullptr},
+      {"PhaseKwongRedlichSoave<vapor>", methane, 250.0, 2e7, &soaveForm, 0.0, nullptr},
+      {"PhaseGerg2004<vapor>", methane, 250.0, 2e7, nullptr, 13.9, nullptr},
+      {"PhasePcsaft<liquid>", co2Rich, 200.0, 5e6, nullptr, 0.0, nullptr},
+      {"PhasePcsaft<liquid>", co2Rich, 200.0, 1e7, nullptr, 0.0, nullptr},
+      {"PhasePcsaft<liquid>", co2Rich, 200.0, 2e7, nullptr, 0.0, nullptr},
+      {"PhaseGerg2004<liquid>", methane, 300.0, 1e5, nullptr, 0.0, "has no liquid density root"},
+      {"PhasePengRobinson<liquid>", methane, 300.0, 1e5, nullptr, 0.0,
+       "has no liquid density root"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " at " + std::to_string(row.T) + " K, " +
+                 std::to_string(row.P) + " Pa");
+    const auto stream = singlePhase(row.type, row.z, row.T, row.P);
+    if (row.error != nullptr) {
+      ASSERT_FALSE(stream->errors().empty());
+      EXPECT_THAT(stream->errors().back(), HasSubstr(row.error));
+      continue;
+    }
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    Phase::Mass* phase = stream->phases()[0];
+    if (row.form != nullptr) {
+      expectAnAnswer(*stream, row.form);
+    } else {
+      double slope = 0.0;
+      EXPECT_NEAR(ownPressure(phase, row.T, slope), row.P, 1e-10 * row.P);
+      EXPECT_GT(slope, 0.0);
+    }
+    if (row.density > 0.0) {
+      EXPECT_NEAR(molarDensity(phase, row.T), row.density, 0.01 * row.density);
     }
   }
 }

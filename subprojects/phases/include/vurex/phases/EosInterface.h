@@ -106,6 +106,13 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx) override;
 
+  // With `own` true the pressure is the model's own everywhere, no
+  // correction: the phase type then labels the root, it does not choose
+  // it. For a single phase that holds the one root of its kind (a dense
+  // supercritical fluid beyond a vapour's bound).
+  void takeOwnPressure(bool own) { ownPressure_ = own; }
+  bool takesOwnPressure() const { return ownPressure_; }
+
   // --- the density unknown and its bounds -----------------------------------------
   Vurex::Value& beta() { return beta_; }
   const Vurex::Value& beta() const { return beta_; }
@@ -124,6 +131,7 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   Vurex::Value Pcm_;     // Pa, pressure at betac_
   Vurex::Value Pcalc_;   // Pa, pressure at beta_ before any correction
   Vurex::Value betac_;   // critical reduced density
+  bool ownPressure_ = false;
   double betaVaporMax_ = 1.0;
   double betaLiquidMin_ = 0.0;
   Vurex::Value beta_; // the reduced density b / v
