@@ -166,7 +166,8 @@ const std::vector<double> methane{0.0, 1.0, 0.0, 0.0, 0.0};
 // CO2/N2 at 295 K and 8 MPa has the vapour fraction 0.772 (an independent
 // Peng-Robinson flash, k_ij 0); at 298 K and 9.1 MPa the state is one
 // phase, which the Newton solve reached as two copies of it with fractions
-// beyond [0, 1].
+// beyond [0, 1]. The natural gas at 200-220 K and 6-10 MPa is one dense
+// phase, its root beyond the vapour's bound (PR: Z = 0.281 at 200 K, 6 MPa).
 TEST_F(FlashAcceptanceTest, TemperaturePressureAnswers) {
   struct Row {
     const char* what;
@@ -179,6 +180,12 @@ TEST_F(FlashAcceptanceTest, TemperaturePressureAnswers) {
       {"PR CO2/N2 split", GridModel::pengRobinson, carbonDioxideNitrogen, 295.0, 8e6, 0.772},
       {"PR CO2/N2 one phase", GridModel::pengRobinson, carbonDioxideNitrogen, 298.0, 9.1e6, -1.0},
       {"PR CO2/CH4 one phase", GridModel::pengRobinson, carbonDioxideMethane, 266.0, 8.5e6, -1.0},
+      {"PR natural gas dense", GridModel::pengRobinson, naturalGas, 200.0, 6e6, -1.0},
+      {"PR natural gas dense 8 MPa", GridModel::pengRobinson, naturalGas, 200.0, 8e6, -1.0},
+      {"PR natural gas dense 10 MPa", GridModel::pengRobinson, naturalGas, 200.0, 10e6, -1.0},
+      {"PR natural gas dense 220 K", GridModel::pengRobinson, naturalGas, 220.0, 10e6, -1.0},
+      {"RKS natural gas dense", GridModel::redlichKwongSoave, naturalGas, 200.0, 6e6, -1.0},
+      {"RKS natural gas dense 10 MPa", GridModel::redlichKwongSoave, naturalGas, 200.0, 10e6, -1.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
