@@ -252,6 +252,14 @@ double Iapws::pressureDeviation(const Value& P, const Value& T, const Vector& x,
   return std::fabs(own.value() - P.value()) / P.value();
 }
 
+double Iapws::criticalMassDensity() {
+  return reducing.rhoc;
+}
+
+double Iapws::molarMass() {
+  return reducing.M;
+}
+
 void Iapws::estimate(const Value& P, const Value& T, int phaseType) {
   constexpr const char* self = "Phase::Iapws::estimate";
   VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);

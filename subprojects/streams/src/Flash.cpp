@@ -5,6 +5,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -64,7 +65,7 @@ constexpr double highestScaled = 10.0;
 constexpr double stepFactor = 0.5;
 constexpr double ALF = 1e-7;
 constexpr double TOLX = 1e-7;
-constexpr double TOLF = 1e-8;
+constexpr double TOLF = FlashVerdict::residualTolerance;
 constexpr double keepTOLMIN = 0.0;
 constexpr int iterationLimit = 500;
 

@@ -115,10 +115,21 @@ class QuietSolver {
 
 } // namespace
 
+ResidualMaximum FlashVerdict::largestOf(const SolverNleInterface& solver) {
+  ResidualMaximum largest{0, 0.0};
+  for (int i = 0; i < solver.size(); ++i) {
+    const double F = solver.F()[i];
+    if (std::isnan(F)) return {i, F};
+    if (std::fabs(F) > std::fabs(largest.value)) largest = {i, F};
+  }
+  return largest;
+}
+
 ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
   const QuietSolver quiet(solver);
-  return solver.verifySolution();
+  solver.verifySolution();
+  return largestOf(solver);
 }
 
 std::string FlashVerdict::message() const {
@@ -136,10 +147,8 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
   // the second one brings back to the answer.
   solver.verifySolution();
   std::string fault = stream.stabilityFault();
-  ResidualMaximum largest = solver.verifySolution();
-  // The solver's maximum passes over a residual that is not a number.
-  for (int i = 0; i < solver.size(); ++i)
-    if (std::isnan(solver.F()[i])) largest = {i, solver.F()[i]};
+  solver.verifySolution();
+  const ResidualMaximum largest = largestOf(solver);
   verdict.largestResidual = std::fabs(largest.value);
   if (!(std::fabs(largest.value) < residualTolerance)) {
     std::ostringstream text;

@@ -7,6 +7,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/DensityRoot.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ void FugacityProbe::lnPhiAsIs(const SidedModel& side, const std::vector<double>&
 
 namespace {
 
-constexpr double stabilityThreshold = -1e-8;
+constexpr double stabilityThreshold = FlashVerdict::stabilityThreshold;
 constexpr double trialStepTolerance = 1e-10;
 constexpr int trialSteps = 300;
 

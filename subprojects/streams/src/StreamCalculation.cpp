@@ -178,12 +178,8 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
 }
 
 double Stream::largestResidualNow_() {
-  const ResidualMaximum largest = FlashVerdict::residualMaximum(*this);
-  // The solver's maximum passes over a residual that is not a number.
-  SolverNleInterface& newton = solver();
-  for (int i = 0; i < newton.size(); ++i)
-    if (std::isnan(newton.F()[i])) return std::numeric_limits<double>::infinity();
-  return std::fabs(largest.value);
+  const double largest = std::fabs(FlashVerdict::residualMaximum(*this).value);
+  return std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
 }
 
 bool Stream::newtonStep_(double& largest) {

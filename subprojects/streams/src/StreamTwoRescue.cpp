@@ -29,11 +29,10 @@ using Vurex::Utility::PhaseType;
 
 namespace {
 
-constexpr double stabilityThreshold = -1e-8;
+constexpr double stabilityThreshold = FlashVerdict::stabilityThreshold;
 // Compositions closer than this count as one phase.
 constexpr double alikeTolerance = 1e-6;
-// A phase of a smaller fraction has vanished within the flash's tolerance.
-constexpr double vanishedFraction = 1e-8;
+constexpr double vanishedFraction = FlashVerdict::vanishedFraction;
 // The share of the feed left in a trial phase beside its nearly pure
 // component, for two liquids.
 constexpr double trialRemainder = 0.1;

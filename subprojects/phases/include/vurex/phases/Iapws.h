@@ -81,6 +81,10 @@ class Iapws : public Ideal, public MechanicalStability {
   // other a liquid density correlation in T (1000 kg/m3 below 275 K, 322
   // kg/m3 above 647.096 K), without derivatives.
   void estimate(const Vurex::Value& P, const Vurex::Value& T, int phaseType);
+  // IAPWS-95's critical density [kg/m3], by which delta is reduced, and its
+  // molar mass of water [kg/kmol].
+  static double criticalMassDensity();
+  static double molarMass();
   // 1: the upper bound of delta for a vapour and the lower one for a liquid.
   static const double& deltac() { return criticalBound_; }
   // The reduced density, adimensional.
