@@ -326,28 +326,34 @@ const Vurex::Value& Stream::calculateTotalS() {
   return S_;
 }
 
-Vurex::Value Stream::formationEnthalpy() {
-  // Linear in the amounts: the phases' parts add up to the feed's, with the
-  // derivatives of the flash's own unknowns.
-  Vurex::Value sum = FlashBase::formationEnthalpy();
-  for (Phase::Mass* phase : phases_) {
+namespace {
+
+// The formation part of a stream's totals, from `start`: linear in the
+// amounts, the phases' parts add up to the feed's, with the derivatives of
+// the flash's own unknowns. part(model, x) is a model's part for amounts x.
+template <class Part>
+Vurex::Value formationOverPhases(Stream& stream, Vurex::Value start, const Part& part) {
+  for (Phase::Mass* phase : stream.phases()) {
     Phase::Generic::Interface* model = modelOf(phase);
     if (model == nullptr) continue;
     const PhaseIndex index = phase->phaseIndex();
-    sum += Fraction(index, false) * model->formationEnthalpy(X(index));
+    start += stream.Fraction(index, false) * part(*model, stream.X(index));
   }
-  return sum;
+  return start;
+}
+
+} // namespace
+
+Vurex::Value Stream::formationEnthalpy() {
+  return formationOverPhases(
+      *this, FlashBase::formationEnthalpy(),
+      [](Phase::Generic::Interface& model, const Vector& x) { return model.formationEnthalpy(x); });
 }
 
 Vurex::Value Stream::formationEntropy() {
-  Vurex::Value sum = FlashBase::formationEntropy();
-  for (Phase::Mass* phase : phases_) {
-    Phase::Generic::Interface* model = modelOf(phase);
-    if (model == nullptr) continue;
-    const PhaseIndex index = phase->phaseIndex();
-    sum += Fraction(index, false) * model->formationEntropy(X(index));
-  }
-  return sum;
+  return formationOverPhases(
+      *this, FlashBase::formationEntropy(),
+      [](Phase::Generic::Interface& model, const Vector& x) { return model.formationEntropy(x); });
 }
 
 const Vurex::Value& Stream::calculateTotalRho() {
