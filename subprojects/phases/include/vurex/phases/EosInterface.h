@@ -3,11 +3,13 @@
 //
 // The density of an equation-of-state phase is found through its reduced
 // density beta = b / v (the model's co-volume per mole over the molar volume),
-// which lies in (0, 1). The phase models solve no density root: the stream's
-// flash holds `beta()` as one of its unknowns, starts it from `estimate`,
-// bounds a vapour by (0, betaVaporMax) and a liquid by (betaLiquidMin, 1) and
-// solves corrected-pressure / P - 1 = 0 together with its other equations.
-// After each pressure residual it asks for the residual properties.
+// which lies in (0, 1). The phase models solve no density root in a flash:
+// the stream's flash holds `beta()` as one of its unknowns, starts it from
+// `estimate`, bounds a vapour by (0, betaVaporMax) and a liquid by
+// (betaLiquidMin, 1) and solves corrected-pressure / P - 1 = 0 together with
+// its other equations. After each pressure residual it asks for the residual
+// properties. The roots at a given (T, P), on plain numbers, are
+// Phase::stableDensityRoot's (DensityRoot.h).
 //
 // Corrected pressure. Below the pseudo-critical temperature a cubic has a
 // loop between its vapour and liquid roots, where a Newton step can land on
