@@ -4,6 +4,8 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <cmath>
+
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
@@ -30,6 +32,7 @@ void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const 
     Pcalc_ = eos(T, beta_, sumx);
     P = Pcalc_;
     VUREX_TRACE(verbosity_, 4, self, "P = " << P);
+    if (ownPressure_) return;
     correctPressure(T, sumx, phaseType, P);
     VUREX_TRACE(verbosity_, 4, self, "P = " << P);
   });
@@ -92,6 +95,12 @@ bool EosInterface::mechanicallyStable(const Value& T, const Vector& x, const Val
   precompute(T, x);
   eos(T, beta_, sumx);
   return dpdbeta(T, beta_, sumx).value() > 0.0;
+}
+
+double EosInterface::pressureDeviation(const Value& P, const Value& T, const Vector& x,
+                                       const Value& sumx) {
+  precompute(T, x);
+  return std::fabs(eos(T, beta_, sumx).value() - P.value()) / P.value();
 }
 
 void EosInterface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {

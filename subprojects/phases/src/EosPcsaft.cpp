@@ -209,7 +209,9 @@ void EosPcsaft::estimate(const Value&, const Value&, const Vector&, int phaseTyp
   constexpr const char* self = "Phase::EosPcsaft::estimate";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
-    beta_ = Value(phaseType == Vurex::Utility::PhaseType::vapor ? 1e-5 : 0.5);
+    // A liquid from a packing fraction near that of dense liquids, where the
+    // pressure is positive and rises steeply.
+    beta_ = Value(phaseType == Vurex::Utility::PhaseType::vapor ? 1e-5 : 0.45);
   });
 }
 

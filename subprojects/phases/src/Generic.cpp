@@ -6,6 +6,8 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
+#include <cstddef>
+
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
@@ -88,6 +90,25 @@ const Value& Generic::fugacity(int i) {
 void Generic::prepare(const Value& T) {
   requireComponents("Phase::Generic::prepare");
   model_->prepare(T, Vector(x));
+}
+
+Value Generic::Interface::formationEnthalpy(const Vector& x) {
+  static const Value none(0.0, "J/kmol");
+  Value sum = none;
+  // Absent components too: a derivative along a zero amount is not zero.
+  for (std::size_t i = 0; i < x.size(); ++i)
+    sum += x[i] * components[static_cast<int>(i)]->dh0();
+  return sum;
+}
+
+Value Generic::Interface::formationEntropy(const Vector& x) {
+  static const Value none(0.0, "J/kmol");
+  Value sum = none;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const ComponentGeneric& c = *components[static_cast<int>(i)];
+    sum += x[i] * (c.dh0() - c.dg0());
+  }
+  return sum / referenceTemperature;
 }
 
 void Generic::preparefugacity(const Value& P, const Value& T) {

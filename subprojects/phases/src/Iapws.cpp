@@ -11,6 +11,7 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace Phase {
@@ -233,6 +234,30 @@ bool Iapws::mechanicallyStable(const Value& temperature, const Vector& /*x*/,
   if (phaseType_ == PhaseType::liquid) return Iapws95States::onBranch(Branch::liquid, delta, T);
   return Iapws95States::onBranch(Branch::vapour, delta, T) ||
          Iapws95States::onBranch(Branch::liquid, delta, T);
+}
+
+Value Iapws::formationEnthalpy(const Vector&) {
+  static const Value none(0.0, "J/kmol");
+  return none;
+}
+
+Value Iapws::formationEntropy(const Vector&) {
+  static const Value none(0.0, "J/(kmol*K)");
+  return none;
+}
+
+double Iapws::pressureDeviation(const Value& P, const Value& T, const Vector& x,
+                                const Value& sumx) {
+  const Value& own = calculate_P_(adimensionalOne, T, x, sumx);
+  return std::fabs(own.value() - P.value()) / P.value();
+}
+
+double Iapws::criticalMassDensity() {
+  return reducing.rhoc;
+}
+
+double Iapws::molarMass() {
+  return reducing.M;
 }
 
 void Iapws::estimate(const Value& P, const Value& T, int phaseType) {

@@ -195,8 +195,8 @@ TEST_F(PcsaftEos, EstimateByPhaseType) {
   // clang-format off
   const struct { int phaseType; double beta; } cases[] = {
       {.phaseType = 1, .beta = 1e-5},
-      {.phaseType = 2, .beta = 0.5},
-      {.phaseType = 3, .beta = 0.5},
+      {.phaseType = 2, .beta = 0.45},
+      {.phaseType = 3, .beta = 0.45},
   };
   // clang-format on
   for (const auto& c : cases) {

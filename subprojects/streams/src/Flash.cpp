@@ -5,11 +5,13 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -63,7 +65,7 @@ constexpr double highestScaled = 10.0;
 constexpr double stepFactor = 0.5;
 constexpr double ALF = 1e-7;
 constexpr double TOLX = 1e-7;
-constexpr double TOLF = 1e-8;
+constexpr double TOLF = FlashVerdict::residualTolerance;
 constexpr double keepTOLMIN = 0.0;
 constexpr int iterationLimit = 500;
 
@@ -245,6 +247,12 @@ void Flash::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
   upper.clear();
 }
 
+void Flash::setDensityBounds_(unsigned k, Value* unknown, double lower, double upper) {
+  setScaler(k + 2, unknown,
+            Scaler(Scaler::Mode::rational, lower, upper, lowestScaled, highestScaled),
+            "beta[" + std::to_string(k) + "]");
+}
+
 int Flash::solveFlash(bool simultaneous, bool skip) {
   static constexpr const char* self = "Flash::solveFlash";
   VUREX_TRACE(traceVerbosity(), 3, self,
@@ -264,6 +272,24 @@ int Flash::solveFlash(bool simultaneous, bool skip) {
 
 std::string Flash::solverMessage(int code) {
   return solver_.message(code);
+}
+
+double Flash::setPointMiss() {
+  const auto miss = [](double value, double set, double formation, double floor) {
+    return std::fabs(value - set) / std::max(std::fabs(set - formation), floor);
+  };
+  const double R = gasConstant.value();
+  switch (flashMode_) {
+  case FlashMode::PH:
+  case FlashMode::RH:
+    return miss(calculateTotalH().value(), Hset_.value(), formationEnthalpy().value(),
+                R * T_.value());
+  case FlashMode::PS:
+  case FlashMode::SA:
+    return miss(calculateTotalS().value(), Sset_.value(), formationEntropy().value(), R);
+  default:
+    return 0.0;
+  }
 }
 
 bool Flash::converged() {

@@ -6,3 +6,13 @@ FlashBase::FlashBase()
       rhoset_(0.0, "kmol/m3") {}
 
 FlashBase::~FlashBase() = default;
+
+Vurex::Value FlashBase::formationEnthalpy() {
+  static const Vurex::Value none(0.0, "J/kmol");
+  return none;
+}
+
+Vurex::Value FlashBase::formationEntropy() {
+  static const Vurex::Value none(0.0, "J/(kmol*K)");
+  return none;
+}

@@ -1,28 +1,65 @@
-// The verdict on a flash answer: residuals, mechanical stability of the
+// The verdict on a flash answer: residuals, the phases' fractions, their
 // density roots and the single-phase stability test.
 
 #include "vurex/streams/FlashVerdict.h"
 
 #include "vurex/core/SolverNleInterface.h"
+#include "vurex/phases/DensityRoot.h"
+#include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/MechanicalStability.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <sstream>
+#include <vector>
 
 using Vurex::Value;
+using Vurex::Utility::PhaseType;
 
 namespace {
 
-// The fraction below which a phase has vanished within the flash's
-// tolerance.
-constexpr double vanishedFraction = 1e-8;
+constexpr double vanishedFraction = FlashVerdict::vanishedFraction;
 
-// Why a phase of the answer sits on an unstable density root, or empty.
-std::string mechanicalFault(Stream& stream) {
+// Why a phase's fraction is no fraction, or empty: beyond [0, 1] by more
+// than the vanished fraction (a split on the far side of a pole, or two
+// copies of one phase in proportions without meaning).
+std::string fractionFault(Stream& stream) {
+  for (Phase::Mass* phase : stream.phases()) {
+    const double fraction = stream.Fraction(phase->phaseIndex(), false).value();
+    if (fraction >= -vanishedFraction && fraction <= 1.0 + vanishedFraction) continue;
+    std::ostringstream text;
+    text.precision(10);
+    text << " phase " << phase->tag() << " with the fraction " << fraction << " outside [0, 1]";
+    return text.str();
+  }
+  return {};
+}
+
+// True where the phase's equation of state has no stable density root of
+// the phase's kind at T and P.
+bool hasNoRootOfItsKind(Phase::Generic& phase, const Value& T, const Value& P, const Vector& x) {
+  auto* eos = dynamic_cast<Phase::EosInterface*>(&phase.model());
+  if (eos == nullptr) return false;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    sum += x[i].value();
+  std::vector<Value> fractions;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    fractions.emplace_back(x[i].value() / sum);
+  return std::isnan(
+      Phase::stableDensityRoot(*eos, phase.phaseType(), P, T, Vector(fractions), true));
+}
+
+// Why a phase of the answer is not on a stable root of its own model, or
+// empty; the largest relative miss of a root into `deviation`.
+std::string densityFault(Stream& stream, double& deviation) {
   const Value& T = stream.flashTemperature();
+  const Value& P = stream.P();
+  deviation = 0.0;
   for (Phase::Mass* phase : stream.phases()) {
     auto* generic = dynamic_cast<Phase::Generic*>(phase);
     if (generic == nullptr) continue;
@@ -32,10 +69,28 @@ std::string mechanicalFault(Stream& stream) {
     // A model without a density of its own has no root to be on.
     auto* query = dynamic_cast<Phase::MechanicalStability*>(&generic->model());
     if (query == nullptr) continue;
-    if (!query->mechanicallyStable(T, stream.X(index), stream.eosRoot(index))) {
+    const Vector x = stream.X(index);
+    const Value& sumx = stream.eosRoot(index);
+    if (!query->mechanicallyStable(T, x, sumx)) {
       std::ostringstream text;
       text << " phase " << phase->tag()
            << " on a mechanically unstable density root (dP/drho <= 0)";
+      return text.str();
+    }
+    const double off = query->pressureDeviation(P, T, x, sumx);
+    if (!(off <= FlashVerdict::rootTolerance)) {
+      deviation = std::isnan(off) ? off : std::max(deviation, off);
+      std::ostringstream text;
+      text << " phase " << phase->tag();
+      if (hasNoRootOfItsKind(*generic, T, P, x)) {
+        text << ": its model has no " << PhaseType::entry(phase->phaseType()).first
+             << " density root at " << T.value() << " K and " << P.value() << " Pa";
+        // The search left the model prepared at the normalised fractions.
+        query->pressureDeviation(P, T, x, sumx);
+      } else {
+        text << " density not a root of its model: its pressure is off by " << off
+             << " of P (not within " << FlashVerdict::rootTolerance << ")";
+      }
       return text.str();
     }
   }
@@ -60,10 +115,21 @@ class QuietSolver {
 
 } // namespace
 
+ResidualMaximum FlashVerdict::largestOf(const SolverNleInterface& solver) {
+  ResidualMaximum largest{0, 0.0};
+  for (int i = 0; i < solver.size(); ++i) {
+    const double F = solver.F()[i];
+    if (std::isnan(F)) return {i, F};
+    if (std::fabs(F) > std::fabs(largest.value)) largest = {i, F};
+  }
+  return largest;
+}
+
 ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
   const QuietSolver quiet(solver);
-  return solver.verifySolution();
+  solver.verifySolution();
+  return largestOf(solver);
 }
 
 std::string FlashVerdict::message() const {
@@ -81,10 +147,8 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
   // the second one brings back to the answer.
   solver.verifySolution();
   std::string fault = stream.stabilityFault();
-  ResidualMaximum largest = solver.verifySolution();
-  // The solver's maximum passes over a residual that is not a number.
-  for (int i = 0; i < solver.size(); ++i)
-    if (std::isnan(solver.F()[i])) largest = {i, solver.F()[i]};
+  solver.verifySolution();
+  const ResidualMaximum largest = largestOf(solver);
   verdict.largestResidual = std::fabs(largest.value);
   if (!(std::fabs(largest.value) < residualTolerance)) {
     std::ostringstream text;
@@ -94,7 +158,27 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
     verdict.reason = text.str();
     return verdict;
   }
-  if (fault.empty()) fault = mechanicalFault(stream);
+  if (fault.empty()) {
+    // The residual's tolerance is relative to the set-point, which holds the
+    // formation enthalpy: the state's own enthalpy may be far less exact.
+    const double miss = stream.setPointMiss();
+    if (!(miss <= residualTolerance)) {
+      std::ostringstream text;
+      text << " the set-point missed by " << miss << " of the state's own value (not within "
+           << residualTolerance << ")";
+      fault = text.str();
+      verdict.largestResidual = std::max(verdict.largestResidual, miss);
+    }
+  }
+  if (fault.empty()) fault = fractionFault(stream);
+  if (fault.empty()) {
+    double deviation = 0.0;
+    fault = densityFault(stream, deviation);
+    // A root missed by little is Newton's to mend, as a residual is: on the
+    // residuals' scale it counts as one above their tolerance.
+    const double onResidualScale = deviation * (residualTolerance / rootTolerance);
+    if (!(onResidualScale <= verdict.largestResidual)) verdict.largestResidual = onResidualScale;
+  }
   if (!fault.empty()) {
     verdict.converged = false;
     verdict.reason = fault;

@@ -1,5 +1,6 @@
 #include "IapwsDirectFlash.h"
 
+#include "vurex/phases/Iapws.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ using Branch = Phase::Iapws95States::Branch;
 using States = Phase::Iapws95States;
 using Vurex::Utility::FlashMode;
 
-constexpr double molarMass = 18.015268;       // kg/kmol
-constexpr double criticalDensity = 322.0;     // kg/m3
 constexpr double lowestTemperature = 200.0;   // K, of the searches in T
 constexpr double highestTemperature = 1500.0; // K, the flash's bound
 constexpr double temperatureStep = 25.0;      // K, of the bracketing scans
@@ -268,14 +267,15 @@ std::optional<WaterState> IapwsDirectFlash::solvePH_(const WaterSetPoints& set, 
 }
 
 std::optional<WaterState> IapwsDirectFlash::solveRT_(double T, double rho, std::string& reason) {
-  std::optional<WaterState> state = atDensity_(T, rho * molarMass / criticalDensity);
+  std::optional<WaterState> state =
+      atDensity_(T, rho * Phase::Iapws::molarMass() / Phase::Iapws::criticalMassDensity());
   if (!state) reason = "no state of water at the set density and temperature";
   return state;
 }
 
 std::optional<WaterState> IapwsDirectFlash::solveRH_(const WaterSetPoints& set,
                                                      std::string& reason) {
-  const double delta = set.rho * molarMass / criticalDensity;
+  const double delta = set.rho * Phase::Iapws::molarMass() / Phase::Iapws::criticalMassDensity();
   const Residual f = [&](double T) -> std::optional<double> {
     const std::optional<WaterState> state = atDensity_(T, delta);
     if (!state) return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
 // Phase equilibrium at a fixed temperature and pressure from the phase
-// models' own fugacities, on plain numbers (no derivatives): the density root
-// of an equation-of-state phase, Michelsen's tangent-plane stability test and
+// models' own fugacities, on plain numbers (no derivatives), each
+// equation-of-state phase on its density root (Phase::stableDensityRoot):
+// Michelsen's tangent-plane stability test and
 // successive substitution on the Rachford-Rice split. The flash's verdict and
 // its fallback path use them.
 //
@@ -27,13 +28,6 @@ struct SidedModel {
   Phase::Generic::Interface* model = nullptr;
   int phaseType = 0;
 };
-
-// The mechanically stable density root (reduced density) of `eos` at P [Pa]
-// and T [K] for the composition x (summing to 1), on the side of
-// `phaseType`, or with `ownSideOnly` false the other side's where its own
-// has none; NaN when there is none.
-double stableDensityRoot(Phase::EosInterface& eos, int phaseType, const Vurex::Value& P,
-                         const Vurex::Value& T, const Vector& x, bool ownSideOnly = false);
 
 // ln phi of a phase model at one temperature and pressure.
 class FugacityProbe {

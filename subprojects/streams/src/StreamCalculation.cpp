@@ -178,12 +178,8 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
 }
 
 double Stream::largestResidualNow_() {
-  const ResidualMaximum largest = FlashVerdict::residualMaximum(*this);
-  // The solver's maximum passes over a residual that is not a number.
-  SolverNleInterface& newton = solver();
-  for (int i = 0; i < newton.size(); ++i)
-    if (std::isnan(newton.F()[i])) return std::numeric_limits<double>::infinity();
-  return std::fabs(largest.value);
+  const double largest = std::fabs(FlashVerdict::residualMaximum(*this).value);
+  return std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
 }
 
 bool Stream::newtonStep_(double& largest) {
@@ -328,6 +324,36 @@ const Vurex::Value& Stream::calculateTotalS() {
   }
   VUREX_TRACE(verbosity_, 4, self, "S_ = " << S_);
   return S_;
+}
+
+namespace {
+
+// The formation part of a stream's totals, from `start`: linear in the
+// amounts, the phases' parts add up to the feed's, with the derivatives of
+// the flash's own unknowns. part(model, x) is a model's part for amounts x.
+template <class Part>
+Vurex::Value formationOverPhases(Stream& stream, Vurex::Value start, const Part& part) {
+  for (Phase::Mass* phase : stream.phases()) {
+    Phase::Generic::Interface* model = modelOf(phase);
+    if (model == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    start += stream.Fraction(index, false) * part(*model, stream.X(index));
+  }
+  return start;
+}
+
+} // namespace
+
+Vurex::Value Stream::formationEnthalpy() {
+  return formationOverPhases(
+      *this, FlashBase::formationEnthalpy(),
+      [](Phase::Generic::Interface& model, const Vector& x) { return model.formationEnthalpy(x); });
+}
+
+Vurex::Value Stream::formationEntropy() {
+  return formationOverPhases(
+      *this, FlashBase::formationEntropy(),
+      [](Phase::Generic::Interface& model, const Vector& x) { return model.formationEntropy(x); });
 }
 
 const Vurex::Value& Stream::calculateTotalRho() {

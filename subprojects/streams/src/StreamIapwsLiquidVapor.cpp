@@ -13,6 +13,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/StreamInterface.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -43,7 +44,7 @@ const std::string& waterName() {
 }
 
 // The largest residual of an accepted flash: the solver's TOLF.
-constexpr double residualTolerance = 1e-8;
+constexpr double residualTolerance = FlashVerdict::residualTolerance;
 
 // The code of a flash whose answer was refused; no code of the solver.
 constexpr int refusedCode = 9001;
@@ -371,7 +372,7 @@ std::optional<std::string> StreamIapwsLiquidVapor::rejection_() {
     if (entry.pinned || query.mechanicallyStable(T_, X(entry.index), eosRoot(entry.index)))
       continue;
     reason << "the " << entry.name << " density "
-           << waterModelOf(*entry.phase).delta().value() * 322.0
+           << waterModelOf(*entry.phase).delta().value() * Phase::Iapws::criticalMassDensity()
            << " kg/m3 is not on its own side of the spinodal with dP/drho > 0";
     return reason.str();
   }

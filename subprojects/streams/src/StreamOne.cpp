@@ -3,11 +3,17 @@
 
 #include "vurex/streams/StreamOne.h"
 
+#include "vurex/phases/DensityRoot.h"
+#include "vurex/phases/EosInterface.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <cmath>
+#include <vector>
+
+using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseType;
 
 StreamOne::StreamOne(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
@@ -67,6 +73,28 @@ void StreamOne::prepare_residuals() {
   for (const Quantity& x : phase_->x)
     xSum_ += x;
   phase_->prepare(T_);
+}
+
+bool StreamOne::rescueFlash_(int& code) {
+  auto* eos = dynamic_cast<Phase::EosInterface*>(&phase_->model());
+  if (eos == nullptr || eos->takesOwnPressure()) return false;
+  if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
+  if (!std::isfinite(T_.value())) return false;
+  std::vector<Vurex::Value> x;
+  double sum = 0.0;
+  for (const Quantity& q : phase_->x)
+    sum += q.value();
+  for (const Quantity& q : phase_->x)
+    x.emplace_back(q.value() / sum);
+  const double root =
+      Phase::stableDensityRoot(*eos, phase_->phaseType(), Pset_, T_, Vector(x), true);
+  if (std::isnan(root)) return false;
+  eos->takeOwnPressure(true);
+  setDensityBounds_(0, &eos->beta(), 0.0, 1.0);
+  eos->beta() = Vurex::Value(root);
+  P_ = Pset_;
+  code = solveFlash(false, false);
+  return true;
 }
 
 int StreamOne::calculateResidualsEquilibrium(std::vector<Vurex::Value>&, int) {

@@ -29,11 +29,10 @@ using Vurex::Utility::PhaseType;
 
 namespace {
 
-constexpr double stabilityThreshold = -1e-8;
+constexpr double stabilityThreshold = FlashVerdict::stabilityThreshold;
 // Compositions closer than this count as one phase.
 constexpr double alikeTolerance = 1e-6;
-// A phase of a smaller fraction has vanished within the flash's tolerance.
-constexpr double vanishedFraction = 1e-8;
+constexpr double vanishedFraction = FlashVerdict::vanishedFraction;
 // The share of the feed left in a trial phase beside its nearly pure
 // component, for two liquids.
 constexpr double trialRemainder = 0.1;
@@ -81,6 +80,16 @@ double gibbs(const std::vector<double>& z, const std::vector<double>& lnphi) {
 
 Phase::EosInterface* equationOfState(const SidedModel& side) {
   return dynamic_cast<Phase::EosInterface*>(side.model);
+}
+
+// True where the model's present density lies within the bounds the flash
+// holds its density unknown in (a vapour below its bound, a liquid above).
+bool withinFlashBounds(const SidedModel& side) {
+  Phase::EosInterface* eos = equationOfState(side);
+  if (eos == nullptr) return true;
+  const double beta = eos->beta().value();
+  return side.phaseType == PhaseType::vapor ? beta < eos->betaVaporMax()
+                                            : beta > eos->betaLiquidMin();
 }
 
 // The reduced densities of the two phase models, to put back after a test.
@@ -251,7 +260,14 @@ bool StreamTwo<F>::seedSplit_() {
       has1 = probe.lnPhi(sides[1], z, lnphi1);
     }
     if (!has0 && !has1) return false;
-    const int reference = !has1 || (has0 && gibbs(z, lnphi0) < gibbs(z, lnphi1)) ? 0 : 1;
+    // Where both models hold the feed, one of them perhaps only beyond the
+    // bound of its flash unknown (a dense root of one beyond the vapour's
+    // bound), the one that can hold it there.
+    const bool within0 = has0 && withinFlashBounds(sides[0]);
+    const bool within1 = has1 && withinFlashBounds(sides[1]);
+    const int reference =
+        !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1))) ? 0
+                                                                                                : 1;
     TangentPlane plane(probe, z, reference == 0 ? lnphi0 : lnphi1);
     TangentPlane::Trial lowest;
     int lowestSide = -1;

@@ -83,6 +83,8 @@ class FlashDouble : public F {
         cp * log(this->T_ / referenceTemperature) - gasConstant * log(this->P_ / referencePressure);
     return totalS;
   }
+  Value formationEnthalpy() override { return Value(formationH, "J/kmol"); }
+  Value formationEntropy() override { return Value(formationS, "J/(kmol*K)"); }
   void prepare_residuals() override {
     ++prepares;
     this->prepare_Flash_residuals();
@@ -143,6 +145,8 @@ class FlashDouble : public F {
   Value beta = Value(0.1);
   double betaMin = 0.0;
   double betaMax = 1.0;
+  double formationH = 0.0; // J/kmol
+  double formationS = 0.0; // J/(kmol*K)
   Value totalP;
   Value totalRho;
   Value totalH;

@@ -2,7 +2,9 @@
 // Halving of a bracket across which a residual changes sign: the fallback
 // where Newton's method fails (the exchangers), and the search for the first
 // sign change of a function known at the ends (a membrane's stage cut, an
-// exchanger's pinch). Slow, but it cannot leave the bracket.
+// exchanger's pinch). Slow, but it cannot leave the bracket. Beside it,
+// Newton's method kept inside such a bracket (an equation of state's density
+// root), which halves where a step would leave it.
 
 #include <cmath>
 
@@ -38,6 +40,33 @@ int halveBracket(Bracket& bracket, const Residual& residual, double width, int m
     }
   }
   return halvings;
+}
+
+// The root of a residual rising through a bracket (negative at lo, positive
+// at hi): Newton steps from the midpoint, each narrowing the bracket, and a
+// halving where a step would leave it or the slope is not positive. Stops
+// when a step or the bracket falls below tolerance relative to the root, at
+// an exact zero, or after maxSteps. residual(x, slope) returns the residual
+// and writes its derivative into slope.
+template <class Residual>
+double newtonInBracket(double lo, double hi, const Residual& residual, double tolerance,
+                       int maxSteps) {
+  double x = 0.5 * (lo + hi);
+  for (int k = 0; k < maxSteps; ++k) {
+    double slope = 0.0;
+    const double f = residual(x, slope);
+    if (f == 0.0) return x;
+    if (f < 0.0) {
+      lo = x;
+    } else {
+      hi = x;
+    }
+    double next = x - f / slope;
+    if (!(slope > 0.0) || !(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - x) <= tolerance * x || hi - lo <= tolerance * hi) return next;
+    x = next;
+  }
+  return x;
 }
 
 } // namespace Vurex::Core

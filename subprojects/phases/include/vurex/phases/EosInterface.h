@@ -3,11 +3,13 @@
 //
 // The density of an equation-of-state phase is found through its reduced
 // density beta = b / v (the model's co-volume per mole over the molar volume),
-// which lies in (0, 1). The phase models solve no density root: the stream's
-// flash holds `beta()` as one of its unknowns, starts it from `estimate`,
-// bounds a vapour by (0, betaVaporMax) and a liquid by (betaLiquidMin, 1) and
-// solves corrected-pressure / P - 1 = 0 together with its other equations.
-// After each pressure residual it asks for the residual properties.
+// which lies in (0, 1). The phase models solve no density root in a flash:
+// the stream's flash holds `beta()` as one of its unknowns, starts it from
+// `estimate`, bounds a vapour by (0, betaVaporMax) and a liquid by
+// (betaLiquidMin, 1) and solves corrected-pressure / P - 1 = 0 together with
+// its other equations. After each pressure residual it asks for the residual
+// properties. The roots at a given (T, P), on plain numbers, are
+// Phase::stableDensityRoot's (DensityRoot.h).
 //
 // Corrected pressure. Below the pseudo-critical temperature a cubic has a
 // loop between its vapour and liquid roots, where a Newton step can land on
@@ -101,6 +103,17 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // the slope of its last pressure (PC-SAFT).
   bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
                           const Vurex::Value& sumx) override;
+  // The uncorrected pressure at beta_ against P: the continuation of
+  // calculatePressureEos_ never counts as a root.
+  double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                           const Vurex::Value& sumx) override;
+
+  // With `own` true the pressure is the model's own everywhere, no
+  // correction: the phase type then labels the root, it does not choose
+  // it. For a single phase that holds the one root of its kind (a dense
+  // supercritical fluid beyond a vapour's bound).
+  void takeOwnPressure(bool own) { ownPressure_ = own; }
+  bool takesOwnPressure() const { return ownPressure_; }
 
   // --- the density unknown and its bounds -----------------------------------------
   Vurex::Value& beta() { return beta_; }
@@ -120,6 +133,7 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   Vurex::Value Pcm_;     // Pa, pressure at betac_
   Vurex::Value Pcalc_;   // Pa, pressure at beta_ before any correction
   Vurex::Value betac_;   // critical reduced density
+  bool ownPressure_ = false;
   double betaVaporMax_ = 1.0;
   double betaLiquidMin_ = 0.0;
   Vurex::Value beta_; // the reduced density b / v

@@ -99,6 +99,13 @@ class Generic::Interface {
   virtual Vurex::Value mu_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
   virtual Vurex::Value kappa_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
   virtual Vurex::Value sigma_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
+  // The part of calculate_H_ [J/kmol] and calculate_S_ [J/(kmol*K)] of the
+  // amounts x that their formation from the elements contributes, the same
+  // at every state: the scale of a state's own enthalpy is its distance
+  // from this. By default the components' enthalpies of formation and
+  // (dh0 - dg0) / 298.15 K.
+  virtual Vurex::Value formationEnthalpy(const Vector& x);
+  virtual Vurex::Value formationEntropy(const Vector& x);
 };
 
 } // namespace Phase

@@ -81,6 +81,10 @@ class Iapws : public Ideal, public MechanicalStability {
   // other a liquid density correlation in T (1000 kg/m3 below 275 K, 322
   // kg/m3 above 647.096 K), without derivatives.
   void estimate(const Vurex::Value& P, const Vurex::Value& T, int phaseType);
+  // IAPWS-95's critical density [kg/m3], by which delta is reduced, and its
+  // molar mass of water [kg/kmol].
+  static double criticalMassDensity();
+  static double molarMass();
   // 1: the upper bound of delta for a vapour and the lower one for a liquid.
   static const double& deltac() { return criticalBound_; }
   // The reduced density, adimensional.
@@ -92,6 +96,13 @@ class Iapws : public Ideal, public MechanicalStability {
   // The amounts x are not read.
   bool mechanicallyStable(const Vurex::Value& T, const Vector& x,
                           const Vurex::Value& sumx) override;
+  // IAPWS-95 refers its energies to the liquid at the triple point, not to
+  // the elements: nothing of formation in them.
+  Vurex::Value formationEnthalpy(const Vector& x) override;
+  Vurex::Value formationEntropy(const Vector& x) override;
+  // IAPWS-95's pressure at delta and T against P.
+  double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                           const Vurex::Value& sumx) override;
 
   // --- the Helmholtz energy -----------------------------------------------------------
   // phi0 or phir at (delta, tau) into `out`, with the entries

@@ -90,6 +90,7 @@ class Flash : public ObjectiveNleAd, public virtual FlashBase {
   // xSum_ for any phase.
   Vurex::Value& eosRoot(PhaseIndex index) override;
   bool converged() override;
+  double setPointMiss() override;
 
   // --- inert solids ---------------------------------------------------------------
   // Splits totalx into the fluid part fluidx and the solid part solidx (solid
@@ -101,6 +102,8 @@ class Flash : public ObjectiveNleAd, public virtual FlashBase {
                             Vurex::Value& fluidFraction);
 
  protected:
+  // Replaces the bounds of the k-th further unknown (beta[k]), `unknown`.
+  void setDensityBounds_(unsigned k, Vurex::Value* unknown, double lower, double upper);
   // The second residual (see above).
   Vurex::Value calculateResidualsPressure();
   // (S + s0) / (Sset + s0) - 1, with the offset rule.

@@ -55,6 +55,11 @@ class FlashBase {
   virtual const Vurex::Value& calculateTotalS() = 0;
   // Brings the phases up to the current unknowns before residuals are taken.
   virtual void prepare_residuals() = 0;
+  // The part of the total enthalpy [J/kmol] and entropy [J/(kmol*K)] that
+  // the formation of the feed from the elements contributes (the phase
+  // models' formationEnthalpy and formationEntropy); 0 without models.
+  virtual Vurex::Value formationEnthalpy();
+  virtual Vurex::Value formationEntropy();
   // --- supplied by the flash class -------------------------------------------------
   // Brings the flash's own quantities (K-values) up to the current unknowns.
   virtual void prepare_Flash_residuals() = 0;
@@ -91,6 +96,12 @@ class FlashBase {
   // the sum of its mole fractions.
   virtual Vurex::Value& eosRoot(PhaseIndex index) = 0;
   virtual bool converged() = 0;
+  // PH, RH, PS and SA: how far the total enthalpy (entropy) at the present
+  // unknowns misses its set-point, on the scale of the state's own
+  // enthalpy, max(|Hset - Hf|, R T) (entropy: max(|Sset - Sf|, R)), Hf and
+  // Sf the formation parts (formationEnthalpy, formationEntropy): within
+  // 1e-8 the temperature is the set-point's to about 1e-8. 0 otherwise.
+  virtual double setPointMiss() { return 0.0; }
 
   // --- non-virtual ---------------------------------------------------------------------
   Vurex::Value& P() { return P_; }

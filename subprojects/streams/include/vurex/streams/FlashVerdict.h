@@ -3,8 +3,12 @@
 // state whatever its solver returned. An answer is converged when
 //   - the largest residual of the flash objective, evaluated afresh at the
 //     unknowns' present values, is below the flash's TOLF (1e-8);
+//   - PH, RH, PS and SA meet their set-point on the scale of the state
+//     (FlashBase::setPointMiss) within residualTolerance;
+//   - every phase's fraction lies in [0, 1] within vanishedFraction;
 //   - every phase with a positive fraction whose model has a density of its
-//     own sits on a mechanically stable root (dP/drho > 0), as its
+//     own sits on a mechanically stable root (dP/drho > 0) of its model's
+//     own pressure (|P_model - P| <= 1e-10 P, never a continuation), as its
 //     Phase::MechanicalStability answers;
 //   - a single-phase answer of a stream that can split passes the stream's
 //     tangent-plane stability test (Stream::stabilityFault).
@@ -21,10 +25,20 @@ class Stream;
 struct FlashVerdict {
   // The solver tolerance on the residuals of every flash.
   static constexpr double residualTolerance = 1e-8;
+  // The relative miss of a phase's pressure that still makes its density a
+  // root.
+  static constexpr double rootTolerance = 1e-10;
+  // The fraction below which a phase has vanished within the flash's
+  // tolerance, and by which a fraction may stray beyond [0, 1].
+  static constexpr double vanishedFraction = 1e-8;
+  // The tangent-plane distance below which a phase is unstable.
+  static constexpr double stabilityThreshold = -1e-8;
 
   bool converged = true;
-  std::string reason;           // empty when converged
-  double largestResidual = 0.0; // in magnitude; NaN when not finite
+  std::string reason; // empty when converged
+  // In magnitude; NaN when not finite. A density's miss of its root counts
+  // in it scaled by residualTolerance / rootTolerance.
+  double largestResidual = 0.0;
 
   // The message a stream records for a failed verdict.
   std::string message() const;
@@ -32,6 +46,9 @@ struct FlashVerdict {
   // residuals (with their Jacobian) once more, leaving the stream at them.
   static FlashVerdict judge(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
-  // stream left at them (one evaluation with the Jacobian).
+  // stream left at them (one evaluation with the Jacobian); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);
+  // The largest residual of the solver's last evaluation in magnitude; a
+  // residual that is not a number is the largest.
+  static ResidualMaximum largestOf(const SolverNleInterface& solver);
 };

@@ -119,6 +119,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   const Vurex::Value& calculateTotalH() override;
   // Sum of fraction times the phase's molar entropy [J/(kmol*K)].
   const Vurex::Value& calculateTotalS() override;
+  // The first property model's formation part of the feed's totals.
+  Vurex::Value formationEnthalpy() override;
+  Vurex::Value formationEntropy() override;
   // 1 / sum of fraction over molar density [kmol/m3].
   const Vurex::Value& calculateTotalRho() override;
   // The vapour's pressure in the volume per mole of stream that the other

@@ -58,6 +58,15 @@ class StreamOne : public Stream, public Flash {
   // --- option ---------------------------------------------------------------------
   String embeddedTypePhase; // "embeddedTypePhase": the phase's registered type
 
+ protected:
+  // An equation-of-state phase whose answer failed its verdict, at a set
+  // pressure: where its model has a root of the phase's kind at the
+  // pressure and the present temperature (Phase::stableDensityRoot), the
+  // phase takes the model's own pressure, its density the whole range and
+  // that root to start from, and the flash is solved again. False where the
+  // model has no such root or the phase took its own pressure already.
+  bool rescueFlash_(int& code) override;
+
  private:
   Phase::Generic* phase_ = nullptr; // a child node, not owned
 };

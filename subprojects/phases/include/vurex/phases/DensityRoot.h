@@ -1,0 +1,29 @@
+#pragma once
+// The density roots of an equation of state at a temperature and pressure,
+// on plain numbers (no derivatives): the mechanically stable root a phase of
+// a given type takes. The flash's fallback and stability test use it, and a
+// single-phase stream that its own Newton solve could not bring to a root.
+//
+// Sides. A vapour's own side is the whole range above the pseudo-critical
+// temperature and below the critical reduced density beneath it; a liquid's
+// is at or above the critical reduced density. A root off its side is the
+// other type's.
+//
+// The evaluation leaves the model prepared at (T, x) and its reduced density
+// as it was.
+
+#include "vurex/core/Vector.h"
+#include "vurex/phases/EosInterface.h"
+#include "vurex/value/Value.h"
+
+namespace Phase {
+
+// The mechanically stable root (reduced density) of `eos` at P [Pa] and
+// T [K] for the composition x (summing to 1), on the side of `phaseType`: a
+// vapour the lowest, any other type the highest. Without a root on its own
+// side, NaN with `ownSideOnly`, otherwise the other side's root (NaN when
+// there is none).
+double stableDensityRoot(EosInterface& eos, int phaseType, const Vurex::Value& P,
+                         const Vurex::Value& T, const Vector& x, bool ownSideOnly = false);
+
+} // namespace Phase

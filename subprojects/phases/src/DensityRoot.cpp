@@ -1,0 +1,168 @@
+// The stable density roots of an equation of state: scans from a thin gas
+// up and from the densest state down, each root refined inside its bracket.
+
+#include "vurex/phases/DensityRoot.h"
+
+#include "vurex/core/BracketHalving.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using Vurex::Value;
+using Vurex::Utility::PhaseType;
+
+namespace Phase {
+
+namespace {
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+// The reduced density below which no equation of state has a root of
+// interest, and the highest one tried (b / v and the packing fraction both
+// stay below 1).
+constexpr double lowestReducedDensity = 1e-14;
+constexpr double highestReducedDensity = 0.999;
+// Steps of the scans for a root: the vapour side grows by a factor, the
+// liquid side falls by a step.
+constexpr double vapourScanFactor = 1.5;
+constexpr double liquidScanStep = 0.02;
+constexpr int rootIterations = 100;
+constexpr double rootTolerance = 1e-14;
+constexpr int extremumHalvings = 60;
+
+// Pressure and slope of an equation of state along its reduced density.
+class PressureCurve {
+ public:
+  PressureCurve(EosInterface& eos, const Value& T) : eos_(eos), T_(T), one_(1.0) {}
+  // P [Pa] at beta, and dP/dbeta into slope.
+  double at(double beta, double& slope) {
+    const Value b(beta);
+    const double p = eos_.eos(T_, b, one_).value();
+    // A model may answer the slope of its last pressure: this comes second.
+    slope = eos_.dpdbeta(T_, b, one_).value();
+    return p;
+  }
+
+ private:
+  EosInterface& eos_;
+  const Value& T_;
+  const Value one_;
+};
+
+// The root of p(beta) = target between lo and hi, where p rises through the
+// target.
+double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
+  return Vurex::Core::newtonInBracket(
+      lo, hi, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
+      rootTolerance, rootIterations);
+}
+
+// The extremum of p between lo (slope > 0 on the vapour side, < 0 on the
+// liquid side) and hi, by halving on the sign of the slope.
+double extremum(PressureCurve& curve, double lo, double hi) {
+  double slope = 0.0;
+  curve.at(lo, slope);
+  const double towardLo = slope > 0.0 ? -1.0 : 1.0;
+  Vurex::Core::Bracket bracket{lo, hi, 0.0, 0.0};
+  const auto sameAsLo = [&](double beta) {
+    double s = 0.0;
+    curve.at(beta, s);
+    return towardLo * s;
+  };
+  Vurex::Core::halveBracket(bracket, sameAsLo, 0.0, extremumHalvings);
+  return 0.5 * (bracket.lo + bracket.hi);
+}
+
+// The lowest stable root: up from a thin gas until the pressure reaches the
+// target (on a rising branch) or a maximum below it (no vapour root).
+double lowestRoot(PressureCurve& curve, double target, double start) {
+  double slope = 0.0;
+  double beta = std::max(start, lowestReducedDensity);
+  double p = curve.at(beta, slope);
+  // The start must lie below the root.
+  while (p >= target && beta > lowestReducedDensity) {
+    beta = std::max(beta / 100.0, lowestReducedDensity);
+    p = curve.at(beta, slope);
+  }
+  if (p >= target) return beta;
+  while (beta < highestReducedDensity) {
+    const double next = std::min(beta * vapourScanFactor, highestReducedDensity);
+    double nextSlope = 0.0;
+    const double pNext = curve.at(next, nextSlope);
+    if (pNext >= target) return refineRoot(curve, target, beta, next);
+    if (!(nextSlope > 0.0)) {
+      // Past a maximum: a root below it only if the maximum reaches the target.
+      const double top = extremum(curve, beta, next);
+      double topSlope = 0.0;
+      if (curve.at(top, topSlope) >= target) return refineRoot(curve, target, beta, top);
+      return notANumber;
+    }
+    beta = next;
+  }
+  return notANumber;
+}
+
+// The highest stable root: down from the densest state until the pressure
+// falls to the target (on a rising branch) or a minimum above it.
+double highestRoot(PressureCurve& curve, double target) {
+  double slope = 0.0;
+  double beta = highestReducedDensity;
+  double p = curve.at(beta, slope);
+  if (!(p > target)) return notANumber;
+  while (beta > liquidScanStep) {
+    const double next = beta - liquidScanStep;
+    double nextSlope = 0.0;
+    const double pNext = curve.at(next, nextSlope);
+    if (pNext <= target) return refineRoot(curve, target, next, beta);
+    if (!(nextSlope > 0.0)) {
+      const double bottom = extremum(curve, beta, next);
+      double bottomSlope = 0.0;
+      if (curve.at(bottom, bottomSlope) <= target) return refineRoot(curve, target, bottom, beta);
+      return notANumber;
+    }
+    beta = next;
+  }
+  // Dilute: what remains is the vapour side's root.
+  return notANumber;
+}
+
+// The reduced density of an ideal gas at P and T (molar density per reduced
+// density from the model itself).
+double idealGasReducedDensity(EosInterface& eos, const Value& P, const Value& T) {
+  constexpr double probe = 1e-2;
+  const Value saved = eos.beta();
+  eos.beta() = Value(probe);
+  const double perBeta = eos.rho_(eos.beta(), Value(1.0)).value() / probe;
+  eos.beta() = saved;
+  const double rho = P.value() / (gasConstant.value() * T.value());
+  return perBeta > 0.0 ? rho / perBeta : 1e-6;
+}
+
+} // namespace
+
+double stableDensityRoot(EosInterface& eos, int phaseType, const Value& P, const Value& T,
+                         const Vector& x, bool ownSideOnly) {
+  eos.precompute(T, x);
+  const double ideal = idealGasReducedDensity(eos, P, T);
+  PressureCurve curve(eos, T);
+  const double target = P.value();
+  // A phase's pressure equation in the flash is the model's own only on its
+  // side of the critical reduced density (a vapour anywhere above the
+  // pseudo-critical temperature): elsewhere it is corrected and has no root.
+  const Value one(1.0);
+  const double critical = eos.betac(one).value();
+  const bool vapour = phaseType == PhaseType::vapor;
+  const bool anyVapour = vapour && !(T.value() < eos.Tcm(one).value());
+  const auto ownSide = [&](double root) {
+    return vapour ? anyVapour || root <= critical : root >= critical;
+  };
+  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal) : highestRoot(curve, target);
+  if (!std::isnan(root) && ownSide(root)) return root;
+  if (ownSideOnly) return notANumber;
+  if (std::isnan(root))
+    root = vapour ? highestRoot(curve, target) : lowestRoot(curve, target, 1e-3 * ideal);
+  return root;
+}
+
+} // namespace Phase
