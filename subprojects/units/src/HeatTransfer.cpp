@@ -71,6 +71,10 @@ HeatTransfer::HeatTransfer(Defaults defaults, int id, Persistency* store, Node* 
     VUREX_TRACE(verbosity_, 4, self, "Now allocating " << n << " RatingHeat subobject");
     addSubObjects<RatingHeat*>(-1, defaults, store, n, "embeddedTypeRatings", "RatingHeat",
                                "ratings", "embedded heat exchanger rating model", ratings);
+    boundInput(eta, InputBounds::Range::fraction);
+    for (const RatingHeat* rating : ratings)
+      for (const auto& [quantity, range] : rating->boundedInputs())
+        boundInput(*quantity, range, [quantity] { return quantity->input(); });
   });
 }
 
@@ -111,6 +115,9 @@ void HeatTransfer::bindProcessSide_(const char* caller) {
 void HeatTransfer::go(int solutionMode, unsigned level) {
   constexpr const char* self = "HeatTransfer::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  // Inputs out of range: an error naming each, and nothing calculated.
+  resetErrors();
+  if (!inputsInRange()) return;
   withCallerTrail(self, [&] {
     FlashDrum::go(solutionMode, level);
 

@@ -421,4 +421,52 @@ TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
   }
 }
 
+// Inputs no heat-transfer unit or rating can have are refused with an
+// error naming them on the unit, before anything is calculated: an
+// efficiency outside (0, 1] (duty2 = -duty1 / eta), a tube length or
+// diameter not above 0, a wall thickness below 0. A film coefficient the
+// rating computes is no input.
+TEST_F(HeatTransferTest, RefusesImpossibleInputs) {
+  struct Row {
+    const char* name;
+    const char* tag;
+    double value;
+    const char* unit;
+    bool ofRating;
+    std::string error; // none: calculated
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "efficiency above 1",   .tag = "eta", .value = 1.5,  .unit = "",        .ofRating = false, .error = "eta = 1.5: Heat transfer efficiency process duty divided by utility duty must be above 0 and at most 1"},
+      {.name = "no efficiency",        .tag = "eta", .value = 0.0,  .unit = "",        .ofRating = false, .error = "eta = 0: Heat transfer efficiency process duty divided by utility duty must be above 0 and at most 1"},
+      {.name = "negative tube length", .tag = "L",   .value = -1.0, .unit = "m",       .ofRating = true,  .error = "L = -1: Length of tubes must be above 0"},
+      {.name = "no tube diameter",     .tag = "de",  .value = 0.0,  .unit = "m",       .ofRating = true,  .error = "de = 0: Tube external diameter must be above 0"},
+      {.name = "negative wall",        .tag = "s",   .value = -1e-3, .unit = "m",      .ofRating = true,  .error = "s = -0.001: Tube thickness must be 0 or more"},
+      {.name = "film coefficient a result", .tag = "U1", .value = -5.0, .unit = "W/(m2*K)", .ofRating = true, .error = ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExchangerCase plant;
+    plant.ratings = {"RatingHeatShellAndTubeHeater"};
+    Exchanger x(plant);
+    x.unit().setup();
+    Model& owner = row.ofRating ? static_cast<Model&>(x.rating(0)) : x.unit();
+    owner.Q(row.tag) = Value(row.value, row.unit);
+    x.process().go(1, 0);
+    const double before = x.out2().temperature.value();
+    const int calculations = x.unit().calculations();
+    x.unit().go(1, 0);
+    if (row.error.empty()) {
+      EXPECT_TRUE(x.unit().errors().empty()) << x.unit().errors().front();
+      EXPECT_GT(x.rating(0).U1.value(), 0.0);
+      continue;
+    }
+    EXPECT_EQ(x.unit().errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(x.out2().temperature.value(), before);
+    EXPECT_EQ(x.unit().calculations(), calculations);
+    EXPECT_EQ(x.rating(0).calculations(), 0);
+  }
+}
+
 } // namespace
