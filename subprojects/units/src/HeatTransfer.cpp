@@ -231,16 +231,29 @@ bool HeatTransfer::followPath_(const char* caller) {
   Stream& hotOut = firstHot ? *out1_ : *out2_;
   Stream& coldIn = firstHot ? *in2_ : *in1_;
   Stream& coldOut = firstHot ? *out2_ : *out1_;
-  if (!Vurex::Units::sideBends(hotIn, hotOut) && !Vurex::Units::sideBends(coldIn, coldOut))
-    return true;
   // A side whose outlet carries other phases than its inlet (a vapour
   // stream condensed into a liquid one) has no flash that follows it from
-  // end to end.
+  // end to end. Each side's temperature moves monotonically with its duty,
+  // so the hot side stays above its outlet and the cold side below its
+  // own: where the hot outlet is not below the cold outlet the curves
+  // cannot cross; otherwise the path cannot be vouched for.
   if (!samePhases(hotIn, hotOut) || !samePhases(coldIn, coldOut)) {
-    addWarning("the path between the ends is not followed: a side's outlet carries other phases "
-               "than its inlet; the mean difference is that of the end temperatures");
-    return true;
+    const double margin = hotOut.temperature.value() - coldOut.temperature.value();
+    if (margin >= -Vurex::Units::temperatureResolution) {
+      addWarning("the path between the ends is not followed: a side's outlet carries other "
+                 "phases than its inlet; the mean difference is that of the end temperatures");
+      return true;
+    }
+    std::ostringstream message;
+    message << "the path between the ends cannot be followed (a side's outlet carries other "
+               "phases than its inlet) and the curves may cross: the hot outlet is "
+            << -margin << " K below the cold outlet";
+    addError(message.str());
+    return false;
   }
+
+  if (!Vurex::Units::sideBends(hotIn, hotOut) && !Vurex::Units::sideBends(coldIn, coldOut))
+    return true;
 
   const double Qhot = std::fabs(firstHot ? given1 : given2);
   const double Qcold = std::fabs(firstHot ? given2 : given1);

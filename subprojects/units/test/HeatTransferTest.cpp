@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,54 @@ TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
     // The process side is the hot one: the approaches, second minus first,
     // and the mean are negative.
     EXPECT_NEAR(-x.q("MTD"), given / resistance, 1e-2 * given / resistance) << name;
+  }
+}
+
+// Steam condensed from a vapour stream into a liquid one has no stream
+// whose flashes follow it from end to end. At constant pressure a side's
+// temperature rises with its enthalpy, so the hot side stays at or above
+// its outlet and the cold side at or below its own: with the hot outlet at
+// or above the cold outlet the curves cannot cross anywhere; below it they
+// may, and the rating is an error. The condensate leaves below 416.8 K, the
+// saturation temperature of water at 4 bar (steam tables), so each row
+// condenses.
+TEST_F(HeatTransferTest, CondensingBetweenSingleSideStreamTypesIsVouchedForByItsEnds) {
+  struct Row {
+    double utilityOutT; // K, steam from 420 K at 4 bar
+    double processOutT; // K, wet water from 350 K at 1 atm
+    bool counter;
+    bool vouched;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.utilityOutT = 410.0, .processOutT = 370.0, .counter = true,  .vouched = true},
+      {.utilityOutT = 370.0, .processOutT = 370.0, .counter = false, .vouched = true},
+      {.utilityOutT = 360.0, .processOutT = 370.0, .counter = true,  .vouched = false},
+      {.utilityOutT = 365.0, .processOutT = 372.0, .counter = true,  .vouched = false},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    const std::string name = std::to_string(r.utilityOutT) + " K / " +
+                             std::to_string(r.processOutT) + (r.counter ? " K counter" : " K co");
+    SCOPED_TRACE(name);
+    ExchangerCase plant{.processT = r.processOutT, .utilityT = r.utilityOutT};
+    ASSERT_LT(plant.utilityT, 416.8);
+    Exchanger x(plant);
+    x.unit().flowoption2 = std::string(r.counter ? "backward" : "forward");
+    x.go();
+    ASSERT_EQ(x.in2().nphases(), 1);
+    ASSERT_EQ(x.out2().nphases(), 1);
+    const std::vector<std::string>& errors = x.unit().errors();
+    if (r.vouched) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      EXPECT_GE(x.out2().temperature.value(), x.out1().temperature.value());
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    std::ostringstream below;
+    below << "the curves may cross: the hot outlet is " << r.processOutT - r.utilityOutT
+          << " K below the cold outlet";
+    EXPECT_THAT(errors.front(), HasSubstr(below.str()));
   }
 }
 
