@@ -272,6 +272,15 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
        bound + "C.etaM = 0: Mechanical efficiency must be above 0 and at most 1\n"},
       {"pump's electrical efficiency 1.5", units("KernelTestUnits", R"("PU.etaE":1.5)"),
        bound + "PU.etaE = 1.5: Electrical efficiency must be above 0 and at most 1\n"},
+      {"compressor's power factor 0", units("KernelTestUnits", R"("C.cosphi":0)"),
+       bound + "C.cosphi = 0: cosine of phi must be above 0 and at most 1\n"},
+      {"pump's power factor 1.5", units("KernelTestUnits", R"("PU.cosphi":1.5)"),
+       bound + "PU.cosphi = 1.5: cosine of phi must be above 0 and at most 1\n"},
+      {"multi-stream exchanger's couple U -1", units("KernelTestUnits", R"("MX.U[0]":-1)"),
+       bound + "MX.U[0] = -1: Overall heat transfer coefficient of item 0 must be 0 or more\n"},
+      {"heat-transfer unit's efficiency 0", units("KernelTestUnits", R"("HT.eta":0)"),
+       bound + "HT.eta = 0: Heat transfer efficiency process duty divided by utility duty must be "
+               "above 0 and at most 1\n"},
       {"exchanger's U -100", units("KernelTestUnits", R"("HX.U":-100)"),
        bound +
            "HX.U = -100: Overall heat transfer coefficient in terms of dutyhot must be above 0\n"},
@@ -304,7 +313,8 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
     EXPECT_EQ(store.dump(), before);
   }
   // The same inputs at a possible value are taken.
-  const Result taken = kernel(units("KernelTestUnits", R"("C.theta":1,"K.RR":0.5,"L.L":0.1)"));
+  const Result taken = kernel(
+      units("KernelTestUnits", R"("C.theta":1,"K.RR":0.5,"L.L":0.1,"MX.U[1]":0,"PU.cosphi":1)"));
   EXPECT_EQ(taken.status, 3) << taken.err;
 }
 

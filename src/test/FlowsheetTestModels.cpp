@@ -8,9 +8,10 @@
 //       re-created its cuts.
 //   "KernelTestUnits" (flowsheet): one unit of each kind that bounds its
 //       inputs, unconnected (a compressor C, a pump PU, an exchanger HX, a
-//       multi-stream exchanger MX, a pipe L, a packed column A and a
-//       distillation column K of 4 stages), so that `new` can be asked to
-//       set any of those inputs; it is never calculated.
+//       heat-transfer unit HT, a multi-stream exchanger MX, a pipe L, a
+//       packed column A and a distillation column K of 4 stages), so that
+//       `new` can be asked to set any of those inputs; it is never
+//       calculated.
 
 #include <string>
 
@@ -74,6 +75,7 @@ class KernelTestUnits : public FlowSheet {
     addUnit("Compressor", defaults.forChild("C", "compressor"));
     addUnit("Pump", defaults.forChild("PU", "pump"));
     addUnit("Exchanger", defaults.forChild("HX", "exchanger"));
+    addUnit("HeatTransfer", defaults.forChild("HT", "heat-transfer unit"));
     addUnit("MultiExchanger", defaults.forChild("MX", "multi-stream exchanger"));
     addUnit("Pipe", defaults.forChild("L", "pipe"));
     addUnit("HtuNtu", defaults.forChild("A", "packed column"));

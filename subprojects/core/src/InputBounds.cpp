@@ -17,6 +17,8 @@ std::string InputBounds::refusal(const Bound& bound, double value) {
     return value > 0.0 ? "" : what + " must be above 0";
   case Range::fraction:
     return value > 0.0 && value <= 1.0 ? "" : what + " must be above 0 and at most 1";
+  case Range::nonNegative:
+    return value >= 0.0 ? "" : what + " must be 0 or more";
   }
   return "";
 }

@@ -114,6 +114,10 @@ int FlowSheet::roundOffRetries() const {
   return 0;
 }
 
+bool FlowSheet::retriesWithLogarithmicFlows() const {
+  return false;
+}
+
 bool FlowSheet::supportsSimultaneous() const {
   return true;
 }

@@ -46,6 +46,13 @@ bool isRootOf(const Node& node) {
 // converged stops: the round-off of the unknowns.
 constexpr double roundOffStep = 1e-15;
 
+// A torn component flow by its logarithm: the scaled unknown runs from 1 at
+// 1e-30 to 10 at 1 kmol/s, wide enough for a trace far below the round-off
+// of the main flows.
+Scaler logarithmicFlow() {
+  return {ScalingMode::log, 1e-30, 1.0, 1.0, 10.0};
+}
+
 // A simultaneous solve has converged when its largest scaled residual at the
 // final point is below this; the solver itself iterates on to 1e-11.
 constexpr double convergedResidual = 1e-8;
@@ -247,22 +254,17 @@ void FlowSheet::solveSimultaneously_(int level) {
   init(solver.x());
   solver.setMaxIterations(maximumIterations());
   solver.setTolerances(0, 0, 1e-11, 0);
-  int r = solveFromStart_(solver, static_cast<unsigned>(level));
-  int iterations = solver.iterations();
-  // The verdict follows the residuals at the final point, whatever the line
-  // search returned: its codes also flag solves that stalled on round-off at
-  // the solution, and a solve stopped early may still be far from it.
+  const std::vector<double> start(solver.x(), solver.x() + size());
+  int iterations = 0;
+  int r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
   LargestResidual largest = largestScaledResidual_();
-  // Steps that the relative step tolerance calls negligible may still make
-  // progress (in a column, where a product pure to 1e-10 meets its main
-  // component): where the flowsheet asks for it, an unconverged solve goes
-  // on from where it stopped, until the steps reach the round-off.
-  const double stepTolerance = solver.TOLX();
-  for (int retry = 0; retry < roundOffRetries() && !(largest.value < convergedResidual); ++retry) {
-    solver.setTolerances(0, roundOffStep, 0, 0);
-    r = solveFromStart_(solver, static_cast<unsigned>(level));
-    solver.setTolerances(0, stepTolerance, 0, 0);
-    iterations += solver.iterations();
+  if (!(largest.value < convergedResidual) && retriesWithLogarithmicFlows()) {
+    VUREX_TRACE(verbosity_, 1, self,
+                std::string(static_cast<std::size_t>(level) + 1, '=')
+                    << " Restarting the simultaneous solve with logarithmic component flows");
+    std::copy(start.begin(), start.end(), solver.x());
+    LogarithmicFlows logarithmic(*this, start);
+    r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
     largest = largestScaledResidual_();
   }
   if (!(largest.value < convergedResidual)) {
@@ -340,6 +342,56 @@ void FlowSheet::judgeStreams_(FlowSheet& flowsheet) {
     const FlashVerdict verdict = FlashVerdict::judge(*stream);
     if (!verdict.converged) addError(verdict.message() + " in stream " + stream->fullTag());
   }
+}
+
+int FlowSheet::solveToRoundOff_(SolverNleRecipes& solver, unsigned level, int& iterations) {
+  int r = solveFromStart_(solver, level);
+  iterations += solver.iterations();
+  // The verdict follows the residuals at the final point, whatever the line
+  // search returned: its codes also flag solves that stalled on round-off at
+  // the solution, and a solve stopped early may still be far from it.
+  LargestResidual largest = largestScaledResidual_();
+  // Steps that the relative step tolerance calls negligible may still make
+  // progress (in a column, where a product pure to 1e-10 meets its main
+  // component): where the flowsheet asks for it, an unconverged solve goes
+  // on from where it stopped, until the steps reach the round-off.
+  const double stepTolerance = solver.TOLX();
+  for (int retry = 0; retry < roundOffRetries() && !(largest.value < convergedResidual); ++retry) {
+    solver.setTolerances(0, roundOffStep, 0, 0);
+    r = solveFromStart_(solver, level);
+    solver.setTolerances(0, stepTolerance, 0, 0);
+    iterations += solver.iterations();
+    largest = largestScaledResidual_();
+  }
+  return r;
+}
+
+void FlowSheet::collectTornFlows_(std::vector<const Value*>& flows) const {
+  for (const auto& [tag, cut] : cuts_)
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      flows.push_back(&cut->out()->totalPhase()->flow(i));
+  for (const ObjectiveNleAd* objective : private_->objectives_)
+    if (const auto* nested = dynamic_cast<const FlowSheet*>(objective))
+      nested->collectTornFlows_(flows);
+}
+
+FlowSheet::LogarithmicFlows::LogarithmicFlows(FlowSheet& flowsheet,
+                                              const std::vector<double>& start)
+    : flowsheet_(flowsheet) {
+  std::vector<const Value*> flows;
+  flowsheet.collectTornFlows_(flows);
+  for (unsigned i = 0; i < flowsheet.size(); ++i) {
+    // A flow absent at the start has no logarithm.
+    if (!(start[i] > 0.0)) continue;
+    if (std::find(flows.begin(), flows.end(), flowsheet.unknown(i)) == flows.end()) continue;
+    replaced_.emplace_back(i, flowsheet.scaler(i));
+    flowsheet.setScaler(i, flowsheet.unknown(i), logarithmicFlow(), flowsheet.unknownName(i));
+  }
+}
+
+FlowSheet::LogarithmicFlows::~LogarithmicFlows() {
+  for (const auto& [i, scaler] : replaced_)
+    flowsheet_.setScaler(i, flowsheet_.unknown(i), scaler, flowsheet_.unknownName(i));
 }
 
 int FlowSheet::solveFromStart_(SolverNleRecipes& solver, unsigned level) {

@@ -258,11 +258,39 @@ Residual largestResidualNamed(Column& column, const std::string& equation) {
 
 enum class FeedState { subcooled, bubble, halfVapour, dew, superheated };
 
+// A column whose simultaneous solve may take two Newton steps: it fails,
+// and its message must describe the state it leaves.
+class ColumnOfTwoSteps : public Column {
+ public:
+  ColumnOfTwoSteps(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+      : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
+        Column(defaults, id, store, parent, root) {}
+  int maximumIterations() const override { return 2; }
+};
+
+const char* registerColumnOfTwoSteps() {
+  static const bool done = [] {
+    NodeFactory::registerType<ColumnOfTwoSteps>(
+        "ColumnOfTwoSteps", "column of two Newton steps", "flowsheet", false,
+        {IntegerOption("stages", "total number of stages", 2, 2, 2147483646),
+         IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483645)},
+        {StringOption("typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor",
+                      "streamVCEnum"),
+         StringOption("typeW", "the type of the condensate stream", "StreamLiquid",
+                      "streamCEnum")});
+    return true;
+  }();
+  (void)done;
+  return "ColumnOfTwoSteps";
+}
+
 // Columns of 10, 30 and 50 stages, fed 10 K below the bubble point, at it,
 // half vapour, at the dew point and 10 K above it: every component balanced
 // to 1e-9 and the temperature rising from the condenser to the reboiler
 // (within the flashes' round-off where a pinch or a pure end makes
-// neighbouring stages equal). A column that does not converge quotes the
+// neighbouring stages equal). With a liquid feed the 50 stages pinch over
+// some 20 stages below the feed and leave a distillate pure to some 1e-9.
+// A column that does not converge (one allowed two Newton steps) quotes the
 // largest residual of the state it leaves.
 TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
   const double bubble = bubbleTemperature(equimolar, atmosphere);
@@ -275,18 +303,15 @@ TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
   std::vector<Row> rows;
   for (int stages : {10, 30, 50})
     for (FeedState state : {FeedState::subcooled, FeedState::bubble, FeedState::halfVapour,
-                            FeedState::dew, FeedState::superheated}) {
-      // Not yet: with a liquid feed the 50 stages pinch over some 20 stages
-      // below the feed, and the Newton stops at a residual of about 1e-6.
-      const bool stalls =
-          stages == 50 && (state == FeedState::subcooled || state == FeedState::bubble);
-      rows.push_back({stages, state, !stalls});
-    }
+                            FeedState::dew, FeedState::superheated})
+      rows.push_back({stages, state, true});
+  rows.push_back({50, FeedState::bubble, false});
   const char* names[] = {"sub-cooled", "bubble point", "half vapour", "dew point", "superheated"};
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message()
                  << row.stages << " stages, " << names[static_cast<int>(row.state)]);
-    ColumnHost h(columnSettings(row.stages, std::max(1, 2 * row.stages / 5)));
+    ColumnHost h(columnSettings(row.stages, std::max(1, 2 * row.stages / 5)), true,
+                 row.converges ? "Column" : registerColumnOfTwoSteps());
     Stream& F = h.stream("F");
     double T = bubble;
     switch (row.state) {

@@ -73,15 +73,16 @@ inline Defaults columnSettings(int stages, int feedStage,
   return d;
 }
 
-// A host at id 700 holding the column "COL" with its feed "F" and products
-// "DV", "D" and "B" on the column's port synonyms.
+// A host at id 700 holding the column "COL" (of registered type `type`) with its feed "F" and
+// products "DV", "D" and "B" on the column's port synonyms.
 struct ColumnHost {
   std::unique_ptr<TestFlowSheet> host;
   Column* column = nullptr;
 
-  explicit ColumnHost(Defaults settings, bool connected = true) {
+  explicit ColumnHost(Defaults settings, bool connected = true,
+                      const std::string& type = "Column") {
     host = makeRootAt("TestFlowSheet", Defaults("HOST", "host"), 700);
-    host->addUnit("Column", std::move(settings));
+    host->addUnit(type, std::move(settings));
     column = &dynamic_cast<Column&>(host->at("COL"));
     if (!connected) return;
     host->addStream("StreamIdealLiquidVapor", Defaults("F", "feed"), "source", "out", "COL",

@@ -62,6 +62,7 @@ Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* pare
       boundInput(*q, InputBounds::Range::fraction);
     }
     boundInput(P, InputBounds::Range::positive, [this] { return option.value() == "P"; });
+    boundInput(cosphi, InputBounds::Range::fraction);
     We.clearInput();
     We.setOutput();
     maxNIn = -1;

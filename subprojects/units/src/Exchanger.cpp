@@ -140,6 +140,10 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
     boundInput(U, InputBounds::Range::positive);
     boundInput(A, InputBounds::Range::positive, [this] { return option.value() == "UA"; });
     boundInput(eta, InputBounds::Range::fraction);
+    // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta,
+    // which needs beta in (0, 1]; a D option only caps the drop there.
+    boundInput(beta, InputBounds::Range::fraction,
+               [this] { return hotoption.value() == "K" || coldoption.value() == "K"; });
     addInteger(NITER_Exchanger);
     for (String* s :
          {&option, &hotoption, &coldoption, &hotflowoption, &coldflowoption, &MTDoption})

@@ -71,6 +71,10 @@ HeatTransfer::HeatTransfer(Defaults defaults, int id, Persistency* store, Node* 
     VUREX_TRACE(verbosity_, 4, self, "Now allocating " << n << " RatingHeat subobject");
     addSubObjects<RatingHeat*>(-1, defaults, store, n, "embeddedTypeRatings", "RatingHeat",
                                "ratings", "embedded heat exchanger rating model", ratings);
+    boundInput(eta, InputBounds::Range::fraction);
+    for (const RatingHeat* rating : ratings)
+      for (const auto& [quantity, range] : rating->boundedInputs())
+        boundInput(*quantity, range, [quantity] { return quantity->input(); });
   });
 }
 
@@ -111,6 +115,9 @@ void HeatTransfer::bindProcessSide_(const char* caller) {
 void HeatTransfer::go(int solutionMode, unsigned level) {
   constexpr const char* self = "HeatTransfer::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+  // Inputs out of range: an error naming each, and nothing calculated.
+  resetErrors();
+  if (!inputsInRange()) return;
   withCallerTrail(self, [&] {
     FlashDrum::go(solutionMode, level);
 
@@ -224,16 +231,29 @@ bool HeatTransfer::followPath_(const char* caller) {
   Stream& hotOut = firstHot ? *out1_ : *out2_;
   Stream& coldIn = firstHot ? *in2_ : *in1_;
   Stream& coldOut = firstHot ? *out2_ : *out1_;
-  if (!Vurex::Units::sideBends(hotIn, hotOut) && !Vurex::Units::sideBends(coldIn, coldOut))
-    return true;
   // A side whose outlet carries other phases than its inlet (a vapour
   // stream condensed into a liquid one) has no flash that follows it from
-  // end to end.
+  // end to end. Each side's temperature moves monotonically with its duty,
+  // so the hot side stays above its outlet and the cold side below its
+  // own: where the hot outlet is not below the cold outlet the curves
+  // cannot cross; otherwise the path cannot be vouched for.
   if (!samePhases(hotIn, hotOut) || !samePhases(coldIn, coldOut)) {
-    addWarning("the path between the ends is not followed: a side's outlet carries other phases "
-               "than its inlet; the mean difference is that of the end temperatures");
-    return true;
+    const double margin = hotOut.temperature.value() - coldOut.temperature.value();
+    if (margin >= -Vurex::Units::temperatureResolution) {
+      addWarning("the path between the ends is not followed: a side's outlet carries other "
+                 "phases than its inlet; the mean difference is that of the end temperatures");
+      return true;
+    }
+    std::ostringstream message;
+    message << "the path between the ends cannot be followed (a side's outlet carries other "
+               "phases than its inlet) and the curves may cross: the hot outlet is "
+            << -margin << " K below the cold outlet";
+    addError(message.str());
+    return false;
   }
+
+  if (!Vurex::Units::sideBends(hotIn, hotOut) && !Vurex::Units::sideBends(coldIn, coldOut))
+    return true;
 
   const double Qhot = std::fabs(firstHot ? given1 : given2);
   const double Qcold = std::fabs(firstHot ? given2 : given1);

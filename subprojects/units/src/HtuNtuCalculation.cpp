@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,6 +34,7 @@ using Vurex::Units::QuantityList;
 using Vurex::Units::RequiredHeight;
 using Vurex::Units::requiredHeight;
 using Vurex::Units::requireInvariant;
+using Vurex::Units::TransferLines;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::withCallerTrail;
@@ -80,6 +82,29 @@ std::string numberText(double value) {
 // Relative rounding of the entropy flows below which a negative entropy
 // generation is not told from zero.
 constexpr double entropyRounding = 1e-9;
+
+// A designed height must hold to this share of itself when the split it is
+// designed for moves by its own rounding (splitRounding of the split):
+// near equilibrium the split saturates, and a rounding of it moves the
+// height by orders of magnitude more.
+constexpr double heightResolution = 1e-6;
+constexpr double splitRounding = 4.0 * std::numeric_limits<double>::epsilon();
+
+// Whether the height H [m] designed for a split holds to heightResolution
+// of itself at the split moved by its rounding either way; xoutAt(-1) and
+// xoutAt(1) are the liquid outlet fractions there. No height is no design
+// to hold.
+template <class XoutAt>
+bool heightHoldsUnderRounding(const TransferLines& lines, const Value& H, const XoutAt& xoutAt) {
+  if (H.value() == 0.0) return true;
+  for (const double direction : {-1.0, 1.0}) {
+    const RequiredHeight moved = requiredHeight(lines, xoutAt(direction));
+    if (moved.verdict != RequiredHeight::Verdict::found) return false;
+    if (!(std::fabs(moved.H.value() - H.value()) <= heightResolution * std::fabs(H.value())))
+      return false;
+  }
+  return true;
+}
 
 // mdot * s of a stream's total phase [W/K].
 Value entropyFlow(const Stream& stream) {
@@ -266,14 +291,27 @@ void HtuNtu::go(int, unsigned) {
         const Value xin = liquidFeedLiquid.x[index(i)];
         // The liquid product holds the liquid that bypassed the packing and
         // what leaves the packing, L xout: the split of the rating inverted.
-        const Value xout = ((1.0 - toGas) * fedFlow(i) - gasFeedLiquid.flow(i)) / LL->ndot;
+        const auto xoutAt = [&](const Value& split) {
+          return ((1.0 - split) * fedFlow(i) - gasFeedLiquid.flow(i)) / LL->ndot;
+        };
+        const Value xout = xoutAt(toGas);
         if (A.value() == 0.0 || !std::isfinite(A.value())) {
           addError("no finite transfer unit in the height design of component " + name(i) +
                    "; Hcomps kept");
           continue;
         }
-        const RequiredHeight required = requiredHeight({Ki, PP, A, yin, xin}, xout);
-        if (required.verdict == RequiredHeight::Verdict::unreachable) {
+        const TransferLines lines{Ki, PP, A, yin, xin};
+        const RequiredHeight required = requiredHeight(lines, xout);
+        const auto xoutRounded = [&](double direction) {
+          return xoutAt(toGas * (1.0 + direction * splitRounding));
+        };
+        // A split rounded just past equilibrium is reached by its rounding.
+        const auto reachedByRounding = [&] {
+          return requiredHeight(lines, xoutRounded(-1.0)).verdict ==
+                     RequiredHeight::Verdict::found ||
+                 requiredHeight(lines, xoutRounded(1.0)).verdict == RequiredHeight::Verdict::found;
+        };
+        if (required.verdict == RequiredHeight::Verdict::unreachable && !reachedByRounding()) {
           addError("required split not reachable in the height design of component " + name(i) +
                    "; Hcomps kept");
           continue;
@@ -282,6 +320,13 @@ void HtuNtu::go(int, unsigned) {
           addError("required split would need less than zero height in the height design of "
                    "component " +
                    name(i) + "; Hcomps kept");
+          continue;
+        }
+        if (required.verdict != RequiredHeight::Verdict::found ||
+            !heightHoldsUnderRounding(lines, required.H, xoutRounded)) {
+          addError("required split within its rounding of equilibrium in the height design of "
+                   "component " +
+                   name(i) + ": the height is not determined; Hcomps kept");
           continue;
         }
         Hcomps[index(i)] = required.H;

@@ -100,12 +100,21 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
     for (Quantity* q : {&Ts, &TsSet, &A, &beta, &netDuty, &totDuty, &apparentDuty, &maxT, &minT})
       addQuantity(*q);
     boundInput(A, InputBounds::Range::positive);
+    // A couple of U = 0 exchanges its duty offset only.
+    for (Quantity& coefficient : U)
+      boundInput(coefficient, InputBounds::Range::nonNegative);
     addInteger(NITER_Exchanger);
     addString(option);
     addString(reactionOrder);
     addString(MTDoption);
 
     addStrings(pressureOption, "pressureOption", "Pressure computation option", n, "D");
+    // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta,
+    // which needs beta in (0, 1]; a D option only caps the drop there.
+    boundInput(beta, InputBounds::Range::fraction, [this] {
+      return std::any_of(pressureOption.begin(), pressureOption.end(),
+                         [](const String& option) { return option.value() == "K"; });
+    });
     addInteger(nStreams);
     maxNIn = n;
     maxNOut = n;

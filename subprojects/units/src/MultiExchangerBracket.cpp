@@ -72,6 +72,19 @@ bool MultiExchanger::bracketCouple_(std::size_t i) {
   b.hi = 0.0;
   b.flo = balance(b.lo);
   b.fhi = balance(b.hi);
+  if (b.flo > 0.0 && b.fhi >= 0.0 && (U[i] * A).value() > 0.0) {
+    // The root lies below e^deepest: the outlet meets the wall to the last
+    // bit, and the couple's duty is what cooling or warming it to the wall
+    // gives; its mean difference follows from that duty.
+    outletApproach[i] = a * 0.0;
+    const Value Qr = reactionHeat_(i);
+    so.temperature = Ts;
+    so.setFlash(FlashMode::PT);
+    so.calculate(0);
+    duty[i] = hfluxin[i] - Qr - out.H * out.ndot;
+    MTD[i] = (duty[i] - Qoffset[i]) / (U[i] * A);
+    return true;
+  }
   if (!(b.flo <= 0.0 && b.fhi >= 0.0)) return false;
   if (halveBracket(b, balance, zWidth, maxHalvings) < 0) return false;
   balance(-b.flo <= b.fhi ? b.lo : b.hi);
@@ -117,17 +130,21 @@ bool MultiExchanger::bracketAndPolish_() {
   };
   settle();
   // Newton's method again from the bracketed state, kept only where it
-  // converges inside the bounds; else the bracketed state is restored.
-  for (Stream* so : outStreams_) {
-    so->setFlash(FlashMode::PH);
-    so->estimate(so->pressure, so->temperature);
-  }
-  init(solver_.x());
-  // An iterate may reach states the properties refuse: that Newton's method
-  // is dropped like one that ends outside the bounds.
+  // converges inside the bounds; else the bracketed state is restored, its
+  // unknowns first where Newton's method was dropped midway.
+  std::vector<double> bracketed(solver_.size());
+  init(bracketed.data());
+  // An iterate, or already the estimate of its start, may reach states the
+  // properties refuse: that Newton's method is dropped like one that ends
+  // outside the bounds.
   int code = 0;
   bool thrown = false;
   try {
+    for (Stream* so : outStreams_) {
+      so->setFlash(FlashMode::PH);
+      so->estimate(so->pressure, so->temperature);
+    }
+    init(solver_.x());
     code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
   } catch (const ErrorRunTime&) {
     thrown = true;
@@ -140,6 +157,7 @@ bool MultiExchanger::bracketAndPolish_() {
     const double a = inStreams_[i]->temperature.value() - Ts.value();
     inside = a >= 0.0 ? b >= 0.0 && b <= a : b <= 0.0 && b >= a;
   }
+  if (thrown) restoreStart_(bracketed);
   if (!inside) settle();
   return true;
 }

@@ -24,6 +24,7 @@ Pump::Pump(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
       addQuantity(*q);
     boundInput(etaM, InputBounds::Range::fraction);
     boundInput(etaE, InputBounds::Range::fraction);
+    boundInput(cosphi, InputBounds::Range::fraction);
     setIcon("Pump", 80.0, 85.0);
   });
 }

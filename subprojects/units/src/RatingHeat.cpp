@@ -46,6 +46,10 @@ void RatingHeat::setup() {
   excessArea.setOutput();
 }
 
+std::vector<RatingHeat::BoundedInput> RatingHeat::boundedInputs() const {
+  return {{&U, InputBounds::Range::positive}, {&A, InputBounds::Range::positive}};
+}
+
 void RatingHeat::rate(const Value& duty, const Value& MTD) {
   constexpr const char* self = "RatingHeat::rate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

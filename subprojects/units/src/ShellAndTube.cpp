@@ -61,6 +61,15 @@ void ShellAndTube::setup() {
     q->setOutput();
 }
 
+std::vector<RatingHeat::BoundedInput> ShellAndTube::boundedInputs() const {
+  std::vector<BoundedInput> bounded = RatingHeat::boundedInputs();
+  for (const Quantity* q : {&N, &m, &L, &de, &D, &d1, &d2, &U1, &U2})
+    bounded.emplace_back(q, InputBounds::Range::positive);
+  for (const Quantity* q : {&s, &R1f, &R2f})
+    bounded.emplace_back(q, InputBounds::Range::nonNegative);
+  return bounded;
+}
+
 void ShellAndTube::calculateGeometry() {
   constexpr const char* self = "ShellAndTube::calculateGeometry";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id());

@@ -249,6 +249,7 @@ TEST_F(UnitTest, CompressorRefusesImpossibleInputs) {
       {.name = "isentropic yield above 1", .option = "P", .settings = {{"theta", 1.5}},  .error = "theta = 1.5: Isentropic yield must be above 0 and at most 1"},
       {.name = "no mechanical efficiency", .option = "P", .settings = {{"etaM", 0.0}},   .error = "etaM = 0: Mechanical efficiency must be above 0 and at most 1"},
       {.name = "negative electrical one",  .option = "P", .settings = {{"etaE", -0.5}},  .error = "etaE = -0.5: Electrical efficiency must be above 0 and at most 1"},
+      {.name = "power factor above 1",     .option = "P", .settings = {{"cosphi", 1.2}}, .error = "cosphi = 1.2: cosine of phi must be above 0 and at most 1"},
       {.name = "outlet pressure 0",        .option = "P", .settings = {{"P", 0.0}},      .error = "P = 0: Pressure must be above 0"},
       {.name = "outlet pressure below 0",  .option = "P", .settings = {{"P", -1e4}},     .error = "P = -10000: Pressure must be above 0"},
       {.name = "drop beyond the inlet",    .option = "D", .settings = {{"beta", 1.5}, {"deltaP", 1.2 * Pin}},

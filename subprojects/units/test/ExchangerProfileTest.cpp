@@ -229,14 +229,10 @@ TEST_F(UnitTest, MultiExchangerCouplesStayOnTheirSideOfTheWall) {
       const double hotOut = hot.T(given);
       const double coldOut = cold.T(taken);
       testing::internal::GetCapturedStdout();
-      // A failed solve says so; what it leaves is no answer. Outlets within
-      // e^-700 of the wall are beyond the bracketed solve: condensing,
-      // boiling and wet gas against water at 10,000 m2, boiling at 1000 m2.
-      const std::string family = f.name;
-      const bool beyondTheSolve =
-          (area == 10000.0 && family != "gas/gas" && family != "wet gas/air") ||
-          (area == 1000.0 && family == "boiling");
-      EXPECT_EQ(!c.unit.errors().empty(), beyondTheSolve) << row;
+      // Every row has an answer, outlets closer to the wall than e^-700
+      // (condensing, boiling and wet gas against water at 10,000 m2,
+      // boiling at 1000 m2) too: there they meet it.
+      EXPECT_TRUE(c.unit.errors().empty()) << row << ": " << c.unit.errors().front();
       if (!c.unit.errors().empty()) continue;
       EXPECT_GT(given, 0.0) << row;
       EXPECT_NEAR(taken, given, 1e-9 * given) << row;

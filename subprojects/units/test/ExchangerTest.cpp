@@ -351,7 +351,8 @@ TEST_F(UnitTest, ExchangerRefusesImpossibleInputs) {
     const char* option;
     const char* tag;
     double value;
-    std::string error; // none: calculated
+    std::string error;                // none: calculated
+    const char* pressureOption = "D"; // of the cold side
   };
   // clang-format off
   const Row rows[] = {
@@ -361,6 +362,9 @@ TEST_F(UnitTest, ExchangerRefusesImpossibleInputs) {
       {.name = "efficiency above 1",  .option = "UA",   .tag = "eta", .value = 1.5,    .error = "eta = 1.5: Heat transfer efficiency dutycold divided by dutyhot must be above 0 and at most 1"},
       {.name = "drop beyond the inlet", .option = "UA", .tag = "deltaPhot", .value = 6e5, .error = "hotP = -100000: the outlet pressure must be above 0"},
       {.name = "area a result",       .option = "Thot", .tag = "A",   .value = -10.0,  .error = ""},
+      // Under a K pressure option on a side beta enters (1 - beta) / beta.
+      {.name = "beta above 1, K",     .option = "UA",   .tag = "beta", .value = 1.5,   .error = "beta = 1.5: Fraction of deltaPmax when the pressure drop limitation logic will start acting must be above 0 and at most 1", .pressureOption = "K"},
+      {.name = "beta 0, K",           .option = "UA",   .tag = "beta", .value = 0.0,   .error = "beta = 0: Fraction of deltaPmax when the pressure drop limitation logic will start acting must be above 0 and at most 1", .pressureOption = "K"},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -369,6 +373,7 @@ TEST_F(UnitTest, ExchangerRefusesImpossibleInputs) {
     c.unit.option = std::string(row.option);
     c.unit.hotT = Value(350.0, "K");
     c.unit.beta = Value(1.5);
+    c.unit.coldoption = std::string(row.pressureOption);
     c.unit.Q(row.tag) = Value(row.value, c.unit.Q(row.tag).units());
     const double before = c.outs[0]->temperature.value();
     c.unit.go(1, 0);

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,102 @@ TEST_F(HeatTransferTest, RatesOnlyCurvesThatDoNotCross) {
     // The process side is the hot one: the approaches, second minus first,
     // and the mean are negative.
     EXPECT_NEAR(-x.q("MTD"), given / resistance, 1e-2 * given / resistance) << name;
+  }
+}
+
+// Steam condensed from a vapour stream into a liquid one has no stream
+// whose flashes follow it from end to end. At constant pressure a side's
+// temperature rises with its enthalpy, so the hot side stays at or above
+// its outlet and the cold side at or below its own: with the hot outlet at
+// or above the cold outlet the curves cannot cross anywhere; below it they
+// may, and the rating is an error. The condensate leaves below 416.8 K, the
+// saturation temperature of water at 4 bar (steam tables), so each row
+// condenses.
+TEST_F(HeatTransferTest, CondensingBetweenSingleSideStreamTypesIsVouchedForByItsEnds) {
+  struct Row {
+    double utilityOutT; // K, steam from 420 K at 4 bar
+    double processOutT; // K, wet water from 350 K at 1 atm
+    bool counter;
+    bool vouched;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.utilityOutT = 410.0, .processOutT = 370.0, .counter = true,  .vouched = true},
+      {.utilityOutT = 370.0, .processOutT = 370.0, .counter = false, .vouched = true},
+      {.utilityOutT = 360.0, .processOutT = 370.0, .counter = true,  .vouched = false},
+      {.utilityOutT = 365.0, .processOutT = 372.0, .counter = true,  .vouched = false},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    const std::string name = std::to_string(r.utilityOutT) + " K / " +
+                             std::to_string(r.processOutT) + (r.counter ? " K counter" : " K co");
+    SCOPED_TRACE(name);
+    ExchangerCase plant{.processT = r.processOutT, .utilityT = r.utilityOutT};
+    ASSERT_LT(plant.utilityT, 416.8);
+    Exchanger x(plant);
+    x.unit().flowoption2 = std::string(r.counter ? "backward" : "forward");
+    x.go();
+    ASSERT_EQ(x.in2().nphases(), 1);
+    ASSERT_EQ(x.out2().nphases(), 1);
+    const std::vector<std::string>& errors = x.unit().errors();
+    if (r.vouched) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      EXPECT_GE(x.out2().temperature.value(), x.out1().temperature.value());
+      continue;
+    }
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    std::ostringstream below;
+    below << "the curves may cross: the hot outlet is " << r.processOutT - r.utilityOutT
+          << " K below the cold outlet";
+    EXPECT_THAT(errors.front(), HasSubstr(below.str()));
+  }
+}
+
+// Inputs no heat-transfer unit or rating can have are refused with an
+// error naming them on the unit, before anything is calculated: an
+// efficiency outside (0, 1] (duty2 = -duty1 / eta), a tube length or
+// diameter not above 0, a wall thickness below 0. A film coefficient the
+// rating computes is no input.
+TEST_F(HeatTransferTest, RefusesImpossibleInputs) {
+  struct Row {
+    const char* name;
+    const char* tag;
+    double value;
+    const char* unit;
+    bool ofRating;
+    std::string error; // none: calculated
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "efficiency above 1",   .tag = "eta", .value = 1.5,  .unit = "",        .ofRating = false, .error = "eta = 1.5: Heat transfer efficiency process duty divided by utility duty must be above 0 and at most 1"},
+      {.name = "no efficiency",        .tag = "eta", .value = 0.0,  .unit = "",        .ofRating = false, .error = "eta = 0: Heat transfer efficiency process duty divided by utility duty must be above 0 and at most 1"},
+      {.name = "negative tube length", .tag = "L",   .value = -1.0, .unit = "m",       .ofRating = true,  .error = "L = -1: Length of tubes must be above 0"},
+      {.name = "no tube diameter",     .tag = "de",  .value = 0.0,  .unit = "m",       .ofRating = true,  .error = "de = 0: Tube external diameter must be above 0"},
+      {.name = "negative wall",        .tag = "s",   .value = -1e-3, .unit = "m",      .ofRating = true,  .error = "s = -0.001: Tube thickness must be 0 or more"},
+      {.name = "film coefficient a result", .tag = "U1", .value = -5.0, .unit = "W/(m2*K)", .ofRating = true, .error = ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExchangerCase plant;
+    plant.ratings = {"RatingHeatShellAndTubeHeater"};
+    Exchanger x(plant);
+    x.unit().setup();
+    Model& owner = row.ofRating ? static_cast<Model&>(x.rating(0)) : x.unit();
+    owner.Q(row.tag) = Value(row.value, row.unit);
+    x.process().go(1, 0);
+    const double before = x.out2().temperature.value();
+    const int calculations = x.unit().calculations();
+    x.unit().go(1, 0);
+    if (row.error.empty()) {
+      EXPECT_TRUE(x.unit().errors().empty()) << x.unit().errors().front();
+      EXPECT_GT(x.rating(0).U1.value(), 0.0);
+      continue;
+    }
+    EXPECT_EQ(x.unit().errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(x.out2().temperature.value(), before);
+    EXPECT_EQ(x.unit().calculations(), calculations);
+    EXPECT_EQ(x.rating(0).calculations(), 0);
   }
 }
 

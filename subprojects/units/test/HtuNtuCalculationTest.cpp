@@ -711,7 +711,9 @@ double eFolds(Absorber& c) {
   return largest;
 }
 
-// Rated at H, the splits the run reports designed back give H; both
+// Rated at H, the splits the run reports designed back give H, or, a
+// packing many e-folds towards equilibrium, the design refuses: its split
+// no longer tells the height. Both
 // products leave at the lower feed pressure, the balances close from the
 // streams' states, and a column above its flooding point says so.
 TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
@@ -739,6 +741,7 @@ TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
   // clang-format on
   rows.insert(rows.end(), std::begin(special), std::end(special));
   int checked = 0;
+  int refused = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.gas << " kg/s gas at " << row.gasP << " Pa, "
                                       << row.water << " kg/s water at " << row.waterP << " Pa, H "
@@ -770,12 +773,23 @@ TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
     c.unit.masstransfer_calc = std::string("Design");
     c.unit.H = Value(0.0, "m");
     c.unit.go(1, 0);
-    if (folds > 18.0) continue;
+    // Either the height comes back, or the design says that a split lies
+    // within its rounding of equilibrium: never another height unsaid.
+    const std::vector<std::string> designed = errorsOf(c.unit);
+    const bool undetermined = std::any_of(designed.begin(), designed.end(), [](const auto& e) {
+      return e.rfind("required split within its rounding of equilibrium", 0) == 0;
+    });
+    if (undetermined) {
+      ++refused;
+      EXPECT_GT(folds, 18.0);
+      continue;
+    }
     ++checked;
-    EXPECT_NEAR(c.unit.H.value(), row.H, 1e-6 * row.H);
-    EXPECT_EQ(errorsOf(c.unit), errors);
+    EXPECT_NEAR(c.unit.H.value(), row.H, 1e-6 * row.H) << folds << " e-folds";
+    EXPECT_EQ(designed, errors);
   }
   EXPECT_GT(checked, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // A design with the default options takes 70 % of the flooding gas

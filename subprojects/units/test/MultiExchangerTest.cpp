@@ -345,6 +345,48 @@ TEST_F(UnitTest, MultiExchangerRefusesAnAreaNotAboveZero) {
   }
 }
 
+// A couple's U below 0 would drive its duty against its temperature
+// difference; 0 leaves it its duty offset. beta outside (0, 1] breaks the
+// flow law of a K pressure option ((1 - beta) / beta), while a D option
+// only caps its drop at beta deltaPMax.
+TEST_F(UnitTest, MultiExchangerRefusesImpossibleCoefficients) {
+  struct Row {
+    const char* name;
+    const char* tag;
+    double value;
+    const char* pressureOption; // of couple 0
+    std::string error;          // none: calculated
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "negative U",           .tag = "U[1]", .value = -5.0, .pressureOption = "D", .error = "U[1] = -5: Overall heat transfer coefficient of item 1 must be 0 or more"},
+      {.name = "no U",                 .tag = "U[1]", .value = 0.0,  .pressureOption = "D", .error = ""},
+      {.name = "beta above 1, K",      .tag = "beta", .value = 1.5,  .pressureOption = "K", .error = "beta = 1.5: Fraction of deltaPmax when the pressure drop limitation logic will start acting must be above 0 and at most 1"},
+      {.name = "beta 0, K",            .tag = "beta", .value = 0.0,  .pressureOption = "K", .error = "beta = 0: Fraction of deltaPmax when the pressure drop limitation logic will start acting must be above 0 and at most 1"},
+      {.name = "beta above 1, D",      .tag = "beta", .value = 1.5,  .pressureOption = "D", .error = ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MultiCase c(multiSettings(), {hotGas, coldGas});
+    c.unit.pressureOption[0] = std::string(row.pressureOption);
+    c.unit.deltaPMax[0] = Value(1e5, "Pa");
+    c.unit.Q(row.tag) = Value(row.value, c.unit.Q(row.tag).units());
+    const double before = c.outs[0]->temperature.value();
+    c.unit.go(1, 0);
+    if (row.error.empty()) {
+      EXPECT_TRUE(c.unit.errors().empty()) << c.unit.errors().front();
+      EXPECT_EQ(c.unit.calculations(), 1);
+      continue;
+    }
+    EXPECT_EQ(c.unit.errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(c.outs[0]->temperature.value(), before);
+    EXPECT_EQ(c.unit.calculations(), 0);
+    EXPECT_EQ(c.unit.inputBounds().refusal(row.tag, row.value),
+              row.error.substr(row.error.find(": ") + 2));
+  }
+}
+
 } // namespace
 
 // ---- couples without flow ---------------------------------------------------------------------

@@ -85,7 +85,8 @@ TEST_F(UnitTest, PumpWithoutInlet) {
   EXPECT_EQ(pump.cr.value(), 1.0); // no inlet pressure yet
 }
 
-// An efficiency outside (0, 1] is refused with an error naming it.
+// An efficiency or a power factor outside (0, 1] is refused with an error
+// naming it.
 TEST_F(UnitTest, PumpRefusesEfficienciesOutsideZeroToOne) {
   struct Row {
     const char* tag;
@@ -94,7 +95,8 @@ TEST_F(UnitTest, PumpRefusesEfficienciesOutsideZeroToOne) {
   };
   const Row rows[] = {{"etaM", 1.5, "Mechanical efficiency"},
                       {"etaE", 0.0, "Electrical efficiency"},
-                      {"etaM", -0.2, "Mechanical efficiency"}};
+                      {"etaM", -0.2, "Mechanical efficiency"},
+                      {"cosphi", 0.0, "cosine of phi"}};
   for (const auto& [tag, value, what] : rows) {
     SCOPED_TRACE(tag);
     DrumCase<Pump> c({{3.0, 300.0, 1 * bar}}, water, "StreamLiquid", drumSettings({}, "PUMP"));

@@ -17,8 +17,9 @@ class Quantity;
 class InputBounds {
  public:
   enum class Range {
-    positive, // above 0
-    fraction, // above 0 and at most 1
+    positive,    // above 0
+    fraction,    // above 0 and at most 1
+    nonNegative, // 0 or more
   };
 
   // Declares that `quantity`, an item of the vertex that keeps this, must

@@ -55,6 +55,10 @@ class Column : public FlowSheet {
   // Near a nearly pure product or a pinch the Newton steps shrink below the
   // relative step tolerance well before the residuals are small.
   int roundOffRetries() const override { return 3; }
+  // A trace component at a nearly pure end falls by a constant factor per
+  // stage: linear in the logarithms of the flows, which Newton steps keep
+  // positive.
+  bool retriesWithLogarithmicFlows() const override { return true; }
   // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
   void setup() override;

@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vurex/core/ObjectiveNleAdFlowsheet.h"
@@ -71,6 +72,9 @@ class FlowSheet : public virtual VertexBase,
   // How often an unconverged simultaneous solve goes on from where it
   // stopped, with steps down to the round-off (0).
   virtual int roundOffRetries() const;
+  // Whether a simultaneous solve that fails is tried again from its start
+  // with the logarithms of the torn component flows as unknowns (false).
+  virtual bool retriesWithLogarithmicFlows() const;
 
   // --- building ------------------------------------------------------------------------
   // Creates a unit child of the registered type and adds it to the graph.
@@ -170,6 +174,25 @@ class FlowSheet : public virtual VertexBase,
   // The simultaneous solve from the present unknowns, retried once with a
   // monotone line search when it fails; returns the solver's result code.
   int solveFromStart_(SolverNleRecipes& solver, unsigned level);
+  // solveFromStart_, then as many round-off retries as the flowsheet asks
+  // for while unconverged; adds the solver's iterations to `iterations`.
+  int solveToRoundOff_(SolverNleRecipes& solver, unsigned level, int& iterations);
+  // The component flows of the streams torn in this flowsheet and in the
+  // flowsheets whose equations it includes.
+  void collectTornFlows_(std::vector<const Vurex::Value*>& flows) const;
+  // For its lifetime, the scalers of the torn component flows positive at
+  // `start` take their logarithms; the scalers before come back after.
+  class LogarithmicFlows {
+   public:
+    LogarithmicFlows(FlowSheet& flowsheet, const std::vector<double>& start);
+    ~LogarithmicFlows();
+    LogarithmicFlows(const LogarithmicFlows&) = delete;
+    LogarithmicFlows& operator=(const LogarithmicFlows&) = delete;
+
+   private:
+    FlowSheet& flowsheet_;
+    std::vector<std::pair<unsigned, Scaler>> replaced_;
+  };
 
   // The largest residual of the simultaneous system at its last evaluation,
   // each assignment's taken relative to its weighted right side, and the

@@ -10,11 +10,14 @@
 //   calculate      excessArea := A / Areq, counted.
 // A rating contributes no equations to a simultaneous solution.
 
+#include "vurex/core/InputBounds.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/value/Value.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class RatingHeat : public Model {
  public:
@@ -32,6 +35,11 @@ class RatingHeat : public Model {
   ObjectiveNleAd* objective() override { return nullptr; }
 
   // --- rating -----------------------------------------------------------------------
+  // The items with a range outside which the rating means nothing, for the
+  // unit that holds it to declare as its own: each bounds while it is an
+  // input. Here U and A above 0.
+  using BoundedInput = std::pair<const Quantity*, InputBounds::Range>;
+  virtual std::vector<BoundedInput> boundedInputs() const;
   // Computes U before the rating; nothing here.
   virtual void preCalculate() {}
   // Areq := |duty / (U * Ft * MTD)|, duty [W] and MTD [K] of the parent unit.

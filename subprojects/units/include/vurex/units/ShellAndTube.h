@@ -31,6 +31,9 @@ class ShellAndTube : public RatingHeat {
   // Tm, km, Rm and U := 1 / (Rm + R1f + R2f + 1/U2 + 1/U1) with the current
   // di (the geometry is not recomputed).
   void preCalculate() override;
+  // Those of RatingHeat; the tube count and passes, lengths, diameters and
+  // film coefficients above 0; the wall thickness and fouling 0 or more.
+  std::vector<BoundedInput> boundedInputs() const override;
 
   // di, At, A, theta and ed from the inputs.
   void calculateGeometry();
