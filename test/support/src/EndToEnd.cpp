@@ -121,9 +121,6 @@ std::string variable(const char* name) {
   return value == nullptr ? "zq" : value;
 }
 
-constexpr const char* storeTables[] = {"N",   "I",  "IV",  "IVV", "Q",  "QV",
-                                       "QVV", "QM", "QMV", "S",   "SV", "SVV"};
-
 // The statement's current row, its columns as text joined by '|'.
 std::string rowText(SQLHANDLE statement, SQLSMALLINT columns) {
   std::string row;

@@ -57,6 +57,10 @@ class ScratchDirectory {
   fs::path path_;
 };
 
+// The store's tables.
+inline constexpr const char* storeTables[] = {"N",   "I",  "IV",  "IVV", "Q",  "QV",
+                                              "QVV", "QM", "QMV", "S",   "SV", "SVV"};
+
 // A connection of its own to the data source "persistency" that ODBCINI
 // names, for looking at the store's tables.
 class StoreReader {
