@@ -19,21 +19,16 @@
 //   ODBCINI=build/kernel-test/sqlite.ini build/bench/kernel/store_size_bench
 // It removes every case it wrote and touches no other rows.
 
-#include "KernelStartup.h"
+#include "KernelBenchSession.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/PersistencyOdbc.h"
 #include "vurex/test/EndToEnd.h"
 #include "vurex/user/Case.h"
 #include "vurex/user/Creation.h"
-#include "vurex/utility/Diagnostic.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,27 +103,9 @@ BENCHMARK(CalculateBesideStoredCases)->Arg(0)->Arg(20)->Arg(40)->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
-  // `calculate` writes its spreadsheet content into the working directory.
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("store_size_bench." + std::to_string(getpid()));
-  std::filesystem::create_directories(scratch);
-  std::filesystem::current_path(scratch);
-  // The kernel's banner and the cases' messages would drown the table.
-  std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-  initializeKernel();
-  globalVerbosity = -10;
-  benchmark::Initialize(&argc, argv);
-  // The report goes to standard error.
-  benchmark::ConsoleReporter reporter;
-  reporter.SetOutputStream(&std::cerr);
-  reporter.SetErrorStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const KernelBenchSession session("store_size_bench");
+  KernelBenchSession::runBenchmarks(argc, argv);
   for (const Handle& stored : largeCases())
     Vurex::User::remove(stored);
-  uninitializeKernel();
-  (void)quiet;
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(scratch);
   return 0;
 }

@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,18 +18,13 @@ namespace setupDatasourceTest {
 
 namespace fs = std::filesystem;
 using endToEnd::Result;
+using endToEnd::writeExecutable;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 const fs::path sourceDir(RIVELT_SOURCE_DIR);
 
-void writeExecutable(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-  fs::permissions(path, fs::perms::owner_all);
-}
-
-class SqliteStore : public testing::Test {
+class SetupDatasourceOnSqlite : public testing::Test {
  protected:
   fs::path file() const { return scratch_.path() / "store.sqlite"; }
 
@@ -69,7 +63,7 @@ class SqliteStore : public testing::Test {
 // holds the same rows, and the statements that grow with the store (the
 // update of a value by node and tag, the next free id) read an index instead
 // of the whole table, as the query planner reports.
-TEST_F(SqliteStore, AnOlderStoreSetUpAgainKeepsItsRowsAndGetsItsIndexes) {
+TEST_F(SetupDatasourceOnSqlite, AnOlderStoreSetUpAgainKeepsItsRowsAndGetsItsIndexes) {
   Result r = setup();
   ASSERT_EQ(r.status, 0) << r.err;
   for (const std::string& line :

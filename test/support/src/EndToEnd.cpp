@@ -32,6 +32,12 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+void writeExecutable(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+  fs::permissions(path, fs::perms::owner_all);
+}
+
 namespace {
 
 // In the child: points standard output where `output` says; false on
