@@ -13,20 +13,15 @@
 // Counter "nodes", the size of the tree built (0 when nothing was made).
 
 #include "CaseCatalogueTable.h"
-#include "KernelStartup.h"
+#include "KernelBenchSession.h"
 #include "cases/CaseConventions.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/NodeFactory.h"
-#include "vurex/utility/Diagnostic.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -81,14 +76,7 @@ void CatalogueBuild(benchmark::State& state, const std::string& type) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("catalogue_bench." + std::to_string(getpid()));
-  std::filesystem::create_directories(scratch);
-  std::filesystem::current_path(scratch);
-  // The kernel's banner and the cases' messages would drown the table.
-  std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-  initializeKernel();
-  globalVerbosity = -10;
+  const KernelBenchSession session("catalogue_bench");
   for (const casecatalogue::Entry& row : casecatalogue::entries) {
     if (!row.instantiable) continue;
     benchmark::RegisterBenchmark(row.name, CatalogueCalculate, std::string(row.name))
@@ -98,16 +86,6 @@ int main(int argc, char** argv) {
                                  std::string(row.name))
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  // The report goes to standard error.
-  benchmark::ConsoleReporter reporter;
-  reporter.SetOutputStream(&std::cerr);
-  reporter.SetErrorStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  uninitializeKernel();
-  (void)quiet;
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(scratch);
+  KernelBenchSession::runBenchmarks(argc, argv);
   return 0;
 }

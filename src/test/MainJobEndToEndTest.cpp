@@ -13,7 +13,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using endToEnd::Result;
 using endToEnd::StoreReader;
+using endToEnd::writeExecutable;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-void writeExecutable(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-  fs::permissions(path, fs::perms::owner_all);
-}
 
 class MainJob : public testing::Test {
  protected:

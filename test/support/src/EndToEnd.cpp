@@ -32,6 +32,12 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+void writeExecutable(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+  fs::permissions(path, fs::perms::owner_all);
+}
+
 namespace {
 
 // In the child: points standard output where `output` says; false on
@@ -120,9 +126,6 @@ std::string variable(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? "zq" : value;
 }
-
-constexpr const char* storeTables[] = {"N",   "I",  "IV",  "IVV", "Q",  "QV",
-                                       "QVV", "QM", "QMV", "S",   "SV", "SVV"};
 
 // The statement's current row, its columns as text joined by '|'.
 std::string rowText(SQLHANDLE statement, SQLSMALLINT columns) {

@@ -30,6 +30,9 @@ enum class StandardOutput {
 
 std::string readFile(const fs::path& path);
 std::vector<std::string> lines(const std::string& text);
+// Writes `text` into a file that only its owner may read, write and run,
+// making its directories first (a stub of a program, a script).
+void writeExecutable(const fs::path& path, const std::string& text);
 
 // Runs `program` with `arguments` in `directory`, standard error captured in
 // a file there, standard output as `output` says. The child starts with the
@@ -56,6 +59,10 @@ class ScratchDirectory {
  private:
   fs::path path_;
 };
+
+// The store's tables.
+inline constexpr const char* storeTables[] = {"N",   "I",  "IV",  "IVV", "Q",  "QV",
+                                              "QVV", "QM", "QMV", "S",   "SV", "SVV"};
 
 // A connection of its own to the data source "persistency" that ODBCINI
 // names, for looking at the store's tables.
