@@ -26,9 +26,31 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 // right(left(dl), dr). This is the result of copying the left pairs,
 // transforming them, then updating each right pair (inserted with 0 when
 // missing), done in one pass.
+// The number of directions in l or r (both ascending).
+std::size_t unionSize(const ActivePairs& l, const ActivePairs& r) {
+  std::size_t n = 0;
+  const Pair* i = l.begin();
+  const Pair* j = r.begin();
+  while (i != l.end() && j != r.end()) {
+    if (i->first < j->first) {
+      ++i;
+    } else if (j->first < i->first) {
+      ++j;
+    } else {
+      ++i;
+      ++j;
+    }
+    ++n;
+  }
+  return n + static_cast<std::size_t>(l.end() - i) + static_cast<std::size_t>(r.end() - j);
+}
+
 template <class Left, class Right>
 void merge(ActivePairs& out, const ActivePairs& l, const ActivePairs& r, Left left, Right right) {
-  Pair* o = out.overwrite(l.size() + r.size());
+  // Lists that share directions may fit where their lengths added do not.
+  std::size_t room = l.size() + r.size();
+  if (room > out.capacity()) room = unionSize(l, r);
+  Pair* o = out.overwrite(room);
   const Pair* i = l.begin();
   const Pair* j = r.begin();
   const Pair* const iEnd = l.end();

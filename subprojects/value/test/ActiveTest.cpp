@@ -149,7 +149,7 @@ TEST(Active, SparseListsOfEveryLengthKeepTheirPairs) {
   constexpr int capacity = static_cast<int>(ActivePairs::inlineCapacity);
   for (int m : {1, capacity, capacity + 1, 3 * capacity}) {
     SCOPED_TRACE(m);
-    Directions scope(2 * m + 2);
+    Directions scope(2 * m + 8); // sparse mode from m = 1 on
     std::vector<Scalar> x(static_cast<std::size_t>(m));
     for (int k = 0; k < m; ++k) {
       x[static_cast<std::size_t>(k)] = Scalar(k + 1.0);

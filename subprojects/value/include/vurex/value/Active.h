@@ -114,6 +114,7 @@ class ActivePairs {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  std::size_t capacity() const { return capacity_; }
   Pair* begin() { return data_; }
   Pair* end() { return data_ + size_; }
   const Pair* begin() const { return data_; }
