@@ -21,58 +21,53 @@ using Pair = GenericActive<double>::Pair;
 const double sharedZero = 0.0;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// Visits the pairs of two ascending lists in ascending direction order:
+// onLeft(a) for a direction only on the left, onRight(b) only on the right,
+// onBoth(a, b) on both.
+template <class OnLeft, class OnRight, class OnBoth>
+void walk(const ActivePairs& l, const ActivePairs& r, OnLeft onLeft, OnRight onRight,
+          OnBoth onBoth) {
+  const Pair* i = l.begin();
+  const Pair* j = r.begin();
+  while (i != l.end() && j != r.end()) {
+    if (i->first < j->first) {
+      onLeft(*i++);
+    } else if (j->first < i->first) {
+      onRight(*j++);
+    } else {
+      onBoth(*i++, *j++);
+    }
+  }
+  for (; i != l.end(); ++i)
+    onLeft(*i);
+  for (; j != r.end(); ++j)
+    onRight(*j);
+}
+
+// The number of directions in l or r.
+std::size_t unionSize(const ActivePairs& l, const ActivePairs& r) {
+  std::size_t n = 0;
+  const auto one = [&n](const Pair&) { ++n; };
+  walk(l, r, one, one, [&n](const Pair&, const Pair&) { ++n; });
+  return n;
+}
+
 // Merges two ascending pair lists into `out` (neither of them): a direction
 // only on the left gives left(dl), only on the right right(0, dr), on both
 // right(left(dl), dr). This is the result of copying the left pairs,
 // transforming them, then updating each right pair (inserted with 0 when
 // missing), done in one pass.
-// The number of directions in l or r (both ascending).
-std::size_t unionSize(const ActivePairs& l, const ActivePairs& r) {
-  std::size_t n = 0;
-  const Pair* i = l.begin();
-  const Pair* j = r.begin();
-  while (i != l.end() && j != r.end()) {
-    if (i->first < j->first) {
-      ++i;
-    } else if (j->first < i->first) {
-      ++j;
-    } else {
-      ++i;
-      ++j;
-    }
-    ++n;
-  }
-  return n + static_cast<std::size_t>(l.end() - i) + static_cast<std::size_t>(r.end() - j);
-}
-
 template <class Left, class Right>
 void merge(ActivePairs& out, const ActivePairs& l, const ActivePairs& r, Left left, Right right) {
   // Lists that share directions may fit where their lengths added do not.
   std::size_t room = l.size() + r.size();
   if (room > out.capacity()) room = unionSize(l, r);
-  Pair* o = out.overwrite(room);
-  const Pair* i = l.begin();
-  const Pair* j = r.begin();
-  const Pair* const iEnd = l.end();
-  const Pair* const jEnd = r.end();
-  Pair* const first = o;
-  while (i != iEnd && j != jEnd) {
-    if (i->first < j->first) {
-      *o++ = Pair(i->first, left(i->second));
-      ++i;
-    } else if (j->first < i->first) {
-      *o++ = Pair(j->first, right(0.0, j->second));
-      ++j;
-    } else {
-      *o++ = Pair(i->first, right(left(i->second), j->second));
-      ++i;
-      ++j;
-    }
-  }
-  for (; i != iEnd; ++i)
-    *o++ = Pair(i->first, left(i->second));
-  for (; j != jEnd; ++j)
-    *o++ = Pair(j->first, right(0.0, j->second));
+  Pair* const first = out.overwrite(room);
+  Pair* o = first;
+  walk(
+      l, r, [&](const Pair& a) { *o++ = Pair(a.first, left(a.second)); },
+      [&](const Pair& b) { *o++ = Pair(b.first, right(0.0, b.second)); },
+      [&](const Pair& a, const Pair& b) { *o++ = Pair(a.first, right(left(a.second), b.second)); });
   out.resizeWritten(static_cast<std::size_t>(o - first));
 }
 

@@ -110,7 +110,9 @@ class ActivePairs {
     if (this != &o) take(o);
     return *this;
   }
-  ~ActivePairs() { release(); }
+  ~ActivePairs() {
+    if (onHeap()) ::operator delete(static_cast<void*>(data_));
+  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
