@@ -177,8 +177,7 @@ template <int K>
   const auto [T, beta, sums, V] = variablesAt<K>(state);
   Outer Vo(V);
   Vo[0] = Inner(1.0);
-  const auto lift = [](const Inner& a, int) { return Outer(a); };
-  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, lifted<Outer>(sums, lift));
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, sums);
   store(Inner(constants_.R * T * (sums.n / V - r[0])), state.P);
 }
 
@@ -197,8 +196,7 @@ template <int K>
   Outer To(Tm), Vo(Vm);
   To[0] = Middle(1.0);
   Vo[1] = Middle(1.0);
-  const auto lift = [](const Inner& a, int) { return Outer(Middle(a)); };
-  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, lifted<Outer>(sums, lift));
+  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, sums);
 
   const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - r[1]);
   store(r.value().value(), state.helmholtz);

@@ -38,8 +38,23 @@
 namespace Vurex {
 
 template <class T, int N>
+class Dual;
+
+// Whether U is a dual number of a lower level than Dual<T, N>: T itself
+// nested, or the coefficient type of T, or lower.
+template <class U, class T>
+struct IsLowerDual : std::false_type {};
+template <class U, class C, int M>
+struct IsLowerDual<U, Dual<C, M>>
+    : std::bool_constant<std::is_same_v<U, C> || IsLowerDual<U, C>::value> {};
+
+template <class T, int N>
 class Dual {
   static_assert(N >= 0, "a dual number has a non-negative number of directions");
+  // A dual number below the coefficient type T (T itself and plain numbers
+  // have operators of their own).
+  template <class U>
+  static constexpr bool isLower = IsLowerDual<U, T>::value && !std::is_arithmetic_v<U>;
 
  public:
   using Coefficient = T;
@@ -218,6 +233,65 @@ class Dual {
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator/(U c, const Dual& a) {
+    return Dual(T(c)) / a;
+  }
+
+  // Numbers of a lower level of a nested dual (the coefficient type of T, or
+  // lower): they carry no gradient along this level, so they shift the value
+  // or scale each coefficient at their own level, instead of being lifted to
+  // a full dual of this level whose zero gradient would still be multiplied.
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  Dual& operator+=(const U& c) {
+    a_ += c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  Dual& operator-=(const U& c) {
+    a_ -= c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  Dual& operator*=(const U& c) {
+    a_ *= c;
+#pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+      (*this)[k] *= c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  Dual& operator/=(const U& c) {
+    return *this *= U(1.0) / c;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  friend Dual operator+(Dual a, const U& c) {
+    return a += c;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  friend Dual operator-(Dual a, const U& c) {
+    return a -= c;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  friend Dual operator*(Dual a, const U& c) {
+    return a *= c;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  friend Dual operator/(Dual a, const U& c) {
+    return a /= c;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  friend Dual operator+(const U& c, Dual a) {
+    return a += c;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  friend Dual operator-(const U& c, const Dual& a) {
+    return -a + c;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  friend Dual operator*(const U& c, Dual a) {
+    return a *= c;
+  }
+  template <class U, class = std::enable_if_t<isLower<U>>>
+  friend Dual operator/(const U& c, const Dual& a) {
     return Dual(T(c)) / a;
   }
 
