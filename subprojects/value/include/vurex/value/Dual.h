@@ -51,10 +51,10 @@ struct IsLowerDual<U, Dual<C, M>>
 template <class T, int N>
 class Dual {
   static_assert(N >= 0, "a dual number has a non-negative number of directions");
-  // A dual number below the coefficient type T (T itself and plain numbers
-  // have operators of their own).
+  // T or a dual number below it; plain numbers have operators of their own.
   template <class U>
-  static constexpr bool isLower = IsLowerDual<U, T>::value && !std::is_arithmetic_v<U>;
+  static constexpr bool isCoefficient = (std::is_same_v<U, T> || IsLowerDual<U, T>::value) &&
+                                        !std::is_arithmetic_v<U>;
 
  public:
   using Coefficient = T;
@@ -112,24 +112,6 @@ class Dual {
       (*this)[k] = ((*this)[k] - a_ * o[k]) * inv;
     return *this;
   }
-  Dual& operator+=(const T& c) {
-    a_ += c;
-    return *this;
-  }
-  Dual& operator-=(const T& c) {
-    a_ -= c;
-    return *this;
-  }
-  Dual& operator*=(const T& c) {
-    a_ *= c;
-#pragma GCC unroll 16
-    for (int k = 0; k < N; ++k)
-      (*this)[k] *= c;
-    return *this;
-  }
-  Dual& operator/=(const T& c) {
-    return *this *= T(1.0) / c;
-  }
 
   friend Dual operator+(const Dual& a) {
     return a;
@@ -153,31 +135,6 @@ class Dual {
   friend Dual operator/(Dual a, const Dual& b) {
     return a /= b;
   }
-  friend Dual operator+(Dual a, const T& c) {
-    return a += c;
-  }
-  friend Dual operator-(Dual a, const T& c) {
-    return a -= c;
-  }
-  friend Dual operator*(Dual a, const T& c) {
-    return a *= c;
-  }
-  friend Dual operator/(Dual a, const T& c) {
-    return a /= c;
-  }
-  friend Dual operator+(const T& c, Dual a) {
-    return a += c;
-  }
-  friend Dual operator-(const T& c, const Dual& a) {
-    return -a + c;
-  }
-  friend Dual operator*(const T& c, Dual a) {
-    return a *= c;
-  }
-  friend Dual operator/(const T& c, const Dual& a) {
-    return Dual(c) / a;
-  }
-
   // Plain numbers of any arithmetic type, also into a nested dual: they shift
   // the value (+, -) or scale every coefficient (*, /) level by level, never
   // becoming a dual of their own (which would cost a full product per level).
@@ -236,21 +193,22 @@ class Dual {
     return Dual(T(c)) / a;
   }
 
-  // Numbers of a lower level of a nested dual (the coefficient type of T, or
-  // lower): they carry no gradient along this level, so they shift the value
-  // or scale each coefficient at their own level, instead of being lifted to
-  // a full dual of this level whose zero gradient would still be multiplied.
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  // Coefficients: numbers of the type T, or of a lower level of a nested dual
+  // (the coefficient type of T, or lower). They carry no gradient along this
+  // level, so they shift the value or scale each coefficient at their own
+  // level, instead of being lifted to a full dual of this level whose zero
+  // gradient would still be multiplied.
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   Dual& operator+=(const U& c) {
     a_ += c;
     return *this;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   Dual& operator-=(const U& c) {
     a_ -= c;
     return *this;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   Dual& operator*=(const U& c) {
     a_ *= c;
 #pragma GCC unroll 16
@@ -258,39 +216,39 @@ class Dual {
       (*this)[k] *= c;
     return *this;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   Dual& operator/=(const U& c) {
     return *this *= U(1.0) / c;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator+(Dual a, const U& c) {
     return a += c;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator-(Dual a, const U& c) {
     return a -= c;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator*(Dual a, const U& c) {
     return a *= c;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator/(Dual a, const U& c) {
     return a /= c;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator+(const U& c, Dual a) {
     return a += c;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator-(const U& c, const Dual& a) {
     return -a + c;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator*(const U& c, Dual a) {
     return a *= c;
   }
-  template <class U, class = std::enable_if_t<isLower<U>>>
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator/(const U& c, const Dual& a) {
     return Dual(T(c)) / a;
   }
