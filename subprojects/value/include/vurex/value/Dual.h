@@ -40,8 +40,8 @@ namespace Vurex {
 template <class T, int N>
 class Dual;
 
-// Whether U is a dual number of a lower level than Dual<T, N>: T itself
-// nested, or the coefficient type of T, or lower.
+// Whether U is a level inside the dual number T: T's coefficient type, that
+// type's coefficient type, and so on down to the plain numbers.
 template <class U, class T>
 struct IsLowerDual : std::false_type {};
 template <class U, class C, int M>
