@@ -12,7 +12,8 @@
 // variables stay in force but carry nothing. Each iteration moves T by 1e-9 K
 // so that no model can reuse the previous state.
 //
-// Counters: "failures", iterations whose results were not all finite; for the
+// Counters: "failures", iterations whose results were not all finite;
+// "allocs/state", heap allocations per state; for the
 // cubic models "vsTextbook", the time per state over that of a textbook
 // Peng-Robinson state in plain doubles on the same inputs (TextbookPengRobinson
 // below), timed in the same run.
@@ -21,6 +22,7 @@
 #include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/Pcsaft.h"
 
+#include "vurex/test/AllocationCounter.h"
 #include "vurex/test/CriticalComponents.h"
 #include "vurex/test/KernelComponents.h"
 
@@ -221,6 +223,7 @@ void FullState(benchmark::State& state) {
     SeededVapour<Model> vapour(model, fractions, directions);
     double failures = 0.0;
     long iteration = 0;
+    const long allocationsBefore = allocationcounter::allocations.load();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
       vapour.T.scalar().setValue(300.0 + 1e-9 * static_cast<double>(++iteration % 1024));
@@ -231,6 +234,10 @@ void FullState(benchmark::State& state) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations());
     state.counters["failures"] = failures;
+    state.counters["allocs/state"] =
+        benchmark::Counter(static_cast<double>(allocationcounter::allocations.load() -
+                                               allocationsBefore),
+                           benchmark::Counter::kAvgIterations);
     if (compareWithTextbook && state.iterations() > 0)
       state.counters["vsTextbook"] =
           elapsed.count() / static_cast<double>(state.iterations()) / textbook;
@@ -263,11 +270,11 @@ void TextbookPengRobinsonState(benchmark::State& state) {
   components.clear();
 }
 
-BENCHMARK(PengRobinson)->ArgsProduct({{5}, {0, 5, 7, 14}})->Args({12, 14});
-BENCHMARK(KwongRedlichSoave)->ArgsProduct({{5}, {0, 5, 7, 14}});
+BENCHMARK(PengRobinson)->ArgsProduct({{2, 5, 12}, {0, 5, 7, 14}});
+BENCHMARK(KwongRedlichSoave)->ArgsProduct({{2, 5}, {0, 5, 7, 14}});
 BENCHMARK(Pcsaft)->ArgsProduct({{2, 5}, {0, 5, 7, 14}});
-BENCHMARK(Gerg2004)->ArgsProduct({{5}, {0, 5, 7, 14}})->Args({12, 14});
-BENCHMARK(TextbookPengRobinsonState)->Arg(5)->Arg(12);
+BENCHMARK(Gerg2004)->ArgsProduct({{5, 12}, {0, 5, 7, 14}});
+BENCHMARK(TextbookPengRobinsonState)->Arg(2)->Arg(5)->Arg(12);
 
 } // namespace
 

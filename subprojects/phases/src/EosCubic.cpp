@@ -97,7 +97,7 @@ void Interface::precompute(const Value& T, const Vector& x) {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
     const double R = constants_.R;
     constants_.inUse.clear();
-    B_.clear();
+    bool constantsChanged = false;
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const ComponentGeneric& c = *components[i];
       CubicConstants::Pure& pure = constants_.pure[at(i)];
@@ -111,21 +111,25 @@ void Interface::precompute(const Value& T, const Vector& x) {
         pure.constant = sqrtAc * (1.0 + m);
         pure.root = sqrtAc * m / std::sqrt(Tc);
         pureSources_[at(i)] = source;
+        constantsChanged = true;
       }
       const bool finite = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
                           std::isfinite(pure.b) && Tc > 0.0;
       if (!finite && x[at(i)].value() == 0.0) continue;
       constants_.inUse.push_back(i);
-      B_ += x[at(i)] * Value(pure.b, B_.units());
     }
     // The sums are linear in the amounts: those of a unit amount of i are
-    // their derivatives by x_i.
+    // their derivatives by x_i, fixed by the constants and the components in
+    // use.
     const auto sumsOf = [&](const auto& amount) {
       const CubicAmountSums<double> sums = cubicAmountSums<double>(constants_, amount);
       return std::array<double, 4>{sums.n, sums.B, sums.constantPart, sums.rootPart};
     };
-    for (int i = 0; i < NCOMPONENTS; ++i)
-      sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
+    if (constantsChanged || constants_.inUse != inUseOfSumsPerAmount_) {
+      for (int i = 0; i < NCOMPONENTS; ++i)
+        sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
+      inUseOfSumsPerAmount_ = constants_.inUse;
+    }
     sums_ = sumsOf([&](int j) { return x[at(j)].value(); });
     inputs_.resize(at(NCOMPONENTS));
     for (int i = 0; i < NCOMPONENTS; ++i)
@@ -137,6 +141,7 @@ void Interface::precompute(const Value& T, const Vector& x) {
         partials[i] = sumsPerAmount_[i][s];
       sumScalars_[s] = chainRule(sums_[s], partials.data(), inputs_.data(), NCOMPONENTS);
     }
+    B_ = Value(sumScalars_[1], B_.units());
     T_ = T;
     for (State& state : states_)
       state.filled = false;
@@ -177,8 +182,7 @@ template <int K>
   const auto [T, beta, sums, V] = variablesAt<K>(state);
   Outer Vo(V);
   Vo[0] = Inner(1.0);
-  const auto lift = [](const Inner& a, int) { return Outer(a); };
-  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, lifted<Outer>(sums, lift));
+  const Outer r = cubicResidualHelmholtz(constants_, Outer(T), Vo, sums);
   store(Inner(constants_.R * T * (sums.n / V - r[0])), state.P);
 }
 
@@ -197,8 +201,7 @@ template <int K>
   Outer To(Tm), Vo(Vm);
   To[0] = Middle(1.0);
   Vo[1] = Middle(1.0);
-  const auto lift = [](const Inner& a, int) { return Outer(Middle(a)); };
-  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, lifted<Outer>(sums, lift));
+  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, sums);
 
   const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - r[1]);
   store(r.value().value(), state.helmholtz);

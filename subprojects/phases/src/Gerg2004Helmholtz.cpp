@@ -64,8 +64,8 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   if (delta == delta_ && tau == tau_) return;
   delta_ = delta;
   tau_ = tau;
-  const gerg2004_detail::DeltaPowers<Univariate> d(variable3(delta));
-  const Univariate t = variable3(tau);
+  const gerg2004_detail::Powers<Univariate> d(variable3(delta));
+  const gerg2004_detail::Powers<Univariate> t(variable3(tau));
   // n g(delta) h(tau) into the partials: Leibniz in each variable apart.
   const auto into = [](Partials& sum) {
     sum = Partials();

@@ -37,30 +37,32 @@ constexpr auto usedC = [] {
   return used;
 }();
 
-// A function of one variable with its first and second derivatives.
-struct Jet {
-  double v = 0.0;
-  double d1 = 0.0;
-  double d2 = 0.0;
-};
+// A function of one variable with its first and second derivatives: x.value()
+// holds the value and the first derivative, x[0][0] the second.
+using OneVariable = Vurex::Dual2<1>;
 
-Jet product(const Jet& a, const Jet& b) {
-  return {a.v * b.v, a.d1 * b.v + a.v * b.d1, a.d2 * b.v + 2.0 * a.d1 * b.d1 + a.v * b.d2};
+// The number of value v, first derivative d1 and second derivative d2.
+OneVariable oneVariable(double v, double d1, double d2) {
+  OneVariable x{Vurex::Dual<double, 1>(v)};
+  x.value()[0] = d1;
+  x[0] = Vurex::Dual<double, 1>(d1);
+  x[0][0] = d2;
+  return x;
 }
 
 // x^e for a constant e, formed as x^(e-2) x x; at
 // x = 0 the value 0^e without slope.
-Jet realPower(double x, double e) {
-  if (x == 0.0) return {std::pow(0.0, e), 0.0, 0.0};
+OneVariable realPower(double x, double e) {
+  if (x == 0.0) return oneVariable(std::pow(0.0, e), 0.0, 0.0);
   const double q = std::pow(x, e - 2.0);
-  return {q * x * x, e * q * x, e * (e - 1.0) * q};
+  return oneVariable(q * x * x, e * q * x, e * (e - 1.0) * q);
 }
 
 // exp(-k (x - x0)^2)
-Jet bell(double x, double k, double x0) {
+OneVariable bell(double x, double k, double x0) {
   const double u = x - x0;
   const double g = std::exp(-k * (u * u));
-  return {g, -2.0 * k * u * g, (4.0 * k * k * (u * u) - 2.0 * k) * g};
+  return oneVariable(g, -2.0 * k * u * g, (4.0 * k * k * (u * u) - 2.0 * k) * g);
 }
 
 // The whole powers x^0 .. x^N of one variable, built once per evaluation.
@@ -73,9 +75,9 @@ class WholePowers {
       p_[k] = p_[k - 1] * x;
   }
   // x^k, 0 <= k <= N; at x = 0 the value 0^k without slope.
-  Jet operator()(int k) const {
-    if (zero_) return {p_[k], 0.0, 0.0};
-    return {p_[k], k > 0 ? k * p_[k - 1] : 0.0, k > 1 ? k * (k - 1) * p_[k - 2] : 0.0};
+  OneVariable operator()(int k) const {
+    if (zero_) return oneVariable(p_[k], 0.0, 0.0);
+    return oneVariable(p_[k], k > 0 ? k * p_[k - 1] : 0.0, k > 1 ? k * (k - 1) * p_[k - 2] : 0.0);
   }
 
  private:
@@ -84,15 +86,17 @@ class WholePowers {
 };
 
 // n a(delta) b(tau) into the sum.
-void addSeparable(HelmholtzPartials& sum, double n, const Jet& a, const Jet& b) {
-  const double v = n * a.v;
-  const double d1 = n * a.d1;
-  sum.value += v * b.v;
-  sum.delta += d1 * b.v;
-  sum.tau += v * b.d1;
-  sum.deltaDelta += n * a.d2 * b.v;
-  sum.deltaTau += d1 * b.d1;
-  sum.tauTau += v * b.d2;
+void addSeparable(HelmholtzPartials& sum, double n, const OneVariable& a, const OneVariable& b) {
+  const double v = n * a.value().value();
+  const double d1 = n * a.value()[0];
+  const double bv = b.value().value();
+  const double b1 = b.value()[0];
+  sum.value += v * bv;
+  sum.delta += d1 * bv;
+  sum.tau += v * b1;
+  sum.deltaDelta += n * a[0][0] * bv;
+  sum.deltaTau += d1 * b1;
+  sum.tauTau += v * b[0][0];
 }
 
 // ---- the non-analytic terms: functions of both variables -------------------------------
@@ -177,21 +181,17 @@ HelmholtzPartials Iapws95Helmholtz::residualTerms(double delta, double tau, int 
       addSeparable(phi, term.n, deltaPower(term.d), realPower(tau, term.t));
 
   // exp(-delta^c) with its derivatives, once per c in use.
-  Jet decay[maxExponentialC + 1];
-  for (int c = 1; c <= maxExponentialC; ++c) {
-    if (!usedC[static_cast<std::size_t>(c)]) continue;
-    const Jet g = deltaPower(c);
-    const double e = std::exp(-g.v);
-    decay[c] = {e, -g.d1 * e, (g.d1 * g.d1 - g.d2) * e};
-  }
+  OneVariable decay[maxExponentialC + 1];
+  for (int c = 1; c <= maxExponentialC; ++c)
+    if (usedC[static_cast<std::size_t>(c)]) decay[c] = exp(-deltaPower(c));
   for (const ExponentialTerm& term : exponential)
     if (inRange(term.i, first, last))
-      addSeparable(phi, term.n, product(deltaPower(term.d), decay[term.c]), tauPower(term.t));
+      addSeparable(phi, term.n, deltaPower(term.d) * decay[term.c], tauPower(term.t));
 
   for (const GaussianTerm& term : gaussian)
     if (inRange(term.i, first, last))
-      addSeparable(phi, term.n, product(deltaPower(term.d), bell(delta, term.alpha, term.epsilon)),
-                   product(tauPower(term.t), bell(tau, term.beta, term.gamma)));
+      addSeparable(phi, term.n, deltaPower(term.d) * bell(delta, term.alpha, term.epsilon),
+                   tauPower(term.t) * bell(tau, term.beta, term.gamma));
 
   const Vurex::Dual2<2> d = Vurex::variable2<2>(delta, 0), t = Vurex::variable2<2>(tau, 1);
   for (const NonanalyticTerm& term : nonanalytic)

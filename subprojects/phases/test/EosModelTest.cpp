@@ -153,30 +153,51 @@ TEST_F(EosModel, ErrorsNameTheInstance) {
   }
 }
 
-// The evaluations a flash repeats allocate nothing once the model exists.
+// The evaluations a flash repeats allocate nothing once the model exists,
+// without derivatives, with the solver's derivatives inline (5 directions)
+// and in sparse lists (7 and 14), T, P and the fractions being seeded.
 TEST_F(EosModel, RepeatedEvaluationsDoNotAllocate) {
-  Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
-  const Value s = x.sum();
-  const Value P = pascal(2e6);
-  for (const Instance& instance : instances) {
-    SCOPED_TRACE(instance.name);
-    auto model = instance.make();
-    model->setPhaseType(PhaseType::vapor);
-    eosOf(*model).beta() = Value(0.05);
-    const auto evaluate = [&](double t) {
-      const Value T = kelvin(t);
-      model->prepare(T, x.view());
-      model->calculate_P_(Value(), T, x.view(), s);
-      model->calculate_rho_(P, T, x.view());
-      model->preparefugacity(P, T, x.view(), s);
-    };
-    evaluate(300.0); // first calls build their constants
-    const long before = allocations.load();
-    ::operator delete(::operator new(16)); // the counter counts
-    ASSERT_EQ(allocations.load() - before, 1);
-    for (double t : {290.0, 310.0, 320.0})
-      evaluate(t);
-    EXPECT_EQ(allocations.load() - before, 1);
+  for (int directions : {0, 5, 7, 14}) {
+    SCOPED_TRACE(directions);
+    pushActiveState(directions);
+    {
+      Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
+      Value T = kelvin(300.0);
+      Value P = pascal(2e6);
+      std::vector<GenericActive<double>*> seeded;
+      if (directions > 0) {
+        seeded = {&T.scalar(), &P.scalar()};
+        for (Value& fraction : x.values)
+          if (seeded.size() < static_cast<std::size_t>(directions))
+            seeded.push_back(&fraction.scalar());
+        for (std::size_t k = 0; k < seeded.size(); ++k)
+          seeded[k]->seed(static_cast<int>(k));
+      }
+      const Value s = x.sum();
+      for (const Instance& instance : instances) {
+        SCOPED_TRACE(instance.name);
+        auto model = instance.make();
+        model->setPhaseType(PhaseType::vapor);
+        eosOf(*model).beta() = Value(0.05);
+        const auto evaluate = [&](double t) {
+          T.scalar().setValue(t);
+          model->prepare(T, x.view());
+          model->calculate_P_(Value(), T, x.view(), s);
+          model->calculate_rho_(P, T, x.view());
+          model->preparefugacity(P, T, x.view(), s);
+        };
+        evaluate(300.0); // first calls build their constants
+        const long before = allocations.load();
+        ::operator delete(::operator new(16)); // the counter counts
+        ASSERT_EQ(allocations.load() - before, 1);
+        for (double t : {290.0, 310.0, 320.0})
+          evaluate(t);
+        EXPECT_EQ(allocations.load() - before, 1);
+      }
+      for (std::size_t k = 0; k < seeded.size(); ++k)
+        seeded[k]->unseed(static_cast<int>(k));
+    }
+    popActiveState();
   }
 }
 

@@ -21,44 +21,63 @@ using Pair = GenericActive<double>::Pair;
 const double sharedZero = 0.0;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// Merges two ascending pair lists into `out`: a direction only on the left
-// gives left(dl), only on the right right(0, dr), on both right(left(dl), dr).
-// This is the result of copying the left pairs, transforming them, then
-// updating each right pair (inserted with 0 when missing), done in one pass.
-template <class Left, class Right>
-void merge(std::vector<Pair>& out, const std::vector<Pair>& l, const std::vector<Pair>& r,
-           Left left, Right right) {
-  out.clear();
-  out.reserve(l.size() + r.size());
-  auto i = l.begin();
-  auto j = r.begin();
-  while (i != l.end() || j != r.end()) {
-    if (j == r.end() || (i != l.end() && i->first < j->first)) {
-      out.emplace_back(i->first, left(i->second));
-      ++i;
-    } else if (i == l.end() || j->first < i->first) {
-      out.emplace_back(j->first, right(0.0, j->second));
-      ++j;
+// Visits the pairs of two ascending lists in ascending direction order:
+// onLeft(a) for a direction only on the left, onRight(b) only on the right,
+// onBoth(a, b) on both.
+template <class OnLeft, class OnRight, class OnBoth>
+void walk(const ActivePairs& l, const ActivePairs& r, OnLeft onLeft, OnRight onRight,
+          OnBoth onBoth) {
+  const Pair* i = l.begin();
+  const Pair* j = r.begin();
+  while (i != l.end() && j != r.end()) {
+    if (i->first < j->first) {
+      onLeft(*i++);
+    } else if (j->first < i->first) {
+      onRight(*j++);
     } else {
-      out.emplace_back(i->first, right(left(i->second), j->second));
-      ++i;
-      ++j;
+      onBoth(*i++, *j++);
     }
   }
+  for (; i != l.end(); ++i)
+    onLeft(*i);
+  for (; j != r.end(); ++j)
+    onRight(*j);
 }
 
-// Scratch list reused by the in-place sparse merges, so that a long chain of
-// compound operations reallocates only when a list grows.
-std::vector<Pair>& scratch() {
-  static std::vector<Pair> list;
-  return list;
+// The number of directions in l or r.
+std::size_t unionSize(const ActivePairs& l, const ActivePairs& r) {
+  std::size_t n = 0;
+  const auto one = [&n](const Pair&) { ++n; };
+  walk(l, r, one, one, [&n](const Pair&, const Pair&) { ++n; });
+  return n;
 }
 
+// Merges two ascending pair lists into `out` (neither of them): a direction
+// only on the left gives left(dl), only on the right right(0, dr), on both
+// right(left(dl), dr). This is the result of copying the left pairs,
+// transforming them, then updating each right pair (inserted with 0 when
+// missing), done in one pass.
 template <class Left, class Right>
-void mergeInPlace(std::vector<Pair>& self, const std::vector<Pair>& other, Left left, Right right) {
-  std::vector<Pair>& out = scratch();
-  merge(out, self, other, left, right);
-  self.swap(out);
+void merge(ActivePairs& out, const ActivePairs& l, const ActivePairs& r, Left left, Right right) {
+  // Lists that share directions may fit where their lengths added do not.
+  std::size_t room = l.size() + r.size();
+  if (room > out.capacity()) room = unionSize(l, r);
+  Pair* const first = out.overwrite(room);
+  Pair* o = first;
+  walk(
+      l, r, [&](const Pair& a) { *o++ = Pair(a.first, left(a.second)); },
+      [&](const Pair& b) { *o++ = Pair(b.first, right(0.0, b.second)); },
+      [&](const Pair& a, const Pair& b) { *o++ = Pair(a.first, right(left(a.second), b.second)); });
+  out.resizeWritten(static_cast<std::size_t>(o - first));
+}
+
+// The merge into `self`, one of the operands: built aside, then moved in.
+template <class Left, class Right>
+void mergeInPlace(ActivePairs& self, const ActivePairs& l, const ActivePairs& r, Left left,
+                  Right right) {
+  ActivePairs out;
+  merge(out, l, r, left, right);
+  self = std::move(out);
 }
 
 // Sums of terms by direction, reused by every sparse chain rule so that only
@@ -79,16 +98,16 @@ class SparseAccumulator {
     sums_[d] += term;
   }
   // Moves the sums into `out` in ascending direction order and clears.
-  void drainInto(std::vector<Pair>& out) {
+  void drainInto(ActivePairs& out) {
     std::sort(directions_.begin(), directions_.end());
-    out.clear();
-    out.reserve(directions_.size());
+    Pair* o = out.overwrite(directions_.size());
     for (int direction : directions_) {
       const auto d = static_cast<std::size_t>(direction);
-      out.emplace_back(direction, sums_[d]);
+      *o++ = Pair(direction, sums_[d]);
       sums_[d] = 0.0;
       touched_[d] = false;
     }
+    out.resizeWritten(directions_.size());
     directions_.clear();
   }
 
@@ -277,33 +296,29 @@ void GenericActive<double>::sparseMerge(const GenericActive& l, const GenericAct
                                         double rv, Op op) {
   const double a = lv;
   const double b = rv;
-  // Written into the scratch list when an operand is this scalar itself.
-  const bool aliased = this == &l || this == &r;
-  std::vector<Pair>& out = aliased ? scratch() : sparse_;
-  const std::vector<Pair>& right = r.sparse_;
+  const auto into = [&](auto left, auto right) {
+    // Merged aside when an operand is this scalar itself.
+    if (this == &l || this == &r) {
+      mergeInPlace(sparse_, l.sparse_, r.sparse_, left, right);
+    } else {
+      merge(sparse_, l.sparse_, r.sparse_, left, right);
+    }
+  };
   switch (op) {
   case Op::add:
-    merge(
-        out, l.sparse_, right, [](double da) { return da; },
-        [](double x, double db) { return x + db; });
+    into([](double da) { return da; }, [](double x, double db) { return x + db; });
     break;
   case Op::subtract:
-    merge(
-        out, l.sparse_, right, [](double da) { return da; },
-        [](double x, double db) { return x - db; });
+    into([](double da) { return da; }, [](double x, double db) { return x - db; });
     break;
   case Op::multiply:
-    merge(
-        out, l.sparse_, right, [b](double da) { return da * b; },
-        [a](double x, double db) { return x + db * a; });
+    into([b](double da) { return da * b; }, [a](double x, double db) { return x + db * a; });
     break;
   case Op::divide:
-    merge(
-        out, l.sparse_, right, [b](double da) { return da / b; },
-        [a, b](double x, double db) { return x - a * db / (b * b); });
+    into([b](double da) { return da / b; },
+         [a, b](double x, double db) { return x - a * db / (b * b); });
     break;
   }
-  if (aliased) sparse_.swap(out);
 }
 
 GenericActive<double> operator/(double c, const GenericActive<double>& a) {
@@ -330,18 +345,36 @@ struct ActiveAccess {
         r.dense_[k] += partials[i] * inputs[i]->dense_[k];
     }
   }
-  // Sparse mode: r's pairs become the same sums, built in one pass. Each
-  // direction accumulates its terms in input order starting from 0, as the
-  // repeated merges of the sum would, so the values are the same to the bit.
+  // Sparse mode: r's pairs become the same sums. Each direction accumulates
+  // its terms in input order starting from 0, as the repeated merges of the
+  // sum would, so the values are the same to the bit. Short lists are merged
+  // input by input; long ones are summed by direction in one pass.
   static void sparseChain(GenericActive<double>& r, const double* partials,
                           const GenericActive<double>* const* inputs, int n) {
-    SparseAccumulator& acc = sparseAccumulator();
-    for (int i = 0; i < n; ++i) {
-      if (partials[i] == 0.0) continue;
-      for (const Pair& p : inputs[i]->sparse_)
-        acc.add(p.first, p.second * partials[i]);
+    std::size_t pairs = 0;
+    for (int i = 0; i < n; ++i)
+      pairs += inputs[i]->sparse_.size();
+    if (pairs > 4 * ActivePairs::inlineCapacity) {
+      SparseAccumulator& acc = sparseAccumulator();
+      for (int i = 0; i < n; ++i) {
+        if (partials[i] == 0.0) continue;
+        for (const Pair& p : inputs[i]->sparse_)
+          acc.add(p.first, p.second * partials[i]);
+      }
+      acc.drainInto(r.sparse_);
+      return;
     }
-    acc.drainInto(r.sparse_);
+    ActivePairs lists[2];
+    int sum = 0;
+    for (int i = 0; i < n; ++i) {
+      const double c = partials[i];
+      if (c == 0.0) continue;
+      merge(
+          lists[1 - sum], lists[sum], inputs[i]->sparse_, [](double s) { return s; },
+          [c](double s, double d) { return s + d * c; });
+      sum = 1 - sum;
+    }
+    r.sparse_ = std::move(lists[sum]);
   }
   // Applies f to every derivative in force: the first numdir slots (dense) or
   // every pair (sparse).
@@ -438,7 +471,7 @@ void GenericActive<double>::powAssign(const GenericActive& p) {
   const double dp = std::log(x) * value;      // factor of the exponent's derivatives
   if (sparse()) {
     mergeInPlace(
-        sparse_, p.sparse_, [x, q, dx](double d) { return baseTerm(x, q, dx, d); },
+        sparse_, sparse_, p.sparse_, [x, q, dx](double d) { return baseTerm(x, q, dx, d); },
         [dp](double r, double d) { return r + chainTerm(dp, d); });
   } else {
     for (int i = 0; i < numdir; ++i) {

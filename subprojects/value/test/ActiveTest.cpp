@@ -105,7 +105,7 @@ TEST_P(AdTable, SparseWithTenDirections) {
   y.seed(2);
   const Scalar r = c.f(x, y);
   EXPECT_DOUBLE_EQ(r.value(), c.value);
-  const Pairs& pairs = r.sparseDerivatives();
+  const auto& pairs = r.sparseDerivatives();
   ASSERT_EQ(pairs.size(), c.sparse.size());
   for (size_t i = 0; i < pairs.size(); ++i) {
     EXPECT_EQ(pairs[i].first, c.sparse[i].first);
@@ -139,6 +139,56 @@ TEST(Active, SeededSparseListsMergeInDirectionOrder) {
   EXPECT_FALSE(x.isActive());
   y.unseed(2);
   z.unseed(9);
+}
+
+// Lists shorter and longer than the pairs held inside a scalar: the sum of m
+// seeded scalars x_k = k + 1 in directions 2k + 1 (derivative 1 each), its
+// square (2 S each, S = m (m + 1) / 2), their copies and moves, and the chain
+// rule 2 s - q over both (2 - 2 S each), short and long input lists alike.
+TEST(Active, SparseListsOfEveryLengthKeepTheirPairs) {
+  constexpr int capacity = static_cast<int>(ActivePairs::inlineCapacity);
+  for (int m : {1, capacity, capacity + 1, 3 * capacity}) {
+    SCOPED_TRACE(m);
+    Directions scope(2 * m + 8); // sparse mode from m = 1 on
+    std::vector<Scalar> x(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) {
+      x[static_cast<std::size_t>(k)] = Scalar(k + 1.0);
+      x[static_cast<std::size_t>(k)].seed(2 * k + 1);
+    }
+    Scalar s(0.0);
+    for (const Scalar& xk : x)
+      s += xk;
+    const double S = m * (m + 1) / 2.0;
+    const Scalar q = s * s;
+    Scalar copied(q);
+    Scalar moved(std::move(copied));
+    Scalar assigned;
+    assigned = moved;
+    const GenericActive<double>* inputs[] = {&s, &q};
+    const double partials[] = {2.0, -1.0};
+    const Scalar chained = chainRule(0.0, partials, inputs, 2);
+    const struct {
+      const char* name;
+      const Scalar& r;
+      double derivative;
+    } rows[] = {{"sum", s, 1.0},
+                {"square", q, 2 * S},
+                {"moved copy", moved, 2 * S},
+                {"assigned", assigned, 2 * S},
+                {"chain rule", chained, 2.0 - 2 * S}};
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      const auto& pairs = row.r.sparseDerivatives();
+      ASSERT_EQ(pairs.size(), static_cast<std::size_t>(m));
+      for (int k = 0; k < m; ++k) {
+        EXPECT_EQ(pairs[static_cast<std::size_t>(k)].first, 2 * k + 1);
+        EXPECT_EQ(pairs[static_cast<std::size_t>(k)].second, row.derivative);
+        EXPECT_EQ(row.r.derivative(2 * k), 0.0);
+      }
+    }
+    for (int k = 0; k < m; ++k)
+      x[static_cast<std::size_t>(k)].unseed(2 * k + 1);
+  }
 }
 
 TEST(Active, SlotsAboveTheDirectionCountKeepTheLeftOperand) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -102,6 +103,40 @@ TEST(DualNumber, PowerAtZeroHasTheValueOfThePower) {
       EXPECT_EQ(r[0], 0.0);
       EXPECT_EQ(r[1], 0.0);
     }
+  }
+}
+
+// A number of a lower level meets a nested dual directly: each row combines
+// a third-level number in (x, y, z) with c, a first-level number in z alone,
+// once as c and once lifted to a full third-level number (zero gradient on
+// the two outer levels). Both carry the same value and derivatives to the
+// bit, since the lifted gradient contributes exact zeros.
+TEST(DualNumber, LowerLevelNumbersCombineAsIfLifted) {
+  using Inner = Dual<double, 1>;
+  using Middle = Dual<Inner, 1>;
+  using Outer = Dual<Middle, 1>;
+  Outer u(Middle(Inner::variable(1.7, 0)));
+  u.value()[0] = Inner(0.3);
+  u[0] = Middle(Inner(-0.8));
+  u[0][0] = Inner(0.25);
+  const Inner c = Inner::variable(0.6, 0) * 2.5;
+  const Outer lifted{Middle(c)};
+  const struct {
+    const char* name;
+    Outer direct, full;
+  } rows[] = {
+      {"u + c", u + c, u + lifted}, {"c + u", c + u, lifted + u}, {"u - c", u - c, u - lifted},
+      {"c - u", c - u, lifted - u}, {"u * c", u * c, u * lifted}, {"c * u", c * u, lifted * u},
+      {"u / c", u / c, u / lifted}, {"c / u", c / u, lifted / u},
+  };
+  const auto flat = [](const Outer& x) {
+    return std::array<double, 8>{
+        x.value().value().value(), x.value().value()[0], x.value()[0].value(), x.value()[0][0],
+        x[0].value().value(),      x[0].value()[0],      x[0][0].value(),      x[0][0][0]};
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(flat(row.direct), flat(row.full));
   }
 }
 

@@ -76,26 +76,27 @@ CubicAmountSums<N> cubicAmountSums(const CubicConstants& c, const Amount& amount
   return sums;
 }
 
-// A = (sum_i n_i sqrt(a_i))^2 at T [Pa m6].
-template <class N>
-N cubicAttraction(const CubicAmountSums<N>& sums, const N& T) {
+// A = (sum_i n_i sqrt(a_i))^2 at T [Pa m6]. The sums may be numbers of a
+// lower level than T, V and the result (constants along the outer levels).
+template <class N, class S>
+N cubicAttraction(const CubicAmountSums<S>& sums, const N& T) {
   using std::sqrt;
   const N sqrtA = sums.constantPart - sqrt(T) * sums.rootPart;
   return sqrtA * sqrtA;
 }
 
 // J(V, B) [kmol/J].
-template <class N>
-N attractiveIntegral(const CubicConstants& c, const N& V, const N& B) {
+template <class N, class S>
+N attractiveIntegral(const CubicConstants& c, const N& V, const S& B) {
   using std::log;
   if (c.d1 == c.d2) return 1.0 / (c.R * (V + c.d1 * B));
   return log((1.0 + c.d1 * B / V) / (1.0 + c.d2 * B / V)) / (c.R * B * (c.d1 - c.d2));
 }
 
 // A_res / (R T) [-] of the amounts whose sums are given.
-template <class N>
+template <class N, class S>
 N cubicResidualHelmholtz(const CubicConstants& c, const N& T, const N& V,
-                         const CubicAmountSums<N>& sums) {
+                         const CubicAmountSums<S>& sums) {
   using std::log;
   return -sums.n * log(1.0 - sums.B / V) -
          cubicAttraction(sums, T) * attractiveIntegral(c, V, sums.B) / T;

@@ -174,7 +174,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   std::array<GenericActive<double>, 4> sumScalars_;
   // Per component, the mixing sums of a unit amount: d(sums) / dx_i.
   std::vector<std::array<double, 4>> sumsPerAmount_;
-  Vurex::Value T_; // of the last precompute
+  std::vector<int> inUseOfSumsPerAmount_; // the components in use they were formed for
+  Vurex::Value T_;                        // of the last precompute
   std::array<State, 2> states_;
   int lastState_ = 0;
   Partials mixtureRatio_; // A / B of the last Tcm

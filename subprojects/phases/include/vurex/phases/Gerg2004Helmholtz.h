@@ -36,6 +36,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -149,19 +151,21 @@ class Gerg2004Helmholtz {
 
 namespace gerg2004_detail {
 
-// The powers x^e and the factors exp(-x^c) of one delta, each whole
-// exponent formed once on first use: the terms of every fluid and pair
-// share them.
+// The powers x^e and the factors exp(-x^c) of one variable (delta or tau),
+// each formed once on first use: the terms of every fluid and pair share
+// them. Whole exponents have a slot each; the others (the real exponents of
+// tau) share a small table keyed by the exponent, and an exponent that finds
+// no room is formed on every use.
 template <class D>
-class DeltaPowers {
+class Powers {
  public:
-  explicit DeltaPowers(const D& x) : x_(x) {}
+  explicit Powers(const D& x) : x_(x) {}
 
   const D& x() const { return x_; }
   D operator()(double e) const {
     using std::pow;
     const int k = static_cast<int>(e);
-    if (k != e || k < 0 || k >= size) return pow(x_, e);
+    if (k != e || k < 0 || k >= size) return real(e);
     const std::size_t i = static_cast<std::size_t>(k);
     if (!powerFormed_[i]) {
       power_[i] = pow(x_, e);
@@ -184,9 +188,34 @@ class DeltaPowers {
 
  private:
   static constexpr int size = 16;
+  static constexpr std::size_t realSlots = 64; // a power of 2
+  static constexpr std::size_t probes = 8;
+
+  D real(double e) const {
+    using std::pow;
+    // The slots probed from the exponent's bits.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &e, sizeof bits);
+    const std::size_t start = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 58);
+    for (std::size_t probe = 0; probe < probes; ++probe) {
+      const std::size_t i = (start + probe) & (realSlots - 1);
+      if (!realFormed_[i]) {
+        realExponent_[i] = e;
+        real_[i] = pow(x_, e);
+        realFormed_[i] = true;
+        return real_[i];
+      }
+      if (realExponent_[i] == e) return real_[i];
+    }
+    return pow(x_, e);
+  }
+
   D x_;
   mutable std::array<D, size> power_, decay_;
   mutable std::array<bool, size> powerFormed_{}, decayFormed_{};
+  mutable std::array<D, realSlots> real_;
+  mutable std::array<double, realSlots> realExponent_;
+  mutable std::array<bool, realSlots> realFormed_{};
 };
 
 // Calls add(n, g(delta), h(tau)) for every term n g(delta) h(tau) of a sum,
@@ -195,44 +224,41 @@ class DeltaPowers {
 // gamma) departure terms n delta^d tau^t exp(-eta (delta - epsilon)^2 -
 // beta (delta - gamma)).
 template <class D, class T, class Add>
-void polynomialTerms(const double* rows, int count, const DeltaPowers<D>& delta, const T& tau,
+void polynomialTerms(const double* rows, int count, const Powers<D>& delta, const Powers<T>& tau,
                      Add&& add) {
-  using std::pow;
   for (int k = 0; k < count; ++k) {
     const double* r = rows + 3 * k;
-    add(r[0], delta(r[1]), pow(tau, r[2]));
+    add(r[0], delta(r[1]), tau(r[2]));
   }
 }
 template <class D, class T, class Add>
-void exponentialTerms(const double* rows, int count, const DeltaPowers<D>& delta, const T& tau,
+void exponentialTerms(const double* rows, int count, const Powers<D>& delta, const Powers<T>& tau,
                       Add&& add) {
-  using std::pow;
   for (int k = 0; k < count; ++k) {
     const double* r = rows + 4 * k;
-    add(r[0], delta(r[1]) * delta.decay(r[3]), pow(tau, r[2]));
+    add(r[0], delta(r[1]) * delta.decay(r[3]), tau(r[2]));
   }
 }
 template <class D, class T, class Add>
-void departureExponentialTerms(const double* rows, int count, const DeltaPowers<D>& delta,
-                               const T& tau, Add&& add) {
+void departureExponentialTerms(const double* rows, int count, const Powers<D>& delta,
+                               const Powers<T>& tau, Add&& add) {
   using std::exp;
-  using std::pow;
   const D& x = delta.x();
   for (int k = 0; k < count; ++k) {
     const double* r = rows + 7 * k;
     const D shift = x - r[4];
-    add(r[0], delta(r[1]) * exp(-r[3] * (shift * shift) - r[5] * (x - r[6])), pow(tau, r[2]));
+    add(r[0], delta(r[1]) * exp(-r[3] * (shift * shift) - r[5] * (x - r[6])), tau(r[2]));
   }
 }
 
 template <class D, class T, class Add>
-void pureTerms(int fluid, const DeltaPowers<D>& delta, const T& tau, Add&& add) {
+void pureTerms(int fluid, const Powers<D>& delta, const Powers<T>& tau, Add&& add) {
   const Gerg2004PureFluid& p = Gerg2004Data::pure_[fluid];
   polynomialTerms(p.polTerms.get(), p.KPol, delta, tau, add);
   exponentialTerms(p.expTerms.get(), p.KExp, delta, tau, add);
 }
 template <class D, class T, class Add>
-void departureTerms(const Gerg2004Departure& d, const DeltaPowers<D>& delta, const T& tau,
+void departureTerms(const Gerg2004Departure& d, const Powers<D>& delta, const Powers<T>& tau,
                     Add&& add) {
   polynomialTerms(d.polTerms.get(), d.KPol, delta, tau, add);
   departureExponentialTerms(d.expTerms.get(), d.KExp, delta, tau, add);
@@ -243,7 +269,8 @@ void departureTerms(const Gerg2004Departure& d, const DeltaPowers<D>& delta, con
 template <class X>
 X Gerg2004Helmholtz::pureResidual(int fluid, const X& delta, const X& tau) {
   X sum(0.0);
-  gerg2004_detail::pureTerms(fluid, gerg2004_detail::DeltaPowers<X>(delta), tau,
+  gerg2004_detail::pureTerms(fluid, gerg2004_detail::Powers<X>(delta),
+                             gerg2004_detail::Powers<X>(tau),
                              [&](double n, const X& g, const X& h) { sum += n * g * h; });
   return sum;
 }
@@ -251,7 +278,8 @@ X Gerg2004Helmholtz::pureResidual(int fluid, const X& delta, const X& tau) {
 template <class X>
 X Gerg2004Helmholtz::departureResidual(const Gerg2004Departure& d, const X& delta, const X& tau) {
   X sum(0.0);
-  gerg2004_detail::departureTerms(d, gerg2004_detail::DeltaPowers<X>(delta), tau,
+  gerg2004_detail::departureTerms(d, gerg2004_detail::Powers<X>(delta),
+                                  gerg2004_detail::Powers<X>(tau),
                                   [&](double n, const X& g, const X& h) { sum += n * g * h; });
   return sum;
 }

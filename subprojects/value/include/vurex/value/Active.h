@@ -17,7 +17,10 @@
 // whatever the left operand held. With more than 5 directions (sparse mode)
 // the derivatives are a list of (direction, derivative) pairs kept strictly
 // ascending by direction; a missing direction means 0, and arithmetic merges
-// the lists (pairs are added, never removed, except by assignment). The mode is
+// the lists (pairs are added, never removed, except by assignment). The list
+// lives inside the scalar up to ActivePairs::inlineCapacity pairs, so that a
+// model evaluated under a solve of a few unknowns never touches the heap;
+// only longer lists (large flowsheet solves) go to the heap. The mode is
 // not stored in the scalar: every operation asks `numdir`, so all scalars that
 // meet in an operation must have been built under the same mode.
 //
@@ -36,7 +39,10 @@
 // break the chain of derivatives, so it is an assertion failure. Compound
 // assignment (+=, *= ...) works in place and is not checked.
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,13 +85,138 @@ void finalizeActiveStates();
 bool isNotFinite(double x); // infinity or NaN
 bool isNan(double x);
 
+// ---- the sparse derivative list ---------------------------------------------
+
+// The (direction, derivative) pairs of a scalar in sparse mode, in the order
+// the scalar keeps them. Up to inlineCapacity pairs are held in the object
+// itself; a longer list moves to the heap and stays there until the list is
+// destroyed. The pairs are trivially copyable and copied as bytes.
+class ActivePairs {
+ public:
+  using Pair = std::pair<int, double>; // (direction, derivative)
+  using value_type = Pair;
+  using iterator = Pair*;
+  using const_iterator = const Pair*;
+  static constexpr std::uint32_t inlineCapacity = 16;
+
+  ActivePairs() noexcept : data_(inlinePairs()), size_(0), capacity_(inlineCapacity) {}
+  ActivePairs(const ActivePairs& o) : ActivePairs() { assign(o); }
+  ActivePairs(ActivePairs&& o) noexcept : ActivePairs() { take(o); }
+  ActivePairs& operator=(const ActivePairs& o) {
+    if (this != &o) assign(o);
+    return *this;
+  }
+  ActivePairs& operator=(ActivePairs&& o) noexcept {
+    if (this != &o) take(o);
+    return *this;
+  }
+  ~ActivePairs() {
+    if (onHeap()) ::operator delete(static_cast<void*>(data_));
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::size_t capacity() const { return capacity_; }
+  Pair* begin() { return data_; }
+  Pair* end() { return data_ + size_; }
+  const Pair* begin() const { return data_; }
+  const Pair* end() const { return data_ + size_; }
+  Pair& operator[](std::size_t i) { return data_[i]; }
+  const Pair& operator[](std::size_t i) const { return data_[i]; }
+
+  void clear() { size_ = 0; }
+  // Room for n pairs; the pairs held are kept.
+  void reserve(std::size_t n) {
+    if (n > capacity_) grow(n, true);
+  }
+  // Room for n pairs written from begin() on, the pairs held being dropped;
+  // the caller then sets the size with resizeWritten.
+  Pair* overwrite(std::size_t n) {
+    size_ = 0;
+    if (n > capacity_) grow(n, false);
+    return data_;
+  }
+  void resizeWritten(std::size_t n) { size_ = static_cast<std::uint32_t>(n); }
+  void emplace_back(int direction, double derivative) {
+    reserve(size_ + 1u);
+    ::new (static_cast<void*>(data_ + size_)) Pair(direction, derivative);
+    ++size_;
+  }
+  // Inserts p before position `at`; returns the position of p.
+  Pair* insert(Pair* at, const Pair& p) {
+    const std::size_t index = static_cast<std::size_t>(at - data_);
+    reserve(size_ + 1u);
+    std::memmove(static_cast<void*>(data_ + index + 1), data_ + index,
+                 (size_ - index) * sizeof(Pair));
+    ::new (static_cast<void*>(data_ + index)) Pair(p);
+    ++size_;
+    return data_ + index;
+  }
+
+  friend bool operator==(const ActivePairs& a, const ActivePairs& b) {
+    return equal(a, b.begin(), b.size());
+  }
+  friend bool operator==(const ActivePairs& a, const std::vector<Pair>& b) {
+    return equal(a, b.data(), b.size());
+  }
+
+ private:
+  Pair* inlinePairs() { return reinterpret_cast<Pair*>(inline_); }
+  bool onHeap() const { return capacity_ > inlineCapacity; }
+  static bool equal(const ActivePairs& a, const Pair* b, std::size_t n) {
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!(a[i] == b[i])) return false;
+    return true;
+  }
+  void assign(const ActivePairs& o) {
+    Pair* out = overwrite(o.size_);
+    std::memcpy(static_cast<void*>(out), o.data_, o.size_ * sizeof(Pair));
+    size_ = o.size_;
+  }
+  // Takes o's heap list, or copies o's inline pairs; o is left empty.
+  void take(ActivePairs& o) {
+    if (o.onHeap()) {
+      release();
+      data_ = o.data_;
+      size_ = o.size_;
+      capacity_ = o.capacity_;
+      o.data_ = o.inlinePairs();
+      o.capacity_ = inlineCapacity;
+    } else {
+      assign(o);
+    }
+    o.size_ = 0;
+  }
+  void release() {
+    if (onHeap()) ::operator delete(static_cast<void*>(data_));
+    data_ = inlinePairs();
+    capacity_ = inlineCapacity;
+  }
+  void grow(std::size_t n, bool keep) {
+    const std::size_t capacity = n > 2u * capacity_ ? n : 2u * capacity_;
+    Pair* pairs = static_cast<Pair*>(::operator new(capacity * sizeof(Pair)));
+    if (keep) std::memcpy(static_cast<void*>(pairs), data_, size_ * sizeof(Pair));
+    const std::uint32_t size = keep ? size_ : 0u;
+    release();
+    data_ = pairs;
+    size_ = size;
+    capacity_ = static_cast<std::uint32_t>(capacity);
+  }
+
+  Pair* data_;
+  std::uint32_t size_;
+  std::uint32_t capacity_;
+  alignas(Pair) unsigned char inline_[inlineCapacity * sizeof(Pair)];
+};
+
 // ---- the scalar -------------------------------------------------------------
 
 template <>
 class GenericActive<double> {
  public:
   static constexpr int denseSize = 5;
-  using Pair = std::pair<int, double>; // (direction, derivative)
+  using Pair = ActivePairs::Pair;
 
   // construction and assignment
   GenericActive() noexcept : val_(0.0), active_(false), dense_{} {}
@@ -116,7 +247,7 @@ class GenericActive<double> {
   // caller keeps i below numdir.
   const double& derivative(int i) const;
   // The sparse pairs, ascending by direction (sparse mode only).
-  const std::vector<Pair>& sparseDerivatives() const { return sparse_; }
+  const ActivePairs& sparseDerivatives() const { return sparse_; }
   // Sum of |derivative|: all pairs (sparse) or all five slots (dense).
   double sumDerivatives() const;
   // Value 0, derivatives of this scalar.
@@ -186,7 +317,7 @@ class GenericActive<double> {
   double val_;
   bool active_;
   double dense_[denseSize];
-  std::vector<Pair> sparse_;
+  ActivePairs sparse_;
 };
 
 // ---- inline hot paths -------------------------------------------------------

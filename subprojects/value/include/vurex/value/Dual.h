@@ -38,8 +38,23 @@
 namespace Vurex {
 
 template <class T, int N>
+class Dual;
+
+// Whether U is a level inside the dual number T: T's coefficient type, that
+// type's coefficient type, and so on down to the plain numbers.
+template <class U, class T>
+struct IsLowerDual : std::false_type {};
+template <class U, class C, int M>
+struct IsLowerDual<U, Dual<C, M>>
+    : std::bool_constant<std::is_same_v<U, C> || IsLowerDual<U, C>::value> {};
+
+template <class T, int N>
 class Dual {
   static_assert(N >= 0, "a dual number has a non-negative number of directions");
+  // T or a dual number below it; plain numbers have operators of their own.
+  template <class U>
+  static constexpr bool isCoefficient = (std::is_same_v<U, T> || IsLowerDual<U, T>::value) &&
+                                        !std::is_arithmetic_v<U>;
 
  public:
   using Coefficient = T;
@@ -97,24 +112,6 @@ class Dual {
       (*this)[k] = ((*this)[k] - a_ * o[k]) * inv;
     return *this;
   }
-  Dual& operator+=(const T& c) {
-    a_ += c;
-    return *this;
-  }
-  Dual& operator-=(const T& c) {
-    a_ -= c;
-    return *this;
-  }
-  Dual& operator*=(const T& c) {
-    a_ *= c;
-#pragma GCC unroll 16
-    for (int k = 0; k < N; ++k)
-      (*this)[k] *= c;
-    return *this;
-  }
-  Dual& operator/=(const T& c) {
-    return *this *= T(1.0) / c;
-  }
 
   friend Dual operator+(const Dual& a) {
     return a;
@@ -138,31 +135,6 @@ class Dual {
   friend Dual operator/(Dual a, const Dual& b) {
     return a /= b;
   }
-  friend Dual operator+(Dual a, const T& c) {
-    return a += c;
-  }
-  friend Dual operator-(Dual a, const T& c) {
-    return a -= c;
-  }
-  friend Dual operator*(Dual a, const T& c) {
-    return a *= c;
-  }
-  friend Dual operator/(Dual a, const T& c) {
-    return a /= c;
-  }
-  friend Dual operator+(const T& c, Dual a) {
-    return a += c;
-  }
-  friend Dual operator-(const T& c, const Dual& a) {
-    return -a + c;
-  }
-  friend Dual operator*(const T& c, Dual a) {
-    return a *= c;
-  }
-  friend Dual operator/(const T& c, const Dual& a) {
-    return Dual(c) / a;
-  }
-
   // Plain numbers of any arithmetic type, also into a nested dual: they shift
   // the value (+, -) or scale every coefficient (*, /) level by level, never
   // becoming a dual of their own (which would cost a full product per level).
@@ -218,6 +190,66 @@ class Dual {
   }
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   friend Dual operator/(U c, const Dual& a) {
+    return Dual(T(c)) / a;
+  }
+
+  // Coefficients: numbers of the type T, or of a lower level of a nested dual
+  // (the coefficient type of T, or lower). They carry no gradient along this
+  // level, so they shift the value or scale each coefficient at their own
+  // level, instead of being lifted to a full dual of this level whose zero
+  // gradient would still be multiplied.
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  Dual& operator+=(const U& c) {
+    a_ += c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  Dual& operator-=(const U& c) {
+    a_ -= c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  Dual& operator*=(const U& c) {
+    a_ *= c;
+#pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+      (*this)[k] *= c;
+    return *this;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  Dual& operator/=(const U& c) {
+    return *this *= U(1.0) / c;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  friend Dual operator+(Dual a, const U& c) {
+    return a += c;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  friend Dual operator-(Dual a, const U& c) {
+    return a -= c;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  friend Dual operator*(Dual a, const U& c) {
+    return a *= c;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  friend Dual operator/(Dual a, const U& c) {
+    return a /= c;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  friend Dual operator+(const U& c, Dual a) {
+    return a += c;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  friend Dual operator-(const U& c, const Dual& a) {
+    return -a + c;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  friend Dual operator*(const U& c, Dual a) {
+    return a *= c;
+  }
+  template <class U, class = std::enable_if_t<isCoefficient<U>>>
+  friend Dual operator/(const U& c, const Dual& a) {
     return Dual(T(c)) / a;
   }
 
