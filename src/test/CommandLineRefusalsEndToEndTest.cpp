@@ -291,6 +291,30 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
        bound + "L.L = -10: Length must be above 0\n"},
       {"pipe's diameter 0", units("KernelTestUnits", R"("L.de":0)"),
        bound + "L.de = 0: External diameter must be above 0\n"},
+      {"rating's tube count 0", units("KernelTestUnits", R"("HT.ratings[0].N":0)"),
+       bound + "HT.ratings[0].N = 0: Number of tubes must be above 0\n"},
+      {"rating's passes -1", units("KernelTestUnits", R"("HT.ratings[0].m":-1)"),
+       bound + "HT.ratings[0].m = -1: Number of passes must be above 0\n"},
+      {"rating's tube length -1 m", units("KernelTestUnits", R"("HT.ratings[0].L":-1)"),
+       bound + "HT.ratings[0].L = -1: Length of tubes must be above 0\n"},
+      {"rating's tube diameter 0", units("KernelTestUnits", R"("HT.ratings[0].de":0)"),
+       bound + "HT.ratings[0].de = 0: Tube external diameter must be above 0\n"},
+      {"rating's shell diameter 0", units("KernelTestUnits", R"("HT.ratings[0].D":0)"),
+       bound + "HT.ratings[0].D = 0: Shell inner diameter must be above 0\n"},
+      {"rating's inlet nozzle -0.1 m", units("KernelTestUnits", R"("HT.ratings[0].d1":-0.1)"),
+       bound + "HT.ratings[0].d1 = -0.1: Inner diameter of inlet nozzle must be above 0\n"},
+      {"rating's outlet nozzle 0", units("KernelTestUnits", R"("HT.ratings[0].d2":0)"),
+       bound + "HT.ratings[0].d2 = 0: Inner diameter of outlet nozzle must be above 0\n"},
+      {"rating's wall -1 mm", units("KernelTestUnits", R"("HT.ratings[0].s":-0.001)"),
+       bound + "HT.ratings[0].s = -0.001: Tube thickness must be 0 or more\n"},
+      {"rating's process fouling below 0",
+       units("KernelTestUnits", R"("HT.ratings[0].R1f":-0.0001)"),
+       bound + "HT.ratings[0].R1f = -0.0001: Process side fouling thermal resistance must be 0 or "
+               "more\n"},
+      {"rating's utility fouling below 0",
+       units("KernelTestUnits", R"("HT.ratings[0].R2f":-0.0001)"),
+       bound + "HT.ratings[0].R2f = -0.0001: Utility side fouling thermal resistance must be 0 or "
+               "more\n"},
       {"packed column's height -2 m", units("KernelTestUnits", R"("A.H":-2)"),
        bound + "A.H = -2: Packing height must be above 0\n"},
       {"packed column's diameter 0", units("KernelTestUnits", R"("A.D":0)"),
@@ -313,8 +337,9 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
     EXPECT_EQ(store.dump(), before);
   }
   // The same inputs at a possible value are taken.
-  const Result taken = kernel(
-      units("KernelTestUnits", R"("C.theta":1,"K.RR":0.5,"L.L":0.1,"MX.U[1]":0,"PU.cosphi":1)"));
+  const Result taken = kernel(units(
+      "KernelTestUnits",
+      R"("C.theta":1,"HT.ratings[0].R1f":0,"HT.ratings[0].s":0,"K.RR":0.5,"L.L":0.1,"MX.U[1]":0,"PU.cosphi":1)"));
   EXPECT_EQ(taken.status, 3) << taken.err;
 }
 

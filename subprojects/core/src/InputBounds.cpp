@@ -29,6 +29,12 @@ std::string InputBounds::refusal(const std::string& tag, double value) const {
   return "";
 }
 
+std::string InputBounds::refusal(const Vurex::Value& item, double value) const {
+  for (const Bound& bound : bounds_)
+    if (static_cast<const Vurex::Value*>(bound.quantity) == &item) return refusal(bound, value);
+  return "";
+}
+
 std::vector<std::string> InputBounds::violations() const {
   std::vector<std::string> found;
   for (const Bound& bound : bounds_) {

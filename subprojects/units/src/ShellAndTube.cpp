@@ -55,7 +55,7 @@ void ShellAndTube::setup() {
   RatingHeat::setup();
   A.clearInput();
   U.clearInput();
-  for (Quantity* q : {&N, &m, &L, &de, &s, &U2, &U1, &D, &b, &c, &ns, &d1, &d2})
+  for (Quantity* q : {&N, &m, &L, &de, &s, &R1f, &R2f, &U2, &U1, &D, &b, &c, &ns, &d1, &d2})
     q->setInput();
   for (Quantity* q : {&A, &U, &At, &km, &Rm, &di, &theta, &ed})
     q->setOutput();

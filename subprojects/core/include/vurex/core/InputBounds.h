@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "vurex/value/Value.h"
+
 class Quantity;
 
 class InputBounds {
@@ -30,6 +32,9 @@ class InputBounds {
   // efficiency must be above 0 and at most 1"); empty when it lies in range,
   // when no bound applies or when no item has that tag.
   std::string refusal(const std::string& tag, double value) const;
+  // The same for the item itself, which may belong to a part the vertex
+  // holds (a rating's tube length): empty when no bound is declared on it.
+  std::string refusal(const Vurex::Value& item, double value) const;
 
   // "<tag> = <value>: <refusal>" for every item whose present value is
   // refused, in the order of declaration.
