@@ -315,6 +315,23 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
        units("KernelTestUnits", R"("HT.ratings[0].R2f":-0.0001)"),
        bound + "HT.ratings[0].R2f = -0.0001: Utility side fouling thermal resistance must be 0 or "
                "more\n"},
+      {"tray rating's column diameter 0", units("KernelTestUnits", R"("K.ratings[0].Dc":0)"),
+       bound + "K.ratings[0].Dc = 0: Internal column diameter must be above 0\n"},
+      {"tray rating's safety coefficient 1.5",
+       units("KernelTestUnits", R"("K.ratings[0].eta":1.5)"),
+       bound + "K.ratings[0].eta = 1.5: Safety coefficient must be above 0 and at most 1\n"},
+      {"tray spacing 0", units("KernelTestUnits", R"("K.ratings[0].H":0)"),
+       bound + "K.ratings[0].H = 0: Tray spacing must be above 0\n"},
+      {"weir length -0.5 m", units("KernelTestUnits", R"("K.ratings[0].lw":-0.5)"),
+       bound + "K.ratings[0].lw = -0.5: Weir length must be above 0\n"},
+      {"weir height below 0", units("KernelTestUnits", R"("K.ratings[0].hw":-0.01)"),
+       bound + "K.ratings[0].hw = -0.01: Weir height must be 0 or more\n"},
+      {"skirt clearance 0", units("KernelTestUnits", R"("K.ratings[0].hcl":0)"),
+       bound + "K.ratings[0].hcl = 0: Skirt clearance must be above 0\n"},
+      {"hole diameter 0", units("KernelTestUnits", R"("K.ratings[0].d":0)"),
+       bound + "K.ratings[0].d = 0: Hole or valve or bubble cap diameter must be above 0\n"},
+      {"hole pitch -0.02 m", units("KernelTestUnits", R"("K.ratings[0].p":-0.02)"),
+       bound + "K.ratings[0].p = -0.02: Hole or valve or bubble cap pitch must be above 0\n"},
       {"packed column's height -2 m", units("KernelTestUnits", R"("A.H":-2)"),
        bound + "A.H = -2: Packing height must be above 0\n"},
       {"packed column's diameter 0", units("KernelTestUnits", R"("A.D":0)"),
@@ -339,7 +356,7 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
   // The same inputs at a possible value are taken.
   const Result taken = kernel(units(
       "KernelTestUnits",
-      R"("C.theta":1,"HT.ratings[0].R1f":0,"HT.ratings[0].s":0,"K.RR":0.5,"L.L":0.1,"MX.U[1]":0,"PU.cosphi":1)"));
+      R"("C.theta":1,"HT.ratings[0].R1f":0,"HT.ratings[0].s":0,"K.RR":0.5,"K.ratings[0].hw":0,"L.L":0.1,"MX.U[1]":0,"PU.cosphi":1)"));
   EXPECT_EQ(taken.status, 3) << taken.err;
 }
 

@@ -10,8 +10,9 @@
 //       inputs, unconnected (a compressor C, a pump PU, an exchanger HX, a
 //       heat-transfer unit HT with a shell-and-tube heater rating, a
 //       multi-stream exchanger MX, a pipe L, a packed column A and a
-//       distillation column K of 4 stages), so that `new` can be asked to
-//       set any of those inputs; it is never calculated.
+//       distillation column K of 4 stages with a sieve-tray rating), so
+//       that `new` can be asked to set any of those inputs; it is never
+//       calculated.
 
 #include <string>
 
@@ -85,7 +86,10 @@ class KernelTestUnits : public FlowSheet {
     addUnit("Column", defaults.forChild("K", "distillation column")
                           .replaceInteger("stages", 4)
                           .replaceInteger("feedStage", 2)
-                          .replaceString("typeU", "StreamIdealLiquidVapor"));
+                          .replaceString("typeU", "StreamIdealLiquidVapor")
+                          .replaceInteger("nRatings", 1)
+                          .replaceString("embeddedTypeRatings[0]", "RatingColumnTraySieve")
+                          .replaceString("ratingTarget[0]", "ENRICH"));
   }
   const std::string& type() const override {
     static const std::string name = "KernelTestUnits";

@@ -61,8 +61,8 @@ void ShellAndTube::setup() {
     q->setOutput();
 }
 
-std::vector<RatingHeat::BoundedInput> ShellAndTube::boundedInputs() const {
-  std::vector<BoundedInput> bounded = RatingHeat::boundedInputs();
+std::vector<InputBounds::PartBound> ShellAndTube::boundedInputs() const {
+  std::vector<InputBounds::PartBound> bounded = RatingHeat::boundedInputs();
   for (const Quantity* q : {&N, &m, &L, &de, &D, &d1, &d2, &U1, &U2})
     bounded.emplace_back(q, InputBounds::Range::positive);
   for (const Quantity* q : {&s, &R1f, &R2f})
