@@ -246,8 +246,9 @@ TEST_F(CommandLineRefusals, EndWithAMessageAndChangeNothing) {
   }
 }
 
-// Inputs no unit can have, asked of `new`: refused by the unit's own
-// bounds (those its calculation refuses) with -93, the store unchanged.
+// Inputs no unit can have, asked of `new`: refused by the bounds the unit
+// declares (those its calculation refuses), on its own items and on those
+// of its ratings, with -93, the store unchanged.
 // (Creating a case with compressor trains or columns writes their graphs
 // into the working directory, refused or not: only the store is compared.)
 TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
