@@ -246,8 +246,9 @@ TEST_F(CommandLineRefusals, EndWithAMessageAndChangeNothing) {
   }
 }
 
-// Inputs no unit can have, asked of `new`: refused by the unit's own
-// bounds (those its calculation refuses) with -93, the store unchanged.
+// Inputs no unit can have, asked of `new`: refused by the bounds the unit
+// declares (those its calculation refuses), on its own items and on those
+// of its ratings, with -93, the store unchanged.
 // (Creating a case with compressor trains or columns writes their graphs
 // into the working directory, refused or not: only the store is compared.)
 TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
@@ -291,6 +292,47 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
        bound + "L.L = -10: Length must be above 0\n"},
       {"pipe's diameter 0", units("KernelTestUnits", R"("L.de":0)"),
        bound + "L.de = 0: External diameter must be above 0\n"},
+      {"rating's tube count 0", units("KernelTestUnits", R"("HT.ratings[0].N":0)"),
+       bound + "HT.ratings[0].N = 0: Number of tubes must be above 0\n"},
+      {"rating's passes -1", units("KernelTestUnits", R"("HT.ratings[0].m":-1)"),
+       bound + "HT.ratings[0].m = -1: Number of passes must be above 0\n"},
+      {"rating's tube length -1 m", units("KernelTestUnits", R"("HT.ratings[0].L":-1)"),
+       bound + "HT.ratings[0].L = -1: Length of tubes must be above 0\n"},
+      {"rating's tube diameter 0", units("KernelTestUnits", R"("HT.ratings[0].de":0)"),
+       bound + "HT.ratings[0].de = 0: Tube external diameter must be above 0\n"},
+      {"rating's shell diameter 0", units("KernelTestUnits", R"("HT.ratings[0].D":0)"),
+       bound + "HT.ratings[0].D = 0: Shell inner diameter must be above 0\n"},
+      {"rating's inlet nozzle -0.1 m", units("KernelTestUnits", R"("HT.ratings[0].d1":-0.1)"),
+       bound + "HT.ratings[0].d1 = -0.1: Inner diameter of inlet nozzle must be above 0\n"},
+      {"rating's outlet nozzle 0", units("KernelTestUnits", R"("HT.ratings[0].d2":0)"),
+       bound + "HT.ratings[0].d2 = 0: Inner diameter of outlet nozzle must be above 0\n"},
+      {"rating's wall -1 mm", units("KernelTestUnits", R"("HT.ratings[0].s":-0.001)"),
+       bound + "HT.ratings[0].s = -0.001: Tube thickness must be 0 or more\n"},
+      {"rating's process fouling below 0",
+       units("KernelTestUnits", R"("HT.ratings[0].R1f":-0.0001)"),
+       bound + "HT.ratings[0].R1f = -0.0001: Process side fouling thermal resistance must be 0 or "
+               "more\n"},
+      {"rating's utility fouling below 0",
+       units("KernelTestUnits", R"("HT.ratings[0].R2f":-0.0001)"),
+       bound + "HT.ratings[0].R2f = -0.0001: Utility side fouling thermal resistance must be 0 or "
+               "more\n"},
+      {"tray rating's column diameter 0", units("KernelTestUnits", R"("K.ratings[0].Dc":0)"),
+       bound + "K.ratings[0].Dc = 0: Internal column diameter must be above 0\n"},
+      {"tray rating's safety coefficient 1.5",
+       units("KernelTestUnits", R"("K.ratings[0].eta":1.5)"),
+       bound + "K.ratings[0].eta = 1.5: Safety coefficient must be above 0 and at most 1\n"},
+      {"tray spacing 0", units("KernelTestUnits", R"("K.ratings[0].H":0)"),
+       bound + "K.ratings[0].H = 0: Tray spacing must be above 0\n"},
+      {"weir length -0.5 m", units("KernelTestUnits", R"("K.ratings[0].lw":-0.5)"),
+       bound + "K.ratings[0].lw = -0.5: Weir length must be above 0\n"},
+      {"weir height below 0", units("KernelTestUnits", R"("K.ratings[0].hw":-0.01)"),
+       bound + "K.ratings[0].hw = -0.01: Weir height must be 0 or more\n"},
+      {"skirt clearance 0", units("KernelTestUnits", R"("K.ratings[0].hcl":0)"),
+       bound + "K.ratings[0].hcl = 0: Skirt clearance must be above 0\n"},
+      {"hole diameter 0", units("KernelTestUnits", R"("K.ratings[0].d":0)"),
+       bound + "K.ratings[0].d = 0: Hole or valve or bubble cap diameter must be above 0\n"},
+      {"hole pitch -0.02 m", units("KernelTestUnits", R"("K.ratings[0].p":-0.02)"),
+       bound + "K.ratings[0].p = -0.02: Hole or valve or bubble cap pitch must be above 0\n"},
       {"packed column's height -2 m", units("KernelTestUnits", R"("A.H":-2)"),
        bound + "A.H = -2: Packing height must be above 0\n"},
       {"packed column's diameter 0", units("KernelTestUnits", R"("A.D":0)"),
@@ -313,8 +355,9 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
     EXPECT_EQ(store.dump(), before);
   }
   // The same inputs at a possible value are taken.
-  const Result taken = kernel(
-      units("KernelTestUnits", R"("C.theta":1,"K.RR":0.5,"L.L":0.1,"MX.U[1]":0,"PU.cosphi":1)"));
+  const Result taken = kernel(units(
+      "KernelTestUnits",
+      R"("C.theta":1,"HT.ratings[0].R1f":0,"HT.ratings[0].s":0,"K.RR":0.5,"K.ratings[0].hw":0,"L.L":0.1,"MX.U[1]":0,"PU.cosphi":1)"));
   EXPECT_EQ(taken.status, 3) << taken.err;
 }
 

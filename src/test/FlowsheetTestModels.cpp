@@ -8,9 +8,10 @@
 //       re-created its cuts.
 //   "KernelTestUnits" (flowsheet): one unit of each kind that bounds its
 //       inputs, unconnected (a compressor C, a pump PU, an exchanger HX, a
-//       heat-transfer unit HT, a multi-stream exchanger MX, a pipe L, a
-//       packed column A and a distillation column K of 4 stages), so that
-//       `new` can be asked to set any of those inputs; it is never
+//       heat-transfer unit HT with a shell-and-tube heater rating, a
+//       multi-stream exchanger MX, a pipe L, a packed column A and a
+//       distillation column K of 4 stages with a sieve-tray rating), so
+//       that `new` can be asked to set any of those inputs; it is never
 //       calculated.
 
 #include <string>
@@ -75,14 +76,20 @@ class KernelTestUnits : public FlowSheet {
     addUnit("Compressor", defaults.forChild("C", "compressor"));
     addUnit("Pump", defaults.forChild("PU", "pump"));
     addUnit("Exchanger", defaults.forChild("HX", "exchanger"));
-    addUnit("HeatTransfer", defaults.forChild("HT", "heat-transfer unit"));
+    addUnit("HeatTransfer",
+            defaults.forChild("HT", "heat-transfer unit")
+                .replaceInteger("nRatings", 1)
+                .replaceString("embeddedTypeRatings[0]", "RatingHeatShellAndTubeHeater"));
     addUnit("MultiExchanger", defaults.forChild("MX", "multi-stream exchanger"));
     addUnit("Pipe", defaults.forChild("L", "pipe"));
     addUnit("HtuNtu", defaults.forChild("A", "packed column"));
     addUnit("Column", defaults.forChild("K", "distillation column")
                           .replaceInteger("stages", 4)
                           .replaceInteger("feedStage", 2)
-                          .replaceString("typeU", "StreamIdealLiquidVapor"));
+                          .replaceString("typeU", "StreamIdealLiquidVapor")
+                          .replaceInteger("nRatings", 1)
+                          .replaceString("embeddedTypeRatings[0]", "RatingColumnTraySieve")
+                          .replaceString("ratingTarget[0]", "ENRICH"));
   }
   const std::string& type() const override {
     static const std::string name = "KernelTestUnits";
@@ -91,9 +98,13 @@ class KernelTestUnits : public FlowSheet {
   void pre(int, unsigned) override {}
   void post(int, unsigned) override {}
   void makeUserEquations(AssignmentPosition&) override {}
-  // Only the column's own setup: it tears its recycles, so the case can be
-  // drawn.
-  void setup() override { dynamic_cast<Model&>(at("K")).setup(); }
+  // Only the column's own setup (it tears its recycles, so the case can be
+  // drawn) and the heat-transfer unit's (it tells which items of its rating
+  // are inputs).
+  void setup() override {
+    for (const char* unit : {"K", "HT"})
+      dynamic_cast<Model&>(at(unit)).setup();
+  }
   void calculate(int) override {}
   bool printSvg(const std::string& fileName, bool tiny, bool raster, unsigned offset) override {
     return Model::printSvg(fileName, tiny, raster, offset);

@@ -23,9 +23,9 @@ std::string InputBounds::refusal(const Bound& bound, double value) {
   return "";
 }
 
-std::string InputBounds::refusal(const std::string& tag, double value) const {
+std::string InputBounds::refusal(const Vurex::Value& item, double value) const {
   for (const Bound& bound : bounds_)
-    if (bound.quantity->tag() == tag) return refusal(bound, value);
+    if (static_cast<const Vurex::Value*>(bound.quantity) == &item) return refusal(bound, value);
   return "";
 }
 

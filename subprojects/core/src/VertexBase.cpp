@@ -82,6 +82,11 @@ void VertexBase::boundInput(const Quantity& quantity, InputBounds::Range range,
   inputBounds_.add(quantity, range, std::move(applies));
 }
 
+void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& bounds) {
+  for (const auto& [quantity, range] : bounds)
+    boundInput(*quantity, range, [quantity] { return quantity->input(); });
+}
+
 bool VertexBase::inputsInRange() {
   const std::vector<std::string> violations = inputBounds_.violations();
   // A flowsheet asked again in the same calculation (a sequential start,

@@ -71,6 +71,10 @@ int RatingColumn::category() const {
   return 5;
 }
 
+std::vector<InputBounds::PartBound> RatingColumn::boundedInputs() const {
+  return {{&Dc, InputBounds::Range::positive}, {&eta, InputBounds::Range::fraction}};
+}
+
 // ---- RatingColumnTray -----------------------------------------------------------------------
 
 RatingColumnTray::RatingColumnTray(Defaults defaults, int id, Persistency* store, Node* parent,
@@ -97,6 +101,14 @@ RatingColumnTray::RatingColumnTray(Defaults defaults, int id, Persistency* store
 }
 
 RatingColumnTray::~RatingColumnTray() = default;
+
+std::vector<InputBounds::PartBound> RatingColumnTray::boundedInputs() const {
+  std::vector<InputBounds::PartBound> bounded = RatingColumn::boundedInputs();
+  for (const Quantity* q : {&H, &lw, &hcl, &d, &p})
+    bounded.emplace_back(q, InputBounds::Range::positive);
+  bounded.emplace_back(&hw, InputBounds::Range::nonNegative);
+  return bounded;
+}
 
 void RatingColumnTray::calculateGeometry() {
   constexpr const char* self = "RatingColumnTray::calculateGeometry";

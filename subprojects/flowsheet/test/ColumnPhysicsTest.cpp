@@ -5,6 +5,7 @@
 // its simultaneous system.
 
 #include "ColumnTestSupport.h"
+#include "vurex/flowsheet/FlowsheetTypeNames.h"
 #include "vurex/test/JacobianCheck.h"
 
 // A namespace of this file's own: the test programs build as unity builds,
@@ -364,9 +365,11 @@ TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
 
 } // namespace
 
-// A reflux or boil-up ratio the flow estimates need above 0 is refused with
-// an error naming it, and the column calculates nothing; a ratio the
-// options make a result is no input.
+// A reflux or boil-up ratio the flow estimates need above 0, or a tray
+// rating's geometry no tray can have (its diameter and spacing divide, its
+// safety coefficient is a fraction of flooding), is refused with an error
+// naming it, and the column calculates nothing; a ratio the options make a
+// result is no input.
 TEST_F(ColumnPhysicsTest, RatiosNotAboveZeroAreRefused) {
   struct Row {
     const char* tag;
@@ -378,22 +381,31 @@ TEST_F(ColumnPhysicsTest, RatiosNotAboveZeroAreRefused) {
       {.tag = "RR", .value = 0.0,  .error = "RR = 0: Molar reflux ratio must be above 0"},
       {.tag = "RR", .value = -1.0, .error = "RR = -1: Molar reflux ratio must be above 0"},
       {.tag = "BR", .value = -1.0, .error = "BR = -1: Solids-free molar boilup ratio must be above 0"},
+      {.tag = "ratings[0].Dc",  .value = 0.0,   .error = "Dc = 0: Internal column diameter must be above 0"},
+      {.tag = "ratings[0].eta", .value = 1.5,   .error = "eta = 1.5: Safety coefficient must be above 0 and at most 1"},
+      {.tag = "ratings[0].H",   .value = -0.5,  .error = "H = -0.5: Tray spacing must be above 0"},
+      {.tag = "ratings[0].hw",  .value = -0.01, .error = "hw = -0.01: Weir height must be 0 or more"},
   };
   // clang-format on
+  Defaults settings = columnSettings(10, 4);
+  settings.setInteger("nRatings", 1);
+  settings.setString("embeddedTypeRatings[0]", FlowsheetTypeNames::ratingColumnTraySieve);
+  settings.setString("ratingTarget[0]", "ENRICH");
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.tag) + " " + std::to_string(row.value));
-    ColumnHost h(columnSettings(10, 4));
+    ColumnHost h(settings);
     feed(h.stream("F"), equimolar, 1.0, bubbleTemperature(equimolar, atmosphere), atmosphere);
     h.host->setup();
-    h.column->Q(row.tag) = Value(row.value);
+    h.column->Q(row.tag) = Value(row.value, h.column->Q(row.tag).units());
     h.column->calculate(0);
     EXPECT_EQ(h.column->errors(), std::vector<std::string>{row.error});
     EXPECT_EQ(h.column->calculations(), 0);
   }
   ColumnHost h(columnSettings(10, 4));
-  EXPECT_EQ(h.column->inputBounds().refusal("RR", 0.0), "Molar reflux ratio must be above 0");
+  EXPECT_EQ(h.column->inputBounds().refusal(h.column->Q("RR"), 0.0),
+            "Molar reflux ratio must be above 0");
   h.column->S("condenserOption") = "Q1";
-  EXPECT_EQ(h.column->inputBounds().refusal("RR", 0.0), "");
+  EXPECT_EQ(h.column->inputBounds().refusal(h.column->Q("RR"), 0.0), "");
 }
 
 } // namespace columnphysicstest

@@ -167,6 +167,44 @@ TEST_F(ReboilerCrossFlowTest, PrePassesPressuresGeometryAndCondensingTemperature
   }
 }
 
+// The tube geometry and fouling passed down to the zones' ratings no tube
+// can have are refused with an error naming the reboiler's own item, and
+// nothing is calculated; the smallest values a tube can have are taken.
+TEST_F(ReboilerCrossFlowTest, ImpossiblePassedGeometryIsRefused) {
+  struct Row {
+    const char* tag;
+    double value;
+    const char* unit;
+    std::string error; // none: taken
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.tag = "N",   .value = 0.0,   .unit = "",       .error = "N = 0: Number of tubes must be above 0"},
+      {.tag = "L",   .value = -1.0,  .unit = "m",      .error = "L = -1: Length of tubes must be above 0"},
+      {.tag = "de",  .value = 0.0,   .unit = "m",      .error = "de = 0: Tube external diameter must be above 0"},
+      {.tag = "s",   .value = -1e-3, .unit = "m",      .error = "s = -0.001: Tube thickness must be 0 or more"},
+      {.tag = "R1f", .value = -1e-4, .unit = "m2*K/W", .error = "R1f = -0.0001: Process side fouling thermal resistance must be 0 or more"},
+      {.tag = "R2f", .value = -1e-4, .unit = "m2*K/W", .error = "R2f = -0.0001: Utility side fouling thermal resistance must be 0 or more"},
+      {.tag = "s",   .value = 0.0,   .unit = "m",      .error = ""},
+      {.tag = "R2f", .value = 0.0,   .unit = "m2*K/W", .error = ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.tag) + " " + std::to_string(row.value));
+    auto r = make(2);
+    r->setup();
+    Value& item = r->Q(row.tag);
+    item = Value(row.value, row.unit);
+    if (row.error.empty()) {
+      EXPECT_EQ(r->inputBounds().refusal(item, row.value), "");
+      continue;
+    }
+    r->go(1, 0);
+    EXPECT_EQ(r->errors(), std::vector<std::string>{row.error});
+    EXPECT_EQ(r->calculations(), 0);
+  }
+}
+
 TEST_F(ReboilerCrossFlowTest, AMissingNumberOfZonesIsRefused) {
   const std::string message = messageOf([] {
     makeRoot<ReboilerCrossFlow>("ReboilerCrossFlow", withThermosiphon(Defaults("R", "reboiler")));
@@ -189,6 +227,8 @@ TEST_F(ReboilerCrossFlowTest, ARestoredReboilerKeepsItsZonesAndCreatesNoChild) {
   EXPECT_EQ(restored.deltaPfraction.size(), 2u);
   EXPECT_EQ(restored.maxNIn.value(), 4);
   EXPECT_TRUE(restored.A.output());
+  // The restored zones' ratings bound the geometry passed down to them.
+  EXPECT_EQ(restored.inputBounds().refusal(restored.L, -1.0), "Length of tubes must be above 0");
   std::string steam = "steam";
   restored.translate(steam);
   EXPECT_EQ(steam, "in2");

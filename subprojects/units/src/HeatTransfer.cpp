@@ -73,8 +73,7 @@ HeatTransfer::HeatTransfer(Defaults defaults, int id, Persistency* store, Node* 
                                "ratings", "embedded heat exchanger rating model", ratings);
     boundInput(eta, InputBounds::Range::fraction);
     for (const RatingHeat* rating : ratings)
-      for (const auto& [quantity, range] : rating->boundedInputs())
-        boundInput(*quantity, range, [quantity] { return quantity->input(); });
+      boundPartInputs(rating->boundedInputs());
   });
 }
 

@@ -46,7 +46,7 @@ void RatingHeat::setup() {
   excessArea.setOutput();
 }
 
-std::vector<RatingHeat::BoundedInput> RatingHeat::boundedInputs() const {
+std::vector<InputBounds::PartBound> RatingHeat::boundedInputs() const {
   return {{&U, InputBounds::Range::positive}, {&A, InputBounds::Range::positive}};
 }
 

@@ -55,14 +55,14 @@ void ShellAndTube::setup() {
   RatingHeat::setup();
   A.clearInput();
   U.clearInput();
-  for (Quantity* q : {&N, &m, &L, &de, &s, &U2, &U1, &D, &b, &c, &ns, &d1, &d2})
+  for (Quantity* q : {&N, &m, &L, &de, &s, &R1f, &R2f, &U2, &U1, &D, &b, &c, &ns, &d1, &d2})
     q->setInput();
   for (Quantity* q : {&A, &U, &At, &km, &Rm, &di, &theta, &ed})
     q->setOutput();
 }
 
-std::vector<RatingHeat::BoundedInput> ShellAndTube::boundedInputs() const {
-  std::vector<BoundedInput> bounded = RatingHeat::boundedInputs();
+std::vector<InputBounds::PartBound> ShellAndTube::boundedInputs() const {
+  std::vector<InputBounds::PartBound> bounded = RatingHeat::boundedInputs();
   for (const Quantity* q : {&N, &m, &L, &de, &D, &d1, &d2, &U1, &U2})
     bounded.emplace_back(q, InputBounds::Range::positive);
   for (const Quantity* q : {&s, &R1f, &R2f})

@@ -473,8 +473,8 @@ TEST_F(HeatTransferTest, CondensingBetweenSingleSideStreamTypesIsVouchedForByIts
 // Inputs no heat-transfer unit or rating can have are refused with an
 // error naming them on the unit, before anything is calculated: an
 // efficiency outside (0, 1] (duty2 = -duty1 / eta), a tube length or
-// diameter not above 0, a wall thickness below 0. A film coefficient the
-// rating computes is no input.
+// diameter not above 0, a wall thickness or a fouling resistance below 0.
+// A film coefficient the rating computes is no input.
 TEST_F(HeatTransferTest, RefusesImpossibleInputs) {
   struct Row {
     const char* name;
@@ -491,6 +491,7 @@ TEST_F(HeatTransferTest, RefusesImpossibleInputs) {
       {.name = "negative tube length", .tag = "L",   .value = -1.0, .unit = "m",       .ofRating = true,  .error = "L = -1: Length of tubes must be above 0"},
       {.name = "no tube diameter",     .tag = "de",  .value = 0.0,  .unit = "m",       .ofRating = true,  .error = "de = 0: Tube external diameter must be above 0"},
       {.name = "negative wall",        .tag = "s",   .value = -1e-3, .unit = "m",      .ofRating = true,  .error = "s = -0.001: Tube thickness must be 0 or more"},
+      {.name = "negative fouling",     .tag = "R2f", .value = -1e-4, .unit = "m2*K/W", .ofRating = true,  .error = "R2f = -0.0001: Utility side fouling thermal resistance must be 0 or more"},
       {.name = "film coefficient a result", .tag = "U1", .value = -5.0, .unit = "W/(m2*K)", .ofRating = true, .error = ""},
   };
   // clang-format on

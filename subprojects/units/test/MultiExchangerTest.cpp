@@ -382,7 +382,7 @@ TEST_F(UnitTest, MultiExchangerRefusesImpossibleCoefficients) {
     EXPECT_EQ(c.unit.errors(), std::vector<std::string>{row.error});
     EXPECT_EQ(c.outs[0]->temperature.value(), before);
     EXPECT_EQ(c.unit.calculations(), 0);
-    EXPECT_EQ(c.unit.inputBounds().refusal(row.tag, row.value),
+    EXPECT_EQ(c.unit.inputBounds().refusal(c.unit.Q(row.tag), row.value),
               row.error.substr(row.error.find(": ") + 2));
   }
 }

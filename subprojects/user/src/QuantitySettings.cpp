@@ -132,6 +132,21 @@ Stream* streamOf(Object* object) {
   return nullptr;
 }
 
+// What the vertices enclosing `owner` (itself included) declare wrong with
+// `number` for `quantity`; empty when none bounds it.
+std::string declaredRefusal(const Object& owner, const Vurex::Value& quantity, double number) {
+  for (const Persistent* node = &owner; node != nullptr;) {
+    if (const auto* vertex = dynamic_cast<const VertexBase*>(node)) {
+      std::string why = vertex->inputBounds().refusal(quantity, number);
+      if (!why.empty()) return why;
+    }
+    const Persistent* parent = node->parent();
+    if (parent == node) break;
+    node = parent;
+  }
+  return "";
+}
+
 void checkRange(const Object& owner, const std::string& leaf, const std::string& path,
                 const Vurex::Value& quantity, double number) {
   const std::string tag = leaf.substr(0, leaf.find('['));
@@ -144,14 +159,14 @@ void checkRange(const Object& owner, const std::string& leaf, const std::string&
   if (sameDimensions(quantity, "K") && !(number > 0.0)) outside("a temperature", "above 0 K");
   if (sameDimensions(quantity, "Pa") && !(number > 0.0)) outside("a pressure", "above 0 Pa");
   if (sameDimensions(quantity, "m2") && !(number > 0.0)) outside("an area", "above 0 m2");
-  // The vertex's own bounds on its inputs: those its calculation refuses.
-  if (const auto* vertex = dynamic_cast<const VertexBase*>(&owner)) {
-    const std::string why = vertex->inputBounds().refusal(leaf, number);
-    if (!why.empty()) {
-      std::ostringstream text;
-      text << path << " = " << number << ": " << why;
-      refuse(text.str());
-    }
+  // The bounds its calculation refuses, declared by the unit that holds the
+  // item: the owner itself or, for a part of a unit (a rating), an enclosing
+  // one.
+  const std::string why = declaredRefusal(owner, quantity, number);
+  if (!why.empty()) {
+    std::ostringstream text;
+    text << path << " = " << number << ": " << why;
+    refuse(text.str());
   }
   const auto* model = dynamic_cast<const Model*>(&owner);
   const bool ofMaterial = model != nullptr && (model->category() == 1 || model->category() == 2);

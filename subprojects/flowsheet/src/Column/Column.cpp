@@ -159,8 +159,10 @@ Column::Column(Defaults defaults, int id, Persistency* store, Node* parent, Node
     VUREX_TRACE(verbosity_, 4, self, "Now allocating " << n << " RatingColumn subobject");
     addSubObjects<RatingColumn*>(0, defaults, store, n, "embeddedTypeRatings", "RatingColumn",
                                  "ratings", "embedded RatingColumn", ratings_);
-    for (std::size_t i = 0; i < ratings_.size(); ++i)
+    for (std::size_t i = 0; i < ratings_.size(); ++i) {
       ratings_[i]->setTarget(my_cast<ColumnSection*>(&at(ratingTarget[i].value()), self));
+      boundPartInputs(ratings_[i]->boundedInputs());
+    }
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }

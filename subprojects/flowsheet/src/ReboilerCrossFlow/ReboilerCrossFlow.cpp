@@ -11,6 +11,8 @@
 #include "vurex/flowsheet/FlowsheetTypeNames.h"
 #include "vurex/flowsheet/Zone.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/units/HeatTransfer.h"
+#include "vurex/units/RatingHeat.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Stopwatch.h"
@@ -101,6 +103,16 @@ ReboilerCrossFlow::ReboilerCrossFlow(Defaults defaults, int id, Persistency* sto
   registerSynonym("water", "out2");
   for (Quantity* q : {&A, &Areq, &excessArea, &factor, &deltaP_1, &U, &MTD, &duty})
     q->setOutput();
+  boundPassedGeometry_();
+}
+
+void ReboilerCrossFlow::boundPassedGeometry_() {
+  if (nZones_ < 1) return;
+  const auto* hot = dynamic_cast<const HeatTransfer*>(&zone(0).child("HOT"));
+  if (hot == nullptr || hot->ratings.empty()) return;
+  for (const auto& [item, range] : hot->ratings.front()->boundedInputs())
+    for (const Quantity* passed : {&N, &L, &de, &s, &R1f, &R2f})
+      if (passed->tag() == item->tag()) boundInput(*passed, range);
 }
 
 ReboilerCrossFlow::~ReboilerCrossFlow() = default;

@@ -10,7 +10,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "vurex/value/Value.h"
 
 class Quantity;
 
@@ -21,15 +24,20 @@ class InputBounds {
     fraction,    // above 0 and at most 1
     nonNegative, // 0 or more
   };
+  // An item of a part a vertex holds (a rating) with its range: the part
+  // lists these for the vertex to declare as its own.
+  using PartBound = std::pair<const Quantity*, Range>;
 
   // Declares that `quantity`, an item of the vertex that keeps this, must
   // lie in `range` whenever `applies` (none: always) says so.
   void add(const Quantity& quantity, Range range, std::function<bool()> applies = {});
 
-  // What is wrong with `value` for the item tagged `tag` ("Mechanical
-  // efficiency must be above 0 and at most 1"); empty when it lies in range,
-  // when no bound applies or when no item has that tag.
-  std::string refusal(const std::string& tag, double value) const;
+  // What is wrong with `value` for `item` ("Mechanical efficiency must be
+  // above 0 and at most 1"); empty when it lies in range, when no bound
+  // applies or when none is declared on the item. The item may belong to a
+  // part the vertex holds (a rating's tube length), whose tag the vertex's
+  // own items can share.
+  std::string refusal(const Vurex::Value& item, double value) const;
 
   // "<tag> = <value>: <refusal>" for every item whose present value is
   // refused, in the order of declaration.

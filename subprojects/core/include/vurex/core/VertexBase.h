@@ -129,6 +129,9 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Declares the range of one of the vertex's own inputs (see InputBounds).
   void boundInput(const Quantity& quantity, InputBounds::Range range,
                   std::function<bool()> applies = {});
+  // Declares the bounds a part of the vertex (a rating) lists for its items,
+  // each while the part's setup makes the item an input.
+  void boundPartInputs(const std::vector<InputBounds::PartBound>& bounds);
   // Logs an error for every input outside its range (once, however often it
   // is asked); true when there is none.
   bool inputsInRange();

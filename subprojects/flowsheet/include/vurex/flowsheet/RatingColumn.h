@@ -14,7 +14,9 @@
 // so that they show at the default verbosity.
 
 #include <string>
+#include <vector>
 
+#include "vurex/core/InputBounds.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Quantity.h"
 
@@ -33,6 +35,11 @@ class RatingColumn : public Model {
   // The section whose properties the rating reads; not owned, not stored.
   void setTarget(ColumnSection* section) { target_ = section; }
   ColumnSection* target() const { return target_; }
+
+  // The items with a range outside which the rating means nothing, for the
+  // column to declare as its own: here the diameter above 0 and the safety
+  // coefficient in (0, 1] (the verdicts divide by it and flooding comes at 1).
+  virtual std::vector<InputBounds::PartBound> boundedInputs() const;
 
   // --- quantities, in the order of registration ------------------------------------------
   Quantity Dc;  // "Dc": internal column diameter [m], input

@@ -14,6 +14,9 @@ class RatingColumnTray : public RatingColumn {
   // Ac, theta, Ad, Aac, lL, phi and Ah from the design data, then the range
   // warnings of the spacing, the weir, the clearance and the free area.
   void calculateGeometry();
+  // Also the spacing, the weir length, the skirt clearance and the holes'
+  // diameter and pitch above 0, the weir height 0 or more.
+  std::vector<InputBounds::PartBound> boundedInputs() const override;
 
   // --- quantities, in the order of registration ------------------------------------------
   Quantity H;     // "H": tray spacing [m], input

@@ -19,7 +19,9 @@
 // pressures").
 //
 // Every zone's hot unit must carry at least one shell-and-tube rating
-// (creation settings "nRatings" and "embeddedTypeRatings[0]").
+// (creation settings "nRatings" and "embeddedTypeRatings[0]"). The items
+// passed down into it (N, L, de, s, R1f, R2f) have the ranges that rating
+// declares for its own: refused when set, an error when calculated.
 
 #include <string>
 #include <vector>
@@ -76,6 +78,9 @@ class ReboilerCrossFlow : public FlowSheet {
   std::vector<Quantity> Lfraction;      // "Lfraction[j]": share of the tube length [-]
 
  private:
+  // The geometry and fouling passed down into every zone's first rating are
+  // bounded as that rating bounds its own items of the same tags.
+  void boundPassedGeometry_();
   // HX[j], A[j], B[j], C[j].
   std::string tagOf_(const char* prefix, int j) const;
   // The cold-side pressures from SL.P down the zones by deltaPfraction.

@@ -38,8 +38,7 @@ class RatingHeat : public Model {
   // The items with a range outside which the rating means nothing, for the
   // unit that holds it to declare as its own: each bounds while it is an
   // input. Here U and A above 0.
-  using BoundedInput = std::pair<const Quantity*, InputBounds::Range>;
-  virtual std::vector<BoundedInput> boundedInputs() const;
+  virtual std::vector<InputBounds::PartBound> boundedInputs() const;
   // Computes U before the rating; nothing here.
   virtual void preCalculate() {}
   // Areq := |duty / (U * Ft * MTD)|, duty [W] and MTD [K] of the parent unit.

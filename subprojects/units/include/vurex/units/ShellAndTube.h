@@ -33,7 +33,7 @@ class ShellAndTube : public RatingHeat {
   void preCalculate() override;
   // Those of RatingHeat; the tube count and passes, lengths, diameters and
   // film coefficients above 0; the wall thickness and fouling 0 or more.
-  std::vector<BoundedInput> boundedInputs() const override;
+  std::vector<InputBounds::PartBound> boundedInputs() const override;
 
   // di, At, A, theta and ed from the inputs.
   void calculateGeometry();
