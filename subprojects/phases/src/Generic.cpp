@@ -26,6 +26,11 @@ void Generic::setPhaseType(PhaseType type) {
   if (auto* ideal = dynamic_cast<Ideal*>(model_.get())) ideal->setPhaseType(type);
 }
 
+Value Generic::componentMolarMass(int i) const {
+  // The model is taken over only after the base classes are built.
+  return model_ ? model_->componentMolarMass(i) : MassMolarProperties::componentMolarMass(i);
+}
+
 Value Generic::sumx_() const {
   Value sum = adimensionalZero;
   for (const Quantity& q : x)
@@ -90,6 +95,10 @@ const Value& Generic::fugacity(int i) {
 void Generic::prepare(const Value& T) {
   requireComponents("Phase::Generic::prepare");
   model_->prepare(T, Vector(x));
+}
+
+Value Generic::Interface::componentMolarMass(int i) const {
+  return components[i]->mw();
 }
 
 Value Generic::Interface::formationEnthalpy(const Vector& x) {

@@ -44,9 +44,18 @@ const Value& criticalDensity() {
   static const Value rhoc(reducing.rhoc, massDensity);
   return rhoc;
 }
+const Value& waterMolarMass() {
+  static const Value M(reducing.M, "kg/kmol");
+  return M;
+}
 const Value& criticalMolarDensity() {
   static const Value rhoc(reducing.rhoc / reducing.M, units::molarDensity);
   return rhoc;
+}
+
+// The component the model describes: the one named exactly "H2O".
+bool isWater(int i) {
+  return components[i]->name() == "H2O";
 }
 
 // Liquid density [kg/m3] of the estimate at T [K].
@@ -221,7 +230,7 @@ void Iapws::preparefugacity(const Value& P, const Value&, const Vector&, const V
       water += log(ratio);
     }
     for (std::size_t i = 0; i < lnphi_.size(); ++i)
-      lnphi_[i] = components[static_cast<int>(i)]->name() == "H2O" ? water : adimensionalZero;
+      lnphi_[i] = isWater(static_cast<int>(i)) ? water : adimensionalZero;
   });
 }
 
@@ -250,6 +259,10 @@ double Iapws::pressureDeviation(const Value& P, const Value& T, const Vector& x,
                                 const Value& sumx) {
   const Value& own = calculate_P_(adimensionalOne, T, x, sumx);
   return std::fabs(own.value() - P.value()) / P.value();
+}
+
+Value Iapws::componentMolarMass(int i) const {
+  return isWater(i) ? waterMolarMass() : Ideal::componentMolarMass(i);
 }
 
 double Iapws::criticalMassDensity() {

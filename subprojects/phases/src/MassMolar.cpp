@@ -17,11 +17,6 @@ namespace Phase {
 
 namespace {
 
-// Molecular weight of component i, kg/kmol.
-Value mwOf(std::size_t i) {
-  return components[static_cast<int>(i)]->mw();
-}
-
 // A test against 0 that counts a NaN as non-zero.
 bool isZero(const Value& v) {
   return v.value() == 0.0;
@@ -113,14 +108,18 @@ std::vector<Quantity>& MassMolar::fracs() {
   return x;
 }
 
-// ---- molecular weight of the mixture ------------------------------------------------------
+// ---- molecular weights ------------------------------------------------------------------
+
+Value MassMolar::componentMolarMass(int i) const {
+  return components[i]->mw();
+}
 
 Value& MassMolar::mww() {
   constexpr const char* self = "Phase::MassMolar::mww";
   withCallerTrail(self, [&] {
     sumwmw_.clear();
     for (std::size_t i = 0; i < w.size(); ++i)
-      sumwmw_ += w.at(i) / mwOf(i);
+      sumwmw_ += w.at(i) / componentMolarMass(static_cast<int>(i));
     if (isZero(sumwmw_))
       mw_.clear();
     else
@@ -134,7 +133,7 @@ Value& MassMolar::mwx() {
   withCallerTrail(self, [&] {
     mw_.clear();
     for (std::size_t i = 0; i < x.size(); ++i)
-      mw_ += x.at(i) * mwOf(i);
+      mw_ += x.at(i) * componentMolarMass(static_cast<int>(i));
   });
   VUREX_TRACE(verbosity_, 4, self, "Done, mw_ = " << mw_);
   return mw_;
@@ -175,7 +174,7 @@ void MassMolar::balanceFromX_(Given given) {
   otherTotal_(given);
   for (std::size_t i = 0; i < x.size(); ++i) {
     ndotcomps[i] = ndot * x[i];
-    mdotcomps[i] = ndotcomps[i] * mwOf(i);
+    mdotcomps[i] = ndotcomps[i] * componentMolarMass(static_cast<int>(i));
   }
   wFromFlows_();
 }
@@ -194,7 +193,7 @@ void MassMolar::balanceFromW_(Given given) {
   otherTotal_(given);
   for (std::size_t i = 0; i < w.size(); ++i) {
     mdotcomps[i] = w[i] * mdot;
-    ndotcomps[i] = mdotcomps[i] / mwOf(i);
+    ndotcomps[i] = mdotcomps[i] / componentMolarMass(static_cast<int>(i));
   }
   xFromFlows_();
 }
@@ -248,7 +247,7 @@ void MassMolar::calculateN_() {
     }
     for (std::size_t i = 0; i < x.size(); ++i) {
       x[i] = ndotcomps[i] / ndot;
-      mdotcomps[i] = ndotcomps[i] * mwOf(i);
+      mdotcomps[i] = ndotcomps[i] * componentMolarMass(static_cast<int>(i));
     }
     AMW = mwx();
     otherTotal_(Given::ndot);
@@ -274,7 +273,7 @@ void MassMolar::calculateM_() {
     }
     for (std::size_t i = 0; i < w.size(); ++i) {
       w[i] = mdotcomps[i] / mdot;
-      ndotcomps[i] = mdotcomps[i] / mwOf(i);
+      ndotcomps[i] = mdotcomps[i] / componentMolarMass(static_cast<int>(i));
     }
     AMW = mww();
     otherTotal_(Given::mdot);

@@ -46,6 +46,15 @@ Phase::Mass& PhaseTotal::operator=(const Phase::Mass& other) {
   return *this;
 }
 
+Value PhaseTotal::componentMolarMass(int i) const {
+  if (stream() != nullptr)
+    for (const Phase::Mass* phase : stream()->phases())
+      if (phase != this)
+        if (const auto* molar = dynamic_cast<const Phase::MassMolar*>(phase))
+          return molar->componentMolarMass(i);
+  return MassMolarProperties::componentMolarMass(i);
+}
+
 StreamInterface& PhaseTotal::linkedStream(const char* function) const {
   if (stream() == nullptr) throw ErrorRunTime(function, "No stream linked");
   return *stream();

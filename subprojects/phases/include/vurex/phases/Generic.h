@@ -45,6 +45,9 @@ class Generic : public MassMolarProperties {
   Vurex::Value sigma(const Vurex::Value& P, const Vurex::Value& T) override; // model gets (T, P)
   const Vurex::Value& fugacity(int i) override;
 
+  // The model's molar mass of component i [kg/kmol].
+  Vurex::Value componentMolarMass(int i) const override;
+
   // Lets the model prepare what depends on T and the composition alone.
   virtual void prepare(const Vurex::Value& T);
   // Lets the model compute the fugacity terms of every component.
@@ -99,6 +102,9 @@ class Generic::Interface {
   virtual Vurex::Value mu_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
   virtual Vurex::Value kappa_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
   virtual Vurex::Value sigma_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
+  // The molar mass with which the model's molar quantities of component i
+  // become mass ones [kg/kmol]; by default the component's molecular weight.
+  virtual Vurex::Value componentMolarMass(int i) const;
   // The part of calculate_H_ [J/kmol] and calculate_S_ [J/(kmol*K)] of the
   // amounts x that their formation from the elements contributes, the same
   // at every state: the scale of a state's own enthalpy is its distance

@@ -20,8 +20,9 @@
 //
 // with R = 0.46151805 kJ/(kg K) and M = 18.015268 kg/kmol. The model never
 // reads the composition: a phase of any composition has the properties of
-// pure water, and only the fugacity tells the components apart, by name (the
-// component named exactly "H2O" gets ln phi, every other 0).
+// pure water, and only the fugacity and the molar mass tell the components
+// apart, by name: the component named exactly "H2O" gets ln phi and M, every
+// other ln phi 0 and its own molecular weight.
 //
 // phi0 and phir are dual numbers of two directions, the partials by delta
 // (entry 0) and by tau (entry 1), over the solver's scalar: each value and
@@ -74,6 +75,9 @@ class Iapws : public Ideal, public MechanicalStability {
                                    const Vector& x) override;
   const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
                                     const Vector& x) override;
+  // M for "H2O", so that the phase's mass quantities are IAPWS-95's; any
+  // other component its molecular weight.
+  Vurex::Value componentMolarMass(int i) const override;
 
   // --- the flash's side -------------------------------------------------------------
   // A first delta for a phase of `phaseType` (PhaseType number) at P [Pa] and

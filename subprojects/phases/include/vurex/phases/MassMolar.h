@@ -8,7 +8,8 @@
 //   Nx: ndot and x given     Mx: mdot and x given     Nw: ndot and w given
 //   Mw: mdot and w given     N:  ndotcomps given      M:  mdotcomps given
 // After a mode calculation sum x = sum w = 1, ndotcomps = ndot x,
-// mdotcomps = ndotcomps mw, AMW = sum x mw = 1 / sum (w / mw), mdot = ndot AMW,
+// mdotcomps = ndotcomps mw, AMW = sum x mw = 1 / sum (w / mw), mdot = ndot AMW
+// (mw the componentMolarMass of each component),
 // except in the zero-flow cases: no molar flow (mode N) leaves x = w = 1/N,
 // no mass flow (mode M) leaves them 0.
 //
@@ -62,7 +63,12 @@ class MassMolar : public Mass {
   virtual void calculateNw_();
   virtual void calculateN_();
 
-  // --- molecular weight of the mixture ---------------------------------------------
+  // --- molecular weights -------------------------------------------------------------
+  // The molar mass by which this phase turns component i's moles into mass
+  // [kg/kmol]: here the component's molecular weight. A phase whose property
+  // model has its own molar mass answers with the model's, so that its mass
+  // quantities agree with the model's.
+  virtual Vurex::Value componentMolarMass(int i) const;
   // 1 / sum (w / mw), or 0 when the sum is 0; stored in and returned as mw_.
   Vurex::Value& mww();
   // sum x mw; stored in and returned as mw_.

@@ -31,6 +31,10 @@ class PhaseTotal : public Phase::MassMolarProperties, public Phase::Total {
   void initializeNonPersistents() override;
   Phase::Mass& operator=(Phase::Mass&& other) override;
   Phase::Mass& operator=(const Phase::Mass& other) override;
+  // The molar mass of component i that the linked stream's first molar phase
+  // converts with, so that the total's mass flows are the sum of its phases';
+  // the component's molecular weight before the stream has such a phase.
+  Vurex::Value componentMolarMass(int i) const override;
 
   // --- properties at P [Pa], T [K] --------------------------------------------------
   // 1e10 Pa, whatever the phases.
