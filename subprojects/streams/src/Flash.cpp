@@ -65,7 +65,7 @@ constexpr double ALF = 1e-7;
 constexpr double TOLX = 1e-7;
 constexpr double TOLF = 1e-8;
 constexpr double keepTOLMIN = 0.0;
-constexpr int iterationLimit = 500;
+constexpr int iterationLimit = 50;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/ObjectiveNleAuto.h"
 #include "vurex/core/SolverNleInterface.h"
+#include "vurex/core/SolverNleRecipes.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
@@ -78,6 +79,10 @@ constexpr double finishedResidual = 1e-12;
 // many times before it is undone.
 constexpr int stepHalvings = 4;
 
+// A first attempt whose largest residual has not halved within this many
+// iterations is out of Newton's reach: the fallback takes over.
+constexpr int flashStallWindow = 5;
+
 bool isDensityMode(int mode) {
   return mode == FlashMode::RH || mode == FlashMode::RT;
 }
@@ -116,6 +121,9 @@ void Stream::go(int solutionMode, int) {
   const Vurex::Value& flow = Tphase->totalFlow();
   VUREX_TRACE(verbosity_, 4, self, "Tphase->totalFlow() = " << flow.value());
   const bool zeroFlow = std::fabs(flow.value()) <= zeroFlowFlash;
+  // A first attempt with a fallback behind it ends as soon as it stops
+  // converging; one without runs to the iteration limit.
+  solver().setStallWindow(hasFlashFallback_() ? flashStallWindow : 0);
   int code = solveFlash(solutionMode >= 2, zeroFlow);
   // Judged on its final state whatever the solver said. An answer that
   // fails gets the Newton solve once more from where it stopped (a stop on
@@ -128,7 +136,9 @@ void Stream::go(int solutionMode, int) {
   if (solutionMode < 2 && !zeroFlow && judgedHere) {
     verdict = FlashVerdict::judge(*this);
     firstAttemptPassed = verdict.converged;
-    polishFlash_(verdict);
+    // A first attempt ended for not converging is out of Newton's reach:
+    // its end is no start for more Newton steps, but the fallback's case.
+    if (code != SolverNleRecipes::stalled) polishFlash_(verdict);
     if (!verdict.converged && rescueFlash_(code)) {
       flashRescued_ = true;
       verdict = FlashVerdict::judge(*this);
@@ -241,6 +251,10 @@ std::string Stream::stabilityFault() {
 
 bool Stream::rescueFlash_(int&) {
   return false;
+}
+
+bool Stream::hasFlashFallback_() const {
+  return judgesItsOwnFlash_();
 }
 
 void Stream::setFlash(FlashMode fm) {

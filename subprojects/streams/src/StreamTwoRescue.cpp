@@ -528,11 +528,22 @@ bool StreamTwo<F>::rescueFlash_(int& code) {
   }
 }
 
+template <class F>
+bool StreamTwo<F>::hasFlashFallback_() const {
+  if constexpr (!StreamTwo::hasCorrelationKValues) {
+    return false;
+  } else {
+    const int mode = this->flashMode_;
+    return mode == FlashMode::PT || mode == FlashMode::PH || mode == FlashMode::PS;
+  }
+}
+
 // The class instances are declared extern in the header: each member
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault();                                             \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
+  template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
   template bool StreamTwo<F>::solveForTemperature_();
