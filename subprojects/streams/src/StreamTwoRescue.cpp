@@ -8,6 +8,7 @@
 #include "PhaseEquilibrium.h"
 #include "StreamConstants.h"
 
+#include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
@@ -82,6 +83,21 @@ double gibbs(const std::vector<double>& z, const std::vector<double>& lnphi) {
 Phase::EosInterface* equationOfState(const SidedModel& side) {
   return dynamic_cast<Phase::EosInterface*>(side.model);
 }
+
+// A member put back to its value when the scope ends, however it ends: the
+// PH and PS fallback solves PT flashes of the stream itself.
+template <class T>
+class Restored {
+ public:
+  explicit Restored(T& member) : member_(member), kept_(member) {}
+  ~Restored() { member_ = kept_; }
+  Restored(const Restored&) = delete;
+  Restored& operator=(const Restored&) = delete;
+
+ private:
+  T& member_;
+  T kept_;
+};
 
 // The reduced densities of the two phase models, to put back after a test.
 class SavedDensities {
@@ -406,7 +422,8 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
 template <class F>
 bool StreamTwo<F>::solveForTemperature_() {
   const int mode = this->flashMode_;
-  const Value savedTset = this->Tset_;
+  const Restored<int> keptMode(this->flashMode_);
+  const Restored<Value> keptTset(this->Tset_);
   bool lastConverged = false;
   const auto residual = [&](double T) {
     const double g = flashModeResidualAt_(T, mode, lastConverged);
@@ -464,44 +481,17 @@ bool StreamTwo<F>::solveForTemperature_() {
   }
   if (!bracketed) return false;
   // Safeguarded secant (Illinois) inside the bracket.
-  double T = b;
-  double g = gb;
-  int side = 0;
-  for (int k = 0; k < temperatureSteps && std::fabs(g) >= finishedResidual &&
-                  std::fabs(b - a) >= temperatureTolerance * std::fabs(b);
-       ++k) {
-    double trial = (a * gb - b * ga) / (gb - ga);
-    if (!(trial > std::min(a, b) && trial < std::max(a, b))) trial = 0.5 * (a + b);
-    double gTrial = residual(trial);
-    // A temperature without a PT answer inside the bracket: its middle.
-    if (!std::isfinite(gTrial)) {
-      trial = 0.5 * (a + b);
-      gTrial = residual(trial);
-    }
-    if (!std::isfinite(gTrial)) break;
-    T = trial;
-    g = gTrial;
-    if ((g < 0.0) == (gb < 0.0)) {
-      b = T;
-      gb = g;
-      if (side == -1) ga *= 0.5;
-      side = -1;
-    } else {
-      a = T;
-      ga = g;
-      if (side == 1) gb *= 0.5;
-      side = 1;
-    }
-  }
+  const double T = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                               {.relativeWidth = temperatureTolerance,
+                                                .residual = finishedResidual,
+                                                .maxSteps = temperatureSteps})
+                       .x;
   // The PT answer at the end of the search, as a fresh PT flash of the
   // stream finds it, is the start of the Newton solve in its own mode; the
   // caller polishes it. The warm starts of the search can carry a single
   // phase into the other phase's model where the density bounds do not
   // separate the roots (PC-SAFT).
-  lastConverged = std::isfinite(flashModeResidualAt_(T, mode, false));
-  this->flashMode_ = mode;
-  this->Tset_ = savedTset;
-  return lastConverged;
+  return std::isfinite(flashModeResidualAt_(T, mode, false));
 }
 
 template <class F>
