@@ -114,7 +114,8 @@ void Stream::go(int solutionMode, int) {
     setFlash(FlashMode::fromString(flashoption.value()));
   }
   Tphase->calculateX(balanceMode_(cut));
-  if (solutionMode < 2 && isPristine()) {
+  const bool fresh = solutionMode < 2 && isPristine();
+  if (fresh) {
     estimate(pressure, temperature);
     precompute_isIdeal();
   }
@@ -124,16 +125,25 @@ void Stream::go(int solutionMode, int) {
   // A first attempt with a fallback behind it ends as soon as it stops
   // converging; one without runs to the iteration limit.
   solver().setStallWindow(hasFlashFallback_() ? flashStallWindow : 0);
-  int code = solveFlash(solutionMode >= 2, zeroFlow);
+  const bool judgedHere = !judgesItsOwnFlash_();
+  // A stream with no previous answer may start from its own seed, polished
+  // by Newton steps; where that fails, the Newton solve from the estimate.
+  FlashVerdict verdict;
+  bool seeded = false;
+  if (fresh && !zeroFlow && judgedHere && seedFreshFlash_()) {
+    verdict = FlashVerdict::judge(*this);
+    polishFlash_(verdict);
+    seeded = verdict.converged;
+    if (!seeded) estimate(pressure, temperature);
+  }
+  int code = seeded ? 0 : solveFlash(solutionMode >= 2, zeroFlow);
   // Judged on its final state whatever the solver said. An answer that
   // fails gets the Newton solve once more from where it stopped (a stop on
   // the step length leaves residuals above the tolerance), then the
   // stream's fallback path, each judged in turn.
-  FlashVerdict verdict;
   flashRescued_ = false;
   bool firstAttemptPassed = true;
-  const bool judgedHere = !judgesItsOwnFlash_();
-  if (solutionMode < 2 && !zeroFlow && judgedHere) {
+  if (solutionMode < 2 && !zeroFlow && judgedHere && !seeded) {
     verdict = FlashVerdict::judge(*this);
     firstAttemptPassed = verdict.converged;
     // A first attempt ended for not converging is out of Newton's reach:
@@ -255,6 +265,10 @@ bool Stream::rescueFlash_(int&) {
 
 bool Stream::hasFlashFallback_() const {
   return judgesItsOwnFlash_();
+}
+
+bool Stream::seedFreshFlash_() {
+  return false;
 }
 
 void Stream::setFlash(FlashMode fm) {

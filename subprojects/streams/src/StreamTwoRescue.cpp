@@ -528,12 +528,22 @@ bool StreamTwo<F>::hasFlashFallback_() const {
   }
 }
 
+template <class F>
+bool StreamTwo<F>::seedFreshFlash_() {
+  if constexpr (!StreamTwo::hasKValueUnknowns || StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    return this->flashMode_ == FlashMode::PT && seedSplit_();
+  }
+}
+
 // The class instances are declared extern in the header: each member
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault();                                             \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
+  template bool StreamTwo<F>::seedFreshFlash_();                                                   \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
   template bool StreamTwo<F>::solveForTemperature_();

@@ -207,6 +207,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // ends as soon as it stops converging. A stream that judges its own flash
   // has one.
   virtual bool hasFlashFallback_() const;
+  // The start of a flash with no previous answer in place of the Newton
+  // solve's first attempt (which then only polishes it): true where the
+  // stream has placed one. Here: none.
+  virtual bool seedFreshFlash_();
   // One Newton step of the flash from its unknowns' present values, without
   // the solver's line search, which refuses steps shorter than its TOLX
   // although the residuals they would remove are above its TOLF. The step
