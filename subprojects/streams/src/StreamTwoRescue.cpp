@@ -393,6 +393,10 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
   }
+  if (!verdict.converged && seedFreshFlash_()) {
+    verdict = FlashVerdict::judge(*this);
+    this->polishFlash_(verdict);
+  }
   if (!verdict.converged) {
     this->estimate(this->Pset_, this->Tset_);
     this->solveFlash(false, false);
