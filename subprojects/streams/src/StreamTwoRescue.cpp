@@ -40,10 +40,8 @@ constexpr double vanishedFraction = 1e-8;
 constexpr double trialRemainder = 0.1;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// The temperature range of the PH and PS fallback [K] (inside the flash's
-// clip) and its first step.
-constexpr double lowestTemperature = 60.0;
-constexpr double highestTemperature = 1400.0;
+// The PH and PS fallback's search on the temperature, inside the flash's
+// clip: its first and largest steps [K], relative tolerance and step limit.
 constexpr double firstTemperatureStep = 2.0;
 constexpr double largestTemperatureStep = 50.0;
 constexpr double temperatureTolerance = 1e-9;
@@ -170,8 +168,8 @@ double molarDensity(Phase::EosInterface& eos, const Value& T, const std::vector<
 
 // Why the two phases of a vapour-liquid answer are not the vapour and the
 // liquid their models stand for, or empty. Where the density bounds of a
-// model do not separate the roots (PC-SAFT), a solve can end with the vapour
-// and the liquid exchanged, or with two copies of one phase split at any
+// model do not separate its roots, a solve can end with the vapour and the
+// liquid exchanged, or with two copies of one phase split at any
 // fraction: each solves the flash equations, but its vapour fraction is not
 // the stream's.
 std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& T,
@@ -435,7 +433,7 @@ bool StreamTwo<F>::solveForTemperature_() {
     return g;
   };
   const auto inRange = [](double T) {
-    return std::clamp(T, lowestTemperature, highestTemperature);
+    return std::clamp(T, minimumTemperature.value(), maximumTemperature.value());
   };
   // A first point where the PT flash has an answer: the start, or the
   // nearest one on either side.
@@ -494,7 +492,7 @@ bool StreamTwo<F>::solveForTemperature_() {
   // stream finds it, is the start of the Newton solve in its own mode; the
   // caller polishes it. The warm starts of the search can carry a single
   // phase into the other phase's model where the density bounds do not
-  // separate the roots (PC-SAFT).
+  // separate the roots.
   return std::isfinite(flashModeResidualAt_(T, mode, false));
 }
 
