@@ -148,9 +148,19 @@ void Stream::go(int solutionMode, int) {
     firstAttemptPassed = verdict.converged;
     // A first attempt ended for not converging is out of Newton's reach:
     // its end is no start for more Newton steps, but the fallback's case.
-    if (code != SolverNleRecipes::stalled) polishFlash_(verdict);
+    const bool stalled = code == SolverNleRecipes::stalled;
+    if (!stalled) polishFlash_(verdict);
     if (!verdict.converged && rescueFlash_(code)) {
       flashRescued_ = true;
+      verdict = FlashVerdict::judge(*this);
+      polishFlash_(verdict);
+    }
+    // Where the fallback finds no answer either, a start that Newton's
+    // method reaches only slowly still gets the whole solve.
+    if (!verdict.converged && stalled) {
+      solver().setStallWindow(0);
+      estimate(pressure, temperature);
+      code = solveFlash(false, false);
       verdict = FlashVerdict::judge(*this);
       polishFlash_(verdict);
     }
