@@ -9,6 +9,7 @@
 #include "vurex/phases/PcsaftParameters.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace flashtest {
@@ -46,6 +47,73 @@ inline const std::vector<GridPoint>& gridPoints() {
     return p;
   }();
   return points;
+}
+
+// Around the envelope of CO2/CH4 50/50: 195 to 265 K every 5 K at 2 and 4 MPa.
+inline const std::vector<GridPoint>& envelopePoints() {
+  static const std::vector<GridPoint> points = [] {
+    std::vector<GridPoint> p;
+    for (double P : {2e6, 4e6})
+      for (int k = 0; k <= 14; ++k)
+        p.push_back({195.0 + 5.0 * k, P});
+    return p;
+  }();
+  return points;
+}
+
+// A natural gas over the same components: CO2/CH4/N2 6/90/4.
+inline const std::vector<double>& naturalGas() {
+  static const std::vector<double> z{0.06, 0.90, 0.0, 0.04, 0.0};
+  return z;
+}
+
+// The natural gas's grid: 21 temperatures 150 to 350 K every 10 K at seven
+// pressures 0.5, 1, 2, 3, 5, 7 and 10 MPa (147 states), from the liquid
+// through the envelope to the dense and the light gas.
+inline const std::vector<GridPoint>& naturalGasPoints() {
+  static const std::vector<GridPoint> points = [] {
+    std::vector<GridPoint> p;
+    for (double P : {5e5, 1e6, 2e6, 3e6, 5e6, 7e6, 1e7})
+      for (int k = 0; k <= 20; ++k)
+        p.push_back({150.0 + 10.0 * k, P});
+    return p;
+  }();
+  return points;
+}
+
+// A feed over a grid of states.
+struct Grid {
+  std::string name;
+  std::vector<double> z;
+  std::vector<GridPoint> points;
+};
+
+// T0 to T1 [K] in nT steps at P0 to P1 [Pa] in nP steps, both ends included.
+inline std::vector<GridPoint> rectangle(double T0, double T1, int nT, double P0, double P1,
+                                        int nP) {
+  std::vector<GridPoint> p;
+  for (int j = 0; j <= nP; ++j)
+    for (int k = 0; k <= nT; ++k)
+      p.push_back({T0 + (T1 - T0) * k / nT, P0 + (P1 - P0) * j / nP});
+  return p;
+}
+
+// Every grid: the five feeds, the CO2/CH4 envelope, the natural gas and two
+// near-critical grids of 187 states each (11 temperatures at 17 pressures
+// 0.1 MPa apart), where the phases' densities come close.
+inline std::vector<Grid> allGrids() {
+  std::vector<Grid> grids;
+  for (const GridFeed& f : gridFeeds())
+    grids.push_back({f.name, f.z, gridPoints()});
+  grids.push_back({"CO2/CH4 50/50 envelope", {0.5, 0.5, 0.0, 0.0, 0.0}, envelopePoints()});
+  grids.push_back({"natural gas CO2/CH4/N2 6/90/4", naturalGas(), naturalGasPoints()});
+  grids.push_back({"near-critical CO2/CH4 50/50",
+                   {0.5, 0.5, 0.0, 0.0, 0.0},
+                   rectangle(250.0, 270.0, 10, 7.0e6, 8.6e6, 16)});
+  grids.push_back({"near-critical CO2/N2 90/10",
+                   {0.9, 0.0, 0.0, 0.1, 0.0},
+                   rectangle(290.0, 300.0, 10, 8.0e6, 9.6e6, 16)});
+  return grids;
 }
 
 // The PC-SAFT parameters of the kernel's components (Gross and Sadowski,

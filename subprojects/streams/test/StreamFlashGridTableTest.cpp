@@ -1,0 +1,470 @@
+// Fresh streams flashed over every grid (FlashGrid.h: the five feeds, the
+// CO2/CH4 envelope, the natural gas and two near-critical grids) in PT, then
+// in PH and PS from 20 K below and above, each answer checked by criteria
+// computed beside the stream. For Peng-Robinson and Redlich-Kwong-Soave the
+// checks use the textbook flash (vurex/test/TextbookFlash.h), written from
+// the published equations: every present phase's density a root of the
+// equation (|P(rho) - P| <= 1e-10 P), equal fugacities to 1e-8, the mass
+// balance to 1e-10 with phase fractions in [0, 1], no trial phase below a
+// tangent-plane distance of -1e-8 from any present phase, the same split as
+// the textbook PT flash at the answer's temperature (vapour fraction to
+// 1e-6, a single phase's density to 1e-6), the totals H and S of the phases
+// present, and PH and PS set-points (the textbook H and S at the grid
+// state) recovering T to 1e-8. PC-SAFT has no textbook flash here: its
+// answers are checked on its own model's equations evaluated directly
+// (FlashGridChecks.h), its split against a fresh PT stream at the answer's
+// temperature, and its PH and PS set-points are those of its PT answer.
+//
+// A row ending with an error counts as an error; one ending without an
+// error whose check fails is a false success. The targets: no false
+// success, at most 1 % of the rows ending with an error. The summary of
+// every grid and mode, with a few failing rows, goes to standard output.
+
+#include "FlashGrid.h"
+#include "FlashGridChecks.h"
+#include "StreamTwoTestFixture.h"
+
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/test/TextbookComponents.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace flashtest {
+namespace {
+
+const char* const modes[] = {"PT", "PH", "PS"};
+
+Phase::MassMolarProperties& totalOf(Stream& stream) {
+  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+}
+
+// ---- one row ----------------------------------------------------------------------------
+
+struct Row {
+  std::string grid;
+  const char* mode;
+  double T, P;  // the grid state; T is what PH and PS must find
+  double start; // the first temperature
+};
+
+std::string describe(const Row& row) {
+  std::ostringstream text;
+  text << row.grid << ", " << row.mode << " at " << row.T << " K, " << row.P << " Pa";
+  if (std::string(row.mode) != "PT") text << " from " << row.start << " K";
+  return text.str();
+}
+
+// The phase-0 vapour fraction, compositions and molar densities of an answer,
+// with the phases present.
+struct Phases {
+  Answer a;
+  bool present[2] = {false, false};
+  double rho[2] = {0.0, 0.0};
+  std::vector<double> comp[2];
+};
+
+Phases phasesOf(Stream& stream) {
+  Phases p;
+  p.a = answerOf(stream);
+  p.present[0] = p.a.alfa > 1e-8;
+  p.present[1] = p.a.alfa < 1.0 - 1e-8;
+  p.comp[0] = normalised(p.a.y);
+  p.comp[1] = normalised(p.a.x);
+  Phase::Generic* phases[2] = {p.a.phase0, p.a.phase1};
+  for (int k = 0; k < 2; ++k)
+    if (Phase::EosInterface* eos = eosOf(phases[k]))
+      p.rho[k] = molarDensity(*eos, p.a.T, p.comp[k]);
+  return p;
+}
+
+// The first failed check of an answer, empty if none.
+using Finding = std::string;
+
+std::string number(double v) {
+  std::ostringstream text;
+  text.precision(10);
+  text << v;
+  return text.str();
+}
+
+// Checks shared by every model: the balance and the fractions.
+Finding balance(const Phases& p) {
+  const Answer& a = p.a;
+  if (!(a.alfa >= -1e-10 && a.alfa <= 1.0 + 1e-10))
+    return "vapour fraction " + number(a.alfa) + " outside [0, 1]";
+  for (std::size_t i = 0; i < a.z.size(); ++i) {
+    const double balance = a.alfa * a.y[i] + (1.0 - a.alfa) * a.x[i] - a.z[i];
+    if (!(std::fabs(balance) <= 1e-10)) return "mass balance of component " + std::to_string(i);
+  }
+  return {};
+}
+
+// The split of a PT answer in comparable form: the fraction of the lighter
+// phase and, for one phase, its density.
+struct Split {
+  bool twoPhase;
+  double lighterFraction;
+  double density; // one phase
+};
+
+Finding sameSplit(const Split& answer, const Split& independent) {
+  if (answer.twoPhase != independent.twoPhase)
+    return std::string("the independent PT flash finds ") +
+           (independent.twoPhase ? "two phases" : "one phase");
+  if (answer.twoPhase) {
+    if (!(std::fabs(answer.lighterFraction - independent.lighterFraction) <= 1e-6))
+      return "vapour fraction " + number(answer.lighterFraction) + ", the independent PT's " +
+             number(independent.lighterFraction);
+  } else if (!(std::fabs(answer.density / independent.density - 1.0) <= 1e-6)) {
+    return "density " + number(answer.density) + " kmol/m3, the independent PT's " +
+           number(independent.density);
+  }
+  return {};
+}
+
+Split splitOf(const Phases& p) {
+  if (p.present[0] && p.present[1]) {
+    const bool firstLighter = p.rho[0] < p.rho[1];
+    return {true, firstLighter ? p.a.alfa : 1.0 - p.a.alfa, 0.0};
+  }
+  return {false, 1.0, p.rho[p.present[0] ? 0 : 1]};
+}
+
+// ---- checks by the textbook flash (Peng-Robinson, Redlich-Kwong-Soave) --------------------
+
+class TextbookChecks {
+ public:
+  TextbookChecks(GridModel model, const std::vector<double>& z)
+      : present_(textbook::presentIn(z)),
+        flash_(model == GridModel::pengRobinson ? textbook::Cubic::pengRobinson()
+                                                : textbook::Cubic::redlichKwongSoave(),
+               present_.species) {}
+
+  // The set-points of the grid state.
+  textbook::FlashAnswer at(double T, double P) { return flash_.pt(T, P, present_.z); }
+
+  Finding check(Stream& stream, const Phases& p) {
+    textbook::CubicMixture& m = flash_.mixture();
+    const Answer& a = p.a;
+    m.setState(a.T, a.P);
+    const double R = textbook::gasConstant;
+    std::vector<double> comp[2], lnphi[2];
+    double Z[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+      if (!p.present[k]) continue;
+      comp[k] = normalised(pick(p.comp[k]));
+      const double P = m.pressure(comp[k], p.rho[k]);
+      if (!(std::fabs(P - a.P) <= 1e-10 * a.P))
+        return "phase " + std::to_string(k) + " at " + number(p.rho[k]) +
+               " kmol/m3 is no root: the equation gives " + number(P) + " Pa";
+      Z[k] = a.P / (p.rho[k] * R * a.T);
+      lnphi[k] = m.lnPhi(comp[k].data(), textbook::Root::leastGibbs, nullptr, Z[k]);
+    }
+    if (p.present[0] && p.present[1]) {
+      for (std::size_t i = 0; i < comp[0].size(); ++i) {
+        const double difference =
+            std::log(comp[0][i]) + lnphi[0][i] - std::log(comp[1][i]) - lnphi[1][i];
+        if (!(std::fabs(difference) <= 1e-8))
+          return "fugacities of component " + std::to_string(present_.index[i]) + " differ by " +
+                 number(difference) + " in ln";
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (!p.present[k]) continue;
+      const double tm = flash_.lowestTangentPlaneDistance(comp[k], Z[k], -1e-8);
+      if (!(tm >= -1e-8))
+        return "a trial phase lies " + number(tm) + " below the tangent plane of phase " +
+               std::to_string(k);
+    }
+    // The totals of the phases present, clipped fractions.
+    const double alfa = std::clamp(a.alfa, 0.0, 1.0);
+    double H = 0.0, S = 0.0;
+    for (int k = 0; k < 2; ++k) {
+      if (!p.present[k]) continue;
+      const double share = k == 0 ? alfa : 1.0 - alfa;
+      H += share * (m.idealEnthalpy(comp[k]) + m.residualEnthalpy(comp[k], Z[k]));
+      S += share * (m.idealEntropy(comp[k]) + m.residualEntropy(comp[k], Z[k]));
+    }
+    const double scale = std::max(std::fabs(H - m.formationEnthalpy(present_.z)), R * a.T);
+    const double Hstream = totalOf(stream).H.value();
+    const double Sstream = totalOf(stream).S.value();
+    if (!(std::fabs(Hstream - H) <= 1e-8 * scale))
+      return "total H " + number(Hstream) + " J/kmol, of its phases " + number(H);
+    if (!(std::fabs(Sstream - S) * a.T <= 1e-8 * scale))
+      return "total S " + number(Sstream) + " J/(kmol K), of its phases " + number(S);
+    const textbook::FlashAnswer independent = flash_.pt(a.T, a.P, present_.z);
+    if (!independent.converged) return "the independent PT flash finds no answer";
+    const Split reference{independent.twoPhase, independent.twoPhase ? independent.beta : 1.0,
+                          m.density(independent.Zv)};
+    return sameSplit(splitOf(p), reference);
+  }
+
+ private:
+  std::vector<double> pick(const std::vector<double>& all) const {
+    std::vector<double> v;
+    for (int i : present_.index)
+      v.push_back(all[static_cast<std::size_t>(i)]);
+    return v;
+  }
+
+  textbook::Present present_;
+  textbook::Flash flash_;
+};
+
+// ---- checks on the model's own equations (PC-SAFT) --------------------------------------
+
+Finding checkOnTheModel(const Phases& p) {
+  const Answer& a = p.a;
+  Phase::Generic* phases[2] = {a.phase0, a.phase1};
+  std::vector<double> lnphi[2];
+  for (int k = 0; k < 2; ++k) {
+    if (!p.present[k]) continue;
+    Phase::EosInterface& eos = *eosOf(phases[k]);
+    std::vector<Value> xv = values(p.comp[k]);
+    const Value t = kelvin(a.T);
+    eos.precompute(t, Vector(xv));
+    const double beta = eos.beta().value();
+    const double P = eos.eos(t, Value(beta), Value(1.0)).value();
+    if (!(std::fabs(P - a.P) <= 1e-10 * a.P))
+      return "phase " + std::to_string(k) + " at " + number(p.rho[k]) +
+             " kmol/m3 is no root: the model gives " + number(P) + " Pa";
+    lnphi[k] = lnPhiAt(phases[k], a.T, a.P, p.comp[k], beta);
+  }
+  if (p.present[0] && p.present[1]) {
+    for (std::size_t i = 0; i < a.z.size(); ++i) {
+      if (!(a.z[i] > 0.0)) continue;
+      const double difference =
+          std::log(p.comp[0][i]) + lnphi[0][i] - std::log(p.comp[1][i]) - lnphi[1][i];
+      if (!(std::fabs(difference) <= 1e-8))
+        return "fugacities of component " + std::to_string(i) + " differ by " + number(difference) +
+               " in ln";
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (!p.present[k]) continue;
+    Answer own = a;
+    own.z = p.comp[k];
+    const double tm =
+        lowestTangentPlaneDistance(own, phases[k], eosOf(phases[k])->beta().value(), a.phase0);
+    if (!(tm >= -1e-8))
+      return "a trial phase lies " + number(tm) + " below the tangent plane of phase " +
+             std::to_string(k);
+  }
+  return {};
+}
+
+// ---- the table --------------------------------------------------------------------------
+
+struct Tally {
+  int rows = 0, errors = 0, falseSuccesses = 0, withoutSetPoint = 0;
+  std::vector<std::string> examples;
+  void note(const std::string& what) {
+    if (examples.size() < 3) examples.push_back(what);
+  }
+};
+
+class FlashGridTableTest : public StreamTwoTest {
+ protected:
+  void SetUp() override {
+    StreamTwoTest::SetUp();
+    setPcsaftParameters();
+  }
+
+  // Every row of `grids` in `model`; prints the tally and checks the targets.
+  void run(GridModel model, const std::vector<Grid>& grids) {
+    std::map<std::string, Tally> tallies; // by grid and mode
+    std::vector<std::string> order;
+    for (const Grid& grid : grids) {
+      std::optional<TextbookChecks> textbookChecks;
+      if (model != GridModel::pcsaft) textbookChecks.emplace(model, grid.z);
+      for (const GridPoint& point : grid.points) {
+        // The set-points of the state.
+        std::optional<Value> H, S;
+        if (textbookChecks) {
+          const textbook::FlashAnswer reference = textbookChecks->at(point.T, point.P);
+          if (reference.converged) {
+            H = Value(reference.H, "J/kmol");
+            S = Value(reference.S, "J/(kmol*K)");
+          }
+        }
+        for (const char* mode : modes) {
+          const bool pt = std::string(mode) == "PT";
+          const std::string key = grid.name + " " + mode;
+          if (!tallies.count(key)) order.push_back(key);
+          Tally& tally = tallies[key];
+          for (double offset : pt ? std::vector<double>{0.0} : std::vector<double>{-20.0, 20.0}) {
+            const Row row{grid.name, mode, point.T, point.P, point.T + offset};
+            if (!pt && !H) {
+              ++tally.withoutSetPoint;
+              continue;
+            }
+            auto stream = makeGridStream(model);
+            feed(*stream, grid.z, point.P, row.start, mode);
+            if (!pt) {
+              totalOf(*stream).H = *H;
+              totalOf(*stream).S = *S;
+            }
+            stream->calculate(1);
+            ++tally.rows;
+            if (!stream->errors().empty()) {
+              ++tally.errors;
+              tally.note("error: " + describe(row) + ": " + stream->errors().front());
+              continue;
+            }
+            const Phases phases = phasesOf(*stream);
+            Finding finding = balance(phases);
+            if (finding.empty() && !pt && !(std::fabs(phases.a.T - row.T) <= 1e-8 * row.T))
+              finding = "ends at " + number(phases.a.T) + " K";
+            if (finding.empty())
+              finding =
+                  textbookChecks ? textbookChecks->check(*stream, phases) : checkOnTheModel(phases);
+            if (finding.empty() && !textbookChecks && !pt) {
+              const auto independent = makeGridStream(model);
+              feed(*independent, grid.z, point.P, phases.a.T);
+              independent->calculate(1);
+              if (independent->errors().empty())
+                finding = sameSplit(splitOf(phases), splitOf(phasesOf(*independent)));
+            }
+            if (pt && !textbookChecks && !H) {
+              // PC-SAFT: the PT answer gives the set-points.
+              H = totalOf(*stream).H;
+              S = totalOf(*stream).S;
+            }
+            if (!finding.empty()) {
+              ++tally.falseSuccesses;
+              tally.note("false success: " + describe(row) + ": " + finding);
+            }
+          }
+        }
+      }
+    }
+    int rows = 0, errors = 0, falseSuccesses = 0;
+    std::cout << gridModelName(model) << ": rows, errors, false successes, without set-point\n";
+    for (const std::string& key : order) {
+      const Tally& t = tallies[key];
+      rows += t.rows;
+      errors += t.errors;
+      falseSuccesses += t.falseSuccesses;
+      std::cout << "  " << key << ": " << t.rows << ", " << t.errors << ", " << t.falseSuccesses
+                << ", " << t.withoutSetPoint << "\n";
+      for (const std::string& e : t.examples)
+        std::cout << "    " << e << "\n";
+      EXPECT_EQ(t.falseSuccesses, 0) << key;
+    }
+    std::cout << "  all: " << rows << ", " << errors << ", " << falseSuccesses << std::endl;
+    EXPECT_LE(errors, 0.01 * rows);
+  }
+};
+
+TEST_F(FlashGridTableTest, DISABLED_PengRobinsonRowsPassEveryCheck) {
+  run(GridModel::pengRobinson, allGrids());
+}
+
+TEST_F(FlashGridTableTest, DISABLED_RedlichKwongSoaveRowsPassEveryCheck) {
+  run(GridModel::redlichKwongSoave, allGrids());
+}
+
+TEST_F(FlashGridTableTest, DISABLED_PcsaftRowsPassEveryCheck) {
+  run(GridModel::pcsaft, allGrids());
+}
+
+// ---- single-phase streams ---------------------------------------------------------------
+
+struct SinglePhaseRow {
+  const char* phaseType;
+  const char* feedName;
+  std::vector<double> z;
+  double T, P;
+};
+
+// A single-phase stream of `row` calculated in PT.
+std::unique_ptr<StreamOne> singlePhase(const SinglePhaseRow& row) {
+  auto stream = makeStreamOne(row.phaseType);
+  for (std::size_t i = 0; i < row.z.size(); ++i)
+    stream->phase().x[i] = Value(row.z[i]);
+  stream->phase().ndot = Value(1.0, "kmol/s");
+  stream->pressure = pascal(row.P);
+  stream->temperature = kelvin(row.T);
+  stream->calculate(1);
+  return stream;
+}
+
+std::string describe(const SinglePhaseRow& row) {
+  std::ostringstream text;
+  text << row.phaseType << ", " << row.feedName << " at " << row.T << " K, " << row.P << " Pa";
+  return text.str();
+}
+
+const std::vector<double> methane{0.0, 1.0, 0.0, 0.0, 0.0};
+
+// Dense single-phase states, each with one root of its equation and stable:
+// vapour streams of methane and the natural gas at 200-250 K and 6-20 MPa,
+// and PC-SAFT liquids of CO2/CH4 80/20 at 200 K and 5-20 MPa, reach the
+// root: the model's own pressure at the answer's density is the set
+// pressure (and the textbook equation's, for the cubics), rising with it.
+TEST_F(FlashGridTableTest, DISABLED_DenseSinglePhaseStreamsReachTheirRoot) {
+  std::vector<SinglePhaseRow> rows;
+  for (const char* type :
+       {"PhasePengRobinson<vapor>", "PhaseKwongRedlichSoave<vapor>", "PhaseGerg2004<vapor>"})
+    for (const auto& [name, z] :
+         {std::pair{"CH4", methane}, std::pair{"natural gas", naturalGas()}})
+      for (double T : {200.0, 225.0, 250.0})
+        for (double P : {6e6, 10e6, 15e6, 20e6})
+          rows.push_back({type, name, z, T, P});
+  for (double P : {5e6, 10e6, 15e6, 20e6})
+    rows.push_back({"PhasePcsaft<liquid>", "CO2/CH4 80/20", {0.8, 0.2, 0.0, 0.0, 0.0}, 200.0, P});
+  for (const SinglePhaseRow& row : rows) {
+    SCOPED_TRACE(describe(row));
+    const auto stream = singlePhase(row);
+    if (!stream->errors().empty()) {
+      ADD_FAILURE() << stream->errors().front();
+      continue;
+    }
+    Phase::EosInterface& eos = *eosOf(&stream->phase());
+    const std::vector<double> x = normalised(row.z);
+    std::vector<Value> xv = values(x);
+    const Value t = kelvin(row.T);
+    eos.precompute(t, Vector(xv));
+    const double beta = eos.beta().value();
+    EXPECT_NEAR(eos.eos(t, Value(beta), Value(1.0)).value(), row.P, 1e-10 * row.P);
+    EXPECT_GT(pressureSlope(eos, row.T, x, beta), 0.0);
+    const std::string type = row.phaseType;
+    if (type == "PhasePengRobinson<vapor>" || type == "PhaseKwongRedlichSoave<vapor>") {
+      const textbook::Present present = textbook::presentIn(row.z);
+      textbook::CubicMixture m(type == "PhasePengRobinson<vapor>"
+                                   ? textbook::Cubic::pengRobinson()
+                                   : textbook::Cubic::redlichKwongSoave(),
+                               present.species);
+      m.setState(row.T, row.P);
+      const double rho = molarDensity(eos, row.T, x);
+      EXPECT_NEAR(m.pressure(normalised(present.z), rho), row.P, 1e-10 * row.P);
+    }
+  }
+}
+
+// A liquid stream at a state where its equation has no liquid root (methane
+// at 300 K and 0.1 MPa, far above its critical temperature and far below
+// its critical density) ends with an error.
+TEST_F(FlashGridTableTest, DISABLED_LiquidStreamWithoutALiquidRootEndsWithAnError) {
+  const SinglePhaseRow rows[] = {
+      {"PhaseGerg2004<liquid>", "CH4", methane, 300.0, 1e5},
+  };
+  for (const SinglePhaseRow& row : rows) {
+    SCOPED_TRACE(describe(row));
+    const auto stream = singlePhase(row);
+    EXPECT_FALSE(stream->errors().empty());
+  }
+}
+
+} // namespace
+} // namespace flashtest
