@@ -76,6 +76,8 @@ std::string SolverNleRecipes::message(int code) const {
     return "exceeded maximum iterations limit";
   case 3:
     return "error when evaluating the residuals";
+  case stalled:
+    return "the residuals stopped falling";
   case 6:
     return "singular matrix, type 1";
   case 7:
@@ -125,6 +127,7 @@ int SolverNleRecipes::solve() {
   stpmax_ = stepFactor_ * std::max(std::sqrt(sum), static_cast<double>(n_));
   VUREX_TRACE(v, 1, self, "Newton iterations beginning with stpmax = " << stpmax_);
   VUREX_TRACE(v, 1, self, "Newton iteration  SSQ  x");
+  StallWatch stall{test, 0};
 
   for (;;) {
     if (iterations_ >= maxIterations_) {
@@ -182,7 +185,21 @@ int SolverNleRecipes::solve() {
       return finish(0);
     }
     ++iterations_;
+    if (stalled_(stall, maxAbsPropagating(F_, n_))) {
+      VUREX_TRACE(v, 1, self,
+                  "the largest residual has not halved for " << stallWindow_ << " iterations");
+      return finish(stalled);
+    }
   }
+}
+
+bool SolverNleRecipes::stalled_(StallWatch& watch, double largest) const {
+  if (stallWindow_ <= 0) return false;
+  if (largest <= 0.5 * watch.reference) {
+    watch = {largest, 0};
+    return false;
+  }
+  return ++watch.iterations >= stallWindow_;
 }
 
 void SolverNleRecipes::progressLine_(double f) const {
@@ -265,6 +282,9 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     // With takeShortSteps, a step that lowers f enough is taken even if it
     // is shorter than the smallest step (see the header).
     if (lowerEnough && takeShortSteps_) return 0;
+    // A trial that meets the residual tolerance ends the solve there,
+    // however short its step.
+    if (maxAbsPropagating(F_, n_) < TOLF_) return 0;
     if (alam < alamin) {
       VUREX_TRACE(v, 1, self,
                   "Convergence on deltax. For zero finding, the calling program should verify "
@@ -272,7 +292,10 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
       VUREX_TRACE(v, 1, self,
                   "TOLX = " << TOLX_ << " alamin = " << alamin << " alam = " << alam
                             << " test = " << test);
+      // Back at xold with the residuals there, not those of the last trial:
+      // the convergence test reads them, and the model holds this point.
       std::copy(xold_.begin(), xold_.end(), x_.begin());
+      f = calculateF();
       return -5;
     }
     if (lowerEnough) return 0;

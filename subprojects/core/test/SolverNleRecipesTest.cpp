@@ -167,25 +167,38 @@ TEST(SolverNleRecipes, AMonotoneLineSearchShortensAStepToAPointItCannotEvaluate)
 }
 
 TEST(SolverNleRecipes, AStepShorterThanTheMinimumStepIsTakenOnlyWhereAsked) {
-  // Near its root at 1e6 the Newton step (-1e-4) is far below the smallest
-  // relative step TOLX·|x| (1e-2), yet it is the step that meets TOLF. Taken
-  // where asked; otherwise the search ends on the smallest step with x back
-  // at the start of the iteration.
-  for (bool take : {true, false}) {
-    SCOPED_TRACE(take ? "short steps taken" : "short steps refused");
-    const double start = 1e6 + 1e-4;
-    Solve run =
-        solveFrom(scalar([](double x) { return 1e-3 * (x - 1e6); }, [](double) { return 1e-3; }),
-                  {start}, [&](SolverNleInterface& s) {
-                    s.setTolerances(0, 0, 1e-11, 0);
-                    dynamic_cast<SolverNleRecipes&>(s).setTakeShortSteps(take);
-                  });
-    if (take) {
-      EXPECT_EQ(run.code, 0);
-      EXPECT_NEAR(run.solver->x()[0], 1e6, 1e-8);
-    } else {
-      EXPECT_EQ(run.solver->x()[0], start);
-    }
+  // Near the root at 1e6 of F = 1e-3 (x - 1e6) every Newton step (about
+  // -1e-4) is far below the smallest relative step TOLX·|x| (1e-2). With the
+  // exact slope the step lands on the root and meets TOLF: it is always
+  // taken. With twice the slope each step halves the residual without
+  // meeting TOLF: taken only where asked; otherwise the search ends on the
+  // smallest step with x back at the start of the iteration.
+  // Where a step is taken with twice the slope: one half step, 5e-5, after
+  // which the relative step (5e-11) is below TOLX.
+  struct Row {
+    const char* name;
+    double slope;
+    bool take;
+    int code;
+    double end;
+  };
+  const double start = 1e6 + 1e-4;
+  const Row rows[] = {{"exact step, short steps refused", 1e-3, false, 0, 1e6},
+                      {"half steps, short steps taken", 2e-3, true, 0, 1e6 + 5e-5},
+                      {"half steps, short steps refused", 2e-3, false, -5, start}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const double slope = row.slope;
+    Solve run = solveFrom(
+        scalar([](double x) { return 1e-3 * (x - 1e6); }, [slope](double) { return slope; }),
+        {start}, [&](SolverNleInterface& s) {
+          s.setTolerances(0, 0, 1e-11, 0);
+          dynamic_cast<SolverNleRecipes&>(s).setTakeShortSteps(row.take);
+        });
+    EXPECT_EQ(run.code, row.code);
+    EXPECT_NEAR(run.solver->x()[0], row.end, 1e-8);
+    // The residual held is that of the point returned.
+    EXPECT_NEAR(run.solver->F()[0], 1e-3 * (run.solver->x()[0] - 1e6), 1e-15);
     EXPECT_EQ(run.objective->lastUnscaled, std::vector<double>{run.solver->x()[0]});
   }
 }
@@ -246,6 +259,10 @@ TEST(SolverNleRecipes, ResultCodesAndMessages) {
   const auto minusInfinity = oneUnknown([](double) { return -inf; }, [](double) { return 1.0; });
   const auto nanBelowZero =
       oneUnknown([](double x) { return x >= 0 ? x + 1 : nan; }, [](double) { return 1.0; });
+  // A Jacobian ten times too steep: each full step takes a tenth of the
+  // residual off, which needs seven iterations to halve it.
+  const auto tooSteep = oneUnknown([](double x) { return x; }, [](double) { return 10.0; });
+  const auto stallWindowOfFive = [](SolverNleInterface& s) { s.setStallWindow(5); };
   const auto smallSteps = [](SolverNleInterface& s) { s.setStepFactor(1e-3); };
   const auto noIterations = [](SolverNleInterface& s) { s.setMaxIterations(0); };
   // clang-format off
@@ -260,6 +277,7 @@ TEST(SolverNleRecipes, ResultCodesAndMessages) {
     {"infinite start",                           minusInfinity, {0.0},       {},           3,    "error when evaluating the residuals",                           true},
     {"zero Jacobian column",                     zeroColumn,    {0.5, 0.5},  {},           6,    "singular matrix, type 1",                                       true},
     {"NaN in the line search",                   nanBelowZero,  {0.2},       {},           8,    "NaN encountered",                                               false},
+    {"residual not halved within the window",    tooSteep,      {1.0},       stallWindowOfFive, 4, "the residuals stopped falling",                              false},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -272,9 +290,12 @@ TEST(SolverNleRecipes, ResultCodesAndMessages) {
     if (c.startKept) {
       EXPECT_EQ(x, c.start);
     }
-    // The objective was left at the final point on every way out.
+    // The objective was left at the final point on every way out, and the
+    // residuals the solver holds are those of that point.
     EXPECT_GE(run.objective->unscalexCalls, 1);
     EXPECT_EQ(run.objective->lastUnscaled, x);
+    ASSERT_FALSE(run.objective->points.empty());
+    EXPECT_EQ(run.objective->points.back(), x);
   }
 }
 

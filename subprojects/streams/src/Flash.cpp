@@ -54,10 +54,8 @@ const char* modeName(int mode) {
 }
 
 // Scaler ranges of the unknowns.
-constexpr double lowestTemperature = 50.0;    // K
-constexpr double highestTemperature = 1500.0; // K
-constexpr double lowestPressure = 1.0;        // Pa
-constexpr double highestPressure = 101325.0;  // Pa
+constexpr double lowestPressure = 1.0;       // Pa
+constexpr double highestPressure = 101325.0; // Pa
 constexpr double lowestScaled = 1.0;
 constexpr double highestScaled = 10.0;
 
@@ -67,7 +65,7 @@ constexpr double ALF = 1e-7;
 constexpr double TOLX = 1e-7;
 constexpr double TOLF = FlashVerdict::residualTolerance;
 constexpr double keepTOLMIN = 0.0;
-constexpr int iterationLimit = 500;
+constexpr int iterationLimit = 50;
 
 } // namespace
 
@@ -225,10 +223,10 @@ void Flash::estimate(const Value& P, const Value& T) {
 void Flash::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
   static constexpr const char* self = "Flash::addUnknowns";
   VUREX_TRACE(traceVerbosity(), 3, self, "Entered with " << unknowns.size() << " unknowns");
-  addUnknown(
-      &T_,
-      Scaler(Scaler::Mode::log, lowestTemperature, highestTemperature, lowestScaled, highestScaled),
-      "T");
+  addUnknown(&T_,
+             Scaler(Scaler::Mode::log, minimumTemperature.value(), maximumTemperature.value(),
+                    lowestScaled, highestScaled),
+             "T");
   addUnknown(
       &P_, Scaler(Scaler::Mode::log, lowestPressure, highestPressure, lowestScaled, highestScaled),
       "P");

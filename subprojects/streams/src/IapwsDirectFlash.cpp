@@ -1,11 +1,13 @@
 #include "IapwsDirectFlash.h"
 
+#include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace Vurex::Streams {
@@ -23,33 +25,25 @@ constexpr double temperatureStep = 25.0;      // K, of the bracketing scans
 using Residual = std::function<std::optional<double>(double)>;
 
 // The root of f between a and b, where f changes sign, by false position
-// (Illinois) with bisection when it stalls.
+// (Illinois) with a halving every eighth step.
 std::optional<double> rootBetween(const Residual& f, double a, double b) {
   std::optional<double> fa = f(a), fb = f(b);
   if (!fa || !fb) return std::nullopt;
   if (*fa == 0.0) return a;
   if (*fb == 0.0) return b;
   if ((*fa > 0.0) == (*fb > 0.0)) return std::nullopt;
-  int side = 0;
-  for (int k = 0; k < 200; ++k) {
-    double c = (a * *fb - b * *fa) / (*fb - *fa);
-    if (!(c > std::min(a, b) && c < std::max(a, b)) || k % 8 == 7) c = 0.5 * (a + b);
-    const std::optional<double> fc = f(c);
-    if (!fc) return std::nullopt;
-    if (*fc == 0.0 || std::fabs(b - a) < 1e-13 * std::fabs(c)) return c;
-    if ((*fc > 0.0) == (*fb > 0.0)) {
-      b = c;
-      fb = fc;
-      if (side == -1) *fa *= 0.5;
-      side = -1;
-    } else {
-      a = c;
-      fa = fc;
-      if (side == 1) *fb *= 0.5;
-      side = 1;
-    }
-  }
-  return 0.5 * (a + b);
+  const auto value = [&](double x) {
+    const std::optional<double> r = f(x);
+    return r ? *r : std::numeric_limits<double>::quiet_NaN();
+  };
+  const Vurex::Core::SecantEnd end =
+      Vurex::Core::illinoisSecant(a, *fa, b, *fb, value,
+                                  {.relativeWidth = 1e-13,
+                                   .residual = std::numeric_limits<double>::denorm_min(),
+                                   .maxSteps = 200,
+                                   .bisectEvery = 8});
+  if (!end.finite) return std::nullopt;
+  return end.x;
 }
 
 // The first sign change of f on the grid from..to (step of either sign), then

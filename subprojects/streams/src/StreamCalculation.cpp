@@ -10,6 +10,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/ObjectiveNleAuto.h"
 #include "vurex/core/SolverNleInterface.h"
+#include "vurex/core/SolverNleRecipes.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
@@ -78,6 +79,10 @@ constexpr double finishedResidual = 1e-12;
 // many times before it is undone.
 constexpr int stepHalvings = 4;
 
+// A first attempt whose largest residual has not halved within this many
+// iterations is out of Newton's reach: the fallback takes over.
+constexpr int flashStallWindow = 5;
+
 bool isDensityMode(int mode) {
   return mode == FlashMode::RH || mode == FlashMode::RT;
 }
@@ -109,28 +114,53 @@ void Stream::go(int solutionMode, int) {
     setFlash(FlashMode::fromString(flashoption.value()));
   }
   Tphase->calculateX(balanceMode_(cut));
-  if (solutionMode < 2 && isPristine()) {
+  const bool fresh = solutionMode < 2 && isPristine();
+  if (fresh) {
     estimate(pressure, temperature);
     precompute_isIdeal();
   }
   const Vurex::Value& flow = Tphase->totalFlow();
   VUREX_TRACE(verbosity_, 4, self, "Tphase->totalFlow() = " << flow.value());
   const bool zeroFlow = std::fabs(flow.value()) <= zeroFlowFlash;
-  int code = solveFlash(solutionMode >= 2, zeroFlow);
+  // A first attempt with a fallback behind it ends as soon as it stops
+  // converging; one without runs to the iteration limit.
+  solver().setStallWindow(hasFlashFallback_() ? flashStallWindow : 0);
+  const bool judgedHere = !judgesItsOwnFlash_();
+  // A stream with no previous answer may start from its own seed, polished
+  // by Newton steps; where that fails, the Newton solve from the estimate.
+  FlashVerdict verdict;
+  bool seeded = false;
+  if (fresh && !zeroFlow && judgedHere && seedFreshFlash_()) {
+    verdict = FlashVerdict::judge(*this);
+    polishFlash_(verdict);
+    seeded = verdict.converged;
+    if (!seeded) estimate(pressure, temperature);
+  }
+  int code = seeded ? 0 : solveFlash(solutionMode >= 2, zeroFlow);
   // Judged on its final state whatever the solver said. An answer that
   // fails gets the Newton solve once more from where it stopped (a stop on
   // the step length leaves residuals above the tolerance), then the
   // stream's fallback path, each judged in turn.
-  FlashVerdict verdict;
   flashRescued_ = false;
   bool firstAttemptPassed = true;
-  const bool judgedHere = !judgesItsOwnFlash_();
-  if (solutionMode < 2 && !zeroFlow && judgedHere) {
+  if (solutionMode < 2 && !zeroFlow && judgedHere && !seeded) {
     verdict = FlashVerdict::judge(*this);
     firstAttemptPassed = verdict.converged;
-    polishFlash_(verdict);
+    // A first attempt ended for not converging is out of Newton's reach:
+    // its end is no start for more Newton steps, but the fallback's case.
+    const bool stalled = code == SolverNleRecipes::stalled;
+    if (!stalled) polishFlash_(verdict);
     if (!verdict.converged && rescueFlash_(code)) {
       flashRescued_ = true;
+      verdict = FlashVerdict::judge(*this);
+      polishFlash_(verdict);
+    }
+    // Where the fallback finds no answer either, a start that Newton's
+    // method reaches only slowly still gets the whole solve.
+    if (!verdict.converged && stalled) {
+      solver().setStallWindow(0);
+      estimate(pressure, temperature);
+      code = solveFlash(false, false);
       verdict = FlashVerdict::judge(*this);
       polishFlash_(verdict);
     }
@@ -236,6 +266,14 @@ std::string Stream::stabilityFault() {
 }
 
 bool Stream::rescueFlash_(int&) {
+  return false;
+}
+
+bool Stream::hasFlashFallback_() const {
+  return judgesItsOwnFlash_();
+}
+
+bool Stream::seedFreshFlash_() {
   return false;
 }
 

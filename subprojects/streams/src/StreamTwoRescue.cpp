@@ -8,6 +8,7 @@
 #include "PhaseEquilibrium.h"
 #include "StreamConstants.h"
 
+#include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
@@ -38,10 +39,8 @@ constexpr double vanishedFraction = FlashVerdict::vanishedFraction;
 constexpr double trialRemainder = 0.1;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// The temperature range of the PH and PS fallback [K] (inside the flash's
-// clip) and its first step.
-constexpr double lowestTemperature = 60.0;
-constexpr double highestTemperature = 1400.0;
+// The PH and PS fallback's search on the temperature, inside the flash's
+// clip: its first and largest steps [K], relative tolerance and step limit.
 constexpr double firstTemperatureStep = 2.0;
 constexpr double largestTemperatureStep = 50.0;
 constexpr double temperatureTolerance = 1e-9;
@@ -91,6 +90,21 @@ bool withinFlashBounds(const SidedModel& side) {
   return side.phaseType == PhaseType::vapor ? beta < eos->betaVaporMax()
                                             : beta > eos->betaLiquidMin();
 }
+
+// A member put back to its value when the scope ends, however it ends: the
+// PH and PS fallback solves PT flashes of the stream itself.
+template <class T>
+class Restored {
+ public:
+  explicit Restored(T& member) : member_(member), kept_(member) {}
+  ~Restored() { member_ = kept_; }
+  Restored(const Restored&) = delete;
+  Restored& operator=(const Restored&) = delete;
+
+ private:
+  T& member_;
+  T kept_;
+};
 
 // The reduced densities of the two phase models, to put back after a test.
 class SavedDensities {
@@ -163,8 +177,8 @@ double molarDensity(Phase::EosInterface& eos, const Value& T, const std::vector<
 
 // Why the two phases of a vapour-liquid answer are not the vapour and the
 // liquid their models stand for, or empty. Where the density bounds of a
-// model do not separate the roots (PC-SAFT), a solve can end with the vapour
-// and the liquid exchanged, or with two copies of one phase split at any
+// model do not separate its roots, a solve can end with the vapour and the
+// liquid exchanged, or with two copies of one phase split at any
 // fraction: each solves the flash equations, but its vapour fraction is not
 // the stream's.
 std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& T,
@@ -393,6 +407,10 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
   }
+  if (!verdict.converged && seedFreshFlash_()) {
+    verdict = FlashVerdict::judge(*this);
+    this->polishFlash_(verdict);
+  }
   if (!verdict.converged) {
     this->estimate(this->Pset_, this->Tset_);
     this->solveFlash(false, false);
@@ -422,7 +440,8 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
 template <class F>
 bool StreamTwo<F>::solveForTemperature_() {
   const int mode = this->flashMode_;
-  const Value savedTset = this->Tset_;
+  const Restored<int> keptMode(this->flashMode_);
+  const Restored<Value> keptTset(this->Tset_);
   bool lastConverged = false;
   const auto residual = [&](double T) {
     const double g = flashModeResidualAt_(T, mode, lastConverged);
@@ -430,7 +449,7 @@ bool StreamTwo<F>::solveForTemperature_() {
     return g;
   };
   const auto inRange = [](double T) {
-    return std::clamp(T, lowestTemperature, highestTemperature);
+    return std::clamp(T, minimumTemperature.value(), maximumTemperature.value());
   };
   // A first point where the PT flash has an answer: the start, or the
   // nearest one on either side.
@@ -480,44 +499,17 @@ bool StreamTwo<F>::solveForTemperature_() {
   }
   if (!bracketed) return false;
   // Safeguarded secant (Illinois) inside the bracket.
-  double T = b;
-  double g = gb;
-  int side = 0;
-  for (int k = 0; k < temperatureSteps && std::fabs(g) >= finishedResidual &&
-                  std::fabs(b - a) >= temperatureTolerance * std::fabs(b);
-       ++k) {
-    double trial = (a * gb - b * ga) / (gb - ga);
-    if (!(trial > std::min(a, b) && trial < std::max(a, b))) trial = 0.5 * (a + b);
-    double gTrial = residual(trial);
-    // A temperature without a PT answer inside the bracket: its middle.
-    if (!std::isfinite(gTrial)) {
-      trial = 0.5 * (a + b);
-      gTrial = residual(trial);
-    }
-    if (!std::isfinite(gTrial)) break;
-    T = trial;
-    g = gTrial;
-    if ((g < 0.0) == (gb < 0.0)) {
-      b = T;
-      gb = g;
-      if (side == -1) ga *= 0.5;
-      side = -1;
-    } else {
-      a = T;
-      ga = g;
-      if (side == 1) gb *= 0.5;
-      side = 1;
-    }
-  }
+  const double T = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                               {.relativeWidth = temperatureTolerance,
+                                                .residual = finishedResidual,
+                                                .maxSteps = temperatureSteps})
+                       .x;
   // The PT answer at the end of the search, as a fresh PT flash of the
   // stream finds it, is the start of the Newton solve in its own mode; the
   // caller polishes it. The warm starts of the search can carry a single
   // phase into the other phase's model where the density bounds do not
-  // separate the roots (PC-SAFT).
-  lastConverged = std::isfinite(flashModeResidualAt_(T, mode, false));
-  this->flashMode_ = mode;
-  this->Tset_ = savedTset;
-  return lastConverged;
+  // separate the roots.
+  return std::isfinite(flashModeResidualAt_(T, mode, false));
 }
 
 template <class F>
@@ -544,11 +536,32 @@ bool StreamTwo<F>::rescueFlash_(int& code) {
   }
 }
 
+template <class F>
+bool StreamTwo<F>::hasFlashFallback_() const {
+  if constexpr (!StreamTwo::hasCorrelationKValues) {
+    return false;
+  } else {
+    const int mode = this->flashMode_;
+    return mode == FlashMode::PT || mode == FlashMode::PH || mode == FlashMode::PS;
+  }
+}
+
+template <class F>
+bool StreamTwo<F>::seedFreshFlash_() {
+  if constexpr (!StreamTwo::hasKValueUnknowns || StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    return this->flashMode_ == FlashMode::PT && seedSplit_();
+  }
+}
+
 // The class instances are declared extern in the header: each member
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault();                                             \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
+  template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
+  template bool StreamTwo<F>::seedFreshFlash_();                                                   \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
   template bool StreamTwo<F>::solveForTemperature_();

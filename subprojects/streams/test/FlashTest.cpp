@@ -361,7 +361,8 @@ TEST_F(FlashTest, UnknownsCarryTheirScalersAndTheSolverItsSettings) {
   EXPECT_EQ(solver.TOLX(), 1e-7);
   EXPECT_EQ(solver.TOLF(), 1e-8);
   EXPECT_EQ(solver.TOLMIN(), 1e-6);
-  EXPECT_EQ(solver.maxIterations(), 500);
+  // No first attempt goes past 50 iterations.
+  EXPECT_EQ(solver.maxIterations(), 50);
   EXPECT_EQ(flash.solverMessage(0), "converged fine");
   EXPECT_EQ(flash.solverMessage(2), "exceeded maximum iterations limit");
 }

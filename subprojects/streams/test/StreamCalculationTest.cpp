@@ -188,12 +188,12 @@ TEST_F(CalculationTest, SolverOutcomeIsRecordedNotThrown) {
        .solverGivesUp = false,
        .warnings = {"objective function insensitive (plateau)"},
        .calculations = 1},
-      // The solver's answer leaves residuals above the tolerance: Newton
-      // steps finish it, and the code becomes a warning.
-      {.name = "TooManyIterations",
+      // A failure code on a first attempt whose answer passes its verdict
+      // unaided is not turned into a warning: nothing mended it.
+      {.name = "TooManyIterationsOnAPassingAnswer",
        .reportedCode = 2,
        .solverGivesUp = false,
-       .warnings = {tooMany},
+       .errors = {tooMany},
        .calculations = 1},
       // The answer is judged, not the solver's code: full Newton steps from
       // where the solver gave up reach the solution, whose residuals pass.

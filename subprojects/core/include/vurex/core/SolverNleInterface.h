@@ -46,6 +46,11 @@ class SolverNleInterface : public Diagnostic {
   virtual void setTolerances(double ALF, double TOLX, double TOLF, double TOLMIN) = 0;
   void setStepFactor(double factor) { stepFactor_ = factor; }
   void setMaxIterations(int count) { maxIterations_ = count; }
+  // A solve that supports it ends, as failed, when its largest residual has
+  // not halved within this many iterations: a start out of Newton's reach
+  // shows it long before the iteration limit. 0 (the default) never ends it
+  // so.
+  void setStallWindow(int iterations) { stallWindow_ = iterations; }
 
   // --- evaluation ---------------------------------------------------------
   // Merit function of n residuals: 0.5·Σ F_i².
@@ -77,6 +82,7 @@ class SolverNleInterface : public Diagnostic {
   JacobianMatrix& J() { return J_; }
   ObjectiveNleInterface* objective() const { return objective_; }
   int maxIterations() const { return maxIterations_; }
+  int stallWindow() const { return stallWindow_; }
   double stepFactor() const { return stepFactor_; }
   // Index of the iteration in progress; after solve, the iterations done.
   int iterations() const { return iterations_; }
@@ -98,6 +104,7 @@ class SolverNleInterface : public Diagnostic {
   int n_ = 0;
   ObjectiveNleInterface* objective_;
   int maxIterations_ = 200;
+  int stallWindow_ = 0;
   double stepFactor_ = 0.5;
   int iterations_ = 0;
   std::vector<double> F_;

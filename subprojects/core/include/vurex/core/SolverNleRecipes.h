@@ -24,6 +24,10 @@
 
 class SolverNleRecipes : public virtual SolverNleInterface {
  public:
+  // The code of a solve ended by its stall window (see
+  // SolverNleInterface::setStallWindow).
+  static constexpr int stalled = 4;
+
   explicit SolverNleRecipes(ObjectiveNleInterface* objective);
 
   void resize(int n) override;
@@ -60,20 +64,29 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   double growthLimit() const { return growthLimit_; }
   // Near the root of a large system the Newton step can be shorter than
   // TOLX times the unknowns; the line search then ends with x reset to the
-  // start of the iteration (-5), just above the residual tolerance. With
-  // this set, such a step is taken when it lowers f enough. Off by default:
-  // the flashes rely on the -5 to hand over to their fallback.
+  // start of the iteration (-5), just above the residual tolerance, unless
+  // the step meets the tolerance (always taken). With this set, such a step
+  // is taken whenever it lowers f enough. Off by default: the flashes rely
+  // on the -5 to hand over to their fallback.
   void setTakeShortSteps(bool take) { takeShortSteps_ = take; }
 
  private:
-  // Backtracking along p from xold; updates x, F_ and f. Returns 0 (step
-  // accepted), -4 (plateau), -5 (step below its minimum, x reset to xold),
-  // 8 (step length became NaN) or 9 (no usable direction).
+  // Backtracking along p from xold; updates x, F_ and f, F_ and f always
+  // those of the returned x. Returns 0 (step accepted), -4 (plateau), -5
+  // (step below its minimum, x reset to xold and evaluated there again), 8
+  // (step length became NaN) or 9 (no usable direction).
   int lnsrch_(double fold, double& f, double stpmax);
   // f at a monotone line search's trial point; infinite when the objective
   // raises an error there.
   double trialMerit_();
   int finish(int code); // unscalex with the final x, then the code
+  // The largest residual at the last halving and the iterations since.
+  struct StallWatch {
+    double reference;
+    int iterations;
+  };
+  // Whether the largest residual after an iteration ends the solve.
+  bool stalled_(StallWatch& watch, double largest) const;
   // The progress line of an iteration (global + solver verbosity >= 3): the
   // iteration and f; for a scaled objective also " max residual: " max |F_i|
   // and, when that unknown is a quantity, " in " and its full tag.

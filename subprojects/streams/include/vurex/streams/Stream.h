@@ -205,6 +205,15 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // verdict's rules and returns a positive code for one that fails them;
   // its answer is then not judged a second time. Here: false.
   virtual bool judgesItsOwnFlash_() const { return false; }
+  // Whether a failed first attempt in the present flash mode has a fallback
+  // behind it (rescueFlash_ or the stream's own): the first attempt then
+  // ends as soon as it stops converging. A stream that judges its own flash
+  // has one.
+  virtual bool hasFlashFallback_() const;
+  // The start of a flash with no previous answer in place of the Newton
+  // solve's first attempt (which then only polishes it): true where the
+  // stream has placed one. Here: none.
+  virtual bool seedFreshFlash_();
   // One Newton step of the flash from its unknowns' present values, without
   // the solver's line search, which refuses steps shorter than its TOLX
   // although the residuals they would remove are above its TOLF. The step

@@ -140,6 +140,10 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // bracketed secant on T, and polish with the Newton solve. Other modes
   // and StreamVl have no fallback.
   bool rescueFlash_(int& code) override;
+  bool hasFlashFallback_() const override;
+  // An equation-of-state vapour-liquid stream's fresh PT flash starts from
+  // the split of the stability test and successive substitution.
+  bool seedFreshFlash_() override;
 
  private:
   // The fallback's PT start at Pset_, Tset_: false when none was found.

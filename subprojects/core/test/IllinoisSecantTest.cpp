@@ -1,0 +1,90 @@
+#include "vurex/core/IllinoisSecant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+
+using Vurex::Core::illinoisSecant;
+using Vurex::Core::SecantEnd;
+using Vurex::Core::SecantStop;
+
+const double noValue = std::numeric_limits<double>::quiet_NaN();
+
+// Roots known apart from the search: sqrt(2), ln(10), the fixed point of
+// cos (0.7390851332151607, the Dottie number), and 1 where the residual has
+// no value on part of the bracket (the secant's points 0.0625 and 0.25 land
+// there, and the middles 2 and 1 of the bracket take their place).
+TEST(IllinoisSecant, FindsTheRootInsideItsBracket) {
+  struct Row {
+    const char* name;
+    std::function<double(double)> f;
+    double a, b;
+    double root;
+    int bisectEvery;
+  };
+  const Row rows[] = {
+      {"x^2 - 2", [](double x) { return x * x - 2.0; }, 0.0, 2.0, std::sqrt(2.0), 0},
+      {"e^x - 10", [](double x) { return std::exp(x) - 10.0; }, 0.0, 5.0, std::log(10.0), 0},
+      {"cos x - x", [](double x) { return std::cos(x) - x; }, 0.0, 1.0, 0.7390851332151607, 0},
+      {"e^x - 10, halving every 8th step", [](double x) { return std::exp(x) - 10.0; }, 0.0, 5.0,
+       std::log(10.0), 8},
+      {"x^3 - 1, no value on (0, 0.5)",
+       [](double x) { return x > 0.0 && x < 0.5 ? noValue : x * x * x - 1.0; }, 0.0, 4.0, 1.0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    double a = row.a, b = row.b;
+    double fa = row.f(a), fb = row.f(b);
+    const SecantEnd end = illinoisSecant(a, fa, b, fb, row.f,
+                                         {.relativeWidth = 1e-14,
+                                          .residual = 1e-15,
+                                          .maxSteps = 100,
+                                          .bisectEvery = row.bisectEvery});
+    EXPECT_TRUE(end.finite);
+    EXPECT_NEAR(end.x, row.root, 1e-12);
+    EXPECT_EQ(end.fx, row.f(end.x));
+    // The bracket still holds the root.
+    EXPECT_LE(std::min(a, b), row.root + 1e-12);
+    EXPECT_GE(std::max(a, b), row.root - 1e-12);
+  }
+}
+
+TEST(IllinoisSecant, EndsAtTheLastValueWhereTheResidualHasNone) {
+  // A value at the ends only: the secant point and the middle both fail.
+  const auto f = [](double x) { return x == 0.0 ? -1.0 : x == 4.0 ? 3.0 : noValue; };
+  double a = 0.0, b = 4.0, fa = -1.0, fb = 3.0;
+  const SecantEnd end = illinoisSecant(a, fa, b, fb, f, {1e-12, 1e-12, 50});
+  EXPECT_FALSE(end.finite);
+  EXPECT_EQ(end.x, 4.0);
+  EXPECT_EQ(end.fx, 3.0);
+}
+
+TEST(IllinoisSecant, StopsAtTheResidualToleranceOrTheStepLimit) {
+  struct Row {
+    const char* name;
+    SecantStop stop;
+    int evaluations;
+  };
+  // x^3 - 2 on [0, 2]: each stop rule ends the search first in its row.
+  const Row rows[] = {
+      {"one step allowed", {0.0, 0.0, 1}, 1},
+      {"a start below the residual tolerance", {0.0, 1e3, 100}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int evaluations = 0;
+    const auto f = [&](double x) {
+      ++evaluations;
+      return x * x * x - 2.0;
+    };
+    double a = 0.0, b = 2.0, fa = -2.0, fb = 6.0;
+    illinoisSecant(a, fa, b, fb, f, row.stop);
+    EXPECT_EQ(evaluations, row.evaluations);
+  }
+}
+
+} // namespace
