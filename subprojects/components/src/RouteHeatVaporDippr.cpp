@@ -22,15 +22,30 @@ constexpr double negligibleExponent = 300.0;
 double numberOf(double x) {
   return x;
 }
-double numberOf(const Active& x) {
-  return x.value();
-}
 double numberOf(const Slope& x) {
   return x.value;
 }
 template <class X>
 bool negligible(const X& x) {
   return std::abs(numberOf(x)) > negligibleExponent;
+}
+
+// DIPPR equation 107, cp = A + B (x / sinh x)^2 + D (y / cosh y)^2 with
+// x = C / t, y = E / t: a function of t alone, evaluated with its slope.
+Slope heatCapacity(const Parameters& c, const Slope& t) {
+  const double A = c[0], B = c[1], C = c[2], D = c[3], E = c[4];
+  Slope cp{A, 0.0};
+  const Slope x = C / t;
+  if (!negligible(x)) {
+    const Slope sx = x / sinh(x);
+    cp += B * sx * sx;
+  }
+  const Slope y = E / t;
+  if (!negligible(y)) {
+    const Slope cy = y / cosh(y);
+    cp += D * cy * cy;
+  }
+  return cp;
 }
 
 // Integrals of DIPPR equation 107 with the constant B C coth and D E tanh
@@ -76,20 +91,8 @@ Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
   constexpr const char* self = "RouteHeatVaporDippr::cpv";
   return withCallerTrail(self, [&] {
     const Active& tau = scalarIn(T, kelvin());
-    const double A = cpig_[0], B = cpig_[1], C = cpig_[2], D = cpig_[3], E = cpig_[4];
-    if (B == 0.0) return make(A, joulePerKmolKelvin());
-    Active cp = A;
-    const Active x = C / tau;
-    if (!negligible(x)) {
-      const Active sx = x / sinh(x);
-      cp += B * sx * sx;
-    }
-    const Active y = E / tau;
-    if (!negligible(y)) {
-      const Active cy = y / cosh(y);
-      cp += D * cy * cy;
-    }
-    return make(cp, joulePerKmolKelvin());
+    if (cpig_[1] == 0.0) return make(cpig_[0], joulePerKmolKelvin());
+    return make(chained(tau, heatCapacity(cpig_, variable(tau.value()))), joulePerKmolKelvin());
   });
 }
 

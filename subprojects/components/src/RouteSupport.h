@@ -103,6 +103,12 @@ inline Slope exp(const Slope& a) {
 inline Slope log(const Slope& a) {
   return {std::log(a.value), a.slope / a.value};
 }
+inline Slope sinh(const Slope& a) {
+  return {std::sinh(a.value), a.slope * std::cosh(a.value)};
+}
+inline Slope cosh(const Slope& a) {
+  return {std::cosh(a.value), a.slope * std::sinh(a.value)};
+}
 
 // The scalar of f(x) for the scalar x: the value f.value, the derivatives
 // those of x times f.slope.

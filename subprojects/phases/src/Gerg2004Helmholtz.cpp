@@ -2,13 +2,13 @@
 
 #include "vurex/utility/Error.h"
 
+#include <cstring>
+
 namespace Phase {
 
 namespace {
 
-// A function of one variable to third order: Dual nested three deep, seeded
-// at every level, holds f, f', f'' and f''' (and copies of the lower ones).
-using Univariate = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, 1>, 1>, 1>;
+using gerg2004_detail::Univariate;
 
 Univariate variable3(double x) {
   Vurex::Dual<Vurex::Dual<double, 1>, 1> inner(Vurex::Dual<double, 1>::variable(x, 0));
@@ -64,8 +64,14 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   if (delta == delta_ && tau == tau_) return;
   delta_ = delta;
   tau_ = tau;
-  const gerg2004_detail::Powers<Univariate> d(variable3(delta));
-  const gerg2004_detail::Powers<Univariate> t(variable3(tau));
+  deltaPowers_.reset(variable3(delta));
+  // Compared as bits: -0.0 and 0.0 give different powers.
+  if (std::memcmp(&tau, &tauOfPowers_, sizeof tau) != 0) {
+    tauPowers_.reset(variable3(tau));
+    tauOfPowers_ = tau;
+  }
+  const gerg2004_detail::Powers<Univariate>& d = deltaPowers_;
+  const gerg2004_detail::Powers<Univariate>& t = tauPowers_;
   // n g(delta) h(tau) into the partials: Leibniz in each variable apart.
   const auto into = [](Partials& sum) {
     sum = Partials();

@@ -134,6 +134,38 @@ TEST_F(Gerg2004Evaluator, FluidAtZeroAddsNothing) {
   EXPECT_NEAR(withZero.lnphi[1].value(), binary.lnphi[1].value(), 1e-15);
 }
 
+// One evaluator keeps the term sums and powers of its last state: after any
+// earlier state (the same temperature at another density, the same density
+// at another temperature, a state seen before) its results are those of a
+// fresh evaluator, bit for bit.
+TEST_F(Gerg2004Evaluator, ResultsDoNotDependOnThePreviousState) {
+  const Mixture m = kernelMixture();
+  const struct {
+    double rho, T;
+  } sequence[] = {{5.0, 300.0}, {0.8, 300.0},  {0.8, 250.0}, {5.0, 300.0},
+                  {5.0, 300.0}, {12.0, 250.0}, {0.8, 300.0}};
+  const Gerg2004Residual kept(m.fluids);
+  for (const auto& state : sequence) {
+    SCOPED_TRACE(::testing::Message() << "rho " << state.rho << " T " << state.T);
+    Gerg2004Residual::Results r;
+    kept.evaluate(state.rho, state.T, m.amounts.data(), r);
+    kept.addFugacities(state.rho, state.T, m.amounts.data(), r);
+    const Gerg2004Residual::Results fresh = evaluate(m, state.rho, state.T);
+    EXPECT_EQ(r.pressure.value(), fresh.pressure.value());
+    EXPECT_EQ(r.dPdrho.value(), fresh.dPdrho.value());
+    EXPECT_EQ(r.dPdT.value(), fresh.dPdT.value());
+    EXPECT_EQ(r.hVolume.value(), fresh.hVolume.value());
+    EXPECT_EQ(r.sVolume.value(), fresh.sVolume.value());
+    EXPECT_EQ(r.cpResidual.value(), fresh.cpResidual.value());
+    for (int e = 0; e < kept.size(); ++e) {
+      EXPECT_EQ(r.pressure[e], fresh.pressure[e]) << "direction " << e;
+      EXPECT_EQ(r.cpResidual[e], fresh.cpResidual[e]) << "direction " << e;
+    }
+    for (std::size_t k = 0; k < m.fluids.size(); ++k)
+      EXPECT_EQ(r.lnphi[k].value(), fresh.lnphi[k].value()) << "fluid " << m.fluids[k];
+  }
+}
+
 // Every result's partial derivatives by rho, T and each amount (one of them
 // exactly 0) against central differences of the results' values.
 TEST_F(Gerg2004Evaluator, DerivativesAreFiniteDifferences) {

@@ -38,10 +38,95 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
 namespace Phase {
+
+namespace gerg2004_detail {
+
+// A function of one variable to third order: Dual nested three deep, seeded
+// at every level, holds f, f', f'' and f''' (and copies of the lower ones).
+using Univariate = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, 1>, 1>, 1>;
+
+// The powers x^e and the factors exp(-x^c) of one variable (delta or tau),
+// each formed once on first use: the terms of every fluid and pair share
+// them. Whole exponents have a slot each; the others (the real exponents of
+// tau) share a small table keyed by the exponent, and an exponent that finds
+// no room is formed on every use.
+template <class D>
+class Powers {
+ public:
+  Powers() = default;
+  explicit Powers(const D& x) : x_(x) {}
+
+  // Starts over at x: every power is formed again on first use.
+  void reset(const D& x) {
+    x_ = x;
+    powerFormed_.fill(false);
+    decayFormed_.fill(false);
+    realFormed_.fill(false);
+  }
+
+  const D& x() const { return x_; }
+  D operator()(double e) const {
+    using std::pow;
+    const int k = static_cast<int>(e);
+    if (k != e || k < 0 || k >= size) return real(e);
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (!powerFormed_[i]) {
+      power_[i] = pow(x_, e);
+      powerFormed_[i] = true;
+    }
+    return power_[i];
+  }
+  // exp(-x^c)
+  D decay(double c) const {
+    using std::exp;
+    const int k = static_cast<int>(c);
+    if (k != c || k < 0 || k >= size) return exp(-(*this)(c));
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (!decayFormed_[i]) {
+      decay_[i] = exp(-(*this)(c));
+      decayFormed_[i] = true;
+    }
+    return decay_[i];
+  }
+
+ private:
+  static constexpr int size = 16;
+  static constexpr std::size_t realSlots = 64; // a power of 2
+  static constexpr std::size_t probes = 8;
+
+  D real(double e) const {
+    using std::pow;
+    // The slots probed from the exponent's bits.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &e, sizeof bits);
+    const std::size_t start = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 58);
+    for (std::size_t probe = 0; probe < probes; ++probe) {
+      const std::size_t i = (start + probe) & (realSlots - 1);
+      if (!realFormed_[i]) {
+        realExponent_[i] = e;
+        real_[i] = pow(x_, e);
+        realFormed_[i] = true;
+        return real_[i];
+      }
+      if (realExponent_[i] == e) return real_[i];
+    }
+    return pow(x_, e);
+  }
+
+  D x_;
+  mutable std::array<D, size> power_, decay_;
+  mutable std::array<bool, size> powerFormed_{}, decayFormed_{};
+  mutable std::array<D, realSlots> real_;
+  mutable std::array<double, realSlots> realExponent_;
+  mutable std::array<bool, realSlots> realFormed_{};
+};
+
+} // namespace gerg2004_detail
 
 class Gerg2004Helmholtz {
  public:
@@ -137,6 +222,11 @@ class Gerg2004Helmholtz {
   std::vector<double> TcPair_, vcPair_;
 
   mutable double delta_ = -1.0, tau_ = -1.0;
+  // The powers of delta and tau of the last term sums. Those of tau are kept
+  // while tau stays: the pressure at a second density of the same
+  // temperature and composition then forms only the powers of delta.
+  mutable gerg2004_detail::Powers<gerg2004_detail::Univariate> deltaPowers_, tauPowers_;
+  mutable double tauOfPowers_ = std::numeric_limits<double>::quiet_NaN();
   mutable bool reducingFilled_ = false;
   mutable std::array<double, NC> z_{};
   mutable Quadratic reducingTemperature_, reducingVolume_;
@@ -150,73 +240,6 @@ class Gerg2004Helmholtz {
 // ---- the energy -----------------------------------------------------------------------
 
 namespace gerg2004_detail {
-
-// The powers x^e and the factors exp(-x^c) of one variable (delta or tau),
-// each formed once on first use: the terms of every fluid and pair share
-// them. Whole exponents have a slot each; the others (the real exponents of
-// tau) share a small table keyed by the exponent, and an exponent that finds
-// no room is formed on every use.
-template <class D>
-class Powers {
- public:
-  explicit Powers(const D& x) : x_(x) {}
-
-  const D& x() const { return x_; }
-  D operator()(double e) const {
-    using std::pow;
-    const int k = static_cast<int>(e);
-    if (k != e || k < 0 || k >= size) return real(e);
-    const std::size_t i = static_cast<std::size_t>(k);
-    if (!powerFormed_[i]) {
-      power_[i] = pow(x_, e);
-      powerFormed_[i] = true;
-    }
-    return power_[i];
-  }
-  // exp(-x^c)
-  D decay(double c) const {
-    using std::exp;
-    const int k = static_cast<int>(c);
-    if (k != c || k < 0 || k >= size) return exp(-(*this)(c));
-    const std::size_t i = static_cast<std::size_t>(k);
-    if (!decayFormed_[i]) {
-      decay_[i] = exp(-(*this)(c));
-      decayFormed_[i] = true;
-    }
-    return decay_[i];
-  }
-
- private:
-  static constexpr int size = 16;
-  static constexpr std::size_t realSlots = 64; // a power of 2
-  static constexpr std::size_t probes = 8;
-
-  D real(double e) const {
-    using std::pow;
-    // The slots probed from the exponent's bits.
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &e, sizeof bits);
-    const std::size_t start = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 58);
-    for (std::size_t probe = 0; probe < probes; ++probe) {
-      const std::size_t i = (start + probe) & (realSlots - 1);
-      if (!realFormed_[i]) {
-        realExponent_[i] = e;
-        real_[i] = pow(x_, e);
-        realFormed_[i] = true;
-        return real_[i];
-      }
-      if (realExponent_[i] == e) return real_[i];
-    }
-    return pow(x_, e);
-  }
-
-  D x_;
-  mutable std::array<D, size> power_, decay_;
-  mutable std::array<bool, size> powerFormed_{}, decayFormed_{};
-  mutable std::array<D, realSlots> real_;
-  mutable std::array<double, realSlots> realExponent_;
-  mutable std::array<bool, realSlots> realFormed_{};
-};
 
 // Calls add(n, g(delta), h(tau)) for every term n g(delta) h(tau) of a sum,
 // over the rows of (n, d, t) polynomial terms, (n, d, t, c) exponential
