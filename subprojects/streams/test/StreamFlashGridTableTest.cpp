@@ -366,6 +366,10 @@ class FlashGridTableTest : public StreamTwoTest {
   }
 };
 
+// Not yet in the default run: a few rows near the critical point still pass
+// the flash with totals off by about 1e-9 of the formation enthalpy, or T
+// off by 1e-8 to 3e-8. Run them
+// with --gtest_also_run_disabled_tests; the summary lists those rows.
 TEST_F(FlashGridTableTest, DISABLED_PengRobinsonRowsPassEveryCheck) {
   run(GridModel::pengRobinson, allGrids());
 }
@@ -412,7 +416,7 @@ const std::vector<double> methane{0.0, 1.0, 0.0, 0.0, 0.0};
 // and PC-SAFT liquids of CO2/CH4 80/20 at 200 K and 5-20 MPa, reach the
 // root: the model's own pressure at the answer's density is the set
 // pressure (and the textbook equation's, for the cubics), rising with it.
-TEST_F(FlashGridTableTest, DISABLED_DenseSinglePhaseStreamsReachTheirRoot) {
+TEST_F(FlashGridTableTest, DenseSinglePhaseStreamsReachTheirRoot) {
   std::vector<SinglePhaseRow> rows;
   for (const char* type :
        {"PhasePengRobinson<vapor>", "PhaseKwongRedlichSoave<vapor>", "PhaseGerg2004<vapor>"})
@@ -455,7 +459,7 @@ TEST_F(FlashGridTableTest, DISABLED_DenseSinglePhaseStreamsReachTheirRoot) {
 // A liquid stream at a state where its equation has no liquid root (methane
 // at 300 K and 0.1 MPa, far above its critical temperature and far below
 // its critical density) ends with an error.
-TEST_F(FlashGridTableTest, DISABLED_LiquidStreamWithoutALiquidRootEndsWithAnError) {
+TEST_F(FlashGridTableTest, LiquidStreamWithoutALiquidRootEndsWithAnError) {
   const SinglePhaseRow rows[] = {
       {"PhaseGerg2004<liquid>", "CH4", methane, 300.0, 1e5},
   };
