@@ -74,7 +74,8 @@ double newtonInBracket(double lo, double hi, double start, const Residual& resid
     }
     double next = x - f / slope;
     if (!(slope > 0.0) || !(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    if (std::fabs(next - x) <= tolerance * x || hi - lo <= tolerance * hi) return next;
+    if (std::fabs(next - x) <= tolerance * std::fabs(x) || hi - lo <= tolerance * std::fabs(hi))
+      return next;
     x = next;
   }
   return x;
