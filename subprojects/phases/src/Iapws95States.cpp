@@ -2,6 +2,7 @@
 
 #include "Iapws95Tables.h"
 
+#include "vurex/core/BracketHalving.h"
 #include "vurex/phases/Iapws95Helmholtz.h"
 
 #include <algorithm>
@@ -26,16 +27,15 @@ double reducedSlope(double delta, double T) {
   return 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta);
 }
 
-// Bisection between a (predicate true) and b (false), in log delta when both
-// are positive; returns the last point where the predicate held.
+// The last point where the predicate holds, between a (it holds) and b (it
+// does not), halving in log delta (both are positive).
 template <class Predicate>
-double bisect(double a, double b, Predicate holds) {
-  for (int k = 0; k < 200 && std::fabs(b - a) > 1e-15 * std::fabs(a); ++k) {
-    const double m = a > 0.0 && b > 0.0 ? std::sqrt(a * b) : 0.5 * (a + b);
-    if (m == a || m == b) break;
-    (holds(m) ? a : b) = m;
-  }
-  return a;
+double lastHolding(double a, double b, Predicate holds) {
+  const bool holdsAtLo = a < b;
+  Vurex::Core::Bracket bracket{std::min(a, b), std::max(a, b), 0.0, 0.0};
+  const auto side = [&](double delta) { return holds(delta) == holdsAtLo ? -1.0 : 1.0; };
+  Vurex::Core::halveBracket(bracket, side, 1e-15 * a, 200, Vurex::Core::geometricMidpoint);
+  return holdsAtLo ? bracket.lo : bracket.hi;
 }
 
 } // namespace
@@ -82,7 +82,7 @@ double Iapws95States::branchEnd(Branch branch, double T) {
       a = b;
       b = std::min(1.2 * b, 1.0);
     }
-    return bisect(a, b, rising);
+    return lastHolding(a, b, rising);
   }
   double a = std::max(auxiliaryLiquidDelta(T), 1.001);
   for (int k = 0; k < 200 && !rising(a); ++k)
@@ -94,7 +94,7 @@ double Iapws95States::branchEnd(Branch branch, double T) {
     b = std::max(1.0 + 0.8 * (b - 1.0), b - 0.05);
     if (b - 1.0 < 1e-9) b = 1.0;
   }
-  return bisect(a, b, rising);
+  return lastHolding(a, b, rising);
 }
 
 bool Iapws95States::onBranch(Branch branch, double delta, double T) {
@@ -156,21 +156,15 @@ std::optional<double> Iapws95States::densityRoot(Branch branch, double T, double
     hi = highestLiquidDelta;
   }
   // Newton's method on the rising pressure, kept inside the bracket.
-  double delta = branch == Branch::vapour
-                     ? std::min(P / (gasConstantMass * reducing.rhoc * T), 0.5 * (lo + hi))
-                     : std::clamp(auxiliaryLiquidDelta(std::min(T, 647.0)), lo, hi);
-  if (!(delta > lo && delta < hi)) delta = 0.5 * (lo + hi);
-  for (int k = 0; k < 200; ++k) {
+  const double start = branch == Branch::vapour
+                           ? std::min(P / (gasConstantMass * reducing.rhoc * T), 0.5 * (lo + hi))
+                           : std::clamp(auxiliaryLiquidDelta(std::min(T, 647.0)), lo, hi);
+  const auto residual = [T, P](double delta, double& slope) {
     const double f = pressure(delta, T) - P;
-    if (f == 0.0) return delta;
-    (f > 0.0 ? hi : lo) = delta;
-    const double slope = pressureSlope(delta, T);
-    double next = slope > 0.0 ? delta - f / slope : 0.5 * (lo + hi);
-    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    if (std::fabs(next - delta) <= 1e-15 * delta) return next;
-    delta = next;
-  }
-  return delta;
+    slope = pressureSlope(delta, T);
+    return f;
+  };
+  return Vurex::Core::newtonInBracket(lo, hi, start, residual, 1e-15, 200);
 }
 
 bool Iapws95States::withinAuxiliaryMargins(double T) {
@@ -252,12 +246,10 @@ std::optional<Iapws95States::Saturation> Iapws95States::saturationAtP(double P) 
   if (!(P > 0.0 && P < criticalPressure)) return std::nullopt;
   // The auxiliary equation inverted by bisection in T, then Newton's method
   // on ln p with the slope of Clapeyron's equation.
-  double lo = 100.0, hi = criticalTemperature;
-  for (int k = 0; k < 100; ++k) {
-    const double m = 0.5 * (lo + hi);
-    (auxiliaryPressure(m) < P ? lo : hi) = m;
-  }
-  double T = std::min(0.5 * (lo + hi), criticalTemperature - 1e-3);
+  Vurex::Core::Bracket bracket{100.0, criticalTemperature, 0.0, 0.0};
+  Vurex::Core::halveBracket(
+      bracket, [P](double T) { return auxiliaryPressure(T) - P; }, 0.0, 100);
+  double T = std::min(0.5 * (bracket.lo + bracket.hi), criticalTemperature - 1e-3);
   for (int k = 0; k < 50; ++k) {
     const std::optional<Saturation> s = saturationAtT(T);
     if (!s) return std::nullopt;

@@ -5,7 +5,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
-#include "vurex/streams/FlashVerdict.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -63,7 +63,7 @@ constexpr double highestScaled = 10.0;
 constexpr double stepFactor = 0.5;
 constexpr double ALF = 1e-7;
 constexpr double TOLX = 1e-7;
-constexpr double TOLF = FlashVerdict::residualTolerance;
+constexpr double TOLF = FlashTolerances::residualTolerance;
 constexpr double keepTOLMIN = 0.0;
 constexpr int iterationLimit = 50;
 

@@ -6,6 +6,7 @@
 #include "StreamConstants.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/BracketHalving.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
@@ -159,35 +160,21 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) 
   if (!(kMin < 1.0)) return 1.0;
   if (!(kMax > 1.0)) return 0.0;
   // Between the poles the sum falls monotonically.
-  double lo = 1.0 / (1.0 - kMax);
-  double hi = 1.0 / (1.0 - kMin);
-  const auto f = [&](double a, double& slope) {
+  const double lo = 1.0 / (1.0 - kMax);
+  const double hi = 1.0 / (1.0 - kMin);
+  // The negative sum, which rises through the bracket.
+  const auto residual = [&](double a, double& slope) {
     double sum = 0.0;
     slope = 0.0;
     for (std::size_t i = 0; i < z.size(); ++i) {
       if (!(z[i] > 0.0)) continue;
       const double t = (K[i] - 1.0) / (1.0 + a * (K[i] - 1.0));
-      sum += z[i] * t;
-      slope -= z[i] * t * t;
+      sum -= z[i] * t;
+      slope += z[i] * t * t;
     }
     return sum;
   };
-  double a = std::clamp(0.5, lo, hi);
-  if (!(a > lo && a < hi)) a = 0.5 * (lo + hi);
-  for (int k = 0; k < 200; ++k) {
-    double slope = 0.0;
-    const double value = f(a, slope);
-    if (value > 0.0) {
-      lo = a;
-    } else {
-      hi = a;
-    }
-    double next = a - value / slope;
-    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    if (std::fabs(next - a) < 1e-15 * std::max(1.0, std::fabs(a))) return next;
-    a = next;
-  }
-  return a;
+  return Vurex::Core::newtonInBracket(lo, hi, std::clamp(0.5, lo, hi), residual, 1e-15, 200);
 }
 
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,

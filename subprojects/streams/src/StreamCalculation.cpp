@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <typeinfo>
 #include <vector>
 
 using Vurex::Streams::requireInvariant;
@@ -60,13 +59,13 @@ Phase::Generic::Interface* modelOf(Phase::Mass* phase) {
 // The equation of state of a phase's model, or null.
 Phase::EosInterface* equationOfState(Phase::Mass* phase) {
   Phase::Generic::Interface* model = modelOf(phase);
-  return model == nullptr ? nullptr : dynamic_cast<Phase::EosInterface*>(model);
+  return model == nullptr ? nullptr : model->equationOfState();
 }
 
 // The water model of a phase, or null.
 Phase::Iapws* waterModel(Phase::Mass* phase) {
   Phase::Generic::Interface* model = modelOf(phase);
-  return model == nullptr ? nullptr : dynamic_cast<Phase::Iapws*>(model);
+  return model == nullptr ? nullptr : model->waterModel();
 }
 
 // Newton runs from where the last one stopped, while each brings the
@@ -462,18 +461,11 @@ int Stream::calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offs
     const bool densityMode = isDensityMode(flashMode_);
     // Without a pressure set-point the flash imposes P_ on every phase.
     const Vurex::Value& pressureImposed = densityMode ? P_ : Pset_;
-    pressureModelKinds_.resize(phases_.size());
-    for (std::size_t position = 0; position < phases_.size(); ++position) {
-      Phase::Mass* phase = phases_[position];
+    for (Phase::Mass* phase : phases_) {
       Phase::Generic::Interface* model = modelOf(phase);
       if (model == nullptr) continue;
-      PressureModelKind& kind = pressureModelKinds_[position];
-      if (kind.model != model || *kind.type != typeid(*model)) {
-        kind = {model, &typeid(*model), dynamic_cast<Phase::EosInterface*>(model),
-                dynamic_cast<Phase::Iapws*>(model) != nullptr};
-      }
-      Phase::EosInterface* eos = kind.eos;
-      if (eos == nullptr && !kind.water) continue;
+      Phase::EosInterface* eos = model->equationOfState();
+      if (eos == nullptr && model->waterModel() == nullptr) continue;
       const PhaseIndex index = phase->phaseIndex();
       const Vurex::Value root = eosRoot(index);
       Vurex::Value& residual = residuals[static_cast<std::size_t>(offset + k)];

@@ -18,16 +18,26 @@ struct Bracket {
   double fhi;
 };
 
+// The arithmetic midpoint; the geometric one halves a positive bracket that
+// spans decades in the logarithm.
+inline double arithmeticMidpoint(double lo, double hi) {
+  return 0.5 * (lo + hi);
+}
+inline double geometricMidpoint(double lo, double hi) {
+  return std::sqrt(lo * hi);
+}
+
 // Halves the bracket while it is wider than width, at most maxHalvings
 // times: a midpoint where the residual is negative replaces lo, any other
 // replaces hi. Returns the number of halvings, or -1 where the residual at a
 // midpoint is not finite (the bracket is then left as it was before that
 // midpoint).
-template <class Residual>
-int halveBracket(Bracket& bracket, const Residual& residual, double width, int maxHalvings) {
+template <class Residual, class Midpoint = double (*)(double, double)>
+int halveBracket(Bracket& bracket, const Residual& residual, double width, int maxHalvings,
+                 Midpoint midpoint = arithmeticMidpoint) {
   int halvings = 0;
   while (halvings < maxHalvings && bracket.hi - bracket.lo > width) {
-    const double mid = 0.5 * (bracket.lo + bracket.hi);
+    const double mid = midpoint(bracket.lo, bracket.hi);
     const double fmid = residual(mid);
     if (!std::isfinite(fmid)) return -1;
     ++halvings;
@@ -43,15 +53,16 @@ int halveBracket(Bracket& bracket, const Residual& residual, double width, int m
 }
 
 // The root of a residual rising through a bracket (negative at lo, positive
-// at hi): Newton steps from the midpoint, each narrowing the bracket, and a
-// halving where a step would leave it or the slope is not positive. Stops
-// when a step or the bracket falls below tolerance relative to the root, at
-// an exact zero, or after maxSteps. residual(x, slope) returns the residual
-// and writes its derivative into slope.
+// at hi): Newton steps from start (from the midpoint where start lies outside
+// the bracket), each narrowing the bracket, and a halving where a step would
+// leave it or the slope is not positive. Stops when a step or the bracket
+// falls below tolerance relative to the root, at an exact zero, or after
+// maxSteps. residual(x, slope) returns the residual and writes its
+// derivative into slope.
 template <class Residual>
-double newtonInBracket(double lo, double hi, const Residual& residual, double tolerance,
-                       int maxSteps) {
-  double x = 0.5 * (lo + hi);
+double newtonInBracket(double lo, double hi, double start, const Residual& residual,
+                       double tolerance, int maxSteps) {
+  double x = start > lo && start < hi ? start : 0.5 * (lo + hi);
   for (int k = 0; k < maxSteps; ++k) {
     double slope = 0.0;
     const double f = residual(x, slope);
@@ -63,10 +74,18 @@ double newtonInBracket(double lo, double hi, const Residual& residual, double to
     }
     double next = x - f / slope;
     if (!(slope > 0.0) || !(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    if (std::fabs(next - x) <= tolerance * x || hi - lo <= tolerance * hi) return next;
+    if (std::fabs(next - x) <= tolerance * std::fabs(x) || hi - lo <= tolerance * std::fabs(hi))
+      return next;
     x = next;
   }
   return x;
+}
+
+// The same from the midpoint.
+template <class Residual>
+double newtonInBracket(double lo, double hi, const Residual& residual, double tolerance,
+                       int maxSteps) {
+  return newtonInBracket(lo, hi, 0.5 * (lo + hi), residual, tolerance, maxSteps);
 }
 
 } // namespace Vurex::Core

@@ -52,6 +52,7 @@ class Eos : public Ideal, public C {
                                    const Vector& x) override;
   const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
                                     const Vector& x) override;
+  EosInterface* equationOfState() override { return this; }
 
  protected:
   Vurex::Value sumx_;

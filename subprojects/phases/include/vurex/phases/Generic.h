@@ -18,6 +18,9 @@
 
 namespace Phase {
 
+class EosInterface;
+class Iapws;
+
 class Generic : public MassMolarProperties {
  public:
   class Interface;
@@ -112,6 +115,11 @@ class Generic::Interface {
   // (dh0 - dg0) / 298.15 K.
   virtual Vurex::Value formationEnthalpy(const Vector& x);
   virtual Vurex::Value formationEntropy(const Vector& x);
+  // The model as an equation of state, or null; the model as the water
+  // model, or null. The kind is fixed by the model's class, so a stream asks
+  // here instead of casting at every evaluation.
+  virtual EosInterface* equationOfState() { return nullptr; }
+  virtual Iapws* waterModel() { return nullptr; }
 };
 
 } // namespace Phase

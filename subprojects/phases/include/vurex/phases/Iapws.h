@@ -104,6 +104,7 @@ class Iapws : public Ideal, public MechanicalStability {
   // the elements: nothing of formation in them.
   Vurex::Value formationEnthalpy(const Vector& x) override;
   Vurex::Value formationEntropy(const Vector& x) override;
+  Iapws* waterModel() override { return this; }
   // IAPWS-95's pressure at delta and T against P.
   double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx) override;

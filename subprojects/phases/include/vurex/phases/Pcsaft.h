@@ -53,6 +53,7 @@ class Pcsaft : public Ideal, public virtual EosPcsaft {
                                    const Vector& x) override;
   const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
                                     const Vector& x) override;
+  EosInterface* equationOfState() override { return this; }
 
   // --- the equation-of-state interface ---------------------------------------------
   // beta() = the packing fraction of the ideal model's density at P [Pa],

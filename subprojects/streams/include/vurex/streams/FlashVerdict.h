@@ -17,23 +17,14 @@
 // a simultaneous solve that holds the stream's flash can ask the same.
 
 #include "vurex/core/SolverNleInterface.h"
+#include "vurex/streams/FlashTolerances.h"
 
 #include <string>
 
 class Stream;
 
-struct FlashVerdict {
-  // The solver tolerance on the residuals of every flash.
-  static constexpr double residualTolerance = 1e-8;
-  // The relative miss of a phase's pressure that still makes its density a
-  // root.
-  static constexpr double rootTolerance = 1e-10;
-  // The fraction below which a phase has vanished within the flash's
-  // tolerance, and by which a fraction may stray beyond [0, 1].
-  static constexpr double vanishedFraction = 1e-8;
-  // The tangent-plane distance below which a phase is unstable.
-  static constexpr double stabilityThreshold = -1e-8;
-
+// The tolerances are FlashTolerances'.
+struct FlashVerdict : FlashTolerances {
   bool converged = true;
   std::string reason; // empty when converged
   // In magnitude; NaN when not finite. A density's miss of its root counts

@@ -41,7 +41,6 @@
 
 #include <map>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace Phase {
@@ -242,19 +241,6 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   std::vector<Phase::Mass*> phases_; // the phases by position, not owned
 
  private:
-  // The pressure model of a phase's property model, as calculateResidualsEos
-  // asks at every evaluation: the casts to the model kinds cost more than
-  // the rest of an ideal phase's share. A record holds for the model at that
-  // address as long as it has that dynamic type (a cast depends on nothing
-  // else).
-  struct PressureModelKind {
-    const void* model = nullptr;
-    const std::type_info* type = nullptr;
-    Phase::EosInterface* eos = nullptr;
-    bool water = false;
-  };
-  std::vector<PressureModelKind> pressureModelKinds_; // by position in phases_
-
   // calculateTotalP of a stream without a vapour phase, V the volume per
   // mole of stream its condensed phases leave at the total density rho: the
   // pressure of the first phase with an equation of state (or the water

@@ -1,0 +1,18 @@
+#pragma once
+// FlashTolerances: the tolerances every flash is held to, by its solver and
+// by the verdict on its answer. The flash reads them here, so that it does
+// not depend on the verdict, which depends on the stream that holds the
+// flash.
+
+struct FlashTolerances {
+  // The solver tolerance on the residuals of every flash.
+  static constexpr double residualTolerance = 1e-8;
+  // The relative miss of a phase's pressure that still makes its density a
+  // root.
+  static constexpr double rootTolerance = 1e-10;
+  // The fraction below which a phase has vanished within the flash's
+  // tolerance, and by which a fraction may stray beyond [0, 1].
+  static constexpr double vanishedFraction = 1e-8;
+  // The tangent-plane distance below which a phase is unstable.
+  static constexpr double stabilityThreshold = -1e-8;
+};
