@@ -145,6 +145,8 @@ TEST_F(RatingColumnTest, FairFitAndHoleAreaFactor) {
 
 // With eta 0.8: the errors lie beyond 1, the safe limits at eta and 1 / eta.
 TEST_F(RatingColumnTest, VerdictsAtTheirLimits) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     double FA, WA;
     std::vector<std::string> errors;
@@ -156,6 +158,13 @@ TEST_F(RatingColumnTest, VerdictsAtTheirLimits) {
       {.FA = 0.8,  .WA = 1.25, .errors = {},                                                 .warnings = {}},
       {.FA = 1.01, .WA = 0.99, .errors = {"Flooding limit reached", "Weeping limit reached"}, .warnings = {}},
       {.FA = 0.81, .WA = 1.24, .errors = {},                                                 .warnings = {"Flooding safe limit reached", "Weeping safe limit reached"}},
+      // A comparison with NaN is false: a ratio that is not a finite number
+      // must not pass as within limits.
+      {.FA = nan,  .WA = 2.0,  .errors = {"Flooding approach FA = NaN is not a finite number"}, .warnings = {}},
+      {.FA = 0.5,  .WA = nan,  .errors = {"Weeping approach WA = NaN is not a finite number"},  .warnings = {}},
+      {.FA = 0.5,  .WA = inf,  .errors = {"Weeping approach WA = inf is not a finite number"},  .warnings = {}},
+      {.FA = inf,  .WA = 2.0,  .errors = {"Flooding approach FA = inf is not a finite number"}, .warnings = {}},
+      {.FA = nan,  .WA = nan,  .errors = {"Flooding approach FA = NaN is not a finite number", "Weeping approach WA = NaN is not a finite number"}, .warnings = {}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -215,36 +224,9 @@ TEST_F(RatingColumnTest, ImpossibleTrayGeometryIsAnErrorNamingTheItems) {
   }
 }
 
-// A comparison with NaN is false: a verdict quantity that is not a finite
-// number must not pass as within limits.
-TEST_F(RatingColumnTest, VerdictsOnQuantitiesThatAreNotFiniteAreErrors) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Row {
-    double FA, WA;
-    std::vector<std::string> errors;
-  };
-  // clang-format off
-  const Row rows[] = {
-      {nan, 2.0, {"Flooding approach FA = NaN is not a finite number"}},
-      {0.5, nan, {"Weeping approach WA = NaN is not a finite number"}},
-      {0.5, inf, {"Weeping approach WA = inf is not a finite number"}},
-      {inf, 2.0, {"Flooding approach FA = inf is not a finite number"}},
-      {nan, nan, {"Flooding approach FA = NaN is not a finite number", "Weeping approach WA = NaN is not a finite number"}},
-  };
-  // clang-format on
-  for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "FA " << r.FA << " WA " << r.WA);
-    rating->resetErrors();
-    rating->FA = Value(r.FA);
-    rating->WA = Value(r.WA);
-    rating->judge();
-    EXPECT_EQ(rating->errors(), r.errors);
-    EXPECT_TRUE(rating->warnings().empty());
-  }
-  // A section whose gas is denser than its liquid has no real flooding or
-  // weeping velocity (square roots of negatives): both ratios are NaN.
-  rating->resetErrors();
+// A section whose gas is denser than its liquid has no real flooding or
+// weeping velocity (square roots of negatives): both ratios are NaN.
+TEST_F(RatingColumnTest, LoadsGivingNoRealVelocitiesAreErrors) {
   loads(2.0, 4.0, 900.0, 800.0, 0.02);
   rating->calculate(0);
   EXPECT_EQ(rating->errors(),
