@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 #include "vurex/flowsheet/ColumnSection.h"
 #include "vurex/flowsheet/FlowsheetTypeNames.h"
@@ -37,6 +39,17 @@ struct RangeCheck {
 void warnOutOfRange(Model& model, std::initializer_list<RangeCheck> checks) {
   for (const RangeCheck& c : checks)
     if (c.below ? c.value < c.bound : c.value > c.bound) model.addWarning(c.message);
+}
+
+std::string notFinite(const char* what, double value) {
+  std::ostringstream text;
+  text << what << " = ";
+  if (std::isnan(value))
+    text << "NaN"; // without the sign bit that a printed NaN may show
+  else
+    text << value;
+  text << " is not a finite number";
+  return text.str();
 }
 
 } // namespace
@@ -110,10 +123,34 @@ std::vector<InputBounds::PartBound> RatingColumnTray::boundedInputs() const {
   return bounded;
 }
 
-void RatingColumnTray::calculateGeometry() {
+bool RatingColumnTray::geometryPossible() {
+  // A chord no shorter than the diameter leaves no active area (and the
+  // arcsine no real angle); holes no farther apart than wide overlap.
+  bool possible = true;
+  if (!(lw.value() < Dc.value())) {
+    std::ostringstream text;
+    text << "Weir length lw = " << lw.value()
+         << " m must be below the internal column diameter Dc = " << Dc.value() << " m";
+    addError(text.str());
+    possible = false;
+  }
+  if (!(p.value() > d.value())) {
+    std::ostringstream text;
+    text << "Hole pitch p = " << p.value() << " m must be above the hole diameter d = " << d.value()
+         << " m";
+    addError(text.str());
+    possible = false;
+  }
+  return possible;
+}
+
+bool RatingColumnTray::calculateGeometry() {
   constexpr const char* self = "RatingColumnTray::calculateGeometry";
   VUREX_TRACE(verbosity_ + traceOffset, 3, self, "Entered for " << fullTag());
+  bool possible = false;
   withCallerTrail(self, [&] {
+    possible = geometryPossible();
+    if (!possible) return;
     Ac = Dc * Dc * (pi / 4.0);
     theta = 2.0 * asin(lw / Dc);
     Ad = Dc * Dc / 8.0 * (theta - sin(theta));
@@ -137,6 +174,7 @@ void RatingColumnTray::calculateGeometry() {
     // clang-format on
   });
   VUREX_TRACE(verbosity_ + traceOffset, 4, self, "Done");
+  return possible;
 }
 
 // ---- RatingColumnTraySieve ------------------------------------------------------------------
@@ -184,7 +222,7 @@ void RatingColumnTraySieve::calculate(int) {
   VUREX_TRACE(verbosity_ + traceOffset, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     if (target_ == nullptr) throw ErrorRunTime(self, "rating target not set");
-    calculateGeometry();
+    if (!calculateGeometry()) return;
     // clang-format off
     warnOutOfRange(*this, {
         {d.value(),       true,  0.004, "Out of range hole diameter: too low"},
@@ -229,11 +267,17 @@ void RatingColumnTraySieve::calculate(int) {
 }
 
 void RatingColumnTraySieve::judge() {
-  if (FA.value() > 1.0)
+  // A comparison with NaN is false, so a ratio that is not a finite number
+  // would otherwise pass as within limits.
+  if (!std::isfinite(FA.value()))
+    addError(notFinite("Flooding approach FA", FA.value()));
+  else if (FA.value() > 1.0)
     addError("Flooding limit reached");
   else if (FA.value() > eta.value())
     addWarning("Flooding safe limit reached");
-  if (WA.value() < 1.0)
+  if (!std::isfinite(WA.value()))
+    addError(notFinite("Weeping approach WA", WA.value()));
+  else if (WA.value() < 1.0)
     addError("Weeping limit reached");
   else if (WA.value() < 1.0 / eta.value())
     addWarning("Weeping safe limit reached");

@@ -408,6 +408,42 @@ TEST_F(ColumnPhysicsTest, RatiosNotAboveZeroAreRefused) {
   EXPECT_EQ(h.column->inputBounds().refusal(h.column->Q("RR"), 0.0), "");
 }
 
+// A tray rating whose weir is not shorter than the column or whose holes
+// overlap is no tray: the column's messages carry an error naming the items,
+// and no rating quantity is left NaN to pass as within limits.
+TEST_F(ColumnPhysicsTest, ImpossibleTrayGeometryIsAnErrorOnTheColumn) {
+  struct Row {
+    const char* name;
+    double lw, p; // m, with the default diameter 1 m and holes of 10 mm
+    std::string error;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"weir longer than the diameter", 1.2, 0.02,  "Weir length lw = 1.2 m must be below the internal column diameter Dc = 1 m @ ratings[0]"},
+      {"overlapping holes",             0.5, 0.009, "Hole pitch p = 0.009 m must be above the hole diameter d = 0.01 m @ ratings[0]"},
+  };
+  // clang-format on
+  Defaults settings = columnSettings(10, 4);
+  settings.setInteger("nRatings", 1);
+  settings.setString("embeddedTypeRatings[0]", FlowsheetTypeNames::ratingColumnTraySieve);
+  settings.setString("ratingTarget[0]", "ENRICH");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ColumnHost h(settings);
+    feed(h.stream("F"), equimolar, 1.0, bubbleTemperature(equimolar, atmosphere), atmosphere);
+    h.host->setup();
+    RatingColumn& rating = *h.column->ratings()[0];
+    rating.Q("lw") = Value(row.lw, "m");
+    rating.Q("p") = Value(row.p, "m");
+    h.column->calculate(0);
+    h.column->reportMessages();
+    EXPECT_EQ(std::count(h.column->errors().begin(), h.column->errors().end(), row.error), 1)
+        << ::testing::PrintToString(h.column->errors());
+    for (const char* tag : {"theta", "Ad", "Aac", "lL", "phi", "Ah", "FA", "WA", "k"})
+      EXPECT_FALSE(std::isnan(rating.Q(tag).value())) << tag;
+  }
+}
+
 } // namespace columnphysicstest
 
 namespace columnphysicstest {

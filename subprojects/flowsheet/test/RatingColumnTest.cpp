@@ -145,6 +145,8 @@ TEST_F(RatingColumnTest, FairFitAndHoleAreaFactor) {
 
 // With eta 0.8: the errors lie beyond 1, the safe limits at eta and 1 / eta.
 TEST_F(RatingColumnTest, VerdictsAtTheirLimits) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     double FA, WA;
     std::vector<std::string> errors;
@@ -156,6 +158,13 @@ TEST_F(RatingColumnTest, VerdictsAtTheirLimits) {
       {.FA = 0.8,  .WA = 1.25, .errors = {},                                                 .warnings = {}},
       {.FA = 1.01, .WA = 0.99, .errors = {"Flooding limit reached", "Weeping limit reached"}, .warnings = {}},
       {.FA = 0.81, .WA = 1.24, .errors = {},                                                 .warnings = {"Flooding safe limit reached", "Weeping safe limit reached"}},
+      // A comparison with NaN is false: a ratio that is not a finite number
+      // must not pass as within limits.
+      {.FA = nan,  .WA = 2.0,  .errors = {"Flooding approach FA = NaN is not a finite number"}, .warnings = {}},
+      {.FA = 0.5,  .WA = nan,  .errors = {"Weeping approach WA = NaN is not a finite number"},  .warnings = {}},
+      {.FA = 0.5,  .WA = inf,  .errors = {"Weeping approach WA = inf is not a finite number"},  .warnings = {}},
+      {.FA = inf,  .WA = 2.0,  .errors = {"Flooding approach FA = inf is not a finite number"}, .warnings = {}},
+      {.FA = nan,  .WA = nan,  .errors = {"Flooding approach FA = NaN is not a finite number", "Weeping approach WA = NaN is not a finite number"}, .warnings = {}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -167,6 +176,62 @@ TEST_F(RatingColumnTest, VerdictsAtTheirLimits) {
     EXPECT_EQ(rating->errors(), c.errors);
     EXPECT_EQ(rating->warnings(), c.warnings);
   }
+}
+
+// A chord as long as the diameter subtends pi, so both downcomers take the
+// whole area; longer, the arcsine has no real value. Holes on a triangular
+// pitch no wider apart than their diameter overlap. None of these is a tray.
+TEST_F(RatingColumnTest, ImpossibleTrayGeometryIsAnErrorNamingTheItems) {
+  const std::string weir = "Weir length lw = ";
+  const std::string pitch = "Hole pitch p = ";
+  struct Row {
+    const char* name;
+    double Dc, lw, d, p; // m
+    std::vector<std::string> errors;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"weir as long as the diameter", 1.0, 1.0,   0.01,  0.02,  {weir + "1 m must be below the internal column diameter Dc = 1 m"}},
+      {"weir longer than the diameter", 1.0, 1.2,  0.01,  0.02,  {weir + "1.2 m must be below"}},
+      {"pitch equal to the hole",      1.0, 0.5,   0.01,  0.01,  {pitch + "0.01 m must be above the hole diameter d = 0.01 m"}},
+      {"pitch below the hole",         1.0, 0.5,   0.01,  0.008, {pitch + "0.008 m"}},
+      {"both",                         0.8, 0.9,   0.012, 0.006, {weir + "0.9 m", pitch + "0.006 m"}},
+      {"weir just below, pitch just above", 1.0, 0.999, 0.01, 0.0101, {}},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    rating->resetErrors();
+    rating->Dc = Value(r.Dc, "m");
+    rating->lw = Value(r.lw, "m");
+    rating->d = Value(r.d, "m");
+    rating->p = Value(r.p, "m");
+    // Loads that rate the default tray without an error.
+    loads(2.0, 4.0, 2.0, 800.0, 0.02);
+    rating->calculate(0);
+    std::vector<std::string> geometryErrors;
+    for (const std::string& e : rating->errors())
+      if (e.starts_with(weir) || e.starts_with(pitch)) geometryErrors.push_back(e);
+    EXPECT_EQ(geometryErrors.size(), r.errors.size());
+    if (geometryErrors.size() != r.errors.size()) continue;
+    for (std::size_t i = 0; i < r.errors.size(); ++i)
+      EXPECT_THAT(geometryErrors[i], HasSubstr(r.errors[i]));
+    if (r.errors.empty()) {
+      EXPECT_GT(rating->Aac.value(), 0.0);
+      for (const char* tag : {"theta", "Ad", "Aac", "lL", "phi", "Ah", "Un", "FA", "WA", "k"})
+        EXPECT_TRUE(std::isfinite(rating->Q(tag).value())) << tag;
+    }
+  }
+}
+
+// A section whose gas is denser than its liquid has no real flooding or
+// weeping velocity (square roots of negatives): both ratios are NaN.
+TEST_F(RatingColumnTest, LoadsGivingNoRealVelocitiesAreErrors) {
+  loads(2.0, 4.0, 900.0, 800.0, 0.02);
+  rating->calculate(0);
+  EXPECT_EQ(rating->errors(),
+            (std::vector<std::string>{"Flooding approach FA = NaN is not a finite number",
+                                      "Weeping approach WA = NaN is not a finite number"}));
 }
 
 TEST_F(RatingColumnTest, HoleAndWeirLimits) {

@@ -13,7 +13,10 @@ class RatingColumnTray : public RatingColumn {
 
   // Ac, theta, Ad, Aac, lL, phi and Ah from the design data, then the range
   // warnings of the spacing, the weir, the clearance and the free area.
-  void calculateGeometry();
+  // False, with an error naming the items and nothing computed, when no tray
+  // can have the data: a weir length not below the diameter or a hole pitch
+  // not above the hole diameter.
+  bool calculateGeometry();
   // Also the spacing, the weir length, the skirt clearance and the holes'
   // diameter and pitch above 0, the weir height 0 or more.
   std::vector<InputBounds::PartBound> boundedInputs() const override;
@@ -31,4 +34,8 @@ class RatingColumnTray : public RatingColumn {
   Quantity Aac;   // "Aac": active area [m2], output
   Quantity lL;    // "lL": liquid flow path length [m], output
   Quantity phi;   // "phi": relative free area [-], output
+
+ private:
+  // Errors for the combinations of design data no tray can have.
+  bool geometryPossible();
 };
