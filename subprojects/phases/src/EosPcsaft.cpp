@@ -101,10 +101,10 @@ Scalar EosPcsaft::toSolver(const Vurex::Dual<double, N>& y, const Scalar& T,
 template <int N, int KM, int KO>
 EosPcsaft::Nested<N, KM, KO> EosPcsaft::energyAt(double T, double rho, const int (&middle)[2],
                                                  const int (&outer)[2]) const {
-  using Number = Nested<N, KM, KO>;
-  Number x[NC];
+  // The fractions carry first derivatives only: they stay at the inner level.
+  Vurex::Dual<double, N> x[NC];
   for (int i = 0; i < ncomp; ++i)
-    x[i] = seed<N, KM, KO>(x_[i].value(), directionX + i, -1, -1);
+    x[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
   return energy_(seed<N, KM, KO>(T, directionT, middle[directionT], outer[directionT]),
                  seed<N, KM, KO>(rho, directionRho, middle[directionRho], outer[directionRho]), x);
 }
