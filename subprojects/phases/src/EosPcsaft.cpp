@@ -391,8 +391,8 @@ void EosPcsaft::potentialsOver(const Scalar& Tsolver, const Scalar& rhoSolver, b
     x[i] = Number(Inner::variable(x_[i].value(), directionX + i));
     x[i][i] = Inner(1.0);
   }
-  const Number a = energy_(Number(Inner::variable(T, directionT)),
-                           Number(Inner::variable(rho, directionRho)), x);
+  // T and rho carry first derivatives only: they stay at the inner level.
+  const Number a = energy_(Inner::variable(T, directionT), Inner::variable(rho, directionRho), x);
   a0 = toSolver(a.value(), Tsolver, rhoSolver);
   Inner base = a.value();
   if (densityTerm) {

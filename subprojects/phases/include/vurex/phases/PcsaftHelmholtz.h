@@ -29,14 +29,20 @@
 #include "vurex/phases/PcsaftParameters.h"
 #include "vurex/phases/PcsaftUniversal.h"
 
+#include "vurex/value/Dual.h"
+
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 namespace Phase {
 
 class PcsaftHelmholtz {
  public:
   static constexpr int NC = PcsaftParameters::NC;
+  // Of two dual numbers, one a level of the other or the same type, the outer one.
+  template <class A, class B>
+  using Higher = std::conditional_t<Vurex::IsLowerDual<B, A>::value, A, B>;
   static constexpr double pi = 3.14159265359;
 
   // Copies the process-wide parameter tables (PcsaftParameters) for their
@@ -49,11 +55,12 @@ class PcsaftHelmholtz {
   double crossEnergy(int i, int j) const { return epsij_[i][j]; }
 
   // a_res at temperature T, number density rho and composition x[0..n-1].
-  // The fractions may be of a lower level of a nested dual Number than T and
-  // rho (when no second derivatives by them are wanted): the sums over the
-  // composition then cost that level's arithmetic only.
-  template <class Number, class Fraction>
-  Number operator()(const Number& T, const Number& rho, const Fraction* x) const;
+  // Either the state (T, rho) or the fractions may be of a lower level of a
+  // nested dual than the other (when no second derivatives by them are
+  // wanted): what depends on them alone then costs that level's arithmetic
+  // only. The result is of the higher of the two types.
+  template <class State, class Fraction>
+  Higher<State, Fraction> operator()(const State& T, const State& rho, const Fraction* x) const;
 
   // (pi/6) sum_i x_i m_i d_i^3 [A^3]: the packing fraction per number density.
   template <class Number>
@@ -61,15 +68,15 @@ class PcsaftHelmholtz {
     Number d[NC];
     Number zetat0;
     Number zetat[4];
-    segmentSums(T, x, d, zetat0, zetat);
+    segmentSums<Number>(T, x, d, zetat0, zetat);
     return zetat[3];
   }
 
  private:
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
   // zetat[0], which does not depend on T, in zetat0 (zetat[0] is not set).
-  template <class Number, class Fraction>
-  void segmentSums(const Number& T, const Fraction* x, Number* d, Fraction& zetat0,
+  template <class Number, class State, class Fraction>
+  void segmentSums(const State& T, const Fraction* x, State* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
 
   int n_ = 0;
@@ -100,8 +107,8 @@ inline void PcsaftHelmholtz::load() {
     }
 }
 
-template <class Number, class Fraction>
-void PcsaftHelmholtz::segmentSums(const Number& T, const Fraction* x, Number* d, Fraction& zetat0,
+template <class Number, class State, class Fraction>
+void PcsaftHelmholtz::segmentSums(const State& T, const Fraction* x, State* d, Fraction& zetat0,
                                   Number (&zetat)[4]) const {
   zetat0 = 0.0;
   for (Number& z : zetat)
@@ -122,16 +129,18 @@ void PcsaftHelmholtz::segmentSums(const Number& T, const Fraction* x, Number* d,
     zetat[n] = zetat[n] * (pi / 6.0);
 }
 
-template <class Number, class Fraction>
-Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Fraction* x) const {
+template <class State, class Fraction>
+PcsaftHelmholtz::Higher<State, Fraction>
+PcsaftHelmholtz::operator()(const State& T, const State& rho, const Fraction* x) const {
+  using Number = Higher<State, Fraction>;
   const auto& A = PcsaftUniversal::a;
   const auto& B = PcsaftUniversal::b;
   constexpr std::size_t nl = PcsaftUniversal::nl;
 
-  Number d[NC];
+  State d[NC];
   Fraction zetat0;
   Number zetat[4];
-  segmentSums(T, x, d, zetat0, zetat);
+  segmentSums<Number>(T, x, d, zetat0, zetat);
   const Number zeta0 = rho * zetat0;
   const Number zeta1 = rho * zetat[1];
   const Number zeta2 = rho * zetat[2];
@@ -150,7 +159,7 @@ Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Fra
   const Number g1 = 3.0 * zeta2 * inv1 * inv1;
   const Number g2 = 2.0 * zeta2 * zeta2 * inv1 * inv1 * inv1;
   for (int i = 0; i < n_; ++i) {
-    const Number r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
+    const State r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
     const Number gii = inv1 + r * (g1 + r * g2);
     aHc -= x[i] * (m_[i] - 1.0) * log(gii);
   }
@@ -191,7 +200,7 @@ Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Fra
     m2es3 += x[i] * rowE;
     m2e2s3 += x[i] * rowE2;
   }
-  const Number invT = 1.0 / T;
+  const State invT = 1.0 / T;
   const Number m2es3T = m2es3 * invT;
   const Number m2e2s3T = m2e2s3 * (invT * invT);
   const Number aDisp = -2.0 * pi * rho * I1 * m2es3T - pi * rho * mbar * C1 * I2 * m2e2s3T;
