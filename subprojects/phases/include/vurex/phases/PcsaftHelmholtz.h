@@ -55,12 +55,13 @@ class PcsaftHelmholtz {
   double crossEnergy(int i, int j) const { return epsij_[i][j]; }
 
   // a_res at temperature T, number density rho and composition x[0..n-1].
-  // Either the state (T, rho) or the fractions may be of a lower level of a
-  // nested dual than the other (when no second derivatives by them are
-  // wanted): what depends on them alone then costs that level's arithmetic
-  // only. The result is of the higher of the two types.
-  template <class State, class Fraction>
-  Higher<State, Fraction> operator()(const State& T, const State& rho, const Fraction* x) const;
+  // T, rho and the fractions may each be of a lower level of one nested dual
+  // (when no second derivatives by them are wanted): what depends on them
+  // alone then costs that level's arithmetic only. The result is of the
+  // highest of the three types.
+  template <class Temperature, class Density, class Fraction>
+  Higher<Higher<Temperature, Density>, Fraction>
+  operator()(const Temperature& T, const Density& rho, const Fraction* x) const;
 
   // (pi/6) sum_i x_i m_i d_i^3 [A^3]: the packing fraction per number density.
   template <class Number>
@@ -75,8 +76,8 @@ class PcsaftHelmholtz {
  private:
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
   // zetat[0], which does not depend on T, in zetat0 (zetat[0] is not set).
-  template <class Number, class State, class Fraction>
-  void segmentSums(const State& T, const Fraction* x, State* d, Fraction& zetat0,
+  template <class Number, class Temperature, class Fraction>
+  void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
 
   int n_ = 0;
@@ -107,9 +108,9 @@ inline void PcsaftHelmholtz::load() {
     }
 }
 
-template <class Number, class State, class Fraction>
-void PcsaftHelmholtz::segmentSums(const State& T, const Fraction* x, State* d, Fraction& zetat0,
-                                  Number (&zetat)[4]) const {
+template <class Number, class Temperature, class Fraction>
+void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Temperature* d,
+                                  Fraction& zetat0, Number (&zetat)[4]) const {
   zetat0 = 0.0;
   for (Number& z : zetat)
     z = 0.0;
@@ -129,18 +130,19 @@ void PcsaftHelmholtz::segmentSums(const State& T, const Fraction* x, State* d, F
     zetat[n] = zetat[n] * (pi / 6.0);
 }
 
-template <class State, class Fraction>
-PcsaftHelmholtz::Higher<State, Fraction>
-PcsaftHelmholtz::operator()(const State& T, const State& rho, const Fraction* x) const {
-  using Number = Higher<State, Fraction>;
+template <class Temperature, class Density, class Fraction>
+PcsaftHelmholtz::Higher<PcsaftHelmholtz::Higher<Temperature, Density>, Fraction>
+PcsaftHelmholtz::operator()(const Temperature& T, const Density& rho, const Fraction* x) const {
+  using Number = Higher<Higher<Temperature, Density>, Fraction>;
+  using Segment = Higher<Temperature, Fraction>;
   const auto& A = PcsaftUniversal::a;
   const auto& B = PcsaftUniversal::b;
   constexpr std::size_t nl = PcsaftUniversal::nl;
 
-  State d[NC];
+  Temperature d[NC];
   Fraction zetat0;
-  Number zetat[4];
-  segmentSums<Number>(T, x, d, zetat0, zetat);
+  Segment zetat[4];
+  segmentSums<Segment>(T, x, d, zetat0, zetat);
   const Number zeta0 = rho * zetat0;
   const Number zeta1 = rho * zetat[1];
   const Number zeta2 = rho * zetat[2];
@@ -159,7 +161,7 @@ PcsaftHelmholtz::operator()(const State& T, const State& rho, const Fraction* x)
   const Number g1 = 3.0 * zeta2 * inv1 * inv1;
   const Number g2 = 2.0 * zeta2 * zeta2 * inv1 * inv1 * inv1;
   for (int i = 0; i < n_; ++i) {
-    const State r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
+    const Temperature r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
     const Number gii = inv1 + r * (g1 + r * g2);
     aHc -= x[i] * (m_[i] - 1.0) * log(gii);
   }
@@ -200,9 +202,9 @@ PcsaftHelmholtz::operator()(const State& T, const State& rho, const Fraction* x)
     m2es3 += x[i] * rowE;
     m2e2s3 += x[i] * rowE2;
   }
-  const State invT = 1.0 / T;
-  const Number m2es3T = m2es3 * invT;
-  const Number m2e2s3T = m2e2s3 * (invT * invT);
+  const Temperature invT = 1.0 / T;
+  const Segment m2es3T = m2es3 * invT;
+  const Segment m2e2s3T = m2e2s3 * (invT * invT);
   const Number aDisp = -2.0 * pi * rho * I1 * m2es3T - pi * rho * mbar * C1 * I2 * m2e2s3T;
   return aHc + aDisp;
 }
