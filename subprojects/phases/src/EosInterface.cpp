@@ -43,17 +43,25 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
   constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";
   using Vurex::Utility::PhaseType;
   const Value& betaCritical = betac(sumx);
-  Pcm_ = eos(T, betaCritical, sumx);
   const bool subcritical = T < Tcm(sumx);
   VUREX_TRACE(verbosity_, 4, self,
-              "Temp = " << T << " Tcm = " << Tcm(sumx) << " betac = " << betaCritical
-                        << " Pcm = " << Pcm_);
+              "Temp = " << T << " Tcm = " << Tcm(sumx) << " betac = " << betaCritical);
 
   const bool vapor = phaseType == PhaseType::vapor;
   const bool liquid = phaseType == PhaseType::liquid;
   // Strict comparisons: beta_ == betac counts as the right side.
   const bool liquidBelowCritical = liquid && beta_ < betaCritical;
   const bool vaporAboveCritical = vapor && beta_ > betaCritical;
+  // The pressure at betac costs a second evaluation of the model: taken
+  // here only where it replaces the pressure, otherwise when asked.
+  pcmPending_ = !liquidBelowCritical && !(subcritical && vaporAboveCritical);
+  if (pcmPending_) {
+    pcmT_ = T;
+    pcmSumx_ = sumx;
+  } else {
+    Pcm_ = eos(T, betaCritical, sumx);
+    VUREX_TRACE(verbosity_, 4, self, "Pcm = " << Pcm_);
+  }
   if (!subcritical && !liquidBelowCritical) return;
 
   // A slope below one fiftieth of R T / b counts as too flat.
@@ -89,6 +97,14 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
     P = P * ((betaCritical - betaVaporMax_) / (beta_ - betaVaporMax_));
     VUREX_TRACE(verbosity_, 4, self, "corrected pressure 4 = " << P);
   }
+}
+
+const Value& EosInterface::Pcm() {
+  if (pcmPending_) {
+    pcmPending_ = false;
+    Pcm_ = eos(pcmT_, betac(pcmSumx_), pcmSumx_);
+  }
+  return Pcm_;
 }
 
 bool EosInterface::mechanicallyStable(const Value& T, const Vector& x, const Value& sumx) {

@@ -98,15 +98,32 @@ Scalar EosPcsaft::toSolver(const Vurex::Dual<double, N>& y, const Scalar& T,
   }
 }
 
+// The fractions carry first derivatives only: they stay at the inner level.
+template <int N, class Temperature, class Density>
+auto EosPcsaft::energyOf(const Temperature& T, const Density& rho) const {
+  Vurex::Dual<double, N> x[NC];
+  for (int i = 0; i < ncomp; ++i)
+    x[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
+  return energy_(T, rho, x);
+}
+
 template <int N, int KM, int KO>
 EosPcsaft::Nested<N, KM, KO> EosPcsaft::energyAt(double T, double rho, const int (&middle)[2],
                                                  const int (&outer)[2]) const {
-  using Number = Nested<N, KM, KO>;
-  Number x[NC];
-  for (int i = 0; i < ncomp; ++i)
-    x[i] = seed<N, KM, KO>(x_[i].value(), directionX + i, -1, -1);
-  return energy_(seed<N, KM, KO>(T, directionT, middle[directionT], outer[directionT]),
-                 seed<N, KM, KO>(rho, directionRho, middle[directionRho], outer[directionRho]), x);
+  return energyOf<N>(seed<N, KM, KO>(T, directionT, middle[directionT], outer[directionT]),
+                     seed<N, KM, KO>(rho, directionRho, middle[directionRho], outer[directionRho]));
+}
+
+template <int N>
+EosPcsaft::Nested<N, 1, 1> EosPcsaft::densityEnergy(double T, double rho) const {
+  return energyOf<N>(variableOrConstant<N>(T, directionT), seed<N, 1, 1>(rho, directionRho, 0, 0));
+}
+
+template <int N>
+EosPcsaft::Nested<N, 2, 1> EosPcsaft::temperatureEnergy(double T, double rho) const {
+  Vurex::Dual<Vurex::Dual<double, N>, 2> r(variableOrConstant<N>(rho, directionRho));
+  r[1] = Vurex::Dual<double, N>(1.0);
+  return energyOf<N>(seed<N, 2, 1>(T, directionT, 0, 0), r);
 }
 
 // ---- temperature and composition ---------------------------------------------------------
@@ -151,7 +168,7 @@ Value EosPcsaft::pressure(const Value& dens) {
 template <int N>
 void EosPcsaft::pressureTerms() {
   using Number = Vurex::Dual<double, N>;
-  const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T_.value(), numberDensity_.value(), {-1, 0}, {-1, 0});
+  const Nested<N, 1, 1> a = densityEnergy<N>(T_.value(), numberDensity_.value());
   const Number& aRho = a.value()[0];
   const Number& aRhoRho = a[0][0];
   const Number T = variableOrConstant<N>(T_.value(), directionT);
@@ -253,7 +270,7 @@ void EosPcsaft::helmholtzResidual() {
 template <int N>
 void EosPcsaft::residuals(const Value& P, const Value& sumx) {
   using Number = Vurex::Dual<double, N>;
-  const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T_.value(), numberDensity_.value(), {0, 1}, {0, -1});
+  const Nested<N, 2, 1> a = temperatureEnergy<N>(T_.value(), numberDensity_.value());
   const Number& aT = a.value()[0];
   const Number& aRho = a.value()[1];
   const Number& aTT = a[0][0];
@@ -298,7 +315,7 @@ Value EosPcsaft::dpdv(const Value& T, const Value& beta, const Value& sumx) {
   const Scalar dPdrho = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
     using Number = Vurex::Dual<double, N>;
-    const Nested<N, 1, 1> a = energyAt<N, 1, 1>(T.value(), rho.value(), {-1, 0}, {-1, 0});
+    const Nested<N, 1, 1> a = densityEnergy<N>(T.value(), rho.value());
     const Number Tn = variableOrConstant<N>(T.value(), directionT);
     const Number r = variableOrConstant<N>(rho.value(), directionRho);
     return toSolver(densitySlopeOf(Tn, r, a.value()[0], a[0][0]) * perKmol_, T.scalar(), rho);
@@ -312,7 +329,7 @@ Value EosPcsaft::dpdT(const Value& T, const Value& beta, const Value&) {
   const Scalar dPdT = withDirections([&](auto directions) {
     constexpr int N = decltype(directions)::value;
     using Number = Vurex::Dual<double, N>;
-    const Nested<N, 2, 1> a = energyAt<N, 2, 1>(T.value(), rho.value(), {0, 1}, {0, -1});
+    const Nested<N, 2, 1> a = temperatureEnergy<N>(T.value(), rho.value());
     const Number Tn = variableOrConstant<N>(T.value(), directionT);
     const Number r = variableOrConstant<N>(rho.value(), directionRho);
     return toSolver(temperatureSlopeOf(Tn, r, a.value()[1], a[0][1]), T.scalar(), rho);
@@ -391,12 +408,12 @@ void EosPcsaft::potentialsOver(const Scalar& Tsolver, const Scalar& rhoSolver, b
     x[i] = Number(Inner::variable(x_[i].value(), directionX + i));
     x[i][i] = Inner(1.0);
   }
-  const Number a = energy_(Number(Inner::variable(T, directionT)),
-                           Number(Inner::variable(rho, directionRho)), x);
+  // T and rho carry first derivatives only: they stay at the inner level.
+  const Number a = energy_(Inner::variable(T, directionT), Inner::variable(rho, directionRho), x);
   a0 = toSolver(a.value(), Tsolver, rhoSolver);
   Inner base = a.value();
   if (densityTerm) {
-    const Nested<N, 1, 1> slope = energyAt<N, 1, 1>(T, rho, {-1, 0}, {-1, 0});
+    const Nested<N, 1, 1> slope = densityEnergy<N>(T, rho);
     base += Inner::variable(rho, directionRho) * slope.value()[0];
   }
   for (int j = 0; j < ncomp; ++j)

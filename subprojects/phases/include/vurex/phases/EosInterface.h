@@ -93,7 +93,7 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
 
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]
-  // into P; also sets Pcalc_, Pcm_ and dpdbeta_.
+  // into P; also sets Pcalc_, Pcm() and dpdbeta_.
   void calculatePressureEos_(const Vurex::Value& T, const Vector& x, const Vurex::Value& sumx,
                              int phaseType, Vurex::Value& P);
 
@@ -123,14 +123,16 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
 
   // --- results --------------------------------------------------------------------
   const Vurex::Value& Pcalc() const { return Pcalc_; }
-  const Vurex::Value& Pcm() const { return Pcm_; }
+  // Pa, the pressure at betac of the last corrected pressure, for the
+  // temperature and amounts the model still holds from it.
+  const Vurex::Value& Pcm();
   const Vurex::Value& sResidual() const { return sResidual_; }
   const Vurex::Value& hResidual() const { return hResidual_; }
   const Vurex::Value& cpResidual() const { return cpResidual_; }
 
  protected:
   Vurex::Value dpdbeta_; // Pa, the limiting slope of the last calculatePressureEos_
-  Vurex::Value Pcm_;     // Pa, pressure at betac_
+  Vurex::Value Pcm_;     // Pa, pressure at betac_, see Pcm()
   Vurex::Value Pcalc_;   // Pa, pressure at beta_ before any correction
   Vurex::Value betac_;   // critical reduced density
   bool ownPressure_ = false;
@@ -142,6 +144,11 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   Vurex::Value cpResidual_;
 
  private:
+  // Pcm_ not yet evaluated for the last corrected pressure at (pcmT_, pcmSumx_).
+  bool pcmPending_ = false;
+  Vurex::Value pcmT_;
+  Vurex::Value pcmSumx_;
+
   // The correction near and beyond betac; P holds Pcalc_ on entry.
   void correctPressure(const Vurex::Value& T, const Vurex::Value& sumx, int phaseType,
                        Vurex::Value& P);

@@ -153,6 +153,17 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   template <int N, int KM, int KO>
   Nested<N, KM, KO> energyAt(double T, double rho, const int (&middle)[2],
                              const int (&outer)[2]) const;
+  // As energyAt with rho at middle and outer direction 0 (a_rho, a_rhorho),
+  // and with T at both (a_T, a_TT) and rho at middle direction 1 (a_rho,
+  // a_Trho); a variable not seeded at a level stays below it, which saves
+  // that level's arithmetic on what depends on it alone.
+  template <int N>
+  Nested<N, 1, 1> densityEnergy(double T, double rho) const;
+  template <int N>
+  Nested<N, 2, 1> temperatureEnergy(double T, double rho) const;
+  // a_res at T and rho of any levels, the fractions at the inner one.
+  template <int N, class Temperature, class Density>
+  auto energyOf(const Temperature& T, const Density& rho) const;
   // The solver scalar of y, whose partials are by T, rho and x_i.
   template <int N>
   Scalar toSolver(const Vurex::Dual<double, N>& y, const Scalar& T, const Scalar& rho) const;

@@ -29,14 +29,20 @@
 #include "vurex/phases/PcsaftParameters.h"
 #include "vurex/phases/PcsaftUniversal.h"
 
+#include "vurex/value/Dual.h"
+
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 namespace Phase {
 
 class PcsaftHelmholtz {
  public:
   static constexpr int NC = PcsaftParameters::NC;
+  // Of two dual numbers, one a level of the other or the same type, the outer one.
+  template <class A, class B>
+  using Higher = std::conditional_t<Vurex::IsLowerDual<B, A>::value, A, B>;
   static constexpr double pi = 3.14159265359;
 
   // Copies the process-wide parameter tables (PcsaftParameters) for their
@@ -49,22 +55,30 @@ class PcsaftHelmholtz {
   double crossEnergy(int i, int j) const { return epsij_[i][j]; }
 
   // a_res at temperature T, number density rho and composition x[0..n-1].
-  template <class Number>
-  Number operator()(const Number& T, const Number& rho, const Number* x) const;
+  // T, rho and the fractions may each be of a lower level of one nested dual
+  // (when no second derivatives by them are wanted): what depends on them
+  // alone then costs that level's arithmetic only. The result is of the
+  // highest of the three types.
+  template <class Temperature, class Density, class Fraction>
+  Higher<Higher<Temperature, Density>, Fraction>
+  operator()(const Temperature& T, const Density& rho, const Fraction* x) const;
 
   // (pi/6) sum_i x_i m_i d_i^3 [A^3]: the packing fraction per number density.
   template <class Number>
   Number packingPerDensity(const Number& T, const Number* x) const {
     Number d[NC];
+    Number zetat0;
     Number zetat[4];
-    segmentSums(T, x, d, zetat);
+    segmentSums<Number>(T, x, d, zetat0, zetat);
     return zetat[3];
   }
 
  private:
-  // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n].
-  template <class Number>
-  void segmentSums(const Number& T, const Number* x, Number* d, Number (&zetat)[4]) const;
+  // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
+  // zetat[0], which does not depend on T, in zetat0 (zetat[0] is not set).
+  template <class Number, class Temperature, class Fraction>
+  void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
+                   Number (&zetat)[4]) const;
 
   int n_ = 0;
   double m_[NC] = {};
@@ -94,38 +108,46 @@ inline void PcsaftHelmholtz::load() {
     }
 }
 
-template <class Number>
-void PcsaftHelmholtz::segmentSums(const Number& T, const Number* x, Number* d,
-                                  Number (&zetat)[4]) const {
+template <class Number, class Temperature, class Fraction>
+void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Temperature* d,
+                                  Fraction& zetat0, Number (&zetat)[4]) const {
+  zetat0 = 0.0;
   for (Number& z : zetat)
     z = 0.0;
   for (int i = 0; i < n_; ++i) {
     d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] / T));
-    Number term = x[i] * m_[i]; // x_i m_i d_i^n, n = 0..3
-    zetat[0] += term;
-    for (int n = 1; n < 4; ++n) {
+    const Fraction xm = x[i] * m_[i];
+    zetat0 += xm;
+    Number term = d[i] * xm; // x_i m_i d_i^n, n = 1..3
+    zetat[1] += term;
+    for (int n = 2; n < 4; ++n) {
       term = term * d[i];
       zetat[n] += term;
     }
   }
-  for (Number& z : zetat)
-    z = z * (pi / 6.0);
+  zetat0 = zetat0 * (pi / 6.0);
+  for (int n = 1; n < 4; ++n)
+    zetat[n] = zetat[n] * (pi / 6.0);
 }
 
-template <class Number>
-Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Number* x) const {
+template <class Temperature, class Density, class Fraction>
+PcsaftHelmholtz::Higher<PcsaftHelmholtz::Higher<Temperature, Density>, Fraction>
+PcsaftHelmholtz::operator()(const Temperature& T, const Density& rho, const Fraction* x) const {
+  using Number = Higher<Higher<Temperature, Density>, Fraction>;
+  using Segment = Higher<Temperature, Fraction>;
   const auto& A = PcsaftUniversal::a;
   const auto& B = PcsaftUniversal::b;
   constexpr std::size_t nl = PcsaftUniversal::nl;
 
-  Number d[NC];
-  Number zetat[4];
-  segmentSums(T, x, d, zetat);
-  const Number zeta0 = rho * zetat[0];
+  Temperature d[NC];
+  Fraction zetat0;
+  Segment zetat[4];
+  segmentSums<Segment>(T, x, d, zetat0, zetat);
+  const Number zeta0 = rho * zetat0;
   const Number zeta1 = rho * zetat[1];
   const Number zeta2 = rho * zetat[2];
   const Number eta = rho * zetat[3];
-  const Number mbar = zetat[0] * (6.0 / pi);
+  const Fraction mbar = zetat0 * (6.0 / pi);
   const Number e1 = 1.0 - eta;
   const Number inv1 = 1.0 / e1; // 1/(1-eta)
 
@@ -139,7 +161,7 @@ Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Num
   const Number g1 = 3.0 * zeta2 * inv1 * inv1;
   const Number g2 = 2.0 * zeta2 * zeta2 * inv1 * inv1 * inv1;
   for (int i = 0; i < n_; ++i) {
-    const Number r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
+    const Temperature r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
     const Number gii = inv1 + r * (g1 + r * g2);
     aHc -= x[i] * (m_[i] - 1.0) * log(gii);
   }
@@ -147,8 +169,8 @@ Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Num
   // Dispersion: I_q = sum_l a_l(mbar) eta^l with
   // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l,
   // summed as three power series in eta.
-  const Number c1 = 1.0 - 1.0 / mbar;
-  const Number c2 = c1 * (1.0 - 2.0 / mbar);
+  const Fraction c1 = 1.0 - 1.0 / mbar;
+  const Fraction c2 = c1 * (1.0 - 2.0 / mbar);
   Number etaL[nl];
   etaL[0] = 1.0;
   for (std::size_t l = 1; l < nl; ++l)
@@ -170,9 +192,9 @@ Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Num
   const Number C1 =
       1.0 / (1.0 + mbar * (8.0 * eta - 2.0 * eta2) * inv2 * inv2 +
              (1.0 - mbar) * (20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * u * u);
-  Number m2es3 = 0.0, m2e2s3 = 0.0;
+  Fraction m2es3 = 0.0, m2e2s3 = 0.0;
   for (int i = 0; i < n_; ++i) {
-    Number rowE = 0.0, rowE2 = 0.0;
+    Fraction rowE = 0.0, rowE2 = 0.0;
     for (int j = 0; j < n_; ++j) {
       rowE += x[j] * mes3_[i][j];
       rowE2 += x[j] * me2s3_[i][j];
@@ -180,10 +202,10 @@ Number PcsaftHelmholtz::operator()(const Number& T, const Number& rho, const Num
     m2es3 += x[i] * rowE;
     m2e2s3 += x[i] * rowE2;
   }
-  const Number invT = 1.0 / T;
-  m2es3 *= invT;
-  m2e2s3 *= invT * invT;
-  const Number aDisp = -2.0 * pi * rho * I1 * m2es3 - pi * rho * mbar * C1 * I2 * m2e2s3;
+  const Temperature invT = 1.0 / T;
+  const Segment m2es3T = m2es3 * invT;
+  const Segment m2e2s3T = m2e2s3 * (invT * invT);
+  const Number aDisp = -2.0 * pi * rho * I1 * m2es3T - pi * rho * mbar * C1 * I2 * m2e2s3T;
   return aHc + aDisp;
 }
 
