@@ -90,11 +90,7 @@ const PureCase pureCases[] = {
 };
 // clang-format on
 
-// Inside the two-phase band (0 < b < 1) these flashes still fail: the
-// temperature search of the fallback closes its bracket on the jump of H and
-// S at T_sat and the Newton steps from there do not reach the two-phase
-// answer.
-TEST_F(StreamTwoTest, DISABLED_IdealPureComponentSetPointFlashesEndAtItsSaturationTemperature) {
+TEST_F(StreamTwoTest, IdealPureComponentSetPointFlashesEndAtItsSaturationTemperature) {
   for (const char* mode : {"PH", "PS"}) {
     for (const PureCase& c : pureCases) {
       SCOPED_TRACE(std::string(mode) + " " + c.name);
