@@ -223,8 +223,6 @@ Value FlashVl::calculateResidualsRrg() {
     }
   }
   if (flashMode_ == FlashMode::PA) return res;
-  const int single = singlePresent_();
-  if (single >= 0) return pureResidual_(kVL_[static_cast<std::size_t>(single)]);
   if (outsideRange_()) res = rrBound_ + rrSlope_ * (alfa_ - nearerBound_());
   if (zk_.value() <= 1.0 && kz_.value() > 1.0) {
     // All vapour: at alfa = 1 the uncorrected residual is 1 - zk.
@@ -242,42 +240,6 @@ Value FlashVl::calculateResidualsRrg() {
     const Value d = nearerBound_() - alfa_;
     const Value penalty = (1.0 + fabs(res)) * d * d;
     res = above ? res - penalty : res + penalty;
-  }
-  return res;
-}
-
-int FlashVl::singlePresent_() const {
-  int single = -1;
-  for (std::size_t i = 0; i < componentCount(); ++i) {
-    if (!(xL_[i].value() + yV_[i].value() > 0.0)) continue;
-    if (single >= 0 || !(kVL_[i].value() > 0.0)) return -1;
-    single = static_cast<int>(i);
-  }
-  return single;
-}
-
-Value FlashVl::pureResidual_(const Value& K) const {
-  // A pure component boils at one temperature, where K = 1, and the vapour
-  // fraction in between carries H or S. The split's residual (y - x) and
-  // its single-phase corrections are flat in T there (a double root at
-  // K = 1). The middle of -alfa, ln K and 1 - alfa is zero exactly at
-  // K = 1 with alfa in [0, 1], at alfa = 1 with K > 1 and at alfa = 0 with
-  // K < 1; like the split's residual it falls with alfa and grows with K.
-  const Value low = -alfa_;
-  const Value lnK = log(K);
-  const Value high = 1.0 - alfa_;
-  if (lnK.value() < low.value()) return low;
-  if (lnK.value() > high.value()) return high;
-  // At a set temperature ln K does not move with alfa: a slope of -1 (and
-  // no value) keeps a column for alfa, which the Newton steps then take out
-  // of the range to the single phase ln K wants.
-  Value res = lnK;
-  if (!K.scalar().isActive() && std::fabs(K.value() - 1.0) <= oneTolerance) {
-    // A K-value held at 1 (a component no phase model knows) boils
-    // nowhere: as with every K-value 1, slope 1 in alfa.
-    res += alfa_.scalar().derivativePart();
-  } else if (flashMode_ == FlashMode::PT) {
-    res += (-alfa_).scalar().derivativePart();
   }
   return res;
 }

@@ -51,9 +51,6 @@ constexpr double pressureTolerance = 1e-10;
 // A residual of the set-point this far below the flash's tolerance ends the
 // search: the Newton steps in the own mode take it from there.
 constexpr double finishedResidual = 1e-3 * FlashVerdict::residualTolerance;
-// A search that narrowed its bracket to the tolerance on T with a residual
-// above this ends on a jump of H or S, not on a root.
-constexpr double jumpResidual = FlashVerdict::residualTolerance;
 
 std::vector<double> normalised(std::vector<double> v) {
   double sum = 0.0;
@@ -502,40 +499,17 @@ bool StreamTwo<F>::solveForTemperature_() {
   }
   if (!bracketed) return false;
   // Safeguarded secant (Illinois) inside the bracket.
-  const Vurex::Core::SecantEnd end =
-      Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
-                                  {.relativeWidth = temperatureTolerance,
-                                   .residual = finishedResidual,
-                                   .maxSteps = temperatureSteps});
-  if (end.finite && !(std::fabs(end.fx) <= jumpResidual) && startAtSaturation_(end.x, mode))
-    return true;
+  const double T = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                               {.relativeWidth = temperatureTolerance,
+                                                .residual = finishedResidual,
+                                                .maxSteps = temperatureSteps})
+                       .x;
   // The PT answer at the end of the search, as a fresh PT flash of the
   // stream finds it, is the start of the Newton solve in its own mode; the
   // caller polishes it. The warm starts of the search can carry a single
   // phase into the other phase's model where the density bounds do not
   // separate the roots.
-  return std::isfinite(flashModeResidualAt_(end.x, mode, false));
-}
-
-template <class F>
-bool StreamTwo<F>::startAtSaturation_(double T, int mode) {
-  // A pure component (or a nearly pure feed) boils at one temperature: there
-  // H and S jump by the heat of vaporisation, and the PT flashes of the
-  // search, single-phase on either side, close the bracket on the jump. At
-  // fixed T the set-point's residual is linear in the vapour fraction: the
-  // lever rule between all liquid and all vapour gives the fraction.
-  if (!std::isfinite(flashModeResidualAt_(T, mode, false))) return false;
-  const auto residualAtFraction = [&](double alfa) {
-    this->alfa_ = Value(alfa);
-    this->prepare_residuals();
-    return this->calculateResidualsFlashMode().value();
-  };
-  const double allLiquid = residualAtFraction(0.0);
-  const double allVapour = residualAtFraction(1.0);
-  if (!((allLiquid < 0.0) != (allVapour < 0.0))) return false;
-  absentPhase_ = -1;
-  this->alfa_ = Value(allLiquid / (allLiquid - allVapour));
-  return true;
+  return std::isfinite(flashModeResidualAt_(T, mode, false));
 }
 
 template <class F>
@@ -590,8 +564,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
-  template bool StreamTwo<F>::solveForTemperature_();                                              \
-  template bool StreamTwo<F>::startAtSaturation_(double, int);
+  template bool StreamTwo<F>::solveForTemperature_();
 
 VUREX_STREAM_TWO_RESCUE(FlashVl)
 VUREX_STREAM_TWO_RESCUE(FlashVlT)

@@ -12,8 +12,6 @@
 //     has its root at alfa = 1, one that is all liquid (sum K z <= 1 <
 //     sum z/K) at alfa = 0;
 //   - with every K-value 1 the residual keeps slope 1 in alfa;
-//   - a pure component's residual is the middle of -alfa, ln K and
-//     1 - alfa, so that its boiling point holds any fraction in [0, 1];
 //   - outside [alfamin_, alfamax_], the range in which no x_i or y_i exceeds
 //     1, the sum follows its tangent at the nearer bound (beyond a pole of
 //     the split it would have roots of its own), and alfa is penalised by
@@ -106,10 +104,6 @@ class FlashVl : public Flash {
   // the nearer bound and its slope in alfa, from z and kVL_.
   void tangentOutsideRange_(const Vector& z);
   bool outsideRange_() const;
-  // The one component present, -1 where none or several are.
-  int singlePresent_() const;
-  // The residual of a pure component's split at its K-value K.
-  Vurex::Value pureResidual_(const Vurex::Value& K) const;
   // alfaminBound_ or alfamaxBound_, whichever alfa_ is beyond.
   const Vurex::Value& nearerBound_() const;
   // The bound `bound` that `component`'s candidate set, with its derivatives

@@ -155,10 +155,6 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The fallback of PH and PS: leaves the PT answer at the temperature of
   // the set-point and true, or false where it found no bracket.
   bool solveForTemperature_();
-  // Where the search closed on a jump of H or S at T [K] (a boiling pure
-  // component): leaves the two-phase start at the lever rule's vapour
-  // fraction and true.
-  bool startAtSaturation_(double T, int mode);
   // Holds phase `absent` (0 or 1) absent at the flash's present K-values
   // and its model's present reduced density (see above).
   void holdAbsent_(int absent);
