@@ -60,6 +60,41 @@ Saturated singlePhase(const std::string& phaseType, const std::vector<double>& z
   return {totals(*stream).H.value(), totals(*stream).S.value()};
 }
 
+// The PH or PS flash of `stream` (fed z at P [Pa], started 30 K above
+// Tsat [K] as a fresh stream) to `setPoint`, the lever of a vapour fraction
+// `vapour` between the saturated phases; below 0 or above 1 the set-point
+// lies just outside the band.
+void expectSaturatedAnswer(Stream& stream, const std::string& mode, double P,
+                           const std::vector<double>& z, double setPoint, double Tsat,
+                           double vapour) {
+  feed(stream, z, P, Tsat + 30.0);
+  stream.calculate(1);
+  const bool enthalpy = mode == "PH";
+  stream.flashoption = mode;
+  (enthalpy ? totals(stream).H : totals(stream).S) =
+      enthalpy ? perKmol(setPoint) : perKmolKelvin(setPoint);
+  stream.calculate(1);
+  if (!stream.errors().empty()) {
+    for (const auto& e : stream.errors())
+      ADD_FAILURE() << e;
+    return;
+  }
+  const double reached = (enthalpy ? totals(stream).H : totals(stream).S).value();
+  EXPECT_NEAR(reached / setPoint - 1.0, 0.0, 1e-9);
+  const double T = stream.temperature.value();
+  const double b = stream.phases()[0]->fraction.value();
+  if (vapour >= 0.0 && vapour <= 1.0) {
+    EXPECT_NEAR(T / Tsat - 1.0, 0.0, 1e-8);
+    EXPECT_NEAR(b, vapour, 1e-7);
+  } else if (vapour < 0.0) {
+    EXPECT_LT(T, Tsat);
+    EXPECT_NEAR(b, 0.0, 1e-12);
+  } else {
+    EXPECT_GT(T, Tsat);
+    EXPECT_NEAR(b, 1.0, 1e-12);
+  }
+}
+
 std::vector<double> pure(int i) {
   std::vector<double> z(5, 0.0);
   z[static_cast<std::size_t>(i)] = 1.0;
@@ -115,32 +150,7 @@ TEST_F(StreamTwoTest, DISABLED_IdealPureComponentSetPointFlashesEndAtItsSaturati
       const double setPoint = (1.0 - c.vapour) * hL + c.vapour * hV;
 
       const auto stream = makeStreamTwo<FlashVlT>(idealVapourLiquid);
-      // Started well away from the answer, as a fresh stream.
-      feed(*stream, z, c.P, Tsat + 30.0);
-      stream->calculate(1);
-      stream->flashoption = std::string(mode);
-      (enthalpy ? totals(*stream).H : totals(*stream).S) =
-          enthalpy ? perKmol(setPoint) : perKmolKelvin(setPoint);
-      stream->calculate(1);
-      if (!stream->errors().empty()) {
-        for (const auto& e : stream->errors())
-          ADD_FAILURE() << e;
-        continue;
-      }
-      const double reached = (enthalpy ? totals(*stream).H : totals(*stream).S).value();
-      EXPECT_NEAR(reached / setPoint - 1.0, 0.0, 1e-9);
-      const double T = stream->temperature.value();
-      const double b = stream->phases()[0]->fraction.value();
-      if (c.vapour >= 0.0 && c.vapour <= 1.0) {
-        EXPECT_NEAR(T / Tsat - 1.0, 0.0, 1e-8);
-        EXPECT_NEAR(b, c.vapour, 1e-7);
-      } else if (c.vapour < 0.0) {
-        EXPECT_LT(T, Tsat);
-        EXPECT_NEAR(b, 0.0, 1e-12);
-      } else {
-        EXPECT_GT(T, Tsat);
-        EXPECT_NEAR(b, 1.0, 1e-12);
-      }
+      expectSaturatedAnswer(*stream, mode, c.P, z, setPoint, Tsat, c.vapour);
     }
   }
 }
@@ -287,31 +297,7 @@ TEST_F(StreamTwoTest,
       const double setPoint = (1.0 - c.vapour) * hL + c.vapour * hV;
 
       const auto stream = makeStreamTwo<FlashVlTx>(pengRobinson);
-      feed(*stream, z, c.P, sat.T + 30.0);
-      stream->calculate(1);
-      stream->flashoption = std::string(mode);
-      (enthalpy ? totals(*stream).H : totals(*stream).S) =
-          enthalpy ? perKmol(setPoint) : perKmolKelvin(setPoint);
-      stream->calculate(1);
-      if (!stream->errors().empty()) {
-        for (const auto& e : stream->errors())
-          ADD_FAILURE() << e;
-        continue;
-      }
-      const double reached = (enthalpy ? totals(*stream).H : totals(*stream).S).value();
-      EXPECT_NEAR(reached / setPoint - 1.0, 0.0, 1e-9);
-      const double T = stream->temperature.value();
-      const double b = stream->phases()[0]->fraction.value();
-      if (c.vapour >= 0.0 && c.vapour <= 1.0) {
-        EXPECT_NEAR(T / sat.T - 1.0, 0.0, 1e-8);
-        EXPECT_NEAR(b, c.vapour, 1e-7);
-      } else if (c.vapour < 0.0) {
-        EXPECT_LT(T, sat.T);
-        EXPECT_NEAR(b, 0.0, 1e-12);
-      } else {
-        EXPECT_GT(T, sat.T);
-        EXPECT_NEAR(b, 1.0, 1e-12);
-      }
+      expectSaturatedAnswer(*stream, mode, c.P, z, setPoint, sat.T, c.vapour);
     }
   }
 }
