@@ -186,12 +186,14 @@ class TextbookChecks {
         return "a trial phase lies " + number(tm) + " below the tangent plane of phase " +
                std::to_string(k);
     }
-    // The totals of the phases present, clipped fractions.
+    // The totals of the phases present, clipped fractions; a lone present
+    // phase holds the whole amount (the shares add up to 1).
     const double alfa = std::clamp(a.alfa, 0.0, 1.0);
+    const bool both = p.present[0] && p.present[1];
     double H = 0.0, S = 0.0;
     for (int k = 0; k < 2; ++k) {
       if (!p.present[k]) continue;
-      const double share = k == 0 ? alfa : 1.0 - alfa;
+      const double share = !both ? 1.0 : k == 0 ? alfa : 1.0 - alfa;
       H += share * (m.idealEnthalpy(comp[k]) + m.residualEnthalpy(comp[k], Z[k]));
       S += share * (m.idealEntropy(comp[k]) + m.residualEntropy(comp[k], Z[k]));
     }
