@@ -253,6 +253,7 @@ void FlashVl::midAlfa() {
 void FlashVl::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
   const int densities = static_cast<int>(unknowns.size());
   Flash::addUnknowns(std::move(unknowns), std::move(lower), std::move(upper));
+  alfaUnknown_ = densities + 2;
   addUnknown(&alfa_, Scaler(Scaler::Mode::arctangent, 0.0, 1.0, alfaScaledMin, alfaScaledMax),
              "alfa");
   solver().resize(densities + 3);

@@ -198,12 +198,16 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
     verdict = FlashVerdict::judge(*this);
     if (!(verdict.largestResidual < polishProgress * before)) break;
   }
-  if (!verdict.converged || !(verdict.largestResidual > finishedResidual)) return;
-  // A converged answer gets one more step where it lowers the residuals: a
-  // residual of the tolerance leaves a vanishing phase's fraction off 0 or
-  // 1 and the balance open by as much.
-  double largest = verdict.largestResidual;
-  if (newtonStep_(largest)) verdict.largestResidual = largest;
+  if (!verdict.converged) return;
+  if (verdict.largestResidual > finishedResidual) {
+    // A converged answer gets one more step where it lowers the residuals: a
+    // residual of the tolerance leaves a vanishing phase's fraction off 0 or
+    // 1 and the balance open by as much.
+    double largest = verdict.largestResidual;
+    if (newtonStep_(largest)) verdict.largestResidual = largest;
+  }
+  // The stored totals and the set-point are judged again at the pinned state.
+  if (pinVanishedPhase_()) verdict = FlashVerdict::judge(*this);
 }
 
 double Stream::largestResidualNow_() {
@@ -211,7 +215,7 @@ double Stream::largestResidualNow_() {
   return std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
 }
 
-bool Stream::newtonStep_(double& largest) {
+bool Stream::newtonStep_(double& largest, int held, int row) {
   SolverNleInterface& newton = solver();
   auto* objective = dynamic_cast<ObjectiveNleAuto*>(newton.objective());
   if (objective == nullptr || newton.size() == 0) return false;
@@ -224,6 +228,11 @@ bool Stream::newtonStep_(double& largest) {
   std::vector<double> step(newton.F(), newton.F() + n);
   for (double& s : step)
     s = -s;
+  if (held >= 0) {
+    for (int column = 0; column < static_cast<int>(n); ++column)
+      newton.J().setElement(row, column, column == held ? 1.0 : 0.0);
+    step[static_cast<std::size_t>(row)] = 0.0;
+  }
   if (newton.J().solve(step.data()) != 0) return false;
   // The evaluations below renew the solver's x from the unknowns: each
   // trial point is built from the start.

@@ -10,6 +10,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -97,6 +98,7 @@ int StreamTwo<F>::calculateResidualsEquilibrium(std::vector<Value>& residuals, i
   static const std::string self = std::string(Names::className) + "::calculateResidualsEquilibrium";
   return withCallerTrail(self.c_str(), [&]() -> int {
     const auto first = static_cast<std::size_t>(offset);
+    splitRow_ = offset;
     residuals[first] = this->calculateResidualsRrg();
     if constexpr (!StreamTwo::hasKValueUnknowns) {
       return 1;
@@ -131,6 +133,28 @@ int StreamTwo<F>::calculateResidualsEquilibrium(std::vector<Value>& residuals, i
       return NCOMPONENTS + 1;
     }
   });
+}
+
+template <class F>
+bool StreamTwo<F>::pinVanishedPhase_() {
+  if constexpr (StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    // With a vapour fraction set alfa is no unknown to pin.
+    if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return false;
+    if (absentPhase_ >= 0 || this->alfaUnknown_ < 0 || splitRow_ < 0) return false;
+    const double alfa = this->alfa_.value();
+    const bool allVapour = alfa > 1.0 && alfa - 1.0 <= FlashVerdict::vanishedFraction;
+    const bool allLiquid = alfa < 0.0 && -alfa <= FlashVerdict::vanishedFraction;
+    if (!allVapour && !allLiquid) return false;
+    // The bound keeps alfa's seed: the Jacobian still has its column.
+    this->alfa_ =
+        (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
+    // The pinned fraction stands in for the split's residual.
+    double largest = this->largestResidualNow_();
+    this->newtonStep_(largest, this->alfaUnknown_, splitRow_);
+    return true;
+  }
 }
 
 template <class F>

@@ -368,18 +368,18 @@ class FlashGridTableTest : public StreamTwoTest {
   }
 };
 
-// Not yet in the default run: a few rows near the critical point still pass
-// the flash with totals off by about 1e-9 of the formation enthalpy, or T
-// off by 1e-8 to 3e-8. Run them
-// with --gtest_also_run_disabled_tests; the summary lists those rows.
-TEST_F(FlashGridTableTest, DISABLED_PengRobinsonRowsPassEveryCheck) {
+// Every row of the cubic models passes or fails honestly; the summary lists
+// the rows that fail.
+TEST_F(FlashGridTableTest, PengRobinsonRowsPassEveryCheck) {
   run(GridModel::pengRobinson, allGrids());
 }
 
-TEST_F(FlashGridTableTest, DISABLED_RedlichKwongSoaveRowsPassEveryCheck) {
+TEST_F(FlashGridTableTest, RedlichKwongSoaveRowsPassEveryCheck) {
   run(GridModel::redlichKwongSoave, allGrids());
 }
 
+// Not yet in the default run: run it with --gtest_also_run_disabled_tests;
+// the summary lists the rows that fail.
 TEST_F(FlashGridTableTest, DISABLED_PcsaftRowsPassEveryCheck) {
   run(GridModel::pcsaft, allGrids());
 }

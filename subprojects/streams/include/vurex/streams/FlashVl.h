@@ -96,6 +96,7 @@ class FlashVl : public Flash {
   Vurex::Value ySum_;
   Vurex::Value alfa_;
   Vurex::Value alfaClipped_;
+  int alfaUnknown_ = -1; // alfa_'s position among the flash's unknowns
   std::vector<Vurex::Value> xL_;
   std::vector<Vurex::Value> yV_;
 

@@ -218,14 +218,21 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // although the residuals they would remove are above its TOLF. The step
   // is halved while it does not bring the largest residual below `largest`;
   // true with `largest` renewed where one did, false with the unknowns put
-  // back where none did or the Jacobian is singular.
-  bool newtonStep_(double& largest);
+  // back where none did or the Jacobian is singular. With `held` >= 0 that
+  // unknown stays where it is and residual `row` is left out: its row of the
+  // Jacobian becomes the unknown's unit row.
+  bool newtonStep_(double& largest, int held = -1, int row = -1);
   // The largest residual at the unknowns' present values; infinite where
   // one is not a number.
   double largestResidualNow_();
   // Newton steps while each brings the largest residual down, as long as
   // the verdict fails; the verdict is renewed after each.
   void polishFlash_(FlashVerdict& verdict);
+  // A converged answer whose vanished phase's fraction ends beyond its bound
+  // (within the verdict's tolerance) would count that phase with a negative
+  // share: the fraction is pinned to the bound and the other unknowns get a
+  // Newton step with it held there. False where there is nothing to pin.
+  virtual bool pinVanishedPhase_() { return false; }
 
   std::map<PhaseIndex, int> phasesmap; // phase index -> position in phases_
   Vurex::Value Pideal_;                // Pa

@@ -144,6 +144,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // An equation-of-state vapour-liquid stream's fresh PT flash starts from
   // the split of the stability test and successive substitution.
   bool seedFreshFlash_() override;
+  // Where alfa is solved for (not set), as Stream's.
+  bool pinVanishedPhase_() override;
 
  private:
   // The fallback's PT start at Pset_, Tset_: false when none was found.
@@ -162,6 +164,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The phase held absent (0 or 1), -1 for none; its K-values' logarithms
   // and reduced density.
   int absentPhase_ = -1;
+  // The row of the Rachford-Rice residual in the last evaluation.
+  int splitRow_ = -1;
   std::vector<double> absentLnK_;
   double absentBeta_ = 0.0;
 };
