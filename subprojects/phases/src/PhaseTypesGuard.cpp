@@ -1,4 +1,5 @@
-// The registration of the phase types: each type followed by its aliases.
+// The table of the phase types and their registration: each type followed
+// by its aliases.
 
 #include "vurex/persistency/NodeFactory.h"
 
@@ -11,9 +12,11 @@
 #include "vurex/phases/Pcsaft.h"
 #include "vurex/phases/PhaseActivity.h"
 #include "vurex/phases/PhaseGeneric.h"
+#include "vurex/phases/PhaseModelTable.h"
 #include "vurex/phases/PhaseSimple.h"
 #include "vurex/phases/PhaseTotal.h"
 
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -22,6 +25,66 @@ namespace {
 
 // Plain: start-up and exit run on one thread.
 int counter = 0;
+
+template <class M>
+using Cubic = Phase::Eos<M>;
+
+// The creator and type name of the generic phase over model M, and of the
+// activity phase over activity model A.
+template <class M>
+constexpr NodeCreator generic = &makeNode<PhaseGeneric<M>>;
+template <class M>
+constexpr const char* genericName = PhaseGenericNames<M>::typeName;
+template <class A>
+constexpr NodeCreator activity = &makeNode<PhaseActivity<A>>;
+
+using enum PhaseTypeChoice;
+using enum StreamShape;
+
+// clang-format off
+std::vector<PhaseModelRow> makeTable() {
+  return {
+      {.creator = &makeNode<PhaseSimpleTotal>, .name = "PhaseSimpleTotal", .description = "Total phase model for simple mass-balance only"},
+      {.creator = &makeNode<PhaseSimple>, .name = "PhaseSimple", .description = "Simple, mass-balance only phase", .phaseTypes = any,
+       .aliasDescription = "Simple, mass-balance only, {} phase"},
+      {.creator = &makeNode<PhaseTotal>, .name = "PhaseTotal", .description = "Total phase model for mass and molar-balance"},
+      {.creator = generic<Phase::Ideal>, .name = genericName<Phase::Ideal>, .description = "ideal phase", .phaseTypes = any,
+       .streamStem = "Ideal stream",
+       .streams = {{vapor, 1, "StreamVapor"}, {liquid, 2, "StreamLiquid"}, {solid, 3, "StreamSolid"}, {liquidVapor, 19},
+                   {solidVapor, 27}, {liquidSolid, 28}, {liquidSolidVapor, 32}},
+       .compositionDependentK = false},
+      {.creator = generic<Phase::Iapws>, .name = genericName<Phase::Iapws>, .description = "phase based on the IAPWS-95 equation of state for pure water", .phaseTypes = fluid,
+       .streamStem = "Stream based on the IAPWS-95 equation of state",
+       .streams = {{vapor, 15}, {liquid, 16}}},
+      {.creator = activity<Phase::Activity::Nrtl1>, .name = genericName<Phase::Activity::Nrtl1>, .description = "Liquid phase based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij",
+       .streamStem = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij,",
+       .streams = {{liquid, 8}, {liquidLiquid, 17}, {liquidVapor, 20}, {liquidSolid, 30}, {liquidSolidVapor, 34}}},
+      {.creator = activity<Phase::Activity::Nrtl2>, .name = genericName<Phase::Activity::Nrtl2>, .description = "Liquid phase based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij",
+       .streamStem = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij,",
+       .streams = {{liquid, 9},
+                   {liquidLiquid, 18, nullptr, "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-dependent bij and alfaij, with two liquids"},
+                   {liquidVapor, 21}, {liquidSolid, 31}, {liquidSolidVapor, 35}}},
+      {.creator = activity<Phase::Activity::Unifac>, .name = genericName<Phase::Activity::Unifac>, .description = "Liquid phase based on the UNIFAC activity coefficient model",
+       .streamStem = "Stream based on the UNIFAC activity coefficient model,",
+       .streams = {{liquid, 10}, {liquidVapor, 22}}},
+      {.creator = generic<Phase::Pcsaft>, .name = genericName<Phase::Pcsaft>, .description = "phase based on the PC-SAFT equation of state", .phaseTypes = fluid,
+       .streamStem = "Stream based on the PC-SAFT equation of state",
+       .streams = {{vapor, 11}, {liquid, 12}, {liquidVapor, 25}}},
+      {.creator = generic<Phase::Gerg2004>, .name = genericName<Phase::Gerg2004>, .description = "phase based on the GERG2004 equation of state", .phaseTypes = fluid,
+       .streamStem = "Stream based on the GERG-2004 equation of state",
+       .streams = {{vapor, 13, nullptr, "Stream based on the GERG-2004 equation of state with one vapor phase see PhaseGerg2004 for limitations"},
+                   {liquid, 14, nullptr, "Stream based on the GERG-2004 equation of state with one liquid phase see PhaseGerg2004 for limitations"},
+                   {liquidVapor, 26}}},
+      {.creator = generic<Cubic<Phase::EosCubic::VanDerWaals>>, .name = genericName<Cubic<Phase::EosCubic::VanDerWaals>>, .description = "phase based on the Van der Waals equation of state", .phaseTypes = fluid},
+      {.creator = generic<Cubic<Phase::EosCubic::PengRobinson>>, .name = genericName<Cubic<Phase::EosCubic::PengRobinson>>, .description = "phase based on the Peng-Robinson equation of state", .phaseTypes = fluid,
+       .streamStem = "Stream based on the Peng-Robinson equation of state",
+       .streams = {{vapor, 6}, {liquid, 7}, {liquidVapor, 24}}},
+      {.creator = generic<Cubic<Phase::EosCubic::KwongRedlichSoave>>, .name = genericName<Cubic<Phase::EosCubic::KwongRedlichSoave>>, .description = "phase based on the Kwong-Redlich-Soave equation of state", .phaseTypes = fluid,
+       .streamStem = "Stream based on the Kwong-Redlich-Soave equation of state",
+       .streams = {{vapor, 4}, {liquid, 5}, {liquidVapor, 23}, {solidVapor, 29}, {liquidSolidVapor, 33}}},
+  };
+}
+// clang-format on
 
 using PhaseTypeOption = Vurex::Core::Enumerator::Option;
 
@@ -33,81 +96,58 @@ Vurex::Core::Enumerator makeEnumerator(const char* name, const char* description
   return enumerator;
 }
 
-// The option record of a type that lets the caller choose its phase type
-// among the names of `phaseTypes`.
-std::vector<StringOption> typeP(const Vurex::Core::Enumerator& phaseTypes) {
-  return {StringOption("typeP", "phase type", "vapor", phaseTypes.name())};
+const Vurex::Core::Enumerator* phaseTypeList(PhaseTypeChoice choice) {
+  switch (choice) {
+  case none:
+    return nullptr;
+  case fluid:
+    return &phaseTypeEnum1();
+  case any:
+    return &phaseTypeEnum();
+  }
+  return nullptr;
 }
 
-template <class P>
-void registerPhase(const std::string& name, const std::string& description,
-                   const std::vector<StringOption>& options = {}) {
-  NodeFactory::registerType<P>(name, description, "phase", false, {}, options, {}, "", 100.0,
-                               100.0);
+// "vapor" becomes "Vapor phase based on …" from "phase based on …", or the
+// row's own pattern with "{}" replaced.
+std::string aliasDescription(const PhaseModelRow& row, const std::string& phaseType) {
+  if (row.aliasDescription == nullptr) {
+    std::string text = phaseType + ' ' + row.description;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+  }
+  std::string text = row.aliasDescription;
+  const std::size_t at = text.find("{}");
+  return text.replace(at, 2, phaseType);
 }
 
-// The alias "<base><<phaseType>>", which presets "typeP".
-void registerAlias(const std::string& base, const std::string& phaseType,
-                   const std::string& description) {
-  Defaults presets("", "");
-  presets.setString("typeP", phaseType);
-  NodeFactory::registerAlias(base, base + "<" + phaseType + ">", description, presets, "", 100.0,
-                             100.0);
-}
-
-template <class M>
-using Cubic = PhaseGeneric<Phase::Eos<M>>;
-
-void registerTypes() {
-  // clang-format off
-  registerPhase<PhaseSimpleTotal>("PhaseSimpleTotal", "Total phase model for simple mass-balance only");
-
-  const std::vector<StringOption> anyPhase = typeP(phaseTypeEnum());
-  const std::vector<StringOption> fluidPhase = typeP(phaseTypeEnum1());
-
-  registerPhase<PhaseSimple>("PhaseSimple", "Simple, mass-balance only phase", anyPhase);
-  registerAlias("PhaseSimple", "vapor", "Simple, mass-balance only, vapor phase");
-  registerAlias("PhaseSimple", "liquid", "Simple, mass-balance only, liquid phase");
-  registerAlias("PhaseSimple", "solid", "Simple, mass-balance only, solid phase");
-
-  registerPhase<PhaseTotal>("PhaseTotal", "Total phase model for mass and molar-balance");
-
-  registerPhase<PhaseGeneric<Phase::Ideal>>("PhaseIdeal", "ideal phase", anyPhase);
-  registerAlias("PhaseIdeal", "vapor", "Vapor ideal phase");
-  registerAlias("PhaseIdeal", "liquid", "Liquid ideal phase");
-  registerAlias("PhaseIdeal", "solid", "Solid ideal phase");
-
-  registerPhase<PhaseGeneric<Phase::Iapws>>("PhaseIapws", "phase based on the IAPWS-95 equation of state for pure water", fluidPhase);
-  registerAlias("PhaseIapws", "vapor", "Vapor phase based on the IAPWS-95 equation of state for pure water");
-  registerAlias("PhaseIapws", "liquid", "Liquid phase based on the IAPWS-95 equation of state for pure water");
-
-  registerPhase<PhaseActivity<Phase::Activity::Nrtl1>>("PhaseNrtl1", "Liquid phase based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij");
-  registerPhase<PhaseActivity<Phase::Activity::Nrtl2>>("PhaseNrtl2", "Liquid phase based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij");
-  registerPhase<PhaseActivity<Phase::Activity::Unifac>>("PhaseUnifac", "Liquid phase based on the UNIFAC activity coefficient model");
-
-  registerPhase<PhaseGeneric<Phase::Pcsaft>>("PhasePcsaft", "phase based on the PC-SAFT equation of state", fluidPhase);
-  registerAlias("PhasePcsaft", "vapor", "Vapor phase based on the PC-SAFT equation of state");
-  registerAlias("PhasePcsaft", "liquid", "Liquid phase based on the PC-SAFT equation of state");
-
-  registerPhase<PhaseGeneric<Phase::Gerg2004>>("PhaseGerg2004", "phase based on the GERG2004 equation of state", fluidPhase);
-  registerAlias("PhaseGerg2004", "vapor", "Vapor phase based on the GERG2004 equation of state");
-  registerAlias("PhaseGerg2004", "liquid", "Liquid phase based on the GERG2004 equation of state");
-
-  registerPhase<Cubic<Phase::EosCubic::VanDerWaals>>("PhaseVanDerWaals", "phase based on the Van der Waals equation of state", fluidPhase);
-  registerAlias("PhaseVanDerWaals", "vapor", "Vapor phase based on the Van der Waals equation of state");
-  registerAlias("PhaseVanDerWaals", "liquid", "Liquid phase based on the Van der Waals equation of state");
-
-  registerPhase<Cubic<Phase::EosCubic::PengRobinson>>("PhasePengRobinson", "phase based on the Peng-Robinson equation of state", fluidPhase);
-  registerAlias("PhasePengRobinson", "vapor", "Vapor phase based on the Peng-Robinson equation of state");
-  registerAlias("PhasePengRobinson", "liquid", "Liquid phase based on the Peng-Robinson equation of state");
-
-  registerPhase<Cubic<Phase::EosCubic::KwongRedlichSoave>>("PhaseKwongRedlichSoave", "phase based on the Kwong-Redlich-Soave equation of state", fluidPhase);
-  registerAlias("PhaseKwongRedlichSoave", "vapor", "Vapor phase based on the Kwong-Redlich-Soave equation of state");
-  registerAlias("PhaseKwongRedlichSoave", "liquid", "Liquid phase based on the Kwong-Redlich-Soave equation of state");
-  // clang-format on
+void registerRow(const PhaseModelRow& row) {
+  const Vurex::Core::Enumerator* phaseTypes = phaseTypeList(row.phaseTypes);
+  std::vector<StringOption> options;
+  if (phaseTypes != nullptr)
+    options.emplace_back("typeP", "phase type", "vapor", phaseTypes->name());
+  NodeFactory::registerCreator(row.creator, row.name, row.description, "phase", false, {}, options,
+                               {}, "", 100.0, 100.0);
+  if (phaseTypes == nullptr) return;
+  for (const auto& [phaseType, described] : *phaseTypes) {
+    Defaults presets("", "");
+    presets.setString("typeP", phaseType);
+    NodeFactory::registerAlias(row.name, phaseOfType(row, phaseType),
+                               aliasDescription(row, phaseType), presets, "", 100.0, 100.0);
+  }
 }
 
 } // namespace
+
+const std::vector<PhaseModelRow>& phaseModelTable() {
+  static const std::vector<PhaseModelRow> table = makeTable();
+  return table;
+}
+
+std::string phaseOfType(const PhaseModelRow& row, const std::string& phaseType) {
+  if (row.phaseTypes == none) return row.name;
+  return std::string(row.name) + '<' + phaseType + '>';
+}
 
 const Vurex::Core::Enumerator& phaseTypeEnum() {
   static const Vurex::Core::Enumerator enumerator =
@@ -123,7 +163,10 @@ const Vurex::Core::Enumerator& phaseTypeEnum1() {
 }
 
 void registerPhaseTypes() {
-  if (counter++ == 0) registerTypes();
+  if (counter++ == 0) {
+    for (const PhaseModelRow& row : phaseModelTable())
+      registerRow(row);
+  }
 }
 
 void unregisterPhaseTypes() {

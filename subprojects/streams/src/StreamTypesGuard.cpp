@@ -1,10 +1,12 @@
-// The registration of the stream types: each group of types followed by
-// the aliases built on them.
+// The table of the stream classes and the registration of the stream types:
+// the classes of the table and, among them, the stream aliases that the
+// phase models' rows offer, each after its base.
 
 #include "vurex/persistency/NodeFactory.h"
 
 #include "vurex/streams/StreamTypesGuard.h"
 
+#include "vurex/phases/PhaseModelTable.h"
 #include "vurex/streams/FlashLlTx.h"
 #include "vurex/streams/FlashVl.h"
 #include "vurex/streams/FlashVlT.h"
@@ -18,6 +20,7 @@
 #include "vurex/streams/StreamTwo.h"
 #include "vurex/streams/StreamTwoSolid.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,96 +63,178 @@ const std::vector<StringOption>& liquidLiquid() {
   return options;
 }
 
-template <class S>
-void registerStream(const std::string& name, const std::string& description,
-                    const std::vector<StringOption>& options = {}) {
-  NodeFactory::registerType<S>(name, description, "stream", false, {}, options, {}, "", 100.0,
-                               100.0);
+// A stream class of the listing, after the first `aliasesBefore` stream
+// aliases.
+struct StreamTypeRow {
+  NodeCreator creator;
+  const char* name;
+  const char* description;
+  const std::vector<StringOption>& options;
+  int aliasesBefore;
+};
+
+const std::vector<StringOption>& noOptions() {
+  static const std::vector<StringOption> options;
+  return options;
 }
 
-void registerAlias(const std::string& base, const std::string& alias,
-                   const std::string& description, const Defaults& presets) {
-  NodeFactory::registerAlias(base, alias, description, presets, "", 100.0, 100.0);
+// clang-format off
+const std::vector<StreamTypeRow>& streamTypeTable() {
+  static const std::vector<StreamTypeRow> table = {
+      {&makeNode<StreamSimple<0, 1, 0>>, "StreamSimpleLiquid", "Simple, mass-balance only stream with one liquid phase", noOptions(), 0},
+      {&makeNode<StreamSimple<0, 0, 1>>, "StreamSimpleSolid", "Simple, mass-balance only stream with one solid phase", noOptions(), 0},
+      {&makeNode<StreamSimple<1, 0, 0>>, "StreamSimpleVapor", "Simple, mass-balance only stream with one vapor phase", noOptions(), 0},
+      {&makeNode<StreamSimple<0, 1, 1>>, "StreamSimpleLiquidSolid", "Simple, mass-balance only stream with one liquid and one solid phase", noOptions(), 0},
+      {&makeNode<StreamSimple<1, 1, 1>>, "StreamSimpleLiquidSolidVapor", "Simple, mass-balance only stream with one liquid, one solid and one vapor phase", noOptions(), 0},
+      {&makeNode<StreamOne>, "StreamOne", "Parameterized single-phase stream", onePhase(), 0},
+      {&makeNode<StreamTwo<FlashVl>>, "StreamVl", "Parameterized two-phase stream with kvli independent from temperature and composition", vapourLiquid(), 16},
+      {&makeNode<StreamTwo<FlashVlT>>, "StreamVlT", "Parameterized two-phase stream with kvli dependent from temperature but not from composition", vapourLiquid(), 16},
+      {&makeNode<StreamTwo<FlashVlTx>>, "StreamVlTx", "Parameterized vapor-liquid stream with with kvli dependent from temperature and composition", vapourLiquid(), 16},
+      {&makeNode<StreamTwo<FlashLlTx>>, "StreamLlTx", "Parametrized liquid-liquid stream with with kvli dependent from temperature and composition", liquidLiquid(), 16},
+      {&makeNode<StreamTabularLiquidLiquid>, "StreamTabularLiquidLiquid", "aaaaaaaaaaaaaaa", noOptions(), 16},
+      {&makeNode<StreamTabularLiquidVapor>, "StreamTabularLiquidVapor", "aaaaaaaaaaaaaaa", noOptions(), 16},
+      {&makeNode<StreamOneSolid>, "StreamOneSolid", "Parameterized stream with a single fluid phase and one solid phase", oneFluidPhase(), 26},
+      {&makeNode<StreamTwoSolid<FlashVlT>>, "StreamSolidVlT", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", vapourLiquid(), 31},
+      {&makeNode<StreamTwoSolid<FlashVlTx>>, "StreamSolidVlTx", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", vapourLiquid(), 31},
+      {&makeNode<StreamIapwsLiquidVapor>, "StreamIapwsLiquidVapor", "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase", noOptions(), 35},
+  };
+  return table;
+}
+// clang-format on
+
+// What a shape of stream adds to the model's word and to the stream stem.
+struct ShapeWords {
+  const char* name;
+  const char* phrase;
+};
+
+ShapeWords wordsOf(StreamShape shape) {
+  switch (shape) {
+  case StreamShape::vapor:
+    return {"Vapor", " with one vapor phase"};
+  case StreamShape::liquid:
+    return {"Liquid", " with one liquid phase"};
+  case StreamShape::solid:
+    return {"Solid", " with one solid phase"};
+  case StreamShape::liquidLiquid:
+    return {"LiquidLiquid", " with two liquids"};
+  case StreamShape::liquidVapor:
+    return {"LiquidVapor", " with one liquid and one vapor phase"};
+  case StreamShape::solidVapor:
+    return {"SolidVapor", " with one solid and one vapor phase"};
+  case StreamShape::liquidSolid:
+    return {"LiquidSolid", " with one liquid and one solid phase"};
+  case StreamShape::liquidSolidVapor:
+    return {"LiquidSolidVapor", " with one liquid, one solid and one vapor phase"};
+  }
+  return {"", ""};
 }
 
-// An alias of a stream with one fluid phase ("StreamOne", and "StreamOneSolid" beside its solid).
-void registerOnePhase(const std::string& base, const std::string& alias, const std::string& phase,
-                      const std::string& description) {
+// A stream alias over a phase model: its base stream and the phases it presets.
+struct StreamAlias {
+  std::string name;
+  std::string description;
+  std::string base;
+  std::vector<std::string> phases;
+  int listed;
+};
+
+// The vapour beside a model without phase types (a liquid-only activity
+// model) is ideal.
+std::string vapourOf(const PhaseModelRow& model) {
+  return model.phaseTypes == PhaseTypeChoice::none ? std::string("PhaseIdeal<vapor>")
+                                                   : phaseOfType(model, "vapor");
+}
+
+StreamAlias aliasOf(const PhaseModelRow& model, const StreamVariant& variant) {
+  const ShapeWords words = wordsOf(variant.shape);
+  StreamAlias alias;
+  alias.name =
+      variant.name != nullptr
+          ? variant.name
+          : "Stream" + std::string(model.name).substr(std::string("Phase").size()) + words.name;
+  alias.description = variant.description != nullptr ? variant.description
+                                                     : std::string(model.streamStem) + words.phrase;
+  alias.listed = variant.listed;
+  const std::string liquid = phaseOfType(model, "liquid");
+  const bool byComposition = model.compositionDependentK;
+  switch (variant.shape) {
+  case StreamShape::vapor:
+    alias.base = "StreamOne";
+    alias.phases = {vapourOf(model)};
+    break;
+  case StreamShape::liquid:
+    alias.base = "StreamOne";
+    alias.phases = {liquid};
+    break;
+  case StreamShape::solid:
+    alias.base = "StreamOne";
+    alias.phases = {phaseOfType(model, "solid")};
+    break;
+  case StreamShape::liquidLiquid:
+    alias.base = "StreamLlTx";
+    alias.phases = {liquid, liquid};
+    break;
+  case StreamShape::liquidVapor:
+    alias.base = byComposition ? "StreamVlTx" : "StreamVlT";
+    alias.phases = {vapourOf(model), liquid};
+    break;
+  case StreamShape::solidVapor:
+    alias.base = "StreamOneSolid";
+    alias.phases = {vapourOf(model)};
+    break;
+  case StreamShape::liquidSolid:
+    alias.base = "StreamOneSolid";
+    alias.phases = {liquid};
+    break;
+  case StreamShape::liquidSolidVapor:
+    alias.base = byComposition ? "StreamSolidVlTx" : "StreamSolidVlT";
+    alias.phases = {vapourOf(model), liquid};
+    break;
+  }
+  return alias;
+}
+
+// Every stream alias over the phase models, in the order of the listing:
+// those with a place by it, then the others in the order of the table.
+std::vector<StreamAlias> streamAliases() {
+  std::vector<StreamAlias> aliases;
+  for (const PhaseModelRow& model : phaseModelTable()) {
+    for (const StreamVariant& variant : model.streams)
+      aliases.push_back(aliasOf(model, variant));
+  }
+  std::stable_sort(aliases.begin(), aliases.end(), [](const StreamAlias& a, const StreamAlias& b) {
+    return a.listed != 0 && (b.listed == 0 || a.listed < b.listed);
+  });
+  return aliases;
+}
+
+// A base with one fluid phase presets "embeddedTypePhase", one with two
+// "embeddedTypePhase[0]" and "embeddedTypePhase[1]".
+void registerAlias(const StreamAlias& alias) {
   Defaults presets("", "");
-  presets.setString("embeddedTypePhase", phase);
-  registerAlias(base, alias, description, presets);
-}
-
-// An alias of a stream with two fluid phases.
-void registerTwoPhases(const std::string& base, const std::string& alias, const std::string& phase0,
-                       const std::string& phase1, const std::string& description) {
-  Defaults presets("", "");
-  presets.setString("embeddedTypePhase[0]", phase0).setString("embeddedTypePhase[1]", phase1);
-  registerAlias(base, alias, description, presets);
+  if (alias.phases.size() == 1) {
+    presets.setString("embeddedTypePhase", alias.phases[0]);
+  } else {
+    presets.setString("embeddedTypePhase[0]", alias.phases[0])
+        .setString("embeddedTypePhase[1]", alias.phases[1]);
+  }
+  NodeFactory::registerAlias(alias.base, alias.name, alias.description, presets, "", 100.0, 100.0);
 }
 
 void registerTypes() {
-  // clang-format off
-  registerStream<StreamSimple<0, 1, 0>>("StreamSimpleLiquid", "Simple, mass-balance only stream with one liquid phase");
-  registerStream<StreamSimple<0, 0, 1>>("StreamSimpleSolid", "Simple, mass-balance only stream with one solid phase");
-  registerStream<StreamSimple<1, 0, 0>>("StreamSimpleVapor", "Simple, mass-balance only stream with one vapor phase");
-  registerStream<StreamSimple<0, 1, 1>>("StreamSimpleLiquidSolid", "Simple, mass-balance only stream with one liquid and one solid phase");
-  registerStream<StreamSimple<1, 1, 1>>("StreamSimpleLiquidSolidVapor", "Simple, mass-balance only stream with one liquid, one solid and one vapor phase");
-  registerStream<StreamOne>("StreamOne", "Parameterized single-phase stream", onePhase());
-
-  registerOnePhase("StreamOne", "StreamVapor", "PhaseIdeal<vapor>", "Ideal stream with one vapor phase");
-  registerOnePhase("StreamOne", "StreamLiquid", "PhaseIdeal<liquid>", "Ideal stream with one liquid phase");
-  registerOnePhase("StreamOne", "StreamSolid", "PhaseIdeal<solid>", "Ideal stream with one solid phase");
-  registerOnePhase("StreamOne", "StreamKwongRedlichSoaveVapor", "PhaseKwongRedlichSoave<vapor>", "Stream based on the Kwong-Redlich-Soave equation of state with one vapor phase");
-  registerOnePhase("StreamOne", "StreamKwongRedlichSoaveLiquid", "PhaseKwongRedlichSoave<liquid>", "Stream based on the Kwong-Redlich-Soave equation of state with one liquid phase");
-  registerOnePhase("StreamOne", "StreamPengRobinsonVapor", "PhasePengRobinson<vapor>", "Stream based on the Peng-Robinson equation of state with one vapor phase");
-  registerOnePhase("StreamOne", "StreamPengRobinsonLiquid", "PhasePengRobinson<liquid>", "Stream based on the Peng-Robinson equation of state with one liquid phase");
-  registerOnePhase("StreamOne", "StreamNrtl1Liquid", "PhaseNrtl1", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid phase");
-  registerOnePhase("StreamOne", "StreamNrtl2Liquid", "PhaseNrtl2", "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid phase");
-  registerOnePhase("StreamOne", "StreamUnifacLiquid", "PhaseUnifac", "Stream based on the UNIFAC activity coefficient model, with one liquid phase");
-  registerOnePhase("StreamOne", "StreamPcsaftVapor", "PhasePcsaft<vapor>", "Stream based on the PC-SAFT equation of state with one vapor phase");
-  registerOnePhase("StreamOne", "StreamPcsaftLiquid", "PhasePcsaft<liquid>", "Stream based on the PC-SAFT equation of state with one liquid phase");
-  registerOnePhase("StreamOne", "StreamGerg2004Vapor", "PhaseGerg2004<vapor>", "Stream based on the GERG-2004 equation of state with one vapor phase see PhaseGerg2004 for limitations");
-  registerOnePhase("StreamOne", "StreamGerg2004Liquid", "PhaseGerg2004<liquid>", "Stream based on the GERG-2004 equation of state with one liquid phase see PhaseGerg2004 for limitations");
-  registerOnePhase("StreamOne", "StreamIapwsVapor", "PhaseIapws<vapor>", "Stream based on the IAPWS-95 equation of state with one vapor phase");
-  registerOnePhase("StreamOne", "StreamIapwsLiquid", "PhaseIapws<liquid>", "Stream based on the IAPWS-95 equation of state with one liquid phase");
-
-  registerStream<StreamTwo<FlashVl>>("StreamVl", "Parameterized two-phase stream with kvli independent from temperature and composition", vapourLiquid());
-  registerStream<StreamTwo<FlashVlT>>("StreamVlT", "Parameterized two-phase stream with kvli dependent from temperature but not from composition", vapourLiquid());
-  registerStream<StreamTwo<FlashVlTx>>("StreamVlTx", "Parameterized vapor-liquid stream with with kvli dependent from temperature and composition", vapourLiquid());
-  registerStream<StreamTwo<FlashLlTx>>("StreamLlTx", "Parametrized liquid-liquid stream with with kvli dependent from temperature and composition", liquidLiquid());
-  registerStream<StreamTabularLiquidLiquid>("StreamTabularLiquidLiquid", "aaaaaaaaaaaaaaa");
-  registerStream<StreamTabularLiquidVapor>("StreamTabularLiquidVapor", "aaaaaaaaaaaaaaa");
-
-  registerTwoPhases("StreamLlTx", "StreamNrtl1LiquidLiquid", "PhaseNrtl1", "PhaseNrtl1", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with two liquids");
-  registerTwoPhases("StreamLlTx", "StreamNrtl2LiquidLiquid", "PhaseNrtl2", "PhaseNrtl2", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-dependent bij and alfaij, with two liquids");
-  registerTwoPhases("StreamVlT", "StreamIdealLiquidVapor", "PhaseIdeal<vapor>", "PhaseIdeal<liquid>", "Ideal stream with one liquid and one vapor phase");
-  registerTwoPhases("StreamVlTx", "StreamNrtl1LiquidVapor", "PhaseIdeal<vapor>", "PhaseNrtl1", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid and one vapor phase");
-  registerTwoPhases("StreamVlTx", "StreamNrtl2LiquidVapor", "PhaseIdeal<vapor>", "PhaseNrtl2", "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid and one vapor phase");
-  registerTwoPhases("StreamVlTx", "StreamUnifacLiquidVapor", "PhaseIdeal<vapor>", "PhaseUnifac", "Stream based on the UNIFAC activity coefficient model, with one liquid and one vapor phase");
-  registerTwoPhases("StreamVlTx", "StreamKwongRedlichSoaveLiquidVapor", "PhaseKwongRedlichSoave<vapor>", "PhaseKwongRedlichSoave<liquid>", "Stream based on the Kwong-Redlich-Soave equation of state with one liquid and one vapor phase");
-  registerTwoPhases("StreamVlTx", "StreamPengRobinsonLiquidVapor", "PhasePengRobinson<vapor>", "PhasePengRobinson<liquid>", "Stream based on the Peng-Robinson equation of state with one liquid and one vapor phase");
-  registerTwoPhases("StreamVlTx", "StreamPcsaftLiquidVapor", "PhasePcsaft<vapor>", "PhasePcsaft<liquid>", "Stream based on the PC-SAFT equation of state with one liquid and one vapor phase");
-  registerTwoPhases("StreamVlTx", "StreamGerg2004LiquidVapor", "PhaseGerg2004<vapor>", "PhaseGerg2004<liquid>", "Stream based on the GERG-2004 equation of state with one liquid and one vapor phase");
-
-  registerStream<StreamOneSolid>("StreamOneSolid", "Parameterized stream with a single fluid phase and one solid phase", oneFluidPhase());
-
-  registerOnePhase("StreamOneSolid", "StreamIdealSolidVapor", "PhaseIdeal<vapor>", "Ideal stream with one solid and one vapor phase");
-  registerOnePhase("StreamOneSolid", "StreamIdealLiquidSolid", "PhaseIdeal<liquid>", "Ideal stream with one liquid and one solid phase");
-  registerOnePhase("StreamOneSolid", "StreamKwongRedlichSoaveSolidVapor", "PhaseKwongRedlichSoave<vapor>", "Stream based on the Kwong-Redlich-Soave equation of state with one solid and one vapor phase");
-  registerOnePhase("StreamOneSolid", "StreamNrtl1LiquidSolid", "PhaseNrtl1", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid and one solid phase");
-  registerOnePhase("StreamOneSolid", "StreamNrtl2LiquidSolid", "PhaseNrtl2", "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid and one solid phase");
-
-  registerStream<StreamTwoSolid<FlashVlT>>("StreamSolidVlT", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", vapourLiquid());
-  registerStream<StreamTwoSolid<FlashVlTx>>("StreamSolidVlTx", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", vapourLiquid());
-
-  registerTwoPhases("StreamSolidVlT", "StreamIdealLiquidSolidVapor", "PhaseIdeal<vapor>", "PhaseIdeal<liquid>", "Ideal stream with one liquid, one solid and one vapor phase");
-  registerTwoPhases("StreamSolidVlTx", "StreamKwongRedlichSoaveLiquidSolidVapor", "PhaseKwongRedlichSoave<vapor>", "PhaseKwongRedlichSoave<liquid>", "Stream based on the Kwong-Redlich-Soave equation of state with one liquid, one solid and one vapor phase");
-  registerTwoPhases("StreamSolidVlTx", "StreamNrtl1LiquidSolidVapor", "PhaseIdeal<vapor>", "PhaseNrtl1", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid, one solid and one vapor phase");
-  registerTwoPhases("StreamSolidVlTx", "StreamNrtl2LiquidSolidVapor", "PhaseIdeal<vapor>", "PhaseNrtl2", "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid, one solid and one vapor phase");
-
-  registerStream<StreamIapwsLiquidVapor>("StreamIapwsLiquidVapor", "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase");
-  // clang-format on
+  const std::vector<StreamAlias> aliases = streamAliases();
+  std::size_t next = 0;
+  const auto registerAliasesUpTo = [&](std::size_t count) {
+    for (; next < count && next < aliases.size(); ++next)
+      registerAlias(aliases[next]);
+  };
+  for (const StreamTypeRow& row : streamTypeTable()) {
+    registerAliasesUpTo(static_cast<std::size_t>(row.aliasesBefore));
+    NodeFactory::registerCreator(row.creator, row.name, row.description, "stream", false, {},
+                                 row.options, {}, "", 100.0, 100.0);
+  }
+  registerAliasesUpTo(aliases.size());
 }
 
 } // namespace

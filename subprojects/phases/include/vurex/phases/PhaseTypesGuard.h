@@ -1,10 +1,11 @@
 #pragma once
-// The registration of the phase types in the node factory: thirteen phase
-// classes (category "phase", not instantiable, icon "phase" at 100 by 100)
-// and eighteen aliases that preset the phase type "typeP" of their base
-// ("PhaseIdeal<vapor>" and others), in the order of the type listing.
-// Streams create their phases by these names, and the store re-creates a
-// phase by the type name that it reports.
+// The registration of the phase types in the node factory: the rows of the
+// phase model table (vurex/phases/PhaseModelTable.h), each a phase class
+// (category "phase", not instantiable, icon "phase" at 100 by 100) followed
+// by the aliases that preset its phase type "typeP" ("PhaseIdeal<vapor>"
+// and others), in the order of the type listing. Streams create their
+// phases by these names, and the store re-creates a phase by the type name
+// that it reports.
 //
 // The body runs once per process under a counted guard: every call of
 // registerPhaseTypes (every construction of a PhaseTypesGuard) raises the

@@ -2,9 +2,10 @@
 // The registration of the stream types in the node factory: the stream
 // classes (category "stream", not instantiable, icon "stream" at 100 by 100)
 // with the string options that choose their embedded phase types, and the
-// aliases that preset those options ("StreamVapor" is a "StreamOne" over
-// "PhaseIdeal<vapor>", "StreamIdealLiquidVapor" a "StreamVlT" over
-// "PhaseIdeal<vapor>" and "PhaseIdeal<liquid>"), every alias after its base
+// aliases that preset those options, which the rows of the phase model table
+// offer (vurex/phases/PhaseModelTable.h): "StreamVapor" is a "StreamOne"
+// over "PhaseIdeal<vapor>", "StreamIdealLiquidVapor" a "StreamVlT" over
+// "PhaseIdeal<vapor>" and "PhaseIdeal<liquid>". Every alias follows its base
 // type. Flowsheets and units create their streams by these names, and the
 // store re-creates a stream by the type name that it reports.
 //
