@@ -18,6 +18,7 @@
 #include "vurex/phases/PhaseTotal.h"
 #include "vurex/phases/PhaseTypesGuard.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/RegisteredTypes.h"
 
 #include <gmock/gmock.h>
 
@@ -31,57 +32,14 @@ using phasetest::PhaseType;
 using ::testing::ElementsAreArray;
 using Vurex::Value;
 
-// One registered name. A type lists "typeP" on `enumerator` (or nothing
-// when it is empty); an alias names its `base` and presets `typeP`.
-struct Entry {
-  const char* name;
-  const char* description;
-  const char* enumerator = "";
-  const char* base = "";
-  const char* typeP = "";
-};
-
-// clang-format off
-const Entry phaseEntries[] = {
-    {.name = "PhaseSimpleTotal", .description = "Total phase model for simple mass-balance only"},
-    {.name = "PhaseSimple", .description = "Simple, mass-balance only phase", .enumerator = "phaseTypeEnum"},
-    {.name = "PhaseSimple<vapor>", .description = "Simple, mass-balance only, vapor phase", .base = "PhaseSimple", .typeP = "vapor"},
-    {.name = "PhaseSimple<liquid>", .description = "Simple, mass-balance only, liquid phase", .base = "PhaseSimple", .typeP = "liquid"},
-    {.name = "PhaseSimple<solid>", .description = "Simple, mass-balance only, solid phase", .base = "PhaseSimple", .typeP = "solid"},
-    {.name = "PhaseTotal", .description = "Total phase model for mass and molar-balance"},
-    {.name = "PhaseIdeal", .description = "ideal phase", .enumerator = "phaseTypeEnum"},
-    {.name = "PhaseIdeal<vapor>", .description = "Vapor ideal phase", .base = "PhaseIdeal", .typeP = "vapor"},
-    {.name = "PhaseIdeal<liquid>", .description = "Liquid ideal phase", .base = "PhaseIdeal", .typeP = "liquid"},
-    {.name = "PhaseIdeal<solid>", .description = "Solid ideal phase", .base = "PhaseIdeal", .typeP = "solid"},
-    {.name = "PhaseIapws", .description = "phase based on the IAPWS-95 equation of state for pure water", .enumerator = "phaseTypeEnum1"},
-    {.name = "PhaseIapws<vapor>", .description = "Vapor phase based on the IAPWS-95 equation of state for pure water", .base = "PhaseIapws", .typeP = "vapor"},
-    {.name = "PhaseIapws<liquid>", .description = "Liquid phase based on the IAPWS-95 equation of state for pure water", .base = "PhaseIapws", .typeP = "liquid"},
-    {.name = "PhaseNrtl1", .description = "Liquid phase based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij"},
-    {.name = "PhaseNrtl2", .description = "Liquid phase based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij"},
-    {.name = "PhaseUnifac", .description = "Liquid phase based on the UNIFAC activity coefficient model"},
-    {.name = "PhasePcsaft", .description = "phase based on the PC-SAFT equation of state", .enumerator = "phaseTypeEnum1"},
-    {.name = "PhasePcsaft<vapor>", .description = "Vapor phase based on the PC-SAFT equation of state", .base = "PhasePcsaft", .typeP = "vapor"},
-    {.name = "PhasePcsaft<liquid>", .description = "Liquid phase based on the PC-SAFT equation of state", .base = "PhasePcsaft", .typeP = "liquid"},
-    {.name = "PhaseGerg2004", .description = "phase based on the GERG2004 equation of state", .enumerator = "phaseTypeEnum1"},
-    {.name = "PhaseGerg2004<vapor>", .description = "Vapor phase based on the GERG2004 equation of state", .base = "PhaseGerg2004", .typeP = "vapor"},
-    {.name = "PhaseGerg2004<liquid>", .description = "Liquid phase based on the GERG2004 equation of state", .base = "PhaseGerg2004", .typeP = "liquid"},
-    {.name = "PhaseVanDerWaals", .description = "phase based on the Van der Waals equation of state", .enumerator = "phaseTypeEnum1"},
-    {.name = "PhaseVanDerWaals<vapor>", .description = "Vapor phase based on the Van der Waals equation of state", .base = "PhaseVanDerWaals", .typeP = "vapor"},
-    {.name = "PhaseVanDerWaals<liquid>", .description = "Liquid phase based on the Van der Waals equation of state", .base = "PhaseVanDerWaals", .typeP = "liquid"},
-    {.name = "PhasePengRobinson", .description = "phase based on the Peng-Robinson equation of state", .enumerator = "phaseTypeEnum1"},
-    {.name = "PhasePengRobinson<vapor>", .description = "Vapor phase based on the Peng-Robinson equation of state", .base = "PhasePengRobinson", .typeP = "vapor"},
-    {.name = "PhasePengRobinson<liquid>", .description = "Liquid phase based on the Peng-Robinson equation of state", .base = "PhasePengRobinson", .typeP = "liquid"},
-    {.name = "PhaseKwongRedlichSoave", .description = "phase based on the Kwong-Redlich-Soave equation of state", .enumerator = "phaseTypeEnum1"},
-    {.name = "PhaseKwongRedlichSoave<vapor>", .description = "Vapor phase based on the Kwong-Redlich-Soave equation of state", .base = "PhaseKwongRedlichSoave", .typeP = "vapor"},
-    {.name = "PhaseKwongRedlichSoave<liquid>", .description = "Liquid phase based on the Kwong-Redlich-Soave equation of state", .base = "PhaseKwongRedlichSoave", .typeP = "liquid"},
-};
-// clang-format on
+const std::vector<typetable::ListedType>& phaseRows() {
+  static const std::vector<typetable::ListedType> rows =
+      typetable::read(VUREX_TYPE_TABLE_DIR "/phase-types.tsv");
+  return rows;
+}
 
 std::vector<std::string> expectedNames() {
-  std::vector<std::string> names;
-  for (const Entry& e : phaseEntries)
-    names.emplace_back(e.name);
-  return names;
+  return typetable::namesOf(phaseRows());
 }
 
 // The names of the factory's first entries of category "phase", as many as
@@ -90,33 +48,54 @@ std::vector<std::string> expectedNames() {
 std::vector<std::string> registeredPhases() {
   std::vector<std::string> names;
   for (const TypeDescriptor& d : NodeFactory::typeDescriptors()) {
-    if (d.category == "phase" && names.size() < std::size(phaseEntries)) names.push_back(d.name);
+    if (d.category == "phase" && names.size() < phaseRows().size()) names.push_back(d.name);
   }
   return names;
 }
 
 TEST(PhaseTypesTest, DescriptorsAreListedInTheirOrder) {
   EXPECT_THAT(registeredPhases(), ElementsAreArray(expectedNames()));
-  for (const Entry& e : phaseEntries) {
-    SCOPED_TRACE(e.name);
-    const TypeDescriptor& d = NodeFactory::typeDescriptor(e.name);
-    EXPECT_EQ(d.description, e.description);
-    EXPECT_EQ(d.category, "phase");
-    EXPECT_FALSE(d.instantiable);
-    EXPECT_EQ(d.icon, "phase");
-    const IconInfo& icon = NodeFactory::icon(e.name);
-    EXPECT_EQ(icon.name, "phase");
+  typetable::expectRegisteredAsTabled(phaseRows());
+  for (const typetable::ListedType& row : phaseRows()) {
+    SCOPED_TRACE(row.name);
+    const TypeDescriptor& d = NodeFactory::typeDescriptor(row.name);
+    const IconInfo& icon = NodeFactory::icon(row.name);
     EXPECT_EQ(icon.width, 100.0);
     EXPECT_EQ(icon.height, 100.0);
     EXPECT_TRUE(d.integerOptions.empty());
     EXPECT_TRUE(d.quantityOptions.empty());
-    if (*e.enumerator == '\0') {
-      EXPECT_TRUE(d.stringOptions.empty());
-    } else {
-      ASSERT_EQ(d.stringOptions.size(), 1u);
-      EXPECT_EQ(d.stringOptions[0].toJson(),
-                StringOption("typeP", "phase type", "vapor", e.enumerator).toJson());
+  }
+}
+
+// A type offers as "typeP" the phase types of its aliases: all three on
+// "phaseTypeEnum", vapour and liquid on "phaseTypeEnum1", none without
+// aliases; an alias presets it, so it lists none.
+TEST(PhaseTypesTest, TheTypePOfATypeOffersThePhaseTypesOfItsAliases) {
+  for (const typetable::ListedType& type : phaseRows()) {
+    if (type.isAlias()) continue;
+    SCOPED_TRACE(type.name);
+    std::vector<std::string> offered;
+    for (const typetable::ListedType& alias : phaseRows()) {
+      if (alias.base != type.name) continue;
+      EXPECT_TRUE(NodeFactory::typeDescriptor(alias.name).stringOptions.empty()) << alias.name;
+      for (const auto& [option, value] : alias.presets) {
+        EXPECT_EQ(option, "typeP");
+        offered.push_back(value);
+      }
     }
+    const TypeDescriptor& d = NodeFactory::typeDescriptor(type.name);
+    if (offered.empty()) {
+      EXPECT_TRUE(d.stringOptions.empty());
+      continue;
+    }
+    const Vurex::Core::Enumerator& list = offered.size() == 3 ? phaseTypeEnum() : phaseTypeEnum1();
+    std::vector<std::string> listed;
+    for (const auto& option : list)
+      listed.push_back(option.first);
+    EXPECT_EQ(offered, listed);
+    ASSERT_EQ(d.stringOptions.size(), 1u);
+    EXPECT_EQ(d.stringOptions[0].toJson(),
+              StringOption("typeP", "phase type", "vapor", list.name()).toJson());
   }
 }
 

@@ -21,6 +21,7 @@
 #include "vurex/streams/StreamTwoSolid.h"
 #include "vurex/streams/StreamTypesGuard.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/RegisteredTypes.h"
 
 #include <gmock/gmock.h>
 
@@ -38,72 +39,24 @@ using Vurex::Value;
 // The string options of a stream type.
 enum class Options { none, onePhase, oneFluidPhase, vapourLiquid, liquidLiquid };
 
-// One registered name: a type with its options, or an alias of `base` with
-// its presets (`phase1` only for the bases with two fluid phases).
-struct Entry {
-  const char* name;
-  const char* description;
-  Options options = Options::none;
-  const char* base = "";
-  const char* phase0 = "";
-  const char* phase1 = "";
-};
+const std::vector<typetable::ListedType>& streamRows() {
+  static const std::vector<typetable::ListedType> rows =
+      typetable::read(VUREX_TYPE_TABLE_DIR "/stream-types.tsv");
+  return rows;
+}
 
-// clang-format off
-const Entry streamEntries[] = {
-    {.name = "StreamSimpleLiquid", .description = "Simple, mass-balance only stream with one liquid phase"},
-    {.name = "StreamSimpleSolid", .description = "Simple, mass-balance only stream with one solid phase"},
-    {.name = "StreamSimpleVapor", .description = "Simple, mass-balance only stream with one vapor phase"},
-    {.name = "StreamSimpleLiquidSolid", .description = "Simple, mass-balance only stream with one liquid and one solid phase"},
-    {.name = "StreamSimpleLiquidSolidVapor", .description = "Simple, mass-balance only stream with one liquid, one solid and one vapor phase"},
-    {.name = "StreamOne", .description = "Parameterized single-phase stream", .options = Options::onePhase},
-    {.name = "StreamVapor", .description = "Ideal stream with one vapor phase", .base = "StreamOne", .phase0 = "PhaseIdeal<vapor>"},
-    {.name = "StreamLiquid", .description = "Ideal stream with one liquid phase", .base = "StreamOne", .phase0 = "PhaseIdeal<liquid>"},
-    {.name = "StreamSolid", .description = "Ideal stream with one solid phase", .base = "StreamOne", .phase0 = "PhaseIdeal<solid>"},
-    {.name = "StreamKwongRedlichSoaveVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one vapor phase", .base = "StreamOne", .phase0 = "PhaseKwongRedlichSoave<vapor>"},
-    {.name = "StreamKwongRedlichSoaveLiquid", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one liquid phase", .base = "StreamOne", .phase0 = "PhaseKwongRedlichSoave<liquid>"},
-    {.name = "StreamPengRobinsonVapor", .description = "Stream based on the Peng-Robinson equation of state with one vapor phase", .base = "StreamOne", .phase0 = "PhasePengRobinson<vapor>"},
-    {.name = "StreamPengRobinsonLiquid", .description = "Stream based on the Peng-Robinson equation of state with one liquid phase", .base = "StreamOne", .phase0 = "PhasePengRobinson<liquid>"},
-    {.name = "StreamNrtl1Liquid", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid phase", .base = "StreamOne", .phase0 = "PhaseNrtl1"},
-    {.name = "StreamNrtl2Liquid", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid phase", .base = "StreamOne", .phase0 = "PhaseNrtl2"},
-    {.name = "StreamUnifacLiquid", .description = "Stream based on the UNIFAC activity coefficient model, with one liquid phase", .base = "StreamOne", .phase0 = "PhaseUnifac"},
-    {.name = "StreamPcsaftVapor", .description = "Stream based on the PC-SAFT equation of state with one vapor phase", .base = "StreamOne", .phase0 = "PhasePcsaft<vapor>"},
-    {.name = "StreamPcsaftLiquid", .description = "Stream based on the PC-SAFT equation of state with one liquid phase", .base = "StreamOne", .phase0 = "PhasePcsaft<liquid>"},
-    {.name = "StreamGerg2004Vapor", .description = "Stream based on the GERG-2004 equation of state with one vapor phase see PhaseGerg2004 for limitations", .base = "StreamOne", .phase0 = "PhaseGerg2004<vapor>"},
-    {.name = "StreamGerg2004Liquid", .description = "Stream based on the GERG-2004 equation of state with one liquid phase see PhaseGerg2004 for limitations", .base = "StreamOne", .phase0 = "PhaseGerg2004<liquid>"},
-    {.name = "StreamIapwsVapor", .description = "Stream based on the IAPWS-95 equation of state with one vapor phase", .base = "StreamOne", .phase0 = "PhaseIapws<vapor>"},
-    {.name = "StreamIapwsLiquid", .description = "Stream based on the IAPWS-95 equation of state with one liquid phase", .base = "StreamOne", .phase0 = "PhaseIapws<liquid>"},
-    {.name = "StreamVl", .description = "Parameterized two-phase stream with kvli independent from temperature and composition", .options = Options::vapourLiquid},
-    {.name = "StreamVlT", .description = "Parameterized two-phase stream with kvli dependent from temperature but not from composition", .options = Options::vapourLiquid},
-    {.name = "StreamVlTx", .description = "Parameterized vapor-liquid stream with with kvli dependent from temperature and composition", .options = Options::vapourLiquid},
-    {.name = "StreamLlTx", .description = "Parametrized liquid-liquid stream with with kvli dependent from temperature and composition", .options = Options::liquidLiquid},
-    {.name = "StreamTabularLiquidLiquid", .description = "aaaaaaaaaaaaaaa"},
-    {.name = "StreamTabularLiquidVapor", .description = "aaaaaaaaaaaaaaa"},
-    {.name = "StreamNrtl1LiquidLiquid", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with two liquids", .base = "StreamLlTx", .phase0 = "PhaseNrtl1", .phase1 = "PhaseNrtl1"},
-    {.name = "StreamNrtl2LiquidLiquid", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-dependent bij and alfaij, with two liquids", .base = "StreamLlTx", .phase0 = "PhaseNrtl2", .phase1 = "PhaseNrtl2"},
-    {.name = "StreamIdealLiquidVapor", .description = "Ideal stream with one liquid and one vapor phase", .base = "StreamVlT", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseIdeal<liquid>"},
-    {.name = "StreamNrtl1LiquidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl1"},
-    {.name = "StreamNrtl2LiquidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl2"},
-    {.name = "StreamUnifacLiquidVapor", .description = "Stream based on the UNIFAC activity coefficient model, with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseUnifac"},
-    {.name = "StreamKwongRedlichSoaveLiquidVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhaseKwongRedlichSoave<vapor>", .phase1 = "PhaseKwongRedlichSoave<liquid>"},
-    {.name = "StreamPengRobinsonLiquidVapor", .description = "Stream based on the Peng-Robinson equation of state with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhasePengRobinson<vapor>", .phase1 = "PhasePengRobinson<liquid>"},
-    {.name = "StreamPcsaftLiquidVapor", .description = "Stream based on the PC-SAFT equation of state with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhasePcsaft<vapor>", .phase1 = "PhasePcsaft<liquid>"},
-    {.name = "StreamGerg2004LiquidVapor", .description = "Stream based on the GERG-2004 equation of state with one liquid and one vapor phase", .base = "StreamVlTx", .phase0 = "PhaseGerg2004<vapor>", .phase1 = "PhaseGerg2004<liquid>"},
-    {.name = "StreamOneSolid", .description = "Parameterized stream with a single fluid phase and one solid phase", .options = Options::oneFluidPhase},
-    {.name = "StreamIdealSolidVapor", .description = "Ideal stream with one solid and one vapor phase", .base = "StreamOneSolid", .phase0 = "PhaseIdeal<vapor>"},
-    {.name = "StreamIdealLiquidSolid", .description = "Ideal stream with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseIdeal<liquid>"},
-    {.name = "StreamKwongRedlichSoaveSolidVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one solid and one vapor phase", .base = "StreamOneSolid", .phase0 = "PhaseKwongRedlichSoave<vapor>"},
-    {.name = "StreamNrtl1LiquidSolid", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseNrtl1"},
-    {.name = "StreamNrtl2LiquidSolid", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid and one solid phase", .base = "StreamOneSolid", .phase0 = "PhaseNrtl2"},
-    {.name = "StreamSolidVlT", .description = "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", .options = Options::vapourLiquid},
-    {.name = "StreamSolidVlTx", .description = "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", .options = Options::vapourLiquid},
-    {.name = "StreamIdealLiquidSolidVapor", .description = "Ideal stream with one liquid, one solid and one vapor phase", .base = "StreamSolidVlT", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseIdeal<liquid>"},
-    {.name = "StreamKwongRedlichSoaveLiquidSolidVapor", .description = "Stream based on the Kwong-Redlich-Soave equation of state with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseKwongRedlichSoave<vapor>", .phase1 = "PhaseKwongRedlichSoave<liquid>"},
-    {.name = "StreamNrtl1LiquidSolidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl1"},
-    {.name = "StreamNrtl2LiquidSolidVapor", .description = "Stream based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with one liquid, one solid and one vapor phase", .base = "StreamSolidVlTx", .phase0 = "PhaseIdeal<vapor>", .phase1 = "PhaseNrtl2"},
-    {.name = "StreamIapwsLiquidVapor", .description = "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase"},
-};
-// clang-format on
+// The options of the stream types that have some; an alias presets every
+// option of its base, so it lists none.
+Options optionsOfType(const std::string& name) {
+  static const std::map<std::string, Options> withOptions = {
+      {"StreamOne", Options::onePhase},          {"StreamVl", Options::vapourLiquid},
+      {"StreamVlT", Options::vapourLiquid},      {"StreamVlTx", Options::vapourLiquid},
+      {"StreamLlTx", Options::liquidLiquid},     {"StreamOneSolid", Options::oneFluidPhase},
+      {"StreamSolidVlT", Options::vapourLiquid}, {"StreamSolidVlTx", Options::vapourLiquid},
+  };
+  const auto found = withOptions.find(name);
+  return found == withOptions.end() ? Options::none : found->second;
+}
 
 std::vector<StringOption> optionsOf(Options options) {
   const auto phase = [](const char* name, const char* description, const char* value) {
@@ -126,18 +79,18 @@ std::vector<StringOption> optionsOf(Options options) {
   return {};
 }
 
-// The rows to check and their names: every entry, or the aliases only.
+// The rows to check and their names: every row, or the aliases only.
 struct Rows {
-  std::vector<const Entry*> present;
+  std::vector<const typetable::ListedType*> present;
   std::vector<std::string> names;
 };
 
 Rows rows(bool aliasesOnly = false) {
   Rows result;
-  for (const Entry& e : streamEntries) {
-    if (aliasesOnly && *e.base == '\0') continue;
+  for (const typetable::ListedType& e : streamRows()) {
+    if (aliasesOnly && !e.isAlias()) continue;
     result.present.push_back(&e);
-    result.names.emplace_back(e.name);
+    result.names.push_back(e.name);
   }
   return result;
 }
@@ -154,21 +107,17 @@ std::vector<std::string> registered(const std::string& category, std::size_t cou
 TEST(StreamTypesTest, DescriptorsAreListedInTheirOrder) {
   const Rows expected = rows();
   EXPECT_THAT(registered("stream", expected.names.size()), ElementsAreArray(expected.names));
-  for (const Entry* e : expected.present) {
+  typetable::expectRegisteredAsTabled(streamRows());
+  for (const typetable::ListedType* e : expected.present) {
     SCOPED_TRACE(e->name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(e->name);
-    EXPECT_EQ(d.description, e->description);
-    EXPECT_EQ(d.category, "stream");
-    EXPECT_FALSE(d.instantiable);
-    EXPECT_EQ(d.icon, "stream");
     const IconInfo& icon = NodeFactory::icon(e->name);
-    EXPECT_EQ(icon.name, "stream");
     EXPECT_EQ(icon.width, 100.0);
     EXPECT_EQ(icon.height, 100.0);
     EXPECT_TRUE(d.integerOptions.empty());
     EXPECT_TRUE(d.quantityOptions.empty());
-    // An alias presets every option of its base, so it lists none.
-    const std::vector<StringOption> options = optionsOf(e->options);
+    const std::vector<StringOption> options =
+        optionsOf(e->isAlias() ? Options::none : optionsOfType(e->name));
     ASSERT_EQ(d.stringOptions.size(), options.size());
     for (std::size_t k = 0; k < options.size(); ++k)
       EXPECT_EQ(d.stringOptions[k].toJson(), options[k].toJson());
@@ -217,7 +166,7 @@ const std::string& typeP(const Phase::Mass& phase) {
 
 TEST_F(StreamCreationTest, AliasesPresetTheirPhases) {
   const Rows aliases = rows(true);
-  for (const Entry* e : aliases.present) {
+  for (const typetable::ListedType* e : aliases.present) {
     SCOPED_TRACE(e->name);
     const std::unique_ptr<Node> node = create(e->name, Defaults("S1", "stream"));
     ASSERT_NE(node, nullptr);
@@ -225,14 +174,14 @@ TEST_F(StreamCreationTest, AliasesPresetTheirPhases) {
     EXPECT_EQ(std::type_index(typeid(*node)), base.type);
     EXPECT_EQ(node->type(), e->base);
     auto& stream = dynamic_cast<Stream&>(*node);
-    std::vector<std::string> phases = {e->phase0};
-    if (*e->phase1 != '\0') {
-      phases.emplace_back(e->phase1);
-      EXPECT_EQ(stream.Object::S("embeddedTypePhase[0]"), e->phase0);
-      EXPECT_EQ(stream.Object::S("embeddedTypePhase[1]"), e->phase1);
-    } else {
-      EXPECT_EQ(stream.Object::S("embeddedTypePhase"), e->phase0);
+    // The phases in the order of their options: "embeddedTypePhase", or
+    // "embeddedTypePhase[0]" and "embeddedTypePhase[1]".
+    std::vector<std::string> phases;
+    for (const auto& [option, phase] : e->presets) {
+      EXPECT_EQ(stream.Object::S(option), phase) << option;
+      phases.push_back(phase);
     }
+    ASSERT_FALSE(phases.empty());
     if (base.solid) phases.emplace_back("PhaseIdeal<solid>");
     ASSERT_EQ(stream.phases().size(), phases.size());
     for (std::size_t i = 0; i < phases.size(); ++i) {
