@@ -1,4 +1,4 @@
-// The registration of the membrane models, in the order of the type listing.
+// The table of the membrane models, in the order of the type listing.
 
 // First, so that this unit's node factory storage guard precedes its
 // registration guard below.
@@ -15,11 +15,12 @@
 #include "membranes/MembraneMulti22LinearCounterflow.h"
 #include "membranes/MembraneMulti22RtscCoflow.h"
 #include "membranes/MembraneMulti22RtscCounterflow.h"
-#include "vurex/persistency/Defaults.h"
+#include "vurex/persistency/TypeTable.h"
 #include "vurex/utility/LibraryRegistry.h"
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MembraneRegistration {
@@ -33,16 +34,6 @@ constexpr double oneSideHeight = 80.0;
 constexpr const char* twoSideIcon = "Membrane22";
 constexpr double twoSideWidth = 80.0;
 constexpr double twoSideHeight = 40.0;
-
-// Not instantiable, no quantity options.
-template <class T>
-void registerMembrane(const std::string& name, const std::string& description,
-                      const std::string& category, const std::string& icon, double width,
-                      double height, const std::vector<IntegerOption>& integerOptions = {},
-                      const std::vector<StringOption>& stringOptions = {}) {
-  NodeFactory::registerType<T>(name, description, category, false, integerOptions, stringOptions,
-                               {}, icon, width, height);
-}
 
 // The number of stages of every multi-stage membrane flowsheet.
 IntegerOption stagesOption() {
@@ -61,34 +52,67 @@ StringOption sweepStageDrivingForceOption() {
                       "DrivingForce");
 }
 
-// "MembraneMulti12<type>": a MembraneMulti12 with the stage type preset.
-void registerMulti12Alias(const std::string& stageType, const std::string& description) {
-  Defaults presets("", "");
-  presets.setString("typeV", stageType);
-  NodeFactory::registerAlias("MembraneMulti12", "MembraneMulti12<" + stageType + ">", description,
-                             presets, oneSideIcon, oneSideWidth, oneSideHeight);
+// A one-side module or flowsheet, with the one-side icon.
+template <class T>
+TypeRow oneSide(const char* name, const char* description, const char* category) {
+  return {.creator = creatorFor<T>,
+          .name = name,
+          .description = description,
+          .category = category,
+          .icon = oneSideIcon,
+          .width = oneSideWidth,
+          .height = oneSideHeight};
 }
 
+// A two-side module or cascade, with the two-side icon and its options.
+template <class T>
+TypeRow twoSide(const char* name, const char* description, const char* category,
+                std::vector<IntegerOption> integerOptions = {},
+                std::vector<StringOption> stringOptions = {}) {
+  return {.creator = creatorFor<T>,
+          .name = name,
+          .description = description,
+          .category = category,
+          .icon = twoSideIcon,
+          .width = twoSideWidth,
+          .height = twoSideHeight,
+          .integerOptions = std::move(integerOptions),
+          .stringOptions = std::move(stringOptions)};
+}
+
+// "MembraneMulti12<type>": a MembraneMulti12 with the stage type preset.
+AliasRow multi12Alias(const std::string& stageType, const char* description) {
+  return {.name = "MembraneMulti12<" + stageType + ">",
+          .description = description,
+          .presets = presetString("typeV", stageType),
+          .icon = oneSideIcon,
+          .width = oneSideWidth,
+          .height = oneSideHeight};
+}
+
+// clang-format off
+std::vector<TypeRow> membraneTable() {
+  return {
+      oneSide<Membrane12Rtsc>("Membrane12Rtsc", "Free flow, concentrated parameters RTSC membrane model", "unit"),
+      oneSide<Membrane12Cstr>("Membrane12Cstr", "Free flow, concentrated parameters CSTR membrane model", "unit"),
+      {.creator = creatorFor<MembraneMulti12>, .name = "MembraneMulti12", .description = "Free flow, multi-stage membrane model", .category = "flowsheet",
+       .icon = oneSideIcon, .width = oneSideWidth, .height = oneSideHeight,
+       .integerOptions = {stagesOption()},
+       .stringOptions = {StringOption("typeV", "the type of the membrane model", "Membrane12Rtsc", "MembraneType1")},
+       .aliases = {multi12Alias("Membrane12Rtsc", "Free flow, multi-stage RTSC membrane model"),
+                   multi12Alias("Membrane12Cstr", "Free flow, multi-stage CSTR membrane model")}},
+      twoSide<Membrane22Rtsc>("Membrane22Rtsc", "Two-feeds, two-products, RTSC, concentrated parameters membrane model", "unit"),
+      twoSide<Membrane22Linear>("Membrane22Linear", "Two-feeds, two-products, linear average, concentrated parameters membrane model", "unit", {}, {drivingForceOption()}),
+      twoSide<MembraneMulti22RtscCoflow>("MembraneMulti22RtscCoflow", "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model", "flowsheet", {stagesOption()}),
+      twoSide<MembraneMulti22RtscCounterflow>("MembraneMulti22RtscCounterflow", "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model", "flowsheet", {stagesOption()}),
+      twoSide<MembraneMulti22LinearCoflow>("MembraneMulti22LinearCoflow", "Two-feeds, two-products, linear average, co-current, multi-stage membrane model", "flowsheet", {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()}),
+      twoSide<MembraneMulti22LinearCounterflow>("MembraneMulti22LinearCounterflow", "Two-feeds, two-products, linear average, counter-current, multi-stage membrane model", "flowsheet", {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()}),
+  };
+}
+// clang-format on
+
 void registerTypes() {
-  // clang-format off
-  registerMembrane<Membrane12Rtsc>("Membrane12Rtsc", "Free flow, concentrated parameters RTSC membrane model", "unit", oneSideIcon, oneSideWidth, oneSideHeight);
-  registerMembrane<Membrane12Cstr>("Membrane12Cstr", "Free flow, concentrated parameters CSTR membrane model", "unit", oneSideIcon, oneSideWidth, oneSideHeight);
-  registerMembrane<MembraneMulti12>("MembraneMulti12", "Free flow, multi-stage membrane model", "flowsheet", oneSideIcon, oneSideWidth, oneSideHeight,
-                                    {stagesOption()}, {StringOption("typeV", "the type of the membrane model", "Membrane12Rtsc", "MembraneType1")});
-  // clang-format on
-  // The aliases need their base registered first.
-  registerMulti12Alias("Membrane12Rtsc", "Free flow, multi-stage RTSC membrane model");
-  registerMulti12Alias("Membrane12Cstr", "Free flow, multi-stage CSTR membrane model");
-
-  // clang-format off
-  registerMembrane<Membrane22Rtsc>("Membrane22Rtsc", "Two-feeds, two-products, RTSC, concentrated parameters membrane model", "unit", twoSideIcon, twoSideWidth, twoSideHeight);
-  registerMembrane<Membrane22Linear>("Membrane22Linear", "Two-feeds, two-products, linear average, concentrated parameters membrane model", "unit", twoSideIcon, twoSideWidth, twoSideHeight, {}, {drivingForceOption()});
-  registerMembrane<MembraneMulti22RtscCoflow>("MembraneMulti22RtscCoflow", "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
-  registerMembrane<MembraneMulti22RtscCounterflow>("MembraneMulti22RtscCounterflow", "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()});
-  registerMembrane<MembraneMulti22LinearCoflow>("MembraneMulti22LinearCoflow", "Two-feeds, two-products, linear average, co-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()});
-  registerMembrane<MembraneMulti22LinearCounterflow>("MembraneMulti22LinearCounterflow", "Two-feeds, two-products, linear average, counter-current, multi-stage membrane model", "flowsheet", twoSideIcon, twoSideWidth, twoSideHeight, {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()});
-  // clang-format on
-
+  registerTypeTable(membraneTable());
   LibraryRegistry::add("Rivelt 00.01.0118 [2016/01/07 16:59:01]",
                        "Membrane model library. Copyright (C) 2016 the Rivelt developers.", 10);
 }

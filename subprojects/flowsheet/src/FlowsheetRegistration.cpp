@@ -1,5 +1,5 @@
-// The registration of the flowsheet library's types, in the order of the
-// type listing.
+// The table of the flowsheet library's types, in the order of the type
+// listing.
 
 // First, so that this unit's node factory storage guard precedes its
 // registration guard below.
@@ -14,6 +14,7 @@
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/flowsheet/Zone.h"
+#include "vurex/persistency/TypeTable.h"
 // The multi-stage units and the intercooled compressors.
 #include "vurex/flowsheet/CompressionStage.h"
 #include "vurex/flowsheet/MultiCompressorIntercooled.h"
@@ -55,63 +56,34 @@ Vurex::Core::Enumerator condensateStreams() {
   return streams;
 }
 
-// A type without options or quantity options, not instantiable.
-template <class T>
-void registerPlain(const std::string& name, const std::string& description,
-                   const std::string& category, const std::string& icon, double width,
-                   double height) {
-  NodeFactory::registerType<T>(name, description, category, false, {}, {}, {}, icon, width, height);
+// clang-format off
+std::vector<TypeRow> flowsheetTable(const Vurex::Core::Enumerator& vapourCondensate, const Vurex::Core::Enumerator& condensate) {
+  namespace Names = FlowsheetTypeNames;
+  return {
+      {.creator = creatorFor<Terminator>, .name = Names::terminator, .description = "Source or sink of all streams entering a flowsheet", .category = "unit"},
+      {.creator = creatorFor<ReboilerCrossFlow>, .name = Names::reboilerCrossFlow, .description = "Vertical shell and tube water steam heated reboiler", .category = "unit"},
+      {.creator = creatorFor<Decanter>, .name = Names::decanter, .description = "Vapor-Liquid-Liquid decanter", .category = "flowsheet", .icon = "Decanter", .width = 99.986, .height = 59.999771},
+      {.creator = creatorFor<LiquidRingVacuumPump>, .name = Names::liquidRingVacuumPump, .description = "Liquid ring vacuum pump", .category = "flowsheet", .icon = "LiquidRingVacuumPump", .width = 200.0, .height = 232.5},
+      {.creator = creatorFor<PressureSwingAbsorption>, .name = Names::pressureSwingAbsorption, .description = "Pressure Swing Absorbtion", .category = "flowsheet", .icon = "Column", .width = 60.0, .height = 199.875},
+      {.creator = creatorFor<Column>, .name = Names::column, .description = "Distillation column", .category = "flowsheet", .icon = "Column", .width = 60.0, .height = 199.875,
+       .integerOptions = {IntegerOption("stages", "total number of stages", 2, 2, 2147483646),
+                          IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483645)},
+       .stringOptions = {StringOption("typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", vapourCondensate.name()),
+                         StringOption("typeW", "the type of the condensate stream", "StreamLiquid", condensate.name())}},
+      {.creator = creatorFor<ColumnSection>, .name = Names::columnSection, .description = "Section of a distillation column", .category = "flowsheet", .icon = "MultiStage", .width = 80.0, .height = 20.0},
+      {.creator = creatorFor<RatingColumnTraySieve>, .name = Names::ratingColumnTraySieve, .description = "Rating model for sieve trays", .category = "option"},
+      {.creator = creatorFor<Zone>, .name = Names::zone, .description = "Zone of a vertical shell and tube water steam fed thermosiphon", .category = "unit"},
+      {.creator = creatorFor<MultiStage>, .name = Names::multiStage, .description = "Generic multi-stage countercurrent unit", .category = "unit", .icon = "MultiStage", .width = 80.0, .height = 20.0},
+      {.creator = creatorFor<CompressionStage>, .name = Names::compressionStage, .description = "Single compression stage", .category = "flowsheet"},
+      {.creator = creatorFor<MultiCompressorIntercooled<1>>, .name = Names::multiCompressorIntercooled1, .description = "Single stage compressor with cooler", .category = "unit", .icon = "MultiStage", .width = 80.0, .height = 20.0},
+      {.creator = creatorFor<MultiCompressorIntercooled<2>>, .name = Names::multiCompressorIntercooled2, .description = "2-stage intercooled compressor", .category = "unit", .icon = "MultiStage", .width = 80.0, .height = 20.0},
+      {.creator = creatorFor<MultiCompressorIntercooled<3>>, .name = Names::multiCompressorIntercooled3, .description = "3-stage intercooled compressor", .category = "unit", .icon = "MultiStage", .width = 80.0, .height = 20.0},
+  };
 }
+// clang-format on
 
 void registerTypes() {
-  const Vurex::Core::Enumerator vapourCondensate = vapourCondensateStreams();
-  const Vurex::Core::Enumerator condensate = condensateStreams();
-
-  // clang-format off
-  registerPlain<Terminator>(FlowsheetTypeNames::terminator, "Source or sink of all streams entering a flowsheet", "unit", "", 100.0, 100.0);
-  // clang-format on
-
-  // The composite unit operations take their places here, in this order,
-  // as their classes arrive (each with makeNode of its class):
-  //  2. "ReboilerCrossFlow"
-  // clang-format off
-  registerPlain<ReboilerCrossFlow>(FlowsheetTypeNames::reboilerCrossFlow, "Vertical shell and tube water steam heated reboiler", "unit", "", 100.0, 100.0);
-  // clang-format on
-  //  3. "Decanter"
-  // clang-format off
-  registerPlain<Decanter>(FlowsheetTypeNames::decanter, "Vapor-Liquid-Liquid decanter", "flowsheet", "Decanter", 99.986, 59.999771);
-  // clang-format on
-  //  4. "LiquidRingVacuumPump"
-  // clang-format off
-  registerPlain<LiquidRingVacuumPump>(FlowsheetTypeNames::liquidRingVacuumPump, "Liquid ring vacuum pump", "flowsheet", "LiquidRingVacuumPump", 200.0, 232.5);
-  // clang-format on
-  //  5. "PressureSwingAbsorption"
-  // clang-format off
-  registerPlain<PressureSwingAbsorption>(FlowsheetTypeNames::pressureSwingAbsorption, "Pressure Swing Absorbtion", "flowsheet", "Column", 60.0, 199.875);
-  // clang-format on
-  //  6. to 8.: the distillation column, its sections and the sieve-tray rating.
-  // clang-format off
-  NodeFactory::registerType<Column>(FlowsheetTypeNames::column, "Distillation column", "flowsheet", false,
-      {IntegerOption("stages", "total number of stages", 2, 2, 2147483646),
-       IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483645)},
-      {StringOption("typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", vapourCondensate.name()),
-       StringOption("typeW", "the type of the condensate stream", "StreamLiquid", condensate.name())},
-      {}, "Column", 60.0, 199.875);
-  registerPlain<ColumnSection>(FlowsheetTypeNames::columnSection, "Section of a distillation column", "flowsheet", "MultiStage", 80.0, 20.0);
-  registerPlain<RatingColumnTraySieve>(FlowsheetTypeNames::ratingColumnTraySieve, "Rating model for sieve trays", "option", "", 100.0, 100.0);
-  // clang-format on
-  //  9. "Zone"
-  // clang-format off
-  registerPlain<Zone>(FlowsheetTypeNames::zone, "Zone of a vertical shell and tube water steam fed thermosiphon", "unit", "", 100.0, 100.0);
-  // clang-format on
-  // 10. to 14.: the multi-stage units and the intercooled compressors.
-  // clang-format off
-  registerPlain<MultiStage>(FlowsheetTypeNames::multiStage, "Generic multi-stage countercurrent unit", "unit", "MultiStage", 80.0, 20.0);
-  registerPlain<CompressionStage>(FlowsheetTypeNames::compressionStage, "Single compression stage", "flowsheet", "", 100.0, 100.0);
-  registerPlain<MultiCompressorIntercooled<1>>(FlowsheetTypeNames::multiCompressorIntercooled1, "Single stage compressor with cooler", "unit", "MultiStage", 80.0, 20.0);
-  registerPlain<MultiCompressorIntercooled<2>>(FlowsheetTypeNames::multiCompressorIntercooled2, "2-stage intercooled compressor", "unit", "MultiStage", 80.0, 20.0);
-  registerPlain<MultiCompressorIntercooled<3>>(FlowsheetTypeNames::multiCompressorIntercooled3, "3-stage intercooled compressor", "unit", "MultiStage", 80.0, 20.0);
-  // clang-format on
+  registerTypeTable(flowsheetTable(vapourCondensateStreams(), condensateStreams()));
 }
 
 constinit CountedRegistration registration(registerTypes);

@@ -5,6 +5,7 @@
 
 #include "vurex/phases/PhaseTypesGuard.h"
 
+#include "vurex/persistency/TypeTable.h"
 #include "vurex/phases/ActivityNrtl.h"
 #include "vurex/phases/ActivityUnifac.h"
 #include "vurex/phases/Gerg2004.h"
@@ -121,20 +122,21 @@ std::string aliasDescription(const PhaseModelRow& row, const std::string& phaseT
   return text.replace(at, 2, phaseType);
 }
 
-void registerRow(const PhaseModelRow& row) {
+// The row as the factory's table has it: the type, then one alias per phase type.
+TypeRow typeRowOf(const PhaseModelRow& row) {
+  TypeRow type{.creator = row.creator,
+               .name = row.name,
+               .description = row.description,
+               .category = "phase"};
   const Vurex::Core::Enumerator* phaseTypes = phaseTypeList(row.phaseTypes);
-  std::vector<StringOption> options;
-  if (phaseTypes != nullptr)
-    options.emplace_back("typeP", "phase type", "vapor", phaseTypes->name());
-  NodeFactory::registerCreator(row.creator, row.name, row.description, "phase", false, {}, options,
-                               {}, "", 100.0, 100.0);
-  if (phaseTypes == nullptr) return;
+  if (phaseTypes == nullptr) return type;
+  type.stringOptions = {StringOption("typeP", "phase type", "vapor", phaseTypes->name())};
   for (const auto& [phaseType, described] : *phaseTypes) {
-    Defaults presets("", "");
-    presets.setString("typeP", phaseType);
-    NodeFactory::registerAlias(row.name, phaseOfType(row, phaseType),
-                               aliasDescription(row, phaseType), presets, "", 100.0, 100.0);
+    type.aliases.push_back({.name = phaseOfType(row, phaseType),
+                            .description = aliasDescription(row, phaseType),
+                            .presets = presetString("typeP", phaseType)});
   }
+  return type;
 }
 
 } // namespace
@@ -165,7 +167,7 @@ const Vurex::Core::Enumerator& phaseTypeEnum1() {
 void registerPhaseTypes() {
   if (counter++ == 0) {
     for (const PhaseModelRow& row : phaseModelTable())
-      registerRow(row);
+      registerTypeRow(typeRowOf(row));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "vurex/streams/StreamTypesGuard.h"
 
+#include "vurex/persistency/TypeTable.h"
 #include "vurex/phases/PhaseModelTable.h"
 #include "vurex/streams/FlashLlTx.h"
 #include "vurex/streams/FlashVl.h"
@@ -66,37 +67,40 @@ const std::vector<StringOption>& liquidLiquid() {
 // A stream class of the listing, after the first `aliasesBefore` stream
 // aliases.
 struct StreamTypeRow {
-  NodeCreator creator;
-  const char* name;
-  const char* description;
-  const std::vector<StringOption>& options;
+  TypeRow type;
   int aliasesBefore;
 };
 
-const std::vector<StringOption>& noOptions() {
-  static const std::vector<StringOption> options;
-  return options;
+template <class S>
+StreamTypeRow stream(const char* name, const char* description, int aliasesBefore,
+                     const std::vector<StringOption>& options = {}) {
+  return {{.creator = creatorFor<S>,
+           .name = name,
+           .description = description,
+           .category = "stream",
+           .stringOptions = options},
+          aliasesBefore};
 }
 
 // clang-format off
 const std::vector<StreamTypeRow>& streamTypeTable() {
   static const std::vector<StreamTypeRow> table = {
-      {&makeNode<StreamSimple<0, 1, 0>>, "StreamSimpleLiquid", "Simple, mass-balance only stream with one liquid phase", noOptions(), 0},
-      {&makeNode<StreamSimple<0, 0, 1>>, "StreamSimpleSolid", "Simple, mass-balance only stream with one solid phase", noOptions(), 0},
-      {&makeNode<StreamSimple<1, 0, 0>>, "StreamSimpleVapor", "Simple, mass-balance only stream with one vapor phase", noOptions(), 0},
-      {&makeNode<StreamSimple<0, 1, 1>>, "StreamSimpleLiquidSolid", "Simple, mass-balance only stream with one liquid and one solid phase", noOptions(), 0},
-      {&makeNode<StreamSimple<1, 1, 1>>, "StreamSimpleLiquidSolidVapor", "Simple, mass-balance only stream with one liquid, one solid and one vapor phase", noOptions(), 0},
-      {&makeNode<StreamOne>, "StreamOne", "Parameterized single-phase stream", onePhase(), 0},
-      {&makeNode<StreamTwo<FlashVl>>, "StreamVl", "Parameterized two-phase stream with kvli independent from temperature and composition", vapourLiquid(), 16},
-      {&makeNode<StreamTwo<FlashVlT>>, "StreamVlT", "Parameterized two-phase stream with kvli dependent from temperature but not from composition", vapourLiquid(), 16},
-      {&makeNode<StreamTwo<FlashVlTx>>, "StreamVlTx", "Parameterized vapor-liquid stream with with kvli dependent from temperature and composition", vapourLiquid(), 16},
-      {&makeNode<StreamTwo<FlashLlTx>>, "StreamLlTx", "Parametrized liquid-liquid stream with with kvli dependent from temperature and composition", liquidLiquid(), 16},
-      {&makeNode<StreamTabularLiquidLiquid>, "StreamTabularLiquidLiquid", "aaaaaaaaaaaaaaa", noOptions(), 16},
-      {&makeNode<StreamTabularLiquidVapor>, "StreamTabularLiquidVapor", "aaaaaaaaaaaaaaa", noOptions(), 16},
-      {&makeNode<StreamOneSolid>, "StreamOneSolid", "Parameterized stream with a single fluid phase and one solid phase", oneFluidPhase(), 26},
-      {&makeNode<StreamTwoSolid<FlashVlT>>, "StreamSolidVlT", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", vapourLiquid(), 31},
-      {&makeNode<StreamTwoSolid<FlashVlTx>>, "StreamSolidVlTx", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", vapourLiquid(), 31},
-      {&makeNode<StreamIapwsLiquidVapor>, "StreamIapwsLiquidVapor", "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase", noOptions(), 35},
+      stream<StreamSimple<0, 1, 0>>("StreamSimpleLiquid", "Simple, mass-balance only stream with one liquid phase", 0),
+      stream<StreamSimple<0, 0, 1>>("StreamSimpleSolid", "Simple, mass-balance only stream with one solid phase", 0),
+      stream<StreamSimple<1, 0, 0>>("StreamSimpleVapor", "Simple, mass-balance only stream with one vapor phase", 0),
+      stream<StreamSimple<0, 1, 1>>("StreamSimpleLiquidSolid", "Simple, mass-balance only stream with one liquid and one solid phase", 0),
+      stream<StreamSimple<1, 1, 1>>("StreamSimpleLiquidSolidVapor", "Simple, mass-balance only stream with one liquid, one solid and one vapor phase", 0),
+      stream<StreamOne>("StreamOne", "Parameterized single-phase stream", 0, onePhase()),
+      stream<StreamTwo<FlashVl>>("StreamVl", "Parameterized two-phase stream with kvli independent from temperature and composition", 16, vapourLiquid()),
+      stream<StreamTwo<FlashVlT>>("StreamVlT", "Parameterized two-phase stream with kvli dependent from temperature but not from composition", 16, vapourLiquid()),
+      stream<StreamTwo<FlashVlTx>>("StreamVlTx", "Parameterized vapor-liquid stream with with kvli dependent from temperature and composition", 16, vapourLiquid()),
+      stream<StreamTwo<FlashLlTx>>("StreamLlTx", "Parametrized liquid-liquid stream with with kvli dependent from temperature and composition", 16, liquidLiquid()),
+      stream<StreamTabularLiquidLiquid>("StreamTabularLiquidLiquid", "aaaaaaaaaaaaaaa", 16),
+      stream<StreamTabularLiquidVapor>("StreamTabularLiquidVapor", "aaaaaaaaaaaaaaa", 16),
+      stream<StreamOneSolid>("StreamOneSolid", "Parameterized stream with a single fluid phase and one solid phase", 26, oneFluidPhase()),
+      stream<StreamTwoSolid<FlashVlT>>("StreamSolidVlT", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", 31, vapourLiquid()),
+      stream<StreamTwoSolid<FlashVlTx>>("StreamSolidVlTx", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", 31, vapourLiquid()),
+      stream<StreamIapwsLiquidVapor>("StreamIapwsLiquidVapor", "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase", 35),
   };
   return table;
 }
@@ -219,7 +223,8 @@ void registerAlias(const StreamAlias& alias) {
     presets.setString("embeddedTypePhase[0]", alias.phases[0])
         .setString("embeddedTypePhase[1]", alias.phases[1]);
   }
-  NodeFactory::registerAlias(alias.base, alias.name, alias.description, presets, "", 100.0, 100.0);
+  registerAliasRow(alias.base,
+                   {.name = alias.name, .description = alias.description, .presets = presets});
 }
 
 void registerTypes() {
@@ -231,8 +236,7 @@ void registerTypes() {
   };
   for (const StreamTypeRow& row : streamTypeTable()) {
     registerAliasesUpTo(static_cast<std::size_t>(row.aliasesBefore));
-    NodeFactory::registerCreator(row.creator, row.name, row.description, "stream", false, {},
-                                 row.options, {}, "", 100.0, 100.0);
+    registerTypeRow(row.type);
   }
   registerAliasesUpTo(aliases.size());
 }

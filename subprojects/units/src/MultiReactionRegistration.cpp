@@ -1,9 +1,10 @@
-// The registration of the multi-phase reaction types.
+// The table of the multi-phase reaction types.
 
 #include "vurex/persistency/NodeFactory.h"
 
 #include "vurex/units/MultiReactionRegistration.h"
 
+#include "vurex/persistency/TypeTable.h"
 #include "vurex/units/MultiReaction.h"
 #include "vurex/units/MultiReactionTransfer.h"
 
@@ -11,13 +12,14 @@ namespace MultiReactionRegistration {
 
 namespace {
 
+// clang-format off
 void registerTypes() {
-  NodeFactory::registerType<MultiReaction<2>>("MultiReaction<2>", "2-phase reaction", "option",
-                                              false, {}, {}, {}, "", 100.0, 100.0);
-  NodeFactory::registerType<MultiReactionTransfer>("MultiReactionTransfer",
-                                                   "2-phase reaction with phase transfer", "option",
-                                                   false, {}, {}, {}, "", 100.0, 100.0);
+  registerTypeTable({
+      {.creator = creatorFor<MultiReaction<2>>, .name = "MultiReaction<2>", .description = "2-phase reaction", .category = "option"},
+      {.creator = creatorFor<MultiReactionTransfer>, .name = "MultiReactionTransfer", .description = "2-phase reaction with phase transfer", .category = "option"},
+  });
 }
+// clang-format on
 
 constinit CountedRegistration registration(registerTypes);
 

@@ -1,10 +1,11 @@
-// The registration of the reaction types: the 22 classes in the order of the
-// type listing, then the ten hydrocarbon aliases.
+// The table of the reaction types: the 22 classes in the order of the type
+// listing, the ten hydrocarbon aliases after the last.
 
 #include "vurex/persistency/NodeFactory.h"
 
 #include "vurex/units/ReactionRegistration.h"
 
+#include "vurex/persistency/TypeTable.h"
 #include "vurex/units/ReactionOxidationCO.h"
 #include "vurex/units/ReactionOxidationEquilibriumCH4.h"
 #include "vurex/units/ReactionOxidationEquilibriumN2.h"
@@ -28,66 +29,70 @@
 #include "vurex/units/ReactionWaterGasShiftEquilibrium.h"
 #include "vurex/units/ReactionYield.h"
 
-#include <string>
 #include <vector>
 
 namespace ReactionRegistration {
 
 namespace {
 
+// A reaction: an "option", not instantiable, icon "option" at 100 by 100.
 template <class T>
-void registerReaction(const std::string& name, const std::string& description,
-                      const std::vector<IntegerOption>& integerOptions = {}) {
-  NodeFactory::registerType<T>(name, description, "option", false, integerOptions, {}, {}, "",
-                               100.0, 100.0);
+TypeRow reaction(const char* name, const char* description) {
+  return {.creator = creatorFor<T>, .name = name, .description = description, .category = "option"};
 }
 
-void registerHydrocarbon(const std::string& alias, const std::string& description, int x, int y) {
+// An alias of the hydrocarbon combustion with its numbers of carbon and
+// hydrogen atoms preset.
+AliasRow hydrocarbon(const char* name, const char* description, int x, int y) {
   Defaults presets("", "");
   presets.setInteger("x", x).setInteger("y", y);
-  NodeFactory::registerAlias("ReactionOxidationHydrocarbon", alias, description, presets, "", 100.0,
-                             100.0);
+  return {.name = name, .description = description, .presets = presets};
 }
 
-void registerTypes() {
-  // clang-format off
-  registerReaction<ReactionYield>("ReactionYield", "A reaction with specified fixed conversion");
-  registerReaction<ReactionWaterGasShift>("ReactionWaterGasShift", "Water Gas Shift Reaction with specified fixed conversion");
-  registerReaction<ReactionWaterGasC>("ReactionWaterGasC", "Water gas production fron C with specified fixed conversion");
-  registerReaction<ReactionOxidationEquilibriumCH4>("ReactionOxidationEquilibriumCH4", "Reaction of combustion of methane at equilibrium");
-  registerReaction<ReactionOxidationCO>("ReactionOxidationCO", "Reaction of total combustion of CO with specified fixed conversion");
-  registerReaction<ReactionReformingCH4>("ReactionReformingCH4", "Reaction of reforming of methane with specified fixed conversion");
-  registerReaction<ReactionReformingC3H8>("ReactionReformingC3H8", "Reaction of reforming of propane with specified fixed conversion");
-  registerReaction<ReactionWaterGasShiftEquilibrium>("ReactionWaterGasShiftEquilibrium", "Water Gas Shift Reaction at equilibrium");
-  registerReaction<ReactionReformingEquilibriumCH4>("ReactionReformingEquilibriumCH4", "Reaction of reforming of methane at equilibrium");
-  registerReaction<ReactionReformingEquilibriumC3H8>("ReactionReformingEquilibriumC3H8", "Reaction of reforming of propane at equilibrium");
-  registerReaction<ReactionReformingC2H6>("ReactionReformingC2H6", "Reaction of reforming of ethane with specified fixed conversion");
-  registerReaction<ReactionReformingEquilibriumC2H6>("ReactionReformingEquilibriumC2H6", "Reaction of reforming of ethane at equilibrium");
-  registerReaction<ReactionOxidationMeOH>("ReactionOxidationMeOH", "Reaction of total combustion of methanol with specified fixed conversion");
-  registerReaction<ReactionReformingMeOH>("ReactionReformingMeOH", "Reaction of reforming of methanol with specified fixed conversion");
-  registerReaction<ReactionReformingEquilibriumMeOH>("ReactionReformingEquilibriumMeOH", "Reaction of reforming of methanol at equilibrium");
-  registerReaction<ReactionSynthesisNH3>("ReactionSynthesisNH3", "Reaction of synthesis of ammonia with specified fixed conversion");
-  registerReaction<ReactionSynthesisEquilibriumNH3>("ReactionSynthesisEquilibriumNH3", "Reaction of synthesis of ammonia at equilibrium");
-  registerReaction<ReactionOxidationN2>("ReactionOxidationN2", "Reaction of oxidation of nitrogen with specified fixed conversion");
-  registerReaction<ReactionOxidationEquilibriumN2>("ReactionOxidationEquilibriumN2", "Reaction of oxidation of nitrogen at equilibrium");
-  registerReaction<ReactionOxidationNH3>("ReactionOxidationNH3", "Reaction of total combustion of ammonia with specified fixed conversion");
-  registerReaction<ReactionOxidationPhenol>("ReactionOxidationPhenol", "Reaction of total combustion of phenol with specified fixed conversion");
-  registerReaction<ReactionOxidationHydrocarbon>(
-      "ReactionOxidationHydrocarbon", "Parameterized reaction for the total combustion of a generic hydrocarbon",
-      {IntegerOption("x", "number of Carbon atoms", 1, 0, 998),
-       IntegerOption("y", "number of Hydrogen atoms", 4, 0, 998)});
+// clang-format off
+std::vector<TypeRow> reactionTable() {
+  return {
+      reaction<ReactionYield>("ReactionYield", "A reaction with specified fixed conversion"),
+      reaction<ReactionWaterGasShift>("ReactionWaterGasShift", "Water Gas Shift Reaction with specified fixed conversion"),
+      reaction<ReactionWaterGasC>("ReactionWaterGasC", "Water gas production fron C with specified fixed conversion"),
+      reaction<ReactionOxidationEquilibriumCH4>("ReactionOxidationEquilibriumCH4", "Reaction of combustion of methane at equilibrium"),
+      reaction<ReactionOxidationCO>("ReactionOxidationCO", "Reaction of total combustion of CO with specified fixed conversion"),
+      reaction<ReactionReformingCH4>("ReactionReformingCH4", "Reaction of reforming of methane with specified fixed conversion"),
+      reaction<ReactionReformingC3H8>("ReactionReformingC3H8", "Reaction of reforming of propane with specified fixed conversion"),
+      reaction<ReactionWaterGasShiftEquilibrium>("ReactionWaterGasShiftEquilibrium", "Water Gas Shift Reaction at equilibrium"),
+      reaction<ReactionReformingEquilibriumCH4>("ReactionReformingEquilibriumCH4", "Reaction of reforming of methane at equilibrium"),
+      reaction<ReactionReformingEquilibriumC3H8>("ReactionReformingEquilibriumC3H8", "Reaction of reforming of propane at equilibrium"),
+      reaction<ReactionReformingC2H6>("ReactionReformingC2H6", "Reaction of reforming of ethane with specified fixed conversion"),
+      reaction<ReactionReformingEquilibriumC2H6>("ReactionReformingEquilibriumC2H6", "Reaction of reforming of ethane at equilibrium"),
+      reaction<ReactionOxidationMeOH>("ReactionOxidationMeOH", "Reaction of total combustion of methanol with specified fixed conversion"),
+      reaction<ReactionReformingMeOH>("ReactionReformingMeOH", "Reaction of reforming of methanol with specified fixed conversion"),
+      reaction<ReactionReformingEquilibriumMeOH>("ReactionReformingEquilibriumMeOH", "Reaction of reforming of methanol at equilibrium"),
+      reaction<ReactionSynthesisNH3>("ReactionSynthesisNH3", "Reaction of synthesis of ammonia with specified fixed conversion"),
+      reaction<ReactionSynthesisEquilibriumNH3>("ReactionSynthesisEquilibriumNH3", "Reaction of synthesis of ammonia at equilibrium"),
+      reaction<ReactionOxidationN2>("ReactionOxidationN2", "Reaction of oxidation of nitrogen with specified fixed conversion"),
+      reaction<ReactionOxidationEquilibriumN2>("ReactionOxidationEquilibriumN2", "Reaction of oxidation of nitrogen at equilibrium"),
+      reaction<ReactionOxidationNH3>("ReactionOxidationNH3", "Reaction of total combustion of ammonia with specified fixed conversion"),
+      reaction<ReactionOxidationPhenol>("ReactionOxidationPhenol", "Reaction of total combustion of phenol with specified fixed conversion"),
+      {.creator = creatorFor<ReactionOxidationHydrocarbon>, .name = "ReactionOxidationHydrocarbon", .description = "Parameterized reaction for the total combustion of a generic hydrocarbon", .category = "option",
+       .integerOptions = {IntegerOption("x", "number of Carbon atoms", 1, 0, 998), IntegerOption("y", "number of Hydrogen atoms", 4, 0, 998)},
+       .aliases = {
+           hydrocarbon("ReactionOxidationC", "Reaction of total combustion of carbon with specified fixed conversion", 1, 0),
+           hydrocarbon("ReactionOxidationH2", "Reaction of total combustion of hydrogen with specified fixed conversion", 0, 2),
+           hydrocarbon("ReactionOxidationCH4", "Reaction of total combustion of methane with specified fixed conversion", 1, 4),
+           hydrocarbon("ReactionOxidationC2H6", "Reaction of total combustion of ethane with specified fixed conversion", 2, 6),
+           hydrocarbon("ReactionOxidationC2H4", "Reaction of total combustion of ethylene with specified fixed conversion", 2, 4),
+           hydrocarbon("ReactionOxidationHydrocarbon<3,8>", "Reaction of total combustion of propane with specified fixed conversion", 3, 8),
+           hydrocarbon("ReactionOxidationHydrocarbon<4,10>", "Reaction of total combustion of butane with specified fixed conversion", 4, 10),
+           hydrocarbon("ReactionOxidationHydrocarbon<5,12>", "Reaction of total combustion of pentane with specified fixed conversion", 5, 12),
+           hydrocarbon("ReactionOxidationHydrocarbon<6,14>", "Reaction of total combustion of hexane with specified fixed conversion", 6, 14),
+           hydrocarbon("ReactionOxidationNaphthalene", "Reaction of total combustion of napthalene with specified fixed conversion", 10, 8),
+       }},
+  };
+}
+// clang-format on
 
-  registerHydrocarbon("ReactionOxidationC", "Reaction of total combustion of carbon with specified fixed conversion", 1, 0);
-  registerHydrocarbon("ReactionOxidationH2", "Reaction of total combustion of hydrogen with specified fixed conversion", 0, 2);
-  registerHydrocarbon("ReactionOxidationCH4", "Reaction of total combustion of methane with specified fixed conversion", 1, 4);
-  registerHydrocarbon("ReactionOxidationC2H6", "Reaction of total combustion of ethane with specified fixed conversion", 2, 6);
-  registerHydrocarbon("ReactionOxidationC2H4", "Reaction of total combustion of ethylene with specified fixed conversion", 2, 4);
-  registerHydrocarbon("ReactionOxidationHydrocarbon<3,8>", "Reaction of total combustion of propane with specified fixed conversion", 3, 8);
-  registerHydrocarbon("ReactionOxidationHydrocarbon<4,10>", "Reaction of total combustion of butane with specified fixed conversion", 4, 10);
-  registerHydrocarbon("ReactionOxidationHydrocarbon<5,12>", "Reaction of total combustion of pentane with specified fixed conversion", 5, 12);
-  registerHydrocarbon("ReactionOxidationHydrocarbon<6,14>", "Reaction of total combustion of hexane with specified fixed conversion", 6, 14);
-  registerHydrocarbon("ReactionOxidationNaphthalene", "Reaction of total combustion of napthalene with specified fixed conversion", 10, 8);
-  // clang-format on
+void registerTypes() {
+  registerTypeTable(reactionTable());
 }
 
 constinit CountedRegistration registration(registerTypes);

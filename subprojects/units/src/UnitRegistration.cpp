@@ -1,5 +1,5 @@
-// The registration of the unit types: the unit operations and rating models
-// in the order of the type listing, each alias right after its base.
+// The table of the unit types: the unit operations and rating models in the
+// order of the type listing, each with its aliases.
 
 // First, so that this unit's node factory storage guard precedes its
 // registration guard below.
@@ -8,7 +8,7 @@
 #include "vurex/units/UnitRegistration.h"
 
 #include "vurex/core/Enumerator.h"
-#include "vurex/persistency/Defaults.h"
+#include "vurex/persistency/TypeTable.h"
 #include "vurex/units/Compressor.h"
 #include "vurex/units/Degasser.h"
 #include "vurex/units/Divider.h"
@@ -39,41 +39,6 @@ namespace UnitRegistration {
 
 namespace {
 
-// A unit operation or rating model: not instantiable, no quantity options.
-template <class T>
-void registerUnit(const std::string& name, const std::string& description,
-                  const std::string& category, const std::string& icon, double width, double height,
-                  const std::vector<IntegerOption>& integerOptions = {},
-                  const std::vector<StringOption>& stringOptions = {}) {
-  NodeFactory::registerType<T>(name, description, category, false, integerOptions, stringOptions,
-                               {}, icon, width, height);
-}
-
-template <class T>
-void registerRating(const std::string& name, const std::string& description) {
-  registerUnit<T>(name, description, "option", "", 100.0, 100.0);
-}
-
-// An alias of `base` with one preset; it shows its base's icon at 100 by 100.
-void registerAlias(const std::string& base, const std::string& alias,
-                   const std::string& description, const Defaults& presets) {
-  NodeFactory::registerAlias(base, alias, description, presets, "", 100.0, 100.0);
-}
-
-void registerSeparatorAlias(int nOutlets, const std::string& description) {
-  Defaults presets("", "");
-  presets.setInteger("nOutlets", nOutlets);
-  registerAlias("Separator", "Separator<" + std::to_string(nOutlets) + ">", description, presets);
-}
-
-// The alias "<base><<streamType>>" with `embeddedTypeStream` preset.
-void registerFlashAlias(const std::string& base, const std::string& streamType,
-                        const std::string& description) {
-  Defaults presets("", "");
-  presets.setString("embeddedTypeStream", streamType);
-  registerAlias(base, base + "<" + streamType + ">", description, presets);
-}
-
 // The value list that the flash units' `embeddedTypeStream` names. It is
 // composed while the body runs and published nowhere: the option records
 // carry its name only, and no option value is checked against it.
@@ -99,64 +64,94 @@ StringOption internalFlashType(const std::string& value) {
   return StringOption("embeddedTypeStream", "internal flash type", value, streamEnum);
 }
 
+// The alias "Separator<n>" with `nOutlets` preset.
+AliasRow separator(int nOutlets, const char* description) {
+  return {.name = "Separator<" + std::to_string(nOutlets) + ">",
+          .description = description,
+          .presets = presetInteger("nOutlets", nOutlets)};
+}
+
+// The alias "<base><<streamType>>" with `embeddedTypeStream` preset.
+AliasRow flash(const std::string& base, const std::string& streamType, const char* description) {
+  return {.name = base + "<" + streamType + ">",
+          .description = description,
+          .presets = presetString("embeddedTypeStream", streamType)};
+}
+
+// A rating model: an "option", icon "option" at 100 by 100.
+template <class T>
+TypeRow rating(const char* name, const char* description) {
+  return {.creator = creatorFor<T>, .name = name, .description = description, .category = "option"};
+}
+
 // The icon sizes of the flowsheet pictures, as drawn.
 constexpr double drumWidth = 60.0;
 constexpr double drumHeight = 99.985695;
 constexpr double routerWidth = 73.0;
 constexpr double routerHeight = 83.46875;
 
+// The descriptions that two flash aliases share: the liquid-solid-vapour
+// aliases take those of their liquid-vapour twins.
+constexpr const char* idealLiquidVapor =
+    "Optionally reactive ideal flash drum with many inlets and 2 outlets, one vapor and one liquid";
+constexpr const char* nrtl1LiquidVapor =
+    "Optionally reactive flash drum based on the Non Random Two Liquids activity coefficient model "
+    "in the original formulation with temperature-independent bij, with many inlets and 2 outlets, "
+    "one vapor and one liquid";
+constexpr const char* nrtl2LiquidVapor =
+    "Optionally reactive flash drum based on the Non Random Two Liquids activity coefficient model "
+    "with temperature-dependent bij and alfaij, with many inlets and 2 outlets, one vapor and one "
+    "liquid";
+
+// clang-format off
+std::vector<TypeRow> unitTable() {
+  return {
+      {.creator = creatorFor<Divider>, .name = "Divider", .description = "Multi-stream divider", .category = "unit", .icon = "Divider", .width = routerWidth, .height = routerHeight,
+       .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 1, INT_MAX - 1)}},
+      {.creator = creatorFor<Mixer>, .name = "Mixer", .description = "Multi-stream mixer", .category = "unit", .icon = "Mixer", .width = routerWidth, .height = 83.4375},
+      {.creator = creatorFor<Separator>, .name = "Separator", .description = "Parameterized separator with many inlets and X outlets", .category = "unit", .icon = "Separator", .width = drumWidth, .height = drumHeight,
+       .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 2, INT_MAX - 1)},
+       .aliases = {separator(2, "Separator with many inlets and 2 outlets"),
+                   separator(3, "Separator with many inlets and 3 outlets")}},
+      {.creator = creatorFor<FlashDrum>, .name = "FlashDrum", .description = "Optionally reactive flash drum with many inlets and one outlet", .category = "unit", .icon = "FlashDrum", .width = drumWidth, .height = drumHeight},
+      {.creator = creatorFor<Degasser>, .name = "Degasser", .description = "Degasser with one vapor phase outlet and a fluid / condensate / solid phase outlet", .category = "unit", .icon = "FlashDrum", .width = drumWidth, .height = drumHeight},
+      {.creator = creatorFor<Splitter>, .name = "Splitter", .description = "Stream phase separator", .category = "unit", .icon = "Divider", .width = routerWidth, .height = routerHeight},
+      {.creator = creatorFor<FlashSplitter>, .name = "FlashSplitter", .description = "Parameterized vertex model to represent an (optionally) reactive Flash drum with many inlets and X outlets", .category = "unit", .icon = "FlashDrum", .width = drumWidth, .height = drumHeight,
+       .stringOptions = {internalFlashType("StreamIdealLiquidSolid")},
+       .aliases = {flash("FlashSplitter", "StreamIdealLiquidSolid", "Optionally reactive ideal flash drum with many inlets and 2 outlets, one liquid and one solid"),
+                   flash("FlashSplitter", "StreamIdealLiquidSolidVapor", "Optionally reactive ideal flash drum with many inlets and 3 outlets, one liquid, one solid and one vapor")}},
+      {.creator = creatorFor<HtuNtu>, .name = "HtuNtu", .description = "Absorber or stripper with countercurrent multicomponent mass transfer of dilute components", .category = "unit", .icon = "Column", .width = drumWidth, .height = 199.875},
+      {.creator = creatorFor<Multiplier>, .name = "Multiplier", .description = "Stream multiplier", .category = "unit", .icon = "Multiplier", .width = routerWidth, .height = routerHeight},
+      {.creator = creatorFor<Exchanger>, .name = "Exchanger", .description = "Rating heat exchanger", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0},
+      {.creator = creatorFor<Compressor>, .name = "Compressor", .description = "Isentropic compressor", .category = "unit", .icon = "Compressor", .width = 62.0, .height = 81.499969},
+      {.creator = creatorFor<MultiExchanger>, .name = "MultiExchanger", .description = "Rating multi-stream heat exchanger", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0},
+      {.creator = creatorFor<FlashDegasser>, .name = "FlashDegasser", .description = "Optionally reactive flash drum with many inlets and 2 outlets, one vapor and one liquid", .category = "unit", .icon = "FlashDrum", .width = drumWidth, .height = drumHeight,
+       .stringOptions = {internalFlashType("StreamIdealLiquidVapor")},
+       .aliases = {flash("FlashDegasser", "StreamIdealLiquidVapor", idealLiquidVapor),
+                   flash("FlashDegasser", "StreamIdealSolidVapor", "Optionally reactive ideal flash drum with many inlets and 2 outlets, one vapor and one solid"),
+                   flash("FlashDegasser", "StreamNrtl1LiquidVapor", nrtl1LiquidVapor),
+                   flash("FlashDegasser", "StreamNrtl2LiquidVapor", nrtl2LiquidVapor),
+                   flash("FlashDegasser", "StreamUnifacLiquidVapor", "Optionally reactive flash drum based on the UNIFAC activity coefficient model, with many inlets and 2 outlets, one vapor and one liquid"),
+                   flash("FlashDegasser", "StreamIdealLiquidSolidVapor", idealLiquidVapor),
+                   flash("FlashDegasser", "StreamNrtl1LiquidSolidVapor", nrtl1LiquidVapor),
+                   flash("FlashDegasser", "StreamNrtl2LiquidSolidVapor", nrtl2LiquidVapor),
+                   flash("FlashDegasser", "StreamKwongRedlichSoaveLiquidSolidVapor", "Optionally reactive flash drum based on the Kwong-Redlich-Soave equation of state, with many inlets and 3 outlets, one vapor, one liquid and one solid"),
+                   flash("FlashDegasser", "StreamKwongRedlichSoaveLiquidVapor", "Optionally reactive flash drum based on the Kwong-Redlich-Soave equation of state, with many inlets and 2 outlets, one vapor and one liquid")}},
+      {.creator = creatorFor<HeatTransfer>, .name = "HeatTransfer", .description = "Heat transfer unit operation rating", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0},
+      rating<RatingHeatShellAndTubeThermosiphon>("RatingHeatShellAndTubeThermosiphon", "Shell and Tube heat Vertical Thermosiphon"),
+      rating<RatingHeatShellAndTubeHeater>("RatingHeatShellAndTubeHeater", "Shell and Tube heat heater"),
+      rating<RatingHeatShellAndTubeFallingFilmReboiler>("RatingHeatShellAndTubeFallingFilmReboiler", "Shell and tube falling film reboiler"),
+      rating<RatingHeatShellAndTubeRecovery>("RatingHeatShellAndTubeRecovery", "Shell and tube heat recovery"),
+      {.creator = creatorFor<Pipe>, .name = "Pipe", .description = "Pipe model with liquid flow", .category = "unit", .icon = "Pipe", .width = 99.995331, .height = 30.000134},
+      {.creator = creatorFor<Pump>, .name = "Pump", .description = "Pump model for liquid flow", .category = "unit", .icon = "Pump", .width = 80.0, .height = 85.0},
+      {.creator = creatorFor<Selector>, .name = "Selector", .description = "Stream selector", .category = "unit", .icon = "Selector", .width = routerWidth, .height = routerHeight},
+  };
+}
+// clang-format on
+
 void registerTypes() {
-  // clang-format off
-  registerUnit<Divider>("Divider", "Multi-stream divider", "unit", "Divider", routerWidth, routerHeight,
-                        {IntegerOption("nOutlets", "The number of outlets", 2, 1, INT_MAX - 1)});
-  registerUnit<Mixer>("Mixer", "Multi-stream mixer", "unit", "Mixer", routerWidth, 83.4375);
-
-  registerUnit<Separator>("Separator", "Parameterized separator with many inlets and X outlets", "unit", "Separator", drumWidth, drumHeight,
-                          {IntegerOption("nOutlets", "The number of outlets", 2, 2, INT_MAX - 1)});
-  registerSeparatorAlias(2, "Separator with many inlets and 2 outlets");
-  registerSeparatorAlias(3, "Separator with many inlets and 3 outlets");
-
-  registerUnit<FlashDrum>("FlashDrum", "Optionally reactive flash drum with many inlets and one outlet", "unit", "FlashDrum", drumWidth, drumHeight);
-  registerUnit<Degasser>("Degasser", "Degasser with one vapor phase outlet and a fluid / condensate / solid phase outlet", "unit", "FlashDrum", drumWidth, drumHeight);
-  registerUnit<Splitter>("Splitter", "Stream phase separator", "unit", "Divider", routerWidth, routerHeight);
-  registerUnit<FlashSplitter>("FlashSplitter", "Parameterized vertex model to represent an (optionally) reactive Flash drum with many inlets and X outlets", "unit", "FlashDrum", drumWidth, drumHeight,
-                              {}, {internalFlashType("StreamIdealLiquidSolid")});
-  registerFlashAlias("FlashSplitter", "StreamIdealLiquidSolid", "Optionally reactive ideal flash drum with many inlets and 2 outlets, one liquid and one solid");
-  registerFlashAlias("FlashSplitter", "StreamIdealLiquidSolidVapor", "Optionally reactive ideal flash drum with many inlets and 3 outlets, one liquid, one solid and one vapor");
-
-  registerUnit<HtuNtu>("HtuNtu", "Absorber or stripper with countercurrent multicomponent mass transfer of dilute components", "unit", "Column", drumWidth, 199.875);
-  registerUnit<Multiplier>("Multiplier", "Stream multiplier", "unit", "Multiplier", routerWidth, routerHeight);
-  registerUnit<Exchanger>("Exchanger", "Rating heat exchanger", "unit", "Exchanger", 80.0, 80.0);
-  registerUnit<Compressor>("Compressor", "Isentropic compressor", "unit", "Compressor", 62.0, 81.499969);
-  registerUnit<MultiExchanger>("MultiExchanger", "Rating multi-stream heat exchanger", "unit", "Exchanger", 80.0, 80.0);
-
   [[maybe_unused]] const Vurex::Core::Enumerator streams = streamEnumerator();
-  registerUnit<FlashDegasser>("FlashDegasser", "Optionally reactive flash drum with many inlets and 2 outlets, one vapor and one liquid", "unit", "FlashDrum", drumWidth, drumHeight,
-                              {}, {internalFlashType("StreamIdealLiquidVapor")});
-  const std::string nrtl1 = "Optionally reactive flash drum based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij, with many inlets and 2 outlets, one vapor and one liquid";
-  const std::string nrtl2 = "Optionally reactive flash drum based on the Non Random Two Liquids activity coefficient model with temperature-dependent bij and alfaij, with many inlets and 2 outlets, one vapor and one liquid";
-  const std::string idealLiquidVapor = "Optionally reactive ideal flash drum with many inlets and 2 outlets, one vapor and one liquid";
-  registerFlashAlias("FlashDegasser", "StreamIdealLiquidVapor", idealLiquidVapor);
-  registerFlashAlias("FlashDegasser", "StreamIdealSolidVapor", "Optionally reactive ideal flash drum with many inlets and 2 outlets, one vapor and one solid");
-  registerFlashAlias("FlashDegasser", "StreamNrtl1LiquidVapor", nrtl1);
-  registerFlashAlias("FlashDegasser", "StreamNrtl2LiquidVapor", nrtl2);
-  registerFlashAlias("FlashDegasser", "StreamUnifacLiquidVapor", "Optionally reactive flash drum based on the UNIFAC activity coefficient model, with many inlets and 2 outlets, one vapor and one liquid");
-  // The liquid-solid-vapour aliases share the descriptions of their liquid-vapour twins.
-  registerFlashAlias("FlashDegasser", "StreamIdealLiquidSolidVapor", idealLiquidVapor);
-  registerFlashAlias("FlashDegasser", "StreamNrtl1LiquidSolidVapor", nrtl1);
-  registerFlashAlias("FlashDegasser", "StreamNrtl2LiquidSolidVapor", nrtl2);
-  registerFlashAlias("FlashDegasser", "StreamKwongRedlichSoaveLiquidSolidVapor", "Optionally reactive flash drum based on the Kwong-Redlich-Soave equation of state, with many inlets and 3 outlets, one vapor, one liquid and one solid");
-  registerFlashAlias("FlashDegasser", "StreamKwongRedlichSoaveLiquidVapor", "Optionally reactive flash drum based on the Kwong-Redlich-Soave equation of state, with many inlets and 2 outlets, one vapor and one liquid");
-
-  registerUnit<HeatTransfer>("HeatTransfer", "Heat transfer unit operation rating", "unit", "Exchanger", 80.0, 80.0);
-  registerRating<RatingHeatShellAndTubeThermosiphon>("RatingHeatShellAndTubeThermosiphon", "Shell and Tube heat Vertical Thermosiphon");
-  registerRating<RatingHeatShellAndTubeHeater>("RatingHeatShellAndTubeHeater", "Shell and Tube heat heater");
-  registerRating<RatingHeatShellAndTubeFallingFilmReboiler>("RatingHeatShellAndTubeFallingFilmReboiler", "Shell and tube falling film reboiler");
-  registerRating<RatingHeatShellAndTubeRecovery>("RatingHeatShellAndTubeRecovery", "Shell and tube heat recovery");
-  registerUnit<Pipe>("Pipe", "Pipe model with liquid flow", "unit", "Pipe", 99.995331, 30.000134);
-  registerUnit<Pump>("Pump", "Pump model for liquid flow", "unit", "Pump", 80.0, 85.0);
-  registerUnit<Selector>("Selector", "Stream selector", "unit", "Selector", routerWidth, routerHeight);
-  // clang-format on
+  registerTypeTable(unitTable());
   // "MultiReaction<2>" and "MultiReactionTransfer" follow from their own
   // guard; `streams` is discarded here.
 }
