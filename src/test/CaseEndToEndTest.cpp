@@ -134,8 +134,8 @@ const char* const components[] = {"CO2", "CH4", "H2O", "N2", "O2"};
 // ---- the catalogue's rows --------------------------------------------------------------
 
 // Every case type and alias right after the membrane models, closing the
-// listing, each with its descriptor; an advertised option value is one of
-// the options of the enumerator it names.
+// listing, each with its option (descriptors: TypeTablesEndToEndTest); an
+// advertised option value is one of the options of the enumerator it names.
 TEST(CaseListingTest, CatalogueFollowsTheMembraneModelsAndClosesTheListing) {
   const Json::Value types = endToEnd::listed(RIVELT_PROGRAM, "types")["types"];
   ASSERT_TRUE(types.isArray());
@@ -154,10 +154,7 @@ TEST(CaseListingTest, CatalogueFollowsTheMembraneModelsAndClosesTheListing) {
     const Json::Value& type = types[first + k];
     SCOPED_TRACE(row.name);
     EXPECT_EQ(type["name"].asString(), row.name);
-    EXPECT_EQ(type["description"].asString(), row.description);
-    EXPECT_EQ(type["category"].asString(), "flowsheet");
     EXPECT_EQ(type["instantiable"].asBool(), row.instantiable);
-    EXPECT_EQ(type["icon"].asString(), std::string(row.icon) + ".svg");
     EXPECT_EQ(type["quantities"].size(), 0u);
     // The type's own option comes first; the options of its parts follow.
     const Json::Value& strings = type["stringOptions"];

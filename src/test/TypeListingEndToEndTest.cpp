@@ -1,6 +1,7 @@
-// The kernel program's type listing: the registered reaction types, with the
-// two multi-phase reactions among the unit types, and the stream and phase
-// types, as `rivelt types` shows them; the enumerator listing beside it.
+// The kernel program's type listing: the options of the reaction, stream and
+// phase types as `rivelt types` shows them, the stream and phase types in
+// one block each; the enumerator listing beside it. The names, order and
+// descriptors of every type: TypeTablesEndToEndTest.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -14,7 +15,7 @@
 
 #include "vurex/test/EndToEnd.h"
 
-#include "../../subprojects/units/test/ReactionTypeTable.h"
+#include "vurex/test/TypeTable.h"
 
 namespace {
 
@@ -35,10 +36,11 @@ Json::Value listing(const std::string& out) {
   return root;
 }
 
-using Listed = reactiontypes::Entry;
-
-const auto& multiPhaseReactions = reactiontypes::multiPhaseReactions;
-const auto& reactions = reactiontypes::reactions;
+// The reaction types as their family's data file gives them.
+std::vector<typetable::ListedType> reactions() {
+  return typetable::read(std::string(RIVELT_SOURCE_DIR) +
+                         "/subprojects/units/test/data/reaction-types.tsv");
+}
 
 // The position of `name` in the listing, or -1.
 int position(const Json::Value& types, const std::string& name) {
@@ -48,29 +50,18 @@ int position(const Json::Value& types, const std::string& name) {
   return -1;
 }
 
-// Every entry of `expected` is listed as an option type, one after the other
-// from `first` on.
-template <std::size_t N>
-void expectBlock(const Json::Value& types, int first, const Listed (&expected)[N]) {
-  ASSERT_GE(first, 0);
-  ASSERT_LE(static_cast<std::size_t>(first) + N, types.size());
-  for (std::size_t k = 0; k < N; ++k) {
-    const Json::Value& type =
-        types[static_cast<Json::ArrayIndex>(first) + static_cast<Json::ArrayIndex>(k)];
-    SCOPED_TRACE(expected[k].name);
-    EXPECT_EQ(type["name"].asString(), expected[k].name);
-    EXPECT_EQ(type["description"].asString(), expected[k].description);
-    EXPECT_EQ(type["category"].asString(), "option");
-    EXPECT_EQ(type["icon"].asString(), "option.svg");
-    EXPECT_FALSE(type["instantiable"].asBool());
-    EXPECT_EQ(type["stringOptions"].size(), 0u);
-    EXPECT_EQ(type["quantities"].size(), 0u);
-    const bool hydrocarbon = std::string(expected[k].name) == "ReactionOxidationHydrocarbon";
-    EXPECT_EQ(type["integerOptions"].size(), hydrocarbon ? 2u : 0u);
-  }
+// Of the option types only the hydrocarbon combustion lists options: its
+// numbers of carbon and hydrogen atoms. (Names, order and descriptors:
+// TypeTablesEndToEndTest.)
+void expectNoOptionsButTheHydrocarbons(const Json::Value& type) {
+  SCOPED_TRACE(type["name"].asString());
+  EXPECT_EQ(type["stringOptions"].size(), 0u);
+  EXPECT_EQ(type["quantities"].size(), 0u);
+  const bool hydrocarbon = type["name"].asString() == "ReactionOxidationHydrocarbon";
+  EXPECT_EQ(type["integerOptions"].size(), hydrocarbon ? 2u : 0u);
 }
 
-TEST(TypeListingTest, ReactionTypesAreListedInTheirPlace) {
+TEST(TypeListingTest, OnlyTheHydrocarbonReactionListsOptions) {
   char pattern[] = "/tmp/rivelt-types-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path directory = pattern;
@@ -80,21 +71,18 @@ TEST(TypeListingTest, ReactionTypesAreListedInTheirPlace) {
   const Json::Value types = listing(r.out)["types"];
   ASSERT_TRUE(types.isArray()) << r.out;
 
-  // The multi-phase reactions with the unit types, before the stream,
-  // phase and reaction types.
-  const int multiPhase = position(types, "MultiReaction<2>");
-  expectBlock(types, multiPhase, multiPhaseReactions);
-  for (const Json::Value& type : types) {
-    const std::string category = type["category"].asString();
-    if (category == "stream" || category == "phase") {
-      EXPECT_GT(position(types, type["name"].asString()), multiPhase) << type["name"];
-    }
+  for (const char* name : {"MultiReaction<2>", "MultiReactionTransfer"}) {
+    const int at = position(types, name);
+    ASSERT_GE(at, 0) << name;
+    expectNoOptionsButTheHydrocarbons(types[static_cast<Json::ArrayIndex>(at)]);
   }
-
-  const int first = position(types, "ReactionYield");
-  EXPECT_GT(first, multiPhase + 1);
-  expectBlock(types, first, reactions);
-  const Json::Value& hydrocarbon = types[static_cast<Json::ArrayIndex>(first) + 21];
+  for (const typetable::ListedType& reaction : reactions()) {
+    const int at = position(types, reaction.name);
+    ASSERT_GE(at, 0) << reaction.name;
+    expectNoOptionsButTheHydrocarbons(types[static_cast<Json::ArrayIndex>(at)]);
+  }
+  const Json::Value& hydrocarbon =
+      types[static_cast<Json::ArrayIndex>(position(types, "ReactionOxidationHydrocarbon"))];
   const Json::Value& x = hydrocarbon["integerOptions"][0];
   const Json::Value& y = hydrocarbon["integerOptions"][1];
   EXPECT_EQ(x["name"].asString(), "x");
@@ -122,20 +110,6 @@ Json::Value listed(const std::string& command) {
   return listing(r.out);
 }
 
-// clang-format off
-const char* const phaseNames[] = {
-    "PhaseSimpleTotal", "PhaseSimple", "PhaseSimple<vapor>", "PhaseSimple<liquid>", "PhaseSimple<solid>",
-    "PhaseTotal", "PhaseIdeal", "PhaseIdeal<vapor>", "PhaseIdeal<liquid>", "PhaseIdeal<solid>",
-    "PhaseIapws", "PhaseIapws<vapor>", "PhaseIapws<liquid>", "PhaseNrtl1", "PhaseNrtl2", "PhaseUnifac",
-    "PhasePcsaft", "PhasePcsaft<vapor>", "PhasePcsaft<liquid>",
-    "PhaseGerg2004", "PhaseGerg2004<vapor>", "PhaseGerg2004<liquid>",
-    "PhaseVanDerWaals", "PhaseVanDerWaals<vapor>", "PhaseVanDerWaals<liquid>",
-    "PhasePengRobinson", "PhasePengRobinson<vapor>", "PhasePengRobinson<liquid>",
-    "PhaseKwongRedlichSoave", "PhaseKwongRedlichSoave<vapor>", "PhaseKwongRedlichSoave<liquid>",
-};
-
-// clang-format on
-
 TEST(TypeListingTest, StreamTypesThenPhaseTypesInOneBlockEach) {
   const Json::Value types = listed("types")["types"];
   ASSERT_TRUE(types.isArray());
@@ -158,12 +132,8 @@ TEST(TypeListingTest, StreamTypesThenPhaseTypesInOneBlockEach) {
     EXPECT_EQ(type["integerOptions"].size(), 0u);
     EXPECT_EQ(type["quantities"].size(), 0u);
   }
-  EXPECT_EQ(phases, std::vector<std::string>(std::begin(phaseNames), std::end(phaseNames)));
-  EXPECT_GT(firstStream, position(types, "MultiReactionTransfer"));
-  EXPECT_LT(firstStream, position(types, "ReactionYield"));
-
-  EXPECT_EQ(streams.size(), 51u);
-  EXPECT_EQ(streams.front(), "StreamSimpleLiquid");
+  EXPECT_FALSE(streams.empty());
+  EXPECT_FALSE(phases.empty());
 }
 
 struct ListedOption {
@@ -248,35 +218,6 @@ TEST(TypeListingTest, StreamAndPhaseOptions) {
     EXPECT_EQ(type["stringOptions"].size(), 0u) << name;
   }
   EXPECT_EQ(aliases, 35 + 18);
-}
-
-TEST(TypeListingTest, StreamAndPhaseDescriptions) {
-  // clang-format off
-  const Listed rows[] = {
-      {"StreamVlTx", "Parameterized vapor-liquid stream with with kvli dependent from temperature and composition"},
-      {"StreamLlTx", "Parametrized liquid-liquid stream with with kvli dependent from temperature and composition"},
-      {"StreamTabularLiquidLiquid", "aaaaaaaaaaaaaaa"},
-      {"StreamTabularLiquidVapor", "aaaaaaaaaaaaaaa"},
-      {"StreamGerg2004Vapor", "Stream based on the GERG-2004 equation of state with one vapor phase see PhaseGerg2004 for limitations"},
-      {"StreamNrtl2LiquidLiquid", "Stream based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-dependent bij and alfaij, with two liquids"},
-      {"StreamIdealLiquidVapor", "Ideal stream with one liquid and one vapor phase"},
-      {"StreamSimpleVapor", "Simple, mass-balance only stream with one vapor phase"},
-      {"StreamIapwsLiquidVapor", "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase"},
-      {"PhaseGerg2004", "phase based on the GERG2004 equation of state"},
-      {"PhaseSimple<vapor>", "Simple, mass-balance only, vapor phase"},
-      {"PhaseIdeal", "ideal phase"},
-      {"PhaseNrtl1", "Liquid phase based on the Non Random Two Liquids activity coefficient model in the original formulation with temperature-independent bij"},
-      {"PhaseKwongRedlichSoave<liquid>", "Liquid phase based on the Kwong-Redlich-Soave equation of state"},
-  };
-  // clang-format on
-  const Json::Value types = listed("types")["types"];
-  ASSERT_TRUE(types.isArray());
-  for (const Listed& row : rows) {
-    SCOPED_TRACE(row.name);
-    const int at = position(types, row.name);
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(types[static_cast<Json::ArrayIndex>(at)]["description"].asString(), row.description);
-  }
 }
 
 TEST(TypeListingTest, NoValueListOfTheStreamAndPhaseOptionsIsAnEnumerator) {

@@ -11,6 +11,7 @@
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/test/RegisteredTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ namespace {
 using casetest::CaseTest;
 
 TEST_F(CaseTest, CatalogueEntriesFollowTheMembraneModelsInTheirOrder) {
+  const std::vector<typetable::ListedType> tabled =
+      typetable::read(VUREX_TYPE_TABLE_DIR "/case-types.tsv");
+  typetable::expectRegisteredAsTabled(tabled);
   const std::vector<TypeDescriptor>& listed = NodeFactory::typeDescriptors();
   const auto last = std::find_if(listed.begin(), listed.end(), [](const TypeDescriptor& d) {
     return d.name == casecatalogue::lastMembraneModel;
@@ -35,21 +39,16 @@ TEST_F(CaseTest, CatalogueEntriesFollowTheMembraneModelsInTheirOrder) {
   ASSERT_NE(last, listed.end());
   const auto first = static_cast<std::size_t>(last - listed.begin()) + 1;
   ASSERT_EQ(first + casecatalogue::count, listed.size()) << "the catalogue closes the list";
+  ASSERT_EQ(tabled.size(), casecatalogue::count);
   for (std::size_t k = 0; k < casecatalogue::count; ++k) {
     const casecatalogue::Entry& row = casecatalogue::entries[k];
     const TypeDescriptor& d = listed[first + k];
     SCOPED_TRACE(row.name);
     EXPECT_EQ(d.name, row.name);
-    EXPECT_EQ(d.description, row.description);
-    EXPECT_EQ(d.category, "flowsheet");
+    EXPECT_EQ(tabled[k].name, row.name);
     EXPECT_EQ(d.instantiable, row.instantiable);
-    EXPECT_EQ(d.icon, row.icon);
     EXPECT_TRUE(d.integerOptions.empty());
     EXPECT_TRUE(d.quantityOptions.empty());
-    const IconInfo& icon = NodeFactory::icon(row.name);
-    EXPECT_EQ(icon.name, row.icon);
-    EXPECT_EQ(icon.width, row.width);
-    EXPECT_EQ(icon.height, row.height);
     ASSERT_EQ(d.stringOptions.size(), row.option.name != nullptr ? 1u : 0u);
     if (row.option.name == nullptr) continue;
     const StringOption& option = d.stringOptions[0];

@@ -7,6 +7,7 @@
 
 #include "membranes/MembraneMulti12.h"
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/RegisteredTypes.h"
 
 #include <gmock/gmock.h>
 
@@ -20,46 +21,39 @@ namespace {
 
 using namespace membranetest;
 
+// A row's options; its descriptor and icon are in the family's data file.
 struct Row {
   const char* name;
-  const char* description;
-  const char* category;
   std::vector<std::string> integerOptions;
   std::vector<std::string> stringOptions;
-  const char* icon;
-  double iconHeight; // every icon is 80 wide
 };
 
 // clang-format off
 const Row rows[] = {
-    {.name = "Membrane12Rtsc",                  .description = "Free flow, concentrated parameters RTSC membrane model",                                     .category = "unit",      .integerOptions = {},         .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
-    {.name = "Membrane12Cstr",                  .description = "Free flow, concentrated parameters CSTR membrane model",                                     .category = "unit",      .integerOptions = {},         .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
-    {.name = "MembraneMulti12",                 .description = "Free flow, multi-stage membrane model",                                                      .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {"typeV"}, .icon = "Membrane12", .iconHeight = 80.0},
-    {.name = "MembraneMulti12<Membrane12Rtsc>", .description = "Free flow, multi-stage RTSC membrane model",                                                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
-    {.name = "MembraneMulti12<Membrane12Cstr>", .description = "Free flow, multi-stage CSTR membrane model",                                                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane12", .iconHeight = 80.0},
-    {.name = "Membrane22Rtsc",                  .description = "Two-feeds, two-products, RTSC, concentrated parameters membrane model",                      .category = "unit",      .integerOptions = {},         .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
-    {.name = "Membrane22Linear",                .description = "Two-feeds, two-products, linear average, concentrated parameters membrane model",            .category = "unit",      .integerOptions = {},         .stringOptions = {"drivingForce"}, .icon = "Membrane22", .iconHeight = 40.0},
-    {.name = "MembraneMulti22RtscCoflow",       .description = "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model",                      .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
-    {.name = "MembraneMulti22RtscCounterflow",  .description = "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model",                 .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {},        .icon = "Membrane22", .iconHeight = 40.0},
-    {.name = "MembraneMulti22LinearCoflow",     .description = "Two-feeds, two-products, linear average, co-current, multi-stage membrane model",           .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {"drivingForce", "sweepStageDrivingForce"}, .icon = "Membrane22", .iconHeight = 40.0},
-    {.name = "MembraneMulti22LinearCounterflow", .description = "Two-feeds, two-products, linear average, counter-current, multi-stage membrane model",     .category = "flowsheet", .integerOptions = {"stages"}, .stringOptions = {"drivingForce", "sweepStageDrivingForce"}, .icon = "Membrane22", .iconHeight = 40.0},
+    {.name = "Membrane12Rtsc",                  .integerOptions = {},         .stringOptions = {}},
+    {.name = "Membrane12Cstr",                  .integerOptions = {},         .stringOptions = {}},
+    {.name = "MembraneMulti12",                 .integerOptions = {"stages"}, .stringOptions = {"typeV"}},
+    {.name = "MembraneMulti12<Membrane12Rtsc>", .integerOptions = {"stages"}, .stringOptions = {}},
+    {.name = "MembraneMulti12<Membrane12Cstr>", .integerOptions = {"stages"}, .stringOptions = {}},
+    {.name = "Membrane22Rtsc",                  .integerOptions = {},         .stringOptions = {}},
+    {.name = "Membrane22Linear",                .integerOptions = {},         .stringOptions = {"drivingForce"}},
+    {.name = "MembraneMulti22RtscCoflow",       .integerOptions = {"stages"}, .stringOptions = {}},
+    {.name = "MembraneMulti22RtscCounterflow",  .integerOptions = {"stages"}, .stringOptions = {}},
+    {.name = "MembraneMulti22LinearCoflow",     .integerOptions = {"stages"}, .stringOptions = {"drivingForce", "sweepStageDrivingForce"}},
+    {.name = "MembraneMulti22LinearCounterflow", .integerOptions = {"stages"}, .stringOptions = {"drivingForce", "sweepStageDrivingForce"}},
 };
 // clang-format on
 
 TEST_F(MembraneTest, TypesAreRegisteredInTheirOrderAsBuildingBlocks) {
-  const std::vector<TypeDescriptor>& all = NodeFactory::typeDescriptors();
-  const auto first = std::find_if(
-      all.begin(), all.end(), [](const TypeDescriptor& d) { return d.name == "Membrane12Rtsc"; });
-  ASSERT_NE(first, all.end());
-  ASSERT_GE(all.end() - first, static_cast<std::ptrdiff_t>(std::size(rows)));
+  const std::vector<typetable::ListedType> listed =
+      typetable::read(VUREX_TYPE_TABLE_DIR "/membrane-types.tsv");
+  typetable::expectRegisteredAsTabled(listed);
+  ASSERT_EQ(listed.size(), std::size(rows));
   for (std::size_t k = 0; k < std::size(rows); ++k) {
     const Row& row = rows[k];
-    const TypeDescriptor& d = *(first + static_cast<std::ptrdiff_t>(k));
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(d.name, row.name);
-    EXPECT_EQ(d.description, row.description);
-    EXPECT_EQ(d.category, row.category);
-    EXPECT_FALSE(d.instantiable);
+    EXPECT_EQ(listed[k].name, row.name);
+    const TypeDescriptor& d = NodeFactory::typeDescriptor(row.name);
     EXPECT_TRUE(d.quantityOptions.empty());
     std::vector<std::string> integers, strings;
     for (const IntegerOption& o : d.integerOptions)
@@ -76,11 +70,6 @@ TEST_F(MembraneTest, TypesAreRegisteredInTheirOrderAsBuildingBlocks) {
       EXPECT_EQ(o.min, 2);
       EXPECT_EQ(o.max, 2147483646);
     }
-    const IconInfo& icon = NodeFactory::icon(row.name);
-    EXPECT_EQ(d.icon, row.icon);
-    EXPECT_EQ(icon.name, row.icon);
-    EXPECT_EQ(icon.width, 80.0);
-    EXPECT_EQ(icon.height, row.iconHeight);
   }
   const StringOption& typeV = NodeFactory::typeDescriptor("MembraneMulti12").stringOptions.at(0);
   EXPECT_EQ(typeV.description, "the type of the membrane model");

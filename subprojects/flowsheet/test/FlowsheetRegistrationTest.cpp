@@ -20,6 +20,7 @@
 #include "vurex/flowsheet/ReboilerCrossFlow.h"
 #include "vurex/flowsheet/Terminator.h"
 #include "vurex/flowsheet/Zone.h"
+#include "vurex/test/RegisteredTypes.h"
 #include "vurex/units/UnitRegistration.h"
 
 #include <map>
@@ -44,13 +45,10 @@ struct StringRow {
   std::string enumerator;
 };
 
+// A row's options and how to create it; its descriptor and icon are in the
+// family's data file.
 struct TypeRow {
   std::string name;
-  std::string description;
-  std::string category;
-  std::string icon; // as stored: an empty icon name stands for the category
-  double width;
-  double height;
   std::vector<IntegerRow> integers;
   std::vector<StringRow> strings;
   // Whether the created node is of the row's class.
@@ -71,48 +69,40 @@ bool isA(const Node& node) {
 // its row here, in its place.
 // clang-format off
 const TypeRow flowsheetTypes[] = {
-    {.name = "Terminator", .description = "Source or sink of all streams entering a flowsheet", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Terminator>, .tag = "source"},
-    {.name = "ReboilerCrossFlow", .description = "Vertical shell and tube water steam heated reboiler", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<ReboilerCrossFlow>, .tag = "R", .createIntegers = {{"zones", 1}}},
-    {.name = "Decanter", .description = "Vapor-Liquid-Liquid decanter", .category = "flowsheet", .icon = "Decanter", .width = 99.986, .height = 59.999771, .integers = {}, .strings = {}, .isClass = isA<Decanter>, .tag = "D"},
-    {.name = "LiquidRingVacuumPump", .description = "Liquid ring vacuum pump", .category = "flowsheet", .icon = "LiquidRingVacuumPump", .width = 200, .height = 232.5, .integers = {}, .strings = {}, .isClass = isA<LiquidRingVacuumPump>, .tag = "P"},
-    {.name = "PressureSwingAbsorption", .description = "Pressure Swing Absorbtion", .category = "flowsheet", .icon = "Column", .width = 60, .height = 199.875, .integers = {}, .strings = {}, .isClass = isA<PressureSwingAbsorption>, .tag = "PSA"},
-    {.name = "Column", .description = "Distillation column", .category = "flowsheet", .icon = "Column", .width = 60, .height = 199.875,
+    {.name = "Terminator", .integers = {}, .strings = {}, .isClass = isA<Terminator>, .tag = "source"},
+    {.name = "ReboilerCrossFlow", .integers = {}, .strings = {}, .isClass = isA<ReboilerCrossFlow>, .tag = "R", .createIntegers = {{"zones", 1}}},
+    {.name = "Decanter", .integers = {}, .strings = {}, .isClass = isA<Decanter>, .tag = "D"},
+    {.name = "LiquidRingVacuumPump", .integers = {}, .strings = {}, .isClass = isA<LiquidRingVacuumPump>, .tag = "P"},
+    {.name = "PressureSwingAbsorption", .integers = {}, .strings = {}, .isClass = isA<PressureSwingAbsorption>, .tag = "PSA"},
+    {.name = "Column",
      .integers = {{"stages", "total number of stages", 2, 2, 2147483646}, {"feedStage", "position of the feed stage", 1, 1, 2147483645}},
      .strings = {{"typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", "streamVCEnum"}, {"typeW", "the type of the condensate stream", "StreamLiquid", "streamCEnum"}},
      .isClass = isA<Column>, .tag = "COL", .createIntegers = {{"stages", 2}, {"feedStage", 1}}, .createStrings = {{"typeU", "StreamIdealLiquidVapor"}}},
-    {.name = "ColumnSection", .description = "Section of a distillation column", .category = "flowsheet", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<ColumnSection>, .tag = "CS"},
-    {.name = "RatingColumnTraySieve", .description = "Rating model for sieve trays", .category = "option", .icon = "option", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<RatingColumnTraySieve>, .tag = "R"},
-    {.name = "Zone", .description = "Zone of a vertical shell and tube water steam fed thermosiphon", .category = "unit", .icon = "unit", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<Zone>, .tag = "Z"},
-    {.name = "MultiStage", .description = "Generic multi-stage countercurrent unit", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiStage>, .tag = "MS"},
-    {.name = "CompressionStage", .description = "Single compression stage", .category = "flowsheet", .icon = "flowsheet", .width = 100, .height = 100, .integers = {}, .strings = {}, .isClass = isA<CompressionStage>, .tag = "CS"},
-    {.name = "MultiCompressorIntercooled1", .description = "Single stage compressor with cooler", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<1>>, .tag = "K1"},
-    {.name = "MultiCompressorIntercooled2", .description = "2-stage intercooled compressor", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<2>>, .tag = "K2"},
-    {.name = "MultiCompressorIntercooled3", .description = "3-stage intercooled compressor", .category = "unit", .icon = "MultiStage", .width = 80, .height = 20, .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<3>>, .tag = "K3"},
+    {.name = "ColumnSection", .integers = {}, .strings = {}, .isClass = isA<ColumnSection>, .tag = "CS"},
+    {.name = "RatingColumnTraySieve", .integers = {}, .strings = {}, .isClass = isA<RatingColumnTraySieve>, .tag = "R"},
+    {.name = "Zone", .integers = {}, .strings = {}, .isClass = isA<Zone>, .tag = "Z"},
+    {.name = "MultiStage", .integers = {}, .strings = {}, .isClass = isA<MultiStage>, .tag = "MS"},
+    {.name = "CompressionStage", .integers = {}, .strings = {}, .isClass = isA<CompressionStage>, .tag = "CS"},
+    {.name = "MultiCompressorIntercooled1", .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<1>>, .tag = "K1"},
+    {.name = "MultiCompressorIntercooled2", .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<2>>, .tag = "K2"},
+    {.name = "MultiCompressorIntercooled3", .integers = {}, .strings = {}, .isClass = isA<MultiCompressorIntercooled<3>>, .tag = "K3"},
 };
 // clang-format on
 
 class FlowsheetRegistrationTest : public FlowsheetTest {};
 
 TEST_F(FlowsheetRegistrationTest, RowsAreListedInTheirOrderAsTabled) {
-  const std::vector<TypeDescriptor>& all = NodeFactory::typeDescriptors();
-  std::size_t at = 0;
-  while (at < all.size() && all[at].name != flowsheetTypes[0].name)
-    ++at;
-  ASSERT_LT(at, all.size());
+  const std::vector<typetable::ListedType> listed =
+      typetable::read(VUREX_TYPE_TABLE_DIR "/flowsheet-types.tsv");
+  typetable::expectRegisteredAsTabled(listed);
+  std::vector<std::string> names;
+  for (const TypeRow& row : flowsheetTypes)
+    names.push_back(row.name);
+  EXPECT_EQ(names, typetable::namesOf(listed));
   for (const TypeRow& row : flowsheetTypes) {
     SCOPED_TRACE(row.name);
-    ASSERT_LT(at, all.size());
-    const TypeDescriptor& d = all[at++];
-    EXPECT_EQ(d.name, row.name);
-    EXPECT_EQ(d.description, row.description);
-    EXPECT_EQ(d.category, row.category);
-    EXPECT_FALSE(d.instantiable);
-    EXPECT_EQ(d.icon, row.icon);
+    const TypeDescriptor& d = NodeFactory::typeDescriptor(row.name);
     EXPECT_TRUE(d.quantityOptions.empty());
-    const IconInfo& icon = NodeFactory::icon(row.name);
-    EXPECT_EQ(icon.name, row.icon);
-    EXPECT_EQ(icon.width, row.width);
-    EXPECT_EQ(icon.height, row.height);
     ASSERT_EQ(d.integerOptions.size(), row.integers.size());
     for (std::size_t k = 0; k < row.integers.size(); ++k) {
       EXPECT_EQ(d.integerOptions[k].name, row.integers[k].name);
@@ -194,14 +184,14 @@ TEST_F(FlowsheetRegistrationTest, EveryUnitTypeAndAliasBecomesAVertex) {
   auto fs = makeRoot("TestFlowSheet", Defaults("FS", "test flowsheet"));
   std::vector<std::string> placed{"source", "sink"};
   int k = 0;
-  for (const unittypes::Entry& e : unittypes::entries) {
-    if (std::string(e.category) != "unit") continue;
+  for (const typetable::ListedType& e : unittypes::entries()) {
+    if (e.category != "unit") continue;
     SCOPED_TRACE(e.name);
     const std::string tag = "U" + std::to_string(++k);
     Defaults settings(tag, e.name);
-    const std::string base = std::string(e.base).empty() ? e.name : e.base;
-    if (base == "Separator" && std::string(e.base).empty()) settings.setInteger("nOutlets", 2);
-    if ((base == "FlashSplitter" || base == "FlashDegasser") && std::string(e.base).empty())
+    const std::string base = e.isAlias() ? e.base : e.name;
+    if (base == "Separator" && !e.isAlias()) settings.setInteger("nOutlets", 2);
+    if ((base == "FlashSplitter" || base == "FlashDegasser") && !e.isAlias())
       settings.setString("embeddedTypeStream", "StreamIdealLiquidVapor");
     ASSERT_NO_THROW(fs->addUnit(e.name, settings));
     EXPECT_EQ(fs->at(tag).type(), base);

@@ -59,9 +59,6 @@ TEST(PhaseTypesTest, DescriptorsAreListedInTheirOrder) {
   for (const typetable::ListedType& row : phaseRows()) {
     SCOPED_TRACE(row.name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(row.name);
-    const IconInfo& icon = NodeFactory::icon(row.name);
-    EXPECT_EQ(icon.width, 100.0);
-    EXPECT_EQ(icon.height, 100.0);
     EXPECT_TRUE(d.integerOptions.empty());
     EXPECT_TRUE(d.quantityOptions.empty());
   }

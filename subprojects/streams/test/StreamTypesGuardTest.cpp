@@ -111,9 +111,6 @@ TEST(StreamTypesTest, DescriptorsAreListedInTheirOrder) {
   for (const typetable::ListedType* e : expected.present) {
     SCOPED_TRACE(e->name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(e->name);
-    const IconInfo& icon = NodeFactory::icon(e->name);
-    EXPECT_EQ(icon.width, 100.0);
-    EXPECT_EQ(icon.height, 100.0);
     EXPECT_TRUE(d.integerOptions.empty());
     EXPECT_TRUE(d.quantityOptions.empty());
     const std::vector<StringOption> options =

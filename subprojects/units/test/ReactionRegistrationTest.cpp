@@ -3,10 +3,10 @@
 // name, restoring from a store, and the counted guards.
 
 #include "ReactionTestSupport.h"
-#include "ReactionTypeTable.h"
 
 #include "../../persistency/test/RecordingStore.h"
 
+#include "vurex/test/RegisteredTypes.h"
 #include "vurex/units/MultiReaction.h"
 #include "vurex/units/MultiReactionRegistration.h"
 #include "vurex/units/MultiReactionTransfer.h"
@@ -43,63 +43,38 @@
 namespace {
 
 using namespace reactiontest;
-using ::testing::ElementsAreArray;
 
-using reactiontypes::Entry;
-
-const auto& reactionEntries = reactiontypes::reactions;
-const auto& multiReactionEntries = reactiontypes::multiPhaseReactions;
-
-// The factory's descriptors whose names are among `entries`, in the
-// factory's order, and the position of the first.
-template <std::size_t N>
-std::vector<std::string> listed(const Entry (&entries)[N], std::size_t* first = nullptr) {
-  std::vector<std::string> names;
-  const std::vector<TypeDescriptor>& all = NodeFactory::typeDescriptors();
-  for (std::size_t at = 0; at < all.size(); ++at) {
-    const bool ours = std::any_of(std::begin(entries), std::end(entries),
-                                  [&](const Entry& e) { return all[at].name == e.name; });
-    if (!ours) continue;
-    if (names.empty() && first != nullptr) *first = at;
-    names.push_back(all[at].name);
-  }
-  return names;
+const std::vector<typetable::ListedType>& reactionRows() {
+  static const std::vector<typetable::ListedType> rows = typetable::read(VUREX_REACTION_TYPE_TABLE);
+  return rows;
 }
 
-template <std::size_t N>
-std::vector<std::string> names(const Entry (&entries)[N]) {
-  std::vector<std::string> result;
-  for (const Entry& e : entries)
-    result.emplace_back(e.name);
-  return result;
+// The two multi-phase reactions close the unit types.
+const std::vector<typetable::ListedType>& multiReactionRows() {
+  static const std::vector<typetable::ListedType> rows = [] {
+    const std::vector<typetable::ListedType> units = typetable::read(VUREX_UNIT_TYPE_TABLE);
+    return std::vector<typetable::ListedType>(units.end() - 2, units.end());
+  }();
+  return rows;
 }
 
-template <std::size_t N>
-void expectOptionDescriptors(const Entry (&entries)[N]) {
-  for (const Entry& e : entries) {
+// No reaction lists a string or quantity option; of them only the
+// hydrocarbon combustion lists integer options.
+void expectOnlyTheHydrocarbonHasOptions(const std::vector<typetable::ListedType>& rows) {
+  for (const typetable::ListedType& e : rows) {
     SCOPED_TRACE(e.name);
     const TypeDescriptor& d = NodeFactory::typeDescriptor(e.name);
-    EXPECT_EQ(d.description, e.description);
-    EXPECT_EQ(d.category, "option");
-    EXPECT_FALSE(d.instantiable);
-    EXPECT_EQ(d.icon, "option");
-    EXPECT_EQ(NodeFactory::icon(e.name).name, "option");
-    EXPECT_EQ(NodeFactory::icon(e.name).width, 100.0);
-    EXPECT_EQ(NodeFactory::icon(e.name).height, 100.0);
     EXPECT_TRUE(d.stringOptions.empty());
     EXPECT_TRUE(d.quantityOptions.empty());
-    if (std::string(e.name) != "ReactionOxidationHydrocarbon") {
+    if (e.name != "ReactionOxidationHydrocarbon") {
       EXPECT_TRUE(d.integerOptions.empty());
     }
   }
 }
 
 TEST(ReactionRegistrationTest, DescriptorsAreListedInTheirOrder) {
-  std::size_t first = 0;
-  EXPECT_THAT(listed(reactionEntries, &first), ElementsAreArray(names(reactionEntries)));
-  // One block: nothing else registered between the first and the last.
-  EXPECT_EQ(NodeFactory::typeDescriptors()[first + 31].name, "ReactionOxidationNaphthalene");
-  expectOptionDescriptors(reactionEntries);
+  typetable::expectRegisteredAsTabled(reactionRows());
+  expectOnlyTheHydrocarbonHasOptions(reactionRows());
 
   const std::vector<IntegerOption>& options =
       NodeFactory::typeDescriptor("ReactionOxidationHydrocarbon").integerOptions;
@@ -110,8 +85,9 @@ TEST(ReactionRegistrationTest, DescriptorsAreListedInTheirOrder) {
 }
 
 TEST(ReactionRegistrationTest, MultiPhaseReactionsAreListedAsOptions) {
-  EXPECT_THAT(listed(multiReactionEntries), ElementsAreArray(names(multiReactionEntries)));
-  expectOptionDescriptors(multiReactionEntries);
+  ASSERT_EQ(multiReactionRows().front().name, "MultiReaction<2>");
+  typetable::expectRegisteredAsTabled(multiReactionRows());
+  expectOnlyTheHydrocarbonHasOptions(multiReactionRows());
 }
 
 class CreationTest : public WithComponents {
@@ -294,8 +270,10 @@ TEST(ReactionGuardTest, LastGuardRemovesNothing) {
         MultiReactionRegistration::unregisterMultiReactionTypes();
         bool kept = ReactionRegistration::registrations() == 0 &&
                     MultiReactionRegistration::registrations() == 0;
-        kept = kept && listed(reactionEntries).size() == 32u &&
-               listed(multiReactionEntries).size() == 2u;
+        kept = kept &&
+               typetable::registeredRun(reactionRows()) == typetable::namesOf(reactionRows()) &&
+               typetable::registeredRun(multiReactionRows()) ==
+                   typetable::namesOf(multiReactionRows());
         fillKernelComponents();
         kept = kept && NodeFactory::create("ReactionOxidationCH4", Defaults("R1", ""), 0, nullptr,
                                            nullptr, nullptr) != nullptr;

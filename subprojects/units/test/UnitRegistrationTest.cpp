@@ -12,6 +12,7 @@
 #include "../../persistency/test/RecordingStore.h"
 
 #include "vurex/test/ErrorMessage.h"
+#include "vurex/test/RegisteredTypes.h"
 #include "vurex/units/Compressor.h"
 #include "vurex/units/Degasser.h"
 #include "vurex/units/Divider.h"
@@ -48,54 +49,16 @@
 namespace {
 
 using namespace unittest;
-using unittypes::Entry;
-
-// The factory's descriptors from `first` on, as many as the table holds.
-std::vector<std::string> listedFrom(const std::string& first, std::size_t count) {
-  const std::vector<TypeDescriptor>& all = NodeFactory::typeDescriptors();
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at < all.size(); ++at) {
-    if (all[at].name != first) continue;
-    for (std::size_t k = at; k < all.size() && names.size() < count; ++k)
-      names.push_back(all[k].name);
-  }
-  return names;
-}
-
-std::vector<std::string> tableNames() {
-  std::vector<std::string> names;
-  for (const Entry& e : unittypes::entries)
-    names.emplace_back(e.name);
-  return names;
-}
-
 TEST(UnitRegistrationTest, TypesAndAliasesAreListedInTheirOrder) {
-  const std::vector<std::string> expected = tableNames();
-  EXPECT_EQ(listedFrom("Divider", expected.size()), expected);
+  typetable::expectRegisteredAsTabled(unittypes::entries());
   // Each name once.
-  for (const std::string& name : expected) {
+  for (const typetable::ListedType& e : unittypes::entries()) {
     const auto& all = NodeFactory::typeDescriptors();
     EXPECT_EQ(std::count_if(all.begin(), all.end(),
-                            [&](const TypeDescriptor& d) { return d.name == name; }),
+                            [&](const TypeDescriptor& d) { return d.name == e.name; }),
               1)
-        << name;
-  }
-}
-
-TEST(UnitRegistrationTest, DescriptorsAndIconsAsTabled) {
-  for (const Entry& e : unittypes::entries) {
-    SCOPED_TRACE(e.name);
-    const TypeDescriptor& d = NodeFactory::typeDescriptor(e.name);
-    EXPECT_EQ(d.description, e.description);
-    EXPECT_EQ(d.category, e.category);
-    EXPECT_FALSE(d.instantiable);
-    EXPECT_TRUE(d.quantityOptions.empty());
-    EXPECT_EQ(d.icon, e.icon);
-    const IconInfo& icon = NodeFactory::icon(e.name);
-    EXPECT_EQ(icon.name, e.icon);
-    // The sizes are the decimal numbers as written, so they compare exactly.
-    EXPECT_EQ(icon.width, e.width);
-    EXPECT_EQ(icon.height, e.height);
+        << e.name;
+    EXPECT_TRUE(NodeFactory::typeDescriptor(e.name).quantityOptions.empty()) << e.name;
   }
 }
 
@@ -133,7 +96,7 @@ TEST(UnitRegistrationTest, OnlyTheParameterisedTypesAdvertiseAnOption) {
     EXPECT_EQ(d.stringOptions[0].enumerator, "streamEnum");
   }
 
-  for (const Entry& e : unittypes::entries) {
+  for (const typetable::ListedType& e : unittypes::entries()) {
     const std::string name = e.name;
     if (name == "Separator" || name == "Divider" || name == "FlashSplitter" ||
         name == "FlashDegasser")
@@ -281,8 +244,8 @@ TEST_F(UnitCreationTest, EveryNameBuildsItsOwnClassAndReportsItsBaseName) {
     EXPECT_EQ(node->type(), row.type);
   }
   // Every alias builds its base's class and reports the base's name.
-  for (const Entry& e : unittypes::entries) {
-    if (std::string(e.base).empty()) continue;
+  for (const typetable::ListedType& e : unittypes::entries()) {
+    if (!e.isAlias()) continue;
     SCOPED_TRACE(e.name);
     const std::unique_ptr<Node> node = create(e.name, Defaults());
     EXPECT_EQ(node->type(), e.base);
@@ -408,17 +371,18 @@ TEST(UnitGuardTest, LastGuardRemovesNothing) {
       {
         UnitRegistration::unregisterUnitTypes();
         bool kept = UnitRegistration::registrations() == 0;
-        kept = kept && listedFrom("Divider", std::size(unittypes::entries)) == tableNames();
+        kept = kept && typetable::registeredRun(unittypes::entries()) ==
+                           typetable::namesOf(unittypes::entries());
         fillKernelComponents();
-        for (const Entry& e : unittypes::entries) {
-          if (std::string(e.category) != "unit" || !std::string(e.base).empty()) continue;
+        for (const typetable::ListedType& e : unittypes::entries()) {
+          if (e.category != "unit" || e.isAlias()) continue;
           Defaults settings(e.name, "");
           settings.setInteger("nOutlets", 2)
               .setString("embeddedTypeStream", "StreamIdealLiquidVapor");
           try {
             NodeFactory::create(e.name, settings, 0, nullptr, nullptr, nullptr);
           } catch (const Error& error) {
-            std::fprintf(stderr, "%s: %s", e.name, error.message().c_str());
+            std::fprintf(stderr, "%s: %s", e.name.c_str(), error.message().c_str());
             kept = false;
           }
         }

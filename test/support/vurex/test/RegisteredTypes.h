@@ -35,15 +35,19 @@ inline std::vector<std::string> namesOf(const std::vector<ListedType>& rows) {
   return names;
 }
 
-// One row's descriptor and, for an alias, its presets (an integer preset
-// compares as its decimal text).
+// One row's descriptor, its icon and, for an alias, its presets (an integer
+// preset compares as its decimal text).
 inline void expectRegisteredAsTabled(const ListedType& row) {
   SCOPED_TRACE(row.name);
   const TypeDescriptor& d = NodeFactory::typeDescriptor(row.name);
   EXPECT_EQ(d.description, row.description);
   EXPECT_EQ(d.category, row.category);
   EXPECT_EQ(d.icon, row.icon);
-  EXPECT_EQ(NodeFactory::icon(row.name).name, row.icon);
+  const IconInfo& icon = NodeFactory::icon(row.name);
+  EXPECT_EQ(icon.name, row.icon);
+  // The sizes are the decimal numbers as written, so they compare exactly.
+  EXPECT_EQ(icon.width, row.width);
+  EXPECT_EQ(icon.height, row.height);
   EXPECT_EQ(d.instantiable, row.instantiable);
   const Defaults& presets = NodeFactory::presets(row.name);
   for (const auto& [option, value] : row.presets) {

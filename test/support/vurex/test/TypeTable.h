@@ -18,7 +18,9 @@ struct ListedType {
   std::string name;
   std::string base; // empty for a type registered by itself
   std::string category;
-  std::string icon; // as the factory keeps it, without ".svg"
+  std::string icon;   // as the factory keeps it, without ".svg"
+  double width = 0.0; // the icon's size, as drawn
+  double height = 0.0;
   bool instantiable = false;
   std::string description;
   std::vector<std::pair<std::string, std::string>> presets; // (option, value) of an alias
@@ -52,7 +54,7 @@ inline std::vector<std::pair<std::string, std::string>> presets(const std::strin
 } // namespace detail
 
 // Raises std::runtime_error for a file that cannot be read or a row that
-// has not the seven columns; lines starting with '#' are comments.
+// has not the nine columns; lines starting with '#' are comments.
 inline std::vector<ListedType> read(const std::filesystem::path& file) {
   std::ifstream in(file);
   if (!in) throw std::runtime_error("cannot read " + file.string());
@@ -61,16 +63,18 @@ inline std::vector<ListedType> read(const std::filesystem::path& file) {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> cells = detail::split(line, '\t');
-    if (cells.size() != 7) throw std::runtime_error(file.string() + ": not seven columns: " + line);
-    if (cells[4] != "true" && cells[4] != "false")
+    if (cells.size() != 9) throw std::runtime_error(file.string() + ": not nine columns: " + line);
+    if (cells[6] != "true" && cells[6] != "false")
       throw std::runtime_error(file.string() + ": instantiable is neither true nor false: " + line);
     rows.push_back({.name = cells[0],
                     .base = cells[1],
                     .category = cells[2],
                     .icon = cells[3],
-                    .instantiable = cells[4] == "true",
-                    .description = cells[5],
-                    .presets = detail::presets(cells[6])});
+                    .width = std::stod(cells[4]),
+                    .height = std::stod(cells[5]),
+                    .instantiable = cells[6] == "true",
+                    .description = cells[7],
+                    .presets = detail::presets(cells[8])});
   }
   return rows;
 }
