@@ -33,11 +33,11 @@ using Cubic = Phase::Eos<M>;
 // The creator and type name of the generic phase over model M, and of the
 // activity phase over activity model A.
 template <class M>
-constexpr NodeCreator generic = &makeNode<PhaseGeneric<M>>;
+constexpr NodeCreator generic = creatorFor<PhaseGeneric<M>>;
 template <class M>
 constexpr const char* genericName = PhaseGenericNames<M>::typeName;
 template <class A>
-constexpr NodeCreator activity = &makeNode<PhaseActivity<A>>;
+constexpr NodeCreator activity = creatorFor<PhaseActivity<A>>;
 
 using enum PhaseTypeChoice;
 using enum StreamShape;
@@ -45,10 +45,10 @@ using enum StreamShape;
 // clang-format off
 std::vector<PhaseModelRow> makeTable() {
   return {
-      {.creator = &makeNode<PhaseSimpleTotal>, .name = "PhaseSimpleTotal", .description = "Total phase model for simple mass-balance only"},
-      {.creator = &makeNode<PhaseSimple>, .name = "PhaseSimple", .description = "Simple, mass-balance only phase", .phaseTypes = any,
+      {.creator = creatorFor<PhaseSimpleTotal>, .name = "PhaseSimpleTotal", .description = "Total phase model for simple mass-balance only"},
+      {.creator = creatorFor<PhaseSimple>, .name = "PhaseSimple", .description = "Simple, mass-balance only phase", .phaseTypes = any,
        .aliasDescription = "Simple, mass-balance only, {} phase"},
-      {.creator = &makeNode<PhaseTotal>, .name = "PhaseTotal", .description = "Total phase model for mass and molar-balance"},
+      {.creator = creatorFor<PhaseTotal>, .name = "PhaseTotal", .description = "Total phase model for mass and molar-balance"},
       {.creator = generic<Phase::Ideal>, .name = genericName<Phase::Ideal>, .description = "ideal phase", .phaseTypes = any,
        .streamStem = "Ideal stream",
        .streams = {{vapor, 1, "StreamVapor"}, {liquid, 2, "StreamLiquid"}, {solid, 3, "StreamSolid"}, {liquidVapor, 19},
