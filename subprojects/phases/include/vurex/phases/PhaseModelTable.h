@@ -3,7 +3,8 @@
 // which the phase registration enters the type and its phase-type aliases
 // ("PhasePengRobinson<vapor>") and the stream registration enters the
 // streams offered over the model ("StreamPengRobinsonLiquidVapor"). A new
-// phase model is its own files plus one row here.
+// phase model is its own files plus one row of the table (in
+// src/PhaseModelTable.cpp).
 
 #include "vurex/persistency/NodeFactory.h"
 
