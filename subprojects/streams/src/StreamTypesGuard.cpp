@@ -20,8 +20,8 @@
 #include "vurex/streams/StreamTabularLiquidVapor.h"
 #include "vurex/streams/StreamTwo.h"
 #include "vurex/streams/StreamTwoSolid.h"
+#include "vurex/streams/StreamVariants.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,113 +106,6 @@ const std::vector<StreamTypeRow>& streamTypeTable() {
 }
 // clang-format on
 
-// What a shape of stream adds to the model's word and to the stream stem.
-struct ShapeWords {
-  const char* name;
-  const char* phrase;
-};
-
-ShapeWords wordsOf(StreamShape shape) {
-  switch (shape) {
-  case StreamShape::vapor:
-    return {"Vapor", " with one vapor phase"};
-  case StreamShape::liquid:
-    return {"Liquid", " with one liquid phase"};
-  case StreamShape::solid:
-    return {"Solid", " with one solid phase"};
-  case StreamShape::liquidLiquid:
-    return {"LiquidLiquid", " with two liquids"};
-  case StreamShape::liquidVapor:
-    return {"LiquidVapor", " with one liquid and one vapor phase"};
-  case StreamShape::solidVapor:
-    return {"SolidVapor", " with one solid and one vapor phase"};
-  case StreamShape::liquidSolid:
-    return {"LiquidSolid", " with one liquid and one solid phase"};
-  case StreamShape::liquidSolidVapor:
-    return {"LiquidSolidVapor", " with one liquid, one solid and one vapor phase"};
-  }
-  return {"", ""};
-}
-
-// A stream alias over a phase model: its base stream and the phases it presets.
-struct StreamAlias {
-  std::string name;
-  std::string description;
-  std::string base;
-  std::vector<std::string> phases;
-  int listed;
-};
-
-// The vapour beside a model without phase types (a liquid-only activity
-// model) is ideal.
-std::string vapourOf(const PhaseModelRow& model) {
-  return model.phaseTypes == PhaseTypeChoice::none ? std::string("PhaseIdeal<vapor>")
-                                                   : phaseOfType(model, "vapor");
-}
-
-StreamAlias aliasOf(const PhaseModelRow& model, const StreamVariant& variant) {
-  const ShapeWords words = wordsOf(variant.shape);
-  StreamAlias alias;
-  alias.name =
-      variant.name != nullptr
-          ? variant.name
-          : "Stream" + std::string(model.name).substr(std::string("Phase").size()) + words.name;
-  alias.description = variant.description != nullptr ? variant.description
-                                                     : std::string(model.streamStem) + words.phrase;
-  alias.listed = variant.listed;
-  const std::string liquid = phaseOfType(model, "liquid");
-  const bool byComposition = model.compositionDependentK;
-  switch (variant.shape) {
-  case StreamShape::vapor:
-    alias.base = "StreamOne";
-    alias.phases = {vapourOf(model)};
-    break;
-  case StreamShape::liquid:
-    alias.base = "StreamOne";
-    alias.phases = {liquid};
-    break;
-  case StreamShape::solid:
-    alias.base = "StreamOne";
-    alias.phases = {phaseOfType(model, "solid")};
-    break;
-  case StreamShape::liquidLiquid:
-    alias.base = "StreamLlTx";
-    alias.phases = {liquid, liquid};
-    break;
-  case StreamShape::liquidVapor:
-    alias.base = byComposition ? "StreamVlTx" : "StreamVlT";
-    alias.phases = {vapourOf(model), liquid};
-    break;
-  case StreamShape::solidVapor:
-    alias.base = "StreamOneSolid";
-    alias.phases = {vapourOf(model)};
-    break;
-  case StreamShape::liquidSolid:
-    alias.base = "StreamOneSolid";
-    alias.phases = {liquid};
-    break;
-  case StreamShape::liquidSolidVapor:
-    alias.base = byComposition ? "StreamSolidVlTx" : "StreamSolidVlT";
-    alias.phases = {vapourOf(model), liquid};
-    break;
-  }
-  return alias;
-}
-
-// Every stream alias over the phase models, in the order of the listing:
-// those with a place by it, then the others in the order of the table.
-std::vector<StreamAlias> streamAliases() {
-  std::vector<StreamAlias> aliases;
-  for (const PhaseModelRow& model : phaseModelTable()) {
-    for (const StreamVariant& variant : model.streams)
-      aliases.push_back(aliasOf(model, variant));
-  }
-  std::stable_sort(aliases.begin(), aliases.end(), [](const StreamAlias& a, const StreamAlias& b) {
-    return a.listed != 0 && (b.listed == 0 || a.listed < b.listed);
-  });
-  return aliases;
-}
-
 // A base with one fluid phase presets "embeddedTypePhase", one with two
 // "embeddedTypePhase[0]" and "embeddedTypePhase[1]".
 void registerAlias(const StreamAlias& alias) {
@@ -228,7 +121,7 @@ void registerAlias(const StreamAlias& alias) {
 }
 
 void registerTypes() {
-  const std::vector<StreamAlias> aliases = streamAliases();
+  const std::vector<StreamAlias> aliases = streamAliasesOf(phaseModelTable());
   std::size_t next = 0;
   const auto registerAliasesUpTo = [&](std::size_t count) {
     for (; next < count && next < aliases.size(); ++next)
