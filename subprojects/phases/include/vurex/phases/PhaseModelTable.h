@@ -31,10 +31,9 @@ enum class StreamShape {
   liquidSolidVapor,
 };
 
-// One stream alias over a model. Its name is "Stream" + the model's word
-// (the type name less "Phase") + the shape's word ("LiquidVapor"), its
-// description the row's stream stem + the shape's phrase (" with one liquid
-// and one vapor phase"), unless given here.
+// One stream alias over a model. The stream registration derives its name,
+// description, base stream and presets from the row and the shape
+// (vurex/streams/StreamVariants.h), unless given here.
 struct StreamVariant {
   StreamShape shape;
   // Its place among the stream aliases of the type listing (1 = first); 0
