@@ -15,7 +15,7 @@
 
 #include "vurex/test/EndToEnd.h"
 
-#include "vurex/test/TypeTable.h"
+#include "vurex/test/TypeTableFile.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "vurex/test/ProgramListing.h"
-#include "vurex/test/TypeTable.h"
+#include "vurex/test/TypeTableFile.h"
 
 namespace typetablesendtoendtest {
 

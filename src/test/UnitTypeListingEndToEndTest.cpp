@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vurex/test/EndToEnd.h"
-#include "vurex/test/TypeTable.h"
+#include "vurex/test/TypeTableFile.h"
 
 // A namespace of this file's own: the test programs build as unity builds,
 // and its helpers must not meet those of the other sources there.

@@ -3,7 +3,7 @@
 // the order of the factory's descriptors, read from the family's data file;
 // the two multi-phase reactions close the list.
 
-#include "vurex/test/TypeTable.h"
+#include "vurex/test/TypeTableFile.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 #pragma once
 // The node factory's registrations of one family against the family's data
-// file (vurex/test/TypeTable.h): names in order, descriptors and the presets
+// file (vurex/test/TypeTableFile.h): names in order, descriptors and the presets
 // of the aliases. Header only, for the test programs that link the
 // persistency library.
 
 #include "vurex/persistency/NodeFactory.h"
-#include "vurex/test/TypeTable.h"
+#include "vurex/test/TypeTableFile.h"
 
 #include <gtest/gtest.h>
 
