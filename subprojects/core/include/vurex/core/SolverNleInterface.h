@@ -69,6 +69,9 @@ class SolverNleInterface : public Diagnostic {
   // Re-evaluates the residuals at the objective's present values and reports
   // the largest (the first one on ties).
   virtual ResidualMaximum verifySolution() = 0;
+  // The same for the residuals alone, where a solver's verifySolution also
+  // fills its Jacobian: a check between steps that builds its own.
+  virtual ResidualMaximum verifyResiduals() { return verifySolution(); }
   // True when ssq of the residuals last evaluated exceeds 0.001, is NaN or is
   // not finite.
   bool failed() const;
