@@ -24,5 +24,5 @@ ResidualMaximum Automatic::verify_(const char* self, JacobianMatrix* J) {
     VUREX_TRACE(verbosity_, 2, self, "f.size = " << scaled->size());
     scaled->init(x_.data());
   }
-  return verifyAt_(self, J);
+  return verifyAt_(self, J, true);
 }

@@ -100,9 +100,10 @@ class SolverNleInterface : public Diagnostic {
   // Index and value of the largest |F_i| (NaN passed over, first on ties).
   ResidualMaximum largestResidual() const;
   // The check of verifySolution from the scaled x: one evaluation (with J
-  // when given) between scalex and unscalex, the residuals traced under
-  // `self`; returns the largest.
-  ResidualMaximum verifyAt_(const char* self, JacobianMatrix* J);
+  // when given) between scalex and unscalex (unscaleEvaluated with
+  // `modelAtX`, J being null), the residuals traced under `self`; returns
+  // the largest.
+  ResidualMaximum verifyAt_(const char* self, JacobianMatrix* J, bool modelAtX = false);
 
   int n_ = 0;
   ObjectiveNleInterface* objective_;
