@@ -146,6 +146,11 @@ double idealGasReducedDensity(EosInterface& eos, const Value& P, const Value& T)
 double stableDensityRoot(EosInterface& eos, int phaseType, const Value& P, const Value& T,
                          const Vector& x, bool ownSideOnly) {
   eos.precompute(T, x);
+  return stableDensityRootPrepared(eos, phaseType, P, T, ownSideOnly);
+}
+
+double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& P, const Value& T,
+                                 bool ownSideOnly) {
   const double ideal = idealGasReducedDensity(eos, P, T);
   PressureCurve curve(eos, T);
   const double target = P.value();
