@@ -9,7 +9,14 @@ double Automatic::calculateFJ() {
 }
 
 ResidualMaximum Automatic::verifySolution() {
-  constexpr const char* self = "Automatic::verifySolution";
+  return verify_("Automatic::verifySolution", &J_);
+}
+
+ResidualMaximum Automatic::verifyResiduals() {
+  return verify_("Automatic::verifyResiduals", nullptr);
+}
+
+ResidualMaximum Automatic::verify_(const char* self, JacobianMatrix* J) {
   VUREX_TRACE(verbosity_, 2, self, "Entered with size = " << n_);
   // A scaled objective starts from its unknowns' present (physical) values,
   // which scalex then maps; any other objective is checked at x as it is.
@@ -17,5 +24,5 @@ ResidualMaximum Automatic::verifySolution() {
     VUREX_TRACE(verbosity_, 2, self, "f.size = " << scaled->size());
     scaled->init(x_.data());
   }
-  return verifyAt_(self, &J_);
+  return verifyAt_(self, J, true);
 }

@@ -79,6 +79,12 @@ void ObjectiveNleAd::unscalex(double* x) {
   });
 }
 
+void ObjectiveNleAd::unscaleEvaluated(double* x) {
+  unscaleInPlace_(x);
+  ActiveStateGuard guard(*this);
+  loadUnknowns_(x);
+}
+
 void ObjectiveNleAd::roundTripScaling(double* x) {
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i)

@@ -44,10 +44,13 @@ ResidualMaximum SolverNleInterface::largestResidual() const {
   return largest;
 }
 
-ResidualMaximum SolverNleInterface::verifyAt_(const char* self, JacobianMatrix* J) {
+ResidualMaximum SolverNleInterface::verifyAt_(const char* self, JacobianMatrix* J, bool modelAtX) {
   objective_->scalex(x_.data());
   (*objective_)(x_.data(), F_.data(), J);
-  objective_->unscalex(x_.data());
+  if (modelAtX && J == nullptr)
+    objective_->unscaleEvaluated(x_.data());
+  else
+    objective_->unscalex(x_.data());
   for (int i = 0; i < n_; ++i)
     VUREX_TRACE(verbosity_, 3, self, "F_[" << i << "] = " << F_[i]);
   const ResidualMaximum largest = largestResidual();

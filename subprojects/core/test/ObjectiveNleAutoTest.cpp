@@ -5,6 +5,7 @@
 #include "vurex/core/Scaler.h"
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/utility/Error.h"
+#include "vurex/value/Active.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +392,49 @@ TEST(ObjectiveNleAuto, VerifySolutionStartsFromTheUnknownsOnlyWhenScaled) {
     EXPECT_EQ(largest.index, c.index);
     EXPECT_NEAR(largest.value, c.value, 1e-12);
     EXPECT_EQ((c.scaled ? scaled.T : plain.T).value(), c.T);
+  }
+}
+
+// IdentityScaledModel counting its evaluations and those that ran with
+// derivative directions in force.
+class CountingScaledModel : public IdentityScaledModel {
+ public:
+  unsigned calculateResiduals(std::vector<Value>& r, unsigned offset) override {
+    ++evaluations;
+    if (getNumdir() > 0) ++withDirections;
+    return IdentityScaledModel::calculateResiduals(r, offset);
+  }
+  int evaluations = 0;
+  int withDirections = 0;
+};
+
+TEST(ObjectiveNleAuto, ResidualCheckMatchesTheVerificationFromOneEvaluation) {
+  // Both checks report the largest residual at the unknowns (T = 300 K:
+  // r0 = -50, r2 = 0.5^2 + 0.3 - 1) and take x over from them, leaving them
+  // without derivatives; the full one evaluates once with the Jacobian and
+  // once more in unscalex, the residuals' check once without directions.
+  const struct {
+    bool residualsOnly;
+    int evaluations;
+    int withDirections;
+  } rows[] = {{false, 2, 2}, {true, 1, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.residualsOnly);
+    CountingScaledModel model;
+    SolverNleRecipesAutomatic solver(3, &model);
+    const double x[] = {350.0, 2e5, 0.5};
+    std::copy(std::begin(x), std::end(x), solver.x());
+    const ResidualMaximum largest =
+        row.residualsOnly ? solver.verifyResiduals() : solver.verifySolution();
+    EXPECT_EQ(largest.index, 0);
+    EXPECT_NEAR(largest.value, -50.0, 1e-12);
+    EXPECT_EQ(solver.x()[0], 300.0);
+    EXPECT_EQ(solver.x()[1], 2e5);
+    EXPECT_EQ(solver.F()[2], 0.25 + 0.3 - 1.0);
+    EXPECT_EQ(model.T.value(), 300.0);
+    EXPECT_EQ(model.T.scalar().sumDerivatives(), 0.0);
+    EXPECT_EQ(model.evaluations, row.evaluations);
+    EXPECT_EQ(model.withDirections, row.withDirections);
   }
 }
 

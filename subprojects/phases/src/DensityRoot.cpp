@@ -37,8 +37,10 @@ class PressureCurve {
   PressureCurve(EosInterface& eos, const Value& T) : eos_(eos), T_(T), one_(1.0) {}
   // P [Pa] at beta, and dP/dbeta into slope.
   double at(double beta, double& slope) {
+    double p = 0.0;
+    if (eos_.plainPressure(T_.value(), beta, p, slope)) return p;
     const Value b(beta);
-    const double p = eos_.eos(T_, b, one_).value();
+    p = eos_.eos(T_, b, one_).value();
     // A model may answer the slope of its last pressure: this comes second.
     slope = eos_.dpdbeta(T_, b, one_).value();
     return p;
@@ -144,6 +146,11 @@ double idealGasReducedDensity(EosInterface& eos, const Value& P, const Value& T)
 double stableDensityRoot(EosInterface& eos, int phaseType, const Value& P, const Value& T,
                          const Vector& x, bool ownSideOnly) {
   eos.precompute(T, x);
+  return stableDensityRootPrepared(eos, phaseType, P, T, ownSideOnly);
+}
+
+double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& P, const Value& T,
+                                 bool ownSideOnly) {
   const double ideal = idealGasReducedDensity(eos, P, T);
   PressureCurve curve(eos, T);
   const double target = P.value();

@@ -329,6 +329,25 @@ Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
   return toValue(stateAt(T, beta, Depth::volume).dPdbeta, T, beta, units::pressure);
 }
 
+// P = n R T / (V - B) - A / ((V + d1 B) (V + d2 B)), V = B / beta, the
+// volume derivative of the residual energy above in closed form.
+bool Interface::plainPressure(double T, double beta, double& P, double& slope) {
+  const double n = sums_[0];
+  const double B = sums_[1];
+  const double sqrtA = sums_[2] - std::sqrt(T) * sums_[3];
+  const double A = sqrtA * sqrtA;
+  const double R = constants_.R;
+  const double V = B / beta;
+  const double free = V - B;
+  const double attraction = (V + constants_.d1 * B) * (V + constants_.d2 * B);
+  P = n * R * T / free - A / attraction;
+  const double dPdV =
+      -n * R * T / (free * free) +
+      A * (2.0 * V + (constants_.d1 + constants_.d2) * B) / (attraction * attraction);
+  slope = dPdV * (-V / beta);
+  return true;
+}
+
 Value Interface::dpdv(const Value& T, const Value& beta, const Value&) {
   return toValue(stateAt(T, beta, Depth::volume).dPdV, T, beta, units::pressurePerVolume);
 }

@@ -23,6 +23,10 @@ EosInterface::EosInterface() : Pcalc_(referencePressure) {}
 
 EosInterface::~EosInterface() = default;
 
+bool EosInterface::plainPressure(double, double, double&, double&) {
+  return false;
+}
+
 void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const Value& sumx,
                                          int phaseType, Value& P) {
   constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";

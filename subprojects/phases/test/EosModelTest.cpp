@@ -10,6 +10,8 @@
 
 #include "vurex/test/AllocationCounter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,6 +151,37 @@ TEST_F(EosModel, ErrorsNameTheInstance) {
             std::string("Called from function: ") + instance.name + "::" + c.operation + "\n";
         EXPECT_NE(e.message().find(caller), std::string::npos) << e.message();
       }
+    }
+  }
+}
+
+// The closed-form pressure and slope a density root's search reads are the
+// pressure and dP/dbeta of the model's own energy (its derivatives by
+// automatic differentiation), on both sides of the critical density, in
+// the negative-pressure loop below it and near close packing.
+TEST_F(EosModel, PlainPressureIsTheModelsOwn) {
+  Composition x{0.1, 0.6, 0.05, 0.2, 0.05};
+  const struct {
+    double T;    // K
+    double beta; // reduced density
+  } rows[] = {{150.0, 1e-4}, {150.0, 0.05}, {150.0, 0.3},  {150.0, 0.7},
+              {300.0, 0.01}, {300.0, 0.4},  {300.0, 0.95}, {600.0, 0.2}};
+  for (const Instance& instance : instances) {
+    SCOPED_TRACE(instance.name);
+    auto model = instance.make();
+    Phase::EosInterface& eos = eosOf(*model);
+    const Value s = x.sum();
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::to_string(row.T) + " K, beta " + std::to_string(row.beta));
+      const Value T = kelvin(row.T);
+      eos.precompute(T, x.view());
+      double P = 0.0;
+      double slope = 0.0;
+      ASSERT_TRUE(eos.plainPressure(row.T, row.beta, P, slope));
+      const double own = eos.eos(T, Value(row.beta), s).value();
+      const double ownSlope = eos.dpdbeta(T, Value(row.beta), s).value();
+      EXPECT_NEAR(P, own, 1e-12 * std::max(std::fabs(own), 1e5));
+      EXPECT_NEAR(slope, ownSlope, 1e-12 * std::fabs(ownSlope));
     }
   }
 }

@@ -128,7 +128,7 @@ ResidualMaximum FlashVerdict::largestOf(const SolverNleInterface& solver) {
 ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
   const QuietSolver quiet(solver);
-  solver.verifySolution();
+  solver.verifyResiduals();
   return largestOf(solver);
 }
 
@@ -145,9 +145,9 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
   // The stability test reads the split of the present unknowns, which the
   // first evaluation brings up to date; it moves the phase models, which
   // the second one brings back to the answer.
-  solver.verifySolution();
+  solver.verifyResiduals();
   std::string fault = stream.stabilityFault();
-  solver.verifySolution();
+  solver.verifyResiduals();
   const ResidualMaximum largest = largestOf(solver);
   verdict.largestResidual = std::fabs(largest.value);
   if (!(std::fabs(largest.value) < residualTolerance)) {

@@ -53,7 +53,7 @@ bool FugacityProbe::lnPhi(const SidedModel& side, const std::vector<double>& x,
   Vector xv(x_);
   side.model->prepare(T_, xv);
   if (auto* eos = dynamic_cast<Phase::EosInterface*>(side.model)) {
-    const double root = Phase::stableDensityRoot(*eos, side.phaseType, P_, T_, xv, ownSideOnly);
+    const double root = Phase::stableDensityRootPrepared(*eos, side.phaseType, P_, T_, ownSideOnly);
     if (std::isnan(root)) return false;
     eos->beta() = Value(root);
   }

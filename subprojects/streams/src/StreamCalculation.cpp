@@ -114,27 +114,38 @@ void Stream::go(int solutionMode, int) {
   }
   Tphase->calculateX(balanceMode_(cut));
   const bool fresh = solutionMode < 2 && isPristine();
-  if (fresh) {
-    estimate(pressure, temperature);
-    precompute_isIdeal();
-  }
   const Vurex::Value& flow = Tphase->totalFlow();
   VUREX_TRACE(verbosity_, 4, self, "Tphase->totalFlow() = " << flow.value());
   const bool zeroFlow = std::fabs(flow.value()) <= zeroFlowFlash;
-  // A first attempt with a fallback behind it ends as soon as it stops
-  // converging; one without runs to the iteration limit.
-  solver().setStallWindow(hasFlashFallback_() ? flashStallWindow : 0);
   const bool judgedHere = !judgesItsOwnFlash_();
   // A stream with no previous answer may start from its own seed, polished
   // by Newton steps; where that fails, the Newton solve from the estimate.
+  // The seed needs no start: it is tried before the ideal pre-solve, which
+  // only a stream without a passing seed then runs.
+  const bool seedFirst = fresh && !zeroFlow && judgedHere && seedsFreshFlash_();
   FlashVerdict verdict;
   bool seeded = false;
-  if (fresh && !zeroFlow && judgedHere && seedFreshFlash_()) {
+  const auto seedFresh = [&] {
+    if (!seedFreshFlash_()) return;
     verdict = FlashVerdict::judge(*this);
     polishFlash_(verdict);
     seeded = verdict.converged;
-    if (!seeded) estimate(pressure, temperature);
+  };
+  if (fresh) estimate(pressure, temperature);
+  if (seedFirst) seedFresh();
+  if (fresh && !seeded) {
+    // The whole start of a stream without the shortcut: the seed that
+    // failed is retried after the pre-solve, whose state it partly keeps.
+    if (seedFirst) estimate(pressure, temperature);
+    precompute_isIdeal();
+    if (seedFirst) {
+      seedFresh();
+      if (!seeded) estimate(pressure, temperature);
+    }
   }
+  // A first attempt with a fallback behind it ends as soon as it stops
+  // converging; one without runs to the iteration limit.
+  solver().setStallWindow(hasFlashFallback_() ? flashStallWindow : 0);
   int code = seeded ? 0 : solveFlash(solutionMode >= 2, zeroFlow);
   // Judged on its final state whatever the solver said. An answer that
   // fails gets the Newton solve once more from where it stopped (a stop on

@@ -547,12 +547,17 @@ bool StreamTwo<F>::hasFlashFallback_() const {
 }
 
 template <class F>
-bool StreamTwo<F>::seedFreshFlash_() {
+bool StreamTwo<F>::seedsFreshFlash_() const {
   if constexpr (!StreamTwo::hasKValueUnknowns || StreamTwo::isLiquidLiquid) {
     return false;
   } else {
-    return this->flashMode_ == FlashMode::PT && seedSplit_();
+    return this->flashMode_ == FlashMode::PT;
   }
+}
+
+template <class F>
+bool StreamTwo<F>::seedFreshFlash_() {
+  return seedsFreshFlash_() && seedSplit_();
 }
 
 // The class instances are declared extern in the header: each member
@@ -562,6 +567,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \
+  template bool StreamTwo<F>::seedsFreshFlash_() const;                                            \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
   template bool StreamTwo<F>::solveForTemperature_();

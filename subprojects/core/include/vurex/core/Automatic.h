@@ -10,4 +10,8 @@ class Automatic : public virtual SolverNleInterface {
 
   double calculateFJ() override;
   ResidualMaximum verifySolution() override;
+  ResidualMaximum verifyResiduals() override;
+
+ private:
+  ResidualMaximum verify_(const char* self, JacobianMatrix* J);
 };

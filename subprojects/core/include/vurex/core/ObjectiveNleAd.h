@@ -45,6 +45,9 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // unknowns with cleared derivatives, and the residuals evaluated once more
   // so that they hold their values at x.
   void unscalex(double* x) override;
+  // x unscaled in place and written into the unknowns with cleared
+  // derivatives, without the evaluation.
+  void unscaleEvaluated(double* x) override;
   // x[i] = scaler_i.X(scaler_i.x(x[i])) in place.
   void roundTripScaling(double* x) override;
   // The number of unknowns (asserts that scalers, unknowns and residuals

@@ -28,6 +28,10 @@ class ObjectiveNleInterface : public virtual Diagnostic {
   virtual void scalex(double* x) = 0;
   // Scaled to physical values, in place; leaves the model at x.
   virtual void unscalex(double* x) = 0;
+  // As unscalex, right after operator() evaluated the residuals alone at the
+  // same x, which left the model there: objectives whose unscalex evaluates
+  // the residuals once more override it to skip that evaluation.
+  virtual void unscaleEvaluated(double* x) { unscalex(x); }
   // x as unscalex followed by scalex leaves it (the rounding of the round
   // trip, which the Newton iterates carry), without leaving the model at x:
   // objectives whose unscalex evaluates the residuals override it to skip

@@ -69,6 +69,9 @@ class SolverNleInterface : public Diagnostic {
   // Re-evaluates the residuals at the objective's present values and reports
   // the largest (the first one on ties).
   virtual ResidualMaximum verifySolution() = 0;
+  // The same for the residuals alone, where a solver's verifySolution also
+  // fills its Jacobian: a check between steps that builds its own.
+  virtual ResidualMaximum verifyResiduals() { return verifySolution(); }
   // True when ssq of the residuals last evaluated exceeds 0.001, is NaN or is
   // not finite.
   bool failed() const;
@@ -97,9 +100,10 @@ class SolverNleInterface : public Diagnostic {
   // Index and value of the largest |F_i| (NaN passed over, first on ties).
   ResidualMaximum largestResidual() const;
   // The check of verifySolution from the scaled x: one evaluation (with J
-  // when given) between scalex and unscalex, the residuals traced under
-  // `self`; returns the largest.
-  ResidualMaximum verifyAt_(const char* self, JacobianMatrix* J);
+  // when given) between scalex and unscalex (unscaleEvaluated with
+  // `modelAtX`, J being null), the residuals traced under `self`; returns
+  // the largest.
+  ResidualMaximum verifyAt_(const char* self, JacobianMatrix* J, bool modelAtX = false);
 
   int n_ = 0;
   ObjectiveNleInterface* objective_;

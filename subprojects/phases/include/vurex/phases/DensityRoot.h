@@ -25,5 +25,8 @@ namespace Phase {
 // there is none).
 double stableDensityRoot(EosInterface& eos, int phaseType, const Vurex::Value& P,
                          const Vurex::Value& T, const Vector& x, bool ownSideOnly = false);
+// The same for a model that its caller has just prepared at (T, x).
+double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Vurex::Value& P,
+                                 const Vurex::Value& T, bool ownSideOnly = false);
 
 } // namespace Phase

@@ -79,6 +79,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
                    const Vurex::Value& sumx) override;
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
+  bool plainPressure(double T, double beta, double& P, double& slope) override;
   Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,

@@ -62,6 +62,10 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // dP/dbeta at constant T and composition [Pa].
   virtual Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                                const Vurex::Value& sumx) = 0;
+  // The same pressure [Pa] and dP/dbeta [Pa] on plain numbers, for a model
+  // that has them in closed form: false where it has not (then eos and
+  // dpdbeta). A density root's search calls it at many densities.
+  virtual bool plainPressure(double T, double beta, double& P, double& slope);
   // dP/dV at constant T, V the volume of the amounts in x [Pa*kmol/m3].
   virtual Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                             const Vurex::Value& sumx) = 0;

@@ -72,6 +72,8 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // dPdeta_ of the last pressure [Pa]; the arguments are not read.
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
+  // No closed form: the cubic's it derives from is not this pressure.
+  bool plainPressure(double, double, double&, double&) override { return false; }
   // dP/dV at constant T [Pa kmol/m3], V = sumx / (molar density of beta), and
   // dP/dT at constant density [Pa/K], at temperature T for the composition of
   // the last precompute, whose zeta3t_ turns beta into a density.

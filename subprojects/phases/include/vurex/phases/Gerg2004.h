@@ -58,6 +58,8 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   // dP/dbeta [Pa], dP/dV of the amounts' volume [Pa kmol/m3], dP/dT [Pa/K].
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
+  // No closed form: the cubic's it derives from is not this pressure.
+  bool plainPressure(double, double, double&, double&) override { return false; }
   Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,

@@ -37,7 +37,7 @@ struct FlashVerdict : FlashTolerances {
   // residuals (with their Jacobian) once more, leaving the stream at them.
   static FlashVerdict judge(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
-  // stream left at them (one evaluation with the Jacobian); NaN-aware.
+  // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);
   // The largest residual of the solver's last evaluation in magnitude; a
   // residual that is not a number is the largest.

@@ -213,6 +213,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // solve's first attempt (which then only polishes it): true where the
   // stream has placed one. Here: none.
   virtual bool seedFreshFlash_();
+  // Whether seedFreshFlash_ places a start in the present flash mode. Such a
+  // stream tries the seed before its ideal pre-solve, which a seed that
+  // passes its verdict does not need. Here: none.
+  virtual bool seedsFreshFlash_() const { return false; }
   // One Newton step of the flash from its unknowns' present values, without
   // the solver's line search, which refuses steps shorter than its TOLX
   // although the residuals they would remove are above its TOLF. The step

@@ -144,6 +144,7 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // An equation-of-state vapour-liquid stream's fresh PT flash starts from
   // the split of the stability test and successive substitution.
   bool seedFreshFlash_() override;
+  bool seedsFreshFlash_() const override;
   // Where alfa is solved for (not set), as Stream's.
   bool pinVanishedPhase_() override;
 
