@@ -145,11 +145,13 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   tau_ = tau;
   // Compared as bits: -0.0 and 0.0 give different powers.
   if (std::memcmp(&tau, &tauOfFactors_, sizeof tau) != 0) {
-    // tau^t and its derivatives t tau^(t-1) ..., tau > 0.
+    // tau^t and its derivatives t tau^(t-1) ..., tau > 0; tau^t as
+    // exp(t ln tau), one logarithm for every exponent.
     const double inverse = 1.0 / tau;
+    const double logTau = std::log(tau);
     for (std::size_t i = 0; i < tauExponents_.size(); ++i) {
       const double t = tauExponents_[i];
-      const double power = std::pow(tau, t);
+      const double power = std::exp(t * logTau);
       const double first = t * power * inverse;
       const double second = (t - 1.0) * first * inverse;
       tauFactors_[i] = {power, first, second, (t - 2.0) * second * inverse};
