@@ -476,15 +476,12 @@ X Gerg2004Helmholtz::composeMixture(int i, int j, const X& delta, const X& tau, 
       X r(composeMixture<C>(i, j, d, t, below.data()));
       const C byDelta = composeMixture<C>(i + 1, j, d, t, below.data());
       const C byTau = composeMixture<C>(i, j + 1, d, t, below.data());
-      std::array<C, maxTermSums> terms;
-      for (int k = 0; k < m; ++k)
-        terms[static_cast<std::size_t>(k)] =
-            compose<C>(termSums_[static_cast<std::size_t>(k)], i, j, d, t);
-      for (int e = 0; e < X::directions; ++e) {
-        C entry = byDelta * delta[e] + byTau * tau[e];
-        for (int k = 0; k < m; ++k)
-          entry += terms[static_cast<std::size_t>(k)] * w[k][e];
-        r[e] = entry;
+      for (int e = 0; e < X::directions; ++e)
+        r[e] = byDelta * delta[e] + byTau * tau[e];
+      for (int k = 0; k < m; ++k) {
+        const C term = compose<C>(termSums_[static_cast<std::size_t>(k)], i, j, d, t);
+        for (int e = 0; e < X::directions; ++e)
+          r[e] += term * w[k][e];
       }
       return r;
     } else {
