@@ -241,9 +241,9 @@ class Gerg2004Helmholtz {
   // the pairs with a departure function); sum m ends before termEnd_[m].
   std::vector<Term> terms_;
   std::vector<std::size_t> termEnd_;
-  std::vector<double> tauExponents_;                 // distinct
+  std::vector<double> tauExponents_;                // distinct
   std::vector<std::array<int, 2>> deltaFactorKeys_; // distinct (d, c)
-  int maxDeltaExponent_ = 0;                         // over d and c
+  int maxDeltaExponent_ = 0;                        // over d and c
 
   mutable double delta_ = -1.0, tau_ = -1.0;
   // tau^t of every exponent, kept while tau stays: the pressure at a second
