@@ -70,9 +70,13 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
                        "more departure functions than the data set holds");
   termSums_.resize(termEnd_.size());
   tauFactors_.resize(tauExponents_.size());
-  deltaFactors_.resize(deltaFactorKeys_.size());
-  for (const Term& term : terms_)
-    maxDeltaExponent_ = std::max(maxDeltaExponent_, term.d);
+  // A bell's factor follows the keys' factors.
+  const int keys = static_cast<int>(deltaFactorKeys_.size());
+  for (Term& term : terms_)
+    if (term.delta < 0) term.delta = keys - term.delta - 1;
+  deltaFactors_.resize(deltaFactorKeys_.size() + bells_.size());
+  for (const Bell& bell : bells_)
+    maxDeltaExponent_ = std::max(maxDeltaExponent_, bell.d);
   for (const std::array<int, 2>& key : deltaFactorKeys_)
     maxDeltaExponent_ = std::max({maxDeltaExponent_, key[0], key[1]});
   deltaPowers_.resize(static_cast<std::size_t>(maxDeltaExponent_) + 1);
@@ -125,15 +129,12 @@ void Gerg2004Helmholtz::addDepartureTerms(const Gerg2004Departure& d) {
   }
   for (int k = 0; k < d.KExp; ++k) {
     const double* r = d.expTerms.get() + 7 * k;
+    // Numbered from -1 down until the keys are all known.
+    bells_.push_back({wholeExponent(r[1]), r[3], r[4], r[5], r[6]});
     Term term;
-    term.bell = true;
     term.n = r[0];
-    term.d = wholeExponent(r[1]);
+    term.delta = -static_cast<int>(bells_.size());
     term.tau = tauExponent(r[2]);
-    term.eta = r[3];
-    term.epsilon = r[4];
-    term.beta = r[5];
-    term.gamma = r[6];
     terms_.push_back(term);
   }
   termEnd_.push_back(terms_.size());
@@ -179,6 +180,14 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
       deltaFactors_[i] = product(p, exponential({-u[0], -u[1], -u[2], -u[3]}));
     }
   }
+  for (std::size_t b = 0; b < bells_.size(); ++b) {
+    const Bell& bell = bells_[b];
+    const double shift = delta - bell.epsilon;
+    deltaFactors_[deltaFactorKeys_.size() + b] =
+        product(deltaPowers_[static_cast<std::size_t>(bell.d)],
+                exponential({-bell.eta * (shift * shift) - bell.beta * (delta - bell.gamma),
+                             -2.0 * bell.eta * shift - bell.beta, -2.0 * bell.eta, 0.0}));
+  }
   std::size_t begin = 0;
   for (std::size_t m = 0; m < termSums_.size(); ++m) {
     // n g(delta) h(tau) into the partials: Leibniz in each variable apart.
@@ -186,15 +195,7 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
            s21 = 0.0, s30 = 0.0;
     for (std::size_t k = begin; k < termEnd_[m]; ++k) {
       const Term& term = terms_[k];
-      Factor g;
-      if (term.bell) {
-        const double shift = delta - term.epsilon;
-        g = product(deltaPowers_[static_cast<std::size_t>(term.d)],
-                    exponential({-term.eta * (shift * shift) - term.beta * (delta - term.gamma),
-                                 -2.0 * term.eta * shift - term.beta, -2.0 * term.eta, 0.0}));
-      } else {
-        g = deltaFactors_[static_cast<std::size_t>(term.delta)];
-      }
+      const Factor& g = deltaFactors_[static_cast<std::size_t>(term.delta)];
       const Factor& h = tauFactors_[static_cast<std::size_t>(term.tau)];
       const double n0 = term.n * g[0], n1 = term.n * g[1], n2 = term.n * g[2], n3 = term.n * g[3];
       s00 += n0 * h[0];

@@ -186,14 +186,17 @@ class Gerg2004Helmholtz {
   };
   // A function of one variable and its first three derivatives.
   using Factor = std::array<double, 4>;
-  // One term n g(delta) tau^t of a term sum: g = delta^d exp(-delta^c)
-  // (c = 0: delta^d alone) with (d, c) = deltaFactorKeys_[delta], or, for a
-  // bell term, delta^d exp(-eta (delta - epsilon)^2 - beta (delta - gamma));
+  // One term n g(delta) tau^t of a term sum: g = deltaFactors_[delta],
   // t = tauExponents_[tau].
   struct Term {
-    bool bell = false;
-    int delta = 0, d = 0, tau = 0;
-    double n = 0.0, eta = 0.0, epsilon = 0.0, beta = 0.0, gamma = 0.0;
+    double n = 0.0;
+    int delta = 0, tau = 0;
+  };
+  // The factor delta^d exp(-eta (delta - epsilon)^2 - beta (delta - gamma))
+  // of one departure term.
+  struct Bell {
+    int d = 0;
+    double eta = 0.0, epsilon = 0.0, beta = 0.0, gamma = 0.0;
   };
 
   // A function of the fractions: value, gradient and Hessian by position.
@@ -241,9 +244,12 @@ class Gerg2004Helmholtz {
   // the pairs with a departure function); sum m ends before termEnd_[m].
   std::vector<Term> terms_;
   std::vector<std::size_t> termEnd_;
-  std::vector<double> tauExponents_;                // distinct
-  std::vector<std::array<int, 2>> deltaFactorKeys_; // distinct (d, c)
-  int maxDeltaExponent_ = 0;                        // over d and c
+  std::vector<double> tauExponents_; // distinct
+  // The factors of delta: delta^d exp(-delta^c) for the distinct (d, c) of
+  // the keys (c = 0: delta^d alone), then one per bell.
+  std::vector<std::array<int, 2>> deltaFactorKeys_;
+  std::vector<Bell> bells_;
+  int maxDeltaExponent_ = 0; // over d and c
 
   mutable double delta_ = -1.0, tau_ = -1.0;
   // tau^t of every exponent, kept while tau stays: the pressure at a second
@@ -251,7 +257,7 @@ class Gerg2004Helmholtz {
   // factors of delta.
   mutable std::vector<Factor> tauFactors_;
   mutable double tauOfFactors_ = std::numeric_limits<double>::quiet_NaN();
-  // delta^e for e = 0 .. maxDeltaExponent_, and the factors of the keys.
+  // delta^e for e = 0 .. maxDeltaExponent_, and the factors of delta.
   mutable std::vector<Factor> deltaPowers_, deltaFactors_;
   mutable bool reducingFilled_ = false;
   mutable std::array<double, NC> z_{};
