@@ -97,45 +97,30 @@ int Gerg2004Helmholtz::deltaFactor(double d, double c) {
   return static_cast<int>(deltaFactorKeys_.size()) - 1;
 }
 
+void Gerg2004Helmholtz::addPolynomialTerms(const double* rows, int count) {
+  for (int k = 0; k < count; ++k) {
+    const double* r = rows + 3 * k;
+    terms_.push_back({r[0], deltaFactor(r[1], 0.0), tauExponent(r[2])});
+  }
+}
+
 void Gerg2004Helmholtz::addPureTerms(int f) {
   const Gerg2004PureFluid& p = Gerg2004Data::pure_[f];
-  for (int k = 0; k < p.KPol; ++k) {
-    const double* r = p.polTerms.get() + 3 * k;
-    Term term;
-    term.n = r[0];
-    term.delta = deltaFactor(r[1], 0.0);
-    term.tau = tauExponent(r[2]);
-    terms_.push_back(term);
-  }
+  addPolynomialTerms(p.polTerms.get(), p.KPol);
   for (int k = 0; k < p.KExp; ++k) {
     const double* r = p.expTerms.get() + 4 * k;
-    Term term;
-    term.n = r[0];
-    term.delta = deltaFactor(r[1], r[3]);
-    term.tau = tauExponent(r[2]);
-    terms_.push_back(term);
+    terms_.push_back({r[0], deltaFactor(r[1], r[3]), tauExponent(r[2])});
   }
   termEnd_.push_back(terms_.size());
 }
 
 void Gerg2004Helmholtz::addDepartureTerms(const Gerg2004Departure& d) {
-  for (int k = 0; k < d.KPol; ++k) {
-    const double* r = d.polTerms.get() + 3 * k;
-    Term term;
-    term.n = r[0];
-    term.delta = deltaFactor(r[1], 0.0);
-    term.tau = tauExponent(r[2]);
-    terms_.push_back(term);
-  }
+  addPolynomialTerms(d.polTerms.get(), d.KPol);
   for (int k = 0; k < d.KExp; ++k) {
     const double* r = d.expTerms.get() + 7 * k;
     // Numbered from -1 down until the keys are all known.
     bells_.push_back({wholeExponent(r[1]), r[3], r[4], r[5], r[6]});
-    Term term;
-    term.n = r[0];
-    term.delta = -static_cast<int>(bells_.size());
-    term.tau = tauExponent(r[2]);
-    terms_.push_back(term);
+    terms_.push_back({r[0], -static_cast<int>(bells_.size()), tauExponent(r[2])});
   }
   termEnd_.push_back(terms_.size());
 }

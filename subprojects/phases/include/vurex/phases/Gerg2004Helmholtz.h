@@ -27,11 +27,11 @@
 // and shared by every term with the same exponents; the energy then composes
 // the sums with delta and tau of its own number type by the chain rule
 // (compose), exact to that order. Numbers nested deeper than three levels
-// are not supported. Likewise the reducing
-// functions depend on the fractions alone: their value, gradient and Hessian
-// are formed once per composition from the generic pair and fluid terms, and
-// composed with the fractions' numbers (composeFractions); the fractions may
-// carry derivatives at two levels of nesting at most.
+// are not supported. Likewise the reducing functions depend on the fractions
+// alone: their value, gradient and Hessian are formed once per composition
+// from the generic pair and fluid terms, and composed with the fractions'
+// numbers (composeFractions); the fractions may carry derivatives at two
+// levels of nesting at most.
 
 #include "vurex/phases/Gerg2004Data.h"
 #include "vurex/value/Dual.h"
@@ -206,8 +206,10 @@ class Gerg2004Helmholtz {
     std::array<std::array<double, NC>, NC> hessian{};
   };
 
-  // The terms of the sum of fluid f or of departure function d, appended.
+  // The terms of the sum of fluid f or of departure function d, appended;
+  // count (n, d, t) rows of polynomial terms n delta^d tau^t, appended.
   void addPureTerms(int f);
+  void addPolynomialTerms(const double* rows, int count);
   void addDepartureTerms(const Gerg2004Departure& d);
   // Index of the exponent t of tau in tauExponents_, and of the factor
   // delta^d exp(-delta^c) in deltaFactorKeys_, added if new.
