@@ -2,25 +2,36 @@
 
 #include "vurex/utility/Error.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Phase {
 
 namespace {
 
-using gerg2004_detail::Univariate;
+using Factor = std::array<double, 4>;
 
-Univariate variable3(double x) {
-  Vurex::Dual<Vurex::Dual<double, 1>, 1> inner(Vurex::Dual<double, 1>::variable(x, 0));
-  inner[0] = Vurex::Dual<double, 1>(1.0);
-  Univariate u(inner);
-  u[0] = Vurex::Dual<Vurex::Dual<double, 1>, 1>(1.0);
-  return u;
+// The product of two functions of one variable (Leibniz).
+Factor product(const Factor& f, const Factor& g) {
+  return {f[0] * g[0], f[1] * g[0] + f[0] * g[1], f[2] * g[0] + 2.0 * f[1] * g[1] + f[0] * g[2],
+          f[3] * g[0] + 3.0 * (f[2] * g[1] + f[1] * g[2]) + f[0] * g[3]};
 }
 
-// f, f', f'', f''' of a univariate number.
-std::array<double, 4> derivatives(const Univariate& u) {
-  return {u.value().value().value(), u.value().value()[0], u.value()[0][0], u[0][0][0]};
+// exp(h) of a function h of one variable (Faa di Bruno).
+Factor exponential(const Factor& h) {
+  const double e = std::exp(h[0]);
+  return {e, h[1] * e, (h[2] + h[1] * h[1]) * e,
+          (h[3] + 3.0 * h[1] * h[2] + h[1] * h[1] * h[1]) * e};
+}
+
+// A whole, non-negative exponent of delta, as an int.
+int wholeExponent(double e) {
+  const int k = static_cast<int>(e);
+  if (k != e || k < 0 || k > 64)
+    throw ErrorRunTime("Phase::Gerg2004Helmholtz::Gerg2004Helmholtz",
+                       "an exponent of delta is not a small whole number");
+  return k;
 }
 
 } // namespace
@@ -50,44 +61,153 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
       TcPair_.push_back(Gerg2004Data::tcPair_[index]);
       vcPair_.push_back(Gerg2004Data::vcPair_[index] / 8.0);
     }
-  departureSums_.resize(pairs_.size());
   for (int k = 0; k < count_; ++k)
-    sums_.push_back(&pureSums_[static_cast<std::size_t>(k)]);
-  for (std::size_t p = 0; p < pairs_.size(); ++p)
-    if (pairs_[p].departure) sums_.push_back(&departureSums_[p]);
-  if (sums_.size() > static_cast<std::size_t>(maxTermSums))
+    addPureTerms(fluid(k));
+  for (const Pair& p : pairs_)
+    if (p.departure) addDepartureTerms(Gerg2004Data::departure_[p.index]);
+  if (termEnd_.size() > static_cast<std::size_t>(maxTermSums))
     throw ErrorRunTime("Phase::Gerg2004Helmholtz::Gerg2004Helmholtz",
                        "more departure functions than the data set holds");
+  termSums_.resize(termEnd_.size());
+  tauFactors_.resize(tauExponents_.size());
+  // A bell's factor follows the keys' factors.
+  const int keys = static_cast<int>(deltaFactorKeys_.size());
+  for (Term& term : terms_)
+    if (term.delta < 0) term.delta = keys - term.delta - 1;
+  deltaFactors_.resize(deltaFactorKeys_.size() + bells_.size());
+  for (const Bell& bell : bells_)
+    maxDeltaExponent_ = std::max(maxDeltaExponent_, bell.d);
+  for (const std::array<int, 2>& key : deltaFactorKeys_)
+    maxDeltaExponent_ = std::max({maxDeltaExponent_, key[0], key[1]});
+  deltaPowers_.resize(static_cast<std::size_t>(maxDeltaExponent_) + 1);
+}
+
+int Gerg2004Helmholtz::tauExponent(double t) {
+  for (std::size_t i = 0; i < tauExponents_.size(); ++i)
+    if (tauExponents_[i] == t) return static_cast<int>(i);
+  tauExponents_.push_back(t);
+  return static_cast<int>(tauExponents_.size()) - 1;
+}
+
+int Gerg2004Helmholtz::deltaFactor(double d, double c) {
+  const std::array<int, 2> key{wholeExponent(d), wholeExponent(c)};
+  for (std::size_t i = 0; i < deltaFactorKeys_.size(); ++i)
+    if (deltaFactorKeys_[i] == key) return static_cast<int>(i);
+  deltaFactorKeys_.push_back(key);
+  return static_cast<int>(deltaFactorKeys_.size()) - 1;
+}
+
+void Gerg2004Helmholtz::addPolynomialTerms(const double* rows, int count) {
+  for (int k = 0; k < count; ++k) {
+    const double* r = rows + 3 * k;
+    terms_.push_back({r[0], deltaFactor(r[1], 0.0), tauExponent(r[2])});
+  }
+}
+
+void Gerg2004Helmholtz::addPureTerms(int f) {
+  const Gerg2004PureFluid& p = Gerg2004Data::pure_[f];
+  addPolynomialTerms(p.polTerms.get(), p.KPol);
+  for (int k = 0; k < p.KExp; ++k) {
+    const double* r = p.expTerms.get() + 4 * k;
+    terms_.push_back({r[0], deltaFactor(r[1], r[3]), tauExponent(r[2])});
+  }
+  termEnd_.push_back(terms_.size());
+}
+
+void Gerg2004Helmholtz::addDepartureTerms(const Gerg2004Departure& d) {
+  addPolynomialTerms(d.polTerms.get(), d.KPol);
+  for (int k = 0; k < d.KExp; ++k) {
+    const double* r = d.expTerms.get() + 7 * k;
+    // Numbered from -1 down until the keys are all known.
+    bells_.push_back({wholeExponent(r[1]), r[3], r[4], r[5], r[6]});
+    terms_.push_back({r[0], -static_cast<int>(bells_.size()), tauExponent(r[2])});
+  }
+  termEnd_.push_back(terms_.size());
 }
 
 void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   if (delta == delta_ && tau == tau_) return;
   delta_ = delta;
   tau_ = tau;
-  deltaPowers_.reset(variable3(delta));
   // Compared as bits: -0.0 and 0.0 give different powers.
-  if (std::memcmp(&tau, &tauOfPowers_, sizeof tau) != 0) {
-    tauPowers_.reset(variable3(tau));
-    tauOfPowers_ = tau;
+  if (std::memcmp(&tau, &tauOfFactors_, sizeof tau) != 0) {
+    // tau^t and its derivatives t tau^(t-1) ..., tau > 0; tau^t as
+    // exp(t ln tau), one logarithm for every exponent.
+    const double inverse = 1.0 / tau;
+    const double logTau = std::log(tau);
+    for (std::size_t i = 0; i < tauExponents_.size(); ++i) {
+      const double t = tauExponents_[i];
+      const double power = std::exp(t * logTau);
+      const double first = t * power * inverse;
+      const double second = (t - 1.0) * first * inverse;
+      tauFactors_[i] = {power, first, second, (t - 2.0) * second * inverse};
+    }
+    tauOfFactors_ = tau;
   }
-  const gerg2004_detail::Powers<Univariate>& d = deltaPowers_;
-  const gerg2004_detail::Powers<Univariate>& t = tauPowers_;
-  // n g(delta) h(tau) into the partials: Leibniz in each variable apart.
-  const auto into = [](Partials& sum) {
+  // delta^e by whole powers: exact at delta = 0 as well.
+  double power = 1.0, below = 0.0, below2 = 0.0, below3 = 0.0;
+  for (std::size_t e = 0; e < deltaPowers_.size(); ++e) {
+    const double k = static_cast<double>(e);
+    deltaPowers_[e] = {power, k * below, k * (k - 1.0) * below2,
+                       k * (k - 1.0) * (k - 2.0) * below3};
+    below3 = below2;
+    below2 = below;
+    below = power;
+    power *= delta;
+  }
+  for (std::size_t i = 0; i < deltaFactorKeys_.size(); ++i) {
+    const Factor& p = deltaPowers_[static_cast<std::size_t>(deltaFactorKeys_[i][0])];
+    const int c = deltaFactorKeys_[i][1];
+    if (c == 0) {
+      deltaFactors_[i] = p;
+    } else {
+      const Factor& u = deltaPowers_[static_cast<std::size_t>(c)];
+      deltaFactors_[i] = product(p, exponential({-u[0], -u[1], -u[2], -u[3]}));
+    }
+  }
+  for (std::size_t b = 0; b < bells_.size(); ++b) {
+    const Bell& bell = bells_[b];
+    const double shift = delta - bell.epsilon;
+    deltaFactors_[deltaFactorKeys_.size() + b] =
+        product(deltaPowers_[static_cast<std::size_t>(bell.d)],
+                exponential({-bell.eta * (shift * shift) - bell.beta * (delta - bell.gamma),
+                             -2.0 * bell.eta * shift - bell.beta, -2.0 * bell.eta, 0.0}));
+  }
+  std::size_t begin = 0;
+  for (std::size_t m = 0; m < termSums_.size(); ++m) {
+    // n g(delta) h(tau) into the partials: Leibniz in each variable apart.
+    double s00 = 0.0, s01 = 0.0, s02 = 0.0, s03 = 0.0, s10 = 0.0, s11 = 0.0, s12 = 0.0, s20 = 0.0,
+           s21 = 0.0, s30 = 0.0;
+    for (std::size_t k = begin; k < termEnd_[m]; ++k) {
+      const Term& term = terms_[k];
+      const Factor& g = deltaFactors_[static_cast<std::size_t>(term.delta)];
+      const Factor& h = tauFactors_[static_cast<std::size_t>(term.tau)];
+      const double n0 = term.n * g[0], n1 = term.n * g[1], n2 = term.n * g[2], n3 = term.n * g[3];
+      s00 += n0 * h[0];
+      s01 += n0 * h[1];
+      s02 += n0 * h[2];
+      s03 += n0 * h[3];
+      s10 += n1 * h[0];
+      s11 += n1 * h[1];
+      s12 += n1 * h[2];
+      s20 += n2 * h[0];
+      s21 += n2 * h[1];
+      s30 += n3 * h[0];
+    }
+    Partials& sum = termSums_[m];
     sum = Partials();
-    return [&sum](double n, const Univariate& g, const Univariate& h) {
-      const std::array<double, 4> gd = derivatives(g), hd = derivatives(h);
-      for (int i = 0; i < 4; ++i)
-        for (int j = 0; i + j < 4; ++j)
-          sum.at[i][j] += n * gd[static_cast<std::size_t>(i)] * hd[static_cast<std::size_t>(j)];
-    };
-  };
-  for (int k = 0; k < count_; ++k)
-    gerg2004_detail::pureTerms(fluid(k), d, t, into(pureSums_[static_cast<std::size_t>(k)]));
-  for (std::size_t p = 0; p < pairs_.size(); ++p)
-    if (pairs_[p].departure)
-      gerg2004_detail::departureTerms(Gerg2004Data::departure_[pairs_[p].index], d, t,
-                                      into(departureSums_[p]));
+    sum.at[0][0] = s00;
+    sum.at[0][1] = s01;
+    sum.at[0][2] = s02;
+    sum.at[0][3] = s03;
+    sum.at[1][0] = s10;
+    sum.at[1][1] = s11;
+    sum.at[1][2] = s12;
+    sum.at[2][0] = s20;
+    sum.at[2][1] = s21;
+    sum.at[3][0] = s30;
+    begin = termEnd_[m];
+  }
 }
 
 void Gerg2004Helmholtz::reducingAt(const std::array<double, NC>& z) const {

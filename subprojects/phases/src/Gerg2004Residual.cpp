@@ -45,8 +45,8 @@ Dual<Dual<Dual<double, G>, 2>, 2> byDensityAndTemperature(double x, int inner, i
 } // namespace
 
 template <int N, int G>
-void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
-                                    Results& results) const {
+[[gnu::flatten]] void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
+                                                     Results& results) const {
   using D = Dual<double, G>;
   const int count = energy_.count();
   constexpr double R = gasConstant;
@@ -79,35 +79,56 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
       widened(D(-R) * (t * t * aTT + 2.0 * t * aT) + t * dPdT * dPdT / (r * r * dPdrho) - R);
 
   results.densityTerm = widened(dA);
+  results.byDensity = widened(aR);
+  results.byTemperature = widened(aT);
   results.fugacitiesFilled = false;
 }
 
 template <int N, int G>
-void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts,
-                                      Results& results) const {
+[[gnu::flatten]] void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts,
+                                                       Results& results) const {
   using D = Dual<double, G>;
   const int count = energy_.count();
   // ln phi_k = d(n A)/dn_k at constant T and V - ln Z = A + n dA/dn_k +
   // rho A_rho - ln Z (rho = n / V moves with n_k), from A's Hessian.
-  // The outer level carries the amounts only: d/dn_k of A and of its
-  // gradient, the rows of A's Hessian that ln phi needs.
-  using ByAmounts = Dual<D, N - 2>;
+  // Both levels carry the amounts only: d/dn_k of A and of its gradient by
+  // the amounts, the rows of A's Hessian that ln phi needs. Its rows by rho
+  // and T are the amount entries of the gradients of A_rho and A_T, which
+  // the evaluation holds.
+  constexpr int amountsOnly = G == 0 ? 0 : N - 2;
+  using Inner = Dual<double, amountsOnly>;
+  using ByAmounts = Dual<Inner, N - 2>;
   std::array<ByAmounts, NC> m;
-  D total(0.0);
   for (int k = 0; k < count; ++k) {
-    ByAmounts a(variable<G>(amounts[k], 2 + k));
-    a[k] = D(1.0);
+    ByAmounts a(variable<amountsOnly>(amounts[k], k));
+    a[k] = Inner(1.0);
     m[static_cast<std::size_t>(k)] = a;
-    total += variable<G>(amounts[k], 2 + k);
   }
-  const ByAmounts B = energy_.reducedResidual(ByAmounts(variable<G>(rho, 0)),
-                                              ByAmounts(variable<G>(T, 1)), m.data());
+  const ByAmounts B = energy_.reducedResidual(ByAmounts(rho), ByAmounts(T), m.data());
+  // A number by (rho, T, n) from its value and amount gradient, with the
+  // given entries by rho and T.
+  const auto full = [&](const Inner& byAmounts, double byRho, double byT) {
+    D r(byAmounts.value());
+    if constexpr (G > 0) {
+      r[0] = byRho;
+      r[1] = byT;
+      for (int j = 0; j < count; ++j)
+        r[2 + j] = byAmounts[j];
+    }
+    return r;
+  };
+  D total(0.0);
+  for (int k = 0; k < count; ++k)
+    total += variable<G>(amounts[k], 2 + k);
   D dA(results.densityTerm.value());
   for (int k = 0; k < G; ++k)
     dA[k] = results.densityTerm[k];
   const D lnZ = log(1.0 + dA);
-  for (int k = 0; k < count; ++k)
-    results.lnphi[static_cast<std::size_t>(k)] = widened(B.value() + total * B[k] + dA - lnZ);
+  const D A = full(B.value(), results.byDensity.value(), results.byTemperature.value());
+  for (int k = 0; k < count; ++k) {
+    const D byAmount = full(B[k], results.byDensity[2 + k], results.byTemperature[2 + k]);
+    results.lnphi[static_cast<std::size_t>(k)] = widened(A + total * byAmount + dA - lnZ);
+  }
   results.fugacitiesFilled = true;
 }
 

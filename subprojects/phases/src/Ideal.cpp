@@ -49,10 +49,12 @@ Ideal::Ideal()
     : muvi_(count(), 0.0), mwi_(count(), 0.0), pmol_(0.0, units::pressure),
       rhomol_(0.0, units::molarDensity), vmol_(0.0, units::molarVolume),
       rhoi_(0.0, units::molarDensity), hmol_(0.0, units::molarEnthalpy),
-      hi_(0.0, units::molarEnthalpy), smol_(0.0, units::molarEntropy),
-      si_(0.0, units::molarEntropy), cpmol_(0.0, units::molarEntropy),
-      cpi_(0.0, units::molarEntropy), ki_(0.0), lnphi_(count()), muk_(count(), 0.0),
-      mwk_(count(), 0.0), kvk_(count(), 0.0) {}
+      smol_(0.0, units::molarEntropy), cpmol_(0.0, units::molarEntropy), ki_(0.0), lnphi_(count()),
+      muk_(count(), 0.0), mwk_(count(), 0.0), kvk_(count(), 0.0), componentEnthalpies_(count()),
+      componentEntropies_(count()), componentHeatCapacities_(count()) {
+  mixingPartials_.reserve(2 * count());
+  mixingInputs_.reserve(2 * count());
+}
 
 Ideal::~Ideal() = default;
 
@@ -116,25 +118,27 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
   VUREX_TRACE(verbosity_, 3, self,
               "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
   withCallerTrail(self, [&] {
-    hmol_.clear();
+    startMixing();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
       const char* route;
+      Value& hi = componentEnthalpies_[i];
       if (type == PhaseType::vapor) {
-        hi_ = component(i).hv(T, P);
+        hi = component(i).hv(T, P);
         route = " components[i]->hv = ";
       } else if (type == PhaseType::liquid) {
-        hi_ = component(i).hl(T, P);
+        hi = component(i).hl(T, P);
         route = " components[i]->hl = ";
       } else if (type == PhaseType::solid) {
-        hi_ = component(i).hs(T, P);
+        hi = component(i).hs(T, P);
         route = " components[i]->hs = ";
       } else {
         continue; // 0 J/kmol
       }
-      VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi_);
-      hmol_ += x[i] * hi_;
+      VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
+      addMixed(x[i], hi, false, units::molarEnthalpy, self);
     }
+    hmol_ = mixed(units::molarEnthalpy);
   });
   VUREX_TRACE(verbosity_, 3, self, "hmol_ = " << hmol_);
   return hmol_;
@@ -144,20 +148,22 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
   constexpr const char* self = "Phase::Ideal::calculate_S_";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    smol_.clear();
+    startMixing();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
+      Value& si = componentEntropies_[i];
       if (type == PhaseType::vapor)
-        si_ = component(i).sv(T, P);
+        si = component(i).sv(T, P);
       else if (type == PhaseType::liquid)
-        si_ = component(i).sl(T, P);
+        si = component(i).sl(T, P);
       else if (type == PhaseType::solid)
-        si_ = component(i).ss(T, P);
+        si = component(i).ss(T, P);
       else
-        si_.clear(); // 0 J/(kmol*K); the mixing term still applies
-      VUREX_TRACE(verbosity_, 4, self, "smol[" << i << "] = " << si_);
-      smol_ += x[i] * (si_ - gasConstant * log(x[i]));
+        si = Value(0.0, units::molarEntropy); // the mixing term still applies
+      VUREX_TRACE(verbosity_, 4, self, "smol[" << i << "] = " << si);
+      addMixed(x[i], si, true, units::molarEntropy, self);
     }
+    smol_ = mixed(units::molarEntropy);
   });
   VUREX_TRACE(verbosity_, 4, self, "smol_ = " << smol_);
   return smol_;
@@ -168,23 +174,55 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
   constexpr const char* self = "Phase::Ideal::calculate_Cp_";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    cpmol_.clear();
+    startMixing();
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
+      Value& cpi = componentHeatCapacities_[i];
       if (type == PhaseType::vapor)
-        cpi_ = component(i).cpv(T, P);
+        cpi = component(i).cpv(T, P);
       else if (type == PhaseType::liquid)
-        cpi_ = component(i).cpl(T, P);
+        cpi = component(i).cpl(T, P);
       else if (type == PhaseType::solid)
-        cpi_ = component(i).cps(T, P);
+        cpi = component(i).cps(T, P);
       else
         continue; // 0 J/(kmol*K)
-      VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi_);
-      cpmol_ += x[i] * cpi_;
+      VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
+      addMixed(x[i], cpi, false, units::molarEntropy, self);
     }
+    cpmol_ = mixed(units::molarEntropy);
   });
   VUREX_TRACE(verbosity_, 3, self, "Done");
   return cpmol_;
+}
+
+// The mixing sums sum_i x_i q_i, or sum_i x_i (q_i - R ln x_i) for the
+// entropy, of the component values q_i, handed to the solver by the chain
+// rule over the fractions and the component values: one result instead of a
+// chain of unit-checked operations per component.
+
+void Ideal::startMixing() {
+  mixingValue_ = 0.0;
+  mixingPartials_.clear();
+  mixingInputs_.clear();
+}
+
+void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, const UnitArray& units,
+                     const char* function) {
+  if (!(q.units() == units)) throw ErrorUnit(function, "incompatible units", q.units(), units);
+  const double R = gasConstant.value();
+  const double xi = x.value();
+  const double term = entropyOfMixing ? q.value() - R * std::log(xi) : q.value();
+  mixingValue_ += xi * term;
+  mixingPartials_.push_back(entropyOfMixing ? term - R : term);
+  mixingInputs_.push_back(&x.scalar());
+  mixingPartials_.push_back(xi);
+  mixingInputs_.push_back(&q.scalar());
+}
+
+Value Ideal::mixed(const UnitArray& units) const {
+  return Value(chainRule(mixingValue_, mixingPartials_.data(), mixingInputs_.data(),
+                         static_cast<int>(mixingInputs_.size())),
+               units);
 }
 
 // ---- fugacity ------------------------------------------------------------------------------

@@ -21,15 +21,17 @@
 //
 // Cost. The term sums alpha_k and alpha_kl, the costly part, depend on
 // (delta, tau) alone. They are evaluated once per (delta, tau) in plain
-// doubles, each term's delta factor and tau factor on a third-order dual of
-// one variable, into their partial derivatives by delta and tau up to third
-// order (TermSums); the energy then composes them with delta and tau of its
-// own number type by the chain rule (compose), exact to that order. Numbers
-// nested deeper than three levels are not supported. Likewise the reducing
-// functions depend on the fractions alone: their value, gradient and Hessian
-// are formed once per composition from the generic pair and fluid terms, and
-// composed with the fractions' numbers (composeFractions); the fractions may
-// carry derivatives at two levels of nesting at most.
+// doubles into their partial derivatives by delta and tau up to third order
+// (termSumsAt): each term n g(delta) tau^t is a product of a factor of delta
+// and one of tau, whose first three derivatives are formed once per value
+// and shared by every term with the same exponents; the energy then composes
+// the sums with delta and tau of its own number type by the chain rule
+// (compose), exact to that order. Numbers nested deeper than three levels
+// are not supported. Likewise the reducing functions depend on the fractions
+// alone: their value, gradient and Hessian are formed once per composition
+// from the generic pair and fluid terms, and composed with the fractions'
+// numbers (composeFractions); the fractions may carry derivatives at two
+// levels of nesting at most.
 
 #include "vurex/phases/Gerg2004Data.h"
 #include "vurex/value/Dual.h"
@@ -45,10 +47,6 @@
 namespace Phase {
 
 namespace gerg2004_detail {
-
-// A function of one variable to third order: Dual nested three deep, seeded
-// at every level, holds f, f', f'' and f''' (and copies of the lower ones).
-using Univariate = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, 1>, 1>, 1>;
 
 // The powers x^e and the factors exp(-x^c) of one variable (delta or tau),
 // each formed once on first use: the terms of every fluid and pair share
@@ -186,6 +184,20 @@ class Gerg2004Helmholtz {
     int index;      // pair index in the data set
     bool departure; // it has a departure function
   };
+  // A function of one variable and its first three derivatives.
+  using Factor = std::array<double, 4>;
+  // One term n g(delta) tau^t of a term sum: g = deltaFactors_[delta],
+  // t = tauExponents_[tau].
+  struct Term {
+    double n = 0.0;
+    int delta = 0, tau = 0;
+  };
+  // The factor delta^d exp(-eta (delta - epsilon)^2 - beta (delta - gamma))
+  // of one departure term.
+  struct Bell {
+    int d = 0;
+    double eta = 0.0, epsilon = 0.0, beta = 0.0, gamma = 0.0;
+  };
 
   // A function of the fractions: value, gradient and Hessian by position.
   struct Quadratic {
@@ -194,6 +206,15 @@ class Gerg2004Helmholtz {
     std::array<std::array<double, NC>, NC> hessian{};
   };
 
+  // The terms of the sum of fluid f or of departure function d, appended;
+  // count (n, d, t) rows of polynomial terms n delta^d tau^t, appended.
+  void addPureTerms(int f);
+  void addPolynomialTerms(const double* rows, int count);
+  void addDepartureTerms(const Gerg2004Departure& d);
+  // Index of the exponent t of tau in tauExponents_, and of the factor
+  // delta^d exp(-delta^c) in deltaFactorKeys_, added if new.
+  int tauExponent(double t);
+  int deltaFactor(double d, double c);
   // The term sums at (delta, tau) unless they are already there.
   void termSumsAt(double delta, double tau) const;
   // The reducing functions at the fractions z unless they are already there.
@@ -221,20 +242,29 @@ class Gerg2004Helmholtz {
   std::array<double, NC> Tc_{}, vc_{};
   std::vector<double> TcPair_, vcPair_;
 
+  // The terms of every term sum, in the order of the weights (fluids, then
+  // the pairs with a departure function); sum m ends before termEnd_[m].
+  std::vector<Term> terms_;
+  std::vector<std::size_t> termEnd_;
+  std::vector<double> tauExponents_; // distinct
+  // The factors of delta: delta^d exp(-delta^c) for the distinct (d, c) of
+  // the keys (c = 0: delta^d alone), then one per bell.
+  std::vector<std::array<int, 2>> deltaFactorKeys_;
+  std::vector<Bell> bells_;
+  int maxDeltaExponent_ = 0; // over d and c
+
   mutable double delta_ = -1.0, tau_ = -1.0;
-  // The powers of delta and tau of the last term sums. Those of tau are kept
-  // while tau stays: the pressure at a second density of the same
-  // temperature and composition then forms only the powers of delta.
-  mutable gerg2004_detail::Powers<gerg2004_detail::Univariate> deltaPowers_, tauPowers_;
-  mutable double tauOfPowers_ = std::numeric_limits<double>::quiet_NaN();
+  // tau^t of every exponent, kept while tau stays: the pressure at a second
+  // density of the same temperature and composition then forms only the
+  // factors of delta.
+  mutable std::vector<Factor> tauFactors_;
+  mutable double tauOfFactors_ = std::numeric_limits<double>::quiet_NaN();
+  // delta^e for e = 0 .. maxDeltaExponent_, and the factors of delta.
+  mutable std::vector<Factor> deltaPowers_, deltaFactors_;
   mutable bool reducingFilled_ = false;
   mutable std::array<double, NC> z_{};
   mutable Quadratic reducingTemperature_, reducingVolume_;
-  mutable std::array<Partials, NC> pureSums_;
-  mutable std::vector<Partials> departureSums_; // by pair
-  // The term sums in the order of the weights: fluids, then the pairs with
-  // a departure function.
-  std::vector<const Partials*> sums_;
+  mutable std::vector<Partials> termSums_; // by weight
 };
 
 // ---- the energy -----------------------------------------------------------------------
@@ -436,11 +466,11 @@ X promoted(const W& w) {
 
 template <class X, class W>
 X Gerg2004Helmholtz::composeMixture(int i, int j, const X& delta, const X& tau, const W* w) const {
-  const int m = static_cast<int>(sums_.size());
+  const int m = static_cast<int>(termSums_.size());
   if constexpr (!Vurex::IsDual<X>::value) {
     X sum(0.0);
     for (int k = 0; k < m; ++k)
-      sum += w[k] * sums_[static_cast<std::size_t>(k)]->at[i][j];
+      sum += w[k] * termSums_[static_cast<std::size_t>(k)].at[i][j];
     return sum;
   } else {
     using C = typename X::Coefficient;
@@ -454,15 +484,12 @@ X Gerg2004Helmholtz::composeMixture(int i, int j, const X& delta, const X& tau, 
       X r(composeMixture<C>(i, j, d, t, below.data()));
       const C byDelta = composeMixture<C>(i + 1, j, d, t, below.data());
       const C byTau = composeMixture<C>(i, j + 1, d, t, below.data());
-      std::array<C, maxTermSums> terms;
-      for (int k = 0; k < m; ++k)
-        terms[static_cast<std::size_t>(k)] =
-            compose<C>(*sums_[static_cast<std::size_t>(k)], i, j, d, t);
-      for (int e = 0; e < X::directions; ++e) {
-        C entry = byDelta * delta[e] + byTau * tau[e];
-        for (int k = 0; k < m; ++k)
-          entry += terms[static_cast<std::size_t>(k)] * w[k][e];
-        r[e] = entry;
+      for (int e = 0; e < X::directions; ++e)
+        r[e] = byDelta * delta[e] + byTau * tau[e];
+      for (int k = 0; k < m; ++k) {
+        const C term = compose<C>(termSums_[static_cast<std::size_t>(k)], i, j, d, t);
+        for (int e = 0; e < X::directions; ++e)
+          r[e] += term * w[k][e];
       }
       return r;
     } else {

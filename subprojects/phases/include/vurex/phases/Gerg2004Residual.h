@@ -23,8 +23,10 @@
 // The derivatives of A by rho and T to second order, each with its gradient,
 // come from one evaluation on Dual<Dual<Dual<double, N>, 2>, 2> (N = size();
 // the outer two levels carry rho and T); ln phi and its gradient from one on
-// Dual<Dual<double, N>, N - 2> (the rows of A's Hessian by the amounts). N is a template parameter
-// chosen from the fluid count at run time, so no evaluation allocates.
+// Dual<Dual<double, N - 2>, N - 2> (A's Hessian by the amounts), its entries
+// by rho and T being those of the gradients of A_rho and A_T. N is a template
+// parameter chosen from the fluid count at run time, so no evaluation
+// allocates.
 
 #include "vurex/phases/Gerg2004Helmholtz.h"
 #include "vurex/value/Dual.h"
@@ -44,14 +46,16 @@ class Gerg2004Residual {
   using Gradient = Vurex::Dual<double, maxSize>;
 
   struct Results {
-    Gradient pressure;     // Pa
-    Gradient dPdrho;       // Pa m3/kmol
-    Gradient dPdT;         // Pa/K
-    Gradient sVolume;      // J/(kmol K)
-    Gradient hVolume;      // J/kmol
-    Gradient cpResidual;   // J/(kmol K)
-    Gradient densityTerm;  // rho A_rho = Z - 1
-    bool gradients = true; // false: every gradient entry 0
+    Gradient pressure;      // Pa
+    Gradient dPdrho;        // Pa m3/kmol
+    Gradient dPdT;          // Pa/K
+    Gradient sVolume;       // J/(kmol K)
+    Gradient hVolume;       // J/kmol
+    Gradient cpResidual;    // J/(kmol K)
+    Gradient densityTerm;   // rho A_rho = Z - 1
+    Gradient byDensity;     // A_rho
+    Gradient byTemperature; // A_T
+    bool gradients = true;  // false: every gradient entry 0
     bool fugacitiesFilled = false;
     std::array<Gradient, NC> lnphi; // by position in the mixture, once added
   };

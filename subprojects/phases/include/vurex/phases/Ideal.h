@@ -93,11 +93,8 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   Vurex::Value vmol_;               // molar volume accumulator, m3/kmol
   Vurex::Value rhoi_;               // component molar density, scratch
   Vurex::Value hmol_;               // molar enthalpy result, J/kmol
-  Vurex::Value hi_;                 // component molar enthalpy, scratch
   Vurex::Value smol_;               // molar entropy result, J/(kmol*K)
-  Vurex::Value si_;                 // component molar entropy, scratch
   Vurex::Value cpmol_;              // molar heat capacity result, J/(kmol*K)
-  Vurex::Value cpi_;                // component molar heat capacity, scratch
   Vurex::Value ki_;                 // component K-value, scratch
   std::vector<Vurex::Value> lnphi_; // ln fugacity coefficients, one per component
 
@@ -106,6 +103,19 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   std::vector<double> muk_;
   std::vector<double> mwk_;
   std::vector<double> kvk_;
+  // sum_i x_i q_i, with - R ln x_i added to q_i for the entropy of mixing,
+  // over the components added since startMixing: its value, and its
+  // partials by its inputs (the fractions and the q_i).
+  void startMixing();
+  void addMixed(const Vurex::Value& x, const Vurex::Value& q, bool entropyOfMixing,
+                const UnitArray& units, const char* function);
+  Vurex::Value mixed(const UnitArray& units) const;
+
+  // The q_i by component, one list per property (a value keeps its units).
+  std::vector<Vurex::Value> componentEnthalpies_, componentEntropies_, componentHeatCapacities_;
+  double mixingValue_ = 0.0;
+  std::vector<double> mixingPartials_;
+  std::vector<const GenericActive<double>*> mixingInputs_;
 };
 
 } // namespace Phase
