@@ -29,13 +29,24 @@ std::string markers(std::size_t count) {
   return text + ")";
 }
 
-// "NID, TAG, DESCRIPTION, ..." of a row as inserted.
+// "NID, TAG, DESCRIPTION, ..." of a row as inserted: `first` (none when
+// empty), then the columns written.
 template <class Columns>
-std::string insertedNames(const char* first, const Columns& columns) {
+std::string insertedNames(const std::string& first, const Columns& columns) {
   std::string names = first;
   for (const auto& column : columns)
-    names += std::string(", ") + column.name;
+    if (column.write != nullptr) names += (names.empty() ? "" : ", ") + std::string(column.name);
   return names;
+}
+template <class Columns>
+std::size_t writtenCount(const Columns& columns) {
+  return std::count_if(std::begin(columns), std::end(columns),
+                       [](const auto& column) { return column.write != nullptr; });
+}
+template <class Item, class Columns>
+void writeRow(Parameters& p, const Item& item, const Columns& columns) {
+  for (const auto& column : columns)
+    if (column.write != nullptr) column.write(p, item);
 }
 
 // The type of a column in SQL.
@@ -142,6 +153,16 @@ std::string idList(const std::vector<int>& ids, std::size_t from, std::size_t co
 
 // --- inserts ----------------------------------------------------------------------------
 
+void insertNodes(const Session& session, const std::vector<const Node*>& nodes, int offset) {
+  const std::size_t columns = writtenCount(Nodes::columns);
+  Parameters rows;
+  rows.reserve(nodes.size() * columns);
+  for (const Node* node : nodes)
+    writeRow(rows, PlacedNode{*node, offset}, Nodes::columns);
+  executeRows(session.prepared, insertion(Nodes::name, insertedNames("", Nodes::columns), columns),
+              rows, columns, session.function, session.verbosity);
+}
+
 template <class Item>
 void insertScalars(const Session& session, const std::vector<const ItemTable<Item>*>& tables,
                    int offset) {
@@ -152,8 +173,7 @@ void insertScalars(const Session& session, const std::vector<const ItemTable<Ite
   for (const auto* table : tables) {
     for (const auto& [tag, item] : *table) {
       rows.integer(nidOf(*item, offset));
-      for (const auto& column : D::columns)
-        column.write(rows, *item);
+      writeRow(rows, *item, D::columns);
     }
   }
   executeRows(session.prepared, insertion(D::name, insertedNames("NID", D::columns), columns), rows,
@@ -197,8 +217,7 @@ void insertVectors(const Session& session, const std::vector<const ItemTable<Ite
   for (const auto* table : tables) {
     for (const auto& [tag, item] : *table) {
       headers.integer(nidOf(*item, offset));
-      for (const auto& column : D::columns)
-        column.write(headers, *item);
+      writeRow(headers, *item, D::columns);
     }
   }
   executeRows(session.prepared, insertion(D::name, insertedNames("NID", D::columns), columns),
@@ -230,6 +249,26 @@ void insertVectors(const Session& session, const std::vector<const ItemTable<Ite
 }
 
 // --- reads ------------------------------------------------------------------------------
+
+void selectNodes(const Session& session, const std::string& where,
+                 std::map<int, OdbcBlock::NodeRow>& nodes) {
+  std::string names = "ID";
+  std::vector<Cell> cells{Cell::Integer};
+  for (const auto& column : Nodes::columns) {
+    if (column.read == nullptr) continue;
+    names += ", " + selected(column.name, column.kind, session.exactNumbers);
+    cells.push_back(cellOf(column.kind, session.exactNumbers));
+  }
+  selectRows(session.statement, "SELECT " + names + " FROM " + Nodes::name + " WHERE " + where,
+             cells, session.function, session.verbosity, [&](const Cells& row) {
+               const auto id = row.integer(1);
+               if (!id) return;
+               OdbcBlock::NodeRow& stored = nodes[*id];
+               std::size_t cell = 2;
+               for (const auto& column : Nodes::columns)
+                 if (column.read != nullptr) column.read(row, cell++, stored);
+             });
+}
 
 template <class Item>
 void selectScalars(const Session& session, const std::string& where, Values& values) {
@@ -317,8 +356,9 @@ bool compareScalars(const char* function, int nid, const ItemTable<Item>& table,
     if (!differs) continue;
     // A damaged store may hold an item twice: then every row of it is
     // written, as the unkeyed update does.
-    Parameters& out = found == 1 && only->rowid ? changes.keyedRows : changes.rows;
-    if (&out == &changes.keyedRows) out.bigInteger(*only->rowid);
+    const bool keyed = found == 1 && only->rowid;
+    Parameters& out = keyed ? changes.keyedRows : changes.rows;
+    if (keyed) out.bigInteger(*only->rowid);
     out.integer(nid);
     tagColumn.write(out, *item);
     valueColumn.write(out, *item);

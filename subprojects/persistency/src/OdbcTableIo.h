@@ -35,6 +35,9 @@ int nidOf(const Item& item, int offset);
 
 // --- inserts ----------------------------------------------------------------------------
 
+// Inserts the rows of N of `nodes`.
+void insertNodes(const Session& session, const std::vector<const Node*>& nodes, int offset);
+
 // Inserts the rows of the items of `tables`.
 template <class Item>
 void insertScalars(const Session& session, const std::vector<const ItemTable<Item>*>& tables,
@@ -47,6 +50,10 @@ void insertVectors(const Session& session, const std::vector<const ItemTable<Ite
                    int offset, int first, int end);
 
 // --- reads ------------------------------------------------------------------------------
+
+// Adds the rows of N that satisfy `where` to `nodes`, by ID.
+void selectNodes(const Session& session, const std::string& where,
+                 std::map<int, OdbcBlock::NodeRow>& nodes);
 
 // Adds the rows of table `Item` whose NID satisfies `where` (an SQL
 // condition on the column NID) to `values`.

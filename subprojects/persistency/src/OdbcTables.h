@@ -17,6 +17,7 @@
 
 #include "OdbcBatch.h"
 #include "OdbcBlock.h"
+#include "vurex/persistency/Node.h"
 #include "vurex/persistency/Object.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
@@ -34,8 +35,8 @@ inline constexpr std::size_t uuidSize = 36;
 
 enum class Kind { Integer, Number, Bit, Text };
 
-// A column after NID: how an item writes it and how a stored row reads it
-// (columns without `read` are written only).
+// A column: how an item writes it and how a stored row reads it (columns
+// without `read` are written only, those without `write` read only).
 template <class Item, class Row>
 struct Column {
   const char* name;
@@ -85,6 +86,71 @@ inline constexpr Column<Item, NoRow> quantityHeaderColumns[] = {
      [](Parameters& p, const Item& item) { p.text(item.unit(), tagSize); }},
     {"INPUT", Kind::Bit, 0, [](Parameters& p, const Item& item) { p.bit(item.input()); }},
     {"OUTPUT", Kind::Bit, 0, [](Parameters& p, const Item& item) { p.bit(item.output()); }}};
+
+// --- the node table ---------------------------------------------------------------------
+
+// A node with the offset of its stored ids.
+struct PlacedNode {
+  const Node& node;
+  int offset;
+};
+
+// N: a row per node, its ID (written, and read as the key of the row) first.
+// A row read keeps NULL texts empty, NULL integers -1, a NULL RANGE 0 and
+// NULL times 0.
+struct Nodes {
+  using Row = OdbcBlock::NodeRow;
+  static constexpr const char* name = "N";
+  static constexpr Column<PlacedNode, Row> columns[] = {
+      {"ID", Kind::Integer, 0,
+       [](Parameters& p, const PlacedNode& n) { p.integer(n.node.id() - n.offset); }},
+      {"UUID", Kind::Text, uuidSize,
+       [](Parameters& p, const PlacedNode& n) { p.text(n.node.uuid(), uuidSize); },
+       [](const Cells& cells, std::size_t cell, Row& row) {
+         row.uuid = cells.text(cell).value_or("");
+       }},
+      {"TAG", Kind::Text, tagSize,
+       [](Parameters& p, const PlacedNode& n) { p.text(n.node.tag(), tagSize); },
+       [](const Cells& cells, std::size_t cell, Row& row) {
+         row.tag = cells.text(cell).value_or("");
+       }},
+      {"DESCRIPTION", Kind::Text, textSize,
+       [](Parameters& p, const PlacedNode& n) { p.text(n.node.description(), textSize); },
+       [](const Cells& cells, std::size_t cell, Row& row) {
+         row.description = cells.text(cell).value_or("");
+       }},
+      {"TYPE", Kind::Text, tagSize,
+       [](Parameters& p, const PlacedNode& n) { p.text(n.node.type(), tagSize); },
+       [](const Cells& cells, std::size_t cell, Row& row) {
+         row.type = cells.text(cell).value_or("");
+       }},
+      {"FULLTAG", Kind::Text, textSize,
+       [](Parameters& p, const PlacedNode& n) { p.text(n.node.fullTag(), textSize); }},
+      {"PARENT", Kind::Integer, 0,
+       [](Parameters& p, const PlacedNode& n) { p.integer(n.node.parentId() - n.offset); },
+       [](const Cells& cells, std::size_t cell, Row& row) {
+         row.parent = cells.integer(cell).value_or(-1);
+       }},
+      {"ROOT", Kind::Integer, 0,
+       [](Parameters& p, const PlacedNode& n) { p.integer(n.node.rootId() - n.offset); },
+       [](const Cells& cells, std::size_t cell, Row& row) {
+         row.root = cells.integer(cell).value_or(-1);
+       }},
+      {"RANGE", Kind::Integer, 0,
+       [](Parameters& p, const PlacedNode& n) { p.integer(n.node.range()); },
+       [](const Cells& cells, std::size_t cell, Row& row) {
+         row.range = cells.integer(cell).value_or(0);
+       }},
+      {"CREATED_AT", Kind::Number, 0,
+       [](Parameters& p, const PlacedNode& n) { p.real(n.node.createdAt()); },
+       [](const Cells& cells, std::size_t cell, Row& row) {
+         row.createdAt = cells.number(cell).value_or(0.0);
+       }},
+      // Written by updates only.
+      {"UPDATED_AT", Kind::Number, 0, nullptr, [](const Cells& cells, std::size_t cell, Row& row) {
+         row.updatedAt = cells.number(cell).value_or(0.0);
+       }}};
+};
 
 // --- scalar tables ----------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include "OdbcBlock.h"
 #include "OdbcSupport.h"
+#include "OdbcTableIo.h"
 #include "vurex/persistency/Node.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Text.h"
@@ -361,75 +362,8 @@ int PersistencyOdbc::insertObject(const Node& node, int offset) {
   const char* function = "PersistencyOdbc::insertObject";
   requireOpen(function);
   forgetBlock();
-  const int v = verbosity_ + localOffset;
-  const std::string sqlcommand =
-      "INSERT INTO N(ID, UUID, TAG, DESCRIPTION, TYPE, FULLTAG, PARENT, ROOT, RANGE, CREATED_AT) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
-  prepare(hStatement_, sqlcommand, function, prepareText);
-
-  SQLINTEGER idBuffer = node.id() - offset;
-  WideBuffer uuidBuffer(36), tagBuffer(50), descriptionBuffer(255), typeBuffer(50),
-      fulltagBuffer(255);
-  uuidBuffer.set(node.uuid());
-  tagBuffer.set(node.tag());
-  descriptionBuffer.set(node.description());
-  typeBuffer.set(node.type());
-  fulltagBuffer.set(node.fullTag());
-  SQLINTEGER parentBuffer = node.parentId() - offset;
-  SQLINTEGER rootBuffer = node.rootId() - offset;
-  SQLINTEGER rangeBuffer = node.range();
-  double createdBuffer = node.createdAt();
-
-  check(
-      bindInteger(hStatement_, 1, &idBuffer), function,
-      "Error in SQLBindParameter(hStatement_, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
-      "&IDbuffer, 0, nullptr) ",
-      hStatement_);
-  check(bindText(hStatement_, 2, uuidBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "uuidBufferSize, 0, uuidBuffer, 0, nullptr) ",
-        hStatement_);
-  check(bindText(hStatement_, 3, tagBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "tagBufferSize, 0, tagBuffer, 0, nullptr) ",
-        hStatement_);
-  check(bindText(hStatement_, 4, descriptionBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 4, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "descriptionBufferSize, 0, descriptionBuffer, 0, nullptr) ",
-        hStatement_);
-  check(bindText(hStatement_, 5, typeBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 5, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "typeBufferSize, 0, typeBuffer, 0, nullptr) ",
-        hStatement_);
-  check(bindText(hStatement_, 6, fulltagBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 6, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "fulltagBufferSize, 0, fulltagBuffer, 0, nullptr) ",
-        hStatement_);
-  check(
-      bindInteger(hStatement_, 7, &parentBuffer), function,
-      "Error in SQLBindParameter(hStatement_, 7, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
-      "&parentBuffer, 0, nullptr) ",
-      hStatement_);
-  check(
-      bindInteger(hStatement_, 8, &rootBuffer), function,
-      "Error in SQLBindParameter(hStatement_, 8, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
-      "&rootBuffer, 0, nullptr) ",
-      hStatement_);
-  check(
-      bindInteger(hStatement_, 9, &rangeBuffer), function,
-      "Error in SQLBindParameter(hStatement_, 9, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
-      "&rangeBuffer, 0, nullptr) ",
-      hStatement_);
-  check(bindDouble(hStatement_, 10, &createdBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 10, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, "
-        "0, &createdBuffer, 0, nullptr) ",
-        hStatement_);
-  check(countedExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ",
-        hStatement_);
-  closeCursor(hStatement_, function, closeText);
-  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
-  return idBuffer;
+  OdbcTables::insertNodes(session(function), {&node}, offset);
+  return node.id() - offset;
 }
 
 void PersistencyOdbc::retrieveObject(const std::string& uuid, int& id, std::string& tag,

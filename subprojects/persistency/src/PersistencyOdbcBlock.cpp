@@ -62,30 +62,6 @@ auto tablesOf(const std::vector<const Object*>& objects) {
   return tables;
 }
 
-// Inserts the rows of N of `nodes`.
-void insertNodeRows(const OdbcTables::Session& s, const std::vector<Node*>& nodes, int offset) {
-  using OdbcTables::tagSize, OdbcTables::textSize, OdbcTables::uuidSize;
-  OdbcBatch::Parameters n;
-  n.reserve(nodes.size() * 10);
-  for (const Node* node : nodes) {
-    n.integer(node->id() - offset);
-    n.text(node->uuid(), uuidSize);
-    n.text(node->tag(), tagSize);
-    n.text(node->description(), textSize);
-    n.text(node->type(), tagSize);
-    n.text(node->fullTag(), textSize);
-    n.integer(node->parentId() - offset);
-    n.integer(node->rootId() - offset);
-    n.integer(node->range());
-    n.real(node->createdAt());
-  }
-  executeRows(s.prepared,
-              {"INSERT INTO N (ID, UUID, TAG, DESCRIPTION, TYPE, FULLTAG, PARENT, ROOT, RANGE, "
-               "CREATED_AT) VALUES ",
-               "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", ""},
-              n, 10, s.function, s.verbosity);
-}
-
 } // namespace
 
 // --- statements and counts -------------------------------------------------------------
@@ -168,32 +144,13 @@ std::shared_ptr<OdbcBlock::Image> PersistencyOdbc::readBlock(int id) {
 // The rows of block `id` and those of every child of a node in it, even one
 // stored outside the block: the nesting checks must see them.
 void PersistencyOdbc::readNodeRows(int id, OdbcBlock::Image& image) {
-  const bool exact = exactNumbers();
   const std::string a = std::to_string(id);
   const std::string range = "(SELECT RANGE FROM N WHERE ID = " + a + ")";
-  const std::string nodes = "SELECT ID, UUID, TAG, DESCRIPTION, TYPE, PARENT, ROOT, RANGE, " +
-                            exactReal("CREATED_AT", exact) + ", " + exactReal("UPDATED_AT", exact) +
-                            " FROM N WHERE ID = " + a + " OR (ID > " + a + " AND ID < " + a +
-                            " + " + range + ") OR (PARENT >= " + a + " AND PARENT < " + a + " + " +
-                            range + ") ORDER BY ID";
-  const Cell real = exact ? Cell::ExactNumber : Cell::Number;
-  using enum Cell;
-  selectRows(hStatement_, nodes,
-             {Integer, Text, Text, Text, Text, Integer, Integer, Integer, real, real},
-             blockFunction, verbosity_ + localOffset, [&](const Cells& cells) {
-               const auto rowId = cells.integer(1);
-               if (!rowId) return;
-               OdbcBlock::NodeRow& row = image.nodes[*rowId];
-               row.uuid = cells.text(2).value_or("");
-               row.tag = cells.text(3).value_or("");
-               row.description = cells.text(4).value_or("");
-               row.type = cells.text(5).value_or("");
-               row.parent = cells.integer(6).value_or(-1);
-               row.root = cells.integer(7).value_or(-1);
-               row.range = cells.integer(8).value_or(0);
-               row.createdAt = cells.number(9).value_or(0.0);
-               row.updatedAt = cells.number(10).value_or(0.0);
-             });
+  OdbcTables::selectNodes(session(blockFunction),
+                          "ID = " + a + " OR (ID > " + a + " AND ID < " + a + " + " + range +
+                              ") OR (PARENT >= " + a + " AND PARENT < " + a + " + " + range +
+                              ") ORDER BY ID",
+                          image.nodes);
 }
 
 // --- inserting subtrees --------------------------------------------------------------------
@@ -206,7 +163,7 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
   const std::vector<const Object*> objects = objectsOf(nodes);
   requireNoNul(function, objects);
   const OdbcTables::Session s = session(function);
-  insertNodeRows(s, nodes, offset);
+  OdbcTables::insertNodes(s, {nodes.begin(), nodes.end()}, offset);
   OdbcTables::forEachScalar([&]<class Item>() {
     OdbcTables::insertScalars<Item>(s, tablesOf<OdbcTables::Scalar<Item>>(objects), offset);
   });
