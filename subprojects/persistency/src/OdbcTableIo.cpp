@@ -144,6 +144,30 @@ int nidOf(const Item& item, int offset) {
   return item.parent()->id() - offset;
 }
 
+std::vector<std::string> subtreeRows(int id) {
+  const std::string a = std::to_string(id);
+  // "NID >= a AND NID < a + RANGE of a" for a column name.
+  const auto within = [&](const std::string& column) {
+    return column + " >= " + a + " AND " + column + " < " + a + " + (SELECT RANGE FROM " +
+           Nodes::name + " WHERE ID = " + a + ")";
+  };
+  std::vector<std::string> clauses;
+  forEachVector([&]<class Item>() {
+    const std::string header = Vector<Item>::name, elements = Vector<Item>::elements;
+    clauses.push_back("FROM " + elements + " WHERE EXISTS(SELECT 1 FROM " + header + " WHERE " +
+                      elements + "." + Vector<Item>::key + " = " + header + ".ID AND " +
+                      within(header + ".NID") + ")");
+  });
+  forEachScalar([&]<class Item>() {
+    clauses.push_back(std::string("FROM ") + Scalar<Item>::name + " WHERE " + within("NID"));
+  });
+  forEachVector([&]<class Item>() {
+    clauses.push_back(std::string("FROM ") + Vector<Item>::name + " WHERE " + within("NID"));
+  });
+  clauses.push_back(std::string("FROM ") + Nodes::name + " WHERE " + within("ID"));
+  return clauses;
+}
+
 std::string idList(const std::vector<int>& ids, std::size_t from, std::size_t count) {
   std::string list;
   for (std::size_t k = from; k < from + count; ++k)

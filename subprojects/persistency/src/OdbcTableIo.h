@@ -129,6 +129,12 @@ void sendVectors(const Session& session, VectorChanges<Item>& changes);
 // Sends everything; returns whether stored row keys turned out stale.
 bool sendChanges(const Session& session, Changes& changes);
 
+// The rows of the subtree stored from id `id` in every table, as "FROM ...
+// WHERE ..." clauses: element rows before their headers and N last, so that
+// every clause still finds the header rows and the RANGE of row `id` that it
+// reads.
+std::vector<std::string> subtreeRows(int id);
+
 // "a, b, c": ids [from, from + count) of `ids`.
 std::string idList(const std::vector<int>& ids, std::size_t from, std::size_t count);
 

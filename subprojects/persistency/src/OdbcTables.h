@@ -320,4 +320,15 @@ void forEachVector(F f) {
   f.template operator()<StringVector>();
 }
 
+// Whether `name` names one of the store's tables (N, the value tables and
+// their element tables).
+inline bool isStoredTable(std::string_view name) {
+  bool known = name == Nodes::name;
+  forEachScalar([&]<class Item>() { known = known || name == Scalar<Item>::name; });
+  forEachVector([&]<class Item>() {
+    known = known || name == Vector<Item>::name || name == Vector<Item>::elements;
+  });
+  return known;
+}
+
 } // namespace OdbcTables

@@ -39,11 +39,8 @@ std::string setting(const char* name) {
 
 // Only the store's own tables may be named: table names go into SQL text.
 void requireKnownTable(const char* function, const std::string& table) {
-  static constexpr std::array<std::string_view, 12> tables = {
-      "N", "I", "IV", "IVV", "Q", "QV", "QVV", "QM", "QMV", "S", "SV", "SVV"};
-  for (std::string_view known : tables)
-    if (table == known) return;
-  throw ErrorOdbc(function, ("unknown table " + table).c_str());
+  if (!OdbcTables::isStoredTable(table))
+    throw ErrorOdbc(function, ("unknown table " + table).c_str());
 }
 
 // Reads a text column of table N into a 512-byte buffer without examining
@@ -600,36 +597,13 @@ void PersistencyOdbc::removeObject(int id) {
   forgetBlock();
   const int v = verbosity_ + localOffset;
   VUREX_TRACE(v, 3, function, "Entered");
-  // Element rows before their headers and N last: every clause still finds
-  // the header rows and the RANGE of row id that it reads.
-  static constexpr std::array<const char*, 12> clauses = {
-      "from ivv where exists(select 1 from iv where ivv.vid = iv.id and iv.nid >= %d and iv.nid < "
-      "%d + (select range from n where id = %d))",
-      "from svv where exists(select 1 from sv where svv.vid = sv.id and sv.nid >= %d and sv.nid < "
-      "%d + (select range from n where id = %d))",
-      "from qvv where exists(select 1 from qv where qvv.vid = qv.id and qv.nid >= %d and qv.nid < "
-      "%d + (select range from n where id = %d))",
-      "from qmv where exists(select 1 from qm where qmv.mid = qm.id and qm.nid >= %d and qm.nid < "
-      "%d + (select range from n where id = %d))",
-      "from i where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from iv where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from s where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from sv where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from q where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from qv where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from qm where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from n where id >= %d and id < %d + (select range from n where id = %d)"};
   const char* queryText = "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)query.c_str(), SQL_NTS) ";
   push_transaction();
   // A write first: on SQLite a transaction that starts with the counts below
   // could not take the write lock later while another writer waits for it.
   lockIds();
-  const std::string idText = std::to_string(id);
-  for (const char* pattern : clauses) {
-    std::string clause(pattern);
-    for (std::size_t at = clause.find("%d"); at != std::string::npos; at = clause.find("%d", at))
-      clause.replace(at, 2, idText);
-    execDirect(hStatement_, "select count(*) " + clause, function, queryText);
+  for (const std::string& clause : OdbcTables::subtreeRows(id)) {
+    execDirect(hStatement_, "SELECT COUNT(*) " + clause, function, queryText);
     countedFetch(hStatement_.get());
     const int count =
         getInteger(hStatement_, 1, 0, function,
@@ -637,7 +611,7 @@ void PersistencyOdbc::removeObject(int id) {
             .value_or(0);
     closeCursor(hStatement_, function, closeText);
     if (count > 0) {
-      const std::string query = "delete " + clause;
+      const std::string query = "DELETE " + clause;
       VUREX_TRACE(v, 4, function, "Now performing query: " << query);
       execDirect(hStatement_, query, function, queryText);
       closeCursor(hStatement_, function, closeText);
