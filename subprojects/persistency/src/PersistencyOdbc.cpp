@@ -492,22 +492,9 @@ int PersistencyOdbc::retrieveRange(int id) {
 }
 
 void PersistencyOdbc::update(int id) {
-  const char* function = "PersistencyOdbc::update";
-  requireOpen(function);
+  requireOpen("PersistencyOdbc::update");
   forgetBlock();
-  const int v = verbosity_ + localOffset;
-  // The time is the client's clock in whole seconds since 1970 (as the
-  // creation time), written as a plain number so that every data source
-  // stores and reads it back as the same double.
-  std::ostringstream sql;
-  sql.imbue(std::locale::classic());
-  sql << "UPDATE N SET UPDATED_AT = " << static_cast<long long>(std::time(nullptr))
-      << " WHERE ID = " << id;
-  const std::string sqlcommand = sql.str();
-  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
-  execDirect(hStatement_, sqlcommand, function, execText);
-  closeCursor(hStatement_, function, closeText);
-  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  touchNodes({id});
 }
 
 namespace {

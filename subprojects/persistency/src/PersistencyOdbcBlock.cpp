@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "OdbcBatch.h"
@@ -19,9 +20,6 @@
 #include "vurex/utility/Error.h"
 
 using namespace OdbcSupport;
-using OdbcBatch::Cell;
-using Cells = OdbcBatch::RowSet::Row;
-using OdbcBatch::selectRows;
 
 namespace {
 
@@ -262,8 +260,9 @@ bool PersistencyOdbc::imageOf(const Node& top, std::shared_ptr<StoreImage>& imag
   return true;
 }
 
-// The time is the client's clock in whole seconds since 1970, as the
-// creation time.
+// The time is the client's clock in whole seconds since 1970 (as the
+// creation time), written as a plain number so that every data source
+// stores and reads it back as the same double.
 void PersistencyOdbc::touchNodes(const std::vector<int>& nids) {
   const char* function = updateFunction;
   std::ostringstream time;
