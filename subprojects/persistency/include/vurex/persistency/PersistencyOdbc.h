@@ -129,17 +129,20 @@ class PersistencyOdbc : public Persistency {
   void removeObject(int id) override;
 
   // --- updates of stored values -------------------------------------------
-  // Texts holding U+0000 are refused before any statement of the call runs
-  // (as by the string inserts): a data source would cut them at the NUL.
+  // The node's rows are read and only the values that differ are written (a
+  // vector of another length has its elements replaced). Texts holding
+  // U+0000 are refused before any statement of the call runs (as by the
+  // string inserts): a data source would cut them at the NUL.
   void updateVector(int nid, const StringVectorTable& table) override;
   void updateVector(int nid, const QuantityMatrixTable& table) override;
   void updateVector(int nid, const QuantityVectorTable& table) override;
   void updateVector(int nid, const IntegerVectorTable& table) override;
-  // A failure after the statement was prepared tears the connection down
-  // (rolling back); the store is closed afterwards.
+  // An item without a stored row fails, and any failure tears the
+  // connection down (rolling back); the store is closed afterwards.
   void update(int nid, const StringTable& table) override;
   void update(int nid, const QuantityTable& table) override;
   void update(int nid, const IntegerTable& table) override;
+  // Sets UPDATED_AT of node `id`; a missing row fails.
   void update(int id) override;
 
   // --- whole subtrees ------------------------------------------------------
