@@ -11,6 +11,7 @@
 
 #include "OdbcBlock.h"
 #include "OdbcSupport.h"
+#include "OdbcTableIo.h"
 #include "vurex/persistency/Node.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Text.h"
@@ -38,11 +39,8 @@ std::string setting(const char* name) {
 
 // Only the store's own tables may be named: table names go into SQL text.
 void requireKnownTable(const char* function, const std::string& table) {
-  static constexpr std::array<std::string_view, 12> tables = {
-      "N", "I", "IV", "IVV", "Q", "QV", "QVV", "QM", "QMV", "S", "SV", "SVV"};
-  for (std::string_view known : tables)
-    if (table == known) return;
-  throw ErrorOdbc(function, ("unknown table " + table).c_str());
+  if (!OdbcTables::isStoredTable(table))
+    throw ErrorOdbc(function, ("unknown table " + table).c_str());
 }
 
 // Reads a text column of table N into a 512-byte buffer without examining
@@ -361,75 +359,8 @@ int PersistencyOdbc::insertObject(const Node& node, int offset) {
   const char* function = "PersistencyOdbc::insertObject";
   requireOpen(function);
   forgetBlock();
-  const int v = verbosity_ + localOffset;
-  const std::string sqlcommand =
-      "INSERT INTO N(ID, UUID, TAG, DESCRIPTION, TYPE, FULLTAG, PARENT, ROOT, RANGE, CREATED_AT) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
-  prepare(hStatement_, sqlcommand, function, prepareText);
-
-  SQLINTEGER idBuffer = node.id() - offset;
-  WideBuffer uuidBuffer(36), tagBuffer(50), descriptionBuffer(255), typeBuffer(50),
-      fulltagBuffer(255);
-  uuidBuffer.set(node.uuid());
-  tagBuffer.set(node.tag());
-  descriptionBuffer.set(node.description());
-  typeBuffer.set(node.type());
-  fulltagBuffer.set(node.fullTag());
-  SQLINTEGER parentBuffer = node.parentId() - offset;
-  SQLINTEGER rootBuffer = node.rootId() - offset;
-  SQLINTEGER rangeBuffer = node.range();
-  double createdBuffer = node.createdAt();
-
-  check(
-      bindInteger(hStatement_, 1, &idBuffer), function,
-      "Error in SQLBindParameter(hStatement_, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
-      "&IDbuffer, 0, nullptr) ",
-      hStatement_);
-  check(bindText(hStatement_, 2, uuidBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "uuidBufferSize, 0, uuidBuffer, 0, nullptr) ",
-        hStatement_);
-  check(bindText(hStatement_, 3, tagBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "tagBufferSize, 0, tagBuffer, 0, nullptr) ",
-        hStatement_);
-  check(bindText(hStatement_, 4, descriptionBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 4, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "descriptionBufferSize, 0, descriptionBuffer, 0, nullptr) ",
-        hStatement_);
-  check(bindText(hStatement_, 5, typeBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 5, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "typeBufferSize, 0, typeBuffer, 0, nullptr) ",
-        hStatement_);
-  check(bindText(hStatement_, 6, fulltagBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 6, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "fulltagBufferSize, 0, fulltagBuffer, 0, nullptr) ",
-        hStatement_);
-  check(
-      bindInteger(hStatement_, 7, &parentBuffer), function,
-      "Error in SQLBindParameter(hStatement_, 7, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
-      "&parentBuffer, 0, nullptr) ",
-      hStatement_);
-  check(
-      bindInteger(hStatement_, 8, &rootBuffer), function,
-      "Error in SQLBindParameter(hStatement_, 8, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
-      "&rootBuffer, 0, nullptr) ",
-      hStatement_);
-  check(
-      bindInteger(hStatement_, 9, &rangeBuffer), function,
-      "Error in SQLBindParameter(hStatement_, 9, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, "
-      "&rangeBuffer, 0, nullptr) ",
-      hStatement_);
-  check(bindDouble(hStatement_, 10, &createdBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 10, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, "
-        "0, &createdBuffer, 0, nullptr) ",
-        hStatement_);
-  check(countedExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ",
-        hStatement_);
-  closeCursor(hStatement_, function, closeText);
-  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
-  return idBuffer;
+  OdbcTables::insertNodes(session(function), {&node}, offset);
+  return node.id() - offset;
 }
 
 void PersistencyOdbc::retrieveObject(const std::string& uuid, int& id, std::string& tag,
@@ -561,22 +492,9 @@ int PersistencyOdbc::retrieveRange(int id) {
 }
 
 void PersistencyOdbc::update(int id) {
-  const char* function = "PersistencyOdbc::update";
-  requireOpen(function);
+  requireOpen("PersistencyOdbc::update");
   forgetBlock();
-  const int v = verbosity_ + localOffset;
-  // The time is the client's clock in whole seconds since 1970 (as the
-  // creation time), written as a plain number so that every data source
-  // stores and reads it back as the same double.
-  std::ostringstream sql;
-  sql.imbue(std::locale::classic());
-  sql << "UPDATE N SET UPDATED_AT = " << static_cast<long long>(std::time(nullptr))
-      << " WHERE ID = " << id;
-  const std::string sqlcommand = sql.str();
-  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
-  execDirect(hStatement_, sqlcommand, function, execText);
-  closeCursor(hStatement_, function, closeText);
-  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  touchNodes({id});
 }
 
 namespace {
@@ -666,36 +584,13 @@ void PersistencyOdbc::removeObject(int id) {
   forgetBlock();
   const int v = verbosity_ + localOffset;
   VUREX_TRACE(v, 3, function, "Entered");
-  // Element rows before their headers and N last: every clause still finds
-  // the header rows and the RANGE of row id that it reads.
-  static constexpr std::array<const char*, 12> clauses = {
-      "from ivv where exists(select 1 from iv where ivv.vid = iv.id and iv.nid >= %d and iv.nid < "
-      "%d + (select range from n where id = %d))",
-      "from svv where exists(select 1 from sv where svv.vid = sv.id and sv.nid >= %d and sv.nid < "
-      "%d + (select range from n where id = %d))",
-      "from qvv where exists(select 1 from qv where qvv.vid = qv.id and qv.nid >= %d and qv.nid < "
-      "%d + (select range from n where id = %d))",
-      "from qmv where exists(select 1 from qm where qmv.mid = qm.id and qm.nid >= %d and qm.nid < "
-      "%d + (select range from n where id = %d))",
-      "from i where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from iv where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from s where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from sv where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from q where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from qv where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from qm where nid >= %d and nid < %d + (select range from n where id = %d)",
-      "from n where id >= %d and id < %d + (select range from n where id = %d)"};
   const char* queryText = "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)query.c_str(), SQL_NTS) ";
   push_transaction();
   // A write first: on SQLite a transaction that starts with the counts below
   // could not take the write lock later while another writer waits for it.
   lockIds();
-  const std::string idText = std::to_string(id);
-  for (const char* pattern : clauses) {
-    std::string clause(pattern);
-    for (std::size_t at = clause.find("%d"); at != std::string::npos; at = clause.find("%d", at))
-      clause.replace(at, 2, idText);
-    execDirect(hStatement_, "select count(*) " + clause, function, queryText);
+  for (const std::string& clause : OdbcTables::subtreeRows(id)) {
+    execDirect(hStatement_, "SELECT COUNT(*) " + clause, function, queryText);
     countedFetch(hStatement_.get());
     const int count =
         getInteger(hStatement_, 1, 0, function,
@@ -703,7 +598,7 @@ void PersistencyOdbc::removeObject(int id) {
             .value_or(0);
     closeCursor(hStatement_, function, closeText);
     if (count > 0) {
-      const std::string query = "delete " + clause;
+      const std::string query = "DELETE " + clause;
       VUREX_TRACE(v, 4, function, "Now performing query: " << query);
       execDirect(hStatement_, query, function, queryText);
       closeCursor(hStatement_, function, closeText);

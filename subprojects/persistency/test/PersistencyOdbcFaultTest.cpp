@@ -81,6 +81,9 @@ TEST_F(OdbcStoreTest, TextSmuggledIntoSqlChangesNothing) {
     EXPECT_THAT(messageOf([&] { store->countCID(0, table); }), testing::EndsWith(expected));
     EXPECT_THAT(messageOf([&] { store->remove(id, table); }), testing::EndsWith(expected));
   }
+  // Every table of the store is known.
+  for (const char* table : storeTables)
+    EXPECT_EQ(messageOf([&] { store->countRows(table, -1); }), "(nothing thrown)") << table;
   EXPECT_EQ(raw.totalRows(), before);
   store->retrieveObject(tree->uuid(), foundId, tag, description, type, parent, root, created,
                         updated);

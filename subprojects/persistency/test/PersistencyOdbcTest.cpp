@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "OdbcTestSupport.h"
 #include "vurex/test/ErrorMessage.h"
@@ -284,7 +285,14 @@ TEST_F(OdbcStoreTest, CountsPurgesAndRemovals) {
         << table;
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM N WHERE ID < 3"), 0);
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM IVV"), secondRows);
-  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM QMV WHERE MID NOT IN (SELECT ID FROM QM)"), 0);
+  // No element row is left without its header row.
+  for (const auto& [elements, key, header] :
+       {std::tuple{"IVV", "VID", "IV"}, std::tuple{"SVV", "VID", "SV"},
+        std::tuple{"QVV", "VID", "QV"}, std::tuple{"QMV", "MID", "QM"}})
+    EXPECT_EQ(raw.integer(std::string("SELECT COUNT(*) FROM ") + elements + " WHERE " + key +
+                          " NOT IN (SELECT ID FROM " + header + ")"),
+              0)
+        << elements;
   EXPECT_EQ(store->transactionDepth(), 0);
 
   EXPECT_EQ(store->purgeAll(), 0);

@@ -201,22 +201,25 @@ TEST_F(OdbcStoreTest, VectorUpdatesFollowTheStoredElementOrder) {
 }
 
 // The statements an integer-vector update sends, as its trace lines show
-// them: the same length rewrites the rows, another length deletes them (the
-// count only is traced) and inserts the new elements.
+// them: the node's rows are read first; the same length rewrites the
+// elements that changed, another length deletes the vector's elements and
+// inserts the new ones, and nothing is sent when nothing changed.
 TEST_F(OdbcStoreTest, VectorUpdatesTraceTheirStatements) {
   struct Case {
     const char* what;
     std::vector<int> values;
-    std::vector<std::string> tail; // after the "count_id" line; VID stands for the header id
+    std::vector<std::string> tail; // after the read; VID stands for the header id
   };
   const Case cases[] = {
-      {"same length", {4, 5, 6}, {"sqlcommand1 = UPDATE IVV SET VALUE = ? WHERE ID = ?"}},
+      {"same length",
+       {4, 2, 6},
+       {"executing UPDATE IVV SET VALUE = v.column2 FROM (VALUES ... for 2 rows"}},
       {"shorter",
        {4, 5},
-       {"Deleted 3 items", "sqlcommand1 = INSERT INTO IVV( VID,VALUE) values(VID, ?)"}},
-      {"emptied",
-       {},
-       {"Deleted 3 items", "sqlcommand1 = INSERT INTO IVV( VID,VALUE) values(VID, ?)"}},
+       {"sqlcommand = DELETE FROM IVV WHERE VID IN (VID)",
+        "executing INSERT INTO IVV (VID, VALUE) VALUES ... for 2 rows"}},
+      {"emptied", {}, {"sqlcommand = DELETE FROM IVV WHERE VID IN (VID)"}},
+      {"unchanged", {1, 2, 3}, {}},
   };
   RawDatabase raw;
   for (const Case& c : cases) {
@@ -231,13 +234,11 @@ TEST_F(OdbcStoreTest, VectorUpdatesTraceTheirStatements) {
       return "PersistencyOdbc::updateVector **** " + message + "\n";
     };
     std::string expected =
-        line("sqlcommand = SELECT ID, TRIM(TAG) FROM IV WHERE NID = " + std::to_string(id)) +
-        line("reading iv") +
-        line("sqlcommand1 = SELECT ID FROM IVV WHERE VID = " + vid + " ORDER BY ID") +
-        line("Allocated Statement handle h") +
-        line("count_id = 3 vector size = " + std::to_string(c.values.size()));
+        line("sqlcommand = SELECT H.NID, H.TAG, H.ID, E.ID, E.VALUE FROM IV H LEFT JOIN IVV E ON "
+             "E.VID = H.ID WHERE H.NID = " +
+             std::to_string(id) + " ORDER BY H.ID, E.ID");
     for (std::string tail : c.tail) {
-      const auto at = tail.find("(VID,");
+      const auto at = tail.find("(VID)");
       if (at != std::string::npos) tail.replace(at + 1, 3, vid);
       expected += line(tail);
     }
