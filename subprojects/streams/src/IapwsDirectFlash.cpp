@@ -60,6 +60,17 @@ std::optional<double> rootAlong(const Residual& f, double from, double to, doubl
   return std::nullopt;
 }
 
+// The stable branch at (T, P) where the auxiliary saturation pressure
+// settles it: more than a percent away from it, where the formulation's own
+// saturation pressure differs from it by far less.
+std::optional<Branch> clearBranch(double T, double P) {
+  if (!States::withinAuxiliaryMargins(T)) return std::nullopt;
+  const double saturation = States::auxiliaryPressure(T);
+  if (P > 1.01 * saturation) return Branch::liquid;
+  if (P < 0.99 * saturation) return Branch::vapour;
+  return std::nullopt;
+}
+
 // The property of one phase on a branch at (T, P), if the branch reaches P.
 std::optional<double> onBranchAt(Branch branch, double T, double P, bool entropy) {
   const std::optional<double> delta = States::densityRoot(branch, T, P);
@@ -116,9 +127,10 @@ void IapwsDirectFlash::placeAbsent_(WaterState& state) {
 
 std::optional<WaterState> IapwsDirectFlash::singlePhase_(double T, double P) {
   Branch branch = Branch::vapour;
-  const std::optional<States::Saturation> sat =
-      T < States::criticalTemperature ? States::saturationAtT(T) : std::nullopt;
-  if (sat) {
+  if (const std::optional<Branch> clear = clearBranch(T, P)) {
+    branch = *clear;
+  } else if (const std::optional<States::Saturation> sat =
+                 T < States::criticalTemperature ? States::saturationAtT(T) : std::nullopt) {
     branch = P > sat->p ? Branch::liquid : Branch::vapour;
   } else {
     branch = P < States::pressure(1.0, T) ? Branch::vapour : Branch::liquid;

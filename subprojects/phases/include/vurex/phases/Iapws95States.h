@@ -83,6 +83,10 @@ class Iapws95States {
   // The saturation at the pressure P [Pa]; none at or above the critical
   // pressure.
   static std::optional<Saturation> saturationAtP(double P);
+
+ private:
+  // branchEnd's search, which branchEnd keeps for the last temperature.
+  static double searchBranchEnd(Branch branch, double T);
 };
 
 } // namespace Phase

@@ -143,6 +143,8 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // The failure code, with its reason kept for solverMessage.
   int reject_(const std::string& reason);
   bool waterPresent_() const;
+  // True when no component but water has a fraction.
+  bool onlyWaterPresent_() const;
 
   // Views of the child phases, not owned: the total phase (null unless it
   // has properties), "Vphase" and "Lphase".
