@@ -55,6 +55,12 @@ double lastRising(double a, double b, double T) {
   return fa > 0.0 ? a : b;
 }
 
+// A density root whose pressure misses P by more than this relative amount
+// is a liquid's at round-off, which a search of this many steps of four ulps
+// on either side improves.
+constexpr double roundOffMiss = 1e-10;
+constexpr int roundOffSteps = 8;
+
 // The root on a branch between lo and hi across which the pressure rises
 // through P: Newton's method kept inside the bracket, one evaluation a step.
 double rootBetween(double lo, double hi, double start, double T, double P) {
@@ -64,7 +70,25 @@ double rootBetween(double lo, double hi, double start, double T, double P) {
     slope = scale * p.slope;
     return scale * p.value - P;
   };
-  return Vurex::Core::newtonInBracket(lo, hi, start, residual, 1e-15, 200);
+  const double root = Vurex::Core::newtonInBracket(lo, hi, start, residual, 1e-15, 200);
+  // A cold liquid's pressure at a few kPa carries round-off of some 1e-8 of
+  // itself (1 + delta phir_delta is a difference of nearly equal terms),
+  // more than a step of one ulp in its density changes it: there, of the
+  // densities a few ulps around the root, the one whose pressure is nearest.
+  double slope = 0.0;
+  double best = root;
+  double miss = std::fabs(residual(root, slope));
+  if (!(miss > roundOffMiss * P)) return root;
+  const double ulp = std::nextafter(root, hi) - root;
+  for (int k = -roundOffSteps; k <= roundOffSteps && miss > roundOffMiss * P; ++k) {
+    const double delta = root + 4 * k * ulp;
+    const double off = std::fabs(residual(delta, slope));
+    if (off < miss) {
+      miss = off;
+      best = delta;
+    }
+  }
+  return best;
 }
 
 } // namespace

@@ -318,12 +318,15 @@ int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
     return Flash::solveFlash(simultaneous, zeroFlow);
   return withCallerTrail(self, [&]() -> int {
     // Pure water without a previous answer starts from its direct solution,
-    // which the Newton solve only polishes; a stream with an answer keeps
-    // Newton's method from there.
+    // an answer as it stands where it passes the check (the solver's scaling
+    // would move a cold liquid's density by some ulps, and its pressure by
+    // more than 1e-8 of itself at a few kPa), else polished by the Newton
+    // solve. A stream with an answer keeps Newton's method from there.
     std::optional<std::string> directFailure;
     if (isPristine() && onlyWaterPresent_()) {
       std::string reason;
       if (placeDirectSolution_(reason)) {
+        if (!rejection_()) return 0;
         const int polished = Flash::solveFlash(false, false);
         if (polished <= 0 && !rejection_()) return 0;
       } else {
