@@ -118,6 +118,16 @@ double Iapws95States::entropy(double delta, double T) {
   return gasConstantMolar * (tau * (i.tau + r.tau) - i.value - r.value);
 }
 
+double Iapws95States::isobaricHeatCapacity(double delta, double T) {
+  const double tau = tauOf(T);
+  const HelmholtzPartials i = Iapws95Helmholtz::ideal(delta, tau);
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tau);
+  const double numerator = 1.0 + delta * r.delta - delta * tau * r.deltaTau;
+  const double denominator = 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta);
+  return gasConstantMolar *
+         (-tau * tau * (i.tauTau + r.tauTau) + numerator * numerator / denominator);
+}
+
 // ---- branches -------------------------------------------------------------------------------
 
 double Iapws95States::branchEnd(Branch branch, double T) {

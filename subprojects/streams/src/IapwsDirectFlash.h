@@ -81,6 +81,11 @@ class IapwsDirectFlash {
   // Completes an absent phase: its root at (T, P) or its pin.
   void placeAbsent_(WaterState& state);
 
+  // The single phase at P whose enthalpy (or entropy) is `target`, by
+  // Newton's method in T from Tnear with the heat capacity as the slope;
+  // none where it meets a state whose stable branch takes the saturation to
+  // tell, or does not settle.
+  std::optional<WaterState> singlePhaseNear_(double P, double target, bool entropy, double Tnear);
   std::optional<WaterState> solvePH_(const WaterSetPoints& set, bool entropy, std::string& reason);
   std::optional<WaterState> solveRH_(const WaterSetPoints& set, std::string& reason);
   std::optional<WaterState> solveRT_(double T, double rho, std::string& reason);

@@ -46,6 +46,11 @@ class Iapws95States {
   static double pressureSlope(double delta, double T);
   static double enthalpy(double delta, double T); // J/kmol
   static double entropy(double delta, double T);  // J/(kmol K)
+  // The isobaric heat capacity [J/(kmol K)] from the second partials of the
+  // Helmholtz energy: cp / R = -tau^2 phi_tautau
+  //   + (1 + delta phir_delta - delta tau phir_deltatau)^2
+  //     / (1 + 2 delta phir_delta + delta^2 phir_deltadelta).
+  static double isobaricHeatCapacity(double delta, double T);
 
   // --- branches --------------------------------------------------------------------
   // The reduced density where the branch ends: the spinodal below the
