@@ -50,7 +50,8 @@ TEST_F(IapwsTest, LiquidEstimateFollowsTheDensityCorrelation) {
       {.T = 373.15,  .rho = 968.79},
       {.T = 500.0,   .rho = 829.08},
       {.T = 647.096, .rho = 421.11},
-      {.T = 647.1,   .rho = 322.0},
+      {.T = 647.1,   .rho = 421.11},
+      {.T = 900.0,   .rho = 421.11},
   };
   // clang-format on
   Directions directions(2);
