@@ -1,7 +1,7 @@
 #pragma once
 // Phase::Iapws95States: states of pure water from the IAPWS-95 formulation on
-// plain numbers, for the flash of the water-steam stream when its Newton
-// solve fails or lands on a state that cannot exist.
+// plain numbers, for the direct flash of the water-steam stream and its
+// checks of the branches.
 //
 // A reduced density delta = rho / 322 kg/m3 at T [K] lies on one of two
 // branches. Below the critical temperature the vapour branch runs from
