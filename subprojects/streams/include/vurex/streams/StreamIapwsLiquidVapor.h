@@ -122,7 +122,8 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // check would re-evaluate a cold liquid's pressure, whose rounding alone
   // reaches 1e-8 at a few kPa.
   bool judgesItsOwnFlash_() const override { return true; }
-  // True when the last solveFlash needed the direct solution.
+  // True when the last solveFlash fell back on the direct solution after a
+  // Newton solve failed (not when a fresh stream of pure water began with it).
   bool neededDirectSolution() const { return neededDirectSolution_; }
 
   // --- the phases -----------------------------------------------------------------
