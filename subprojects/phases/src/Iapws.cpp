@@ -61,7 +61,9 @@ bool isWater(int i) {
 // Liquid density [kg/m3] of the estimate at T [K].
 double liquidDensityEstimate(double T) {
   if (T < 275.0) return 1000.0;
-  if (T > reducing.Tc) return reducing.rhoc;
+  // Above the critical temperature the value at it: the critical density
+  // itself is the liquid's bound, where the flash's scaling has no slope.
+  if (T > reducing.Tc) return liquidDensityEstimate(reducing.Tc);
   const double x = 275.0 / T;
   return x * (-35652.2 +
               x * (236737.0 + x * (-592369.0 + x * (731265.0 + x * (-448252.0 + x * 109273.0)))));

@@ -58,6 +58,40 @@ OneVariable realPower(double x, double e) {
   return oneVariable(q * x * x, e * q * x, e * (e - 1.0) * q);
 }
 
+// The polynomial terms' exponents of tau are multiples of 1/8 within
+// [-1, 1]: their powers come from one eighth root, not a power each.
+constexpr bool eighthExponents = [] {
+  for (const PolynomialTerm& term : polynomial) {
+    const double k = 8.0 * term.t;
+    if (k != static_cast<double>(static_cast<int>(k)) || k < -8.0 || k > 8.0) return false;
+  }
+  return true;
+}();
+static_assert(eighthExponents, "the polynomial exponents of tau are eighths");
+
+// x^(k/8) for k = -8..8 with its first and second derivatives, for x > 0.
+class EighthPowers {
+ public:
+  explicit EighthPowers(double x) : inverse_(1.0 / x) {
+    const double s = std::sqrt(x);
+    const double q = std::sqrt(s);
+    const double r = std::sqrt(q);
+    const double up[9] = {1.0, r, q, q * r, s, s * r, s * q, s * q * r, x};
+    for (int k = 0; k <= 8; ++k) {
+      p_[8 + k] = up[k];
+      p_[8 - k] = 1.0 / up[k];
+    }
+  }
+  OneVariable operator()(double e) const {
+    const double v = p_[8 + static_cast<int>(8.0 * e)];
+    return oneVariable(v, e * v * inverse_, e * (e - 1.0) * v * (inverse_ * inverse_));
+  }
+
+ private:
+  double inverse_;
+  double p_[17];
+};
+
 // exp(-k (x - x0)^2)
 OneVariable bell(double x, double k, double x0) {
   const double u = x - x0;
@@ -133,6 +167,63 @@ void add(HelmholtzPartials& sum, const Vurex::Dual2<2>& term) {
   sum.tauTau += term[1][1];
 }
 
+// n Delta^b delta psi with its partials in closed form (the derivatives of
+// the release's table of them); at delta = 1, where the powers of
+// (delta - 1)^2 have no slope, on dual numbers as above.
+void addNonanalytic(HelmholtzPartials& sum, const NonanalyticTerm& term, double delta, double tau) {
+  const double x = delta - 1.0;
+  const double x2 = x * x;
+  if (x2 == 0.0) {
+    add(sum, nonanalyticTerm(term, Vurex::variable2<2>(delta, 0), Vurex::variable2<2>(tau, 1)));
+    return;
+  }
+  const double y = tau - 1.0;
+  const double C = term.C;
+  const double D = term.D;
+  const double psi = std::exp(-C * x2 + -D * (y * y));
+  if (psi == 0.0) return; // every partial has the factor psi
+  const double psiDelta = -2.0 * C * x * psi;
+  const double psiDeltaDelta = (2.0 * C * x2 - 1.0) * 2.0 * C * psi;
+  const double psiTau = -2.0 * D * y * psi;
+  const double psiTauTau = (2.0 * D * (y * y) - 1.0) * 2.0 * D * psi;
+  const double psiDeltaTau = 4.0 * C * D * x * y * psi;
+
+  const double e = 1.0 / (2.0 * term.beta);
+  const double x2e1 = std::pow(x2, e - 1.0);      // ((delta - 1)^2)^(e - 1)
+  const double x2a1 = std::pow(x2, term.a - 1.0); // ((delta - 1)^2)^(a - 1)
+  const double theta = (1.0 - tau) + term.A * (x2e1 * x2);
+  const double Delta = theta * theta + term.B * (x2a1 * x2);
+  const double DeltaDelta =
+      x * (term.A * theta * (2.0 / term.beta) * x2e1 + 2.0 * term.B * term.a * x2a1);
+  const double DeltaDeltaDelta =
+      DeltaDelta / x + x2 * (4.0 * term.B * term.a * (term.a - 1.0) * (x2a1 / x2) +
+                             2.0 * (term.A * term.A) / (term.beta * term.beta) * (x2e1 * x2e1) +
+                             term.A * theta * (4.0 / term.beta) * (e - 1.0) * (x2e1 / x2));
+
+  const double b = term.b;
+  const double Db = std::pow(Delta, b); // Delta^b
+  const double Db1 = Db / Delta;        // Delta^(b - 1)
+  const double Db2 = Db1 / Delta;       // Delta^(b - 2)
+  const double DbDelta = b * Db1 * DeltaDelta;
+  const double DbDeltaDelta =
+      b * (Db1 * DeltaDeltaDelta + (b - 1.0) * Db2 * DeltaDelta * DeltaDelta);
+  const double DbTau = -2.0 * theta * b * Db1;
+  const double DbTauTau = 2.0 * b * Db1 + 4.0 * (theta * theta) * b * (b - 1.0) * Db2;
+  const double DbDeltaTau = -term.A * b * (2.0 / term.beta) * Db1 * x * x2e1 -
+                            2.0 * theta * b * (b - 1.0) * Db2 * DeltaDelta;
+
+  const double n = term.n;
+  const double psiWithDelta = psi + delta * psiDelta; // d(delta psi)/d delta
+  sum.value += n * (Db * delta * psi);
+  sum.delta += n * (Db * psiWithDelta + DbDelta * delta * psi);
+  sum.deltaDelta += n * (Db * (2.0 * psiDelta + delta * psiDeltaDelta) +
+                         2.0 * DbDelta * psiWithDelta + DbDeltaDelta * delta * psi);
+  sum.tau += n * delta * (DbTau * psi + Db * psiTau);
+  sum.tauTau += n * delta * (DbTauTau * psi + 2.0 * DbTau * psiTau + Db * psiTauTau);
+  sum.deltaTau += n * (Db * (psiTau + delta * psiDeltaTau) + delta * DbDelta * psiTau +
+                       DbTau * psiWithDelta + DbDeltaTau * delta * psi);
+}
+
 bool inRange(int i, int first, int last) {
   return first <= i && i <= last;
 }
@@ -176,9 +267,16 @@ HelmholtzPartials Iapws95Helmholtz::residualTerms(double delta, double tau, int 
   const WholePowers<maxTauExponent> tauPower(tau);
   HelmholtzPartials phi;
 
-  for (const PolynomialTerm& term : polynomial)
-    if (inRange(term.i, first, last))
-      addSeparable(phi, term.n, deltaPower(term.d), realPower(tau, term.t));
+  if (tau > 0.0) {
+    const EighthPowers eighths(tau);
+    for (const PolynomialTerm& term : polynomial)
+      if (inRange(term.i, first, last))
+        addSeparable(phi, term.n, deltaPower(term.d), eighths(term.t));
+  } else {
+    for (const PolynomialTerm& term : polynomial)
+      if (inRange(term.i, first, last))
+        addSeparable(phi, term.n, deltaPower(term.d), realPower(tau, term.t));
+  }
 
   // exp(-delta^c) with its derivatives, once per c in use.
   OneVariable decay[maxExponentialC + 1];
@@ -193,9 +291,8 @@ HelmholtzPartials Iapws95Helmholtz::residualTerms(double delta, double tau, int 
       addSeparable(phi, term.n, deltaPower(term.d) * bell(delta, term.alpha, term.epsilon),
                    tauPower(term.t) * bell(tau, term.beta, term.gamma));
 
-  const Vurex::Dual2<2> d = Vurex::variable2<2>(delta, 0), t = Vurex::variable2<2>(tau, 1);
   for (const NonanalyticTerm& term : nonanalytic)
-    if (inRange(term.i, first, last)) add(phi, nonanalyticTerm(term, d, t));
+    if (inRange(term.i, first, last)) addNonanalytic(phi, term, delta, tau);
   return phi;
 }
 

@@ -3,10 +3,12 @@
 #include "Iapws95Tables.h"
 
 #include "vurex/core/BracketHalving.h"
+#include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/Iapws95Helmholtz.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Phase {
 
@@ -27,15 +29,66 @@ double reducedSlope(double delta, double T) {
   return 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta);
 }
 
-// The last point where the predicate holds, between a (it holds) and b (it
-// does not), halving in log delta (both are positive).
-template <class Predicate>
-double lastHolding(double a, double b, Predicate holds) {
-  const bool holdsAtLo = a < b;
-  Vurex::Core::Bracket bracket{std::min(a, b), std::max(a, b), 0.0, 0.0};
-  const auto side = [&](double delta) { return holds(delta) == holdsAtLo ? -1.0 : 1.0; };
-  Vurex::Core::halveBracket(bracket, side, 1e-15 * a, 200, Vurex::Core::geometricMidpoint);
-  return holdsAtLo ? bracket.lo : bracket.hi;
+// The pressure over R rhoc T and its slope dp/ddelta over R rhoc T, from one
+// evaluation of the Helmholtz energy.
+struct ReducedPressure {
+  double value;
+  double slope;
+};
+ReducedPressure reducedPressure(double delta, double T) {
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tauOf(T));
+  return {delta * (1.0 + delta * r.delta), 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta)};
+}
+
+// The last density where the slope is positive, between a (positive) and b
+// (not): false position on the slope, then the end of the narrowed bracket
+// on which it holds.
+double lastRising(double a, double b, double T) {
+  const auto slope = [T](double delta) { return reducedSlope(delta, T); };
+  double fa = slope(a);
+  double fb = slope(b);
+  Vurex::Core::illinoisSecant(a, fa, b, fb, slope,
+                              {.relativeWidth = 1e-15,
+                               .residual = std::numeric_limits<double>::denorm_min(),
+                               .maxSteps = 200,
+                               .bisectEvery = 8});
+  return fa > 0.0 ? a : b;
+}
+
+// A density root whose pressure misses P by more than this relative amount
+// is a liquid's at round-off, which a search of this many steps of four ulps
+// on either side improves.
+constexpr double roundOffMiss = 1e-10;
+constexpr int roundOffSteps = 8;
+
+// The root on a branch between lo and hi across which the pressure rises
+// through P: Newton's method kept inside the bracket, one evaluation a step.
+double rootBetween(double lo, double hi, double start, double T, double P) {
+  const double scale = gasConstantMass * reducing.rhoc * T;
+  const auto residual = [T, P, scale](double delta, double& slope) {
+    const ReducedPressure p = reducedPressure(delta, T);
+    slope = scale * p.slope;
+    return scale * p.value - P;
+  };
+  const double root = Vurex::Core::newtonInBracket(lo, hi, start, residual, 1e-15, 200);
+  // A cold liquid's pressure at a few kPa carries round-off of some 1e-8 of
+  // itself (1 + delta phir_delta is a difference of nearly equal terms),
+  // more than a step of one ulp in its density changes it: there, of the
+  // densities a few ulps around the root, the one whose pressure is nearest.
+  double slope = 0.0;
+  double best = root;
+  double miss = std::fabs(residual(root, slope));
+  if (!(miss > roundOffMiss * P)) return root;
+  const double ulp = std::nextafter(root, hi) - root;
+  for (int k = -roundOffSteps; k <= roundOffSteps && miss > roundOffMiss * P; ++k) {
+    const double delta = root + 4 * k * ulp;
+    const double off = std::fabs(residual(delta, slope));
+    if (off < miss) {
+      miss = off;
+      best = delta;
+    }
+  }
+  return best;
 }
 
 } // namespace
@@ -65,10 +118,33 @@ double Iapws95States::entropy(double delta, double T) {
   return gasConstantMolar * (tau * (i.tau + r.tau) - i.value - r.value);
 }
 
+double Iapws95States::isobaricHeatCapacity(double delta, double T) {
+  const double tau = tauOf(T);
+  const HelmholtzPartials i = Iapws95Helmholtz::ideal(delta, tau);
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, tau);
+  const double numerator = 1.0 + delta * r.delta - delta * tau * r.deltaTau;
+  const double denominator = 1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta);
+  return gasConstantMolar *
+         (-tau * tau * (i.tauTau + r.tauTau) + numerator * numerator / denominator);
+}
+
 // ---- branches -------------------------------------------------------------------------------
 
 double Iapws95States::branchEnd(Branch branch, double T) {
   if (!(T < criticalTemperature)) return 1.0;
+  // A flash asks for the ends at one temperature many times over, and each
+  // is a search: the last one of each branch is kept.
+  struct Kept {
+    double T = -1.0;
+    double end = 0.0;
+  };
+  thread_local Kept kept[2];
+  Kept& last = kept[branch == Branch::vapour ? 0 : 1];
+  if (last.T != T) last = {T, searchBranchEnd(branch, T)};
+  return last.end;
+}
+
+double Iapws95States::searchBranchEnd(Branch branch, double T) {
   const auto rising = [T](double delta) { return reducedSlope(delta, T) > 0.0; };
   if (branch == Branch::vapour) {
     // From the saturated vapour, which lies on the branch, up to where the
@@ -82,7 +158,7 @@ double Iapws95States::branchEnd(Branch branch, double T) {
       a = b;
       b = std::min(1.2 * b, 1.0);
     }
-    return lastHolding(a, b, rising);
+    return lastRising(a, b, T);
   }
   double a = std::max(auxiliaryLiquidDelta(T), 1.001);
   for (int k = 0; k < 200 && !rising(a); ++k)
@@ -94,7 +170,7 @@ double Iapws95States::branchEnd(Branch branch, double T) {
     b = std::max(1.0 + 0.8 * (b - 1.0), b - 0.05);
     if (b - 1.0 < 1e-9) b = 1.0;
   }
-  return lastHolding(a, b, rising);
+  return lastRising(a, b, T);
 }
 
 bool Iapws95States::onBranch(Branch branch, double delta, double T) {
@@ -130,8 +206,11 @@ bool Iapws95States::reaches(Branch branch, double T, double P) {
   // before P does the spinodal itself decide.
   double delta =
       vapour ? std::min(auxiliaryVapourDelta(T), 0.999) : std::max(auxiliaryLiquidDelta(T), 1.001);
-  for (int k = 0; k < 60 && reducedSlope(delta, T) > 0.0; ++k) {
-    const double p = pressure(delta, T);
+  const double scale = gasConstantMass * reducing.rhoc * T;
+  for (int k = 0; k < 60; ++k) {
+    const ReducedPressure reduced = reducedPressure(delta, T);
+    if (!(reduced.slope > 0.0)) break;
+    const double p = scale * reduced.value;
     if (vapour ? p >= P : p <= P) return true;
     const double next =
         vapour ? std::min(1.2 * delta, 1.0) : std::max(1.0 + 0.8 * (delta - 1.0), 1.0);
@@ -143,11 +222,29 @@ bool Iapws95States::reaches(Branch branch, double T, double P) {
 }
 
 std::optional<double> Iapws95States::densityRoot(Branch branch, double T, double P) {
+  if (!(P > 0.0)) return std::nullopt;
+  const bool vapour = branch == Branch::vapour;
+  // Within the margins the branch rises at least up to 1.1 times the
+  // saturated vapour density and down to 0.98 times the saturated liquid's:
+  // a pressure within that stretch has its root there, without a search for
+  // the spinodal.
+  if (withinAuxiliaryMargins(T)) {
+    if (vapour) {
+      const double hi = 1.1 * auxiliaryVapourDelta(T);
+      if (P < pressure(hi, T))
+        return rootBetween(0.0, hi, std::min(P / (gasConstantMass * reducing.rhoc * T), 0.5 * hi),
+                           T, P);
+    } else {
+      const double lo = 0.98 * auxiliaryLiquidDelta(T);
+      if (P > pressure(lo, T) && P < pressure(highestLiquidDelta, T))
+        return rootBetween(lo, highestLiquidDelta, auxiliaryLiquidDelta(T), T, P);
+    }
+  }
   const double end = branchEnd(branch, T);
   const double pEnd = pressure(end, T);
   double lo = 0.0, hi = 0.0;
-  if (branch == Branch::vapour) {
-    if (!(P > 0.0 && P < pEnd)) return std::nullopt;
+  if (vapour) {
+    if (!(P < pEnd)) return std::nullopt;
     lo = 0.0;
     hi = end;
   } else {
@@ -155,16 +252,9 @@ std::optional<double> Iapws95States::densityRoot(Branch branch, double T, double
     lo = end;
     hi = highestLiquidDelta;
   }
-  // Newton's method on the rising pressure, kept inside the bracket.
-  const double start = branch == Branch::vapour
-                           ? std::min(P / (gasConstantMass * reducing.rhoc * T), 0.5 * (lo + hi))
-                           : std::clamp(auxiliaryLiquidDelta(std::min(T, 647.0)), lo, hi);
-  const auto residual = [T, P](double delta, double& slope) {
-    const double f = pressure(delta, T) - P;
-    slope = pressureSlope(delta, T);
-    return f;
-  };
-  return Vurex::Core::newtonInBracket(lo, hi, start, residual, 1e-15, 200);
+  const double start = vapour ? std::min(P / (gasConstantMass * reducing.rhoc * T), 0.5 * (lo + hi))
+                              : std::clamp(auxiliaryLiquidDelta(std::min(T, 647.0)), lo, hi);
+  return rootBetween(lo, hi, start, T, P);
 }
 
 bool Iapws95States::withinAuxiliaryMargins(double T) {

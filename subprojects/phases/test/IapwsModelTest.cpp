@@ -50,7 +50,8 @@ TEST_F(IapwsTest, LiquidEstimateFollowsTheDensityCorrelation) {
       {.T = 373.15,  .rho = 968.79},
       {.T = 500.0,   .rho = 829.08},
       {.T = 647.096, .rho = 421.11},
-      {.T = 647.1,   .rho = 322.0},
+      {.T = 647.1,   .rho = 421.11},
+      {.T = 900.0,   .rho = 421.11},
   };
   // clang-format on
   Directions directions(2);
@@ -110,6 +111,46 @@ TEST_F(IapwsTest, NonanalyticTermsVanishAtTheCriticalPointOnly) {
   EXPECT_NE(near.value, 0.0);
   EXPECT_NE(near.delta, 0.0);
   EXPECT_NE(near.tau, 0.0);
+}
+
+// The non-analytic terms' partials against five-point central differences
+// of their value and first partials, around the critical point where they
+// matter and on both sides of delta = 1 and tau = 1 (not at tau = 1 itself,
+// where Delta shrinks to some 1e-13 and no difference of step 1e-5 resolves it).
+TEST_F(IapwsTest, NonanalyticPartialsMatchCentralDifferences) {
+  const struct {
+    double delta, tau;
+  } states[] = {{1.01, 0.99}, {0.9, 1.02}, {1.2, 0.98}, {0.95, 1.005}, {1.3, 1.05}, {0.98, 0.995}};
+  const auto terms = [](double d, double t) { return Helmholtz::residualTerms(d, t, 55, 56); };
+  for (const auto& state : states) {
+    SCOPED_TRACE("delta " + std::to_string(state.delta) + ", tau " + std::to_string(state.tau));
+    const Phase::HelmholtzPartials at = terms(state.delta, state.tau);
+    const double h = 1e-5;
+    const auto fivePoint = [h](const std::function<double(double)>& f) {
+      return (-f(2 * h) + 8 * f(h) - 8 * f(-h) + f(-2 * h)) / (12 * h);
+    };
+    const auto byDelta = [&](double (*part)(const Phase::HelmholtzPartials&)) {
+      return fivePoint([&](double e) { return part(terms(state.delta + e, state.tau)); });
+    };
+    const auto byTau = [&](double (*part)(const Phase::HelmholtzPartials&)) {
+      return fivePoint([&](double e) { return part(terms(state.delta, state.tau + e)); });
+    };
+    using P = const Phase::HelmholtzPartials&;
+    const struct {
+      const char* name;
+      double exact, differenced;
+    } rows[] = {
+        {"delta", at.delta, byDelta([](P p) { return p.value; })},
+        {"tau", at.tau, byTau([](P p) { return p.value; })},
+        {"deltaDelta", at.deltaDelta, byDelta([](P p) { return p.delta; })},
+        {"deltaTau", at.deltaTau, byTau([](P p) { return p.delta; })},
+        {"tauDelta", at.deltaTau, byDelta([](P p) { return p.tau; })},
+        {"tauTau", at.tauTau, byTau([](P p) { return p.tau; })},
+    };
+    for (const auto& row : rows)
+      EXPECT_NEAR(row.exact, row.differenced, 1e-6 * (std::fabs(row.differenced) + 1e-3))
+          << row.name;
+  }
 }
 
 TEST_F(IapwsTest, EnthalpyBeforeAnyPressureHasNoResidualPressureTerm) {

@@ -148,6 +148,20 @@ TEST_F(IapwsTest, ForwardDifferenceHeatCapacityAgreesWithTheExactOne) {
   }
 }
 
+// The closed form of the plain-number states against the published cp at the
+// check state and the one from the phase model's automatic derivatives at
+// the single-phase check states.
+TEST_F(IapwsTest, PlainNumberHeatCapacityIsTheExactOne) {
+  using States = Phase::Iapws95States;
+  EXPECT_NEAR(States::isobaricHeatCapacity(838.025 / rhoc, 500.0) / M * 1e-3, 4.6022245,
+              1e-7 * 4.6022245);
+  for (const SinglePhaseState& row : singlePhaseStates) {
+    SCOPED_TRACE(nameOf(row));
+    const double exact = exactCp(seededState(row.T, row.rho), row.T, row.rho);
+    EXPECT_NEAR(States::isobaricHeatCapacity(row.rho / rhoc, row.T), exact, 1e-9 * exact);
+  }
+}
+
 // ---- saturation ------------------------------------------------------------------------------
 
 using iapws95check::SaturationState;

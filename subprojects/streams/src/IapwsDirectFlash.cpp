@@ -20,7 +20,8 @@ using Vurex::Utility::FlashMode;
 
 constexpr double lowestTemperature = 200.0;   // K, of the searches in T
 constexpr double highestTemperature = 1500.0; // K, the flash's bound
-constexpr double temperatureStep = 25.0;      // K, of the bracketing scans
+constexpr double temperatureStep = 25.0;      // K, of the bracketing scans and Newton's steps
+constexpr int newtonSteps = 30;               // of the single-phase search near the start
 
 using Residual = std::function<std::optional<double>(double)>;
 
@@ -58,6 +59,26 @@ std::optional<double> rootAlong(const Residual& f, double from, double to, doubl
     fa = fb;
   }
   return std::nullopt;
+}
+
+// The stable branch at (T, P) where the auxiliary saturation pressure
+// settles it: more than a percent away from it, where the formulation's own
+// saturation pressure differs from it by far less.
+std::optional<Branch> clearBranch(double T, double P) {
+  if (!States::withinAuxiliaryMargins(T)) return std::nullopt;
+  const double saturation = States::auxiliaryPressure(T);
+  if (P > 1.01 * saturation) return Branch::liquid;
+  if (P < 0.99 * saturation) return Branch::vapour;
+  return std::nullopt;
+}
+
+// The stable branch at (T, P) where no saturation is needed to tell it:
+// above the critical temperature the side of the critical density, below it
+// the clear side of the auxiliary saturation pressure.
+std::optional<Branch> stableBranch(double T, double P) {
+  if (!(T < States::criticalTemperature))
+    return P < States::pressure(1.0, T) ? Branch::vapour : Branch::liquid;
+  return clearBranch(T, P);
 }
 
 // The property of one phase on a branch at (T, P), if the branch reaches P.
@@ -116,9 +137,10 @@ void IapwsDirectFlash::placeAbsent_(WaterState& state) {
 
 std::optional<WaterState> IapwsDirectFlash::singlePhase_(double T, double P) {
   Branch branch = Branch::vapour;
-  const std::optional<States::Saturation> sat =
-      T < States::criticalTemperature ? States::saturationAtT(T) : std::nullopt;
-  if (sat) {
+  if (const std::optional<Branch> clear = clearBranch(T, P)) {
+    branch = *clear;
+  } else if (const std::optional<States::Saturation> sat =
+                 T < States::criticalTemperature ? States::saturationAtT(T) : std::nullopt) {
     branch = P > sat->p ? Branch::liquid : Branch::vapour;
   } else {
     branch = P < States::pressure(1.0, T) ? Branch::vapour : Branch::liquid;
@@ -221,10 +243,37 @@ std::optional<WaterState> IapwsDirectFlash::solve(const WaterSetPoints& set, std
   }
 }
 
+std::optional<WaterState> IapwsDirectFlash::singlePhaseNear_(double P, double target, bool entropy,
+                                                             double Tnear) {
+  double T = std::clamp(Tnear, lowestTemperature, highestTemperature);
+  for (int k = 0; k < newtonSteps; ++k) {
+    const std::optional<Branch> branch = stableBranch(T, P);
+    if (!branch) return std::nullopt;
+    const std::optional<double> delta = States::densityRoot(*branch, T, P);
+    if (!delta) return std::nullopt;
+    const double value = entropy ? States::entropy(*delta, T) : States::enthalpy(*delta, T);
+    const double cp = States::isobaricHeatCapacity(*delta, T);
+    const double slope = entropy ? cp / T : cp;
+    if (!(slope > 0.0)) return std::nullopt;
+    const double step = std::clamp((target - value) / slope, -temperatureStep, temperatureStep);
+    const double next = std::clamp(T + step, lowestTemperature, highestTemperature);
+    if (std::fabs(next - T) <= 1e-12 * T) return singlePhase_(next, P);
+    T = next;
+  }
+  return std::nullopt;
+}
+
 std::optional<WaterState> IapwsDirectFlash::solvePH_(const WaterSetPoints& set, bool entropy,
                                                      std::string& reason) {
   const double P = set.P;
   const double target = entropy ? set.S : set.H;
+  // A single-phase answer near the start needs neither the saturation nor
+  // a scan in T: H and S rise with T along the stable states at P, so the
+  // stable state with the set-point is the answer.
+  if (std::isfinite(set.Tnear)) {
+    if (std::optional<WaterState> near = singlePhaseNear_(P, target, entropy, set.Tnear))
+      return near;
+  }
   const auto totalOf = [entropy](const WaterState& s) {
     return entropy ? entropyOf(s) : enthalpyOf(s);
   };

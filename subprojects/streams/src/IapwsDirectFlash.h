@@ -2,10 +2,11 @@
 // The flash of pure water solved directly from the IAPWS-95 states
 // (Phase::Iapws95States) instead of by Newton's method on the stream's
 // flash equations: the saturation from the Maxwell condition, single phases
-// from the density root on the stable branch of the phase present, and a
-// bracketed search in T for the enthalpy and entropy modes. The water-steam
-// stream starts its Newton solve again from this state when the first one
-// fails.
+// from the density root on the stable branch of the phase present, and for
+// the enthalpy and entropy modes Newton's method in T from the start where
+// it settles on one phase, else a bracketed search in T. The water-steam
+// stream takes this state first for pure water without a previous answer,
+// and starts its Newton solve again from it when a Newton solve fails.
 //
 // A phase that is absent (fraction 0) keeps the density root on its branch
 // where one exists at the state's T and P; where none exists it is held at a
@@ -81,6 +82,11 @@ class IapwsDirectFlash {
   // Completes an absent phase: its root at (T, P) or its pin.
   void placeAbsent_(WaterState& state);
 
+  // The single phase at P whose enthalpy (or entropy) is `target`, by
+  // Newton's method in T from Tnear with the heat capacity as the slope;
+  // none where it meets a state whose stable branch takes the saturation to
+  // tell, or does not settle.
+  std::optional<WaterState> singlePhaseNear_(double P, double target, bool entropy, double Tnear);
   std::optional<WaterState> solvePH_(const WaterSetPoints& set, bool entropy, std::string& reason);
   std::optional<WaterState> solveRH_(const WaterSetPoints& set, std::string& reason);
   std::optional<WaterState> solveRT_(double T, double rho, std::string& reason);

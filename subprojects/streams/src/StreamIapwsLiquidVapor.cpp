@@ -235,6 +235,14 @@ bool StreamIapwsLiquidVapor::waterPresent_() const {
   return false;
 }
 
+bool StreamIapwsLiquidVapor::onlyWaterPresent_() const {
+  for (std::size_t k = 0; k < componentCount(); ++k) {
+    if (components[static_cast<int>(k)]->name() != waterName() && Tphase->fracs()[k].value() != 0.0)
+      return false;
+  }
+  return true;
+}
+
 void StreamIapwsLiquidVapor::updatePins_() {
   vapourPinned_ = false;
   liquidPinned_ = false;
@@ -306,9 +314,27 @@ int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
     vapourPinned_ = false;
     liquidPinned_ = false;
   }
-  const int code = Flash::solveFlash(simultaneous, zeroFlow);
-  if (simultaneous || zeroFlow || !waterPresent_()) return code;
+  if (simultaneous || zeroFlow || !waterPresent_())
+    return Flash::solveFlash(simultaneous, zeroFlow);
   return withCallerTrail(self, [&]() -> int {
+    // Pure water without a previous answer starts from its direct solution,
+    // an answer as it stands where it passes the check (the solver's scaling
+    // would move a cold liquid's density by some ulps, and its pressure by
+    // more than 1e-8 of itself at a few kPa), else polished by the Newton
+    // solve. A stream with an answer keeps Newton's method from there.
+    std::optional<std::string> directFailure;
+    if (isPristine() && onlyWaterPresent_()) {
+      std::string reason;
+      if (placeDirectSolution_(reason)) {
+        if (!rejection_()) return 0;
+        const int polished = Flash::solveFlash(false, false);
+        if (polished <= 0 && !rejection_()) return 0;
+      } else {
+        directFailure = reason;
+      }
+      estimate(pressure, temperature);
+    }
+    const int code = Flash::solveFlash(false, false);
     std::string reason;
     if (code <= 0) {
       const std::optional<std::string> refused = rejection_();
@@ -319,6 +345,7 @@ int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
     }
     VUREX_TRACE(verbosity_, 4, self, "Newton's answer refused: " << reason);
     neededDirectSolution_ = true;
+    if (directFailure) return reject_(*directFailure);
     if (!placeDirectSolution_(reason)) return reject_(reason);
     const int polished = Flash::solveFlash(false, false);
     if (polished > 0) return reject_(Flash::solverMessage(polished));

@@ -6,7 +6,10 @@
 #include "FlashTestFixture.h"
 #include "StreamTestFixture.h"
 
+#include "../../phases/test/Iapws95CheckStates.h"
+
 #include "vurex/phases/Iapws.h"
+#include "vurex/phases/MassMolarProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,31 @@ TEST_F(WaterStreamOneTest, LiquidStreamFlashesOntoTheCheckState) {
   const auto& water = dynamic_cast<const Phase::Iapws&>(stream->phase().model());
   EXPECT_NEAR(water.delta().value(), 838.025 / rhoc, 1e-7 * 838.025 / rhoc);
   EXPECT_NEAR(stream->phase().rho.value(), 838.025, 1e-5 * 838.025);
+}
+
+// RT on the liquid stream at the release's check states of liquid-side
+// densities (above the critical density): the pressure of the table, among
+// them dense states far above the critical temperature, where the liquid
+// starts far from its density.
+TEST_F(WaterStreamOneTest, LiquidStreamFlashesInDensityAndTemperatureOntoTheCheckStates) {
+  for (const iapws95check::SinglePhaseState& row : iapws95check::singlePhaseStates) {
+    if (!(row.rho > rhoc)) continue;
+    SCOPED_TRACE(std::to_string(row.T) + " K, " + std::to_string(row.rho) + " kg/m3");
+    Object root(Defaults("R", "root"), 0, nullptr, nullptr, nullptr);
+    const auto stream = flashtest::makeStreamOne("PhaseIapws<liquid>", "S1", &root);
+    for (std::size_t i = 0; i < 5; ++i)
+      stream->phase().x[i] = Value(i == 2 ? 1.0 : 0.0);
+    stream->phase().ndot = Value(1.0, "kmol/s");
+    stream->temperature = Value(row.T, "K");
+    stream->pressure = Value(1e5, "Pa");
+    dynamic_cast<Phase::MassMolarProperties&>(*stream->totalPhase()).v =
+        Value(18.015268 / row.rho, "m3/kmol");
+    stream->flashoption = std::string("RT");
+    stream->calculate(1);
+    ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+    EXPECT_NEAR(stream->pressure.value(), 1e6 * row.p, 1e-8 * 1e6 * row.p);
+    EXPECT_NEAR(stream->phase().rho.value(), row.rho, 1e-8 * row.rho);
+  }
 }
 
 } // namespace

@@ -82,8 +82,9 @@ class Iapws : public Ideal, public MechanicalStability {
   // --- the flash's side -------------------------------------------------------------
   // A first delta for a phase of `phaseType` (PhaseType number) at P [Pa] and
   // T [K]: a vapour the ideal gas, keeping the derivatives of P and T; any
-  // other a liquid density correlation in T (1000 kg/m3 below 275 K, 322
-  // kg/m3 above 647.096 K), without derivatives.
+  // other a liquid density correlation in T (1000 kg/m3 below 275 K, its
+  // value at 647.096 K above it, inside the liquid's bound), without
+  // derivatives.
   void estimate(const Vurex::Value& P, const Vurex::Value& T, int phaseType);
   // IAPWS-95's critical density [kg/m3], by which delta is reduced, and its
   // molar mass of water [kg/kmol].

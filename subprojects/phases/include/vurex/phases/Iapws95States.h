@@ -1,7 +1,7 @@
 #pragma once
 // Phase::Iapws95States: states of pure water from the IAPWS-95 formulation on
-// plain numbers, for the flash of the water-steam stream when its Newton
-// solve fails or lands on a state that cannot exist.
+// plain numbers, for the direct flash of the water-steam stream and its
+// checks of the branches.
 //
 // A reduced density delta = rho / 322 kg/m3 at T [K] lies on one of two
 // branches. Below the critical temperature the vapour branch runs from
@@ -46,6 +46,11 @@ class Iapws95States {
   static double pressureSlope(double delta, double T);
   static double enthalpy(double delta, double T); // J/kmol
   static double entropy(double delta, double T);  // J/(kmol K)
+  // The isobaric heat capacity [J/(kmol K)] from the second partials of the
+  // Helmholtz energy: cp / R = -tau^2 phi_tautau
+  //   + (1 + delta phir_delta - delta tau phir_deltatau)^2
+  //     / (1 + 2 delta phir_delta + delta^2 phir_deltadelta).
+  static double isobaricHeatCapacity(double delta, double T);
 
   // --- branches --------------------------------------------------------------------
   // The reduced density where the branch ends: the spinodal below the
@@ -83,6 +88,10 @@ class Iapws95States {
   // The saturation at the pressure P [Pa]; none at or above the critical
   // pressure.
   static std::optional<Saturation> saturationAtP(double P);
+
+ private:
+  // branchEnd's search, which branchEnd keeps for the last temperature.
+  static double searchBranchEnd(Branch branch, double T);
 };
 
 } // namespace Phase

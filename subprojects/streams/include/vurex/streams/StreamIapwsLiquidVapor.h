@@ -28,11 +28,15 @@
 //
 // The solve is accepted only when the largest residual of the final state is
 // below 1e-8 and every phase whose pressure equation stands lies on its own
-// branch (Phase::MechanicalStability). Otherwise the state of pure
-// water is solved directly (saturation from the Maxwell condition, single
-// phases from the root on the stable branch) and polished by a second Newton
-// solve; an answer that still fails returns a code whose message is
-// "Flash convergence failure in stream::calculate; " and the reason.
+// branch (Phase::MechanicalStability). Pure water without a previous answer
+// (a stream not yet calculated) starts from the state of pure water solved
+// directly (IapwsDirectFlash: saturation from the Maxwell condition, single
+// phases from the root on the stable branch), taken as it stands where it
+// passes that check and polished by a Newton solve where it does not; a
+// stream with an answer starts Newton's method from it, and takes the direct
+// state, polished, where that solve fails. An answer that still fails
+// returns a code whose message is "Flash convergence failure in
+// stream::calculate; " and the reason.
 
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/MassMolarProperties.h"
@@ -110,14 +114,16 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // 1: the totals then hold the phase present alone, not a pinned phase's
   // huge or tiny volume times a vapour fraction within the tolerance of 0.
   Vurex::Value& Fraction(PhaseIndex index, bool clipped) override;
-  // The Newton solve, checked, and the direct solution where it fails.
+  // The direct solution first for pure water without an answer, else the
+  // Newton solve, checked, and the direct solution where it fails.
   int solveFlash(bool simultaneous, bool zeroFlow) override;
   std::string solverMessage(int code) override;
   // The water solve checks its own residuals and branches: the generic
   // check would re-evaluate a cold liquid's pressure, whose rounding alone
   // reaches 1e-8 at a few kPa.
   bool judgesItsOwnFlash_() const override { return true; }
-  // True when the last solveFlash needed the direct solution.
+  // True when the last solveFlash fell back on the direct solution after a
+  // Newton solve failed (not when a fresh stream of pure water began with it).
   bool neededDirectSolution() const { return neededDirectSolution_; }
 
   // --- the phases -----------------------------------------------------------------
@@ -143,6 +149,8 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // The failure code, with its reason kept for solverMessage.
   int reject_(const std::string& reason);
   bool waterPresent_() const;
+  // True when no component but water has a fraction.
+  bool onlyWaterPresent_() const;
 
   // Views of the child phases, not owned: the total phase (null unless it
   // has properties), "Vphase" and "Lphase".
