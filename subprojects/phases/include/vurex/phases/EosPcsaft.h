@@ -40,6 +40,7 @@
 #include "vurex/phases/PcsaftHelmholtz.h"
 #include "vurex/phases/PcsaftParameters.h"
 #include "vurex/value/Dual.h"
+#include "vurex/value/Hyperdual.h"
 
 namespace Phase {
 
@@ -144,34 +145,33 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   static constexpr int directionT = 0;
   static constexpr int directionRho = 1;
   static constexpr int directionX = 2;
-  // a_res over nested duals: N directions of first derivatives (every
-  // variable, for the chain rule to the solver) inside KM middle and KO outer
-  // ones (the variables whose second derivatives the property itself needs),
-  // given per variable (T, rho) as a direction or -1.
-  template <int N, int KM, int KO>
-  using Nested = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, KM>, KO>;
-  template <int N, int KM, int KO>
-  Nested<N, KM, KO> energyAt(double T, double rho, const int (&middle)[2],
-                             const int (&outer)[2]) const;
-  // As energyAt with rho at middle and outer direction 0 (a_rho, a_rhorho),
-  // and with T at both (a_T, a_TT) and rho at middle direction 1 (a_rho,
-  // a_Trho); a variable not seeded at a level stays below it, which saves
-  // that level's arithmetic on what depends on it alone.
+  static constexpr int maxDirections = directionX + NC;
+  // A quantity and its partials by every model variable, those of the
+  // components not in use 0.
+  using Gradient = Vurex::Dual<double, maxDirections>;
+
+  // a_res and its derivatives by T and rho to second order at one (T, rho)
+  // and the composition of the last precompute, each with its gradient: the
+  // one evaluation that P, dP/drho, H, S, Cp and the interface's slopes share.
+  // Kept until the state, the direction count or the composition changes.
+  struct EnergyDerivatives {
+    bool valid = false;
+    double T = 0.0, rho = 0.0;
+    int directions = 0;
+    Gradient a, aT, aRho, aTT, aTRho, aRhoRho;
+  };
+  const EnergyDerivatives& energyAt(double T, double rho);
+  // The evaluation behind energyAt: a hyper-dual number in (T, rho) over a
+  // dual number of N directions in every model variable.
   template <int N>
-  Nested<N, 1, 1> densityEnergy(double T, double rho) const;
-  template <int N>
-  Nested<N, 2, 1> temperatureEnergy(double T, double rho) const;
-  // a_res at T and rho of any levels, the fractions at the inner one.
-  template <int N, class Temperature, class Density>
-  auto energyOf(const Temperature& T, const Density& rho) const;
+  void evaluateEnergy(double T, double rho);
   // The solver scalar of y, whose partials are by T, rho and x_i.
-  template <int N>
-  Scalar toSolver(const Vurex::Dual<double, N>& y, const Scalar& T, const Scalar& rho) const;
+  Scalar toSolver(const Gradient& y, const Scalar& T, const Scalar& rho) const;
   // The number of dual directions that carries the model's variables: 0 when
-  // the solver has no directions (unless the variables are wanted anyway),
-  // else at least 2 + ncomp; f is called with it as a compile-time constant.
+  // the solver has no directions, else at least 2 + ncomp; f is called with
+  // it as a compile-time constant.
   template <class F>
-  decltype(auto) withDirections(F&& f, bool withoutSolver = false) const;
+  decltype(auto) withDirections(F&& f) const;
 
   // P [Pa], dP/drho at constant T [Pa A^3] and dP/dT at constant rho [Pa/K]
   // from the density and temperature derivatives of a_res at (T, rho).
@@ -190,17 +190,15 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
     return rho * kB_ * (1.0 + rho * aRho + T * rho * aTRho) / 1e-30;
   }
 
-  template <int N>
-  void pressureTerms();
   // mu[k] for every component: a_res + da/dx_k - sum_j x_j da/dx_j at T and
   // the number density rho [A^-3], plus rho da/drho if densityTerm; a = a_res.
-  void potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
-                  Scalar& a) const;
-  template <int N>
-  void potentialsOver(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
-                      Scalar& a) const;
-  template <int N>
-  void residuals(const Vurex::Value& P, const Vurex::Value& sumx);
+  void potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu, Scalar& a);
+  // a = a_res, ax[k] = da/dx_k and, if secondOrder, axx[k][j] = d2a/dx_k dx_j
+  // at T and rho, with the fractions the only variables; M >= ncomp.
+  template <int M, bool secondOrder>
+  void compositionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
+
+  EnergyDerivatives energyAt_;
 };
 
 } // namespace Phase
