@@ -114,8 +114,9 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   zetat0 = 0.0;
   for (Number& z : zetat)
     z = 0.0;
+  const Temperature invT = 1.0 / T;
   for (int i = 0; i < n_; ++i) {
-    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] / T));
+    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] * invT));
     const Fraction xm = x[i] * m_[i];
     zetat0 += xm;
     Number term = d[i] * xm; // x_i m_i d_i^n, n = 1..3
@@ -161,31 +162,28 @@ PcsaftHelmholtz::operator()(const Temperature& T, const Density& rho, const Frac
   const Number g1 = 3.0 * zeta2 * inv1 * inv1;
   const Number g2 = 2.0 * zeta2 * zeta2 * inv1 * inv1 * inv1;
   for (int i = 0; i < n_; ++i) {
+    if (m_[i] == 1.0) continue;       // a single segment forms no chain
     const Temperature r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
     const Number gii = inv1 + r * (g1 + r * g2);
     aHc -= x[i] * (m_[i] - 1.0) * log(gii);
   }
 
   // Dispersion: I_q = sum_l a_l(mbar) eta^l with
-  // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l,
-  // summed as three power series in eta.
+  // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l;
+  // the coefficients depend on the fractions alone, so they are formed at
+  // the fractions' level and only the powers of eta carry everything.
   const Fraction c1 = 1.0 - 1.0 / mbar;
   const Fraction c2 = c1 * (1.0 - 2.0 / mbar);
   Number etaL[nl];
   etaL[0] = 1.0;
   for (std::size_t l = 1; l < nl; ++l)
     etaL[l] = etaL[l - 1] * eta;
-  Number seriesA[3], seriesB[3];
-  for (int q = 0; q < 3; ++q) {
-    seriesA[q] = 0.0;
-    seriesB[q] = 0.0;
-    for (std::size_t l = 0; l < nl; ++l) {
-      seriesA[q] += etaL[l] * A[std::size_t(q)][l];
-      seriesB[q] += etaL[l] * B[std::size_t(q)][l];
-    }
+  Number I1 = A[0][0] + c1 * A[1][0] + c2 * A[2][0];
+  Number I2 = B[0][0] + c1 * B[1][0] + c2 * B[2][0];
+  for (std::size_t l = 1; l < nl; ++l) {
+    I1 += (A[0][l] + c1 * A[1][l] + c2 * A[2][l]) * etaL[l];
+    I2 += (B[0][l] + c1 * B[1][l] + c2 * B[2][l]) * etaL[l];
   }
-  const Number I1 = seriesA[0] + c1 * seriesA[1] + c2 * seriesA[2];
-  const Number I2 = seriesB[0] + c1 * seriesB[1] + c2 * seriesB[2];
   const Number& eta2 = etaL[2];
   const Number u = 1.0 / (e1 * (2.0 - eta)); // 1/((1-eta)(2-eta))
   const Number inv2 = inv1 * inv1;
