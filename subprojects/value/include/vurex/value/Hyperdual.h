@@ -114,10 +114,11 @@ class Hyperdual {
   }
   // (u v)_jk = u_jk v + u_j v_k + u_k v_j + u v_jk
   Hyperdual& operator*=(const Hyperdual& o) {
-    int m = 0;
-    for (int j = 0; j < N; ++j)
-      for (int k = j; k < N; ++k, ++m)
-        h_[m] = (h_[m] * o.a_ + g_[j] * o.g_[k]) + (g_[k] * o.g_[j] + a_ * o.h_[m]);
+#pragma GCC unroll 64
+    for (int m = 0; m < hessianSize; ++m) {
+      const int j = pairs_.j[m], k = pairs_.k[m];
+      h_[m] = (h_[m] * o.a_ + g_[j] * o.g_[k]) + (g_[k] * o.g_[j] + a_ * o.h_[m]);
+    }
 #pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       g_[k] = g_[k] * o.a_ + a_ * o.g_[k];
@@ -132,10 +133,11 @@ class Hyperdual {
 #pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       g_[k] = (g_[k] - a_ * o.g_[k]) * inv;
-    int m = 0;
-    for (int j = 0; j < N; ++j)
-      for (int k = j; k < N; ++k, ++m)
-        h_[m] = (h_[m] - a_ * o.h_[m] - g_[j] * o.g_[k] - g_[k] * o.g_[j]) * inv;
+#pragma GCC unroll 64
+    for (int m = 0; m < hessianSize; ++m) {
+      const int j = pairs_.j[m], k = pairs_.k[m];
+      h_[m] = (h_[m] - a_ * o.h_[m] - g_[j] * o.g_[k] - g_[k] * o.g_[j]) * inv;
+    }
     return *this;
   }
 
@@ -251,10 +253,11 @@ class Hyperdual {
   // value f0, gradient f'(a) g_j, Hessian f'(a) h_jk + f''(a) g_j g_k.
   Hyperdual chain(const T& f0, const FirstOrder& f1) const {
     Hyperdual r(f0);
-    int m = 0;
-    for (int j = 0; j < N; ++j)
-      for (int k = j; k < N; ++k, ++m)
-        r.h_[m] = f1[k] * g_[j] + f1.value() * h_[m];
+#pragma GCC unroll 64
+    for (int m = 0; m < hessianSize; ++m) {
+      const int j = pairs_.j[m], k = pairs_.k[m];
+      r.h_[m] = f1[k] * g_[j] + f1.value() * h_[m];
+    }
 #pragma GCC unroll 16
     for (int k = 0; k < N; ++k)
       r.g_[k] = f1.value() * g_[k];
@@ -297,6 +300,22 @@ class Hyperdual {
   }
 
  private:
+  // The (j, k), j <= k, of each stored Hessian entry: the loops over the
+  // entries are flat, so that they unroll with constant indices.
+  struct Pairs {
+    std::array<int, static_cast<std::size_t>(hessianSize)> j{}, k{};
+  };
+  static constexpr Pairs pairs_ = [] {
+    Pairs p;
+    std::size_t m = 0;
+    for (int j = 0; j < N; ++j)
+      for (int k = j; k < N; ++k, ++m) {
+        p.j[m] = j;
+        p.k[m] = k;
+      }
+    return p;
+  }();
+
   // Position of (j, k) in the upper triangle stored row by row.
   static constexpr std::size_t index(int j, int k) {
     if (j > k) return index(k, j);
