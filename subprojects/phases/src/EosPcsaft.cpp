@@ -168,6 +168,19 @@ Value EosPcsaft::pressure(const Value& dens) {
 // constant T and x.
 Scalar EosPcsaft::compressibility() {
   numberDensity_ = eta_ / zeta3t_;
+  if (getNumdir() == 0) {
+    // No solver derivatives: the density derivatives alone, which a search
+    // for a density root asks for many times at one temperature.
+    using Number = Vurex::Hyperdual<double, 1>;
+    const double T = T_.value(), rho = numberDensity_.value();
+    double x[NC];
+    for (int i = 0; i < ncomp; ++i)
+      x[i] = x_[i].value();
+    const Number a = energy_(T, Number::variable(rho, 0), x);
+    P_ = Scalar(pressureOf(T, rho, a[0]));
+    dPdeta_ = Scalar(densitySlopeOf(T, rho, a[0], a.hessian(0, 0))) / zeta3t_;
+    return P_ * 1e-30 / (numberDensity_ * kB_ * T_);
+  }
   const EnergyDerivatives& e = energyAt(T_.value(), numberDensity_.value());
   const Gradient T = Gradient::variable(T_.value(), directionT);
   const Gradient rho = Gradient::variable(numberDensity_.value(), directionRho);
