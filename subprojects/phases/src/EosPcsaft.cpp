@@ -135,6 +135,7 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
     }
     energy_.load();
     energyAt_.valid = false;
+    plainMixtureValid_ = false;
     zeta3t_ = withDirections([&](auto directions) {
       constexpr int N = decltype(directions)::value;
       using Number = Vurex::Dual<double, N>;
@@ -173,10 +174,15 @@ Scalar EosPcsaft::compressibility() {
     // for a density root asks for many times at one temperature.
     using Number = Vurex::Hyperdual<double, 1>;
     const double T = T_.value(), rho = numberDensity_.value();
-    double x[NC];
-    for (int i = 0; i < ncomp; ++i)
-      x[i] = x_[i].value();
-    const Number a = energy_(T, Number::variable(rho, 0), x);
+    if (!plainMixtureValid_ || plainMixtureT_ != T) {
+      double x[NC];
+      for (int i = 0; i < ncomp; ++i)
+        x[i] = x_[i].value();
+      plainMixture_ = energy_.mixture(T, x);
+      plainMixtureT_ = T;
+      plainMixtureValid_ = true;
+    }
+    const Number a = energy_(Number::variable(rho, 0), plainMixture_);
     P_ = Scalar(pressureOf(T, rho, a[0]));
     dPdeta_ = Scalar(densitySlopeOf(T, rho, a[0], a.hessian(0, 0))) / zeta3t_;
     return P_ * 1e-30 / (numberDensity_ * kB_ * T_);

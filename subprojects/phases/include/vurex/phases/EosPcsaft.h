@@ -199,6 +199,11 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   void compositionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
 
   EnergyDerivatives energyAt_;
+  // The mixture's part of a_res in plain numbers at plainMixtureT_ and the
+  // composition of the last precompute.
+  PcsaftHelmholtz::Mixture<double, double> plainMixture_;
+  double plainMixtureT_ = 0.0;
+  bool plainMixtureValid_ = false;
 };
 
 } // namespace Phase
