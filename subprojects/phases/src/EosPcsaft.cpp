@@ -88,11 +88,15 @@ void EosPcsaft::evaluateEnergy(double T, double rho) {
   Inner x[NC];
   for (int i = 0; i < ncomp; ++i)
     x[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
-  Number Tn(variableOrConstant<N>(T, directionT));
+  // The mixture's part depends on T and not on rho: computed in T alone.
+  using Thermal = Vurex::Hyperdual<Inner, 1>;
+  Thermal Tn(variableOrConstant<N>(T, directionT));
   Tn[0] = Inner(1.0);
+  const auto mix = energy_.convert<Number>(energy_.mixture(Tn, x),
+                                           [](const Thermal& t) { return Vurex::widen<2>(t); });
   Number rhoN(variableOrConstant<N>(rho, directionRho));
   rhoN[1] = Inner(1.0);
-  const Number a = energy_(Tn, rhoN, x);
+  const Number a = energy_(rhoN, mix);
   const auto widen = [](const Inner& y) {
     Gradient g(y.value());
     for (int k = 0; k < N; ++k)

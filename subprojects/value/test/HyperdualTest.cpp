@@ -177,6 +177,22 @@ TEST(HyperdualNumber, LowerLevelNumbersCombineAsIfLifted) {
   }
 }
 
+// A quantity of x alone computed in one direction and widened equals the
+// same computed in two, to the bit.
+TEST(HyperdualNumber, WideningKeepsEveryEntry) {
+  using H1 = Hyperdual<double, 1>;
+  using H2 = Hyperdual<double, 2>;
+  const auto f = [](const auto& x) { return exp(1.0 / x) * log(x * x + 2.0) / (x - 3.0); };
+  const H2 narrow = Vurex::widen<2>(f(H1::variable(0.8, 0)));
+  const H2 full = f(H2::variable(0.8, 0));
+  EXPECT_EQ(narrow.value(), full.value());
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_EQ(narrow[j], full[j]);
+    for (int k = j; k < 2; ++k)
+      EXPECT_EQ(narrow.hessian(j, k), full.hessian(j, k));
+  }
+}
+
 TEST(HyperdualNumber, StorageIsInlineAndTheHessianSymmetric) {
   static_assert(sizeof(Hyperdual<double, 7>) == (1 + 7 + 28) * sizeof(double));
   H3 u = H3::variable(2.0, 1);

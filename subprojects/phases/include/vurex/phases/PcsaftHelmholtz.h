@@ -81,6 +81,27 @@ class PcsaftHelmholtz {
   };
   template <class Temperature, class Fraction>
   Mixture<Temperature, Fraction> mixture(const Temperature& T, const Fraction* x) const;
+  // The mixture with its temperature-dependent parts converted by `to`
+  // (from a cheaper number type in which they were computed).
+  template <class To, class From, class Fraction, class Convert>
+  Mixture<To, Fraction> convert(const Mixture<From, Fraction>& from, Convert&& to) const {
+    Mixture<To, Fraction> mix;
+    for (int i = 0; i < n_; ++i) {
+      mix.x[i] = from.x[i];
+      mix.d[i] = to(from.d[i]);
+    }
+    mix.zetat0 = from.zetat0;
+    for (int n = 1; n < 4; ++n)
+      mix.zetat[n] = to(from.zetat[n]);
+    mix.mbar = from.mbar;
+    for (std::size_t l = 0; l < Mixture<To, Fraction>::nl; ++l) {
+      mix.a[l] = from.a[l];
+      mix.b[l] = from.b[l];
+    }
+    mix.m2es3T = to(from.m2es3T);
+    mix.m2e2s3T = to(from.m2e2s3T);
+    return mix;
+  }
   // a_res at the number density rho of a mixture.
   template <class Density, class Temperature, class Fraction>
   Higher<Density, Higher<Temperature, Fraction>>

@@ -327,4 +327,19 @@ class Hyperdual {
   std::array<T, static_cast<std::size_t>(hessianSize)> h_;
 };
 
+// u, a number in M directions, as one in N >= M: direction k stays k, the
+// directions beyond M carry 0. A quantity that depends on the first M
+// variables alone can so be computed at the cost of M directions.
+template <int N, class T, int M>
+Hyperdual<T, N> widen(const Hyperdual<T, M>& u) {
+  static_assert(M <= N, "widening keeps every direction");
+  Hyperdual<T, N> r(u.value());
+  for (int j = 0; j < M; ++j) {
+    r[j] = u[j];
+    for (int k = j; k < M; ++k)
+      r.hessian(j, k) = u.hessian(j, k);
+  }
+  return r;
+}
+
 } // namespace Vurex
