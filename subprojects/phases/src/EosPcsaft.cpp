@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
 #include <type_traits>
 
 using Vurex::Value;
@@ -82,17 +83,37 @@ Scalar EosPcsaft::toSolver(const Gradient& y, const Scalar& T, const Scalar& rho
 // derivatives by T or rho and a fraction. The fractions stay at the inner
 // level, where what depends on them alone costs a first-order dual's arithmetic.
 template <int N>
-void EosPcsaft::evaluateEnergy(double T, double rho) {
+const EosPcsaft::ThermalMixture<N>& EosPcsaft::thermalMixture(double T) {
+  ThermalMixture<N>& mix = std::get<ThermalMixture<N>>(thermalMixtures_);
+  if (thermalDirections_ == N && thermalT_ == T) return mix;
   using Inner = Vurex::Dual<double, N>;
-  using Number = Vurex::Hyperdual<Inner, 2>;
   Inner x[NC];
   for (int i = 0; i < ncomp; ++i)
     x[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
-  // The mixture's part depends on T and not on rho: computed in T alone.
-  using Thermal = Vurex::Hyperdual<Inner, 1>;
-  Thermal Tn(variableOrConstant<N>(T, directionT));
+  Vurex::Hyperdual<Inner, 1> Tn(variableOrConstant<N>(T, directionT));
   Tn[0] = Inner(1.0);
-  const auto mix = energy_.convert<Number>(energy_.mixture(Tn, x),
+  mix = energy_.mixture(Tn, x);
+  thermalDirections_ = N;
+  thermalT_ = T;
+  return mix;
+}
+
+const PcsaftHelmholtz::Mixture<double, double>& EosPcsaft::plainMixture() {
+  if (plainMixtureValid_) return plainMixture_;
+  double x[NC];
+  for (int i = 0; i < ncomp; ++i)
+    x[i] = x_[i].value();
+  plainMixture_ = energy_.mixture(T_.value(), x);
+  plainMixtureValid_ = true;
+  return plainMixture_;
+}
+
+template <int N>
+void EosPcsaft::evaluateEnergy(double T, double rho) {
+  using Inner = Vurex::Dual<double, N>;
+  using Number = Vurex::Hyperdual<Inner, 2>;
+  using Thermal = Vurex::Hyperdual<Inner, 1>;
+  const auto mix = energy_.convert<Number>(thermalMixture<N>(T),
                                            [](const Thermal& t) { return Vurex::widen<2>(t); });
   Number rhoN(variableOrConstant<N>(rho, directionRho));
   rhoN[1] = Inner(1.0);
@@ -140,18 +161,19 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
     energy_.load();
     energyAt_.valid = false;
     plainMixtureValid_ = false;
+    thermalDirections_ = -1;
+    // zeta3t_ from the mixture that the next evaluations at T_ share.
     zeta3t_ = withDirections([&](auto directions) {
       constexpr int N = decltype(directions)::value;
-      using Number = Vurex::Dual<double, N>;
-      Number fractions[NC];
-      for (int i = 0; i < ncomp; ++i)
-        fractions[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
-      const Number Tn = variableOrConstant<N>(T_.value(), directionT);
-      const Number packing = energy_.packingPerDensity(Tn, fractions);
-      Gradient g(packing.value());
-      for (int k = 0; k < N; ++k)
-        g[k] = packing[k];
-      return toSolver(g, T_, Scalar());
+      if constexpr (N == 0) {
+        return Scalar(plainMixture().zetat[3]);
+      } else {
+        const Vurex::Dual<double, N>& packing = thermalMixture<N>(T_.value()).zetat[3].value();
+        Gradient g(packing.value());
+        for (int k = 0; k < N; ++k)
+          g[k] = packing[k];
+        return toSolver(g, T_, Scalar());
+      }
     });
   });
 }
@@ -178,15 +200,7 @@ Scalar EosPcsaft::compressibility() {
     // for a density root asks for many times at one temperature.
     using Number = Vurex::Hyperdual<double, 1>;
     const double T = T_.value(), rho = numberDensity_.value();
-    if (!plainMixtureValid_ || plainMixtureT_ != T) {
-      double x[NC];
-      for (int i = 0; i < ncomp; ++i)
-        x[i] = x_[i].value();
-      plainMixture_ = energy_.mixture(T, x);
-      plainMixtureT_ = T;
-      plainMixtureValid_ = true;
-    }
-    const Number a = energy_(Number::variable(rho, 0), plainMixture_);
+    const Number a = energy_(Number::variable(rho, 0), plainMixture());
     P_ = Scalar(pressureOf(T, rho, a[0]));
     dPdeta_ = Scalar(densitySlopeOf(T, rho, a[0], a.hessian(0, 0))) / zeta3t_;
     return P_ * 1e-30 / (numberDensity_ * kB_ * T_);

@@ -42,6 +42,8 @@
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
 
+#include <tuple>
+
 namespace Phase {
 
 class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
@@ -199,11 +201,26 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   void compositionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
 
   EnergyDerivatives energyAt_;
-  // The mixture's part of a_res in plain numbers at plainMixtureT_ and the
-  // composition of the last precompute.
+
+  // The mixture's part of a_res (what depends on T and the composition, not
+  // on the density) for the composition of the last precompute, kept for
+  // the evaluations that follow at one temperature: in plain numbers at T_
+  // for the pressure without solver directions, and in T alone over a dual
+  // number of N directions for energyAt. zeta3t_ is read from them.
+  template <int N>
+  using ThermalMixture =
+      PcsaftHelmholtz::Mixture<Vurex::Hyperdual<Vurex::Dual<double, N>, 1>, Vurex::Dual<double, N>>;
+  const PcsaftHelmholtz::Mixture<double, double>& plainMixture();
+  template <int N>
+  const ThermalMixture<N>& thermalMixture(double T);
   PcsaftHelmholtz::Mixture<double, double> plainMixture_;
-  double plainMixtureT_ = 0.0;
   bool plainMixtureValid_ = false;
+  // One per direction count that withDirections gives; valid is the one of
+  // thermalDirections_ (-1: none) at thermalT_.
+  std::tuple<ThermalMixture<0>, ThermalMixture<4>, ThermalMixture<7>, ThermalMixture<maxDirections>>
+      thermalMixtures_;
+  int thermalDirections_ = -1;
+  double thermalT_ = 0.0;
 };
 
 } // namespace Phase

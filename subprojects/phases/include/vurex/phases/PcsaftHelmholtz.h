@@ -107,16 +107,6 @@ class PcsaftHelmholtz {
   Higher<Density, Higher<Temperature, Fraction>>
   operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const;
 
-  // (pi/6) sum_i x_i m_i d_i^3 [A^3]: the packing fraction per number density.
-  template <class Number>
-  Number packingPerDensity(const Number& T, const Number* x) const {
-    Number d[NC];
-    Number zetat0;
-    Number zetat[4];
-    segmentSums<Number>(T, x, d, zetat0, zetat);
-    return zetat[3];
-  }
-
  private:
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
   // zetat[0], which does not depend on T, in zetat0 (zetat[0] is not set).
