@@ -14,6 +14,15 @@
 //   dP/drho = k T (1 + 2 rho da/drho + rho^2 d2a/drho2)
 //   ln phi_k = a_res + (Z - 1) + da/dx_k - sum_j x_j da/dx_j - ln Z
 // (the last holds for fractions summing to 1; they are not normalised).
+// Per state the energy is evaluated twice: once as a hyper-dual number in
+// (T, rho) over a dual number in every variable (P, its slopes, H, S and Cp,
+// with the gradients the solver needs, and the mixed second derivatives by
+// T or rho and a fraction), and, under solver directions, once as a
+// hyper-dual number in the fractions alone (their second derivatives, for
+// the solver's derivatives of ln phi). The first is kept for the calls
+// that follow at the same state; what depends on T and x alone is formed
+// once per precompute. Without solver directions the pressure takes only the
+// density derivatives, as a search for a density root asks it many times.
 //
 // The density unknown beta_ of the equation-of-state interface is here the
 // packing fraction eta = rho zeta3t_, zeta3t_ = (pi/6) sum_i x_i m_i d_i^3.

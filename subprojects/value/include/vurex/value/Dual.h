@@ -20,6 +20,10 @@
 // chemical potentials) and its second derivatives (heat capacity, slopes of
 // the pressure) from the same source.
 //
+// Hyperdual.h holds the second-order member of this family: the same value,
+// gradient and Hessian as the nesting, stored once (symmetric), at about half
+// the arithmetic.
+//
 // Storage. The gradient is a std::array of N coefficients inside the number:
 // building, copying and combining duals never touches the heap, whatever N.
 // The loops over it are short and of fixed length; they are marked for
