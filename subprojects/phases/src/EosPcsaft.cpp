@@ -153,15 +153,21 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::EosPcsaft::precompute";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T << " ncomp = " << ncomp);
+    // What was kept stays valid at the same T, x and parameters (a phase
+    // prepared and then asked for its pressure precomputes twice).
+    bool same = !energy_.load() && T_.value() == T.value();
     T_ = T.scalar();
     for (int i = 0; i < ncomp; ++i) {
-      x_[i] = x[static_cast<std::size_t>(i)].scalar();
+      const Scalar& xi = x[static_cast<std::size_t>(i)].scalar();
+      same = same && x_[i].value() == xi.value();
+      x_[i] = xi;
       VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x_[i].value());
     }
-    energy_.load();
-    energyAt_.valid = false;
-    plainMixtureValid_ = false;
-    thermalDirections_ = -1;
+    if (!same) {
+      energyAt_.valid = false;
+      plainMixtureValid_ = false;
+      thermalDirections_ = -1;
+    }
     // zeta3t_ from the mixture that the next evaluations at T_ share.
     zeta3t_ = withDirections([&](auto directions) {
       constexpr int N = decltype(directions)::value;

@@ -46,8 +46,8 @@ class PcsaftHelmholtz {
   static constexpr double pi = 3.14159265359;
 
   // Copies the process-wide parameter tables (PcsaftParameters) for their
-  // first ncomp components.
-  void load();
+  // first ncomp components; whether they differ from the last load.
+  bool load();
 
   // m_i [-].
   double segments(int i) const { return m_[i]; }
@@ -114,18 +114,28 @@ class PcsaftHelmholtz {
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
 
+  bool loaded_ = false;
   int n_ = 0;
   double m_[NC] = {};
   double sigma_[NC] = {};
   double epsk_[NC] = {};
+  double kij_[NC][NC] = {};
   double epsij_[NC][NC] = {};
   // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2 sigma_ij^3 [K2 A^3].
   double mes3_[NC][NC] = {};
   double me2s3_[NC][NC] = {};
 };
 
-inline void PcsaftHelmholtz::load() {
+inline bool PcsaftHelmholtz::load() {
   using P = PcsaftParameters;
+  bool same = loaded_ && n_ == P::ncomp;
+  for (int i = 0; same && i < n_; ++i) {
+    same = m_[i] == P::m[i] && sigma_[i] == P::sigma[i] && epsk_[i] == P::epsk[i];
+    for (int j = 0; same && j < n_; ++j)
+      same = kij_[i][j] == P::kij[i][j];
+  }
+  if (same) return false;
+  loaded_ = true;
   n_ = P::ncomp;
   for (int i = 0; i < n_; ++i) {
     m_[i] = P::m[i];
@@ -134,12 +144,14 @@ inline void PcsaftHelmholtz::load() {
   }
   for (int i = 0; i < n_; ++i)
     for (int j = 0; j < n_; ++j) {
+      kij_[i][j] = P::kij[i][j];
       const double s = (sigma_[i] + sigma_[j]) / 2.0;
       const double e = (1.0 - P::kij[i][j]) * std::sqrt(epsk_[i] * epsk_[j]);
       epsij_[i][j] = e;
       mes3_[i][j] = m_[i] * m_[j] * e * s * s * s;
       me2s3_[i][j] = m_[i] * m_[j] * e * e * s * s * s;
     }
+  return true;
 }
 
 template <class Number, class Temperature, class Fraction>
