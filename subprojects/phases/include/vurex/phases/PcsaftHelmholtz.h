@@ -226,17 +226,19 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   const Number zeta2 = rho * mix.zetat[2];
   const Number eta = rho * mix.zetat[3];
   const Number e1 = 1.0 - eta;
-  const Number inv1 = 1.0 / e1; // 1/(1-eta)
+  const Number inv1 = 1.0 / e1;    // 1/(1-eta)
+  const Number inv2 = inv1 * inv1; // 1/(1-eta)^2
+  const Number zeta22 = zeta2 * zeta2;
 
   // Hard spheres and the chains formed from them.
-  const Number zeta2cube = zeta2 * zeta2 * zeta2;
-  const Number aHs = (3.0 * zeta1 * zeta2 * inv1 + zeta2cube / eta * inv1 * inv1 +
+  const Number zeta2cube = zeta22 * zeta2;
+  const Number aHs = (3.0 * zeta1 * zeta2 * inv1 + zeta2cube / eta * inv2 +
                       (zeta2cube / (eta * eta) - zeta0) * log(e1)) /
                      zeta0;
   Number aHc = mix.mbar * aHs;
   // g_ii = 1/(1-eta) + r 3 zeta_2/(1-eta)^2 + r^2 2 zeta_2^2/(1-eta)^3, r = d_i/2.
-  const Number g1 = 3.0 * zeta2 * inv1 * inv1;
-  const Number g2 = 2.0 * zeta2 * zeta2 * inv1 * inv1 * inv1;
+  const Number g1 = 3.0 * zeta2 * inv2;
+  const Number g2 = 2.0 * zeta22 * inv2 * inv1;
   for (int i = 0; i < n_; ++i) {
     if (m_[i] == 1.0) continue;           // a single segment forms no chain
     const Temperature r = mix.d[i] * 0.5; // d_i d_i / (d_i + d_i)
@@ -256,7 +258,6 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   }
   const Number& eta2 = etaL[2];
   const Number u = 1.0 / (e1 * (2.0 - eta)); // 1/((1-eta)(2-eta))
-  const Number inv2 = inv1 * inv1;
   const Number C1 = 1.0 / (1.0 + mix.mbar * (8.0 * eta - 2.0 * eta2) * inv2 * inv2 +
                            (1.0 - mix.mbar) *
                                (20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * u * u);
