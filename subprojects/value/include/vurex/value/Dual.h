@@ -44,6 +44,18 @@ namespace Vurex {
 template <class T, int N>
 class Dual;
 
+// Comparisons of the dual numbers D (Dual, Hyperdual): by value, so that
+// the branch taken at a point is the branch differentiated.
+template <class D>
+struct ComparedByValue {
+  friend bool operator<(const D& a, const D& b) { return a.value() < b.value(); }
+  friend bool operator>(const D& a, const D& b) { return a.value() > b.value(); }
+  friend bool operator<=(const D& a, const D& b) { return a.value() <= b.value(); }
+  friend bool operator>=(const D& a, const D& b) { return a.value() >= b.value(); }
+  friend bool operator==(const D& a, const D& b) { return a.value() == b.value(); }
+  friend bool operator!=(const D& a, const D& b) { return a.value() != b.value(); }
+};
+
 // Whether U is a level inside the dual number T: T's coefficient type, that
 // type's coefficient type, and so on down to the plain numbers.
 template <class U, class T>
@@ -53,7 +65,7 @@ struct IsLowerDual<U, Dual<C, M>>
     : std::bool_constant<std::is_same_v<U, C> || IsLowerDual<U, C>::value> {};
 
 template <class T, int N>
-class Dual {
+class Dual : public ComparedByValue<Dual<T, N>> {
   static_assert(N >= 0, "a dual number has a non-negative number of directions");
   // T or a dual number below it; plain numbers have operators of their own.
   template <class U>
@@ -255,26 +267,6 @@ class Dual {
   template <class U, class = std::enable_if_t<isCoefficient<U>>>
   friend Dual operator/(const U& c, const Dual& a) {
     return Dual(T(c)) / a;
-  }
-
-  // --- comparisons: by value ------------------------------------------------------------
-  friend bool operator<(const Dual& a, const Dual& b) {
-    return a.a_ < b.a_;
-  }
-  friend bool operator>(const Dual& a, const Dual& b) {
-    return a.a_ > b.a_;
-  }
-  friend bool operator<=(const Dual& a, const Dual& b) {
-    return a.a_ <= b.a_;
-  }
-  friend bool operator>=(const Dual& a, const Dual& b) {
-    return a.a_ >= b.a_;
-  }
-  friend bool operator==(const Dual& a, const Dual& b) {
-    return a.a_ == b.a_;
-  }
-  friend bool operator!=(const Dual& a, const Dual& b) {
-    return a.a_ != b.a_;
   }
 
   // --- functions: f(u) = f(a) + f'(a) u' --------------------------------------------------

@@ -48,7 +48,7 @@ template <class T, int N>
 struct IsDual<Hyperdual<T, N>> : std::true_type {};
 
 template <class T, int N>
-class Hyperdual {
+class Hyperdual : public ComparedByValue<Hyperdual<T, N>> {
   static_assert(N >= 0, "a hyper-dual number has a non-negative number of directions");
   template <class U>
   static constexpr bool isCoefficient = (std::is_same_v<U, T> || IsLowerDual<U, T>::value) &&
@@ -226,26 +226,6 @@ class Hyperdual {
   template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
   friend Hyperdual operator/(const U& c, const Hyperdual& a) {
     return Hyperdual(T(c)) / a;
-  }
-
-  // --- comparisons: by value ------------------------------------------------------------
-  friend bool operator<(const Hyperdual& a, const Hyperdual& b) {
-    return a.a_ < b.a_;
-  }
-  friend bool operator>(const Hyperdual& a, const Hyperdual& b) {
-    return a.a_ > b.a_;
-  }
-  friend bool operator<=(const Hyperdual& a, const Hyperdual& b) {
-    return a.a_ <= b.a_;
-  }
-  friend bool operator>=(const Hyperdual& a, const Hyperdual& b) {
-    return a.a_ >= b.a_;
-  }
-  friend bool operator==(const Hyperdual& a, const Hyperdual& b) {
-    return a.a_ == b.a_;
-  }
-  friend bool operator!=(const Hyperdual& a, const Hyperdual& b) {
-    return a.a_ != b.a_;
   }
 
   // --- functions ------------------------------------------------------------------------
