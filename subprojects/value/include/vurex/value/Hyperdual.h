@@ -48,7 +48,8 @@ template <class T, int N>
 struct IsDual<Hyperdual<T, N>> : std::true_type {};
 
 template <class T, int N>
-class Hyperdual : public ComparedByValue<Hyperdual<T, N>> {
+class Hyperdual : public ArithmeticFromCompound<Hyperdual<T, N>>,
+                  public ComparedByValue<Hyperdual<T, N>> {
   static_assert(N >= 0, "a hyper-dual number has a non-negative number of directions");
   template <class U>
   static constexpr bool isCoefficient = (std::is_same_v<U, T> || IsLowerDual<U, T>::value) &&
@@ -59,6 +60,8 @@ class Hyperdual : public ComparedByValue<Hyperdual<T, N>> {
  public:
   using Coefficient = T;
   static constexpr int directions = N;
+  template <class U>
+  static constexpr bool combines = isPlain<U> || isCoefficient<U>;
   static constexpr int hessianSize = N * (N + 1) / 2;
   // The first-order part: value and gradient as a dual number.
   using FirstOrder = Dual<T, N>;
@@ -152,18 +155,6 @@ class Hyperdual : public ComparedByValue<Hyperdual<T, N>> {
       h = -h;
     return a;
   }
-  friend Hyperdual operator+(Hyperdual a, const Hyperdual& b) {
-    return a += b;
-  }
-  friend Hyperdual operator-(Hyperdual a, const Hyperdual& b) {
-    return a -= b;
-  }
-  friend Hyperdual operator*(Hyperdual a, const Hyperdual& b) {
-    return a *= b;
-  }
-  friend Hyperdual operator/(Hyperdual a, const Hyperdual& b) {
-    return a /= b;
-  }
 
   // Plain numbers and coefficients (T or a level below it) shift the value
   // or scale every coefficient, as in Dual.
@@ -194,38 +185,6 @@ class Hyperdual : public ComparedByValue<Hyperdual<T, N>> {
       return *this *= 1.0 / static_cast<double>(c);
     else
       return *this *= U(1.0) / c;
-  }
-  template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
-  friend Hyperdual operator+(Hyperdual a, const U& c) {
-    return a += c;
-  }
-  template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
-  friend Hyperdual operator-(Hyperdual a, const U& c) {
-    return a -= c;
-  }
-  template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
-  friend Hyperdual operator*(Hyperdual a, const U& c) {
-    return a *= c;
-  }
-  template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
-  friend Hyperdual operator/(Hyperdual a, const U& c) {
-    return a /= c;
-  }
-  template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
-  friend Hyperdual operator+(const U& c, Hyperdual a) {
-    return a += c;
-  }
-  template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
-  friend Hyperdual operator-(const U& c, const Hyperdual& a) {
-    return -a + c;
-  }
-  template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
-  friend Hyperdual operator*(const U& c, Hyperdual a) {
-    return a *= c;
-  }
-  template <class U, class = std::enable_if_t<isPlain<U> || isCoefficient<U>>>
-  friend Hyperdual operator/(const U& c, const Hyperdual& a) {
-    return Hyperdual(T(c)) / a;
   }
 
   // --- functions ------------------------------------------------------------------------
@@ -265,18 +224,6 @@ class Hyperdual : public ComparedByValue<Hyperdual<T, N>> {
     const FirstOrder up1 = pow(u.firstOrder(), p - 1.0);
     const T value = u.a_ == T(0.0) ? T(pow(u.a_, p)) : up1.value() * u.a_;
     return u.chain(value, p * up1);
-  }
-  friend Hyperdual pow(const Hyperdual& u, int p) {
-    if (p == 0) return Hyperdual(T(1.0));
-    Hyperdual base = p > 0 ? u : T(1.0) / u;
-    unsigned e = static_cast<unsigned>(p > 0 ? p : -p);
-    Hyperdual r(T(1.0));
-    while (e != 0) {
-      if (e & 1u) r *= base;
-      e >>= 1u;
-      if (e != 0) base *= base;
-    }
-    return r;
   }
 
  private:
