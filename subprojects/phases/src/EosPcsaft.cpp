@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
 #include <type_traits>
 
 using Vurex::Value;
@@ -52,24 +53,6 @@ Vurex::Dual<double, N> variableOrConstant(double a, int k) {
   return k >= 0 && k < N ? Number::variable(a, k) : Number(a);
 }
 
-// The variable of dual direction `inner` (none if negative or beyond N), of
-// the middle direction `middle` and of the outer direction `outer` (none if
-// negative). Seeded with the same direction at both outer levels the nesting
-// carries the second derivatives along it (as Vurex::variable2 does); seeded
-// with T at both and rho at the middle only it carries a_TT and a_Trho.
-template <int N, int KM, int KO>
-Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, KM>, KO> seed(double a, int inner, int middle,
-                                                              int outer) {
-  using Inner = Vurex::Dual<double, N>;
-  using Middle = Vurex::Dual<Inner, KM>;
-  using Outer = Vurex::Dual<Middle, KO>;
-  Middle m(variableOrConstant<N>(a, inner));
-  if (middle >= 0) m[middle] = Inner(1.0);
-  Outer x(m);
-  if (outer >= 0) x[outer] = Middle(Inner(1.0));
-  return x;
-}
-
 } // namespace
 
 EosPcsaft::EosPcsaft() = default;
@@ -77,53 +60,91 @@ EosPcsaft::EosPcsaft() = default;
 EosPcsaft::~EosPcsaft() = default;
 
 template <class F>
-decltype(auto) EosPcsaft::withDirections(F&& f, bool withoutSolver) const {
+decltype(auto) EosPcsaft::withDirections(F&& f) const {
   const int count = directionX + ncomp;
-  if (getNumdir() == 0 && !withoutSolver) return f(std::integral_constant<int, 0>{});
+  if (getNumdir() == 0) return f(std::integral_constant<int, 0>{});
   if (count <= 4) return f(std::integral_constant<int, 4>{});
   if (count <= 7) return f(std::integral_constant<int, 7>{});
-  return f(std::integral_constant<int, directionX + NC>{});
+  return f(std::integral_constant<int, maxDirections>{});
 }
 
+Scalar EosPcsaft::toSolver(const Gradient& y, const Scalar& T, const Scalar& rho) const {
+  if (getNumdir() == 0) return Scalar(y.value());
+  const Scalar* inputs[maxDirections] = {&T, &rho};
+  for (int i = 0; i < ncomp; ++i)
+    inputs[directionX + i] = &x_[i];
+  return chainRule(y.value(), &y[0], inputs, directionX + ncomp);
+}
+
+// T and rho are the hyper-dual variables 0 and 1, every variable also a
+// direction of the inner dual number, so that each derivative up to second
+// order in (T, rho) carries its gradient in (T, rho, x): the third
+// derivatives that the slopes of P and Cp need, and the mixed second
+// derivatives by T or rho and a fraction. The fractions stay at the inner
+// level, where what depends on them alone costs a first-order dual's arithmetic.
 template <int N>
-Scalar EosPcsaft::toSolver(const Vurex::Dual<double, N>& y, const Scalar& T,
-                           const Scalar& rho) const {
-  if constexpr (N == 0) {
-    return Scalar(y.value());
-  } else {
-    const Scalar* inputs[directionX + NC] = {&T, &rho};
-    for (int i = 0; i < ncomp; ++i)
-      inputs[directionX + i] = &x_[i];
-    return chainRule(y.value(), &y[0], inputs, directionX + ncomp);
-  }
-}
-
-// The fractions carry first derivatives only: they stay at the inner level.
-template <int N, class Temperature, class Density>
-auto EosPcsaft::energyOf(const Temperature& T, const Density& rho) const {
-  Vurex::Dual<double, N> x[NC];
+const EosPcsaft::ThermalMixture<N>& EosPcsaft::thermalMixture(double T) {
+  ThermalMixture<N>& mix = std::get<ThermalMixture<N>>(thermalMixtures_);
+  if (thermalDirections_ == N && thermalT_ == T) return mix;
+  using Inner = Vurex::Dual<double, N>;
+  Inner x[NC];
   for (int i = 0; i < ncomp; ++i)
     x[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
-  return energy_(T, rho, x);
+  Vurex::Hyperdual<Inner, 1> Tn(variableOrConstant<N>(T, directionT));
+  Tn[0] = Inner(1.0);
+  mix = energy_.mixture(Tn, x);
+  thermalDirections_ = N;
+  thermalT_ = T;
+  return mix;
 }
 
-template <int N, int KM, int KO>
-EosPcsaft::Nested<N, KM, KO> EosPcsaft::energyAt(double T, double rho, const int (&middle)[2],
-                                                 const int (&outer)[2]) const {
-  return energyOf<N>(seed<N, KM, KO>(T, directionT, middle[directionT], outer[directionT]),
-                     seed<N, KM, KO>(rho, directionRho, middle[directionRho], outer[directionRho]));
+const PcsaftHelmholtz::Mixture<double, double>& EosPcsaft::plainMixture() {
+  if (plainMixtureValid_) return plainMixture_;
+  double x[NC];
+  for (int i = 0; i < ncomp; ++i)
+    x[i] = x_[i].value();
+  plainMixture_ = energy_.mixture(T_.value(), x);
+  plainMixtureValid_ = true;
+  return plainMixture_;
 }
 
 template <int N>
-EosPcsaft::Nested<N, 1, 1> EosPcsaft::densityEnergy(double T, double rho) const {
-  return energyOf<N>(variableOrConstant<N>(T, directionT), seed<N, 1, 1>(rho, directionRho, 0, 0));
+void EosPcsaft::evaluateEnergy(double T, double rho) {
+  using Inner = Vurex::Dual<double, N>;
+  using Number = Vurex::Hyperdual<Inner, 2>;
+  using Thermal = Vurex::Hyperdual<Inner, 1>;
+  const auto mix = energy_.convert<Number>(thermalMixture<N>(T),
+                                           [](const Thermal& t) { return Vurex::widen<2>(t); });
+  Number rhoN(variableOrConstant<N>(rho, directionRho));
+  rhoN[1] = Inner(1.0);
+  const Number a = energy_(rhoN, mix);
+  const auto widen = [](const Inner& y) {
+    Gradient g(y.value());
+    for (int k = 0; k < N; ++k)
+      g[k] = y[k];
+    return g;
+  };
+  EnergyDerivatives& e = energyAt_;
+  e.a = widen(a.value());
+  e.aT = widen(a[0]);
+  e.aRho = widen(a[1]);
+  e.aTT = widen(a.hessian(0, 0));
+  e.aTRho = widen(a.hessian(0, 1));
+  e.aRhoRho = widen(a.hessian(1, 1));
 }
 
-template <int N>
-EosPcsaft::Nested<N, 2, 1> EosPcsaft::temperatureEnergy(double T, double rho) const {
-  Vurex::Dual<Vurex::Dual<double, N>, 2> r(variableOrConstant<N>(rho, directionRho));
-  r[1] = Vurex::Dual<double, N>(1.0);
-  return energyOf<N>(seed<N, 2, 1>(T, directionT, 0, 0), r);
+const EosPcsaft::EnergyDerivatives& EosPcsaft::energyAt(double T, double rho) {
+  withDirections([&](auto directions) {
+    constexpr int N = decltype(directions)::value;
+    EnergyDerivatives& e = energyAt_;
+    if (e.valid && e.T == T && e.rho == rho && e.directions == N) return;
+    evaluateEnergy<N>(T, rho);
+    e.valid = true;
+    e.T = T;
+    e.rho = rho;
+    e.directions = N;
+  });
+  return energyAt_;
 }
 
 // ---- temperature and composition ---------------------------------------------------------
@@ -132,20 +153,33 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::EosPcsaft::precompute";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T << " ncomp = " << ncomp);
+    // What was kept stays valid at the same T, x and parameters (a phase
+    // prepared and then asked for its pressure precomputes twice).
+    bool same = !energy_.load() && T_.value() == T.value();
     T_ = T.scalar();
     for (int i = 0; i < ncomp; ++i) {
-      x_[i] = x[static_cast<std::size_t>(i)].scalar();
+      const Scalar& xi = x[static_cast<std::size_t>(i)].scalar();
+      same = same && x_[i].value() == xi.value();
+      x_[i] = xi;
       VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x_[i].value());
     }
-    energy_.load();
+    if (!same) {
+      energyAt_.valid = false;
+      plainMixtureValid_ = false;
+      thermalDirections_ = -1;
+    }
+    // zeta3t_ from the mixture that the next evaluations at T_ share.
     zeta3t_ = withDirections([&](auto directions) {
       constexpr int N = decltype(directions)::value;
-      using Number = Vurex::Dual<double, N>;
-      Number fractions[NC];
-      for (int i = 0; i < ncomp; ++i)
-        fractions[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
-      const Number Tn = variableOrConstant<N>(T_.value(), directionT);
-      return toSolver(energy_.packingPerDensity(Tn, fractions), T_, Scalar());
+      if constexpr (N == 0) {
+        return Scalar(plainMixture().zetat[3]);
+      } else {
+        const Vurex::Dual<double, N>& packing = thermalMixture<N>(T_.value()).zetat[3].value();
+        Gradient g(packing.value());
+        for (int k = 0; k < N; ++k)
+          g[k] = packing[k];
+        return toSolver(g, T_, Scalar());
+      }
     });
   });
 }
@@ -165,21 +199,23 @@ Value EosPcsaft::pressure(const Value& dens) {
 
 // P = Z k T rho with Z = 1 + rho a_rho, and dP/deta = (dP/drho) / zeta3t_ at
 // constant T and x.
-template <int N>
-void EosPcsaft::pressureTerms() {
-  using Number = Vurex::Dual<double, N>;
-  const Nested<N, 1, 1> a = densityEnergy<N>(T_.value(), numberDensity_.value());
-  const Number& aRho = a.value()[0];
-  const Number& aRhoRho = a[0][0];
-  const Number T = variableOrConstant<N>(T_.value(), directionT);
-  const Number rho = variableOrConstant<N>(numberDensity_.value(), directionRho);
-  P_ = toSolver(pressureOf(T, rho, aRho), T_, numberDensity_);
-  dPdeta_ = toSolver(densitySlopeOf(T, rho, aRho, aRhoRho), T_, numberDensity_) / zeta3t_;
-}
-
 Scalar EosPcsaft::compressibility() {
   numberDensity_ = eta_ / zeta3t_;
-  withDirections([&](auto directions) { pressureTerms<decltype(directions)::value>(); });
+  if (getNumdir() == 0) {
+    // No solver derivatives: the density derivatives alone, which a search
+    // for a density root asks for many times at one temperature.
+    using Number = Vurex::Hyperdual<double, 1>;
+    const double T = T_.value(), rho = numberDensity_.value();
+    const Number a = energy_(Number::variable(rho, 0), plainMixture());
+    P_ = Scalar(pressureOf(T, rho, a[0]));
+    dPdeta_ = Scalar(densitySlopeOf(T, rho, a[0], a.hessian(0, 0))) / zeta3t_;
+    return P_ * 1e-30 / (numberDensity_ * kB_ * T_);
+  }
+  const EnergyDerivatives& e = energyAt(T_.value(), numberDensity_.value());
+  const Gradient T = Gradient::variable(T_.value(), directionT);
+  const Gradient rho = Gradient::variable(numberDensity_.value(), directionRho);
+  P_ = toSolver(pressureOf(T, rho, e.aRho), T_, numberDensity_);
+  dPdeta_ = toSolver(densitySlopeOf(T, rho, e.aRho, e.aRhoRho), T_, numberDensity_) / zeta3t_;
   return P_ * 1e-30 / (numberDensity_ * kB_ * T_);
 }
 
@@ -254,12 +290,7 @@ const Value& EosPcsaft::betac(const Value& sumx) {
 
 void EosPcsaft::helmholtzResidual() {
   numberDensity_ = eta_ / zeta3t_;
-  ares_ = withDirections([&](auto directions) {
-    constexpr int N = decltype(directions)::value;
-    return toSolver(
-        energyAt<N, 0, 0>(T_.value(), numberDensity_.value(), {-1, -1}, {-1, -1}).value().value(),
-        T_, numberDensity_);
-  });
+  ares_ = toSolver(energyAt(T_.value(), numberDensity_.value()).a, T_, numberDensity_);
 }
 
 // With a = a_res at (T, rho) and its derivatives at constant rho and T:
@@ -267,41 +298,31 @@ void EosPcsaft::helmholtzResidual() {
 //   cp_res = -R T (T a_TT + 2 a_T) + T (dP/dT)^2 / (rho^2 dP/drho) - R,
 // with dP/dT = rho k (1 + rho a_rho + T rho a_Trho), dP/drho that of the last
 // pressure and Z = P / (rho R T) of the pressure given.
-template <int N>
-void EosPcsaft::residuals(const Value& P, const Value& sumx) {
-  using Number = Vurex::Dual<double, N>;
-  const Nested<N, 2, 1> a = temperatureEnergy<N>(T_.value(), numberDensity_.value());
-  const Number& aT = a.value()[0];
-  const Number& aRho = a.value()[1];
-  const Number& aTT = a[0][0];
-  const Number& aTRho = a[0][1];
-  const Number T = variableOrConstant<N>(T_.value(), directionT);
-  const Number rho = variableOrConstant<N>(numberDensity_.value(), directionRho);
-  const double R = kB_ * NA_ * 1000.0; // J/(kmol K)
-  const Number dPdT = temperatureSlopeOf(T, rho, aRho, aTRho);
-  const Number sVolume = -R * (T * aT + a.value().value());
-  const Number hTemperature = -R * T * (T * aT + 1.0);
-  const Number cpTemperature = -R * T * (T * aTT + 2.0 * aT) - R;
-
-  const Scalar rhoMolar = numberDensity_ / perKmol_;
-  const Scalar dPdrho = dPdeta_ * zeta3t_ * perKmol_; // Pa m3/kmol
-  const Scalar dPdTSolver = toSolver(dPdT, T_, numberDensity_);
-  const Scalar Z = P.scalar() / (rhoMolar * R * T_);
-  const Scalar s = toSolver(sVolume, T_, numberDensity_) + R * log(Z);
-  const Scalar h = toSolver(hTemperature, T_, numberDensity_) + P.scalar() / rhoMolar;
-  const Scalar cp = toSolver(cpTemperature, T_, numberDensity_) +
-                    T_ * dPdTSolver * dPdTSolver / (rhoMolar * rhoMolar * dPdrho);
-  sResidual_ = sumx * Value(s, units::molarEntropy);
-  hResidual_ = sumx * Value(h, units::molarEnthalpy);
-  cpResidual_ = sumx * Value(cp, units::molarEntropy);
-}
-
 void EosPcsaft::calculateResiduals(const Value& P, const Value&, const Value& sumx) {
   constexpr const char* self = "Phase::EosPcsaft::calculateResiduals";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
     numberDensity_ = eta_ / zeta3t_;
-    withDirections([&](auto directions) { residuals<decltype(directions)::value>(P, sumx); });
+    const EnergyDerivatives& e = energyAt(T_.value(), numberDensity_.value());
+    const Gradient T = Gradient::variable(T_.value(), directionT);
+    const Gradient rho = Gradient::variable(numberDensity_.value(), directionRho);
+    const double R = kB_ * NA_ * 1000.0; // J/(kmol K)
+    const Gradient dPdT = temperatureSlopeOf(T, rho, e.aRho, e.aTRho);
+    const Gradient sVolume = -R * (T * e.aT + e.a);
+    const Gradient hTemperature = -R * T * (T * e.aT + 1.0);
+    const Gradient cpTemperature = -R * T * (T * e.aTT + 2.0 * e.aT) - R;
+
+    const Scalar rhoMolar = numberDensity_ / perKmol_;
+    const Scalar dPdrho = dPdeta_ * zeta3t_ * perKmol_; // Pa m3/kmol
+    const Scalar dPdTSolver = toSolver(dPdT, T_, numberDensity_);
+    const Scalar Z = P.scalar() / (rhoMolar * R * T_);
+    const Scalar s = toSolver(sVolume, T_, numberDensity_) + R * log(Z);
+    const Scalar h = toSolver(hTemperature, T_, numberDensity_) + P.scalar() / rhoMolar;
+    const Scalar cp = toSolver(cpTemperature, T_, numberDensity_) +
+                      T_ * dPdTSolver * dPdTSolver / (rhoMolar * rhoMolar * dPdrho);
+    sResidual_ = sumx * Value(s, units::molarEntropy);
+    hResidual_ = sumx * Value(h, units::molarEnthalpy);
+    cpResidual_ = sumx * Value(cp, units::molarEntropy);
     VUREX_TRACE(verbosity_, 4, self,
                 "sResidual_ = " << sResidual_ << " hResidual_ = " << hResidual_);
   });
@@ -311,59 +332,42 @@ void EosPcsaft::calculateResiduals(const Value& P, const Value&, const Value& su
 
 Value EosPcsaft::dpdv(const Value& T, const Value& beta, const Value& sumx) {
   const Scalar rho = beta.scalar() / zeta3t_;
+  const EnergyDerivatives& e = energyAt(T.value(), rho.value());
   // V = sumx / rho_molar: dP/dV = -dP/drho_molar rho_molar^2 / sumx.
-  const Scalar dPdrho = withDirections([&](auto directions) {
-    constexpr int N = decltype(directions)::value;
-    using Number = Vurex::Dual<double, N>;
-    const Nested<N, 1, 1> a = densityEnergy<N>(T.value(), rho.value());
-    const Number Tn = variableOrConstant<N>(T.value(), directionT);
-    const Number r = variableOrConstant<N>(rho.value(), directionRho);
-    return toSolver(densitySlopeOf(Tn, r, a.value()[0], a[0][0]) * perKmol_, T.scalar(), rho);
-  });
+  const Scalar dPdrho =
+      toSolver(densitySlopeOf(Gradient::variable(T.value(), directionT),
+                              Gradient::variable(rho.value(), directionRho), e.aRho, e.aRhoRho) *
+                   perKmol_,
+               T.scalar(), rho);
   const Value rhoMolar(rho / perKmol_, units::molarDensity);
   return -Value(dPdrho, units::molarEnthalpy) * rhoMolar * rhoMolar / sumx;
 }
 
 Value EosPcsaft::dpdT(const Value& T, const Value& beta, const Value&) {
   const Scalar rho = beta.scalar() / zeta3t_;
-  const Scalar dPdT = withDirections([&](auto directions) {
-    constexpr int N = decltype(directions)::value;
-    using Number = Vurex::Dual<double, N>;
-    const Nested<N, 2, 1> a = temperatureEnergy<N>(T.value(), rho.value());
-    const Number Tn = variableOrConstant<N>(T.value(), directionT);
-    const Number r = variableOrConstant<N>(rho.value(), directionRho);
-    return toSolver(temperatureSlopeOf(Tn, r, a.value()[1], a[0][1]), T.scalar(), rho);
-  });
+  const EnergyDerivatives& e = energyAt(T.value(), rho.value());
+  const Scalar dPdT =
+      toSolver(temperatureSlopeOf(Gradient::variable(T.value(), directionT),
+                                  Gradient::variable(rho.value(), directionRho), e.aRho, e.aTRho),
+               T.scalar(), rho);
   return Value(dPdT, units::pressurePerKelvin);
 }
 
 Value EosPcsaft::helmholtz(const Value& sumx, const Value& T, const Value& beta) {
   const Scalar rho = beta.scalar() / zeta3t_;
-  const Scalar a = withDirections([&](auto directions) {
-    constexpr int N = decltype(directions)::value;
-    return toSolver(energyAt<N, 0, 0>(T.value(), rho.value(), {-1, -1}, {-1, -1}).value().value(),
-                    T.scalar(), rho);
-  });
+  const Scalar a = toSolver(energyAt(T.value(), rho.value()).a, T.scalar(), rho);
   return sumx * Value(a, units::adimensional);
 }
 
 Value EosPcsaft::helmholtzT(const Value& sumx, const Value& T, const Value& beta) {
   const Scalar rho = beta.scalar() / zeta3t_;
-  const Scalar aT = withDirections([&](auto directions) {
-    constexpr int N = decltype(directions)::value;
-    return toSolver(energyAt<N, 1, 1>(T.value(), rho.value(), {0, -1}, {0, -1}).value()[0],
-                    T.scalar(), rho);
-  });
+  const Scalar aT = toSolver(energyAt(T.value(), rho.value()).aT, T.scalar(), rho);
   return sumx * Value(aT, units::perKelvin);
 }
 
 Value EosPcsaft::helmholtzT2(const Value& sumx, const Value& T, const Value& beta) {
   const Scalar rho = beta.scalar() / zeta3t_;
-  const Scalar aTT = withDirections([&](auto directions) {
-    constexpr int N = decltype(directions)::value;
-    return toSolver(energyAt<N, 1, 1>(T.value(), rho.value(), {0, -1}, {0, -1})[0][0], T.scalar(),
-                    rho);
-  });
+  const Scalar aTT = toSolver(energyAt(T.value(), rho.value()).aTT, T.scalar(), rho);
   return sumx * Value(aTT, units::perKelvin2);
 }
 
@@ -376,60 +380,75 @@ Value EosPcsaft::helmholtzi(const Value&, const Value& T, const Value& beta, int
 
 // ---- fugacity coefficients ---------------------------------------------------------------------
 
+template <int M, bool secondOrder>
+void EosPcsaft::compositionDerivatives(double T, double rho, double& a, double* ax,
+                                       double (*axx)[NC]) const {
+  using Number =
+      std::conditional_t<secondOrder, Vurex::Hyperdual<double, M>, Vurex::Dual<double, M>>;
+  Number x[NC];
+  for (int i = 0; i < ncomp; ++i)
+    x[i] = Number::variable(x_[i].value(), i);
+  const Number e = energy_(T, rho, x);
+  a = e.value();
+  for (int k = 0; k < ncomp; ++k) {
+    ax[k] = e[k];
+    if constexpr (secondOrder)
+      for (int j = 0; j < ncomp; ++j)
+        axx[k][j] = e.hessian(k, j);
+  }
+}
+
 // mu_k = a_res + da/dx_k - sum_j x_j da/dx_j at constant T and rho, plus
 // rho da/drho when asked: the derivative of the amounts' a_res by amount k at
 // constant T and volume. The solver's derivatives of mu_k need the second
-// derivatives of a_res by the fractions and everything; without solver
-// directions the first suffice.
-template <int N>
-void EosPcsaft::potentialsOver(const Scalar& Tsolver, const Scalar& rhoSolver, bool densityTerm,
-                               Scalar* mu, Scalar& a0) const {
+// derivatives of a_res by the fractions and everything: those by T or rho
+// and a fraction are in the gradients of a_T and a_rho, those by two
+// fractions come from an evaluation in the fractions alone.
+void EosPcsaft::potentials(const Scalar& Tsolver, const Scalar& rhoSolver, bool densityTerm,
+                           Scalar* mu, Scalar& a0) {
   const double T = Tsolver.value(), rho = rhoSolver.value();
-  if (getNumdir() == 0) {
-    using Number = Vurex::Dual<double, N>;
-    Number x[NC];
-    for (int i = 0; i < ncomp; ++i)
-      x[i] = Number::variable(x_[i].value(), directionX + i);
-    const Number a = energy_(Number(T), Number::variable(rho, directionRho), x);
-    a0 = Scalar(a.value());
-    double base = a.value() + (densityTerm ? rho * a[directionRho] : 0.0);
+  const bool secondOrder = getNumdir() != 0;
+  double a = 0.0, ax[NC] = {}, axx[NC][NC] = {};
+  const auto byFractions = [&](auto count) {
+    constexpr int M = decltype(count)::value;
+    if (secondOrder)
+      compositionDerivatives<M, true>(T, rho, a, ax, axx);
+    else
+      compositionDerivatives<M, false>(T, rho, a, ax, axx);
+  };
+  if (ncomp <= 2)
+    byFractions(std::integral_constant<int, 2>{});
+  else if (ncomp <= 5)
+    byFractions(std::integral_constant<int, 5>{});
+  else
+    byFractions(std::integral_constant<int, NC>{});
+
+  if (!secondOrder) {
+    a0 = Scalar(a);
+    double base = a + (densityTerm ? rho * energyAt(T, rho).aRho.value() : 0.0);
     for (int j = 0; j < ncomp; ++j)
-      base -= x_[j].value() * a[directionX + j];
+      base -= x_[j].value() * ax[j];
     for (int k = 0; k < ncomp; ++k)
-      mu[k] = Scalar(base + a[directionX + k]);
+      mu[k] = Scalar(base + ax[k]);
     return;
   }
-  // Second order in the fractions only: the outer directions are the x_k.
-  constexpr int M = N - directionX;
-  using Inner = Vurex::Dual<double, N>;
-  using Number = Vurex::Dual<Inner, M>;
-  Number x[NC];
-  for (int i = 0; i < ncomp; ++i) {
-    x[i] = Number(Inner::variable(x_[i].value(), directionX + i));
-    x[i][i] = Inner(1.0);
+  const EnergyDerivatives& e = energyAt(T, rho);
+  // da/dx_k with its gradient.
+  Gradient aX[NC];
+  for (int k = 0; k < ncomp; ++k) {
+    aX[k] = Gradient(e.a[directionX + k]);
+    aX[k][directionT] = e.aT[directionX + k];
+    aX[k][directionRho] = e.aRho[directionX + k];
+    for (int j = 0; j < ncomp; ++j)
+      aX[k][directionX + j] = axx[k][j];
   }
-  // T and rho carry first derivatives only: they stay at the inner level.
-  const Number a = energy_(Inner::variable(T, directionT), Inner::variable(rho, directionRho), x);
-  a0 = toSolver(a.value(), Tsolver, rhoSolver);
-  Inner base = a.value();
-  if (densityTerm) {
-    const Nested<N, 1, 1> slope = densityEnergy<N>(T, rho);
-    base += Inner::variable(rho, directionRho) * slope.value()[0];
-  }
+  a0 = toSolver(e.a, Tsolver, rhoSolver);
+  Gradient base = e.a;
+  if (densityTerm) base += Gradient::variable(rho, directionRho) * e.aRho;
   for (int j = 0; j < ncomp; ++j)
-    base -= x[j].value() * a[j];
+    base -= Gradient::variable(x_[j].value(), directionX + j) * aX[j];
   for (int k = 0; k < ncomp; ++k)
-    mu[k] = toSolver(Inner(base + a[k]), Tsolver, rhoSolver);
-}
-
-void EosPcsaft::potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
-                           Scalar& a) const {
-  withDirections(
-      [&](auto directions) {
-        constexpr int N = decltype(directions)::value;
-        if constexpr (N > 0) potentialsOver<N>(T, rho, densityTerm, mu, a);
-      },
-      true);
+    mu[k] = toSolver(base + aX[k], Tsolver, rhoSolver);
 }
 
 // ln phi_k = mu_k + (Z - 1) - ln Z with Z of the smoothed pressure.

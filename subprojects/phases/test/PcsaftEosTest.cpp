@@ -291,6 +291,49 @@ TEST_F(PcsaftEos, PrecomputeKeepsThePressureState) {
   EXPECT_EQ(eos.molarDensity().value(), eta / (eos.zeta3t_.value() * perKmol));
 }
 
+// What one object keeps between evaluations (the mixture's part at its
+// temperature, the energy's derivatives at a state) follows every
+// precompute: one object led through the rows in turn gives, with and
+// without solver directions, what a fresh object gives at each row.
+TEST_F(PcsaftEos, KeptEvaluationsFollowThePrecompute) {
+  useFluids({methane, ethane});
+  // The last row changes only k_ij: the same temperature, composition and
+  // density as the one before.
+  const struct {
+    double T, eta;
+    std::vector<double> x;
+    double kij;
+  } rows[] = {
+      {250.0, 0.1, {0.6, 0.4}, 0.0}, {320.0, 0.1, {0.6, 0.4}, 0.0}, {320.0, 0.3, {0.6, 0.4}, 0.0},
+      {320.0, 0.3, {0.2, 0.8}, 0.0}, {250.0, 0.1, {0.6, 0.4}, 0.0}, {250.0, 0.1, {0.6, 0.4}, 0.05},
+  };
+  for (int directions : {0, 4}) {
+    SCOPED_TRACE(directions);
+    pushActiveState(directions);
+    Probe kept;
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.T);
+      SCOPED_TRACE(row.eta);
+      Composition x(row.x);
+      PcsaftParameters::kij[0][1] = PcsaftParameters::kij[1][0] = row.kij;
+      const Value P = pascal(1e6);
+      const auto state = [&](Probe& eos) {
+        eos.precompute(kelvin(row.T), x.view());
+        eos.pressure(Value(row.eta));
+        eos.calculateResiduals(P, kelvin(row.T), Value(1.0));
+        std::vector<double> values{eos.P_.value(), eos.dPdeta_.value(), eos.hResidual().value(),
+                                   eos.cpResidual().value()};
+        for (double lnphi : eos.lnPhi())
+          values.push_back(lnphi);
+        return values;
+      };
+      Probe fresh;
+      EXPECT_EQ(state(kept), state(fresh));
+    }
+    popActiveState();
+  }
+}
+
 // ---- consistency of pressure, Helmholtz energy and fugacity ------------------------------------
 
 // Methane and ethane at 250 K, x = (0.6, 0.4), at three packing fractions.

@@ -14,6 +14,15 @@
 //   dP/drho = k T (1 + 2 rho da/drho + rho^2 d2a/drho2)
 //   ln phi_k = a_res + (Z - 1) + da/dx_k - sum_j x_j da/dx_j - ln Z
 // (the last holds for fractions summing to 1; they are not normalised).
+// Per state the energy is evaluated twice: once as a hyper-dual number in
+// (T, rho) over a dual number in every variable (P, its slopes, H, S and Cp,
+// with the gradients the solver needs, and the mixed second derivatives by
+// T or rho and a fraction), and, under solver directions, once as a
+// hyper-dual number in the fractions alone (their second derivatives, for
+// the solver's derivatives of ln phi). The first is kept for the calls
+// that follow at the same state; what depends on T and x alone is formed
+// once per precompute. Without solver directions the pressure takes only the
+// density derivatives, as a search for a density root asks it many times.
 //
 // The density unknown beta_ of the equation-of-state interface is here the
 // packing fraction eta = rho zeta3t_, zeta3t_ = (pi/6) sum_i x_i m_i d_i^3.
@@ -40,6 +49,9 @@
 #include "vurex/phases/PcsaftHelmholtz.h"
 #include "vurex/phases/PcsaftParameters.h"
 #include "vurex/value/Dual.h"
+#include "vurex/value/Hyperdual.h"
+
+#include <tuple>
 
 namespace Phase {
 
@@ -146,34 +158,33 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   static constexpr int directionT = 0;
   static constexpr int directionRho = 1;
   static constexpr int directionX = 2;
-  // a_res over nested duals: N directions of first derivatives (every
-  // variable, for the chain rule to the solver) inside KM middle and KO outer
-  // ones (the variables whose second derivatives the property itself needs),
-  // given per variable (T, rho) as a direction or -1.
-  template <int N, int KM, int KO>
-  using Nested = Vurex::Dual<Vurex::Dual<Vurex::Dual<double, N>, KM>, KO>;
-  template <int N, int KM, int KO>
-  Nested<N, KM, KO> energyAt(double T, double rho, const int (&middle)[2],
-                             const int (&outer)[2]) const;
-  // As energyAt with rho at middle and outer direction 0 (a_rho, a_rhorho),
-  // and with T at both (a_T, a_TT) and rho at middle direction 1 (a_rho,
-  // a_Trho); a variable not seeded at a level stays below it, which saves
-  // that level's arithmetic on what depends on it alone.
+  static constexpr int maxDirections = directionX + NC;
+  // A quantity and its partials by every model variable, those of the
+  // components not in use 0.
+  using Gradient = Vurex::Dual<double, maxDirections>;
+
+  // a_res and its derivatives by T and rho to second order at one (T, rho)
+  // and the composition of the last precompute, each with its gradient: the
+  // one evaluation that P, dP/drho, H, S, Cp and the interface's slopes share.
+  // Kept until the state, the direction count or the composition changes.
+  struct EnergyDerivatives {
+    bool valid = false;
+    double T = 0.0, rho = 0.0;
+    int directions = 0;
+    Gradient a, aT, aRho, aTT, aTRho, aRhoRho;
+  };
+  const EnergyDerivatives& energyAt(double T, double rho);
+  // The evaluation behind energyAt: a hyper-dual number in (T, rho) over a
+  // dual number of N directions in every model variable.
   template <int N>
-  Nested<N, 1, 1> densityEnergy(double T, double rho) const;
-  template <int N>
-  Nested<N, 2, 1> temperatureEnergy(double T, double rho) const;
-  // a_res at T and rho of any levels, the fractions at the inner one.
-  template <int N, class Temperature, class Density>
-  auto energyOf(const Temperature& T, const Density& rho) const;
+  void evaluateEnergy(double T, double rho);
   // The solver scalar of y, whose partials are by T, rho and x_i.
-  template <int N>
-  Scalar toSolver(const Vurex::Dual<double, N>& y, const Scalar& T, const Scalar& rho) const;
+  Scalar toSolver(const Gradient& y, const Scalar& T, const Scalar& rho) const;
   // The number of dual directions that carries the model's variables: 0 when
-  // the solver has no directions (unless the variables are wanted anyway),
-  // else at least 2 + ncomp; f is called with it as a compile-time constant.
+  // the solver has no directions, else at least 2 + ncomp; f is called with
+  // it as a compile-time constant.
   template <class F>
-  decltype(auto) withDirections(F&& f, bool withoutSolver = false) const;
+  decltype(auto) withDirections(F&& f) const;
 
   // P [Pa], dP/drho at constant T [Pa A^3] and dP/dT at constant rho [Pa/K]
   // from the density and temperature derivatives of a_res at (T, rho).
@@ -192,17 +203,35 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
     return rho * kB_ * (1.0 + rho * aRho + T * rho * aTRho) / 1e-30;
   }
 
-  template <int N>
-  void pressureTerms();
   // mu[k] for every component: a_res + da/dx_k - sum_j x_j da/dx_j at T and
   // the number density rho [A^-3], plus rho da/drho if densityTerm; a = a_res.
-  void potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
-                  Scalar& a) const;
+  void potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu, Scalar& a);
+  // a = a_res, ax[k] = da/dx_k and, if secondOrder, axx[k][j] = d2a/dx_k dx_j
+  // at T and rho, with the fractions the only variables; M >= ncomp.
+  template <int M, bool secondOrder>
+  void compositionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
+
+  EnergyDerivatives energyAt_;
+
+  // The mixture's part of a_res (what depends on T and the composition, not
+  // on the density) for the composition of the last precompute, kept for
+  // the evaluations that follow at one temperature: in plain numbers at T_
+  // for the pressure without solver directions, and in T alone over a dual
+  // number of N directions for energyAt. zeta3t_ is read from them.
   template <int N>
-  void potentialsOver(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu,
-                      Scalar& a) const;
+  using ThermalMixture =
+      PcsaftHelmholtz::Mixture<Vurex::Hyperdual<Vurex::Dual<double, N>, 1>, Vurex::Dual<double, N>>;
+  const PcsaftHelmholtz::Mixture<double, double>& plainMixture();
   template <int N>
-  void residuals(const Vurex::Value& P, const Vurex::Value& sumx);
+  const ThermalMixture<N>& thermalMixture(double T);
+  PcsaftHelmholtz::Mixture<double, double> plainMixture_;
+  bool plainMixtureValid_ = false;
+  // One per direction count that withDirections gives; valid is the one of
+  // thermalDirections_ (-1: none) at thermalT_.
+  std::tuple<ThermalMixture<0>, ThermalMixture<4>, ThermalMixture<7>, ThermalMixture<maxDirections>>
+      thermalMixtures_;
+  int thermalDirections_ = -1;
+  double thermalT_ = 0.0;
 };
 
 } // namespace Phase

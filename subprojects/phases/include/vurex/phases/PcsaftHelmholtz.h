@@ -46,8 +46,8 @@ class PcsaftHelmholtz {
   static constexpr double pi = 3.14159265359;
 
   // Copies the process-wide parameter tables (PcsaftParameters) for their
-  // first ncomp components.
-  void load();
+  // first ncomp components; whether they differ from the last load.
+  bool load();
 
   // m_i [-].
   double segments(int i) const { return m_[i]; }
@@ -61,17 +61,51 @@ class PcsaftHelmholtz {
   // highest of the three types.
   template <class Temperature, class Density, class Fraction>
   Higher<Higher<Temperature, Density>, Fraction>
-  operator()(const Temperature& T, const Density& rho, const Fraction* x) const;
-
-  // (pi/6) sum_i x_i m_i d_i^3 [A^3]: the packing fraction per number density.
-  template <class Number>
-  Number packingPerDensity(const Number& T, const Number* x) const {
-    Number d[NC];
-    Number zetat0;
-    Number zetat[4];
-    segmentSums<Number>(T, x, d, zetat0, zetat);
-    return zetat[3];
+  operator()(const Temperature& T, const Density& rho, const Fraction* x) const {
+    return (*this)(rho, mixture(T, x));
   }
+
+  // What a_res takes from T and the composition alone, to be kept while
+  // only the density changes (as in a search for a density root).
+  template <class Temperature, class Fraction>
+  struct Mixture {
+    using Segment = Higher<Temperature, Fraction>;
+    static constexpr std::size_t nl = PcsaftUniversal::nl;
+    Fraction x[NC];
+    Temperature d[NC];
+    Fraction zetat0;  // (pi/6) sum_i x_i m_i
+    Segment zetat[4]; // (pi/6) sum_i x_i m_i d_i^n, n = 1..3 ([0] not set)
+    Fraction mbar;
+    Fraction a[nl], b[nl];   // a_l(mbar), b_l(mbar)
+    Segment m2es3T, m2e2s3T; // m2es3 / T, m2e2s3 / T^2
+  };
+  template <class Temperature, class Fraction>
+  Mixture<Temperature, Fraction> mixture(const Temperature& T, const Fraction* x) const;
+  // The mixture with its temperature-dependent parts converted by `to`
+  // (from a cheaper number type in which they were computed).
+  template <class To, class From, class Fraction, class Convert>
+  Mixture<To, Fraction> convert(const Mixture<From, Fraction>& from, Convert&& to) const {
+    Mixture<To, Fraction> mix;
+    for (int i = 0; i < n_; ++i) {
+      mix.x[i] = from.x[i];
+      mix.d[i] = to(from.d[i]);
+    }
+    mix.zetat0 = from.zetat0;
+    for (int n = 1; n < 4; ++n)
+      mix.zetat[n] = to(from.zetat[n]);
+    mix.mbar = from.mbar;
+    for (std::size_t l = 0; l < Mixture<To, Fraction>::nl; ++l) {
+      mix.a[l] = from.a[l];
+      mix.b[l] = from.b[l];
+    }
+    mix.m2es3T = to(from.m2es3T);
+    mix.m2e2s3T = to(from.m2e2s3T);
+    return mix;
+  }
+  // a_res at the number density rho of a mixture.
+  template <class Density, class Temperature, class Fraction>
+  Higher<Density, Higher<Temperature, Fraction>>
+  operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const;
 
  private:
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
@@ -80,18 +114,28 @@ class PcsaftHelmholtz {
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
 
+  bool loaded_ = false;
   int n_ = 0;
   double m_[NC] = {};
   double sigma_[NC] = {};
   double epsk_[NC] = {};
+  double kij_[NC][NC] = {};
   double epsij_[NC][NC] = {};
   // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2 sigma_ij^3 [K2 A^3].
   double mes3_[NC][NC] = {};
   double me2s3_[NC][NC] = {};
 };
 
-inline void PcsaftHelmholtz::load() {
+inline bool PcsaftHelmholtz::load() {
   using P = PcsaftParameters;
+  bool same = loaded_ && n_ == P::ncomp;
+  for (int i = 0; same && i < n_; ++i) {
+    same = m_[i] == P::m[i] && sigma_[i] == P::sigma[i] && epsk_[i] == P::epsk[i];
+    for (int j = 0; same && j < n_; ++j)
+      same = kij_[i][j] == P::kij[i][j];
+  }
+  if (same) return false;
+  loaded_ = true;
   n_ = P::ncomp;
   for (int i = 0; i < n_; ++i) {
     m_[i] = P::m[i];
@@ -100,12 +144,14 @@ inline void PcsaftHelmholtz::load() {
   }
   for (int i = 0; i < n_; ++i)
     for (int j = 0; j < n_; ++j) {
+      kij_[i][j] = P::kij[i][j];
       const double s = (sigma_[i] + sigma_[j]) / 2.0;
       const double e = (1.0 - P::kij[i][j]) * std::sqrt(epsk_[i] * epsk_[j]);
       epsij_[i][j] = e;
       mes3_[i][j] = m_[i] * m_[j] * e * s * s * s;
       me2s3_[i][j] = m_[i] * m_[j] * e * e * s * s * s;
     }
+  return true;
 }
 
 template <class Number, class Temperature, class Fraction>
@@ -114,8 +160,9 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   zetat0 = 0.0;
   for (Number& z : zetat)
     z = 0.0;
+  const Temperature invT = 1.0 / T;
   for (int i = 0; i < n_; ++i) {
-    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] / T));
+    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] * invT));
     const Fraction xm = x[i] * m_[i];
     zetat0 += xm;
     Number term = d[i] * xm; // x_i m_i d_i^n, n = 1..3
@@ -130,68 +177,28 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
     zetat[n] = zetat[n] * (pi / 6.0);
 }
 
-template <class Temperature, class Density, class Fraction>
-PcsaftHelmholtz::Higher<PcsaftHelmholtz::Higher<Temperature, Density>, Fraction>
-PcsaftHelmholtz::operator()(const Temperature& T, const Density& rho, const Fraction* x) const {
-  using Number = Higher<Higher<Temperature, Density>, Fraction>;
+template <class Temperature, class Fraction>
+PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const Temperature& T,
+                                                                         const Fraction* x) const {
   using Segment = Higher<Temperature, Fraction>;
   const auto& A = PcsaftUniversal::a;
   const auto& B = PcsaftUniversal::b;
-  constexpr std::size_t nl = PcsaftUniversal::nl;
-
-  Temperature d[NC];
-  Fraction zetat0;
-  Segment zetat[4];
-  segmentSums<Segment>(T, x, d, zetat0, zetat);
-  const Number zeta0 = rho * zetat0;
-  const Number zeta1 = rho * zetat[1];
-  const Number zeta2 = rho * zetat[2];
-  const Number eta = rho * zetat[3];
-  const Fraction mbar = zetat0 * (6.0 / pi);
-  const Number e1 = 1.0 - eta;
-  const Number inv1 = 1.0 / e1; // 1/(1-eta)
-
-  // Hard spheres and the chains formed from them.
-  const Number zeta2cube = zeta2 * zeta2 * zeta2;
-  const Number aHs = (3.0 * zeta1 * zeta2 * inv1 + zeta2cube / eta * inv1 * inv1 +
-                      (zeta2cube / (eta * eta) - zeta0) * log(e1)) /
-                     zeta0;
-  Number aHc = mbar * aHs;
-  // g_ii = 1/(1-eta) + r 3 zeta_2/(1-eta)^2 + r^2 2 zeta_2^2/(1-eta)^3, r = d_i/2.
-  const Number g1 = 3.0 * zeta2 * inv1 * inv1;
-  const Number g2 = 2.0 * zeta2 * zeta2 * inv1 * inv1 * inv1;
-  for (int i = 0; i < n_; ++i) {
-    const Temperature r = d[i] * 0.5; // d_i d_i / (d_i + d_i)
-    const Number gii = inv1 + r * (g1 + r * g2);
-    aHc -= x[i] * (m_[i] - 1.0) * log(gii);
-  }
+  Mixture<Temperature, Fraction> mix;
+  for (int i = 0; i < n_; ++i)
+    mix.x[i] = x[i];
+  segmentSums<Segment>(T, x, mix.d, mix.zetat0, mix.zetat);
+  mix.mbar = mix.zetat0 * (6.0 / pi);
 
   // Dispersion: I_q = sum_l a_l(mbar) eta^l with
-  // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l,
-  // summed as three power series in eta.
-  const Fraction c1 = 1.0 - 1.0 / mbar;
-  const Fraction c2 = c1 * (1.0 - 2.0 / mbar);
-  Number etaL[nl];
-  etaL[0] = 1.0;
-  for (std::size_t l = 1; l < nl; ++l)
-    etaL[l] = etaL[l - 1] * eta;
-  Number seriesA[3], seriesB[3];
-  for (int q = 0; q < 3; ++q) {
-    seriesA[q] = 0.0;
-    seriesB[q] = 0.0;
-    for (std::size_t l = 0; l < nl; ++l) {
-      seriesA[q] += etaL[l] * A[std::size_t(q)][l];
-      seriesB[q] += etaL[l] * B[std::size_t(q)][l];
-    }
+  // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l;
+  // the coefficients depend on the fractions alone, so they are formed at
+  // the fractions' level and only the powers of eta carry everything.
+  const Fraction c1 = 1.0 - 1.0 / mix.mbar;
+  const Fraction c2 = c1 * (1.0 - 2.0 / mix.mbar);
+  for (std::size_t l = 0; l < Mixture<Temperature, Fraction>::nl; ++l) {
+    mix.a[l] = A[0][l] + c1 * A[1][l] + c2 * A[2][l];
+    mix.b[l] = B[0][l] + c1 * B[1][l] + c2 * B[2][l];
   }
-  const Number I1 = seriesA[0] + c1 * seriesA[1] + c2 * seriesA[2];
-  const Number I2 = seriesB[0] + c1 * seriesB[1] + c2 * seriesB[2];
-  const Number& eta2 = etaL[2];
-  const Number u = 1.0 / (e1 * (2.0 - eta)); // 1/((1-eta)(2-eta))
-  const Number inv2 = inv1 * inv1;
-  const Number C1 =
-      1.0 / (1.0 + mbar * (8.0 * eta - 2.0 * eta2) * inv2 * inv2 +
-             (1.0 - mbar) * (20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * u * u);
   Fraction m2es3 = 0.0, m2e2s3 = 0.0;
   for (int i = 0; i < n_; ++i) {
     Fraction rowE = 0.0, rowE2 = 0.0;
@@ -203,9 +210,59 @@ PcsaftHelmholtz::operator()(const Temperature& T, const Density& rho, const Frac
     m2e2s3 += x[i] * rowE2;
   }
   const Temperature invT = 1.0 / T;
-  const Segment m2es3T = m2es3 * invT;
-  const Segment m2e2s3T = m2e2s3 * (invT * invT);
-  const Number aDisp = -2.0 * pi * rho * I1 * m2es3T - pi * rho * mbar * C1 * I2 * m2e2s3T;
+  mix.m2es3T = m2es3 * invT;
+  mix.m2e2s3T = m2e2s3 * (invT * invT);
+  return mix;
+}
+
+template <class Density, class Temperature, class Fraction>
+PcsaftHelmholtz::Higher<Density, PcsaftHelmholtz::Higher<Temperature, Fraction>>
+PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const {
+  using Number = Higher<Density, Higher<Temperature, Fraction>>;
+  constexpr std::size_t nl = Mixture<Temperature, Fraction>::nl;
+
+  const Number zeta0 = rho * mix.zetat0;
+  const Number zeta1 = rho * mix.zetat[1];
+  const Number zeta2 = rho * mix.zetat[2];
+  const Number eta = rho * mix.zetat[3];
+  const Number e1 = 1.0 - eta;
+  const Number inv1 = 1.0 / e1;    // 1/(1-eta)
+  const Number inv2 = inv1 * inv1; // 1/(1-eta)^2
+  const Number zeta22 = zeta2 * zeta2;
+
+  // Hard spheres and the chains formed from them.
+  const Number zeta2cube = zeta22 * zeta2;
+  const Number aHs = (3.0 * zeta1 * zeta2 * inv1 + zeta2cube / eta * inv2 +
+                      (zeta2cube / (eta * eta) - zeta0) * log(e1)) /
+                     zeta0;
+  Number aHc = mix.mbar * aHs;
+  // g_ii = 1/(1-eta) + r 3 zeta_2/(1-eta)^2 + r^2 2 zeta_2^2/(1-eta)^3, r = d_i/2.
+  const Number g1 = 3.0 * zeta2 * inv2;
+  const Number g2 = 2.0 * zeta22 * inv2 * inv1;
+  for (int i = 0; i < n_; ++i) {
+    if (m_[i] == 1.0) continue;           // a single segment forms no chain
+    const Temperature r = mix.d[i] * 0.5; // d_i d_i / (d_i + d_i)
+    const Number gii = inv1 + r * (g1 + r * g2);
+    aHc -= mix.x[i] * (m_[i] - 1.0) * log(gii);
+  }
+
+  Number etaL[nl];
+  etaL[0] = 1.0;
+  for (std::size_t l = 1; l < nl; ++l)
+    etaL[l] = etaL[l - 1] * eta;
+  Number I1 = mix.a[0];
+  Number I2 = mix.b[0];
+  for (std::size_t l = 1; l < nl; ++l) {
+    I1 += mix.a[l] * etaL[l];
+    I2 += mix.b[l] * etaL[l];
+  }
+  const Number& eta2 = etaL[2];
+  const Number u = 1.0 / (e1 * (2.0 - eta)); // 1/((1-eta)(2-eta))
+  const Number C1 = 1.0 / (1.0 + mix.mbar * (8.0 * eta - 2.0 * eta2) * inv2 * inv2 +
+                           (1.0 - mix.mbar) *
+                               (20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * u * u);
+  const Number aDisp =
+      -2.0 * pi * rho * I1 * mix.m2es3T - pi * rho * mix.mbar * C1 * I2 * mix.m2e2s3T;
   return aHc + aDisp;
 }
 

@@ -20,6 +20,10 @@
 // chemical potentials) and its second derivatives (heat capacity, slopes of
 // the pressure) from the same source.
 //
+// Hyperdual.h holds the second-order member of this family: the same value,
+// gradient and Hessian as the nesting, stored once (symmetric), at about half
+// the arithmetic.
+//
 // Storage. The gradient is a std::array of N coefficients inside the number:
 // building, copying and combining duals never touches the heap, whatever N.
 // The loops over it are short and of fixed length; they are marked for
@@ -40,6 +44,76 @@ namespace Vurex {
 template <class T, int N>
 class Dual;
 
+// The binary operators and whole powers of the dual numbers D (Dual,
+// Hyperdual), from their compound assignments: D with D, and D with the numbers D::combines (plain
+// numbers and the levels below D) on either side. (E defers the test of
+// D::combines, D being incomplete here, to the call.)
+template <class D>
+struct ArithmeticFromCompound {
+  friend D operator+(D a, const D& b) { return a += b; }
+  friend D operator-(D a, const D& b) { return a -= b; }
+  friend D operator*(D a, const D& b) { return a *= b; }
+  friend D operator/(D a, const D& b) { return a /= b; }
+  template <class U, class E = D, class = std::enable_if_t<E::template combines<U>>>
+  friend D operator+(D a, const U& c) {
+    return a += c;
+  }
+  template <class U, class E = D, class = std::enable_if_t<E::template combines<U>>>
+  friend D operator-(D a, const U& c) {
+    return a -= c;
+  }
+  template <class U, class E = D, class = std::enable_if_t<E::template combines<U>>>
+  friend D operator*(D a, const U& c) {
+    return a *= c;
+  }
+  template <class U, class E = D, class = std::enable_if_t<E::template combines<U>>>
+  friend D operator/(D a, const U& c) {
+    return a /= c;
+  }
+  template <class U, class E = D, class = std::enable_if_t<E::template combines<U>>>
+  friend D operator+(const U& c, D a) {
+    return a += c;
+  }
+  template <class U, class E = D, class = std::enable_if_t<E::template combines<U>>>
+  friend D operator-(const U& c, const D& a) {
+    return -a + c;
+  }
+  template <class U, class E = D, class = std::enable_if_t<E::template combines<U>>>
+  friend D operator*(const U& c, D a) {
+    return a *= c;
+  }
+  template <class U, class E = D, class = std::enable_if_t<E::template combines<U>>>
+  friend D operator/(const U& c, const D& a) {
+    return D(typename D::Coefficient(c)) / a;
+  }
+  // u^p for a whole exponent, by repeated squaring.
+  friend D pow(const D& u, int p) {
+    using T = typename D::Coefficient;
+    if (p == 0) return D(T(1.0));
+    D base = p > 0 ? u : T(1.0) / u;
+    unsigned e = static_cast<unsigned>(p > 0 ? p : -p);
+    D r(T(1.0));
+    while (e != 0) {
+      if (e & 1u) r *= base;
+      e >>= 1u;
+      if (e != 0) base *= base;
+    }
+    return r;
+  }
+};
+
+// Comparisons of the dual numbers D (Dual, Hyperdual): by value, so that
+// the branch taken at a point is the branch differentiated.
+template <class D>
+struct ComparedByValue {
+  friend bool operator<(const D& a, const D& b) { return a.value() < b.value(); }
+  friend bool operator>(const D& a, const D& b) { return a.value() > b.value(); }
+  friend bool operator<=(const D& a, const D& b) { return a.value() <= b.value(); }
+  friend bool operator>=(const D& a, const D& b) { return a.value() >= b.value(); }
+  friend bool operator==(const D& a, const D& b) { return a.value() == b.value(); }
+  friend bool operator!=(const D& a, const D& b) { return a.value() != b.value(); }
+};
+
 // Whether U is a level inside the dual number T: T's coefficient type, that
 // type's coefficient type, and so on down to the plain numbers.
 template <class U, class T>
@@ -49,7 +123,7 @@ struct IsLowerDual<U, Dual<C, M>>
     : std::bool_constant<std::is_same_v<U, C> || IsLowerDual<U, C>::value> {};
 
 template <class T, int N>
-class Dual {
+class Dual : public ArithmeticFromCompound<Dual<T, N>>, public ComparedByValue<Dual<T, N>> {
   static_assert(N >= 0, "a dual number has a non-negative number of directions");
   // T or a dual number below it; plain numbers have operators of their own.
   template <class U>
@@ -59,6 +133,9 @@ class Dual {
  public:
   using Coefficient = T;
   static constexpr int directions = N;
+  // The numbers that combine with this one without being lifted.
+  template <class U>
+  static constexpr bool combines = std::is_arithmetic_v<U> || isCoefficient<U>;
 
   // --- construction -----------------------------------------------------------------
   // A constant: every gradient entry 0.
@@ -123,18 +200,6 @@ class Dual {
       a[k] = -a[k];
     return a;
   }
-  friend Dual operator+(Dual a, const Dual& b) {
-    return a += b;
-  }
-  friend Dual operator-(Dual a, const Dual& b) {
-    return a -= b;
-  }
-  friend Dual operator*(Dual a, const Dual& b) {
-    return a *= b;
-  }
-  friend Dual operator/(Dual a, const Dual& b) {
-    return a /= b;
-  }
   // Plain numbers of any arithmetic type, also into a nested dual: they shift
   // the value (+, -) or scale every coefficient (*, /) level by level, never
   // becoming a dual of their own (which would cost a full product per level).
@@ -159,38 +224,6 @@ class Dual {
   template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
   Dual& operator/=(U c) {
     return *this *= 1.0 / static_cast<double>(c);
-  }
-  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-  friend Dual operator+(Dual a, U c) {
-    return a += c;
-  }
-  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-  friend Dual operator-(Dual a, U c) {
-    return a -= c;
-  }
-  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-  friend Dual operator*(Dual a, U c) {
-    return a *= c;
-  }
-  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-  friend Dual operator/(Dual a, U c) {
-    return a /= c;
-  }
-  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-  friend Dual operator+(U c, Dual a) {
-    return a += c;
-  }
-  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-  friend Dual operator-(U c, const Dual& a) {
-    return -a + c;
-  }
-  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-  friend Dual operator*(U c, Dual a) {
-    return a *= c;
-  }
-  template <class U, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-  friend Dual operator/(U c, const Dual& a) {
-    return Dual(T(c)) / a;
   }
 
   // Coefficients: numbers of the type T, or of a lower level of a nested dual
@@ -219,58 +252,6 @@ class Dual {
   template <class U, class = std::enable_if_t<isCoefficient<U>>>
   Dual& operator/=(const U& c) {
     return *this *= U(1.0) / c;
-  }
-  template <class U, class = std::enable_if_t<isCoefficient<U>>>
-  friend Dual operator+(Dual a, const U& c) {
-    return a += c;
-  }
-  template <class U, class = std::enable_if_t<isCoefficient<U>>>
-  friend Dual operator-(Dual a, const U& c) {
-    return a -= c;
-  }
-  template <class U, class = std::enable_if_t<isCoefficient<U>>>
-  friend Dual operator*(Dual a, const U& c) {
-    return a *= c;
-  }
-  template <class U, class = std::enable_if_t<isCoefficient<U>>>
-  friend Dual operator/(Dual a, const U& c) {
-    return a /= c;
-  }
-  template <class U, class = std::enable_if_t<isCoefficient<U>>>
-  friend Dual operator+(const U& c, Dual a) {
-    return a += c;
-  }
-  template <class U, class = std::enable_if_t<isCoefficient<U>>>
-  friend Dual operator-(const U& c, const Dual& a) {
-    return -a + c;
-  }
-  template <class U, class = std::enable_if_t<isCoefficient<U>>>
-  friend Dual operator*(const U& c, Dual a) {
-    return a *= c;
-  }
-  template <class U, class = std::enable_if_t<isCoefficient<U>>>
-  friend Dual operator/(const U& c, const Dual& a) {
-    return Dual(T(c)) / a;
-  }
-
-  // --- comparisons: by value ------------------------------------------------------------
-  friend bool operator<(const Dual& a, const Dual& b) {
-    return a.a_ < b.a_;
-  }
-  friend bool operator>(const Dual& a, const Dual& b) {
-    return a.a_ > b.a_;
-  }
-  friend bool operator<=(const Dual& a, const Dual& b) {
-    return a.a_ <= b.a_;
-  }
-  friend bool operator>=(const Dual& a, const Dual& b) {
-    return a.a_ >= b.a_;
-  }
-  friend bool operator==(const Dual& a, const Dual& b) {
-    return a.a_ == b.a_;
-  }
-  friend bool operator!=(const Dual& a, const Dual& b) {
-    return a.a_ != b.a_;
   }
 
   // --- functions: f(u) = f(a) + f'(a) u' --------------------------------------------------
@@ -308,18 +289,6 @@ class Dual {
     // At 0 the product below would be 0 times an infinite power when p < 1.
     const T value = u.a_ == T(0.0) ? T(pow(u.a_, p)) : up1 * u.a_;
     return u.chain(value, p * up1);
-  }
-  friend Dual pow(const Dual& u, int p) {
-    if (p == 0) return Dual(T(1.0));
-    Dual base = p > 0 ? u : T(1.0) / u;
-    unsigned e = static_cast<unsigned>(p > 0 ? p : -p);
-    Dual r(T(1.0));
-    while (e != 0) {
-      if (e & 1u) r *= base;
-      e >>= 1u;
-      if (e != 0) base *= base;
-    }
-    return r;
   }
   // u^v = exp(v ln u), u > 0.
   friend Dual pow(const Dual& u, const Dual& v) {
