@@ -11,11 +11,11 @@ using Vurex::Utility::withCallerTrail;
 Tavesk2010Fig2::Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, Node* parent,
                                Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      BiogasCase(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this) {
+      BiogasCase(defaults, id, store, parent, root) {
   constexpr const char* self = "Tavesk2010Fig2::Tavesk2010Fig2";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    resolveOption(typeX, defaults, id, store, "MembraneMulti12<Membrane12Rtsc>");
+    resolveOption(typeX, defaults, id, store, typeX.value());
     addRecoveryAndPurity();
     markResultOutputs({&power, &specificPower});
     if (store == nullptr)

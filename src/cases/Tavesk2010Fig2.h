@@ -33,7 +33,8 @@ class Tavesk2010Fig2 : public BiogasCase {
   // when multi-stage, the compressor).
   int sequential() const override;
 
-  String typeX; // "typeX": the registered type of GMA and GMB
+  // the registered type of GMA and GMB
+  String typeX{this, "typeX", optionDescription, "MembraneMulti12<Membrane12Rtsc>"};
   // total membrane area [m2], input
   Quantity A{this, "A", "Total area", 2800.0, "m2"};
   // GMB's area over GMA's, input
