@@ -10,14 +10,10 @@ using Vurex::Utility::withCallerTrail;
 
 Benchmark::Benchmark(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      BiogasCase(defaults, id, store, parent, root),
-      LHVin("LHVin", "LHV-based thermal power input", 0.0, "W", this),
-      etaLhv("etaLhv", "Electric yield on LHV basis", 0.35, "", this) {
+      BiogasCase(defaults, id, store, parent, root) {
   constexpr const char* self = "Benchmark::Benchmark";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    addQuantity(LHVin);
-    addQuantity(etaLhv);
     markResultOutputs({&LHVin, &etaLhv});
     if (store == nullptr)
       build(self, defaults, {{"ICE", "ICE", "Internal combustion Engine"}},

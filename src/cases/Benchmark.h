@@ -31,6 +31,8 @@ class Benchmark : public BiogasCase {
   // empty by fuelPower.
   static HeatingValues& heatingValues();
 
-  Quantity LHVin;  // "LHVin": LHV-based thermal power input [W], output
-  Quantity etaLhv; // "etaLhv": electric yield on LHV basis [-], output
+  // LHV-based thermal power input [W], output
+  Quantity LHVin{this, "LHVin", "LHV-based thermal power input", 0.0, "W"};
+  // electric yield on LHV basis [-], output
+  Quantity etaLhv{this, "etaLhv", "Electric yield on LHV basis", 0.35, ""};
 };

@@ -37,7 +37,6 @@ void CaseFlowSheet::pre(int, unsigned) {}
 
 void CaseFlowSheet::resolveOption(String& option, Defaults& defaults, int id, Persistency* store,
                                   const std::string& classDefault) {
-  addString(option);
   option = retrieveString(defaults, id, store, option.tag(), classDefault);
 }
 

@@ -4,17 +4,18 @@
 //
 // A case derives from CaseFlowSheet (itself a FlowSheet), declares its own
 // items and writes its operations with the helpers below. The shape of a
-// case, shown for a one-unit case with the option "typeT":
+// case, shown for a one-unit case with the option "typeT", declared with its
+// class default as
+//   String typeT{this, "typeT", CaseFlowSheet::optionDescription, "Membrane22Rtsc"};
 //
 //   Test2::Test2(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
 //       : Model(defaults, id, store, parent, root),
 //         VertexBase(defaults, id, store, parent, root),
-//         CaseFlowSheet(defaults, id, store, parent, root),
-//         typeT("typeT", CaseFlowSheet::optionDescription, "", this) {
+//         CaseFlowSheet(defaults, id, store, parent, root) {
 //     constexpr const char* self = "Test2::Test2";
 //     VUREX_TRACE(verbosity_, 3, self, "Entered");
 //     withCallerTrail(self, [&] {
-//       resolveOption(typeT, defaults, id, store, "Membrane22Rtsc");
+//       resolveOption(typeT, defaults, id, store, typeT.value());
 //       addRecoveryAndPurity();
 //       markResultOutputs({});                 // the case's other results
 //       if (store == nullptr)                  // a new case only
@@ -148,9 +149,9 @@ class CaseFlowSheet : public FlowSheet {
   CaseFlowSheet(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
 
   // --- construction --------------------------------------------------------------------
-  // Registers `option` in the string table and resolves it: the stored value
-  // when read back, else the creation option of the same tag; when that is
-  // empty or absent, `classDefault`.
+  // Resolves the declared `option`: the stored value when read back, else the
+  // creation option of the same tag; when that is empty or absent,
+  // `classDefault`.
   void resolveOption(String& option, Defaults& defaults, int id, Persistency* store,
                      const std::string& classDefault);
   // Makes "recovery" and "purity", each element the dimensionless one.

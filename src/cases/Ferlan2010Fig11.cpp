@@ -13,9 +13,6 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-constexpr double startK2 = 0.65;
-constexpr double startK3 = 1.0 / 3000.0;
-
 // Permeances (CO2, H2O, N2), permeate pressure and retentate drop that the
 // three modules share but for their own permeate pressure.
 void setModuleInputs(CaseFlowSheet& fs, const std::string& module, double area, double Ppermeate) {
@@ -38,24 +35,16 @@ void setIntercooledInputs(CaseFlowSheet& fs, const std::string& machine, double 
   fs.Q(c + "etaM").set(0.95, "");
   fs.Q(c + "etaE").set(0.98, "");
 }
-
 } // namespace
 
 Ferlan2010Fig11::Ferlan2010Fig11(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root),
-      power("power", "Total energy consumption for compression", 0.0, "W", this),
-      A("A", "Total area", 3000000.0, "m2", this),
-      k1("k1", "Fraction of total area to module I", 1.0 - startK2 - startK3, "", this),
-      k2("k2", "Fraction of total area to module II", startK2, "", this),
-      k3("k3", "Fraction of total area to module III", startK3, "", this) {
+      CaseFlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "Ferlan2010Fig11::Ferlan2010Fig11";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     addRecoveryAndPurity();
-    for (Quantity* q : {&power, &A, &k1, &k2, &k3})
-      addQuantity(*q);
     markResultOutputs({&power});
     if (store != nullptr) return;
     build(self, defaults,

@@ -30,5 +30,6 @@ class Ferlan2010Fig7aCounterflow : public Fig7aCapture {
   void post(int solutionMode, unsigned level) override;
   int sequential() const override;
 
-  String typeX; // "typeX": the registered type of GM
+  // the registered type of GM
+  String typeX{this, "typeX", optionDescription, "MembraneMulti22LinearCounterflow"};
 };

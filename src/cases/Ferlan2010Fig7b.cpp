@@ -11,14 +11,14 @@ using Vurex::Utility::withCallerTrail;
 Ferlan2010Fig7b::Ferlan2010Fig7b(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      Fig7aCapture(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this) {
+      Fig7aCapture(defaults, id, store, parent, root) {
   constexpr const char* self = "Ferlan2010Fig7b::Ferlan2010Fig7b";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     // The linear two-side stages by default: an RTSC stage drives its
     // permeation with its inlet compositions and is bounded at the lean end
     // of these large modules at any practical stage count.
-    resolveOption(typeX, defaults, id, store, "MembraneMulti22LinearCounterflow");
+    resolveOption(typeX, defaults, id, store, typeX.value());
     addResults();
     if (store == nullptr) build_(self, defaults);
   });

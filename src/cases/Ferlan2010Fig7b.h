@@ -34,7 +34,8 @@ class Ferlan2010Fig7b : public Fig7aCapture {
   // The largest of 5 and the counts of GM, C1 and C2.
   int sequential() const override;
 
-  String typeX; // "typeX": the registered type of GM
+  // the registered type of GM
+  String typeX{this, "typeX", optionDescription, "MembraneMulti22LinearCounterflow"};
 
  private:
   // The units and streams of a new case; TEE gets two outlets unless the

@@ -9,10 +9,7 @@
 
 Fig7aCapture::Fig7aCapture(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root),
-      powerC1("powerC1", "Blower power", 0.0, "W", this),
-      powerC2("powerC2", "Vacuum pump power", 0.0, "W", this),
-      power("power", "Total energy consumption", 0.0, "W", this) {}
+      CaseFlowSheet(defaults, id, store, parent, root) {}
 
 Fig7aCapture::~Fig7aCapture() = default;
 
@@ -20,9 +17,6 @@ void Fig7aCapture::makeUserEquations(AssignmentPosition&) {}
 
 void Fig7aCapture::addResults() {
   addRecoveryAndPurity();
-  addQuantity(powerC1);
-  addQuantity(powerC2);
-  addQuantity(power);
   markResultOutputs({&powerC1, &powerC2, &power});
 }
 

@@ -17,20 +17,11 @@ Defaults withMethaneCombustion(Defaults defaults) {
   defaults.setString("embeddedTypeReactions[0]", "ReactionOxidationCH4");
   return defaults;
 }
-
 } // namespace
 
 ICE::ICE(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlashDrum(withMethaneCombustion(defaults), id, store, parent, root),
-      eta("eta", "Electric yield", 0.35, "", this),
-      We("We", "Net electric power generated", 0.0, "W", this),
-      Wt("Wt", "Actual thermal power input", 0.0, "W", this) {
-  for (Quantity* q : {&eta, &We, &Wt})
-    addQuantity(*q);
-  We.setOutput();
-  Wt.setOutput();
-}
+      FlashDrum(withMethaneCombustion(defaults), id, store, parent, root) {}
 
 ICE::~ICE() = default;
 

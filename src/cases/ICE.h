@@ -32,7 +32,10 @@ class ICE : public FlashDrum {
   // calculation.
   void go(int solutionMode, unsigned level) override;
 
-  Quantity eta; // "eta": electric yield [-]
-  Quantity We;  // "We": net electric power generated [W]
-  Quantity Wt;  // "Wt": actual thermal power input [W]
+  // electric yield [-]
+  Quantity eta{this, "eta", "Electric yield", 0.35, ""};
+  // net electric power generated [W]
+  Quantity We{this, "We", "Net electric power generated", 0.0, "W", Role::output};
+  // actual thermal power input [W]
+  Quantity Wt{this, "Wt", "Actual thermal power input", 0.0, "W", Role::output};
 };

@@ -7,8 +7,7 @@
 MembraneTestBed::MembraneTestBed(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root),
-      typeT("typeT", optionDescription, "", this) {}
+      CaseFlowSheet(defaults, id, store, parent, root) {}
 
 MembraneTestBed::~MembraneTestBed() = default;
 

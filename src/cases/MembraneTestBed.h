@@ -13,7 +13,8 @@ class MembraneTestBed : public CaseFlowSheet {
  public:
   ~MembraneTestBed() override;
 
-  String typeT; // "typeT": the registered type of GM
+  // the registered type of GM
+  String typeT{this, "typeT", optionDescription, ""};
 
  protected:
   MembraneTestBed(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);

@@ -11,18 +11,11 @@ using Vurex::Utility::withCallerTrail;
 Quorin2010Fig6b::Quorin2010Fig6b(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      CaseFlowSheet(defaults, id, store, parent, root), A("A", "Total area", 1167.0, "m2", this),
-      k1("k1", "Fraction of total area to module I", 0.79, "", this),
-      powerC1("powerC1", "Blower power", 0.0, "W", this),
-      powerC2("powerC2", "Vacuum pump power", 0.0, "W", this),
-      power("power", "Total energy consumption", 0.0, "W", this),
-      k2("k2", "Fraction of total area to module II", 0.21, "", this) {
+      CaseFlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "Quorin2010Fig6b::Quorin2010Fig6b";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     addRecoveryAndPurity();
-    for (Quantity* q : {&powerC1, &powerC2, &power, &A, &k1, &k2})
-      addQuantity(*q);
     markResultOutputs({&powerC1, &powerC2, &power});
     if (store == nullptr)
       build(self, defaults,

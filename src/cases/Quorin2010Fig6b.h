@@ -30,10 +30,16 @@ class Quorin2010Fig6b : public CaseFlowSheet {
   void makeUserEquations(AssignmentPosition& position) override;
   void post(int solutionMode, unsigned level) override;
 
-  Quantity A;       // "A": total membrane area [m2], input
-  Quantity k1;      // "k1": share of A given to MODULE1, input
-  Quantity powerC1; // "powerC1": C1's electrical power [W], output
-  Quantity powerC2; // "powerC2": C2's electrical power [W], output
-  Quantity power;   // "power": powerC1 + powerC2 [W], output
-  Quantity k2;      // "k2": share of A given to MODULE2, closed on 1 - k1
+  // total membrane area [m2], input
+  Quantity A{this, "A", "Total area", 1167.0, "m2"};
+  // share of A given to MODULE1, input
+  Quantity k1{this, "k1", "Fraction of total area to module I", 0.79, ""};
+  // C1's electrical power [W], output
+  Quantity powerC1{this, "powerC1", "Blower power", 0.0, "W"};
+  // C2's electrical power [W], output
+  Quantity powerC2{this, "powerC2", "Vacuum pump power", 0.0, "W"};
+  // powerC1 + powerC2 [W], output
+  Quantity power{this, "power", "Total energy consumption", 0.0, "W"};
+  // share of A given to MODULE2, closed on 1 - k1
+  Quantity k2{this, "k2", "Fraction of total area to module II", 0.21, ""};
 };

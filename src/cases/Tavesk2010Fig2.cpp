@@ -11,19 +11,12 @@ using Vurex::Utility::withCallerTrail;
 Tavesk2010Fig2::Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, Node* parent,
                                Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      BiogasCase(defaults, id, store, parent, root), typeX("typeX", optionDescription, "", this),
-      A("A", "Total area", 2800.0, "m2", this),
-      areaRatio("areaRatio", "Ratio of A2 by A1", 4.0, "", this),
-      alfa("alfa", "Selectivity", 35.0, "", this),
-      power("power", "Energy consumption", 0.0, "W", this),
-      specificPower("specificPower", "Specific compressor power", 0.0, "J/kmol", this) {
+      BiogasCase(defaults, id, store, parent, root) {
   constexpr const char* self = "Tavesk2010Fig2::Tavesk2010Fig2";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    resolveOption(typeX, defaults, id, store, "MembraneMulti12<Membrane12Rtsc>");
+    resolveOption(typeX, defaults, id, store, typeX.value());
     addRecoveryAndPurity();
-    for (Quantity* q : {&power, &specificPower, &A, &areaRatio, &alfa})
-      addQuantity(*q);
     markResultOutputs({&power, &specificPower});
     if (store == nullptr)
       build(self, defaults,

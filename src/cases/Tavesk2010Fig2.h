@@ -33,10 +33,16 @@ class Tavesk2010Fig2 : public BiogasCase {
   // when multi-stage, the compressor).
   int sequential() const override;
 
-  String typeX;           // "typeX": the registered type of GMA and GMB
-  Quantity A;             // "A": total membrane area [m2], input
-  Quantity areaRatio;     // "areaRatio": GMB's area over GMA's, input
-  Quantity alfa;          // "alfa": CO2 over CH4 permeance, input
-  Quantity power;         // "power": COMPR's electrical power [W], output
-  Quantity specificPower; // "specificPower": power per mole of RETEB [J/kmol], output
+  // the registered type of GMA and GMB
+  String typeX{this, "typeX", optionDescription, "MembraneMulti12<Membrane12Rtsc>"};
+  // total membrane area [m2], input
+  Quantity A{this, "A", "Total area", 2800.0, "m2"};
+  // GMB's area over GMA's, input
+  Quantity areaRatio{this, "areaRatio", "Ratio of A2 by A1", 4.0, ""};
+  // CO2 over CH4 permeance, input
+  Quantity alfa{this, "alfa", "Selectivity", 35.0, ""};
+  // COMPR's electrical power [W], output
+  Quantity power{this, "power", "Energy consumption", 0.0, "W"};
+  // power per mole of RETEB [J/kmol], output
+  Quantity specificPower{this, "specificPower", "Specific compressor power", 0.0, "J/kmol"};
 };

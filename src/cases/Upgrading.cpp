@@ -14,22 +14,11 @@ namespace {
 constexpr const char* moduleType = "MembraneMulti12<Membrane12Cstr>";
 // The CO2 permeance over the selectivity 35 [GPU].
 constexpr double methanePermeance = 100.0 / 35.0;
-
 } // namespace
 
 Upgrading::Upgrading(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      BiogasCase(defaults, id, store, parent, root), A("A", "Total area", 1500.0, "m2", this),
-      areaRatio("areaRatio", "Ratio of A2 by A1", 4.0, "", this),
-      alfa("alfa", "Selectivity", 35.0, "", this),
-      Pin("Pin", "Raw biogas pressure", 1.2, "bar", this),
-      Pout("Pout", "Upgraded biogas pressure", 5.0, "bar", this),
-      splitToIce("splitToIce", "Fraction of raw biogas to ICE", 0.4, "", this),
-      LHVin("LHVin", "LHV-based thermal power input", 0.0, "W", this),
-      powerConsumption("powerConsumption", "Energy consumption", 0.0, "W", this),
-      powerProduced("powerProduced", "Energy production", 0.0, "W", this),
-      power("power", "Net energy production", 0.0, "W", this),
-      specificPower("specificPower", "Specific compressor power", 0.0, "J/kmol", this) {
+      BiogasCase(defaults, id, store, parent, root) {
   constexpr const char* self = "Upgrading::Upgrading";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
@@ -37,9 +26,6 @@ Upgrading::Upgrading(Defaults defaults, int id, Persistency* store, Node* parent
                        dimensionlessOne());
     addComponentVector(recoveryTotal, "recoveryTotal", "overall recovery", dimensionlessOne());
     addComponentVector(purityUpgraded, "purity", "purity", dimensionlessOne());
-    for (Quantity* q : {&powerConsumption, &powerProduced, &power, &specificPower, &Pin, &Pout,
-                        &splitToIce, &A, &areaRatio, &alfa, &LHVin})
-      addQuantity(*q);
     for (std::size_t i = 0; i < recoveryMembrane.size(); ++i) {
       recoveryMembrane[i].setOutput();
       recoveryTotal[i].setOutput();

@@ -49,18 +49,29 @@ class Upgrading : public BiogasCase {
   static HeatingValues& heatingValues();
 
   // --- quantities, in the order of declaration --------------------------------------------
-  Quantity A;                             // "A": total area [m2], input
-  Quantity areaRatio;                     // "areaRatio": area of GMB over that of GMA [-], input
-  Quantity alfa;                          // "alfa": CO2 over CH4 selectivity [-], input
-  Quantity Pin;                           // "Pin": raw biogas pressure [bar], input
-  Quantity Pout;                          // "Pout": upgraded biogas pressure [bar], input
-  Quantity splitToIce;                    // "splitToIce": fraction of raw biogas to ICE [-], input
-  Quantity LHVin;                         // "LHVin": LHV-based thermal power input [W], output
+  // total area [m2], input
+  Quantity A{this, "A", "Total area", 1500.0, "m2"};
+  // area of GMB over that of GMA [-], input
+  Quantity areaRatio{this, "areaRatio", "Ratio of A2 by A1", 4.0, ""};
+  // CO2 over CH4 selectivity [-], input
+  Quantity alfa{this, "alfa", "Selectivity", 35.0, ""};
+  // raw biogas pressure [bar], input
+  Quantity Pin{this, "Pin", "Raw biogas pressure", 1.2, "bar"};
+  // upgraded biogas pressure [bar], input
+  Quantity Pout{this, "Pout", "Upgraded biogas pressure", 5.0, "bar"};
+  // fraction of raw biogas to ICE [-], input
+  Quantity splitToIce{this, "splitToIce", "Fraction of raw biogas to ICE", 0.4, ""};
+  // LHV-based thermal power input [W], output
+  Quantity LHVin{this, "LHVin", "LHV-based thermal power input", 0.0, "W"};
   std::vector<Quantity> recoveryMembrane; // "recoveryMembrane[i]", output
   std::vector<Quantity> recoveryTotal;    // "recoveryTotal[i]", output
   std::vector<Quantity> purityUpgraded;   // "purity[i]", output
-  Quantity powerConsumption;              // "powerConsumption": compressor power [W], output
-  Quantity powerProduced;                 // "powerProduced": engine power [W], output
-  Quantity power;                         // "power": net power [W], output
-  Quantity specificPower; // "specificPower": compressor power per upgraded gas [J/kmol]
+  // compressor power [W], output
+  Quantity powerConsumption{this, "powerConsumption", "Energy consumption", 0.0, "W"};
+  // engine power [W], output
+  Quantity powerProduced{this, "powerProduced", "Energy production", 0.0, "W"};
+  // net power [W], output
+  Quantity power{this, "power", "Net energy production", 0.0, "W"};
+  // compressor power per upgraded gas [J/kmol]
+  Quantity specificPower{this, "specificPower", "Specific compressor power", 0.0, "J/kmol"};
 };

@@ -31,17 +31,13 @@ const TwoSideMembrane::OperationNames operationNames{
     .preCalculate = "Membrane22Linear::pre_calculate",
     .postCalculate = "Membrane22Linear::post_calculate",
 };
-
 } // namespace
 
 Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store, Node* parent,
                                    Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       TwoSideMembrane(withMembraneConfiguration(defaults), id, store, parent, root, operationNames,
-                      false),
-      stageCutEst("stageCutEst", "Estimated stage cut", 0.5, "", this),
-      drivingForce("drivingForce", "mole fractions of the driving force: mean or outlet", "mean",
-                   this) {
+                      false) {
   constexpr const char* self = "Membrane22Linear::Membrane22Linear";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options " << defaults);
   // Everything below takes two couples and a first multi-phase reaction.
@@ -57,17 +53,13 @@ Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store
     throw ErrorRunTime(self, text.c_str());
   }
   withCallerTrail(self, [&] {
-    addString(drivingForce);
-    drivingForce = retrieveString(defaults, id, store, drivingForce.tag(), "mean");
+    drivingForce = retrieveString(defaults, id, store, drivingForce.tag(), drivingForce.value());
     outletDrivingForce_ = drivingForce.value() == "outlet";
     if (!outletDrivingForce_ && drivingForce.value() != "mean") {
       const std::string text = "string option drivingForce = " + drivingForce.value() +
                                " unsupported, mean or outlet required";
       throw ErrorRunTime(self, text.c_str());
     }
-    for (Quantity* q :
-         {&deltaPretentate, &deltaPpermeate, &Tavg, &stageCutEst, &stageCut, &delta, &N})
-      addQuantity(*q);
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
     addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
                        Value(1.0));

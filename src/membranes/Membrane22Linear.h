@@ -82,8 +82,11 @@ class Membrane22Linear : public TwoSideMembrane {
   // --- Model -----------------------------------------------------------------------
   const std::string& type() const override; // "Membrane22Linear"
 
-  Quantity stageCutEst; // "stageCutEst": S
-  String drivingForce;  // "drivingForce": "mean" or "outlet"
+  // S
+  Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};
+  // "mean" or "outlet"
+  String drivingForce{this, "drivingForce", "mole fractions of the driving force: mean or outlet",
+                      "mean"};
 
  private:
   // The closed-form theta_i with the domain rules above.

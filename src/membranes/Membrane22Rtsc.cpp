@@ -29,7 +29,6 @@ const TwoSideMembrane::OperationNames operationNames{
     .preCalculate = "Membrane22Rtsc::pre_calculate",
     .postCalculate = "Membrane22Rtsc::post_calculate",
 };
-
 } // namespace
 
 Membrane22Rtsc::Membrane22Rtsc(Defaults defaults, int id, Persistency* store, Node* parent,
@@ -41,8 +40,6 @@ Membrane22Rtsc::Membrane22Rtsc(Defaults defaults, int id, Persistency* store, No
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options " << defaults);
   withCallerTrail(self, [&] {
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
-    for (Quantity* q : {&stageCut, &delta, &N, &deltaPretentate, &deltaPpermeate, &Tavg})
-      addQuantity(*q);
     addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
                        Value(1.0));
     addComponentVector(lambda, "lambda", "average feed molar fraction", Value(1.0));

@@ -34,7 +34,6 @@ const Value& molarFlow(Object& flowsheet, const std::string& tag, const char* ca
 std::string numbered(const char* prefix, int i) {
   return prefix + std::to_string(i);
 }
-
 } // namespace
 
 template <>
@@ -58,21 +57,10 @@ template <class Stage>
 MembraneCascade22<Stage>::MembraneCascade22(const char* constructor, Defaults defaults, int id,
                                             Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root), A("A", "Membrane area", 1.0, "m2", this),
-      deltaPretentate("deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa", this),
-      deltaPpermeate("deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa", this),
-      stageCut("stageCut", "Fraction of feed to permeate", 0.1, "", this),
-      stages("stages", "total number of stages", 10, this) {
+      FlowSheet(defaults, id, store, parent, root) {
   withCallerTrail(constructor, [&] {
     stages = retrieveInteger(defaults, id, store, "stages", 1, INT_MAX, 10);
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
-    for (Quantity* q : {&A, &deltaPretentate, &deltaPpermeate, &stageCut})
-      addQuantity(*q);
-    addInteger(stages);
-    A.setInput();
-    deltaPretentate.setInput();
-    deltaPpermeate.setInput();
-    stageCut.setOutput();
   });
 }
 

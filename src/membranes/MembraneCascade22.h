@@ -54,11 +54,20 @@ class MembraneCascade22 : public FlowSheet {
   virtual const std::string& permeateProduct() const = 0;
 
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], handed to every stage
-  Quantity A;                      // "A": membrane area of the cascade [m2]
-  Quantity deltaPretentate;        // "deltaPretentate": whole retentate drop [Pa]
-  Quantity deltaPpermeate;         // "deltaPpermeate": whole permeate drop [Pa]
-  Quantity stageCut;               // "stageCut": (permeate - sweep) over feed
-  Integer stages;                  // "stages": n
+  // membrane area of the cascade [m2]
+  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input};
+  // whole retentate drop [Pa]
+  Quantity deltaPretentate{
+      this,        "deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa",
+      Role::input, Sign::difference};
+  // whole permeate drop [Pa]
+  Quantity deltaPpermeate{
+      this,        "deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa",
+      Role::input, Sign::difference};
+  // (permeate - sweep) over feed
+  Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.1, "", Role::output};
+  // n
+  Integer stages{this, "stages", "total number of stages", 10};
 
  protected:
   enum class Flow { coCurrent, counterCurrent };

@@ -27,32 +27,18 @@ void requireInvariant(bool holds, const char* function, const char* condition) {
   const std::string text = std::string(condition) + " in src/MembraneMulti12";
   throw ErrorRunTime(function, text.c_str());
 }
-
 } // namespace
 
 MembraneMulti12::MembraneMulti12(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root),
-      typeV("typeV", "the type of the membrane model", "", this),
-      A("A", "Membrane area", 1.0, "m2", this),
-      deltaPretentate("deltaPretentate", "Retentate pressure drop", 0.0, "bar", this),
-      Ppermeate("Ppermeate", "Pressure of permeate compartment", 1.0, "bar", this),
-      stageCut("stageCut", "Fraction of feed to permeate", 0.5, "", this),
-      stages("stages", "total number of stages", -1, this) {
+      FlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "MembraneMulti12::MembraneMulti12";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    addInteger(stages);
     stages = retrieveInteger(defaults, id, store, "stages", 1, INT_MAX, 10);
-    typeV = retrieveString(defaults, id, store, "typeV", "Membrane12Rtsc");
-    addString(typeV);
+    typeV = retrieveString(defaults, id, store, typeV.tag(), typeV.value());
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
-    for (Quantity* q : {&deltaPretentate, &A, &stageCut, &Ppermeate})
-      addQuantity(*q);
-    for (Quantity* q : {&A, &deltaPretentate, &Ppermeate})
-      q->setInput();
-    stageCut.setOutput();
 
     if (store == nullptr) {
       const int n = stages.value();

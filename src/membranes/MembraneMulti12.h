@@ -46,13 +46,21 @@ class MembraneMulti12 : public FlowSheet {
   void setup() override;
 
   // --- value items, in declaration order --------------------------------------------------
-  String typeV;                    // "typeV": the stage type
-  Quantity A;                      // "A": total membrane area [m2], input
-  Quantity deltaPretentate;        // "deltaPretentate": total retentate drop [bar], input
+  // the stage type
+  String typeV{this, "typeV", "the type of the membrane model", "Membrane12Rtsc"};
+  // total membrane area [m2], input
+  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input};
+  // total retentate drop [bar], input
+  Quantity deltaPretentate{this,  "deltaPretentate", "Retentate pressure drop", 0.0,
+                           "bar", Role::input,       Sign::difference};
   std::vector<Quantity> permeance; // "permeance[i]" [GPU]
-  Quantity Ppermeate;              // "Ppermeate": permeate compartment [bar], input
-  Quantity stageCut;               // "stageCut": permeate flow over feed flow, output
-  Integer stages;                  // "stages": number of stages n
+  // permeate compartment [bar], input
+  Quantity Ppermeate{this, "Ppermeate", "Pressure of permeate compartment",
+                     1.0,  "bar",       Role::input};
+  // permeate flow over feed flow, output
+  Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.5, "", Role::output};
+  // number of stages n
+  Integer stages{this, "stages", "total number of stages", -1};
 
  private:
   // The quantities of one stage that the flowsheet reads and writes, found

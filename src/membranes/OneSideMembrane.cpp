@@ -32,30 +32,19 @@ Defaults withTwoOutlets(Defaults defaults) {
 const Value& molarFlow(Stream& stream, const char* caller) {
   return my_cast<Phase::MassMolar*>(stream.totalPhase(), caller)->ndot;
 }
-
 } // namespace
 
 OneSideMembrane::OneSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root, const OperationNames& names)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      Separator(withTwoOutlets(defaults), id, store, parent, root),
-      Ppermeate("Ppermeate", "Pressure of permeate compartment", 1.0, "bar", this),
-      deltaPretentate("deltaPretentate", "Retentate pressure drop", 0.0, "bar", this),
-      A("A", "Membrane area", 1.0, "m2", this),
-      stageCutEst("stageCutEst", "Estimated stage cut", 0.5, "", this),
-      Pretentate("Pretentate", "Pressure of retentate compartment", 5.0, "bar", this),
-      stageCut("stageCut", "Fraction of feed to permeate", 0.1, "", this),
-      delta("delta", "Pressure ratio", 1.0, "", this), names_(names) {
+      Separator(withTwoOutlets(defaults), id, store, parent, root), names_(names) {
   VUREX_TRACE(verbosity_, 3, names_.constructor, "Entered");
   addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
-  for (Quantity* q :
-       {&stageCutEst, &stageCut, &Ppermeate, &deltaPretentate, &Pretentate, &delta, &A})
-    addQuantity(*q);
   addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
                      Value(1.0));
-  for (Quantity* q : {&A, &Ppermeate, &deltaPretentate, &stageCutEst})
+  for (Quantity* q : {&stageCutEst})
     q->setInput();
-  for (Quantity* q : {&Pretentate, &stageCutEst, &stageCut, &outSplitTotal[0], &delta})
+  for (Quantity* q : {&stageCutEst, &outSplitTotal[0]})
     q->setOutput();
   for (std::size_t i = 0; i < permeance.size(); ++i) {
     permeance[i].setInput();

@@ -65,14 +65,24 @@ class OneSideMembrane : public Separator {
   void calculateResidualsLocal() override;
 
   // --- quantities, in declaration order -------------------------------------------------
-  std::vector<Quantity> permeance;        // "permeance[i]" [GPU], input
-  Quantity Ppermeate;                     // "Ppermeate": permeate compartment [bar], input
-  Quantity deltaPretentate;               // "deltaPretentate": retentate drop [bar], input
-  Quantity A;                             // "A": membrane area [m2], input
-  Quantity stageCutEst;                   // "stageCutEst": estimated stage cut, input and output
-  Quantity Pretentate;                    // "Pretentate": retentate compartment [bar], output
-  Quantity stageCut;                      // "stageCut": fraction of feed to permeate, output
-  Quantity delta;                         // "delta": pressure ratio, output
+  std::vector<Quantity> permeance; // "permeance[i]" [GPU], input
+  // permeate compartment [bar], input
+  Quantity Ppermeate{this, "Ppermeate", "Pressure of permeate compartment",
+                     1.0,  "bar",       Role::input};
+  // retentate drop [bar], input
+  Quantity deltaPretentate{this,  "deltaPretentate", "Retentate pressure drop", 0.0,
+                           "bar", Role::input,       Sign::difference};
+  // membrane area [m2], input
+  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input};
+  // estimated stage cut, input and output
+  Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};
+  // retentate compartment [bar], output
+  Quantity Pretentate{this, "Pretentate", "Pressure of retentate compartment",
+                      5.0,  "bar",        Role::output};
+  // fraction of feed to permeate, output
+  Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.1, "", Role::output};
+  // pressure ratio, output
+  Quantity delta{this, "delta", "Pressure ratio", 1.0, "", Role::output, Sign::difference};
   std::vector<Quantity> permeationFactor; // "permeationFactor[i]", output
 
  protected:

@@ -23,19 +23,12 @@ namespace {
 const Phase::MassMolar& molarTotal(const Stream& stream, const char* caller) {
   return *my_cast<Phase::MassMolar*>(stream.totalPhase(), caller);
 }
-
 } // namespace
 
 TwoSideMembrane::TwoSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root, const OperationNames& names, bool requireInlets)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      MultiExchanger(defaults, id, store, parent, root),
-      deltaPretentate("deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa", this),
-      deltaPpermeate("deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa", this),
-      Tavg("Tavg", "Mol weighted average inlet temperature", 0.0, "K", this),
-      stageCut("stageCut", "Fraction of feed to permeate", 0.1, "", this),
-      delta("delta", "Pressure ratio", 1.0, "", this),
-      N("N", "feeds total mole flow", 0.0, "kmol/s", this), names_(names),
+      MultiExchanger(defaults, id, store, parent, root), names_(names),
       requireInlets_(requireInlets) {}
 
 TwoSideMembrane::~TwoSideMembrane() = default;
@@ -51,12 +44,9 @@ void TwoSideMembrane::configureExchanger_() {
 }
 
 void TwoSideMembrane::flagQuantities_() {
-  for (Quantity* q : {&N, &A, &deltaPretentate, &deltaPpermeate})
-    q->setInput();
+  A.setInput();
   for (Quantity& q : permeance)
     q.setInput();
-  stageCut.setOutput();
-  delta.setOutput();
   for (std::vector<Quantity>* v : {&permeationFactor, &lambda}) {
     for (Quantity& q : *v)
       q.setOutput();

@@ -61,12 +61,22 @@ class TwoSideMembrane : public MultiExchanger {
   // with its derivatives; 0 before one.
   const Vurex::Value& permeateShare() const { return permeateShare_; }
 
-  Quantity deltaPretentate;               // "deltaPretentate": in1 to out1 [Pa]
-  Quantity deltaPpermeate;                // "deltaPpermeate": in2 to out2 [Pa]
-  Quantity Tavg;                          // "Tavg": mole-weighted inlet temperature [K]
-  Quantity stageCut;                      // "stageCut": (permeate - sweep) / feed
-  Quantity delta;                         // "delta": mean pressure ratio Pr / Pp
-  Quantity N;                             // "N": both feeds' molar flow [kmol/s]
+  // in1 to out1 [Pa]
+  Quantity deltaPretentate{
+      this,        "deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa",
+      Role::input, Sign::difference};
+  // in2 to out2 [Pa]
+  Quantity deltaPpermeate{
+      this,        "deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa",
+      Role::input, Sign::difference};
+  // mole-weighted inlet temperature [K]
+  Quantity Tavg{this, "Tavg", "Mol weighted average inlet temperature", 0.0, "K"};
+  // (permeate - sweep) / feed
+  Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.1, "", Role::output};
+  // mean pressure ratio Pr / Pp
+  Quantity delta{this, "delta", "Pressure ratio", 1.0, "", Role::output, Sign::difference};
+  // both feeds' molar flow [kmol/s]
+  Quantity N{this, "N", "feeds total mole flow", 0.0, "kmol/s", Role::input};
   std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
   std::vector<Quantity> permeationFactor; // "permeationFactor[i]": permeance A Pp / N
   std::vector<Quantity> lambda;           // "lambda[i]": combined inlet fraction

@@ -130,6 +130,9 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
       // Differences keep their sign.
       {"Test2<Membrane22Rtsc>", "rise", R"({"quantities":{"GM.deltaPretentate":-1000}})",
        {{"GM.deltaPretentate", -1000.0}}, false},
+      // An element of an array of differences keeps its sign as well.
+      {"Test2<Membrane22Rtsc>", "elementRise", R"({"quantities":{"GM.deltaPMax[1]":-500}})",
+       {{"GM.deltaPMax[1]", -500.0}}, false},
       // A feed's mole fractions, two levels down, as any other vector
       // element.
       {"Test2<Membrane22Rtsc>", "fractions",

@@ -9,14 +9,7 @@
 using Vurex::Value;
 
 Model::Model(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : Object(std::move(defaults), id, store, parent, root),
-      nCalculations_("nCalculations", "Number of times the model has been calculated", 0, this),
-      errors_("errors", "Errors from the last computation", 0, "", this),
-      warnings_("warnings", "Warnings from the last computation", 0, "", this) {
-  addInteger(nCalculations_);
-  addStringVector(errors_);
-  addStringVector(warnings_);
-}
+    : Object(std::move(defaults), id, store, parent, root) {}
 
 Model::~Model() = default;
 
@@ -87,7 +80,6 @@ std::string relabel(const std::string& message, const std::string& tag) {
   result.insert(at + 2, tag + ":");
   return result;
 }
-
 } // namespace
 
 void Model::reportMessages() {

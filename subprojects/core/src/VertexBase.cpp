@@ -26,7 +26,6 @@ struct ByEdge {};
 struct ByPort {};
 
 namespace bmi = boost::multi_index;
-
 } // namespace
 
 // Unique on either side: one port per edge, one edge per port.
@@ -41,34 +40,20 @@ struct VertexBase::Connections
 
 namespace {
 
-const UnitArray kilogramPerSecond(0, 0, 0, 0, 0, 1, 0, -1, 0);
-const UnitArray watt(0, 0, 0, 2, 0, 1, 0, -3, 0);
-
 bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
-
 } // namespace
 
 VertexBase::VertexBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
                        bool)
     : Model(std::move(defaults), id, store, parent, root),
-      connections_(std::make_unique<Connections>()),
-      cmdot_("cmdot", "Cumulative mass flow inlet minus outlet", 1.0, kilogramPerSecond, this),
-      mdotin_("mdotin", "inlet mass flow", 1.0, kilogramPerSecond, this),
-      mdotout_("mdotout", "outlet mass flow", 1.0, kilogramPerSecond, this),
-      cduty_("cduty", "Cumulative enthalpy flow inlet minus outlet", 1.0, watt, this) {
+      connections_(std::make_unique<Connections>()) {
   VUREX_TRACE(verbosity_, 3, "VertexBase::VertexBase", "Entered");
   if (NCOMPONENTS == 0) {
     throw ErrorRunTime("VertexBase::VertexBase", "no components defined");
   }
-  addQuantity(cmdot_);
-  addQuantity(mdotin_);
-  addQuantity(mdotout_);
-  addQuantity(cduty_);
   addComponentVector(mdotcomps_, "mdotcomps", "mass flow", Value(0.0, "kg/h"));
-  cmdot_.setOutput();
-  cduty_.setOutput();
   if (store != nullptr) {
     Object::readOptions(store);
   }

@@ -39,34 +39,14 @@ Phase::MassMolarProperties& liquidPhase(Stream& stream, const char* caller) {
 Phase::MassMolarProperties& totalPhase(Stream& stream, const char* caller) {
   return *my_cast<Phase::MassMolarProperties*>(&stream.at("Tphase"), caller);
 }
-
 } // namespace
 
 ColumnSection::ColumnSection(Defaults defaults, int id, Persistency* store, Node* parent,
                              Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      MultiStage(cascadeSettings(defaults), id, store, parent, root),
-      Gtop("Gtop", "Gas flow, top", 0.0, "kg/s", this),
-      Gbtm("Gbtm", "Gas flow, bottom", 0.0, "kg/s", this),
-      Ltop("Ltop", "Liquid flow, top", 0.0, "kg/s", this),
-      Lbtm("Lbtm", "Liquid flow, bottom", 0.0, "kg/s", this),
-      rhoGtop("rhoGtop", "Gas density, top", 0.0, "kg/m3", this),
-      rhoGbtm("rhoGbtm", "Gas density, bottom", 0.0, "kg/m3", this),
-      rhoLtop("rhoLtop", "Liquid density, top", 0.0, "kg/m3", this),
-      rhoLbtm("rhoLbtm", "Liquid density, bottom", 0.0, "kg/m3", this),
-      sigmaTop("sigmaTop", "Surface tension, top", 0.0, "N/m", this),
-      sigmaBtm("sigmaBtm", "Surface tension, bottom", 0.0, "N/m", this),
-      etaGtop("etaGtop", "Gas viscosity, top", 0.0, "Pa*s", this),
-      etaGbtm("etaGbtm", "Gas viscosity, bottom", 0.0, "Pa*s", this),
-      etaLtop("etaLtop", "Liquid viscosity, top", 0.0, "Pa*s", this),
-      etaLbtm("etaLbtm", "Liquid viscosity, bottom", 0.0, "Pa*s", this) {
+      MultiStage(cascadeSettings(defaults), id, store, parent, root) {
   constexpr const char* self = "ColumnSection::ColumnSection";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options = " << defaults);
-  for (Quantity* q : {&Gtop, &Gbtm, &Ltop, &Lbtm, &rhoGtop, &rhoGbtm, &rhoLtop, &rhoLbtm, &sigmaTop,
-                      &sigmaBtm, &etaGtop, &etaGbtm, &etaLtop, &etaLbtm}) {
-    addQuantity(*q);
-    q->setOutput();
-  }
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 

@@ -25,15 +25,13 @@ const std::string streamType = "StreamIdealLiquidVapor";
 
 Decanter::Decanter(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root),
-      xH2O("xH2O", "Molar fraction of water in the light phase", 0.01, "", this) {
+      FlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "Decanter::Decanter";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     maxNIn = 1;
     maxNOut = 3;
     inletRequired(0);
-    addQuantity(xH2O);
     if (store == nullptr) {
       VUREX_TRACE(verbosity_, 3, self, "Define unit operations");
       addUnit("FlashDegasser<StreamIdealLiquidVapor>", defaults.forChild("DRUM", "VL Flash"));

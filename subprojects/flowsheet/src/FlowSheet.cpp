@@ -66,25 +66,16 @@ bool hasInputs(const Model& model) {
       return true;
   return false;
 }
-
 } // namespace
 
 FlowSheet::FlowSheet(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       ObjectiveNleAdFlowsheet("FlowSheet"), Connectivity(defaults, id, store, parent, root),
-      enableAssignment("enableAssignment", "Enable Assignment", 0, 1, this),
-      NITER("NITER", "Number of iterations for flowsheet cuts convergence", -1, this),
-      seqTol("seqTol", "Tolerance for sequential modular mode", 1e-6, "", this),
-      seqErr("seqErr", "Current error for sequential modular mode", 1e-6, "", this),
       madeBy_(NodeFactory::creatorInProgress(id)) {
   constexpr const char* self = "FlowSheet::FlowSheet";
   private_ = std::make_unique<Private>(*this);
   maxNIn = 0;
   maxNOut = 0;
-  addIntegerVector(enableAssignment);
-  addInteger(NITER);
-  addQuantity(seqTol);
-  addQuantity(seqErr);
   VUREX_TRACE(verbosity_, 3, self,
               "Entered for " << id << " with nAssignments = " << enableAssignment.size());
   withCallerTrail(self, [&] {

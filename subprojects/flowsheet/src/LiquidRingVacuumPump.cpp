@@ -24,12 +24,7 @@ const std::string ringLiquid = "S08";
 LiquidRingVacuumPump::LiquidRingVacuumPump(Defaults defaults, int id, Persistency* store,
                                            Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root),
-      P("P", "Discharge pressure", 101325.0, "Pa", this),
-      T("T", "Liquid ring temperature", 278.15, "K", this),
-      purge("purge", "Fraction of liquid ring circulation purged", 0.1, "", this),
-      cr("cr", "Compression ratio", 1.0, "", this),
-      We("We", "Total electrical power", 0.0, "W", this) {
+      FlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "LiquidRingVacuumPump::LiquidRingVacuumPump";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -37,8 +32,6 @@ LiquidRingVacuumPump::LiquidRingVacuumPump(Defaults defaults, int id, Persistenc
     maxNOut = 2;
     inletRequired(0);
     inletRequired(1);
-    for (Quantity* q : {&P, &T, &purge, &cr, &We})
-      addQuantity(*q);
     if (store == nullptr) {
       VUREX_TRACE(verbosity_, 3, self, "Define unit operations");
       addUnit("Compressor", defaults.forChild("COMPRV", "Liquid Ring Vacuum Pump"));
@@ -71,10 +64,6 @@ LiquidRingVacuumPump::LiquidRingVacuumPump(Defaults defaults, int id, Persistenc
       // clang-format on
     }
     VUREX_TRACE(verbosity_, 4, self, "Making selected inputs/outputs visible in GUI");
-    for (Quantity* q : {&P, &T, &purge})
-      q->setInput();
-    for (Quantity* q : {&cr, &We})
-      q->setOutput();
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }

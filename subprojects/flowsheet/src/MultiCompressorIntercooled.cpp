@@ -40,7 +40,6 @@ template <int N>
 CompressionStage& stage(MultiCompressorIntercooled<N>& unit, int i, const std::string& caller) {
   return *my_cast<CompressionStage*>(&unit.at(MultiStage::stagename(i)), caller);
 }
-
 } // namespace
 
 template <int N>
@@ -48,20 +47,10 @@ MultiCompressorIntercooled<N>::MultiCompressorIntercooled(Defaults defaults, int
                                                           Persistency* store, Node* parent,
                                                           Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      MultiStageOneTwo(baseSettings(defaults, N), id, store, parent, root),
-      T("T", "Intercooler temperature", 373.15, "K", this),
-      P("P", "Discharge pressure", 10.0, "barg", this),
-      We("We", "Total electrical power requirement", 0.0, "W", this),
-      duty("duty", "Sum of intercooler duties", 0.0, "W", this),
-      cr("cr", "Compression ratio", 1.0, "", this),
-      theta("theta", "Isentropic yield of all stages", 1.0, "", this),
-      etaM("etaM", "Mechanical efficiency of all stages", 0.9, "", this),
-      etaE("etaE", "Electrical efficiency of all stages", 0.9, "", this) {
+      MultiStageOneTwo(baseSettings(defaults, N), id, store, parent, root) {
   static const std::string self = operationName<N>("MultiCompressorIntercooled");
   withCallerTrail(self.c_str(), [&] {
     VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered");
-    for (Quantity* q : {&T, &P, &We, &duty, &cr, &theta, &etaM, &etaE})
-      addQuantity(*q);
     boundInput(P, InputBounds::Range::positive);
     for (Quantity* q : {&theta, &etaM, &etaE})
       boundInput(*q, InputBounds::Range::fraction);

@@ -30,19 +30,11 @@ std::string letter(int j) {
 std::string feedname(int j) {
   return "F" + letter(j);
 }
-
 } // namespace
 
 MultiStage::MultiStage(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root), nStage("nStage", "Number of stages", 0, this),
-      nStreams("nStreams", "Number of stream couples connected", 0, this),
-      referenceStream("referenceStream", "Reference stream will not be cut", -1, this),
-      pressureoption("pressureoption", "Mechanical equilibrium setting equilibrium or separate",
-                     "equilibrium", this),
-      typeT("typeT", "the type of the model which sits on the Vertexes", "", this),
-      typeU("typeU", "the type of the model which sits on the top bottom Edges", "", this),
-      typeV("typeV", "the type of the model which sits on the bottom top Edges", "", this) {
+      FlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "MultiStage::MultiStage";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with " << defaults);
   nStage = retrieveInteger(defaults, id, store, "nStage", 0, INT_MAX, 1);
@@ -54,21 +46,14 @@ MultiStage::MultiStage(Defaults defaults, int id, Persistency* store, Node* pare
         self, ("Integer parameter referenceStream = " + std::to_string(referenceStream.value()) +
                " must be stricly smaller than " + std::to_string(nStreams.value()))
                   .c_str());
-  typeT = retrieveString(defaults, id, store, "typeT", "FlashDegasser<StreamIdealLiquidVapor>");
-  typeU = retrieveString(defaults, id, store, "typeU", "StreamIdealLiquidVapor");
-  typeV = retrieveString(defaults, id, store, "typeV", "StreamLiquid");
+  typeT = retrieveString(defaults, id, store, typeT.tag(), typeT.value());
+  typeU = retrieveString(defaults, id, store, typeU.tag(), typeU.value());
+  typeV = retrieveString(defaults, id, store, typeV.tag(), typeV.value());
 
   const int n = nStage.value();
   const int m = nStreams.value();
-  addInteger(nStage);
-  addInteger(nStreams);
-  addInteger(referenceStream);
-  addQuantities(deltaP, "deltaP", "Pressure difference", m, Value(0.0, "Pa"));
+  addQuantities(deltaP, "deltaP", "Pressure difference", m, Value(0.0, "Pa"), Sign::difference);
   addStrings(option, "option", "topbottom or bottomtop", m, topBottom);
-  addString(pressureoption);
-  addString(typeT);
-  addString(typeU);
-  addString(typeV);
   if (store != nullptr) return;
 
   for (int j = 0; j < m; ++j) {

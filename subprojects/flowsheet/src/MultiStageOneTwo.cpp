@@ -22,18 +22,12 @@ namespace {
 std::string stageStream(unsigned couple, int i) {
   return indexToLetter(couple) + "[" + std::to_string(i) + "]";
 }
-
 } // namespace
 
 MultiStageOneTwo::MultiStageOneTwo(Defaults defaults, int id, Persistency* store, Node* parent,
                                    Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root), nStage("nStage", "Number of stages", 0, this),
-      pressureoption("pressureoption", "Mechanical equilibrium setting equilibrium or separate",
-                     "equilibrium", this),
-      typeT("typeT", "the type of the model which sits on the Vertexes", "", this),
-      typeU("typeU", "the type of the model which sits on the inflow outflow Edges", "", this),
-      typeV("typeV", "the type of the model which sits on the outflow only Edges", "", this) {
+      FlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "MultiStageOneTwo::MultiStageOneTwo";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with " << defaults);
   maxNIn = 1;
@@ -41,15 +35,10 @@ MultiStageOneTwo::MultiStageOneTwo(Defaults defaults, int id, Persistency* store
   inletRequired(0);
   setIcon("MultiStage", 80.0, 20.0);
   nStage = retrieveInteger(defaults, id, store, "nStage", 0, INT_MAX, 1);
-  typeT = retrieveString(defaults, id, store, "typeT", "CompressionStage");
-  typeU = retrieveString(defaults, id, store, "typeU", "StreamVapor");
-  typeV = retrieveString(defaults, id, store, "typeV", "StreamLiquid");
-  addInteger(nStage);
-  addQuantities(deltaP, "deltaP", "Pressure difference", 2, Value(0.0, "Pa"));
-  addString(pressureoption);
-  addString(typeT);
-  addString(typeU);
-  addString(typeV);
+  typeT = retrieveString(defaults, id, store, typeT.tag(), typeT.value());
+  typeU = retrieveString(defaults, id, store, typeU.tag(), typeU.value());
+  typeV = retrieveString(defaults, id, store, typeV.tag(), typeV.value());
+  addQuantities(deltaP, "deltaP", "Pressure difference", 2, Value(0.0, "Pa"), Sign::difference);
   if (store != nullptr) return;
 
   const int n = nStage.value();

@@ -24,19 +24,13 @@ constexpr std::array<const char*, 6> impurities{"H2O", "N2", "O2", "CH4", "CO", 
 PressureSwingAbsorption::PressureSwingAbsorption(Defaults defaults, int id, Persistency* store,
                                                  Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root),
-      recovery("recovery", "H2 recovery", 0.7, "", this),
-      purity("purity", "H2 purity", 0.99999, "", this),
-      option("option", "Recovery mode", "calculated", this) {
+      FlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "PressureSwingAbsorption::PressureSwingAbsorption";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     maxNIn = 1;
     maxNOut = 2;
     inletRequired(0);
-    addQuantity(recovery);
-    addQuantity(purity);
-    addString(option);
     if (store == nullptr) {
       VUREX_TRACE(verbosity_, 3, self, "Define unit operations");
       addUnit("Separator<2>",

@@ -51,31 +51,14 @@ std::string notFinite(const char* what, double value) {
   text << " is not a finite number";
   return text.str();
 }
-
 } // namespace
 
 // ---- RatingColumn ---------------------------------------------------------------------------
 
 RatingColumn::RatingColumn(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : Model(defaults, id, store, parent, root),
-      Dc("Dc", "Internal column diameter", 1.0, "m", this),
-      eta("eta", "Safety coefficient", 0.8, "", this),
-      Ac("Ac", "Gross cross sectional area of column", 0.0, "m2", this),
-      kLm("kLm", "Rating parameter for minimum liquid load", 1.0, "", this),
-      kLM("kLM", "Rating parameter for maximum liquid load", 1.0, "", this),
-      kGm("kGm", "Rating parameter for minimum gas load", 1.0, "", this),
-      kGM("kGM", "Rating parameter for maximum gas load", 1.0, "", this),
-      k("k", "Overall rating parameter", 0.0, "", this) {
+    : Model(defaults, id, store, parent, root) {
   constexpr const char* self = "RatingColumn::RatingColumn";
   VUREX_TRACE(verbosity_ + traceOffset, 3, self, "Entered with " << id);
-  withCallerTrail(self, [&] {
-    for (Quantity* q : {&Dc, &eta, &Ac, &kLm, &kLM, &kGm, &kGM, &k})
-      addQuantity(*q);
-    Dc.setInput();
-    eta.setInput();
-    for (Quantity* q : {&Ac, &kLm, &kLM, &kGm, &kGM, &k})
-      q->setOutput();
-  });
 }
 
 RatingColumn::~RatingColumn() = default;
@@ -92,26 +75,7 @@ std::vector<InputBounds::PartBound> RatingColumn::boundedInputs() const {
 
 RatingColumnTray::RatingColumnTray(Defaults defaults, int id, Persistency* store, Node* parent,
                                    Node* root)
-    : RatingColumn(defaults, id, store, parent, root), H("H", "Tray spacing", 0.5, "m", this),
-      lw("lw", "Weir length", 0.5, "m", this), hw("hw", "Weir height", 0.07, "m", this),
-      hcl("hcl", "Skirt clearance", 0.05, "m", this),
-      d("d", "Hole or valve or bubble cap diameter", 0.01, "m", this),
-      p("p", "Hole or valve or bubble cap pitch", 0.02, "m", this),
-      theta("theta", "Angle facing the weir", 0.0, "", this),
-      Ad("Ad", "Single downcomer area", 0.0, "m2", this),
-      Ah("Ah", "Hole or valve or bubble cap area", 0.0, "m2", this),
-      Aac("Aac", "Active cross sectional area of column", 0.0, "m2", this),
-      lL("lL", "Length of liquid flow path", 0.0, "m", this),
-      phi("phi", "Relative free area", 0.0, "", this) {
-  for (Quantity* q : {&H, &lw, &hw, &hcl, &d, &p}) {
-    addQuantity(*q);
-    q->setInput();
-  }
-  for (Quantity* q : {&theta, &Ad, &Ah, &Aac, &lL, &phi}) {
-    addQuantity(*q);
-    q->setOutput();
-  }
-}
+    : RatingColumn(defaults, id, store, parent, root) {}
 
 RatingColumnTray::~RatingColumnTray() = default;
 
@@ -181,18 +145,7 @@ bool RatingColumnTray::calculateGeometry() {
 
 RatingColumnTraySieve::RatingColumnTraySieve(Defaults defaults, int id, Persistency* store,
                                              Node* parent, Node* root)
-    : RatingColumnTray(defaults, id, store, parent, root),
-      FLG("FLG", "Flow parameter", 0.0, "", this),
-      Un("Un", "Linear gas velocity based on active cross sectional area", 0.0, "m/s", this),
-      Unflood("Unflood", "Linear gas velocity at flood", 0.0, "m/s", this),
-      Unweep("Unweep", "Linear gas velocity at gas maldistribution or weeping condition", 0.0,
-             "m/s", this),
-      FA("FA", "Flooding approach", 0.0, "", this), WA("WA", "Weeping approach", 0.0, "", this) {
-  for (Quantity* q : {&FLG, &Un, &Unflood, &Unweep, &FA, &WA}) {
-    addQuantity(*q);
-    q->setOutput();
-  }
-}
+    : RatingColumnTray(defaults, id, store, parent, root) {}
 
 RatingColumnTraySieve::~RatingColumnTraySieve() = default;
 

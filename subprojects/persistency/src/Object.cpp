@@ -122,9 +122,10 @@ void Object::addIntegers(std::vector<Integer>& items, const std::string& tag,
 }
 
 void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
-                           const std::string& description, int n, Value value) {
+                           const std::string& description, int n, Value value, Sign sign) {
   fillArray(items, tag, description, n, value, this);
   for (Quantity& item : items) {
+    item.sign_ = sign;
     addQuantity(item);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "vurex/persistency/Object.h"
 #include "vurex/utility/Error.h"
 
 #include "TypeVectorImpl.h"
@@ -22,8 +23,28 @@ Quantity::Quantity(const std::string& tag, const std::string& description, doubl
                    const UnitArray& units, Persistent* parent)
     : Item(tag, description, parent), Value(value, units) {}
 
+Quantity::Quantity(Object* owner, const std::string& tag, const std::string& description,
+                   double value, std::string_view unit, Role role, Sign sign)
+    : Quantity(tag, description, value, unit, owner) {
+  declare_(*owner, role, sign);
+}
+
+Quantity::Quantity(Object* owner, const std::string& tag, const std::string& description,
+                   double value, const UnitArray& units, Role role, Sign sign)
+    : Quantity(tag, description, value, units, owner) {
+  declare_(*owner, role, sign);
+}
+
+void Quantity::declare_(Object& owner, Role role, Sign sign) {
+  sign_ = sign;
+  if (role == Role::input) setInput();
+  if (role == Role::output) setOutput();
+  owner.addQuantity(*this);
+}
+
 Quantity::Quantity(Quantity&& other) noexcept
-    : Item(std::move(static_cast<Item&>(other))), Value(static_cast<const Value&>(other)) {
+    : Item(std::move(static_cast<Item&>(other))), Value(static_cast<const Value&>(other)),
+      sign_(other.sign_) {
   other.parent_ = nullptr;
 }
 

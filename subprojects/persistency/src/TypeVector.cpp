@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "vurex/persistency/Object.h"
+
 #include "TypeVectorImpl.h"
 
 template class TypeVector<std::string>;
@@ -11,6 +13,12 @@ StringVector::StringVector(const std::string& tag, const std::string& descriptio
                            const std::string& value, Persistent* parent)
     : TypeVector<std::string>(tag, description, parent, count, value) {}
 
+StringVector::StringVector(Object* owner, const std::string& tag, const std::string& description,
+                           int count, const std::string& value)
+    : StringVector(tag, description, count, value, owner) {
+  owner->addStringVector(*this);
+}
+
 const std::string& StringVector::type() const {
   static const std::string name = "StringVector";
   return name;
@@ -19,6 +27,12 @@ const std::string& StringVector::type() const {
 IntegerVector::IntegerVector(const std::string& tag, const std::string& description, int count,
                              int value, Persistent* parent)
     : TypeVector<int>(tag, description, parent, count, value) {}
+
+IntegerVector::IntegerVector(Object* owner, const std::string& tag, const std::string& description,
+                             int count, int value)
+    : IntegerVector(tag, description, count, value, owner) {
+  owner->addIntegerVector(*this);
+}
 
 const std::string& IntegerVector::type() const {
   static const std::string name = "IntegerVector";

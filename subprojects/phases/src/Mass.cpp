@@ -31,15 +31,12 @@ Basis massBasisOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
 std::vector<Quantity>& fixedBy(Mass& phase, Basis basis) {
   return basis == Basis::massFraction ? phase.w : phase.mdotcomps;
 }
-
 } // namespace
 
 // ---- construction ------------------------------------------------------------------
 
 Mass::Mass(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : Model(std::move(defaults), id, store, parent, root),
-      fraction("fraction", "phase fraction", 1.0, "", this),
-      mdot("mdot", "mass flow", 10000.0, "kg/h", this), phaseType_(0) {
+    : Model(std::move(defaults), id, store, parent, root), phaseType_(0) {
   constexpr const char* self = "Phase::Mass::Mass";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   if (NCOMPONENTS == 0) throw ErrorRunTime(self, "no components defined");
@@ -51,13 +48,9 @@ Mass::Mass(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
 Mass::~Mass() = default;
 
 void Mass::addVariables() {
-  addQuantity(fraction);
-  addQuantity(mdot);
   const double n = NCOMPONENTS;
   addComponentVector(w, "w", "mass fraction", adimensionalOne / n);
   addComponentVector(mdotcomps, "mdotcomps", "mass flow", Value(10000.0 / n, "kg/h"));
-  fraction.setOutput();
-  mdot.setOutput();
   for (Quantity& q : w)
     q.setOutput();
 }
@@ -362,5 +355,4 @@ Vurex::Utility::MassBalanceMode flowonly(Vurex::Utility::MassBalanceMode mode) {
     throw ErrorSmartEnum("Phase::flowonly", "massbalance", Mode::entry(mode).first.c_str());
   }
 }
-
 } // namespace Phase

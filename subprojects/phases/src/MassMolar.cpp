@@ -55,16 +55,11 @@ std::vector<Quantity>& fixedBy(MassMolar& phase, Basis basis) {
     return phase.mdotcomps;
   }
 }
-
 } // namespace
 
 MassMolar::MassMolar(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : Mass(std::move(defaults), id, store, parent, root),
-      AMW("AMW", "Average molecular weight", 18.0, "kg/kmol", this),
-      ndot("ndot", "Molar flow", 555.5555555555555, "kmol/h", this), mw_(0.0, "kg/kmol"),
+    : Mass(std::move(defaults), id, store, parent, root), mw_(0.0, "kg/kmol"),
       sumwmw_(0.0, "kmol/kg") {
-  addQuantity(AMW);
-  addQuantity(ndot);
   const double n = NCOMPONENTS;
   addComponentVector(x, "x", "molar fraction", adimensionalOne / n);
   addComponentVector(ndotcomps, "ndotcomps", "molar flow",
@@ -466,5 +461,4 @@ Mass& MassMolar::operator*=(const Value& factor) {
   });
   return *this;
 }
-
 } // namespace Phase

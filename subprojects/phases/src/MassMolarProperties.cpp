@@ -11,19 +11,7 @@ namespace Phase {
 
 MassMolarProperties::MassMolarProperties(Defaults defaults, int id, Persistency* store,
                                          Node* parent, Node* root)
-    : MassMolar(std::move(defaults), id, store, parent, root),
-      vdot("vdot", "Volume flow", 10.0, "m3/h", this),
-      v("v", "Molar volume", 0.018, "m3/kmol", this),
-      rho("rho", "Mass Density", 1000.0, "kg/m3", this),
-      h("h", "Specific Enthalpy by mass", 18.0, "J/kg", this),
-      H("H", "Specific Enthalpy by moles", 1.0, "J/kmol", this),
-      cp("cp", "Specific Heat by mass", 4186.8, "J/kg/K", this),
-      Cp("Cp", "Specific Heat by moles", 4186.8 / 18.0, "J/kmol/K", this),
-      s("s", "Specific Entropy by mass", 0.0, "J/kg/K", this),
-      S("S", "Specific Entropy by moles", 0.0, "J/kmol/K", this),
-      g("g", "Specific Gibbs free energy by mass", 0.0, "J/kg", this) {
-  for (Quantity* q : {&vdot, &v, &rho, &h, &H, &cp, &Cp, &s, &S, &g})
-    addQuantity(*q);
+    : MassMolar(std::move(defaults), id, store, parent, root) {
   readOptions(store);
 }
 
@@ -156,5 +144,4 @@ Mass& MassMolarProperties::operator*=(const Value& factor) {
   });
   return *this;
 }
-
 } // namespace Phase

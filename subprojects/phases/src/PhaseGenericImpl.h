@@ -26,12 +26,10 @@ std::string qualified(const char* operation) {
 template <class M>
 PhaseGeneric<M>::PhaseGeneric(Defaults defaults, int id, Persistency* store, Node* parent,
                               Node* root, bool /*mostDerived*/)
-    : Phase::Generic(defaults, id, store, parent, root, std::make_unique<M>()),
-      typeP("typeP", "the phase type", "liquid", nullptr) {
+    : Phase::Generic(defaults, id, store, parent, root, std::make_unique<M>()) {
   static const std::string self = phase_generic_detail::qualified<M>("PhaseGeneric");
   VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered");
-  typeP = retrieveString(defaults, id, store, "typeP", "liquid");
-  addString(typeP);
+  typeP = retrieveString(defaults, id, store, typeP.tag(), typeP.value());
   // Through Phase::Generic, so that the model gets the same phase type.
   setPhaseType(PhaseType::fromString(typeP.value()));
   VUREX_TRACE(verbosity_, 4, self.c_str(),

@@ -6,12 +6,10 @@
 // ---- PhaseSimple -----------------------------------------------------------------------
 
 PhaseSimple::PhaseSimple(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : Phase::Mass(defaults, id, store, parent, root),
-      typeP("typeP", "the phase type", "vapor", nullptr) {
+    : Phase::Mass(defaults, id, store, parent, root) {
   constexpr const char* self = "PhaseSimple::PhaseSimple";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << id);
-  typeP = retrieveString(defaults, id, store, "typeP", "vapor");
-  addString(typeP);
+  typeP = retrieveString(defaults, id, store, typeP.tag(), typeP.value());
   setPhaseType(PhaseType::fromString(typeP.value()));
   VUREX_TRACE(verbosity_, 4, self, "ptype = " << PhaseType::entry(phaseType()).first);
 }

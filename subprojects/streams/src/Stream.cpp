@@ -30,34 +30,20 @@ constexpr double startVaporReducedDensity = 1e-3;
 const std::string& indexName(int index) {
   return PhaseIndex::entry(index).first;
 }
-
 } // namespace
 
 Stream::Stream(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : Model(defaults, id, store, parent, root), EdgeBase(defaults, id, store, parent, root),
-      temperature("T", "Temperature", 298.15, "K", this),
-      pressure("P", "Pressure", 101325.0, "Pa", this),
-      niterFlash("NITER_NLEFlash", "Number of iterations for Flash", -1, this),
-      flowoption("flowoption", "Feed stream flow configuration", "Nx", this),
-      flashoption("flashoption", "Feed stream Flash configuration", "PT", this) {
+    : Model(defaults, id, store, parent, root), EdgeBase(defaults, id, store, parent, root) {
   static constexpr const char* self = "Stream::Stream";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   registerItems();
   Object::readOptions(store);
-  temperature.setOutput();
-  pressure.setOutput();
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 Stream::~Stream() = default;
 
-void Stream::registerItems() {
-  addQuantity(temperature);
-  addQuantity(pressure);
-  addInteger(niterFlash);
-  addString(flowoption);
-  addString(flashoption);
-}
+void Stream::registerItems() {}
 
 // ---- construction steps of the concrete classes -------------------------------------------
 

@@ -18,13 +18,11 @@ using Vurex::Utility::PhaseType;
 
 StreamOne::StreamOne(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
                      bool /*mostDerived*/)
-    : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root),
-      embeddedTypePhase("embeddedTypePhase", "Type of the embedded phase", "PhaseIdeal<vapor>",
-                        this) {
+    : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root) {
   static constexpr const char* self = "StreamOne::StreamOne";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
-  addString(embeddedTypePhase);
-  embeddedTypePhase = retrieveString(defaults, id, store, "embeddedTypePhase", " ");
+  embeddedTypePhase =
+      retrieveString(defaults, id, store, embeddedTypePhase.tag(), embeddedTypePhase.value());
   Object::readOptions(store);
   phases_.assign(1, nullptr);
   Tphase = addPhase(embeddedTypePhase.value(), "Tphase", "Total phase", 0, store);

@@ -20,13 +20,11 @@ using Vurex::Utility::withCallerTrail;
 StreamOneSolid::StreamOneSolid(Defaults defaults, int id, Persistency* store, Node* parent,
                                Node* root, bool /*mostDerived*/)
     : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root),
-      embeddedTypePhase("embeddedTypePhase", "Type of the embedded fluid phase",
-                        "PhaseIdeal<vapor>", this),
       none_(0.0) {
   static constexpr const char* self = "StreamOneSolid::StreamOneSolid";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
-  addString(embeddedTypePhase);
-  embeddedTypePhase = retrieveString(defaults, id, store, "embeddedTypePhase", " ");
+  embeddedTypePhase =
+      retrieveString(defaults, id, store, embeddedTypePhase.tag(), embeddedTypePhase.value());
   Object::readOptions(store);
   phases_.assign(2, nullptr);
   Tphase = addPhase("PhaseTotal", "Tphase", "Total phase", -1, store);

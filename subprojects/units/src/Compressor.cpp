@@ -25,40 +25,11 @@ using Vurex::Utility::withCallerTrail;
 
 Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("Compressor"),
-      T("T", "Temperature", 298.15, "K", this), P("P", "Pressure", 101325.0, "Pa", this),
-      deltaP("deltaP", "Pressure drop", 0.0, "Pa", this),
-      alfa("alfa", "Molar vapor fraction", 0.5, "", this),
-      duty("duty", "Duty inlet - outlet", 0.0, "W", this),
-      deltas("deltas", "Entropy power", 0.0, "W/K", this),
-      flowcoefficient("flowcoefficient", "Flow coefficient", 1000.0, "kg/m7", this),
-      deltaPMax("deltaPMax", "Maximum allowable pressure drop", 0.0, "Pa", this),
-      beta("beta",
-           "Fraction of deltaPmax when the pressure drop limitation logic will start acting", 0.9,
-           "", this),
-      Tavg("Tavg", "Mass-weighted average inlet temperature", 298.15, "K", this),
-      NITER("NITER", "Number of iterations", -1, this),
-      option("option", "pressure option", "P", this), cr("cr", "Compression ratio", 1.0, "", this),
-      theta("theta", "Isentropic yield", 1.0, "", this),
-      Wfis("Wfis", "Isentropic fluid power", 0.0, "W", this),
-      Wf("Wf", "Fluid power", 0.0, "W", this), Wm("Wm", "Shaft power", 0.0, "W", this),
-      etaM("etaM", "Mechanical efficiency", 0.9, "", this),
-      etaE("etaE", "Electrical efficiency", 0.9, "", this),
-      Tis("Tis", "Isentropic outlet temperature", 298.15, "K", this) {
+      Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("Compressor") {
   constexpr const char* self = "Compressor::Compressor";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    for (Quantity* q :
-         {&T, &P, &deltaP, &alfa, &duty, &deltas, &flowcoefficient, &deltaPMax, &beta, &Tavg})
-      addQuantity(*q);
-    addInteger(NITER);
-    addString(option);
-    for (Quantity* q : {&cr, &theta, &Wfis, &Wf, &Wm, &etaM, &etaE, &Tis})
-      addQuantity(*q);
-    for (Quantity* q : {&T, &P, &deltaP, &duty, &cr, &Wfis, &Wf, &Wm, &Tis})
-      q->setOutput();
     for (Quantity* q : {&theta, &etaM, &etaE}) {
-      q->setInput();
       boundInput(*q, InputBounds::Range::fraction);
     }
     boundInput(P, InputBounds::Range::positive, [this] { return option.value() == "P"; });

@@ -46,7 +46,6 @@ void refuseBeyondCap(int limit, unsigned index, const std::string& port, const s
       ("Invalid port [" + port + "]: beyond the highest port number " + std::to_string(portCap))
           .c_str());
 }
-
 } // namespace
 
 unsigned parse_int(const std::string& text, const std::string& tag) {
@@ -98,14 +97,7 @@ Connectivity::Side Connectivity::outletSide_() {
 Connectivity::Connectivity(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       nIn("nIn", "Number of connected inlet EdgeBases", 0, nullptr),
-      nOut("nOut", "Number of connected outlet EdgeBases", 0, nullptr),
-      maxNIn("maxNIn", "Maximum number of connected inlet EdgeBases or -1 for unlimited", -1, this),
-      maxNOut("maxNOut", "Maximum number of connected outlet EdgeBases or -1 for unlimited", -1,
-              this),
-      constraints("constraints", "Used internally to persist connectivity constraints", "", this) {
-  addInteger(maxNIn);
-  addInteger(maxNOut);
-  addString(constraints);
+      nOut("nOut", "Number of connected outlet EdgeBases", 0, nullptr) {
   readOptions(store);
 }
 
@@ -271,7 +263,6 @@ bool hasGap(const std::vector<EdgeBase*>& edges) {
     if (edges[i] != nullptr && edges[i - 1] == nullptr) return true;
   return false;
 }
-
 } // namespace
 
 std::vector<EdgeBase*> Connectivity::connectedInlets() const {

@@ -19,8 +19,7 @@ using Vurex::Utility::withCallerTrail;
 
 Divider::Divider(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      Connectivity(defaults, id, store, parent, root),
-      nOutlets("nOutlets", "Number of streams connected at outlet", 0, this) {
+      Connectivity(defaults, id, store, parent, root) {
   constexpr const char* self = "Divider::Divider";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self,
@@ -36,7 +35,6 @@ Divider::Divider(Defaults defaults, int id, Persistency* store, Node* parent, No
     addQuantities(outSplit, "outSplit", "Split fraction to outlets", n, Value(1.0 / n));
     for (Quantity& split : outSplit)
       split.setOutput();
-    addInteger(nOutlets);
   });
 }
 

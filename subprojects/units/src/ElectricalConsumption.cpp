@@ -11,22 +11,7 @@ using Vurex::Utility::withCallerTrail;
 
 // Never the most derived class (it leaves Model's operations open), so it
 // does not build the virtual Model part.
-ElectricalConsumption::ElectricalConsumption()
-    : cosphi("cosphi", "cosine of phi", 0.9, "", this),
-      We("We", "Electrical power", 1.0, "W", this), V("V", "Voltage", 380.0, "V", this),
-      i("i", "Current", 0.0, "A", this) {
-  constexpr const char* self = "ElectricalConsumption::ElectricalConsumption";
-  withCallerTrail(self, [&] {
-    addQuantity(cosphi);
-    addQuantity(We);
-    addQuantity(V);
-    addQuantity(i);
-  });
-  cosphi.setInput();
-  We.setInput();
-  V.setInput();
-  i.setOutput();
-}
+ElectricalConsumption::ElectricalConsumption() {}
 
 ElectricalConsumption::~ElectricalConsumption() = default;
 

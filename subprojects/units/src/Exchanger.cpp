@@ -55,52 +55,11 @@ void assign(Value& slot, const Value& value) {
 Value heatFlux(const Phase::MassMolarProperties& phase) {
   return phase.mdot * phase.h;
 }
-
 } // namespace
 
 Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("Exchanger"),
-      coldT("coldT", "Temperature of cold outlet stream", 298.15, "K", this),
-      coldP("coldP", "Pressure of cold outlet stream", 101325.0, "Pa", this),
-      hotT("hotT", "Temperature of hot outlet stream", 298.15, "K", this),
-      hotP("hotP", "Pressure of hot outlet stream", 101325.0, "Pa", this),
-      dutyhot("dutyhot", "Hot side duty absolute value", 0.0, "W", this),
-      dutycold("dutycold", "Cold side duty absolute value", 0.0, "W", this),
-      heat_losses("heat_losses", "Heat losses to environment dutyhot minus dutycold", 0.0, "W",
-                  this),
-      eta("eta", "Heat transfer efficiency dutycold divided by dutyhot", 1.0, "", this),
-      U("U", "Overall heat transfer coefficient in terms of dutyhot", 100.0, "W/(m2*K)", this),
-      Ft("Ft", "MTD correction factor", 1.0, "", this),
-      A("A", "Heat transfer area", 10.0, "m2", this),
-      deltaTcold("deltaTcold", "Temperature difference for cold stream", 0.0, "K", this),
-      deltaThot("deltaThot", "Temperature difference for hot stream", 0.0, "K", this),
-      deltaPhot("deltaPhot", "Pressure difference for hot stream", 0.0, "Pa", this),
-      deltaPcold("deltaPcold", "Pressure difference for cold stream", 0.0, "Pa", this),
-      MTD("MTD", "Mean temperature difference", 0.0, "K", this),
-      deltaTcoldApproach("deltaTcoldApproach", "Temperature approach for cold stream", 0.0, "K",
-                         this),
-      deltaThotApproach("deltaThotApproach", "Temperature approach for hot stream", 0.0, "K", this),
-      coldhfluxin("coldhfluxin", "Heat flux cold side inlet", 0.0, "W", this),
-      hothfluxin("hothfluxin", "Heat flux hot side inlet", 0.0, "W", this),
-      coldflowcoefficient("coldflowcoefficient", "Flow coefficient cold side", 1000.0, "kg/m7",
-                          this),
-      hotflowcoefficient("hotflowcoefficient", "Flow coefficient hot side", 1000.0, "kg/m7", this),
-      deltaPcoldMax("deltaPcoldMax", "maximum allowable pressure drop, cold side", 0.0, "Pa", this),
-      deltaPhotMax("deltaPhotMax", "maximum allowable pressure drop, hot side", 0.0, "Pa", this),
-      beta("beta",
-           "Fraction of deltaPmax when the pressure drop limitation logic will start acting", 0.9,
-           "", this),
-      maxduty("maxduty", "Maximum allowable duty", 100.0, "kW", this),
-      option("option", "Calculation mode", "UA", this),
-      hotoption("hotoption", "Pressure computation option, hot side", "D", this),
-      coldoption("coldoption", "Pressure computation option, cold side", "D", this),
-      hotflowoption("hotflowoption", "Flow Direction option hot side", "backward", this),
-      coldflowoption("coldflowoption", "Flow Direction option cold side", "forward", this),
-      MTDoption("MTDoption", "MTD calculation mode", "LMTD", this),
-      NITER_Exchanger("NITER_Exchanger", "Number of iterations", -1, this),
-      nReactions("nReactions", "Number of reactions", 0, this),
-      nreactionEquilibriums("nreactionEquilibriums", "Number of equilibrium reactions", 0, this),
       solver_(5, this) {
   constexpr const char* self = "Exchanger::Exchanger";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id);
@@ -110,33 +69,6 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
     inletRequired(0);
     inletRequired(1);
     nReactions = retrieveInteger(defaults, id, store, "nReactions", -1, INT_MAX, 0);
-    for (Quantity* q : {&coldT,
-                        &coldP,
-                        &hotT,
-                        &hotP,
-                        &dutyhot,
-                        &dutycold,
-                        &heat_losses,
-                        &eta,
-                        &U,
-                        &Ft,
-                        &A,
-                        &deltaTcold,
-                        &deltaThot,
-                        &deltaPhot,
-                        &deltaPcold,
-                        &MTD,
-                        &deltaTcoldApproach,
-                        &deltaThotApproach,
-                        &coldhfluxin,
-                        &hothfluxin,
-                        &coldflowcoefficient,
-                        &hotflowcoefficient,
-                        &deltaPcoldMax,
-                        &deltaPhotMax,
-                        &beta,
-                        &maxduty})
-      addQuantity(*q);
     boundInput(U, InputBounds::Range::positive);
     boundInput(A, InputBounds::Range::positive, [this] { return option.value() == "UA"; });
     boundInput(eta, InputBounds::Range::fraction);
@@ -144,12 +76,6 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
     // which needs beta in (0, 1]; a D option only caps the drop there.
     boundInput(beta, InputBounds::Range::fraction,
                [this] { return hotoption.value() == "K" || coldoption.value() == "K"; });
-    addInteger(NITER_Exchanger);
-    for (String* s :
-         {&option, &hotoption, &coldoption, &hotflowoption, &coldflowoption, &MTDoption})
-      addString(*s);
-    addInteger(nReactions);
-    addInteger(nreactionEquilibriums);
 
     const int nr = nReactions.value();
     addIntegers(reactionSides, "reactionSides", "heat exchange side the reactions are taking place",
@@ -176,10 +102,6 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
     solver_.setStepFactor(0.1);
     solver_.setTolerances(1e-8, 1e-10, 1e-11, 0.0);
     solver_.setMaxIterations(500);
-    for (Quantity* q : {&coldT, &coldP, &hotT, &hotP, &dutyhot, &heat_losses, &A, &deltaTcold,
-                        &deltaThot, &deltaPcold, &deltaPhot, &deltaTcoldApproach,
-                        &deltaThotApproach, &hotflowcoefficient, &coldflowcoefficient})
-      q->setOutput();
     registerSynonym("hotin", "in1");
     registerSynonym("hotout", "out1");
     registerSynonym("coldin", "in2");

@@ -23,12 +23,10 @@ using Vurex::Utility::withCallerTrail;
 FlashDrum::FlashDrum(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       Connectivity(defaults, id, store, parent, root),
-      FlashDrumBase(defaults, id, store, parent, root),
-      Tavg("Tavg", "Mass-weighted average inlet temperature", 298.15, "K", this) {
+      FlashDrumBase(defaults, id, store, parent, root) {
   constexpr const char* self = "FlashDrum::FlashDrum";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    addQuantity(Tavg);
     maxNIn = -1;
     maxNOut = 1;
     inletRequired(0);

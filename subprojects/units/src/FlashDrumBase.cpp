@@ -38,41 +38,15 @@ namespace {
 constexpr double tenEpsilon = 2.220446049250313e-15;
 // The flow offset of the reaction mass check [kg/s] (0.1 kg/h).
 constexpr double massCheckOffset = 0.1 / 3600.0;
-
 } // namespace
 
 FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node* parent,
                              Node* root)
     : Model(defaults, id, store, parent, root), ObjectiveNleAdVertex("FlashDrumBase"),
-      T("T", "Temperature", 298.15, "K", this), P("P", "Pressure", 101325.0, "Pa", this),
-      duty("duty", "Duty inlet - outlet", 0.0, "W", this),
-      alfa("alfa", "Molar vapor fraction", 0.5, "", this),
-      deltas("deltas", "Entropy power", 0.0, "W/K", this),
-      deltaP("deltaP", "Pressure drop", 0.0, "Pa", this),
-      flowcoefficient("flowcoefficient", "Flow coefficient", 1000.0, "kg/m7", this),
-      deltaPMax("deltaPMax", "Maximum allowable pressure drop", 0.0, "Pa", this),
-      beta("beta",
-           "Fraction of deltaPmax when the pressure drop limitation logic will start acting", 0.9,
-           "", this),
-      option("option", "Flash configuration", "PT", this),
-      reactionMode("reactionMode", "Reaction processing mode", "series", this),
-      nReactions("nReactions", "Number of reactions", 0, this),
-      nreactionEquilibriums("nreactionEquilibriums", "Number of equilibrium reactions", 0, this),
-      NITER("NITER", "Number of iterations", -1, this),
       pin(Defaults("pin", "combined feed"), 0, nullptr, nullptr, nullptr), solver_(0, this) {
   constexpr const char* self = "FlashDrumBase::FlashDrumBase";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    for (Quantity* q :
-         {&T, &P, &deltaP, &alfa, &duty, &deltas, &flowcoefficient, &deltaPMax, &beta})
-      addQuantity(*q);
-    for (Quantity* q : {&T, &P, &deltaP, &alfa, &duty, &deltas, &flowcoefficient})
-      q->setOutput();
-    addString(option);
-    addString(reactionMode);
-    addInteger(nReactions);
-    addInteger(nreactionEquilibriums);
-    addInteger(NITER);
     nReactions = retrieveInteger(defaults, id, store, "nReactions", -1, INT_MAX, 0);
     const int n = nReactions.value();
     addStrings(embeddedTypeReactions, "embeddedTypeReactions", "type of the embedded reaction", n,

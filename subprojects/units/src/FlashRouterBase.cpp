@@ -25,13 +25,10 @@ FlashRouterBase::FlashRouterBase(Defaults defaults, int id, Persistency* store, 
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       Connectivity(defaults, id, store, parent, root),
       FlashDrumBase(defaults, id, store, parent, root),
-      Tavg("Tavg", "Mass-weighted average inlet temperature", 298.15, "K", this),
-      embeddedTypeStream("embeddedTypeStream", "Type of the internal mixed stream",
-                         defaultStreamType, this) {
+      embeddedTypeStream(this, "embeddedTypeStream", "Type of the internal mixed stream",
+                         defaultStreamType) {
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    addQuantity(Tavg);
-    addString(embeddedTypeStream);
     embeddedTypeStream = retrieveString(defaults, id, store, "embeddedTypeStream", "");
     if (store != nullptr) readOptions(store);
     VUREX_TRACE(verbosity_, 4, self, "Now making subobjects");

@@ -28,43 +28,12 @@ using Vurex::Utility::withCallerTrail;
 HeatTransfer::HeatTransfer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       FlashDrum(defaults, id, store, parent, root),
-      eta("eta", "Heat transfer efficiency process duty divided by utility duty", 1.0, "", this),
-      T1("T1", "Temperature of outlet for first side", 298.15, "K", this),
-      T2("T2", "Temperature of outlet for second side", 298.15, "K", this),
-      duty1("duty1", "First side duty", 0.0, "W", this),
-      duty2("duty2", "Second side duty", 0.0, "W", this),
-      heat_losses("heat_losses", "Heat losses to environment dutyhot minus dutycold", 0.0, "W",
-                  this),
-      deltaT1("deltaT1", "Temperature difference for first side positive if cooling", 0.0, "K",
-              this),
-      deltaT2("deltaT2", "Temperature difference for second side positive if cooling", 0.0, "K",
-              this),
-      MTD("MTD", "Mean temperature difference", 0.0, "K", this),
-      approach1("approach1",
-                "Temperature approach at exit of first side positive if second side is hotter", 0.0,
-                "K", this),
-      approach2("approach2",
-                "Temperature approach at the other end, second side minus first side, by the "
-                "flow directions",
-                0.0, "K", this),
-      factor("factor", "Factor to multiply the inlet feed so that the heat balance holds", 1.0, "",
-             this),
-      processSide("processSide", "Full path to the process side FlashDrum unit",
-                  defaults.getString("processSide"), this),
-      flowoption1("flowoption1", "Flow Direction option first side", "forward", this),
-      flowoption2("flowoption2", "Flow Direction option second side", "backward", this),
-      MTDoption("MTDoption", "MTD calculation mode", "LmtdClipped", this),
-      nRatings("nRatings", "Number of RatingHeat subobjects", 0, this) {
+      processSide(this, "processSide", "Full path to the process side FlashDrum unit",
+                  defaults.getString("processSide")) {
   constexpr const char* self = "HeatTransfer::HeatTransfer";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
     nRatings = retrieveInteger(defaults, id, store, "nRatings", -1, INT_MAX, 0);
-    for (Quantity* q : {&eta, &T1, &T2, &duty1, &duty2, &heat_losses, &deltaT1, &deltaT2, &MTD,
-                        &approach1, &approach2, &factor})
-      addQuantity(*q);
-    for (String* s : {&processSide, &flowoption1, &flowoption2, &MTDoption})
-      addString(*s);
-    addInteger(nRatings);
     const int n = nRatings.value();
     addStrings(embeddedTypeRatings, "embeddedTypeRatings", "type of the embedded rating", n, " ");
     if (store != nullptr) readOptions(store);
@@ -201,7 +170,6 @@ bool samePhases(const Stream& a, const Stream& b) {
     if (a.phaseType(i) != b.phaseType(i)) return false;
   return true;
 }
-
 } // namespace
 
 bool HeatTransfer::followPath_(const char* caller) {

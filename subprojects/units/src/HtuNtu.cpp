@@ -42,68 +42,12 @@ constexpr double startRejected = 100000.0;
 Value flowParameter(const HtuNtu& u) {
   return u.L / u.V * sqrt(u.rhov / u.rhol);
 }
-
 } // namespace
 
 HtuNtu::HtuNtu(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       Connectivity(defaults, id, store, parent, root), load_(*this), flood_(*this),
-      loadSolver_(1, &load_), floodSolver_(2, &flood_), duty("duty", "Heat duty", 0.0, "W", this),
-      deltaP("deltaP", "Vapor phase pressure drop across unit", 0.0, "Pa", this),
-      D("D", "Column internal diameter", 1.0, "m", this), H("H", "Packing height", 10.0, "m", this),
-      ap("ap", "Specific packing surface area", 260.0, "1/m", this),
-      epsilon("epsilon", "Porosity", 0.68, "", this),
-      CL("CL", "Coefficient for calculation of mass trasfer in the liquid phase", 0.0, "", this),
-      CG("CG", "Coefficient for calculation of mass trasfer in the gas phase", 0.0, "", this),
-      CS("CS", "Coefficient for loading point calculation", 0.0, "", this),
-      CFl("CFl", "Coefficient for flooding point calculation", 0.0, "", this),
-      CP0("CP0", "Coefficient for pressure drop calculation", 0.0, "", this),
-      V("V", "Molar flow of gas", 0.0, "kmol/s", this),
-      L("L", "Molar flow of liquid", 0.0, "kmol/s", this), T("T", "Temperature", 0.0, "K", this),
-      P("P", "Pressure", 0.0, "Pa", this), rhov("rhov", "Density of gas", 0.0, "kg/m3", this),
-      rhol("rhol", "Density of liquid", 0.0, "kg/m3", this),
-      muv("muv", "Viscosity of gas", 0.0, "Pa*s", this),
-      mul("mul", "Viscosity of liquid", 0.0, "Pa*s", this),
-      psiS("psiS", "Resistance coefficient at the loading point", 0.0, "m/s2", this),
-      psiFl("psiFl", "Resistance coefficient at the flooding point", 0.0, "m/s2", this),
-      Ac("Ac", "Column internal cross-sectional area", 0.0, "m2", this),
-      uV("uV", "Gas superficial velocity", 0.0, "m/s", this),
-      uVS("uVS", "Gas superficial velocity at the loading point", 0.0, "m/s", this),
-      uVFl("uVFl", "Gas superficial velocity at the flooding point", 0.0, "m/s", this),
-      uVzero("uVzero", "Reference gas superficial velocity", 0.0, "m/s", this),
-      uL("uL", "Liquid superficial velocity", 0.0, "m/s", this),
-      uLS("uLS", "Liquid superficial velocity at the loading point", 0.0, "m/s", this),
-      uLFl("uLFl", "Liquid superficial velocity at the flooding point", 0.0, "m/s", this),
-      fractloadL("fractloadL", "Liquid load relative to loading point load", 0.0, "", this),
-      fractloadV("fractloadV", "Gas load relative to loading point load", 0.0, "", this),
-      fractfloodL("fractfloodL", "Liquid load relative to flooding point load", 0.0, "", this),
-      // Also the design's fraction of the flooding gas velocity: a usual one.
-      fractfloodV("fractfloodV", "Gas load relative to flooding point load", 0.7, "", this),
-      hL("hL", "Volumetric column liquid hold-up", 0.0, "", this),
-      hLFl("hLFl", "Volumetric column liquid hold-up at the flooding point", 0.0, "", this),
-      dh("dh", "Hydraulic diameter of the dumped packing", 0.0, "m", this),
-      ReG("ReG", "Adimensional Reynolds number in the gas phase", 0.0, "", this),
-      ReL("ReL", "Adimensional Reynolds number in the liquid phase", 0.0, "", this),
-      FrL("FrL", "Adimensional Froude number in the liquid phase", 0.0, "", this),
-      WeL("WeL", "Adimensional Weber number in the liquid phase", 0.0, "", this),
-      ae("ae", "Volumetric specific interface area between the phases", 0.0, "1/m", this),
-      K("K", "Pressure drop wall factor", 0.0, "", this),
-      ReGdp("ReGdp", "Adimensional Reynolds number in the gas phase for pressure drop calculation",
-            0.0, "", this),
-      psi0("psi0", "Resistance coefficient for dry pressure drop calculation", 0.0, "", this),
-      Fv2("Fv2", "Square of flow factor", 0.0, "Pa", this),
-      dp("dp", "Particle diameter", 0.0, "m", this),
-      deltaP0("deltaP0", "Pressure drop dry", 0.0, "Pa", this),
-      FrLdp("FrLdp", "Adimensional Froude number in the liquid phase for pressure drop calculation",
-            0.0, "", this),
-      psiL("psiL", "Resistance coefficient for irrigated pressure drop calculation", 0.0, "", this),
-      hLS("hLS", "Volumetric column liquid hold-up at the loading point", 0.0, "", this),
-      NITER_load("NITER_load", "Number of iterations for loading point calculation", 0, this),
-      NITER_flood("NITER_flood", "Number of iterations for flooding point calculation", 0, this),
-      startID("startID", "First component to be separated", 3, this),
-      packing("packing", "Packing type", "Ceramic BerlSaddle 25", this),
-      hydraulics_calc("hydraulics_calc", "Hydraulic calculation mode", "Rating", this),
-      masstransfer_calc("masstransfer_calc", "Mass trasfer calculation mode", "Rating", this) {
+      loadSolver_(1, &load_), floodSolver_(2, &flood_) {
   constexpr const char* self = "HtuNtu::HtuNtu";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id);
   withCallerTrail(self, [&] {
@@ -112,24 +56,11 @@ HtuNtu::HtuNtu(Defaults defaults, int id, Persistency* store, Node* parent, Node
     inletRequired(0);
     inletRequired(1);
     if (NCOMPONENTS == 0) throw ErrorRunTime(self, "no components defined");
-    for (Quantity* q :
-         {&duty,        &deltaP, &D,     &H,    &ap,    &epsilon,    &CL,         &CG,
-          &CS,          &CFl,    &CP0,   &V,    &L,     &T,          &P,          &rhov,
-          &rhol,        &muv,    &mul,   &psiS, &psiFl, &Ac,         &uV,         &uVS,
-          &uVFl,        &uVzero, &uL,    &uLS,  &uLFl,  &fractloadL, &fractloadV, &fractfloodL,
-          &fractfloodV, &hL,     &hLFl,  &dh,   &ReG,   &ReL,        &FrL,        &WeL,
-          &ae,          &K,      &ReGdp, &psi0, &Fv2,   &dp,         &deltaP0,    &FrLdp,
-          &psiL,        &hLS})
-      addQuantity(*q);
     // Rated, the diameter and the height are given; designed, they are results.
     boundInput(D, InputBounds::Range::positive,
                [this] { return hydraulics_calc.value() == "Rating"; });
     boundInput(H, InputBounds::Range::positive,
                [this] { return masstransfer_calc.value() == "Rating"; });
-    for (Integer* i : {&NITER_load, &NITER_flood, &startID})
-      addInteger(*i);
-    for (String* s : {&packing, &hydraulics_calc, &masstransfer_calc})
-      addString(*s);
     readOptions(store);
     addComponentVector(KVL, "KVL", "Volatility", Value(0.0));
     addComponentVector(Hcomps, "Hcomps", "Packing height for component", Value(0.0, "m"));
@@ -296,7 +227,6 @@ namespace {
 
 constexpr const char* zeroDenominator = "zero denominator";
 constexpr const char* negativeBase = "negative base under a fractional power";
-
 } // namespace
 
 void HtuNtu::setPacking_() {

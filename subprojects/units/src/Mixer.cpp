@@ -20,15 +20,11 @@ constexpr double newStreamTemperature = 298.15;
 
 Mixer::Mixer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      Connectivity(defaults, id, store, parent, root),
-      NITER("NITER", "Number of iterations", -1, this),
-      Tavg("Tavg", "Mass-weighted average inlet temperature", 298.15, "K", this) {
+      Connectivity(defaults, id, store, parent, root) {
   VUREX_TRACE(verbosity_, 3, "Mixer::Mixer", "Entered with id = " << id);
   maxNIn = -1;
   maxNOut = 1;
   inletRequired(0);
-  addInteger(NITER);
-  addQuantity(Tavg);
 }
 
 Mixer::~Mixer() = default;

@@ -43,34 +43,12 @@ bool equal_unsigned_signed(std::size_t size, int count) {
 const std::string& typeSetting(const Defaults& defaults, const std::string& prefix, std::size_t i) {
   return defaults.getString(prefix + "[" + std::to_string(i) + "]");
 }
-
 } // namespace
 
 MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, Node* parent,
                                Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("MultiExchanger"),
-      Ts("Ts", "Solid temperature", 298.15, "K", this),
-      TsSet("TsSet", "Solid temperature set value used when option is set to Ts", 298.15, "K",
-            this),
-      A("A", "Heat transfer area", 10.0, "m2", this),
-      beta("beta",
-           "Fraction of deltaPmax when the pressure drop limitation logic will start acting", 0.9,
-           "", this),
-      netDuty("netDuty", "Heat losses", 0.0, "W", this),
-      totDuty("totDuty", "Sum of heat transfer duties", 0.0, "W", this),
-      apparentDuty("apparentDuty", "Duty from overall heat balance", 0.0, "W", this),
-      maxT("maxT", "Maximum allowable temperature at outlet", 50.0, "K", this),
-      minT("minT", "Minimum allowable temperature at outlet", 1500.0, "K", this),
-      NITER_Exchanger("NITER_Exchanger", "Number of iterations", -1, this),
-      option("option", "Calculation mode", "UA", this),
-      reactionOrder("reactionOrder", "Order of Reaction conversion computation", "reactionsfirst",
-                    this),
-      MTDoption("MTDoption", "MTD calculation mode", "LMTD", this),
-      nStreams("nStreams", "Number of stream couples connected", 2, this),
-      nReactions("nReactions", "Number of reactions", 0, this),
-      nmultiReactions("nmultiReactions", "Number of multistream reactions", 0, this),
-      nreactionEquilibriums("nreactionEquilibriums", "Number of equilibrium reactions", 0, this),
       solver_(0, this) {
   constexpr const char* self = "MultiExchanger::MultiExchanger";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options " << defaults);
@@ -85,28 +63,23 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
     addQuantities(duty, "duty", "Heat transfer duty", n, Value(0.0, "W"));
     addQuantities(Qoffset, "Qoffset", "Duty offset", n, Value(0.0, "W"));
     addQuantities(U, "U", "Overall heat transfer coefficient", n, Value(100.0, "W/(m2*K)"));
-    addQuantities(deltaT, "deltaT", "Temperature difference", n, Value(0.0, "K"));
-    addQuantities(deltaP, "deltaP", "Pressure difference", n, Value(0.0, "Pa"));
+    addQuantities(deltaT, "deltaT", "Temperature difference", n, Value(0.0, "K"), Sign::difference);
+    addQuantities(deltaP, "deltaP", "Pressure difference", n, Value(0.0, "Pa"), Sign::difference);
     addQuantities(MTD, "MTD", "Mean temperature difference", n, Value(0.0, "K"));
     addQuantities(inletApproach, "inletApproach", "Temperature approach at inlet", n,
-                  Value(-10.0, "K"));
+                  Value(-10.0, "K"), Sign::difference);
     addQuantities(outletApproach, "outletApproach", "Temperature approach at outlet", n,
-                  Value(-10.0, "K"));
+                  Value(-10.0, "K"), Sign::difference);
     addQuantities(hfluxin, "hfluxin", "Heat flux inlet", n, Value(0.0, "W"));
     addQuantities(flowcoefficient, "flowcoefficient", "Flow coefficient", n,
                   Value(1000.0, "kg/m7"));
-    addQuantities(deltaPMax, "deltaPMax", "Maximum allowable pressure drop", n, Value(0.0, "Pa"));
+    addQuantities(deltaPMax, "deltaPMax", "Maximum allowable pressure drop", n, Value(0.0, "Pa"),
+                  Sign::difference);
 
-    for (Quantity* q : {&Ts, &TsSet, &A, &beta, &netDuty, &totDuty, &apparentDuty, &maxT, &minT})
-      addQuantity(*q);
     boundInput(A, InputBounds::Range::positive);
     // A couple of U = 0 exchanges its duty offset only.
     for (Quantity& coefficient : U)
       boundInput(coefficient, InputBounds::Range::nonNegative);
-    addInteger(NITER_Exchanger);
-    addString(option);
-    addString(reactionOrder);
-    addString(MTDoption);
 
     addStrings(pressureOption, "pressureOption", "Pressure computation option", n, "D");
     // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta,
@@ -115,12 +88,8 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
       return std::any_of(pressureOption.begin(), pressureOption.end(),
                          [](const String& option) { return option.value() == "K"; });
     });
-    addInteger(nStreams);
     maxNIn = n;
     maxNOut = n;
-    addInteger(nReactions);
-    addInteger(nmultiReactions);
-    addInteger(nreactionEquilibriums);
 
     const int nr = nReactions.value();
     const int nm = nmultiReactions.value();
@@ -159,8 +128,6 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
       for (Quantity& q : *v)
         q.setOutput();
     }
-    for (Quantity* q : {&Ts, &A, &netDuty, &totDuty, &apparentDuty})
-      q->setOutput();
     setObjectiveVerbosity(0);
     if (n == 2) {
       registerSynonym("hotin", "in1");

@@ -16,22 +16,10 @@ using Vurex::Utility::withCallerTrail;
 template <int N>
 MultiReaction<N>::MultiReaction(Defaults defaults, int id, Persistency* store, Node* parent,
                                 Node* root)
-    : Model(defaults, id, store, parent, root),
-      nPhases("nPhases", "Number of reacting phases", -1, this),
-      z("z", "Set fractional conversion in terms of key component", 0.0, "", this),
-      actz("actz", "Actual fractional conversion in terms of key component", 0.0, "", this),
-      conv("conv", "Rate of Reaction", 0.0, "kmol/s", this),
-      keyphase("keyphase", "Phase the key component is located in", -1, this),
-      keycomp("keycomp", "Key component", -1, this) {
+    : Model(defaults, id, store, parent, root) {
   static const std::string self = qualified("MultiReaction");
   VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered");
   withCallerTrail(self.c_str(), [&] {
-    addInteger(nPhases);
-    addQuantity(actz);
-    addQuantity(z);
-    addQuantity(conv);
-    addInteger(keycomp);
-    addInteger(keyphase);
     nPhases = N;
     outp.assign(N, nullptr);
     for (int k = 0; k < N; ++k) {
@@ -54,8 +42,6 @@ MultiReaction<N>::MultiReaction(Defaults defaults, int id, Persistency* store, N
         addQuantity(phaseCoefficients.back());
       }
     }
-    actz.setOutput();
-    conv.setOutput();
   });
 }
 

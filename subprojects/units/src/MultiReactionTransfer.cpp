@@ -23,17 +23,14 @@ Defaults withComponents(Defaults defaults) {
     throw ErrorRunTime("MultiReactionTransfer::MultiReactionTransfer", "no components defined");
   return defaults;
 }
-
 } // namespace
 
 MultiReactionTransfer::MultiReactionTransfer(Defaults defaults, int id, Persistency* store,
                                              Node* parent, Node* root)
-    : MultiReaction<2>(withComponents(std::move(defaults)), id, store, parent, root),
-      factor("factor", "bounding factor to prevent negative flows", 1.0, "", this) {
+    : MultiReaction<2>(withComponents(std::move(defaults)), id, store, parent, root) {
   constexpr const char* self = "MultiReactionTransfer::MultiReactionTransfer";
   withCallerTrail(self, [&] {
     addComponentVector(theta, "theta", "Fractional conversion or stage cut", Value(0.5));
-    addQuantity(factor);
     for (Quantity& share : theta)
       share.setInput();
   });

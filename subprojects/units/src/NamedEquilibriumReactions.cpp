@@ -27,7 +27,6 @@ Defaults methane(Defaults defaults) {
   defaults.replaceInteger("x", 1).replaceInteger("y", 4);
   return defaults;
 }
-
 } // namespace
 
 ReactionOxidationEquilibriumCH4::ReactionOxidationEquilibriumCH4(Defaults defaults, int id,
@@ -133,10 +132,7 @@ ReactionWaterGasShiftEquilibrium::ReactionWaterGasShiftEquilibrium(Defaults defa
                                                                    Node* root)
     : ReactionYield(defaults, id, store, parent, root),
       ReactionWaterGasShift(defaults, id, store, parent, root),
-      ReactionEquilibrium(defaults, id, store, parent, root),
-      Kgibbs("Kgibbs", "Equilibrium constant from Gibbs free energies", 1.0, "", this) {
-  addQuantity(Kgibbs);
-}
+      ReactionEquilibrium(defaults, id, store, parent, root) {}
 
 ReactionWaterGasShiftEquilibrium::~ReactionWaterGasShiftEquilibrium() = default;
 

@@ -44,32 +44,14 @@ bool finite(const Value& x) {
 void zeroUnlessFinite(Value& x) {
   if (!finite(x)) x.clear();
 }
-
 } // namespace
 
 Pipe::Pipe(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlashDrum(defaults, id, store, parent, root), PipeBase(),
-      v("v", "Mixture velocity", 1.0, "m/s", this), Re("Re", "Reynolds number", 1.0, "", this),
-      vhConcentrated("vhConcentrated", "Velocity heads due to concentrated pressure losses", 0.0,
-                     "", this),
-      vhDistributed("vhDistributed", "Velocity heads due to distributed pressure losses", 0.0, "",
-                    this),
-      E("E", "Mass kinetic energy", 1.0, "m2/s2", this),
-      f("f", "Moody friction factor", 1.0, "", this),
-      rho("rho", "Mixture density", 1.0, "kg/m3", this),
-      deltaPfrictional("deltaPfrictional", "Frictional pressure drop", 0.0, "Pa", this),
-      deltaPgravitational("deltaPgravitational", "Gravitational pressure drop", 0.0, "Pa", this),
-      tau("tau", "Mixture residence time", 0.0, "s", this),
-      hL("hL", "Liquid holdup", 0.0, "", this),
-      tpfm("tpfm", "two phase flow model", "beggs-brill", this) {
+      FlashDrum(defaults, id, store, parent, root), PipeBase() {
   constexpr const char* self = "Pipe::Pipe";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    for (Quantity* q : {&v, &Re, &vhConcentrated, &vhDistributed, &E, &f, &rho, &deltaPfrictional,
-                        &deltaPgravitational, &tau, &hL})
-      addQuantity(*q);
-    addString(tpfm);
     boundInput(L, InputBounds::Range::positive);
     boundInput(de, InputBounds::Range::positive);
   });

@@ -12,16 +12,10 @@ using Vurex::Utility::withCallerTrail;
 
 Pump::Pump(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlashDrum(defaults, id, store, parent, root),
-      etaM("etaM", "Mechanical efficiency", 0.9, "", this),
-      etaE("etaE", "Electrical efficiency", 0.9, "", this),
-      rho("rho", "Fluid density", 0.0, "kg/m3", this), Wf("Wf", "Fluid power", 0.0, "W", this),
-      Wm("Wm", "Shaft power", 0.0, "W", this), cr("cr", "Compression ratio", 1.0, "", this) {
+      FlashDrum(defaults, id, store, parent, root) {
   constexpr const char* self = "Pump::Pump";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    for (Quantity* q : {&etaM, &etaE, &rho, &Wf, &Wm, &cr})
-      addQuantity(*q);
     boundInput(etaM, InputBounds::Range::fraction);
     boundInput(etaE, InputBounds::Range::fraction);
     boundInput(cosphi, InputBounds::Range::fraction);

@@ -9,19 +9,9 @@ using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
 RatingHeat::RatingHeat(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : Model(defaults, id, store, parent, root),
-      U("U", "Overall heat transfer coefficient", 100.0, "W/(m2*K)", this),
-      Ft("Ft", "MTD correction factor", 1.0, "", this),
-      A("A", "Available heat transfer area", 10.0, "m2", this),
-      Areq("Areq", "Required heat transfer area", 10.0, "m2", this),
-      excessArea("excessArea", "Ratio between available and required heat transfer area", 1.0, "",
-                 this) {
+    : Model(defaults, id, store, parent, root) {
   constexpr const char* self = "RatingHeat::RatingHeat";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    for (Quantity* q : {&U, &Ft, &A, &Areq, &excessArea})
-      addQuantity(*q);
-  });
 }
 
 RatingHeat::~RatingHeat() {

@@ -21,27 +21,16 @@ const UnitArray& molarFlowUnits() {
   static const UnitArray units = Value(1.0, "kmol/s").units();
   return units;
 }
-
 } // namespace
 
 Reaction::Reaction(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : Model(std::move(defaults), id, store, parent, root), activeCoeff_(&coeff),
-      conv("conv", "Rate of Reaction", 0.0, "[invalid unit]", this),
-      actconv("actconv", "Actual rate of Reaction", 0.0, "[invalid unit]", this),
-      z("z", "Fractional conversion in terms of key component", 0.0, "", this),
-      keycomp("keycomp", "Key component", -1, this) {
+    : Model(std::move(defaults), id, store, parent, root), activeCoeff_(&coeff) {
   constexpr const char* self = "Reaction::Reaction";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   if (NCOMPONENTS == 0) throw ErrorRunTime(self, "no components defined");
-  addQuantity(conv);
-  addQuantity(actconv);
-  addQuantity(z);
-  addInteger(keycomp);
   addComponentVector(coeff, "coeff", "Molar stoichiometric coefficient", Value(0.0));
   addComponentVector(coeffm, "coeffm", "Mass based stoichiometric coefficient", Value(0.0));
   readOptions(store);
-  actconv.setOutput();
-  z.setOutput();
   ni_.resize(static_cast<std::size_t>(NCOMPONENTS));
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }

@@ -15,22 +15,7 @@ using Vurex::Utility::withCallerTrail;
 
 ReactionEquilibrium::ReactionEquilibrium(Defaults defaults, int id, Persistency* store,
                                          Node* parent, Node* root)
-    : ReactionYield(defaults, id, store, parent, root),
-      Teq("Teq", "Equilibrium temperature", 298.15, "K", this),
-      Tact("Tact", "Actual temperature", 298.15, "K", this),
-      deltaT("deltaT", "Temperature approach to equilibrium", 0.0, "K", this),
-      P("P", "Equilibrium pressure", 101325.0, "Pa", this),
-      K("K", "Equilibrium constant Sollwert", 1.0, "", this),
-      Kist("Kist", "Equilibrium constant Ist Wert", 1.0, "", this) {
-  addQuantity(Teq);
-  addQuantity(Tact);
-  addQuantity(deltaT);
-  addQuantity(P);
-  addQuantity(K);
-  addQuantity(Kist);
-  K.setOutput();
-  Kist.setOutput();
-}
+    : ReactionYield(defaults, id, store, parent, root) {}
 
 ReactionEquilibrium::~ReactionEquilibrium() = default;
 

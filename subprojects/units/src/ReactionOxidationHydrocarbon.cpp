@@ -5,10 +5,7 @@
 ReactionOxidationHydrocarbon::ReactionOxidationHydrocarbon(Defaults defaults, int id,
                                                            Persistency* store, Node* parent,
                                                            Node* root)
-    : ReactionYield(defaults, id, store, parent, root), x("x", "number of Carbon atoms", 1, this),
-      y("y", "number of Hydrogen atoms", 4, this) {
-  addInteger(x);
-  addInteger(y);
+    : ReactionYield(defaults, id, store, parent, root) {
   x = retrieveInteger(defaults, id, store, "x", -1, 999, 1);
   y = retrieveInteger(defaults, id, store, "y", -1, 999, 4);
   const int carbon = x.value();

@@ -17,10 +17,7 @@ using Vurex::Utility::withCallerTrail;
 
 ReactionYield::ReactionYield(Defaults defaults, int id, Persistency* store, Node* parent,
                              Node* root)
-    : Reaction(std::move(defaults), id, store, parent, root),
-      option("option", "Calculation option", "z", this) {
-  addString(option);
-}
+    : Reaction(std::move(defaults), id, store, parent, root) {}
 
 ReactionYield::~ReactionYield() = default;
 

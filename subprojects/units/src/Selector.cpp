@@ -17,12 +17,10 @@ using Vurex::Utility::withCallerTrail;
 
 Selector::Selector(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      Connectivity(defaults, id, store, parent, root),
-      selectedInlet("selectedInlet", "Selected inlet stream", -1, this) {
+      Connectivity(defaults, id, store, parent, root) {
   maxNIn = -1;
   maxNOut = 1;
   inletRequired(0);
-  addInteger(selectedInlet);
 }
 
 Selector::~Selector() = default;
@@ -67,7 +65,6 @@ Value unselected(const Connectivity& unit, int selected, const char* caller, Val
   }
   return sum;
 }
-
 } // namespace
 
 Value Selector::massBalance() {

@@ -34,23 +34,11 @@ const Phase::MassMolarProperties* properties(const Stream& stream) {
 Value clipped(const Value& split) {
   return split.value() < 0.0 ? Value(0.0) : split;
 }
-
 } // namespace
 
 Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("Separator"),
-      T("T", "Temperature", 298.15, "K", this), P("P", "Pressure", 101325.0, "Pa", this),
-      duty("duty", "Duty inlet-outlet", 0.0, "W", this),
-      deltaP("deltaP", "Overall pressure drop", 0.0, "Pa", this),
-      flowcoefficient("flowcoefficient", "Flow coefficient", 1000.0, "kg/m7", this),
-      deltaPMax("deltaPMax", "Maximum allowable pressure drop", 0.0, "Pa", this),
-      beta("beta",
-           "Fraction of deltaPmax when the pressure drop limitation logic will start acting", 0.9,
-           "", this),
-      Tavg("Tavg", "Mass-weighted average inlet temperature", 298.15, "K", this),
-      option("option", "Pressure option: {DPKS}", "P", this),
-      nOutlets("nOutlets", "The number of outlets", 2, this) {
+      Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("Separator") {
   constexpr const char* self = "Separator::Separator";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   if (NCOMPONENTS == 0) throw ErrorRunTime(self, "no components defined");
@@ -58,14 +46,10 @@ Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent
   const auto nc = static_cast<std::size_t>(NCOMPONENTS);
   mixedFlows_.resize(nc);
   mixedFractions_.resize(nc);
-  for (Quantity* q : {&T, &P, &duty, &deltaP, &flowcoefficient, &deltaPMax, &beta, &Tavg})
-    addQuantity(*q);
-  addString(option);
-  addInteger(nOutlets);
   const int n = nOutlets.value();
   addQuantities(outSplitTotal, "outSplitTotal", "Split fraction for all components", n, Value(0.0));
   addQuantities(deltaPstream, "deltaPstream", "Pressure drop for individual streams", n,
-                Value(0.0, "Pa"));
+                Value(0.0, "Pa"), Sign::difference);
   outSplit.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const std::string index = std::to_string(i);
@@ -73,8 +57,6 @@ Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent
                        "Split to out[" + index + "]", Value(1.0));
   }
   maxNOut = n;
-  for (Quantity* q : {&T, &P, &duty, &Tavg})
-    q->setOutput();
   appendName(fullTag());
 }
 

@@ -13,34 +13,9 @@ using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
 ShellAndTube::ShellAndTube(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : RatingHeat(defaults, id, store, parent, root), N("N", "Number of tubes", 1.0, "", this),
-      m("m", "Number of passes", 1.0, "", this), L("L", "Length of tubes", 1.0, "m", this),
-      de("de", "Tube external diameter", 25.0, "mm", this),
-      s("s", "Tube thickness", 2.0, "mm", this),
-      R1f("R1f", "Process side fouling thermal resistance", 0.0, "m2*K/W", this),
-      R2f("R2f", "Utility side fouling thermal resistance", 0.0, "m2*K/W", this),
-      U1("U1", "Process side heat transfer coefficient", 300.0, "W/(m2*K)", this),
-      U2("U2", "Utility side heat transfer coefficient", 1000.0, "W/(m2*K)", this),
-      h("h", "Elevation positive for ascending", 0.0, "m", this),
-      eps("eps", "Rugosity", 0.0457, "mm", this), D("D", "Shell inner diameter", 1.0, "m", this),
-      b("b", "Number of segmental baffles", 0.0, "", this),
-      c("c", "Fractional baffle cut", 0.0, "", this),
-      ns("ns", "Number of sealing strips pairs", 0.0, "", this),
-      d1("d1", "Inner diameter of inlet nozzle", 0.1, "m", this),
-      d2("d2", "Inner diameter of outlet nozzle", 0.1, "m", this),
-      di("di", "Tube internal diameter", 21.0, "mm", this),
-      At("At", "Tubes total cross-section available for fluid flow", 1.0, "m2", this),
-      km("km", "Thermal conductivity of the exchanger material", 1.0, "W/(m*K)", this),
-      Rm("Rm", "Heat transfer resistance of the exchanger material", 1.0, "m2*K/W", this),
-      theta("theta", "Angle positive for ascending", 0.0, "", this),
-      ed("ed", "Adimensional rugosity", 1e-6, "", this) {
+    : RatingHeat(defaults, id, store, parent, root) {
   constexpr const char* self = "ShellAndTube::ShellAndTube";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    for (Quantity* q : {&N, &m, &L,  &de, &s,  &R1f, &R2f, &U1, &U2, &h,     &eps, &D,
-                        &b, &c, &ns, &d1, &d2, &di,  &At,  &km, &Rm, &theta, &ed})
-      addQuantity(*q);
-  });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
@@ -109,7 +84,6 @@ Stream& requireStream(Stream* stream, const char* caller) {
     throw ErrorRunTime(caller, "the HeatTransfer unit has not been calculated");
   return *stream;
 }
-
 } // namespace
 
 Stream& ShellAndTube::in1() {

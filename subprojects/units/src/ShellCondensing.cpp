@@ -17,19 +17,9 @@ using Vurex::Utility::withCallerTrail;
 
 ShellCondensing::ShellCondensing(Defaults defaults, int id, Persistency* store, Node* parent,
                                  Node* root)
-    : ShellAndTube(defaults, id, store, parent, root),
-      Re_L2("Re_L2", "Terminal Reynolds number of the condensing film at the shell side", 1.0, "",
-            this),
-      Pr_L2("Pr_L2", "Terminal Prandtl number of the condensing film at the shell side", 1.0, "",
-            this),
-      Du_L2("Du_L2", "Dukler diagram reading", 1.0, "", this),
-      deltaP_2("deltaP_2", "Shell-side pressure drop", 0.0, "Pa", this) {
+    : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "ShellCondensing::ShellCondensing";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    for (Quantity* q : {&Re_L2, &Pr_L2, &Du_L2, &deltaP_2})
-      addQuantity(*q);
-  });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 

@@ -16,18 +16,9 @@ using Vurex::Utility::withCallerTrail;
 
 ShellSensible::ShellSensible(Defaults defaults, int id, Persistency* store, Node* parent,
                              Node* root)
-    : ShellAndTube(defaults, id, store, parent, root),
-      Re_2("Re_2", "Reynolds number at the shell side", 1.0, "", this),
-      Pr_2("Pr_2", "Prandtl number at the shell side", 1.0, "", this),
-      Pr_w2("Pr_w2", "Prandtl number at the shell side wall conditions", 1.0, "", this),
-      Nu_2("Nu_2", "Nusselt number at the shell side", 1.0, "", this),
-      deltaP_2("deltaP_2", "Shell-side pressure drop", 0.0, "Pa", this) {
+    : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "ShellSensible::ShellSensible";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    for (Quantity* q : {&Re_2, &Pr_2, &Pr_w2, &Nu_2, &deltaP_2})
-      addQuantity(*q);
-  });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 

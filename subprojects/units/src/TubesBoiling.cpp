@@ -15,42 +15,9 @@ using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
 TubesBoiling::TubesBoiling(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
-    : ShellAndTube(defaults, id, store, parent, root),
-      Re_L1("Re_L1", "Reynolds number based on liquid only flow and physical properties", 1.0, "",
-            this),
-      Pr_L1("Pr_L1", "Prandlt number based on liquid physical properties", 1.0, "", this),
-      UL1("UL1",
-          "liquid phase forced convection coefficient based on the liquid fraction of the flow",
-          1.0, "W/m2/K", this),
-      chi("chi", "mass base vapor quality", 1.0, "", this),
-      Xtt("Xtt", "Martinelli parameter", 1.0, "", this),
-      hLG("hLG", "mass base latent heat of vaporization", 0.0, "J/kg", this),
-      Bo("Bo", "Boiling number", 1.0, "", this),
-      E("E", "convection enhancement factor", 1.0, "", this),
-      S("S", "boiling suppression factor", 1.0, "", this),
-      Pr("Pr", "reduced pressure", 1.0, "", this),
-      v_V1("v_V1", "Superficial vapor velocity", 0.0, "m/s", this),
-      v_L1("v_L1", "Superficial liquid velocity", 0.0, "m/s", this),
-      Fr_V1("Fr_V1", "Froude number for the liquid in the tubes", 1.0, "", this),
-      alfa_1("alfa_1", "Vapor volume holdup fraction", 1.0, "", this),
-      UNB1("UNB1", "nucleate pool boiling coefficient", 1.0, "W/m2/K", this),
-      Re_V1("Re_V1", "Reynolds number based on vapor only flow and physical properties", 1.0, "",
-            this),
-      deltaP_A1("deltaP_A1", "Acceleration pressure drop", 0.0, "Pa", this),
-      deltaP_G1("deltaP_G1", "Gravitational pressure drop", 0.0, "Pa", this),
-      deltaP_VL1("deltaP_VL1", "Two phase pressure drop", 0.0, "Pa", this),
-      deltaP_1("deltaP_1", "Total pressure drop", 0.0, "Pa", this),
-      slip("slip", "ratio of the average vapor and liquid velocities", 1.0, "", this),
-      rho1("rho1", "Average density based on holdup", 0.0, "kg/m3", this) {
+    : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "TubesBoiling::TubesBoiling";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    for (Quantity* q :
-         {&Re_L1,     &Pr_L1,     &UL1,        &chi,      &Xtt,   &hLG,    &Bo,   &E,
-          &S,         &Pr,        &v_V1,       &v_L1,     &Fr_V1, &alfa_1, &UNB1, &Re_V1,
-          &deltaP_A1, &deltaP_G1, &deltaP_VL1, &deltaP_1, &slip,  &rho1})
-      addQuantity(*q);
-  });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 

@@ -19,27 +19,13 @@ namespace {
 
 // Outlet vapour flows below this are no vapour [kg/s].
 constexpr double vapourThreshold = 1e-5;
-
 } // namespace
 
 TubesFallingFilmBoiling::TubesFallingFilmBoiling(Defaults defaults, int id, Persistency* store,
                                                  Node* parent, Node* root)
-    : ShellAndTube(defaults, id, store, parent, root),
-      Re_L1("Re_L1", "Terminal Reynolds number of the boiling film", 1.0, "", this),
-      Pr_L1("Pr_L1", "Terminal Prandtl number of the boiling film", 1.0, "", this),
-      Ky_L1("Ky_L1", "Kunz-Yerazunis diagram reading", 1.0, "", this),
-      Re_V1("Re_V1", "Reynolds number based on vapor only flow and physical properties", 1.0, "",
-            this),
-      deltaP_A1("deltaP_A1", "Acceleration pressure drop", 0.0, "Pa", this),
-      deltaP_V1("deltaP_V1", "Vapor-phase pressure drop", 0.0, "Pa", this),
-      deltaP_1("deltaP_1", "Total pressure drop", 0.0, "Pa", this),
-      slip("slip", "ratio of the average vapor and liquid velocities", 1.0, "", this) {
+    : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "TubesFallingFilmBoiling::TubesFallingFilmBoiling";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    for (Quantity* q : {&Re_L1, &Pr_L1, &Ky_L1, &Re_V1, &deltaP_A1, &deltaP_V1, &deltaP_1, &slip})
-      addQuantity(*q);
-  });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 

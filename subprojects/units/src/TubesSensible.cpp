@@ -16,24 +16,9 @@ using Vurex::Utility::withCallerTrail;
 
 TubesSensible::TubesSensible(Defaults defaults, int id, Persistency* store, Node* parent,
                              Node* root)
-    : ShellAndTube(defaults, id, store, parent, root),
-      Re_1("Re_1", "Reynolds number", 1.0, "", this), Pr_1("Pr_1", "Prandtl number", 1.0, "", this),
-      f("f", "friction factor", 1.0, "", this), Nu_1("Nu_1", "Nusselt number", 1.0, "", this),
-      v_1("v_1", "Superficial velocity", 1.0, "m/s", this),
-      deltaP_A1("deltaP_A1", "Acceleration pressure drop", 1.0, "Pa", this),
-      deltaP_G1("deltaP_G1", "Gravitational pressure drop", 1.0, "Pa", this),
-      deltaP_F1("deltaP_F1", "Frictional pressure drop", 1.0, "Pa", this),
-      deltaP_1("deltaP_1", "Total pressure drop", 1.0, "Pa", this),
-      rho1("rho1", "Density", 1.0, "kg/m3", this),
-      correlation("correlation", "Heat transfer correlation", "PetukhovKirilov", this) {
+    : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "TubesSensible::TubesSensible";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    for (Quantity* q :
-         {&Re_1, &Pr_1, &f, &Nu_1, &v_1, &deltaP_A1, &deltaP_G1, &deltaP_F1, &deltaP_1, &rho1})
-      addQuantity(*q);
-    addString(correlation);
-  });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 

@@ -108,13 +108,14 @@ Vurex::Value& quantityAt(Object& owner, const PathParts& parts, const std::strin
   return owner.Q(parts.leaf);
 }
 
-bool isDifference(const std::string& tag) {
-  if (tag.rfind("delta", 0) == 0 || tag.rfind("Delta", 0) == 0) return true;
-  if (tag.size() > 1 && tag[0] == 'd' && std::isupper(static_cast<unsigned char>(tag[1])))
-    return true;
-  if (tag.find("pproach") != std::string::npos) return true;
-  // The balances of a unit or flowsheet: inlet minus outlet.
-  return tag == "cmdot" || tag == "cduty";
+// Whether the item a leaf names is declared to keep any sign; an element of a
+// quantity vector is not.
+bool keepsAnySign(const Object& owner, const std::string& leaf) {
+  std::string tag = leaf;
+  if (const auto element = indexed(leaf))
+    tag = element->first + "[" + std::to_string(element->second) + "]";
+  const auto item = owner.quantities().find(tag);
+  return item != owner.quantities().end() && item->second->sign() == Sign::difference;
 }
 
 bool sameDimensions(const Vurex::Value& value, const char* unit) {
@@ -149,8 +150,7 @@ std::string declaredRefusal(const Object& owner, const Vurex::Value& quantity, d
 
 void checkRange(const Object& owner, const std::string& leaf, const std::string& path,
                 const Vurex::Value& quantity, double number) {
-  const std::string tag = leaf.substr(0, leaf.find('['));
-  if (isDifference(tag)) return;
+  if (keepsAnySign(owner, leaf)) return;
   const auto outside = [&](const char* what, const char* range) {
     std::ostringstream text;
     text << path << " = " << number << ": " << what << " must be " << range;
@@ -191,7 +191,6 @@ void checkComposition(const Object& owner, const std::string& name, const std::s
   text << std::setprecision(12) << vector << " sums to " << sum << ": a composition must sum to 1";
   refuse(text.str());
 }
-
 } // namespace
 
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities) {
@@ -212,5 +211,4 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
   for (Stream* stream : touched)
     stream->totalPhase()->calculate(0);
 }
-
 } // namespace Vurex::User::detail

@@ -22,8 +22,7 @@ namespace Vurex::User::detail {
 // fractions w) given in part or whole that does not sum to 1 within 1e-9,
 // and for an absolute state outside its physical range: a temperature or
 // pressure not above zero, a negative flow of a stream or phase, an area not
-// above zero. Differences (delta..., d<upper case>..., approaches, the
-// balances) keep any sign.
+// above zero. Quantities declared as differences (Sign::difference: drops,
+// approaches, balances) keep any sign.
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities);
-
 } // namespace Vurex::User::detail

@@ -18,15 +18,6 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-constexpr const char* cmoVe =
-    "Ratio of Vapor in Enrichment section according to CMO hypothesis to feed";
-constexpr const char* cmoLe =
-    "Ratio of Liquid in Enrichment section according to CMO hypothesis to feed";
-constexpr const char* cmoVs =
-    "Ratio of Vapor in Stripping section according to CMO hypothesis to feed";
-constexpr const char* cmoLs =
-    "Ratio of Liquid in Stripping section according to CMO hypothesis to feed";
-
 // A section's settings: the column's, with its stage count, the flash units
 // as stages, the column's liquid type for the falling and vapour for the
 // rising streams, replacing what the column's own settings carry.
@@ -39,34 +30,11 @@ Defaults sectionSettings(const Defaults& defaults, const std::string& tag,
       .replaceString("typeV", "StreamVapor");
   return settings;
 }
-
 } // namespace
 
 Column::Column(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root), Q1("Q1", "Condenser heat duty", 0.0, "W", this),
-      RR("RR", "Molar reflux ratio", 2.0, "", this),
-      DF("DF", "Molar distillate to feed ratio", 0.5, "", this),
-      P1("P1", "Condenser pressure", 101325.0, "Pa", this),
-      QN("QN", "Reboiler heat duty", 0.0, "W", this),
-      BR("BR", "Solids-free molar boilup ratio", 2.0, "", this),
-      BRs("BRs", "Molar boilup ratio with solids", 2.0, "", this),
-      BF("BF", "Molar bottoms to feed ratio", 0.5, "", this),
-      consenserDeltaP("consenserDeltaP", "Condenser pressure drop", 0.0, "Pa", this),
-      columnDeltaP("columnDeltaP", "Column pressure drop", 0.0, "Pa", this),
-      Ve("Ve", cmoVe, 0.5, "", this), Le("Le", cmoLe, 0.5, "", this),
-      Vs("Vs", cmoVs, 0.5, "", this), Ls("Ls", cmoLs, 0.5, "", this),
-      alfa("alfa", "vapor fraction in feed", 0.5, "", this),
-      beta("beta", "solids1 fraction in feed", 0.5, "", this),
-      gamma("gamma", "condensate split fraction", 0.5, "", this),
-      delta("delta", "reboiler vapor fraction", 0.5, "", this),
-      condenserOption("condenserOption", "Column condenser calculation option", "RR", this),
-      reboilerOption("reboilerOption", "Column reboiler calculation option", "BR", this),
-      typeU("typeU", "the type of the vapor and condensate stream", "StreamVapor", this),
-      typeW("typeW", "the type of the condensate stream", "", this),
-      stages("stages", "total number of stages", 0, this),
-      feedStage("feedStage", "position of the feed stage", 0, this),
-      nRatings("nRatings", "Number of RatingHeat subobjects", 0, this) {
+      FlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "Column::Column";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options = " << defaults);
   withCallerTrail(self, [&] {
@@ -77,15 +45,12 @@ Column::Column(Defaults defaults, int id, Persistency* store, Node* parent, Node
     feedStage = retrieveInteger(defaults, id, store, "feedStage", 0, stages.value(), -1);
     strippingStages_ = stages.value() - feedStage.value();
     nRatings = retrieveInteger(defaults, id, store, "nRatings", -1, INT_MAX, 0);
-    typeU = retrieveString(defaults, id, store, "typeU", "StreamIdealLiquidVapor");
-    typeW = retrieveString(defaults, id, store, "typeW", "StreamLiquid");
+    typeU = retrieveString(defaults, id, store, typeU.tag(), typeU.value());
+    typeW = retrieveString(defaults, id, store, typeW.tag(), typeW.value());
     // The flash units follow the creation setting verbatim: without it the
     // type names nothing and the creation fails in the node factory.
     const std::string flash = "FlashDegasser<" + defaults.getString("typeU") + ">";
 
-    for (Quantity* q : {&Q1, &RR, &DF, &P1, &QN, &BR, &BRs, &BF, &consenserDeltaP, &columnDeltaP,
-                        &Ve, &Le, &Vs, &Ls, &alfa, &beta, &gamma, &delta})
-      addQuantity(*q);
     // The flow estimates divide by RR + BR + 1 and take RR / (1 + RR) as the
     // reflux share: a given ratio must be above 0.
     boundInput(RR, InputBounds::Range::positive,
@@ -95,15 +60,8 @@ Column::Column(Defaults defaults, int id, Persistency* store, Node* parent, Node
     addQuantities(T, "T", "Temperature profile", profile, Value(298.15, "K"));
     addQuantities(V, "V", "Vapor flow profile", profile, Value(0.0, "kmol/s"));
     addQuantities(L, "L", "Liquid flow profile", profile, Value(0.0, "kmol/s"));
-    addString(condenserOption);
-    addString(reboilerOption);
-    addString(typeU);
-    addString(typeW);
-    addInteger(stages);
-    addInteger(feedStage);
     const int n = nRatings.value();
     addStrings(embeddedTypeRatings, "embeddedTypeRatings", "type of the embedded rating", n, " ");
-    addInteger(nRatings);
     addStrings(ratingTarget, "ratingTarget", "Target of each RatingColumn subobject", n, "");
 
     if (store != nullptr) {

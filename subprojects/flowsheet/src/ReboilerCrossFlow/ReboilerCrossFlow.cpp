@@ -31,30 +31,8 @@ constexpr int preOffset = -10;
 ReboilerCrossFlow::ReboilerCrossFlow(Defaults defaults, int id, Persistency* store, Node* parent,
                                      Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      FlowSheet(defaults, id, store, parent, root), zones("zones", "Number of zones", -1, this),
-      coldP("coldP", "Pressure  at cold side exit", 0.0, "Pa", this),
-      coldAlfa("coldAlfa", "Vapor fraction at cold side exit", 0.5, "", this),
-      N("N", "Number of tubes", 1.0, "", this), L("L", "Length of tubes", 1.0, "m", this),
-      de("de", "Tube external diameter", 25.0, "mm", this),
-      s("s", "Tube thickness", 2.0, "mm", this),
-      R1f("R1f", "Process side fouling thermal resistance", 0.0, "m2*K/W", this),
-      R2f("R2f", "Utility side fouling thermal resistance", 0.0, "m2*K/W", this),
-      A("A", "Available heat transfer area", 10.0, "m2", this),
-      Areq("Areq", "Required heat transfer area", 10.0, "m2", this),
-      excessArea("excessArea", "Ratio between available and required heat transfer area", 1.0, "",
-                 this),
-      factor("factor", "Factor to multiply the inlet feed so that the heat balance holds", 1.0, "",
-             this),
-      deltaP_1("deltaP_1", "Total pressure drop", 0.0, "Pa", this),
-      duty("duty", "Duty inlet - outlet", 0.0, "W", this),
-      MTD("MTD", "Mean temperature difference obtained from linear average across zones", 0.0, "K",
-          this),
-      U("U", "Average overall heat transfer coefficient", 0.0, "W/(m2*K)", this) {
+      FlowSheet(defaults, id, store, parent, root) {
   constexpr const char* self = "ReboilerCrossFlow::ReboilerCrossFlow";
-  for (Quantity* q : {&coldP, &coldAlfa, &N, &L, &de, &s, &R1f, &R2f, &A, &Areq, &excessArea,
-                      &factor, &deltaP_1, &duty, &MTD, &U})
-    addQuantity(*q);
-  addInteger(zones);
   maxNIn = 2;
   maxNOut = 2;
   inletRequired(0);
@@ -63,7 +41,7 @@ ReboilerCrossFlow::ReboilerCrossFlow(Defaults defaults, int id, Persistency* sto
   zones = nZones_;
   zonesDouble_ = static_cast<double>(nZones_);
   addQuantities(deltaPfraction, "deltaPfraction", "fraction of total pressure drop", nZones_,
-                Value(1.0 / zonesDouble_));
+                Value(1.0 / zonesDouble_), Sign::difference);
   addQuantities(Lfraction, "Lfraction", "fraction of total length", nZones_,
                 Value(1.0 / zonesDouble_));
   if (store == nullptr) {
@@ -101,8 +79,6 @@ ReboilerCrossFlow::ReboilerCrossFlow(Defaults defaults, int id, Persistency* sto
   registerSynonym("mixture", "out1");
   registerSynonym("steam", "in2");
   registerSynonym("water", "out2");
-  for (Quantity* q : {&A, &Areq, &excessArea, &factor, &deltaP_1, &U, &MTD, &duty})
-    q->setOutput();
   boundPassedGeometry_();
 }
 

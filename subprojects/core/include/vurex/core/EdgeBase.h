@@ -49,10 +49,10 @@ class EdgeBase : public virtual Model, public Precedence, public Calculatable {
   int category() const override;
 
  protected:
-  String fromTAG_;
-  String toTAG_;
-  String fromPort_;
-  String toPort_;
-  String cutsource_;
-  String cutdest_;
+  String fromTAG_{this, "fromTAG", "Tag of source Vertex", "source"};
+  String toTAG_{this, "toTAG", "Tag of destination Vertex", "sink"};
+  String fromPort_{this, "fromPort", "Tag of port description for source", "out"};
+  String toPort_{this, "toPort", "Tag of port description for destination", "in"};
+  String cutsource_{this, "cutsource", "TAG of source of cut stream", ""};
+  String cutdest_{this, "cutdest", "TAG of dest of cut stream", ""};
 };

@@ -158,9 +158,9 @@ class Model : public Object {
                                      const std::string& image, double width, double height);
 
  protected:
-  Integer nCalculations_;
-  StringVector errors_;
-  StringVector warnings_;
+  Integer nCalculations_{this, "nCalculations", "Number of times the model has been calculated", 0};
+  StringVector errors_{this, "errors", "Errors from the last computation", 0, ""};
+  StringVector warnings_{this, "warnings", "Warnings from the last computation", 0, ""};
 
  private:
   double calculationTime_ = 0.0; // s

@@ -138,9 +138,13 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
 
   // Balance variables, inlet minus outlet (mdotin and mdotout: the inlet and
   // outlet totals), registered in this order.
-  Quantity cmdot_;
-  Quantity mdotin_;
-  Quantity mdotout_;
-  Quantity cduty_;
+  Quantity cmdot_{
+      this,         "cmdot",         "Cumulative mass flow inlet minus outlet", 1.0, "kg/s",
+      Role::output, Sign::difference};
+  Quantity mdotin_{this, "mdotin", "inlet mass flow", 1.0, "kg/s"};
+  Quantity mdotout_{this, "mdotout", "outlet mass flow", 1.0, "kg/s"};
+  Quantity cduty_{
+      this,         "cduty",         "Cumulative enthalpy flow inlet minus outlet", 1.0, "W",
+      Role::output, Sign::difference};
   std::vector<Quantity> mdotcomps_; // one per component [kg/h]
 };

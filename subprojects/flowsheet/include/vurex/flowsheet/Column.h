@@ -72,24 +72,46 @@ class Column : public FlowSheet {
   const std::vector<RatingColumn*>& ratings() const { return ratings_; }
 
   // --- quantities, in the order of registration ----------------------------------------
-  Quantity Q1;              // "Q1": condenser duty [W]
-  Quantity RR;              // "RR": molar reflux ratio [-]
-  Quantity DF;              // "DF": distillate to feed [-]
-  Quantity P1;              // "P1": condenser pressure [Pa]
-  Quantity QN;              // "QN": reboiler duty [W]
-  Quantity BR;              // "BR": solids-free boil-up ratio [-]
-  Quantity BRs;             // "BRs": boil-up over bottoms [-]
-  Quantity BF;              // "BF": bottoms to feed [-]
-  Quantity consenserDeltaP; // "consenserDeltaP": condenser pressure drop [Pa]
-  Quantity columnDeltaP;    // "columnDeltaP": top to bottom stage [Pa]
-  Quantity Ve;              // "Ve": CMO enrichment vapour to feed [-]
-  Quantity Le;              // "Le": CMO enrichment liquid to feed [-]
-  Quantity Vs;              // "Vs": CMO stripping vapour to feed [-]
-  Quantity Ls;              // "Ls": CMO stripping liquid to feed [-]
-  Quantity alfa;            // "alfa": vapour fraction of the flashed feed [-]
-  Quantity beta;            // "beta": solid1 fraction of the feed [-]
-  Quantity gamma;           // "gamma": condensate share returned as reflux [-]
-  Quantity delta;           // "delta": reboiler vapour fraction [-]
+  // condenser duty [W]
+  Quantity Q1{this, "Q1", "Condenser heat duty", 0.0, "W"};
+  // molar reflux ratio [-]
+  Quantity RR{this, "RR", "Molar reflux ratio", 2.0, ""};
+  // distillate to feed [-]
+  Quantity DF{this, "DF", "Molar distillate to feed ratio", 0.5, ""};
+  // condenser pressure [Pa]
+  Quantity P1{this, "P1", "Condenser pressure", 101325.0, "Pa"};
+  // reboiler duty [W]
+  Quantity QN{this, "QN", "Reboiler heat duty", 0.0, "W"};
+  // solids-free boil-up ratio [-]
+  Quantity BR{this, "BR", "Solids-free molar boilup ratio", 2.0, ""};
+  // boil-up over bottoms [-]
+  Quantity BRs{this, "BRs", "Molar boilup ratio with solids", 2.0, ""};
+  // bottoms to feed [-]
+  Quantity BF{this, "BF", "Molar bottoms to feed ratio", 0.5, ""};
+  // condenser pressure drop [Pa]
+  Quantity consenserDeltaP{this, "consenserDeltaP", "Condenser pressure drop", 0.0, "Pa"};
+  // top to bottom stage [Pa]
+  Quantity columnDeltaP{this, "columnDeltaP", "Column pressure drop", 0.0, "Pa"};
+  // CMO enrichment vapour to feed [-]
+  Quantity Ve{this, "Ve",
+              "Ratio of Vapor in Enrichment section according to CMO hypothesis to feed", 0.5, ""};
+  // CMO enrichment liquid to feed [-]
+  Quantity Le{this, "Le",
+              "Ratio of Liquid in Enrichment section according to CMO hypothesis to feed", 0.5, ""};
+  // CMO stripping vapour to feed [-]
+  Quantity Vs{this, "Vs", "Ratio of Vapor in Stripping section according to CMO hypothesis to feed",
+              0.5, ""};
+  // CMO stripping liquid to feed [-]
+  Quantity Ls{this, "Ls",
+              "Ratio of Liquid in Stripping section according to CMO hypothesis to feed", 0.5, ""};
+  // vapour fraction of the flashed feed [-]
+  Quantity alfa{this, "alfa", "vapor fraction in feed", 0.5, ""};
+  // solid1 fraction of the feed [-]
+  Quantity beta{this, "beta", "solids1 fraction in feed", 0.5, ""};
+  // condensate share returned as reflux [-]
+  Quantity gamma{this, "gamma", "condensate split fraction", 0.5, ""};
+  // reboiler vapour fraction [-]
+  Quantity delta{this, "delta", "reboiler vapor fraction", 0.5, "", Role::none, Sign::difference};
 
   // Profiles of stages + 2 elements: 0 the condenser, 1 ... stages the stages
   // from the top, stages + 1 the reboiler.
@@ -97,15 +119,21 @@ class Column : public FlowSheet {
   std::vector<Quantity> V; // "V[k]" [kmol/s]
   std::vector<Quantity> L; // "L[k]" [kmol/s]
 
-  String condenserOption;                  // "condenserOption": "Q1", "RR" or "DF"
-  String reboilerOption;                   // "reboilerOption": "QN", "BR" or "BF"
-  String typeU;                            // "typeU": feed stream type
-  String typeW;                            // "typeW": liquid stream type
-  Integer stages;                          // "stages"
-  Integer feedStage;                       // "feedStage": stages of the enrichment section
+  // "Q1", "RR" or "DF"
+  String condenserOption{this, "condenserOption", "Column condenser calculation option", "RR"};
+  // "QN", "BR" or "BF"
+  String reboilerOption{this, "reboilerOption", "Column reboiler calculation option", "BR"};
+  // feed stream type
+  String typeU{this, "typeU", "the type of the vapor and condensate stream",
+               "StreamIdealLiquidVapor"};
+  // liquid stream type
+  String typeW{this, "typeW", "the type of the condensate stream", "StreamLiquid"};
+  Integer stages{this, "stages", "total number of stages", 0};
+  // stages of the enrichment section
+  Integer feedStage{this, "feedStage", "position of the feed stage", 0};
   std::vector<String> embeddedTypeRatings; // "embeddedTypeRatings[i]"
-  Integer nRatings;                        // "nRatings"
-  std::vector<String> ratingTarget;        // "ratingTarget[i]": "ENRICH" or "STRIP"
+  Integer nRatings{this, "nRatings", "Number of RatingHeat subobjects", 0};
+  std::vector<String> ratingTarget; // "ratingTarget[i]": "ENRICH" or "STRIP"
 
  private:
   // First sequential pass of a pristine column: every torn stream and the

@@ -49,5 +49,6 @@ class Decanter : public FlowSheet {
   Location locationFromPort(const std::string& port) const override;
 
   // --- value items ------------------------------------------------------------------------------
-  Quantity xH2O; // "xH2O": water mole fraction wanted in the light liquid [-]
+  // water mole fraction wanted in the light liquid [-]
+  Quantity xH2O{this, "xH2O", "Molar fraction of water in the light phase", 0.01, ""};
 };

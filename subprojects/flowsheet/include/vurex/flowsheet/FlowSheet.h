@@ -144,10 +144,14 @@ class FlowSheet : public virtual VertexBase,
   bool isDag();
 
   // --- value items ----------------------------------------------------------------------
-  IntegerVector enableAssignment; // "enableAssignment": 1 = assignment enabled
-  Integer NITER;                  // "NITER": -1 until solved
-  Quantity seqTol;                // "seqTol": sequential tolerance
-  Quantity seqErr;                // "seqErr": current sequential error
+  // 1 = assignment enabled
+  IntegerVector enableAssignment{this, "enableAssignment", "Enable Assignment", 0, 1};
+  // -1 until solved
+  Integer NITER{this, "NITER", "Number of iterations for flowsheet cuts convergence", -1};
+  // sequential tolerance
+  Quantity seqTol{this, "seqTol", "Tolerance for sequential modular mode", 1e-6, ""};
+  // current sequential error
+  Quantity seqErr{this, "seqErr", "Current error for sequential modular mode", 1e-6, ""};
 
  protected:
   // The graph bookkeeping, the solver and the external connection maps.

@@ -50,9 +50,14 @@ class LiquidRingVacuumPump : public FlowSheet {
   bool supportsSimultaneous() const override; // false
 
   // --- value items ------------------------------------------------------------------------------
-  Quantity P;     // "P": discharge pressure [Pa]
-  Quantity T;     // "T": ring liquid temperature [K]
-  Quantity purge; // "purge": share of the ring liquid purged [-]
-  Quantity cr;    // "cr": compression ratio [-]
-  Quantity We;    // "We": total electrical power [W]
+  // discharge pressure [Pa]
+  Quantity P{this, "P", "Discharge pressure", 101325.0, "Pa", Role::input};
+  // ring liquid temperature [K]
+  Quantity T{this, "T", "Liquid ring temperature", 278.15, "K", Role::input};
+  // share of the ring liquid purged [-]
+  Quantity purge{this, "purge", "Fraction of liquid ring circulation purged", 0.1, "", Role::input};
+  // compression ratio [-]
+  Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
+  // total electrical power [W]
+  Quantity We{this, "We", "Total electrical power", 0.0, "W", Role::output};
 };

@@ -43,14 +43,22 @@ class MultiCompressorIntercooled : public MultiStageOneTwo {
   void setup() override;
 
   // --- quantities, in the order of declaration -----------------------------------------
-  Quantity T;     // "T": intercooler temperature [K]
-  Quantity P;     // "P": discharge pressure [Pa]
-  Quantity We;    // "We": total electrical power [W]
-  Quantity duty;  // "duty": sum of the intercooler duties [W]
-  Quantity cr;    // "cr": overall compression ratio [-]
-  Quantity theta; // "theta": isentropic yield of every stage [-]
-  Quantity etaM;  // "etaM": mechanical efficiency of every stage [-]
-  Quantity etaE;  // "etaE": electrical efficiency of every stage [-]
+  // intercooler temperature [K]
+  Quantity T{this, "T", "Intercooler temperature", 373.15, "K"};
+  // discharge pressure [Pa]
+  Quantity P{this, "P", "Discharge pressure", 10.0, "barg"};
+  // total electrical power [W]
+  Quantity We{this, "We", "Total electrical power requirement", 0.0, "W"};
+  // sum of the intercooler duties [W]
+  Quantity duty{this, "duty", "Sum of intercooler duties", 0.0, "W"};
+  // overall compression ratio [-]
+  Quantity cr{this, "cr", "Compression ratio", 1.0, ""};
+  // isentropic yield of every stage [-]
+  Quantity theta{this, "theta", "Isentropic yield of all stages", 1.0, ""};
+  // mechanical efficiency of every stage [-]
+  Quantity etaM{this, "etaM", "Mechanical efficiency of all stages", 0.9, ""};
+  // electrical efficiency of every stage [-]
+  Quantity etaE{this, "etaE", "Electrical efficiency of all stages", 0.9, ""};
 };
 
 extern template class MultiCompressorIntercooled<1>;

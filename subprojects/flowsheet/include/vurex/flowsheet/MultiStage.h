@@ -63,14 +63,23 @@ class MultiStage : public FlowSheet {
 
   // --- value items, in the order of declaration ----------------------------------------
   std::vector<Quantity> deltaP; // "deltaP[j]": pressure spread of couple j [Pa]
-  Integer nStage;               // "nStage"
-  Integer nStreams;             // "nStreams"
-  Integer referenceStream;      // "referenceStream": the couple never cut
-  std::vector<String> option;   // "option[j]": "topbottom" or "bottomtop"
-  String pressureoption;        // "pressureoption": stored only
-  String typeT;                 // "typeT": stage type
-  String typeU;                 // "typeU": stream type of "topbottom" couples
-  String typeV;                 // "typeV": stream type of "bottomtop" couples
+  Integer nStage{this, "nStage", "Number of stages", 0};
+  Integer nStreams{this, "nStreams", "Number of stream couples connected", 0};
+  // the couple never cut
+  Integer referenceStream{this, "referenceStream", "Reference stream will not be cut", -1};
+  std::vector<String> option; // "option[j]": "topbottom" or "bottomtop"
+  // stored only
+  String pressureoption{this, "pressureoption",
+                        "Mechanical equilibrium setting equilibrium or separate", "equilibrium"};
+  // stage type
+  String typeT{this, "typeT", "the type of the model which sits on the Vertexes",
+               "FlashDegasser<StreamIdealLiquidVapor>"};
+  // stream type of "topbottom" couples
+  String typeU{this, "typeU", "the type of the model which sits on the top bottom Edges",
+               "StreamIdealLiquidVapor"};
+  // stream type of "bottomtop" couples
+  String typeV{this, "typeV", "the type of the model which sits on the bottom top Edges",
+               "StreamLiquid"};
 
  private:
   // Whether couple j runs from the top down; ErrorBrowsing from `caller`

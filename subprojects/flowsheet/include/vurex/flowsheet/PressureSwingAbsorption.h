@@ -50,7 +50,10 @@ class PressureSwingAbsorption : public FlowSheet {
   Location locationFromPort(const std::string& port) const override;
 
   // --- value items ------------------------------------------------------------------------------
-  Quantity recovery; // "recovery": share of the feed's hydrogen in the product [-]
-  Quantity purity;   // "purity": hydrogen mole fraction of the product [-]
-  String option;     // "option": "calculated" or "fixed" recovery
+  // share of the feed's hydrogen in the product [-]
+  Quantity recovery{this, "recovery", "H2 recovery", 0.7, ""};
+  // hydrogen mole fraction of the product [-]
+  Quantity purity{this, "purity", "H2 purity", 0.99999, ""};
+  // "calculated" or "fixed" recovery
+  String option{this, "option", "Recovery mode", "calculated"};
 };

@@ -37,10 +37,18 @@ class RatingColumnTraySieve : public RatingColumnTray {
   void judge();
 
   // --- quantities, in the order of registration (all outputs) ---------------------------
-  Quantity FLG;     // "FLG": flow parameter [-]
-  Quantity Un;      // "Un": gas velocity over the active area [m/s]
-  Quantity Unflood; // "Unflood": gas velocity at flood [m/s]
-  Quantity Unweep;  // "Unweep": gas velocity at weeping [m/s]
-  Quantity FA;      // "FA": flooding approach [-]
-  Quantity WA;      // "WA": weeping approach [-]
+  // flow parameter [-]
+  Quantity FLG{this, "FLG", "Flow parameter", 0.0, "", Role::output};
+  // gas velocity over the active area [m/s]
+  Quantity Un{this, "Un",  "Linear gas velocity based on active cross sectional area",
+              0.0,  "m/s", Role::output};
+  // gas velocity at flood [m/s]
+  Quantity Unflood{this, "Unflood", "Linear gas velocity at flood", 0.0, "m/s", Role::output};
+  // gas velocity at weeping [m/s]
+  Quantity Unweep{this, "Unweep", "Linear gas velocity at gas maldistribution or weeping condition",
+                  0.0,  "m/s",    Role::output};
+  // flooding approach [-]
+  Quantity FA{this, "FA", "Flooding approach", 0.0, "", Role::output};
+  // weeping approach [-]
+  Quantity WA{this, "WA", "Weeping approach", 0.0, "", Role::output};
 };

@@ -7,6 +7,11 @@
 // QuantityVector / QuantityMatrix: named vectors of dimensioned values with
 // their own input and output flags; a matrix keeps its elements by columns,
 // element (row, column) at index row + column * rows.
+//
+// A class declares each of its quantities once, as a member initialised with
+// its owner first:
+//   Quantity T{this, "T", "Temperature", 298.15, "K", Role::output};
+// which registers the item with the owner (table Q) and sets its flags.
 
 #include <cstddef>
 #include <string>
@@ -15,8 +20,26 @@
 #include "vurex/persistency/TypeVector.h"
 #include "vurex/value/Value.h"
 
+class Object;
+
+// What a declared value is to a calculation: set by the user (input), a
+// result shown to the user (output), or neither.
+enum class Role { none, input, output };
+
+// Whether a number set by the user must lie in the physical range of its
+// dimension (a temperature, pressure or area above zero, a flow of material
+// not below zero): `absolute` items must, `difference` items (drops, rises,
+// approaches, balances) keep any sign.
+enum class Sign { absolute, difference };
+
 class Quantity : public Item, public Vurex::Value {
  public:
+  // The declaration of a member of `owner`: `value` given in `unit`, with its
+  // role and sign; registered with the owner at once.
+  Quantity(Object* owner, const std::string& tag, const std::string& description, double value,
+           std::string_view unit, Role role = Role::none, Sign sign = Sign::absolute);
+  Quantity(Object* owner, const std::string& tag, const std::string& description, double value,
+           const UnitArray& units, Role role = Role::none, Sign sign = Sign::absolute);
   // `value` given in `unit`, held in SI (an unknown unit raises the unit
   // engine's error).
   Quantity(const std::string& tag, const std::string& description, double value,
@@ -37,6 +60,15 @@ class Quantity : public Item, public Vurex::Value {
   using Vurex::Value::operator=;
 
   const std::string& type() const override;
+
+  Sign sign() const { return sign_; }
+
+ private:
+  friend class Object; // declares the sign of the items of addQuantities
+
+  void declare_(Object& owner, Role role, Sign sign);
+
+  Sign sign_ = Sign::absolute;
 };
 
 extern template class TypeVector<Vurex::Value>;

@@ -2,12 +2,18 @@
 // Named values of a model: Type<T> is an Item holding one value of type T;
 // String and Integer are its two plain instances. Vectors of them are in
 // TypeVector.h, quantities in Quantity.h.
+//
+// A class declares each of its integers and texts once, as a member
+// initialised with its owner first, which registers it with the owner:
+//   String option{this, "option", "pressure option", "P"};
 
 #include <iosfwd>
 #include <string>
 #include <utility>
 
 #include "vurex/persistency/Item.h"
+
+class Object;
 
 template <class T>
 class Type : public Item {
@@ -28,6 +34,9 @@ class Type : public Item {
 
 class String : public Type<std::string> {
  public:
+  // The declaration of a member of `owner` (table S).
+  String(Object* owner, const std::string& tag, const std::string& description,
+         const std::string& value);
   String(const std::string& tag, const std::string& description, const std::string& value,
          Persistent* parent);
   String& operator=(const std::string& value);
@@ -39,6 +48,8 @@ class String : public Type<std::string> {
 
 class Integer : public Type<int> {
  public:
+  // The declaration of a member of `owner` (table I).
+  Integer(Object* owner, const std::string& tag, const std::string& description, int value);
   Integer(const std::string& tag, const std::string& description, int value, Persistent* parent);
   Integer& operator=(int value);
   Integer& operator+=(int value);

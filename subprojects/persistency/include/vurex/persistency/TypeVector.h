@@ -45,6 +45,9 @@ class StringVector : public TypeVector<std::string> {
  public:
   StringVector(const std::string& tag, const std::string& description, int count,
                const std::string& value, Persistent* parent);
+  // The declaration of a member of `owner` (table SV).
+  StringVector(Object* owner, const std::string& tag, const std::string& description, int count,
+               const std::string& value);
   const std::string& type() const override;
 };
 
@@ -52,6 +55,9 @@ class IntegerVector : public TypeVector<int> {
  public:
   IntegerVector(const std::string& tag, const std::string& description, int count, int value,
                 Persistent* parent);
+  // The declaration of a member of `owner` (table IV).
+  IntegerVector(Object* owner, const std::string& tag, const std::string& description, int count,
+                int value);
   const std::string& type() const override;
   // "[1, 2, 3]": the numbers without quotes.
   std::ostream& print(std::ostream& out) const override;

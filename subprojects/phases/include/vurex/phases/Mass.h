@@ -109,8 +109,10 @@ class Mass : public Model {
   void addVariables();
 
   // --- the quantities -----------------------------------------------------------
-  Quantity fraction;               // "fraction", adimensional
-  Quantity mdot;                   // "mdot", kg/s
+  // , adimensional
+  Quantity fraction{this, "fraction", "phase fraction", 1.0, "", Role::output};
+  // , kg/s
+  Quantity mdot{this, "mdot", "mass flow", 10000.0, "kg/h", Role::output};
   std::vector<Quantity> w;         // "w[i]", adimensional
   std::vector<Quantity> mdotcomps; // "mdotcomps[i]", kg/s
 
@@ -138,5 +140,4 @@ class Mass : public Model {
 // The flow-only mode of the same basis: Mx, Mw, M give M; Nx, Nw, N give N.
 // ErrorSmartEnum "massbalance" (from "Phase::flowonly") outside 1..6.
 Vurex::Utility::MassBalanceMode flowonly(Vurex::Utility::MassBalanceMode mode);
-
 } // namespace Phase

@@ -75,8 +75,10 @@ class MassMolar : public Mass {
   Vurex::Value& mwx();
 
   // --- the quantities -----------------------------------------------------------
-  Quantity AMW;                    // "AMW", kg/kmol
-  Quantity ndot;                   // "ndot", kmol/s
+  // , kg/kmol
+  Quantity AMW{this, "AMW", "Average molecular weight", 18.0, "kg/kmol"};
+  // , kmol/s
+  Quantity ndot{this, "ndot", "Molar flow", 555.5555555555555, "kmol/h"};
   std::vector<Quantity> x;         // "x[i]", adimensional
   std::vector<Quantity> ndotcomps; // "ndotcomps[i]", kmol/s
 
@@ -99,5 +101,4 @@ class MassMolar : public Mass {
   // x = ndotcomps / ndot, 0 with no molar flow.
   void xFromFlows_();
 };
-
 } // namespace Phase

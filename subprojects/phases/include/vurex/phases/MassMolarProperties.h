@@ -61,16 +61,26 @@ class MassMolarProperties : public MassMolar {
   void prandtl(const Vurex::Value& P, const Vurex::Value& T, Vurex::Value& result);
 
   // --- the quantities -----------------------------------------------------------
-  Quantity vdot; // "vdot", m3/s
-  Quantity v;    // "v", m3/kmol
-  Quantity rho;  // "rho", kg/m3
-  Quantity h;    // "h", J/kg
-  Quantity H;    // "H", J/kmol
-  Quantity cp;   // "cp", J/(kg*K)
-  Quantity Cp;   // "Cp", J/(kmol*K)
-  Quantity s;    // "s", J/(kg*K)
-  Quantity S;    // "S", J/(kmol*K)
-  Quantity g;    // "g", J/kg
+  // , m3/s
+  Quantity vdot{this, "vdot", "Volume flow", 10.0, "m3/h"};
+  // , m3/kmol
+  Quantity v{this, "v", "Molar volume", 0.018, "m3/kmol"};
+  // , kg/m3
+  Quantity rho{this, "rho", "Mass Density", 1000.0, "kg/m3"};
+  // , J/kg
+  Quantity h{this, "h", "Specific Enthalpy by mass", 18.0, "J/kg"};
+  // , J/kmol
+  Quantity H{this, "H", "Specific Enthalpy by moles", 1.0, "J/kmol"};
+  // , J/(kg*K)
+  Quantity cp{this, "cp", "Specific Heat by mass", 4186.8, "J/kg/K"};
+  // , J/(kmol*K)
+  Quantity Cp{this, "Cp", "Specific Heat by moles", 4186.8 / 18.0, "J/kmol/K"};
+  // , J/(kg*K)
+  Quantity s{this, "s", "Specific Entropy by mass", 0.0, "J/kg/K"};
+  // , J/(kmol*K)
+  Quantity S{this, "S", "Specific Entropy by moles", 0.0, "J/kmol/K"};
+  // , J/kg
+  Quantity g{this, "g", "Specific Gibbs free energy by mass", 0.0, "J/kg"};
 
  private:
   // vdot = mdot / rho, or cleared when rho is 0.
@@ -78,5 +88,4 @@ class MassMolarProperties : public MassMolar {
   // h = H / AMW and s = S / AMW, or both cleared when AMW is not positive.
   void updateMassSpecific_();
 };
-
 } // namespace Phase

@@ -66,7 +66,8 @@ class PhaseGeneric : public Phase::Generic {
   Phase::Mass& operator=(const Phase::Mass& other) override;
 
   // --- option -------------------------------------------------------------------------
-  String typeP; // "typeP": the phase type's name
+  // the phase type's name
+  String typeP{this, "typeP", "the phase type", "liquid"};
 };
 
 // ---- the instances of the phases library ---------------------------------------------

@@ -27,7 +27,8 @@ class PhaseSimple : public Phase::Mass {
   Phase::Mass& operator=(Phase::Mass&& other) override;
   Phase::Mass& operator=(const Phase::Mass& other) override;
 
-  String typeP; // "typeP": the phase type's name
+  // the phase type's name
+  String typeP{this, "typeP", "the phase type", "vapor"};
 };
 
 class PhaseSimpleTotal : public Phase::Mass, public Phase::Total {

@@ -172,11 +172,15 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   void registerItems();
 
   // --- value items ----------------------------------------------------------------------
-  Quantity temperature; // "T", K, output
-  Quantity pressure;    // "P", Pa, output
-  Integer niterFlash;   // "NITER_NLEFlash"
-  String flowoption;    // "flowoption": a MassBalanceMode name
-  String flashoption;   // "flashoption": a FlashMode name
+  // , K, output
+  Quantity temperature{this, "T", "Temperature", 298.15, "K", Role::output};
+  // , Pa, output
+  Quantity pressure{this, "P", "Pressure", 101325.0, "Pa", Role::output};
+  Integer niterFlash{this, "NITER_NLEFlash", "Number of iterations for Flash", -1};
+  // a MassBalanceMode name
+  String flowoption{this, "flowoption", "Feed stream flow configuration", "Nx"};
+  // a FlashMode name
+  String flashoption{this, "flashoption", "Feed stream Flash configuration", "PT"};
 
  protected:
   // --- what the concrete constructors call ------------------------------------------------

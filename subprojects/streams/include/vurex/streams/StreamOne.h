@@ -56,7 +56,8 @@ class StreamOne : public Stream, public Flash {
   Phase::Generic& phase() const { return *phase_; }
 
   // --- option ---------------------------------------------------------------------
-  String embeddedTypePhase; // "embeddedTypePhase": the phase's registered type
+  // the phase's registered type
+  String embeddedTypePhase{this, "embeddedTypePhase", "Type of the embedded phase", " "};
 
  protected:
   // An equation-of-state phase whose answer failed its verdict, at a set

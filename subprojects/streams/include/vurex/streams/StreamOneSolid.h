@@ -70,7 +70,8 @@ class StreamOneSolid : public Stream, public Flash {
   Phase::Generic& solidPhase() const { return *solid_; }
 
   // --- option ---------------------------------------------------------------------
-  String embeddedTypePhase; // "embeddedTypePhase": the fluid phase's registered type
+  // the fluid phase's registered type
+  String embeddedTypePhase{this, "embeddedTypePhase", "Type of the embedded fluid phase", " "};
 
  private:
   // Views of the child phases, not owned.

@@ -73,26 +73,49 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   const Stream* isentropic() const { return isentropic_.get(); }
 
   // --- quantities, in the order of registration ----------------------------------------
-  Quantity T;               // "T": outlet temperature [K]
-  Quantity P;               // "P": outlet pressure [Pa]
-  Quantity deltaP;          // "deltaP": pressure drop, negative for a rise [Pa]
-  Quantity alfa;            // "alfa": molar vapour fraction of the outlet [-]
-  Quantity duty;            // "duty": enthalpy flow in - out [W]
-  Quantity deltas;          // "deltas": entropy flow in - out [W/K]
-  Quantity flowcoefficient; // "flowcoefficient": deltaP / vdot^2 [kg/m7]
-  Quantity deltaPMax;       // "deltaPMax": the lowest inlet pressure [Pa]
-  Quantity beta;            // "beta": share of deltaPMax where clipping starts [-]
-  Quantity Tavg;            // "Tavg": mass-weighted mean inlet temperature [K]
-  Integer NITER;            // "NITER": not used by the calculation
-  String option;            // "option": "P" or "D"
-  Quantity cr;              // "cr": compression ratio [-]
-  Quantity theta;           // "theta": isentropic efficiency [-]
-  Quantity Wfis;            // "Wfis": isentropic fluid power [W]
-  Quantity Wf;              // "Wf": fluid power [W]
-  Quantity Wm;              // "Wm": shaft power [W]
-  Quantity etaM;            // "etaM": mechanical efficiency [-]
-  Quantity etaE;            // "etaE": electrical efficiency [-]
-  Quantity Tis;             // "Tis": isentropic outlet temperature [K]
+  // outlet temperature [K]
+  Quantity T{this, "T", "Temperature", 298.15, "K", Role::output};
+  // outlet pressure [Pa]
+  Quantity P{this, "P", "Pressure", 101325.0, "Pa", Role::output};
+  // pressure drop, negative for a rise [Pa]
+  Quantity deltaP{this, "deltaP", "Pressure drop", 0.0, "Pa", Role::output, Sign::difference};
+  // molar vapour fraction of the outlet [-]
+  Quantity alfa{this, "alfa", "Molar vapor fraction", 0.5, ""};
+  // enthalpy flow in - out [W]
+  Quantity duty{this, "duty", "Duty inlet - outlet", 0.0, "W", Role::output};
+  // entropy flow in - out [W/K]
+  Quantity deltas{this, "deltas", "Entropy power", 0.0, "W/K", Role::none, Sign::difference};
+  // deltaP / vdot^2 [kg/m7]
+  Quantity flowcoefficient{this, "flowcoefficient", "Flow coefficient", 1000.0, "kg/m7"};
+  // the lowest inlet pressure [Pa]
+  Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
+                     Role::none, Sign::difference};
+  // share of deltaPMax where clipping starts [-]
+  Quantity beta{this, "beta",
+                "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
+                0.9, ""};
+  // mass-weighted mean inlet temperature [K]
+  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
+  // not used by the calculation
+  Integer NITER{this, "NITER", "Number of iterations", -1};
+  // "P" or "D"
+  String option{this, "option", "pressure option", "P"};
+  // compression ratio [-]
+  Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
+  // isentropic efficiency [-]
+  Quantity theta{this, "theta", "Isentropic yield", 1.0, "", Role::input};
+  // isentropic fluid power [W]
+  Quantity Wfis{this, "Wfis", "Isentropic fluid power", 0.0, "W", Role::output};
+  // fluid power [W]
+  Quantity Wf{this, "Wf", "Fluid power", 0.0, "W", Role::output};
+  // shaft power [W]
+  Quantity Wm{this, "Wm", "Shaft power", 0.0, "W", Role::output};
+  // mechanical efficiency [-]
+  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::input};
+  // electrical efficiency [-]
+  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, "", Role::input};
+  // isentropic outlet temperature [K]
+  Quantity Tis{this, "Tis", "Isentropic outlet temperature", 298.15, "K", Role::output};
 
  private:
   // myout_ := out1 as a stream with molar properties (ErrorDynamicCast under

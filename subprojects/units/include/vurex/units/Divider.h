@@ -39,5 +39,5 @@ class Divider : public Connectivity {
   std::vector<Vurex::Value> fractions() const;
 
   std::vector<Quantity> outSplit; // "outSplit[i]": split fraction to outlet i [-]
-  Integer nOutlets;               // "nOutlets"
+  Integer nOutlets{this, "nOutlets", "Number of streams connected at outlet", 0};
 };

@@ -25,8 +25,12 @@ class ElectricalConsumption : public virtual Model {
   // undefined" is recorded on the unit.
   void calculateElectricalConsumption();
 
-  Quantity cosphi; // "cosphi": power factor
-  Quantity We;     // "We": electrical power, W
-  Quantity V;      // "V": voltage, V
-  Quantity i;      // "i": current, A
+  // power factor
+  Quantity cosphi{this, "cosphi", "cosine of phi", 0.9, "", Role::input};
+  // electrical power, W
+  Quantity We{this, "We", "Electrical power", 1.0, "W", Role::input};
+  // voltage, V
+  Quantity V{this, "V", "Voltage", 380.0, "V", Role::input};
+  // current, A
+  Quantity i{this, "i", "Current", 0.0, "A", Role::output};
 };

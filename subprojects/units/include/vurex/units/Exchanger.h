@@ -115,30 +115,84 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   void computeReactionEquilibria_();
 
   // --- quantities -------------------------------------------------------------------------
-  Quantity coldT, coldP, hotT, hotP;         // outlet temperatures [K], pressures [Pa]
-  Quantity dutyhot, dutycold, heat_losses;   // [W]
-  Quantity eta;                              // dutycold / dutyhot [-]
-  Quantity U;                                // [W/(m2*K)]
-  Quantity Ft;                               // MTD correction [-]
-  Quantity A;                                // [m2]
-  Quantity deltaTcold, deltaThot;            // outlet - inlet [K]
-  Quantity deltaPhot, deltaPcold;            // [Pa]
-  Quantity MTD;                              // [K]
-  Quantity deltaTcoldApproach;               // [K]
-  Quantity deltaThotApproach;                // [K]
-  Quantity coldhfluxin, hothfluxin;          // inlet enthalpy flows [W]
-  Quantity coldflowcoefficient;              // [kg/m7]
-  Quantity hotflowcoefficient;               // [kg/m7]
-  Quantity deltaPcoldMax, deltaPhotMax;      // the inlet pressures [Pa]
-  Quantity beta;                             // [-]
-  Quantity maxduty;                          // [W], given in kW
-  String option;                             // "UA", "Thot", "Tcold"
-  String hotoption, coldoption;              // pressure options
-  String hotflowoption, coldflowoption;      // "forward", "backward", "mixed"
-  String MTDoption;                          // as calculateAverage
-  Integer NITER_Exchanger;                   // -1 until the first solution
-  Integer nReactions;                        //
-  Integer nreactionEquilibriums;             //
+  // outlet temperatures [K], pressures [Pa]
+  Quantity coldT{this, "coldT", "Temperature of cold outlet stream", 298.15, "K", Role::output};
+  Quantity coldP{this, "coldP", "Pressure of cold outlet stream", 101325.0, "Pa", Role::output};
+  Quantity hotT{this, "hotT", "Temperature of hot outlet stream", 298.15, "K", Role::output};
+  Quantity hotP{this, "hotP", "Pressure of hot outlet stream", 101325.0, "Pa", Role::output};
+  // [W]
+  Quantity dutyhot{this, "dutyhot", "Hot side duty absolute value", 0.0, "W", Role::output};
+  Quantity dutycold{this, "dutycold", "Cold side duty absolute value", 0.0, "W"};
+  Quantity heat_losses{this, "heat_losses", "Heat losses to environment dutyhot minus dutycold",
+                       0.0,  "W",           Role::output};
+  // dutycold / dutyhot [-]
+  Quantity eta{this, "eta", "Heat transfer efficiency dutycold divided by dutyhot", 1.0, ""};
+  // [W/(m2*K)]
+  Quantity U{this, "U", "Overall heat transfer coefficient in terms of dutyhot", 100.0, "W/(m2*K)"};
+  // MTD correction [-]
+  Quantity Ft{this, "Ft", "MTD correction factor", 1.0, ""};
+  // [m2]
+  Quantity A{this, "A", "Heat transfer area", 10.0, "m2", Role::output};
+  // outlet - inlet [K]
+  Quantity deltaTcold{
+      this,         "deltaTcold",    "Temperature difference for cold stream", 0.0, "K",
+      Role::output, Sign::difference};
+  Quantity deltaThot{
+      this,         "deltaThot",     "Temperature difference for hot stream", 0.0, "K",
+      Role::output, Sign::difference};
+  // [Pa]
+  Quantity deltaPhot{this,         "deltaPhot",     "Pressure difference for hot stream", 0.0, "Pa",
+                     Role::output, Sign::difference};
+  Quantity deltaPcold{
+      this,         "deltaPcold",    "Pressure difference for cold stream", 0.0, "Pa",
+      Role::output, Sign::difference};
+  // [K]
+  Quantity MTD{this, "MTD", "Mean temperature difference", 0.0, "K"};
+  // [K]
+  Quantity deltaTcoldApproach{
+      this,         "deltaTcoldApproach", "Temperature approach for cold stream", 0.0, "K",
+      Role::output, Sign::difference};
+  // [K]
+  Quantity deltaThotApproach{
+      this,         "deltaThotApproach", "Temperature approach for hot stream", 0.0, "K",
+      Role::output, Sign::difference};
+  // inlet enthalpy flows [W]
+  Quantity coldhfluxin{this, "coldhfluxin", "Heat flux cold side inlet", 0.0, "W"};
+  Quantity hothfluxin{this, "hothfluxin", "Heat flux hot side inlet", 0.0, "W"};
+  // [kg/m7]
+  Quantity coldflowcoefficient{this,    "coldflowcoefficient", "Flow coefficient cold side", 1000.0,
+                               "kg/m7", Role::output};
+  // [kg/m7]
+  Quantity hotflowcoefficient{this,    "hotflowcoefficient", "Flow coefficient hot side", 1000.0,
+                              "kg/m7", Role::output};
+  // the inlet pressures [Pa]
+  Quantity deltaPcoldMax{
+      this,       "deltaPcoldMax", "maximum allowable pressure drop, cold side", 0.0, "Pa",
+      Role::none, Sign::difference};
+  Quantity deltaPhotMax{
+      this,       "deltaPhotMax",  "maximum allowable pressure drop, hot side", 0.0, "Pa",
+      Role::none, Sign::difference};
+  // [-]
+  Quantity beta{this, "beta",
+                "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
+                0.9, ""};
+  // [W], given in kW
+  Quantity maxduty{this, "maxduty", "Maximum allowable duty", 100.0, "kW"};
+  // , "Thot", "Tcold"
+  String option{this, "option", "Calculation mode", "UA"};
+  // pressure options
+  String hotoption{this, "hotoption", "Pressure computation option, hot side", "D"};
+  String coldoption{this, "coldoption", "Pressure computation option, cold side", "D"};
+  // "forward", "backward", "mixed"
+  String hotflowoption{this, "hotflowoption", "Flow Direction option hot side", "backward"};
+  String coldflowoption{this, "coldflowoption", "Flow Direction option cold side", "forward"};
+  // as calculateAverage
+  String MTDoption{this, "MTDoption", "MTD calculation mode", "LMTD"};
+  // -1 until the first solution
+  Integer NITER_Exchanger{this, "NITER_Exchanger", "Number of iterations", -1};
+  Integer nReactions{this, "nReactions", "Number of reactions", 0};
+  Integer nreactionEquilibriums{this, "nreactionEquilibriums", "Number of equilibrium reactions",
+                                0};
   std::vector<Integer> reactionSides;        // 0 hot, other cold, -1 unset
   std::vector<String> embeddedTypeReactions; //
   std::vector<Reaction*> reactions;          // children "reactions[i]"

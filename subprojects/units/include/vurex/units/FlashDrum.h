@@ -45,7 +45,8 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   // of the core.
   unsigned emptyResidualCount() const { return emptyResidualCount_; }
 
-  Quantity Tavg; // "Tavg": mass-weighted mean inlet temperature [K]
+  // mass-weighted mean inlet temperature [K]
+  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
 
  protected:
   // myout_ := out1 as a stream (ErrorDynamicCast under `caller`),

@@ -100,21 +100,39 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   void computeReactionEquilibria_();
 
   // --- quantities, in the order of construction --------------------------------------
-  Quantity T;               // "T": outlet temperature [K]
-  Quantity P;               // "P": outlet pressure [Pa]
-  Quantity duty;            // "duty": enthalpy flow in - out [W]
-  Quantity alfa;            // "alfa": molar vapour fraction [-]
-  Quantity deltas;          // "deltas": entropy flow in - out [W/K]
-  Quantity deltaP;          // "deltaP": pressure drop [Pa]
-  Quantity flowcoefficient; // "flowcoefficient": deltaP / vdot^2 [kg/m7]
-  Quantity deltaPMax;       // "deltaPMax": the feed pressure [Pa]
-  Quantity beta;            // "beta": share of deltaPMax where clipping starts [-]
+  // outlet temperature [K]
+  Quantity T{this, "T", "Temperature", 298.15, "K", Role::output};
+  // outlet pressure [Pa]
+  Quantity P{this, "P", "Pressure", 101325.0, "Pa", Role::output};
+  // enthalpy flow in - out [W]
+  Quantity duty{this, "duty", "Duty inlet - outlet", 0.0, "W", Role::output};
+  // molar vapour fraction [-]
+  Quantity alfa{this, "alfa", "Molar vapor fraction", 0.5, "", Role::output};
+  // entropy flow in - out [W/K]
+  Quantity deltas{this, "deltas", "Entropy power", 0.0, "W/K", Role::output, Sign::difference};
+  // pressure drop [Pa]
+  Quantity deltaP{this, "deltaP", "Pressure drop", 0.0, "Pa", Role::output, Sign::difference};
+  // deltaP / vdot^2 [kg/m7]
+  Quantity flowcoefficient{this,   "flowcoefficient", "Flow coefficient",
+                           1000.0, "kg/m7",           Role::output};
+  // the feed pressure [Pa]
+  Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
+                     Role::none, Sign::difference};
+  // share of deltaPMax where clipping starts [-]
+  Quantity beta{this, "beta",
+                "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
+                0.9, ""};
 
-  String option;                             // "option": two letters, pressure and flash
-  String reactionMode;                       // "reactionMode": "series" or "parallel"
-  Integer nReactions;                        // "nReactions"
-  Integer nreactionEquilibriums;             // "nreactionEquilibriums" (computed)
-  Integer NITER;                             // "NITER": iterations of the last solve, -1 before
+  // two letters, pressure and flash
+  String option{this, "option", "Flash configuration", "PT"};
+  // "series" or "parallel"
+  String reactionMode{this, "reactionMode", "Reaction processing mode", "series"};
+  Integer nReactions{this, "nReactions", "Number of reactions", 0};
+  // (computed)
+  Integer nreactionEquilibriums{this, "nreactionEquilibriums", "Number of equilibrium reactions",
+                                0};
+  // iterations of the last solve, -1 before
+  Integer NITER{this, "NITER", "Number of iterations", -1};
   std::vector<String> embeddedTypeReactions; // "embeddedTypeReactions[i]"
   std::vector<Reaction*> reactions;          // the children "reactions[i]", not owned
 

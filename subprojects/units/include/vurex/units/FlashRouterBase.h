@@ -37,8 +37,10 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
 
   Stream& internalStream() { return *stream_; }
 
-  Quantity Tavg;             // "Tavg": mass-weighted mean inlet temperature [K]
-  String embeddedTypeStream; // "embeddedTypeStream": type of the internal stream
+  // mass-weighted mean inlet temperature [K]
+  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
+  // type of the internal stream
+  String embeddedTypeStream;
 
  protected:
   // What happens to the internal stream's phases when an empty mixture

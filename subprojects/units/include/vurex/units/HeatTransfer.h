@@ -47,25 +47,69 @@ class HeatTransfer : public FlashDrum {
   Stream* out2() const { return out2_; } // this unit's flash stream
   FlashDrumBase* processUnit() const { return processUnit_; }
 
-  Quantity eta;         // "eta": process duty over utility duty [-], input
-  Quantity T1;          // "T1": outlet temperature of side 1 [K]
-  Quantity T2;          // "T2": outlet temperature of side 2 [K]
-  Quantity duty1;       // "duty1": process unit's duty [W]
-  Quantity duty2;       // "duty2": -duty1 / eta [W]
-  Quantity heat_losses; // "heat_losses": duty2 + duty1 [W]
-  Quantity deltaT1;     // "deltaT1": side 1 inlet minus outlet [K]
-  Quantity deltaT2;     // "deltaT2": side 2 inlet minus outlet [K]
-  Quantity MTD;         // "MTD": mean of approach1 and approach2 [K]
-  Quantity approach1;   // "approach1": first end approach [K]
-  Quantity approach2;   // "approach2": second end approach [K]
-  Quantity factor;      // "factor": feed factor that closes the heat balance [-]
+  // process duty over utility duty [-], input
+  Quantity eta{this, "eta", "Heat transfer efficiency process duty divided by utility duty", 1.0,
+               ""};
+  // outlet temperature of side 1 [K]
+  Quantity T1{this, "T1", "Temperature of outlet for first side", 298.15, "K"};
+  // outlet temperature of side 2 [K]
+  Quantity T2{this, "T2", "Temperature of outlet for second side", 298.15, "K"};
+  // process unit's duty [W]
+  Quantity duty1{this, "duty1", "First side duty", 0.0, "W"};
+  // -duty1 / eta [W]
+  Quantity duty2{this, "duty2", "Second side duty", 0.0, "W"};
+  // duty2 + duty1 [W]
+  Quantity heat_losses{this, "heat_losses", "Heat losses to environment dutyhot minus dutycold",
+                       0.0, "W"};
+  // side 1 inlet minus outlet [K]
+  Quantity deltaT1{this,
+                   "deltaT1",
+                   "Temperature difference for first side positive if cooling",
+                   0.0,
+                   "K",
+                   Role::none,
+                   Sign::difference};
+  // side 2 inlet minus outlet [K]
+  Quantity deltaT2{this,
+                   "deltaT2",
+                   "Temperature difference for second side positive if cooling",
+                   0.0,
+                   "K",
+                   Role::none,
+                   Sign::difference};
+  // mean of approach1 and approach2 [K]
+  Quantity MTD{this, "MTD", "Mean temperature difference", 0.0, "K"};
+  // first end approach [K]
+  Quantity approach1{this,
+                     "approach1",
+                     "Temperature approach at exit of first side positive if second side is hotter",
+                     0.0,
+                     "K",
+                     Role::none,
+                     Sign::difference};
+  // second end approach [K]
+  Quantity approach2{this,
+                     "approach2",
+                     "Temperature approach at the other end, second side minus first side, by the "
+                     "flow directions",
+                     0.0,
+                     "K",
+                     Role::none,
+                     Sign::difference};
+  // feed factor that closes the heat balance [-]
+  Quantity factor{this, "factor",
+                  "Factor to multiply the inlet feed so that the heat balance holds", 1.0, ""};
 
-  String processSide; // "processSide": path of the process unit
-  String flowoption1; // "flowoption1": "forward", "backward" or "mixed"
-  String flowoption2; // "flowoption2": likewise
-  String MTDoption;   // "MTDoption": a calculateAverage option
+  // path of the process unit
+  String processSide;
+  // "forward", "backward" or "mixed"
+  String flowoption1{this, "flowoption1", "Flow Direction option first side", "forward"};
+  // likewise
+  String flowoption2{this, "flowoption2", "Flow Direction option second side", "backward"};
+  // a calculateAverage option
+  String MTDoption{this, "MTDoption", "MTD calculation mode", "LmtdClipped"};
 
-  Integer nRatings;                        // "nRatings"
+  Integer nRatings{this, "nRatings", "Number of RatingHeat subobjects", 0};
   std::vector<String> embeddedTypeRatings; // "embeddedTypeRatings[i]"
   std::vector<RatingHeat*> ratings;        // the children "ratings[i]", not owned
 

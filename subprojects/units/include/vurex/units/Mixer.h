@@ -31,6 +31,8 @@ class Mixer : public Connectivity {
   // --- VertexBase -------------------------------------------------------------------
   void go(int solutionMode, unsigned level) override;
 
-  Integer NITER; // "NITER": iterations of the outlet's last sequential flash
-  Quantity Tavg; // "Tavg": mass-weighted average inlet temperature [K]
+  // iterations of the outlet's last sequential flash
+  Integer NITER{this, "NITER", "Number of iterations", -1};
+  // mass-weighted average inlet temperature [K]
+  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
 };

@@ -54,14 +54,21 @@ class MultiReaction : public Model {
   std::vector<std::unique_ptr<PhaseTotal>> phases;
 
   // --- value items ------------------------------------------------------------------
-  Integer nPhases; // "nPhases": number of reacting phases
-  Quantity z;      // "z": conversion asked for
-  Quantity actz;   // "actz": conversion applied after bounding
-  Quantity conv;   // "conv": rate of reaction, kmol/s
+  // number of reacting phases
+  Integer nPhases{this, "nPhases", "Number of reacting phases", -1};
+  // conversion asked for
+  Quantity z{this, "z", "Set fractional conversion in terms of key component", 0.0, ""};
+  // conversion applied after bounding
+  Quantity actz{this, "actz", "Actual fractional conversion in terms of key component",
+                0.0,  "",     Role::output};
+  // rate of reaction, kmol/s
+  Quantity conv{this, "conv", "Rate of Reaction", 0.0, "kmol/s", Role::output};
   // "coeffv[k][i]": coefficient of component i in reacting phase k.
   std::vector<std::vector<Quantity>> coeffv;
-  Integer keyphase; // "keyphase": reacting phase of the key component, -1 unset
-  Integer keycomp;  // "keycomp": key component, -1 unset
+  // reacting phase of the key component, -1 unset
+  Integer keyphase{this, "keyphase", "Phase the key component is located in", -1};
+  // key component, -1 unset
+  Integer keycomp{this, "keycomp", "Key component", -1};
 
  protected:
   // "MultiReaction<N>::" followed by `operation`, for traces and errors.

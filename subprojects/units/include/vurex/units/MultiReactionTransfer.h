@@ -38,7 +38,8 @@ class MultiReactionTransfer : public MultiReaction<2> {
   int limitingComponent() const { return limitingComponent_; }
   int limitingSide() const { return limitingSide_; }
 
-  Quantity factor;             // "factor": the common scale of the last calculation
+  // the common scale of the last calculation
+  Quantity factor{this, "factor", "bounding factor to prevent negative flows", 1.0, ""};
   std::vector<Quantity> theta; // "theta[i]": share of component i leaving in phase 1
 
  private:

@@ -56,18 +56,35 @@ class Pipe : public FlashDrum, public PipeBase {
   // changed.
   void go(int solutionMode, unsigned level) override;
 
-  Quantity v;                   // "v": mixture velocity [m/s]
-  Quantity Re;                  // "Re": Reynolds number [-]
-  Quantity vhConcentrated;      // "vhConcentrated": velocity heads of fittings [-]
-  Quantity vhDistributed;       // "vhDistributed": velocity heads of the wall [-]
-  Quantity E;                   // "E": mass kinetic energy [m2/s2]
-  Quantity f;                   // "f": Moody friction factor [-]
-  Quantity rho;                 // "rho": mixture density [kg/m3]
-  Quantity deltaPfrictional;    // "deltaPfrictional" [Pa]
-  Quantity deltaPgravitational; // "deltaPgravitational" [Pa]
-  Quantity tau;                 // "tau": mixture residence time [s]
-  Quantity hL;                  // "hL": liquid holdup [-]
-  String tpfm;                  // "tpfm": "beggs-brill" or "homogeneous"
+  // mixture velocity [m/s]
+  Quantity v{this, "v", "Mixture velocity", 1.0, "m/s"};
+  // Reynolds number [-]
+  Quantity Re{this, "Re", "Reynolds number", 1.0, ""};
+  // velocity heads of fittings [-]
+  Quantity vhConcentrated{this, "vhConcentrated",
+                          "Velocity heads due to concentrated pressure losses", 0.0, ""};
+  // velocity heads of the wall [-]
+  Quantity vhDistributed{this, "vhDistributed", "Velocity heads due to distributed pressure losses",
+                         0.0, ""};
+  // mass kinetic energy [m2/s2]
+  Quantity E{this, "E", "Mass kinetic energy", 1.0, "m2/s2"};
+  // Moody friction factor [-]
+  Quantity f{this, "f", "Moody friction factor", 1.0, ""};
+  // mixture density [kg/m3]
+  Quantity rho{this, "rho", "Mixture density", 1.0, "kg/m3"};
+  // [Pa]
+  Quantity deltaPfrictional{this,       "deltaPfrictional", "Frictional pressure drop", 0.0, "Pa",
+                            Role::none, Sign::difference};
+  // [Pa]
+  Quantity deltaPgravitational{
+      this,       "deltaPgravitational", "Gravitational pressure drop", 0.0, "Pa",
+      Role::none, Sign::difference};
+  // mixture residence time [s]
+  Quantity tau{this, "tau", "Mixture residence time", 0.0, "s"};
+  // liquid holdup [-]
+  Quantity hL{this, "hL", "Liquid holdup", 0.0, ""};
+  // "beggs-brill" or "homogeneous"
+  String tpfm{this, "tpfm", "two phase flow model", "beggs-brill"};
 
  private:
   // rho, Re, f and hL of a single-phase inlet.

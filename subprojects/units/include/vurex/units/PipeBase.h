@@ -24,14 +24,24 @@ class PipeBase : public virtual Model {
   // di, At, theta, ed and V from the inputs, in that order.
   void calculateGeometry();
 
-  Quantity de;    // "de": external diameter [m]
-  Quantity s;     // "s": wall thickness [m]
-  Quantity L;     // "L": length [m]
-  Quantity h;     // "h": elevation, positive ascending [m]
-  Quantity eps;   // "eps": roughness [m]
-  Quantity di;    // "di": internal diameter [m]
-  Quantity At;    // "At": cross-section [m2]
-  Quantity theta; // "theta": inclination, positive ascending [rad]
-  Quantity ed;    // "ed": relative roughness [-]
-  Quantity V;     // "V": volume [m3]
+  // external diameter [m]
+  Quantity de{this, "de", "External diameter", 50.0, "mm"};
+  // wall thickness [m]
+  Quantity s{this, "s", "thickness", 5.0, "mm"};
+  // length [m]
+  Quantity L{this, "L", "Length", 10.0, "m"};
+  // elevation, positive ascending [m]
+  Quantity h{this, "h", "Elevation positive for ascending", 0.0, "m"};
+  // roughness [m]
+  Quantity eps{this, "eps", "Rugosity", 0.0457, "mm"};
+  // internal diameter [m]
+  Quantity di{this, "di", "Internal diameter", 40.0, "mm"};
+  // cross-section [m2]
+  Quantity At{this, "At", "Cross-section area", 1.0, "m2"};
+  // inclination, positive ascending [rad]
+  Quantity theta{this, "theta", "Angle positive for ascending", 0.0, ""};
+  // relative roughness [-]
+  Quantity ed{this, "ed", "Adimensional rugosity", 1e-6, ""};
+  // volume [m3]
+  Quantity V{this, "V", "Volume", 0.0, "m3"};
 };

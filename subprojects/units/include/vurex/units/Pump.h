@@ -32,12 +32,18 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   // FlashDrum::go, then the power chain and cr.
   void go(int solutionMode, unsigned level) override;
 
-  Quantity etaM; // "etaM": mechanical efficiency [-]
-  Quantity etaE; // "etaE": electrical efficiency [-]
-  Quantity rho;  // "rho": fluid density [kg/m3]
-  Quantity Wf;   // "Wf": fluid power [W]
-  Quantity Wm;   // "Wm": shaft power [W]
-  Quantity cr;   // "cr": compression ratio [-]
+  // mechanical efficiency [-]
+  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, ""};
+  // electrical efficiency [-]
+  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, ""};
+  // fluid density [kg/m3]
+  Quantity rho{this, "rho", "Fluid density", 0.0, "kg/m3"};
+  // fluid power [W]
+  Quantity Wf{this, "Wf", "Fluid power", 0.0, "W"};
+  // shaft power [W]
+  Quantity Wm{this, "Wm", "Shaft power", 0.0, "W"};
+  // compression ratio [-]
+  Quantity cr{this, "cr", "Compression ratio", 1.0, ""};
 
  private:
   void powers_();

@@ -44,9 +44,15 @@ class RatingHeat : public Model {
   // Areq := |duty / (U * Ft * MTD)|, duty [W] and MTD [K] of the parent unit.
   void rate(const Vurex::Value& duty, const Vurex::Value& MTD);
 
-  Quantity U;          // "U": overall heat transfer coefficient [W/(m2*K)]
-  Quantity Ft;         // "Ft": MTD correction factor [-]
-  Quantity A;          // "A": available area [m2]
-  Quantity Areq;       // "Areq": required area [m2]
-  Quantity excessArea; // "excessArea": A / Areq [-]
+  // overall heat transfer coefficient [W/(m2*K)]
+  Quantity U{this, "U", "Overall heat transfer coefficient", 100.0, "W/(m2*K)"};
+  // MTD correction factor [-]
+  Quantity Ft{this, "Ft", "MTD correction factor", 1.0, ""};
+  // available area [m2]
+  Quantity A{this, "A", "Available heat transfer area", 10.0, "m2"};
+  // required area [m2]
+  Quantity Areq{this, "Areq", "Required heat transfer area", 10.0, "m2"};
+  // A / Areq [-]
+  Quantity excessArea{this, "excessArea", "Ratio between available and required heat transfer area",
+                      1.0, ""};
 };

@@ -52,10 +52,17 @@ class ReactionEquilibrium : public virtual ReactionYield {
   void calculateResidual(Vurex::Value& y) const;
 
   // --- value items, in the order of registration ----------------------------------
-  Quantity Teq;    // "Teq", K
-  Quantity Tact;   // "Tact", K: temperature of the reacting phase
-  Quantity deltaT; // "deltaT", K: approach to equilibrium
-  Quantity P;      // "P", Pa: pressure of the reacting phase
-  Quantity K;      // "K": target equilibrium constant
-  Quantity Kist;   // "Kist": actual equilibrium constant
+  // , K
+  Quantity Teq{this, "Teq", "Equilibrium temperature", 298.15, "K"};
+  // , K: temperature of the reacting phase
+  Quantity Tact{this, "Tact", "Actual temperature", 298.15, "K"};
+  // , K: approach to equilibrium
+  Quantity deltaT{this,       "deltaT",        "Temperature approach to equilibrium", 0.0, "K",
+                  Role::none, Sign::difference};
+  // , Pa: pressure of the reacting phase
+  Quantity P{this, "P", "Equilibrium pressure", 101325.0, "Pa"};
+  // target equilibrium constant
+  Quantity K{this, "K", "Equilibrium constant Sollwert", 1.0, "", Role::output};
+  // actual equilibrium constant
+  Quantity Kist{this, "Kist", "Equilibrium constant Ist Wert", 1.0, "", Role::output};
 };

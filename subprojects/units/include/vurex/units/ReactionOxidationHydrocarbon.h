@@ -25,6 +25,8 @@ class ReactionOxidationHydrocarbon : public virtual ReactionYield {
   // The formula of CxHy as the component list names it.
   static std::string formula(int x, int y);
 
-  Integer x; // "x": number of carbon atoms
-  Integer y; // "y": number of hydrogen atoms
+  // number of carbon atoms
+  Integer x{this, "x", "number of Carbon atoms", 1};
+  // number of hydrogen atoms
+  Integer y{this, "y", "number of Hydrogen atoms", 4};
 };

@@ -22,5 +22,6 @@ class ReactionWaterGasShiftEquilibrium : public ReactionWaterGasShift, public Re
   // K at Teq from the correlation; Kgibbs = 1.
   void calculateKSollwert() override;
 
-  Quantity Kgibbs; // "Kgibbs": equilibrium constant from Gibbs free energies
+  // equilibrium constant from Gibbs free energies
+  Quantity Kgibbs{this, "Kgibbs", "Equilibrium constant from Gibbs free energies", 1.0, ""};
 };

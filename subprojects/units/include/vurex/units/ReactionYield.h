@@ -62,7 +62,8 @@ class ReactionYield : public Reaction {
   void estimate(const Vurex::Value& K);
 
   // --- settings -------------------------------------------------------------------
-  String option; // "option": "z" or "conv"
+  // "z" or "conv"
+  String option{this, "option", "Calculation option", "z"};
   // Set by a unit that makes conv an unknown of its own equations: bounding
   // then records no warning, since the unit's iterates may overshoot.
   bool convUnknown_ = false;

@@ -29,5 +29,6 @@ class Selector : public Connectivity {
   // Sum of mdot h over the unselected inlets [W]; 0 without in1.
   Vurex::Value energyBalance() override;
 
-  Integer selectedInlet; // "selectedInlet": 0-based inlet position, -1 unset
+  // 0-based inlet position, -1 unset
+  Integer selectedInlet{this, "selectedInlet", "Selected inlet stream", -1};
 };

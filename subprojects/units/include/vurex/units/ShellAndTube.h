@@ -46,29 +46,52 @@ class ShellAndTube : public RatingHeat {
   Stream& in2();
   Stream& out2();
 
-  Quantity N;     // "N": number of tubes [-]
-  Quantity m;     // "m": number of passes [-]
-  Quantity L;     // "L": tube length [m]
-  Quantity de;    // "de": tube external diameter [m]
-  Quantity s;     // "s": tube thickness [m]
-  Quantity R1f;   // "R1f": process side fouling resistance [m2*K/W]
-  Quantity R2f;   // "R2f": utility side fouling resistance [m2*K/W]
-  Quantity U1;    // "U1": process (tube) side film coefficient [W/(m2*K)]
-  Quantity U2;    // "U2": utility (shell) side film coefficient [W/(m2*K)]
-  Quantity h;     // "h": elevation, positive ascending [m]
-  Quantity eps;   // "eps": roughness [m]
-  Quantity D;     // "D": shell inner diameter [m]
-  Quantity b;     // "b": number of segmental baffles [-]
-  Quantity c;     // "c": fractional baffle cut [-]
-  Quantity ns;    // "ns": number of sealing strip pairs [-]
-  Quantity d1;    // "d1": inlet nozzle diameter [m]
-  Quantity d2;    // "d2": outlet nozzle diameter [m]
-  Quantity di;    // "di": tube internal diameter [m]
-  Quantity At;    // "At": flow cross-section of the tubes of one pass [m2]
-  Quantity km;    // "km": wall conductivity [W/(m*K)]
-  Quantity Rm;    // "Rm": wall resistance [m2*K/W]
-  Quantity theta; // "theta": inclination [rad]
-  Quantity ed;    // "ed": relative roughness [-]
+  // number of tubes [-]
+  Quantity N{this, "N", "Number of tubes", 1.0, ""};
+  // number of passes [-]
+  Quantity m{this, "m", "Number of passes", 1.0, ""};
+  // tube length [m]
+  Quantity L{this, "L", "Length of tubes", 1.0, "m"};
+  // tube external diameter [m]
+  Quantity de{this, "de", "Tube external diameter", 25.0, "mm"};
+  // tube thickness [m]
+  Quantity s{this, "s", "Tube thickness", 2.0, "mm"};
+  // process side fouling resistance [m2*K/W]
+  Quantity R1f{this, "R1f", "Process side fouling thermal resistance", 0.0, "m2*K/W"};
+  // utility side fouling resistance [m2*K/W]
+  Quantity R2f{this, "R2f", "Utility side fouling thermal resistance", 0.0, "m2*K/W"};
+  // process (tube) side film coefficient [W/(m2*K)]
+  Quantity U1{this, "U1", "Process side heat transfer coefficient", 300.0, "W/(m2*K)"};
+  // utility (shell) side film coefficient [W/(m2*K)]
+  Quantity U2{this, "U2", "Utility side heat transfer coefficient", 1000.0, "W/(m2*K)"};
+  // elevation, positive ascending [m]
+  Quantity h{this, "h", "Elevation positive for ascending", 0.0, "m"};
+  // roughness [m]
+  Quantity eps{this, "eps", "Rugosity", 0.0457, "mm"};
+  // shell inner diameter [m]
+  Quantity D{this, "D", "Shell inner diameter", 1.0, "m"};
+  // number of segmental baffles [-]
+  Quantity b{this, "b", "Number of segmental baffles", 0.0, ""};
+  // fractional baffle cut [-]
+  Quantity c{this, "c", "Fractional baffle cut", 0.0, ""};
+  // number of sealing strip pairs [-]
+  Quantity ns{this, "ns", "Number of sealing strips pairs", 0.0, ""};
+  // inlet nozzle diameter [m]
+  Quantity d1{this, "d1", "Inner diameter of inlet nozzle", 0.1, "m"};
+  // outlet nozzle diameter [m]
+  Quantity d2{this, "d2", "Inner diameter of outlet nozzle", 0.1, "m"};
+  // tube internal diameter [m]
+  Quantity di{this, "di", "Tube internal diameter", 21.0, "mm"};
+  // flow cross-section of the tubes of one pass [m2]
+  Quantity At{this, "At", "Tubes total cross-section available for fluid flow", 1.0, "m2"};
+  // wall conductivity [W/(m*K)]
+  Quantity km{this, "km", "Thermal conductivity of the exchanger material", 1.0, "W/(m*K)"};
+  // wall resistance [m2*K/W]
+  Quantity Rm{this, "Rm", "Heat transfer resistance of the exchanger material", 1.0, "m2*K/W"};
+  // inclination [rad]
+  Quantity theta{this, "theta", "Angle positive for ascending", 0.0, ""};
+  // relative roughness [-]
+  Quantity ed{this, "ed", "Adimensional rugosity", 1e-6, ""};
 
  protected:
   // The parent as a HeatTransfer unit (ErrorDynamicCast naming `caller`).

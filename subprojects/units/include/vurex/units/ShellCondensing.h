@@ -27,8 +27,15 @@ class ShellCondensing : public virtual ShellAndTube {
   // The geometry the zone method reads.
   Vurex::Units::ShellGeometry shellGeometry() const;
 
-  Quantity Re_L2;    // "Re_L2": film Reynolds number of the condensate [-]
-  Quantity Pr_L2;    // "Pr_L2": Prandtl number of the condensate [-]
-  Quantity Du_L2;    // "Du_L2": Dukler reading [-], no derivatives
-  Quantity deltaP_2; // "deltaP_2": shell-side pressure drop [Pa]
+  // film Reynolds number of the condensate [-]
+  Quantity Re_L2{this, "Re_L2", "Terminal Reynolds number of the condensing film at the shell side",
+                 1.0, ""};
+  // Prandtl number of the condensate [-]
+  Quantity Pr_L2{this, "Pr_L2", "Terminal Prandtl number of the condensing film at the shell side",
+                 1.0, ""};
+  // Dukler reading [-], no derivatives
+  Quantity Du_L2{this, "Du_L2", "Dukler diagram reading", 1.0, ""};
+  // shell-side pressure drop [Pa]
+  Quantity deltaP_2{this,       "deltaP_2",      "Shell-side pressure drop", 0.0, "Pa",
+                    Role::none, Sign::difference};
 };

@@ -48,9 +48,15 @@ class ShellSensible : public virtual ShellAndTube {
                                  const Vurex::Units::ShellZoneResult& zones,
                                  const Vurex::Units::ShellFluid& fluid);
 
-  Quantity Re_2;     // "Re_2": shell-side Reynolds number [-]
-  Quantity Pr_2;     // "Pr_2": shell-side Prandtl number [-]
-  Quantity Pr_w2;    // "Pr_w2": Prandtl number at wall conditions [-]
-  Quantity Nu_2;     // "Nu_2": shell-side Nusselt number [-]
-  Quantity deltaP_2; // "deltaP_2": shell-side pressure drop [Pa]
+  // shell-side Reynolds number [-]
+  Quantity Re_2{this, "Re_2", "Reynolds number at the shell side", 1.0, ""};
+  // shell-side Prandtl number [-]
+  Quantity Pr_2{this, "Pr_2", "Prandtl number at the shell side", 1.0, ""};
+  // Prandtl number at wall conditions [-]
+  Quantity Pr_w2{this, "Pr_w2", "Prandtl number at the shell side wall conditions", 1.0, ""};
+  // shell-side Nusselt number [-]
+  Quantity Nu_2{this, "Nu_2", "Nusselt number at the shell side", 1.0, ""};
+  // shell-side pressure drop [Pa]
+  Quantity deltaP_2{this,       "deltaP_2",      "Shell-side pressure drop", 0.0, "Pa",
+                    Role::none, Sign::difference};
 };

@@ -41,28 +41,59 @@ class TubesBoiling : public virtual ShellAndTube {
   void setup() override;
   void preCalculate() override;
 
-  Quantity Re_L1;      // "Re_L1": liquid-only Reynolds number [-]
-  Quantity Pr_L1;      // "Pr_L1": liquid Prandtl number [-]
-  Quantity UL1;        // "UL1": liquid forced-convection coefficient [W/m2/K]
-  Quantity chi;        // "chi": vapour mass quality [-]
-  Quantity Xtt;        // "Xtt": Martinelli parameter [-]
-  Quantity hLG;        // "hLG": latent heat [J/kg]
-  Quantity Bo;         // "Bo": boiling number [-]
-  Quantity E;          // "E": enhancement factor [-]
-  Quantity S;          // "S": suppression factor [-]
-  Quantity Pr;         // "Pr": reduced pressure [-]
-  Quantity v_V1;       // "v_V1": superficial vapour velocity [m/s]
-  Quantity v_L1;       // "v_L1": superficial liquid velocity [m/s]
-  Quantity Fr_V1;      // "Fr_V1": Froude number [-]
-  Quantity alfa_1;     // "alfa_1": vapour volume holdup [-]
-  Quantity UNB1;       // "UNB1": nucleate pool boiling coefficient [W/m2/K]
-  Quantity Re_V1;      // "Re_V1": vapour-only Reynolds number [-]
-  Quantity deltaP_A1;  // "deltaP_A1": acceleration [Pa]
-  Quantity deltaP_G1;  // "deltaP_G1": static head [Pa]
-  Quantity deltaP_VL1; // "deltaP_VL1": two-phase friction [Pa]
-  Quantity deltaP_1;   // "deltaP_1": total [Pa]
-  Quantity slip;       // "slip": vapour over liquid velocity [-]
-  Quantity rho1;       // "rho1": mean density by holdup [kg/m3]
+  // liquid-only Reynolds number [-]
+  Quantity Re_L1{this, "Re_L1", "Reynolds number based on liquid only flow and physical properties",
+                 1.0, ""};
+  // liquid Prandtl number [-]
+  Quantity Pr_L1{this, "Pr_L1", "Prandlt number based on liquid physical properties", 1.0, ""};
+  // liquid forced-convection coefficient [W/m2/K]
+  Quantity UL1{
+      this, "UL1",
+      "liquid phase forced convection coefficient based on the liquid fraction of the flow", 1.0,
+      "W/m2/K"};
+  // vapour mass quality [-]
+  Quantity chi{this, "chi", "mass base vapor quality", 1.0, ""};
+  // Martinelli parameter [-]
+  Quantity Xtt{this, "Xtt", "Martinelli parameter", 1.0, ""};
+  // latent heat [J/kg]
+  Quantity hLG{this, "hLG", "mass base latent heat of vaporization", 0.0, "J/kg"};
+  // boiling number [-]
+  Quantity Bo{this, "Bo", "Boiling number", 1.0, ""};
+  // enhancement factor [-]
+  Quantity E{this, "E", "convection enhancement factor", 1.0, ""};
+  // suppression factor [-]
+  Quantity S{this, "S", "boiling suppression factor", 1.0, ""};
+  // reduced pressure [-]
+  Quantity Pr{this, "Pr", "reduced pressure", 1.0, ""};
+  // superficial vapour velocity [m/s]
+  Quantity v_V1{this, "v_V1", "Superficial vapor velocity", 0.0, "m/s"};
+  // superficial liquid velocity [m/s]
+  Quantity v_L1{this, "v_L1", "Superficial liquid velocity", 0.0, "m/s"};
+  // Froude number [-]
+  Quantity Fr_V1{this, "Fr_V1", "Froude number for the liquid in the tubes", 1.0, ""};
+  // vapour volume holdup [-]
+  Quantity alfa_1{this, "alfa_1", "Vapor volume holdup fraction", 1.0, ""};
+  // nucleate pool boiling coefficient [W/m2/K]
+  Quantity UNB1{this, "UNB1", "nucleate pool boiling coefficient", 1.0, "W/m2/K"};
+  // vapour-only Reynolds number [-]
+  Quantity Re_V1{this, "Re_V1", "Reynolds number based on vapor only flow and physical properties",
+                 1.0, ""};
+  // acceleration [Pa]
+  Quantity deltaP_A1{this,       "deltaP_A1",     "Acceleration pressure drop", 0.0, "Pa",
+                     Role::none, Sign::difference};
+  // static head [Pa]
+  Quantity deltaP_G1{this,       "deltaP_G1",     "Gravitational pressure drop", 0.0, "Pa",
+                     Role::none, Sign::difference};
+  // two-phase friction [Pa]
+  Quantity deltaP_VL1{this, "deltaP_VL1", "Two phase pressure drop", 0.0,
+                      "Pa", Role::none,   Sign::difference};
+  // total [Pa]
+  Quantity deltaP_1{this, "deltaP_1", "Total pressure drop", 0.0,
+                    "Pa", Role::none, Sign::difference};
+  // vapour over liquid velocity [-]
+  Quantity slip{this, "slip", "ratio of the average vapor and liquid velocities", 1.0, ""};
+  // mean density by holdup [kg/m3]
+  Quantity rho1{this, "rho1", "Average density based on holdup", 0.0, "kg/m3"};
 
  private:
   // The pseudo-critical pressure of the inlet mixture (components with a

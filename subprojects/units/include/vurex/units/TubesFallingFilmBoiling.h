@@ -22,12 +22,24 @@ class TubesFallingFilmBoiling : public virtual ShellAndTube {
   void setup() override;
   void preCalculate() override;
 
-  Quantity Re_L1;     // "Re_L1": film Reynolds number [-]
-  Quantity Pr_L1;     // "Pr_L1": film Prandtl number [-]
-  Quantity Ky_L1;     // "Ky_L1": Kunz-Yerazunis reading [-], no derivatives
-  Quantity Re_V1;     // "Re_V1": vapour Reynolds number [-]
-  Quantity deltaP_A1; // "deltaP_A1": acceleration [Pa]
-  Quantity deltaP_V1; // "deltaP_V1": vapour friction [Pa]
-  Quantity deltaP_1;  // "deltaP_1": total [Pa]
-  Quantity slip;      // "slip": not computed
+  // film Reynolds number [-]
+  Quantity Re_L1{this, "Re_L1", "Terminal Reynolds number of the boiling film", 1.0, ""};
+  // film Prandtl number [-]
+  Quantity Pr_L1{this, "Pr_L1", "Terminal Prandtl number of the boiling film", 1.0, ""};
+  // Kunz-Yerazunis reading [-], no derivatives
+  Quantity Ky_L1{this, "Ky_L1", "Kunz-Yerazunis diagram reading", 1.0, ""};
+  // vapour Reynolds number [-]
+  Quantity Re_V1{this, "Re_V1", "Reynolds number based on vapor only flow and physical properties",
+                 1.0, ""};
+  // acceleration [Pa]
+  Quantity deltaP_A1{this,       "deltaP_A1",     "Acceleration pressure drop", 0.0, "Pa",
+                     Role::none, Sign::difference};
+  // vapour friction [Pa]
+  Quantity deltaP_V1{this,       "deltaP_V1",     "Vapor-phase pressure drop", 0.0, "Pa",
+                     Role::none, Sign::difference};
+  // total [Pa]
+  Quantity deltaP_1{this, "deltaP_1", "Total pressure drop", 0.0,
+                    "Pa", Role::none, Sign::difference};
+  // not computed
+  Quantity slip{this, "slip", "ratio of the average vapor and liquid velocities", 1.0, ""};
 };

@@ -25,17 +25,31 @@ class TubesSensible : public virtual ShellAndTube {
   void setup() override;
   void preCalculate() override;
 
-  Quantity Re_1;      // "Re_1": Reynolds number [-]
-  Quantity Pr_1;      // "Pr_1": Prandtl number [-]
-  Quantity f;         // "f": Darcy friction factor [-]
-  Quantity Nu_1;      // "Nu_1": Nusselt number [-]
-  Quantity v_1;       // "v_1": superficial velocity [m/s]
-  Quantity deltaP_A1; // "deltaP_A1": acceleration pressure drop [Pa], not computed
-  Quantity deltaP_G1; // "deltaP_G1": static head [Pa]
-  Quantity deltaP_F1; // "deltaP_F1": friction [Pa]
-  Quantity deltaP_1;  // "deltaP_1": total [Pa]
-  Quantity rho1;      // "rho1": inlet density [kg/m3]
-  String correlation; // "correlation"
+  // Reynolds number [-]
+  Quantity Re_1{this, "Re_1", "Reynolds number", 1.0, ""};
+  // Prandtl number [-]
+  Quantity Pr_1{this, "Pr_1", "Prandtl number", 1.0, ""};
+  // Darcy friction factor [-]
+  Quantity f{this, "f", "friction factor", 1.0, ""};
+  // Nusselt number [-]
+  Quantity Nu_1{this, "Nu_1", "Nusselt number", 1.0, ""};
+  // superficial velocity [m/s]
+  Quantity v_1{this, "v_1", "Superficial velocity", 1.0, "m/s"};
+  // acceleration pressure drop [Pa], not computed
+  Quantity deltaP_A1{this,       "deltaP_A1",     "Acceleration pressure drop", 1.0, "Pa",
+                     Role::none, Sign::difference};
+  // static head [Pa]
+  Quantity deltaP_G1{this,       "deltaP_G1",     "Gravitational pressure drop", 1.0, "Pa",
+                     Role::none, Sign::difference};
+  // friction [Pa]
+  Quantity deltaP_F1{this,       "deltaP_F1",     "Frictional pressure drop", 1.0, "Pa",
+                     Role::none, Sign::difference};
+  // total [Pa]
+  Quantity deltaP_1{this, "deltaP_1", "Total pressure drop", 1.0,
+                    "Pa", Role::none, Sign::difference};
+  // inlet density [kg/m3]
+  Quantity rho1{this, "rho1", "Density", 1.0, "kg/m3"};
+  String correlation{this, "correlation", "Heat transfer correlation", "PetukhovKirilov"};
 
   // The phase of `stream` the tube-side properties come from: "Lphase",
   // else "Xphase", else "Tphase" (ErrorDynamicCast naming `caller` when it
