@@ -22,6 +22,9 @@ namespace {
 constexpr double epsilon = 2.220446049250313e-16;
 // K-values closer to 1 than sqrt(epsilon) count as 1.
 constexpr double oneTolerance = 1.4901161193847656e-8;
+// A lone component's K-value this close to 1 is 1 to round-off: its
+// temperature passes through the solver's scaling.
+constexpr double boilingTolerance = 1e-12;
 // Narrowest range of alfa (1e4 epsilon) and half of it.
 constexpr double narrowestRange = 2.220446049250313e-12;
 constexpr double halfNarrowestRange = 1.1102230246251565e-12;
@@ -150,6 +153,9 @@ void FlashVl::computealfaminmax(const Vector& z) {
       const double zi = std::min(z[i].value(), 1.0);
       if (!(zi > 0.0)) continue;
       const double K = kVL_[i].value();
+      // A lone component at its boiling point (K 1 to round-off) bounds
+      // nothing: either phase holds all of it at any fraction.
+      if (zi == 1.0 && std::fabs(K - 1.0) <= boilingTolerance) continue;
       // y_i <= 1 bounds alfa from above when K < 1, x_i <= 1 from below
       // otherwise. A NaN candidate (K = 1, z = 1) never compares true.
       if (K < 1.0) {

@@ -56,7 +56,8 @@ class FlashVl : public Flash {
   // and kVL_ (zk_ and kz_ stay 0 in mode PA).
   void calculateSplit(const Vector& z);
   // alfamin_ and alfamax_ for z and kVL_; a range narrower than 2.22e-12 is
-  // widened to that, even beyond [0, 1].
+  // widened to that, even beyond [0, 1]. A lone component (z = 1) whose
+  // K-value is 1 within 1e-12 (its boiling point to round-off) leaves [0, 1].
   void computealfaminmax(const Vector& z);
   // The Rachford-Rice residual of the last split, corrected as above.
   Vurex::Value calculateResidualsRrg();

@@ -157,6 +157,11 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The fallback of PH and PS: leaves the PT answer at the temperature of
   // the set-point and true, or false where it found no bracket.
   bool solveForTemperature_();
+  // PH and PS of a feed of one fluid component (with correlated K-values or
+  // K-value unknowns): where the set-point lies between its saturated liquid
+  // and vapour, leaves the answer at the boiling point of the set pressure
+  // (K = 1), the vapour fraction by the lever rule, and true.
+  bool splitAtBoilingPoint_();
   // Holds phase `absent` (0 or 1) absent at the flash's present K-values
   // and its model's present reduced density (see above).
   void holdAbsent_(int absent);
