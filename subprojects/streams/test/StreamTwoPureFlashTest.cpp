@@ -221,16 +221,12 @@ TEST_F(StreamTwoTest, IdealNearlyPureWaterSetPointFlashesSplitAsRachfordRice) {
   expectNearlyPureWaterSplitsAsRachfordRice({0.001, 0.3});
 }
 
-// Near the dew point these still end with 0 errors on a wrong answer: a
-// vapour fraction of 0.99898 where the split at the answer's T is all
-// vapour, and the stored H off its set-point by 1.2e-7 relative (S by
-// 2.8e-6). The split's corrected residual hardly moves with the vapour
-// fraction there (its slope is about the methane's share), so it meets its
-// tolerance 0.001 off the bound, with phase compositions that do not add up
-// to 1: the flash meets H with them, the stored phases are normalised. A
-// verdict on the compositions' sums turns these into errors, but also the
-// nearly pure streams of the 50-stage column fed at or above its dew point.
-TEST_F(StreamTwoTest, DISABLED_IdealNearlyPureWaterNearItsDewPointIsRightOrAnError) {
+// Near the dew point the split's residual hardly moves with the vapour
+// fraction (its slope is about the methane's share): its tolerance let an
+// answer end 0.001 off the split with 0 errors, phase compositions that did
+// not add up to 1 and the stored H off its set-point by 1.2e-7 relative (S
+// by 2.8e-6). A right answer or an error, never such a success.
+TEST_F(StreamTwoTest, IdealNearlyPureWaterNearItsDewPointIsRightOrAnError) {
   expectNearlyPureWaterSplitsAsRachfordRice({0.999}, true);
 }
 
