@@ -22,6 +22,12 @@ namespace {
 constexpr double epsilon = 2.220446049250313e-16;
 // K-values closer to 1 than sqrt(epsilon) count as 1.
 constexpr double oneTolerance = 1.4901161193847656e-8;
+// A lone component's K-value this close to 1 is 1 to round-off: its
+// temperature passes through the solver's scaling.
+constexpr double boilingTolerance = 1e-12;
+// A split whose residual moves less than this with alfa is scaled up to it
+// in the stream's own solve.
+constexpr double flatSlope = 1e-2;
 // Narrowest range of alfa (1e4 epsilon) and half of it.
 constexpr double narrowestRange = 2.220446049250313e-12;
 constexpr double halfNarrowestRange = 1.1102230246251565e-12;
@@ -150,6 +156,9 @@ void FlashVl::computealfaminmax(const Vector& z) {
       const double zi = std::min(z[i].value(), 1.0);
       if (!(zi > 0.0)) continue;
       const double K = kVL_[i].value();
+      // A lone component at its boiling point (K 1 to round-off) bounds
+      // nothing: either phase holds all of it at any fraction.
+      if (zi == 1.0 && std::fabs(K - 1.0) <= boilingTolerance) continue;
       // y_i <= 1 bounds alfa from above when K < 1, x_i <= 1 from below
       // otherwise. A NaN candidate (K = 1, z = 1) never compares true.
       if (K < 1.0) {
@@ -210,14 +219,23 @@ void FlashVl::hardclipalfa(Value& a) {
 Value FlashVl::calculateResidualsRrg() {
   Value res = adimensionalZero;
   bool allOne = true;
+  // The split's slope in alfa, sum (y_i - x_i)^2 / z_i, and the components
+  // present.
+  double slope = 0.0;
+  int present = 0;
+  const double a = alfa_.value();
   for (std::size_t i = 0; i < componentCount(); ++i) {
     const Value& x = xL_[i];
     const Value& y = yV_[i];
     if (!(x.value() + y.value() > 0.0)) continue;
+    ++present;
     const double K = kVL_[i].value();
     if (K > 0.0) {
       res += y - x;
       if (std::fabs(K - 1.0) > oneTolerance) allOne = false;
+      const double d = y.value() - x.value();
+      const double z = a * y.value() + (1.0 - a) * x.value();
+      if (z > 0.0) slope += d * d / z;
     } else {
       res -= x;
     }
@@ -232,6 +250,14 @@ Value FlashVl::calculateResidualsRrg() {
     res -= kz_ - 1.0;
   }
   if (allOne) res += alfa_.scalar().derivativePart();
+  // Where the split hardly moves with alfa (a nearly pure feed at its dew or
+  // bubble point: the slope is about the minor components' share) its
+  // tolerance would leave alfa far off, with phase compositions that do not
+  // add up to 1. In the stream's own solve the residual is scaled by a
+  // constant up to a slope of flatSlope: the Newton steps stay the same, the
+  // tolerance holds alfa. A simultaneous solve keeps the split as it is.
+  if (ownSolve_ && present > 1 && !outsideRange_() && slope > 0.0 && slope < flatSlope)
+    res = res * (flatSlope / slope);
   // The residual falls as alfa grows, so the penalty lowers it above the
   // range and raises it below: either way it pushes alfa back inside and
   // adds no root outside the range.
@@ -242,6 +268,11 @@ Value FlashVl::calculateResidualsRrg() {
     res = above ? res - penalty : res + penalty;
   }
   return res;
+}
+
+int FlashVl::solveFlash(bool simultaneous, bool skip) {
+  ownSolve_ = !simultaneous;
+  return Flash::solveFlash(simultaneous, skip);
 }
 
 void FlashVl::midAlfa() {

@@ -175,6 +175,20 @@ double molarDensity(Phase::EosInterface& eos, const Value& T, const std::vector<
   return eos.rho_(eos.beta(), Value(1.0)).value();
 }
 
+// True where two phases of one composition are one phase: their models
+// give one density (a model without an equation of state tells none apart).
+// A pure component at its boiling point has a liquid and a vapour root.
+bool oneDensity(const SidedModel (&sides)[2], const Value& T, const std::vector<double>& y,
+                const std::vector<double>& x) {
+  Phase::EosInterface* eos0 = equationOfState(sides[0]);
+  Phase::EosInterface* eos1 = equationOfState(sides[1]);
+  if (eos0 == nullptr || eos1 == nullptr) return true;
+  const SavedDensities saved(sides[0], sides[1]);
+  const double rho0 = molarDensity(*eos0, T, y);
+  const double rho1 = molarDensity(*eos1, T, x);
+  return std::fabs(rho0 - rho1) <= alikeTolerance * std::max(rho0, rho1);
+}
+
 // Why the two phases of a vapour-liquid answer are not the vapour and the
 // liquid their models stand for, or empty. Where the density bounds of a
 // model do not separate its roots, a solve can end with the vapour and the
@@ -212,7 +226,10 @@ std::string StreamTwo<F>::stabilityFault() {
     for (std::size_t i = 0; i < z.size(); ++i)
       difference = std::max(difference, std::fabs(x[i] - y[i]));
     const double alfa = this->alfaClipped_.value();
-    const bool alike = difference < alikeTolerance;
+    const bool alike = difference < alikeTolerance &&
+                       oneDensity({{&this->phase0_->model(), this->phase0_->phaseType()},
+                                   {&this->phase1_->model(), this->phase1_->phaseType()}},
+                                  this->T_, y, x);
     if constexpr (!StreamTwo::isLiquidLiquid) {
       const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                    {&this->phase1_->model(), this->phase1_->phaseType()}};
@@ -528,7 +545,7 @@ bool StreamTwo<F>::rescueFlash_(int& code) {
     case FlashMode::PH:
     case FlashMode::PS:
       // The Newton steps of the caller finish the answer in its own mode.
-      if (solveForTemperature_()) code = 0;
+      if (splitAtBoilingPoint_() || solveForTemperature_()) code = 0;
       return true;
     default:
       return false;

@@ -375,5 +375,32 @@ TEST_F(OneComponentTest, UnitKForAPureComponentLeavesTheWholeRange) {
   EXPECT_EQ(flash.alfamax(), 1.0);
 }
 
+// A pure component boils where K = 1: there either phase holds all of it
+// at any fraction, also with K off 1 by the round-off of a boiling point
+// found on T. Further off, x = 1 / (1 + alfa (K - 1)) <= 1 and y = K x <= 1
+// leave only alfa = 1 (K > 1) or alfa = 0 (K < 1), widened by 1.1e-12.
+TEST_F(OneComponentTest, PureComponentRangeIsWholeOnlyAtItsBoilingPoint) {
+  struct Row {
+    double K;
+    double alfamin, alfamax;
+  };
+  constexpr double half = 1.1102230246251565e-12;
+  const Row rows[] = {
+      {1.0 + 1e-15, 0.0, 1.0},
+      {1.0 - 1e-13, 0.0, 1.0},
+      {1.0 + 1e-9, 1.0 - half, 1.0 + half},
+      {1.0 - 1e-9, -half, half},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.K);
+    VlFlash flash;
+    std::vector<Value> z{Value(1.0)};
+    flash.kVL()[0] = Value(row.K);
+    flash.computealfaminmax(Vector(z));
+    EXPECT_NEAR(flash.alfamin(), row.alfamin, 1e-15);
+    EXPECT_NEAR(flash.alfamax(), row.alfamax, 1e-15);
+  }
+}
+
 } // namespace
 } // namespace flashtest

@@ -185,7 +185,9 @@ TEST_F(FlashAcceptanceTest, TemperaturePressureAnswers) {
       {"PR natural gas dense 10 MPa", GridModel::pengRobinson, naturalGas, 200.0, 10e6, -1.0},
       {"PR natural gas dense 220 K", GridModel::pengRobinson, naturalGas, 220.0, 10e6, -1.0},
       {"RKS natural gas dense", GridModel::redlichKwongSoave, naturalGas, 200.0, 6e6, -1.0},
+      {"RKS natural gas dense 8 MPa", GridModel::redlichKwongSoave, naturalGas, 200.0, 8e6, -1.0},
       {"RKS natural gas dense 10 MPa", GridModel::redlichKwongSoave, naturalGas, 200.0, 10e6, -1.0},
+      {"RKS natural gas dense 220 K", GridModel::redlichKwongSoave, naturalGas, 220.0, 10e6, -1.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -378,10 +378,20 @@ TEST_F(FlashGridTableTest, RedlichKwongSoaveRowsPassEveryCheck) {
   run(GridModel::redlichKwongSoave, allGrids());
 }
 
-// Not yet in the default run: run it with --gtest_also_run_disabled_tests;
-// the summary lists the rows that fail.
+// Every PC-SAFT row takes some six minutes, too long for the default run:
+// run it with --gtest_also_run_disabled_tests. The default run holds two of
+// its grids: the methane/nitrogen feed, whose PH and PS rows once ended with
+// a vapour fraction just beyond 1 in the totals, and the CO2/CH4 envelope.
 TEST_F(FlashGridTableTest, DISABLED_PcsaftRowsPassEveryCheck) {
   run(GridModel::pcsaft, allGrids());
+}
+
+TEST_F(FlashGridTableTest, PcsaftRowsOfTwoGridsPassEveryCheck) {
+  std::vector<Grid> grids;
+  for (const Grid& grid : allGrids())
+    if (grid.name == "CH4/N2 90/10" || grid.name == "CO2/CH4 50/50 envelope") grids.push_back(grid);
+  ASSERT_EQ(grids.size(), 2u);
+  run(GridModel::pcsaft, grids);
 }
 
 // ---- single-phase streams ---------------------------------------------------------------

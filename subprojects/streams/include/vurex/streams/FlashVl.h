@@ -22,6 +22,10 @@
 //     residual differentiates exactly except where it is not smooth: where
 //     the component that sets a bound changes, where a bound reaches 0 or 1,
 //     at the bounds themselves and at res = 0 outside the range.
+//   - in the stream's own solve, a split whose slope in alfa, sum (y_i -
+//     x_i)^2 / z_i, is below 0.01 (a nearly pure feed at its dew or bubble
+//     point) is scaled by 0.01 over that slope, a constant: the tolerance
+//     then holds alfa, not only the compositions' difference.
 //   In mode PA the residual is the plain sum.
 // FlashVl never changes the K-values itself: fillkvl (empty here) is for the
 // flashes derived from it, and the streams may write kVL_ in their estimates.
@@ -56,7 +60,8 @@ class FlashVl : public Flash {
   // and kVL_ (zk_ and kz_ stay 0 in mode PA).
   void calculateSplit(const Vector& z);
   // alfamin_ and alfamax_ for z and kVL_; a range narrower than 2.22e-12 is
-  // widened to that, even beyond [0, 1].
+  // widened to that, even beyond [0, 1]. A lone component (z = 1) whose
+  // K-value is 1 within 1e-12 (its boiling point to round-off) leaves [0, 1].
   void computealfaminmax(const Vector& z);
   // The Rachford-Rice residual of the last split, corrected as above.
   Vurex::Value calculateResidualsRrg();
@@ -71,6 +76,10 @@ class FlashVl : public Flash {
   const Vurex::Value& kz() const { return kz_; }
 
   // --- FlashBase ------------------------------------------------------------------
+  // Flash's; the split's residual is scaled where it is flat (see
+  // calculateResidualsRrg) from a solve that is not simultaneous on until
+  // the next solve.
+  int solveFlash(bool simultaneous, bool skip) override;
   // Flash::addUnknowns, then "alfa" (arctangent, 0..1 -> 1..100); solver size
   // (density unknowns) + 3.
   void addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) override;
@@ -96,7 +105,8 @@ class FlashVl : public Flash {
   Vurex::Value ySum_;
   Vurex::Value alfa_;
   Vurex::Value alfaClipped_;
-  int alfaUnknown_ = -1; // alfa_'s position among the flash's unknowns
+  int alfaUnknown_ = -1;  // alfa_'s position among the flash's unknowns
+  bool ownSolve_ = false; // the last solve was the stream's own
   std::vector<Vurex::Value> xL_;
   std::vector<Vurex::Value> yV_;
 

@@ -135,10 +135,11 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   void initializeNonPersistentsCommon();
   // With K-value correlations or unknowns: PT restarts the Newton solve
   // from the split of a stability test and successive substitution (the
-  // correlation's Rachford-Rice split for StreamVlT); PH and PS solve for
-  // the temperature at which the PT answer meets the set-point, by a
-  // bracketed secant on T, and polish with the Newton solve. Other modes
-  // and StreamVl have no fallback.
+  // correlation's Rachford-Rice split for StreamVlT); PH and PS of one
+  // component inside its two-phase band split at its boiling point, others
+  // solve for the temperature at which the PT answer meets the set-point,
+  // by a bracketed secant on T; the Newton solve polishes. Other modes and
+  // StreamVl have no fallback.
   bool rescueFlash_(int& code) override;
   bool hasFlashFallback_() const override;
   // An equation-of-state vapour-liquid stream's fresh PT flash starts from
@@ -158,6 +159,11 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The fallback of PH and PS: leaves the PT answer at the temperature of
   // the set-point and true, or false where it found no bracket.
   bool solveForTemperature_();
+  // PH and PS of a feed of one fluid component (with correlated K-values or
+  // K-value unknowns): where the set-point lies between its saturated liquid
+  // and vapour, leaves the answer at the boiling point of the set pressure
+  // (K = 1), the vapour fraction by the lever rule, and true.
+  bool splitAtBoilingPoint_();
   // Holds phase `absent` (0 or 1) absent at the flash's present K-values
   // and its model's present reduced density (see above).
   void holdAbsent_(int absent);
