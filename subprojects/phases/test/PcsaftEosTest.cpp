@@ -291,6 +291,49 @@ TEST_F(PcsaftEos, PrecomputeKeepsThePressureState) {
   EXPECT_EQ(eos.molarDensity().value(), eta / (eos.zeta3t_.value() * perKmol));
 }
 
+// A density root's search reads the pressure on plain numbers: the smoothed
+// pressure the model gives at eta under solver directions too, its slope
+// that of a central difference, and the model's own pressure state left as
+// it was. At another temperature than the last precompute's it declines.
+TEST_F(PcsaftEos, PlainPressureForADensitySearch) {
+  useFluids({methane, ethane});
+  const struct {
+    const char* name;
+    double T, eta;
+  } rows[] = {{"thin gas", 300.0, 1e-3},
+              {"near critical", 200.0, 0.13},
+              {"in the loop", 120.0, 0.2},
+              {"liquid", 150.0, 0.45},
+              {"past close packing", 150.0, 0.9}};
+  Composition x{0.7, 0.3};
+  for (int directions : {0, 4}) {
+    SCOPED_TRACE(directions);
+    pushActiveState(directions);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      Probe eos;
+      eos.precompute(kelvin(row.T), x.view());
+      eos.pressure(Value(0.05));
+      const double eta = eos.eta_.value(), P = eos.P_.value(), dPdeta = eos.dPdeta_.value();
+
+      double plain = 0.0, slope = 0.0;
+      ASSERT_TRUE(eos.plainPressure(row.T, row.eta, plain, slope));
+      EXPECT_EQ(eos.eta_.value(), eta);
+      EXPECT_EQ(eos.P_.value(), P);
+      EXPECT_EQ(eos.dPdeta_.value(), dPdeta);
+      EXPECT_FALSE(eos.plainPressure(row.T + 1.0, row.eta, plain, slope));
+
+      ASSERT_TRUE(eos.plainPressure(row.T, row.eta, plain, slope));
+      const double own = eos.pressure(Value(row.eta)).value();
+      EXPECT_NEAR(plain, own, 1e-12 * std::fabs(own));
+      const double fd = firstDerivative([&](double e) { return eos.unsmoothedPressure(e); },
+                                        row.eta, 1e-4 * row.eta);
+      EXPECT_LT(relativeError(slope, fd), 1e-8);
+    }
+    popActiveState();
+  }
+}
+
 // What one object keeps between evaluations (the mixture's part at its
 // temperature, the energy's derivatives at a state) follows every
 // precompute: one object led through the rows in turn gives, with and
