@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <tuple>
 #include <type_traits>
 
@@ -234,6 +235,10 @@ bool EosPcsaft::plainPressure(double T, double beta, double& P, double& slope) {
   P = smoothPositiveActive(Scalar(P)).value();
   slope = dPdrho / packing;
   return true;
+}
+
+double EosPcsaft::densestFluid() const {
+  return std::numbers::pi / (3.0 * std::numbers::sqrt2);
 }
 
 void EosPcsaft::calculatePressureEos_(const Value& T, const Vector& x, const Value&, int,

@@ -10,6 +10,7 @@
 #include "EosTestSupport.h"
 
 #include "vurex/core/Engineering.h"
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosPcsaft.h"
 #include "vurex/phases/PcsaftUniversal.h"
 #include "vurex/test/ErrorMessage.h"
@@ -331,6 +332,40 @@ TEST_F(PcsaftEos, PlainPressureForADensitySearch) {
       EXPECT_LT(relativeError(slope, fd), 1e-8);
     }
     popActiveState();
+  }
+}
+
+// The liquid's root, sought from closest packing down: the pressure there is
+// the target, and none lies higher up to the densest state tried (a scan of
+// a fine grid). A pressure beyond what closest packing reaches still finds
+// its root above it.
+TEST_F(PcsaftEos, HighestDensityRoot) {
+  useFluids({methane, ethane});
+  const struct {
+    const char* name;
+    double T, P; // K, Pa
+    bool beyondClosePacking;
+  } rows[] = {{"cold liquid", 120.0, 1e6, false},
+              {"compressed liquid", 200.0, 2e7, false},
+              {"dense gas", 300.0, 5e6, false},
+              {"beyond close packing", 150.0, 5e10, true}};
+  Composition x{0.7, 0.3};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Probe eos;
+    const int liquid = Vurex::Utility::PhaseType::liquid;
+    eos.estimate(pascal(row.P), kelvin(row.T), x.view(), liquid);
+    const double root =
+        Phase::stableDensityRoot(eos, liquid, pascal(row.P), kelvin(row.T), x.view());
+    ASSERT_FALSE(std::isnan(root));
+    EXPECT_EQ(root > eos.densestFluid(), row.beyondClosePacking);
+    double P = 0.0, slope = 0.0;
+    ASSERT_TRUE(eos.plainPressure(row.T, root, P, slope));
+    EXPECT_NEAR(P, row.P, 1e-9 * row.P);
+    for (double eta = root + 1e-3; eta < 0.999; eta += 1e-3) {
+      ASSERT_TRUE(eos.plainPressure(row.T, eta, P, slope));
+      ASSERT_GT(P, row.P) << eta;
+    }
   }
 }
 
