@@ -105,12 +105,18 @@ double lowestRoot(PressureCurve& curve, double target, double start) {
   return notANumber;
 }
 
-// The highest stable root: down from the densest state until the pressure
-// falls to the target (on a rising branch) or a minimum above it.
-double highestRoot(PressureCurve& curve, double target) {
+// The highest stable root: down from the model's densest fluid until the
+// pressure falls to the target (on a rising branch) or a minimum above it.
+// A pressure beyond what that density reaches is sought from the densest
+// state tried.
+double highestRoot(PressureCurve& curve, double target, double densest) {
   double slope = 0.0;
-  double beta = highestReducedDensity;
+  double beta = std::min(densest, highestReducedDensity);
   double p = curve.at(beta, slope);
+  if (!(p > target) && beta < highestReducedDensity) {
+    beta = highestReducedDensity;
+    p = curve.at(beta, slope);
+  }
   if (!(p > target)) return notANumber;
   while (beta > liquidScanStep) {
     const double next = beta - liquidScanStep;
@@ -164,11 +170,13 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   const auto ownSide = [&](double root) {
     return vapour ? anyVapour || root <= critical : root >= critical;
   };
-  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal) : highestRoot(curve, target);
+  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal)
+                       : highestRoot(curve, target, eos.densestFluid());
   if (!std::isnan(root) && ownSide(root)) return root;
   if (ownSideOnly) return notANumber;
   if (std::isnan(root))
-    root = vapour ? highestRoot(curve, target) : lowestRoot(curve, target, 1e-3 * ideal);
+    root = vapour ? highestRoot(curve, target, eos.densestFluid())
+                  : lowestRoot(curve, target, 1e-3 * ideal);
   return root;
 }
 

@@ -27,6 +27,10 @@ bool EosInterface::plainPressure(double, double, double&, double&) {
   return false;
 }
 
+double EosInterface::densestFluid() const {
+  return 0.999;
+}
+
 void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const Value& sumx,
                                          int phaseType, Value& P) {
   constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";

@@ -12,6 +12,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <tuple>
 #include <type_traits>
 
@@ -202,13 +203,10 @@ Value EosPcsaft::pressure(const Value& dens) {
 Scalar EosPcsaft::compressibility() {
   numberDensity_ = eta_ / zeta3t_;
   if (getNumdir() == 0) {
-    // No solver derivatives: the density derivatives alone, which a search
-    // for a density root asks for many times at one temperature.
-    using Number = Vurex::Hyperdual<double, 1>;
-    const double T = T_.value(), rho = numberDensity_.value();
-    const Number a = energy_(Number::variable(rho, 0), plainMixture());
-    P_ = Scalar(pressureOf(T, rho, a[0]));
-    dPdeta_ = Scalar(densitySlopeOf(T, rho, a[0], a.hessian(0, 0))) / zeta3t_;
+    double P = 0.0, dPdrho = 0.0;
+    plainDensityDerivatives(numberDensity_.value(), P, dPdrho);
+    P_ = Scalar(P);
+    dPdeta_ = Scalar(dPdrho) / zeta3t_;
     return P_ * 1e-30 / (numberDensity_ * kB_ * T_);
   }
   const EnergyDerivatives& e = energyAt(T_.value(), numberDensity_.value());
@@ -217,6 +215,30 @@ Scalar EosPcsaft::compressibility() {
   P_ = toSolver(pressureOf(T, rho, e.aRho), T_, numberDensity_);
   dPdeta_ = toSolver(densitySlopeOf(T, rho, e.aRho, e.aRhoRho), T_, numberDensity_) / zeta3t_;
   return P_ * 1e-30 / (numberDensity_ * kB_ * T_);
+}
+
+// The density derivatives alone, which a search for a density root asks for
+// many times at one temperature.
+void EosPcsaft::plainDensityDerivatives(double rho, double& P, double& dPdrho) {
+  using Number = Vurex::Hyperdual<double, 1>;
+  const double T = T_.value();
+  const Number a = energy_(Number::variable(rho, 0), plainMixture());
+  P = pressureOf(T, rho, a[0]);
+  dPdrho = densitySlopeOf(T, rho, a[0], a.hessian(0, 0));
+}
+
+bool EosPcsaft::plainPressure(double T, double beta, double& P, double& slope) {
+  if (T != T_.value()) return false;
+  const double packing = zeta3t_.value();
+  double dPdrho = 0.0;
+  plainDensityDerivatives(beta / packing, P, dPdrho);
+  P = smoothPositiveActive(Scalar(P)).value();
+  slope = dPdrho / packing;
+  return true;
+}
+
+double EosPcsaft::densestFluid() const {
+  return std::numbers::pi / (3.0 * std::numbers::sqrt2);
 }
 
 void EosPcsaft::calculatePressureEos_(const Value& T, const Vector& x, const Value&, int,

@@ -10,6 +10,7 @@
 #include "EosTestSupport.h"
 
 #include "vurex/core/Engineering.h"
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosPcsaft.h"
 #include "vurex/phases/PcsaftUniversal.h"
 #include "vurex/test/ErrorMessage.h"
@@ -289,6 +290,83 @@ TEST_F(PcsaftEos, PrecomputeKeepsThePressureState) {
   EXPECT_EQ(eos.dPdeta_.value(), dPdeta);
   EXPECT_EQ(eos.dpdbeta(Value(), Value(), Value()).value(), dPdeta);
   EXPECT_EQ(eos.molarDensity().value(), eta / (eos.zeta3t_.value() * perKmol));
+}
+
+// A density root's search reads the pressure on plain numbers: the smoothed
+// pressure the model gives at eta under solver directions too, its slope
+// that of a central difference, and the model's own pressure state left as
+// it was. At another temperature than the last precompute's it declines.
+TEST_F(PcsaftEos, PlainPressureForADensitySearch) {
+  useFluids({methane, ethane});
+  const struct {
+    const char* name;
+    double T, eta;
+  } rows[] = {{"thin gas", 300.0, 1e-3},
+              {"near critical", 200.0, 0.13},
+              {"in the loop", 120.0, 0.2},
+              {"liquid", 150.0, 0.45},
+              {"past close packing", 150.0, 0.9}};
+  Composition x{0.7, 0.3};
+  for (int directions : {0, 4}) {
+    SCOPED_TRACE(directions);
+    pushActiveState(directions);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.name);
+      Probe eos;
+      eos.precompute(kelvin(row.T), x.view());
+      eos.pressure(Value(0.05));
+      const double eta = eos.eta_.value(), P = eos.P_.value(), dPdeta = eos.dPdeta_.value();
+
+      double plain = 0.0, slope = 0.0;
+      ASSERT_TRUE(eos.plainPressure(row.T, row.eta, plain, slope));
+      EXPECT_EQ(eos.eta_.value(), eta);
+      EXPECT_EQ(eos.P_.value(), P);
+      EXPECT_EQ(eos.dPdeta_.value(), dPdeta);
+      EXPECT_FALSE(eos.plainPressure(row.T + 1.0, row.eta, plain, slope));
+
+      ASSERT_TRUE(eos.plainPressure(row.T, row.eta, plain, slope));
+      const double own = eos.pressure(Value(row.eta)).value();
+      EXPECT_NEAR(plain, own, 1e-12 * std::fabs(own));
+      const double fd = firstDerivative([&](double e) { return eos.unsmoothedPressure(e); },
+                                        row.eta, 1e-4 * row.eta);
+      EXPECT_LT(relativeError(slope, fd), 1e-8);
+    }
+    popActiveState();
+  }
+}
+
+// The liquid's root, sought from closest packing down: the pressure there is
+// the target, and none lies higher up to the densest state tried (a scan of
+// a fine grid). A pressure beyond what closest packing reaches still finds
+// its root above it.
+TEST_F(PcsaftEos, HighestDensityRoot) {
+  useFluids({methane, ethane});
+  const struct {
+    const char* name;
+    double T, P; // K, Pa
+    bool beyondClosePacking;
+  } rows[] = {{"cold liquid", 120.0, 1e6, false},
+              {"compressed liquid", 200.0, 2e7, false},
+              {"dense gas", 300.0, 5e6, false},
+              {"beyond close packing", 150.0, 5e10, true}};
+  Composition x{0.7, 0.3};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Probe eos;
+    const int liquid = Vurex::Utility::PhaseType::liquid;
+    eos.estimate(pascal(row.P), kelvin(row.T), x.view(), liquid);
+    const double root =
+        Phase::stableDensityRoot(eos, liquid, pascal(row.P), kelvin(row.T), x.view());
+    ASSERT_FALSE(std::isnan(root));
+    EXPECT_EQ(root > eos.densestFluid(), row.beyondClosePacking);
+    double P = 0.0, slope = 0.0;
+    ASSERT_TRUE(eos.plainPressure(row.T, root, P, slope));
+    EXPECT_NEAR(P, row.P, 1e-9 * row.P);
+    for (double eta = root + 1e-3; eta < 0.999; eta += 1e-3) {
+      ASSERT_TRUE(eos.plainPressure(row.T, eta, P, slope));
+      ASSERT_GT(P, row.P) << eta;
+    }
+  }
 }
 
 // What one object keeps between evaluations (the mixture's part at its

@@ -66,6 +66,9 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // that has them in closed form: false where it has not (then eos and
   // dpdbeta). A density root's search calls it at many densities.
   virtual bool plainPressure(double T, double beta, double& P, double& slope);
+  // The highest reduced density at which the model still describes a fluid
+  // (below 1): a search for a liquid's density root starts there.
+  virtual double densestFluid() const;
   // dP/dV at constant T, V the volume of the amounts in x [Pa*kmol/m3].
   virtual Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                             const Vurex::Value& sumx) = 0;

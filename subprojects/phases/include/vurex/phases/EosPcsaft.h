@@ -84,8 +84,13 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // dPdeta_ of the last pressure [Pa]; the arguments are not read.
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
-  // No closed form: the cubic's it derives from is not this pressure.
-  bool plainPressure(double, double, double&, double&) override { return false; }
+  // The smoothed pressure [Pa] and dP/deta at packing fraction beta on
+  // plain numbers, from the energy's density derivatives at the temperature
+  // and composition of the last precompute (false at another T); eta_, P_
+  // and dPdeta_ stay as they were.
+  bool plainPressure(double T, double beta, double& P, double& slope) override;
+  // The packing fraction of spheres in closest packing, pi / (3 sqrt 2).
+  double densestFluid() const override;
   // dP/dV at constant T [Pa kmol/m3], V = sumx / (molar density of beta), and
   // dP/dT at constant density [Pa/K], at temperature T for the composition of
   // the last precompute, whose zeta3t_ turns beta into a density.
@@ -134,6 +139,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
  protected:
   // P_ (unsmoothed) and dPdeta_ at eta_; returns Z.
   Scalar compressibility();
+  // The unsmoothed P [Pa] and dP/drho at number density rho [A^-3], T_ and
+  // the last precompute's composition, without solver derivatives.
+  void plainDensityDerivatives(double rho, double& P, double& dPdrho);
   // ares_ at eta_ (preparefugacity_eos sets it as well).
   void helmholtzResidual();
 
