@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace Phase {
 
@@ -260,7 +261,13 @@ Value Iapws::formationEntropy(const Vector&) {
 double Iapws::pressureDeviation(const Value& P, const Value& T, const Vector& x,
                                 const Value& sumx) {
   const Value& own = calculate_P_(adimensionalOne, T, x, sumx);
-  return std::fabs(own.value() - P.value()) / P.value();
+  // Relative to delta dp/ddelta, not to P: a cold liquid's pressure moves
+  // by 1e-9 of itself at a few kPa from one ulp of its density, which is
+  // still the nearest double to the root.
+  const double delta = delta_.value();
+  const double slope = delta * Iapws95States::pressureSlope(delta, T.value());
+  if (!(slope > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  return std::fabs(own.value() - P.value()) / slope;
 }
 
 Value Iapws::componentMolarMass(int i) const {

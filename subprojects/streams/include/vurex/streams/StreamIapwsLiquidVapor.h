@@ -141,8 +141,6 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   Vurex::Value splitHeldInRange_() const;
   // Which phases have no density root at T_ and the imposed pressure.
   void updatePins_();
-  // The reason the present state is no answer, or none.
-  std::optional<std::string> rejection_();
   // The unknowns from the direct solution of pure water; false with the
   // reason when there is none.
   bool placeDirectSolution_(std::string& reason);
