@@ -6,9 +6,19 @@
 #include "vurex/utility/Error.h"
 
 #include <cassert>
+#include <cmath>
+#include <limits>
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
+
+namespace {
+constexpr double notScaled = std::numeric_limits<double>::quiet_NaN();
+// A scaled value maps back onto the physical one it came from where the
+// scaler's inverse lands within this of it (relative to the value and the
+// scaler's range): the rounding of the round trip, not a fold.
+constexpr double roundTripTolerance = 1e-12;
+} // namespace
 
 ObjectiveNleAd::ObjectiveNleAd(const std::string& name) : ObjectiveNleAuto(name) {
   VUREX_TRACE(adVerbosity(), 3, "ObjectiveNleAd::ObjectiveNleAd", "Entered for " << name);
@@ -25,6 +35,7 @@ unsigned ObjectiveNleAd::addUnknown(Value* unknown, const Scaler& scaler, const 
               "Setting " << scaler_.size() << "-th variable to " << name << " with scaling "
                          << scaler.modeName().first);
   scaler_.push_back(scaler);
+  scaledFrom_.push_back({notScaled, notScaled});
   ObjectiveNleAuto::addUnknown(unknown, name);
   return size();
 }
@@ -42,6 +53,7 @@ void ObjectiveNleAd::setScaler(unsigned i, Value* unknown, const Scaler& scaler,
                                const std::string& name) {
   replaceUnknown(i, unknown, name);
   scaler_[i] = scaler;
+  scaledFrom_[i] = {notScaled, notScaled};
 }
 
 const Quantity* ObjectiveNleAd::unknownQuantity(unsigned i) const {
@@ -64,8 +76,17 @@ void ObjectiveNleAd::scalex(double* x) {
   constexpr const char* self = "ObjectiveNleAd::scalex";
   VUREX_TRACE(adVerbosity(), 3, self, "Entered");
   const unsigned n = size();
-  for (unsigned i = 0; i < n; ++i)
-    x[i] = scaler_[i].X(x[i]);
+  for (unsigned i = 0; i < n; ++i) {
+    const double physical = x[i];
+    const Scaler& scaler = scaler_[i];
+    x[i] = scaler.X(physical);
+    // Outside a bounded mode's interval X folds x back into it: the scaled
+    // value then stands for the folded value, not for x.
+    const double scale = std::fabs(physical) + std::fabs(scaler.xmax() - scaler.xmin());
+    const bool inverse =
+        keepScaledPairs_ && std::fabs(scaler.x(x[i]) - physical) <= roundTripTolerance * scale;
+    scaledFrom_[i] = inverse ? ScaledPair{physical, x[i]} : ScaledPair{notScaled, notScaled};
+  }
 }
 
 void ObjectiveNleAd::unscalex(double* x) {
@@ -94,7 +115,12 @@ void ObjectiveNleAd::roundTripScaling(double* x) {
 void ObjectiveNleAd::unscaleInPlace_(double* x) const {
   const unsigned n = size();
   for (unsigned i = 0; i < n; ++i)
-    x[i] = scaler_[i].x(x[i]);
+    x[i] = physical_(i, x[i]);
+}
+
+double ObjectiveNleAd::physical_(unsigned i, double y) const {
+  const ScaledPair& pair = scaledFrom_[i];
+  return y == pair.scaled ? pair.physical : scaler_[i].x(y);
 }
 
 void ObjectiveNleAd::prepare_(double* x, JacobianMatrix* J) {
@@ -111,7 +137,7 @@ void ObjectiveNleAd::prepare_(double* x, JacobianMatrix* J) {
     }
   }
   for (unsigned i = 0; i < n; ++i) {
-    setUnknownValue(i, scaler_[i].x(x[i]));
+    setUnknownValue(i, physical_(i, x[i]));
     VUREX_TRACE(v, 4, self,
                 "scaled " << i << "-th unknown = " << x[i] << " unscaled " << i
                           << "-th var = " << xp_[i]->scalar().toString());

@@ -484,6 +484,70 @@ TEST(ObjectiveNleAd, RoundTripScalingEqualsUnscaleThenScaleWithoutEvaluating) {
   }
 }
 
+// A check at the unknowns as they are maps each unmoved scaled value back to
+// the very value it came from: curved scalings round a value off by some
+// ulps on the way there and back (each row's searched start is one that
+// does), which a cold liquid's density turns into a pressure off by 1e-8. A
+// value outside a bounded scaling's interval, which X folds back into it,
+// stands for the folded value and gets no pair.
+TEST(ObjectiveNleAd, ExactRoundTripLeavesUnmovedUnknownsAsTheyWere) {
+  // The first value from `from` on in steps of `step` that the scaler's
+  // round trip moves.
+  const auto movedByTheRoundTrip = [](const Scaler& scaler, double from, double step) {
+    double value = from;
+    while (scaler.x(scaler.X(value)) == value)
+      value += step;
+    return value;
+  };
+  struct Row {
+    const char* what;
+    double T, P, y;
+  };
+  const Row rows[] = {
+      {"temperature of an arctangent scaling", movedByTheRoundTrip(scalers[0], 300.0, 0.37), 2e5,
+       0.5},
+      {"pressure of a log scaling", 350.0, movedByTheRoundTrip(scalers[1], 2e5, 13.1), 0.5},
+      {"fraction of a rational scaling", 350.0, 2e5, movedByTheRoundTrip(scalers[2], 0.3, 1.3e-3)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Flash flash;
+    const std::vector<double> start{row.T, row.P, row.y};
+    flash.v.T.scalar() = row.T;
+    flash.v.P.scalar() = row.P;
+    flash.v.y.scalar() = row.y;
+    std::vector<double> x(3), f(3);
+    {
+      const ObjectiveNleAd::ExactRoundTrip exact(flash);
+      flash.init(x.data());
+      flash.scalex(x.data());
+    }
+    flash(x.data(), f.data(), nullptr);
+    EXPECT_EQ(flash.v.T.value(), row.T);
+    EXPECT_EQ(flash.v.P.value(), row.P);
+    EXPECT_EQ(flash.v.y.value(), row.y);
+    flash.unscalex(x.data());
+    EXPECT_EQ(x, start);
+    // Outside the guard the pairs are forgotten: the round trip's rounding.
+    flash.init(x.data());
+    flash.scalex(x.data());
+    flash.unscalex(x.data());
+    EXPECT_NE(x, start);
+  }
+  // A fraction beyond the rational scaling's (0, 1) is folded into it.
+  Flash flash;
+  flash.v.y.scalar() = 1.5;
+  std::vector<double> x(3);
+  const ObjectiveNleAd::ExactRoundTrip exact(flash);
+  flash.init(x.data());
+  flash.scalex(x.data());
+  const double folded = scalers[2].x(x[2]);
+  flash.unscalex(x.data());
+  EXPECT_EQ(x[2], folded);
+  EXPECT_GT(x[2], 0.0);
+  EXPECT_LT(x[2], 1.0);
+}
+
 } // namespace
 
 } // namespace objectivenleadtest

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace Phase {
 
@@ -257,10 +258,19 @@ Value Iapws::formationEntropy(const Vector&) {
   return none;
 }
 
-double Iapws::pressureDeviation(const Value& P, const Value& T, const Vector& x,
-                                const Value& sumx) {
-  const Value& own = calculate_P_(adimensionalOne, T, x, sumx);
-  return std::fabs(own.value() - P.value()) / P.value();
+double Iapws::pressureDeviation(const Value& P, const Value& T, const Vector&, const Value&) {
+  // Relative to delta dp/ddelta, not to P: a cold liquid's pressure moves
+  // by 1e-9 of itself at a few kPa from one ulp of its density, which is
+  // still the nearest double to the root. Plain numbers from one evaluation
+  // of the Helmholtz energy: the model's own state and derivatives stay as
+  // the last evaluation left them.
+  const double delta = delta_.value();
+  const double scale = gasConstantMass * reducing.rhoc * T.value();
+  const HelmholtzPartials r = Iapws95Helmholtz::residual(delta, reducing.Tc / T.value());
+  const double pressure = scale * delta * (1.0 + delta * r.delta);
+  const double slope = scale * delta * (1.0 + delta * (2.0 * r.delta + delta * r.deltaDelta));
+  if (!(slope > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  return std::fabs(pressure - P.value()) / slope;
 }
 
 Value Iapws::componentMolarMass(int i) const {

@@ -263,6 +263,42 @@ TEST_F(IapwsTest, MechanicalStabilityFollowsTheSpinodals) {
   }
 }
 
+// The miss of a density's root is the density's relative distance to it:
+// |p - P| / (delta dp/ddelta), to first order |delta / delta_root - 1|, on
+// either side of the root and on every branch (a cold liquid's pressure,
+// stiff in its density, would otherwise fail a root tolerance of 1e-10
+// from one ulp of its density at a few kPa).
+TEST_F(IapwsTest, PressureDeviationIsTheDensitysRelativeDistanceToItsRoot) {
+  struct Row {
+    const char* name;
+    double T, rho;
+    PhaseType type;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"cold liquid, 275 K",        275.0, 999.9,     PhaseType::liquid},
+      {"saturated liquid, 450 K",   450.0, 890.34125, PhaseType::liquid},
+      {"saturated vapour, 450 K",   450.0, 4.8120036, PhaseType::vapor},
+      {"dense fluid, 700 K",        700.0, 500.0,     PhaseType::liquid},
+  };
+  // clang-format on
+  std::vector<Value> water(static_cast<std::size_t>(NCOMPONENTS), Value(1.0));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const double P =
+        modelAt(row.T, row.rho, row.type)
+            ->calculate_P_(adimensionalOne, kelvin(row.T), Vector(water), adimensionalOne)
+            .value();
+    for (const double offset : {1e-8, -1e-8}) {
+      const auto model = modelAt(row.T, row.rho * (1.0 + offset), row.type);
+      Phase::MechanicalStability& query = *model;
+      const double miss =
+          query.pressureDeviation(Value(P, "Pa"), kelvin(row.T), Vector(water), adimensionalOne);
+      EXPECT_NEAR(miss / std::fabs(offset), 1.0, 1e-4);
+    }
+  }
+}
+
 // On its branch a density is reached from the branch's far end with the
 // pressure rising all the way: checked by a scan of the pressure from
 // delta = 1e-6 up (vapour) or from delta = 4 down (liquid) over 250 - 700 K;

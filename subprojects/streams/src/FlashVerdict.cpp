@@ -146,8 +146,11 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
   // first evaluation brings up to date; it moves the phase models, which
   // the second one brings back to the answer.
   solver.verifyResiduals();
-  std::string fault = stream.stabilityFault();
-  solver.verifyResiduals();
+  std::string fault;
+  if (stream.testsStability()) {
+    fault = stream.stabilityFault();
+    solver.verifyResiduals();
+  }
   const ResidualMaximum largest = largestOf(solver);
   verdict.largestResidual = std::fabs(largest.value);
   if (!(std::fabs(largest.value) < residualTolerance)) {

@@ -316,19 +316,28 @@ int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
   }
   if (simultaneous || zeroFlow || !waterPresent_())
     return Flash::solveFlash(simultaneous, zeroFlow);
+  // The reason the present state is no answer, or none. The verdict
+  // evaluates the unknowns exactly as they are: the scaling's round trip
+  // would move a cold liquid's density by some ulps, and its pressure by
+  // more than the tolerances at a few kPa.
+  const auto rejection = [this]() -> std::optional<std::string> {
+    const ExactRoundTrip exact(*this);
+    const FlashVerdict verdict = FlashVerdict::judge(*this);
+    if (verdict.converged) return std::nullopt;
+    return verdict.reason.substr(verdict.reason.find_first_not_of(' '));
+  };
   return withCallerTrail(self, [&]() -> int {
     // Pure water without a previous answer starts from its direct solution,
-    // an answer as it stands where it passes the check (the solver's scaling
-    // would move a cold liquid's density by some ulps, and its pressure by
-    // more than 1e-8 of itself at a few kPa), else polished by the Newton
-    // solve. A stream with an answer keeps Newton's method from there.
+    // an answer as it stands where it passes the verdict, else polished by
+    // the Newton solve. A stream with an answer keeps Newton's method from
+    // there.
     std::optional<std::string> directFailure;
     if (isPristine() && onlyWaterPresent_()) {
       std::string reason;
       if (placeDirectSolution_(reason)) {
-        if (!rejection_()) return 0;
+        if (!rejection()) return 0;
         const int polished = Flash::solveFlash(false, false);
-        if (polished <= 0 && !rejection_()) return 0;
+        if (polished <= 0 && !rejection()) return 0;
       } else {
         directFailure = reason;
       }
@@ -337,7 +346,7 @@ int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
     const int code = Flash::solveFlash(false, false);
     std::string reason;
     if (code <= 0) {
-      const std::optional<std::string> refused = rejection_();
+      const std::optional<std::string> refused = rejection();
       if (!refused) return code;
       reason = *refused;
     } else {
@@ -349,7 +358,7 @@ int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
     if (!placeDirectSolution_(reason)) return reject_(reason);
     const int polished = Flash::solveFlash(false, false);
     if (polished > 0) return reject_(Flash::solverMessage(polished));
-    if (const std::optional<std::string> refused = rejection_()) return reject_(*refused);
+    if (const std::optional<std::string> refused = rejection()) return reject_(*refused);
     // The check above is the verdict: a step-length stop of the polish on a
     // state it accepts is no reservation.
     return 0;
@@ -366,44 +375,6 @@ int StreamIapwsLiquidVapor::reject_(const std::string& reason) {
   // The solver's residuals say failed, so the calculation is not counted.
   if (solver().size() > 0) solver().F()[0] = std::numeric_limits<double>::quiet_NaN();
   return refusedCode;
-}
-
-std::optional<std::string> StreamIapwsLiquidVapor::rejection_() {
-  std::vector<Value> residuals(size());
-  calculateResiduals(residuals, 0);
-  double largest = 0.0;
-  std::size_t at = 0;
-  for (std::size_t k = 0; k < residuals.size(); ++k) {
-    const double r = std::fabs(residuals[k].value());
-    if (std::isnan(r) || r > largest) {
-      largest = std::isnan(r) ? std::numeric_limits<double>::infinity() : r;
-      at = k;
-    }
-    if (std::isinf(largest)) break;
-  }
-  std::ostringstream reason;
-  if (!(largest < residualTolerance)) {
-    reason << "largest residual " << largest << " in equation " << at << " above "
-           << residualTolerance;
-    return reason.str();
-  }
-  const struct {
-    Phase::Generic* phase;
-    Vurex::Utility::PhaseIndex index;
-    bool pinned;
-    const char* name;
-  } phases[] = {{vapour_, phaseIndexV_, vapourPinned_, "vapour"},
-                {liquid_, phaseIndexL_, liquidPinned_, "liquid"}};
-  for (const auto& entry : phases) {
-    Phase::MechanicalStability& query = waterModelOf(*entry.phase);
-    if (entry.pinned || query.mechanicallyStable(T_, X(entry.index), eosRoot(entry.index)))
-      continue;
-    reason << "the " << entry.name << " density "
-           << waterModelOf(*entry.phase).delta().value() * Phase::Iapws::criticalMassDensity()
-           << " kg/m3 is not on its own side of the spinodal with dP/drho > 0";
-    return reason.str();
-  }
-  return std::nullopt;
 }
 
 bool StreamIapwsLiquidVapor::placeDirectSolution_(std::string& reason) {

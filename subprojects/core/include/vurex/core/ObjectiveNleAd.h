@@ -39,8 +39,25 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // prepare_, calculateResiduals, packResults_; an Error escaping them gets
   // "ObjectiveNleAd::operator ()" appended.
   void operator()(double* x, double* f, JacobianMatrix* J) override;
-  // x[i] = scaler_i.X(x[i]) in place (physical to scaled).
+  // x[i] = scaler_i.X(x[i]) in place (physical to scaled). Within an
+  // ExactRoundTrip each pair is kept: a scaled value handed back unmoved then
+  // maps back to the very physical value it came from, not to one some ulps
+  // away; any other scalex forgets the pairs.
   void scalex(double* x) override;
+  // For its lifetime, scalex keeps its pairs (a check at the unknowns as they
+  // are, which must leave them so).
+  class ExactRoundTrip {
+   public:
+    explicit ExactRoundTrip(ObjectiveNleAd& objective) : objective_(objective) {
+      objective_.keepScaledPairs_ = true;
+    }
+    ~ExactRoundTrip() { objective_.keepScaledPairs_ = false; }
+    ExactRoundTrip(const ExactRoundTrip&) = delete;
+    ExactRoundTrip& operator=(const ExactRoundTrip&) = delete;
+
+   private:
+    ObjectiveNleAd& objective_;
+  };
   // x[i] = scaler_i.x(x[i]) in place (scaled to physical), written into the
   // unknowns with cleared derivatives, and the residuals evaluated once more
   // so that they hold their values at x.
@@ -74,8 +91,11 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // Residual values into f and, with J, the scaled Jacobian; then closes the
   // state opened by prepare_.
   void packResults_(double* x, double* f, JacobianMatrix* J) override;
-  // x[i] = scaler_i.x(x[i]) in place (scaled to physical).
+  // x[i] = physical_(i, x[i]) in place (scaled to physical).
   void unscaleInPlace_(double* x) const;
+  // The physical value of unknown i at the scaled value y: the one scalex
+  // started from where y is the value it made, else scaler_i.x(y).
+  double physical_(unsigned i, double y) const;
   // Offset for VUREX_TRACE that realises the trace rule above.
   int adVerbosity() const { return verbosity_ + objectiveVerbosity() - 2; }
 
@@ -84,4 +104,14 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
  private:
   // "unknown[i] <full tag>" or "unknown[i]" for trace lines.
   std::string describeUnknown_(unsigned i) const;
+
+  // A physical value and the scaled value scalex made of it.
+  struct ScaledPair {
+    double physical;
+    double scaled;
+  };
+  // Per unknown, the pair the last scalex kept; NaN (never equal) where it
+  // kept none.
+  std::vector<ScaledPair> scaledFrom_;
+  bool keepScaledPairs_ = false;
 };

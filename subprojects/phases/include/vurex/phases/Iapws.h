@@ -106,7 +106,9 @@ class Iapws : public Ideal, public MechanicalStability {
   Vurex::Value formationEnthalpy(const Vector& x) override;
   Vurex::Value formationEntropy(const Vector& x) override;
   Iapws* waterModel() override { return this; }
-  // IAPWS-95's pressure at delta and T against P.
+  // IAPWS-95's pressure at delta and T against P, as the density's relative
+  // distance to its root: |p - P| / (delta dp/ddelta), which is |p - P| / P
+  // for a gas; NaN where dp/ddelta <= 0.
   double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx) override;
 

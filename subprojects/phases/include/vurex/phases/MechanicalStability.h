@@ -25,8 +25,10 @@ class MechanicalStability {
                                   const Vurex::Value& sumx) = 0;
   // |P_model - P| / P: the model's own pressure at its present density, T
   // [K] and the amounts x (summing to sumx) against P [Pa]; NaN where the
-  // model cannot be evaluated. The density is a root at P where this is
-  // within the caller's tolerance.
+  // model cannot be evaluated. A model whose pressure is too stiff in its
+  // density for that (a cold liquid at a few kPa) may answer the density's
+  // relative distance to its root instead. The density is a root at P where
+  // this is within the caller's tolerance.
   virtual double pressureDeviation(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                                    const Vurex::Value& sumx) = 0;
 };

@@ -8,8 +8,9 @@
 //   - every phase's fraction lies in [0, 1] within vanishedFraction;
 //   - every phase with a positive fraction whose model has a density of its
 //     own sits on a mechanically stable root (dP/drho > 0) of its model's
-//     own pressure (|P_model - P| <= 1e-10 P, never a continuation), as its
-//     Phase::MechanicalStability answers;
+//     own pressure (|P_model - P| <= 1e-10 P, never a continuation; a model
+//     stiff in its density measures the density's relative distance to its
+//     root instead), as its Phase::MechanicalStability answers;
 //   - a single-phase answer of a stream that can split passes the stream's
 //     tangent-plane stability test (Stream::stabilityFault).
 // The stream's calculation records a failed verdict as

@@ -81,6 +81,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // stable (a tangent-plane test with its phase models' fugacities), or
   // empty; here always empty. May move the phase models' densities.
   virtual std::string stabilityFault();
+  // Whether stabilityFault tests anything (and so may move the models).
+  virtual bool testsStability() const { return false; }
   // Whether the last calculation's flash needed the fallback path.
   bool flashRescued() const { return flashRescued_; }
   virtual Stream& assign(const Stream& other) = 0;

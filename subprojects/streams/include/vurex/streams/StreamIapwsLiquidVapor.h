@@ -118,9 +118,9 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // Newton solve, checked, and the direct solution where it fails.
   int solveFlash(bool simultaneous, bool zeroFlow) override;
   std::string solverMessage(int code) override;
-  // The water solve checks its own residuals and branches: the generic
-  // check would re-evaluate a cold liquid's pressure, whose rounding alone
-  // reaches 1e-8 at a few kPa.
+  // The water solve judges each answer itself, with FlashVerdict at the
+  // unknowns exactly as they are, and branches on the verdict to its direct
+  // solution: the stream's calculation adds no verdict of its own.
   bool judgesItsOwnFlash_() const override { return true; }
   // True when the last solveFlash fell back on the direct solution after a
   // Newton solve failed (not when a fresh stream of pure water began with it).
@@ -141,8 +141,6 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   Vurex::Value splitHeldInRange_() const;
   // Which phases have no density root at T_ and the imposed pressure.
   void updatePins_();
-  // The reason the present state is no answer, or none.
-  std::optional<std::string> rejection_();
   // The unknowns from the direct solution of pure water; false with the
   // reason when there is none.
   bool placeDirectSolution_(std::string& reason);

@@ -124,6 +124,7 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // liquids aside, two present phases of one composition, or a vapour
   // denser than the liquid, are a fault as well.
   std::string stabilityFault() override;
+  bool testsStability() const override { return true; }
 
   // Stream's, forgetting a phase held absent by the last fallback.
   void setFlash(Stream::FlashMode fm) override;
