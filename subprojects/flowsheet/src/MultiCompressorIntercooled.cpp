@@ -51,9 +51,6 @@ MultiCompressorIntercooled<N>::MultiCompressorIntercooled(Defaults defaults, int
   static const std::string self = operationName<N>("MultiCompressorIntercooled");
   withCallerTrail(self.c_str(), [&] {
     VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered");
-    boundInput(P, InputBounds::Range::positive);
-    for (Quantity* q : {&theta, &etaM, &etaE})
-      boundInput(*q, InputBounds::Range::fraction);
     registerSynonym("gasout", "out1");
     registerSynonym("liqout", "out2");
   });

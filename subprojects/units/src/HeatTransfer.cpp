@@ -40,7 +40,6 @@ HeatTransfer::HeatTransfer(Defaults defaults, int id, Persistency* store, Node* 
     VUREX_TRACE(verbosity_, 4, self, "Now allocating " << n << " RatingHeat subobject");
     addSubObjects<RatingHeat*>(-1, defaults, store, n, "embeddedTypeRatings", "RatingHeat",
                                "ratings", "embedded heat exchanger rating model", ratings);
-    boundInput(eta, InputBounds::Range::fraction);
     for (const RatingHeat* rating : ratings)
       boundPartInputs(rating->boundedInputs());
   });

@@ -15,12 +15,7 @@ Pump::Pump(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
       FlashDrum(defaults, id, store, parent, root) {
   constexpr const char* self = "Pump::Pump";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    boundInput(etaM, InputBounds::Range::fraction);
-    boundInput(etaE, InputBounds::Range::fraction);
-    boundInput(cosphi, InputBounds::Range::fraction);
-    setIcon("Pump", 80.0, 85.0);
-  });
+  withCallerTrail(self, [&] { setIcon("Pump", 80.0, 85.0); });
 }
 
 Pump::~Pump() = default;

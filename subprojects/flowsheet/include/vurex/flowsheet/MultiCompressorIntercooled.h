@@ -46,7 +46,7 @@ class MultiCompressorIntercooled : public MultiStageOneTwo {
   // intercooler temperature [K]
   Quantity T{this, "T", "Intercooler temperature", 373.15, "K"};
   // discharge pressure [Pa]
-  Quantity P{this, "P", "Discharge pressure", 10.0, "barg"};
+  Quantity P{this, "P", "Discharge pressure", 10.0, "barg", Role::none, Range::positive};
   // total electrical power [W]
   Quantity We{this, "We", "Total electrical power requirement", 0.0, "W"};
   // sum of the intercooler duties [W]
@@ -54,11 +54,14 @@ class MultiCompressorIntercooled : public MultiStageOneTwo {
   // overall compression ratio [-]
   Quantity cr{this, "cr", "Compression ratio", 1.0, ""};
   // isentropic yield of every stage [-]
-  Quantity theta{this, "theta", "Isentropic yield of all stages", 1.0, ""};
+  Quantity theta{this,       "theta",        "Isentropic yield of all stages", 1.0, "",
+                 Role::none, Range::fraction};
   // mechanical efficiency of every stage [-]
-  Quantity etaM{this, "etaM", "Mechanical efficiency of all stages", 0.9, ""};
+  Quantity etaM{this,       "etaM",         "Mechanical efficiency of all stages", 0.9, "",
+                Role::none, Range::fraction};
   // electrical efficiency of every stage [-]
-  Quantity etaE{this, "etaE", "Electrical efficiency of all stages", 0.9, ""};
+  Quantity etaE{this,       "etaE",         "Electrical efficiency of all stages", 0.9, "",
+                Role::none, Range::fraction};
 };
 
 extern template class MultiCompressorIntercooled<1>;

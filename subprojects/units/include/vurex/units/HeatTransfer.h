@@ -48,8 +48,13 @@ class HeatTransfer : public FlashDrum {
   FlashDrumBase* processUnit() const { return processUnit_; }
 
   // process duty over utility duty [-], input
-  Quantity eta{this, "eta", "Heat transfer efficiency process duty divided by utility duty", 1.0,
-               ""};
+  Quantity eta{this,
+               "eta",
+               "Heat transfer efficiency process duty divided by utility duty",
+               1.0,
+               "",
+               Role::none,
+               Range::fraction};
   // outlet temperature of side 1 [K]
   Quantity T1{this, "T1", "Temperature of outlet for first side", 298.15, "K"};
   // outlet temperature of side 2 [K]

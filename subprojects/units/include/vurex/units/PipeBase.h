@@ -25,11 +25,11 @@ class PipeBase : public virtual Model {
   void calculateGeometry();
 
   // external diameter [m]
-  Quantity de{this, "de", "External diameter", 50.0, "mm"};
+  Quantity de{this, "de", "External diameter", 50.0, "mm", Role::none, Range::positive};
   // wall thickness [m]
   Quantity s{this, "s", "thickness", 5.0, "mm"};
   // length [m]
-  Quantity L{this, "L", "Length", 10.0, "m"};
+  Quantity L{this, "L", "Length", 10.0, "m", Role::none, Range::positive};
   // elevation, positive ascending [m]
   Quantity h{this, "h", "Elevation positive for ascending", 0.0, "m"};
   // roughness [m]

@@ -33,9 +33,9 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   void go(int solutionMode, unsigned level) override;
 
   // mechanical efficiency [-]
-  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, ""};
+  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::none, Range::fraction};
   // electrical efficiency [-]
-  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, ""};
+  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, "", Role::none, Range::fraction};
   // fluid density [kg/m3]
   Quantity rho{this, "rho", "Fluid density", 0.0, "kg/m3"};
   // fluid power [W]
