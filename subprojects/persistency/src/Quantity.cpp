@@ -49,6 +49,13 @@ void Quantity::declare_(Object& owner, Role role, Sign sign) {
   owner.addQuantity(*this);
 }
 
+void Quantity::redeclare(Role role) {
+  clearInput();
+  output() = false;
+  if (role == Role::input) setInput();
+  if (role == Role::output) setOutput();
+}
+
 Quantity::Quantity(Quantity&& other) noexcept
     : Item(std::move(static_cast<Item&>(other))), Value(static_cast<const Value&>(other)),
       sign_(other.sign_), range_(other.range_) {

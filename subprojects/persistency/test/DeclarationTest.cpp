@@ -115,4 +115,28 @@ TEST(DeclarationTest, ArraysAndMovesKeepTheSignAndRange) {
   EXPECT_EQ(movedBounded.range(), Range::nonNegative);
 }
 
+// A class that uses a base's item in another role leaves it the flags of
+// that role alone, whatever the base declared.
+TEST(DeclarationTest, ARedeclaredItemHasTheFlagsOfItsNewRoleOnly) {
+  struct Row {
+    Role declared;
+    Role redeclared;
+    bool input;
+    bool output;
+  };
+  const Row rows[] = {
+      {Role::input, Role::output, false, true},
+      {Role::output, Role::input, true, false},
+      {Role::input, Role::none, false, false},
+      {Role::none, Role::input, true, false},
+  };
+  for (const Row& row : rows) {
+    Object owner(Defaults("o", ""), 0, nullptr, nullptr, nullptr);
+    Quantity item{&owner, "We", "Electrical power", 1.0, "W", row.declared};
+    item.redeclare(row.redeclared);
+    EXPECT_EQ(item.input(), row.input) << static_cast<int>(row.redeclared);
+    EXPECT_EQ(item.output(), row.output) << static_cast<int>(row.redeclared);
+  }
+}
+
 } // namespace

@@ -30,8 +30,7 @@ Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* pare
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
     boundInput(P, InputBounds::Range::positive, [this] { return option.value() == "P"; });
-    We.clearInput();
-    We.setOutput();
+    We.redeclare(Role::output);
     maxNIn = -1;
     maxNOut = 1;
     inletRequired(0);

@@ -76,6 +76,11 @@ class Quantity : public Item, public Vurex::Value {
 
   const std::string& type() const override;
 
+  // Gives the item the flags of `role` alone: a class that uses an item of
+  // its base in another role says so once, in its constructor (before a
+  // store's flags are read).
+  void redeclare(Role role);
+
   Sign sign() const { return sign_; }
   Range range() const { return range_; }
 
