@@ -69,11 +69,7 @@ void Pipe::calculate(int level) {
 }
 
 void Pipe::setup() {
-  PipeBase::setup();
-  vhConcentrated.setInput();
-  for (Quantity* q : {&v, &Re, &vhConcentrated, &vhDistributed, &E, &f, &rho, &deltaPfrictional,
-                      &deltaPgravitational, &tau, &hL})
-    q->setOutput();
+  vhConcentrated.setOutput();
 }
 
 // ---- friction and holdup ------------------------------------------------------------------
