@@ -59,10 +59,6 @@ const std::string& HeatTransfer::type() const {
 void HeatTransfer::setup() {
   constexpr const char* self = "HeatTransfer::setup";
   withCallerTrail(self, [&] {
-    eta.setInput();
-    for (Quantity* q : {&T1, &T2, &duty1, &duty2, &heat_losses, &deltaT1, &deltaT2, &MTD,
-                        &approach1, &approach2, &factor})
-      q->setOutput();
     for (RatingHeat* rating : ratings)
       rating->setup();
   });
