@@ -51,9 +51,6 @@ MultiCompressorIntercooled<N>::MultiCompressorIntercooled(Defaults defaults, int
   static const std::string self = operationName<N>("MultiCompressorIntercooled");
   withCallerTrail(self.c_str(), [&] {
     VUREX_TRACE(verbosity_, 3, self.c_str(), "Entered");
-    boundInput(P, InputBounds::Range::positive);
-    for (Quantity* q : {&theta, &etaM, &etaE})
-      boundInput(*q, InputBounds::Range::fraction);
     registerSynonym("gasout", "out1");
     registerSynonym("liqout", "out2");
   });
@@ -115,15 +112,7 @@ void MultiCompressorIntercooled<N>::post(int, unsigned) {
 template <int N>
 void MultiCompressorIntercooled<N>::setup() {
   static const std::string self = operationName<N>("setup");
-  withCallerTrail(self.c_str(), [&] {
-    VUREX_TRACE(verbosity_, 4, self.c_str(), "Setting input variables");
-    T.setInput();
-    P.setInput();
-    VUREX_TRACE(verbosity_, 4, self.c_str(), "Setting output variables");
-    for (Quantity* q : {&We, &duty, &theta, &etaM, &etaE, &cr})
-      q->setOutput();
-    MultiStageOneTwo::setup();
-  });
+  withCallerTrail(self.c_str(), [&] { MultiStageOneTwo::setup(); });
 }
 
 template class MultiCompressorIntercooled<1>;

@@ -83,23 +83,27 @@ TEST_F(MultiCompressorIntercooledTest, ThreeTypesOfNStagesWhateverTheSettingsSay
   }
 }
 
-TEST_F(MultiCompressorIntercooledTest, QuantitiesStartAtTheirDefaults) {
+// The roles are declared with the items: a new unit shows them before any
+// setup.
+TEST_F(MultiCompressorIntercooledTest, QuantitiesStartAtTheirDefaultsAndRoles) {
   struct Case {
     const char* tag;
     const char* description;
     double value; // SI
     Value unit;
+    bool input;
+    bool output;
   };
   // clang-format off
   const Case cases[] = {
-      {"T",     "Intercooler temperature",             373.15,    kelvin(1.0)},
-      {"P",     "Discharge pressure",                  1101325.0, pascal(1.0)},
-      {"We",    "Total electrical power requirement",  0.0,       Value(1.0, "W")},
-      {"duty",  "Sum of intercooler duties",           0.0,       Value(1.0, "W")},
-      {"cr",    "Compression ratio",                   1.0,       Value(1.0)},
-      {"theta", "Isentropic yield of all stages",      1.0,       Value(1.0)},
-      {"etaM",  "Mechanical efficiency of all stages", 0.9,       Value(1.0)},
-      {"etaE",  "Electrical efficiency of all stages", 0.9,       Value(1.0)},
+      {"T",     "Intercooler temperature",             373.15,    kelvin(1.0),     true,  false},
+      {"P",     "Discharge pressure",                  1101325.0, pascal(1.0),     true,  false},
+      {"We",    "Total electrical power requirement",  0.0,       Value(1.0, "W"), false, true},
+      {"duty",  "Sum of intercooler duties",           0.0,       Value(1.0, "W"), false, true},
+      {"cr",    "Compression ratio",                   1.0,       Value(1.0),      false, true},
+      {"theta", "Isentropic yield of all stages",      1.0,       Value(1.0),      false, true},
+      {"etaM",  "Mechanical efficiency of all stages", 0.9,       Value(1.0),      false, true},
+      {"etaE",  "Electrical efficiency of all stages", 0.9,       Value(1.0),      false, true},
   };
   // clang-format on
   FlowSheet& unit = compressor("MultiCompressorIntercooled2");
@@ -110,8 +114,8 @@ TEST_F(MultiCompressorIntercooledTest, QuantitiesStartAtTheirDefaults) {
     EXPECT_EQ(q.description(), c.description);
     EXPECT_NEAR(q.value(), c.value, 1e-9 * std::max(1.0, c.value));
     EXPECT_EQ(q.units(), c.unit.units());
-    EXPECT_FALSE(q.input());
-    EXPECT_FALSE(q.output());
+    EXPECT_EQ(q.input(), c.input);
+    EXPECT_EQ(q.output(), c.output);
   }
 }
 

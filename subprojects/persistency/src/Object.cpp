@@ -130,6 +130,13 @@ void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
   }
 }
 
+void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
+                           const std::string& description, int n, Value value, Range range) {
+  addQuantities(items, tag, description, n, std::move(value));
+  for (Quantity& item : items)
+    item.range_ = range;
+}
+
 void Object::addStrings(std::vector<String>& items, const std::string& tag,
                         const std::string& description, int n, std::string value) {
   fillArray(items, tag, description, n, value, this);

@@ -35,6 +35,13 @@ Quantity::Quantity(Object* owner, const std::string& tag, const std::string& des
   declare_(*owner, role, sign);
 }
 
+Quantity::Quantity(Object* owner, const std::string& tag, const std::string& description,
+                   double value, std::string_view unit, Role role, Range range)
+    : Quantity(tag, description, value, unit, owner) {
+  range_ = range;
+  declare_(*owner, role, Sign::absolute);
+}
+
 void Quantity::declare_(Object& owner, Role role, Sign sign) {
   sign_ = sign;
   if (role == Role::input) setInput();
@@ -42,9 +49,16 @@ void Quantity::declare_(Object& owner, Role role, Sign sign) {
   owner.addQuantity(*this);
 }
 
+void Quantity::redeclare(Role role) {
+  clearInput();
+  output() = false;
+  if (role == Role::input) setInput();
+  if (role == Role::output) setOutput();
+}
+
 Quantity::Quantity(Quantity&& other) noexcept
     : Item(std::move(static_cast<Item&>(other))), Value(static_cast<const Value&>(other)),
-      sign_(other.sign_) {
+      sign_(other.sign_), range_(other.range_) {
   other.parent_ = nullptr;
 }
 

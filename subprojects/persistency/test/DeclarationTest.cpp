@@ -7,7 +7,7 @@ namespace {
 
 // A base and a derived class that declare their items as members, the way
 // models do: each class's items, the base's included, end up in the tables
-// of the one object, with the parent link, flags and sign declared.
+// of the one object, with the parent link, flags, sign and range declared.
 class DeclaringBase : public Object {
  public:
   DeclaringBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
@@ -24,6 +24,7 @@ class Declaring : public DeclaringBase {
       : DeclaringBase(std::move(defaults), id, store, parent, root) {}
 
   Quantity area{this, "A", "Area", 2.0, "cm2"};
+  Quantity eta{this, "eta", "Efficiency", 0.9, "", Role::input, Range::fraction};
   String option{this, "option", "Pressure option", "P"};
   StringVector notes{this, "notes", "Notes", 2, "x"};
   IntegerVector flags{this, "flags", "Flags", 3, 7};
@@ -41,11 +42,13 @@ TEST(DeclarationTest, DeclaredQuantitiesAreRegisteredWithTheirFlags) {
     bool input;
     bool output;
     Sign sign;
+    Range range;
   };
   const Row rows[] = {
-      {"T", &object.T, "Temperature", 298.15, false, true, Sign::absolute},
-      {"deltaP", &object.dP, "Pressure drop", 1.5e5, true, false, Sign::difference},
-      {"A", &object.area, "Area", 2.0e-4, false, false, Sign::absolute},
+      {"T", &object.T, "Temperature", 298.15, false, true, Sign::absolute, Range::any},
+      {"deltaP", &object.dP, "Pressure drop", 1.5e5, true, false, Sign::difference, Range::any},
+      {"A", &object.area, "Area", 2.0e-4, false, false, Sign::absolute, Range::any},
+      {"eta", &object.eta, "Efficiency", 0.9, true, false, Sign::absolute, Range::fraction},
   };
   EXPECT_EQ(object.quantities().size(), std::size(rows));
   for (const Row& row : rows) {
@@ -59,6 +62,7 @@ TEST(DeclarationTest, DeclaredQuantitiesAreRegisteredWithTheirFlags) {
     EXPECT_EQ(row.item->input(), row.input);
     EXPECT_EQ(row.item->output(), row.output);
     EXPECT_EQ(row.item->sign(), row.sign);
+    EXPECT_EQ(row.item->range(), row.range);
   }
 }
 
@@ -80,16 +84,19 @@ TEST(DeclarationTest, DeclaredIntegersTextsAndVectorsAreRegistered) {
     EXPECT_EQ(item->parent(), &object) << item->tag();
 }
 
-// The items of addQuantities carry the sign they are given; a moved
-// quantity keeps its sign.
-TEST(DeclarationTest, ArraysAndMovesKeepTheSign) {
+// The items of addQuantities carry the sign or range they are given; a
+// moved quantity keeps both.
+TEST(DeclarationTest, ArraysAndMovesKeepTheSignAndRange) {
   struct Arrays : Object {
     Arrays() : Object(Defaults("a", ""), 0, nullptr, nullptr, nullptr) {
       addQuantities(drops, "deltaT", "Temperature difference", 2, Vurex::Value(0.0, "K"),
                     Sign::difference);
       addQuantities(levels, "T", "Temperature", 2, Vurex::Value(300.0, "K"));
+      addQuantities(coefficients, "U", "Heat transfer coefficient", 2,
+                    Vurex::Value(100.0, "W/(m2*K)"), Range::nonNegative);
     }
     std::vector<Quantity> drops;
+    std::vector<Quantity> coefficients;
     std::vector<Quantity> levels;
   };
   Arrays arrays;
@@ -97,8 +104,39 @@ TEST(DeclarationTest, ArraysAndMovesKeepTheSign) {
     EXPECT_EQ(arrays.quantities().at(tag)->sign(), Sign::difference) << tag;
   for (const char* tag : {"T[0]", "T[1]"})
     EXPECT_EQ(arrays.quantities().at(tag)->sign(), Sign::absolute) << tag;
+  for (const char* tag : {"U[0]", "U[1]"}) {
+    EXPECT_EQ(arrays.quantities().at(tag)->sign(), Sign::absolute) << tag;
+    EXPECT_EQ(arrays.quantities().at(tag)->range(), Range::nonNegative) << tag;
+  }
+  EXPECT_EQ(arrays.quantities().at("T[0]")->range(), Range::any);
   const Quantity moved(std::move(arrays.drops[0]));
   EXPECT_EQ(moved.sign(), Sign::difference);
+  const Quantity movedBounded(std::move(arrays.coefficients[0]));
+  EXPECT_EQ(movedBounded.range(), Range::nonNegative);
+}
+
+// A class that uses a base's item in another role leaves it the flags of
+// that role alone, whatever the base declared.
+TEST(DeclarationTest, ARedeclaredItemHasTheFlagsOfItsNewRoleOnly) {
+  struct Row {
+    Role declared;
+    Role redeclared;
+    bool input;
+    bool output;
+  };
+  const Row rows[] = {
+      {Role::input, Role::output, false, true},
+      {Role::output, Role::input, true, false},
+      {Role::input, Role::none, false, false},
+      {Role::none, Role::input, true, false},
+  };
+  for (const Row& row : rows) {
+    Object owner(Defaults("o", ""), 0, nullptr, nullptr, nullptr);
+    Quantity item{&owner, "We", "Electrical power", 1.0, "W", row.declared};
+    item.redeclare(row.redeclared);
+    EXPECT_EQ(item.input(), row.input) << static_cast<int>(row.redeclared);
+    EXPECT_EQ(item.output(), row.output) << static_cast<int>(row.redeclared);
+  }
 }
 
 } // namespace

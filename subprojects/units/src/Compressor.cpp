@@ -29,13 +29,8 @@ Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* pare
   constexpr const char* self = "Compressor::Compressor";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    for (Quantity* q : {&theta, &etaM, &etaE}) {
-      boundInput(*q, InputBounds::Range::fraction);
-    }
     boundInput(P, InputBounds::Range::positive, [this] { return option.value() == "P"; });
-    boundInput(cosphi, InputBounds::Range::fraction);
-    We.clearInput();
-    We.setOutput();
+    We.redeclare(Role::output);
     maxNIn = -1;
     maxNOut = 1;
     inletRequired(0);

@@ -69,9 +69,7 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
     inletRequired(0);
     inletRequired(1);
     nReactions = retrieveInteger(defaults, id, store, "nReactions", -1, INT_MAX, 0);
-    boundInput(U, InputBounds::Range::positive);
     boundInput(A, InputBounds::Range::positive, [this] { return option.value() == "UA"; });
-    boundInput(eta, InputBounds::Range::fraction);
     // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta,
     // which needs beta in (0, 1]; a D option only caps the drop there.
     boundInput(beta, InputBounds::Range::fraction,

@@ -40,7 +40,6 @@ HeatTransfer::HeatTransfer(Defaults defaults, int id, Persistency* store, Node* 
     VUREX_TRACE(verbosity_, 4, self, "Now allocating " << n << " RatingHeat subobject");
     addSubObjects<RatingHeat*>(-1, defaults, store, n, "embeddedTypeRatings", "RatingHeat",
                                "ratings", "embedded heat exchanger rating model", ratings);
-    boundInput(eta, InputBounds::Range::fraction);
     for (const RatingHeat* rating : ratings)
       boundPartInputs(rating->boundedInputs());
   });
@@ -60,10 +59,6 @@ const std::string& HeatTransfer::type() const {
 void HeatTransfer::setup() {
   constexpr const char* self = "HeatTransfer::setup";
   withCallerTrail(self, [&] {
-    eta.setInput();
-    for (Quantity* q : {&T1, &T2, &duty1, &duty2, &heat_losses, &deltaT1, &deltaT2, &MTD,
-                        &approach1, &approach2, &factor})
-      q->setOutput();
     for (RatingHeat* rating : ratings)
       rating->setup();
   });

@@ -62,7 +62,9 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
     addQuantities(P, "P", "Pressure of outlet stream", n, Value(101325.0, "Pa"));
     addQuantities(duty, "duty", "Heat transfer duty", n, Value(0.0, "W"));
     addQuantities(Qoffset, "Qoffset", "Duty offset", n, Value(0.0, "W"));
-    addQuantities(U, "U", "Overall heat transfer coefficient", n, Value(100.0, "W/(m2*K)"));
+    // A couple of U = 0 exchanges its duty offset only.
+    addQuantities(U, "U", "Overall heat transfer coefficient", n, Value(100.0, "W/(m2*K)"),
+                  Range::nonNegative);
     addQuantities(deltaT, "deltaT", "Temperature difference", n, Value(0.0, "K"), Sign::difference);
     addQuantities(deltaP, "deltaP", "Pressure difference", n, Value(0.0, "Pa"), Sign::difference);
     addQuantities(MTD, "MTD", "Mean temperature difference", n, Value(0.0, "K"));
@@ -75,11 +77,6 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
                   Value(1000.0, "kg/m7"));
     addQuantities(deltaPMax, "deltaPMax", "Maximum allowable pressure drop", n, Value(0.0, "Pa"),
                   Sign::difference);
-
-    boundInput(A, InputBounds::Range::positive);
-    // A couple of U = 0 exchanges its duty offset only.
-    for (Quantity& coefficient : U)
-      boundInput(coefficient, InputBounds::Range::nonNegative);
 
     addStrings(pressureOption, "pressureOption", "Pressure computation option", n, "D");
     // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta,

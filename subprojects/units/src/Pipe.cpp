@@ -51,10 +51,6 @@ Pipe::Pipe(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
       FlashDrum(defaults, id, store, parent, root), PipeBase() {
   constexpr const char* self = "Pipe::Pipe";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
-  withCallerTrail(self, [&] {
-    boundInput(L, InputBounds::Range::positive);
-    boundInput(de, InputBounds::Range::positive);
-  });
 }
 
 Pipe::~Pipe() {
@@ -73,11 +69,7 @@ void Pipe::calculate(int level) {
 }
 
 void Pipe::setup() {
-  PipeBase::setup();
-  vhConcentrated.setInput();
-  for (Quantity* q : {&v, &Re, &vhConcentrated, &vhDistributed, &E, &f, &rho, &deltaPfrictional,
-                      &deltaPgravitational, &tau, &hL})
-    q->setOutput();
+  vhConcentrated.setOutput();
 }
 
 // ---- friction and holdup ------------------------------------------------------------------

@@ -23,13 +23,6 @@ PipeBase::~PipeBase() {
   VUREX_TRACE(verbosity_, 3, self, "Done");
 }
 
-void PipeBase::setup() {
-  for (Quantity* q : {&de, &s, &L, &h})
-    q->setInput();
-  for (Quantity* q : {&di, &At, &theta, &ed, &V})
-    q->setOutput();
-}
-
 void PipeBase::calculateGeometry() {
   di = de - 2.0 * s;
   At = std::numbers::pi * di * di / 4.0;

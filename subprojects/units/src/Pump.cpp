@@ -16,9 +16,7 @@ Pump::Pump(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
   constexpr const char* self = "Pump::Pump";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
-    boundInput(etaM, InputBounds::Range::fraction);
-    boundInput(etaE, InputBounds::Range::fraction);
-    boundInput(cosphi, InputBounds::Range::fraction);
+    We.redeclare(Role::output);
     setIcon("Pump", 80.0, 85.0);
   });
 }
@@ -34,15 +32,9 @@ void Pump::calculate(int level) {
   go(1, static_cast<unsigned>(level));
 }
 
-void Pump::setup() {
-  etaE.setInput();
-  etaM.setInput();
-  rho.setOutput();
-  We.clearInput();
-  We.setOutput();
-  Wm.setOutput();
-  Wf.setOutput();
-}
+// The items carry their roles from their declarations; the flash drum's
+// set-up (outlet binding) is not a pump's.
+void Pump::setup() {}
 
 void Pump::powers_() {
   const Phase::Mass& out = *myout_->totalPhase();

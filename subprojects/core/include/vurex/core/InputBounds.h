@@ -1,29 +1,31 @@
 #pragma once
 // InputBounds: the ranges outside which a vertex's inputs mean nothing (an
 // efficiency above 1, a length or a heat-transfer coefficient not above 0).
-// The vertex declares each bound once, in its constructor; its calculation
-// refuses to run on a value outside (an error naming the item), and whoever
-// sets an input from outside asks the same bound before storing the value.
+// A range that always holds is part of the item's declaration (Quantity's
+// Range), read from the vertex's table Q; the vertex's calculation refuses to
+// run on a value outside (an error naming the item), and whoever sets an
+// input from outside asks the same bound before storing the value.
 //
 // A bound may hold only while the vertex's options make the item an input
-// (an area the calculation mode computes is no input): `applies` says when.
+// (an area the calculation mode computes is no input): such a bound is added
+// in the vertex's constructor, with `applies` saying when.
 
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/Tables.h"
 #include "vurex/value/Value.h"
-
-class Quantity;
 
 class InputBounds {
  public:
-  enum class Range {
-    positive,    // above 0
-    fraction,    // above 0 and at most 1
-    nonNegative, // 0 or more
-  };
+  using Range = ::Range;
+  // The bounds declared on the items of `declared` (a vertex's table Q,
+  // read at every check: items registered later count).
+  explicit InputBounds(const QuantityTable& declared) : declared_(declared) {}
+
   // An item of a part a vertex holds (a rating) with its range: the part
   // lists these for the vertex to declare as its own.
   using PartBound = std::pair<const Quantity*, Range>;
@@ -40,7 +42,7 @@ class InputBounds {
   std::string refusal(const Vurex::Value& item, double value) const;
 
   // "<tag> = <value>: <refusal>" for every item whose present value is
-  // refused, in the order of declaration.
+  // refused: the declared ranges by tag, then the added bounds in order.
   std::vector<std::string> violations() const;
 
  private:
@@ -50,6 +52,10 @@ class InputBounds {
     std::function<bool()> applies;
   };
   static std::string refusal(const Bound& bound, double value);
+  static std::string refusal(const Quantity& quantity, Range range, double value);
+  static void report(const Quantity& quantity, const std::string& why,
+                     std::vector<std::string>& found);
 
+  const QuantityTable& declared_;
   std::vector<Bound> bounds_;
 };

@@ -24,8 +24,9 @@
 //           warning when it exceeds a hundredth of that;
 //   energy: error   when |cduty - energyBalance| > 1 kW, warning above 10 W.
 //
-// Inputs. A vertex declares the ranges its inputs must lie in
-// (boundInput); inputsInRange, at the start of its calculation, logs every
+// Inputs. A vertex declares the ranges its inputs must lie in (with the
+// item, or by boundInput when the range holds only in some modes);
+// inputsInRange, at the start of its calculation, logs every
 // input outside as an error naming it, and the vertex then calculates
 // nothing. Whoever sets an input from outside reads the same bounds
 // (inputBounds) before storing it.
@@ -123,10 +124,12 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
 
   std::map<std::string, std::string> synonyms_; // synonym -> port name
   std::unique_ptr<Connections> connections_;
-  InputBounds inputBounds_;
+  InputBounds inputBounds_{quantities()};
 
  protected:
-  // Declares the range of one of the vertex's own inputs (see InputBounds).
+  // Declares a range of one of the vertex's own inputs that its declaration
+  // does not carry: one that holds only while `applies`, or one a part of
+  // the vertex lists (see InputBounds).
   void boundInput(const Quantity& quantity, InputBounds::Range range,
                   std::function<bool()> applies = {});
   // Declares the bounds a part of the vertex (a rating) lists for its items,

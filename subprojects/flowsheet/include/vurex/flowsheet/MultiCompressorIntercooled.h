@@ -38,27 +38,29 @@ class MultiCompressorIntercooled : public MultiStageOneTwo {
   void pre(int solutionMode, unsigned level) override;
   // "We" and "duty" summed over the stages; counts the calculation.
   void post(int solutionMode, unsigned level) override;
-  // Flags "T", "P" as inputs and "We", "duty", "theta", "etaM", "etaE", "cr"
-  // as outputs, then the base's setup.
+  // The base's setup; the items carry their roles from their declarations.
   void setup() override;
 
   // --- quantities, in the order of declaration -----------------------------------------
   // intercooler temperature [K]
-  Quantity T{this, "T", "Intercooler temperature", 373.15, "K"};
+  Quantity T{this, "T", "Intercooler temperature", 373.15, "K", Role::input};
   // discharge pressure [Pa]
-  Quantity P{this, "P", "Discharge pressure", 10.0, "barg"};
+  Quantity P{this, "P", "Discharge pressure", 10.0, "barg", Role::input, Range::positive};
   // total electrical power [W]
-  Quantity We{this, "We", "Total electrical power requirement", 0.0, "W"};
+  Quantity We{this, "We", "Total electrical power requirement", 0.0, "W", Role::output};
   // sum of the intercooler duties [W]
-  Quantity duty{this, "duty", "Sum of intercooler duties", 0.0, "W"};
+  Quantity duty{this, "duty", "Sum of intercooler duties", 0.0, "W", Role::output};
   // overall compression ratio [-]
-  Quantity cr{this, "cr", "Compression ratio", 1.0, ""};
+  Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
   // isentropic yield of every stage [-]
-  Quantity theta{this, "theta", "Isentropic yield of all stages", 1.0, ""};
+  Quantity theta{this,         "theta",        "Isentropic yield of all stages", 1.0, "",
+                 Role::output, Range::fraction};
   // mechanical efficiency of every stage [-]
-  Quantity etaM{this, "etaM", "Mechanical efficiency of all stages", 0.9, ""};
+  Quantity etaM{this,         "etaM",         "Mechanical efficiency of all stages", 0.9, "",
+                Role::output, Range::fraction};
   // electrical efficiency of every stage [-]
-  Quantity etaE{this, "etaE", "Electrical efficiency of all stages", 0.9, ""};
+  Quantity etaE{this,         "etaE",         "Electrical efficiency of all stages", 0.9, "",
+                Role::output, Range::fraction};
 };
 
 extern template class MultiCompressorIntercooled<1>;

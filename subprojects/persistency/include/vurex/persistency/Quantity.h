@@ -11,7 +11,10 @@
 // A class declares each of its quantities once, as a member initialised with
 // its owner first:
 //   Quantity T{this, "T", "Temperature", 298.15, "K", Role::output};
-// which registers the item with the owner (table Q) and sets its flags.
+// which registers the item with the owner (table Q) and sets its flags. An
+// input that means nothing outside a range declares the range in place of
+// the sign (a bounded item is absolute):
+//   Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::none, Range::fraction};
 
 #include <cstddef>
 #include <string>
@@ -32,6 +35,15 @@ enum class Role { none, input, output };
 // approaches, balances) keep any sign.
 enum class Sign { absolute, difference };
 
+// The range outside which a number set as the item's value means nothing (an
+// efficiency above 1, a length not above 0); `any` declares none.
+enum class Range {
+  any,
+  positive,    // above 0
+  fraction,    // above 0 and at most 1
+  nonNegative, // 0 or more
+};
+
 class Quantity : public Item, public Vurex::Value {
  public:
   // The declaration of a member of `owner`: `value` given in `unit`, with its
@@ -40,6 +52,9 @@ class Quantity : public Item, public Vurex::Value {
            std::string_view unit, Role role = Role::none, Sign sign = Sign::absolute);
   Quantity(Object* owner, const std::string& tag, const std::string& description, double value,
            const UnitArray& units, Role role = Role::none, Sign sign = Sign::absolute);
+  // The declaration of an absolute item whose value must lie in `range`.
+  Quantity(Object* owner, const std::string& tag, const std::string& description, double value,
+           std::string_view unit, Role role, Range range);
   // `value` given in `unit`, held in SI (an unknown unit raises the unit
   // engine's error).
   Quantity(const std::string& tag, const std::string& description, double value,
@@ -61,14 +76,21 @@ class Quantity : public Item, public Vurex::Value {
 
   const std::string& type() const override;
 
+  // Gives the item the flags of `role` alone: a class that uses an item of
+  // its base in another role says so once, in its constructor (before a
+  // store's flags are read).
+  void redeclare(Role role);
+
   Sign sign() const { return sign_; }
+  Range range() const { return range_; }
 
  private:
-  friend class Object; // declares the sign of the items of addQuantities
+  friend class Object; // declares the sign and range of the items of addQuantities
 
   void declare_(Object& owner, Role role, Sign sign);
 
   Sign sign_ = Sign::absolute;
+  Range range_ = Range::any;
 };
 
 extern template class TypeVector<Vurex::Value>;

@@ -103,7 +103,7 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   // compression ratio [-]
   Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
   // isentropic efficiency [-]
-  Quantity theta{this, "theta", "Isentropic yield", 1.0, "", Role::input};
+  Quantity theta{this, "theta", "Isentropic yield", 1.0, "", Role::input, Range::fraction};
   // isentropic fluid power [W]
   Quantity Wfis{this, "Wfis", "Isentropic fluid power", 0.0, "W", Role::output};
   // fluid power [W]
@@ -111,9 +111,9 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   // shaft power [W]
   Quantity Wm{this, "Wm", "Shaft power", 0.0, "W", Role::output};
   // mechanical efficiency [-]
-  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::input};
+  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::input, Range::fraction};
   // electrical efficiency [-]
-  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, "", Role::input};
+  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, "", Role::input, Range::fraction};
   // isentropic outlet temperature [K]
   Quantity Tis{this, "Tis", "Isentropic outlet temperature", 298.15, "K", Role::output};
 

@@ -26,7 +26,7 @@ class ElectricalConsumption : public virtual Model {
   void calculateElectricalConsumption();
 
   // power factor
-  Quantity cosphi{this, "cosphi", "cosine of phi", 0.9, "", Role::input};
+  Quantity cosphi{this, "cosphi", "cosine of phi", 0.9, "", Role::input, Range::fraction};
   // electrical power, W
   Quantity We{this, "We", "Electrical power", 1.0, "W", Role::input};
   // voltage, V

@@ -126,9 +126,13 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   Quantity heat_losses{this, "heat_losses", "Heat losses to environment dutyhot minus dutycold",
                        0.0,  "W",           Role::output};
   // dutycold / dutyhot [-]
-  Quantity eta{this, "eta", "Heat transfer efficiency dutycold divided by dutyhot", 1.0, ""};
+  Quantity eta{
+      this,       "eta",          "Heat transfer efficiency dutycold divided by dutyhot", 1.0, "",
+      Role::none, Range::fraction};
   // [W/(m2*K)]
-  Quantity U{this, "U", "Overall heat transfer coefficient in terms of dutyhot", 100.0, "W/(m2*K)"};
+  Quantity U{this,           "U",        "Overall heat transfer coefficient in terms of dutyhot",
+             100.0,          "W/(m2*K)", Role::none,
+             Range::positive};
   // MTD correction [-]
   Quantity Ft{this, "Ft", "MTD correction factor", 1.0, ""};
   // [m2]

@@ -33,8 +33,8 @@ class HeatTransfer : public FlashDrum {
 
   // --- Model ----------------------------------------------------------------------
   const std::string& type() const override; // "HeatTransfer"
-  // The flags of the own quantities, then every rating's setup in index
-  // order (not the flash drum's).
+  // Every rating's setup in index order (not the flash drum's); the own
+  // items carry their roles from their declarations.
   void setup() override;
 
   // --- VertexBase -------------------------------------------------------------------
@@ -48,26 +48,31 @@ class HeatTransfer : public FlashDrum {
   FlashDrumBase* processUnit() const { return processUnit_; }
 
   // process duty over utility duty [-], input
-  Quantity eta{this, "eta", "Heat transfer efficiency process duty divided by utility duty", 1.0,
-               ""};
+  Quantity eta{this,
+               "eta",
+               "Heat transfer efficiency process duty divided by utility duty",
+               1.0,
+               "",
+               Role::input,
+               Range::fraction};
   // outlet temperature of side 1 [K]
-  Quantity T1{this, "T1", "Temperature of outlet for first side", 298.15, "K"};
+  Quantity T1{this, "T1", "Temperature of outlet for first side", 298.15, "K", Role::output};
   // outlet temperature of side 2 [K]
-  Quantity T2{this, "T2", "Temperature of outlet for second side", 298.15, "K"};
+  Quantity T2{this, "T2", "Temperature of outlet for second side", 298.15, "K", Role::output};
   // process unit's duty [W]
-  Quantity duty1{this, "duty1", "First side duty", 0.0, "W"};
+  Quantity duty1{this, "duty1", "First side duty", 0.0, "W", Role::output};
   // -duty1 / eta [W]
-  Quantity duty2{this, "duty2", "Second side duty", 0.0, "W"};
+  Quantity duty2{this, "duty2", "Second side duty", 0.0, "W", Role::output};
   // duty2 + duty1 [W]
   Quantity heat_losses{this, "heat_losses", "Heat losses to environment dutyhot minus dutycold",
-                       0.0, "W"};
+                       0.0,  "W",           Role::output};
   // side 1 inlet minus outlet [K]
   Quantity deltaT1{this,
                    "deltaT1",
                    "Temperature difference for first side positive if cooling",
                    0.0,
                    "K",
-                   Role::none,
+                   Role::output,
                    Sign::difference};
   // side 2 inlet minus outlet [K]
   Quantity deltaT2{this,
@@ -75,17 +80,17 @@ class HeatTransfer : public FlashDrum {
                    "Temperature difference for second side positive if cooling",
                    0.0,
                    "K",
-                   Role::none,
+                   Role::output,
                    Sign::difference};
   // mean of approach1 and approach2 [K]
-  Quantity MTD{this, "MTD", "Mean temperature difference", 0.0, "K"};
+  Quantity MTD{this, "MTD", "Mean temperature difference", 0.0, "K", Role::output};
   // first end approach [K]
   Quantity approach1{this,
                      "approach1",
                      "Temperature approach at exit of first side positive if second side is hotter",
                      0.0,
                      "K",
-                     Role::none,
+                     Role::output,
                      Sign::difference};
   // second end approach [K]
   Quantity approach2{this,
@@ -94,11 +99,12 @@ class HeatTransfer : public FlashDrum {
                      "flow directions",
                      0.0,
                      "K",
-                     Role::none,
+                     Role::output,
                      Sign::difference};
   // feed factor that closes the heat balance [-]
-  Quantity factor{this, "factor",
-                  "Factor to multiply the inlet feed so that the heat balance holds", 1.0, ""};
+  Quantity factor{
+      this, "factor", "Factor to multiply the inlet feed so that the heat balance holds",
+      1.0,  "",       Role::output};
 
   // path of the process unit
   String processSide;

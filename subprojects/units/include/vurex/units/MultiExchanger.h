@@ -122,7 +122,7 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   Quantity TsSet{this, "TsSet", "Solid temperature set value used when option is set to Ts", 298.15,
                  "K"};
   // [m2]
-  Quantity A{this, "A", "Heat transfer area", 10.0, "m2", Role::output};
+  Quantity A{this, "A", "Heat transfer area", 10.0, "m2", Role::output, Range::positive};
   // [-]
   Quantity beta{this, "beta",
                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",

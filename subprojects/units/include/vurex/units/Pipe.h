@@ -44,8 +44,8 @@ class Pipe : public FlashDrum, public PipeBase {
   // --- Model ----------------------------------------------------------------------
   const std::string& type() const override; // "Pipe"
   void calculate(int level) override;       // go (1, level)
-  // PipeBase::setup, then the flags of the pipe's own results; the flash
-  // drum's setup is not run.
+  // The items carry their roles from their declarations; vhConcentrated, an
+  // input, is shown among the results too. The flash drum's setup is not run.
   void setup() override;
   void initializeNonPersistents() override { FlashDrum::initializeNonPersistents(); }
   ObjectiveNleAd* objective() override { return this; }
@@ -57,32 +57,34 @@ class Pipe : public FlashDrum, public PipeBase {
   void go(int solutionMode, unsigned level) override;
 
   // mixture velocity [m/s]
-  Quantity v{this, "v", "Mixture velocity", 1.0, "m/s"};
+  Quantity v{this, "v", "Mixture velocity", 1.0, "m/s", Role::output};
   // Reynolds number [-]
-  Quantity Re{this, "Re", "Reynolds number", 1.0, ""};
+  Quantity Re{this, "Re", "Reynolds number", 1.0, "", Role::output};
   // velocity heads of fittings [-]
-  Quantity vhConcentrated{this, "vhConcentrated",
-                          "Velocity heads due to concentrated pressure losses", 0.0, ""};
+  Quantity vhConcentrated{
+      this, "vhConcentrated", "Velocity heads due to concentrated pressure losses", 0.0,
+      "",   Role::input};
   // velocity heads of the wall [-]
-  Quantity vhDistributed{this, "vhDistributed", "Velocity heads due to distributed pressure losses",
-                         0.0, ""};
+  Quantity vhDistributed{
+      this, "vhDistributed", "Velocity heads due to distributed pressure losses", 0.0,
+      "",   Role::output};
   // mass kinetic energy [m2/s2]
-  Quantity E{this, "E", "Mass kinetic energy", 1.0, "m2/s2"};
+  Quantity E{this, "E", "Mass kinetic energy", 1.0, "m2/s2", Role::output};
   // Moody friction factor [-]
-  Quantity f{this, "f", "Moody friction factor", 1.0, ""};
+  Quantity f{this, "f", "Moody friction factor", 1.0, "", Role::output};
   // mixture density [kg/m3]
-  Quantity rho{this, "rho", "Mixture density", 1.0, "kg/m3"};
+  Quantity rho{this, "rho", "Mixture density", 1.0, "kg/m3", Role::output};
   // [Pa]
-  Quantity deltaPfrictional{this,       "deltaPfrictional", "Frictional pressure drop", 0.0, "Pa",
-                            Role::none, Sign::difference};
+  Quantity deltaPfrictional{this,         "deltaPfrictional", "Frictional pressure drop", 0.0, "Pa",
+                            Role::output, Sign::difference};
   // [Pa]
   Quantity deltaPgravitational{
-      this,       "deltaPgravitational", "Gravitational pressure drop", 0.0, "Pa",
-      Role::none, Sign::difference};
+      this,         "deltaPgravitational", "Gravitational pressure drop", 0.0, "Pa",
+      Role::output, Sign::difference};
   // mixture residence time [s]
-  Quantity tau{this, "tau", "Mixture residence time", 0.0, "s"};
+  Quantity tau{this, "tau", "Mixture residence time", 0.0, "s", Role::output};
   // liquid holdup [-]
-  Quantity hL{this, "hL", "Liquid holdup", 0.0, ""};
+  Quantity hL{this, "hL", "Liquid holdup", 0.0, "", Role::output};
   // "beggs-brill" or "homogeneous"
   String tpfm{this, "tpfm", "two phase flow model", "beggs-brill"};
 

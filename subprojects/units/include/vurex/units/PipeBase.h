@@ -16,32 +16,27 @@ class PipeBase : public virtual Model {
   PipeBase();
   ~PipeBase() override;
 
-  // --- Model ----------------------------------------------------------------------
-  // The input flags of de, s, L, h and the output flags of di, At, theta,
-  // ed, V.
-  void setup() override;
-
   // di, At, theta, ed and V from the inputs, in that order.
   void calculateGeometry();
 
   // external diameter [m]
-  Quantity de{this, "de", "External diameter", 50.0, "mm"};
+  Quantity de{this, "de", "External diameter", 50.0, "mm", Role::input, Range::positive};
   // wall thickness [m]
-  Quantity s{this, "s", "thickness", 5.0, "mm"};
+  Quantity s{this, "s", "thickness", 5.0, "mm", Role::input};
   // length [m]
-  Quantity L{this, "L", "Length", 10.0, "m"};
+  Quantity L{this, "L", "Length", 10.0, "m", Role::input, Range::positive};
   // elevation, positive ascending [m]
-  Quantity h{this, "h", "Elevation positive for ascending", 0.0, "m"};
+  Quantity h{this, "h", "Elevation positive for ascending", 0.0, "m", Role::input};
   // roughness [m]
   Quantity eps{this, "eps", "Rugosity", 0.0457, "mm"};
   // internal diameter [m]
-  Quantity di{this, "di", "Internal diameter", 40.0, "mm"};
+  Quantity di{this, "di", "Internal diameter", 40.0, "mm", Role::output};
   // cross-section [m2]
-  Quantity At{this, "At", "Cross-section area", 1.0, "m2"};
+  Quantity At{this, "At", "Cross-section area", 1.0, "m2", Role::output};
   // inclination, positive ascending [rad]
-  Quantity theta{this, "theta", "Angle positive for ascending", 0.0, ""};
+  Quantity theta{this, "theta", "Angle positive for ascending", 0.0, "", Role::output};
   // relative roughness [-]
-  Quantity ed{this, "ed", "Adimensional rugosity", 1e-6, ""};
+  Quantity ed{this, "ed", "Adimensional rugosity", 1e-6, "", Role::output};
   // volume [m3]
-  Quantity V{this, "V", "Volume", 0.0, "m3"};
+  Quantity V{this, "V", "Volume", 0.0, "m3", Role::output};
 };

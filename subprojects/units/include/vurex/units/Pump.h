@@ -33,15 +33,15 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   void go(int solutionMode, unsigned level) override;
 
   // mechanical efficiency [-]
-  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, ""};
+  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::input, Range::fraction};
   // electrical efficiency [-]
-  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, ""};
+  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, "", Role::input, Range::fraction};
   // fluid density [kg/m3]
-  Quantity rho{this, "rho", "Fluid density", 0.0, "kg/m3"};
+  Quantity rho{this, "rho", "Fluid density", 0.0, "kg/m3", Role::output};
   // fluid power [W]
-  Quantity Wf{this, "Wf", "Fluid power", 0.0, "W"};
+  Quantity Wf{this, "Wf", "Fluid power", 0.0, "W", Role::output};
   // shaft power [W]
-  Quantity Wm{this, "Wm", "Shaft power", 0.0, "W"};
+  Quantity Wm{this, "Wm", "Shaft power", 0.0, "W", Role::output};
   // compression ratio [-]
   Quantity cr{this, "cr", "Compression ratio", 1.0, ""};
 
