@@ -29,13 +29,6 @@ int RatingHeat::category() const {
   return 5;
 }
 
-void RatingHeat::setup() {
-  U.setInput();
-  A.setInput();
-  Areq.setOutput();
-  excessArea.setOutput();
-}
-
 std::vector<InputBounds::PartBound> RatingHeat::boundedInputs() const {
   return {{&U, InputBounds::Range::positive}, {&A, InputBounds::Range::positive}};
 }

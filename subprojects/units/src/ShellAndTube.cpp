@@ -16,6 +16,9 @@ ShellAndTube::ShellAndTube(Defaults defaults, int id, Persistency* store, Node* 
     : RatingHeat(defaults, id, store, parent, root) {
   constexpr const char* self = "ShellAndTube::ShellAndTube";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  // The geometry gives the area and the films the coefficient.
+  A.redeclare(Role::output);
+  U.redeclare(Role::output);
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
@@ -24,16 +27,6 @@ ShellAndTube::~ShellAndTube() = default;
 const std::string& ShellAndTube::type() const {
   static const std::string name = "ShellAndTube";
   return name;
-}
-
-void ShellAndTube::setup() {
-  RatingHeat::setup();
-  A.clearInput();
-  U.clearInput();
-  for (Quantity* q : {&N, &m, &L, &de, &s, &R1f, &R2f, &U2, &U1, &D, &b, &c, &ns, &d1, &d2})
-    q->setInput();
-  for (Quantity* q : {&A, &U, &At, &km, &Rm, &di, &theta, &ed})
-    q->setOutput();
 }
 
 std::vector<InputBounds::PartBound> ShellAndTube::boundedInputs() const {

@@ -29,8 +29,10 @@ class RatingHeat : public Model {
   int category() const override;            // 5: option
   // excessArea := A / Areq.
   void calculate(int level) override;
-  // U and A input, Areq and excessArea output.
-  void setup() override;
+  // Nothing: the items carry their roles from their declarations (U and A
+  // input, Areq and excessArea output), a derived rating's changes from its
+  // constructor.
+  void setup() override {}
   void initializeNonPersistents() override {}
   ObjectiveNleAd* objective() override { return nullptr; }
 
@@ -45,14 +47,14 @@ class RatingHeat : public Model {
   void rate(const Vurex::Value& duty, const Vurex::Value& MTD);
 
   // overall heat transfer coefficient [W/(m2*K)]
-  Quantity U{this, "U", "Overall heat transfer coefficient", 100.0, "W/(m2*K)"};
+  Quantity U{this, "U", "Overall heat transfer coefficient", 100.0, "W/(m2*K)", Role::input};
   // MTD correction factor [-]
   Quantity Ft{this, "Ft", "MTD correction factor", 1.0, ""};
   // available area [m2]
-  Quantity A{this, "A", "Available heat transfer area", 10.0, "m2"};
+  Quantity A{this, "A", "Available heat transfer area", 10.0, "m2", Role::input};
   // required area [m2]
-  Quantity Areq{this, "Areq", "Required heat transfer area", 10.0, "m2"};
+  Quantity Areq{this, "Areq", "Required heat transfer area", 10.0, "m2", Role::output};
   // A / Areq [-]
   Quantity excessArea{this, "excessArea", "Ratio between available and required heat transfer area",
-                      1.0, ""};
+                      1.0,  "",           Role::output};
 };
