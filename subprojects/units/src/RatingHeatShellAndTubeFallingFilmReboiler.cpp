@@ -25,12 +25,6 @@ const std::string& RatingHeatShellAndTubeFallingFilmReboiler::type() const {
   return name;
 }
 
-void RatingHeatShellAndTubeFallingFilmReboiler::setup() {
-  ShellAndTube::setup();
-  ShellCondensing::setup();
-  TubesFallingFilmBoiling::setup();
-}
-
 void RatingHeatShellAndTubeFallingFilmReboiler::preCalculate() {
   constexpr const char* self = "RatingHeatShellAndTubeFallingFilmReboiler::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

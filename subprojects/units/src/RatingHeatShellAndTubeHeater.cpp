@@ -25,12 +25,6 @@ const std::string& RatingHeatShellAndTubeHeater::type() const {
   return name;
 }
 
-void RatingHeatShellAndTubeHeater::setup() {
-  ShellAndTube::setup();
-  ShellCondensing::setup();
-  TubesSensible::setup();
-}
-
 void RatingHeatShellAndTubeHeater::preCalculate() {
   constexpr const char* self = "RatingHeatShellAndTubeHeater::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

@@ -25,12 +25,6 @@ const std::string& RatingHeatShellAndTubeRecovery::type() const {
   return name;
 }
 
-void RatingHeatShellAndTubeRecovery::setup() {
-  ShellAndTube::setup();
-  ShellSensible::setup();
-  TubesSensible::setup();
-}
-
 void RatingHeatShellAndTubeRecovery::preCalculate() {
   constexpr const char* self = "RatingHeatShellAndTubeRecovery::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

@@ -26,12 +26,6 @@ const std::string& RatingHeatShellAndTubeThermosiphon::type() const {
   return name;
 }
 
-void RatingHeatShellAndTubeThermosiphon::setup() {
-  ShellAndTube::setup();
-  ShellCondensing::setup();
-  TubesBoiling::setup();
-}
-
 void RatingHeatShellAndTubeThermosiphon::preCalculate() {
   constexpr const char* self = "RatingHeatShellAndTubeThermosiphon::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

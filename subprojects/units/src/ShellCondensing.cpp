@@ -20,17 +20,11 @@ ShellCondensing::ShellCondensing(Defaults defaults, int id, Persistency* store, 
     : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "ShellCondensing::ShellCondensing";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  U2.redeclare(Role::output);
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 ShellCondensing::~ShellCondensing() = default;
-
-void ShellCondensing::setup() {
-  U2.clearInput();
-  U2.setOutput();
-  for (Quantity* q : {&Re_L2, &Pr_L2, &Du_L2, &deltaP_2})
-    q->setOutput();
-}
 
 Vurex::Units::ShellGeometry ShellCondensing::shellGeometry() const {
   return {N, L, de, eps, D, b, c, ns, d1};

@@ -19,17 +19,11 @@ ShellSensible::ShellSensible(Defaults defaults, int id, Persistency* store, Node
     : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "ShellSensible::ShellSensible";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  U2.redeclare(Role::output);
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 ShellSensible::~ShellSensible() = default;
-
-void ShellSensible::setup() {
-  U2.clearInput();
-  U2.setOutput();
-  for (Quantity* q : {&Re_2, &Pr_2, &Pr_w2, &Nu_2, &deltaP_2})
-    q->setOutput();
-}
 
 Vurex::Units::ShellGeometry ShellSensible::shellGeometry() const {
   return {N, L, de, eps, D, b, c, ns, d1};

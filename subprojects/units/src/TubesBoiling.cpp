@@ -18,22 +18,12 @@ TubesBoiling::TubesBoiling(Defaults defaults, int id, Persistency* store, Node* 
     : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "TubesBoiling::TubesBoiling";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  U1.redeclare(Role::output);
+  h.redeclare(Role::output);
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 TubesBoiling::~TubesBoiling() = default;
-
-void TubesBoiling::setup() {
-  for (Quantity* q : {&U1, &h}) {
-    q->clearInput();
-    q->setOutput();
-  }
-  for (Quantity* q :
-       {&Re_L1,     &Pr_L1,     &UL1,        &chi,      &Xtt,   &hLG,    &Bo,   &E,
-        &S,         &Pr,        &v_V1,       &v_L1,     &Fr_V1, &alfa_1, &UNB1, &Re_V1,
-        &deltaP_A1, &deltaP_G1, &deltaP_VL1, &deltaP_1, &slip,  &rho1})
-    q->setOutput();
-}
 
 Value TubesBoiling::pseudoCriticalPressure_(Stream& inlet) {
   Value zc(0.0);

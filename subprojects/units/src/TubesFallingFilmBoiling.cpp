@@ -26,17 +26,11 @@ TubesFallingFilmBoiling::TubesFallingFilmBoiling(Defaults defaults, int id, Pers
     : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "TubesFallingFilmBoiling::TubesFallingFilmBoiling";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  U1.redeclare(Role::output);
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 TubesFallingFilmBoiling::~TubesFallingFilmBoiling() = default;
-
-void TubesFallingFilmBoiling::setup() {
-  U1.clearInput();
-  U1.setOutput();
-  for (Quantity* q : {&Re_L1, &Pr_L1, &Ky_L1, &deltaP_A1, &deltaP_V1, &deltaP_1, &slip})
-    q->setOutput();
-}
 
 void TubesFallingFilmBoiling::preCalculate() {
   constexpr const char* self = "TubesFallingFilmBoiling::preCalculate";

@@ -19,18 +19,11 @@ TubesSensible::TubesSensible(Defaults defaults, int id, Persistency* store, Node
     : ShellAndTube(defaults, id, store, parent, root) {
   constexpr const char* self = "TubesSensible::TubesSensible";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
+  U1.redeclare(Role::output);
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 TubesSensible::~TubesSensible() = default;
-
-void TubesSensible::setup() {
-  U1.clearInput();
-  U1.setOutput();
-  for (Quantity* q :
-       {&Re_1, &Pr_1, &Nu_1, &v_1, &deltaP_A1, &deltaP_G1, &deltaP_F1, &deltaP_1, &rho1})
-    q->setOutput();
-}
 
 Phase::MassMolarProperties& TubesSensible::propertyPhase(Stream& stream, const char* caller) {
   const char* tag = stream.hasChild("Lphase")   ? "Lphase"

@@ -18,7 +18,5 @@ class RatingHeatShellAndTubeFallingFilmReboiler : public ShellCondensing,
   ~RatingHeatShellAndTubeFallingFilmReboiler() override;
 
   const std::string& type() const override; // "RatingHeatShellAndTubeFallingFilmReboiler"
-  // ShellAndTube::setup, then the shell side's, then the tube side's.
-  void setup() override;
   void preCalculate() override;
 };

@@ -17,7 +17,5 @@ class RatingHeatShellAndTubeHeater : public ShellCondensing, public TubesSensibl
   ~RatingHeatShellAndTubeHeater() override;
 
   const std::string& type() const override; // "RatingHeatShellAndTubeHeater"
-  // ShellAndTube::setup, then the shell side's, then the tube side's.
-  void setup() override;
   void preCalculate() override;
 };

@@ -17,7 +17,5 @@ class RatingHeatShellAndTubeRecovery : public ShellSensible, public TubesSensibl
   ~RatingHeatShellAndTubeRecovery() override;
 
   const std::string& type() const override; // "RatingHeatShellAndTubeRecovery"
-  // ShellAndTube::setup, then the shell side's, then the tube side's.
-  void setup() override;
   void preCalculate() override;
 };

@@ -18,7 +18,5 @@ class RatingHeatShellAndTubeThermosiphon : public ShellCondensing, public TubesB
   ~RatingHeatShellAndTubeThermosiphon() override;
 
   const std::string& type() const override; // "RatingHeatShellAndTubeThermosiphon"
-  // ShellAndTube::setup, then the shell side's, then the tube side's.
-  void setup() override;
   void preCalculate() override;
 };

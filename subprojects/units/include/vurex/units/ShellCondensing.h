@@ -14,12 +14,10 @@
 
 class ShellCondensing : public virtual ShellAndTube {
  public:
+  // U2 is computed here: an output.
   ShellCondensing(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ShellCondensing() override;
 
-  // U2 becomes an output (after ShellAndTube::setup made it an input), and
-  // the four own quantities.
-  void setup() override;
   // Re_L2, Pr_L2, Du_L2, U2 and deltaP_2 from the current geometry and
   // streams.
   void preCalculate() override;
@@ -29,13 +27,13 @@ class ShellCondensing : public virtual ShellAndTube {
 
   // film Reynolds number of the condensate [-]
   Quantity Re_L2{this, "Re_L2", "Terminal Reynolds number of the condensing film at the shell side",
-                 1.0, ""};
+                 1.0,  "",      Role::output};
   // Prandtl number of the condensate [-]
   Quantity Pr_L2{this, "Pr_L2", "Terminal Prandtl number of the condensing film at the shell side",
-                 1.0, ""};
+                 1.0,  "",      Role::output};
   // Dukler reading [-], no derivatives
-  Quantity Du_L2{this, "Du_L2", "Dukler diagram reading", 1.0, ""};
+  Quantity Du_L2{this, "Du_L2", "Dukler diagram reading", 1.0, "", Role::output};
   // shell-side pressure drop [Pa]
-  Quantity deltaP_2{this,       "deltaP_2",      "Shell-side pressure drop", 0.0, "Pa",
-                    Role::none, Sign::difference};
+  Quantity deltaP_2{this,         "deltaP_2",      "Shell-side pressure drop", 0.0, "Pa",
+                    Role::output, Sign::difference};
 };

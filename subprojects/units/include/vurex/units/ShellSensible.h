@@ -27,11 +27,10 @@ class ShellSensible : public virtual ShellAndTube {
     Vurex::Value Jr;   // few tube rows
   };
 
+  // U2 is computed here: an output.
   ShellSensible(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ShellSensible() override;
 
-  // U2 becomes an output, and the five own quantities.
-  void setup() override;
   // deltaP_2, then Re_2, Pr_2, Pr_w2, Nu_2 and U2.
   void preCalculate() override;
 
@@ -49,14 +48,15 @@ class ShellSensible : public virtual ShellAndTube {
                                  const Vurex::Units::ShellFluid& fluid);
 
   // shell-side Reynolds number [-]
-  Quantity Re_2{this, "Re_2", "Reynolds number at the shell side", 1.0, ""};
+  Quantity Re_2{this, "Re_2", "Reynolds number at the shell side", 1.0, "", Role::output};
   // shell-side Prandtl number [-]
-  Quantity Pr_2{this, "Pr_2", "Prandtl number at the shell side", 1.0, ""};
+  Quantity Pr_2{this, "Pr_2", "Prandtl number at the shell side", 1.0, "", Role::output};
   // Prandtl number at wall conditions [-]
-  Quantity Pr_w2{this, "Pr_w2", "Prandtl number at the shell side wall conditions", 1.0, ""};
+  Quantity Pr_w2{this, "Pr_w2", "Prandtl number at the shell side wall conditions",
+                 1.0,  "",      Role::output};
   // shell-side Nusselt number [-]
-  Quantity Nu_2{this, "Nu_2", "Nusselt number at the shell side", 1.0, ""};
+  Quantity Nu_2{this, "Nu_2", "Nusselt number at the shell side", 1.0, "", Role::output};
   // shell-side pressure drop [Pa]
-  Quantity deltaP_2{this,       "deltaP_2",      "Shell-side pressure drop", 0.0, "Pa",
-                    Role::none, Sign::difference};
+  Quantity deltaP_2{this,         "deltaP_2",      "Shell-side pressure drop", 0.0, "Pa",
+                    Role::output, Sign::difference};
 };

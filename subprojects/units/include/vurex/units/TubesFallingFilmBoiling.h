@@ -15,31 +15,33 @@
 
 class TubesFallingFilmBoiling : public virtual ShellAndTube {
  public:
+  // U1 is computed here: an output.
   TubesFallingFilmBoiling(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~TubesFallingFilmBoiling() override;
 
-  // U1 becomes an output, and the own quantities but Re_V1.
-  void setup() override;
   void preCalculate() override;
 
   // film Reynolds number [-]
-  Quantity Re_L1{this, "Re_L1", "Terminal Reynolds number of the boiling film", 1.0, ""};
+  Quantity Re_L1{this, "Re_L1", "Terminal Reynolds number of the boiling film",
+                 1.0,  "",      Role::output};
   // film Prandtl number [-]
-  Quantity Pr_L1{this, "Pr_L1", "Terminal Prandtl number of the boiling film", 1.0, ""};
+  Quantity Pr_L1{this, "Pr_L1", "Terminal Prandtl number of the boiling film",
+                 1.0,  "",      Role::output};
   // Kunz-Yerazunis reading [-], no derivatives
-  Quantity Ky_L1{this, "Ky_L1", "Kunz-Yerazunis diagram reading", 1.0, ""};
+  Quantity Ky_L1{this, "Ky_L1", "Kunz-Yerazunis diagram reading", 1.0, "", Role::output};
   // vapour Reynolds number [-]
   Quantity Re_V1{this, "Re_V1", "Reynolds number based on vapor only flow and physical properties",
                  1.0, ""};
   // acceleration [Pa]
-  Quantity deltaP_A1{this,       "deltaP_A1",     "Acceleration pressure drop", 0.0, "Pa",
-                     Role::none, Sign::difference};
+  Quantity deltaP_A1{this,         "deltaP_A1",     "Acceleration pressure drop", 0.0, "Pa",
+                     Role::output, Sign::difference};
   // vapour friction [Pa]
-  Quantity deltaP_V1{this,       "deltaP_V1",     "Vapor-phase pressure drop", 0.0, "Pa",
-                     Role::none, Sign::difference};
+  Quantity deltaP_V1{this,         "deltaP_V1",     "Vapor-phase pressure drop", 0.0, "Pa",
+                     Role::output, Sign::difference};
   // total [Pa]
-  Quantity deltaP_1{this, "deltaP_1", "Total pressure drop", 0.0,
-                    "Pa", Role::none, Sign::difference};
+  Quantity deltaP_1{this, "deltaP_1",   "Total pressure drop", 0.0,
+                    "Pa", Role::output, Sign::difference};
   // not computed
-  Quantity slip{this, "slip", "ratio of the average vapor and liquid velocities", 1.0, ""};
+  Quantity slip{this, "slip", "ratio of the average vapor and liquid velocities",
+                1.0,  "",     Role::output};
 };

@@ -18,37 +18,36 @@ class MassMolarProperties;
 
 class TubesSensible : public virtual ShellAndTube {
  public:
+  // U1 is computed here: an output.
   TubesSensible(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~TubesSensible() override;
 
-  // U1 becomes an output, and the own quantities but f.
-  void setup() override;
   void preCalculate() override;
 
   // Reynolds number [-]
-  Quantity Re_1{this, "Re_1", "Reynolds number", 1.0, ""};
+  Quantity Re_1{this, "Re_1", "Reynolds number", 1.0, "", Role::output};
   // Prandtl number [-]
-  Quantity Pr_1{this, "Pr_1", "Prandtl number", 1.0, ""};
+  Quantity Pr_1{this, "Pr_1", "Prandtl number", 1.0, "", Role::output};
   // Darcy friction factor [-]
   Quantity f{this, "f", "friction factor", 1.0, ""};
   // Nusselt number [-]
-  Quantity Nu_1{this, "Nu_1", "Nusselt number", 1.0, ""};
+  Quantity Nu_1{this, "Nu_1", "Nusselt number", 1.0, "", Role::output};
   // superficial velocity [m/s]
-  Quantity v_1{this, "v_1", "Superficial velocity", 1.0, "m/s"};
+  Quantity v_1{this, "v_1", "Superficial velocity", 1.0, "m/s", Role::output};
   // acceleration pressure drop [Pa], not computed
-  Quantity deltaP_A1{this,       "deltaP_A1",     "Acceleration pressure drop", 1.0, "Pa",
-                     Role::none, Sign::difference};
+  Quantity deltaP_A1{this,         "deltaP_A1",     "Acceleration pressure drop", 1.0, "Pa",
+                     Role::output, Sign::difference};
   // static head [Pa]
-  Quantity deltaP_G1{this,       "deltaP_G1",     "Gravitational pressure drop", 1.0, "Pa",
-                     Role::none, Sign::difference};
+  Quantity deltaP_G1{this,         "deltaP_G1",     "Gravitational pressure drop", 1.0, "Pa",
+                     Role::output, Sign::difference};
   // friction [Pa]
-  Quantity deltaP_F1{this,       "deltaP_F1",     "Frictional pressure drop", 1.0, "Pa",
-                     Role::none, Sign::difference};
+  Quantity deltaP_F1{this,         "deltaP_F1",     "Frictional pressure drop", 1.0, "Pa",
+                     Role::output, Sign::difference};
   // total [Pa]
-  Quantity deltaP_1{this, "deltaP_1", "Total pressure drop", 1.0,
-                    "Pa", Role::none, Sign::difference};
+  Quantity deltaP_1{this, "deltaP_1",   "Total pressure drop", 1.0,
+                    "Pa", Role::output, Sign::difference};
   // inlet density [kg/m3]
-  Quantity rho1{this, "rho1", "Density", 1.0, "kg/m3"};
+  Quantity rho1{this, "rho1", "Density", 1.0, "kg/m3", Role::output};
   String correlation{this, "correlation", "Heat transfer correlation", "PetukhovKirilov"};
 
   // The phase of `stream` the tube-side properties come from: "Lphase",
