@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -287,6 +288,48 @@ TEST_F(HeatTransferTest, ErrorInARatingStopsTheRatingsAndTheCount) {
   x.rating<TubesSensible>(0).correlation = std::string("DittusBoelter");
   x.unit().go(1, 0);
   EXPECT_EQ(x.unit().calculations(), before + 2 * flashCount + 1) << "the flash's and the unit's";
+}
+
+// A rating's roles hold from its construction, before any set-up, and a
+// stored case restores them as they were: the geometry and fouling are set by
+// the user, the items with no role are the correction factor, the roughness
+// and what the type does not compute, everything else is a result (U and A
+// among them, though the rating base takes them as inputs).
+TEST_F(HeatTransferTest, RatingRolesHoldFromConstructionAndThroughAStore) {
+  const std::set<std::string> inputs = {"N", "m", "L", "de", "s",  "R1f", "R2f",
+                                        "D", "b", "c", "ns", "d1", "d2"};
+  struct Row {
+    const char* type;
+    std::set<std::string> neither;
+  };
+  const Row rows[] = {
+      {"RatingHeatShellAndTubeThermosiphon", {"Ft", "eps"}},
+      {"RatingHeatShellAndTubeHeater", {"Ft", "eps", "f", "h"}},
+      {"RatingHeatShellAndTubeFallingFilmReboiler", {"Ft", "eps", "h", "Re_V1"}},
+      {"RatingHeatShellAndTubeRecovery", {"Ft", "eps", "f", "h"}},
+  };
+  const auto expectRoles = [&](const RatingHeat& rating, const Row& row) {
+    for (const auto& [tag, q] : rating.quantities()) {
+      const bool input = inputs.count(tag) > 0;
+      const bool output = !input && row.neither.count(tag) == 0;
+      EXPECT_EQ(q->input(), input) << tag;
+      EXPECT_EQ(q->output(), output) << tag;
+    }
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    ExchangerCase plant;
+    plant.ratings = {row.type};
+    Exchanger x(plant);
+    expectRoles(x.rating(0), row);
+    RecordingStore store;
+    store.firstFreeId = 100;
+    const int id = x.unit().insert(store);
+    HeatTransfer restored(Defaults(), id, &store, nullptr, nullptr);
+    restored.readQuantities(store);
+    ASSERT_EQ(restored.ratings.size(), 1U);
+    expectRoles(*restored.ratings[0], row);
+  }
 }
 
 TEST_F(HeatTransferTest, UnitAndRatingsSurviveAStoreRoundTrip) {
