@@ -15,6 +15,7 @@ void ListComponents::add(ComponentGeneric* component) {
   component->setIndex(position);
   index_[component->name()] = position;
   ++count_;
+  ++revision_;
   NCOMPONENTS = count_;
 }
 
@@ -24,6 +25,7 @@ void ListComponents::clear() {
   components_.clear();
   index_.clear();
   count_ = 0;
+  ++revision_;
   NCOMPONENTS = 0;
 }
 

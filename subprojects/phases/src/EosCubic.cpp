@@ -66,7 +66,7 @@ Interface::Interface(double omegaA, double omegaB, double betaCritical, double d
   constants_.d1 = d1;
   constants_.d2 = d2;
   constants_.pure.resize(at(NCOMPONENTS));
-  pureSources_.resize(at(NCOMPONENTS));
+  pureUsable_.resize(at(NCOMPONENTS));
   betac_ = Value(betaCritical);
   betaVaporMax_ = 1.2 * betaCritical;
   betaLiquidMin_ = 0.8 * betaCritical;
@@ -96,26 +96,26 @@ void Interface::precompute(const Value& T, const Vector& x) {
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
     const double R = constants_.R;
-    constants_.inUse.clear();
-    bool constantsChanged = false;
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const ComponentGeneric& c = *components[i];
-      CubicConstants::Pure& pure = constants_.pure[at(i)];
-      const double Tc = c.Tc().value();
-      const double Pc = c.Pc().value();
-      const PureSource source{Tc, Pc, c.omega().value()};
-      if (!(pureSources_[at(i)] == source)) {
+    const bool constantsChanged = revisionOfPure_ != components.revision();
+    if (constantsChanged) {
+      for (int i = 0; i < NCOMPONENTS; ++i) {
+        const ComponentGeneric& c = *components[i];
+        CubicConstants::Pure& pure = constants_.pure[at(i)];
+        const double Tc = c.Tc().value();
+        const double Pc = c.Pc().value();
         const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
         const double m = alphaSlope(c.omega()).value();
         pure.b = Omega_b_ * R * Tc / Pc;
         pure.constant = sqrtAc * (1.0 + m);
         pure.root = sqrtAc * m / std::sqrt(Tc);
-        pureSources_[at(i)] = source;
-        constantsChanged = true;
+        pureUsable_[at(i)] = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
+                             std::isfinite(pure.b) && Tc > 0.0;
       }
-      const bool finite = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
-                          std::isfinite(pure.b) && Tc > 0.0;
-      if (!finite && x[at(i)].value() == 0.0) continue;
+      revisionOfPure_ = components.revision();
+    }
+    constants_.inUse.clear();
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      if (!pureUsable_[at(i)] && x[at(i)].value() == 0.0) continue;
       constants_.inUse.push_back(i);
     }
     // The sums are linear in the amounts: those of a unit amount of i are

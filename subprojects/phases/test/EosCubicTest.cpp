@@ -73,6 +73,35 @@ TEST_F(CubicTest, ParametersAndPressureOfOneComponent) {
   }
 }
 
+// One model kept while the component list is refilled with other constants
+// must take up the new ones. Peng-Robinson at 300 K and v = 0.5 m3/kmol,
+// omega 0, R 8314.4 J/(kmol K); b and P by hand from b = Omega_b R Tc / Pc and
+// P = R T / (v - b) - a / (v^2 + 2 b v - b^2) (short script).
+TEST_F(CubicTest, ConstantsFollowARefilledComponentList) {
+  const struct {
+    double Tc, Pc, b, P;
+  } rows[] = {
+      {300.0, 5e6, 0.03880966, 3.428128e6},
+      {600.0, 5e6, 0.07761932, -2.809465e6},
+      {300.0, 2.5e6, 0.07761932, 2.367076e6},
+      {300.0, 5e6, 0.03880966, 3.428128e6},
+  };
+  components.add(makeComponent("X", rows[0].Tc, rows[0].Pc, 0.0));
+  PengRobinson eos;
+  const Value T = kelvin(300.0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Tc);
+    SCOPED_TRACE(row.Pc);
+    components.clear();
+    components.add(makeComponent("X", row.Tc, row.Pc, 0.0));
+    Composition x{1.0};
+    eos.precompute(T, x.view());
+    EXPECT_NEAR(eos.B().checkuom("m3/kmol"), row.b, 1e-5 * row.b);
+    const Value beta = eos.B() / Value(0.5, "m3/kmol");
+    EXPECT_NEAR(eos.eos(T, beta, 1.0).checkuom("Pa"), row.P, 1e-5 * std::abs(row.P));
+  }
+}
+
 TEST_F(CubicTest, AlphaSlopes) {
   PengRobinson pr;
   KwongRedlichSoave rks;

@@ -5,6 +5,7 @@
 
 #include "vurex/components/ComponentGeneric.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,8 +34,13 @@ class ListComponents {
   int lookup(std::string name) const;
   ComponentGeneric* lookupComponent(std::string name) const;
 
+  // Changes with every add and clear and only then: components being
+  // immutable, what is derived from the listed ones stays valid while it holds.
+  std::uint64_t revision() const { return revision_; }
+
  private:
   int count_ = 0;
+  std::uint64_t revision_ = 0;
   std::map<std::string, int> index_;
   std::vector<std::unique_ptr<ComponentGeneric>> components_;
 };

@@ -47,6 +47,7 @@
 #include "vurex/value/Dual.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -159,16 +160,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
                        const UnitArray& units);
 
   CubicConstants constants_;
-  // The critical constants and acentric factor each component's pure
-  // constants were last computed from: they are recomputed only when these
-  // change.
-  struct PureSource {
-    double Tc = std::numeric_limits<double>::quiet_NaN();
-    double Pc = std::numeric_limits<double>::quiet_NaN();
-    double omega = std::numeric_limits<double>::quiet_NaN();
-    bool operator==(const PureSource&) const = default;
-  };
-  std::vector<PureSource> pureSources_;
+  // The revision of the component list the pure constants were computed
+  // for: they are recomputed, with whether each is usable (finite, Tc > 0),
+  // only when the list changes, so that a state reads no component.
+  std::uint64_t revisionOfPure_ = std::numeric_limits<std::uint64_t>::max();
+  std::vector<char> pureUsable_;
   // The mixing sums of the last precompute: values, and as solver values
   // with the derivatives of the x_i.
   std::array<double, 4> sums_{};
