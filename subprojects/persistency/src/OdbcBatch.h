@@ -24,6 +24,8 @@ using namespace OdbcSupport;
 
 inline constexpr const char* executeText = "Error in SQLExecute(hStatement_) ";
 inline constexpr const char* closeText = "Error in SQLFreeStmt(hStatement_, SQL_CLOSE) ";
+inline constexpr const char* prepareText =
+    "Error in SQLPREPARE(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ";
 inline constexpr const char* execText =
     "Error in SQLEXECDIRECT(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ";
 inline constexpr const char* getDataText = "Error in SQLGetData(hStatement_, column, ...) ";
@@ -389,21 +391,36 @@ class RowSet {
   SQLULEN fetched_ = 0;
 };
 
-// Runs `sql` on `statement` and hands every row, as a RowSet::Row of the
-// given `columns`, to `take`; `function` names the operation in the traces
-// and errors.
+// Runs `sql` on `statement`, its markers bound to `parameters` in order,
+// and hands every row, as a RowSet::Row of the given `columns`, to `take`;
+// `function` names the operation in the traces and errors. A query without
+// markers is executed directly.
 template <class Take>
-void selectRows(const OdbcHandle& statement, const std::string& sql,
+void selectRows(const OdbcHandle& statement, const std::string& sql, Parameters& parameters,
                 const std::vector<Cell>& columns, const char* function, int verbosity, Take take) {
   VUREX_TRACE(verbosity, 4, function, "sqlcommand = " << sql);
   {
     RowSet rows(statement, columns, function);
-    execDirect(statement, sql, function, execText);
+    if (parameters.size() == 0) {
+      execDirect(statement, sql, function, execText);
+    } else {
+      prepare(statement, sql, function, prepareText);
+      parameters.bind(statement, 0, parameters.size(), function);
+      check(countedExecute(statement.get()), function, executeText, statement);
+    }
     while (rows.fetch())
       for (SQLULEN row = 0; row < rows.fetched(); ++row)
         take(RowSet::Row(rows, row));
   }
   closeCursor(statement, function, closeText);
+  // The bound parameters may go before the statement's next use.
+  SQLFreeStmt(statement.get(), SQL_RESET_PARAMS);
+}
+template <class Take>
+void selectRows(const OdbcHandle& statement, const std::string& sql,
+                const std::vector<Cell>& columns, const char* function, int verbosity, Take take) {
+  Parameters none;
+  selectRows(statement, sql, none, columns, function, verbosity, take);
 }
 
 } // namespace OdbcBatch

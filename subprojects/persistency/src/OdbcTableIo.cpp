@@ -274,8 +274,8 @@ void insertVectors(const Session& session, const std::vector<const ItemTable<Ite
 
 // --- reads ------------------------------------------------------------------------------
 
-void selectNodes(const Session& session, const std::string& where,
-                 std::map<int, OdbcBlock::NodeRow>& nodes) {
+void forEachNode(const Session& session, const std::string& where, Parameters& parameters,
+                 const std::function<void(std::optional<int>, OdbcBlock::NodeRow&&)>& take) {
   std::string names = "ID";
   std::vector<Cell> cells{Cell::Integer};
   for (const auto& column : Nodes::columns) {
@@ -284,14 +284,21 @@ void selectNodes(const Session& session, const std::string& where,
     cells.push_back(cellOf(column.kind, session.exactNumbers));
   }
   selectRows(session.statement, "SELECT " + names + " FROM " + Nodes::name + " WHERE " + where,
-             cells, session.function, session.verbosity, [&](const Cells& row) {
-               const auto id = row.integer(1);
-               if (!id) return;
-               OdbcBlock::NodeRow& stored = nodes[*id];
+             parameters, cells, session.function, session.verbosity, [&](const Cells& row) {
+               OdbcBlock::NodeRow stored;
                std::size_t cell = 2;
                for (const auto& column : Nodes::columns)
                  if (column.read != nullptr) column.read(row, cell++, stored);
+               take(row.integer(1), std::move(stored));
              });
+}
+
+void selectNodes(const Session& session, const std::string& where,
+                 std::map<int, OdbcBlock::NodeRow>& nodes) {
+  Parameters none;
+  forEachNode(session, where, none, [&](std::optional<int> id, OdbcBlock::NodeRow&& row) {
+    if (id) nodes[*id] = std::move(row);
+  });
 }
 
 template <class Item>

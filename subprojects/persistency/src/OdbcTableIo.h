@@ -3,7 +3,9 @@
 // over their descriptions (OdbcTables.h): whole subtrees and single nodes
 // go through the same functions.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -51,6 +53,11 @@ void insertVectors(const Session& session, const std::vector<const ItemTable<Ite
 
 // --- reads ------------------------------------------------------------------------------
 
+// Hands every row of N that satisfies `where` (an SQL condition, its markers
+// bound to `parameters` in order) to `take` with its ID (none for NULL), in
+// the order the query gives.
+void forEachNode(const Session& session, const std::string& where, Parameters& parameters,
+                 const std::function<void(std::optional<int>, OdbcBlock::NodeRow&&)>& take);
 // Adds the rows of N that satisfy `where` to `nodes`, by ID.
 void selectNodes(const Session& session, const std::string& where,
                  std::map<int, OdbcBlock::NodeRow>& nodes);

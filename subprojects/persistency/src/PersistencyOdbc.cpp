@@ -6,8 +6,11 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "OdbcBlock.h"
 #include "OdbcSupport.h"
@@ -29,8 +32,6 @@ const char* const execText =
 const char* const execTextNoBlanks =
     "Error in SQLEXECDIRECT(hStatement_,(SQLCHAR*)sqlcommand.c_str(),SQL_NTS) ";
 const char* const closeText = "Error in SQLFreeStmt(hStatement_, SQL_CLOSE) ";
-const char* const prepareText =
-    "Error in SQLPREPARE(hStatement_, (SQLCHAR*)sqlcommand.c_str(), SQL_NTS) ";
 
 std::string setting(const char* name) {
   const char* value = std::getenv(name);
@@ -43,72 +44,32 @@ void requireKnownTable(const char* function, const std::string& table) {
     throw ErrorOdbc(function, ("unknown table " + table).c_str());
 }
 
-// Reads a text column of table N into a 512-byte buffer without examining
-// the result: a failed read leaves what the driver wrote, zero-terminated.
-std::string readNodeText(const OdbcHandle& statement, SQLUSMALLINT column) {
-  std::array<SQLWCHAR, 256> buffer{};
-  SQLLEN indicator = 0;
-  SQLGetData(statement.get(), column, SQL_C_WCHAR, buffer.data(), sizeof(buffer), &indicator);
-  if (indicator == SQL_NULL_DATA) return {};
-  buffer.back() = 0;
-  return toUtf8(buffer.data());
+// The one row of N that `where` selects (its markers bound to `parameters`),
+// with its ID (-1 for NULL). No row raises "Not found", a second one
+// "Duplicate ID".
+std::pair<int, OdbcBlock::NodeRow> oneNodeRow(const OdbcTables::Session& session,
+                                              const std::string& where,
+                                              OdbcTables::Parameters& parameters) {
+  std::vector<std::pair<int, OdbcBlock::NodeRow>> rows;
+  OdbcTables::forEachNode(session, where, parameters,
+                          [&](std::optional<int> id, OdbcBlock::NodeRow&& row) {
+                            rows.emplace_back(id.value_or(-1), std::move(row));
+                          });
+  if (rows.empty()) throw ErrorOdbc(session.function, "Not found");
+  if (rows.size() > 1) throw ErrorOdbc(session.function, "Duplicate ID");
+  return std::move(rows.front());
 }
 
-int readNodeInteger(const OdbcHandle& statement, SQLUSMALLINT column) {
-  SQLINTEGER value = -1;
-  SQLLEN indicator = 0;
-  SQLGetData(statement.get(), column, SQL_C_LONG, &value, 0, &indicator);
-  return indicator == SQL_NULL_DATA ? -1 : value;
-}
-
-// Reads a time column of table N, as a number or as the text of exactReal;
-// NULL gives 0, and so does a failed read.
-double readNodeDouble(const OdbcHandle& statement, SQLUSMALLINT column, bool exactText) {
-  SQLLEN indicator = 0;
-  if (!exactText) {
-    double value = 0.0;
-    SQLGetData(statement.get(), column, SQL_C_DOUBLE, &value, 0, &indicator);
-    return indicator == SQL_NULL_DATA ? 0.0 : value;
-  }
-  std::array<char, 64> buffer{};
-  SQLGetData(statement.get(), column, SQL_C_CHAR, buffer.data(), buffer.size(), &indicator);
-  if (indicator == SQL_NULL_DATA) return 0.0;
-  buffer.back() = 0;
-  return parseDouble(buffer.data()).value_or(0.0);
-}
-
-// Reads the one row of table N that `statement` selected: its first column
-// (UUID or ID) through `readKey`, then TAG to UPDATED_AT, each traced. No row
-// raises "Not found", a second one "Duplicate ID"; the cursor is closed.
-template <class ReadKey>
-void readNodeRow(const OdbcHandle& statement, const char* function, int v, bool exact,
-                 ReadKey readKey, std::string& tag, std::string& description, std::string& type,
-                 int& parent, int& root, double& createdAt, double& updatedAt) {
-  if (countedFetch(statement.get()) == SQL_NO_DATA) {
-    closeCursor(statement, function, closeText);
-    throw ErrorOdbc(function, "Not found");
-  }
-  readKey();
-  tag = readNodeText(statement, 2);
-  VUREX_TRACE(v, 4, function, "tag = " << tag);
-  description = readNodeText(statement, 3);
-  VUREX_TRACE(v, 4, function, "description = " << description);
-  type = readNodeText(statement, 4);
-  VUREX_TRACE(v, 4, function, "type = " << type);
-  parent = readNodeInteger(statement, 5);
-  VUREX_TRACE(v, 4, function, "parentId = " << parent);
-  root = readNodeInteger(statement, 6);
-  VUREX_TRACE(v, 4, function, "rootId = " << root);
-  createdAt = readNodeDouble(statement, 7, exact);
-  VUREX_TRACE(v, 4, function, "created_at = " << createdAt);
-  updatedAt = readNodeDouble(statement, 8, exact);
-  VUREX_TRACE(v, 4, function, "modified_at = " << updatedAt);
-  if (countedFetch(statement.get()) == SQL_SUCCESS) {
-    closeCursor(statement, function, closeText);
-    throw ErrorOdbc(function, "Duplicate ID");
-  }
-  closeCursor(statement, function, closeText);
-  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+// Hands out the columns of `row` that retrieveObject returns besides its key.
+void hand(const OdbcBlock::NodeRow& row, std::string& tag, std::string& description,
+          std::string& type, int& parent, int& root, double& createdAt, double& updatedAt) {
+  tag = row.tag;
+  description = row.description;
+  type = row.type;
+  parent = row.parent;
+  root = row.root;
+  createdAt = row.createdAt;
+  updatedAt = row.updatedAt;
 }
 
 } // namespace
@@ -368,31 +329,14 @@ void PersistencyOdbc::retrieveObject(const std::string& uuid, int& id, std::stri
                                      int& root, double& createdAt, double& updatedAt) {
   const char* function = "PersistencyOdbc::retrieveObject";
   requireOpen(function);
-  const int v = verbosity_ + localOffset;
-  // The UUID is a parameter, never part of the SQL text.
-  const bool exact = exactNumbers();
-  const std::string sqlcommand = "SELECT id, TAG, DESCRIPTION, TYPE, PARENT, ROOT, " +
-                                 exactReal("CREATED_AT", exact) + ", " +
-                                 exactReal("UPDATED_AT", exact) + " FROM N WHERE UUID = ?";
-  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
-  prepare(hStatement_, sqlcommand, function, prepareText);
-  WideBuffer uuidBuffer(36);
-  uuidBuffer.set(uuid);
-  // A longer text cannot be a UUID; comparing the cut text could match one.
-  if (convertUtf8ToWide(uuid).size() > 36) uuidBuffer.set("");
-  check(bindText(hStatement_, 1, uuidBuffer), function,
-        "Error in SQLBindParameter(hStatement_, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, "
-        "uuidBufferSize, 0, uuidBuffer, 0, nullptr) ",
-        hStatement_);
-  check(countedExecute(hStatement_.get()), function, "Error in SQLExecute(hStatement_) ",
-        hStatement_);
-  readNodeRow(
-      hStatement_, function, v, exact,
-      [&] {
-        id = readNodeInteger(hStatement_, 1);
-        VUREX_TRACE(v, 4, function, "id = " << id);
-      },
-      tag, description, type, parent, root, createdAt, updatedAt);
+  // The UUID is a parameter, never part of the SQL text. A longer text
+  // cannot be a UUID; comparing the cut text could match one.
+  OdbcTables::Parameters key;
+  key.text(convertUtf8ToWide(uuid).size() > OdbcTables::uuidSize ? std::string() : uuid,
+           OdbcTables::uuidSize);
+  const auto [foundId, row] = oneNodeRow(session(function), "UUID = ?", key);
+  id = foundId;
+  hand(row, tag, description, type, parent, root, createdAt, updatedAt);
 }
 
 void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag,
@@ -403,33 +347,17 @@ void PersistencyOdbc::retrieveObject(int id, std::string& uuid, std::string& tag
   if (block_ != nullptr) {
     const auto row = block_->nodes.find(id);
     if (row != block_->nodes.end()) {
-      const OdbcBlock::NodeRow& r = row->second;
-      uuid = r.uuid;
-      tag = r.tag;
-      description = r.description;
-      type = r.type;
-      parent = r.parent;
-      root = r.root;
-      createdAt = r.createdAt;
-      updatedAt = r.updatedAt;
+      uuid = row->second.uuid;
+      hand(row->second, tag, description, type, parent, root, createdAt, updatedAt);
       return;
     }
     if (block_->contains(id)) throw ErrorOdbc(function, "Not found");
   }
-  const int v = verbosity_ + localOffset;
-  const bool exact = exactNumbers();
-  const std::string sqlcommand =
-      "SELECT UUID, TAG, DESCRIPTION, TYPE, PARENT, ROOT, " + exactReal("CREATED_AT", exact) +
-      ", " + exactReal("UPDATED_AT", exact) + " FROM N WHERE ID = " + std::to_string(id);
-  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
-  execDirect(hStatement_, sqlcommand, function, execTextNoBlanks);
-  readNodeRow(
-      hStatement_, function, v, exact,
-      [&] {
-        uuid = readNodeText(hStatement_, 1);
-        VUREX_TRACE(v, 4, function, "uuid = " << uuid);
-      },
-      tag, description, type, parent, root, createdAt, updatedAt);
+  OdbcTables::Parameters key;
+  key.integer(id);
+  const auto row = oneNodeRow(session(function), "ID = ?", key).second;
+  uuid = row.uuid;
+  hand(row, tag, description, type, parent, root, createdAt, updatedAt);
 }
 
 void PersistencyOdbc::retrieveChildren(int id, std::vector<std::pair<int, std::string>>& children) {
@@ -443,26 +371,15 @@ void PersistencyOdbc::retrieveChildren(int id, std::vector<std::pair<int, std::s
       children.emplace_back(childId, block->nodes.at(childId).type);
     return;
   }
-  const int v = verbosity_ + localOffset;
-  const std::string sqlcommand =
-      "SELECT ID, TYPE FROM N WHERE PARENT = " + std::to_string(id) + " ORDER BY ID";
-  VUREX_TRACE(v, 4, function, "sqlcommand = " << sqlcommand);
-  execDirect(hStatement_, sqlcommand, function, execText);
-  while (countedFetch(hStatement_.get()) == SQL_SUCCESS) {
-    const auto childId =
-        getInteger(hStatement_, 1, 10, function,
-                   "Error in SQLGetData(hStatement_, 1, SQL_C_LONG, &childId, 10, &ValueLen) ");
-    if (!childId) throw ErrorOdbc(function, "Could not read ID field in N table");
-    VUREX_TRACE(v, 4, function, "childId = " << *childId);
-    const auto childType = getText(
-        hStatement_, 2, 512, function,
-        "Error in SQLGetData(hStatement_, 2, SQL_C_WCHAR, szData, sizeof(szData), &ValueLen) ");
-    if (!childType) throw ErrorOdbc(function, "Could not read TYPE field in N table");
-    VUREX_TRACE(v, 4, function, "childType = " << *childType);
-    if (*childId != id) children.emplace_back(*childId, *childType);
-  }
-  closeCursor(hStatement_, function, closeText);
-  VUREX_TRACE(v, 4, function, "Freed hStatement_ parameters");
+  OdbcTables::Parameters parent;
+  parent.integer(id);
+  // A root is its own parent, not its own child.
+  OdbcTables::forEachNode(session(function), "PARENT = ? ORDER BY ID", parent,
+                          [&](std::optional<int> childId, OdbcBlock::NodeRow&& row) {
+                            if (!childId)
+                              throw ErrorOdbc(function, "Could not read ID field in N table");
+                            if (*childId != id) children.emplace_back(*childId, row.type);
+                          });
 }
 
 int PersistencyOdbc::retrieveRange(int id) {

@@ -226,6 +226,56 @@ TEST_F(OdbcStoreTest, NodeRowsReadBackByIdAndByUuid) {
               testing::HasSubstr("error in call to Not found\n"));
 }
 
+// Rows written by hand, as a damaged or foreign store may hold them: NULL
+// texts read empty, NULL ids -1, NULL times 0; a UUID on two rows is no
+// answer.
+TEST_F(OdbcStoreTest, NodeRowsWithNullsOrATwiceStoredUuidReadAsTheRowsSay) {
+  RawDatabase raw;
+  raw.exec("INSERT INTO N (ID, UUID) VALUES (50, 'bare')");
+  raw.exec("INSERT INTO N (ID, UUID, TAG, TYPE, PARENT, ROOT, RANGE, CREATED_AT) VALUES "
+           "(51, 'child', 'c', 'Kind', 50, 50, 1, 7.5), (52, NULL, 'd', NULL, 50, 50, 1, NULL), "
+           "(60, 'twice', 'a', 'Kind', 60, 60, 1, 1), (61, 'twice', 'b', 'Kind', 61, 61, 1, 1)");
+  struct Row {
+    int id;
+    std::string uuid, tag, type;
+    int parent, root;
+    double created;
+  };
+  const Row rows[] = {{50, "bare", "", "", -1, -1, 0.0},
+                      {51, "child", "c", "Kind", 50, 50, 7.5},
+                      {52, "", "d", "", 50, 50, 0.0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    std::string uuid = "x", tag = "x", description = "x", type = "x";
+    int parent = 0, root = 0;
+    double created = 1, updated = 1;
+    store->retrieveObject(row.id, uuid, tag, description, type, parent, root, created, updated);
+    EXPECT_EQ(std::tie(uuid, tag, description, type, parent, root, created, updated),
+              std::tuple(row.uuid, row.tag, std::string(), row.type, row.parent, row.root,
+                         row.created, 0.0));
+    if (row.uuid.empty()) continue;
+    int foundId = 0;
+    store->retrieveObject(row.uuid, foundId, tag, description, type, parent, root, created,
+                          updated);
+    EXPECT_EQ(foundId, row.id);
+    EXPECT_EQ(tag, row.tag);
+  }
+
+  std::vector<std::pair<int, std::string>> children;
+  store->retrieveChildren(50, children);
+  const std::vector<std::pair<int, std::string>> expected{{51, "Kind"}, {52, ""}};
+  EXPECT_EQ(children, expected);
+
+  std::string uuid, tag, description, type;
+  int id, parent, root;
+  double created, updated;
+  EXPECT_THAT(messageOf([&] {
+                store->retrieveObject("twice", id, tag, description, type, parent, root, created,
+                                      updated);
+              }),
+              testing::HasSubstr("error in call to Duplicate ID\n"));
+}
+
 TEST_F(OdbcStoreTest, UpdateTimeIsWrittenAndReadBack) {
   auto tree = makeTree("root", 0);
   const int id = tree->insert(*store);
