@@ -117,18 +117,23 @@ void Stream::go(int solutionMode, int) {
   const Vurex::Value& flow = Tphase->totalFlow();
   VUREX_TRACE(verbosity_, 4, self, "Tphase->totalFlow() = " << flow.value());
   const bool zeroFlow = std::fabs(flow.value()) <= zeroFlowFlash;
-  const bool judgedHere = !judgesItsOwnFlash_();
   // A stream with no previous answer may start from its own seed, polished
   // by Newton steps; where that fails, the Newton solve from the estimate.
   // The seed needs no start: it is tried before the ideal pre-solve, which
   // only a stream without a passing seed then runs.
-  const bool seedFirst = fresh && !zeroFlow && judgedHere && seedsFreshFlash_();
+  const bool seedFirst = fresh && !zeroFlow && seedsFreshFlash_();
   FlashVerdict verdict;
+  // The verdict on the present answer, polished where it fails.
+  const auto judgeAndPolish = [&] {
+    judgeAnswer_([&] {
+      verdict = FlashVerdict::judge(*this);
+      polishAnswer_(verdict);
+    });
+  };
   bool seeded = false;
   const auto seedFresh = [&] {
     if (!seedFreshFlash_()) return;
-    verdict = FlashVerdict::judge(*this);
-    polishFlash_(verdict);
+    judgeAndPolish();
     seeded = verdict.converged;
   };
   if (fresh) estimate(pressure, temperature);
@@ -153,26 +158,27 @@ void Stream::go(int solutionMode, int) {
   // stream's fallback path, each judged in turn.
   flashRescued_ = false;
   bool firstAttemptPassed = true;
-  if (solutionMode < 2 && !zeroFlow && judgedHere && !seeded) {
-    verdict = FlashVerdict::judge(*this);
-    firstAttemptPassed = verdict.converged;
+  if (solutionMode < 2 && !zeroFlow && !seeded) {
     // A first attempt ended for not converging is out of Newton's reach:
     // its end is no start for more Newton steps, but the fallback's case.
     const bool stalled = code == SolverNleRecipes::stalled;
-    if (!stalled) polishFlash_(verdict);
+    judgeAnswer_([&] {
+      verdict = FlashVerdict::judge(*this);
+      firstAttemptPassed = verdict.converged;
+      if (!stalled) polishAnswer_(verdict);
+    });
     if (!verdict.converged && rescueFlash_(code)) {
       flashRescued_ = true;
-      verdict = FlashVerdict::judge(*this);
-      polishFlash_(verdict);
+      judgeAndPolish();
     }
     // Where the fallback finds no answer either, a start that Newton's
-    // method reaches only slowly still gets the whole solve.
-    if (!verdict.converged && stalled) {
+    // method reaches only slowly still gets the whole solve; not where it
+    // found that there is none.
+    if (!verdict.converged && stalled && code != noAnswerCode) {
       solver().setStallWindow(0);
       estimate(pressure, temperature);
       code = solveFlash(false, false);
-      verdict = FlashVerdict::judge(*this);
-      polishFlash_(verdict);
+      judgeAndPolish();
     }
   }
   // In a simultaneous pass the flash is not solved here, and the units
@@ -190,9 +196,11 @@ void Stream::go(int solutionMode, int) {
   } else if (code > 0) {
     addError(solverMessage(code));
   }
+  // A fallback's finding that there is no answer is the flash's failure:
+  // the verdict on the state the attempts left would repeat it.
   if (!verdict.converged) {
-    addError(verdict.message());
-  } else if (judgedHere || code <= 0) {
+    if (code != noAnswerCode) addError(verdict.message());
+  } else {
     incrementCalculations();
   }
 }
@@ -289,7 +297,15 @@ bool Stream::rescueFlash_(int&) {
 }
 
 bool Stream::hasFlashFallback_() const {
-  return judgesItsOwnFlash_();
+  return false;
+}
+
+void Stream::judgeAnswer_(const std::function<void()>& judgement) {
+  judgement();
+}
+
+void Stream::polishAnswer_(FlashVerdict& verdict) {
+  polishFlash_(verdict);
 }
 
 bool Stream::seedFreshFlash_() {

@@ -39,6 +39,7 @@
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,19 +203,26 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // every phase's fraction to 1/n.
   void postconstruct_(int id);
 
+  // The code a fallback leaves where it finds that the set-points have no
+  // answer (its solverMessage says why): no whole solve follows it.
+  static constexpr int noAnswerCode = 9001;
   // The fallback after a first attempt whose answer failed its verdict:
   // false when the stream has none; otherwise true, with the code of its
-  // last solve in `code`. Here: none.
+  // last solve (or noAnswerCode) in `code`. Here: none.
   virtual bool rescueFlash_(int& code);
-  // True for a stream whose solveFlash already holds its answer to the
-  // verdict's rules and returns a positive code for one that fails them;
-  // its answer is then not judged a second time. Here: false.
-  virtual bool judgesItsOwnFlash_() const { return false; }
   // Whether a failed first attempt in the present flash mode has a fallback
-  // behind it (rescueFlash_ or the stream's own): the first attempt then
-  // ends as soon as it stops converging. A stream that judges its own flash
-  // has one.
+  // behind it (rescueFlash_): the first attempt then ends as soon as it
+  // stops converging. Here: none.
   virtual bool hasFlashFallback_() const;
+  // Runs `judgement`, a verdict on the present answer with the Newton steps
+  // that polish it. Here as it is; a stream whose answers the scaling's
+  // round trip would move past the tolerances runs it at its unknowns
+  // exactly as they are.
+  virtual void judgeAnswer_(const std::function<void()>& judgement);
+  // The pipeline's polish of an answer after its verdict: polishFlash_. A
+  // stream that pins or clips a vanished phase's fraction itself takes a
+  // converged answer as it stands.
+  virtual void polishAnswer_(FlashVerdict& verdict);
   // The start of a flash with no previous answer in place of the Newton
   // solve's first attempt (which then only polishes it): true where the
   // stream has placed one. Here: none.
