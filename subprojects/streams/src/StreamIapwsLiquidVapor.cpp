@@ -319,8 +319,9 @@ void StreamIapwsLiquidVapor::judgeAnswer_(const std::function<void()>& judgement
 
 void StreamIapwsLiquidVapor::polishAnswer_(FlashVerdict& verdict) {
   // A vanished phase is pinned, or its fraction clipped to 0 or 1 in the
-  // phases: a converged answer needs no finishing step, whose failed trials
-  // would cost more evaluations than the whole direct solution.
+  // phases: a converged answer needs no finishing step. Its residuals are
+  // mostly at round-off, where the step's trials cost a Jacobian and up to
+  // six evaluations for nothing.
   if (!verdict.converged) polishFlash_(verdict);
 }
 
