@@ -210,6 +210,87 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   }
 }
 
+void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
+                                         std::array<Partials, NC>& byFraction) const {
+  for (int k = 0; k < count_; ++k)
+    byFraction[static_cast<std::size_t>(k)] = termSums_[static_cast<std::size_t>(k)];
+  // d(z_k z_l F_kl)/dz_k = z_l F_kl.
+  std::size_t m = static_cast<std::size_t>(count_);
+  for (const Pair& q : pairs_) {
+    if (!q.departure) continue;
+    const Partials& f = termSums_[m++];
+    const double F = Gerg2004Data::departure_[q.index].F;
+    const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; i + j < 4; ++j) {
+        byFraction[k].at[i][j] += F * z[l] * f.at[i][j];
+        byFraction[l].at[i][j] += F * z[k] * f.at[i][j];
+      }
+  }
+}
+
+void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
+                                      const std::array<double, NC>& z, const double* weights,
+                                      const std::array<Partials, NC>& explicitPartials,
+                                      const std::array<double, NC>& byFraction,
+                                      Hessian& hessian) const {
+  const std::size_t count = static_cast<std::size_t>(count_);
+  const Quadratic& v = reducingVolume_;
+  const Quadratic& t = reducingTemperature_;
+  const double delta = rho * v.value, tau = t.value / T;
+  double sums[3][3] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; i + j < 3; ++j)
+      sums[i][j] = composeMixture(i, j, delta, tau, weights);
+  // delta and tau by each fraction.
+  std::array<double, NC> deltaBy{}, tauBy{};
+  for (std::size_t k = 0; k < count; ++k) {
+    deltaBy[k] = rho * v.gradient[k];
+    tauBy[k] = t.gradient[k] / T;
+  }
+  // The second derivatives by two fractions: the weights' own (z_k z_l F_kl
+  // alone has one), the explicit partials along delta and tau of the other
+  // fraction, alphar's second partials by delta and tau, and the reducing
+  // functions' Hessians.
+  Hessian byFractions{};
+  std::size_t m = count;
+  for (const Pair& q : pairs_) {
+    if (!q.departure) continue;
+    const double second = Gerg2004Data::departure_[q.index].F * termSums_[m++].at[0][0];
+    byFractions[static_cast<std::size_t>(q.k)][static_cast<std::size_t>(q.l)] = second;
+    byFractions[static_cast<std::size_t>(q.l)][static_cast<std::size_t>(q.k)] = second;
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t l = 0; l < count; ++l) {
+      const Partials& fk = explicitPartials[k];
+      const Partials& fl = explicitPartials[l];
+      byFractions[k][l] += fk.at[1][0] * deltaBy[l] + fl.at[1][0] * deltaBy[k] +
+                           fk.at[0][1] * tauBy[l] + fl.at[0][1] * tauBy[k] +
+                           sums[2][0] * deltaBy[k] * deltaBy[l] +
+                           sums[1][1] * (deltaBy[k] * tauBy[l] + deltaBy[l] * tauBy[k]) +
+                           sums[0][2] * tauBy[k] * tauBy[l] + sums[1][0] * rho * v.hessian[k][l] +
+                           sums[0][1] * t.hessian[k][l] / T;
+    }
+  // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k, g_kl its
+  // Hessian, h_k = sum_l g_kl z_l and the bars their means over z,
+  // n^2 d2 alphar/dn_k dn_l = g_kl - h_k - h_l + hbar - g_k - g_l + 2 gbar.
+  std::array<double, NC> h{};
+  double gMean = 0.0, hMean = 0.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t l = 0; l < count; ++l)
+      h[k] += byFractions[k][l] * z[l];
+    gMean += z[k] * byFraction[k];
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    hMean += z[k] * h[k];
+  const double scale = 1.0 / (total * total);
+  for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t l = 0; l < count; ++l)
+      hessian[k][l] =
+          (byFractions[k][l] - h[k] - h[l] + hMean - byFraction[k] - byFraction[l] + 2.0 * gMean) *
+          scale;
+}
+
 void Gerg2004Helmholtz::reducingAt(const std::array<double, NC>& z) const {
   if (reducingFilled_ && z == z_) return;
   reducingFilled_ = true;

@@ -149,6 +149,15 @@ class Gerg2004Helmholtz {
   template <class X, class W = X>
   X reducedResidual(const X& rho, const X& T, const W* n) const;
 
+  // The derivatives of alphar by every amount at rho, T and the plain
+  // amounts n, on numbers X of rho and T as in reducedResidual, into
+  // byAmount[0 .. count()-1]; with hessian, also alphar's second derivatives
+  // by every two amounts (plain). Same caching as reducedResidual.
+  using Hessian = std::array<std::array<double, NC>, NC>;
+  template <class X>
+  void amountDerivatives(const X& rho, const X& T, const double* n, X* byAmount,
+                         Hessian* hessian = nullptr) const;
+
   // The reducing functions T_r(z) [K] and v_r(z) [m3/kmol] of the fractions
   // z[0 .. count()-1].
   template <class X>
@@ -234,6 +243,18 @@ class Gerg2004Helmholtz {
   // f (i < 0) or df/dz_i at the fractions z, on numbers X.
   template <class X>
   X composeFractions(const Quadratic& f, const X* z, int i) const;
+  // The weights of the term sums at the fractions z: z_k, then z_k z_l F_kl.
+  template <class W>
+  void mixtureWeights(const W* z, W* weights) const;
+  // sum_m dw_m/dz_k f_m of the term sums at the last (delta, tau): the
+  // explicit derivative of alphar by fraction k at fixed delta and tau.
+  void fractionPartials(const std::array<double, NC>& z,
+                        std::array<Partials, NC>& byFraction) const;
+  // The Hessian by the amounts from the fractions' derivatives at fixed rho
+  // and T: alphar by fraction k (byFraction) and the explicit partials.
+  void amountHessian(double rho, double T, double total, const std::array<double, NC>& z,
+                     const double* weights, const std::array<Partials, NC>& explicitPartials,
+                     const std::array<double, NC>& byFraction, Hessian& hessian) const;
 
   int count_ = 0;
   std::array<int, NC> fluids_{};
@@ -516,16 +537,63 @@ X Gerg2004Helmholtz::reducedResidual(const X& rho, const X& T, const W* n) const
   const X tau = promoted<X>(reducingTemperature(z.data())) / T;
   termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau));
 
-  // alphar = sum_k z_k alpha_k + sum_{k<l} z_k z_l F_kl alpha_kl.
   std::array<W, maxTermSums> weights;
+  mixtureWeights(z.data(), weights.data());
+  return composeMixture(0, 0, delta, tau, weights.data());
+}
+
+// alphar = sum_k z_k alpha_k + sum_{k<l} z_k z_l F_kl alpha_kl.
+template <class W>
+void Gerg2004Helmholtz::mixtureWeights(const W* z, W* weights) const {
   std::size_t m = 0;
   for (int k = 0; k < count_; ++k)
-    weights[m++] = z[static_cast<std::size_t>(k)];
+    weights[m++] = z[k];
   for (const Pair& q : pairs_)
-    if (q.departure)
-      weights[m++] = z[static_cast<std::size_t>(q.k)] * z[static_cast<std::size_t>(q.l)] *
-                     Gerg2004Data::departure_[q.index].F;
-  return composeMixture(0, 0, delta, tau, weights.data());
+    if (q.departure) weights[m++] = z[q.k] * z[q.l] * Gerg2004Data::departure_[q.index].F;
+}
+
+// With the fractions z as independent variables, d alphar / dz_k at fixed
+// rho and T is the explicit part plus alphar_delta rho dv_r/dz_k plus
+// alphar_tau (dT_r/dz_k) / T; an amount moves every fraction, z_i = n_i / n,
+// so d/dn_k = (d/dz_k - sum_i z_i d/dz_i) / n.
+template <class X>
+void Gerg2004Helmholtz::amountDerivatives(const X& rho, const X& T, const double* n, X* byAmount,
+                                          Hessian* hessian) const {
+  double total = 0.0;
+  for (int k = 0; k < count_; ++k)
+    total += n[k];
+  std::array<double, NC> z{};
+  for (int k = 0; k < count_; ++k)
+    z[static_cast<std::size_t>(k)] = n[k] / total;
+  reducingAt(z);
+  const Quadratic& v = reducingVolume_;
+  const Quadratic& t = reducingTemperature_;
+  const X delta = rho * v.value;
+  const X tau = t.value / T;
+  termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau));
+  std::array<double, maxTermSums> weights;
+  mixtureWeights(z.data(), weights.data());
+  std::array<Partials, NC> explicitPartials;
+  fractionPartials(z, explicitPartials);
+
+  const X byDelta = composeMixture(1, 0, delta, tau, weights.data());
+  const X byTau = composeMixture(0, 1, delta, tau, weights.data());
+  std::array<X, NC> byFraction;
+  X mean(0.0);
+  for (int k = 0; k < count_; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    byFraction[i] = compose(explicitPartials[i], 0, 0, delta, tau) +
+                    byDelta * (rho * v.gradient[i]) + byTau * (t.gradient[i] / T);
+    mean += z[i] * byFraction[i];
+  }
+  for (int k = 0; k < count_; ++k)
+    byAmount[k] = (byFraction[static_cast<std::size_t>(k)] - mean) / total;
+  if (hessian == nullptr) return;
+  std::array<double, NC> plain{};
+  for (int k = 0; k < count_; ++k)
+    plain[static_cast<std::size_t>(k)] = Vurex::valueOf(byFraction[static_cast<std::size_t>(k)]);
+  amountHessian(Vurex::valueOf(rho), Vurex::valueOf(T), total, z, weights.data(), explicitPartials,
+                plain, *hessian);
 }
 
 } // namespace Phase
