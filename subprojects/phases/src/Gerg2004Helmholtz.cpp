@@ -229,19 +229,74 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
   }
 }
 
+// With the fractions z as independent variables, d alphar/dz_k at fixed rho
+// and T is the explicit part plus alphar_delta rho dv_r/dz_k plus
+// alphar_tau (dT_r/dz_k) / T, that is delta alphar_delta (dv_r/dz_k) / v_r
+// and tau alphar_tau (dT_r/dz_k) / T_r: functions of delta and tau alone at
+// fixed z. An amount moves every fraction, z_i = n_i / n, so d/dn_k =
+// (d/dz_k - sum_i z_i d/dz_i) / n.
+void Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n,
+                                       std::array<Partials, NC>& byAmount, Hessian* hessian) const {
+  const std::size_t count = static_cast<std::size_t>(count_);
+  double total = 0.0;
+  for (std::size_t k = 0; k < count; ++k)
+    total += n[k];
+  std::array<double, NC> z{};
+  for (std::size_t k = 0; k < count; ++k)
+    z[k] = n[k] / total;
+  reducingAt(z);
+  const Quadratic& v = reducingVolume_;
+  const Quadratic& t = reducingTemperature_;
+  const double delta = rho * v.value, tau = t.value / T;
+  termSumsAt(delta, tau);
+  std::array<double, maxTermSums> weights;
+  mixtureWeights(z.data(), weights.data());
+  std::array<Partials, NC> explicitPartials;
+  fractionPartials(z, explicitPartials);
+
+  // alphar, delta alphar_delta and tau alphar_tau.
+  Partials sum;
+  for (std::size_t m = 0; m < termSums_.size(); ++m)
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; i + j < 4; ++j)
+        sum.at[i][j] += weights[m] * termSums_[m].at[i][j];
+  Partials byDelta, byTau;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; i + j < 3; ++j) {
+      byDelta.at[i][j] = delta * sum.at[i + 1][j] + i * sum.at[i][j];
+      byTau.at[i][j] = tau * sum.at[i][j + 1] + j * sum.at[i][j];
+    }
+  Partials mean;
+  for (std::size_t k = 0; k < count; ++k) {
+    Partials& f = byAmount[k];
+    f = explicitPartials[k];
+    const double cDelta = v.gradient[k] / v.value, cTau = t.gradient[k] / t.value;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; i + j < 3; ++j) {
+        f.at[i][j] += cDelta * byDelta.at[i][j] + cTau * byTau.at[i][j];
+        mean.at[i][j] += z[k] * f.at[i][j];
+      }
+  }
+  std::array<double, NC> byFraction{};
+  for (std::size_t k = 0; k < count; ++k) {
+    byFraction[k] = byAmount[k].at[0][0];
+    Partials& f = byAmount[k];
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        f.at[i][j] = i + j < 3 ? (f.at[i][j] - mean.at[i][j]) / total : 0.0;
+  }
+  if (hessian != nullptr)
+    amountHessian(rho, T, total, z, sum, explicitPartials, byFraction, *hessian);
+}
+
 void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
-                                      const std::array<double, NC>& z, const double* weights,
+                                      const std::array<double, NC>& z, const Partials& sum,
                                       const std::array<Partials, NC>& explicitPartials,
                                       const std::array<double, NC>& byFraction,
                                       Hessian& hessian) const {
   const std::size_t count = static_cast<std::size_t>(count_);
   const Quadratic& v = reducingVolume_;
   const Quadratic& t = reducingTemperature_;
-  const double delta = rho * v.value, tau = t.value / T;
-  double sums[3][3] = {};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; i + j < 3; ++j)
-      sums[i][j] = composeMixture(i, j, delta, tau, weights);
   // delta and tau by each fraction.
   std::array<double, NC> deltaBy{}, tauBy{};
   for (std::size_t k = 0; k < count; ++k) {
@@ -264,12 +319,12 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
     for (std::size_t l = 0; l < count; ++l) {
       const Partials& fk = explicitPartials[k];
       const Partials& fl = explicitPartials[l];
-      byFractions[k][l] += fk.at[1][0] * deltaBy[l] + fl.at[1][0] * deltaBy[k] +
-                           fk.at[0][1] * tauBy[l] + fl.at[0][1] * tauBy[k] +
-                           sums[2][0] * deltaBy[k] * deltaBy[l] +
-                           sums[1][1] * (deltaBy[k] * tauBy[l] + deltaBy[l] * tauBy[k]) +
-                           sums[0][2] * tauBy[k] * tauBy[l] + sums[1][0] * rho * v.hessian[k][l] +
-                           sums[0][1] * t.hessian[k][l] / T;
+      byFractions[k][l] +=
+          fk.at[1][0] * deltaBy[l] + fl.at[1][0] * deltaBy[k] + fk.at[0][1] * tauBy[l] +
+          fl.at[0][1] * tauBy[k] + sum.at[2][0] * deltaBy[k] * deltaBy[l] +
+          sum.at[1][1] * (deltaBy[k] * tauBy[l] + deltaBy[l] * tauBy[k]) +
+          sum.at[0][2] * tauBy[k] * tauBy[l] + sum.at[1][0] * rho * v.hessian[k][l] +
+          sum.at[0][1] * t.hessian[k][l] / T;
     }
   // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k, g_kl its
   // Hessian, h_k = sum_l g_kl z_l and the bars their means over z,

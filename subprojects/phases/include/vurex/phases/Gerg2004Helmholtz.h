@@ -250,10 +250,16 @@ class Gerg2004Helmholtz {
   // explicit derivative of alphar by fraction k at fixed delta and tau.
   void fractionPartials(const std::array<double, NC>& z,
                         std::array<Partials, NC>& byFraction) const;
-  // The Hessian by the amounts from the fractions' derivatives at fixed rho
-  // and T: alphar by fraction k (byFraction) and the explicit partials.
+  // The partials by delta and tau, to second order, of d alphar/dn_k at
+  // rho, T and the amounts n, for every k; with hessian, alphar's Hessian by
+  // the amounts as well.
+  void amountPartials(double rho, double T, const double* n, std::array<Partials, NC>& byAmount,
+                      Hessian* hessian) const;
+  // The Hessian by the amounts from alphar's partials (sum), the explicit
+  // partials by each fraction and alphar's derivative by each fraction
+  // (byFraction) at fixed rho and T.
   void amountHessian(double rho, double T, double total, const std::array<double, NC>& z,
-                     const double* weights, const std::array<Partials, NC>& explicitPartials,
+                     const Partials& sum, const std::array<Partials, NC>& explicitPartials,
                      const std::array<double, NC>& byFraction, Hessian& hessian) const;
 
   int count_ = 0;
@@ -552,48 +558,17 @@ void Gerg2004Helmholtz::mixtureWeights(const W* z, W* weights) const {
     if (q.departure) weights[m++] = z[q.k] * z[q.l] * Gerg2004Data::departure_[q.index].F;
 }
 
-// With the fractions z as independent variables, d alphar / dz_k at fixed
-// rho and T is the explicit part plus alphar_delta rho dv_r/dz_k plus
-// alphar_tau (dT_r/dz_k) / T; an amount moves every fraction, z_i = n_i / n,
-// so d/dn_k = (d/dz_k - sum_i z_i d/dz_i) / n.
+// d alphar/dn_k at fixed n is a function of (delta, tau) alone, composed
+// from its partials like the energy.
 template <class X>
 void Gerg2004Helmholtz::amountDerivatives(const X& rho, const X& T, const double* n, X* byAmount,
                                           Hessian* hessian) const {
-  double total = 0.0;
+  std::array<Partials, NC> partials;
+  amountPartials(Vurex::valueOf(rho), Vurex::valueOf(T), n, partials, hessian);
+  const X delta = rho * reducingVolume_.value;
+  const X tau = reducingTemperature_.value / T;
   for (int k = 0; k < count_; ++k)
-    total += n[k];
-  std::array<double, NC> z{};
-  for (int k = 0; k < count_; ++k)
-    z[static_cast<std::size_t>(k)] = n[k] / total;
-  reducingAt(z);
-  const Quadratic& v = reducingVolume_;
-  const Quadratic& t = reducingTemperature_;
-  const X delta = rho * v.value;
-  const X tau = t.value / T;
-  termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau));
-  std::array<double, maxTermSums> weights;
-  mixtureWeights(z.data(), weights.data());
-  std::array<Partials, NC> explicitPartials;
-  fractionPartials(z, explicitPartials);
-
-  const X byDelta = composeMixture(1, 0, delta, tau, weights.data());
-  const X byTau = composeMixture(0, 1, delta, tau, weights.data());
-  std::array<X, NC> byFraction;
-  X mean(0.0);
-  for (int k = 0; k < count_; ++k) {
-    const std::size_t i = static_cast<std::size_t>(k);
-    byFraction[i] = compose(explicitPartials[i], 0, 0, delta, tau) +
-                    byDelta * (rho * v.gradient[i]) + byTau * (t.gradient[i] / T);
-    mean += z[i] * byFraction[i];
-  }
-  for (int k = 0; k < count_; ++k)
-    byAmount[k] = (byFraction[static_cast<std::size_t>(k)] - mean) / total;
-  if (hessian == nullptr) return;
-  std::array<double, NC> plain{};
-  for (int k = 0; k < count_; ++k)
-    plain[static_cast<std::size_t>(k)] = Vurex::valueOf(byFraction[static_cast<std::size_t>(k)]);
-  amountHessian(Vurex::valueOf(rho), Vurex::valueOf(T), total, z, weights.data(), explicitPartials,
-                plain, *hessian);
+    byAmount[k] = compose(partials[static_cast<std::size_t>(k)], 0, 0, delta, tau);
 }
 
 } // namespace Phase
