@@ -210,6 +210,17 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   }
 }
 
+namespace {
+
+// a += c b over every entry of the partials.
+void addScaled(double (&a)[4][4], double c, const double (&b)[4][4]) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      a[i][j] += c * b[i][j];
+}
+
+} // namespace
+
 void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
                                          std::array<Partials, NC>& byFraction) const {
   for (int k = 0; k < count_; ++k)
@@ -221,11 +232,8 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
     const Partials& f = termSums_[m++];
     const double F = Gerg2004Data::departure_[q.index].F;
     const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; i + j < 4; ++j) {
-        byFraction[k].at[i][j] += F * z[l] * f.at[i][j];
-        byFraction[l].at[i][j] += F * z[k] * f.at[i][j];
-      }
+    addScaled(byFraction[k].at, F * z[l], f.at);
+    addScaled(byFraction[l].at, F * z[k], f.at);
   }
 }
 
@@ -235,58 +243,66 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
 // and tau alphar_tau (dT_r/dz_k) / T_r: functions of delta and tau alone at
 // fixed z. An amount moves every fraction, z_i = n_i / n, so d/dn_k =
 // (d/dz_k - sum_i z_i d/dz_i) / n.
-void Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n,
-                                       std::array<Partials, NC>& byAmount, Hessian* hessian) const {
+const std::array<Gerg2004Helmholtz::Partials, Gerg2004Helmholtz::NC>&
+Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, Hessian* hessian) const {
   const std::size_t count = static_cast<std::size_t>(count_);
-  double total = 0.0;
-  for (std::size_t k = 0; k < count; ++k)
-    total += n[k];
-  std::array<double, NC> z{};
-  for (std::size_t k = 0; k < count; ++k)
-    z[k] = n[k] / total;
-  reducingAt(z);
+  AmountPartials& a = amountPartials_;
+  const bool kept =
+      a.filled && a.rho == rho && a.T == T && std::equal(n, n + count, a.amounts.begin());
+  if (!kept) {
+    a.filled = true;
+    a.rho = rho;
+    a.T = T;
+    std::copy(n, n + count, a.amounts.begin());
+    a.total = 0.0;
+    for (std::size_t k = 0; k < count; ++k)
+      a.total += n[k];
+    for (std::size_t k = 0; k < count; ++k)
+      a.z[k] = n[k] / a.total;
+  }
+  reducingAt(a.z);
   const Quadratic& v = reducingVolume_;
   const Quadratic& t = reducingTemperature_;
   const double delta = rho * v.value, tau = t.value / T;
   termSumsAt(delta, tau);
-  std::array<double, maxTermSums> weights;
-  mixtureWeights(z.data(), weights.data());
-  std::array<Partials, NC> explicitPartials;
-  fractionPartials(z, explicitPartials);
-
-  // alphar, delta alphar_delta and tau alphar_tau.
-  Partials sum;
-  for (std::size_t m = 0; m < termSums_.size(); ++m)
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; i + j < 4; ++j)
-        sum.at[i][j] += weights[m] * termSums_[m].at[i][j];
-  Partials byDelta, byTau;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; i + j < 3; ++j) {
-      byDelta.at[i][j] = delta * sum.at[i + 1][j] + i * sum.at[i][j];
-      byTau.at[i][j] = tau * sum.at[i][j + 1] + j * sum.at[i][j];
-    }
-  Partials mean;
-  for (std::size_t k = 0; k < count; ++k) {
-    Partials& f = byAmount[k];
-    f = explicitPartials[k];
-    const double cDelta = v.gradient[k] / v.value, cTau = t.gradient[k] / t.value;
+  if (!kept) {
+    std::array<double, maxTermSums> weights;
+    mixtureWeights(a.z.data(), weights.data());
+    fractionPartials(a.z, a.explicitPartials);
+    // alphar, delta alphar_delta and tau alphar_tau.
+    a.sum = Partials();
+    for (std::size_t m = 0; m < termSums_.size(); ++m)
+      addScaled(a.sum.at, weights[m], termSums_[m].at);
+    const Partials& sum = a.sum;
+    Partials byDelta, byTau;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; i + j < 3; ++j) {
-        f.at[i][j] += cDelta * byDelta.at[i][j] + cTau * byTau.at[i][j];
-        mean.at[i][j] += z[k] * f.at[i][j];
+        byDelta.at[i][j] = delta * sum.at[i + 1][j] + i * sum.at[i][j];
+        byTau.at[i][j] = tau * sum.at[i][j + 1] + j * sum.at[i][j];
       }
-  }
-  std::array<double, NC> byFraction{};
-  for (std::size_t k = 0; k < count; ++k) {
-    byFraction[k] = byAmount[k].at[0][0];
-    Partials& f = byAmount[k];
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        f.at[i][j] = i + j < 3 ? (f.at[i][j] - mean.at[i][j]) / total : 0.0;
+    Partials mean;
+    for (std::size_t k = 0; k < count; ++k) {
+      Partials& f = a.byAmount[k];
+      f = a.explicitPartials[k];
+      addScaled(f.at, v.gradient[k] / v.value, byDelta.at);
+      addScaled(f.at, t.gradient[k] / t.value, byTau.at);
+      addScaled(mean.at, a.z[k], f.at);
+      a.byFraction[k] = f.at[0][0];
+    }
+    // Only the partials to second order are kept: byDelta and byTau have no
+    // third.
+    const double inverse = 1.0 / a.total;
+    for (std::size_t k = 0; k < count; ++k) {
+      Partials& f = a.byAmount[k];
+      addScaled(f.at, -1.0, mean.at);
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+          f.at[i][j] = i + j < 3 ? f.at[i][j] * inverse : 0.0;
+    }
   }
   if (hessian != nullptr)
-    amountHessian(rho, T, total, z, sum, explicitPartials, byFraction, *hessian);
+    amountHessian(rho, T, a.total, a.z, a.sum, a.explicitPartials, a.byFraction, *hessian);
+  return a.byAmount;
 }
 
 void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,

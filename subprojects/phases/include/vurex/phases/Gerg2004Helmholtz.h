@@ -251,10 +251,10 @@ class Gerg2004Helmholtz {
   void fractionPartials(const std::array<double, NC>& z,
                         std::array<Partials, NC>& byFraction) const;
   // The partials by delta and tau, to second order, of d alphar/dn_k at
-  // rho, T and the amounts n, for every k; with hessian, alphar's Hessian by
-  // the amounts as well.
-  void amountPartials(double rho, double T, const double* n, std::array<Partials, NC>& byAmount,
-                      Hessian* hessian) const;
+  // rho, T and the amounts n, for every k, kept for the next call at the
+  // same state; with hessian, alphar's Hessian by the amounts as well.
+  const std::array<Partials, NC>& amountPartials(double rho, double T, const double* n,
+                                                 Hessian* hessian) const;
   // The Hessian by the amounts from alphar's partials (sum), the explicit
   // partials by each fraction and alphar's derivative by each fraction
   // (byFraction) at fixed rho and T.
@@ -292,6 +292,17 @@ class Gerg2004Helmholtz {
   mutable std::array<double, NC> z_{};
   mutable Quadratic reducingTemperature_, reducingVolume_;
   mutable std::vector<Partials> termSums_; // by weight
+  // The derivatives by the amounts at the last (rho, T, amounts).
+  struct AmountPartials {
+    bool filled = false;
+    double rho = 0.0, T = 0.0, total = 0.0;
+    std::array<double, NC> amounts{}, z{};
+    Partials sum;                              // alphar's
+    std::array<Partials, NC> explicitPartials; // see fractionPartials
+    std::array<double, NC> byFraction{};       // d alphar/dz_k
+    std::array<Partials, NC> byAmount;         // d alphar/dn_k
+  };
+  mutable AmountPartials amountPartials_;
 };
 
 // ---- the energy -----------------------------------------------------------------------
@@ -392,6 +403,15 @@ bool isConstant(const X& x) {
 }
 
 [[noreturn]] void fractionsNestedTooDeep();
+
+// The levels of nesting of a number: 0 for a plain one.
+template <class X>
+constexpr int nesting() {
+  if constexpr (Vurex::IsDual<X>::value)
+    return 1 + nesting<typename X::Coefficient>();
+  else
+    return 0;
+}
 
 } // namespace gerg2004_detail
 
@@ -563,8 +583,9 @@ void Gerg2004Helmholtz::mixtureWeights(const W* z, W* weights) const {
 template <class X>
 void Gerg2004Helmholtz::amountDerivatives(const X& rho, const X& T, const double* n, X* byAmount,
                                           Hessian* hessian) const {
-  std::array<Partials, NC> partials;
-  amountPartials(Vurex::valueOf(rho), Vurex::valueOf(T), n, partials, hessian);
+  static_assert(gerg2004_detail::nesting<X>() <= 2, "the amount partials go to second order");
+  const std::array<Partials, NC>& partials =
+      amountPartials(Vurex::valueOf(rho), Vurex::valueOf(T), n, hessian);
   const X delta = rho * reducingVolume_.value;
   const X tau = reducingTemperature_.value / T;
   for (int k = 0; k < count_; ++k)
