@@ -212,9 +212,9 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
 
 namespace {
 
-// a += c b over every entry of the partials.
-void addScaled(double (&a)[4][4], double c, const double (&b)[4][4]) {
-  for (int i = 0; i < 4; ++i)
+// a += c b over the first `rows` rows (orders in delta) of the partials.
+void addScaled(double (&a)[4][4], double c, const double (&b)[4][4], int rows = 4) {
+  for (int i = 0; i < rows; ++i)
     for (int j = 0; j < 4; ++j)
       a[i][j] += c * b[i][j];
 }
@@ -222,7 +222,7 @@ void addScaled(double (&a)[4][4], double c, const double (&b)[4][4]) {
 } // namespace
 
 void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
-                                         std::array<Partials, NC>& byFraction) const {
+                                         std::array<Partials, NC>& byFraction, int rows) const {
   for (int k = 0; k < count_; ++k)
     byFraction[static_cast<std::size_t>(k)] = termSums_[static_cast<std::size_t>(k)];
   // d(z_k z_l F_kl)/dz_k = z_l F_kl.
@@ -232,8 +232,8 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
     const Partials& f = termSums_[m++];
     const double F = Gerg2004Data::departure_[q.index].F;
     const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
-    addScaled(byFraction[k].at, F * z[l], f.at);
-    addScaled(byFraction[l].at, F * z[k], f.at);
+    addScaled(byFraction[k].at, F * z[l], f.at, rows);
+    addScaled(byFraction[l].at, F * z[k], f.at, rows);
   }
 }
 
@@ -244,13 +244,18 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
 // fixed z. An amount moves every fraction, z_i = n_i / n, so d/dn_k =
 // (d/dz_k - sum_i z_i d/dz_i) / n.
 const std::array<Gerg2004Helmholtz::Partials, Gerg2004Helmholtz::NC>&
-Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, Hessian* hessian) const {
+Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int order,
+                                  Hessian* hessian) const {
   const std::size_t count = static_cast<std::size_t>(count_);
+  if (hessian != nullptr) order = 2;
+  // The value alone needs alphar's first partials and the others' values.
+  const int rows = order == 0 ? 2 : 4;
   AmountPartials& a = amountPartials_;
-  const bool kept =
-      a.filled && a.rho == rho && a.T == T && std::equal(n, n + count, a.amounts.begin());
+  const bool kept = a.filled && a.order >= order && a.rho == rho && a.T == T &&
+                    std::equal(n, n + count, a.amounts.begin());
   if (!kept) {
     a.filled = true;
+    a.order = order;
     a.rho = rho;
     a.T = T;
     std::copy(n, n + count, a.amounts.begin());
@@ -268,11 +273,11 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, Hessian
   if (!kept) {
     std::array<double, maxTermSums> weights;
     mixtureWeights(a.z.data(), weights.data());
-    fractionPartials(a.z, a.explicitPartials);
+    fractionPartials(a.z, a.explicitPartials, rows);
     // alphar, delta alphar_delta and tau alphar_tau.
     a.sum = Partials();
     for (std::size_t m = 0; m < termSums_.size(); ++m)
-      addScaled(a.sum.at, weights[m], termSums_[m].at);
+      addScaled(a.sum.at, weights[m], termSums_[m].at, rows);
     const Partials& sum = a.sum;
     Partials byDelta, byTau;
     for (int i = 0; i < 3; ++i)
@@ -284,9 +289,9 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, Hessian
     for (std::size_t k = 0; k < count; ++k) {
       Partials& f = a.byAmount[k];
       f = a.explicitPartials[k];
-      addScaled(f.at, v.gradient[k] / v.value, byDelta.at);
-      addScaled(f.at, t.gradient[k] / t.value, byTau.at);
-      addScaled(mean.at, a.z[k], f.at);
+      addScaled(f.at, v.gradient[k] / v.value, byDelta.at, rows);
+      addScaled(f.at, t.gradient[k] / t.value, byTau.at, rows);
+      addScaled(mean.at, a.z[k], f.at, rows);
       a.byFraction[k] = f.at[0][0];
     }
     // Only the partials to second order are kept: byDelta and byTau have no
@@ -294,7 +299,7 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, Hessian
     const double inverse = 1.0 / a.total;
     for (std::size_t k = 0; k < count; ++k) {
       Partials& f = a.byAmount[k];
-      addScaled(f.at, -1.0, mean.at);
+      addScaled(f.at, -1.0, mean.at, rows);
       for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
           f.at[i][j] = i + j < 3 ? f.at[i][j] * inverse : 0.0;

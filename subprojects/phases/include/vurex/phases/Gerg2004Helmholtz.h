@@ -248,12 +248,14 @@ class Gerg2004Helmholtz {
   void mixtureWeights(const W* z, W* weights) const;
   // sum_m dw_m/dz_k f_m of the term sums at the last (delta, tau): the
   // explicit derivative of alphar by fraction k at fixed delta and tau.
-  void fractionPartials(const std::array<double, NC>& z,
-                        std::array<Partials, NC>& byFraction) const;
-  // The partials by delta and tau, to second order, of d alphar/dn_k at
-  // rho, T and the amounts n, for every k, kept for the next call at the
-  // same state; with hessian, alphar's Hessian by the amounts as well.
-  const std::array<Partials, NC>& amountPartials(double rho, double T, const double* n,
+  // Only the first `rows` orders in delta are formed.
+  void fractionPartials(const std::array<double, NC>& z, std::array<Partials, NC>& byFraction,
+                        int rows) const;
+  // The partials by delta and tau, to the given order (0 or 2), of
+  // d alphar/dn_k at rho, T and the amounts n, for every k, kept for the next
+  // call at the same state; with hessian, alphar's Hessian by the amounts as
+  // well.
+  const std::array<Partials, NC>& amountPartials(double rho, double T, const double* n, int order,
                                                  Hessian* hessian) const;
   // The Hessian by the amounts from alphar's partials (sum), the explicit
   // partials by each fraction and alphar's derivative by each fraction
@@ -295,6 +297,7 @@ class Gerg2004Helmholtz {
   // The derivatives by the amounts at the last (rho, T, amounts).
   struct AmountPartials {
     bool filled = false;
+    int order = 0;
     double rho = 0.0, T = 0.0, total = 0.0;
     std::array<double, NC> amounts{}, z{};
     Partials sum;                              // alphar's
@@ -585,7 +588,8 @@ void Gerg2004Helmholtz::amountDerivatives(const X& rho, const X& T, const double
                                           Hessian* hessian) const {
   static_assert(gerg2004_detail::nesting<X>() <= 2, "the amount partials go to second order");
   const std::array<Partials, NC>& partials =
-      amountPartials(Vurex::valueOf(rho), Vurex::valueOf(T), n, hessian);
+      amountPartials(Vurex::valueOf(rho), Vurex::valueOf(T), n,
+                     gerg2004_detail::nesting<X>() == 0 ? 0 : 2, hessian);
   const X delta = rho * reducingVolume_.value;
   const X tau = reducingTemperature_.value / T;
   for (int k = 0; k < count_; ++k)
