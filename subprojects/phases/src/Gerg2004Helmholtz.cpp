@@ -25,6 +25,13 @@ Factor exponential(const Factor& h) {
           (h[3] + 3.0 * h[1] * h[2] + h[1] * h[1] * h[1]) * e};
 }
 
+// True when two departure functions have the same terms.
+bool sameTerms(const Gerg2004Departure& a, const Gerg2004Departure& b) {
+  return a.KPol == b.KPol && a.KExp == b.KExp &&
+         std::equal(a.polTerms.get(), a.polTerms.get() + 3 * a.KPol, b.polTerms.get()) &&
+         std::equal(a.expTerms.get(), a.expTerms.get() + 7 * a.KExp, b.expTerms.get());
+}
+
 // A whole, non-negative exponent of delta, as an int.
 int wholeExponent(double e) {
   const int k = static_cast<int>(e);
@@ -57,14 +64,26 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
     for (int l = k + 1; l < count_; ++l) {
       const int index = Gerg2004Data::pairIndex(fluid(k), fluid(l));
       const Gerg2004Departure& d = Gerg2004Data::departure_[index];
-      pairs_.push_back({k, l, index, d.KPol + d.KExp != 0});
+      pairs_.push_back({k, l, index, d.KPol + d.KExp != 0 ? 0 : -1});
       TcPair_.push_back(Gerg2004Data::tcPair_[index]);
       vcPair_.push_back(Gerg2004Data::vcPair_[index] / 8.0);
     }
   for (int k = 0; k < count_; ++k)
     addPureTerms(fluid(k));
-  for (const Pair& p : pairs_)
-    if (p.departure) addDepartureTerms(Gerg2004Data::departure_[p.index]);
+  // Pairs with the same departure function share its term sums.
+  for (std::size_t p = 0; p < pairs_.size(); ++p) {
+    Pair& pair = pairs_[p];
+    if (pair.sum < 0) continue;
+    const Gerg2004Departure& d = Gerg2004Data::departure_[pair.index];
+    pair.sum = -1;
+    for (std::size_t earlier = 0; earlier < p && pair.sum < 0; ++earlier)
+      if (pairs_[earlier].sum >= 0 && sameTerms(Gerg2004Data::departure_[pairs_[earlier].index], d))
+        pair.sum = pairs_[earlier].sum;
+    if (pair.sum < 0) {
+      pair.sum = static_cast<int>(termEnd_.size());
+      addDepartureTerms(d);
+    }
+  }
   if (termEnd_.size() > static_cast<std::size_t>(maxTermSums))
     throw ErrorRunTime("Phase::Gerg2004Helmholtz::Gerg2004Helmholtz",
                        "more departure functions than the data set holds");
@@ -80,6 +99,23 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
   for (const std::array<int, 2>& key : deltaFactorKeys_)
     maxDeltaExponent_ = std::max({maxDeltaExponent_, key[0], key[1]});
   deltaPowers_.resize(static_cast<std::size_t>(maxDeltaExponent_) + 1);
+  decays_.resize(deltaPowers_.size());
+  for (const std::array<int, 2>& key : deltaFactorKeys_)
+    if (key[1] != 0 &&
+        std::find(decayExponents_.begin(), decayExponents_.end(), key[1]) == decayExponents_.end())
+      decayExponents_.push_back(key[1]);
+  // tau^t = tau^w tau^f with w the whole part of t: one exponential per
+  // distinct fractional part f.
+  for (const double t : tauExponents_) {
+    const double whole = t >= 0.0 && t < 64.0 ? std::floor(t) : 0.0;
+    const double fraction = t - whole;
+    const auto known = std::find(tauFractions_.begin(), tauFractions_.end(), fraction);
+    tauSplit_.push_back({static_cast<int>(whole), static_cast<int>(known - tauFractions_.begin())});
+    if (known == tauFractions_.end()) tauFractions_.push_back(fraction);
+    maxTauWhole_ = std::max(maxTauWhole_, static_cast<int>(whole));
+  }
+  tauWholePowers_.resize(static_cast<std::size_t>(maxTauWhole_) + 1);
+  tauFractionPowers_.resize(tauFractions_.size());
 }
 
 int Gerg2004Helmholtz::tauExponent(double t) {
@@ -131,13 +167,22 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   tau_ = tau;
   // Compared as bits: -0.0 and 0.0 give different powers.
   if (std::memcmp(&tau, &tauOfFactors_, sizeof tau) != 0) {
-    // tau^t and its derivatives t tau^(t-1) ..., tau > 0; tau^t as
-    // exp(t ln tau), one logarithm for every exponent.
+    // tau^t and its derivatives t tau^(t-1) ..., tau > 0; the fractional
+    // powers as exp(f ln tau), one logarithm for every exponent.
     const double inverse = 1.0 / tau;
     const double logTau = std::log(tau);
+    for (std::size_t f = 0; f < tauFractions_.size(); ++f)
+      tauFractionPowers_[f] = tauFractions_[f] == 0.0 ? 1.0 : std::exp(tauFractions_[f] * logTau);
+    double whole = 1.0;
+    for (double& power : tauWholePowers_) {
+      power = whole;
+      whole *= tau;
+    }
     for (std::size_t i = 0; i < tauExponents_.size(); ++i) {
       const double t = tauExponents_[i];
-      const double power = std::exp(t * logTau);
+      const std::array<int, 2>& split = tauSplit_[i];
+      const double power = tauWholePowers_[static_cast<std::size_t>(split[0])] *
+                           tauFractionPowers_[static_cast<std::size_t>(split[1])];
       const double first = t * power * inverse;
       const double second = (t - 1.0) * first * inverse;
       tauFactors_[i] = {power, first, second, (t - 2.0) * second * inverse};
@@ -155,15 +200,15 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
     below = power;
     power *= delta;
   }
+  // exp(-delta^c), once per c.
+  for (const int c : decayExponents_) {
+    const Factor& u = deltaPowers_[static_cast<std::size_t>(c)];
+    decays_[static_cast<std::size_t>(c)] = exponential({-u[0], -u[1], -u[2], -u[3]});
+  }
   for (std::size_t i = 0; i < deltaFactorKeys_.size(); ++i) {
     const Factor& p = deltaPowers_[static_cast<std::size_t>(deltaFactorKeys_[i][0])];
     const int c = deltaFactorKeys_[i][1];
-    if (c == 0) {
-      deltaFactors_[i] = p;
-    } else {
-      const Factor& u = deltaPowers_[static_cast<std::size_t>(c)];
-      deltaFactors_[i] = product(p, exponential({-u[0], -u[1], -u[2], -u[3]}));
-    }
+    deltaFactors_[i] = c == 0 ? p : product(p, decays_[static_cast<std::size_t>(c)]);
   }
   for (std::size_t b = 0; b < bells_.size(); ++b) {
     const Bell& bell = bells_[b];
@@ -226,10 +271,9 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
   for (int k = 0; k < count_; ++k)
     byFraction[static_cast<std::size_t>(k)] = termSums_[static_cast<std::size_t>(k)];
   // d(z_k z_l F_kl)/dz_k = z_l F_kl.
-  std::size_t m = static_cast<std::size_t>(count_);
   for (const Pair& q : pairs_) {
-    if (!q.departure) continue;
-    const Partials& f = termSums_[m++];
+    if (q.sum < 0) continue;
+    const Partials& f = termSums_[static_cast<std::size_t>(q.sum)];
     const double F = Gerg2004Data::departure_[q.index].F;
     const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
     addScaled(byFraction[k].at, F * z[l], f.at, rows);
@@ -329,10 +373,10 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
   // fraction, alphar's second partials by delta and tau, and the reducing
   // functions' Hessians.
   Hessian byFractions{};
-  std::size_t m = count;
   for (const Pair& q : pairs_) {
-    if (!q.departure) continue;
-    const double second = Gerg2004Data::departure_[q.index].F * termSums_[m++].at[0][0];
+    if (q.sum < 0) continue;
+    const double second =
+        Gerg2004Data::departure_[q.index].F * termSums_[static_cast<std::size_t>(q.sum)].at[0][0];
     byFractions[static_cast<std::size_t>(q.k)][static_cast<std::size_t>(q.l)] = second;
     byFractions[static_cast<std::size_t>(q.l)][static_cast<std::size_t>(q.k)] = second;
   }

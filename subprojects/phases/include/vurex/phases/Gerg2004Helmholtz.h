@@ -24,7 +24,10 @@
 // doubles into their partial derivatives by delta and tau up to third order
 // (termSumsAt): each term n g(delta) tau^t is a product of a factor of delta
 // and one of tau, whose first three derivatives are formed once per value
-// and shared by every term with the same exponents; the energy then composes
+// and shared by every term with the same exponents (tau^t as the whole
+// power of tau times exp(f ln tau) of its fractional part f, one
+// exponential per distinct f); pairs with the same departure function share
+// its sums, their weights added. The energy then composes
 // the sums with delta and tau of its own number type by the chain rule
 // (compose), exact to that order. Numbers nested deeper than three levels
 // are not supported. Likewise the reducing functions depend on the fractions
@@ -189,9 +192,9 @@ class Gerg2004Helmholtz {
     double at[4][4] = {};
   };
   struct Pair {
-    int k, l;       // positions in the mixture
-    int index;      // pair index in the data set
-    bool departure; // it has a departure function
+    int k, l;  // positions in the mixture
+    int index; // pair index in the data set
+    int sum;   // its departure function's term sums, -1: none
   };
   // A function of one variable and its first three derivatives.
   using Factor = std::array<double, 4>;
@@ -272,7 +275,8 @@ class Gerg2004Helmholtz {
   std::vector<double> TcPair_, vcPair_;
 
   // The terms of every term sum, in the order of the weights (fluids, then
-  // the pairs with a departure function); sum m ends before termEnd_[m].
+  // the distinct departure functions of the pairs); sum m ends before
+  // termEnd_[m].
   std::vector<Term> terms_;
   std::vector<std::size_t> termEnd_;
   std::vector<double> tauExponents_; // distinct
@@ -290,6 +294,15 @@ class Gerg2004Helmholtz {
   mutable double tauOfFactors_ = std::numeric_limits<double>::quiet_NaN();
   // delta^e for e = 0 .. maxDeltaExponent_, and the factors of delta.
   mutable std::vector<Factor> deltaPowers_, deltaFactors_;
+  // exp(-delta^c) by c, for the distinct c of the keys.
+  std::vector<int> decayExponents_;
+  mutable std::vector<Factor> decays_;
+  // Each exponent of tau as (whole part, index of its fractional part), and
+  // the distinct fractional parts; tau^w and tau^f of the last tau.
+  std::vector<std::array<int, 2>> tauSplit_;
+  std::vector<double> tauFractions_;
+  int maxTauWhole_ = 0;
+  mutable std::vector<double> tauWholePowers_, tauFractionPowers_;
   mutable bool reducingFilled_ = false;
   mutable std::array<double, NC> z_{};
   mutable Quadratic reducingTemperature_, reducingVolume_;
@@ -571,14 +584,20 @@ X Gerg2004Helmholtz::reducedResidual(const X& rho, const X& T, const W* n) const
   return composeMixture(0, 0, delta, tau, weights.data());
 }
 
-// alphar = sum_k z_k alpha_k + sum_{k<l} z_k z_l F_kl alpha_kl.
+// alphar = sum_k z_k alpha_k + sum_{k<l} z_k z_l F_kl alpha_kl; pairs that
+// share a departure function add their weights.
 template <class W>
 void Gerg2004Helmholtz::mixtureWeights(const W* z, W* weights) const {
   std::size_t m = 0;
   for (int k = 0; k < count_; ++k)
     weights[m++] = z[k];
+  const std::size_t sums = termSums_.size();
+  while (m < sums)
+    weights[m++] = W(0.0);
   for (const Pair& q : pairs_)
-    if (q.departure) weights[m++] = z[q.k] * z[q.l] * Gerg2004Data::departure_[q.index].F;
+    if (q.sum >= 0)
+      weights[static_cast<std::size_t>(q.sum)] +=
+          z[q.k] * z[q.l] * Gerg2004Data::departure_[q.index].F;
 }
 
 // d alphar/dn_k at fixed n is a function of (delta, tau) alone, composed
