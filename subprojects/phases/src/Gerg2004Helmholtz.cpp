@@ -362,53 +362,57 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
   const std::size_t count = static_cast<std::size_t>(count_);
   const Quadratic& v = reducingVolume_;
   const Quadratic& t = reducingTemperature_;
-  // delta and tau by each fraction.
-  std::array<double, NC> deltaBy{}, tauBy{};
+  // The second derivatives by two fractions g_kl: the weights' own (z_k z_l
+  // F_kl alone has one), the explicit partials by delta and tau of one
+  // fraction along delta and tau of the other, alphar's second partials
+  // along both, and the reducing functions' Hessians. With delta_k and tau_k
+  // the derivatives of delta and tau by fraction k, alphar's partials
+  // a_mn = d^(m+n) alphar / d delta^m d tau^n and e_k the explicit partials,
+  //   g_kl = weights'_kl + p_k delta_l + p_l delta_k + q_k tau_l + q_l tau_k
+  //          + a_10 rho v_r,kl + a_01 T_r,kl / T,
+  //   p_k = e_k,10 + a_20 delta_k / 2 + a_11 tau_k,  q_k = e_k,01 + a_02 tau_k / 2.
+  std::array<double, NC> deltaBy{}, tauBy{}, p{}, q{};
   for (std::size_t k = 0; k < count; ++k) {
     deltaBy[k] = rho * v.gradient[k];
     tauBy[k] = t.gradient[k] / T;
+    p[k] = explicitPartials[k].at[1][0] + 0.5 * sum.at[2][0] * deltaBy[k] + sum.at[1][1] * tauBy[k];
+    q[k] = explicitPartials[k].at[0][1] + 0.5 * sum.at[0][2] * tauBy[k];
   }
-  // The second derivatives by two fractions: the weights' own (z_k z_l F_kl
-  // alone has one), the explicit partials along delta and tau of the other
-  // fraction, alphar's second partials by delta and tau, and the reducing
-  // functions' Hessians.
-  Hessian byFractions{};
-  for (const Pair& q : pairs_) {
-    if (q.sum < 0) continue;
-    const double second =
-        Gerg2004Data::departure_[q.index].F * termSums_[static_cast<std::size_t>(q.sum)].at[0][0];
-    byFractions[static_cast<std::size_t>(q.k)][static_cast<std::size_t>(q.l)] = second;
-    byFractions[static_cast<std::size_t>(q.l)][static_cast<std::size_t>(q.k)] = second;
-  }
+  const double byVolume = sum.at[1][0] * rho, byTemperature = sum.at[0][1] / T;
+  Hessian byFractions;
   for (std::size_t k = 0; k < count; ++k)
-    for (std::size_t l = 0; l < count; ++l) {
-      const Partials& fk = explicitPartials[k];
-      const Partials& fl = explicitPartials[l];
-      byFractions[k][l] +=
-          fk.at[1][0] * deltaBy[l] + fl.at[1][0] * deltaBy[k] + fk.at[0][1] * tauBy[l] +
-          fl.at[0][1] * tauBy[k] + sum.at[2][0] * deltaBy[k] * deltaBy[l] +
-          sum.at[1][1] * (deltaBy[k] * tauBy[l] + deltaBy[l] * tauBy[k]) +
-          sum.at[0][2] * tauBy[k] * tauBy[l] + sum.at[1][0] * rho * v.hessian[k][l] +
-          sum.at[0][1] * t.hessian[k][l] / T;
+    for (std::size_t l = k; l < count; ++l) {
+      const double g = p[k] * deltaBy[l] + p[l] * deltaBy[k] + q[k] * tauBy[l] + q[l] * tauBy[k] +
+                       byVolume * v.hessian[k][l] + byTemperature * t.hessian[k][l];
+      byFractions[k][l] = g;
+      byFractions[l][k] = g;
     }
-  // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k, g_kl its
-  // Hessian, h_k = sum_l g_kl z_l and the bars their means over z,
-  // n^2 d2 alphar/dn_k dn_l = g_kl - h_k - h_l + hbar - g_k - g_l + 2 gbar.
-  std::array<double, NC> h{};
-  double gMean = 0.0, hMean = 0.0;
-  for (std::size_t k = 0; k < count; ++k) {
-    for (std::size_t l = 0; l < count; ++l)
-      h[k] += byFractions[k][l] * z[l];
-    gMean += z[k] * byFraction[k];
+  for (const Pair& pair : pairs_) {
+    if (pair.sum < 0) continue;
+    const double second = Gerg2004Data::departure_[pair.index].F *
+                          termSums_[static_cast<std::size_t>(pair.sum)].at[0][0];
+    byFractions[static_cast<std::size_t>(pair.k)][static_cast<std::size_t>(pair.l)] += second;
+    byFractions[static_cast<std::size_t>(pair.l)][static_cast<std::size_t>(pair.k)] += second;
   }
-  for (std::size_t k = 0; k < count; ++k)
-    hMean += z[k] * h[k];
+  // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k, h_k =
+  // sum_l g_kl z_l and the bars their means over z,
+  // n^2 d2 alphar/dn_k dn_l = g_kl - (h_k + g_k) - (h_l + g_l) + hbar + 2 gbar.
+  std::array<double, NC> shift{};
+  double mean = 0.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    double h = 0.0;
+    for (std::size_t l = 0; l < count; ++l)
+      h += byFractions[k][l] * z[l];
+    shift[k] = h + byFraction[k];
+    mean += z[k] * (h + 2.0 * byFraction[k]);
+  }
   const double scale = 1.0 / (total * total);
   for (std::size_t k = 0; k < count; ++k)
-    for (std::size_t l = 0; l < count; ++l)
-      hessian[k][l] =
-          (byFractions[k][l] - h[k] - h[l] + hMean - byFraction[k] - byFraction[l] + 2.0 * gMean) *
-          scale;
+    for (std::size_t l = k; l < count; ++l) {
+      const double entry = (byFractions[k][l] - shift[k] - shift[l] + mean) * scale;
+      hessian[k][l] = entry;
+      hessian[l][k] = entry;
+    }
 }
 
 void Gerg2004Helmholtz::reducingAt(const std::array<double, NC>& z) const {

@@ -95,6 +95,10 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_; // by position
   // Derivative parts of rho, T and the amounts of the last evaluation.
   std::array<GenericActive<double>, Gerg2004Residual::maxSize> inputs_;
+  // The inputs that carry a derivative (carried_ of them): their positions
+  // among rho, T and the amounts, and pointers to them.
+  int carried_ = 0;
+  std::array<int, Gerg2004Residual::maxSize> carriedInputs_{};
   std::array<const GenericActive<double>*, Gerg2004Residual::maxSize> inputPointers_{};
   std::array<Slot, 2> slots_;
   int lastSlot_ = 0;
