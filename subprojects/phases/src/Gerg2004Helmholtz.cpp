@@ -161,10 +161,11 @@ void Gerg2004Helmholtz::addDepartureTerms(const Gerg2004Departure& d) {
   termEnd_.push_back(terms_.size());
 }
 
-void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
-  if (delta == delta_ && tau == tau_) return;
+void Gerg2004Helmholtz::termSumsAt(double delta, double tau, int order) const {
+  if (delta == delta_ && tau == tau_ && order <= termOrder_) return;
   delta_ = delta;
   tau_ = tau;
+  termOrder_ = order;
   // Compared as bits: -0.0 and 0.0 give different powers.
   if (std::memcmp(&tau, &tauOfFactors_, sizeof tau) != 0) {
     // tau^t and its derivatives t tau^(t-1) ..., tau > 0; the fractional
@@ -218,26 +219,38 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
                 exponential({-bell.eta * (shift * shift) - bell.beta * (delta - bell.gamma),
                              -2.0 * bell.eta * shift - bell.beta, -2.0 * bell.eta, 0.0}));
   }
+  if (order >= 3)
+    sumTerms<3>();
+  else
+    sumTerms<2>();
+}
+
+// The partials of every term sum to the given order from the factors of
+// delta and tau: n g(delta) h(tau), Leibniz in each variable apart.
+template <int order>
+void Gerg2004Helmholtz::sumTerms() const {
   std::size_t begin = 0;
   for (std::size_t m = 0; m < termSums_.size(); ++m) {
-    // n g(delta) h(tau) into the partials: Leibniz in each variable apart.
     double s00 = 0.0, s01 = 0.0, s02 = 0.0, s03 = 0.0, s10 = 0.0, s11 = 0.0, s12 = 0.0, s20 = 0.0,
            s21 = 0.0, s30 = 0.0;
     for (std::size_t k = begin; k < termEnd_[m]; ++k) {
       const Term& term = terms_[k];
       const Factor& g = deltaFactors_[static_cast<std::size_t>(term.delta)];
       const Factor& h = tauFactors_[static_cast<std::size_t>(term.tau)];
-      const double n0 = term.n * g[0], n1 = term.n * g[1], n2 = term.n * g[2], n3 = term.n * g[3];
+      const double n0 = term.n * g[0], n1 = term.n * g[1], n2 = term.n * g[2];
       s00 += n0 * h[0];
       s01 += n0 * h[1];
       s02 += n0 * h[2];
-      s03 += n0 * h[3];
       s10 += n1 * h[0];
       s11 += n1 * h[1];
-      s12 += n1 * h[2];
       s20 += n2 * h[0];
-      s21 += n2 * h[1];
-      s30 += n3 * h[0];
+      if constexpr (order >= 3) {
+        const double n3 = term.n * g[3];
+        s03 += n0 * h[3];
+        s12 += n1 * h[2];
+        s21 += n2 * h[1];
+        s30 += n3 * h[0];
+      }
     }
     Partials& sum = termSums_[m];
     sum = Partials();
@@ -255,16 +268,7 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau) const {
   }
 }
 
-namespace {
-
-// a += c b over the first `rows` rows (orders in delta) of the partials.
-void addScaled(double (&a)[4][4], double c, const double (&b)[4][4], int rows = 4) {
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < 4; ++j)
-      a[i][j] += c * b[i][j];
-}
-
-} // namespace
+namespace {} // namespace
 
 void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
                                          std::array<Partials, NC>& byFraction, int rows) const {
@@ -276,8 +280,8 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
     const Partials& f = termSums_[static_cast<std::size_t>(q.sum)];
     const double F = Gerg2004Data::departure_[q.index].F;
     const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
-    addScaled(byFraction[k].at, F * z[l], f.at, rows);
-    addScaled(byFraction[l].at, F * z[k], f.at, rows);
+    byFraction[k].add(F * z[l], f, rows);
+    byFraction[l].add(F * z[k], f, rows);
   }
 }
 
@@ -313,7 +317,7 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
   const Quadratic& v = reducingVolume_;
   const Quadratic& t = reducingTemperature_;
   const double delta = rho * v.value, tau = t.value / T;
-  termSumsAt(delta, tau);
+  termSumsAt(delta, tau, order + 1);
   if (!kept) {
     std::array<double, maxTermSums> weights;
     mixtureWeights(a.z.data(), weights.data());
@@ -321,7 +325,7 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
     // alphar, delta alphar_delta and tau alphar_tau.
     a.sum = Partials();
     for (std::size_t m = 0; m < termSums_.size(); ++m)
-      addScaled(a.sum.at, weights[m], termSums_[m].at, rows);
+      a.sum.add(weights[m], termSums_[m], rows);
     const Partials& sum = a.sum;
     Partials byDelta, byTau;
     for (int i = 0; i < 3; ++i)
@@ -333,9 +337,9 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
     for (std::size_t k = 0; k < count; ++k) {
       Partials& f = a.byAmount[k];
       f = a.explicitPartials[k];
-      addScaled(f.at, v.gradient[k] / v.value, byDelta.at, rows);
-      addScaled(f.at, t.gradient[k] / t.value, byTau.at, rows);
-      addScaled(mean.at, a.z[k], f.at, rows);
+      f.add(v.gradient[k] / v.value, byDelta, rows);
+      f.add(t.gradient[k] / t.value, byTau, rows);
+      mean.add(a.z[k], f, rows);
       a.byFraction[k] = f.at[0][0];
     }
     // Only the partials to second order are kept: byDelta and byTau have no
@@ -343,7 +347,7 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
     const double inverse = 1.0 / a.total;
     for (std::size_t k = 0; k < count; ++k) {
       Partials& f = a.byAmount[k];
-      addScaled(f.at, -1.0, mean.at, rows);
+      f.add(-1.0, mean, rows);
       for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
           f.at[i][j] = i + j < 3 ? f.at[i][j] * inverse : 0.0;

@@ -21,20 +21,17 @@
 //
 // Cost. The term sums alpha_k and alpha_kl, the costly part, depend on
 // (delta, tau) alone. They are evaluated once per (delta, tau) in plain
-// doubles into their partial derivatives by delta and tau up to third order
-// (termSumsAt): each term n g(delta) tau^t is a product of a factor of delta
-// and one of tau, whose first three derivatives are formed once per value
-// and shared by every term with the same exponents (tau^t as the whole
-// power of tau times exp(f ln tau) of its fractional part f, one
-// exponential per distinct f); pairs with the same departure function share
-// its sums, their weights added. The energy then composes
-// the sums with delta and tau of its own number type by the chain rule
-// (compose), exact to that order. Numbers nested deeper than three levels
-// are not supported. Likewise the reducing functions depend on the fractions
-// alone: their value, gradient and Hessian are formed once per composition
-// from the generic pair and fluid terms, and composed with the fractions'
-// numbers (composeFractions); the fractions may carry derivatives at two
-// levels of nesting at most.
+// doubles into their partial derivatives by delta and tau up to third order,
+// or second when nothing asks for the third (termSumsAt): each term n g(delta) tau^t is a product
+// of a factor of delta and one of tau, whose first three derivatives are formed once per value and
+// shared by every term with the same exponents (tau^t as the whole power of tau times exp(f ln tau)
+// of its fractional part f, one exponential per distinct f); pairs with the same departure function
+// share its sums, their weights added. The energy then composes the sums with delta and tau of its
+// own number type by the chain rule (compose), exact to that order. Numbers nested deeper than
+// three levels are not supported. Likewise the reducing functions depend on the fractions alone:
+// their value, gradient and Hessian are formed once per composition from the generic pair and fluid
+// terms, and composed with the fractions' numbers (composeFractions); the fractions may carry
+// derivatives at two levels of nesting at most.
 
 #include "vurex/phases/Gerg2004Data.h"
 #include "vurex/value/Dual.h"
@@ -190,6 +187,12 @@ class Gerg2004Helmholtz {
   // Partial derivatives d^(i+j) f / d delta^i d tau^j, i + j <= 3.
   struct Partials {
     double at[4][4] = {};
+    // += c f over the first `rows` orders in delta.
+    void add(double c, const Partials& f, int rows = 4) {
+      for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < 4; ++j)
+          at[i][j] += c * f.at[i][j];
+    }
   };
   struct Pair {
     int k, l;  // positions in the mixture
@@ -228,7 +231,11 @@ class Gerg2004Helmholtz {
   int tauExponent(double t);
   int deltaFactor(double d, double c);
   // The term sums at (delta, tau) unless they are already there.
-  void termSumsAt(double delta, double tau) const;
+  // order: the highest order of the partials needed (at most 3); the sums
+  // are formed to order 3 when it is, else to order 2.
+  void termSumsAt(double delta, double tau, int order) const;
+  template <int order>
+  void sumTerms() const;
   // The reducing functions at the fractions z unless they are already there.
   void reducingAt(const std::array<double, NC>& z) const;
   void reducingSum(Quadratic& sum, const std::array<double, NC>& z, int column, const double* pure,
@@ -287,6 +294,7 @@ class Gerg2004Helmholtz {
   int maxDeltaExponent_ = 0; // over d and c
 
   mutable double delta_ = -1.0, tau_ = -1.0;
+  mutable int termOrder_ = 0;
   // tau^t of every exponent, kept while tau stays: the pressure at a second
   // density of the same temperature and composition then forms only the
   // factors of delta.
@@ -535,6 +543,12 @@ X Gerg2004Helmholtz::composeMixture(int i, int j, const X& delta, const X& tau, 
     for (int k = 0; k < m; ++k)
       sum += w[k] * termSums_[static_cast<std::size_t>(k)].at[i][j];
     return sum;
+  } else if constexpr (std::is_same_v<W, double>) {
+    // Plain weights: the weighted sum of the partials, composed once.
+    Partials sum;
+    for (int k = 0; k < m; ++k)
+      sum.add(w[k], termSums_[static_cast<std::size_t>(k)]);
+    return compose(sum, i, j, delta, tau);
   } else {
     using C = typename X::Coefficient;
     const C& d = delta.value();
@@ -577,7 +591,7 @@ X Gerg2004Helmholtz::reducedResidual(const X& rho, const X& T, const W* n) const
     z[static_cast<std::size_t>(k)] = n[k] / total;
   const X delta = rho * promoted<X>(reducingVolume(z.data()));
   const X tau = promoted<X>(reducingTemperature(z.data())) / T;
-  termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau));
+  termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau), gerg2004_detail::nesting<X>());
 
   std::array<W, maxTermSums> weights;
   mixtureWeights(z.data(), weights.data());
