@@ -85,6 +85,15 @@ void Gerg2004::precompute(const Value& T, const Vector& x) {
       amount = 0.0;
     for (std::size_t c = 0; c < positionOf_.size(); ++c)
       amounts_[static_cast<std::size_t>(positionOf_[c])] += x[c].scalar();
+    // The amounts' derivatives hold until the next precompute.
+    moving_ = 0;
+    if (getNumdir() == 0) return;
+    for (int k = 0; k < residual_.energy().count(); ++k) {
+      const Scalar& amount = amounts_[static_cast<std::size_t>(k)];
+      if (amount.sumDerivatives() == 0.0) continue;
+      inputs_[static_cast<std::size_t>(2 + k)] = amount.derivativePart();
+      movingAmounts_[static_cast<std::size_t>(moving_++)] = 2 + k;
+    }
   });
 }
 
@@ -103,14 +112,14 @@ const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
   if (gradients) {
     inputs_[0] = rho.scalar().derivativePart();
     inputs_[1] = T.scalar().derivativePart();
-    for (int k = 0; k < count; ++k)
-      inputs_[static_cast<std::size_t>(2 + k)] =
-          amounts_[static_cast<std::size_t>(k)].derivativePart();
-    for (int e = 0; e < residual_.size(); ++e)
-      if (inputs_[static_cast<std::size_t>(e)].sumDerivatives() != 0.0) {
-        inputPointers_[static_cast<std::size_t>(carried_)] = &inputs_[static_cast<std::size_t>(e)];
-        carriedInputs_[static_cast<std::size_t>(carried_++)] = e;
-      }
+    const auto carry = [&](int e) {
+      inputPointers_[static_cast<std::size_t>(carried_)] = &inputs_[static_cast<std::size_t>(e)];
+      carriedInputs_[static_cast<std::size_t>(carried_++)] = e;
+    };
+    for (int e = 0; e < 2; ++e)
+      if (inputs_[static_cast<std::size_t>(e)].sumDerivatives() != 0.0) carry(e);
+    for (int m = 0; m < moving_; ++m)
+      carry(movingAmounts_[static_cast<std::size_t>(m)]);
   }
   for (int s = 0; s < 2; ++s) {
     Slot& slot = slots_[static_cast<std::size_t>(s)];

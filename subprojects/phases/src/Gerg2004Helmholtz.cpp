@@ -296,8 +296,9 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
                                   Hessian* hessian) const {
   const std::size_t count = static_cast<std::size_t>(count_);
   if (hessian != nullptr) order = 2;
-  // The value alone needs alphar's first partials and the others' values.
-  const int rows = order == 0 ? 2 : 4;
+  // The value alone needs alphar's first partials and the others' values;
+  // the second order alphar's third partials and the others' second.
+  const int rows = order == 0 ? 1 : 3;
   AmountPartials& a = amountPartials_;
   const bool kept = a.filled && a.order >= order && a.rho == rho && a.T == T &&
                     std::equal(n, n + count, a.amounts.begin());
@@ -325,7 +326,7 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
     // alphar, delta alphar_delta and tau alphar_tau.
     a.sum = Partials();
     for (std::size_t m = 0; m < termSums_.size(); ++m)
-      a.sum.add(weights[m], termSums_[m], rows);
+      a.sum.add(weights[m], termSums_[m], rows + 1);
     const Partials& sum = a.sum;
     Partials byDelta, byTau;
     for (int i = 0; i < 3; ++i)
