@@ -94,6 +94,14 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
   for (Term& term : terms_)
     if (term.delta < 0) term.delta = keys - term.delta - 1;
   deltaFactors_.resize(deltaFactorKeys_.size() + bells_.size());
+  // Bells that differ in the power of delta alone share their exponential.
+  for (std::size_t b = 0; b < bells_.size(); ++b) {
+    std::size_t shape = 0;
+    while (!bells_[shape].sameShape(bells_[b]))
+      ++shape;
+    bellShapes_.push_back(static_cast<int>(shape));
+  }
+  bellExponentials_.resize(bells_.size());
   for (const Bell& bell : bells_)
     maxDeltaExponent_ = std::max(maxDeltaExponent_, bell.d);
   for (const std::array<int, 2>& key : deltaFactorKeys_)
@@ -154,9 +162,13 @@ void Gerg2004Helmholtz::addDepartureTerms(const Gerg2004Departure& d) {
   addPolynomialTerms(d.polTerms.get(), d.KPol);
   for (int k = 0; k < d.KExp; ++k) {
     const double* r = d.expTerms.get() + 7 * k;
-    // Numbered from -1 down until the keys are all known.
-    bells_.push_back({wholeExponent(r[1]), r[3], r[4], r[5], r[6]});
-    terms_.push_back({r[0], -static_cast<int>(bells_.size()), tauExponent(r[2])});
+    // Numbered from -1 down until the keys are all known; terms with the
+    // same bell share its factor.
+    const Bell bell{wholeExponent(r[1]), r[3], r[4], r[5], r[6]};
+    const std::size_t index =
+        static_cast<std::size_t>(std::find(bells_.begin(), bells_.end(), bell) - bells_.begin());
+    if (index == bells_.size()) bells_.push_back(bell);
+    terms_.push_back({r[0], -static_cast<int>(index) - 1, tauExponent(r[2])});
   }
   termEnd_.push_back(terms_.size());
 }
@@ -213,11 +225,15 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau, int order) const {
   }
   for (std::size_t b = 0; b < bells_.size(); ++b) {
     const Bell& bell = bells_[b];
-    const double shift = delta - bell.epsilon;
+    const std::size_t shape = static_cast<std::size_t>(bellShapes_[b]);
+    if (shape == b) {
+      const double shift = delta - bell.epsilon;
+      bellExponentials_[b] =
+          exponential({-bell.eta * (shift * shift) - bell.beta * (delta - bell.gamma),
+                       -2.0 * bell.eta * shift - bell.beta, -2.0 * bell.eta, 0.0});
+    }
     deltaFactors_[deltaFactorKeys_.size() + b] =
-        product(deltaPowers_[static_cast<std::size_t>(bell.d)],
-                exponential({-bell.eta * (shift * shift) - bell.beta * (delta - bell.gamma),
-                             -2.0 * bell.eta * shift - bell.beta, -2.0 * bell.eta, 0.0}));
+        product(deltaPowers_[static_cast<std::size_t>(bell.d)], bellExponentials_[shape]);
   }
   if (order >= 3)
     sumTerms<3>();

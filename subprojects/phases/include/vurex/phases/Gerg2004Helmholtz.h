@@ -212,6 +212,10 @@ class Gerg2004Helmholtz {
   struct Bell {
     int d = 0;
     double eta = 0.0, epsilon = 0.0, beta = 0.0, gamma = 0.0;
+    bool operator==(const Bell&) const = default;
+    bool sameShape(const Bell& o) const {
+      return eta == o.eta && epsilon == o.epsilon && beta == o.beta && gamma == o.gamma;
+    }
   };
 
   // A function of the fractions: value, gradient and Hessian by position.
@@ -290,7 +294,10 @@ class Gerg2004Helmholtz {
   // The factors of delta: delta^d exp(-delta^c) for the distinct (d, c) of
   // the keys (c = 0: delta^d alone), then one per bell.
   std::vector<std::array<int, 2>> deltaFactorKeys_;
-  std::vector<Bell> bells_;
+  std::vector<Bell> bells_; // distinct
+  // Per bell the first bell of its shape, whose exponential it takes.
+  std::vector<int> bellShapes_;
+  mutable std::vector<Factor> bellExponentials_;
   int maxDeltaExponent_ = 0; // over d and c
 
   mutable double delta_ = -1.0, tau_ = -1.0;
