@@ -22,16 +22,28 @@
 // Cost. The term sums alpha_k and alpha_kl, the costly part, depend on
 // (delta, tau) alone. They are evaluated once per (delta, tau) in plain
 // doubles into their partial derivatives by delta and tau up to third order,
-// or second when nothing asks for the third (termSumsAt): each term n g(delta) tau^t is a product
-// of a factor of delta and one of tau, whose first three derivatives are formed once per value and
-// shared by every term with the same exponents (tau^t as the whole power of tau times exp(f ln tau)
-// of its fractional part f, one exponential per distinct f); pairs with the same departure function
-// share its sums, their weights added. The energy then composes the sums with delta and tau of its
-// own number type by the chain rule (compose), exact to that order. Numbers nested deeper than
-// three levels are not supported. Likewise the reducing functions depend on the fractions alone:
-// their value, gradient and Hessian are formed once per composition from the generic pair and fluid
-// terms, and composed with the fractions' numbers (composeFractions); the fractions may carry
-// derivatives at two levels of nesting at most.
+// or second when nothing asks for the third (termSumsAt): each term
+// n g(delta) tau^t is a product of a factor of delta and one of tau, whose
+// first three derivatives are formed once per value and shared by every term
+// with the same exponents (tau^t as the whole power of tau times
+// exp(f ln tau) of its fractional part f, one exponential per distinct f;
+// one exponential per distinct bell shape); pairs with the same departure
+// function share its sums, their weights added. The energy then composes the
+// sums with delta and tau of its own number type by the chain rule
+// (compose), exact to that order. Numbers nested deeper than three levels
+// are not supported. Likewise the reducing functions depend on the fractions
+// alone: their value, gradient and Hessian are formed once per composition
+// from the generic pair and fluid terms, and composed with the fractions'
+// numbers (composeFractions); the fractions may carry derivatives at two
+// levels of nesting at most.
+//
+// The derivatives by the amounts (amountDerivatives) are assembled in closed
+// form from the same term sums and the reducing functions' gradients and
+// Hessians: with the fractions as independent variables, alphar by z_k at
+// fixed rho and T is the explicit part sum_m dw_m/dz_k alpha_m plus
+// alphar_delta delta_k plus alphar_tau tau_k, a function of (delta, tau)
+// alone at fixed z; z_i = n_i / n turns derivatives by z into derivatives by
+// n. No number carries the amounts as directions through the terms.
 
 #include "vurex/phases/Gerg2004Data.h"
 #include "vurex/value/Dual.h"

@@ -24,10 +24,10 @@
 // on nested dual numbers of rho and T alone; their derivatives by the
 // amounts, and A's Hessian by the amounts that the gradient of ln phi needs,
 // in closed form from the same term sums (Gerg2004Helmholtz::
-// amountDerivatives), so that the cost grows with the fluid count rather
-// than with its square times the terms. The gradients are Dual<double, N>,
-// N a template parameter chosen from the fluid count at run time, so no
-// evaluation allocates.
+// amountDerivatives), so that no number carries the amounts as directions
+// through the terms. The gradients are Dual<double, N>, N a template
+// parameter chosen from the fluid count at run time, so no evaluation
+// allocates.
 
 #include "vurex/phases/Gerg2004Helmholtz.h"
 #include "vurex/value/Dual.h"
