@@ -93,8 +93,16 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   std::vector<int> positionOf_; // per component: position in the mixture or -1
   Gerg2004Residual residual_;   // over the fluids the components name
   std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_; // by position
-  // Derivative parts of rho, T and the amounts of the last evaluation.
+  // Derivative parts of rho and T of the last evaluation and of the moving
+  // amounts of the last precompute.
   std::array<GenericActive<double>, Gerg2004Residual::maxSize> inputs_;
+  // The inputs that carry a derivative (carried_ of them): their positions
+  // among rho, T and the amounts, and pointers to them; the amounts' since
+  // the last precompute (moving_ of them).
+  int carried_ = 0;
+  int moving_ = 0;
+  std::array<int, Gerg2004Residual::NC> movingAmounts_{};
+  std::array<int, Gerg2004Residual::maxSize> carriedInputs_{};
   std::array<const GenericActive<double>*, Gerg2004Residual::maxSize> inputPointers_{};
   std::array<Slot, 2> slots_;
   int lastSlot_ = 0;
