@@ -202,10 +202,9 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
   for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
     if (verdict.largestResidual < FlashVerdict::residualTolerance) break;
     const double before = verdict.largestResidual;
-    const std::optional<double> largest = polishStep_();
-    if (!largest) break;
+    if (!polishStep_()) break;
     verdict = FlashVerdict::judge(*this);
-    if (!(*largest < polishProgress * before)) break;
+    if (!(verdict.largestResidual < polishProgress * before)) break;
   }
   if (!verdict.converged) return;
   if (verdict.largestResidual > finishedResidual) {

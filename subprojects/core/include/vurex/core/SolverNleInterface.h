@@ -10,7 +10,8 @@
 // is their shared virtual base.
 //
 // Calling order of an owner: construct with the objective; resize to its size;
-// optionally setStepFactor, setMaxIterations, setTolerances; put the start
+// optionally setStepFactor, setMaxIterations, setTolerances, setMerit,
+// setHeldUnknown (a SettingsScope sets them for a sub-solve); put the start
 // point into x() (ObjectiveNleAuto::init); solve; read the result code,
 // message, failed() and iterations().
 //
@@ -82,11 +83,11 @@ class SolverNleInterface : public Diagnostic {
   // The settings above taken together, for a solve of different settings
   // inside another's (a residual tolerance of 0 keeps the present one).
   struct Settings {
-    int maxIterations = 200;
-    int stallWindow = 0;
-    double stepFactor = 0.5;
-    double residualTolerance = 0.0;
-    Merit merit = Merit::halfSumOfSquares;
+    int maxIterations;
+    int stallWindow;
+    double stepFactor;
+    double residualTolerance;
+    Merit merit;
     HeldUnknown held;
   };
   Settings settings() const;
