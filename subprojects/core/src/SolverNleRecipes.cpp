@@ -101,6 +101,7 @@ int SolverNleRecipes::finish(int code) {
 int SolverNleRecipes::solve() {
   constexpr const char* self = "SolverNleRecipes::solve";
   const int v = traceVerbosity();
+  checkHeldUnknown_();
   iterations_ = 0;
   leastMerit_ = std::numeric_limits<double>::infinity();
   resetCounters();
@@ -338,7 +339,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
   }
 }
 
-void SolverNleRecipes::holdUnknown_() {
+void SolverNleRecipes::checkHeldUnknown_() const {
   if (held_.unknown < 0) return;
   if (held_.unknown >= n_ || held_.row < 0 || held_.row >= n_)
     throw ErrorRunTime("SolverNleRecipes::solve",
@@ -346,6 +347,10 @@ void SolverNleRecipes::holdUnknown_() {
                         std::to_string(held_.row) + " is outside the system of " +
                         std::to_string(n_) + " unknowns")
                            .c_str());
+}
+
+void SolverNleRecipes::holdUnknown_() {
+  if (held_.unknown < 0) return;
   for (int column = 0; column < n_; ++column)
     J_.setElement(held_.row, column, column == held_.unknown ? 1.0 : 0.0);
   p_[held_.row] = 0.0;

@@ -304,12 +304,16 @@ TEST(SolverNleRecipes, AHeldUnknownStaysWhereItIs) {
       EXPECT_NEAR(run.solver->x()[1], row.x1, 1e-14);
     }
   }
-  // A held unknown outside the system is the owner's fault.
-  EXPECT_THROW(solveFrom(linear(2, {1, 0.1, 0.1, 1}, {2.1, 1.2}), {0, 0},
-                         [](SolverNleInterface& s) {
-                           s.setHeldUnknown({2, 0});
-                         }),
-               ErrorRunTime);
+  // A held unknown or row outside the system is the owner's fault, found
+  // before anything is evaluated.
+  for (const SolverNleInterface::HeldUnknown outside :
+       {SolverNleInterface::HeldUnknown{2, 0}, SolverNleInterface::HeldUnknown{0, 2}}) {
+    FunctionObjective objective = linear(2, {1, 0.1, 0.1, 1}, {2.1, 1.2});
+    SolverNleRecipesAutomatic solver(2, &objective);
+    solver.setHeldUnknown(outside);
+    EXPECT_THROW(solver.solve(), ErrorRunTime);
+    EXPECT_TRUE(objective.points.empty());
+  }
 }
 
 // A scope's settings hold for the solves inside it; after it, the solver has

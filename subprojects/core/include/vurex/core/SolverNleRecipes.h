@@ -91,6 +91,9 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // The merit at a trial point of a monotone line search or of the largest
   // residual; infinite when the objective raises an error there.
   double trialMerit_();
+  // Throws ErrorRunTime, before anything is evaluated, for a held unknown
+  // or row outside the system: the owner's fault.
+  void checkHeldUnknown_() const;
   // Row held_.row of J becomes held_.unknown's unit row and p_ leaves that
   // residual out (nothing when no unknown is held).
   void holdUnknown_();
