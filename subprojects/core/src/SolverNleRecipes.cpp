@@ -94,7 +94,10 @@ std::string SolverNleRecipes::message(int code) const {
 }
 
 int SolverNleRecipes::finish(int code) {
-  objective_->unscalex(x_.data());
+  if (modelAtX_)
+    objective_->unscaleEvaluated(x_.data());
+  else
+    objective_->unscalex(x_.data());
   return code;
 }
 
@@ -102,6 +105,7 @@ int SolverNleRecipes::solve() {
   constexpr const char* self = "SolverNleRecipes::solve";
   const int v = traceVerbosity();
   checkHeldUnknown_();
+  modelAtX_ = false;
   iterations_ = 0;
   leastMerit_ = std::numeric_limits<double>::infinity();
   resetCounters();
@@ -136,6 +140,7 @@ int SolverNleRecipes::solve() {
       return finish(iterationLimit);
     }
     double f = calculateFJ();
+    modelAtX_ = false;
     leastMerit_ = std::min(leastMerit_, f);
     // Gradient of f before the factorisation overwrites a dense J.
     J_.transposeTimes(F_.data(), g_.data());
@@ -369,10 +374,14 @@ int SolverNleRecipes::halvingSearch_(double fold, double& f) {
     f = trialMerit_();
     VUREX_TRACE(traceVerbosity(), 2, "SolverNleRecipes::halvingSearch_",
                 "largest residual = " << f << " at lambda = " << alam << " from " << fold);
-    if (f < fold) return 0;
+    if (f < fold) {
+      modelAtX_ = true;
+      return 0;
+    }
   }
   std::copy(xold_.begin(), xold_.end(), x_.begin());
   calculateF();
+  modelAtX_ = true;
   f = largestMagnitude_();
   return -5;
 }

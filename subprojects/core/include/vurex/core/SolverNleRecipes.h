@@ -97,7 +97,9 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // Row held_.row of J becomes held_.unknown's unit row and p_ leaves that
   // residual out (nothing when no unknown is held).
   void holdUnknown_();
-  int finish(int code); // unscalex with the final x, then the code
+  // unscalex with the final x (only unscaleEvaluated where the last
+  // evaluation, of the residuals alone, was at x), then the code
+  int finish(int code);
   // The largest residual at the last halving and the iterations since.
   struct StallWatch {
     double reference;
@@ -120,6 +122,9 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   double stpmax_ = 0.0;
   bool monotone_ = false;
   bool takeShortSteps_ = false;
+  // The last evaluation was of the residuals alone at x (set by the line
+  // search of the largest residual, whose trials are such evaluations).
+  bool modelAtX_ = false;
   double growthLimit_ = std::numeric_limits<double>::infinity();
   double leastMerit_ = std::numeric_limits<double>::infinity(); // of this solve
 };
