@@ -27,6 +27,34 @@ double SolverNleInterface::calculateF() {
   return ssq(F_.data());
 }
 
+SolverNleInterface::Settings SolverNleInterface::settings() const {
+  return {maxIterations_, stallWindow_, stepFactor_, residualTolerance(), merit_, held_};
+}
+
+void SolverNleInterface::apply(const Settings& settings) {
+  maxIterations_ = settings.maxIterations;
+  stallWindow_ = settings.stallWindow;
+  stepFactor_ = settings.stepFactor;
+  setTolerances(0.0, 0.0, settings.residualTolerance, 0.0);
+  merit_ = settings.merit;
+  held_ = settings.held;
+}
+
+SolverNleInterface::SettingsScope::SettingsScope(SolverNleInterface& solver,
+                                                 const Settings& settings)
+    : solver_(solver), kept_(solver.settings()), iterations_(solver.iterations_),
+      residualEvaluations_(solver.residualEvaluations_),
+      jacobianEvaluations_(solver.jacobianEvaluations_) {
+  solver_.apply(settings);
+}
+
+SolverNleInterface::SettingsScope::~SettingsScope() {
+  solver_.apply(kept_);
+  solver_.iterations_ = iterations_;
+  solver_.residualEvaluations_ = residualEvaluations_;
+  solver_.jacobianEvaluations_ = jacobianEvaluations_;
+}
+
 bool SolverNleInterface::failed() const {
   const double s = ssq(F_.data());
   return !(s <= 0.001); // also true for NaN

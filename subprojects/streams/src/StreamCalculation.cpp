@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using Vurex::Streams::requireInvariant;
@@ -74,9 +75,6 @@ constexpr int polishLimit = 8;
 constexpr double polishProgress = 0.5;
 // A converged answer with a larger residual gets one more Newton step.
 constexpr double finishedResidual = 1e-12;
-// A Newton step that does not lower the largest residual is halved this
-// many times before it is undone.
-constexpr int stepHalvings = 4;
 
 // A first attempt whose largest residual has not halved within this many
 // iterations is out of Newton's reach: the fallback takes over.
@@ -212,8 +210,7 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
   for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
     if (verdict.largestResidual < FlashVerdict::residualTolerance) break;
     const double before = verdict.largestResidual;
-    double largest = before;
-    if (!newtonStep_(largest)) break;
+    if (!polishStep_()) break;
     verdict = FlashVerdict::judge(*this);
     if (!(verdict.largestResidual < polishProgress * before)) break;
   }
@@ -222,70 +219,33 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
     // A converged answer gets one more step where it lowers the residuals: a
     // residual of the tolerance leaves a vanishing phase's fraction off 0 or
     // 1 and the balance open by as much.
-    double largest = verdict.largestResidual;
-    if (newtonStep_(largest)) verdict.largestResidual = largest;
+    if (const std::optional<double> largest = polishStep_()) verdict.largestResidual = *largest;
   }
   // The stored totals and the set-point are judged again at the pinned state.
   if (pinVanishedPhase_()) verdict = FlashVerdict::judge(*this);
 }
 
-double Stream::largestResidualNow_() {
-  const double largest = std::fabs(FlashVerdict::residualMaximum(*this).value);
-  return std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
-}
-
-bool Stream::newtonStep_(double& largest, int held, int row) {
+std::optional<double> Stream::polishStep_(SolverNleInterface::HeldUnknown held) {
   SolverNleInterface& newton = solver();
   auto* objective = dynamic_cast<ObjectiveNleAuto*>(newton.objective());
-  if (objective == nullptr || newton.size() == 0) return false;
-  const auto n = static_cast<std::size_t>(newton.size());
-  double* x = newton.x();
-  objective->init(x);
-  objective->scalex(x);
-  const std::vector<double> start(x, x + n);
-  newton.calculateFJ();
-  std::vector<double> step(newton.F(), newton.F() + n);
-  for (double& s : step)
-    s = -s;
-  if (held >= 0) {
-    for (int column = 0; column < static_cast<int>(n); ++column)
-      newton.J().setElement(row, column, column == held ? 1.0 : 0.0);
-    step[static_cast<std::size_t>(row)] = 0.0;
-  }
-  if (newton.J().solve(step.data()) != 0) return false;
-  // The evaluations below renew the solver's x from the unknowns: each
-  // trial point is built from the start.
-  const auto moveTo = [&](double factor) {
-    std::vector<double> trial(n);
-    for (std::size_t i = 0; i < n; ++i)
-      trial[i] = start[i] + factor * step[i];
-    objective->unscalex(trial.data());
-  };
-  // A trial point where the models cannot be evaluated (a temperature
-  // below zero) is too long a step, as in the solver's line search.
-  const auto residualAt = [&](double factor) {
-    try {
-      moveTo(factor);
-      return largestResidualNow_();
-    } catch (const Error&) {
-      return std::numeric_limits<double>::infinity();
-    }
-  };
-  double factor = 1.0;
-  for (int k = 0; k <= stepHalvings; ++k, factor *= 0.5) {
-    const double after = residualAt(factor);
-    if (after < largest) {
-      largest = after;
-      return true;
-    }
-  }
-  // No step lowered the residuals: back to the start, with the models
-  // evaluated there again (not as a zero step: a step that is not finite
-  // would spoil it).
-  std::vector<double> back = start;
-  objective->unscalex(back.data());
-  largestResidualNow_();
-  return false;
+  if (objective == nullptr || newton.size() == 0) return std::nullopt;
+  // One full Newton step a solve, whatever the residuals' size (below the
+  // smallest normal number counts as none), judged on the largest residual
+  // as the verdict is: the solver's own tolerance and step limit are for
+  // its first attempt.
+  const SolverNleInterface::SettingsScope polishing(
+      newton, {.maxIterations = 1,
+               .stallWindow = 0,
+               .stepFactor = std::numeric_limits<double>::infinity(),
+               .residualTolerance = std::numeric_limits<double>::min(),
+               .merit = SolverNleInterface::Merit::largestResidual,
+               .held = held});
+  objective->init(newton.x());
+  const int code = newton.solve();
+  // The unknowns as the verdict reads them, through the scaling once more.
+  const double largest = std::fabs(FlashVerdict::residualMaximum(*this).value);
+  if (code != 0 && code != SolverNleRecipes::iterationLimit) return std::nullopt;
+  return std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
 }
 
 std::string Stream::stabilityFault() {

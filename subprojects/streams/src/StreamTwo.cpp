@@ -151,8 +151,7 @@ bool StreamTwo<F>::pinVanishedPhase_() {
     this->alfa_ =
         (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
     // The pinned fraction stands in for the split's residual.
-    double largest = this->largestResidualNow_();
-    this->newtonStep_(largest, this->alfaUnknown_, splitRow_);
+    this->polishStep_({this->alfaUnknown_, splitRow_});
     return true;
   }
 }

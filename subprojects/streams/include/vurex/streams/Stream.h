@@ -31,6 +31,7 @@
 // J/(kmol*K), molar density kmol/m3, molar volume m3/kmol.
 
 #include "vurex/core/EdgeBase.h"
+#include "vurex/core/SolverNleInterface.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
 #include "vurex/phases/Mass.h"
@@ -41,6 +42,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,18 +233,12 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // stream tries the seed before its ideal pre-solve, which a seed that
   // passes its verdict does not need. Here: none.
   virtual bool seedsFreshFlash_() const { return false; }
-  // One Newton step of the flash from its unknowns' present values, without
-  // the solver's line search, which refuses steps shorter than its TOLX
-  // although the residuals they would remove are above its TOLF. The step
-  // is halved while it does not bring the largest residual below `largest`;
-  // true with `largest` renewed where one did, false with the unknowns put
-  // back where none did or the Jacobian is singular. With `held` >= 0 that
-  // unknown stays where it is and residual `row` is left out: its row of the
-  // Jacobian becomes the unknown's unit row.
-  bool newtonStep_(double& largest, int held = -1, int row = -1);
-  // The largest residual at the unknowns' present values; infinite where
-  // one is not a number.
-  double largestResidualNow_();
+  // One Newton step of the core solver from the unknowns' present values,
+  // halved while it does not lower the largest residual: that residual
+  // after the step, or none with the unknowns put back where no halving
+  // lowered it or the Jacobian is singular. A held unknown stays where it
+  // is, its row of the Jacobian the unknown's unit row.
+  std::optional<double> polishStep_(SolverNleInterface::HeldUnknown held = {});
   // Newton steps while each brings the largest residual down, as long as
   // the verdict fails; the verdict is renewed after each.
   void polishFlash_(FlashVerdict& verdict);
