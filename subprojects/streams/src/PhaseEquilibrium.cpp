@@ -185,6 +185,8 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
   constexpr int accelerateEvery = 5;
   const std::size_t n = z.size();
   SubstitutionResult result;
+  // The iterate of the smallest step, where the iteration does not settle.
+  SubstitutionResult best;
   std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0), lnphi0, lnphi1;
   for (std::size_t i = 0; i < n; ++i)
     lnK[i] = std::log(K[i]);
@@ -211,8 +213,18 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
       }
     }
     result.steps = step + 1;
+    if (change < best.change) {
+      best.change = change;
+      best.alfa = alfa;
+      best.K.resize(n);
+      for (std::size_t i = 0; i < n; ++i)
+        best.K[i] = std::exp(lnphi1[i] - lnphi0[i]);
+      best.x = normalised(x);
+      best.y = normalised(y);
+    }
     if (change < tolerance) {
       result.converged = true;
+      result.change = change;
       result.alfa = alfa;
       for (std::size_t i = 0; i < n; ++i)
         K[i] = std::exp(lnphi1[i] - lnphi0[i]);
@@ -238,7 +250,8 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
     for (std::size_t i = 0; i < n; ++i)
       lnK[i] += factor * delta[i];
   }
-  return result;
+  best.steps = result.steps;
+  return best;
 }
 
 } // namespace Vurex::Streams

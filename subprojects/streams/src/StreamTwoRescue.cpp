@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 using Vurex::Value;
@@ -51,6 +52,9 @@ constexpr double pressureTolerance = 1e-10;
 // A residual of the set-point this far below the flash's tolerance ends the
 // search: the Newton steps in the own mode take it from there.
 constexpr double finishedResidual = 1e-3 * FlashVerdict::residualTolerance;
+// The largest change of ln K in a step of a successive substitution that
+// does not settle for which its closest iterate still seeds the split.
+constexpr double substitutionSeedChange = 1e-3;
 
 std::vector<double> normalised(std::vector<double> v) {
   double sum = 0.0;
@@ -335,9 +339,14 @@ bool StreamTwo<F>::seedSplit_() {
       // want it.
       Vurex::Streams::SubstitutionResult split =
           Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, true);
-      if (!split.converged)
-        split = Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, false);
-      if (!split.converged) return false;
+      if (!split.converged) {
+        Vurex::Streams::SubstitutionResult anySide =
+            Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, false);
+        if (anySide.converged || anySide.change < split.change) split = std::move(anySide);
+      }
+      // Near the critical point the substitution circles its answer: its
+      // closest iterate starts the Newton steps that follow.
+      if (!split.converged && !(split.change < substitutionSeedChange)) return false;
       // The densities of the split's compositions.
       std::vector<double> ignored;
       if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
