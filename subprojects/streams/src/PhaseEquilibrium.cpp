@@ -180,6 +180,9 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) 
 
 namespace {
 
+// The sum of (ln K_i)^2 below which the two phases of a split are one.
+constexpr double trivialSplit = 1e-8;
+
 // The split of ln K on the Rachford-Rice fraction and its residual
 // r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)) over the present components.
 struct SplitPoint {
@@ -241,6 +244,11 @@ SubstitutionResult newtonOnLnK(FugacityProbe& probe, const SidedModel& phase0,
   SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
   JacobianMatrix jacobian;
   for (int step = 0; step < newtonSteps && point.evaluated; ++step) {
+    // Both phases alike: the trivial solution, no split.
+    double trivial = 0.0;
+    for (std::size_t i : present)
+      trivial += lnK[i] * lnK[i];
+    if (trivial < trivialSplit) return start;
     if (point.largest < tolerance) {
       SubstitutionResult result;
       result.converged = true;
@@ -346,7 +354,7 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
       return result;
     }
     // Both phases alike: the trivial solution, no split.
-    if (trivial < 1e-8) return result;
+    if (trivial < trivialSplit) return result;
     double lambda = 0.0;
     if (step % accelerateEvery == accelerateEvery - 1) {
       double num = 0.0;

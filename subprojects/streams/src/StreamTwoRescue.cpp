@@ -308,12 +308,16 @@ bool StreamTwo<F>::seedSplit_() {
     int lowestSide = -1;
     TangentPlane::Trial incipient; // the other model's stationary trial
     int incipientSide = -1;
+    TangentPlane::Trial unstableOn[2]; // the lowest trial below the threshold in each model
     for (const TrialStart& start :
          trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference)) {
       // The incipient phase must have a density on its own side.
       const TangentPlane::Trial trial =
           plane.run(sides[start.side], start.W, false, start.side != reference);
       if (!trial.reached) continue;
+      TangentPlane::Trial& unstable = unstableOn[start.side];
+      if (trial.tm < stabilityThreshold && (unstable.W.empty() || trial.tm < unstable.tm))
+        unstable = trial;
       if (lowestSide < 0 || trial.tm < lowest.tm) {
         lowest = trial;
         lowestSide = start.side;
@@ -337,12 +341,28 @@ bool StreamTwo<F>::seedSplit_() {
       }
       // Each phase on its own side where it can be, as the flash's bounds
       // want it.
-      Vurex::Streams::SubstitutionResult split =
-          Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, true);
-      if (!split.converged) {
-        Vurex::Streams::SubstitutionResult anySide =
-            Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, false);
-        if (anySide.converged || anySide.change < split.change) split = std::move(anySide);
+      const auto splitFrom = [&](const std::vector<double>& start) {
+        Vurex::Streams::SubstitutionResult split =
+            Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, true);
+        if (!split.converged) {
+          Vurex::Streams::SubstitutionResult anySide =
+              Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, false);
+          if (anySide.converged || anySide.change < split.change) split = std::move(anySide);
+        }
+        return split;
+      };
+      Vurex::Streams::SubstitutionResult split = splitFrom(K);
+      // Near the critical point the trial of the lowest distance alone can
+      // lead the split to the trivial solution; where the trials of both
+      // models are unstable, they stand for the two phases: K = W0 / W1.
+      if (!split.converged && !unstableOn[0].W.empty() && !unstableOn[1].W.empty()) {
+        const std::vector<double> w0 = normalised(unstableOn[0].W);
+        const std::vector<double> w1 = normalised(unstableOn[1].W);
+        std::vector<double> bothTrials(n, 1.0);
+        for (std::size_t i = 0; i < n; ++i)
+          if (z[i] > 0.0 && w0[i] > 0.0 && w1[i] > 0.0) bothTrials[i] = w0[i] / w1[i];
+        Vurex::Streams::SubstitutionResult fromBoth = splitFrom(bothTrials);
+        if (fromBoth.converged || fromBoth.change < split.change) split = std::move(fromBoth);
       }
       // Near the critical point the substitution circles its answer: its
       // closest iterate starts the Newton steps that follow.
