@@ -52,6 +52,12 @@ constexpr double pressureTolerance = 1e-10;
 // A residual of the set-point this far below the flash's tolerance ends the
 // search: the Newton steps in the own mode take it from there.
 constexpr double finishedResidual = 1e-3 * FlashVerdict::residualTolerance;
+// The relative width of a bracket on T at rounding.
+constexpr double roundingWidth = 4.0 * std::numeric_limits<double>::epsilon();
+// The secant on the fraction at a fixed T: its step limit and the width
+// that ends it.
+constexpr int fractionSteps = 20;
+constexpr double fractionWidth = 1e-15;
 // The largest change of ln K in a step of a successive substitution that
 // does not settle for which its closest iterate still seeds the split.
 constexpr double substitutionSeedChange = 1e-3;
@@ -448,7 +454,17 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
   // flash of the stream gives.
   FlashVerdict verdict;
   verdict.converged = false;
-  if (warm) {
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    // Correlated K-values: the Rachford-Rice root is the PT answer, to
+    // rounding. A Newton solve stops within its tolerance, which leaves
+    // the fraction of a nearly pure feed off by as much over the feed's
+    // minor share, and the set-point's residual too uneven in T to bracket.
+    if (seedSplit_()) {
+      verdict = FlashVerdict::judge(*this);
+      this->polishFlash_(verdict);
+    }
+  }
+  if (!verdict.converged && warm) {
     this->solveFlash(false, false);
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
@@ -545,17 +561,62 @@ bool StreamTwo<F>::solveForTemperature_() {
   }
   if (!bracketed) return false;
   // Safeguarded secant (Illinois) inside the bracket.
-  const double T = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
-                                               {.relativeWidth = temperatureTolerance,
-                                                .residual = finishedResidual,
-                                                .maxSteps = temperatureSteps})
-                       .x;
+  Vurex::Core::SecantEnd end = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                                           {.relativeWidth = temperatureTolerance,
+                                                            .residual = finishedResidual,
+                                                            .maxSteps = temperatureSteps});
+  // A set-point that the bracket's width leaves unmet lies where the
+  // residual is steep in T (a nearly pure feed between its bubble and dew
+  // points): on to the width of rounding, the fraction then meets it.
+  const bool steep = end.finite && !(std::fabs(end.fx) < finishedResidual);
+  if (steep)
+    end = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                      {.relativeWidth = roundingWidth,
+                                       .residual = finishedResidual,
+                                       .maxSteps = temperatureSteps,
+                                       .bisectEvery = 4});
+  const double T = end.x;
   // The PT answer at the end of the search, as a fresh PT flash of the
   // stream finds it, is the start of the Newton solve in its own mode; the
   // caller polishes it. The warm starts of the search can carry a single
   // phase into the other phase's model where the density bounds do not
   // separate the roots.
-  return std::isfinite(flashModeResidualAt_(T, mode, false));
+  if (!std::isfinite(flashModeResidualAt_(T, mode, false))) return false;
+  if (steep) fractionBySetPoint_();
+  return true;
+}
+
+template <class F>
+void StreamTwo<F>::fractionBySetPoint_() {
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    // At a fixed T the K-values are fixed and the set-point's residual is
+    // nearly linear in the fraction: secant steps from the lever between
+    // all liquid and all vapour. The split's residual moves little with the
+    // fraction where the feed's minor components are few, which is where
+    // the set-point needs it.
+    const double kept = this->alfa_.value();
+    const auto residualAt = [&](double alfa) {
+      this->alfa_ = Value(alfa);
+      FlashVerdict::residualMaximum(*this);
+      return this->solver().F()[0];
+    };
+    const double start = residualAt(kept);
+    double a = 0.0;
+    double fa = residualAt(a);
+    double b = 1.0;
+    double fb = residualAt(b);
+    for (int k = 0; k < fractionSteps && fb != fa; ++k) {
+      const double next = b - fb * (b - a) / (fb - fa);
+      if (!(next >= 0.0 && next <= 1.0)) break;
+      a = b;
+      fa = fb;
+      b = next;
+      fb = residualAt(b);
+      if (std::fabs(b - a) <= fractionWidth) break;
+    }
+    if (!(std::fabs(fb) < std::fabs(start) && b >= 0.0 && b <= 1.0)) b = kept;
+    residualAt(b);
+  }
 }
 
 template <class F>
@@ -616,7 +677,8 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedsFreshFlash_() const;                                            \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
-  template bool StreamTwo<F>::solveForTemperature_();
+  template bool StreamTwo<F>::solveForTemperature_();                                              \
+  template void StreamTwo<F>::fractionBySetPoint_();
 
 VUREX_STREAM_TWO_RESCUE(FlashVl)
 VUREX_STREAM_TWO_RESCUE(FlashVlT)
