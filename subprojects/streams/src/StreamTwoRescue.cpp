@@ -8,6 +8,7 @@
 #include "PhaseEquilibrium.h"
 #include "StreamConstants.h"
 
+#include "vurex/core/Engineering.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashVerdict.h"
@@ -456,10 +457,13 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
   verdict.converged = false;
   if constexpr (!StreamTwo::hasKValueUnknowns) {
     // Correlated K-values: the Rachford-Rice root is the PT answer, to
-    // rounding. A Newton solve stops within its tolerance, which leaves
-    // the fraction of a nearly pure feed off by as much over the feed's
-    // minor share, and the set-point's residual too uneven in T to bracket.
-    if (seedSplit_()) {
+    // rounding, at a set pressure the flash holds. A Newton solve stops
+    // within its tolerance, which leaves the fraction of a nearly pure
+    // feed off by as much over the feed's minor share, and the set-point's
+    // residual too uneven in T to bracket.
+    Value held = this->Pset_;
+    clipValue(held, minimumPressure, maximumPressure);
+    if (held.value() == this->Pset_.value() && seedSplit_()) {
       verdict = FlashVerdict::judge(*this);
       this->polishFlash_(verdict);
     }
