@@ -186,7 +186,8 @@ constexpr double trivialSplit = 1e-8;
 // The split of ln K on the Rachford-Rice fraction and its residual
 // r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)) over the present components.
 struct SplitPoint {
-  bool evaluated = false;
+  bool evaluated = false; // the fugacities of both phases
+  bool finite() const { return evaluated && std::isfinite(largest); }
   double alfa = 0.0;
   std::vector<double> x, y, lnphi0, lnphi1, r;
   double largest = std::numeric_limits<double>::infinity(); // max |r_i|
@@ -211,12 +212,26 @@ SplitPoint splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedMo
   point.r.assign(n, 0.0);
   point.largest = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!(z[i] > 0.0)) continue;
     point.r[i] = lnK[i] - (point.lnphi1[i] - point.lnphi0[i]);
-    point.largest = std::max(point.largest, std::fabs(point.r[i]));
+    if (z[i] > 0.0) point.largest = std::max(point.largest, std::fabs(point.r[i]));
   }
-  point.evaluated = std::isfinite(point.largest);
+  point.evaluated = true;
   return point;
+}
+
+// The split of `point`, its K-values from the fugacities there.
+SubstitutionResult answerAt(const SplitPoint& point, bool converged, int steps) {
+  SubstitutionResult result;
+  result.converged = converged;
+  result.change = point.largest;
+  result.alfa = point.alfa;
+  result.K.resize(point.x.size());
+  for (std::size_t i = 0; i < result.K.size(); ++i)
+    result.K[i] = std::exp(point.lnphi1[i] - point.lnphi0[i]);
+  result.x = normalised(point.x);
+  result.y = normalised(point.y);
+  result.steps = steps;
+  return result;
 }
 
 // Newton's method on ln K from a substitution's closest iterate, where the
@@ -243,31 +258,19 @@ SubstitutionResult newtonOnLnK(FugacityProbe& probe, const SidedModel& phase0,
     lnK[i] = std::log(start.K[i]);
   SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
   JacobianMatrix jacobian;
-  for (int step = 0; step < newtonSteps && point.evaluated; ++step) {
+  for (int step = 0; step < newtonSteps && point.finite(); ++step) {
     // Both phases alike: the trivial solution, no split.
     double trivial = 0.0;
     for (std::size_t i : present)
       trivial += lnK[i] * lnK[i];
     if (trivial < trivialSplit) return start;
-    if (point.largest < tolerance) {
-      SubstitutionResult result;
-      result.converged = true;
-      result.change = point.largest;
-      result.alfa = point.alfa;
-      result.K.assign(n, 1.0);
-      for (std::size_t i = 0; i < n; ++i)
-        result.K[i] = std::exp(point.lnphi1[i] - point.lnphi0[i]);
-      result.x = normalised(point.x);
-      result.y = normalised(point.y);
-      result.steps = start.steps + step;
-      return result;
-    }
+    if (point.largest < tolerance) return answerAt(point, true, start.steps + step);
     jacobian.resize(m);
     for (int column = 0; column < m; ++column) {
       std::vector<double> moved = lnK;
       moved[present[static_cast<std::size_t>(column)]] += differenceStep;
       const SplitPoint shifted = splitAt(probe, phase0, phase1, z, moved, ownSideOnly);
-      if (!shifted.evaluated) return start;
+      if (!shifted.finite()) return start;
       for (int row = 0; row < m; ++row) {
         const std::size_t i = present[static_cast<std::size_t>(row)];
         jacobian.setElement(row, column, (shifted.r[i] - point.r[i]) / differenceStep);
@@ -284,12 +287,12 @@ SubstitutionResult newtonOnLnK(FugacityProbe& probe, const SidedModel& phase0,
       for (int j = 0; j < m; ++j)
         trial[present[static_cast<std::size_t>(j)]] += factor * delta[static_cast<std::size_t>(j)];
       next = splitAt(probe, phase0, phase1, z, trial, ownSideOnly);
-      if (next.evaluated && next.largest < point.largest) {
+      if (next.finite() && next.largest < point.largest) {
         lnK = trial;
         break;
       }
     }
-    if (!(next.evaluated && next.largest < point.largest)) return start;
+    if (!(next.finite() && next.largest < point.largest)) return start;
     point = std::move(next);
   }
   return start;
@@ -307,52 +310,23 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
   SubstitutionResult result;
   // The iterate of the smallest step, where the iteration does not settle.
   SubstitutionResult best;
-  std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0), lnphi0, lnphi1;
+  std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0);
   for (std::size_t i = 0; i < n; ++i)
     lnK[i] = std::log(K[i]);
-  std::vector<double> x(n), y(n);
   for (int step = 0; step < steps; ++step) {
-    for (std::size_t i = 0; i < n; ++i)
-      K[i] = std::exp(lnK[i]);
-    const double alfa = rachfordRice(z, K);
-    for (std::size_t i = 0; i < n; ++i) {
-      x[i] = z[i] > 0.0 ? z[i] / (1.0 + alfa * (K[i] - 1.0)) : 0.0;
-      y[i] = K[i] * x[i];
-    }
-    if (!probe.lnPhi(phase0, normalised(y), lnphi0, ownSideOnly)) return result;
-    if (!probe.lnPhi(phase1, normalised(x), lnphi1, ownSideOnly)) return result;
-    double change = 0.0;
+    const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
+    if (!point.evaluated) return result;
+    const double change = point.largest;
     double trivial = 0.0;
     previous.swap(delta);
     for (std::size_t i = 0; i < n; ++i) {
-      const double next = lnphi1[i] - lnphi0[i];
-      delta[i] = next - lnK[i];
-      if (z[i] > 0.0) {
-        change = std::max(change, std::fabs(delta[i]));
-        trivial += next * next;
-      }
+      delta[i] = -point.r[i];
+      const double next = point.lnphi1[i] - point.lnphi0[i];
+      if (z[i] > 0.0) trivial += next * next;
     }
     result.steps = step + 1;
-    if (change < best.change) {
-      best.change = change;
-      best.alfa = alfa;
-      best.K.resize(n);
-      for (std::size_t i = 0; i < n; ++i)
-        best.K[i] = std::exp(lnphi1[i] - lnphi0[i]);
-      best.x = normalised(x);
-      best.y = normalised(y);
-    }
-    if (change < tolerance) {
-      result.converged = true;
-      result.change = change;
-      result.alfa = alfa;
-      for (std::size_t i = 0; i < n; ++i)
-        K[i] = std::exp(lnphi1[i] - lnphi0[i]);
-      result.K = K;
-      result.x = normalised(x);
-      result.y = normalised(y);
-      return result;
-    }
+    if (change < best.change) best = answerAt(point, false, result.steps);
+    if (change < tolerance) return answerAt(point, true, result.steps);
     // Both phases alike: the trivial solution, no split.
     if (trivial < trivialSplit) return result;
     double lambda = 0.0;
