@@ -7,6 +7,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/BracketHalving.h"
+#include "vurex/core/JacobianMatrix.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
@@ -177,6 +178,128 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) 
   return Vurex::Core::newtonInBracket(lo, hi, std::clamp(0.5, lo, hi), residual, 1e-15, 200);
 }
 
+namespace {
+
+// The sum of (ln K_i)^2 below which the two phases of a split are one.
+constexpr double trivialSplit = 1e-8;
+
+// The split of ln K on the Rachford-Rice fraction and its residual
+// r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)) over the present components.
+struct SplitPoint {
+  bool evaluated = false; // the fugacities of both phases
+  bool finite() const { return evaluated && std::isfinite(largest); }
+  double alfa = 0.0;
+  std::vector<double> x, y, lnphi0, lnphi1, r;
+  double largest = std::numeric_limits<double>::infinity(); // max |r_i|
+};
+
+SplitPoint splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+                   const std::vector<double>& z, const std::vector<double>& lnK, bool ownSideOnly) {
+  const std::size_t n = z.size();
+  SplitPoint point;
+  std::vector<double> K(n);
+  for (std::size_t i = 0; i < n; ++i)
+    K[i] = std::exp(lnK[i]);
+  point.alfa = rachfordRice(z, K);
+  point.x.assign(n, 0.0);
+  point.y.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    point.x[i] = z[i] > 0.0 ? z[i] / (1.0 + point.alfa * (K[i] - 1.0)) : 0.0;
+    point.y[i] = K[i] * point.x[i];
+  }
+  if (!probe.lnPhi(phase0, normalised(point.y), point.lnphi0, ownSideOnly)) return point;
+  if (!probe.lnPhi(phase1, normalised(point.x), point.lnphi1, ownSideOnly)) return point;
+  point.r.assign(n, 0.0);
+  point.largest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    point.r[i] = lnK[i] - (point.lnphi1[i] - point.lnphi0[i]);
+    if (z[i] > 0.0) point.largest = std::max(point.largest, std::fabs(point.r[i]));
+  }
+  point.evaluated = true;
+  return point;
+}
+
+// The split of `point`, its K-values from the fugacities there.
+SubstitutionResult answerAt(const SplitPoint& point, bool converged, int steps) {
+  SubstitutionResult result;
+  result.converged = converged;
+  result.change = point.largest;
+  result.alfa = point.alfa;
+  result.K.resize(point.x.size());
+  for (std::size_t i = 0; i < result.K.size(); ++i)
+    result.K[i] = std::exp(point.lnphi1[i] - point.lnphi0[i]);
+  result.x = normalised(point.x);
+  result.y = normalised(point.y);
+  result.steps = steps;
+  return result;
+}
+
+// Newton's method on ln K from a substitution's closest iterate, where the
+// substitution's rate (the dominant eigenvalue of its iteration) nears 1.
+// The Jacobian is taken by forward differences of the residual, each
+// evaluation solving both density roots; it only steers the steps: the
+// answer is judged on the residual itself, to the substitution's
+// tolerance. A step that does not lower the residual is halved.
+SubstitutionResult newtonOnLnK(FugacityProbe& probe, const SidedModel& phase0,
+                               const SidedModel& phase1, const std::vector<double>& z,
+                               const SubstitutionResult& start, double tolerance,
+                               bool ownSideOnly) {
+  constexpr int newtonSteps = 30;
+  constexpr int stepHalvings = 10;
+  constexpr double differenceStep = 1e-7;
+  const std::size_t n = z.size();
+  std::vector<std::size_t> present;
+  for (std::size_t i = 0; i < n; ++i)
+    if (z[i] > 0.0) present.push_back(i);
+  const auto m = static_cast<int>(present.size());
+  if (start.K.size() != n || m == 0) return start;
+  std::vector<double> lnK(n);
+  for (std::size_t i = 0; i < n; ++i)
+    lnK[i] = std::log(start.K[i]);
+  SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
+  JacobianMatrix jacobian;
+  for (int step = 0; step < newtonSteps && point.finite(); ++step) {
+    // Both phases alike: the trivial solution, no split.
+    double trivial = 0.0;
+    for (std::size_t i : present)
+      trivial += lnK[i] * lnK[i];
+    if (trivial < trivialSplit) return start;
+    if (point.largest < tolerance) return answerAt(point, true, start.steps + step);
+    jacobian.resize(m);
+    for (int column = 0; column < m; ++column) {
+      std::vector<double> moved = lnK;
+      moved[present[static_cast<std::size_t>(column)]] += differenceStep;
+      const SplitPoint shifted = splitAt(probe, phase0, phase1, z, moved, ownSideOnly);
+      if (!shifted.finite()) return start;
+      for (int row = 0; row < m; ++row) {
+        const std::size_t i = present[static_cast<std::size_t>(row)];
+        jacobian.setElement(row, column, (shifted.r[i] - point.r[i]) / differenceStep);
+      }
+    }
+    std::vector<double> delta(static_cast<std::size_t>(m));
+    for (int row = 0; row < m; ++row)
+      delta[static_cast<std::size_t>(row)] = -point.r[present[static_cast<std::size_t>(row)]];
+    if (jacobian.solve(delta.data()) != 0) return start;
+    double factor = 1.0;
+    SplitPoint next;
+    for (int k = 0; k <= stepHalvings; ++k, factor *= 0.5) {
+      std::vector<double> trial = lnK;
+      for (int j = 0; j < m; ++j)
+        trial[present[static_cast<std::size_t>(j)]] += factor * delta[static_cast<std::size_t>(j)];
+      next = splitAt(probe, phase0, phase1, z, trial, ownSideOnly);
+      if (next.finite() && next.largest < point.largest) {
+        lnK = trial;
+        break;
+      }
+    }
+    if (!(next.finite() && next.largest < point.largest)) return start;
+    point = std::move(next);
+  }
+  return start;
+}
+
+} // namespace
+
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                                           const SidedModel& phase1, const std::vector<double>& z,
                                           std::vector<double> K, bool ownSideOnly) {
@@ -185,44 +308,27 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
   constexpr int accelerateEvery = 5;
   const std::size_t n = z.size();
   SubstitutionResult result;
-  std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0), lnphi0, lnphi1;
+  // The iterate of the smallest step, where the iteration does not settle.
+  SubstitutionResult best;
+  std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0);
   for (std::size_t i = 0; i < n; ++i)
     lnK[i] = std::log(K[i]);
-  std::vector<double> x(n), y(n);
   for (int step = 0; step < steps; ++step) {
-    for (std::size_t i = 0; i < n; ++i)
-      K[i] = std::exp(lnK[i]);
-    const double alfa = rachfordRice(z, K);
-    for (std::size_t i = 0; i < n; ++i) {
-      x[i] = z[i] > 0.0 ? z[i] / (1.0 + alfa * (K[i] - 1.0)) : 0.0;
-      y[i] = K[i] * x[i];
-    }
-    if (!probe.lnPhi(phase0, normalised(y), lnphi0, ownSideOnly)) return result;
-    if (!probe.lnPhi(phase1, normalised(x), lnphi1, ownSideOnly)) return result;
-    double change = 0.0;
+    const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
+    if (!point.evaluated) return result;
+    const double change = point.largest;
     double trivial = 0.0;
     previous.swap(delta);
     for (std::size_t i = 0; i < n; ++i) {
-      const double next = lnphi1[i] - lnphi0[i];
-      delta[i] = next - lnK[i];
-      if (z[i] > 0.0) {
-        change = std::max(change, std::fabs(delta[i]));
-        trivial += next * next;
-      }
+      delta[i] = -point.r[i];
+      const double next = point.lnphi1[i] - point.lnphi0[i];
+      if (z[i] > 0.0) trivial += next * next;
     }
     result.steps = step + 1;
-    if (change < tolerance) {
-      result.converged = true;
-      result.alfa = alfa;
-      for (std::size_t i = 0; i < n; ++i)
-        K[i] = std::exp(lnphi1[i] - lnphi0[i]);
-      result.K = K;
-      result.x = normalised(x);
-      result.y = normalised(y);
-      return result;
-    }
+    if (change < best.change) best = answerAt(point, false, result.steps);
+    if (change < tolerance) return answerAt(point, true, result.steps);
     // Both phases alike: the trivial solution, no split.
-    if (trivial < 1e-8) return result;
+    if (trivial < trivialSplit) return result;
     double lambda = 0.0;
     if (step % accelerateEvery == accelerateEvery - 1) {
       double num = 0.0;
@@ -238,7 +344,8 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
     for (std::size_t i = 0; i < n; ++i)
       lnK[i] += factor * delta[i];
   }
-  return result;
+  best.steps = result.steps;
+  return newtonOnLnK(probe, phase0, phase1, z, best, tolerance, ownSideOnly);
 }
 
 } // namespace Vurex::Streams

@@ -17,6 +17,7 @@
 #include "vurex/phases/Generic.h"
 #include "vurex/value/Value.h"
 
+#include <limits>
 #include <vector>
 
 namespace Vurex::Streams {
@@ -91,11 +92,16 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K);
 // Successive substitution on the Rachford-Rice split: K = phi1 / phi0 from
 // the phase models of phase 0 (y) and phase 1 (x), accelerated every fifth
 // step by extrapolating along the dominant eigenvalue of the iteration.
+// Near a critical point that eigenvalue nears 1 and the iteration can
+// circle its answer without settling: it then returns the iterate of its
+// smallest step, not converged, with that step's largest change of ln K
+// (infinite where no iterate was evaluated), a start for Newton's method.
 struct SubstitutionResult {
   bool converged = false;
   double alfa = 0.0;
   std::vector<double> K, x, y;
   int steps = 0;
+  double change = std::numeric_limits<double>::infinity();
 };
 // With `ownSideOnly` each phase's density stays on its own side.
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,

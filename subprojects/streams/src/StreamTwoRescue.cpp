@@ -8,6 +8,7 @@
 #include "PhaseEquilibrium.h"
 #include "StreamConstants.h"
 
+#include "vurex/core/Engineering.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashVerdict.h"
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 using Vurex::Value;
@@ -51,6 +53,15 @@ constexpr double pressureTolerance = 1e-10;
 // A residual of the set-point this far below the flash's tolerance ends the
 // search: the Newton steps in the own mode take it from there.
 constexpr double finishedResidual = 1e-3 * FlashVerdict::residualTolerance;
+// The relative width of a bracket on T at rounding.
+constexpr double roundingWidth = 4.0 * std::numeric_limits<double>::epsilon();
+// The secant on the fraction at a fixed T: its step limit and the width
+// that ends it.
+constexpr int fractionSteps = 20;
+constexpr double fractionWidth = 1e-15;
+// The largest change of ln K in a step of a successive substitution that
+// does not settle for which its closest iterate still seeds the split.
+constexpr double substitutionSeedChange = 1e-3;
 
 std::vector<double> normalised(std::vector<double> v) {
   double sum = 0.0;
@@ -304,12 +315,16 @@ bool StreamTwo<F>::seedSplit_() {
     int lowestSide = -1;
     TangentPlane::Trial incipient; // the other model's stationary trial
     int incipientSide = -1;
+    TangentPlane::Trial unstableOn[2]; // the lowest trial below the threshold in each model
     for (const TrialStart& start :
          trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference)) {
       // The incipient phase must have a density on its own side.
       const TangentPlane::Trial trial =
           plane.run(sides[start.side], start.W, false, start.side != reference);
       if (!trial.reached) continue;
+      TangentPlane::Trial& unstable = unstableOn[start.side];
+      if (trial.tm < stabilityThreshold && (unstable.W.empty() || trial.tm < unstable.tm))
+        unstable = trial;
       if (lowestSide < 0 || trial.tm < lowest.tm) {
         lowest = trial;
         lowestSide = start.side;
@@ -333,11 +348,32 @@ bool StreamTwo<F>::seedSplit_() {
       }
       // Each phase on its own side where it can be, as the flash's bounds
       // want it.
-      Vurex::Streams::SubstitutionResult split =
-          Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, true);
-      if (!split.converged)
-        split = Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, false);
-      if (!split.converged) return false;
+      const auto splitFrom = [&](const std::vector<double>& start) {
+        Vurex::Streams::SubstitutionResult split =
+            Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, true);
+        if (!split.converged) {
+          Vurex::Streams::SubstitutionResult anySide =
+              Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, false);
+          if (anySide.converged || anySide.change < split.change) split = std::move(anySide);
+        }
+        return split;
+      };
+      Vurex::Streams::SubstitutionResult split = splitFrom(K);
+      // Near the critical point the trial of the lowest distance alone can
+      // lead the split to the trivial solution; where the trials of both
+      // models are unstable, they stand for the two phases: K = W0 / W1.
+      if (!split.converged && !unstableOn[0].W.empty() && !unstableOn[1].W.empty()) {
+        const std::vector<double> w0 = normalised(unstableOn[0].W);
+        const std::vector<double> w1 = normalised(unstableOn[1].W);
+        std::vector<double> bothTrials(n, 1.0);
+        for (std::size_t i = 0; i < n; ++i)
+          if (z[i] > 0.0 && w0[i] > 0.0 && w1[i] > 0.0) bothTrials[i] = w0[i] / w1[i];
+        Vurex::Streams::SubstitutionResult fromBoth = splitFrom(bothTrials);
+        if (fromBoth.converged || fromBoth.change < split.change) split = std::move(fromBoth);
+      }
+      // Near the critical point the substitution circles its answer: its
+      // closest iterate starts the Newton steps that follow.
+      if (!split.converged && !(split.change < substitutionSeedChange)) return false;
       // The densities of the split's compositions.
       std::vector<double> ignored;
       if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
@@ -419,7 +455,20 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
   // flash of the stream gives.
   FlashVerdict verdict;
   verdict.converged = false;
-  if (warm) {
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    // Correlated K-values: the Rachford-Rice root is the PT answer, to
+    // rounding, at a set pressure the flash holds. A Newton solve stops
+    // within its tolerance, which leaves the fraction of a nearly pure
+    // feed off by as much over the feed's minor share, and the set-point's
+    // residual too uneven in T to bracket.
+    Value held = this->Pset_;
+    clipValue(held, minimumPressure, maximumPressure);
+    if (held.value() == this->Pset_.value() && seedSplit_()) {
+      verdict = FlashVerdict::judge(*this);
+      this->polishFlash_(verdict);
+    }
+  }
+  if (!verdict.converged && warm) {
     this->solveFlash(false, false);
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
@@ -516,17 +565,62 @@ bool StreamTwo<F>::solveForTemperature_() {
   }
   if (!bracketed) return false;
   // Safeguarded secant (Illinois) inside the bracket.
-  const double T = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
-                                               {.relativeWidth = temperatureTolerance,
-                                                .residual = finishedResidual,
-                                                .maxSteps = temperatureSteps})
-                       .x;
+  Vurex::Core::SecantEnd end = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                                           {.relativeWidth = temperatureTolerance,
+                                                            .residual = finishedResidual,
+                                                            .maxSteps = temperatureSteps});
+  // A set-point that the bracket's width leaves unmet lies where the
+  // residual is steep in T (a nearly pure feed between its bubble and dew
+  // points): on to the width of rounding, the fraction then meets it.
+  const bool steep = end.finite && !(std::fabs(end.fx) < finishedResidual);
+  if (steep)
+    end = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                      {.relativeWidth = roundingWidth,
+                                       .residual = finishedResidual,
+                                       .maxSteps = temperatureSteps,
+                                       .bisectEvery = 4});
+  const double T = end.x;
   // The PT answer at the end of the search, as a fresh PT flash of the
   // stream finds it, is the start of the Newton solve in its own mode; the
   // caller polishes it. The warm starts of the search can carry a single
   // phase into the other phase's model where the density bounds do not
   // separate the roots.
-  return std::isfinite(flashModeResidualAt_(T, mode, false));
+  if (!std::isfinite(flashModeResidualAt_(T, mode, false))) return false;
+  if (steep) fractionBySetPoint_();
+  return true;
+}
+
+template <class F>
+void StreamTwo<F>::fractionBySetPoint_() {
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    // At a fixed T the K-values are fixed and the set-point's residual is
+    // nearly linear in the fraction: secant steps from the lever between
+    // all liquid and all vapour. The split's residual moves little with the
+    // fraction where the feed's minor components are few, which is where
+    // the set-point needs it.
+    const double kept = this->alfa_.value();
+    const auto residualAt = [&](double alfa) {
+      this->alfa_ = Value(alfa);
+      FlashVerdict::residualMaximum(*this);
+      return this->solver().F()[0];
+    };
+    const double start = residualAt(kept);
+    double a = 0.0;
+    double fa = residualAt(a);
+    double b = 1.0;
+    double fb = residualAt(b);
+    for (int k = 0; k < fractionSteps && fb != fa; ++k) {
+      const double next = b - fb * (b - a) / (fb - fa);
+      if (!(next >= 0.0 && next <= 1.0)) break;
+      a = b;
+      fa = fb;
+      b = next;
+      fb = residualAt(b);
+      if (std::fabs(b - a) <= fractionWidth) break;
+    }
+    if (!(std::fabs(fb) < std::fabs(start) && b >= 0.0 && b <= 1.0)) b = kept;
+    residualAt(b);
+  }
 }
 
 template <class F>
@@ -587,7 +681,8 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedsFreshFlash_() const;                                            \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
-  template bool StreamTwo<F>::solveForTemperature_();
+  template bool StreamTwo<F>::solveForTemperature_();                                              \
+  template void StreamTwo<F>::fractionBySetPoint_();
 
 VUREX_STREAM_TWO_RESCUE(FlashVl)
 VUREX_STREAM_TWO_RESCUE(FlashVlT)

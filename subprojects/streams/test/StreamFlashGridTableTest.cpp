@@ -265,6 +265,43 @@ Finding checkOnTheModel(const Phases& p) {
   return {};
 }
 
+// ---- one row flashed and checked ------------------------------------------------------
+
+struct Outcome {
+  std::string error; // the stream's first error, empty if none
+  Phases phases;
+  Finding finding; // the first failed check of an answer without error
+};
+
+// Flashes a fresh `stream` of feed z at `row` (PH and PS at the set-points
+// H and S) and checks its answer: the balance, the temperature PH and PS
+// must find, and the textbook's checks where given, else the model's own.
+Outcome flashAndCheck(Stream& stream, const std::vector<double>& z, const Row& row,
+                      const std::optional<Value>& H, const std::optional<Value>& S,
+                      TextbookChecks* textbookChecks) {
+  const bool pt = std::string(row.mode) == "PT";
+  feed(stream, z, row.P, row.start, row.mode);
+  if (!pt) {
+    totalOf(stream).H = *H;
+    totalOf(stream).S = *S;
+  }
+  stream.calculate(1);
+  Outcome outcome;
+  if (!stream.errors().empty()) {
+    outcome.error = stream.errors().front();
+    return outcome;
+  }
+  outcome.phases = phasesOf(stream);
+  const Phases& phases = outcome.phases;
+  Finding& finding = outcome.finding;
+  finding = balance(phases);
+  if (finding.empty() && !pt && !(std::fabs(phases.a.T - row.T) <= 1e-8 * row.T))
+    finding = "ends at " + number(phases.a.T) + " K";
+  if (finding.empty())
+    finding = textbookChecks ? textbookChecks->check(stream, phases) : checkOnTheModel(phases);
+  return outcome;
+}
+
 // ---- the table --------------------------------------------------------------------------
 
 struct Tally {
@@ -311,25 +348,16 @@ class FlashGridTableTest : public StreamTwoTest {
               continue;
             }
             auto stream = makeGridStream(model);
-            feed(*stream, grid.z, point.P, row.start, mode);
-            if (!pt) {
-              totalOf(*stream).H = *H;
-              totalOf(*stream).S = *S;
-            }
-            stream->calculate(1);
+            const Outcome outcome = flashAndCheck(*stream, grid.z, row, H, S,
+                                                  textbookChecks ? &*textbookChecks : nullptr);
             ++tally.rows;
-            if (!stream->errors().empty()) {
+            if (!outcome.error.empty()) {
               ++tally.errors;
-              tally.note("error: " + describe(row) + ": " + stream->errors().front());
+              tally.note("error: " + describe(row) + ": " + outcome.error);
               continue;
             }
-            const Phases phases = phasesOf(*stream);
-            Finding finding = balance(phases);
-            if (finding.empty() && !pt && !(std::fabs(phases.a.T - row.T) <= 1e-8 * row.T))
-              finding = "ends at " + number(phases.a.T) + " K";
-            if (finding.empty())
-              finding =
-                  textbookChecks ? textbookChecks->check(*stream, phases) : checkOnTheModel(phases);
+            const Phases& phases = outcome.phases;
+            Finding finding = outcome.finding;
             if (finding.empty() && !textbookChecks && !pt) {
               const auto independent = makeGridStream(model);
               feed(*independent, grid.z, point.P, phases.a.T);
@@ -392,6 +420,51 @@ TEST_F(FlashGridTableTest, PcsaftRowsOfTwoGridsPassEveryCheck) {
     if (grid.name == "CH4/N2 90/10" || grid.name == "CO2/CH4 50/50 envelope") grids.push_back(grid);
   ASSERT_EQ(grids.size(), 2u);
   run(GridModel::pcsaft, grids);
+}
+
+// States a few tenths of a kelvin and a megapascal from the mixtures'
+// critical points, each two-phase in the textbook flash, where a fresh
+// stream's split once ended with an error: successive substitution
+// circling its answer with accelerated steps (CO2/CH4 at 252 and 254 K),
+// crawling towards it (256 K), or drawn to the trivial solution from the
+// trial phase of the lowest tangent-plane distance alone (CO2/N2 at
+// 297 K). PT, and PH and PS from 20 K below and above, end without an
+// error and pass every check of the table.
+TEST_F(FlashGridTableTest, NearCriticalSplitsPassEveryCheck) {
+  struct NearCriticalRow {
+    GridModel model;
+    std::vector<double> z;
+    double T, P;
+  };
+  const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
+  const std::vector<double> co2Nitrogen{0.9, 0.0, 0.0, 0.1, 0.0};
+  const NearCriticalRow rows[] = {
+      {GridModel::pengRobinson, co2Methane, 252.0, 7.7e6},
+      {GridModel::pengRobinson, co2Methane, 254.0, 7.7e6},
+      {GridModel::pengRobinson, co2Methane, 256.0, 8.0e6},
+      {GridModel::redlichKwongSoave, co2Methane, 252.0, 7.7e6},
+      {GridModel::redlichKwongSoave, co2Methane, 258.0, 7.8e6},
+      {GridModel::redlichKwongSoave, co2Nitrogen, 297.0, 8.9e6},
+  };
+  for (const NearCriticalRow& nearCritical : rows) {
+    TextbookChecks checks(nearCritical.model, nearCritical.z);
+    const textbook::FlashAnswer reference = checks.at(nearCritical.T, nearCritical.P);
+    ASSERT_TRUE(reference.converged && reference.twoPhase);
+    const std::optional<Value> H = Value(reference.H, "J/kmol");
+    const std::optional<Value> S = Value(reference.S, "J/(kmol*K)");
+    for (const char* mode : modes) {
+      const bool pt = std::string(mode) == "PT";
+      for (double offset : pt ? std::vector<double>{0.0} : std::vector<double>{-20.0, 20.0}) {
+        const Row row{gridModelName(nearCritical.model), mode, nearCritical.T, nearCritical.P,
+                      nearCritical.T + offset};
+        SCOPED_TRACE(describe(row));
+        const auto stream = makeGridStream(nearCritical.model);
+        const Outcome outcome = flashAndCheck(*stream, nearCritical.z, row, H, S, &checks);
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.finding, "");
+      }
+    }
+  }
 }
 
 // ---- single-phase streams ---------------------------------------------------------------
