@@ -72,28 +72,35 @@ class PcsaftHelmholtz {
     using Segment = Higher<Temperature, Fraction>;
     static constexpr std::size_t nl = PcsaftUniversal::nl;
     Fraction x[NC];
-    Temperature d[NC];
-    Fraction zetat0;  // (pi/6) sum_i x_i m_i
-    Segment zetat[4]; // (pi/6) sum_i x_i m_i d_i^n, n = 1..3 ([0] not set)
+    Segment zetat[4]; // (pi/6) sum_i x_i m_i d_i^n, n = 0..3
     Fraction mbar;
+    Fraction chainSegments; // sum_i x_i (m_i - 1)
+    // With zeta_n = rho zetat[n], a_hs = hsFirst eta/(1-eta) + hsSecond
+    // eta/(1-eta)^2 + (hsSecond - 1) ln(1-eta), and g_ii = (1 + z)(1 + 2z)/(1-eta)
+    // with z = contact[i] eta/(1-eta): what of a_hc depends on T and x alone.
+    Segment hsFirst;         // 3 zetat1 zetat2 / (zetat0 zetat3)
+    Segment hsSecond;        // zetat2^3 / (zetat0 zetat3^2)
+    Segment contact[NC];     // (d_i / 2) zetat2 / zetat3
     Fraction a[nl], b[nl];   // a_l(mbar), b_l(mbar)
     Segment m2es3T, m2e2s3T; // m2es3 / T, m2e2s3 / T^2
   };
   template <class Temperature, class Fraction>
   Mixture<Temperature, Fraction> mixture(const Temperature& T, const Fraction* x) const;
-  // The mixture with its temperature-dependent parts converted by `to`
-  // (from a cheaper number type in which they were computed).
+  // What a_res at a density reads of the mixture, its temperature-dependent
+  // parts converted by `to` (from a cheaper number type in which they were
+  // computed); zetat[0..2] are left unset.
   template <class To, class From, class Fraction, class Convert>
   Mixture<To, Fraction> convert(const Mixture<From, Fraction>& from, Convert&& to) const {
     Mixture<To, Fraction> mix;
     for (int i = 0; i < n_; ++i) {
       mix.x[i] = from.x[i];
-      mix.d[i] = to(from.d[i]);
+      mix.contact[i] = to(from.contact[i]);
     }
-    mix.zetat0 = from.zetat0;
-    for (int n = 1; n < 4; ++n)
-      mix.zetat[n] = to(from.zetat[n]);
+    mix.zetat[3] = to(from.zetat[3]);
     mix.mbar = from.mbar;
+    mix.chainSegments = from.chainSegments;
+    mix.hsFirst = to(from.hsFirst);
+    mix.hsSecond = to(from.hsSecond);
     for (std::size_t l = 0; l < Mixture<To, Fraction>::nl; ++l) {
       mix.a[l] = from.a[l];
       mix.b[l] = from.b[l];
@@ -109,7 +116,7 @@ class PcsaftHelmholtz {
 
  private:
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
-  // zetat[0], which does not depend on T, in zetat0 (zetat[0] is not set).
+  // zetat[0], which does not depend on T, in zetat0 of the fractions' type.
   template <class Number, class Temperature, class Fraction>
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
@@ -186,8 +193,19 @@ PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const T
   Mixture<Temperature, Fraction> mix;
   for (int i = 0; i < n_; ++i)
     mix.x[i] = x[i];
-  segmentSums<Segment>(T, x, mix.d, mix.zetat0, mix.zetat);
-  mix.mbar = mix.zetat0 * (6.0 / pi);
+  Temperature d[NC];
+  Fraction zetat0;
+  segmentSums<Segment>(T, x, d, zetat0, mix.zetat);
+  mix.zetat[0] = zetat0;
+  mix.mbar = zetat0 * (6.0 / pi);
+  mix.chainSegments = 0.0;
+  for (int i = 0; i < n_; ++i)
+    mix.chainSegments += x[i] * (m_[i] - 1.0);
+  const Segment ratio = mix.zetat[2] / mix.zetat[3];
+  mix.hsFirst = 3.0 * mix.zetat[1] * ratio / zetat0;
+  mix.hsSecond = ratio * ratio * mix.zetat[2] / zetat0;
+  for (int i = 0; i < n_; ++i)
+    mix.contact[i] = d[i] * 0.5 * ratio;
 
   // Dispersion: I_q = sum_l a_l(mbar) eta^l with
   // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l;
@@ -221,34 +239,27 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   using Number = Higher<Density, Higher<Temperature, Fraction>>;
   constexpr std::size_t nl = Mixture<Temperature, Fraction>::nl;
 
-  const Number zeta0 = rho * mix.zetat0;
-  const Number zeta1 = rho * mix.zetat[1];
-  const Number zeta2 = rho * mix.zetat[2];
   const Number eta = rho * mix.zetat[3];
   const Number e1 = 1.0 - eta;
-  const Number inv1 = 1.0 / e1;    // 1/(1-eta)
-  const Number inv2 = inv1 * inv1; // 1/(1-eta)^2
-  const Number zeta22 = zeta2 * zeta2;
+  const Number inv1 = 1.0 / e1;        // 1/(1-eta)
+  const Number ratio1 = eta * inv1;    // eta/(1-eta)
+  const Number ratio2 = ratio1 * inv1; // eta/(1-eta)^2
+  const Number logE1 = log(e1);
 
-  // Hard spheres and the chains formed from them.
-  const Number zeta2cube = zeta22 * zeta2;
-  const Number aHs = (3.0 * zeta1 * zeta2 * inv1 + zeta2cube / eta * inv2 +
-                      (zeta2cube / (eta * eta) - zeta0) * log(e1)) /
-                     zeta0;
-  Number aHc = mix.mbar * aHs;
-  // g_ii = 1/(1-eta) + r 3 zeta_2/(1-eta)^2 + r^2 2 zeta_2^2/(1-eta)^3, r = d_i/2.
-  const Number g1 = 3.0 * zeta2 * inv2;
-  const Number g2 = 2.0 * zeta22 * inv2 * inv1;
+  // Hard spheres and the chains formed from them; ln g_ii = -ln(1-eta) +
+  // ln(1 + 3z + 2z^2).
+  const Number aHs = mix.hsFirst * ratio1 + mix.hsSecond * (ratio2 + logE1) - logE1;
+  Number aHc = mix.mbar * aHs + mix.chainSegments * logE1;
   for (int i = 0; i < n_; ++i) {
-    if (m_[i] == 1.0) continue;           // a single segment forms no chain
-    const Temperature r = mix.d[i] * 0.5; // d_i d_i / (d_i + d_i)
-    const Number gii = inv1 + r * (g1 + r * g2);
-    aHc -= mix.x[i] * (m_[i] - 1.0) * log(gii);
+    if (m_[i] == 1.0) continue; // a single segment forms no chain
+    const Number z = mix.contact[i] * ratio1;
+    aHc -= mix.x[i] * (m_[i] - 1.0) * log(1.0 + z * (3.0 + 2.0 * z));
   }
 
   Number etaL[nl];
   etaL[0] = 1.0;
-  for (std::size_t l = 1; l < nl; ++l)
+  etaL[1] = eta;
+  for (std::size_t l = 2; l < nl; ++l)
     etaL[l] = etaL[l - 1] * eta;
   Number I1 = mix.a[0];
   Number I2 = mix.b[0];
@@ -257,12 +268,13 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
     I2 += mix.b[l] * etaL[l];
   }
   const Number& eta2 = etaL[2];
-  const Number u = 1.0 / (e1 * (2.0 - eta)); // 1/((1-eta)(2-eta))
-  const Number C1 = 1.0 / (1.0 + mix.mbar * (8.0 * eta - 2.0 * eta2) * inv2 * inv2 +
-                           (1.0 - mix.mbar) *
-                               (20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * u * u);
-  const Number aDisp =
-      -2.0 * pi * rho * I1 * mix.m2es3T - pi * rho * mix.mbar * C1 * I2 * mix.m2e2s3T;
+  const Number inv2 = inv1 * inv1;
+  const Number u = inv1 / (2.0 - eta); // 1/((1-eta)(2-eta))
+  const Number C1 =
+      1.0 /
+      (1.0 + mix.mbar * ((8.0 * eta - 2.0 * eta2) * (inv2 * inv2)) +
+       (1.0 - mix.mbar) * ((20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * (u * u)));
+  const Number aDisp = -pi * rho * (2.0 * I1 * mix.m2es3T + mix.mbar * (C1 * I2 * mix.m2e2s3T));
   return aHc + aDisp;
 }
 
