@@ -30,6 +30,7 @@
 #include "vurex/phases/PcsaftUniversal.h"
 
 #include "vurex/value/Dual.h"
+#include "vurex/value/Hyperdual.h"
 
 #include <cmath>
 #include <cstddef>
@@ -120,6 +121,18 @@ class PcsaftHelmholtz {
   template <class Number, class Temperature, class Fraction>
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
+  // sum_ij x_i x_j w_ij over the components. With the fractions dual numbers
+  // over plain values, the derivatives come from S = w + w^T directly
+  // (gradient sum_i (S x)_i dx_i, second derivatives adding
+  // sum_ij S_ij dx_i dx_j^T), at a fraction of the cost of the products.
+  template <class Fraction>
+  Fraction quadraticSum(const Fraction* x, const double (&w)[NC][NC]) const;
+  template <int K>
+  Vurex::Dual<double, K> quadraticSum(const Vurex::Dual<double, K>* x,
+                                      const double (&w)[NC][NC]) const;
+  template <int K>
+  Vurex::Hyperdual<double, K> quadraticSum(const Vurex::Hyperdual<double, K>* x,
+                                           const double (&w)[NC][NC]) const;
 
   bool loaded_ = false;
   int n_ = 0;
@@ -184,6 +197,59 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
     zetat[n] = zetat[n] * (pi / 6.0);
 }
 
+template <class Fraction>
+Fraction PcsaftHelmholtz::quadraticSum(const Fraction* x, const double (&w)[NC][NC]) const {
+  Fraction sum = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    Fraction row = 0.0;
+    for (int j = 0; j < n_; ++j)
+      row += x[j] * w[i][j];
+    sum += x[i] * row;
+  }
+  return sum;
+}
+
+template <int K>
+Vurex::Dual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Dual<double, K>* x,
+                                                     const double (&w)[NC][NC]) const {
+  Vurex::Dual<double, K> sum(0.0);
+  for (int i = 0; i < n_; ++i) {
+    double row = 0.0, sx = 0.0; // (w x)_i, (S x)_i
+    for (int j = 0; j < n_; ++j) {
+      row += w[i][j] * x[j].value();
+      sx += (w[i][j] + w[j][i]) * x[j].value();
+    }
+    sum.value() += x[i].value() * row;
+    for (int k = 0; k < K; ++k)
+      sum[k] += sx * x[i][k];
+  }
+  return sum;
+}
+
+template <int K>
+Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual<double, K>* x,
+                                                          const double (&w)[NC][NC]) const {
+  Vurex::Hyperdual<double, K> sum(0.0);
+  for (int i = 0; i < n_; ++i) {
+    double row = 0.0, sx = 0.0;     // (w x)_i, (S x)_i
+    double sdx[K > 0 ? K : 1] = {}; // sum_j S_ij dx_j
+    for (int j = 0; j < n_; ++j) {
+      const double s = w[i][j] + w[j][i];
+      row += w[i][j] * x[j].value();
+      sx += s * x[j].value();
+      for (int k = 0; k < K; ++k)
+        sdx[k] += s * x[j][k];
+    }
+    sum.value() += x[i].value() * row;
+    for (int k = 0; k < K; ++k) {
+      sum[k] += sx * x[i][k];
+      for (int l = k; l < K; ++l)
+        sum.hessian(k, l) += sx * x[i].hessian(k, l) + 0.5 * (x[i][k] * sdx[l] + x[i][l] * sdx[k]);
+    }
+  }
+  return sum;
+}
+
 template <class Temperature, class Fraction>
 PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const Temperature& T,
                                                                          const Fraction* x) const {
@@ -217,16 +283,8 @@ PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const T
     mix.a[l] = A[0][l] + c1 * A[1][l] + c2 * A[2][l];
     mix.b[l] = B[0][l] + c1 * B[1][l] + c2 * B[2][l];
   }
-  Fraction m2es3 = 0.0, m2e2s3 = 0.0;
-  for (int i = 0; i < n_; ++i) {
-    Fraction rowE = 0.0, rowE2 = 0.0;
-    for (int j = 0; j < n_; ++j) {
-      rowE += x[j] * mes3_[i][j];
-      rowE2 += x[j] * me2s3_[i][j];
-    }
-    m2es3 += x[i] * rowE;
-    m2e2s3 += x[i] * rowE2;
-  }
+  const Fraction m2es3 = quadraticSum(x, mes3_);
+  const Fraction m2e2s3 = quadraticSum(x, me2s3_);
   const Temperature invT = 1.0 / T;
   mix.m2es3T = m2es3 * invT;
   mix.m2e2s3T = m2e2s3 * (invT * invT);
