@@ -229,24 +229,36 @@ Vurex::Dual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Dual<double, K
 template <int K>
 Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual<double, K>* x,
                                                           const double (&w)[NC][NC]) const {
+  constexpr int k1 = K > 0 ? K : 1;
+  double sdx[NC][k1] = {}; // sum_j S_ij dx_j
+  double dx[NC][k1] = {};
+  for (int i = 0; i < n_; ++i)
+    for (int k = 0; k < K; ++k)
+      dx[i][k] = x[i][k];
+  // sum_i (S x)_i x_i carries the gradient and the fractions' own second
+  // derivatives; its value is twice the sum's.
   Vurex::Hyperdual<double, K> sum(0.0);
+  double value = 0.0;
   for (int i = 0; i < n_; ++i) {
-    double row = 0.0, sx = 0.0;     // (w x)_i, (S x)_i
-    double sdx[K > 0 ? K : 1] = {}; // sum_j S_ij dx_j
+    double row = 0.0, sx = 0.0;
     for (int j = 0; j < n_; ++j) {
       const double s = w[i][j] + w[j][i];
       row += w[i][j] * x[j].value();
       sx += s * x[j].value();
       for (int k = 0; k < K; ++k)
-        sdx[k] += s * x[j][k];
+        sdx[i][k] += s * dx[j][k];
     }
-    sum.value() += x[i].value() * row;
-    for (int k = 0; k < K; ++k) {
-      sum[k] += sx * x[i][k];
-      for (int l = k; l < K; ++l)
-        sum.hessian(k, l) += sx * x[i].hessian(k, l) + 0.5 * (x[i][k] * sdx[l] + x[i][l] * sdx[k]);
-    }
+    value += x[i].value() * row;
+    sum += sx * x[i];
   }
+  sum.value() = value;
+  for (int k = 0; k < K; ++k)
+    for (int l = k; l < K; ++l) {
+      double h = 0.0;
+      for (int i = 0; i < n_; ++i)
+        h += dx[i][k] * sdx[i][l];
+      sum.hessian(k, l) += h;
+    }
   return sum;
 }
 
