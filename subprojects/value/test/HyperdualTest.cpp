@@ -193,6 +193,49 @@ TEST(HyperdualNumber, WideningKeepsEveryEntry) {
   }
 }
 
+// A number of fewer directions multiplies as its widened form does; rows
+// put the narrow factor on either side and nest a dual number below.
+TEST(HyperdualNumber, NarrowFactorMultipliesAsItsWidenedForm) {
+  using Inner = Dual<double, 3>;
+  using Wide = Hyperdual<Inner, 3>;
+  using Narrow = Hyperdual<Inner, 2>;
+  const auto seeded = [](auto number, double a, int k) {
+    using Number = decltype(number);
+    Number x = Number::variable(Inner::variable(a, k), k);
+    return x;
+  };
+  const Wide x = seeded(Wide(), 0.8, 0), y = seeded(Wide(), 1.7, 1), z = seeded(Wide(), 0.3, 2);
+  const Narrow p = seeded(Narrow(), 0.8, 0), q = seeded(Narrow(), 1.7, 1);
+  const auto wideOf = [](const auto& u, const auto& v) { return exp(u * v) / (v + 2.0); };
+  const Narrow narrow = wideOf(p, q);        // of x and y alone
+  const Wide other = log(x + y * z) * z + y; // of all three
+  const struct {
+    const char* name;
+    Wide product, expected;
+  } rows[] = {
+      {"narrow on the right", other * narrow, other * Vurex::widen<3>(narrow)},
+      {"narrow on the left", narrow * other, other * Vurex::widen<3>(narrow)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto expectEqual = [](const Inner& a, const Inner& b) {
+      EXPECT_DOUBLE_EQ(a.value(), b.value());
+      for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(a[k], b[k]) << k;
+    };
+    expectEqual(row.product.value(), row.expected.value());
+    for (int j = 0; j < 3; ++j) {
+      expectEqual(row.product[j], row.expected[j]);
+      for (int k = j; k < 3; ++k)
+        expectEqual(row.product.hessian(j, k), row.expected.hessian(j, k));
+    }
+  }
+  // The narrow factor itself is of x and y: the widened form is what the
+  // same expression gives in three directions.
+  const Wide direct = wideOf(x, y);
+  EXPECT_DOUBLE_EQ(Vurex::widen<3>(narrow).hessian(0, 1)[1], direct.hessian(0, 1)[1]);
+}
+
 TEST(HyperdualNumber, StorageIsInlineAndTheHessianSymmetric) {
   static_assert(sizeof(Hyperdual<double, 7>) == (1 + 7 + 28) * sizeof(double));
   H3 u = H3::variable(2.0, 1);

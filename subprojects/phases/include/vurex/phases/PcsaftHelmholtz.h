@@ -41,9 +41,13 @@ namespace Phase {
 class PcsaftHelmholtz {
  public:
   static constexpr int NC = PcsaftParameters::NC;
-  // Of two dual numbers, one a level of the other or the same type, the outer one.
+  // Of two dual numbers, one a level of the other, a hyper-dual number over
+  // the same coefficients in fewer directions or the same type, the outer
+  // or wider one.
   template <class A, class B>
-  using Higher = std::conditional_t<Vurex::IsLowerDual<B, A>::value, A, B>;
+  using Higher =
+      std::conditional_t<Vurex::IsLowerDual<B, A>::value || Vurex::IsNarrowerHyperdual<B, A>::value,
+                         A, B>;
   static constexpr double pi = 3.14159265359;
 
   // Copies the process-wide parameter tables (PcsaftParameters) for their
@@ -87,30 +91,9 @@ class PcsaftHelmholtz {
   };
   template <class Temperature, class Fraction>
   Mixture<Temperature, Fraction> mixture(const Temperature& T, const Fraction* x) const;
-  // What a_res at a density reads of the mixture, its temperature-dependent
-  // parts converted by `to` (from a cheaper number type in which they were
-  // computed); zetat[0..2] are left unset.
-  template <class To, class From, class Fraction, class Convert>
-  Mixture<To, Fraction> convert(const Mixture<From, Fraction>& from, Convert&& to) const {
-    Mixture<To, Fraction> mix;
-    for (int i = 0; i < n_; ++i) {
-      mix.x[i] = from.x[i];
-      mix.contact[i] = to(from.contact[i]);
-    }
-    mix.zetat[3] = to(from.zetat[3]);
-    mix.mbar = from.mbar;
-    mix.chainSegments = from.chainSegments;
-    mix.hsFirst = to(from.hsFirst);
-    mix.hsSecond = to(from.hsSecond);
-    for (std::size_t l = 0; l < Mixture<To, Fraction>::nl; ++l) {
-      mix.a[l] = from.a[l];
-      mix.b[l] = from.b[l];
-    }
-    mix.m2es3T = to(from.m2es3T);
-    mix.m2e2s3T = to(from.m2e2s3T);
-    return mix;
-  }
-  // a_res at the number density rho of a mixture.
+  // a_res at the number density rho of a mixture. The mixture's
+  // temperature-dependent parts may be a hyper-dual number in fewer
+  // directions than rho (T alone, where rho adds the density).
   template <class Density, class Temperature, class Fraction>
   Higher<Density, Higher<Temperature, Fraction>>
   operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const;

@@ -47,6 +47,13 @@ struct IsLowerDual<U, Hyperdual<C, M>>
 template <class T, int N>
 struct IsDual<Hyperdual<T, N>> : std::true_type {};
 
+// Whether U is a hyper-dual number over the same coefficients as T in fewer
+// directions (one that multiplies T without being widened).
+template <class U, class T>
+struct IsNarrowerHyperdual : std::false_type {};
+template <class C, int M, int N>
+struct IsNarrowerHyperdual<Hyperdual<C, M>, Hyperdual<C, N>> : std::bool_constant<(M < N)> {};
+
 template <class T, int N>
 class Hyperdual : public ArithmeticFromCompound<Hyperdual<T, N>>,
                   public ComparedByValue<Hyperdual<T, N>> {
@@ -142,6 +149,38 @@ class Hyperdual : public ArithmeticFromCompound<Hyperdual<T, N>>,
       h_[m] = (h_[m] - a_ * o.h_[m] - g_[j] * o.g_[k] - g_[k] * o.g_[j]) * inv;
     }
     return *this;
+  }
+
+  // u v for v a number in the first M < N directions, as widen<N>(v) would
+  // give it: only the entries v can reach are worked, so that a quantity of
+  // fewer variables (say of T alone in a number over T and rho) need not be
+  // widened first.
+  template <int M, class = std::enable_if_t<(M < N)>>
+  Hyperdual& operator*=(const Hyperdual<T, M>& v) {
+    const T& b = v.value();
+#pragma GCC unroll 64
+    for (int m = 0; m < hessianSize; ++m) {
+      const int j = pairs_.j[m], k = pairs_.k[m]; // j <= k
+      if (k < M)
+        h_[m] = (h_[m] * b + g_[j] * v[k]) + (g_[k] * v[j] + a_ * v.hessian(j, k));
+      else if (j < M)
+        h_[m] = h_[m] * b + g_[k] * v[j];
+      else
+        h_[m] *= b;
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+      g_[k] = k < M ? g_[k] * b + a_ * v[k] : g_[k] * b;
+    a_ *= b;
+    return *this;
+  }
+  template <int M, class = std::enable_if_t<(M < N)>>
+  friend Hyperdual operator*(Hyperdual u, const Hyperdual<T, M>& v) {
+    return u *= v;
+  }
+  template <int M, class = std::enable_if_t<(M < N)>>
+  friend Hyperdual operator*(const Hyperdual<T, M>& v, Hyperdual u) {
+    return u *= v;
   }
 
   friend Hyperdual operator+(const Hyperdual& a) {
