@@ -236,6 +236,70 @@ TEST(HyperdualNumber, NarrowFactorMultipliesAsItsWidenedForm) {
   EXPECT_DOUBLE_EQ(Vurex::widen<3>(narrow).hessian(0, 1)[1], direct.hessian(0, 1)[1]);
 }
 
+// A function of one number u, formed by Series from its derivatives in u
+// alone, equals the function evaluated on u itself, at each order the
+// series covers. u is itself a function of three variables, so that its
+// gradient and second derivatives all enter.
+TEST(HyperdualSeries, FunctionOfOneNumberFromItsOwnDerivatives) {
+  const auto f = [](const auto& u) {
+    using std::exp;
+    using std::log;
+    return log(1.0 - u) * u / (2.0 - u) + exp(u * u) * 0.3;
+  };
+  const auto inner = [](const auto& x, const auto& y, const auto& z) {
+    return x * y * 0.2 + z / (1.0 + x);
+  };
+  const auto expectClose = [](double a, double b, const char* what) {
+    EXPECT_NEAR(a, b, 1e-13 * (1.0 + std::fabs(b))) << what;
+  };
+  const auto viaSeries = [&](const auto& u) {
+    const Vurex::Series<std::decay_t<decltype(u)>> series(u);
+    return series(f(series.variable()));
+  };
+
+  { // order 0
+    const double u = inner(x0, y0, z0);
+    expectClose(viaSeries(u), f(u), "plain");
+  }
+  { // order 1
+    using D = Dual<double, 3>;
+    const D u = inner(D::variable(x0, 0), D::variable(y0, 1), D::variable(z0, 2));
+    const D a = viaSeries(u), b = f(u);
+    expectClose(a.value(), b.value(), "value");
+    for (int k = 0; k < 3; ++k)
+      expectClose(a[k], b[k], "gradient");
+  }
+  { // order 2
+    const H3 u = inner(H3::variable(x0, 0), H3::variable(y0, 1), H3::variable(z0, 2));
+    const H3 a = viaSeries(u), b = f(u);
+    expectClose(a.value(), b.value(), "value");
+    for (int j = 0; j < 3; ++j) {
+      expectClose(a[j], b[j], "gradient");
+      for (int k = j; k < 3; ++k)
+        expectClose(a.hessian(j, k), b.hessian(j, k), "hessian");
+    }
+  }
+  { // order 3: x and y at the hyper-dual level over a dual number in all three
+    using Inner = Dual<double, 3>;
+    T3 x(Inner::variable(x0, 0)), y(Inner::variable(y0, 1));
+    x[0] = Inner(1.0);
+    y[1] = Inner(1.0);
+    const T3 u = inner(x, y, T3(Inner::variable(z0, 2)));
+    const T3 a = viaSeries(u), b = f(u);
+    const auto same = [&](const Inner& p, const Inner& q) {
+      expectClose(p.value(), q.value(), "level value");
+      for (int i = 0; i < 3; ++i)
+        expectClose(p[i], q[i], "level gradient");
+    };
+    same(a.value(), b.value());
+    for (int j = 0; j < 2; ++j) {
+      same(a[j], b[j]);
+      for (int k = j; k < 2; ++k)
+        same(a.hessian(j, k), b.hessian(j, k));
+    }
+  }
+}
+
 TEST(HyperdualNumber, StorageIsInlineAndTheHessianSymmetric) {
   static_assert(sizeof(Hyperdual<double, 7>) == (1 + 7 + 28) * sizeof(double));
   H3 u = H3::variable(2.0, 1);

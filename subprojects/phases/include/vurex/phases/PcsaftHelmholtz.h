@@ -75,7 +75,6 @@ class PcsaftHelmholtz {
   template <class Temperature, class Fraction>
   struct Mixture {
     using Segment = Higher<Temperature, Fraction>;
-    static constexpr std::size_t nl = PcsaftUniversal::nl;
     Fraction x[NC];
     Segment zetat[4]; // (pi/6) sum_i x_i m_i d_i^n, n = 0..3
     Fraction mbar;
@@ -83,10 +82,12 @@ class PcsaftHelmholtz {
     // With zeta_n = rho zetat[n], a_hs = hsFirst eta/(1-eta) + hsSecond
     // eta/(1-eta)^2 + (hsSecond - 1) ln(1-eta), and g_ii = (1 + z)(1 + 2z)/(1-eta)
     // with z = contact[i] eta/(1-eta): what of a_hc depends on T and x alone.
-    Segment hsFirst;         // 3 zetat1 zetat2 / (zetat0 zetat3)
-    Segment hsSecond;        // zetat2^3 / (zetat0 zetat3^2)
-    Segment contact[NC];     // (d_i / 2) zetat2 / zetat3
-    Fraction a[nl], b[nl];   // a_l(mbar), b_l(mbar)
+    Segment hsFirst;     // 3 zetat1 zetat2 / (zetat0 zetat3)
+    Segment hsSecond;    // zetat2^3 / (zetat0 zetat3^2)
+    Segment contact[NC]; // (d_i / 2) zetat2 / zetat3
+    // a_l(mbar) = a_0l + weight1 a_1l + weight2 a_2l, b_l alike.
+    Fraction weight1;        // 1 - 1/mbar
+    Fraction weight2;        // (1 - 1/mbar)(1 - 2/mbar)
     Segment m2es3T, m2e2s3T; // m2es3 / T, m2e2s3 / T^2
   };
   template <class Temperature, class Fraction>
@@ -249,8 +250,6 @@ template <class Temperature, class Fraction>
 PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const Temperature& T,
                                                                          const Fraction* x) const {
   using Segment = Higher<Temperature, Fraction>;
-  const auto& A = PcsaftUniversal::a;
-  const auto& B = PcsaftUniversal::b;
   Mixture<Temperature, Fraction> mix;
   for (int i = 0; i < n_; ++i)
     mix.x[i] = x[i];
@@ -268,16 +267,8 @@ PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const T
   for (int i = 0; i < n_; ++i)
     mix.contact[i] = d[i] * 0.5 * ratio;
 
-  // Dispersion: I_q = sum_l a_l(mbar) eta^l with
-  // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l;
-  // the coefficients depend on the fractions alone, so they are formed at
-  // the fractions' level and only the powers of eta carry everything.
-  const Fraction c1 = 1.0 - 1.0 / mix.mbar;
-  const Fraction c2 = c1 * (1.0 - 2.0 / mix.mbar);
-  for (std::size_t l = 0; l < Mixture<Temperature, Fraction>::nl; ++l) {
-    mix.a[l] = A[0][l] + c1 * A[1][l] + c2 * A[2][l];
-    mix.b[l] = B[0][l] + c1 * B[1][l] + c2 * B[2][l];
-  }
+  mix.weight1 = 1.0 - 1.0 / mix.mbar;
+  mix.weight2 = mix.weight1 * (1.0 - 2.0 / mix.mbar);
   const Fraction m2es3 = quadraticSum(x, mes3_);
   const Fraction m2e2s3 = quadraticSum(x, me2s3_);
   const Temperature invT = 1.0 / T;
@@ -290,43 +281,55 @@ template <class Density, class Temperature, class Fraction>
 PcsaftHelmholtz::Higher<Density, PcsaftHelmholtz::Higher<Temperature, Fraction>>
 PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const {
   using Number = Higher<Density, Higher<Temperature, Fraction>>;
-  constexpr std::size_t nl = Mixture<Temperature, Fraction>::nl;
+  using std::log;
+  const auto& A = PcsaftUniversal::a;
+  const auto& B = PcsaftUniversal::b;
 
+  // What depends on eta alone is formed on a number in eta alone and then
+  // carried over to the number type by its derivatives in eta (Series).
   const Number eta = rho * mix.zetat[3];
-  const Number e1 = 1.0 - eta;
-  const Number inv1 = 1.0 / e1;        // 1/(1-eta)
-  const Number ratio1 = eta * inv1;    // eta/(1-eta)
-  const Number ratio2 = ratio1 * inv1; // eta/(1-eta)^2
-  const Number logE1 = log(e1);
+  const Vurex::Series<Number> series(eta);
+  using Jet = typename Vurex::Series<Number>::Jet;
+  const Jet e = series.variable();
+  const Jet inv1 = 1.0 / (1.0 - e);
+  const Jet ratio1 = e * inv1;      // eta/(1-eta)
+  const Jet ratio2 = ratio1 * inv1; // eta/(1-eta)^2
+  const Jet logE1 = log(1.0 - e);
+  const Jet inv2 = inv1 * inv1;
+  const Jet u = inv1 / (2.0 - e); // 1/((1-eta)(2-eta))
+  Jet eL[PcsaftUniversal::nl];    // eta^l
+  eL[0] = 1.0;
+  for (int l = 1; l < PcsaftUniversal::nl; ++l)
+    eL[l] = eL[l - 1] * e;
+  // C1 = 1 / (1 + mbar chainC1 + (1 - mbar) atomC1).
+  const Jet chainC1 = (8.0 * e - 2.0 * eL[2]) * (inv2 * inv2);
+  const Jet atomC1 = (20.0 * e - 27.0 * eL[2] + 12.0 * eL[3] - 2.0 * eL[4]) * (u * u);
+  // I_1 = sum_q weight_q sum_l a_ql eta^l (weight_0 = 1), I_2 alike.
+  Jet sumA[PcsaftUniversal::nq], sumB[PcsaftUniversal::nq];
+  for (int q = 0; q < PcsaftUniversal::nq; ++q) {
+    sumA[q] = A[q][0];
+    sumB[q] = B[q][0];
+    for (int l = 1; l < PcsaftUniversal::nl; ++l) {
+      sumA[q] += A[q][l] * eL[l];
+      sumB[q] += B[q][l] * eL[l];
+    }
+  }
 
   // Hard spheres and the chains formed from them; ln g_ii = -ln(1-eta) +
   // ln(1 + 3z + 2z^2).
-  const Number aHs = mix.hsFirst * ratio1 + mix.hsSecond * (ratio2 + logE1) - logE1;
-  Number aHc = mix.mbar * aHs + mix.chainSegments * logE1;
+  const Number ratio = series(ratio1);
+  const Number logarithm = series(logE1);
+  const Number aHs = mix.hsFirst * ratio + mix.hsSecond * series(ratio2 + logE1) - logarithm;
+  Number aHc = mix.mbar * aHs + mix.chainSegments * logarithm;
   for (int i = 0; i < n_; ++i) {
     if (m_[i] == 1.0) continue; // a single segment forms no chain
-    const Number z = mix.contact[i] * ratio1;
+    const Number z = mix.contact[i] * ratio;
     aHc -= mix.x[i] * (m_[i] - 1.0) * log(1.0 + z * (3.0 + 2.0 * z));
   }
 
-  Number etaL[nl];
-  etaL[0] = 1.0;
-  etaL[1] = eta;
-  for (std::size_t l = 2; l < nl; ++l)
-    etaL[l] = etaL[l - 1] * eta;
-  Number I1 = mix.a[0];
-  Number I2 = mix.b[0];
-  for (std::size_t l = 1; l < nl; ++l) {
-    I1 += mix.a[l] * etaL[l];
-    I2 += mix.b[l] * etaL[l];
-  }
-  const Number& eta2 = etaL[2];
-  const Number inv2 = inv1 * inv1;
-  const Number u = inv1 / (2.0 - eta); // 1/((1-eta)(2-eta))
-  const Number C1 =
-      1.0 /
-      (1.0 + mix.mbar * ((8.0 * eta - 2.0 * eta2) * (inv2 * inv2)) +
-       (1.0 - mix.mbar) * ((20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * (u * u)));
+  const Number I1 = series(sumA[0]) + mix.weight1 * series(sumA[1]) + mix.weight2 * series(sumA[2]);
+  const Number I2 = series(sumB[0]) + mix.weight1 * series(sumB[1]) + mix.weight2 * series(sumB[2]);
+  const Number C1 = 1.0 / (1.0 + mix.mbar * series(chainC1) + (1.0 - mix.mbar) * series(atomC1));
   const Number aDisp = -pi * rho * (2.0 * I1 * mix.m2es3T + mix.mbar * (C1 * I2 * mix.m2e2s3T));
   return aHc + aDisp;
 }

@@ -308,4 +308,88 @@ Hyperdual<T, N> widen(const Hyperdual<T, M>& u) {
   return r;
 }
 
+// --- functions of one number from its own derivatives ---------------------------------
+
+// The order of derivatives a number carries: 0 for plain numbers, 1 per Dual
+// level, 2 per Hyperdual level.
+template <class T>
+struct DerivativeOrder : std::integral_constant<int, 0> {};
+template <class T, int N>
+struct DerivativeOrder<Dual<T, N>> : std::integral_constant<int, 1 + DerivativeOrder<T>::value> {};
+template <class T, int N>
+struct DerivativeOrder<Hyperdual<T, N>>
+    : std::integral_constant<int, 2 + DerivativeOrder<T>::value> {};
+
+// Series<Number>: smooth functions of one number u, formed from their
+// derivatives in u alone.
+//
+// With u0 the plain value of u, the part u - u0 is nilpotent: its powers
+// beyond the order the number carries vanish. So for any smooth f, exactly,
+//   f(u) = sum_{k <= order} f^(k)(u0) (u - u0)^k / k!,
+// and f^(k)(u0) come from evaluating f once on Jet, a number in one variable
+// carrying `order` derivatives (seeded by variable()). The powers of u - u0
+// are formed once; each function of u then costs `order` scaled sums of
+// Number instead of its own arithmetic on Number. Orders up to 3.
+template <class Number>
+class Series {
+ public:
+  static constexpr int order = DerivativeOrder<Number>::value;
+  static_assert(order <= 3, "a series of at most third order");
+  using Jet =
+      std::conditional_t<order == 0, double,
+                         std::conditional_t<order == 1, Dual<double, 1>,
+                                            std::conditional_t<order == 2, Hyperdual<double, 1>,
+                                                               Hyperdual<Dual<double, 1>, 1>>>>;
+
+  explicit Series(const Number& u) : u0_(valueOf(u)) {
+    if constexpr (order > 0) {
+      const Number delta = u - u0_;
+      powers_[0] = delta;
+      for (int k = 1; k < order; ++k)
+        powers_[k] = powers_[k - 1] * delta * (1.0 / (k + 1));
+    }
+  }
+
+  // u0 as the variable of the jet.
+  Jet variable() const {
+    if constexpr (order == 0)
+      return u0_;
+    else if constexpr (order <= 2)
+      return Jet::variable(u0_, 0);
+    else
+      return Jet::variable(Dual<double, 1>::variable(u0_, 0), 0);
+  }
+
+  // f(u) from f evaluated at variable().
+  Number operator()(const Jet& f) const {
+    if constexpr (order == 0) {
+      return Number(f);
+    } else {
+      double c[order + 1]; // f^(k)(u0)
+      if constexpr (order == 1) {
+        c[0] = f.value();
+        c[1] = f[0];
+      } else if constexpr (order == 2) {
+        c[0] = f.value();
+        c[1] = f[0];
+        c[2] = f.hessian(0, 0);
+      } else {
+        c[0] = f.value().value();
+        c[1] = f[0].value();
+        c[2] = f.hessian(0, 0).value();
+        c[3] = f.hessian(0, 0)[0];
+      }
+      Number r = powers_[0] * c[1];
+      for (int k = 1; k < order; ++k)
+        r += powers_[k] * c[k + 1];
+      r += c[0];
+      return r;
+    }
+  }
+
+ private:
+  double u0_;
+  Number powers_[order > 0 ? order : 1]; // (u - u0)^k / k!, k = 1..order
+};
+
 } // namespace Vurex
