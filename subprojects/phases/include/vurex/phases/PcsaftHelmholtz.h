@@ -32,6 +32,7 @@
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -327,9 +328,25 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
     aHc -= mix.x[i] * (m_[i] - 1.0) * log(1.0 + z * (3.0 + 2.0 * z));
   }
 
-  const Number I1 = series(sumA[0]) + mix.weight1 * series(sumA[1]) + mix.weight2 * series(sumA[2]);
-  const Number I2 = series(sumB[0]) + mix.weight1 * series(sumB[1]) + mix.weight2 * series(sumB[2]);
-  const Number C1 = 1.0 / (1.0 + mix.mbar * series(chainC1) + (1.0 - mix.mbar) * series(atomC1));
+  // I_1, I_2 and the denominator of C1 carried over at once, their
+  // derivatives in eta weighted by the fractions' coefficients.
+  using Coefficients = std::array<Fraction, Vurex::Series<Number>::order + 1>;
+  Coefficients cI1, cI2, cC1;
+  const auto dA0 = series.derivatives(sumA[0]), dA1 = series.derivatives(sumA[1]),
+             dA2 = series.derivatives(sumA[2]);
+  const auto dB0 = series.derivatives(sumB[0]), dB1 = series.derivatives(sumB[1]),
+             dB2 = series.derivatives(sumB[2]);
+  const auto dChain = series.derivatives(chainC1), dAtom = series.derivatives(atomC1);
+  const Fraction atomWeight = 1.0 - mix.mbar;
+  for (std::size_t k = 0; k < cI1.size(); ++k) {
+    cI1[k] = dA0[k] + mix.weight1 * dA1[k] + mix.weight2 * dA2[k];
+    cI2[k] = dB0[k] + mix.weight1 * dB1[k] + mix.weight2 * dB2[k];
+    cC1[k] = mix.mbar * dChain[k] + atomWeight * dAtom[k];
+  }
+  cC1[0] += 1.0;
+  const Number I1 = series.fromDerivatives(cI1);
+  const Number I2 = series.fromDerivatives(cI2);
+  const Number C1 = 1.0 / series.fromDerivatives(cC1);
   const Number aDisp = -pi * rho * (2.0 * I1 * mix.m2es3T + mix.mbar * (C1 * I2 * mix.m2e2s3T));
   return aHc + aDisp;
 }

@@ -360,32 +360,46 @@ class Series {
       return Jet::variable(Dual<double, 1>::variable(u0_, 0), 0);
   }
 
-  // f(u) from f evaluated at variable().
-  Number operator()(const Jet& f) const {
+  // f^(k)(u0), k = 0..order, from f evaluated at variable().
+  std::array<double, order + 1> derivatives(const Jet& f) const {
+    std::array<double, order + 1> c{};
     if constexpr (order == 0) {
-      return Number(f);
+      c[0] = f;
+    } else if constexpr (order == 1) {
+      c[0] = f.value();
+      c[1] = f[0];
+    } else if constexpr (order == 2) {
+      c[0] = f.value();
+      c[1] = f[0];
+      c[2] = f.hessian(0, 0);
     } else {
-      double c[order + 1]; // f^(k)(u0)
-      if constexpr (order == 1) {
-        c[0] = f.value();
-        c[1] = f[0];
-      } else if constexpr (order == 2) {
-        c[0] = f.value();
-        c[1] = f[0];
-        c[2] = f.hessian(0, 0);
-      } else {
-        c[0] = f.value().value();
-        c[1] = f[0].value();
-        c[2] = f.hessian(0, 0).value();
-        c[3] = f.hessian(0, 0)[0];
-      }
+      c[0] = f.value().value();
+      c[1] = f[0].value();
+      c[2] = f.hessian(0, 0).value();
+      c[3] = f.hessian(0, 0)[0];
+    }
+    return c;
+  }
+
+  // sum_k c[k] (u - u0)^k / k!: f(u) from its derivatives c[k] = f^(k)(u0).
+  // C is double or a number that multiplies Number as a coefficient (a
+  // level below it), so that a combination of functions of u with such
+  // coefficients is carried over at once.
+  template <class C>
+  Number fromDerivatives(const std::array<C, order + 1>& c) const {
+    if constexpr (order == 0) {
+      return Number(c[0]);
+    } else {
       Number r = powers_[0] * c[1];
       for (int k = 1; k < order; ++k)
-        r += powers_[k] * c[k + 1];
+        r += powers_[k] * c[static_cast<std::size_t>(k + 1)];
       r += c[0];
       return r;
     }
   }
+
+  // f(u) from f evaluated at variable().
+  Number operator()(const Jet& f) const { return fromDerivatives(derivatives(f)); }
 
  private:
   double u0_;
