@@ -215,33 +215,40 @@ template <int K>
 Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual<double, K>* x,
                                                           const double (&w)[NC][NC]) const {
   constexpr int k1 = K > 0 ? K : 1;
-  double sdx[NC][k1] = {}; // sum_j S_ij dx_j
-  double dx[NC][k1] = {};
-  for (int i = 0; i < n_; ++i)
+  double xv[NC], sx[NC];          // x_i, (S x)_i
+  double dx[k1][NC], sdx[k1][NC]; // dx_i / dk, sum_j S_ij dx_j / dk
+  double value = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    xv[i] = x[i].value();
     for (int k = 0; k < K; ++k)
-      dx[i][k] = x[i][k];
+      dx[k][i] = x[i][k];
+  }
+  for (int i = 0; i < n_; ++i) {
+    double row = 0.0, s = 0.0;
+    for (int j = 0; j < n_; ++j) {
+      row += w[i][j] * xv[j];
+      s += (w[i][j] + w[j][i]) * xv[j];
+    }
+    value += xv[i] * row;
+    sx[i] = s;
+    for (int k = 0; k < K; ++k) {
+      double t = 0.0;
+      for (int j = 0; j < n_; ++j)
+        t += (w[i][j] + w[j][i]) * dx[k][j];
+      sdx[k][i] = t;
+    }
+  }
   // sum_i (S x)_i x_i carries the gradient and the fractions' own second
   // derivatives; its value is twice the sum's.
   Vurex::Hyperdual<double, K> sum(0.0);
-  double value = 0.0;
-  for (int i = 0; i < n_; ++i) {
-    double row = 0.0, sx = 0.0;
-    for (int j = 0; j < n_; ++j) {
-      const double s = w[i][j] + w[j][i];
-      row += w[i][j] * x[j].value();
-      sx += s * x[j].value();
-      for (int k = 0; k < K; ++k)
-        sdx[i][k] += s * dx[j][k];
-    }
-    value += x[i].value() * row;
-    sum += sx * x[i];
-  }
+  for (int i = 0; i < n_; ++i)
+    sum += sx[i] * x[i];
   sum.value() = value;
   for (int k = 0; k < K; ++k)
     for (int l = k; l < K; ++l) {
       double h = 0.0;
       for (int i = 0; i < n_; ++i)
-        h += dx[i][k] * sdx[i][l];
+        h += dx[k][i] * sdx[l][i];
       sum.hessian(k, l) += h;
     }
   return sum;
