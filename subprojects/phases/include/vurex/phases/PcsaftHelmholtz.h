@@ -24,6 +24,14 @@
 // with eps_ij = (1 - k_ij) sqrt(eps_i eps_j), sigma_ij = (sigma_i + sigma_j)/2.
 // pi is 3.14159265359, the value the model was fitted and tested with.
 //
+// Arrangement for cost (the numbers are the same): what depends on T and x
+// alone is formed once per mixture (Mixture), including the hard-sphere and
+// contact coefficients of a_hs and g_ii in zetat_n = zeta_n / rho; what
+// depends on eta alone (its ratios, ln(1-eta), the polynomials of I1, I2 and
+// C1) is formed on a number in eta alone and carried over to the full number
+// by its derivatives in eta (Vurex::Series), so that a density evaluation
+// spends its full-width products only where T, rho and x meet.
+//
 // Nothing is checked: zero parameters, eta = 0 or eta >= 1 give not-a-number.
 
 #include "vurex/phases/PcsaftParameters.h"
