@@ -26,7 +26,7 @@
 //
 // Arrangement for cost (the numbers are the same): what depends on T and x
 // alone is formed once per mixture (Mixture), including the hard-sphere and
-// contact coefficients of a_hs and g_ii in zetat_n = zeta_n / rho; what
+// contact coefficient of a_hs and g_ii in zetat_n = zeta_n / rho; what
 // depends on eta alone (its ratios, ln(1-eta), the polynomials of I1, I2 and
 // C1) is formed on a number in eta alone and carried over to the full number
 // by its derivatives in eta (Vurex::Series), so that a density evaluation
@@ -90,10 +90,12 @@ class PcsaftHelmholtz {
     Fraction chainSegments; // sum_i x_i (m_i - 1)
     // With zeta_n = rho zetat[n], a_hs = hsFirst eta/(1-eta) + hsSecond
     // eta/(1-eta)^2 + (hsSecond - 1) ln(1-eta), and g_ii = (1 + z)(1 + 2z)/(1-eta)
-    // with z = contact[i] eta/(1-eta): what of a_hc depends on T and x alone.
-    Segment hsFirst;     // 3 zetat1 zetat2 / (zetat0 zetat3)
-    Segment hsSecond;    // zetat2^3 / (zetat0 zetat3^2)
-    Segment contact[NC]; // (d_i / 2) zetat2 / zetat3
+    // with z = radius[i] contact eta/(1-eta): what of a_hc depends on T and x
+    // alone.
+    Segment hsFirst;        // 3 zetat1 zetat2 / (zetat0 zetat3)
+    Segment hsSecond;       // zetat2^3 / (zetat0 zetat3^2)
+    Segment contact;        // zetat2 / zetat3
+    Temperature radius[NC]; // d_i / 2
     // a_l(mbar) = a_0l + weight1 a_1l + weight2 a_2l, b_l alike.
     Fraction weight1;        // 1 - 1/mbar
     Fraction weight2;        // (1 - 1/mbar)(1 - 2/mbar)
@@ -280,8 +282,9 @@ PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const T
   const Segment ratio = mix.zetat[2] / mix.zetat[3];
   mix.hsFirst = 3.0 * mix.zetat[1] * ratio / zetat0;
   mix.hsSecond = ratio * ratio * mix.zetat[2] / zetat0;
+  mix.contact = ratio;
   for (int i = 0; i < n_; ++i)
-    mix.contact[i] = d[i] * 0.5 * ratio;
+    mix.radius[i] = d[i] * 0.5;
 
   mix.weight1 = 1.0 - 1.0 / mix.mbar;
   mix.weight2 = mix.weight1 * (1.0 - 2.0 / mix.mbar);
@@ -337,9 +340,10 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   const Number logarithm = series(logE1);
   const Number aHs = mix.hsFirst * ratio + mix.hsSecond * series(ratio2 + logE1) - logarithm;
   Number aHc = mix.mbar * aHs + mix.chainSegments * logarithm;
+  const Number contact = mix.contact * ratio;
   for (int i = 0; i < n_; ++i) {
     if (m_[i] == 1.0) continue; // a single segment forms no chain
-    const Number z = mix.contact[i] * ratio;
+    const Number z = mix.radius[i] * contact;
     aHc -= mix.x[i] * (m_[i] - 1.0) * log(1.0 + z * (3.0 + 2.0 * z));
   }
 
