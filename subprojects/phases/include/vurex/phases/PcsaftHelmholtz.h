@@ -116,18 +116,21 @@ class PcsaftHelmholtz {
   template <class Number, class Temperature, class Fraction>
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
-  // sum_ij x_i x_j w_ij over the components. With the fractions dual numbers
-  // over plain values, the derivatives come from S = w + w^T directly
-  // (gradient sum_i (S x)_i dx_i, second derivatives adding
-  // sum_ij S_ij dx_i dx_j^T), at a fraction of the cost of the products.
+  // sum_ij x_i x_j w_ij over the components, S = w + w^T. With the fractions
+  // dual numbers over plain values, the sum is (1/2) x^T S x and its
+  // derivatives come from S directly (gradient sum_i (S x)_i dx_i, second
+  // derivatives adding sum_ij S_ij dx_i dx_j^T), at a fraction of the cost
+  // of the products.
   template <class Fraction>
-  Fraction quadraticSum(const Fraction* x, const double (&w)[NC][NC]) const;
+  Fraction quadraticSum(const Fraction* x, const double (&w)[NC][NC],
+                        const double (&S)[NC][NC]) const;
   template <int K>
-  Vurex::Dual<double, K> quadraticSum(const Vurex::Dual<double, K>* x,
-                                      const double (&w)[NC][NC]) const;
+  Vurex::Dual<double, K> quadraticSum(const Vurex::Dual<double, K>* x, const double (&w)[NC][NC],
+                                      const double (&S)[NC][NC]) const;
   template <int K>
   Vurex::Hyperdual<double, K> quadraticSum(const Vurex::Hyperdual<double, K>* x,
-                                           const double (&w)[NC][NC]) const;
+                                           const double (&w)[NC][NC],
+                                           const double (&S)[NC][NC]) const;
 
   bool loaded_ = false;
   int n_ = 0;
@@ -139,6 +142,8 @@ class PcsaftHelmholtz {
   // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2 sigma_ij^3 [K2 A^3].
   double mes3_[NC][NC] = {};
   double me2s3_[NC][NC] = {};
+  double mes3Pair_[NC][NC] = {}; // mes3_ + its transpose
+  double me2s3Pair_[NC][NC] = {};
 };
 
 inline bool PcsaftHelmholtz::load() {
@@ -165,6 +170,11 @@ inline bool PcsaftHelmholtz::load() {
       epsij_[i][j] = e;
       mes3_[i][j] = m_[i] * m_[j] * e * s * s * s;
       me2s3_[i][j] = m_[i] * m_[j] * e * e * s * s * s;
+    }
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j) {
+      mes3Pair_[i][j] = mes3_[i][j] + mes3_[j][i];
+      me2s3Pair_[i][j] = me2s3_[i][j] + me2s3_[j][i];
     }
   return true;
 }
@@ -193,7 +203,8 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
 }
 
 template <class Fraction>
-Fraction PcsaftHelmholtz::quadraticSum(const Fraction* x, const double (&w)[NC][NC]) const {
+Fraction PcsaftHelmholtz::quadraticSum(const Fraction* x, const double (&w)[NC][NC],
+                                       const double (&)[NC][NC]) const {
   Fraction sum = 0.0;
   for (int i = 0; i < n_; ++i) {
     Fraction row = 0.0;
@@ -206,15 +217,14 @@ Fraction PcsaftHelmholtz::quadraticSum(const Fraction* x, const double (&w)[NC][
 
 template <int K>
 Vurex::Dual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Dual<double, K>* x,
-                                                     const double (&w)[NC][NC]) const {
+                                                     const double (&)[NC][NC],
+                                                     const double (&S)[NC][NC]) const {
   Vurex::Dual<double, K> sum(0.0);
   for (int i = 0; i < n_; ++i) {
-    double row = 0.0, sx = 0.0; // (w x)_i, (S x)_i
-    for (int j = 0; j < n_; ++j) {
-      row += w[i][j] * x[j].value();
-      sx += (w[i][j] + w[j][i]) * x[j].value();
-    }
-    sum.value() += x[i].value() * row;
+    double sx = 0.0; // (S x)_i
+    for (int j = 0; j < n_; ++j)
+      sx += S[i][j] * x[j].value();
+    sum.value() += 0.5 * x[i].value() * sx;
     for (int k = 0; k < K; ++k)
       sum[k] += sx * x[i][k];
   }
@@ -223,7 +233,8 @@ Vurex::Dual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Dual<double, K
 
 template <int K>
 Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual<double, K>* x,
-                                                          const double (&w)[NC][NC]) const {
+                                                          const double (&)[NC][NC],
+                                                          const double (&S)[NC][NC]) const {
   constexpr int k1 = K > 0 ? K : 1;
   double xv[NC], sx[NC];          // x_i, (S x)_i
   double dx[k1][NC], sdx[k1][NC]; // dx_i / dk, sum_j S_ij dx_j / dk
@@ -234,17 +245,15 @@ Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual
       dx[k][i] = x[i][k];
   }
   for (int i = 0; i < n_; ++i) {
-    double row = 0.0, s = 0.0;
-    for (int j = 0; j < n_; ++j) {
-      row += w[i][j] * xv[j];
-      s += (w[i][j] + w[j][i]) * xv[j];
-    }
-    value += xv[i] * row;
+    double s = 0.0;
+    for (int j = 0; j < n_; ++j)
+      s += S[i][j] * xv[j];
+    value += 0.5 * xv[i] * s;
     sx[i] = s;
     for (int k = 0; k < K; ++k) {
       double t = 0.0;
       for (int j = 0; j < n_; ++j)
-        t += (w[i][j] + w[j][i]) * dx[k][j];
+        t += S[i][j] * dx[k][j];
       sdx[k][i] = t;
     }
   }
@@ -288,8 +297,8 @@ PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const T
 
   mix.weight1 = 1.0 - 1.0 / mix.mbar;
   mix.weight2 = mix.weight1 * (1.0 - 2.0 / mix.mbar);
-  const Fraction m2es3 = quadraticSum(x, mes3_);
-  const Fraction m2e2s3 = quadraticSum(x, me2s3_);
+  const Fraction m2es3 = quadraticSum(x, mes3_, mes3Pair_);
+  const Fraction m2e2s3 = quadraticSum(x, me2s3_, me2s3Pair_);
   const Temperature invT = 1.0 / T;
   mix.m2es3T = m2es3 * invT;
   mix.m2e2s3T = m2e2s3 * (invT * invT);
