@@ -27,6 +27,9 @@
 //
 // Storage is inline (std::array), whatever N; conventions (comparisons by
 // value, the chain rule as is at the edge of a domain) are those of Dual.
+//
+// Below the class: Series, which carries a function of one number over from
+// its derivatives in that number alone.
 
 #include "vurex/value/Dual.h"
 
@@ -382,9 +385,8 @@ class Series {
   }
 
   // sum_k c[k] (u - u0)^k / k!: f(u) from its derivatives c[k] = f^(k)(u0).
-  // C is double or a number that multiplies Number as a coefficient (a
-  // level below it), so that a combination of functions of u with such
-  // coefficients is carried over at once.
+  // C is double, Number or a level below Number, so that a combination of
+  // functions of u with such coefficients is carried over at once.
   template <class C>
   Number fromDerivatives(const std::array<C, order + 1>& c) const {
     if constexpr (order == 0) {
