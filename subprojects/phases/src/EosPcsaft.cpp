@@ -113,12 +113,9 @@ template <int N>
 void EosPcsaft::evaluateEnergy(double T, double rho) {
   using Inner = Vurex::Dual<double, N>;
   using Number = Vurex::Hyperdual<Inner, 2>;
-  using Thermal = Vurex::Hyperdual<Inner, 1>;
-  const auto mix = energy_.convert<Number>(thermalMixture<N>(T),
-                                           [](const Thermal& t) { return Vurex::widen<2>(t); });
   Number rhoN(variableOrConstant<N>(rho, directionRho));
   rhoN[1] = Inner(1.0);
-  const Number a = energy_(rhoN, mix);
+  const Number a = energy_(rhoN, thermalMixture<N>(T));
   const auto widen = [](const Inner& y) {
     Gradient g(y.value());
     for (int k = 0; k < N; ++k)
