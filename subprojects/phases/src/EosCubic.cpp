@@ -37,6 +37,19 @@ Dual<double, K> variable(double a, int j) {
   return x;
 }
 
+// Whether a and b have the same value and the same derivatives along the
+// directions in force, of which there are `directions`.
+bool sameScalar(const GenericActive<double>& a, const GenericActive<double>& b, int directions) {
+  if (!(a.value() == b.value())) return false;
+  if (directions > GenericActive<double>::denseSize)
+    return a.sparseDerivatives() == b.sparseDerivatives();
+  const double* da = a.denseDerivatives();
+  const double* db = b.denseDerivatives();
+  for (int k = 0; k < directions; ++k)
+    if (!(da[k] == db[k])) return false;
+  return true;
+}
+
 // Stores value and gradient of r.
 template <int K, class Partials>
 void store(const Dual<double, K>& r, Partials& p) {
@@ -95,8 +108,9 @@ void Interface::precompute(const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::EosCubic::Interface::precompute";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
-    const double R = constants_.R;
     const bool constantsChanged = revisionOfPure_ != components.revision();
+    if (!constantsChanged && samePrecomputeInputs(T, x)) return;
+    const double R = constants_.R;
     if (constantsChanged) {
       for (int i = 0; i < NCOMPONENTS; ++i) {
         const ComponentGeneric& c = *components[i];
@@ -143,9 +157,30 @@ void Interface::precompute(const Value& T, const Vector& x) {
     }
     B_ = Value(sumScalars_[1], B_.units());
     T_ = T;
+    keepPrecomputeInputs(x);
     for (State& state : states_)
       state.filled = false;
   });
+}
+
+// The phase prepares a state and then asks for its pressure, which
+// prepares it again: the second time nothing has changed.
+bool Interface::samePrecomputeInputs(const Value& T, const Vector& x) const {
+  const int directions = getNumdir();
+  if (!precomputed_ || directionsOfPrecompute_ != directions ||
+      !sameScalar(T.scalar(), T_.scalar(), directions) || !(T.units() == T_.units()))
+    return false;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    if (!sameScalar(x[at(i)].scalar(), xOfPrecompute_[at(i)], directions)) return false;
+  return true;
+}
+
+void Interface::keepPrecomputeInputs(const Vector& x) {
+  xOfPrecompute_.resize(at(NCOMPONENTS));
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    xOfPrecompute_[at(i)] = x[at(i)].scalar();
+  directionsOfPrecompute_ = getNumdir();
+  precomputed_ = true;
 }
 
 // ---- evaluations -----------------------------------------------------------------

@@ -173,6 +173,13 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   std::vector<std::array<double, 4>> sumsPerAmount_;
   std::vector<int> inUseOfSumsPerAmount_; // the components in use they were formed for
   Vurex::Value T_;                        // of the last precompute
+  // The inputs of the last precompute, which a repeated one with the same
+  // values and derivatives leaves in force.
+  bool precomputed_ = false;
+  int directionsOfPrecompute_ = 0;
+  std::vector<GenericActive<double>> xOfPrecompute_;
+  bool samePrecomputeInputs(const Vurex::Value& T, const Vector& x) const;
+  void keepPrecomputeInputs(const Vector& x);
   std::array<State, 2> states_;
   int lastState_ = 0;
   Partials mixtureRatio_; // A / B of the last Tcm
