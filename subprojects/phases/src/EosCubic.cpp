@@ -8,11 +8,13 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Dual.h"
+#include "vurex/value/Hyperdual.h"
 
 #include <cmath>
 #include <type_traits>
 
 using Vurex::Dual;
+using Vurex::Hyperdual;
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
@@ -221,27 +223,28 @@ template <int K>
   store(Inner(constants_.R * T * (sums.n / V - r[0])), state.P);
 }
 
-// Two levels over (T, V): the energy r gives A_res / (R T) and its T
-// derivatives, r[1] its V derivative with the T and V slopes of that, from
-// which the pressure and its slopes follow at the middle level.
+// Second order in (T, V) on top of the gradient: the energy r gives
+// A_res / (R T) with its T and V derivatives and their T and V slopes, each
+// mixed one once, from which the pressure and its slopes follow at one level
+// over (T, V).
 template <int K>
 [[gnu::flatten]] void Interface::evaluateVolumeDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Middle = Dual<Inner, 2>;
-  using Outer = Dual<Middle, 2>;
+  using Outer = Hyperdual<Inner, 2>;
+  constexpr int byT = 0, byV = 1;
   const auto [T, beta, sums, V] = variablesAt<K>(state);
-  Middle Tm(T), Vm(V);
+  const Outer r =
+      cubicResidualHelmholtz(constants_, Outer::variable(T, byT), Outer::variable(V, byV), sums);
+  Middle Tm(T), Vm(V), rV(r[byV]);
   Tm[0] = Inner(1.0);
   Vm[1] = Inner(1.0);
-  Outer To(Tm), Vo(Vm);
-  To[0] = Middle(1.0);
-  Vo[1] = Middle(1.0);
-  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, sums);
-
-  const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - r[1]);
-  store(r.value().value(), state.helmholtz);
-  store(r.value()[0], state.helmholtzT);
-  store(r[0][0], state.helmholtzT2);
+  rV[0] = r.hessian(byV, byT);
+  rV[1] = r.hessian(byV, byV);
+  const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - rV);
+  store(r.value(), state.helmholtz);
+  store(r[byT], state.helmholtzT);
+  store(r.hessian(byT, byT), state.helmholtzT2);
   store(P.value(), state.P);
   store(P[0], state.dPdT);
   store(P[1], state.dPdV);

@@ -27,11 +27,12 @@
 //
 // Derivative orders: each evaluation carries the gradient by the six
 // variables (none while no solver direction is in force) and, on top of it,
-// only the levels its results need: one level over V for the pressure; two
-// levels over (T, V) for the energy with its first and second T and V
-// derivatives (dP/dV, dP/dT, the residual properties); one level over the
-// sums for ln phi. The last two states (beta_ and the critical reduced
-// density of the pressure correction) are kept, each until the next
+// only the levels its results need: one level over V for the pressure; a
+// hyper-dual level over (T, V) for the energy with its first and second T
+// and V derivatives (dP/dV, dP/dT, the residual properties), which keeps
+// each of them once where two nested levels would compute the first
+// derivatives and the mixed one twice; one level over the sums for ln phi. The last two states
+// (beta_ and the critical reduced density of the pressure correction) are kept, each until the next
 // precompute.
 //
 // A component whose fraction is exactly 0 enters the sums like any other, so
