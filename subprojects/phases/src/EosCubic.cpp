@@ -10,6 +10,7 @@
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -417,19 +418,23 @@ Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {
 }
 
 // sum over the sums k of d(A_res / R T)/d(sum k) times d(sum k)/dx_i.
+const Interface::Partials& Interface::amountDerivative(const State& state, int i) {
+  const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
+  Partials& p = lnphiPartials_;
+  p = Partials{};
+  for (std::size_t k = 0; k < perAmount.size(); ++k) {
+    p.value += perAmount[k] * state.bySum[k].value;
+    for (std::size_t j = 0; j < p.gradient.size(); ++j)
+      p.gradient[j] += perAmount[k] * state.bySum[k].gradient[j];
+  }
+  return p;
+}
+
 Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
   return withCallerTrail(self, [&] {
-    const State& state = stateAt(T, beta, Depth::sums);
-    const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
-    Partials& p = lnphiPartials_;
-    p = Partials{};
-    for (std::size_t k = 0; k < perAmount.size(); ++k) {
-      p.value += perAmount[k] * state.bySum[k].value;
-      for (std::size_t j = 0; j < p.gradient.size(); ++j)
-        p.gradient[j] += perAmount[k] * state.bySum[k].gradient[j];
-    }
-    return toValue(p, T, beta, units::adimensional);
+    return toValue(amountDerivative(stateAt(T, beta, Depth::sums), i), T, beta,
+                   units::adimensional);
   });
 }
 
@@ -468,8 +473,21 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
       lnphiCommon_ += log(ratio);
     }
     VUREX_TRACE(verbosity_, 4, self, "helmholtzi isIdeal = " << lnphiCommon_);
-    for (int i = 0; i < NCOMPONENTS; ++i)
-      lnphi[at(i)] = lnphiCommon_ + helmholtzi(sumx, T, beta_, i);
+    // ln phi_i = lnphiCommon_ + helmholtzi(i), the sum taken inside the chain
+    // rule of helmholtzi: lnphiCommon_ is its last input, of slope 1.
+    const State& state = stateAt(T, beta_, Depth::sums);
+    const GenericActive<double>* inputs[variables + 1] = {
+        &T.scalar(),     &beta_.scalar(), &sumScalars_[0],       &sumScalars_[1],
+        &sumScalars_[2], &sumScalars_[3], &lnphiCommon_.scalar()};
+    std::array<double, variables + 1> partials{};
+    partials[variables] = 1.0;
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const Partials& p = amountDerivative(state, i);
+      std::copy(p.gradient.begin(), p.gradient.end(), partials.begin());
+      lnphi[at(i)] =
+          Value(chainRule(lnphiCommon_.value() + p.value, partials.data(), inputs, variables + 1),
+                units::adimensional);
+    }
   });
 }
 

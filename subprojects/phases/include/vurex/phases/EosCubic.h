@@ -144,6 +144,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void evaluateSumDerivatives(State& state);
   template <int K>
   void evaluateMixture(Partials& ratio);
+  // d(A_res / R T)/dx_i at a state with the sum derivatives.
+  const Partials& amountDerivative(const State& state, int i);
   // The model's variables at a state, and the volume they give.
   template <int K>
   struct Variables {
