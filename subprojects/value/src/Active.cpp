@@ -335,15 +335,23 @@ namespace {} // namespace
 
 struct ActiveAccess {
   // Dense mode: r's slots become sum_i partials[i] * inputs[i]'s slots.
+  // The sums run over all five slots, a fixed length the compiler unrolls,
+  // in registers; only the first numdir are kept (the same sums, term by
+  // term, as over numdir slots).
   static void denseChain(GenericActive<double>& r, const double* partials,
                          const GenericActive<double>* const* inputs, int n) {
-    for (int k = 0; k < numdir; ++k)
-      r.dense_[k] = 0.0;
+    constexpr int slots = GenericActive<double>::denseSize;
+    double sums[slots] = {};
     for (int i = 0; i < n; ++i) {
-      if (partials[i] == 0.0) continue;
-      for (int k = 0; k < numdir; ++k)
-        r.dense_[k] += partials[i] * inputs[i]->dense_[k];
+      const double c = partials[i];
+      if (c == 0.0) continue;
+      const double* d = inputs[i]->dense_;
+#pragma GCC unroll 8
+      for (int k = 0; k < slots; ++k)
+        sums[k] += c * d[k];
     }
+    for (int k = 0; k < numdir; ++k)
+      r.dense_[k] = sums[k];
   }
   // Sparse mode: r's pairs become the same sums. Each direction accumulates
   // its terms in input order starting from 0, as the repeated merges of the
