@@ -351,7 +351,10 @@ void Interface::estimate(const Value& P, const Value& T, const Vector& x, int ph
 Value Interface::rho_(const Value& beta, const Value& s) {
   constexpr const char* self = "Phase::EosCubic::Interface::rho_";
   return withCallerTrail(self, [&] {
-    Value rho = s * beta / B_;
+    // In place: the steps of s * beta / B_ without its temporaries.
+    Value rho = s;
+    rho *= beta;
+    rho /= B_;
     VUREX_TRACE(verbosity_, 4, self,
                 "sumx = " << s << " beta = " << beta << " B_ = " << B_ << " rho = " << rho);
     return rho;
