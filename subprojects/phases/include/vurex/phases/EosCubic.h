@@ -41,7 +41,9 @@
 //
 // State: precompute (T, x) must run before the pressure, density, Helmholtz
 // and fugacity operations for the same x; it keeps the sums of x with their
-// derivatives.
+// derivatives. A precompute for the same T and x (values and derivatives
+// alike), as the phase's pressure repeats its prepare, keeps everything in
+// force, the evaluated states included.
 
 #include "vurex/phases/CubicHelmholtz.h"
 #include "vurex/phases/EosInterface.h"
