@@ -1,6 +1,7 @@
 #include "vurex/value/Active.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -335,22 +336,33 @@ namespace {} // namespace
 
 struct ActiveAccess {
   // Dense mode: r's slots become sum_i partials[i] * inputs[i]'s slots.
+  // The sums run over all five slots, a fixed length the compiler unrolls,
+  // in registers; only the first numdir are kept (the same sums, term by
+  // term, as over numdir slots).
   static void denseChain(GenericActive<double>& r, const double* partials,
                          const GenericActive<double>* const* inputs, int n) {
-    for (int k = 0; k < numdir; ++k)
-      r.dense_[k] = 0.0;
+    constexpr int slots = GenericActive<double>::denseSize;
+    double sums[slots] = {};
     for (int i = 0; i < n; ++i) {
-      if (partials[i] == 0.0) continue;
-      for (int k = 0; k < numdir; ++k)
-        r.dense_[k] += partials[i] * inputs[i]->dense_[k];
+      const double c = partials[i];
+      if (c == 0.0) continue;
+      const double* d = inputs[i]->dense_;
+#pragma GCC unroll 8
+      for (int k = 0; k < slots; ++k)
+        sums[k] += c * d[k];
     }
+    for (int k = 0; k < numdir; ++k)
+      r.dense_[k] = sums[k];
   }
   // Sparse mode: r's pairs become the same sums. Each direction accumulates
   // its terms in input order starting from 0, as the repeated merges of the
-  // sum would, so the values are the same to the bit. Short lists are merged
-  // input by input; long ones are summed by direction in one pass.
+  // sum would, so the values are the same to the bit. Where every direction
+  // lies below stackDirections they are summed by direction on the stack;
+  // otherwise short lists are merged input by input and long ones are summed
+  // by direction in one pass.
   static void sparseChain(GenericActive<double>& r, const double* partials,
                           const GenericActive<double>* const* inputs, int n) {
+    if (stackChain(r, partials, inputs, n)) return;
     std::size_t pairs = 0;
     for (int i = 0; i < n; ++i)
       pairs += inputs[i]->sparse_.size();
@@ -375,6 +387,40 @@ struct ActiveAccess {
       sum = 1 - sum;
     }
     r.sparse_ = std::move(lists[sum]);
+  }
+  static constexpr int stackDirections = 32;
+  // The sparse chain rule in an array by direction; false (nothing done)
+  // where a direction reaches stackDirections.
+  static bool stackChain(GenericActive<double>& r, const double* partials,
+                         const GenericActive<double>* const* inputs, int n) {
+    int top = -1; // the highest direction of an input that counts
+    for (int i = 0; i < n; ++i) {
+      const ActivePairs& list = inputs[i]->sparse_;
+      if (partials[i] == 0.0 || list.empty()) continue;
+      if (list[0].first < 0) return false;
+      if (list[list.size() - 1].first > top) top = list[list.size() - 1].first;
+    }
+    if (top >= stackDirections) return false;
+    double sums[stackDirections];
+    for (int d = 0; d <= top; ++d)
+      sums[d] = 0.0;
+    std::uint32_t touched = 0; // bit d: direction d has a term
+    for (int i = 0; i < n; ++i) {
+      const double c = partials[i];
+      if (c == 0.0) continue;
+      for (const Pair& p : inputs[i]->sparse_) {
+        sums[p.first] += p.second * c;
+        touched |= std::uint32_t{1} << p.first;
+      }
+    }
+    const auto count = static_cast<std::size_t>(std::popcount(touched));
+    Pair* o = r.sparse_.overwrite(count);
+    for (; touched != 0; touched &= touched - 1) {
+      const int d = std::countr_zero(touched);
+      *o++ = Pair(d, sums[d]);
+    }
+    r.sparse_.resizeWritten(count);
+    return true;
   }
   // Applies f to every derivative in force: the first numdir slots (dense) or
   // every pair (sparse).

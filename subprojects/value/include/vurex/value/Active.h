@@ -248,6 +248,8 @@ class GenericActive<double> {
   const double& derivative(int i) const;
   // The sparse pairs, ascending by direction (sparse mode only).
   const ActivePairs& sparseDerivatives() const { return sparse_; }
+  // The dense slots, of which the first numdir are in force (dense mode only).
+  const double* denseDerivatives() const { return dense_; }
   // Sum of |derivative|: all pairs (sparse) or all five slots (dense).
   double sumDerivatives() const;
   // Value 0, derivatives of this scalar.
