@@ -407,7 +407,9 @@ Value Ideal::kappa_(const Value& T, const Value& P, const Vector& x) {
         }
       }
       if (sum.value() > 0.0) sum += slopes;
-      return Value(1.0, units::conductivity) * pow(sum, -1.0 / 3.4);
+      // The units are attached, not multiplied in: 0 times the power's
+      // infinite value (an empty liquid) would make every slope NaN.
+      return Value(pow(sum, -1.0 / 3.4).scalar(), units::conductivity);
     }
     return Value(1e10, units::conductivity);
   });

@@ -364,6 +364,32 @@ TEST_F(IdealModelTest, EntropySlopeAlongAnAbsentComponentStaysFinite) {
   }
 }
 
+// A phase with no component present (every fraction 0) has a value of
+// density 0 and a liquid conductivity without bound; its slopes must still be
+// numbers: an infinity or a NaN in one Jacobian entry spoils the whole step.
+TEST_F(IdealModelTest, AnEmptyPhaseKeepsFiniteSlopes) {
+  const struct {
+    const char* name;
+    Property f;
+  } properties[] = {{"H", enthalpy},
+                    {"S", entropy},
+                    {"Cp", heatCapacity},
+                    {"rho", density},
+                    {"kappa", conductivity}};
+  for (const PhaseType type : {PhaseType::vapor, PhaseType::liquid, PhaseType::solid}) {
+    const State s{type, 280.0, 1e6, {0, 0, 0, 0, 0}};
+    for (const auto& p : properties) {
+      for (int k = 2; k < 7; ++k) {
+        pushActiveState(1);
+        const double derivative = evaluate(p.f, s, k, 0.0, true).second;
+        popActiveState();
+        EXPECT_TRUE(std::isfinite(derivative)) << PhaseType::entry(type).first << " " << p.name
+                                               << " d/dx" << k - 2 << " " << derivative;
+      }
+    }
+  }
+}
+
 // A gas whose heat, volume and conductivity routes fail, by an error or by
 // a NaN, as a component's correlations may outside their range.
 class FailingGas : public ToyGas {
