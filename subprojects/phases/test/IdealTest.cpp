@@ -258,6 +258,16 @@ const Property conductivity = [](Phase::Ideal& m, const Value& T, const Value& P
   return m.kappa_(T, P, x);
 };
 
+struct NamedProperty {
+  const char* name;
+  Property f;
+};
+const NamedProperty everyProperty[] = {{"H", enthalpy},
+                                       {"S", entropy},
+                                       {"Cp", heatCapacity},
+                                       {"rho", density},
+                                       {"kappa", conductivity}};
+
 TEST_F(IdealModelTest, DerivativesAgreeWithFiniteDifferences) {
   const struct {
     const char* name;
@@ -368,17 +378,9 @@ TEST_F(IdealModelTest, EntropySlopeAlongAnAbsentComponentStaysFinite) {
 // density 0 and a liquid conductivity without bound; its slopes must still be
 // numbers: an infinity or a NaN in one Jacobian entry spoils the whole step.
 TEST_F(IdealModelTest, AnEmptyPhaseKeepsFiniteSlopes) {
-  const struct {
-    const char* name;
-    Property f;
-  } properties[] = {{"H", enthalpy},
-                    {"S", entropy},
-                    {"Cp", heatCapacity},
-                    {"rho", density},
-                    {"kappa", conductivity}};
   for (const PhaseType type : {PhaseType::vapor, PhaseType::liquid, PhaseType::solid}) {
     const State s{type, 280.0, 1e6, {0, 0, 0, 0, 0}};
-    for (const auto& p : properties) {
+    for (const auto& p : everyProperty) {
       for (int k = 2; k < 7; ++k) {
         pushActiveState(1);
         const double derivative = evaluate(p.f, s, k, 0.0, true).second;
@@ -421,14 +423,6 @@ class FailingGas : public ToyGas {
 // An absent component whose routes fail leaves a sound state as it is: the
 // same values as with a sound twin in its place, finite slopes, no error.
 TEST(IdealModelAbsentComponent, FailingRoutesLeaveTheStateSound) {
-  const struct {
-    const char* name;
-    Property f;
-  } properties[] = {{"H", enthalpy},
-                    {"S", entropy},
-                    {"Cp", heatCapacity},
-                    {"rho", density},
-                    {"kappa", conductivity}};
   const State states[] = {
       {PhaseType::vapor, 300.0, 1e5, {1, 0}},
       {PhaseType::liquid, 250.0, 5e6, {0.6, 0}},
@@ -437,7 +431,7 @@ TEST(IdealModelAbsentComponent, FailingRoutesLeaveTheStateSound) {
   for (const FailingGas::Failure failure :
        {FailingGas::Failure::error, FailingGas::Failure::notANumber}) {
     for (const State& s : states) {
-      for (const auto& p : properties) {
+      for (const auto& p : everyProperty) {
         const auto withSecond = [&](bool failing) {
           components.clear();
           components.add(new ToyGas("A", 44.0));
