@@ -115,21 +115,11 @@ class QuietSolver {
 
 } // namespace
 
-ResidualMaximum FlashVerdict::largestOf(const SolverNleInterface& solver) {
-  ResidualMaximum largest{0, 0.0};
-  for (int i = 0; i < solver.size(); ++i) {
-    const double F = solver.F()[i];
-    if (std::isnan(F)) return {i, F};
-    if (std::fabs(F) > std::fabs(largest.value)) largest = {i, F};
-  }
-  return largest;
-}
-
 ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
   const QuietSolver quiet(solver);
   solver.verifyResiduals();
-  return largestOf(solver);
+  return solver.largestResidualOrNaN();
 }
 
 std::string FlashVerdict::message() const {
@@ -151,7 +141,7 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
     fault = stream.stabilityFault();
     solver.verifyResiduals();
   }
-  const ResidualMaximum largest = largestOf(solver);
+  const ResidualMaximum largest = solver.largestResidualOrNaN();
   verdict.largestResidual = std::fabs(largest.value);
   if (!(std::fabs(largest.value) < residualTolerance)) {
     std::ostringstream text;

@@ -40,7 +40,4 @@ struct FlashVerdict : FlashTolerances {
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);
-  // The largest residual of the solver's last evaluation in magnitude; a
-  // residual that is not a number is the largest.
-  static ResidualMaximum largestOf(const SolverNleInterface& solver);
 };
