@@ -13,9 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <sstream>
-#include <vector>
 
 using Vurex::Value;
 using Vurex::Utility::PhaseType;
@@ -42,16 +40,9 @@ std::string fractionFault(Stream& stream) {
 // True where the phase's equation of state has no stable density root of
 // the phase's kind at T and P.
 bool hasNoRootOfItsKind(Phase::Generic& phase, const Value& T, const Value& P, const Vector& x) {
-  auto* eos = dynamic_cast<Phase::EosInterface*>(&phase.model());
+  Phase::EosInterface* eos = phase.model().equationOfState();
   if (eos == nullptr) return false;
-  double sum = 0.0;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    sum += x[i].value();
-  std::vector<Value> fractions;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    fractions.emplace_back(x[i].value() / sum);
-  return std::isnan(
-      Phase::stableDensityRoot(*eos, phase.phaseType(), P, T, Vector(fractions), true));
+  return std::isnan(Phase::stableDensityRootOfAmounts(*eos, phase.phaseType(), P, T, x, true));
 }
 
 // Why a phase of the answer is not on a stable root of its own model, or
