@@ -113,8 +113,12 @@ ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
   return solver.largestResidualOrNaN();
 }
 
-std::string FlashVerdict::message() const {
+std::string FlashVerdict::failureMessage(const std::string& reason) {
   return "Flash convergence failure in stream::calculate;" + reason;
+}
+
+std::string FlashVerdict::message() const {
+  return failureMessage(reason);
 }
 
 FlashVerdict FlashVerdict::judge(Stream& stream) {

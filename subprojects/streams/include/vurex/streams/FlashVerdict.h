@@ -34,6 +34,9 @@ struct FlashVerdict : FlashTolerances {
 
   // The message a stream records for a failed verdict.
   std::string message() const;
+  // The message a stream records for a flash that failed for `reason`
+  // (which starts with its separating space).
+  static std::string failureMessage(const std::string& reason);
   // The verdict on `stream` at its present unknowns. Evaluates the flash's
   // residuals (with their Jacobian) once more, leaving the stream at them.
   static FlashVerdict judge(Stream& stream);
