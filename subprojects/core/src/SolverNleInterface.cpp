@@ -60,6 +60,19 @@ bool SolverNleInterface::failed() const {
   return !(s <= 0.001); // also true for NaN
 }
 
+ResidualMaximum largestMagnitudeOrNaN(const double* F, int n) {
+  ResidualMaximum largest;
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(F[i])) return {i, F[i]};
+    if (std::fabs(F[i]) > std::fabs(largest.value)) largest = {i, F[i]};
+  }
+  return largest;
+}
+
+ResidualMaximum SolverNleInterface::largestResidualOrNaN() const {
+  return largestMagnitudeOrNaN(F_.data(), n_);
+}
+
 ResidualMaximum SolverNleInterface::largestResidual() const {
   ResidualMaximum largest;
   double magnitude = 0.0;

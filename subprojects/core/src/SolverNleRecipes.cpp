@@ -13,13 +13,7 @@ namespace {
 
 // Largest |v_i|, NaN as soon as one entry is NaN.
 double maxAbsPropagating(const std::vector<double>& v, int n) {
-  double m = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double a = std::fabs(v[i]);
-    if (std::isnan(a)) return a;
-    if (a > m) m = a;
-  }
-  return m;
+  return std::fabs(largestMagnitudeOrNaN(v.data(), n).value);
 }
 
 } // namespace

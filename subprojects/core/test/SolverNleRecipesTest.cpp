@@ -562,6 +562,31 @@ TEST(SolverNleInterface, VerifySolutionReportsTheFirstLargestResidual) {
   }
 }
 
+// What a convergence test reads: unlike verifySolution's report, a residual
+// that is not a number is the largest, so that it never passes for small.
+TEST(SolverNleInterface, LargestResidualOrNaNTakesTheFirstNaN) {
+  const struct {
+    std::vector<double> residuals;
+    int index;
+    double value; // NaN where the residual found is not a number
+  } cases[] = {{{1, -3, 3, 2}, 1, -3}, {{2, nan, -5, nan}, 1, nan}, {{-inf, nan}, 1, nan},
+               {{0, 0, 0}, 0, 0.0},    {{-inf, 2}, 0, -inf},        {{0.5}, 0, 0.5}};
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(c.residuals.size());
+    FunctionObjective objective = constant(c.residuals);
+    SolverNleRecipesNumeric solver(n, &objective);
+    solver.calculateF();
+    const ResidualMaximum largest = solver.largestResidualOrNaN();
+    EXPECT_EQ(largest.index, c.index) << c.residuals[0];
+    if (std::isnan(c.value))
+      EXPECT_TRUE(std::isnan(largest.value)) << c.residuals[0];
+    else
+      EXPECT_EQ(largest.value, c.value) << c.residuals[0];
+    const ResidualMaximum direct = largestMagnitudeOrNaN(c.residuals.data(), n);
+    EXPECT_EQ(direct.index, c.index);
+  }
+}
+
 TEST(SolverNleInterface, ResizeToThePresentSizeKeepsTheState) {
   FunctionObjective objective = constant({1, 2});
   SolverNleRecipesNumeric solver(2, &objective);

@@ -356,7 +356,7 @@ bool StreamIapwsLiquidVapor::rescueFlash_(int& code) {
 }
 
 std::string StreamIapwsLiquidVapor::solverMessage(int code) {
-  if (code == noAnswerCode) return "Flash convergence failure in stream::calculate; " + failure_;
+  if (code == noAnswerCode) return FlashVerdict::failureMessage(" " + failure_);
   return Flash::solverMessage(code);
 }
 

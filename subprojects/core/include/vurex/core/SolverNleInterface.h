@@ -32,6 +32,10 @@ struct ResidualMaximum {
   double value = 0.0;
 };
 
+// The largest of F[0..n) in magnitude, a value that is not a number being
+// the largest (the first one found); the first one on ties.
+ResidualMaximum largestMagnitudeOrNaN(const double* F, int n);
+
 class SolverNleInterface : public Diagnostic {
  public:
   explicit SolverNleInterface(ObjectiveNleInterface* objective);
@@ -134,6 +138,10 @@ class SolverNleInterface : public Diagnostic {
   // True when ssq of the residuals last evaluated exceeds 0.001, is NaN or is
   // not finite.
   bool failed() const;
+  // Index and value of the largest |F_i| of the residuals last evaluated, a
+  // residual that is not a number being the largest (the first one found);
+  // what a convergence test reads.
+  ResidualMaximum largestResidualOrNaN() const;
 
   // --- state --------------------------------------------------------------
   int size() const { return n_; }

@@ -41,6 +41,7 @@
 #include "vurex/utility/SmartEnum.h"
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,12 +60,12 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 
   // Total flows within this bound of zero are zero, below its negative
   // negative (1000 times the double-precision epsilon).
-  static constexpr double flowTolerance = 2.220446049250313e-13;
+  static constexpr double flowTolerance = 1000.0 * std::numeric_limits<double>::epsilon();
   // Phase fractions may leave [0, 1] and their sum exceed 1 by this much (10
   // times the square root of the double-precision epsilon).
   static constexpr double fractionTolerance = 1.4901161193847656e-07;
   // A flash is told that the flow is zero at or below this magnitude.
-  static constexpr double zeroFlowFlash = 2.220446049250313e-14;
+  static constexpr double zeroFlowFlash = 100.0 * std::numeric_limits<double>::epsilon();
 
   // --- construction -----------------------------------------------------------------
   // The EdgeBase part, the members and the value items; with a store the
