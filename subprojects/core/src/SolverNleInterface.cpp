@@ -28,7 +28,7 @@ double SolverNleInterface::calculateF() {
 }
 
 SolverNleInterface::Settings SolverNleInterface::settings() const {
-  return {maxIterations_, stallWindow_, stepFactor_, residualTolerance(), merit_, held_};
+  return {maxIterations_, stallWindow_, stepFactor_, residualTolerance(), merit_, held_, halvings_};
 }
 
 void SolverNleInterface::apply(const Settings& settings) {
@@ -38,6 +38,7 @@ void SolverNleInterface::apply(const Settings& settings) {
   setTolerances(0.0, 0.0, settings.residualTolerance, 0.0);
   merit_ = settings.merit;
   held_ = settings.held;
+  halvings_ = settings.halvings;
 }
 
 SolverNleInterface::SettingsScope::SettingsScope(SolverNleInterface& solver,

@@ -362,7 +362,7 @@ double SolverNleRecipes::largestMagnitude_() const {
 
 int SolverNleRecipes::halvingSearch_(double fold, double& f) {
   double alam = 1.0;
-  for (int k = 0; k <= halvingsOfTheLargestResidual; ++k, alam *= 0.5) {
+  for (int k = 0; k <= halvings_; ++k, alam *= 0.5) {
     for (int i = 0; i < n_; ++i)
       x_[i] = xold_[i] + alam * p_[i];
     f = trialMerit_();

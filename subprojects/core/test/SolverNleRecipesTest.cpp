@@ -255,21 +255,36 @@ TEST(SolverNleRecipes, TheLargestResidualAsMeritHalvesTheStep) {
 
 TEST(SolverNleRecipes, TheLargestResidualUndoesAStepNoHalvingHelps) {
   // F = x - 1 with the slope's sign wrong: every trial, 2 + lambda for
-  // lambda = 1, 1/2, ... 1/16, lies farther from the root than the start.
-  Solve run = solveFrom(scalar([](double x) { return x - 1; }, [](double) { return -1.0; }), {2.0},
-                        [](SolverNleInterface& s) {
-                          s.setStepFactor(100);
-                          s.setMerit(SolverNleInterface::Merit::largestResidual);
-                        });
-  EXPECT_EQ(run.code, -5);
-  const auto& points = run.objective->points;
-  const std::vector<double> expected = {2.0, 2.0, 3.0, 2.5, 2.25, 2.125, 2.0625, 2.0};
-  ASSERT_EQ(points.size(), expected.size());
-  for (std::size_t k = 0; k < expected.size(); ++k)
-    EXPECT_EQ(points[k][0], expected[k]) << "evaluation " << k;
-  EXPECT_EQ(run.solver->x()[0], 2.0);
-  EXPECT_EQ(run.solver->F()[0], 1.0);
-  EXPECT_EQ(run.objective->lastUnscaled, std::vector<double>{2.0});
+  // lambda = 1, 1/2, ... 1/2^halvings, lies farther from the root than the
+  // start. Rows: the default number of halvings and one set for the solve.
+  struct Row {
+    int halvings;
+    std::vector<double> expected; // every point evaluated
+  };
+  const Row rows[] = {
+      {SolverNleInterface::halvingsOfTheLargestResidual,
+       {2.0, 2.0, 3.0, 2.5, 2.25, 2.125, 2.0625, 2.0}},
+      {6, {2.0, 2.0, 3.0, 2.5, 2.25, 2.125, 2.0625, 2.03125, 2.015625, 2.0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.halvings);
+    Solve run = solveFrom(scalar([](double x) { return x - 1; }, [](double) { return -1.0; }),
+                          {2.0}, [&](SolverNleInterface& s) {
+                            s.setStepFactor(100);
+                            s.setMerit(SolverNleInterface::Merit::largestResidual);
+                            SolverNleInterface::Settings settings = s.settings();
+                            settings.halvings = row.halvings;
+                            s.apply(settings);
+                          });
+    EXPECT_EQ(run.code, -5);
+    const auto& points = run.objective->points;
+    ASSERT_EQ(points.size(), row.expected.size());
+    for (std::size_t k = 0; k < row.expected.size(); ++k)
+      EXPECT_EQ(points[k][0], row.expected[k]) << "evaluation " << k;
+    EXPECT_EQ(run.solver->x()[0], 2.0);
+    EXPECT_EQ(run.solver->F()[0], 1.0);
+    EXPECT_EQ(run.objective->lastUnscaled, std::vector<double>{2.0});
+  }
 }
 
 // F0 = x0 + 0.1·x1 - 2.1, F1 = 0.1·x0 + x1 - 1.2 (root (2, 1)) from (0, 0),
@@ -343,7 +358,8 @@ TEST(SolverNleInterface, ASettingsScopePutsTheSettingsBack) {
                                             .stepFactor = inf,
                                             .residualTolerance = 1e-300,
                                             .merit = SolverNleInterface::Merit::largestResidual,
-                                            .held = {0, 0}};
+                                            .held = {0, 0},
+                                            .halvings = 9};
   for (const bool throws : {false, true}) {
     SCOPED_TRACE(throws ? "left by an exception" : "left at its end");
     raise = throws;
@@ -357,6 +373,7 @@ TEST(SolverNleInterface, ASettingsScopePutsTheSettingsBack) {
       EXPECT_EQ(solver.merit(), SolverNleInterface::Merit::largestResidual);
       EXPECT_EQ(solver.heldUnknown().unknown, 0);
       EXPECT_EQ(solver.heldUnknown().row, 0);
+      EXPECT_EQ(solver.halvings(), 9);
       solver.solve();
       EXPECT_FALSE(throws);
     } catch (const ErrorRunTime&) {
@@ -368,6 +385,7 @@ TEST(SolverNleInterface, ASettingsScopePutsTheSettingsBack) {
     EXPECT_EQ(solver.residualTolerance(), 1e-9);
     EXPECT_EQ(solver.merit(), SolverNleInterface::Merit::halfSumOfSquares);
     EXPECT_EQ(solver.heldUnknown().unknown, -1);
+    EXPECT_EQ(solver.halvings(), SolverNleInterface::halvingsOfTheLargestResidual);
     EXPECT_EQ(solver.iterations(), iterations);
     EXPECT_EQ(solver.residualEvaluations(), residuals);
     EXPECT_EQ(solver.jacobianEvaluations(), jacobians);

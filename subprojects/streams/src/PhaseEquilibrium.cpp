@@ -8,6 +8,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/BracketHalving.h"
 #include "vurex/core/JacobianMatrix.h"
+#include "vurex/core/SolverNleRecipes.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
@@ -62,6 +63,53 @@ bool FugacityProbe::lnPhi(const SidedModel& side, const std::vector<double>& x,
   for (double v : lnphi)
     if (!std::isfinite(v)) return false;
   return true;
+}
+
+bool FugacityProbe::lnPhiDerivatives(const SidedModel& side, const std::vector<Value>& x,
+                                     std::vector<Value>& lnphi, bool ownSideOnly) {
+  std::vector<double> plain(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    plain[i] = x[i].value();
+  load_(plain);
+  side.model->prepare(T_, Vector(x_));
+  auto* eos = dynamic_cast<Phase::EosInterface*>(side.model);
+  double root = 0.0;
+  if (eos != nullptr) {
+    root = Phase::stableDensityRootPrepared(*eos, side.phaseType, P_, T_, ownSideOnly);
+    if (std::isnan(root)) return false;
+  }
+  std::vector<Value> xd(x);
+  const Vector xv(xd);
+  const Value one(1.0);
+  side.model->prepare(T_, xv);
+  const int own = numdir - 1;
+  // Along the root at constant P: d beta = -(dP/dx) / (dP/dbeta) dx.
+  std::vector<double> betaAlong(static_cast<std::size_t>(own), 0.0);
+  if (eos != nullptr) {
+    Value beta(root);
+    beta.scalar().setDerivative(own, 1.0);
+    eos->beta() = beta;
+    side.model->calculate_P_(one, T_, xv, one);
+    const auto& P = eos->Pcalc().scalar();
+    for (int k = 0; k < own; ++k)
+      betaAlong[static_cast<std::size_t>(k)] = -P.derivative(k) / P.derivative(own);
+  }
+  side.model->preparefugacity(P_, T_, xv, one);
+  lnphi.clear();
+  bool finite = true;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    lnphi.push_back(side.model->fugacity_(static_cast<int>(i)));
+    auto& d = lnphi[i].scalar();
+    const double byBeta = eos != nullptr ? d.derivative(own) : 0.0;
+    for (int k = 0; k < own; ++k) {
+      d.setDerivative(k, d.derivative(k) + byBeta * betaAlong[static_cast<std::size_t>(k)]);
+      finite = finite && std::isfinite(d.derivative(k));
+    }
+    d.setDerivative(own, 0.0);
+    finite = finite && std::isfinite(lnphi[i].value());
+  }
+  if (eos != nullptr) eos->beta() = Value(root);
+  return finite;
 }
 
 void FugacityProbe::lnPhiAsIs(const SidedModel& side, const std::vector<double>& x,
@@ -235,70 +283,161 @@ SubstitutionResult answerAt(const SplitPoint& point, bool converged, int steps) 
 }
 
 // Newton's method on ln K from a substitution's closest iterate, where the
-// substitution's rate (the dominant eigenvalue of its iteration) nears 1.
-// The Jacobian is taken by forward differences of the residual, each
-// evaluation solving both density roots; it only steers the steps: the
-// answer is judged on the residual itself, to the substitution's
-// tolerance. A step that does not lower the residual is halved.
+// substitution's rate (the dominant eigenvalue of its iteration) nears 1:
+// the core solver over the split's equations, a rejected step halved. The
+// Jacobian only steers the steps: the answer is judged on the residual
+// itself, to the substitution's tolerance, and the trivial split is none.
 SubstitutionResult newtonOnLnK(FugacityProbe& probe, const SidedModel& phase0,
                                const SidedModel& phase1, const std::vector<double>& z,
                                const SubstitutionResult& start, double tolerance,
                                bool ownSideOnly) {
   constexpr int newtonSteps = 30;
   constexpr int stepHalvings = 10;
-  constexpr double differenceStep = 1e-7;
   const std::size_t n = z.size();
-  std::vector<std::size_t> present;
-  for (std::size_t i = 0; i < n; ++i)
-    if (z[i] > 0.0) present.push_back(i);
-  const auto m = static_cast<int>(present.size());
-  if (start.K.size() != n || m == 0) return start;
+  if (start.K.size() != n) return start;
   std::vector<double> lnK(n);
   for (std::size_t i = 0; i < n; ++i)
     lnK[i] = std::log(start.K[i]);
-  SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
-  JacobianMatrix jacobian;
-  for (int step = 0; step < newtonSteps && point.finite(); ++step) {
-    // Both phases alike: the trivial solution, no split.
-    double trivial = 0.0;
-    for (std::size_t i : present)
-      trivial += lnK[i] * lnK[i];
-    if (trivial < trivialSplit) return start;
-    if (point.largest < tolerance) return answerAt(point, true, start.steps + step);
-    jacobian.resize(m);
-    for (int column = 0; column < m; ++column) {
-      std::vector<double> moved = lnK;
-      moved[present[static_cast<std::size_t>(column)]] += differenceStep;
-      const SplitPoint shifted = splitAt(probe, phase0, phase1, z, moved, ownSideOnly);
-      if (!shifted.finite()) return start;
-      for (int row = 0; row < m; ++row) {
-        const std::size_t i = present[static_cast<std::size_t>(row)];
-        jacobian.setElement(row, column, (shifted.r[i] - point.r[i]) / differenceStep);
-      }
-    }
-    std::vector<double> delta(static_cast<std::size_t>(m));
-    for (int row = 0; row < m; ++row)
-      delta[static_cast<std::size_t>(row)] = -point.r[present[static_cast<std::size_t>(row)]];
-    if (jacobian.solve(delta.data()) != 0) return start;
-    double factor = 1.0;
-    SplitPoint next;
-    for (int k = 0; k <= stepHalvings; ++k, factor *= 0.5) {
-      std::vector<double> trial = lnK;
-      for (int j = 0; j < m; ++j)
-        trial[present[static_cast<std::size_t>(j)]] += factor * delta[static_cast<std::size_t>(j)];
-      next = splitAt(probe, phase0, phase1, z, trial, ownSideOnly);
-      if (next.finite() && next.largest < point.largest) {
-        lnK = trial;
-        break;
-      }
-    }
-    if (!(next.finite() && next.largest < point.largest)) return start;
-    point = std::move(next);
-  }
-  return start;
+  LnKSplit split(probe, phase0, phase1, z, lnK, ownSideOnly);
+  if (split.size() == 0) return start;
+  SolverNleRecipesAutomatic newton(split.size(), &split);
+  // No step is too short: only the residual ends the steps.
+  newton.setTolerances(0.0, std::numeric_limits<double>::min(), 0.0, 0.0);
+  const SolverNleInterface::SettingsScope steps(
+      newton, {.maxIterations = newtonSteps,
+               .stallWindow = 0,
+               .stepFactor = std::numeric_limits<double>::infinity(),
+               .residualTolerance = tolerance,
+               .merit = SolverNleInterface::Merit::largestResidual,
+               .held = {},
+               .halvings = stepHalvings});
+  split.unknowns(newton.x());
+  newton.solve();
+  lnK = split.lnK(newton.x());
+  double trivial = 0.0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (z[i] > 0.0) trivial += lnK[i] * lnK[i];
+  if (trivial < trivialSplit) return start;
+  const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
+  if (!(point.finite() && point.largest < tolerance)) return start;
+  return answerAt(point, true, start.steps + newton.iterations());
 }
 
 } // namespace
+
+// ---- the split's equations in ln K ------------------------------------------------------------
+
+LnKSplit::LnKSplit(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+                   std::vector<double> z, std::vector<double> lnK, bool ownSideOnly)
+    : ObjectiveNleInterface("ln K split"), probe_(probe), phase0_(phase0), phase1_(phase1),
+      z_(std::move(z)), lnK_(std::move(lnK)), ownSideOnly_(ownSideOnly) {
+  for (std::size_t i = 0; i < z_.size(); ++i)
+    if (z_[i] > 0.0) present_.push_back(i);
+}
+
+void LnKSplit::unknowns(double* lnK) const {
+  for (std::size_t j = 0; j < present_.size(); ++j)
+    lnK[j] = lnK_[present_[j]];
+}
+
+std::vector<double> LnKSplit::lnK(const double* unknowns) const {
+  std::vector<double> all = lnK_;
+  for (std::size_t j = 0; j < present_.size(); ++j)
+    all[present_[j]] = unknowns[j];
+  return all;
+}
+
+void LnKSplit::residuals_(const std::vector<double>& lnK, double* f) {
+  const SplitPoint point = splitAt(probe_, phase0_, phase1_, z_, lnK, ownSideOnly_);
+  for (std::size_t j = 0; j < present_.size(); ++j)
+    f[j] = point.evaluated ? point.r[present_[j]] : std::numeric_limits<double>::quiet_NaN();
+}
+
+void LnKSplit::operator()(double* x, double* f, JacobianMatrix* J) {
+  const std::vector<double> at = lnK(x);
+  residuals_(at, f);
+  if (J == nullptr || jacobian_(at, *J)) return;
+  for (int row = 0; row < size(); ++row)
+    for (int column = 0; column < size(); ++column)
+      J->setElement(row, column, std::numeric_limits<double>::quiet_NaN());
+}
+
+namespace {
+
+// A state of derivative directions for the span of a scope.
+class ActiveDirections {
+ public:
+  explicit ActiveDirections(int n) { pushActiveState(n); }
+  ~ActiveDirections() { popActiveState(); }
+  ActiveDirections(const ActiveDirections&) = delete;
+  ActiveDirections& operator=(const ActiveDirections&) = delete;
+};
+
+// v / sum v on values with derivatives.
+std::vector<Value> normalised(const std::vector<Value>& v) {
+  Value sum(0.0);
+  for (const Value& e : v)
+    sum += e;
+  std::vector<Value> w;
+  w.reserve(v.size());
+  for (const Value& e : v)
+    w.push_back(e / sum);
+  return w;
+}
+
+} // namespace
+
+bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
+  const std::size_t n = z_.size();
+  const int m = size();
+  // The present ln K, then the density of the phase evaluated.
+  const ActiveDirections directions(m + 1);
+  std::vector<double> K(n);
+  for (std::size_t i = 0; i < n; ++i)
+    K[i] = std::exp(lnK[i]);
+  const double alfa = rachfordRice(z_, K);
+  // d alfa / d ln K_j from the Rachford-Rice sum g(alfa, K) = 0:
+  // dg/d ln K_j = z_j K_j / t_j^2, dg/d alfa = -sum z_i (K_i - 1)^2 / t_i^2,
+  // t_i = 1 + alfa (K_i - 1); none where alfa sits on a bound (every K on
+  // one side of 1).
+  bool kBelowOne = false;
+  bool kAboveOne = false;
+  double falling = 0.0;
+  for (std::size_t i : present_) {
+    kBelowOne = kBelowOne || K[i] < 1.0;
+    kAboveOne = kAboveOne || K[i] > 1.0;
+    const double t = 1.0 + alfa * (K[i] - 1.0);
+    falling += z_[i] * (K[i] - 1.0) * (K[i] - 1.0) / (t * t);
+  }
+  Value alfaD(alfa);
+  std::vector<Value> KD(n, Value(0.0));
+  for (std::size_t i = 0; i < n; ++i)
+    KD[i] = Value(K[i]);
+  for (int j = 0; j < m; ++j) {
+    const std::size_t i = present_[static_cast<std::size_t>(j)];
+    KD[i].scalar().setDerivative(j, K[i]);
+    const double t = 1.0 + alfa * (K[i] - 1.0);
+    if (kBelowOne && kAboveOne) alfaD.scalar().setDerivative(j, z_[i] * K[i] / (t * t) / falling);
+  }
+  std::vector<Value> x(n, Value(0.0)), y(n, Value(0.0));
+  for (std::size_t i : present_) {
+    x[i] = Value(z_[i]) / (Value(1.0) + alfaD * (KD[i] - Value(1.0)));
+    y[i] = KD[i] * x[i];
+  }
+  std::vector<Value> lnphi0, lnphi1;
+  if (!probe_.lnPhiDerivatives(phase0_, normalised(y), lnphi0, ownSideOnly_)) return false;
+  if (!probe_.lnPhiDerivatives(phase1_, normalised(x), lnphi1, ownSideOnly_)) return false;
+  for (int row = 0; row < m; ++row) {
+    const std::size_t i = present_[static_cast<std::size_t>(row)];
+    for (int column = 0; column < m; ++column)
+      J.setElement(row, column,
+                   (row == column ? 1.0 : 0.0) - (lnphi1[i].scalar().derivative(column) -
+                                                  lnphi0[i].scalar().derivative(column)));
+  }
+  return true;
+}
+
+// ---- successive substitution ------------------------------------------------------------------
 
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                                           const SidedModel& phase1, const std::vector<double>& z,

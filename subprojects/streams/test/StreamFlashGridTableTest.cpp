@@ -20,6 +20,7 @@
 // success, at most 1 % of the rows ending with an error. The summary of
 // every grid and mode, with a few failing rows, goes to standard output.
 
+#include "../src/PhaseEquilibrium.h"
 #include "FlashGrid.h"
 #include "FlashGridChecks.h"
 #include "StreamTwoTestFixture.h"
@@ -462,6 +463,81 @@ TEST_F(FlashGridTableTest, NearCriticalSplitsPassEveryCheck) {
         const Outcome outcome = flashAndCheck(*stream, nearCritical.z, row, H, S, &checks);
         EXPECT_EQ(outcome.error, "");
         EXPECT_EQ(outcome.finding, "");
+      }
+    }
+  }
+}
+
+// The Jacobian of the split's equations in ln K, on which Newton's method
+// finishes a substitution that circles its answer near a critical point,
+// against differences of the objective's own residuals, at the textbook
+// flash's K-values of near-critical splits and 2 % off them: every entry,
+// over the rows and columns of the present components only. So close to
+// the critical point (CO2/N2 at 297 K) the third derivatives are large:
+// central differences at h and h/2 (h = 4e-6 in ln K), extrapolated to
+// h = 0 (Richardson), err by about 1e-9 there.
+TEST_F(FlashGridTableTest, LnKSplitJacobianMatchesDifferences) {
+  struct JacobianRow {
+    GridModel model;
+    std::vector<double> z;
+    double T, P;
+    double offset; // added to every present ln K of the textbook answer
+  };
+  const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
+  const std::vector<double> co2Nitrogen{0.9, 0.0, 0.0, 0.1, 0.0};
+  const JacobianRow rows[] = {
+      {GridModel::pengRobinson, co2Methane, 254.0, 7.7e6, 0.0},
+      {GridModel::pengRobinson, co2Methane, 256.0, 8.0e6, 0.02},
+      {GridModel::redlichKwongSoave, co2Nitrogen, 297.0, 8.9e6, 0.0},
+      {GridModel::redlichKwongSoave, co2Methane, 258.0, 7.8e6, -0.02},
+  };
+  constexpr double h = 4e-6;
+  for (const JacobianRow& row : rows) {
+    SCOPED_TRACE(std::string(gridModelName(row.model)) + " at " + std::to_string(row.T) + " K");
+    TextbookChecks checks(row.model, row.z);
+    const textbook::FlashAnswer reference = checks.at(row.T, row.P);
+    ASSERT_TRUE(reference.converged && reference.twoPhase);
+    const textbook::Present present = textbook::presentIn(row.z);
+    std::vector<double> lnK(row.z.size(), 0.0);
+    for (std::size_t k = 0; k < present.index.size(); ++k)
+      lnK[static_cast<std::size_t>(present.index[k])] = std::log(reference.K[k]) + row.offset;
+
+    auto stream = makeGridStream(row.model);
+    auto& two = dynamic_cast<StreamTwo<FlashVlTx>&>(*stream);
+    const Vurex::Streams::SidedModel vapour{&two.phase0().model(), two.phase0().phaseType()};
+    const Vurex::Streams::SidedModel liquid{&two.phase1().model(), two.phase1().phaseType()};
+    Vurex::Streams::FugacityProbe probe(pascal(row.P), kelvin(row.T));
+    Vurex::Streams::LnKSplit split(probe, vapour, liquid, row.z, lnK, false);
+    const int m = split.size();
+    ASSERT_EQ(m, static_cast<int>(present.index.size()));
+    const auto at = [&](int i) { return static_cast<std::size_t>(i); };
+
+    std::vector<double> x(at(m)), r(at(m));
+    split.unknowns(x.data());
+    JacobianMatrix J;
+    J.resize(m);
+    split(x.data(), r.data(), &J);
+    double largest = 0.0;
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j)
+        largest = std::max(largest, std::fabs(J.at(i, j)));
+    // Central differences of every residual along unknown j with step s.
+    const auto central = [&](int j, double s) {
+      std::vector<double> shifted = x, up(at(m)), down(at(m)), d(at(m));
+      shifted[at(j)] = x[at(j)] + s;
+      split(shifted.data(), up.data(), nullptr);
+      shifted[at(j)] = x[at(j)] - s;
+      split(shifted.data(), down.data(), nullptr);
+      for (int i = 0; i < m; ++i)
+        d[at(i)] = (up[at(i)] - down[at(i)]) / (2.0 * s);
+      return d;
+    };
+    for (int j = 0; j < m; ++j) {
+      const std::vector<double> coarse = central(j, h);
+      const std::vector<double> fine = central(j, 0.5 * h);
+      for (int i = 0; i < m; ++i) {
+        const double extrapolated = (4.0 * fine[at(i)] - coarse[at(i)]) / 3.0;
+        EXPECT_NEAR(J.at(i, j), extrapolated, 1e-5 * largest) << "entry " << i << ", " << j;
       }
     }
   }

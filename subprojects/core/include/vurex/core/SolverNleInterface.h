@@ -65,9 +65,9 @@ class SolverNleInterface : public Diagnostic {
     // 0.5·Σ F_i², lowered enough for the step taken (the default).
     halfSumOfSquares,
     // The largest |F_i|, NaN counting as infinite, lowered at all. It is not
-    // smooth: a rejected trial halves the step (at most
-    // halvingsOfTheLargestResidual times) and no step is too short, but none
-    // that fails all these trials is taken.
+    // smooth: a rejected trial halves the step (at most `halvings` times of
+    // the settings, halvingsOfTheLargestResidual by default) and no step is
+    // too short, but none that fails all these trials is taken.
     largestResidual,
   };
   void setMerit(Merit merit) { merit_ = merit; }
@@ -93,6 +93,8 @@ class SolverNleInterface : public Diagnostic {
     double residualTolerance;
     Merit merit;
     HeldUnknown held;
+    // The halvings of a step under the largest-residual merit.
+    int halvings = halvingsOfTheLargestResidual;
   };
   Settings settings() const;
   void apply(const Settings& settings);
@@ -154,6 +156,7 @@ class SolverNleInterface : public Diagnostic {
   int maxIterations() const { return maxIterations_; }
   int stallWindow() const { return stallWindow_; }
   double stepFactor() const { return stepFactor_; }
+  int halvings() const { return halvings_; }
   // Index of the iteration in progress; after solve, the iterations done.
   int iterations() const { return iterations_; }
   // Evaluations of the last solve (reset at its start).
@@ -179,6 +182,7 @@ class SolverNleInterface : public Diagnostic {
   double stepFactor_ = 0.5;
   Merit merit_ = Merit::halfSumOfSquares;
   HeldUnknown held_;
+  int halvings_ = halvingsOfTheLargestResidual;
   int iterations_ = 0;
   std::vector<double> F_;
   std::vector<double> x_;
