@@ -237,25 +237,31 @@ Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual
                                                           const double (&S)[NC][NC]) const {
   constexpr int k1 = K > 0 ? K : 1;
   double xv[NC], sx[NC];          // x_i, (S x)_i
-  double dx[k1][NC], sdx[k1][NC]; // dx_i / dk, sum_j S_ij dx_j / dk
+  double dx[NC][k1], sdx[NC][k1]; // dx_i / dk, sum_j S_ij dx_j / dk
   double value = 0.0;
   for (int i = 0; i < n_; ++i) {
     xv[i] = x[i].value();
+#pragma GCC unroll 16
     for (int k = 0; k < K; ++k)
-      dx[k][i] = x[i][k];
+      dx[i][k] = x[i][k];
   }
+  // Row by row, each direction's sum in the order of j, with the directions
+  // innermost so that their fixed-length loops vectorise.
   for (int i = 0; i < n_; ++i) {
     double s = 0.0;
-    for (int j = 0; j < n_; ++j)
-      s += S[i][j] * xv[j];
+    double t[k1] = {};
+    for (int j = 0; j < n_; ++j) {
+      const double Sij = S[i][j];
+      s += Sij * xv[j];
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k)
+        t[k] += Sij * dx[j][k];
+    }
     value += 0.5 * xv[i] * s;
     sx[i] = s;
-    for (int k = 0; k < K; ++k) {
-      double t = 0.0;
-      for (int j = 0; j < n_; ++j)
-        t += S[i][j] * dx[k][j];
-      sdx[k][i] = t;
-    }
+#pragma GCC unroll 16
+    for (int k = 0; k < K; ++k)
+      sdx[i][k] = t[k];
   }
   // sum_i (S x)_i x_i carries the gradient and the fractions' own second
   // derivatives; its value is twice the sum's.
@@ -263,13 +269,15 @@ Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual
   for (int i = 0; i < n_; ++i)
     sum += sx[i] * x[i];
   sum.value() = value;
-  for (int k = 0; k < K; ++k)
-    for (int l = k; l < K; ++l) {
-      double h = 0.0;
-      for (int i = 0; i < n_; ++i)
-        h += dx[k][i] * sdx[l][i];
-      sum.hessian(k, l) += h;
-    }
+  for (int k = 0; k < K; ++k) {
+    double h[k1] = {};
+    for (int i = 0; i < n_; ++i)
+#pragma GCC unroll 16
+      for (int l = k; l < K; ++l)
+        h[l] += dx[i][k] * sdx[i][l];
+    for (int l = k; l < K; ++l)
+      sum.hessian(k, l) += h[l];
+  }
   return sum;
 }
 
