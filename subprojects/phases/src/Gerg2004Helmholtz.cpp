@@ -25,6 +25,15 @@ Factor exponential(const Factor& h) {
           (h[3] + 3.0 * h[1] * h[2] + h[1] * h[1] * h[1]) * e};
 }
 
+// Two doubles side by side.
+using Lanes = double __attribute__((vector_size(16)));
+
+Lanes lanes(const double* p) {
+  Lanes r;
+  std::memcpy(&r, p, sizeof r);
+  return r;
+}
+
 // True when two departure functions have the same terms.
 bool sameTerms(const Gerg2004Departure& a, const Gerg2004Departure& b) {
   return a.KPol == b.KPol && a.KExp == b.KExp &&
@@ -242,44 +251,47 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau, int order) const {
 }
 
 // The partials of every term sum to the given order from the factors of
-// delta and tau: n g(delta) h(tau), Leibniz in each variable apart.
+// delta and tau: n g(delta) h(tau), Leibniz in each variable apart. The
+// partials go in pairs of lanes, (s_i0, s_i1) and (s_i2, s_i3); each lane
+// does the same operations in the same order as a sum of its own.
 template <int order>
 void Gerg2004Helmholtz::sumTerms() const {
   std::size_t begin = 0;
   for (std::size_t m = 0; m < termSums_.size(); ++m) {
-    double s00 = 0.0, s01 = 0.0, s02 = 0.0, s03 = 0.0, s10 = 0.0, s11 = 0.0, s12 = 0.0, s20 = 0.0,
-           s21 = 0.0, s30 = 0.0;
+    Lanes s00{}, s02{}, s10{}, s12{}, s20{}, s30{};
     for (std::size_t k = begin; k < termEnd_[m]; ++k) {
       const Term& term = terms_[k];
       const Factor& g = deltaFactors_[static_cast<std::size_t>(term.delta)];
       const Factor& h = tauFactors_[static_cast<std::size_t>(term.tau)];
-      const double n0 = term.n * g[0], n1 = term.n * g[1], n2 = term.n * g[2];
-      s00 += n0 * h[0];
-      s01 += n0 * h[1];
-      s02 += n0 * h[2];
-      s10 += n1 * h[0];
-      s11 += n1 * h[1];
-      s20 += n2 * h[0];
+      const Lanes h01 = lanes(&h[0]), h23 = lanes(&h[2]);
+      const Lanes n01 = term.n * lanes(&g[0]);
+      const Lanes n0{n01[0], n01[0]}, n1{n01[1], n01[1]};
+      s00 += n0 * h01;
+      s02 += n0 * h23;
+      s10 += n1 * h01;
+      const Lanes n23 = term.n * lanes(&g[2]);
+      const Lanes n2{n23[0], n23[0]};
+      s20 += n2 * h01;
       if constexpr (order >= 3) {
-        const double n3 = term.n * g[3];
-        s03 += n0 * h[3];
-        s12 += n1 * h[2];
-        s21 += n2 * h[1];
-        s30 += n3 * h[0];
+        const Lanes n3{n23[1], n23[1]};
+        s12 += n1 * h23;
+        s30 += n3 * h01;
       }
     }
     Partials& sum = termSums_[m];
     sum = Partials();
-    sum.at[0][0] = s00;
-    sum.at[0][1] = s01;
-    sum.at[0][2] = s02;
-    sum.at[0][3] = s03;
-    sum.at[1][0] = s10;
-    sum.at[1][1] = s11;
-    sum.at[1][2] = s12;
-    sum.at[2][0] = s20;
-    sum.at[2][1] = s21;
-    sum.at[3][0] = s30;
+    sum.at[0][0] = s00[0];
+    sum.at[0][1] = s00[1];
+    sum.at[0][2] = s02[0];
+    sum.at[1][0] = s10[0];
+    sum.at[1][1] = s10[1];
+    sum.at[2][0] = s20[0];
+    if constexpr (order >= 3) {
+      sum.at[0][3] = s02[1];
+      sum.at[1][2] = s12[0];
+      sum.at[2][1] = s20[1];
+      sum.at[3][0] = s30[0];
+    }
     begin = termEnd_[m];
   }
 }
