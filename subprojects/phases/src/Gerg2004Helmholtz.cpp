@@ -345,7 +345,9 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
   reducingAt(a.z);
   const Quadratic& v = reducingVolume_;
   const Quadratic& t = reducingTemperature_;
-  const double delta = rho * v.value, tau = t.value / T;
+  // tau as the energy's numbers form it, T_r times 1 / T, so that the term
+  // sums of the energy at this state are found again.
+  const double delta = rho * v.value, tau = t.value * (1.0 / T);
   termSumsAt(delta, tau, order + 1);
   if (!kept) {
     std::array<double, maxTermSums> weights;
