@@ -93,6 +93,11 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
       addDepartureTerms(d);
     }
   }
+  for (const Pair& pair : pairs_)
+    if (pair.sum >= 0)
+      departing_.push_back({static_cast<std::size_t>(pair.k), static_cast<std::size_t>(pair.l),
+                            static_cast<std::size_t>(pair.sum),
+                            Gerg2004Data::departure_[pair.index].F});
   if (termEnd_.size() > static_cast<std::size_t>(maxTermSums))
     throw ErrorRunTime("Phase::Gerg2004Helmholtz::Gerg2004Helmholtz",
                        "more departure functions than the data set holds");
@@ -303,13 +308,10 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
   for (int k = 0; k < count_; ++k)
     byFraction[static_cast<std::size_t>(k)] = termSums_[static_cast<std::size_t>(k)];
   // d(z_k z_l F_kl)/dz_k = z_l F_kl.
-  for (const Pair& q : pairs_) {
-    if (q.sum < 0) continue;
-    const Partials& f = termSums_[static_cast<std::size_t>(q.sum)];
-    const double F = Gerg2004Data::departure_[q.index].F;
-    const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
-    byFraction[k].add(F * z[l], f, rows);
-    byFraction[l].add(F * z[k], f, rows);
+  for (const Departing& q : departing_) {
+    const Partials& f = termSums_[q.sum];
+    byFraction[q.k].add(q.F * z[q.l], f, rows);
+    byFraction[q.l].add(q.F * z[q.k], f, rows);
   }
 }
 
@@ -422,12 +424,10 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
       byFractions[k][l] = g;
       byFractions[l][k] = g;
     }
-  for (const Pair& pair : pairs_) {
-    if (pair.sum < 0) continue;
-    const double second = Gerg2004Data::departure_[pair.index].F *
-                          termSums_[static_cast<std::size_t>(pair.sum)].at[0][0];
-    byFractions[static_cast<std::size_t>(pair.k)][static_cast<std::size_t>(pair.l)] += second;
-    byFractions[static_cast<std::size_t>(pair.l)][static_cast<std::size_t>(pair.k)] += second;
+  for (const Departing& q : departing_) {
+    const double second = q.F * termSums_[q.sum].at[0][0];
+    byFractions[q.k][q.l] += second;
+    byFractions[q.l][q.k] += second;
   }
   // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k, h_k =
   // sum_l g_kl z_l and the bars their means over z,

@@ -211,6 +211,11 @@ class Gerg2004Helmholtz {
     int index; // pair index in the data set
     int sum;   // its departure function's term sums, -1: none
   };
+  // A pair with a departure function: its positions, its term sums and F_kl.
+  struct Departing {
+    std::size_t k, l, sum;
+    double F;
+  };
   // A function of one variable and its first three derivatives.
   using Factor = std::array<double, 4>;
   // One term n g(delta) tau^t of a term sum: g = deltaFactors_[delta],
@@ -293,6 +298,7 @@ class Gerg2004Helmholtz {
   int count_ = 0;
   std::array<int, NC> fluids_{};
   std::vector<Pair> pairs_;
+  std::vector<Departing> departing_; // the pairs with a departure function
   // Coefficients of the reducing functions per fluid and per pair.
   std::array<double, NC> Tc_{}, vc_{};
   std::vector<double> TcPair_, vcPair_;
@@ -627,10 +633,8 @@ void Gerg2004Helmholtz::mixtureWeights(const W* z, W* weights) const {
   const std::size_t sums = termSums_.size();
   while (m < sums)
     weights[m++] = W(0.0);
-  for (const Pair& q : pairs_)
-    if (q.sum >= 0)
-      weights[static_cast<std::size_t>(q.sum)] +=
-          z[q.k] * z[q.l] * Gerg2004Data::departure_[q.index].F;
+  for (const Departing& q : departing_)
+    weights[q.sum] += z[q.k] * z[q.l] * q.F;
 }
 
 // d alphar/dn_k at fixed n is a function of (delta, tau) alone, composed
