@@ -323,7 +323,7 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
 // (d/dz_k - sum_i z_i d/dz_i) / n.
 const std::array<Gerg2004Helmholtz::Partials, Gerg2004Helmholtz::NC>&
 Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int order,
-                                  Hessian* hessian) const {
+                                  Hessian* hessian, const Columns* columns) const {
   const std::size_t count = static_cast<std::size_t>(count_);
   if (hessian != nullptr) order = 2;
   // The value alone needs alphar's first partials and the others' values;
@@ -387,7 +387,7 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
     }
   }
   if (hessian != nullptr)
-    amountHessian(rho, T, a.total, a.z, a.sum, a.explicitPartials, a.byFraction, *hessian);
+    amountHessian(rho, T, a.total, a.z, a.sum, a.explicitPartials, a.byFraction, columns, *hessian);
   return a.byAmount;
 }
 
@@ -395,7 +395,7 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
                                       const std::array<double, NC>& z, const Partials& sum,
                                       const std::array<Partials, NC>& explicitPartials,
                                       const std::array<double, NC>& byFraction,
-                                      Hessian& hessian) const {
+                                      const Columns* columns, Hessian& hessian) const {
   const std::size_t count = static_cast<std::size_t>(count_);
   const Quadratic& v = reducingVolume_;
   const Quadratic& t = reducingTemperature_;
@@ -409,45 +409,62 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
   //          + a_10 rho v_r,kl + a_01 T_r,kl / T,
   //   p_k = e_k,10 + a_20 delta_k / 2 + a_11 tau_k,  q_k = e_k,01 + a_02 tau_k / 2.
   std::array<double, NC> deltaBy{}, tauBy{}, p{}, q{};
+  double deltaMean = 0.0, tauMean = 0.0, pMean = 0.0, qMean = 0.0;
   for (std::size_t k = 0; k < count; ++k) {
     deltaBy[k] = rho * v.gradient[k];
     tauBy[k] = t.gradient[k] / T;
     p[k] = explicitPartials[k].at[1][0] + 0.5 * sum.at[2][0] * deltaBy[k] + sum.at[1][1] * tauBy[k];
     q[k] = explicitPartials[k].at[0][1] + 0.5 * sum.at[0][2] * tauBy[k];
+    deltaMean += deltaBy[k] * z[k];
+    tauMean += tauBy[k] * z[k];
+    pMean += p[k] * z[k];
+    qMean += q[k] * z[k];
   }
   const double byVolume = sum.at[1][0] * rho, byTemperature = sum.at[0][1] / T;
-  Hessian byFractions;
+  // h_k = sum_l g_kl z_l term by term, in one pass over k: the reducing
+  // functions' Hessians times z are kept with them.
+  std::array<double, NC> h{};
   for (std::size_t k = 0; k < count; ++k)
-    for (std::size_t l = k; l < count; ++l) {
-      const double g = p[k] * deltaBy[l] + p[l] * deltaBy[k] + q[k] * tauBy[l] + q[l] * tauBy[k] +
-                       byVolume * v.hessian[k][l] + byTemperature * t.hessian[k][l];
-      byFractions[k][l] = g;
-      byFractions[l][k] = g;
-    }
-  for (const Departing& q : departing_) {
-    const double second = q.F * termSums_[q.sum].at[0][0];
-    byFractions[q.k][q.l] += second;
-    byFractions[q.l][q.k] += second;
+    h[k] = p[k] * deltaMean + deltaBy[k] * pMean + q[k] * tauMean + tauBy[k] * qMean +
+           byVolume * v.hessianTimesZ[k] + byTemperature * t.hessianTimesZ[k];
+  for (const Departing& d : departing_) {
+    const double second = d.F * termSums_[d.sum].at[0][0];
+    h[d.k] += second * z[d.l];
+    h[d.l] += second * z[d.k];
   }
-  // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k, h_k =
-  // sum_l g_kl z_l and the bars their means over z,
+  // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k and the bars
+  // the means over z,
   // n^2 d2 alphar/dn_k dn_l = g_kl - (h_k + g_k) - (h_l + g_l) + hbar + 2 gbar.
   std::array<double, NC> shift{};
   double mean = 0.0;
   for (std::size_t k = 0; k < count; ++k) {
-    double h = 0.0;
-    for (std::size_t l = 0; l < count; ++l)
-      h += byFractions[k][l] * z[l];
-    shift[k] = h + byFraction[k];
-    mean += z[k] * (h + 2.0 * byFraction[k]);
+    shift[k] = h[k] + byFraction[k];
+    mean += z[k] * (h[k] + 2.0 * byFraction[k]);
   }
   const double scale = 1.0 / (total * total);
-  for (std::size_t k = 0; k < count; ++k)
-    for (std::size_t l = k; l < count; ++l) {
-      const double entry = (byFractions[k][l] - shift[k] - shift[l] + mean) * scale;
-      hessian[k][l] = entry;
-      hessian[l][k] = entry;
+  // Each entry from its pair in one order, (k, l) with k <= l: the Hessian
+  // stays symmetric to the bit.
+  const auto entry = [&](std::size_t k, std::size_t l) {
+    const double g = p[k] * deltaBy[l] + p[l] * deltaBy[k] + q[k] * tauBy[l] + q[l] * tauBy[k] +
+                     byVolume * v.hessian[k][l] + byTemperature * t.hessian[k][l];
+    return (g - shift[k] - shift[l] + mean) * scale;
+  };
+  for (std::size_t l = 0; l < count; ++l) {
+    if (columns != nullptr && !(*columns)[l]) {
+      for (std::size_t k = 0; k < count; ++k)
+        hessian[k][l] = 0.0;
+      continue;
     }
+    for (std::size_t k = 0; k <= l; ++k)
+      hessian[k][l] = entry(k, l);
+    for (std::size_t k = l + 1; k < count; ++k)
+      hessian[k][l] = entry(l, k);
+  }
+  for (const Departing& d : departing_) {
+    const double second = d.F * termSums_[d.sum].at[0][0] * scale;
+    if (columns == nullptr || (*columns)[d.l]) hessian[d.k][d.l] += second;
+    if (columns == nullptr || (*columns)[d.k]) hessian[d.l][d.k] += second;
+  }
 }
 
 void Gerg2004Helmholtz::reducingAt(const std::array<double, NC>& z) const {
@@ -488,6 +505,10 @@ void Gerg2004Helmholtz::reducingSum(Quadratic& sum, const std::array<double, NC>
     sum.hessian[l][k] += t[1][0];
     sum.hessian[l][l] += t[1][1];
   }
+  const std::size_t count = static_cast<std::size_t>(count_);
+  for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t l = 0; l < count; ++l)
+      sum.hessianTimesZ[k] += sum.hessian[k][l] * z[l];
 }
 
 } // namespace Phase

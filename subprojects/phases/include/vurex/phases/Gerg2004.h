@@ -102,6 +102,7 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   int carried_ = 0;
   int moving_ = 0;
   std::array<int, Gerg2004Residual::NC> movingAmounts_{};
+  Gerg2004Residual::Columns movingColumns_{}; // by position: the amount moves
   std::array<int, Gerg2004Residual::maxSize> carriedInputs_{};
   std::array<const GenericActive<double>*, Gerg2004Residual::maxSize> inputPointers_{};
   std::array<Slot, 2> slots_;
