@@ -87,12 +87,21 @@ void Gerg2004::precompute(const Value& T, const Vector& x) {
       amounts_[static_cast<std::size_t>(positionOf_[c])] += x[c].scalar();
     // The amounts' derivatives hold until the next precompute.
     moving_ = 0;
-    if (getNumdir() == 0) return;
-    for (int k = 0; k < residual_.energy().count(); ++k) {
-      const Scalar& amount = amounts_[static_cast<std::size_t>(k)];
-      if (amount.sumDerivatives() == 0.0) continue;
-      inputs_[static_cast<std::size_t>(2 + k)] = amount.derivativePart();
-      movingAmounts_[static_cast<std::size_t>(moving_++)] = 2 + k;
+    Gerg2004Residual::Columns moving{};
+    if (getNumdir() != 0)
+      for (int k = 0; k < residual_.energy().count(); ++k) {
+        const Scalar& amount = amounts_[static_cast<std::size_t>(k)];
+        if (amount.sumDerivatives() == 0.0) continue;
+        inputs_[static_cast<std::size_t>(2 + k)] = amount.derivativePart();
+        movingAmounts_[static_cast<std::size_t>(moving_++)] = 2 + k;
+        moving[static_cast<std::size_t>(k)] = true;
+      }
+    // ln phi carries its derivatives by the moving amounts alone: kept ones
+    // by others are gone.
+    if (moving != movingColumns_) {
+      movingColumns_ = moving;
+      for (Slot& slot : slots_)
+        slot.results.fugacitiesFilled = false;
     }
   });
 }
@@ -194,7 +203,8 @@ void Gerg2004::preparefugacity_eos(const Value&, const Value& T, const Vector&, 
     evaluated(T, rho_(beta_, sumx));
     Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
     if (!slot.results.fugacitiesFilled)
-      residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
+      residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results,
+                              &movingColumns_);
     const Results& r = slot.results;
     for (std::size_t c = 0; c < fluidOf_.size() && c < lnphi.size(); ++c)
       lnphi[c] =

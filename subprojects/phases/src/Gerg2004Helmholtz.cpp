@@ -25,6 +25,15 @@ Factor exponential(const Factor& h) {
           (h[3] + 3.0 * h[1] * h[2] + h[1] * h[1] * h[1]) * e};
 }
 
+// Two doubles side by side.
+using Lanes = double __attribute__((vector_size(16)));
+
+Lanes lanes(const double* p) {
+  Lanes r;
+  std::memcpy(&r, p, sizeof r);
+  return r;
+}
+
 // True when two departure functions have the same terms.
 bool sameTerms(const Gerg2004Departure& a, const Gerg2004Departure& b) {
   return a.KPol == b.KPol && a.KExp == b.KExp &&
@@ -84,6 +93,11 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
       addDepartureTerms(d);
     }
   }
+  for (const Pair& pair : pairs_)
+    if (pair.sum >= 0)
+      departing_.push_back({static_cast<std::size_t>(pair.k), static_cast<std::size_t>(pair.l),
+                            static_cast<std::size_t>(pair.sum),
+                            Gerg2004Data::departure_[pair.index].F});
   if (termEnd_.size() > static_cast<std::size_t>(maxTermSums))
     throw ErrorRunTime("Phase::Gerg2004Helmholtz::Gerg2004Helmholtz",
                        "more departure functions than the data set holds");
@@ -242,44 +256,47 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau, int order) const {
 }
 
 // The partials of every term sum to the given order from the factors of
-// delta and tau: n g(delta) h(tau), Leibniz in each variable apart.
+// delta and tau: n g(delta) h(tau), Leibniz in each variable apart. The
+// partials go in pairs of lanes, (s_i0, s_i1) and (s_i2, s_i3); each lane
+// does the same operations in the same order as a sum of its own.
 template <int order>
 void Gerg2004Helmholtz::sumTerms() const {
   std::size_t begin = 0;
   for (std::size_t m = 0; m < termSums_.size(); ++m) {
-    double s00 = 0.0, s01 = 0.0, s02 = 0.0, s03 = 0.0, s10 = 0.0, s11 = 0.0, s12 = 0.0, s20 = 0.0,
-           s21 = 0.0, s30 = 0.0;
+    Lanes s00{}, s02{}, s10{}, s12{}, s20{}, s30{};
     for (std::size_t k = begin; k < termEnd_[m]; ++k) {
       const Term& term = terms_[k];
       const Factor& g = deltaFactors_[static_cast<std::size_t>(term.delta)];
       const Factor& h = tauFactors_[static_cast<std::size_t>(term.tau)];
-      const double n0 = term.n * g[0], n1 = term.n * g[1], n2 = term.n * g[2];
-      s00 += n0 * h[0];
-      s01 += n0 * h[1];
-      s02 += n0 * h[2];
-      s10 += n1 * h[0];
-      s11 += n1 * h[1];
-      s20 += n2 * h[0];
+      const Lanes h01 = lanes(&h[0]), h23 = lanes(&h[2]);
+      const Lanes n01 = term.n * lanes(&g[0]);
+      const Lanes n0{n01[0], n01[0]}, n1{n01[1], n01[1]};
+      s00 += n0 * h01;
+      s02 += n0 * h23;
+      s10 += n1 * h01;
+      const Lanes n23 = term.n * lanes(&g[2]);
+      const Lanes n2{n23[0], n23[0]};
+      s20 += n2 * h01;
       if constexpr (order >= 3) {
-        const double n3 = term.n * g[3];
-        s03 += n0 * h[3];
-        s12 += n1 * h[2];
-        s21 += n2 * h[1];
-        s30 += n3 * h[0];
+        const Lanes n3{n23[1], n23[1]};
+        s12 += n1 * h23;
+        s30 += n3 * h01;
       }
     }
     Partials& sum = termSums_[m];
     sum = Partials();
-    sum.at[0][0] = s00;
-    sum.at[0][1] = s01;
-    sum.at[0][2] = s02;
-    sum.at[0][3] = s03;
-    sum.at[1][0] = s10;
-    sum.at[1][1] = s11;
-    sum.at[1][2] = s12;
-    sum.at[2][0] = s20;
-    sum.at[2][1] = s21;
-    sum.at[3][0] = s30;
+    sum.at[0][0] = s00[0];
+    sum.at[0][1] = s00[1];
+    sum.at[0][2] = s02[0];
+    sum.at[1][0] = s10[0];
+    sum.at[1][1] = s10[1];
+    sum.at[2][0] = s20[0];
+    if constexpr (order >= 3) {
+      sum.at[0][3] = s02[1];
+      sum.at[1][2] = s12[0];
+      sum.at[2][1] = s20[1];
+      sum.at[3][0] = s30[0];
+    }
     begin = termEnd_[m];
   }
 }
@@ -291,13 +308,10 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
   for (int k = 0; k < count_; ++k)
     byFraction[static_cast<std::size_t>(k)] = termSums_[static_cast<std::size_t>(k)];
   // d(z_k z_l F_kl)/dz_k = z_l F_kl.
-  for (const Pair& q : pairs_) {
-    if (q.sum < 0) continue;
-    const Partials& f = termSums_[static_cast<std::size_t>(q.sum)];
-    const double F = Gerg2004Data::departure_[q.index].F;
-    const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
-    byFraction[k].add(F * z[l], f, rows);
-    byFraction[l].add(F * z[k], f, rows);
+  for (const Departing& q : departing_) {
+    const Partials& f = termSums_[q.sum];
+    byFraction[q.k].add(q.F * z[q.l], f, rows);
+    byFraction[q.l].add(q.F * z[q.k], f, rows);
   }
 }
 
@@ -309,7 +323,7 @@ void Gerg2004Helmholtz::fractionPartials(const std::array<double, NC>& z,
 // (d/dz_k - sum_i z_i d/dz_i) / n.
 const std::array<Gerg2004Helmholtz::Partials, Gerg2004Helmholtz::NC>&
 Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int order,
-                                  Hessian* hessian) const {
+                                  Hessian* hessian, const Columns* columns) const {
   const std::size_t count = static_cast<std::size_t>(count_);
   if (hessian != nullptr) order = 2;
   // The value alone needs alphar's first partials and the others' values;
@@ -333,7 +347,9 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
   reducingAt(a.z);
   const Quadratic& v = reducingVolume_;
   const Quadratic& t = reducingTemperature_;
-  const double delta = rho * v.value, tau = t.value / T;
+  // tau as the energy's numbers form it, T_r times 1 / T, so that the term
+  // sums of the energy at this state are found again.
+  const double delta = rho * v.value, tau = t.value * (1.0 / T);
   termSumsAt(delta, tau, order + 1);
   if (!kept) {
     std::array<double, maxTermSums> weights;
@@ -371,7 +387,7 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
     }
   }
   if (hessian != nullptr)
-    amountHessian(rho, T, a.total, a.z, a.sum, a.explicitPartials, a.byFraction, *hessian);
+    amountHessian(rho, T, a.total, a.z, a.sum, a.explicitPartials, a.byFraction, columns, *hessian);
   return a.byAmount;
 }
 
@@ -379,7 +395,7 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
                                       const std::array<double, NC>& z, const Partials& sum,
                                       const std::array<Partials, NC>& explicitPartials,
                                       const std::array<double, NC>& byFraction,
-                                      Hessian& hessian) const {
+                                      const Columns* columns, Hessian& hessian) const {
   const std::size_t count = static_cast<std::size_t>(count_);
   const Quadratic& v = reducingVolume_;
   const Quadratic& t = reducingTemperature_;
@@ -393,47 +409,62 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
   //          + a_10 rho v_r,kl + a_01 T_r,kl / T,
   //   p_k = e_k,10 + a_20 delta_k / 2 + a_11 tau_k,  q_k = e_k,01 + a_02 tau_k / 2.
   std::array<double, NC> deltaBy{}, tauBy{}, p{}, q{};
+  double deltaMean = 0.0, tauMean = 0.0, pMean = 0.0, qMean = 0.0;
   for (std::size_t k = 0; k < count; ++k) {
     deltaBy[k] = rho * v.gradient[k];
     tauBy[k] = t.gradient[k] / T;
     p[k] = explicitPartials[k].at[1][0] + 0.5 * sum.at[2][0] * deltaBy[k] + sum.at[1][1] * tauBy[k];
     q[k] = explicitPartials[k].at[0][1] + 0.5 * sum.at[0][2] * tauBy[k];
+    deltaMean += deltaBy[k] * z[k];
+    tauMean += tauBy[k] * z[k];
+    pMean += p[k] * z[k];
+    qMean += q[k] * z[k];
   }
   const double byVolume = sum.at[1][0] * rho, byTemperature = sum.at[0][1] / T;
-  Hessian byFractions;
+  // h_k = sum_l g_kl z_l term by term, in one pass over k: the reducing
+  // functions' Hessians times z are kept with them.
+  std::array<double, NC> h{};
   for (std::size_t k = 0; k < count; ++k)
-    for (std::size_t l = k; l < count; ++l) {
-      const double g = p[k] * deltaBy[l] + p[l] * deltaBy[k] + q[k] * tauBy[l] + q[l] * tauBy[k] +
-                       byVolume * v.hessian[k][l] + byTemperature * t.hessian[k][l];
-      byFractions[k][l] = g;
-      byFractions[l][k] = g;
-    }
-  for (const Pair& pair : pairs_) {
-    if (pair.sum < 0) continue;
-    const double second = Gerg2004Data::departure_[pair.index].F *
-                          termSums_[static_cast<std::size_t>(pair.sum)].at[0][0];
-    byFractions[static_cast<std::size_t>(pair.k)][static_cast<std::size_t>(pair.l)] += second;
-    byFractions[static_cast<std::size_t>(pair.l)][static_cast<std::size_t>(pair.k)] += second;
+    h[k] = p[k] * deltaMean + deltaBy[k] * pMean + q[k] * tauMean + tauBy[k] * qMean +
+           byVolume * v.hessianTimesZ[k] + byTemperature * t.hessianTimesZ[k];
+  for (const Departing& d : departing_) {
+    const double second = d.F * termSums_[d.sum].at[0][0];
+    h[d.k] += second * z[d.l];
+    h[d.l] += second * z[d.k];
   }
-  // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k, h_k =
-  // sum_l g_kl z_l and the bars their means over z,
+  // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k and the bars
+  // the means over z,
   // n^2 d2 alphar/dn_k dn_l = g_kl - (h_k + g_k) - (h_l + g_l) + hbar + 2 gbar.
   std::array<double, NC> shift{};
   double mean = 0.0;
   for (std::size_t k = 0; k < count; ++k) {
-    double h = 0.0;
-    for (std::size_t l = 0; l < count; ++l)
-      h += byFractions[k][l] * z[l];
-    shift[k] = h + byFraction[k];
-    mean += z[k] * (h + 2.0 * byFraction[k]);
+    shift[k] = h[k] + byFraction[k];
+    mean += z[k] * (h[k] + 2.0 * byFraction[k]);
   }
   const double scale = 1.0 / (total * total);
-  for (std::size_t k = 0; k < count; ++k)
-    for (std::size_t l = k; l < count; ++l) {
-      const double entry = (byFractions[k][l] - shift[k] - shift[l] + mean) * scale;
-      hessian[k][l] = entry;
-      hessian[l][k] = entry;
+  // Each entry from its pair in one order, (k, l) with k <= l: the Hessian
+  // stays symmetric to the bit.
+  const auto entry = [&](std::size_t k, std::size_t l) {
+    const double g = p[k] * deltaBy[l] + p[l] * deltaBy[k] + q[k] * tauBy[l] + q[l] * tauBy[k] +
+                     byVolume * v.hessian[k][l] + byTemperature * t.hessian[k][l];
+    return (g - shift[k] - shift[l] + mean) * scale;
+  };
+  for (std::size_t l = 0; l < count; ++l) {
+    if (columns != nullptr && !(*columns)[l]) {
+      for (std::size_t k = 0; k < count; ++k)
+        hessian[k][l] = 0.0;
+      continue;
     }
+    for (std::size_t k = 0; k <= l; ++k)
+      hessian[k][l] = entry(k, l);
+    for (std::size_t k = l + 1; k < count; ++k)
+      hessian[k][l] = entry(l, k);
+  }
+  for (const Departing& d : departing_) {
+    const double second = d.F * termSums_[d.sum].at[0][0] * scale;
+    if (columns == nullptr || (*columns)[d.l]) hessian[d.k][d.l] += second;
+    if (columns == nullptr || (*columns)[d.k]) hessian[d.l][d.k] += second;
+  }
 }
 
 void Gerg2004Helmholtz::reducingAt(const std::array<double, NC>& z) const {
@@ -474,6 +505,10 @@ void Gerg2004Helmholtz::reducingSum(Quadratic& sum, const std::array<double, NC>
     sum.hessian[l][k] += t[1][0];
     sum.hessian[l][l] += t[1][1];
   }
+  const std::size_t count = static_cast<std::size_t>(count_);
+  for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t l = 0; l < count; ++l)
+      sum.hessianTimesZ[k] += sum.hessian[k][l] * z[l];
 }
 
 } // namespace Phase

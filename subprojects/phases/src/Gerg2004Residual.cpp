@@ -127,13 +127,13 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
 // needs A's Hessian by them; its entries by rho and T are the amount entries
 // of the gradients of A_rho and A_T, which the evaluation holds.
 template <int N, int G>
-void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts,
-                                      Results& results) const {
+void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts, Results& results,
+                                      const Columns* columns) const {
   using D = Dual<double, G>;
   const int count = energy_.count();
   std::array<double, NC> byAmount{};
   Gerg2004Helmholtz::Hessian hessian;
-  energy_.amountDerivatives(rho, T, amounts, byAmount.data(), G > 0 ? &hessian : nullptr);
+  energy_.amountDerivatives(rho, T, amounts, byAmount.data(), G > 0 ? &hessian : nullptr, columns);
   D total(0.0);
   for (int k = 0; k < count; ++k)
     total += variable<G>(amounts[k], 2 + k);
@@ -201,10 +201,10 @@ void Gerg2004Residual::evaluate(double rho, double T, const double* amounts, Res
   });
 }
 
-void Gerg2004Residual::addFugacities(double rho, double T, const double* amounts,
-                                     Results& results) const {
+void Gerg2004Residual::addFugacities(double rho, double T, const double* amounts, Results& results,
+                                     const Columns* columns) const {
   dispatch(results.gradients, [&](auto n, auto g) {
-    fugacitiesWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results);
+    fugacitiesWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results, columns);
   });
 }
 

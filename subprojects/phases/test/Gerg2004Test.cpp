@@ -523,6 +523,38 @@ TEST_F(Gerg2004Model, DerivativesAlongTheSolverDirections) {
   }
 }
 
+// A model kept across prepares at one state, between which another fraction
+// carries the solver's direction, gives ln phi the derivatives that a fresh
+// model gives.
+TEST_F(Gerg2004Model, LnPhiFollowsTheFractionThatMoves) {
+  fillFluids({{methane, "methane"}, {nitrogen, "nitrogen"}, {carbonDioxide, "carbon dioxide"}});
+  const std::vector<double> z{0.9, 0.05, 0.05};
+  const Value Tv = kelvin(300.0), Pv = pascal(5e6);
+  // d ln phi_0..2 along direction 0, which fraction `moving` carries.
+  const auto slopes = [&](Phase::Gerg2004& model, int moving) {
+    Composition x(z);
+    x.values[std::size_t(moving)].scalar().seed(0);
+    model.setPhaseType(PhaseType::vapor);
+    model.beta() = Value(0.3);
+    model.prepare(Tv, x.view());
+    model.preparefugacity(Pv, Tv, x.view(), x.sum());
+    std::vector<double> d;
+    for (int i = 0; i < 3; ++i)
+      d.push_back(model.fugacity_(i).scalar().derivative(0));
+    return d;
+  };
+  pushActiveState(1);
+  Phase::Gerg2004 kept;
+  for (const int moving : {0, 1, 2, 0}) {
+    SCOPED_TRACE(moving);
+    Phase::Gerg2004 fresh;
+    const std::vector<double> expected = slopes(fresh, moving);
+    EXPECT_NE(expected[std::size_t(moving)], 0.0);
+    EXPECT_EQ(slopes(kept, moving), expected);
+  }
+  popActiveState();
+}
+
 // Mechanical stability follows the sign of dP/drho, here by differences of
 // the pressure in the reduced density, across the loop of carbon dioxide at
 // 250 K (both signs occur).

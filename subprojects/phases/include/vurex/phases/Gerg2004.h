@@ -17,9 +17,10 @@
 // Cost: one evaluation per state (T, rho and the fluid amounts), kept for the
 // state of beta() and for one other (the interface also asks for the
 // pressure at the critical reduced density); ln phi is added to it when
-// asked. Each result is then handed to the solver's scalar by the chain rule
-// over the derivatives its inputs carry; without solver directions only the
-// values are formed.
+// asked, with its derivatives by the amounts that move along some direction
+// since the last precompute alone. Each result is then handed to the
+// solver's scalar by the chain rule over the derivatives its inputs carry;
+// without solver directions only the values are formed.
 //
 // Components are matched to GERG-2004 fluids by name when the model is built:
 // the fluid's name ("methane" ... "argon") or its formula where that is
@@ -102,6 +103,7 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   int carried_ = 0;
   int moving_ = 0;
   std::array<int, Gerg2004Residual::NC> movingAmounts_{};
+  Gerg2004Residual::Columns movingColumns_{}; // by position: the amount moves
   std::array<int, Gerg2004Residual::maxSize> carriedInputs_{};
   std::array<const GenericActive<double>*, Gerg2004Residual::maxSize> inputPointers_{};
   std::array<Slot, 2> slots_;

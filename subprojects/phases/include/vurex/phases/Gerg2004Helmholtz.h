@@ -164,11 +164,13 @@ class Gerg2004Helmholtz {
   // The derivatives of alphar by every amount at rho, T and the plain
   // amounts n, on numbers X of rho and T as in reducedResidual, into
   // byAmount[0 .. count()-1]; with hessian, also alphar's second derivatives
-  // by every two amounts (plain). Same caching as reducedResidual.
+  // by every two amounts (plain): with columns, only those by (k, l) with
+  // columns[l] set, the others 0. Same caching as reducedResidual.
   using Hessian = std::array<std::array<double, NC>, NC>;
+  using Columns = std::array<bool, NC>;
   template <class X>
   void amountDerivatives(const X& rho, const X& T, const double* n, X* byAmount,
-                         Hessian* hessian = nullptr) const;
+                         Hessian* hessian = nullptr, const Columns* columns = nullptr) const;
 
   // The reducing functions T_r(z) [K] and v_r(z) [m3/kmol] of the fractions
   // z[0 .. count()-1].
@@ -211,6 +213,11 @@ class Gerg2004Helmholtz {
     int index; // pair index in the data set
     int sum;   // its departure function's term sums, -1: none
   };
+  // A pair with a departure function: its positions, its term sums and F_kl.
+  struct Departing {
+    std::size_t k, l, sum;
+    double F;
+  };
   // A function of one variable and its first three derivatives.
   using Factor = std::array<double, 4>;
   // One term n g(delta) tau^t of a term sum: g = deltaFactors_[delta],
@@ -235,6 +242,7 @@ class Gerg2004Helmholtz {
     double value = 0.0;
     std::array<double, NC> gradient{};
     std::array<std::array<double, NC>, NC> hessian{};
+    std::array<double, NC> hessianTimesZ{}; // sum_l hessian[k][l] z_l
   };
 
   // The terms of the sum of fluid f or of departure function d, appended;
@@ -280,19 +288,22 @@ class Gerg2004Helmholtz {
   // The partials by delta and tau, to the given order (0 or 2), of
   // d alphar/dn_k at rho, T and the amounts n, for every k, kept for the next
   // call at the same state; with hessian, alphar's Hessian by the amounts as
-  // well.
+  // well (only the columns set in columns, when given).
   const std::array<Partials, NC>& amountPartials(double rho, double T, const double* n, int order,
-                                                 Hessian* hessian) const;
+                                                 Hessian* hessian, const Columns* columns) const;
   // The Hessian by the amounts from alphar's partials (sum), the explicit
   // partials by each fraction and alphar's derivative by each fraction
-  // (byFraction) at fixed rho and T.
+  // (byFraction) at fixed rho and T; only the columns set in columns, when
+  // given.
   void amountHessian(double rho, double T, double total, const std::array<double, NC>& z,
                      const Partials& sum, const std::array<Partials, NC>& explicitPartials,
-                     const std::array<double, NC>& byFraction, Hessian& hessian) const;
+                     const std::array<double, NC>& byFraction, const Columns* columns,
+                     Hessian& hessian) const;
 
   int count_ = 0;
   std::array<int, NC> fluids_{};
   std::vector<Pair> pairs_;
+  std::vector<Departing> departing_; // the pairs with a departure function
   // Coefficients of the reducing functions per fluid and per pair.
   std::array<double, NC> Tc_{}, vc_{};
   std::vector<double> TcPair_, vcPair_;
@@ -627,21 +638,19 @@ void Gerg2004Helmholtz::mixtureWeights(const W* z, W* weights) const {
   const std::size_t sums = termSums_.size();
   while (m < sums)
     weights[m++] = W(0.0);
-  for (const Pair& q : pairs_)
-    if (q.sum >= 0)
-      weights[static_cast<std::size_t>(q.sum)] +=
-          z[q.k] * z[q.l] * Gerg2004Data::departure_[q.index].F;
+  for (const Departing& q : departing_)
+    weights[q.sum] += z[q.k] * z[q.l] * q.F;
 }
 
 // d alphar/dn_k at fixed n is a function of (delta, tau) alone, composed
 // from its partials like the energy.
 template <class X>
 void Gerg2004Helmholtz::amountDerivatives(const X& rho, const X& T, const double* n, X* byAmount,
-                                          Hessian* hessian) const {
+                                          Hessian* hessian, const Columns* columns) const {
   static_assert(gerg2004_detail::nesting<X>() <= 2, "the amount partials go to second order");
   const std::array<Partials, NC>& partials =
       amountPartials(Vurex::valueOf(rho), Vurex::valueOf(T), n,
-                     gerg2004_detail::nesting<X>() == 0 ? 0 : 2, hessian);
+                     gerg2004_detail::nesting<X>() == 0 ? 0 : 2, hessian, columns);
   const X delta = rho * reducingVolume_.value;
   const X tau = reducingTemperature_.value / T;
   for (int k = 0; k < count_; ++k)

@@ -73,8 +73,12 @@ class Gerg2004Residual {
   // energy().fluid(k). Without gradients only the values are formed.
   void evaluate(double rho, double T, const double* amounts, Results& results,
                 bool gradients = true) const;
-  // Adds ln phi to the results of evaluate at the same state.
-  void addFugacities(double rho, double T, const double* amounts, Results& results) const;
+  // Adds ln phi to the results of evaluate at the same state. With columns,
+  // only ln phi's derivatives by the amounts k with columns[k] set are formed
+  // (the others 0).
+  using Columns = Gerg2004Helmholtz::Columns;
+  void addFugacities(double rho, double T, const double* amounts, Results& results,
+                     const Columns* columns = nullptr) const;
 
  private:
   // Calls call(N, G) with the direction count N for size() and the gradient
@@ -84,7 +88,8 @@ class Gerg2004Residual {
   template <int N, int G>
   void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
   template <int N, int G>
-  void fugacitiesWith(double rho, double T, const double* amounts, Results& results) const;
+  void fugacitiesWith(double rho, double T, const double* amounts, Results& results,
+                      const Columns* columns) const;
 
   Gerg2004Helmholtz energy_;
 };
