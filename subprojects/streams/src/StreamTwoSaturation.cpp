@@ -56,33 +56,19 @@ int onlyComponent(const std::vector<Quantity>& z) {
 // ln K has no value (no root of a phase on its side) the step shortens.
 template <class LnK>
 double boilingPoint(const LnK& lnK, double start) {
-  const auto inRange = [](double T) {
-    return std::clamp(T, minimumTemperature.value(), maximumTemperature.value());
-  };
-  double a = inRange(start);
+  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+  double a = range.clip(start);
   double ga = lnK(a);
   if (!std::isfinite(ga)) return notANumber;
   double b = a;
   double gb = ga;
-  double step = ga > 0.0 ? -firstStep : firstStep;
-  for (int k = 0; k < searchSteps && (ga < 0.0) == (gb < 0.0) && gb != 0.0; ++k) {
-    const double T = inRange(a + step);
-    if (T == a) return notANumber;
-    const double g = lnK(T);
-    if (!std::isfinite(g)) {
-      step *= 0.5;
-      if (std::fabs(step) < firstStep * 1e-6) return notANumber;
-      continue;
-    }
-    b = T;
-    gb = g;
-    if ((ga < 0.0) != (gb < 0.0) || gb == 0.0) break;
-    a = b;
-    ga = gb;
-    step = std::copysign(std::min(2.0 * std::fabs(step), largestStep), step);
-  }
+  if (!Vurex::Core::bracketOutward(a, ga, b, gb, lnK, range,
+                                   {.first = firstStep,
+                                    .largest = largestStep,
+                                    .maxSteps = searchSteps,
+                                    .smallest = firstStep * 1e-6}))
+    return notANumber;
   if (gb == 0.0) return b;
-  if ((ga < 0.0) == (gb < 0.0)) return notANumber;
   const Vurex::Core::SecantEnd end = Vurex::Core::illinoisSecant(
       a, ga, b, gb, lnK, {.relativeWidth = boilingWidth, .residual = 0.0, .maxSteps = searchSteps});
   return end.finite ? end.x : notANumber;
