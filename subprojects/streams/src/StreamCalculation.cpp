@@ -15,6 +15,7 @@
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -206,7 +207,7 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
   // they go on while the residuals fall.
   // A fault of the answer's stability is no matter for them.
   for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
-    if (verdict.largestResidual < FlashVerdict::residualTolerance) break;
+    if (verdict.largestResidual < FlashTolerances::residualTolerance) break;
     const double before = verdict.largestResidual;
     if (!polishStep_()) break;
     verdict = FlashVerdict::judge(*this);

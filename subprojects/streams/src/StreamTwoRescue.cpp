@@ -11,6 +11,7 @@
 #include "vurex/core/Engineering.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 

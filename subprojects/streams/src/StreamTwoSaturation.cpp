@@ -12,6 +12,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -139,7 +140,8 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
     const double alfa = allLiquid / (allLiquid - allVapour);
     // A set-point at a saturated phase within the vanished fraction still
     // boils: the fraction goes to the bound.
-    if (!(alfa >= -FlashVerdict::vanishedFraction && alfa <= 1.0 + FlashVerdict::vanishedFraction))
+    if (!(alfa >= -FlashTolerances::vanishedFraction &&
+          alfa <= 1.0 + FlashTolerances::vanishedFraction))
       return false;
     residualAt(std::clamp(alfa, 0.0, 1.0));
     return true;

@@ -4,7 +4,8 @@
 // residual is costly (a flash at every temperature). Faster than the
 // halving of BracketHalving.h, and like it never leaves the bracket: a
 // secant point outside it, or where the residual has no value, gives way to
-// the bracket's middle.
+// the bracket's middle. Beside it, the search outward from a start for
+// such a bracket.
 
 #include <algorithm>
 #include <cmath>
