@@ -356,8 +356,7 @@ void SolverNleRecipes::holdUnknown_() {
 }
 
 double SolverNleRecipes::largestMagnitude_() const {
-  const double largest = maxAbsPropagating(F_, n_);
-  return std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
+  return largestResidualOrNaN().magnitudeOrInfinity();
 }
 
 int SolverNleRecipes::halvingSearch_(double fold, double& f) {

@@ -15,6 +15,7 @@
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -73,8 +74,6 @@ Phase::Iapws* waterModel(Phase::Mass* phase) {
 // largest residual down by this factor.
 constexpr int polishLimit = 8;
 constexpr double polishProgress = 0.5;
-// A converged answer with a larger residual gets one more Newton step.
-constexpr double finishedResidual = 1e-12;
 
 // A first attempt whose largest residual has not halved within this many
 // iterations is out of Newton's reach: the fallback takes over.
@@ -208,14 +207,14 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
   // they go on while the residuals fall.
   // A fault of the answer's stability is no matter for them.
   for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
-    if (verdict.largestResidual < FlashVerdict::residualTolerance) break;
+    if (verdict.largestResidual < FlashTolerances::residualTolerance) break;
     const double before = verdict.largestResidual;
     if (!polishStep_()) break;
     verdict = FlashVerdict::judge(*this);
     if (!(verdict.largestResidual < polishProgress * before)) break;
   }
   if (!verdict.converged) return;
-  if (verdict.largestResidual > finishedResidual) {
+  if (verdict.largestResidual > FlashTolerances::polishedResidual) {
     // A converged answer gets one more step where it lowers the residuals: a
     // residual of the tolerance leaves a vanishing phase's fraction off 0 or
     // 1 and the balance open by as much.
@@ -243,9 +242,9 @@ std::optional<double> Stream::polishStep_(SolverNleInterface::HeldUnknown held) 
   objective->init(newton.x());
   const int code = newton.solve();
   // The unknowns as the verdict reads them, through the scaling once more.
-  const double largest = std::fabs(FlashVerdict::residualMaximum(*this).value);
+  const double largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
   if (code != 0 && code != SolverNleRecipes::iterationLimit) return std::nullopt;
-  return std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
+  return largest;
 }
 
 std::string Stream::stabilityFault() {

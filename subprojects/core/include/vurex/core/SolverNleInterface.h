@@ -21,6 +21,8 @@
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ class ObjectiveNleInterface;
 struct ResidualMaximum {
   int index = 0;
   double value = 0.0;
+
+  // |value|, infinite where it is not a number: a merit every finite
+  // residual beats.
+  double magnitudeOrInfinity() const {
+    return std::isnan(value) ? std::numeric_limits<double>::infinity() : std::fabs(value);
+  }
 };
 
 // The largest of F[0..n) in magnitude, a value that is not a number being
