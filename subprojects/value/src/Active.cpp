@@ -30,13 +30,14 @@ void walk(const ActivePairs& l, const ActivePairs& r, OnLeft onLeft, OnRight onR
           OnBoth onBoth) {
   const Pair* i = l.begin();
   const Pair* j = r.begin();
+  // Shared directions first: the usual case, lists over the same directions.
   while (i != l.end() && j != r.end()) {
-    if (i->first < j->first) {
-      onLeft(*i++);
-    } else if (j->first < i->first) {
-      onRight(*j++);
-    } else {
+    if (i->first == j->first) {
       onBoth(*i++, *j++);
+    } else if (i->first < j->first) {
+      onLeft(*i++);
+    } else {
+      onRight(*j++);
     }
   }
   for (; i != l.end(); ++i)
@@ -72,10 +73,55 @@ void merge(ActivePairs& out, const ActivePairs& l, const ActivePairs& r, Left le
   out.resizeWritten(static_cast<std::size_t>(o - first));
 }
 
-// The merge into `self`, one of the operands: built aside, then moved in.
+// The merge into `self`, one of the operands. Into the left operand it is
+// done in place: pair by pair where the right operand adds no direction,
+// otherwise from the back, after room for the union is made, so that no pair
+// is overwritten before it is read. Into the right operand alone it is built
+// aside and moved in.
 template <class Left, class Right>
 void mergeInPlace(ActivePairs& self, const ActivePairs& l, const ActivePairs& r, Left left,
                   Right right) {
+  if (&self == &l) {
+    const std::size_t n = unionSize(l, r);
+    if (n == l.size()) {
+      // r's directions are among l's (r may be l itself: each pair is read
+      // before it is written).
+      const Pair* j = r.begin();
+      for (Pair& p : self) {
+        if (j != r.end() && j->first == p.first) {
+          p.second = right(left(p.second), j->second);
+          ++j;
+        } else {
+          p.second = left(p.second);
+        }
+      }
+      return;
+    }
+    // r is not self here: it has a direction self lacks.
+    self.reserve(n);
+    Pair* const pairs = self.begin();
+    auto i = static_cast<std::ptrdiff_t>(self.size()) - 1;
+    auto j = static_cast<std::ptrdiff_t>(r.size()) - 1;
+    auto k = static_cast<std::ptrdiff_t>(n) - 1;
+    for (; j >= 0; --k) {
+      const Pair& b = r[static_cast<std::size_t>(j)];
+      if (i >= 0 && pairs[i].first == b.first) {
+        pairs[k] = Pair(b.first, right(left(pairs[i].second), b.second));
+        --i;
+        --j;
+      } else if (i >= 0 && pairs[i].first > b.first) {
+        pairs[k] = Pair(pairs[i].first, left(pairs[i].second));
+        --i;
+      } else {
+        pairs[k] = Pair(b.first, right(0.0, b.second));
+        --j;
+      }
+    }
+    for (; i >= 0; --i) // k == i: the pairs below the first of r stay put
+      pairs[i].second = left(pairs[i].second);
+    self.resizeWritten(n);
+    return;
+  }
   ActivePairs out;
   merge(out, l, r, left, right);
   self = std::move(out);
@@ -393,33 +439,38 @@ struct ActiveAccess {
   // where a direction reaches stackDirections.
   static bool stackChain(GenericActive<double>& r, const double* partials,
                          const GenericActive<double>* const* inputs, int n) {
-    int top = -1; // the highest direction of an input that counts
-    for (int i = 0; i < n; ++i) {
-      const ActivePairs& list = inputs[i]->sparse_;
-      if (partials[i] == 0.0 || list.empty()) continue;
-      if (list[0].first < 0) return false;
-      if (list[list.size() - 1].first > top) top = list[list.size() - 1].first;
-    }
-    if (top >= stackDirections) return false;
-    double sums[stackDirections];
-    for (int d = 0; d <= top; ++d)
-      sums[d] = 0.0;
+    double sums[stackDirections] = {};
     std::uint32_t touched = 0; // bit d: direction d has a term
     for (int i = 0; i < n; ++i) {
       const double c = partials[i];
-      if (c == 0.0) continue;
-      for (const Pair& p : inputs[i]->sparse_) {
+      const ActivePairs& list = inputs[i]->sparse_;
+      if (c == 0.0 || list.empty()) continue;
+      const int first = list[0].first;
+      const int last = list[list.size() - 1].first;
+      if (first < 0 || last >= stackDirections) return false;
+      if (static_cast<std::size_t>(last - first) + 1 == list.size()) {
+        // Every direction from first to last: pair k is direction first + k.
+        double* s = sums + first;
+        for (std::size_t k = 0; k < list.size(); ++k)
+          s[k] += list[k].second * c;
+        touched |=
+            static_cast<std::uint32_t>(((std::uint64_t{1} << (last + 1)) - 1) >> first << first);
+        continue;
+      }
+      for (const Pair& p : list) {
         sums[p.first] += p.second * c;
         touched |= std::uint32_t{1} << p.first;
       }
     }
-    const auto count = static_cast<std::size_t>(std::popcount(touched));
-    Pair* o = r.sparse_.overwrite(count);
+    // Room for every direction up to the highest touched; the list is as
+    // long as the directions touched.
+    Pair* const out = r.sparse_.overwrite(static_cast<std::size_t>(std::bit_width(touched)));
+    Pair* o = out;
     for (; touched != 0; touched &= touched - 1) {
       const int d = std::countr_zero(touched);
       *o++ = Pair(d, sums[d]);
     }
-    r.sparse_.resizeWritten(count);
+    r.sparse_.resizeWritten(static_cast<std::size_t>(o - out));
     return true;
   }
   // Applies f to every derivative in force: the first numdir slots (dense) or

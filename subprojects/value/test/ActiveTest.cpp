@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -188,6 +189,90 @@ TEST(Active, SparseListsOfEveryLengthKeepTheirPairs) {
     }
     for (int k = 0; k < m; ++k)
       x[static_cast<std::size_t>(k)].unseed(2 * k + 1);
+  }
+}
+
+// Compound assignment merges into the left operand in place; the binary
+// operators merge into a new scalar. Both must give every direction of either
+// operand with the derivative of the differentiation rule, for direction sets
+// that coincide, nest, interleave, extend either end or outgrow the pairs held
+// inside a scalar. da_k = k + 1 and db_k = (k + 2) / 2 at a = 3, b = 2.
+TEST(Active, InPlaceSparseArithmeticMatchesTheRules) {
+  const auto range = [](int first, int last, int step) {
+    std::vector<int> d;
+    for (int k = first; k <= last; k += step)
+      d.push_back(k);
+    return d;
+  };
+  const struct {
+    const char* name;
+    std::vector<int> left, right;
+  } rows[] = {
+      {"same directions", range(0, 6, 1), range(0, 6, 1)},
+      {"right among left", {0, 2, 4, 6}, {2, 6}},
+      {"right adds in front", {3, 5}, {0, 1, 3}},
+      {"interleaved", {1, 4, 7}, {0, 2, 4, 8}},
+      {"right adds at the back", {0, 1}, {5}},
+      {"left empty", {}, {2, 3}},
+      {"right empty", {1, 2}, {}},
+      {"union beyond the inline pairs", range(0, 38, 2), range(1, 39, 2)},
+  };
+  const double a = 3.0, b = 2.0;
+  const auto da = [](int k) { return k + 1.0; };
+  const auto db = [](int k) { return (k + 2.0) / 2.0; };
+  const struct {
+    const char* name;
+    std::function<void(Scalar&, const Scalar&)> inPlace;
+    std::function<Scalar(const Scalar&, const Scalar&)> binary;
+    std::function<double(double, double)> rule; // of da_k, db_k
+  } ops[] = {
+      {"+", [](Scalar& l, const Scalar& r) { l += r; },
+       [](const Scalar& l, const Scalar& r) { return l + r; },
+       [](double x, double y) { return x + y; }},
+      {"-", [](Scalar& l, const Scalar& r) { l -= r; },
+       [](const Scalar& l, const Scalar& r) { return l - r; },
+       [](double x, double y) { return x - y; }},
+      {"*", [](Scalar& l, const Scalar& r) { l *= r; },
+       [](const Scalar& l, const Scalar& r) { return l * r; },
+       [&](double x, double y) { return x * b + y * a; }},
+      {"/", [](Scalar& l, const Scalar& r) { l /= r; },
+       [](const Scalar& l, const Scalar& r) { return l / r; },
+       [&](double x, double y) { return x / b - a * y / (b * b); }},
+  };
+  Directions scope(48);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scalar l(a), r(b);
+    for (int k : row.left)
+      l.setDerivative(k, da(k));
+    for (int k : row.right)
+      r.setDerivative(k, db(k));
+    std::vector<int> all;
+    std::set_union(row.left.begin(), row.left.end(), row.right.begin(), row.right.end(),
+                   std::back_inserter(all));
+    for (const auto& op : ops) {
+      SCOPED_TRACE(op.name);
+      Scalar inPlace(l);
+      op.inPlace(inPlace, r);
+      const Scalar binary = op.binary(l, r);
+      EXPECT_EQ(inPlace.value(), binary.value());
+      const auto& pairs = inPlace.sparseDerivatives();
+      ASSERT_EQ(pairs.size(), all.size());
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        const int k = all[i];
+        const bool inLeft = std::count(row.left.begin(), row.left.end(), k) != 0;
+        const bool inRight = std::count(row.right.begin(), row.right.end(), k) != 0;
+        EXPECT_EQ(pairs[i].first, k);
+        EXPECT_EQ(pairs[i].second, op.rule(inLeft ? da(k) : 0.0, inRight ? db(k) : 0.0))
+            << "direction " << k;
+      }
+      EXPECT_EQ(binary.sparseDerivatives(), pairs);
+    }
+    // The chain rule over the same lists: 2 a - 3 b.
+    const Scalar* inputs[] = {&l, &r};
+    const double partials[] = {2.0, -3.0};
+    const Scalar chained = chainRule(0.0, partials, inputs, 2);
+    EXPECT_EQ(chained.sparseDerivatives(), (l * 2.0 + r * -3.0).sparseDerivatives());
   }
 }
 

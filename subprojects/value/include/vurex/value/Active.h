@@ -98,6 +98,8 @@ class ActivePairs {
   using iterator = Pair*;
   using const_iterator = const Pair*;
   static constexpr std::uint32_t inlineCapacity = 16;
+  static constexpr std::uint32_t copyBlock = 4;
+  static_assert(inlineCapacity % copyBlock == 0);
 
   ActivePairs() noexcept : data_(inlinePairs()), size_(0), capacity_(inlineCapacity) {}
   ActivePairs(const ActivePairs& o) : ActivePairs() { assign(o); }
@@ -171,7 +173,14 @@ class ActivePairs {
   }
   void assign(const ActivePairs& o) {
     Pair* out = overwrite(o.size_);
-    std::memcpy(static_cast<void*>(out), o.data_, o.size_ * sizeof(Pair));
+    if (onHeap() || o.onHeap()) {
+      std::memcpy(static_cast<void*>(out), o.data_, o.size_ * sizeof(Pair));
+    } else {
+      // Both inline: whole blocks of a fixed size, copied without a library
+      // call (the capacity is a multiple of the block).
+      for (std::uint32_t k = 0; k < o.size_; k += copyBlock)
+        std::memcpy(static_cast<void*>(out + k), o.data_ + k, copyBlock * sizeof(Pair));
+    }
     size_ = o.size_;
   }
   // Takes o's heap list, or copies o's inline pairs; o is left empty.
