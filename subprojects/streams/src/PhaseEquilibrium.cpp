@@ -364,15 +364,6 @@ void LnKSplit::operator()(double* x, double* f, JacobianMatrix* J) {
 
 namespace {
 
-// A state of derivative directions for the span of a scope.
-class ActiveDirections {
- public:
-  explicit ActiveDirections(int n) { pushActiveState(n); }
-  ~ActiveDirections() { popActiveState(); }
-  ActiveDirections(const ActiveDirections&) = delete;
-  ActiveDirections& operator=(const ActiveDirections&) = delete;
-};
-
 // v / sum v on values with derivatives.
 std::vector<Value> normalised(const std::vector<Value>& v) {
   Value sum(0.0);
@@ -391,7 +382,7 @@ bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
   const std::size_t n = z_.size();
   const int m = size();
   // The present ln K, then the density of the phase evaluated.
-  const ActiveDirections directions(m + 1);
+  const ActiveStateScope directions(m + 1);
   std::vector<double> K(n);
   for (std::size_t i = 0; i < n; ++i)
     K[i] = std::exp(lnK[i]);

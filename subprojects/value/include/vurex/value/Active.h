@@ -77,6 +77,15 @@ void pushActiveState(int n);
 void popActiveState();
 int getNumdir();
 
+// A state of n directions for the span of a scope.
+class ActiveStateScope {
+ public:
+  explicit ActiveStateScope(int n) { pushActiveState(n); }
+  ~ActiveStateScope() { popActiveState(); }
+  ActiveStateScope(const ActiveStateScope&) = delete;
+  ActiveStateScope& operator=(const ActiveStateScope&) = delete;
+};
+
 // Reference-counted set-up of the stack: the first call creates it with one
 // state of 0 directions; the last finalize pops that state and destroys it.
 void initializeActiveStates();
