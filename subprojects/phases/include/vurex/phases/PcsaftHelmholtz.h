@@ -113,6 +113,50 @@ class PcsaftHelmholtz {
  private:
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
   // zetat[0], which does not depend on T, in zetat0 of the fractions' type.
+  // Of a temperature as a hyper-dual number in T over a dual number in
+  // every variable: the same in T as the inner direction 0 alone (Narrow),
+  // whether T carries nothing in the other inner directions, and the two
+  // conversions. Other types are their own Narrow.
+  template <class Temperature, class = void>
+  struct TemperatureAlone {
+    using Narrow = Temperature;
+  };
+  template <int N>
+  struct TemperatureAlone<Vurex::Hyperdual<Vurex::Dual<double, N>, 1>, std::enable_if_t<(N > 1)>> {
+    using Wide = Vurex::Hyperdual<Vurex::Dual<double, N>, 1>;
+    using Narrow = Vurex::Hyperdual<Vurex::Dual<double, 1>, 1>;
+    static bool alone(const Wide& T) {
+      for (int k = 1; k < N; ++k)
+        if (T.value()[k] != 0.0 || T[0][k] != 0.0 || T.hessian(0, 0)[k] != 0.0) return false;
+      return true;
+    }
+    static Vurex::Dual<double, 1> narrow(const Vurex::Dual<double, N>& u) {
+      Vurex::Dual<double, 1> r(u.value());
+      r[0] = u[0];
+      return r;
+    }
+    static Vurex::Dual<double, N> widen(const Vurex::Dual<double, 1>& u) {
+      Vurex::Dual<double, N> r(u.value());
+      r[0] = u[0];
+      return r;
+    }
+    static Narrow narrow(const Wide& T) {
+      Narrow r(narrow(T.value()));
+      r[0] = narrow(T[0]);
+      r.hessian(0, 0) = narrow(T.hessian(0, 0));
+      return r;
+    }
+    static Wide widen(const Narrow& u) {
+      Wide r(widen(u.value()));
+      r[0] = widen(u[0]);
+      r.hessian(0, 0) = widen(u.hessian(0, 0));
+      return r;
+    }
+  };
+  // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)), which depends on T alone:
+  // worked in T's inner direction 0 alone when T carries nothing else.
+  template <class Temperature>
+  void diameters(const Temperature& T, Temperature* d) const;
   template <class Number, class Temperature, class Fraction>
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
@@ -185,9 +229,8 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   zetat0 = 0.0;
   for (Number& z : zetat)
     z = 0.0;
-  const Temperature invT = 1.0 / T;
+  diameters(T, d);
   for (int i = 0; i < n_; ++i) {
-    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] * invT));
     const Fraction xm = x[i] * m_[i];
     zetat0 += xm;
     Number term = d[i] * xm; // x_i m_i d_i^n, n = 1..3
@@ -200,6 +243,23 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   zetat0 = zetat0 * (pi / 6.0);
   for (int n = 1; n < 4; ++n)
     zetat[n] = zetat[n] * (pi / 6.0);
+}
+
+template <class Temperature>
+void PcsaftHelmholtz::diameters(const Temperature& T, Temperature* d) const {
+  using Alone = TemperatureAlone<Temperature>;
+  if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+    if (Alone::alone(T)) {
+      typename Alone::Narrow narrow[NC];
+      diameters(Alone::narrow(T), narrow);
+      for (int i = 0; i < n_; ++i)
+        d[i] = Alone::widen(narrow[i]);
+      return;
+    }
+  }
+  const Temperature invT = 1.0 / T;
+  for (int i = 0; i < n_; ++i)
+    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] * invT));
 }
 
 template <class Fraction>
