@@ -102,7 +102,14 @@ class PcsaftHelmholtz {
     Segment m2es3T, m2e2s3T; // m2es3 / T, m2e2s3 / T^2
   };
   template <class Temperature, class Fraction>
-  Mixture<Temperature, Fraction> mixture(const Temperature& T, const Fraction* x) const;
+  Mixture<Temperature, Fraction> mixture(const Temperature& T, const Fraction* x) const {
+    Mixture<Temperature, Fraction> mix;
+    mixture(T, x, mix);
+    return mix;
+  }
+  // The same into mix, which a caller keeping the mixture need not copy.
+  template <class Temperature, class Fraction>
+  void mixture(const Temperature& T, const Fraction* x, Mixture<Temperature, Fraction>& mix) const;
   // a_res at the number density rho of a mixture. The mixture's
   // temperature-dependent parts may be a hyper-dual number in fewer
   // directions than rho (T alone, where rho adds the density).
@@ -342,10 +349,9 @@ Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual
 }
 
 template <class Temperature, class Fraction>
-PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const Temperature& T,
-                                                                         const Fraction* x) const {
+void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
+                              Mixture<Temperature, Fraction>& mix) const {
   using Segment = Higher<Temperature, Fraction>;
-  Mixture<Temperature, Fraction> mix;
   for (int i = 0; i < n_; ++i)
     mix.x[i] = x[i];
   Temperature d[NC];
@@ -370,7 +376,6 @@ PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const T
   const Temperature invT = 1.0 / T;
   mix.m2es3T = m2es3 * invT;
   mix.m2e2s3T = m2e2s3 * (invT * invT);
-  return mix;
 }
 
 template <class Density, class Temperature, class Fraction>
