@@ -14,13 +14,14 @@
 //   mbar    = sum_i x_i m_i
 //   a_hs    = [3 zeta_1 zeta_2 / (1-eta) + zeta_2^3 / (eta (1-eta)^2)
 //              + (zeta_2^3 / eta^2 - zeta_0) ln(1-eta)] / zeta_0
-//   g_ii    = 1/(1-eta) + (d_i/2) 3 zeta_2/(1-eta)^2 + (d_i/2)^2 2 zeta_2^2/(1-eta)^3
-//   a_hc    = mbar a_hs - sum_i x_i (m_i - 1) ln g_ii
-//   I1, I2  = sum_l a_l(mbar) eta^l, sum_l b_l(mbar) eta^l
-//   C1      = [1 + mbar (8 eta - 2 eta^2)/(1-eta)^4
-//              + (1 - mbar)(20 eta - 27 eta^2 + 12 eta^3 - 2 eta^4)/((1-eta)(2-eta))^2]^-1
-//   m2es3   = sum_ij x_i x_j m_i m_j (eps_ij / k T) sigma_ij^3,  m2e2s3 likewise squared
-//   a_disp  = -2 pi rho I1 m2es3 - pi rho mbar C1 I2 m2e2s3
+//   g_ii    = 1/(1-eta) + (d_i/2) 3 zeta_2/(1-eta)^2 + (d_i/2)^2 2
+//   zeta_2^2/(1-eta)^3 a_hc    = mbar a_hs - sum_i x_i (m_i - 1) ln g_ii I1, I2
+//   = sum_l a_l(mbar) eta^l, sum_l b_l(mbar) eta^l C1      = [1 + mbar (8 eta -
+//   2 eta^2)/(1-eta)^4
+//              + (1 - mbar)(20 eta - 27 eta^2 + 12 eta^3 - 2
+//              eta^4)/((1-eta)(2-eta))^2]^-1
+//   m2es3   = sum_ij x_i x_j m_i m_j (eps_ij / k T) sigma_ij^3,  m2e2s3
+//   likewise squared a_disp  = -2 pi rho I1 m2es3 - pi rho mbar C1 I2 m2e2s3
 // with eps_ij = (1 - k_ij) sqrt(eps_i eps_j), sigma_ij = (sigma_i + sigma_j)/2.
 // pi is 3.14159265359, the value the model was fitted and tested with.
 //
@@ -89,9 +90,9 @@ class PcsaftHelmholtz {
     Fraction mbar;
     Fraction chainSegments; // sum_i x_i (m_i - 1)
     // With zeta_n = rho zetat[n], a_hs = hsFirst eta/(1-eta) + hsSecond
-    // eta/(1-eta)^2 + (hsSecond - 1) ln(1-eta), and g_ii = (1 + z)(1 + 2z)/(1-eta)
-    // with z = radius[i] contact eta/(1-eta): what of a_hc depends on T and x
-    // alone.
+    // eta/(1-eta)^2 + (hsSecond - 1) ln(1-eta), and g_ii = (1 + z)(1 +
+    // 2z)/(1-eta) with z = radius[i] contact eta/(1-eta): what of a_hc depends
+    // on T and x alone.
     Segment hsFirst;        // 3 zetat1 zetat2 / (zetat0 zetat3)
     Segment hsSecond;       // zetat2^3 / (zetat0 zetat3^2)
     Segment contact;        // zetat2 / zetat3
@@ -118,8 +119,6 @@ class PcsaftHelmholtz {
   operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const;
 
  private:
-  // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
-  // zetat[0], which does not depend on T, in zetat0 of the fractions' type.
   // Of a temperature as a hyper-dual number in T over a dual number in
   // every variable: the same in T as the inner direction 0 alone (Narrow),
   // whether T carries nothing in the other inner directions, and the two
@@ -159,11 +158,45 @@ class PcsaftHelmholtz {
       r.hessian(0, 0) = widen(u.hessian(0, 0));
       return r;
     }
+    // The products of a number and one of T alone as with the latter
+    // widened, without the products by its inner directions beyond 0 (all 0).
+    using Inner = Vurex::Dual<double, N>;
+    using One = Vurex::Dual<double, 1>;
+    static Inner times(const Inner& u, const One& v) {
+      Inner r(u.value() * v.value());
+      r[0] = u[0] * v.value() + u.value() * v[0];
+      for (int k = 1; k < N; ++k)
+        r[k] = u[k] * v.value();
+      return r;
+    }
+    static Inner times(const One& u, const Inner& v) {
+      Inner r(u.value() * v.value());
+      r[0] = u[0] * v.value() + u.value() * v[0];
+      for (int k = 1; k < N; ++k)
+        r[k] = u.value() * v[k];
+      return r;
+    }
+    static Wide times(const Narrow& u, const Inner& c) {
+      Wide r(times(u.value(), c));
+      r[0] = times(u[0], c);
+      r.hessian(0, 0) = times(u.hessian(0, 0), c);
+      return r;
+    }
+    static Wide times(const Wide& u, const Narrow& v) {
+      Wide r;
+      r.hessian(0, 0) = (times(u.hessian(0, 0), v.value()) + times(u[0], v[0])) +
+                        (times(u[0], v[0]) + times(u.value(), v.hessian(0, 0)));
+      r[0] = times(u[0], v.value()) + times(u.value(), v[0]);
+      r.value() = times(u.value(), v.value());
+      return r;
+    }
   };
-  // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)), which depends on T alone:
-  // worked in T's inner direction 0 alone when T carries nothing else.
+  // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)).
   template <class Temperature>
   void diameters(const Temperature& T, Temperature* d) const;
+  // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho
+  // zetat[n]; zetat[0], which does not depend on T, in zetat0 of the fractions'
+  // type.
   template <class Number, class Temperature, class Fraction>
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
@@ -190,7 +223,8 @@ class PcsaftHelmholtz {
   double epsk_[NC] = {};
   double kij_[NC][NC] = {};
   double epsij_[NC][NC] = {};
-  // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2 sigma_ij^3 [K2 A^3].
+  // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2
+  // sigma_ij^3 [K2 A^3].
   double mes3_[NC][NC] = {};
   double me2s3_[NC][NC] = {};
   double mes3Pair_[NC][NC] = {}; // mes3_ + its transpose
@@ -236,16 +270,36 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   zetat0 = 0.0;
   for (Number& z : zetat)
     z = 0.0;
-  diameters(T, d);
-  for (int i = 0; i < n_; ++i) {
-    const Fraction xm = x[i] * m_[i];
-    zetat0 += xm;
-    Number term = d[i] * xm; // x_i m_i d_i^n, n = 1..3
-    zetat[1] += term;
-    for (int n = 2; n < 4; ++n) {
-      term = term * d[i];
-      zetat[n] += term;
+  const auto sum = [&](const auto* diameter, auto times) {
+    for (int i = 0; i < n_; ++i) {
+      const Fraction xm = x[i] * m_[i];
+      zetat0 += xm;
+      Number term = times(diameter[i], xm); // x_i m_i d_i^n, n = 1..3
+      zetat[1] += term;
+      for (int n = 2; n < 4; ++n) {
+        term = times(term, diameter[i]);
+        zetat[n] += term;
+      }
     }
+  };
+  // d_i depends on T alone: when T carries nothing in its other inner
+  // directions, d_i and its products are worked in that one direction.
+  using Alone = TemperatureAlone<Temperature>;
+  if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature> &&
+                std::is_same_v<Number, Temperature>) {
+    if (Alone::alone(T)) {
+      typename Alone::Narrow narrow[NC];
+      diameters(Alone::narrow(T), narrow);
+      for (int i = 0; i < n_; ++i)
+        d[i] = Alone::widen(narrow[i]);
+      sum(narrow, [](const auto& u, const auto& v) { return Alone::times(u, v); });
+    } else {
+      diameters(T, d);
+      sum(d, [](const auto& u, const auto& v) { return u * v; });
+    }
+  } else {
+    diameters(T, d);
+    sum(d, [](const auto& u, const auto& v) { return u * v; });
   }
   zetat0 = zetat0 * (pi / 6.0);
   for (int n = 1; n < 4; ++n)
@@ -254,16 +308,6 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
 
 template <class Temperature>
 void PcsaftHelmholtz::diameters(const Temperature& T, Temperature* d) const {
-  using Alone = TemperatureAlone<Temperature>;
-  if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
-    if (Alone::alone(T)) {
-      typename Alone::Narrow narrow[NC];
-      diameters(Alone::narrow(T), narrow);
-      for (int i = 0; i < n_; ++i)
-        d[i] = Alone::widen(narrow[i]);
-      return;
-    }
-  }
   const Temperature invT = 1.0 / T;
   for (int i = 0; i < n_; ++i)
     d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] * invT));
