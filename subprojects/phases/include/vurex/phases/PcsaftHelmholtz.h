@@ -14,14 +14,13 @@
 //   mbar    = sum_i x_i m_i
 //   a_hs    = [3 zeta_1 zeta_2 / (1-eta) + zeta_2^3 / (eta (1-eta)^2)
 //              + (zeta_2^3 / eta^2 - zeta_0) ln(1-eta)] / zeta_0
-//   g_ii    = 1/(1-eta) + (d_i/2) 3 zeta_2/(1-eta)^2 + (d_i/2)^2 2
-//   zeta_2^2/(1-eta)^3 a_hc    = mbar a_hs - sum_i x_i (m_i - 1) ln g_ii I1, I2
-//   = sum_l a_l(mbar) eta^l, sum_l b_l(mbar) eta^l C1      = [1 + mbar (8 eta -
-//   2 eta^2)/(1-eta)^4
-//              + (1 - mbar)(20 eta - 27 eta^2 + 12 eta^3 - 2
-//              eta^4)/((1-eta)(2-eta))^2]^-1
-//   m2es3   = sum_ij x_i x_j m_i m_j (eps_ij / k T) sigma_ij^3,  m2e2s3
-//   likewise squared a_disp  = -2 pi rho I1 m2es3 - pi rho mbar C1 I2 m2e2s3
+//   g_ii    = 1/(1-eta) + (d_i/2) 3 zeta_2/(1-eta)^2 + (d_i/2)^2 2 zeta_2^2/(1-eta)^3
+//   a_hc    = mbar a_hs - sum_i x_i (m_i - 1) ln g_ii
+//   I1, I2  = sum_l a_l(mbar) eta^l, sum_l b_l(mbar) eta^l
+//   C1      = [1 + mbar (8 eta - 2 eta^2)/(1-eta)^4
+//              + (1 - mbar)(20 eta - 27 eta^2 + 12 eta^3 - 2 eta^4)/((1-eta)(2-eta))^2]^-1
+//   m2es3   = sum_ij x_i x_j m_i m_j (eps_ij / k T) sigma_ij^3,  m2e2s3 likewise squared
+//   a_disp  = -2 pi rho I1 m2es3 - pi rho mbar C1 I2 m2e2s3
 // with eps_ij = (1 - k_ij) sqrt(eps_i eps_j), sigma_ij = (sigma_i + sigma_j)/2.
 // pi is 3.14159265359, the value the model was fitted and tested with.
 //
@@ -90,9 +89,9 @@ class PcsaftHelmholtz {
     Fraction mbar;
     Fraction chainSegments; // sum_i x_i (m_i - 1)
     // With zeta_n = rho zetat[n], a_hs = hsFirst eta/(1-eta) + hsSecond
-    // eta/(1-eta)^2 + (hsSecond - 1) ln(1-eta), and g_ii = (1 + z)(1 +
-    // 2z)/(1-eta) with z = radius[i] contact eta/(1-eta): what of a_hc depends
-    // on T and x alone.
+    // eta/(1-eta)^2 + (hsSecond - 1) ln(1-eta), and g_ii = (1 + z)(1 + 2z)/(1-eta)
+    // with z = radius[i] contact eta/(1-eta): what of a_hc depends on T and x
+    // alone.
     Segment hsFirst;        // 3 zetat1 zetat2 / (zetat0 zetat3)
     Segment hsSecond;       // zetat2^3 / (zetat0 zetat3^2)
     Segment contact;        // zetat2 / zetat3
@@ -194,9 +193,8 @@ class PcsaftHelmholtz {
   // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)).
   template <class Temperature>
   void diameters(const Temperature& T, Temperature* d) const;
-  // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho
-  // zetat[n]; zetat[0], which does not depend on T, in zetat0 of the fractions'
-  // type.
+  // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
+  // zetat[0], which does not depend on T, in zetat0 of the fractions' type.
   template <class Number, class Temperature, class Fraction>
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
@@ -223,8 +221,7 @@ class PcsaftHelmholtz {
   double epsk_[NC] = {};
   double kij_[NC][NC] = {};
   double epsij_[NC][NC] = {};
-  // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2
-  // sigma_ij^3 [K2 A^3].
+  // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2 sigma_ij^3 [K2 A^3].
   double mes3_[NC][NC] = {};
   double me2s3_[NC][NC] = {};
   double mes3Pair_[NC][NC] = {}; // mes3_ + its transpose
