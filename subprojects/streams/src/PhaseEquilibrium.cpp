@@ -90,7 +90,10 @@ bool FugacityProbe::lnPhiDerivatives(const SidedModel& side, const std::vector<V
     beta.scalar().setDerivative(own, 1.0);
     eos->beta() = beta;
     side.model->calculate_P_(one, T_, xv, one);
-    const auto& P = eos->Pcalc().scalar();
+    // The equation's own pressure at beta: the model's corrected pressure
+    // can be a continuation, and not every model keeps the uncorrected one.
+    const Value pressure = eos->eos(T_, beta, one);
+    const auto& P = pressure.scalar();
     for (int k = 0; k < own; ++k)
       betaAlong[static_cast<std::size_t>(k)] = -P.derivative(k) / P.derivative(own);
   }

@@ -266,6 +266,17 @@ Finding checkOnTheModel(const Phases& p) {
   return {};
 }
 
+// The split of a PH or PS answer against a fresh PT stream of `model` at the
+// answer's temperature; nothing where that stream ends with an error.
+Finding sameSplitAsFreshPt(GridModel model, const std::vector<double>& z, double P,
+                           const Phases& phases) {
+  const auto independent = makeGridStream(model);
+  feed(*independent, z, P, phases.a.T);
+  independent->calculate(1);
+  if (!independent->errors().empty()) return {};
+  return sameSplit(splitOf(phases), splitOf(phasesOf(*independent)));
+}
+
 // ---- one row flashed and checked ------------------------------------------------------
 
 struct Outcome {
@@ -359,13 +370,8 @@ class FlashGridTableTest : public StreamTwoTest {
             }
             const Phases& phases = outcome.phases;
             Finding finding = outcome.finding;
-            if (finding.empty() && !textbookChecks && !pt) {
-              const auto independent = makeGridStream(model);
-              feed(*independent, grid.z, point.P, phases.a.T);
-              independent->calculate(1);
-              if (independent->errors().empty())
-                finding = sameSplit(splitOf(phases), splitOf(phasesOf(*independent)));
-            }
+            if (finding.empty() && !textbookChecks && !pt)
+              finding = sameSplitAsFreshPt(model, grid.z, point.P, phases);
             if (pt && !textbookChecks && !H) {
               // PC-SAFT: the PT answer gives the set-points.
               H = totalOf(*stream).H;
@@ -429,8 +435,13 @@ TEST_F(FlashGridTableTest, PcsaftRowsOfTwoGridsPassEveryCheck) {
 // circling its answer with accelerated steps (CO2/CH4 at 252 and 254 K),
 // crawling towards it (256 K), or drawn to the trivial solution from the
 // trial phase of the lowest tangent-plane distance alone (CO2/N2 at
-// 297 K). PT, and PH and PS from 20 K below and above, end without an
-// error and pass every check of the table.
+// 297 K). PC-SAFT's CO2/CH4 at 7.9 MPa likewise circles its answer at 251.7
+// to 251.9 K, where Newton's method on ln K once got no Jacobian
+// from PC-SAFT: PT at 251.8 K, and PS at 252 K from 272 K, whose search on
+// the temperature passes there, ended with errors. PT, and PH and PS from
+// 20 K below and above, end without an error and pass every check of the
+// table; PC-SAFT's set-points are those of its PT answer, and its PH and PS
+// answers split as a fresh PT stream does at their temperature.
 TEST_F(FlashGridTableTest, NearCriticalSplitsPassEveryCheck) {
   struct NearCriticalRow {
     GridModel model;
@@ -446,23 +457,40 @@ TEST_F(FlashGridTableTest, NearCriticalSplitsPassEveryCheck) {
       {GridModel::redlichKwongSoave, co2Methane, 252.0, 7.7e6},
       {GridModel::redlichKwongSoave, co2Methane, 258.0, 7.8e6},
       {GridModel::redlichKwongSoave, co2Nitrogen, 297.0, 8.9e6},
+      {GridModel::pcsaft, co2Methane, 251.8, 7.9e6},
+      {GridModel::pcsaft, co2Methane, 252.0, 7.9e6},
   };
   for (const NearCriticalRow& nearCritical : rows) {
-    TextbookChecks checks(nearCritical.model, nearCritical.z);
-    const textbook::FlashAnswer reference = checks.at(nearCritical.T, nearCritical.P);
-    ASSERT_TRUE(reference.converged && reference.twoPhase);
-    const std::optional<Value> H = Value(reference.H, "J/kmol");
-    const std::optional<Value> S = Value(reference.S, "J/(kmol*K)");
+    std::optional<TextbookChecks> checks;
+    std::optional<Value> H, S;
+    if (nearCritical.model != GridModel::pcsaft) {
+      checks.emplace(nearCritical.model, nearCritical.z);
+      const textbook::FlashAnswer reference = checks->at(nearCritical.T, nearCritical.P);
+      ASSERT_TRUE(reference.converged && reference.twoPhase);
+      H = Value(reference.H, "J/kmol");
+      S = Value(reference.S, "J/(kmol*K)");
+    }
     for (const char* mode : modes) {
       const bool pt = std::string(mode) == "PT";
+      if (!pt && !H) break; // the PT answer that gives them failed
       for (double offset : pt ? std::vector<double>{0.0} : std::vector<double>{-20.0, 20.0}) {
         const Row row{gridModelName(nearCritical.model), mode, nearCritical.T, nearCritical.P,
                       nearCritical.T + offset};
         SCOPED_TRACE(describe(row));
         const auto stream = makeGridStream(nearCritical.model);
-        const Outcome outcome = flashAndCheck(*stream, nearCritical.z, row, H, S, &checks);
+        const Outcome outcome =
+            flashAndCheck(*stream, nearCritical.z, row, H, S, checks ? &*checks : nullptr);
         EXPECT_EQ(outcome.error, "");
-        EXPECT_EQ(outcome.finding, "");
+        if (!outcome.error.empty()) continue;
+        Finding finding = outcome.finding;
+        if (finding.empty() && !checks && !pt)
+          finding = sameSplitAsFreshPt(nearCritical.model, nearCritical.z, nearCritical.P,
+                                       outcome.phases);
+        EXPECT_EQ(finding, "");
+        if (pt && !checks) {
+          H = totalOf(*stream).H;
+          S = totalOf(*stream).S;
+        }
       }
     }
   }
@@ -471,7 +499,9 @@ TEST_F(FlashGridTableTest, NearCriticalSplitsPassEveryCheck) {
 // The Jacobian of the split's equations in ln K, on which Newton's method
 // finishes a substitution that circles its answer near a critical point,
 // against differences of the objective's own residuals, at the textbook
-// flash's K-values of near-critical splits and 2 % off them: every entry,
+// flash's K-values of near-critical splits (PC-SAFT's, which has no
+// textbook flash here, at those of its own PT answer) and 2 % off them:
+// every entry,
 // over the rows and columns of the present components only. So close to
 // the critical point (CO2/N2 at 297 K) the third derivatives are large:
 // central differences at h and h/2 (h = 4e-6 in ln K), extrapolated to
@@ -481,7 +511,7 @@ TEST_F(FlashGridTableTest, LnKSplitJacobianMatchesDifferences) {
     GridModel model;
     std::vector<double> z;
     double T, P;
-    double offset; // added to every present ln K of the textbook answer
+    double offset; // added to every present ln K of the answer
   };
   const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
   const std::vector<double> co2Nitrogen{0.9, 0.0, 0.0, 0.1, 0.0};
@@ -490,17 +520,31 @@ TEST_F(FlashGridTableTest, LnKSplitJacobianMatchesDifferences) {
       {GridModel::pengRobinson, co2Methane, 256.0, 8.0e6, 0.02},
       {GridModel::redlichKwongSoave, co2Nitrogen, 297.0, 8.9e6, 0.0},
       {GridModel::redlichKwongSoave, co2Methane, 258.0, 7.8e6, -0.02},
+      {GridModel::pcsaft, co2Methane, 252.0, 7.9e6, 0.0},
+      {GridModel::pcsaft, co2Methane, 251.5, 7.9e6, -0.02},
   };
   constexpr double h = 4e-6;
   for (const JacobianRow& row : rows) {
     SCOPED_TRACE(std::string(gridModelName(row.model)) + " at " + std::to_string(row.T) + " K");
-    TextbookChecks checks(row.model, row.z);
-    const textbook::FlashAnswer reference = checks.at(row.T, row.P);
-    ASSERT_TRUE(reference.converged && reference.twoPhase);
     const textbook::Present present = textbook::presentIn(row.z);
     std::vector<double> lnK(row.z.size(), 0.0);
-    for (std::size_t k = 0; k < present.index.size(); ++k)
-      lnK[static_cast<std::size_t>(present.index[k])] = std::log(reference.K[k]) + row.offset;
+    if (row.model == GridModel::pcsaft) {
+      const auto pt = makeGridStream(row.model);
+      feed(*pt, row.z, row.P, row.T);
+      pt->calculate(1);
+      ASSERT_TRUE(pt->errors().empty());
+      const Answer answer = answerOf(*pt);
+      for (int i : present.index) {
+        const auto k = static_cast<std::size_t>(i);
+        lnK[k] = std::log(answer.y[k] / answer.x[k]) + row.offset;
+      }
+    } else {
+      TextbookChecks checks(row.model, row.z);
+      const textbook::FlashAnswer reference = checks.at(row.T, row.P);
+      ASSERT_TRUE(reference.converged && reference.twoPhase);
+      for (std::size_t k = 0; k < present.index.size(); ++k)
+        lnK[static_cast<std::size_t>(present.index[k])] = std::log(reference.K[k]) + row.offset;
+    }
 
     auto stream = makeGridStream(row.model);
     auto& two = dynamic_cast<StreamTwo<FlashVlTx>&>(*stream);
