@@ -325,6 +325,26 @@ Value Interface::eos(const Value& T, const Value& beta, const Value& sumx) {
   return toValue(stateAt(T, beta, Depth::pressure).P, T, beta, units::pressure);
 }
 
+bool Interface::pressurePartials(double T, double beta, StatePartials& P) {
+  if (NCOMPONENTS > partialComponents) return false;
+  State state;
+  state.T = T;
+  state.beta = beta;
+  evaluatePressure<variables>(state);
+  const Partials& p = state.P;
+  P = StatePartials(p.value);
+  P[0] = p.gradient[0];
+  P[1] = p.gradient[1];
+  // Through the mixing sums, as toValue chains them to the x_i.
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    double d = 0.0;
+    for (std::size_t s = 0; s < sums_.size(); ++s)
+      d += p.gradient[2 + s] * sumsPerAmount_[at(i)][s];
+    P[2 + i] = d;
+  }
+  return true;
+}
+
 Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
   return toValue(stateAt(T, beta, Depth::volume).dPdbeta, T, beta, units::pressure);
 }

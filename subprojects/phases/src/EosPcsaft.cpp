@@ -237,6 +237,30 @@ bool EosPcsaft::plainPressure(double T, double beta, double& P, double& slope) {
   return true;
 }
 
+bool EosPcsaft::pressurePartials(double T, double beta, StatePartials& P) {
+  static_assert(std::is_same_v<Gradient, StatePartials>,
+                "the model's variables are the contract's inputs, in its order");
+  if (T != T_.value()) return false;
+  // The number density as the packing fraction over zeta3t(T, x).
+  const Gradient packing = thermalMixture<maxDirections>(T).zetat[3].value();
+  const Gradient rho = Gradient::variable(beta, directionRho) / packing;
+  evaluateEnergy<maxDirections>(T, rho.value());
+  energyAt_.valid = true;
+  energyAt_.T = T;
+  energyAt_.rho = rho.value();
+  energyAt_.directions = maxDirections;
+  // The pressure's partials by (T, number density, x), the density then
+  // replaced by its own partials by (T, beta, x).
+  const Gradient byDensity =
+      pressureOf(Gradient::variable(T, directionT), Gradient::variable(rho.value(), directionRho),
+                 energyAt_.aRho);
+  Gradient p(byDensity.value());
+  for (int k = 0; k < maxDirections; ++k)
+    p[k] = (k == directionRho ? 0.0 : byDensity[k]) + byDensity[directionRho] * rho[k];
+  P = smoothPositiveNumber(p);
+  return true;
+}
+
 double EosPcsaft::densestFluid() const {
   return std::numbers::pi / (3.0 * std::numbers::sqrt2);
 }

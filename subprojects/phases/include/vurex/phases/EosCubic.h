@@ -81,6 +81,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
   bool plainPressure(double T, double beta, double& P, double& slope) override;
+  bool pressurePartials(double T, double beta, StatePartials& P) override;
   Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,

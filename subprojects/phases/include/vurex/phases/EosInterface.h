@@ -32,6 +32,7 @@
 #include "vurex/core/Vector.h"
 #include "vurex/phases/MechanicalStability.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/value/Dual.h"
 #include "vurex/value/Value.h"
 
 #include <vector>
@@ -97,6 +98,21 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
                                   const Vurex::Value& beta) = 0;
   virtual Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
                                    const Vurex::Value& beta) = 0;
+
+  // --- partials in dense form -----------------------------------------------------
+  // The most components whose partials a StatePartials holds.
+  static constexpr int partialComponents = 9;
+  // A result of the model at one state with its partial derivatives by the
+  // model's inputs: T (direction 0), beta (1) and the amount x_i of the last
+  // precompute (2 + i). These are the partials the solver scalar's
+  // derivatives are made of; a caller with few unknowns chains them to its
+  // own fixed-size derivatives instead of going through the solver scalar.
+  using StatePartials = Vurex::Dual<double, 2 + partialComponents>;
+  // The pressure eos gives [Pa] at T [K] and beta for the amounts of the
+  // last precompute, with its partials (those of components past the list
+  // 0). False, P untouched, for a model without the dense form or a list of
+  // more than partialComponents components.
+  virtual bool pressurePartials(double T, double beta, StatePartials& P);
 
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]

@@ -89,6 +89,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // and composition of the last precompute (false at another T); eta_, P_
   // and dPdeta_ stay as they were.
   bool plainPressure(double T, double beta, double& P, double& slope) override;
+  // beta is the packing fraction; the temperature must be that of the last
+  // precompute (false otherwise).
+  bool pressurePartials(double T, double beta, StatePartials& P) override;
   // The packing fraction of spheres in closest packing, pi / (3 sqrt 2).
   double densestFluid() const override;
   // dP/dV at constant T [Pa kmol/m3], V = sumx / (molar density of beta), and

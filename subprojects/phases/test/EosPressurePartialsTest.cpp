@@ -1,0 +1,227 @@
+// The pressure of an equation of state with its partials in dense form
+// (pressurePartials): the same numbers as the derivatives the solver scalar
+// carries out of eos (another route to the same partials, so to 1e-12), and
+// the slopes of central differences of plain pressures (an outside check).
+// The solver scalar is taken with five directions or fewer (its inline
+// mode) and with more (its pair lists); some fractions are exactly 0.
+
+#include "EosTestSupport.h"
+
+#include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/KwongRedlichSoave.h"
+#include "vurex/phases/PengRobinson.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pressurepartialstest {
+
+using namespace eostest;
+using Phase::EosInterface;
+using Phase::PcsaftParameters;
+using StatePartials = EosInterface::StatePartials;
+
+constexpr int inputDirections = StatePartials::directions;
+
+struct Fluid {
+  double m, sigma, epsk; // -, A, K
+};
+// Published pure-component parameters of the PC-SAFT equation (Gross and
+// Sadowski 2001).
+constexpr Fluid methane{1.0, 3.7039, 150.03};
+constexpr Fluid ethane{1.6069, 3.5206, 191.42};
+constexpr Fluid nitrogen{1.2053, 3.3130, 90.96};
+
+void clearPcsaftTables() {
+  PcsaftParameters::ncomp = 0;
+  for (int i = 0; i < PcsaftParameters::NC; ++i) {
+    PcsaftParameters::m[i] = PcsaftParameters::sigma[i] = PcsaftParameters::epsk[i] = 0.0;
+    for (int j = 0; j < PcsaftParameters::NC; ++j)
+      PcsaftParameters::kij[i][j] = 0.0;
+  }
+}
+
+// The component list, and the PC-SAFT tables, of one model.
+void useKernelComponents() {
+  fillKernelComponents();
+}
+void usePcsaftFluids() {
+  const Fluid fluids[] = {methane, ethane, nitrogen};
+  int i = 0;
+  for (const Fluid& f : fluids) {
+    const std::string name = "C" + std::to_string(i);
+    components.add(makeComponent(name.c_str(), 300.0, 4e6, 0.1));
+    PcsaftParameters::m[i] = f.m;
+    PcsaftParameters::sigma[i] = f.sigma;
+    PcsaftParameters::epsk[i] = f.epsk;
+    ++i;
+  }
+  PcsaftParameters::resize(i);
+}
+
+struct Model {
+  const char* name;
+  void (*fill)();
+  std::unique_ptr<EosInterface> (*make)();
+};
+
+const Model pengRobinson{"PR", useKernelComponents, [] {
+                           return std::unique_ptr<EosInterface>(new Phase::EosCubic::PengRobinson);
+                         }};
+const Model kwongRedlichSoave{
+    "RKS", useKernelComponents,
+    [] { return std::unique_ptr<EosInterface>(new Phase::EosCubic::KwongRedlichSoave); }};
+const Model pcsaft{"PC-SAFT", usePcsaftFluids,
+                   [] { return std::unique_ptr<EosInterface>(new Phase::EosPcsaft); }};
+
+class EosPressurePartials : public ComponentsFixture {
+ protected:
+  void SetUp() override {
+    ComponentsFixture::SetUp();
+    clearPcsaftTables();
+  }
+  void TearDown() override {
+    clearPcsaftTables();
+    ComponentsFixture::TearDown();
+  }
+};
+
+// The pressure through the solver scalar with T, beta and the fractions
+// seeded as directions 0, 1 and 2 + i; its derivatives in the entries of a
+// StatePartials.
+StatePartials solverPressure(EosInterface& eos, double t, double beta,
+                             const std::vector<double>& x) {
+  const int n = static_cast<int>(x.size());
+  pushActiveState(n + 2);
+  Value T = kelvin(t);
+  Value b(beta);
+  Composition fractions(x);
+  T.scalar().seed(0);
+  b.scalar().seed(1);
+  for (int i = 0; i < n; ++i)
+    fractions.values[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+  eos.precompute(T, fractions.view());
+  const Value P = eos.eos(T, b, fractions.sum());
+  StatePartials result(P.value());
+  for (int k = 0; k < n + 2; ++k)
+    result[k] = P.scalar().derivative(k);
+  popActiveState();
+  return result;
+}
+
+// The dense partials after a precompute at (t, x), with `directions` solver
+// directions in force (none: plain numbers).
+StatePartials densePressure(EosInterface& eos, double t, double beta, const std::vector<double>& x,
+                            int directions) {
+  pushActiveState(directions);
+  Composition fractions(x);
+  eos.precompute(kelvin(t), fractions.view());
+  StatePartials P(-1.0);
+  EXPECT_TRUE(eos.pressurePartials(t, beta, P));
+  popActiveState();
+  return P;
+}
+
+TEST_F(EosPressurePartials, AgreeWithTheSolverScalarAndWithDifferences) {
+  const struct {
+    const char* what;
+    const Model& model;
+    double T, beta; // beta: the packing fraction for PC-SAFT
+    std::vector<double> x;
+    // Below zero the pressure is clamped to 4/3 of 1e-5 Pa with a ninth of
+    // the slope kept: differences of the values see no slope there.
+    bool clamped = false;
+  } rows[] = {
+      {"gas without water", pengRobinson, 300.0, 0.05, {0.1, 0.8, 0.0, 0.07, 0.03}},
+      {"liquid of three", pengRobinson, 250.0, 0.85, {0.5, 0.2, 0.3, 0.0, 0.0}},
+      {"inside the loop", pengRobinson, 220.0, 0.3, {0.5, 0.5, 0.0, 0.0, 0.0}},
+      {"gas summing to 1.3", kwongRedlichSoave, 320.0, 0.1, {0.13, 0.65, 0.26, 0.0, 0.26}},
+      {"liquid of three", kwongRedlichSoave, 250.0, 0.85, {0.5, 0.2, 0.3, 0.0, 0.0}},
+      {"thin gas", pcsaft, 300.0, 1e-3, {0.7, 0.3, 0.0}},
+      {"dense gas", pcsaft, 250.0, 0.2, {0.6, 0.1, 0.3}},
+      {"liquid", pcsaft, 150.0, 0.45, {0.2, 0.8, 0.0}},
+      {"negative pressure, clamped", pcsaft, 120.0, 0.2, {0.7, 0.3, 0.0}, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.model.name) + ", " + row.what);
+    components.clear();
+    clearPcsaftTables();
+    row.model.fill();
+    ASSERT_EQ(NCOMPONENTS, static_cast<int>(row.x.size()));
+    const int inputs = 2 + NCOMPONENTS;
+    auto eos = row.model.make();
+
+    const StatePartials solver = solverPressure(*eos, row.T, row.beta, row.x);
+    for (int directions : {0, inputs}) {
+      SCOPED_TRACE("solver directions " + std::to_string(directions));
+      const StatePartials dense = densePressure(*eos, row.T, row.beta, row.x, directions);
+      EXPECT_NEAR(dense.value(), solver.value(), 1e-12 * std::fabs(solver.value()));
+      for (int k = 0; k < inputs; ++k) {
+        SCOPED_TRACE(k);
+        const double scale = std::max(std::fabs(solver[k]), 1e-6 * std::fabs(solver.value()));
+        EXPECT_NEAR(dense[k], solver[k], 1e-12 * scale);
+      }
+      for (int k = inputs; k < inputDirections; ++k)
+        EXPECT_EQ(dense[k], 0.0) << "past the list, direction " << k;
+    }
+
+    const StatePartials dense = densePressure(*eos, row.T, row.beta, row.x, 0);
+    if (row.clamped) {
+      EXPECT_DOUBLE_EQ(dense.value(), 4.0 / 3.0 * 1e-5);
+      continue;
+    }
+    for (int k = 0; k < inputs; ++k) {
+      SCOPED_TRACE(k);
+      const auto f = [&](double shift) {
+        double t = row.T, beta = row.beta;
+        std::vector<double> x = row.x;
+        if (k == 0) t += shift;
+        if (k == 1) beta += shift;
+        if (k >= 2) x[static_cast<std::size_t>(k - 2)] += shift;
+        return densePressure(*eos, t, beta, x, 0).value();
+      };
+      const double h = k == 0 ? 1e-2 : k == 1 ? 1e-4 * row.beta : 1e-4;
+      const double scale = std::max(1.0, std::fabs(dense.value()));
+      EXPECT_LT(relativeError(dense[k], firstDerivative(f, 0.0, h), 1e-4 * scale), 1e-7);
+    }
+  }
+}
+
+// Where the dense form cannot hold the state, the model says so and leaves
+// the number as it was: a list longer than the partials hold, and for
+// PC-SAFT a temperature other than that of the last precompute.
+TEST_F(EosPressurePartials, DeclinedWhereTheyCannotHold) {
+  const StatePartials untouched(-1.0);
+  {
+    SCOPED_TRACE("PR, one component more than the partials hold");
+    for (int i = 0; i <= EosInterface::partialComponents; ++i) {
+      const std::string name = "C" + std::to_string(i);
+      components.add(makeComponent(name.c_str(), 190.0 + 10.0 * i, 4.6e6, 0.01 * i));
+    }
+    Phase::EosCubic::PengRobinson eos;
+    Composition x(std::vector<double>(static_cast<std::size_t>(NCOMPONENTS), 0.1));
+    eos.precompute(kelvin(300.0), x.view());
+    StatePartials P = untouched;
+    EXPECT_FALSE(eos.pressurePartials(300.0, 0.05, P));
+    EXPECT_EQ(P.value(), untouched.value());
+  }
+  {
+    SCOPED_TRACE("PC-SAFT, another temperature");
+    components.clear();
+    usePcsaftFluids();
+    Phase::EosPcsaft eos;
+    Composition x{0.7, 0.3, 0.0};
+    eos.precompute(kelvin(300.0), x.view());
+    StatePartials P = untouched;
+    EXPECT_FALSE(eos.pressurePartials(301.0, 0.05, P));
+    EXPECT_EQ(P.value(), untouched.value());
+    EXPECT_TRUE(eos.pressurePartials(300.0, 0.05, P));
+  }
+}
+
+} // namespace pressurepartialstest
