@@ -325,23 +325,54 @@ Value Interface::eos(const Value& T, const Value& beta, const Value& sumx) {
   return toValue(stateAt(T, beta, Depth::pressure).P, T, beta, units::pressure);
 }
 
-bool Interface::pressurePartials(double T, double beta, StatePartials& P) {
-  if (NCOMPONENTS > partialComponents) return false;
-  State state;
-  state.T = T;
-  state.beta = beta;
-  evaluatePressure<variables>(state);
-  const Partials& p = state.P;
-  P = StatePartials(p.value);
-  P[0] = p.gradient[0];
-  P[1] = p.gradient[1];
+Interface::StatePartials Interface::toStatePartials(const Partials& p) const {
+  StatePartials r(p.value);
+  r[0] = p.gradient[0];
+  r[1] = p.gradient[1];
   // Through the mixing sums, as toValue chains them to the x_i.
   for (int i = 0; i < NCOMPONENTS; ++i) {
     double d = 0.0;
     for (std::size_t s = 0; s < sums_.size(); ++s)
       d += p.gradient[2 + s] * sumsPerAmount_[at(i)][s];
-    P[2 + i] = d;
+    r[2 + i] = d;
   }
+  return r;
+}
+
+bool Interface::withEveryDirection(double T, double beta, State& state) const {
+  if (NCOMPONENTS > partialComponents) return false;
+  state.T = T;
+  state.beta = beta;
+  return true;
+}
+
+bool Interface::pressurePartials(double T, double beta, StatePartials& P) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  evaluatePressure<variables>(state);
+  P = toStatePartials(state.P);
+  return true;
+}
+
+bool Interface::energyPartials(double T, double beta, EnergyPartials& e) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  evaluateVolumeDerivatives<variables>(state);
+  e.a = toStatePartials(state.helmholtz);
+  e.aT = toStatePartials(state.helmholtzT);
+  e.aTT = toStatePartials(state.helmholtzT2);
+  e.dPdT = toStatePartials(state.dPdT);
+  e.dPdV = toStatePartials(state.dPdV);
+  return true;
+}
+
+bool Interface::amountPartials(double T, double beta, std::vector<StatePartials>& ai) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  evaluateSumDerivatives<variables>(state);
+  ai.resize(at(NCOMPONENTS));
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    ai[at(i)] = toStatePartials(amountDerivative(state, i));
   return true;
 }
 
@@ -398,21 +429,24 @@ Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {
   });
 }
 
-// sum over the sums k of d(A_res / R T)/d(sum k) times d(sum k)/dx_i.
 Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
   constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
   return withCallerTrail(self, [&] {
-    const State& state = stateAt(T, beta, Depth::sums);
-    const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
-    Partials& p = lnphiPartials_;
-    p = Partials{};
-    for (std::size_t k = 0; k < perAmount.size(); ++k) {
-      p.value += perAmount[k] * state.bySum[k].value;
-      for (std::size_t j = 0; j < p.gradient.size(); ++j)
-        p.gradient[j] += perAmount[k] * state.bySum[k].gradient[j];
-    }
-    return toValue(p, T, beta, units::adimensional);
+    lnphiPartials_ = amountDerivative(stateAt(T, beta, Depth::sums), i);
+    return toValue(lnphiPartials_, T, beta, units::adimensional);
   });
+}
+
+// sum over the sums k of d(A_res / R T)/d(sum k) times d(sum k)/dx_i.
+Interface::Partials Interface::amountDerivative(const State& state, int i) const {
+  const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
+  Partials p;
+  for (std::size_t k = 0; k < perAmount.size(); ++k) {
+    p.value += perAmount[k] * state.bySum[k].value;
+    for (std::size_t j = 0; j < p.gradient.size(); ++j)
+      p.gradient[j] += perAmount[k] * state.bySum[k].gradient[j];
+  }
+  return p;
 }
 
 Value Interface::helmholtzT(const Value&, const Value& T, const Value& beta) {

@@ -31,6 +31,14 @@ bool EosInterface::pressurePartials(double, double, StatePartials&) {
   return false;
 }
 
+bool EosInterface::energyPartials(double, double, EnergyPartials&) {
+  return false;
+}
+
+bool EosInterface::amountPartials(double, double, std::vector<StatePartials>&) {
+  return false;
+}
+
 double EosInterface::densestFluid() const {
   return 0.999;
 }

@@ -82,6 +82,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
                        const Vurex::Value& sumx) override;
   bool plainPressure(double T, double beta, double& P, double& slope) override;
   bool pressurePartials(double T, double beta, StatePartials& P) override;
+  bool energyPartials(double T, double beta, EnergyPartials& e) override;
+  bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override;
   Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
@@ -156,6 +158,13 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Variables<K> variablesAt(const State& state) const;
   template <int K>
   CubicAmountSums<Vurex::Dual<double, K>> sumVariables() const;
+  // d(A_res / R T)/dx_i at a state whose sum derivatives are evaluated.
+  Partials amountDerivative(const State& state, int i) const;
+  // A result's partials by T, beta and the x_i (through the sums).
+  StatePartials toStatePartials(const Partials& p) const;
+  // A state at (T, beta) with the gradient of every model variable, outside
+  // the kept ones.
+  bool withEveryDirection(double T, double beta, State& state) const;
   // A result as a solver value with the derivatives of T, beta and the x_i.
   Vurex::Value toValue(const Partials& p, const Vurex::Value& T, const Vurex::Value& beta,
                        const UnitArray& units);

@@ -113,6 +113,23 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // 0). False, P untouched, for a model without the dense form or a list of
   // more than partialComponents components.
   virtual bool pressurePartials(double T, double beta, StatePartials& P);
+  // The residual Helmholtz energy and the slopes the residual properties are
+  // made of, at one state for the amounts of the last precompute (their sum
+  // standing for sumx), each with its partials.
+  struct EnergyPartials {
+    StatePartials a;    // as helmholtz [-]
+    StatePartials aT;   // as helmholtzT [1/K]
+    StatePartials aTT;  // as helmholtzT2 [1/K2]
+    StatePartials dPdT; // as dpdT [Pa/K]
+    StatePartials dPdV; // as dpdv [Pa*kmol/m3]
+  };
+  // Fills e at T [K] and beta; false, e untouched, where pressurePartials
+  // declines.
+  virtual bool energyPartials(double T, double beta, EnergyPartials& e);
+  // helmholtzi of every component of the list, with its partials, into
+  // ai (resized to the list); false, ai untouched, where pressurePartials
+  // declines.
+  virtual bool amountPartials(double T, double beta, std::vector<StatePartials>& ai);
 
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]

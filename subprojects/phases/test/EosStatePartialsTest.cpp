@@ -1,7 +1,9 @@
-// The pressure of an equation of state with its partials in dense form
-// (pressurePartials): the same numbers as the derivatives the solver scalar
-// carries out of eos (another route to the same partials, so to 1e-12), and
-// the slopes of central differences of plain pressures (an outside check).
+// The results of an equation of state with their partials in dense form
+// (pressurePartials, energyPartials, amountPartials): the same numbers as the
+// derivatives the solver scalar carries out of eos, helmholtz, its T
+// derivatives, dpdT, dpdv and helmholtzi (another route to the same
+// partials, so to 1e-12), and the slopes of central differences of plain
+// values (an outside check).
 // The solver scalar is taken with five directions or fewer (its inline
 // mode) and with more (its pair lists); some fractions are exactly 0.
 
@@ -19,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace pressurepartialstest {
+namespace statepartialstest {
 
 using namespace eostest;
 using Phase::EosInterface;
@@ -79,7 +81,7 @@ const Model kwongRedlichSoave{
 const Model pcsaft{"PC-SAFT", usePcsaftFluids,
                    [] { return std::unique_ptr<EosInterface>(new Phase::EosPcsaft); }};
 
-class EosPressurePartials : public ComponentsFixture {
+class EosStatePartials : public ComponentsFixture {
  protected:
   void SetUp() override {
     ComponentsFixture::SetUp();
@@ -91,11 +93,18 @@ class EosPressurePartials : public ComponentsFixture {
   }
 };
 
-// The pressure through the solver scalar with T, beta and the fractions
-// seeded as directions 0, 1 and 2 + i; its derivatives in the entries of a
+// The results in their order: P, a, aT, aTT, dP/dT, dP/dV, then
+// d(A_res / R T)/dx_i of each component.
+std::string resultName(std::size_t r) {
+  const char* names[] = {"P", "a", "aT", "aTT", "dP/dT", "dP/dV"};
+  return r < 6 ? names[r] : "a_" + std::to_string(r - 6);
+}
+
+// The results through the solver scalar with T, beta and the fractions
+// seeded as directions 0, 1 and 2 + i, their derivatives in the entries of a
 // StatePartials.
-StatePartials solverPressure(EosInterface& eos, double t, double beta,
-                             const std::vector<double>& x) {
+std::vector<StatePartials> solverResults(EosInterface& eos, double t, double beta,
+                                         const std::vector<double>& x) {
   const int n = static_cast<int>(x.size());
   pushActiveState(n + 2);
   Value T = kelvin(t);
@@ -105,29 +114,44 @@ StatePartials solverPressure(EosInterface& eos, double t, double beta,
   b.scalar().seed(1);
   for (int i = 0; i < n; ++i)
     fractions.values[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+  const Value s = fractions.sum();
   eos.precompute(T, fractions.view());
-  const Value P = eos.eos(T, b, fractions.sum());
-  StatePartials result(P.value());
-  for (int k = 0; k < n + 2; ++k)
-    result[k] = P.scalar().derivative(k);
+  std::vector<Value> values{eos.eos(T, b, s),        eos.helmholtz(s, T, b),
+                            eos.helmholtzT(s, T, b), eos.helmholtzT2(s, T, b),
+                            eos.dpdT(T, b, s),       eos.dpdv(T, b, s)};
+  for (int i = 0; i < n; ++i)
+    values.push_back(eos.helmholtzi(s, T, b, i));
+  std::vector<StatePartials> results;
+  for (const Value& v : values) {
+    StatePartials r(v.value());
+    for (int k = 0; k < n + 2; ++k)
+      r[k] = v.scalar().derivative(k);
+    results.push_back(r);
+  }
   popActiveState();
-  return result;
+  return results;
 }
 
-// The dense partials after a precompute at (t, x), with `directions` solver
+// The dense results after a precompute at (t, x), with `directions` solver
 // directions in force (none: plain numbers).
-StatePartials densePressure(EosInterface& eos, double t, double beta, const std::vector<double>& x,
-                            int directions) {
+std::vector<StatePartials> denseResults(EosInterface& eos, double t, double beta,
+                                        const std::vector<double>& x, int directions) {
   pushActiveState(directions);
   Composition fractions(x);
   eos.precompute(kelvin(t), fractions.view());
   StatePartials P(-1.0);
+  EosInterface::EnergyPartials e;
+  std::vector<StatePartials> ai;
   EXPECT_TRUE(eos.pressurePartials(t, beta, P));
+  EXPECT_TRUE(eos.energyPartials(t, beta, e));
+  EXPECT_TRUE(eos.amountPartials(t, beta, ai));
   popActiveState();
-  return P;
+  std::vector<StatePartials> results{P, e.a, e.aT, e.aTT, e.dPdT, e.dPdV};
+  results.insert(results.end(), ai.begin(), ai.end());
+  return results;
 }
 
-TEST_F(EosPressurePartials, AgreeWithTheSolverScalarAndWithDifferences) {
+TEST_F(EosStatePartials, AgreeWithTheSolverScalarAndWithDifferences) {
   const struct {
     const char* what;
     const Model& model;
@@ -156,38 +180,46 @@ TEST_F(EosPressurePartials, AgreeWithTheSolverScalarAndWithDifferences) {
     const int inputs = 2 + NCOMPONENTS;
     auto eos = row.model.make();
 
-    const StatePartials solver = solverPressure(*eos, row.T, row.beta, row.x);
+    const std::vector<StatePartials> solver = solverResults(*eos, row.T, row.beta, row.x);
     for (int directions : {0, inputs}) {
       SCOPED_TRACE("solver directions " + std::to_string(directions));
-      const StatePartials dense = densePressure(*eos, row.T, row.beta, row.x, directions);
-      EXPECT_NEAR(dense.value(), solver.value(), 1e-12 * std::fabs(solver.value()));
-      for (int k = 0; k < inputs; ++k) {
-        SCOPED_TRACE(k);
-        const double scale = std::max(std::fabs(solver[k]), 1e-6 * std::fabs(solver.value()));
-        EXPECT_NEAR(dense[k], solver[k], 1e-12 * scale);
+      const std::vector<StatePartials> dense =
+          denseResults(*eos, row.T, row.beta, row.x, directions);
+      ASSERT_EQ(dense.size(), solver.size());
+      for (std::size_t r = 0; r < dense.size(); ++r) {
+        SCOPED_TRACE(resultName(r));
+        const double value = solver[r].value();
+        EXPECT_NEAR(dense[r].value(), value, 1e-12 * std::fabs(value));
+        for (int k = 0; k < inputs; ++k) {
+          SCOPED_TRACE(k);
+          const double scale = std::max(std::fabs(solver[r][k]), 1e-6 * std::fabs(value));
+          EXPECT_NEAR(dense[r][k], solver[r][k], 1e-12 * scale);
+        }
+        for (int k = inputs; k < inputDirections; ++k)
+          EXPECT_EQ(dense[r][k], 0.0) << "past the list, direction " << k;
       }
-      for (int k = inputs; k < inputDirections; ++k)
-        EXPECT_EQ(dense[k], 0.0) << "past the list, direction " << k;
     }
 
-    const StatePartials dense = densePressure(*eos, row.T, row.beta, row.x, 0);
+    const std::vector<StatePartials> dense = denseResults(*eos, row.T, row.beta, row.x, 0);
     if (row.clamped) {
-      EXPECT_DOUBLE_EQ(dense.value(), 4.0 / 3.0 * 1e-5);
-      continue;
+      EXPECT_DOUBLE_EQ(dense[0].value(), 4.0 / 3.0 * 1e-5);
     }
-    for (int k = 0; k < inputs; ++k) {
-      SCOPED_TRACE(k);
-      const auto f = [&](double shift) {
-        double t = row.T, beta = row.beta;
-        std::vector<double> x = row.x;
-        if (k == 0) t += shift;
-        if (k == 1) beta += shift;
-        if (k >= 2) x[static_cast<std::size_t>(k - 2)] += shift;
-        return densePressure(*eos, t, beta, x, 0).value();
-      };
-      const double h = k == 0 ? 1e-2 : k == 1 ? 1e-4 * row.beta : 1e-4;
-      const double scale = std::max(1.0, std::fabs(dense.value()));
-      EXPECT_LT(relativeError(dense[k], firstDerivative(f, 0.0, h), 1e-4 * scale), 1e-7);
+    for (std::size_t r = row.clamped ? 1 : 0; r < dense.size(); ++r) {
+      SCOPED_TRACE(resultName(r));
+      for (int k = 0; k < inputs; ++k) {
+        SCOPED_TRACE(k);
+        const auto f = [&](double shift) {
+          double t = row.T, beta = row.beta;
+          std::vector<double> x = row.x;
+          if (k == 0) t += shift;
+          if (k == 1) beta += shift;
+          if (k >= 2) x[static_cast<std::size_t>(k - 2)] += shift;
+          return denseResults(*eos, t, beta, x, 0)[r].value();
+        };
+        const double h = k == 0 ? 1e-2 : k == 1 ? 1e-4 * row.beta : 1e-4;
+        const double scale = std::max(1.0, std::fabs(dense[r].value()));
+        EXPECT_LT(relativeError(dense[r][k], firstDerivative(f, 0.0, h), 1e-4 * scale), 1e-7);
+      }
     }
   }
 }
@@ -195,7 +227,7 @@ TEST_F(EosPressurePartials, AgreeWithTheSolverScalarAndWithDifferences) {
 // Where the dense form cannot hold the state, the model says so and leaves
 // the number as it was: a list longer than the partials hold, and for
 // PC-SAFT a temperature other than that of the last precompute.
-TEST_F(EosPressurePartials, DeclinedWhereTheyCannotHold) {
+TEST_F(EosStatePartials, DeclinedWhereTheyCannotHold) {
   const StatePartials untouched(-1.0);
   {
     SCOPED_TRACE("PR, one component more than the partials hold");
@@ -209,6 +241,13 @@ TEST_F(EosPressurePartials, DeclinedWhereTheyCannotHold) {
     StatePartials P = untouched;
     EXPECT_FALSE(eos.pressurePartials(300.0, 0.05, P));
     EXPECT_EQ(P.value(), untouched.value());
+    EosInterface::EnergyPartials e;
+    e.a = untouched;
+    EXPECT_FALSE(eos.energyPartials(300.0, 0.05, e));
+    EXPECT_EQ(e.a.value(), untouched.value());
+    std::vector<StatePartials> ai{untouched};
+    EXPECT_FALSE(eos.amountPartials(300.0, 0.05, ai));
+    EXPECT_EQ(ai.size(), 1u);
   }
   {
     SCOPED_TRACE("PC-SAFT, another temperature");
@@ -220,8 +259,13 @@ TEST_F(EosPressurePartials, DeclinedWhereTheyCannotHold) {
     StatePartials P = untouched;
     EXPECT_FALSE(eos.pressurePartials(301.0, 0.05, P));
     EXPECT_EQ(P.value(), untouched.value());
+    EosInterface::EnergyPartials e;
+    EXPECT_FALSE(eos.energyPartials(301.0, 0.05, e));
+    std::vector<StatePartials> ai;
+    EXPECT_FALSE(eos.amountPartials(301.0, 0.05, ai));
+    EXPECT_TRUE(ai.empty());
     EXPECT_TRUE(eos.pressurePartials(300.0, 0.05, P));
   }
 }
 
-} // namespace pressurepartialstest
+} // namespace statepartialstest
