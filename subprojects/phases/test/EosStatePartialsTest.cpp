@@ -8,6 +8,7 @@
 // mode) and with more (its pair lists); some fractions are exactly 0.
 
 #include "EosTestSupport.h"
+#include "PcsaftTestSupport.h"
 
 #include "vurex/phases/EosPcsaft.h"
 #include "vurex/phases/KwongRedlichSoave.h"
@@ -25,45 +26,16 @@ namespace statepartialstest {
 
 using namespace eostest;
 using Phase::EosInterface;
-using Phase::PcsaftParameters;
 using StatePartials = EosInterface::StatePartials;
 
 constexpr int inputDirections = StatePartials::directions;
-
-struct Fluid {
-  double m, sigma, epsk; // -, A, K
-};
-// Published pure-component parameters of the PC-SAFT equation (Gross and
-// Sadowski 2001).
-constexpr Fluid methane{1.0, 3.7039, 150.03};
-constexpr Fluid ethane{1.6069, 3.5206, 191.42};
-constexpr Fluid nitrogen{1.2053, 3.3130, 90.96};
-
-void clearPcsaftTables() {
-  PcsaftParameters::ncomp = 0;
-  for (int i = 0; i < PcsaftParameters::NC; ++i) {
-    PcsaftParameters::m[i] = PcsaftParameters::sigma[i] = PcsaftParameters::epsk[i] = 0.0;
-    for (int j = 0; j < PcsaftParameters::NC; ++j)
-      PcsaftParameters::kij[i][j] = 0.0;
-  }
-}
 
 // The component list, and the PC-SAFT tables, of one model.
 void useKernelComponents() {
   fillKernelComponents();
 }
 void usePcsaftFluids() {
-  const Fluid fluids[] = {methane, ethane, nitrogen};
-  int i = 0;
-  for (const Fluid& f : fluids) {
-    const std::string name = "C" + std::to_string(i);
-    components.add(makeComponent(name.c_str(), 300.0, 4e6, 0.1));
-    PcsaftParameters::m[i] = f.m;
-    PcsaftParameters::sigma[i] = f.sigma;
-    PcsaftParameters::epsk[i] = f.epsk;
-    ++i;
-  }
-  PcsaftParameters::resize(i);
+  pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
 }
 
 struct Model {
@@ -81,17 +53,7 @@ const Model kwongRedlichSoave{
 const Model pcsaft{"PC-SAFT", usePcsaftFluids,
                    [] { return std::unique_ptr<EosInterface>(new Phase::EosPcsaft); }};
 
-class EosStatePartials : public ComponentsFixture {
- protected:
-  void SetUp() override {
-    ComponentsFixture::SetUp();
-    clearPcsaftTables();
-  }
-  void TearDown() override {
-    clearPcsaftTables();
-    ComponentsFixture::TearDown();
-  }
-};
+class EosStatePartials : public pcsafttest::TablesFixture {};
 
 // The results in their order: P, a, aT, aTT, dP/dT, dP/dV, then
 // d(A_res / R T)/dx_i of each component.
@@ -174,7 +136,7 @@ TEST_F(EosStatePartials, AgreeWithTheSolverScalarAndWithDifferences) {
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.model.name) + ", " + row.what);
     components.clear();
-    clearPcsaftTables();
+    pcsafttest::clearTables();
     row.model.fill();
     ASSERT_EQ(NCOMPONENTS, static_cast<int>(row.x.size()));
     const int inputs = 2 + NCOMPONENTS;
