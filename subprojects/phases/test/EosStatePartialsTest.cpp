@@ -11,6 +11,7 @@
 #include "PcsaftTestSupport.h"
 
 #include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/PengRobinson.h"
 
@@ -187,7 +188,8 @@ TEST_F(EosStatePartials, AgreeWithTheSolverScalarAndWithDifferences) {
 }
 
 // Where the dense form cannot hold the state, the model says so and leaves
-// the number as it was: a list longer than the partials hold, and for
+// the number as it was: a list longer than the partials hold, a model
+// without the dense form of its own (GERG-2004, built on a cubic), and for
 // PC-SAFT a temperature other than that of the last precompute.
 TEST_F(EosStatePartials, DeclinedWhereTheyCannotHold) {
   const StatePartials untouched(-1.0);
@@ -210,6 +212,22 @@ TEST_F(EosStatePartials, DeclinedWhereTheyCannotHold) {
     std::vector<StatePartials> ai{untouched};
     EXPECT_FALSE(eos.amountPartials(300.0, 0.05, ai));
     EXPECT_EQ(ai.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("GERG-2004, whose cubic base is not its pressure");
+    components.clear();
+    fillKernelComponents();
+    Phase::Gerg2004 eos;
+    Composition x{0.06, 0.9, 0.0, 0.04, 0.0};
+    eos.precompute(kelvin(250.0), x.view());
+    StatePartials P = untouched;
+    EXPECT_FALSE(eos.pressurePartials(250.0, 0.05, P));
+    EXPECT_EQ(P.value(), untouched.value());
+    EosInterface::EnergyPartials e;
+    EXPECT_FALSE(eos.energyPartials(250.0, 0.05, e));
+    std::vector<StatePartials> ai;
+    EXPECT_FALSE(eos.amountPartials(250.0, 0.05, ai));
+    EXPECT_TRUE(ai.empty());
   }
   {
     SCOPED_TRACE("PC-SAFT, another temperature");

@@ -107,6 +107,8 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // precompute (2 + i). These are the partials the solver scalar's
   // derivatives are made of; a caller with few unknowns chains them to its
   // own fixed-size derivatives instead of going through the solver scalar.
+  // A model built on another one whose results it replaces replaces these
+  // too (or declines), or they would be the other model's.
   using StatePartials = Vurex::Dual<double, 2 + partialComponents>;
   // The pressure eos gives [Pa] at T [K] and beta for the amounts of the
   // last precompute, with its partials (those of components past the list
