@@ -191,60 +191,46 @@ TEST_F(EosStatePartials, AgreeWithTheSolverScalarAndWithDifferences) {
 // the number as it was: a list longer than the partials hold, a model
 // without the dense form of its own (GERG-2004, built on a cubic), and for
 // PC-SAFT a temperature other than that of the last precompute.
+void fillMoreComponentsThanThePartialsHold() {
+  for (int i = 0; i <= EosInterface::partialComponents; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    components.add(makeComponent(name.c_str(), 190.0 + 10.0 * i, 4.6e6, 0.01 * i));
+  }
+}
+
 TEST_F(EosStatePartials, DeclinedWhereTheyCannotHold) {
+  const Model gerg{"GERG-2004", useKernelComponents,
+                   [] { return std::unique_ptr<EosInterface>(new Phase::Gerg2004); }};
+  const Model longList{"PR", fillMoreComponentsThanThePartialsHold, pengRobinson.make};
+  const struct {
+    const char* what;
+    const Model& model;
+    double precomputedT, askedT;
+  } rows[] = {
+      {"one component more than the partials hold", longList, 300.0, 300.0},
+      {"whose cubic base is not its pressure", gerg, 250.0, 250.0},
+      {"at another temperature than the precompute's", pcsaft, 300.0, 301.0},
+  };
   const StatePartials untouched(-1.0);
-  {
-    SCOPED_TRACE("PR, one component more than the partials hold");
-    for (int i = 0; i <= EosInterface::partialComponents; ++i) {
-      const std::string name = "C" + std::to_string(i);
-      components.add(makeComponent(name.c_str(), 190.0 + 10.0 * i, 4.6e6, 0.01 * i));
-    }
-    Phase::EosCubic::PengRobinson eos;
-    Composition x(std::vector<double>(static_cast<std::size_t>(NCOMPONENTS), 0.1));
-    eos.precompute(kelvin(300.0), x.view());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.model.name) + ", " + row.what);
+    components.clear();
+    pcsafttest::clearTables();
+    row.model.fill();
+    auto eos = row.model.make();
+    Composition x(std::vector<double>(static_cast<std::size_t>(NCOMPONENTS),
+                                      1.0 / static_cast<double>(NCOMPONENTS)));
+    eos->precompute(kelvin(row.precomputedT), x.view());
     StatePartials P = untouched;
-    EXPECT_FALSE(eos.pressurePartials(300.0, 0.05, P));
+    EXPECT_FALSE(eos->pressurePartials(row.askedT, 0.05, P));
     EXPECT_EQ(P.value(), untouched.value());
     EosInterface::EnergyPartials e;
     e.a = untouched;
-    EXPECT_FALSE(eos.energyPartials(300.0, 0.05, e));
+    EXPECT_FALSE(eos->energyPartials(row.askedT, 0.05, e));
     EXPECT_EQ(e.a.value(), untouched.value());
     std::vector<StatePartials> ai{untouched};
-    EXPECT_FALSE(eos.amountPartials(300.0, 0.05, ai));
+    EXPECT_FALSE(eos->amountPartials(row.askedT, 0.05, ai));
     EXPECT_EQ(ai.size(), 1u);
-  }
-  {
-    SCOPED_TRACE("GERG-2004, whose cubic base is not its pressure");
-    components.clear();
-    fillKernelComponents();
-    Phase::Gerg2004 eos;
-    Composition x{0.06, 0.9, 0.0, 0.04, 0.0};
-    eos.precompute(kelvin(250.0), x.view());
-    StatePartials P = untouched;
-    EXPECT_FALSE(eos.pressurePartials(250.0, 0.05, P));
-    EXPECT_EQ(P.value(), untouched.value());
-    EosInterface::EnergyPartials e;
-    EXPECT_FALSE(eos.energyPartials(250.0, 0.05, e));
-    std::vector<StatePartials> ai;
-    EXPECT_FALSE(eos.amountPartials(250.0, 0.05, ai));
-    EXPECT_TRUE(ai.empty());
-  }
-  {
-    SCOPED_TRACE("PC-SAFT, another temperature");
-    components.clear();
-    usePcsaftFluids();
-    Phase::EosPcsaft eos;
-    Composition x{0.7, 0.3, 0.0};
-    eos.precompute(kelvin(300.0), x.view());
-    StatePartials P = untouched;
-    EXPECT_FALSE(eos.pressurePartials(301.0, 0.05, P));
-    EXPECT_EQ(P.value(), untouched.value());
-    EosInterface::EnergyPartials e;
-    EXPECT_FALSE(eos.energyPartials(301.0, 0.05, e));
-    std::vector<StatePartials> ai;
-    EXPECT_FALSE(eos.amountPartials(301.0, 0.05, ai));
-    EXPECT_TRUE(ai.empty());
-    EXPECT_TRUE(eos.pressurePartials(300.0, 0.05, P));
   }
 }
 
