@@ -271,7 +271,7 @@ void TextbookPengRobinsonState(benchmark::State& state) {
 }
 
 BENCHMARK(PengRobinson)->ArgsProduct({{2, 5, 12}, {0, 5, 7, 14}});
-BENCHMARK(KwongRedlichSoave)->ArgsProduct({{2, 5}, {0, 5, 7, 14}});
+BENCHMARK(KwongRedlichSoave)->ArgsProduct({{2, 5, 12}, {0, 5, 7, 14}});
 BENCHMARK(Pcsaft)->ArgsProduct({{2, 5}, {0, 5, 7, 14}});
 BENCHMARK(Gerg2004)->ArgsProduct({{5, 12}, {0, 5, 7, 14}});
 BENCHMARK(TextbookPengRobinsonState)->Arg(2)->Arg(5)->Arg(12);

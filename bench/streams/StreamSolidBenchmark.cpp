@@ -108,7 +108,7 @@ void WaterSteamGrid(benchmark::State& state) {
     stream->calculate(1);
     calculations += 1.0;
     if (!stream->errors().empty()) failures += 1.0;
-    if (stream->neededDirectSolution()) direct += 1.0;
+    if (stream->flashRescued()) direct += 1.0;
     benchmark::DoNotOptimize(stream->temperature.value());
   }
   state.counters["states"] = benchmark::Counter(calculations, benchmark::Counter::kIsRate);

@@ -85,7 +85,11 @@ X entropyIntegral(const Parameters& c, const X& t) {
 
 RouteHeatVaporDippr::RouteHeatVaporDippr(const ComponentInterface* owner, const Parameters& cpig)
     : cpig_(cpig), component_(owner), enthalpyAtReference_(enthalpyIntegral(cpig_, t0)),
-      entropyAtReference_(entropyIntegral(cpig_, t0)) {}
+      entropyAtReference_(entropyIntegral(cpig_, t0)) {
+  // Fixed by the parameters: checked once here rather than on every call.
+  assert(std::exp(2 * cpig_[4] / t0) + 1 > 0.0);
+  assert(std::exp(cpig_[2] / t0) + 1 > 0.0);
+}
 
 Value RouteHeatVaporDippr::cpv(const Value& T, const Value&) const {
   constexpr const char* self = "RouteHeatVaporDippr::cpv";
@@ -116,9 +120,6 @@ Value RouteHeatVaporDippr::sv(const Value& T, const Value& P) const {
   constexpr const char* self = "RouteHeatVaporDippr::sv";
   return withCallerTrail(self, [&] {
     const Active& tau = positiveKelvin(T, self);
-    assert(std::exp(2 * cpig_[4] / t0) + 1 > 0.0);
-    assert(std::exp(cpig_[2] / t0) + 1 > 0.0);
-    assert(t0 > 0.0);
     const Active& p = positivePascal(P, self);
     const Active integral =
         cpig_[1] == 0.0

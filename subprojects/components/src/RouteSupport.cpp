@@ -70,15 +70,28 @@ Active chained(const Active& x, const Slope& f) {
   return r;
 }
 
+// Both are worked out in place, number by number, in the order of the
+// formulas: the same steps without a temporary value per operation (the
+// routes run for every component of every state).
+
 Value idealGasEnthalpy(const ComponentInterface& owner, const Active& integralOfCp) {
-  return owner.dh0() + make(integralOfCp, joulePerKmol());
+  Value h = owner.dh0();
+  h += make(integralOfCp, joulePerKmol());
+  return h;
 }
 
 Value idealGasEntropy(const ComponentInterface& owner, const Active& integralOfCpOverT,
                       const Active& p) {
   const double R = gasConstant.value();
-  return (owner.dh0() - owner.dg0()) / referenceTemperature +
-         make(integralOfCpOverT - R * log(p / p0), joulePerKmolKelvin());
+  Active pressureTerm = log(p / p0);
+  pressureTerm *= R;
+  Active temperatureTerm = integralOfCpOverT;
+  temperatureTerm -= pressureTerm;
+  Value s = owner.dh0();
+  s -= owner.dg0();
+  s /= referenceTemperature;
+  s += make(temperatureTerm, joulePerKmolKelvin());
+  return s;
 }
 
 } // namespace routes

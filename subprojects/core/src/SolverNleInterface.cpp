@@ -27,9 +27,51 @@ double SolverNleInterface::calculateF() {
   return ssq(F_.data());
 }
 
+SolverNleInterface::Settings SolverNleInterface::settings() const {
+  return {maxIterations_, stallWindow_, stepFactor_, residualTolerance(), merit_, held_, halvings_};
+}
+
+void SolverNleInterface::apply(const Settings& settings) {
+  maxIterations_ = settings.maxIterations;
+  stallWindow_ = settings.stallWindow;
+  stepFactor_ = settings.stepFactor;
+  setTolerances(0.0, 0.0, settings.residualTolerance, 0.0);
+  merit_ = settings.merit;
+  held_ = settings.held;
+  halvings_ = settings.halvings;
+}
+
+SolverNleInterface::SettingsScope::SettingsScope(SolverNleInterface& solver,
+                                                 const Settings& settings)
+    : solver_(solver), kept_(solver.settings()), iterations_(solver.iterations_),
+      residualEvaluations_(solver.residualEvaluations_),
+      jacobianEvaluations_(solver.jacobianEvaluations_) {
+  solver_.apply(settings);
+}
+
+SolverNleInterface::SettingsScope::~SettingsScope() {
+  solver_.apply(kept_);
+  solver_.iterations_ = iterations_;
+  solver_.residualEvaluations_ = residualEvaluations_;
+  solver_.jacobianEvaluations_ = jacobianEvaluations_;
+}
+
 bool SolverNleInterface::failed() const {
   const double s = ssq(F_.data());
   return !(s <= 0.001); // also true for NaN
+}
+
+ResidualMaximum largestMagnitudeOrNaN(const double* F, int n) {
+  ResidualMaximum largest;
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(F[i])) return {i, F[i]};
+    if (std::fabs(F[i]) > std::fabs(largest.value)) largest = {i, F[i]};
+  }
+  return largest;
+}
+
+ResidualMaximum SolverNleInterface::largestResidualOrNaN() const {
+  return largestMagnitudeOrNaN(F_.data(), n_);
 }
 
 ResidualMaximum SolverNleInterface::largestResidual() const {

@@ -13,13 +13,7 @@ namespace {
 
 // Largest |v_i|, NaN as soon as one entry is NaN.
 double maxAbsPropagating(const std::vector<double>& v, int n) {
-  double m = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double a = std::fabs(v[i]);
-    if (std::isnan(a)) return a;
-    if (a > m) m = a;
-  }
-  return m;
+  return std::fabs(largestMagnitudeOrNaN(v.data(), n).value);
 }
 
 } // namespace
@@ -72,7 +66,7 @@ std::string SolverNleRecipes::message(int code) const {
     return "converged fine";
   case -1:
     return "converged to a local minimum; try a different initial guess";
-  case 2:
+  case iterationLimit:
     return "exceeded maximum iterations limit";
   case 3:
     return "error when evaluating the residuals";
@@ -94,13 +88,18 @@ std::string SolverNleRecipes::message(int code) const {
 }
 
 int SolverNleRecipes::finish(int code) {
-  objective_->unscalex(x_.data());
+  if (modelAtX_)
+    objective_->unscaleEvaluated(x_.data());
+  else
+    objective_->unscalex(x_.data());
   return code;
 }
 
 int SolverNleRecipes::solve() {
   constexpr const char* self = "SolverNleRecipes::solve";
   const int v = traceVerbosity();
+  checkHeldUnknown_();
+  modelAtX_ = false;
   iterations_ = 0;
   leastMerit_ = std::numeric_limits<double>::infinity();
   resetCounters();
@@ -132,9 +131,10 @@ int SolverNleRecipes::solve() {
   for (;;) {
     if (iterations_ >= maxIterations_) {
       VUREX_TRACE(v, 1, self, "newton reached MAXITS");
-      return finish(2);
+      return finish(iterationLimit);
     }
     double f = calculateFJ();
+    modelAtX_ = false;
     leastMerit_ = std::min(leastMerit_, f);
     // Gradient of f before the factorisation overwrites a dense J.
     J_.transposeTimes(F_.data(), g_.data());
@@ -142,6 +142,7 @@ int SolverNleRecipes::solve() {
       xold_[i] = x_[i];
       p_[i] = -F_[i];
     }
+    holdUnknown_();
     int check = J_.solve(p_.data());
     VUREX_TRACE(v, 1, self, "backslash returned check = " << check);
     if (check != 0) return finish(check);
@@ -151,7 +152,8 @@ int SolverNleRecipes::solve() {
     objective_->roundTripScaling(x_.data());
     progressLine_(f);
 
-    check = lnsrch_(f, f, stpmax_);
+    check = merit_ == Merit::largestResidual ? halvingSearch_(largestMagnitude_(), f)
+                                             : lnsrch_(f, f, stpmax_);
     VUREX_TRACE(v, 1, self,
                 "lnsrch_ returned x = " << (n_ > 0 ? x_[0] : 0.0) << " check = " << check);
     if (check == 9) VUREX_TRACE(v, 1, self, "Unknown direction");
@@ -336,9 +338,51 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
   }
 }
 
+void SolverNleRecipes::checkHeldUnknown_() const {
+  if (held_.unknown < 0) return;
+  if (held_.unknown >= n_ || held_.row < 0 || held_.row >= n_)
+    throw ErrorRunTime("SolverNleRecipes::solve",
+                       ("the held unknown " + std::to_string(held_.unknown) + " or row " +
+                        std::to_string(held_.row) + " is outside the system of " +
+                        std::to_string(n_) + " unknowns")
+                           .c_str());
+}
+
+void SolverNleRecipes::holdUnknown_() {
+  if (held_.unknown < 0) return;
+  for (int column = 0; column < n_; ++column)
+    J_.setElement(held_.row, column, column == held_.unknown ? 1.0 : 0.0);
+  p_[held_.row] = 0.0;
+}
+
+double SolverNleRecipes::largestMagnitude_() const {
+  return largestResidualOrNaN().magnitudeOrInfinity();
+}
+
+int SolverNleRecipes::halvingSearch_(double fold, double& f) {
+  double alam = 1.0;
+  for (int k = 0; k <= halvings_; ++k, alam *= 0.5) {
+    for (int i = 0; i < n_; ++i)
+      x_[i] = xold_[i] + alam * p_[i];
+    f = trialMerit_();
+    VUREX_TRACE(traceVerbosity(), 2, "SolverNleRecipes::halvingSearch_",
+                "largest residual = " << f << " at lambda = " << alam << " from " << fold);
+    if (f < fold) {
+      modelAtX_ = true;
+      return 0;
+    }
+  }
+  std::copy(xold_.begin(), xold_.end(), x_.begin());
+  calculateF();
+  modelAtX_ = true;
+  f = largestMagnitude_();
+  return -5;
+}
+
 double SolverNleRecipes::trialMerit_() {
   try {
-    return calculateF();
+    const double f = calculateF();
+    return merit_ == Merit::largestResidual ? largestMagnitude_() : f;
   } catch (const Error& e) {
     // Residuals that cannot be evaluated at a trial point (a property
     // outside its range) make that trial too long a step.

@@ -31,15 +31,6 @@ class LogModel : public Model {
   ObjectiveNleAd* objective() override { return nullptr; }
 };
 
-// Two derivative directions for the duration of a test.
-class Directions {
- public:
-  explicit Directions(int n) { pushActiveState(n); }
-  ~Directions() { popActiveState(); }
-  Directions(const Directions&) = delete;
-  Directions& operator=(const Directions&) = delete;
-};
-
 Value kelvin(double x) {
   return Value(x, "K");
 }
@@ -279,7 +270,7 @@ void expectDerivatives(const Value& y, const std::vector<double>& expected,
 }
 
 TEST(Engineering, MeanTemperatureDerivativesMatchFiniteDifferences) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   struct Case {
     const char* option;
     double a, b;
@@ -303,7 +294,7 @@ TEST(Engineering, MeanTemperatureDerivativesMatchFiniteDifferences) {
 }
 
 TEST(Engineering, ConstantMeansCarryTheDerivativesOfTheLinearMean) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   struct Case {
     const char* option;
     double a, b;
@@ -319,7 +310,7 @@ TEST(Engineering, ConstantMeansCarryTheDerivativesOfTheLinearMean) {
 }
 
 TEST(Engineering, FrictionFactorDerivativesMatchFiniteDifferences) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   struct Case {
     double Re, roughness;
   };
@@ -349,7 +340,7 @@ TEST(Engineering, FrictionFactorDerivativesMatchFiniteDifferences) {
 //   turb(4000) = 0.039917227667994069, blend(3000) = 0.030472469632689469.
 // The derivatives are checked against central differences on every branch.
 TEST(Engineering, FrictionFactorIsLaminarBelowTransitionAndBlendsContinuously) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   const double roughness = 1e-5;
   const struct {
     double Re;
@@ -388,7 +379,7 @@ TEST(Engineering, FrictionFactorIsLaminarBelowTransitionAndBlendsContinuously) {
 }
 
 TEST(Engineering, FlowCoefficientDerivativesMatchFiniteDifferences) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   for (double flowNumber : {2.0, 4.0}) { // below and above the limit
     LogModel model;
     Value K = pascal(1e4) / (kgPerSecond() * kgPerSecond()), flow(flowNumber, "kg/s");
@@ -408,7 +399,7 @@ TEST(Engineering, FlowCoefficientDerivativesMatchFiniteDifferences) {
 // ---- smooth positive clamp ----------------------------------------------------------
 
 TEST(Engineering, SmoothPositiveValueAndSlope) {
-  Directions directions(1);
+  ActiveStateScope directions(1);
   struct Case {
     double x;
     double value, slope;
@@ -455,7 +446,7 @@ TEST(Engineering, LimitStep) {
     EXPECT_EQ(x.units(), pascal(0).units());
   }
   // A NaN step loses its derivatives; a limited step takes the bound's.
-  Directions directions(1);
+  ActiveStateScope directions(1);
   Value x = pascal(nan);
   x.scalar().setDerivative(0, 3);
   limitStep(x, pascal(2));

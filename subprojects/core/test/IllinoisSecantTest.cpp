@@ -8,7 +8,10 @@
 
 namespace {
 
+using Vurex::Core::bracketOutward;
 using Vurex::Core::illinoisSecant;
+using Vurex::Core::OutwardSteps;
+using Vurex::Core::SearchRange;
 using Vurex::Core::SecantEnd;
 using Vurex::Core::SecantStop;
 
@@ -84,6 +87,100 @@ TEST(IllinoisSecant, StopsAtTheResidualToleranceOrTheStepLimit) {
     double a = 0.0, b = 2.0, fa = -2.0, fb = 6.0;
     illinoisSecant(a, fa, b, fb, f, row.stop);
     EXPECT_EQ(evaluations, row.evaluations);
+  }
+}
+
+// The steps worked by hand from the start, with first step 1 and largest
+// step 64: doubling from 0 toward x = 10 visits 1, 3, 7, 15; the secant's
+// step toward x = 100 is 1.5 * 99 from x = 1, cut to 64, so 65 then 129.
+TEST(BracketOutward, StepsOutUntilTheResidualChangesSign) {
+  static constexpr double halfThenDouble[] = {1.0, 0.5, 2.0};
+  static constexpr double halfOnly[] = {1.0, 0.5};
+  const auto line = [](double root) { return [root](double x) { return x - root; }; };
+  struct Row {
+    const char* name;
+    std::function<double(double)> f;
+    double start;
+    SearchRange range;
+    OutwardSteps steps;
+    bool found;
+    double a, b;
+  };
+  const SearchRange wide{-1e3, 1e3};
+  const OutwardSteps doubling{.first = 1.0, .largest = 64.0, .maxSteps = 100};
+  const Row rows[] = {
+      {"up from a negative residual", line(10.0), 0.0, wide, doubling, true, 7.0, 15.0},
+      {"down from a positive residual", line(10.0), 20.0, wide, doubling, true, 13.0, 5.0},
+      {"the start is the root", line(10.0), 10.0, wide, doubling, true, 10.0, 10.0},
+      {"the range's end is the root", line(9.0), 0.0, {0.0, 9.0}, doubling, true, 7.0, 9.0},
+      {"the root beyond the range", line(10.0), 0.0, {0.0, 9.0}, doubling, false, 0.0, 0.0},
+      {"too few steps",
+       line(10.0),
+       0.0,
+       wide,
+       {.first = 1.0, .largest = 64.0, .maxSteps = 3},
+       false,
+       0.0,
+       0.0},
+      {"doubling to a far root", line(100.0), 0.0, wide, doubling, true, 63.0, 127.0},
+      {"the secant's step to a far root",
+       line(100.0),
+       0.0,
+       wide,
+       {.first = 1.0, .largest = 64.0, .maxSteps = 100, .secantGrowth = true},
+       true,
+       65.0,
+       129.0},
+      // No value on [3, 3.5]: the step from 1 is halved to land at 2, then
+      // doubles again: 4, 8, 16.
+      {"a gap passed by halving",
+       [](double x) { return x >= 3.0 && x <= 3.5 ? noValue : x - 10.0; },
+       0.0,
+       wide,
+       {.first = 1.0, .largest = 64.0, .maxSteps = 100, .smallest = 1e-6},
+       true,
+       8.0,
+       16.0},
+      {"a gap that halving cannot pass",
+       [](double x) { return x > 2.0 ? noValue : x - 10.0; },
+       0.0,
+       wide,
+       {.first = 1.0, .largest = 64.0, .maxSteps = 100, .smallest = 1e-6},
+       false,
+       0.0,
+       0.0},
+      // No value on (2.5, 3.5]: from 1 the step 2 fails, its half lands at
+      // 2; the step then doubles from 2: 6, 14.
+      {"a gap passed by the tried fractions",
+       [](double x) { return x > 2.5 && x <= 3.5 ? noValue : x - 10.0; },
+       0.0,
+       wide,
+       {.first = 1.0, .largest = 64.0, .maxSteps = 100, .factors = halfThenDouble},
+       true,
+       6.0,
+       14.0},
+      {"no tried fraction has a value",
+       [](double x) { return x > 1.5 ? noValue : x - 10.0; },
+       0.0,
+       wide,
+       {.first = 1.0, .largest = 64.0, .maxSteps = 100, .factors = halfOnly},
+       false,
+       0.0,
+       0.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    double a = row.start;
+    double fa = row.f(a);
+    double b = 0.0;
+    double fb = 0.0;
+    const bool found = bracketOutward(a, fa, b, fb, row.f, row.range, row.steps);
+    EXPECT_EQ(found, row.found);
+    if (!found) continue;
+    EXPECT_EQ(a, row.a);
+    EXPECT_EQ(b, row.b);
+    EXPECT_EQ(fa, row.f(a));
+    EXPECT_EQ(fb, row.f(b));
   }
 }
 

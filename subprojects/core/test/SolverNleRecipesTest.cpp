@@ -203,6 +203,195 @@ TEST(SolverNleRecipes, AStepShorterThanTheMinimumStepIsTakenOnlyWhereAsked) {
   }
 }
 
+// One iteration from x0 = 2 on F = atan(x) (J = 1/(1+x²)): the full Newton
+// step, 2 - 5·atan 2 = -3.5357, raises |F| from 1.1071 to 1.2952. Worked
+// out in a few lines of Python: the sum of squares' quadratic model puts the
+// second trial at lambda = F0²/(2(f1 - f0 + F0²)) = 0.4222103; the largest
+// residual halves the step to -0.76787, where |F| = 0.65484. A trial where F is NaN or cannot be
+// evaluated counts as infinitely far.
+TEST(SolverNleRecipes, TheLargestResidualAsMeritHalvesTheStep) {
+  const double start = 2.0;
+  const double step = -std::atan(start) * (1.0 + start * start);
+  struct Row {
+    const char* name;
+    SolverNleInterface::Merit merit;
+    // Where the objective stops being evaluable: NaN or an error below it.
+    double domain;
+    bool throws;
+    double secondTrial; // lambda of the second trial point
+  };
+  const Row rows[] = {
+      {"sum of squares", SolverNleInterface::Merit::halfSumOfSquares, -inf, false, 0.4222103},
+      {"largest residual", SolverNleInterface::Merit::largestResidual, -inf, false, 0.5},
+      {"largest residual, NaN at the full step", SolverNleInterface::Merit::largestResidual, -3.0,
+       false, 0.5},
+      {"largest residual, no value at the full step", SolverNleInterface::Merit::largestResidual,
+       -3.0, true, 0.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Solve run = solveFrom(scalar(
+                              [row](double x) {
+                                if (x < row.domain) {
+                                  if (row.throws) throw ErrorRunTime("atan", "outside the domain");
+                                  return nan;
+                                }
+                                return std::atan(x);
+                              },
+                              [](double x) { return 1.0 / (1.0 + x * x); }),
+                          {start}, [&](SolverNleInterface& s) {
+                            s.setStepFactor(100);
+                            s.setMaxIterations(1);
+                            s.setMerit(row.merit);
+                          });
+    EXPECT_EQ(run.code, SolverNleRecipes::iterationLimit);
+    const auto& points = run.objective->points; // start, Jacobian, trials ...
+    ASSERT_GE(points.size(), 4u);
+    EXPECT_NEAR(points[2][0], start + step, 1e-12);
+    EXPECT_NEAR(points[3][0], start + row.secondTrial * step, 1e-6);
+    EXPECT_NEAR(run.solver->x()[0], start + row.secondTrial * step, 1e-6);
+  }
+}
+
+TEST(SolverNleRecipes, TheLargestResidualUndoesAStepNoHalvingHelps) {
+  // F = x - 1 with the slope's sign wrong: every trial, 2 + lambda for
+  // lambda = 1, 1/2, ... 1/2^halvings, lies farther from the root than the
+  // start. Rows: the default number of halvings and one set for the solve.
+  struct Row {
+    int halvings;
+    std::vector<double> expected; // every point evaluated
+  };
+  const Row rows[] = {
+      {SolverNleInterface::halvingsOfTheLargestResidual,
+       {2.0, 2.0, 3.0, 2.5, 2.25, 2.125, 2.0625, 2.0}},
+      {6, {2.0, 2.0, 3.0, 2.5, 2.25, 2.125, 2.0625, 2.03125, 2.015625, 2.0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.halvings);
+    Solve run = solveFrom(scalar([](double x) { return x - 1; }, [](double) { return -1.0; }),
+                          {2.0}, [&](SolverNleInterface& s) {
+                            s.setStepFactor(100);
+                            s.setMerit(SolverNleInterface::Merit::largestResidual);
+                            SolverNleInterface::Settings settings = s.settings();
+                            settings.halvings = row.halvings;
+                            s.apply(settings);
+                          });
+    EXPECT_EQ(run.code, -5);
+    const auto& points = run.objective->points;
+    ASSERT_EQ(points.size(), row.expected.size());
+    for (std::size_t k = 0; k < row.expected.size(); ++k)
+      EXPECT_EQ(points[k][0], row.expected[k]) << "evaluation " << k;
+    EXPECT_EQ(run.solver->x()[0], 2.0);
+    EXPECT_EQ(run.solver->F()[0], 1.0);
+    EXPECT_EQ(run.objective->lastUnscaled, std::vector<double>{2.0});
+  }
+}
+
+// F0 = x0 + 0.1·x1 - 2.1, F1 = 0.1·x0 + x1 - 1.2 (root (2, 1)) from (0, 0),
+// one iteration. Holding x1 in row 1 leaves x0 = 2.1 - 0.1·0 from row 0;
+// holding x0 in row 0 leaves x1 = 1.2 from row 1.
+TEST(SolverNleRecipes, AHeldUnknownStaysWhereItIs) {
+  struct Row {
+    const char* name;
+    SolverNleInterface::HeldUnknown held;
+    double x0;
+    double x1;
+  };
+  const Row rows[] = {
+      {"none held", {}, 2.0, 1.0},
+      {"x1 held in row 1", {1, 1}, 2.1, 0.0},
+      {"x0 held in row 0", {0, 0}, 0.0, 1.2},
+  };
+  for (const auto merit :
+       {SolverNleInterface::Merit::halfSumOfSquares, SolverNleInterface::Merit::largestResidual}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (merit == SolverNleInterface::Merit::largestResidual
+                                                ? ", largest residual"
+                                                : ", sum of squares"));
+      Solve run =
+          solveFrom(linear(2, {1, 0.1, 0.1, 1}, {2.1, 1.2}), {0, 0}, [&](SolverNleInterface& s) {
+            s.setStepFactor(100);
+            s.setMaxIterations(1);
+            s.setMerit(merit);
+            s.setHeldUnknown(row.held);
+          });
+      EXPECT_NEAR(run.solver->x()[0], row.x0, 1e-14);
+      EXPECT_NEAR(run.solver->x()[1], row.x1, 1e-14);
+    }
+  }
+  // A held unknown or row outside the system is the owner's fault, found
+  // before anything is evaluated.
+  for (const SolverNleInterface::HeldUnknown outside :
+       {SolverNleInterface::HeldUnknown{2, 0}, SolverNleInterface::HeldUnknown{0, 2}}) {
+    FunctionObjective objective = linear(2, {1, 0.1, 0.1, 1}, {2.1, 1.2});
+    SolverNleRecipesAutomatic solver(2, &objective);
+    solver.setHeldUnknown(outside);
+    EXPECT_THROW(solver.solve(), ErrorRunTime);
+    EXPECT_TRUE(objective.points.empty());
+  }
+}
+
+// A scope's settings hold for the solves inside it; after it, the solver has
+// the settings and the record of its last solve back, however it was left.
+TEST(SolverNleInterface, ASettingsScopePutsTheSettingsBack) {
+  bool raise = false;
+  FunctionObjective objective = scalar(
+      [&raise](double x) {
+        if (raise) throw ErrorRunTime("objective", "no value");
+        return x * x - 4;
+      },
+      [](double x) { return 2 * x; });
+  SolverNleRecipesAutomatic solver(1, &objective);
+  solver.setMaxIterations(30);
+  solver.setStallWindow(5);
+  solver.setStepFactor(0.25);
+  solver.setTolerances(0, 0, 1e-9, 0);
+  solver.x()[0] = 3.0;
+  ASSERT_EQ(solver.solve(), 0);
+  const int iterations = solver.iterations();
+  const int residuals = solver.residualEvaluations();
+  const int jacobians = solver.jacobianEvaluations();
+  ASSERT_GT(iterations, 0);
+
+  const SolverNleInterface::Settings inside{.maxIterations = 1,
+                                            .stallWindow = 0,
+                                            .stepFactor = inf,
+                                            .residualTolerance = 1e-300,
+                                            .merit = SolverNleInterface::Merit::largestResidual,
+                                            .held = {0, 0},
+                                            .halvings = 9};
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "left by an exception" : "left at its end");
+    raise = throws;
+    solver.x()[0] = 5.0;
+    try {
+      const SolverNleInterface::SettingsScope scope(solver, inside);
+      EXPECT_EQ(solver.maxIterations(), 1);
+      EXPECT_EQ(solver.stallWindow(), 0);
+      EXPECT_EQ(solver.stepFactor(), inf);
+      EXPECT_EQ(solver.residualTolerance(), 1e-300);
+      EXPECT_EQ(solver.merit(), SolverNleInterface::Merit::largestResidual);
+      EXPECT_EQ(solver.heldUnknown().unknown, 0);
+      EXPECT_EQ(solver.heldUnknown().row, 0);
+      EXPECT_EQ(solver.halvings(), 9);
+      solver.solve();
+      EXPECT_FALSE(throws);
+    } catch (const ErrorRunTime&) {
+      EXPECT_TRUE(throws);
+    }
+    EXPECT_EQ(solver.maxIterations(), 30);
+    EXPECT_EQ(solver.stallWindow(), 5);
+    EXPECT_EQ(solver.stepFactor(), 0.25);
+    EXPECT_EQ(solver.residualTolerance(), 1e-9);
+    EXPECT_EQ(solver.merit(), SolverNleInterface::Merit::halfSumOfSquares);
+    EXPECT_EQ(solver.heldUnknown().unknown, -1);
+    EXPECT_EQ(solver.halvings(), SolverNleInterface::halvingsOfTheLargestResidual);
+    EXPECT_EQ(solver.iterations(), iterations);
+    EXPECT_EQ(solver.residualEvaluations(), residuals);
+    EXPECT_EQ(solver.jacobianEvaluations(), jacobians);
+  }
+}
+
 TEST(SolverNleRecipes, LongStepIsLimitedToStpmax) {
   // x0 = (3, 4): stpmax = 0.5·max(5, 2) = 2.5; the Newton step (6, 8) of
   // length 10 is cut to (1.5, 2).
@@ -388,6 +577,31 @@ TEST(SolverNleInterface, VerifySolutionReportsTheFirstLargestResidual) {
     EXPECT_EQ(a.unscalexCalls, 1);
     EXPECT_EQ(a.jacobians, 1); // the automatic mixin evaluates with J
     EXPECT_EQ(b.jacobians, 0);
+  }
+}
+
+// What a convergence test reads: unlike verifySolution's report, a residual
+// that is not a number is the largest, so that it never passes for small.
+TEST(SolverNleInterface, LargestResidualOrNaNTakesTheFirstNaN) {
+  const struct {
+    std::vector<double> residuals;
+    int index;
+    double value; // NaN where the residual found is not a number
+  } cases[] = {{{1, -3, 3, 2}, 1, -3}, {{2, nan, -5, nan}, 1, nan}, {{-inf, nan}, 1, nan},
+               {{0, 0, 0}, 0, 0.0},    {{-inf, 2}, 0, -inf},        {{0.5}, 0, 0.5}};
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(c.residuals.size());
+    FunctionObjective objective = constant(c.residuals);
+    SolverNleRecipesNumeric solver(n, &objective);
+    solver.calculateF();
+    const ResidualMaximum largest = solver.largestResidualOrNaN();
+    EXPECT_EQ(largest.index, c.index) << c.residuals[0];
+    if (std::isnan(c.value))
+      EXPECT_TRUE(std::isnan(largest.value)) << c.residuals[0];
+    else
+      EXPECT_EQ(largest.value, c.value) << c.residuals[0];
+    const ResidualMaximum direct = largestMagnitudeOrNaN(c.residuals.data(), n);
+    EXPECT_EQ(direct.index, c.index);
   }
 }
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 using Vurex::Value;
 using Vurex::Utility::PhaseType;
@@ -153,6 +155,18 @@ double stableDensityRoot(EosInterface& eos, int phaseType, const Value& P, const
                          const Vector& x, bool ownSideOnly) {
   eos.precompute(T, x);
   return stableDensityRootPrepared(eos, phaseType, P, T, ownSideOnly);
+}
+
+double stableDensityRootOfAmounts(EosInterface& eos, int phaseType, const Value& P, const Value& T,
+                                  const Vector& amounts, bool ownSideOnly) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < amounts.size(); ++i)
+    sum += amounts[i].value();
+  std::vector<Value> fractions;
+  fractions.reserve(amounts.size());
+  for (std::size_t i = 0; i < amounts.size(); ++i)
+    fractions.emplace_back(amounts[i].value() / sum);
+  return stableDensityRoot(eos, phaseType, P, T, Vector(fractions), ownSideOnly);
 }
 
 double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& P, const Value& T,

@@ -8,11 +8,14 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Dual.h"
+#include "vurex/value/Hyperdual.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 using Vurex::Dual;
+using Vurex::Hyperdual;
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
@@ -35,6 +38,19 @@ Dual<double, K> variable(double a, int j) {
   Dual<double, K> x(a);
   if (j < K) x[j] = 1.0;
   return x;
+}
+
+// Whether a and b have the same value and the same derivatives along the
+// directions in force, of which there are `directions`.
+bool sameScalar(const GenericActive<double>& a, const GenericActive<double>& b, int directions) {
+  if (!(a.value() == b.value())) return false;
+  if (directions > GenericActive<double>::denseSize)
+    return a.sparseDerivatives() == b.sparseDerivatives();
+  const double* da = a.denseDerivatives();
+  const double* db = b.denseDerivatives();
+  for (int k = 0; k < directions; ++k)
+    if (!(da[k] == db[k])) return false;
+  return true;
 }
 
 // Stores value and gradient of r.
@@ -95,8 +111,9 @@ void Interface::precompute(const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::EosCubic::Interface::precompute";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
-    const double R = constants_.R;
     const bool constantsChanged = revisionOfPure_ != components.revision();
+    if (!constantsChanged && samePrecomputeInputs(T, x)) return;
+    const double R = constants_.R;
     if (constantsChanged) {
       for (int i = 0; i < NCOMPONENTS; ++i) {
         const ComponentGeneric& c = *components[i];
@@ -143,9 +160,30 @@ void Interface::precompute(const Value& T, const Vector& x) {
     }
     B_ = Value(sumScalars_[1], B_.units());
     T_ = T;
+    keepPrecomputeInputs(x);
     for (State& state : states_)
       state.filled = false;
   });
+}
+
+// The phase prepares a state and then asks for its pressure, which
+// prepares it again: the second time nothing has changed.
+bool Interface::samePrecomputeInputs(const Value& T, const Vector& x) const {
+  const int directions = getNumdir();
+  if (!precomputed_ || directionsOfPrecompute_ != directions ||
+      !sameScalar(T.scalar(), T_.scalar(), directions) || !(T.units() == T_.units()))
+    return false;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    if (!sameScalar(x[at(i)].scalar(), xOfPrecompute_[at(i)], directions)) return false;
+  return true;
+}
+
+void Interface::keepPrecomputeInputs(const Vector& x) {
+  xOfPrecompute_.resize(at(NCOMPONENTS));
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    xOfPrecompute_[at(i)] = x[at(i)].scalar();
+  directionsOfPrecompute_ = getNumdir();
+  precomputed_ = true;
 }
 
 // ---- evaluations -----------------------------------------------------------------
@@ -186,27 +224,28 @@ template <int K>
   store(Inner(constants_.R * T * (sums.n / V - r[0])), state.P);
 }
 
-// Two levels over (T, V): the energy r gives A_res / (R T) and its T
-// derivatives, r[1] its V derivative with the T and V slopes of that, from
-// which the pressure and its slopes follow at the middle level.
+// Second order in (T, V) on top of the gradient: the energy r gives
+// A_res / (R T) with its T and V derivatives and their T and V slopes, each
+// mixed one once, from which the pressure and its slopes follow at one level
+// over (T, V).
 template <int K>
 [[gnu::flatten]] void Interface::evaluateVolumeDerivatives(State& state) {
   using Inner = Dual<double, K>;
   using Middle = Dual<Inner, 2>;
-  using Outer = Dual<Middle, 2>;
+  using Outer = Hyperdual<Inner, 2>;
+  constexpr int byT = 0, byV = 1;
   const auto [T, beta, sums, V] = variablesAt<K>(state);
-  Middle Tm(T), Vm(V);
+  const Outer r =
+      cubicResidualHelmholtz(constants_, Outer::variable(T, byT), Outer::variable(V, byV), sums);
+  Middle Tm(T), Vm(V), rV(r[byV]);
   Tm[0] = Inner(1.0);
   Vm[1] = Inner(1.0);
-  Outer To(Tm), Vo(Vm);
-  To[0] = Middle(1.0);
-  Vo[1] = Middle(1.0);
-  const Outer r = cubicResidualHelmholtz(constants_, To, Vo, sums);
-
-  const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - r[1]);
-  store(r.value().value(), state.helmholtz);
-  store(r.value()[0], state.helmholtzT);
-  store(r[0][0], state.helmholtzT2);
+  rV[0] = r.hessian(byV, byT);
+  rV[1] = r.hessian(byV, byV);
+  const Middle P = constants_.R * Tm * (Middle(sums.n) / Vm - rV);
+  store(r.value(), state.helmholtz);
+  store(r[byT], state.helmholtzT);
+  store(r.hessian(byT, byT), state.helmholtzT2);
   store(P.value(), state.P);
   store(P[0], state.dPdT);
   store(P[1], state.dPdV);
@@ -312,7 +351,10 @@ void Interface::estimate(const Value& P, const Value& T, const Vector& x, int ph
 Value Interface::rho_(const Value& beta, const Value& s) {
   constexpr const char* self = "Phase::EosCubic::Interface::rho_";
   return withCallerTrail(self, [&] {
-    Value rho = s * beta / B_;
+    // In place: the steps of s * beta / B_ without its temporaries.
+    Value rho = s;
+    rho *= beta;
+    rho /= B_;
     VUREX_TRACE(verbosity_, 4, self,
                 "sumx = " << s << " beta = " << beta << " B_ = " << B_ << " rho = " << rho);
     return rho;
@@ -429,24 +471,25 @@ Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {
   });
 }
 
-Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
-  constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
-  return withCallerTrail(self, [&] {
-    lnphiPartials_ = amountDerivative(stateAt(T, beta, Depth::sums), i);
-    return toValue(lnphiPartials_, T, beta, units::adimensional);
-  });
-}
-
 // sum over the sums k of d(A_res / R T)/d(sum k) times d(sum k)/dx_i.
-Interface::Partials Interface::amountDerivative(const State& state, int i) const {
+const Interface::Partials& Interface::amountDerivative(const State& state, int i) {
   const std::array<double, 4>& perAmount = sumsPerAmount_[at(i)];
-  Partials p;
+  Partials& p = lnphiPartials_;
+  p = Partials{};
   for (std::size_t k = 0; k < perAmount.size(); ++k) {
     p.value += perAmount[k] * state.bySum[k].value;
     for (std::size_t j = 0; j < p.gradient.size(); ++j)
       p.gradient[j] += perAmount[k] * state.bySum[k].gradient[j];
   }
   return p;
+}
+
+Value Interface::helmholtzi(const Value&, const Value& T, const Value& beta, int i) {
+  constexpr const char* self = "Phase::EosCubic::Interface::helmholtzi";
+  return withCallerTrail(self, [&] {
+    return toValue(amountDerivative(stateAt(T, beta, Depth::sums), i), T, beta,
+                   units::adimensional);
+  });
 }
 
 Value Interface::helmholtzT(const Value&, const Value& T, const Value& beta) {
@@ -484,8 +527,21 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
       lnphiCommon_ += log(ratio);
     }
     VUREX_TRACE(verbosity_, 4, self, "helmholtzi isIdeal = " << lnphiCommon_);
-    for (int i = 0; i < NCOMPONENTS; ++i)
-      lnphi[at(i)] = lnphiCommon_ + helmholtzi(sumx, T, beta_, i);
+    // ln phi_i = lnphiCommon_ + helmholtzi(i), the sum taken inside the chain
+    // rule of helmholtzi: lnphiCommon_ is its last input, of slope 1.
+    const State& state = stateAt(T, beta_, Depth::sums);
+    const GenericActive<double>* inputs[variables + 1] = {
+        &T.scalar(),     &beta_.scalar(), &sumScalars_[0],       &sumScalars_[1],
+        &sumScalars_[2], &sumScalars_[3], &lnphiCommon_.scalar()};
+    std::array<double, variables + 1> partials{};
+    partials[variables] = 1.0;
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const Partials& p = amountDerivative(state, i);
+      std::copy(p.gradient.begin(), p.gradient.end(), partials.begin());
+      lnphi[at(i)] =
+          Value(chainRule(lnphiCommon_.value() + p.value, partials.data(), inputs, variables + 1),
+                units::adimensional);
+    }
   });
 }
 

@@ -93,7 +93,7 @@ const EosPcsaft::ThermalMixture<N>& EosPcsaft::thermalMixture(double T) {
     x[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
   Vurex::Hyperdual<Inner, 1> Tn(variableOrConstant<N>(T, directionT));
   Tn[0] = Inner(1.0);
-  mix = energy_.mixture(Tn, x);
+  energy_.mixture(Tn, x, mix);
   thermalDirections_ = N;
   thermalT_ = T;
   return mix;
@@ -104,7 +104,7 @@ const PcsaftHelmholtz::Mixture<double, double>& EosPcsaft::plainMixture() {
   double x[NC];
   for (int i = 0; i < ncomp; ++i)
     x[i] = x_[i].value();
-  plainMixture_ = energy_.mixture(T_.value(), x);
+  energy_.mixture(T_.value(), x, plainMixture_);
   plainMixtureValid_ = true;
   return plainMixture_;
 }
@@ -113,12 +113,9 @@ template <int N>
 void EosPcsaft::evaluateEnergy(double T, double rho) {
   using Inner = Vurex::Dual<double, N>;
   using Number = Vurex::Hyperdual<Inner, 2>;
-  using Thermal = Vurex::Hyperdual<Inner, 1>;
-  const auto mix = energy_.convert<Number>(thermalMixture<N>(T),
-                                           [](const Thermal& t) { return Vurex::widen<2>(t); });
   Number rhoN(variableOrConstant<N>(rho, directionRho));
   rhoN[1] = Inner(1.0);
-  const Number a = energy_(rhoN, mix);
+  const Number a = energy_(rhoN, thermalMixture<N>(T));
   const auto widen = [](const Inner& y) {
     Gradient g(y.value());
     for (int k = 0; k < N; ++k)

@@ -68,8 +68,6 @@ Gerg2004::Gerg2004() : residual_(fluidsOfComponents()) {
       if (residual_.energy().fluid(k) == fluidOf_.back()) position = k;
     positionOf_.push_back(position);
   }
-  for (std::size_t e = 0; e < inputs_.size(); ++e)
-    inputPointers_[e] = &inputs_[e];
 }
 
 Gerg2004::~Gerg2004() = default;
@@ -87,6 +85,24 @@ void Gerg2004::precompute(const Value& T, const Vector& x) {
       amount = 0.0;
     for (std::size_t c = 0; c < positionOf_.size(); ++c)
       amounts_[static_cast<std::size_t>(positionOf_[c])] += x[c].scalar();
+    // The amounts' derivatives hold until the next precompute.
+    moving_ = 0;
+    Gerg2004Residual::Columns moving{};
+    if (getNumdir() != 0)
+      for (int k = 0; k < residual_.energy().count(); ++k) {
+        const Scalar& amount = amounts_[static_cast<std::size_t>(k)];
+        if (amount.sumDerivatives() == 0.0) continue;
+        inputs_[static_cast<std::size_t>(2 + k)] = amount.derivativePart();
+        movingAmounts_[static_cast<std::size_t>(moving_++)] = 2 + k;
+        moving[static_cast<std::size_t>(k)] = true;
+      }
+    // ln phi carries its derivatives by the moving amounts alone: kept ones
+    // by others are gone.
+    if (moving != movingColumns_) {
+      movingColumns_ = moving;
+      for (Slot& slot : slots_)
+        slot.results.fugacitiesFilled = false;
+    }
   });
 }
 
@@ -98,14 +114,22 @@ const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
   for (int k = 0; k < count; ++k)
     key[static_cast<std::size_t>(2 + k)] = amounts_[static_cast<std::size_t>(k)].value();
 
-  inputs_[0] = rho.scalar().derivativePart();
-  inputs_[1] = T.scalar().derivativePart();
-  for (int k = 0; k < count; ++k)
-    inputs_[static_cast<std::size_t>(2 + k)] =
-        amounts_[static_cast<std::size_t>(k)].derivativePart();
-
-  // Without solver directions the values alone do.
+  // Without solver directions the values alone do. With them only the
+  // inputs that move along some direction enter the chain rule.
   const bool gradients = getNumdir() != 0;
+  carried_ = 0;
+  if (gradients) {
+    inputs_[0] = rho.scalar().derivativePart();
+    inputs_[1] = T.scalar().derivativePart();
+    const auto carry = [&](int e) {
+      inputPointers_[static_cast<std::size_t>(carried_)] = &inputs_[static_cast<std::size_t>(e)];
+      carriedInputs_[static_cast<std::size_t>(carried_++)] = e;
+    };
+    for (int e = 0; e < 2; ++e)
+      if (inputs_[static_cast<std::size_t>(e)].sumDerivatives() != 0.0) carry(e);
+    for (int m = 0; m < moving_; ++m)
+      carry(movingAmounts_[static_cast<std::size_t>(m)]);
+  }
   for (int s = 0; s < 2; ++s) {
     Slot& slot = slots_[static_cast<std::size_t>(s)];
     if (slot.filled && slot.key == key && slot.results.gradients == gradients) {
@@ -123,7 +147,10 @@ const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
 
 Scalar Gerg2004::mapped(const Gradient& g) const {
   if (getNumdir() == 0) return Scalar(g.value());
-  return chainRule(g.value(), &g[0], inputPointers_.data(), residual_.size());
+  std::array<double, Gerg2004Residual::maxSize> partials;
+  for (int i = 0; i < carried_; ++i)
+    partials[static_cast<std::size_t>(i)] = g[carriedInputs_[static_cast<std::size_t>(i)]];
+  return chainRule(g.value(), partials.data(), inputPointers_.data(), carried_);
 }
 
 Value Gerg2004::eos(const Value& T, const Value& beta, const Value& sumx) {
@@ -176,7 +203,8 @@ void Gerg2004::preparefugacity_eos(const Value&, const Value& T, const Vector&, 
     evaluated(T, rho_(beta_, sumx));
     Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
     if (!slot.results.fugacitiesFilled)
-      residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
+      residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results,
+                              &movingColumns_);
     const Results& r = slot.results;
     for (std::size_t c = 0; c < fluidOf_.size() && c < lnphi.size(); ++c)
       lnphi[c] =

@@ -23,47 +23,84 @@ Gerg2004Residual::Gradient widened(const Dual<double, N>& d) {
 template <int G>
 Dual<double, G> variable(double x, int k) {
   if constexpr (G == 0)
-    return Dual<double, 0>(x);
+    return Dual<double, G>(x);
   else
     return Dual<double, G>::variable(x, k);
 }
 
-// Variable `inner` of G at the value x, and at the same time variable
-// `outer` (0 or 1) of the two outer levels: the derivatives by rho and T to
-// second order, each with its full gradient.
-template <int G>
-Dual<Dual<Dual<double, G>, 2>, 2> byDensityAndTemperature(double x, int inner, int outer) {
-  using Inner = Dual<double, G>;
-  using Middle = Dual<Inner, 2>;
-  Middle m(variable<G>(x, inner));
-  m[outer] = Inner(1.0);
-  Dual<Middle, 2> r(m);
-  r[outer] = Middle(1.0);
-  return r;
+// Numbers carrying the derivatives by rho and T (directions 0 and 1) to the
+// given order, one nesting level per order.
+template <int Order>
+struct ByDensityAndTemperature {
+  using type = Dual<typename ByDensityAndTemperature<Order - 1>::type, 2>;
+};
+template <>
+struct ByDensityAndTemperature<0> {
+  using type = double;
+};
+template <int Order>
+using Jet = typename ByDensityAndTemperature<Order>::type;
+
+// Variable k (0: rho, 1: T) at the value x, seeded at every level.
+template <int Order>
+Jet<Order> seeded(double x, int k) {
+  if constexpr (Order == 0) {
+    return x;
+  } else {
+    Jet<Order> r(seeded<Order - 1>(x, k));
+    r[k] = Jet<Order - 1>(1.0);
+    return r;
+  }
+}
+
+// The derivative of x i times by rho and j times by T, i + j at most x's
+// order.
+template <class X>
+double partial(const X& x, int i, int j) {
+  if constexpr (!Vurex::IsDual<X>::value) {
+    return x;
+  } else {
+    if (i > 0) return partial(x[0], i - 1, j);
+    if (j > 0) return partial(x[1], i, j - 1);
+    return partial(x.value(), 0, 0);
+  }
 }
 
 } // namespace
 
+// A's derivatives by rho and T to third order come from one evaluation on
+// numbers of rho and T alone, with the amounts plain; their derivatives by
+// the amounts to second order in rho and T in closed form from the same term
+// sums (Gerg2004Helmholtz::amountDerivatives).
 template <int N, int G>
-[[gnu::flatten]] void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
-                                                     Results& results) const {
+void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
+                                    Results& results) const {
   using D = Dual<double, G>;
   const int count = energy_.count();
   constexpr double R = gasConstant;
+  constexpr int order = G == 0 ? 2 : 3;
 
-  // A and its rho-T derivatives to second order.
-  using Deep = Dual<Dual<D, 2>, 2>;
-  std::array<D, NC> n;
-  for (int k = 0; k < count; ++k)
-    n[static_cast<std::size_t>(k)] = variable<G>(amounts[k], 2 + k);
-  const Deep A = energy_.reducedResidual(byDensityAndTemperature<G>(rho, 0, 0),
-                                         byDensityAndTemperature<G>(T, 1, 1), n.data());
-  const D& a = A.value().value();
-  const D& aR = A.value()[0];
-  const D& aT = A.value()[1];
-  const D& aRR = A[0][0];
-  const D& aRT = A[0][1];
-  const D& aTT = A[1][1];
+  const Jet<order> A = energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
+  std::array<Jet<2>, NC> byAmount;
+  if constexpr (G > 0)
+    energy_.amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
+  // d^(i+j) A / drho^i dT^j with its gradient by (rho, T, n).
+  const auto derivative = [&](int i, int j) {
+    D r(partial(A, i, j));
+    if constexpr (G > 0) {
+      r[0] = partial(A, i + 1, j);
+      r[1] = partial(A, i, j + 1);
+      for (int k = 0; k < count; ++k)
+        r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], i, j);
+    }
+    return r;
+  };
+  const D a = derivative(0, 0);
+  const D aR = derivative(1, 0);
+  const D aT = derivative(0, 1);
+  const D aRR = derivative(2, 0);
+  const D aRT = derivative(1, 1);
+  const D aTT = derivative(0, 2);
 
   const D r = variable<G>(rho, 0), t = variable<G>(T, 1);
   const D dA = r * aR; // delta alphar_delta
@@ -78,56 +115,45 @@ template <int N, int G>
   results.cpResidual =
       widened(D(-R) * (t * t * aTT + 2.0 * t * aT) + t * dPdT * dPdT / (r * r * dPdrho) - R);
 
+  results.reduced = widened(a);
   results.densityTerm = widened(dA);
   results.byDensity = widened(aR);
   results.byTemperature = widened(aT);
   results.fugacitiesFilled = false;
 }
 
+// ln phi_k = d(n A)/dn_k at constant T and V - ln Z = A + n dA/dn_k +
+// rho A_rho - ln Z (rho = n / V moves with n_k). Its gradient by the amounts
+// needs A's Hessian by them; its entries by rho and T are the amount entries
+// of the gradients of A_rho and A_T, which the evaluation holds.
 template <int N, int G>
-[[gnu::flatten]] void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts,
-                                                       Results& results) const {
+void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts, Results& results,
+                                      const Columns* columns) const {
   using D = Dual<double, G>;
   const int count = energy_.count();
-  // ln phi_k = d(n A)/dn_k at constant T and V - ln Z = A + n dA/dn_k +
-  // rho A_rho - ln Z (rho = n / V moves with n_k), from A's Hessian.
-  // Both levels carry the amounts only: d/dn_k of A and of its gradient by
-  // the amounts, the rows of A's Hessian that ln phi needs. Its rows by rho
-  // and T are the amount entries of the gradients of A_rho and A_T, which
-  // the evaluation holds.
-  constexpr int amountsOnly = G == 0 ? 0 : N - 2;
-  using Inner = Dual<double, amountsOnly>;
-  using ByAmounts = Dual<Inner, N - 2>;
-  std::array<ByAmounts, NC> m;
-  for (int k = 0; k < count; ++k) {
-    ByAmounts a(variable<amountsOnly>(amounts[k], k));
-    a[k] = Inner(1.0);
-    m[static_cast<std::size_t>(k)] = a;
-  }
-  const ByAmounts B = energy_.reducedResidual(ByAmounts(rho), ByAmounts(T), m.data());
-  // A number by (rho, T, n) from its value and amount gradient, with the
-  // given entries by rho and T.
-  const auto full = [&](const Inner& byAmounts, double byRho, double byT) {
-    D r(byAmounts.value());
-    if constexpr (G > 0) {
-      r[0] = byRho;
-      r[1] = byT;
-      for (int j = 0; j < count; ++j)
-        r[2 + j] = byAmounts[j];
-    }
-    return r;
-  };
+  std::array<double, NC> byAmount{};
+  Gerg2004Helmholtz::Hessian hessian;
+  energy_.amountDerivatives(rho, T, amounts, byAmount.data(), G > 0 ? &hessian : nullptr, columns);
   D total(0.0);
   for (int k = 0; k < count; ++k)
     total += variable<G>(amounts[k], 2 + k);
   D dA(results.densityTerm.value());
-  for (int k = 0; k < G; ++k)
+  D A(results.reduced.value());
+  for (int k = 0; k < G; ++k) {
     dA[k] = results.densityTerm[k];
+    A[k] = results.reduced[k];
+  }
   const D lnZ = log(1.0 + dA);
-  const D A = full(B.value(), results.byDensity.value(), results.byTemperature.value());
   for (int k = 0; k < count; ++k) {
-    const D byAmount = full(B[k], results.byDensity[2 + k], results.byTemperature[2 + k]);
-    results.lnphi[static_cast<std::size_t>(k)] = widened(A + total * byAmount + dA - lnZ);
+    const std::size_t i = static_cast<std::size_t>(k);
+    D derivative(byAmount[i]);
+    if constexpr (G > 0) {
+      derivative[0] = results.byDensity[2 + k];
+      derivative[1] = results.byTemperature[2 + k];
+      for (int j = 0; j < count; ++j)
+        derivative[2 + j] = hessian[i][static_cast<std::size_t>(j)];
+    }
+    results.lnphi[i] = widened(A + total * derivative + dA - lnZ);
   }
   results.fugacitiesFilled = true;
 }
@@ -175,10 +201,10 @@ void Gerg2004Residual::evaluate(double rho, double T, const double* amounts, Res
   });
 }
 
-void Gerg2004Residual::addFugacities(double rho, double T, const double* amounts,
-                                     Results& results) const {
+void Gerg2004Residual::addFugacities(double rho, double T, const double* amounts, Results& results,
+                                     const Columns* columns) const {
   dispatch(results.gradients, [&](auto n, auto g) {
-    fugacitiesWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results);
+    fugacitiesWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results, columns);
   });
 }
 

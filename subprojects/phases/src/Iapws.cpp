@@ -23,11 +23,11 @@ using Scalar = GenericActive<double>;
 
 namespace {
 
+using iapws95_tables::gasConstantMass;
+using iapws95_tables::gasConstantMolar;
 using iapws95_tables::reducing;
 
-constexpr double relativeStep = 1e-6;                   // forward differences of the heat capacity
-constexpr double gasConstantMass = 1000.0 * reducing.R; // J/(kg K)
-constexpr double gasConstantMolar = gasConstantMass * reducing.M; // J/(kmol K)
+constexpr double relativeStep = 1e-6; // forward differences of the heat capacity
 
 constexpr UnitArray specificEntropy(0, 0, 0, 2, 0, 0, -1, -2, 0); // J/(kg*K)
 constexpr UnitArray massDensity(0, 0, 0, -3, 0, 1, 0, 0, 0);      // kg/m3

@@ -14,10 +14,9 @@ namespace Phase {
 
 namespace {
 
+using iapws95_tables::gasConstantMass;
+using iapws95_tables::gasConstantMolar;
 using iapws95_tables::reducing;
-
-constexpr double gasConstantMass = 1000.0 * reducing.R;           // J/(kg K)
-constexpr double gasConstantMolar = gasConstantMass * reducing.M; // J/(kmol K)
 
 double tauOf(double T) {
   return reducing.Tc / T;
@@ -353,5 +352,7 @@ std::optional<Iapws95States::Saturation> Iapws95States::saturationAtP(double P) 
   }
   return std::nullopt;
 }
+
+const double Iapws95States::criticalTemperature = reducing.Tc;
 
 } // namespace Phase

@@ -72,6 +72,9 @@ inline constexpr Reducing reducingRows[] = {
 #include "iapws95/reducing.inc"
 };
 inline constexpr Reducing reducing = reducingRows[0];
+// The specific and molar gas constants of the formulation.
+inline constexpr double gasConstantMass = 1000.0 * reducing.R;           // J/(kg K)
+inline constexpr double gasConstantMolar = gasConstantMass * reducing.M; // J/(kmol K)
 
 inline constexpr IdealTerm ideal[] = {
 #include "iapws95/ideal.inc"

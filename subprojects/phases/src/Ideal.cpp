@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -35,6 +36,50 @@ std::size_t count() {
 
 const ComponentGeneric& component(std::size_t i) {
   return *components[static_cast<int>(i)];
+}
+
+// A fraction of exactly 0 adds nothing to a value, but a slope along it
+// where it carries derivatives: there a component enters or leaves the phase.
+// A negative fraction stays out, value and slope alike.
+bool absentWithSlope(const Vector& x, std::size_t i) {
+  return x[i].value() == 0.0 && numdir != 0 && x[i].scalar().sumDerivatives() != 0.0;
+}
+
+// The value of a route for a component at fraction 0, or none where the
+// route fails there (an error or a non-finite number): an absent component
+// must not turn a sound state into an error, and its slope is then left out.
+template <class Route>
+std::optional<Value> absentValue(Route&& route) {
+  try {
+    Value q = route();
+    if (std::isfinite(q.value())) return q;
+  } catch (const Error&) {
+  }
+  return std::nullopt;
+}
+
+// The phase types whose components have heat and volume routes.
+bool hasRoutes(PhaseType type) {
+  return type == PhaseType::vapor || type == PhaseType::liquid || type == PhaseType::solid;
+}
+
+// A component's enthalpy and heat capacity in a phase of a type with routes.
+Value enthalpyRoute(PhaseType type, std::size_t i, const Value& T, const Value& P) {
+  if (type == PhaseType::vapor) return component(i).hv(T, P);
+  if (type == PhaseType::liquid) return component(i).hl(T, P);
+  return component(i).hs(T, P);
+}
+
+Value heatCapacityRoute(PhaseType type, std::size_t i, const Value& T, const Value& P) {
+  if (type == PhaseType::vapor) return component(i).cpv(T, P);
+  if (type == PhaseType::liquid) return component(i).cpl(T, P);
+  return component(i).cps(T, P);
+}
+
+// The term of value 0 whose derivatives are `slope` times those of x.
+Value slopeAlong(const Value& x, double slope, const UnitArray& units) {
+  const GenericActive<double>* input = &x.scalar();
+  return Value(chainRule(0.0, &slope, &input, 1), units);
 }
 
 // The floor of the vapour pressure as a value in Pa, built once.
@@ -81,15 +126,22 @@ const Value& Ideal::calculate_rho_(const Value& P, const Value& T, const Vector&
       rhomol_ = (P / gasConstant) / T;
       return rhomol_;
     }
+    if (phaseType_ != PhaseType::liquid && phaseType_ != PhaseType::solid) {
+      rhomol_.clear(); // no density route: 0 kmol/m3
+      return rhomol_;
+    }
+    const auto density = [&](std::size_t i) {
+      return phaseType_ == PhaseType::liquid ? component(i).rhol(T, P) : component(i).rhos(T, P);
+    };
     for (std::size_t i = 0; i < count(); ++i) {
-      if (!present(x, i)) continue;
-      if (phaseType_ == PhaseType::liquid)
-        rhoi_ = component(i).rhol(T, P);
-      else if (phaseType_ == PhaseType::solid)
-        rhoi_ = component(i).rhos(T, P);
-      else
-        continue; // no density route: 0 kmol/m3, which never counts
-      if (rhoi_.value() > 0.0) vmol_ += x[i] / rhoi_;
+      if (present(x, i)) {
+        rhoi_ = density(i);
+        if (rhoi_.value() > 0.0) vmol_ += x[i] / rhoi_;
+      } else if (absentWithSlope(x, i)) {
+        const std::optional<Value> rho = absentValue([&] { return density(i); });
+        if (rho && rho->value() > 0.0)
+          vmol_ += slopeAlong(x[i], 1.0 / rho->value(), units::molarVolume);
+      }
     }
     // Without any contribution the volume is 0; the density is then reported
     // as 0 rather than as a division by zero.
@@ -119,24 +171,20 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
               "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
   withCallerTrail(self, [&] {
     startMixing();
-    for (std::size_t i = 0; i < count(); ++i) {
-      if (!present(x, i)) continue;
-      const char* route;
-      Value& hi = componentEnthalpies_[i];
-      if (type == PhaseType::vapor) {
-        hi = component(i).hv(T, P);
-        route = " components[i]->hv = ";
-      } else if (type == PhaseType::liquid) {
-        hi = component(i).hl(T, P);
-        route = " components[i]->hl = ";
-      } else if (type == PhaseType::solid) {
-        hi = component(i).hs(T, P);
-        route = " components[i]->hs = ";
-      } else {
-        continue; // 0 J/kmol
+    // The other phase types have no routes: 0 J/kmol.
+    const char* route = type == PhaseType::vapor    ? " components[i]->hv = "
+                        : type == PhaseType::liquid ? " components[i]->hl = "
+                                                    : " components[i]->hs = ";
+    for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
+      if (present(x, i)) {
+        Value& hi = componentEnthalpies_[i];
+        hi = enthalpyRoute(type, i, T, P);
+        VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
+        addMixed(x[i], hi, false, units::molarEnthalpy, self);
+      } else if (absentWithSlope(x, i)) {
+        addSlope(x[i], absentValue([&] { return enthalpyRoute(type, i, T, P); }),
+                 units::molarEnthalpy, self);
       }
-      VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
-      addMixed(x[i], hi, false, units::molarEnthalpy, self);
     }
     hmol_ = mixed(units::molarEnthalpy);
   });
@@ -149,6 +197,8 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     startMixing();
+    // An absent component stays out, slope included: that of x ln x is
+    // unbounded at x = 0, and no finite number stands for it in a Jacobian.
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
       Value& si = componentEntropies_[i];
@@ -175,19 +225,17 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     startMixing();
-    for (std::size_t i = 0; i < count(); ++i) {
-      if (!present(x, i)) continue;
-      Value& cpi = componentHeatCapacities_[i];
-      if (type == PhaseType::vapor)
-        cpi = component(i).cpv(T, P);
-      else if (type == PhaseType::liquid)
-        cpi = component(i).cpl(T, P);
-      else if (type == PhaseType::solid)
-        cpi = component(i).cps(T, P);
-      else
-        continue; // 0 J/(kmol*K)
-      VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
-      addMixed(x[i], cpi, false, units::molarEntropy, self);
+    // The other phase types have no routes: 0 J/(kmol*K).
+    for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
+      if (present(x, i)) {
+        Value& cpi = componentHeatCapacities_[i];
+        cpi = heatCapacityRoute(type, i, T, P);
+        VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
+        addMixed(x[i], cpi, false, units::molarEntropy, self);
+      } else if (absentWithSlope(x, i)) {
+        addSlope(x[i], absentValue([&] { return heatCapacityRoute(type, i, T, P); }),
+                 units::molarEntropy, self);
+      }
     }
     cpmol_ = mixed(units::molarEntropy);
   });
@@ -217,6 +265,14 @@ void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, const
   mixingInputs_.push_back(&x.scalar());
   mixingPartials_.push_back(xi);
   mixingInputs_.push_back(&q.scalar());
+}
+
+void Ideal::addSlope(const Value& x, const std::optional<Value>& q, const UnitArray& units,
+                     const char* function) {
+  if (!q) return;
+  if (!(q->units() == units)) throw ErrorUnit(function, "incompatible units", q->units(), units);
+  mixingPartials_.push_back(q->value());
+  mixingInputs_.push_back(&x.scalar());
 }
 
 Value Ideal::mixed(const UnitArray& units) const {
@@ -337,12 +393,23 @@ Value Ideal::kappa_(const Value& T, const Value& P, const Vector& x) {
     }
     if (phaseType_ == PhaseType::liquid) {
       // (sum x_i kl_i^-3.4)^(-1/3.4), keeping the derivatives of the fractions.
+      // The slopes along absent components count only beside a present one:
+      // with none, the sum is 0, where the power's slope is infinite.
       Value sum = adimensionalZero;
+      Value slopes = adimensionalZero;
       for (std::size_t i = 0; i < n; ++i) {
-        if (!present(x, i)) continue;
-        sum += x[i] / std::pow(component(i).kl(T).value(), 3.4);
+        if (present(x, i)) {
+          sum += x[i] / std::pow(component(i).kl(T).value(), 3.4);
+        } else if (absentWithSlope(x, i)) {
+          const std::optional<Value> kl = absentValue([&] { return component(i).kl(T); });
+          if (kl && kl->value() > 0.0)
+            slopes += slopeAlong(x[i], 1.0 / std::pow(kl->value(), 3.4), units::adimensional);
+        }
       }
-      return Value(1.0, units::conductivity) * pow(sum, -1.0 / 3.4);
+      if (sum.value() > 0.0) sum += slopes;
+      // The units are attached, not multiplied in: 0 times the power's
+      // infinite value (an empty liquid) would make every slope NaN.
+      return Value(pow(sum, -1.0 / 3.4).scalar(), units::conductivity);
     }
     return Value(1e10, units::conductivity);
   });

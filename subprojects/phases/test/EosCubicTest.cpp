@@ -102,6 +102,37 @@ TEST_F(CubicTest, ConstantsFollowARefilledComponentList) {
   }
 }
 
+// Preparing again at the same values keeps the prepared state only while the
+// inputs carry the same derivatives too: a fraction seeded anew moves dB/dx_X
+// = b_X (B = sum x_i b_i, b_X by hand as above) to its new direction, in dense
+// and in sparse mode.
+TEST_F(CubicTest, PreparingAgainFollowsTheDerivativesOfTheInputs) {
+  components.add(makeComponent("X", 300.0, 5e6, 0.0));
+  components.add(makeComponent("Y", 600.0, 5e6, 0.0));
+  constexpr double bX = 0.03880966;
+  const struct {
+    int directions, first, second; // second < 0: not seeded
+  } rows[] = {{2, 0, 1}, {2, 1, -1}, {7, 0, 6}, {7, 6, -1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.directions);
+    SCOPED_TRACE(row.second);
+    pushActiveState(row.directions);
+    {
+      PengRobinson eos;
+      const Value T = kelvin(300.0);
+      Composition x{0.3, 0.7};
+      x.values[0].scalar().seed(row.first);
+      eos.precompute(T, x.view());
+      Composition y{0.3, 0.7};
+      if (row.second >= 0) y.values[0].scalar().seed(row.second);
+      eos.precompute(T, y.view());
+      for (int d = 0; d < row.directions; ++d)
+        EXPECT_NEAR(eos.B().scalar().derivative(d), d == row.second ? bX : 0.0, 1e-6 * bX);
+    }
+    popActiveState();
+  }
+}
+
 TEST_F(CubicTest, AlphaSlopes) {
   PengRobinson pr;
   KwongRedlichSoave rks;

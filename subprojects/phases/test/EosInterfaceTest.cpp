@@ -4,11 +4,14 @@
 
 #include "EosTestSupport.h"
 
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/utility/Error.h"
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +143,45 @@ TEST(EosInterface, ErrorsNameTheCaller) {
     EXPECT_NE(e.message().find("stub failure"), std::string::npos);
     EXPECT_NE(e.message().find("Called from function: Phase::EosInterface::calculatePressureEos_"),
               std::string::npos);
+  }
+}
+
+// The stub along its own pressure line, with its true slope, recording the
+// composition it was prepared at.
+class RecordingEos : public StubEos {
+ public:
+  std::vector<double> prepared;
+  void precompute(const Value&, const Vector& x) override {
+    prepared.clear();
+    for (std::size_t i = 0; i < x.size(); ++i)
+      prepared.push_back(x[i].value());
+  }
+  bool plainPressure(double, double beta, double& P, double& slope) override {
+    P = 1e6 + 1e7 * beta;
+    slope = 1e7;
+    return true;
+  }
+};
+
+// Amounts in any proportion reach the model as fractions summing to 1; the
+// root is the stub's, (3e6 - 1e6) / 1e7 = 0.2 at 3 MPa, on the vapour's side
+// above the pseudo-critical temperature.
+TEST(EosInterface, DensityRootOfAmountsPreparesTheFractions) {
+  const struct {
+    const char* name;
+    std::vector<double> amounts;
+  } rows[] = {{"fractions", {0.25, 0.75}}, {"flows", {2.0, 6.0}}, {"small", {1e-3, 3e-3}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingEos eos;
+    eos.beta() = Value(0.1);
+    Composition amounts(row.amounts);
+    const double root = Phase::stableDensityRootOfAmounts(eos, PhaseType::vapor, pascal(3e6),
+                                                          kelvin(400.0), amounts.view());
+    EXPECT_NEAR(root, 0.2, 1e-12);
+    ASSERT_EQ(eos.prepared.size(), 2U);
+    EXPECT_NEAR(eos.prepared[0], 0.25, 1e-15);
+    EXPECT_NEAR(eos.prepared[1], 0.75, 1e-15);
   }
 }
 

@@ -34,8 +34,8 @@ using Phase::Gerg2004Helmholtz;
 using Phase::Gerg2004Residual;
 using Vurex::Utility::PhaseType;
 
-constexpr int methane = 0, nitrogen = 1, carbonDioxide = 2, ethane = 3, propane = 4, oxygen = 13,
-              water = 15, helium = 16;
+constexpr int methane = 0, nitrogen = 1, carbonDioxide = 2, ethane = 3, propane = 4, nButane = 5,
+              isobutane = 6, oxygen = 13, water = 15, helium = 16;
 constexpr double R = Gerg2004Residual::gasConstant;
 
 // A mixture of GERG-2004 fluids with their amounts, fluids ascending.
@@ -58,6 +58,17 @@ Mixture mixtureOf(std::vector<std::pair<int, double>> given) {
 Mixture kernelMixture() {
   return mixtureOf(
       {{carbonDioxide, 0.1}, {methane, 0.8}, {water, 0.0}, {nitrogen, 0.07}, {oxygen, 0.03}});
+}
+
+// Light alkanes whose pairs among ethane, propane and the butanes and of
+// methane with the butanes share the generalized departure function, each
+// with its own F.
+Mixture lightAlkanes(double isobutaneAmount) {
+  return mixtureOf({{methane, 0.85},
+                    {ethane, 0.06},
+                    {propane, 0.04},
+                    {nButane, 0.03},
+                    {isobutane, isobutaneAmount}});
 }
 
 Gerg2004Residual::Results evaluate(const Mixture& m, double rho, double T) {
@@ -83,6 +94,7 @@ TEST_F(Gerg2004Evaluator, ReferenceStates) {
   } cases[] = {
       {.name = "methane",             .m = mixtureOf({{methane, 1.0}}), .rho = 5.0,  .pressure = 10597856.917079228, .tolerance = 1e-12},
       {.name = "kernel mixture",      .m = kernelMixture(),             .rho = 5.0,  .pressure = 10591627.450966853, .tolerance = 1e-12},
+      {.name = "light alkanes",       .m = lightAlkanes(0.02),          .rho = 5.0,  .pressure = 9347556.0124554667, .tolerance = 1e-12},
       {.name = "thin methane",        .m = mixtureOf({{methane, 1.0}}), .rho = 1e-9, .pressure = 0.0,                .tolerance = 1e-9},
       {.name = "thin kernel mixture", .m = kernelMixture(),             .rho = 1e-9, .pressure = 0.0,                .tolerance = 1e-9},
   };
@@ -177,6 +189,7 @@ TEST_F(Gerg2004Evaluator, DerivativesAreFiniteDifferences) {
       {"kernel mixture, water at 0", kernelMixture(), 5.0, 300.0},
       {"dense CO2-rich, nitrogen at 0",
        mixtureOf({{methane, 0.1}, {nitrogen, 0.0}, {carbonDioxide, 0.9}}), 20.0, 280.0},
+      {"light alkanes, isobutane at 0", lightAlkanes(0.0), 8.0, 320.0},
   };
   using Results = Gerg2004Residual::Results;
   const struct {
@@ -508,6 +521,38 @@ TEST_F(Gerg2004Model, DerivativesAlongTheSolverDirections) {
       }
     }
   }
+}
+
+// A model kept across prepares at one state, between which another fraction
+// carries the solver's direction, gives ln phi the derivatives that a fresh
+// model gives.
+TEST_F(Gerg2004Model, LnPhiFollowsTheFractionThatMoves) {
+  fillFluids({{methane, "methane"}, {nitrogen, "nitrogen"}, {carbonDioxide, "carbon dioxide"}});
+  const std::vector<double> z{0.9, 0.05, 0.05};
+  const Value Tv = kelvin(300.0), Pv = pascal(5e6);
+  // d ln phi_0..2 along direction 0, which fraction `moving` carries.
+  const auto slopes = [&](Phase::Gerg2004& model, int moving) {
+    Composition x(z);
+    x.values[std::size_t(moving)].scalar().seed(0);
+    model.setPhaseType(PhaseType::vapor);
+    model.beta() = Value(0.3);
+    model.prepare(Tv, x.view());
+    model.preparefugacity(Pv, Tv, x.view(), x.sum());
+    std::vector<double> d;
+    for (int i = 0; i < 3; ++i)
+      d.push_back(model.fugacity_(i).scalar().derivative(0));
+    return d;
+  };
+  pushActiveState(1);
+  Phase::Gerg2004 kept;
+  for (const int moving : {0, 1, 2, 0}) {
+    SCOPED_TRACE(moving);
+    Phase::Gerg2004 fresh;
+    const std::vector<double> expected = slopes(fresh, moving);
+    EXPECT_NE(expected[std::size_t(moving)], 0.0);
+    EXPECT_EQ(slopes(kept, moving), expected);
+  }
+  popActiveState();
 }
 
 // Mechanical stability follows the sign of dP/drho, here by differences of

@@ -32,7 +32,7 @@ TEST_F(IapwsTest, PropertySweepAllocatesNothing) {
     model.setPhaseType(PhaseType::liquid);
     std::vector<Value> fractions{Value(1.0)};
     const Vector x(fractions);
-    Directions state(directions);
+    ActiveStateScope state(directions);
     Value T = kelvin(500.0), P = pascal(5e6);
     if (directions > 0) {
       T.scalar().seed(0);

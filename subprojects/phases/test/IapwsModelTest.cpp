@@ -54,7 +54,7 @@ TEST_F(IapwsTest, LiquidEstimateFollowsTheDensityCorrelation) {
       {.T = 900.0,   .rho = 421.11},
   };
   // clang-format on
-  Directions directions(2);
+  ActiveStateScope directions(2);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.T);
     Phase::Iapws model;
@@ -74,7 +74,7 @@ TEST_F(IapwsTest, LiquidEstimateFollowsTheDensityCorrelation) {
 }
 
 TEST_F(IapwsTest, VapourEstimateIsTheIdealGasWithTheDerivativesOfPAndT) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   Phase::Iapws model;
   Value P = pascal(101325.0);
   Value T = kelvin(300.0);
@@ -304,7 +304,7 @@ TEST_F(IapwsTest, UnitErrorsNameTheOperation) {
 // Pressure, enthalpy, entropy and ln phi of a vapour-typed model at T and
 // delta, with delta and T seeded as the solver's directions 0 and 1.
 std::array<GenericActive<double>, 4> propertiesAt(double T, double delta) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   Phase::Iapws model;
   model.setPhaseType(PhaseType::vapor);
   std::vector<Value> x = ones();

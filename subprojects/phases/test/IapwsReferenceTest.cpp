@@ -25,7 +25,7 @@ struct Evaluation {
 };
 
 Evaluation evaluateSeeded(double delta, double tau) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   Gradient d(delta);
   Gradient t(tau);
   d[0] = 1.0;
@@ -91,7 +91,7 @@ struct SeededState {
 };
 
 SeededState seededState(double T, double rho) {
-  Directions directions(2);
+  ActiveStateScope directions(2);
   SeededState state;
   state.model = std::make_unique<Phase::Iapws>();
   Phase::Iapws& model = *state.model;

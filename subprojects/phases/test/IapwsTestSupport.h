@@ -22,18 +22,7 @@ class IapwsTest : public ::testing::Test {
     components.clear();
     components.add(new purecomps::water("H2O"));
   }
-  void TearDown() override {
-    components.clear();
-  }
-};
-
-// n solver directions for the lifetime of the object.
-class Directions {
- public:
-  explicit Directions(int n) { pushActiveState(n); }
-  ~Directions() { popActiveState(); }
-  Directions(const Directions&) = delete;
-  Directions& operator=(const Directions&) = delete;
+  void TearDown() override { components.clear(); }
 };
 
 // A model of the given phase type at rho [kg/m3], its pressure computed at T.

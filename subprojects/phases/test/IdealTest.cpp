@@ -238,18 +238,41 @@ std::pair<double, double> evaluate(const Property& f, const State& s, int k, dou
   return {r.value(), seed ? r.scalar().derivative(0) : 0.0};
 }
 
+// The properties the derivative tests read.
+const Property enthalpy = [](Phase::Ideal& m, const Value& T, const Value& P, const Vector& x) {
+  return m.calculate_H_(P, T, x);
+};
+const Property entropy = [](Phase::Ideal& m, const Value& T, const Value& P, const Vector& x) {
+  return m.calculate_S_(P, T, x);
+};
+const Property heatCapacity = [](Phase::Ideal& m, const Value& T, const Value& P, const Vector& x) {
+  return m.calculate_Cp_(P, T, x);
+};
+const Property density = [](Phase::Ideal& m, const Value& T, const Value& P, const Vector& x) {
+  return m.calculate_rho_(P, T, x);
+};
+const Property molarVolume = [](Phase::Ideal& m, const Value& T, const Value& P, const Vector& x) {
+  return Value(1.0) / m.calculate_rho_(P, T, x);
+};
+const Property conductivity = [](Phase::Ideal& m, const Value& T, const Value& P, const Vector& x) {
+  return m.kappa_(T, P, x);
+};
+
+struct NamedProperty {
+  const char* name;
+  Property f;
+};
+const NamedProperty everyProperty[] = {{"H", enthalpy},
+                                       {"S", entropy},
+                                       {"Cp", heatCapacity},
+                                       {"rho", density},
+                                       {"kappa", conductivity}};
+
 TEST_F(IdealModelTest, DerivativesAgreeWithFiniteDifferences) {
   const struct {
     const char* name;
     Property f;
-  } properties[] = {
-      {"H", [](Phase::Ideal& m, const Value& T, const Value& P,
-               const Vector& x) { return m.calculate_H_(P, T, x); }},
-      {"S", [](Phase::Ideal& m, const Value& T, const Value& P,
-               const Vector& x) { return m.calculate_S_(P, T, x); }},
-      {"rho", [](Phase::Ideal& m, const Value& T, const Value& P,
-                 const Vector& x) { return m.calculate_rho_(P, T, x); }},
-  };
+  } properties[] = {{"H", enthalpy}, {"S", entropy}, {"rho", density}};
   const State states[] = {
       {PhaseType::vapor, 400.0, 2e5, {0.1, 0.3, 0.2, 0.25, 0.15}},
       {PhaseType::liquid, 280.0, 5e6, {0.1, 0.3, 0.2, 0.25, 0.15}},
@@ -268,6 +291,167 @@ TEST_F(IdealModelTest, DerivativesAgreeWithFiniteDifferences) {
         EXPECT_LT(relativeError(derivative, fd, 1e-4 * std::abs(value) / var), 1e-6)
             << PhaseType::entry(s.type).first << " " << p.name << " d/d" << variables[k]
             << ": carried " << derivative << " finite difference " << fd;
+      }
+    }
+  }
+}
+
+// A fraction of exactly 0 is where a component enters or leaves a phase: the
+// solver's Jacobian needs the slope along it there. The model takes the
+// fractions as they come (it does not renormalise them), so the carried
+// partial by x_k at x_k = 0 must equal the one-sided difference of moving x_k
+// alone to h, extrapolated from h and h/2 for the liquid's conductivity, the
+// one property here that is not linear in each fraction; as that one turns
+// steeply where a component conducts poorly, the step is a small part of the
+// scale over which the property changes by its own size. The vapour's
+// conductivity is a plain number, without derivatives.
+TEST_F(IdealModelTest, DerivativesAlongAnAbsentComponentAgreeWithOneSidedDifferences) {
+  const struct {
+    const char* name;
+    Property f;
+    bool liquidOnly;
+  } properties[] = {
+      {"H", enthalpy, false},
+      {"Cp", heatCapacity, false},
+      {"V", molarVolume, false},
+      {"kappa", conductivity, true},
+  };
+  // Kernel components CO2, CH4, H2O, N2, O2; each zero is one column.
+  const State states[] = {
+      {PhaseType::vapor, 400.0, 2e5, {0.4, 0, 0.6, 0, 0}},
+      {PhaseType::vapor, 300.0, 1e6, {0, 0.9, 0, 0.1, 0}},
+      {PhaseType::liquid, 280.0, 5e6, {0.3, 0, 0.7, 0, 0}},
+      {PhaseType::liquid, 150.0, 2e6, {0, 0.3, 0, 0.7, 0}},
+      {PhaseType::solid, 250.0, 1e5, {0, 0, 1, 0, 0}},
+  };
+  for (const State& s : states) {
+    for (const auto& p : properties) {
+      if (p.liquidOnly && s.type != PhaseType::liquid) continue;
+      for (std::size_t i = 0; i < s.x.size(); ++i) {
+        if (s.x[i] != 0.0) continue;
+        const int k = static_cast<int>(i) + 2;
+        pushActiveState(1);
+        const auto [value, derivative] = evaluate(p.f, s, k, 0.0, true);
+        popActiveState();
+        const auto secant = [&](double step) {
+          return (evaluate(p.f, s, k, step, false).first - value) / step;
+        };
+        const double h = std::min(1e-3, 1e-4 * std::abs(value / secant(1e-6)));
+        const double fd = 2 * secant(h / 2) - secant(h);
+        // The slope leaves the value as it is without derivatives, bit for bit.
+        EXPECT_EQ(value, evaluate(p.f, s, k, 0.0, false).first)
+            << PhaseType::entry(s.type).first << " " << p.name << " x" << i;
+        EXPECT_LT(relativeError(derivative, fd, 1e-9 * std::abs(value)), 1e-6)
+            << PhaseType::entry(s.type).first << " " << p.name << " d/dx" << i
+            << " at x = 0: carried " << derivative << " one-sided difference " << fd;
+      }
+    }
+  }
+}
+
+// The entropy of mixing -R x ln x has an unbounded slope at x = 0, and no
+// finite number stands for it: the slope of S along an absent component is
+// left out (0) rather than handing the solver an infinity or a NaN. The one-
+// sided differences grow without bound as the step shrinks, by R ln 10 per
+// decade.
+TEST_F(IdealModelTest, EntropySlopeAlongAnAbsentComponentStaysFinite) {
+  const State states[] = {
+      {PhaseType::vapor, 400.0, 2e5, {0.4, 0, 0.6, 0, 0}},
+      {PhaseType::liquid, 280.0, 5e6, {0.3, 0, 0.7, 0, 0}},
+  };
+  for (const State& s : states) {
+    const int k = 3; // methane, absent
+    pushActiveState(1);
+    const auto [value, derivative] = evaluate(entropy, s, k, 0.0, true);
+    popActiveState();
+    EXPECT_TRUE(std::isfinite(value) && std::isfinite(derivative))
+        << PhaseType::entry(s.type).first << " S " << value << " dS/dx " << derivative;
+    const auto secant = [&](double step) {
+      return (evaluate(entropy, s, k, step, false).first - value) / step;
+    };
+    EXPECT_NEAR(secant(1e-8) - secant(1e-7), R * std::log(10.0), 1e-3 * R)
+        << PhaseType::entry(s.type).first;
+  }
+}
+
+// A phase with no component present (every fraction 0) has a value of
+// density 0 and a liquid conductivity without bound; its slopes must still be
+// numbers: an infinity or a NaN in one Jacobian entry spoils the whole step.
+TEST_F(IdealModelTest, AnEmptyPhaseKeepsFiniteSlopes) {
+  for (const PhaseType type : {PhaseType::vapor, PhaseType::liquid, PhaseType::solid}) {
+    const State s{type, 280.0, 1e6, {0, 0, 0, 0, 0}};
+    for (const auto& p : everyProperty) {
+      for (int k = 2; k < 7; ++k) {
+        pushActiveState(1);
+        const double derivative = evaluate(p.f, s, k, 0.0, true).second;
+        popActiveState();
+        EXPECT_TRUE(std::isfinite(derivative)) << PhaseType::entry(type).first << " " << p.name
+                                               << " d/dx" << k - 2 << " " << derivative;
+      }
+    }
+  }
+}
+
+// A gas whose heat, volume and conductivity routes fail, by an error or by
+// a NaN, as a component's correlations may outside their range.
+class FailingGas : public ToyGas {
+ public:
+  enum class Failure { error, notANumber };
+  FailingGas(const std::string& name, Failure failure)
+      : RouteHeatVaporDippr(nullptr, cpig()), RouteVolumeLiquidDippr(nullptr, dnl()),
+        ToyGas(name, 44.0), failure_(failure) {}
+
+  Value hv(const Value&, const Value&) const override { return fail(units::molarEnthalpy); }
+  Value sv(const Value&, const Value&) const override { return fail(units::molarEntropy); }
+  Value cpv(const Value&, const Value&) const override { return fail(units::molarEntropy); }
+  Value hl(const Value&, const Value&) const override { return fail(units::molarEnthalpy); }
+  Value sl(const Value&, const Value&) const override { return fail(units::molarEntropy); }
+  Value cpl(const Value&, const Value&) const override { return fail(units::molarEntropy); }
+  Value rhol(const Value&, const Value&, double*, double*) const override {
+    return fail(units::molarDensity);
+  }
+  Value kl(const Value&) const override { return fail(units::conductivity); }
+
+ private:
+  Value fail(const UnitArray& units) const {
+    if (failure_ == Failure::error) throw ErrorRunTime("FailingGas", "out of range");
+    return Value(std::nan(""), units);
+  }
+  Failure failure_;
+};
+
+// An absent component whose routes fail leaves a sound state as it is: the
+// same values as with a sound twin in its place, finite slopes, no error.
+TEST(IdealModelAbsentComponent, FailingRoutesLeaveTheStateSound) {
+  const State states[] = {
+      {PhaseType::vapor, 300.0, 1e5, {1, 0}},
+      {PhaseType::liquid, 250.0, 5e6, {0.6, 0}},
+  };
+  const int k = 3; // the second gas
+  for (const FailingGas::Failure failure :
+       {FailingGas::Failure::error, FailingGas::Failure::notANumber}) {
+    for (const State& s : states) {
+      for (const auto& p : everyProperty) {
+        const auto withSecond = [&](bool failing) {
+          components.clear();
+          components.add(new ToyGas("A", 44.0));
+          if (failing)
+            components.add(new FailingGas("B", failure));
+          else
+            components.add(new ToyGas("B", 44.0));
+          pushActiveState(1);
+          const auto r = evaluate(p.f, s, k, 0.0, true);
+          popActiveState();
+          components.clear();
+          return r;
+        };
+        const auto sound = withSecond(false);
+        std::pair<double, double> failing{};
+        ASSERT_NO_THROW(failing = withSecond(true)) << p.name;
+        const std::string row = std::string(PhaseType::entry(s.type).first) + " " + p.name +
+                                (failure == FailingGas::Failure::error ? " error" : " NaN");
+        EXPECT_EQ(failing.first, sound.first) << row;
+        EXPECT_TRUE(std::isfinite(failing.second)) << row << ": " << failing.second;
       }
     }
   }

@@ -13,6 +13,7 @@
 #include "vurex/core/Engineering.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/PcsaftHelmholtz.h"
 #include "vurex/phases/PcsaftUniversal.h"
 #include "vurex/test/ErrorMessage.h"
 
@@ -869,6 +870,51 @@ TEST_F(PcsaftEos, FugacityIntoAVectorWithUnits) {
   EXPECT_NE(message.find("Called from function: Phase::EosPcsaft::preparefugacity_eos\n"),
             std::string::npos)
       << message;
+}
+
+// T seeded in two inner directions of the temperature's dual number, 0 and
+// 2, is one variable twice: every derivative of a_res by the one direction
+// equals that by the other. A temperature seeded in direction 0 alone (the
+// model's own seeding) gives the same numbers in direction 0. Rows: states
+// (T, rho) of the methane-ethane mixture.
+TEST_F(PcsaftEos, TemperatureSeededInTwoDirectionsIsOneVariable) {
+  useFluids({methane, ethane});
+  Phase::PcsaftHelmholtz energy;
+  energy.load();
+  using Inner = Vurex::Dual<double, 3>;
+  using Temperature = Vurex::Hyperdual<Inner, 1>;
+  using Number = Vurex::Hyperdual<Inner, 2>;
+  const auto evaluate = [&](double T, double rho, bool twice) {
+    Inner inner = Inner::variable(T, 0);
+    if (twice) inner[2] = 1.0;
+    Temperature Tn(inner);
+    Tn[0] = Inner(1.0);
+    Tn.hessian(0, 0) = Inner(0.0);
+    const Inner x[2] = {Inner::variable(0.3, 1), Inner(0.7)};
+    Number rhoN{Inner(rho)};
+    rhoN[1] = Inner(1.0);
+    return energy(rhoN, energy.mixture(Tn, x));
+  };
+  const struct {
+    double T, rho; // K, A^-3
+  } rows[] = {{150.0, 0.002}, {250.0, 0.01}, {400.0, 0.0005}};
+  for (const auto& row : rows) {
+    const Number both = evaluate(row.T, row.rho, true);
+    const Number alone = evaluate(row.T, row.rho, false);
+    const Inner parts[] = {both.value(),       both[0],           both[1], both.hessian(0, 0),
+                           both.hessian(0, 1), both.hessian(1, 1)};
+    const Inner aloneParts[] = {
+        alone.value(),       alone[0],           alone[1], alone.hessian(0, 0),
+        alone.hessian(0, 1), alone.hessian(1, 1)};
+    for (int p = 0; p < 6; ++p) {
+      const double scale = std::abs(parts[p][0]) + 1e-300;
+      EXPECT_NEAR(parts[p][2], parts[p][0], 1e-13 * scale) << "T " << row.T << " part " << p;
+      EXPECT_NEAR(aloneParts[p][0], parts[p][0], 1e-13 * scale) << "T " << row.T << " part " << p;
+      EXPECT_EQ(aloneParts[p][2], 0.0) << "T " << row.T << " part " << p;
+      EXPECT_NEAR(aloneParts[p].value(), parts[p].value(), 1e-13 * std::abs(parts[p].value()))
+          << "T " << row.T << " part " << p;
+    }
+  }
 }
 
 } // namespace

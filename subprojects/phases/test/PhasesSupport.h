@@ -49,7 +49,8 @@ class ToyGas : public ComponentDippr {
                        Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21), Parameters(0.0, 0.0)) {
   }
 
- private:
+ protected:
+  // The correlations a derived class hands to its own virtual bases.
   static Parameters cpig() { return Parameters(29370, 34540, 1428, 26400, 588, 50, 5000); }
   static Parameters dnl() { return Parameters(2.768, 0.26212, 304.21, 0.2908, 0, 216.58, 304.21); }
 };

@@ -187,6 +187,9 @@ def main():
         print("Z - 1 of %s at 1e-12 kmol/m3, 300 K: %s" % (name, mp.nstr(Z - 1, 5)))
     kernel = {2: mp.mpf("0.1"), 0: mp.mpf("0.8"), 1: mp.mpf("0.07"), 13: mp.mpf("0.03")}
     print("kernel mixture 5 kmol/m3 300 K: P =", g(pressure(mp.mpf(5), mp.mpf(300), kernel)))
+    alkanes = {0: mp.mpf("0.85"), 3: mp.mpf("0.06"), 4: mp.mpf("0.04"), 5: mp.mpf("0.03"),
+               6: mp.mpf("0.02")}
+    print("light alkanes 5 kmol/m3 300 K: P =", g(pressure(mp.mpf(5), mp.mpf(300), alkanes)))
     gas = {0: "0.9", 1: "0.05", 2: "0.05"}
     for P in (1e6, 5e6, 10e6):
         s = state(P, 300, gas, P / (8314.472 * 300))

@@ -13,9 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <sstream>
-#include <vector>
 
 using Vurex::Value;
 using Vurex::Utility::PhaseType;
@@ -42,16 +40,9 @@ std::string fractionFault(Stream& stream) {
 // True where the phase's equation of state has no stable density root of
 // the phase's kind at T and P.
 bool hasNoRootOfItsKind(Phase::Generic& phase, const Value& T, const Value& P, const Vector& x) {
-  auto* eos = dynamic_cast<Phase::EosInterface*>(&phase.model());
+  Phase::EosInterface* eos = phase.model().equationOfState();
   if (eos == nullptr) return false;
-  double sum = 0.0;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    sum += x[i].value();
-  std::vector<Value> fractions;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    fractions.emplace_back(x[i].value() / sum);
-  return std::isnan(
-      Phase::stableDensityRoot(*eos, phase.phaseType(), P, T, Vector(fractions), true));
+  return std::isnan(Phase::stableDensityRootOfAmounts(*eos, phase.phaseType(), P, T, x, true));
 }
 
 // Why a phase of the answer is not on a stable root of its own model, or
@@ -115,25 +106,19 @@ class QuietSolver {
 
 } // namespace
 
-ResidualMaximum FlashVerdict::largestOf(const SolverNleInterface& solver) {
-  ResidualMaximum largest{0, 0.0};
-  for (int i = 0; i < solver.size(); ++i) {
-    const double F = solver.F()[i];
-    if (std::isnan(F)) return {i, F};
-    if (std::fabs(F) > std::fabs(largest.value)) largest = {i, F};
-  }
-  return largest;
-}
-
 ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
   const QuietSolver quiet(solver);
   solver.verifyResiduals();
-  return largestOf(solver);
+  return solver.largestResidualOrNaN();
+}
+
+std::string FlashVerdict::failureMessage(const std::string& reason) {
+  return "Flash convergence failure in stream::calculate;" + reason;
 }
 
 std::string FlashVerdict::message() const {
-  return "Flash convergence failure in stream::calculate;" + reason;
+  return failureMessage(reason);
 }
 
 FlashVerdict FlashVerdict::judge(Stream& stream) {
@@ -151,7 +136,7 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
     fault = stream.stabilityFault();
     solver.verifyResiduals();
   }
-  const ResidualMaximum largest = largestOf(solver);
+  const ResidualMaximum largest = solver.largestResidualOrNaN();
   verdict.largestResidual = std::fabs(largest.value);
   if (!(std::fabs(largest.value) < residualTolerance)) {
     std::ostringstream text;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 using Vurex::Value;
 using Vurex::Utility::FlashMode;
@@ -19,7 +20,7 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 // Double-precision epsilon: keeps the split finite for K_i <= 0 at alfa = 1.
-constexpr double epsilon = 2.220446049250313e-16;
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
 // K-values closer to 1 than sqrt(epsilon) count as 1.
 constexpr double oneTolerance = 1.4901161193847656e-8;
 // A lone component's K-value this close to 1 is 1 to round-off: its
@@ -28,9 +29,9 @@ constexpr double boilingTolerance = 1e-12;
 // A split whose residual moves less than this with alfa is scaled up to it
 // in the stream's own solve.
 constexpr double flatSlope = 1e-2;
-// Narrowest range of alfa (1e4 epsilon) and half of it.
-constexpr double narrowestRange = 2.220446049250313e-12;
-constexpr double halfNarrowestRange = 1.1102230246251565e-12;
+// Narrowest range of alfa and half of it.
+constexpr double narrowestRange = 1e4 * epsilon;
+constexpr double halfNarrowestRange = 0.5 * narrowestRange;
 
 // Scaler of alfa.
 constexpr double alfaScaledMin = 1.0;

@@ -3,6 +3,7 @@
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/utility/SmartEnum.h"
+#include "vurex/value/Value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +19,15 @@ using Branch = Phase::Iapws95States::Branch;
 using States = Phase::Iapws95States;
 using Vurex::Utility::FlashMode;
 
-constexpr double lowestTemperature = 200.0;   // K, of the searches in T
-constexpr double highestTemperature = 1500.0; // K, the flash's bound
-constexpr double temperatureStep = 25.0;      // K, of the bracketing scans and Newton's steps
-constexpr int newtonSteps = 30;               // of the single-phase search near the start
+// The searches in T run from water's own floor, some 50 K below the lowest
+// melting temperature (251 K) the formulation covers, up to the flash's
+// temperature bound.
+constexpr double lowestTemperature = 200.0; // K
+double highestTemperature() {
+  return maximumTemperature.value();
+}
+constexpr double temperatureStep = 25.0; // K, of the bracketing scans and Newton's steps
+constexpr int newtonSteps = 30;          // of the single-phase search near the start
 
 using Residual = std::function<std::optional<double>(double)>;
 
@@ -245,7 +251,7 @@ std::optional<WaterState> IapwsDirectFlash::solve(const WaterSetPoints& set, std
 
 std::optional<WaterState> IapwsDirectFlash::singlePhaseNear_(double P, double target, bool entropy,
                                                              double Tnear) {
-  double T = std::clamp(Tnear, lowestTemperature, highestTemperature);
+  double T = std::clamp(Tnear, lowestTemperature, highestTemperature());
   for (int k = 0; k < newtonSteps; ++k) {
     const std::optional<Branch> branch = stableBranch(T, P);
     if (!branch) return std::nullopt;
@@ -256,7 +262,7 @@ std::optional<WaterState> IapwsDirectFlash::singlePhaseNear_(double P, double ta
     const double slope = entropy ? cp / T : cp;
     if (!(slope > 0.0)) return std::nullopt;
     const double step = std::clamp((target - value) / slope, -temperatureStep, temperatureStep);
-    const double next = std::clamp(T + step, lowestTemperature, highestTemperature);
+    const double next = std::clamp(T + step, lowestTemperature, highestTemperature());
     if (std::fabs(next - T) <= 1e-12 * T) return singlePhase_(next, P);
     T = next;
   }
@@ -292,9 +298,9 @@ std::optional<WaterState> IapwsDirectFlash::solvePH_(const WaterSetPoints& set, 
       if (!value) return std::nullopt;
       return *value - target;
     };
-    const std::optional<double> T = branch == Branch::liquid
-                                        ? rootAlong(f, sat->T, lowestTemperature, -temperatureStep)
-                                        : rootAlong(f, sat->T, highestTemperature, temperatureStep);
+    const std::optional<double> T =
+        branch == Branch::liquid ? rootAlong(f, sat->T, lowestTemperature, -temperatureStep)
+                                 : rootAlong(f, sat->T, highestTemperature(), temperatureStep);
     if (!T) return std::nullopt;
     return singlePhase_(*T, P);
   }
@@ -304,7 +310,7 @@ std::optional<WaterState> IapwsDirectFlash::solvePH_(const WaterSetPoints& set, 
     return totalOf(*state) - target;
   };
   const std::optional<double> T =
-      rootAlong(f, lowestTemperature, highestTemperature, temperatureStep);
+      rootAlong(f, lowestTemperature, highestTemperature(), temperatureStep);
   if (!T) return std::nullopt;
   return singlePhase_(*T, P);
 }
@@ -325,7 +331,7 @@ std::optional<WaterState> IapwsDirectFlash::solveRH_(const WaterSetPoints& set,
     return enthalpyOf(*state) - set.H;
   };
   const std::optional<double> T =
-      rootAlong(f, lowestTemperature, highestTemperature, temperatureStep);
+      rootAlong(f, lowestTemperature, highestTemperature(), temperatureStep);
   if (!T) {
     reason = "no state of water at the set density and enthalpy";
     return std::nullopt;

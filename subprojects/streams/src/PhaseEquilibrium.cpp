@@ -7,6 +7,8 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/BracketHalving.h"
+#include "vurex/core/JacobianMatrix.h"
+#include "vurex/core/SolverNleRecipes.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
@@ -61,6 +63,53 @@ bool FugacityProbe::lnPhi(const SidedModel& side, const std::vector<double>& x,
   for (double v : lnphi)
     if (!std::isfinite(v)) return false;
   return true;
+}
+
+bool FugacityProbe::lnPhiDerivatives(const SidedModel& side, const std::vector<Value>& x,
+                                     std::vector<Value>& lnphi, bool ownSideOnly) {
+  std::vector<double> plain(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    plain[i] = x[i].value();
+  load_(plain);
+  side.model->prepare(T_, Vector(x_));
+  auto* eos = dynamic_cast<Phase::EosInterface*>(side.model);
+  double root = 0.0;
+  if (eos != nullptr) {
+    root = Phase::stableDensityRootPrepared(*eos, side.phaseType, P_, T_, ownSideOnly);
+    if (std::isnan(root)) return false;
+  }
+  std::vector<Value> xd(x);
+  const Vector xv(xd);
+  const Value one(1.0);
+  side.model->prepare(T_, xv);
+  const int own = numdir - 1;
+  // Along the root at constant P: d beta = -(dP/dx) / (dP/dbeta) dx.
+  std::vector<double> betaAlong(static_cast<std::size_t>(own), 0.0);
+  if (eos != nullptr) {
+    Value beta(root);
+    beta.scalar().setDerivative(own, 1.0);
+    eos->beta() = beta;
+    side.model->calculate_P_(one, T_, xv, one);
+    const auto& P = eos->Pcalc().scalar();
+    for (int k = 0; k < own; ++k)
+      betaAlong[static_cast<std::size_t>(k)] = -P.derivative(k) / P.derivative(own);
+  }
+  side.model->preparefugacity(P_, T_, xv, one);
+  lnphi.clear();
+  bool finite = true;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    lnphi.push_back(side.model->fugacity_(static_cast<int>(i)));
+    auto& d = lnphi[i].scalar();
+    const double byBeta = eos != nullptr ? d.derivative(own) : 0.0;
+    for (int k = 0; k < own; ++k) {
+      d.setDerivative(k, d.derivative(k) + byBeta * betaAlong[static_cast<std::size_t>(k)]);
+      finite = finite && std::isfinite(d.derivative(k));
+    }
+    d.setDerivative(own, 0.0);
+    finite = finite && std::isfinite(lnphi[i].value());
+  }
+  if (eos != nullptr) eos->beta() = Value(root);
+  return finite;
 }
 
 void FugacityProbe::lnPhiAsIs(const SidedModel& side, const std::vector<double>& x,
@@ -177,6 +226,210 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) 
   return Vurex::Core::newtonInBracket(lo, hi, std::clamp(0.5, lo, hi), residual, 1e-15, 200);
 }
 
+namespace {
+
+// The sum of (ln K_i)^2 below which the two phases of a split are one.
+constexpr double trivialSplit = 1e-8;
+
+// The split of ln K on the Rachford-Rice fraction and its residual
+// r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)) over the present components.
+struct SplitPoint {
+  bool evaluated = false; // the fugacities of both phases
+  bool finite() const { return evaluated && std::isfinite(largest); }
+  double alfa = 0.0;
+  std::vector<double> x, y, lnphi0, lnphi1, r;
+  double largest = std::numeric_limits<double>::infinity(); // max |r_i|
+};
+
+SplitPoint splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+                   const std::vector<double>& z, const std::vector<double>& lnK, bool ownSideOnly) {
+  const std::size_t n = z.size();
+  SplitPoint point;
+  std::vector<double> K(n);
+  for (std::size_t i = 0; i < n; ++i)
+    K[i] = std::exp(lnK[i]);
+  point.alfa = rachfordRice(z, K);
+  point.x.assign(n, 0.0);
+  point.y.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    point.x[i] = z[i] > 0.0 ? z[i] / (1.0 + point.alfa * (K[i] - 1.0)) : 0.0;
+    point.y[i] = K[i] * point.x[i];
+  }
+  if (!probe.lnPhi(phase0, normalised(point.y), point.lnphi0, ownSideOnly)) return point;
+  if (!probe.lnPhi(phase1, normalised(point.x), point.lnphi1, ownSideOnly)) return point;
+  point.r.assign(n, 0.0);
+  point.largest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    point.r[i] = lnK[i] - (point.lnphi1[i] - point.lnphi0[i]);
+    if (z[i] > 0.0) point.largest = std::max(point.largest, std::fabs(point.r[i]));
+  }
+  point.evaluated = true;
+  return point;
+}
+
+// The split of `point`, its K-values from the fugacities there.
+SubstitutionResult answerAt(const SplitPoint& point, bool converged, int steps) {
+  SubstitutionResult result;
+  result.converged = converged;
+  result.change = point.largest;
+  result.alfa = point.alfa;
+  result.K.resize(point.x.size());
+  for (std::size_t i = 0; i < result.K.size(); ++i)
+    result.K[i] = std::exp(point.lnphi1[i] - point.lnphi0[i]);
+  result.x = normalised(point.x);
+  result.y = normalised(point.y);
+  result.steps = steps;
+  return result;
+}
+
+// Newton's method on ln K from a substitution's closest iterate, where the
+// substitution's rate (the dominant eigenvalue of its iteration) nears 1:
+// the core solver over the split's equations, a rejected step halved. The
+// Jacobian only steers the steps: the answer is judged on the residual
+// itself, to the substitution's tolerance, and the trivial split is none.
+SubstitutionResult newtonOnLnK(FugacityProbe& probe, const SidedModel& phase0,
+                               const SidedModel& phase1, const std::vector<double>& z,
+                               const SubstitutionResult& start, double tolerance,
+                               bool ownSideOnly) {
+  constexpr int newtonSteps = 30;
+  constexpr int stepHalvings = 10;
+  const std::size_t n = z.size();
+  if (start.K.size() != n) return start;
+  std::vector<double> lnK(n);
+  for (std::size_t i = 0; i < n; ++i)
+    lnK[i] = std::log(start.K[i]);
+  LnKSplit split(probe, phase0, phase1, z, lnK, ownSideOnly);
+  if (split.size() == 0) return start;
+  SolverNleRecipesAutomatic newton(split.size(), &split);
+  // No step is too short: only the residual ends the steps.
+  newton.setTolerances(0.0, std::numeric_limits<double>::min(), 0.0, 0.0);
+  const SolverNleInterface::SettingsScope steps(
+      newton, {.maxIterations = newtonSteps,
+               .stallWindow = 0,
+               .stepFactor = std::numeric_limits<double>::infinity(),
+               .residualTolerance = tolerance,
+               .merit = SolverNleInterface::Merit::largestResidual,
+               .held = {},
+               .halvings = stepHalvings});
+  split.unknowns(newton.x());
+  newton.solve();
+  lnK = split.lnK(newton.x());
+  double trivial = 0.0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (z[i] > 0.0) trivial += lnK[i] * lnK[i];
+  if (trivial < trivialSplit) return start;
+  const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
+  if (!(point.finite() && point.largest < tolerance)) return start;
+  return answerAt(point, true, start.steps + newton.iterations());
+}
+
+} // namespace
+
+// ---- the split's equations in ln K ------------------------------------------------------------
+
+LnKSplit::LnKSplit(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+                   std::vector<double> z, std::vector<double> lnK, bool ownSideOnly)
+    : ObjectiveNleInterface("ln K split"), probe_(probe), phase0_(phase0), phase1_(phase1),
+      z_(std::move(z)), lnK_(std::move(lnK)), ownSideOnly_(ownSideOnly) {
+  for (std::size_t i = 0; i < z_.size(); ++i)
+    if (z_[i] > 0.0) present_.push_back(i);
+}
+
+void LnKSplit::unknowns(double* lnK) const {
+  for (std::size_t j = 0; j < present_.size(); ++j)
+    lnK[j] = lnK_[present_[j]];
+}
+
+std::vector<double> LnKSplit::lnK(const double* unknowns) const {
+  std::vector<double> all = lnK_;
+  for (std::size_t j = 0; j < present_.size(); ++j)
+    all[present_[j]] = unknowns[j];
+  return all;
+}
+
+void LnKSplit::residuals_(const std::vector<double>& lnK, double* f) {
+  const SplitPoint point = splitAt(probe_, phase0_, phase1_, z_, lnK, ownSideOnly_);
+  for (std::size_t j = 0; j < present_.size(); ++j)
+    f[j] = point.evaluated ? point.r[present_[j]] : std::numeric_limits<double>::quiet_NaN();
+}
+
+void LnKSplit::operator()(double* x, double* f, JacobianMatrix* J) {
+  const std::vector<double> at = lnK(x);
+  residuals_(at, f);
+  if (J == nullptr || jacobian_(at, *J)) return;
+  for (int row = 0; row < size(); ++row)
+    for (int column = 0; column < size(); ++column)
+      J->setElement(row, column, std::numeric_limits<double>::quiet_NaN());
+}
+
+namespace {
+
+// v / sum v on values with derivatives.
+std::vector<Value> normalised(const std::vector<Value>& v) {
+  Value sum(0.0);
+  for (const Value& e : v)
+    sum += e;
+  std::vector<Value> w;
+  w.reserve(v.size());
+  for (const Value& e : v)
+    w.push_back(e / sum);
+  return w;
+}
+
+} // namespace
+
+bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
+  const std::size_t n = z_.size();
+  const int m = size();
+  // The present ln K, then the density of the phase evaluated.
+  const ActiveStateScope directions(m + 1);
+  std::vector<double> K(n);
+  for (std::size_t i = 0; i < n; ++i)
+    K[i] = std::exp(lnK[i]);
+  const double alfa = rachfordRice(z_, K);
+  // d alfa / d ln K_j from the Rachford-Rice sum g(alfa, K) = 0:
+  // dg/d ln K_j = z_j K_j / t_j^2, dg/d alfa = -sum z_i (K_i - 1)^2 / t_i^2,
+  // t_i = 1 + alfa (K_i - 1); none where alfa sits on a bound (every K on
+  // one side of 1).
+  bool kBelowOne = false;
+  bool kAboveOne = false;
+  double falling = 0.0;
+  for (std::size_t i : present_) {
+    kBelowOne = kBelowOne || K[i] < 1.0;
+    kAboveOne = kAboveOne || K[i] > 1.0;
+    const double t = 1.0 + alfa * (K[i] - 1.0);
+    falling += z_[i] * (K[i] - 1.0) * (K[i] - 1.0) / (t * t);
+  }
+  Value alfaD(alfa);
+  std::vector<Value> KD(n, Value(0.0));
+  for (std::size_t i = 0; i < n; ++i)
+    KD[i] = Value(K[i]);
+  for (int j = 0; j < m; ++j) {
+    const std::size_t i = present_[static_cast<std::size_t>(j)];
+    KD[i].scalar().setDerivative(j, K[i]);
+    const double t = 1.0 + alfa * (K[i] - 1.0);
+    if (kBelowOne && kAboveOne) alfaD.scalar().setDerivative(j, z_[i] * K[i] / (t * t) / falling);
+  }
+  std::vector<Value> x(n, Value(0.0)), y(n, Value(0.0));
+  for (std::size_t i : present_) {
+    x[i] = Value(z_[i]) / (Value(1.0) + alfaD * (KD[i] - Value(1.0)));
+    y[i] = KD[i] * x[i];
+  }
+  std::vector<Value> lnphi0, lnphi1;
+  if (!probe_.lnPhiDerivatives(phase0_, normalised(y), lnphi0, ownSideOnly_)) return false;
+  if (!probe_.lnPhiDerivatives(phase1_, normalised(x), lnphi1, ownSideOnly_)) return false;
+  for (int row = 0; row < m; ++row) {
+    const std::size_t i = present_[static_cast<std::size_t>(row)];
+    for (int column = 0; column < m; ++column)
+      J.setElement(row, column,
+                   (row == column ? 1.0 : 0.0) - (lnphi1[i].scalar().derivative(column) -
+                                                  lnphi0[i].scalar().derivative(column)));
+  }
+  return true;
+}
+
+// ---- successive substitution ------------------------------------------------------------------
+
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                                           const SidedModel& phase1, const std::vector<double>& z,
                                           std::vector<double> K, bool ownSideOnly) {
@@ -185,44 +438,27 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
   constexpr int accelerateEvery = 5;
   const std::size_t n = z.size();
   SubstitutionResult result;
-  std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0), lnphi0, lnphi1;
+  // The iterate of the smallest step, where the iteration does not settle.
+  SubstitutionResult best;
+  std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0);
   for (std::size_t i = 0; i < n; ++i)
     lnK[i] = std::log(K[i]);
-  std::vector<double> x(n), y(n);
   for (int step = 0; step < steps; ++step) {
-    for (std::size_t i = 0; i < n; ++i)
-      K[i] = std::exp(lnK[i]);
-    const double alfa = rachfordRice(z, K);
-    for (std::size_t i = 0; i < n; ++i) {
-      x[i] = z[i] > 0.0 ? z[i] / (1.0 + alfa * (K[i] - 1.0)) : 0.0;
-      y[i] = K[i] * x[i];
-    }
-    if (!probe.lnPhi(phase0, normalised(y), lnphi0, ownSideOnly)) return result;
-    if (!probe.lnPhi(phase1, normalised(x), lnphi1, ownSideOnly)) return result;
-    double change = 0.0;
+    const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
+    if (!point.evaluated) return result;
+    const double change = point.largest;
     double trivial = 0.0;
     previous.swap(delta);
     for (std::size_t i = 0; i < n; ++i) {
-      const double next = lnphi1[i] - lnphi0[i];
-      delta[i] = next - lnK[i];
-      if (z[i] > 0.0) {
-        change = std::max(change, std::fabs(delta[i]));
-        trivial += next * next;
-      }
+      delta[i] = -point.r[i];
+      const double next = point.lnphi1[i] - point.lnphi0[i];
+      if (z[i] > 0.0) trivial += next * next;
     }
     result.steps = step + 1;
-    if (change < tolerance) {
-      result.converged = true;
-      result.alfa = alfa;
-      for (std::size_t i = 0; i < n; ++i)
-        K[i] = std::exp(lnphi1[i] - lnphi0[i]);
-      result.K = K;
-      result.x = normalised(x);
-      result.y = normalised(y);
-      return result;
-    }
+    if (change < best.change) best = answerAt(point, false, result.steps);
+    if (change < tolerance) return answerAt(point, true, result.steps);
     // Both phases alike: the trivial solution, no split.
-    if (trivial < 1e-8) return result;
+    if (trivial < trivialSplit) return result;
     double lambda = 0.0;
     if (step % accelerateEvery == accelerateEvery - 1) {
       double num = 0.0;
@@ -238,7 +474,8 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
     for (std::size_t i = 0; i < n; ++i)
       lnK[i] += factor * delta[i];
   }
-  return result;
+  best.steps = result.steps;
+  return newtonOnLnK(probe, phase0, phase1, z, best, tolerance, ownSideOnly);
 }
 
 } // namespace Vurex::Streams

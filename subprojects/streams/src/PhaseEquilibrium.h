@@ -1,10 +1,11 @@
 #pragma once
 // Phase equilibrium at a fixed temperature and pressure from the phase
-// models' own fugacities, on plain numbers (no derivatives), each
-// equation-of-state phase on its density root (Phase::stableDensityRoot):
-// Michelsen's tangent-plane stability test and
-// successive substitution on the Rachford-Rice split. The flash's verdict and
-// its fallback path use them.
+// models' own fugacities, on plain numbers, each equation-of-state phase on
+// its density root (Phase::stableDensityRoot): Michelsen's tangent-plane
+// stability test and successive substitution on the Rachford-Rice split,
+// finished near a critical point by Newton's method on ln K, whose Jacobian
+// alone takes the models' derivatives. The flash's verdict and its fallback
+// path use them.
 //
 // Every evaluation leaves a model's reduced density and prepared state at
 // the composition it last evaluated; callers that need the flash's state
@@ -13,10 +14,12 @@
 // Compositions are mole fractions of every component of the case; a
 // component absent from the feed stays absent (0) in every trial phase.
 
+#include "vurex/core/ObjectiveNleInterface.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/value/Value.h"
 
+#include <limits>
 #include <vector>
 
 namespace Vurex::Streams {
@@ -41,6 +44,13 @@ class FugacityProbe {
              bool ownSideOnly = false);
   // The same at the model's present density (the flash's own state).
   void lnPhiAsIs(const SidedModel& side, const std::vector<double>& x, std::vector<double>& lnphi);
+  // ln phi_i as lnPhi finds them, x carrying derivatives in the directions
+  // 0 .. numdir - 2 of the active state the caller opened: each ln phi_i
+  // with its derivatives at constant T and P along them. The last direction
+  // is the model's own (its reduced density, eliminated at constant P) and
+  // ends 0. The model's density is left plain.
+  bool lnPhiDerivatives(const SidedModel& side, const std::vector<Vurex::Value>& x,
+                        std::vector<Vurex::Value>& lnphi, bool ownSideOnly = false);
   double pressure() const { return P_.value(); }
 
  private:
@@ -91,15 +101,63 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K);
 // Successive substitution on the Rachford-Rice split: K = phi1 / phi0 from
 // the phase models of phase 0 (y) and phase 1 (x), accelerated every fifth
 // step by extrapolating along the dominant eigenvalue of the iteration.
+// Near a critical point that eigenvalue nears 1 and the iteration can
+// circle its answer without settling: it then returns the iterate of its
+// smallest step, not converged, with that step's largest change of ln K
+// (infinite where no iterate was evaluated), a start for Newton's method.
 struct SubstitutionResult {
   bool converged = false;
   double alfa = 0.0;
   std::vector<double> K, x, y;
   int steps = 0;
+  double change = std::numeric_limits<double>::infinity();
 };
-// With `ownSideOnly` each phase's density stays on its own side.
+// With `ownSideOnly` each phase's density stays on its own side. Where the
+// iteration does not settle, Newton's method on ln K (the core solver over a
+// LnKSplit) finishes it from the iterate of the smallest step.
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                                           const SidedModel& phase1, const std::vector<double>& z,
                                           std::vector<double> K, bool ownSideOnly);
+
+// The split's equations in ln K for the core solver: the unknowns are ln K_i
+// of the components present in z (identity scaling), the residuals
+//   r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)),
+// x_i = z_i / (1 + alfa (K_i - 1)), y_i = K_i x_i, alfa the Rachford-Rice
+// root of K, each phase on its density root. Where a phase has no root the
+// residuals are NaN. The Jacobian comes from the phase models' derivatives
+// of ln phi by composition at constant T and P, chained through x(K) and
+// y(K), the Rachford-Rice fraction's change with K included:
+//   J_ij = delta_ij - sum_k (d ln phi1_i / dx_k  dx_k / d ln K_j
+//                            - d ln phi0_i / dy_k  dy_k / d ln K_j).
+class LnKSplit : public ObjectiveNleInterface {
+ public:
+  // lnK holds every component's ln K; the absent keep theirs.
+  LnKSplit(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+           std::vector<double> z, std::vector<double> lnK, bool ownSideOnly);
+  // The number of unknowns: the components present.
+  int size() const { return static_cast<int>(present_.size()); }
+  // The present components' ln K into unknowns (size() doubles).
+  void unknowns(double* lnK) const;
+  // Every component's ln K at the unknowns.
+  std::vector<double> lnK(const double* unknowns) const;
+
+  // A Jacobian that cannot be evaluated (no density root) is NaN.
+  void operator()(double* x, double* f, JacobianMatrix* J) override;
+  void scalex(double*) override {}
+  void unscalex(double*) override {}
+
+ private:
+  // The residuals of the present components at every component's ln K.
+  void residuals_(const std::vector<double>& lnK, double* f);
+  // Their Jacobian at lnK into J; false where a phase has no density root.
+  bool jacobian_(const std::vector<double>& lnK, JacobianMatrix& J);
+
+  FugacityProbe& probe_;
+  SidedModel phase0_, phase1_;
+  std::vector<double> z_;
+  std::vector<double> lnK_;
+  std::vector<std::size_t> present_;
+  bool ownSideOnly_;
+};
 
 } // namespace Vurex::Streams

@@ -106,7 +106,7 @@ void Stream::postconstruct_(int id) {
     }
     auto* generic = dynamic_cast<Phase::Generic*>(phase);
     if (generic == nullptr) continue;
-    if (auto* water = dynamic_cast<Phase::Iapws*>(&generic->model())) {
+    if (Phase::Iapws* water = generic->model().waterModel()) {
       // The model's reduced density starts without units; a unit may
       // evaluate the flash's residuals (a simultaneous pass) before any
       // estimate, and a solver only rewrites the value. Start it at the
@@ -130,7 +130,7 @@ void Stream::postconstruct_(int id) {
       }
       continue;
     }
-    auto* eos = dynamic_cast<Phase::EosInterface*>(&generic->model());
+    Phase::EosInterface* eos = generic->model().equationOfState();
     if (eos == nullptr) continue;
     // Like the water delta above, the model's reduced density has no units
     // until an estimate or a restore sets it, and the flash's state has no

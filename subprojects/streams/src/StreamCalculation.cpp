@@ -15,6 +15,7 @@
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using Vurex::Streams::requireInvariant;
@@ -72,11 +74,6 @@ Phase::Iapws* waterModel(Phase::Mass* phase) {
 // largest residual down by this factor.
 constexpr int polishLimit = 8;
 constexpr double polishProgress = 0.5;
-// A converged answer with a larger residual gets one more Newton step.
-constexpr double finishedResidual = 1e-12;
-// A Newton step that does not lower the largest residual is halved this
-// many times before it is undone.
-constexpr int stepHalvings = 4;
 
 // A first attempt whose largest residual has not halved within this many
 // iterations is out of Newton's reach: the fallback takes over.
@@ -117,18 +114,23 @@ void Stream::go(int solutionMode, int) {
   const Vurex::Value& flow = Tphase->totalFlow();
   VUREX_TRACE(verbosity_, 4, self, "Tphase->totalFlow() = " << flow.value());
   const bool zeroFlow = std::fabs(flow.value()) <= zeroFlowFlash;
-  const bool judgedHere = !judgesItsOwnFlash_();
   // A stream with no previous answer may start from its own seed, polished
   // by Newton steps; where that fails, the Newton solve from the estimate.
   // The seed needs no start: it is tried before the ideal pre-solve, which
   // only a stream without a passing seed then runs.
-  const bool seedFirst = fresh && !zeroFlow && judgedHere && seedsFreshFlash_();
+  const bool seedFirst = fresh && !zeroFlow && seedsFreshFlash_();
   FlashVerdict verdict;
+  // The verdict on the present answer, polished where it fails.
+  const auto judgeAndPolish = [&] {
+    judgeAnswer_([&] {
+      verdict = FlashVerdict::judge(*this);
+      polishAnswer_(verdict);
+    });
+  };
   bool seeded = false;
   const auto seedFresh = [&] {
     if (!seedFreshFlash_()) return;
-    verdict = FlashVerdict::judge(*this);
-    polishFlash_(verdict);
+    judgeAndPolish();
     seeded = verdict.converged;
   };
   if (fresh) estimate(pressure, temperature);
@@ -153,26 +155,27 @@ void Stream::go(int solutionMode, int) {
   // stream's fallback path, each judged in turn.
   flashRescued_ = false;
   bool firstAttemptPassed = true;
-  if (solutionMode < 2 && !zeroFlow && judgedHere && !seeded) {
-    verdict = FlashVerdict::judge(*this);
-    firstAttemptPassed = verdict.converged;
+  if (solutionMode < 2 && !zeroFlow && !seeded) {
     // A first attempt ended for not converging is out of Newton's reach:
     // its end is no start for more Newton steps, but the fallback's case.
     const bool stalled = code == SolverNleRecipes::stalled;
-    if (!stalled) polishFlash_(verdict);
+    judgeAnswer_([&] {
+      verdict = FlashVerdict::judge(*this);
+      firstAttemptPassed = verdict.converged;
+      if (!stalled) polishAnswer_(verdict);
+    });
     if (!verdict.converged && rescueFlash_(code)) {
       flashRescued_ = true;
-      verdict = FlashVerdict::judge(*this);
-      polishFlash_(verdict);
+      judgeAndPolish();
     }
     // Where the fallback finds no answer either, a start that Newton's
-    // method reaches only slowly still gets the whole solve.
-    if (!verdict.converged && stalled) {
+    // method reaches only slowly still gets the whole solve; not where it
+    // found that there is none.
+    if (!verdict.converged && stalled && code != noAnswerCode) {
       solver().setStallWindow(0);
       estimate(pressure, temperature);
       code = solveFlash(false, false);
-      verdict = FlashVerdict::judge(*this);
-      polishFlash_(verdict);
+      judgeAndPolish();
     }
   }
   // In a simultaneous pass the flash is not solved here, and the units
@@ -190,9 +193,11 @@ void Stream::go(int solutionMode, int) {
   } else if (code > 0) {
     addError(solverMessage(code));
   }
+  // A fallback's finding that there is no answer is the flash's failure:
+  // the verdict on the state the attempts left would repeat it.
   if (!verdict.converged) {
-    addError(verdict.message());
-  } else if (judgedHere || code <= 0) {
+    if (code != noAnswerCode) addError(verdict.message());
+  } else {
     incrementCalculations();
   }
 }
@@ -202,82 +207,44 @@ void Stream::polishFlash_(FlashVerdict& verdict) {
   // they go on while the residuals fall.
   // A fault of the answer's stability is no matter for them.
   for (int k = 0; k < polishLimit && !verdict.converged; ++k) {
-    if (verdict.largestResidual < FlashVerdict::residualTolerance) break;
+    if (verdict.largestResidual < FlashTolerances::residualTolerance) break;
     const double before = verdict.largestResidual;
-    double largest = before;
-    if (!newtonStep_(largest)) break;
+    if (!polishStep_()) break;
     verdict = FlashVerdict::judge(*this);
     if (!(verdict.largestResidual < polishProgress * before)) break;
   }
   if (!verdict.converged) return;
-  if (verdict.largestResidual > finishedResidual) {
+  if (verdict.largestResidual > FlashTolerances::polishedResidual) {
     // A converged answer gets one more step where it lowers the residuals: a
     // residual of the tolerance leaves a vanishing phase's fraction off 0 or
     // 1 and the balance open by as much.
-    double largest = verdict.largestResidual;
-    if (newtonStep_(largest)) verdict.largestResidual = largest;
+    if (const std::optional<double> largest = polishStep_()) verdict.largestResidual = *largest;
   }
   // The stored totals and the set-point are judged again at the pinned state.
   if (pinVanishedPhase_()) verdict = FlashVerdict::judge(*this);
 }
 
-double Stream::largestResidualNow_() {
-  const double largest = std::fabs(FlashVerdict::residualMaximum(*this).value);
-  return std::isnan(largest) ? std::numeric_limits<double>::infinity() : largest;
-}
-
-bool Stream::newtonStep_(double& largest, int held, int row) {
+std::optional<double> Stream::polishStep_(SolverNleInterface::HeldUnknown held) {
   SolverNleInterface& newton = solver();
   auto* objective = dynamic_cast<ObjectiveNleAuto*>(newton.objective());
-  if (objective == nullptr || newton.size() == 0) return false;
-  const auto n = static_cast<std::size_t>(newton.size());
-  double* x = newton.x();
-  objective->init(x);
-  objective->scalex(x);
-  const std::vector<double> start(x, x + n);
-  newton.calculateFJ();
-  std::vector<double> step(newton.F(), newton.F() + n);
-  for (double& s : step)
-    s = -s;
-  if (held >= 0) {
-    for (int column = 0; column < static_cast<int>(n); ++column)
-      newton.J().setElement(row, column, column == held ? 1.0 : 0.0);
-    step[static_cast<std::size_t>(row)] = 0.0;
-  }
-  if (newton.J().solve(step.data()) != 0) return false;
-  // The evaluations below renew the solver's x from the unknowns: each
-  // trial point is built from the start.
-  const auto moveTo = [&](double factor) {
-    std::vector<double> trial(n);
-    for (std::size_t i = 0; i < n; ++i)
-      trial[i] = start[i] + factor * step[i];
-    objective->unscalex(trial.data());
-  };
-  // A trial point where the models cannot be evaluated (a temperature
-  // below zero) is too long a step, as in the solver's line search.
-  const auto residualAt = [&](double factor) {
-    try {
-      moveTo(factor);
-      return largestResidualNow_();
-    } catch (const Error&) {
-      return std::numeric_limits<double>::infinity();
-    }
-  };
-  double factor = 1.0;
-  for (int k = 0; k <= stepHalvings; ++k, factor *= 0.5) {
-    const double after = residualAt(factor);
-    if (after < largest) {
-      largest = after;
-      return true;
-    }
-  }
-  // No step lowered the residuals: back to the start, with the models
-  // evaluated there again (not as a zero step: a step that is not finite
-  // would spoil it).
-  std::vector<double> back = start;
-  objective->unscalex(back.data());
-  largestResidualNow_();
-  return false;
+  if (objective == nullptr || newton.size() == 0) return std::nullopt;
+  // One full Newton step a solve, whatever the residuals' size (below the
+  // smallest normal number counts as none), judged on the largest residual
+  // as the verdict is: the solver's own tolerance and step limit are for
+  // its first attempt.
+  const SolverNleInterface::SettingsScope polishing(
+      newton, {.maxIterations = 1,
+               .stallWindow = 0,
+               .stepFactor = std::numeric_limits<double>::infinity(),
+               .residualTolerance = std::numeric_limits<double>::min(),
+               .merit = SolverNleInterface::Merit::largestResidual,
+               .held = held});
+  objective->init(newton.x());
+  const int code = newton.solve();
+  // The unknowns as the verdict reads them, through the scaling once more.
+  const double largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
+  if (code != 0 && code != SolverNleRecipes::iterationLimit) return std::nullopt;
+  return largest;
 }
 
 std::string Stream::stabilityFault() {
@@ -289,7 +256,15 @@ bool Stream::rescueFlash_(int&) {
 }
 
 bool Stream::hasFlashFallback_() const {
-  return judgesItsOwnFlash_();
+  return false;
+}
+
+void Stream::judgeAnswer_(const std::function<void()>& judgement) {
+  judgement();
+}
+
+void Stream::polishAnswer_(FlashVerdict& verdict) {
+  polishFlash_(verdict);
 }
 
 bool Stream::seedFreshFlash_() {

@@ -2,6 +2,7 @@
 // Small constants shared by the stream implementations.
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/IllinoisSecant.h"
 #include "vurex/value/Value.h"
 
 #include <cstddef>
@@ -18,6 +19,11 @@ inline std::size_t componentCount() {
 inline const Vurex::Value& zeroEntropy() {
   static const Vurex::Value zero(0.0, "J/(kmol*K)");
   return zero;
+}
+
+// The flash's temperature range [K], in which its searches on T stay.
+inline Vurex::Core::SearchRange temperatureRange() {
+  return {minimumTemperature.value(), maximumTemperature.value()};
 }
 
 } // namespace Vurex::Streams

@@ -19,10 +19,11 @@
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
-#include <sstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 using Vurex::Value;
@@ -42,12 +43,6 @@ const std::string& waterName() {
   static const std::string name = "H2O";
   return name;
 }
-
-// The largest residual of an accepted flash: the solver's TOLF.
-constexpr double residualTolerance = FlashVerdict::residualTolerance;
-
-// The code of a flash whose answer was refused; no code of the solver.
-constexpr int refusedCode = 9001;
 
 Phase::Iapws& waterModelOf(Phase::Generic& phase) {
   return static_cast<Phase::Iapws&>(phase.model());
@@ -303,78 +298,66 @@ Value& StreamIapwsLiquidVapor::Fraction(PhaseIndex index, bool clipped) {
   return pinnedFraction_;
 }
 
-// ---- the solve and its verdict --------------------------------------------------------------
+// ---- the solve, its start and its fallback ----------------------------------------------------
 
 int StreamIapwsLiquidVapor::solveFlash(bool simultaneous, bool zeroFlow) {
-  static constexpr const char* self = "StreamIapwsLiquidVapor::solveFlash";
-  neededDirectSolution_ = false;
   // A flash without flow evaluates no residuals: no pin of an earlier state
   // may decide its fractions.
   if (zeroFlow) {
     vapourPinned_ = false;
     liquidPinned_ = false;
   }
-  if (simultaneous || zeroFlow || !waterPresent_())
-    return Flash::solveFlash(simultaneous, zeroFlow);
-  // The reason the present state is no answer, or none. The verdict
-  // evaluates the unknowns exactly as they are: the scaling's round trip
-  // would move a cold liquid's density by some ulps, and its pressure by
-  // more than the tolerances at a few kPa.
-  const auto rejection = [this]() -> std::optional<std::string> {
-    const ExactRoundTrip exact(*this);
-    const FlashVerdict verdict = FlashVerdict::judge(*this);
-    if (verdict.converged) return std::nullopt;
-    return verdict.reason.substr(verdict.reason.find_first_not_of(' '));
-  };
-  return withCallerTrail(self, [&]() -> int {
-    // Pure water without a previous answer starts from its direct solution,
-    // an answer as it stands where it passes the verdict, else polished by
-    // the Newton solve. A stream with an answer keeps Newton's method from
-    // there.
-    std::optional<std::string> directFailure;
-    if (isPristine() && onlyWaterPresent_()) {
-      std::string reason;
-      if (placeDirectSolution_(reason)) {
-        if (!rejection()) return 0;
-        const int polished = Flash::solveFlash(false, false);
-        if (polished <= 0 && !rejection()) return 0;
-      } else {
-        directFailure = reason;
-      }
-      estimate(pressure, temperature);
-    }
-    const int code = Flash::solveFlash(false, false);
+  return Flash::solveFlash(simultaneous, zeroFlow);
+}
+
+void StreamIapwsLiquidVapor::judgeAnswer_(const std::function<void()>& judgement) {
+  // The scaling's round trip would move a cold liquid's density by some
+  // ulps, and its pressure by more than the tolerances at a few kPa.
+  const ExactRoundTrip exact(*this);
+  judgement();
+}
+
+void StreamIapwsLiquidVapor::polishAnswer_(FlashVerdict& verdict) {
+  // A vanished phase is pinned, or its fraction clipped to 0 or 1 in the
+  // phases: a converged answer needs no finishing step. Its residuals are
+  // mostly at round-off, where the step's trials cost a Jacobian and up to
+  // six evaluations for nothing.
+  if (!verdict.converged) polishFlash_(verdict);
+}
+
+bool StreamIapwsLiquidVapor::seedsFreshFlash_() const {
+  return waterPresent_() && onlyWaterPresent_();
+}
+
+bool StreamIapwsLiquidVapor::seedFreshFlash_() {
+  std::string reason;
+  return seedsFreshFlash_() && placeDirectSolution_(reason);
+}
+
+bool StreamIapwsLiquidVapor::hasFlashFallback_() const {
+  return waterPresent_();
+}
+
+bool StreamIapwsLiquidVapor::rescueFlash_(int& code) {
+  static constexpr const char* self = "StreamIapwsLiquidVapor::rescueFlash_";
+  if (!waterPresent_()) return false;
+  return withCallerTrail(self, [&] {
     std::string reason;
-    if (code <= 0) {
-      const std::optional<std::string> refused = rejection();
-      if (!refused) return code;
-      reason = *refused;
-    } else {
-      reason = Flash::solverMessage(code);
+    if (!placeDirectSolution_(reason)) {
+      failure_ = reason;
+      code = noAnswerCode;
+      return true;
     }
-    VUREX_TRACE(verbosity_, 4, self, "Newton's answer refused: " << reason);
-    neededDirectSolution_ = true;
-    if (directFailure) return reject_(*directFailure);
-    if (!placeDirectSolution_(reason)) return reject_(reason);
-    const int polished = Flash::solveFlash(false, false);
-    if (polished > 0) return reject_(Flash::solverMessage(polished));
-    if (const std::optional<std::string> refused = rejection()) return reject_(*refused);
-    // The check above is the verdict: a step-length stop of the polish on a
-    // state it accepts is no reservation.
-    return 0;
+    // The Newton solve from the direct state; a stop on the step length is
+    // no reservation where the verdict then accepts the answer.
+    code = std::max(Flash::solveFlash(false, false), 0);
+    return true;
   });
 }
 
 std::string StreamIapwsLiquidVapor::solverMessage(int code) {
-  if (code == refusedCode) return "Flash convergence failure in stream::calculate; " + failure_;
+  if (code == noAnswerCode) return FlashVerdict::failureMessage(" " + failure_);
   return Flash::solverMessage(code);
-}
-
-int StreamIapwsLiquidVapor::reject_(const std::string& reason) {
-  failure_ = reason;
-  // The solver's residuals say failed, so the calculation is not counted.
-  if (solver().size() > 0) solver().F()[0] = std::numeric_limits<double>::quiet_NaN();
-  return refusedCode;
 }
 
 bool StreamIapwsLiquidVapor::placeDirectSolution_(std::string& reason) {

@@ -74,18 +74,12 @@ void StreamOne::prepare_residuals() {
 }
 
 bool StreamOne::rescueFlash_(int& code) {
-  auto* eos = dynamic_cast<Phase::EosInterface*>(&phase_->model());
+  Phase::EosInterface* eos = phase_->model().equationOfState();
   if (eos == nullptr || eos->takesOwnPressure()) return false;
   if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
   if (!std::isfinite(T_.value())) return false;
-  std::vector<Vurex::Value> x;
-  double sum = 0.0;
-  for (const Quantity& q : phase_->x)
-    sum += q.value();
-  for (const Quantity& q : phase_->x)
-    x.emplace_back(q.value() / sum);
-  const double root =
-      Phase::stableDensityRoot(*eos, phase_->phaseType(), Pset_, T_, Vector(x), true);
+  const double root = Phase::stableDensityRootOfAmounts(*eos, phase_->phaseType(), Pset_, T_,
+                                                        Vector(phase_->x), true);
   if (std::isnan(root)) return false;
   eos->takeOwnPressure(true);
   setDensityBounds_(0, &eos->beta(), 0.0, 1.0);

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 
 using Vurex::Value;
@@ -27,7 +28,7 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 // Double-precision epsilon: a composition closer to 1 makes up its phase alone.
-constexpr double epsilon = 2.220446049250313e-16;
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
 
 template <class F>
 const char* constructorName() {
@@ -151,8 +152,7 @@ bool StreamTwo<F>::pinVanishedPhase_() {
     this->alfa_ =
         (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
     // The pinned fraction stands in for the split's residual.
-    double largest = this->largestResidualNow_();
-    this->newtonStep_(largest, this->alfaUnknown_, splitRow_);
+    this->polishStep_({this->alfaUnknown_, splitRow_});
     return true;
   }
 }

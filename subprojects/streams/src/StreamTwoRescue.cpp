@@ -8,8 +8,10 @@
 #include "PhaseEquilibrium.h"
 #include "StreamConstants.h"
 
+#include "vurex/core/Engineering.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -18,6 +20,7 @@
 #include <cstddef>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 using Vurex::Value;
@@ -30,10 +33,8 @@ using Vurex::Utility::PhaseType;
 
 namespace {
 
-constexpr double stabilityThreshold = FlashVerdict::stabilityThreshold;
 // Compositions closer than this count as one phase.
 constexpr double alikeTolerance = 1e-6;
-constexpr double vanishedFraction = FlashVerdict::vanishedFraction;
 // The share of the feed left in a trial phase beside its nearly pure
 // component, for two liquids.
 constexpr double trialRemainder = 0.1;
@@ -48,9 +49,15 @@ constexpr int temperatureSteps = 100;
 // The PT answers of the PH and PS fallback hold the set pressure to this
 // relative tolerance.
 constexpr double pressureTolerance = 1e-10;
-// A residual of the set-point this far below the flash's tolerance ends the
-// search: the Newton steps in the own mode take it from there.
-constexpr double finishedResidual = 1e-3 * FlashVerdict::residualTolerance;
+// The relative width of a bracket on T at rounding.
+constexpr double roundingWidth = 4.0 * std::numeric_limits<double>::epsilon();
+// The secant on the fraction at a fixed T: its step limit and the width
+// that ends it.
+constexpr int fractionSteps = 20;
+constexpr double fractionWidth = 1e-15;
+// The largest change of ln K in a step of a successive substitution that
+// does not settle for which its closest iterate still seeds the split.
+constexpr double substitutionSeedChange = 1e-3;
 
 std::vector<double> normalised(std::vector<double> v) {
   double sum = 0.0;
@@ -198,7 +205,8 @@ bool oneDensity(const SidedModel (&sides)[2], const Value& T, const std::vector<
 std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& T,
                                  const std::vector<double>& y, const std::vector<double>& x,
                                  double alfa, bool alike) {
-  if (!(alfa > vanishedFraction && alfa < 1.0 - vanishedFraction)) return {};
+  if (!(alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction))
+    return {};
   if (alike) return " two phases of one composition";
   Phase::EosInterface* eos0 = equationOfState(sides[0]);
   Phase::EosInterface* eos1 = equationOfState(sides[1]);
@@ -237,7 +245,9 @@ std::string StreamTwo<F>::stabilityFault() {
       std::string fault = phaseAssignmentFault(sides, this->T_, y, x, alfa, alike);
       if (!fault.empty()) return fault;
     }
-    if (!(alfa <= vanishedFraction || alfa >= 1.0 - vanishedFraction || alike)) return {};
+    if (!(alfa <= FlashTolerances::vanishedFraction ||
+          alfa >= 1.0 - FlashTolerances::vanishedFraction || alike))
+      return {};
     // The phase that holds the feed; of two alike phases, the larger.
     const int present = alfa >= 0.5 ? 0 : 1;
     const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
@@ -251,7 +261,7 @@ std::string StreamTwo<F>::stabilityFault() {
     for (const TrialStart& start :
          trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, present)) {
       const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, true);
-      if (trial.tm < stabilityThreshold) {
+      if (trial.tm < FlashTolerances::stabilityThreshold) {
         std::ostringstream text;
         text << " single-phase answer unstable: tangent-plane distance " << trial.tm
              << " of a trial " << (start.side == 0 ? "phase 0" : "phase 1") << " phase";
@@ -304,12 +314,17 @@ bool StreamTwo<F>::seedSplit_() {
     int lowestSide = -1;
     TangentPlane::Trial incipient; // the other model's stationary trial
     int incipientSide = -1;
+    TangentPlane::Trial unstableOn[2]; // the lowest trial below the threshold in each model
     for (const TrialStart& start :
          trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference)) {
       // The incipient phase must have a density on its own side.
       const TangentPlane::Trial trial =
           plane.run(sides[start.side], start.W, false, start.side != reference);
       if (!trial.reached) continue;
+      TangentPlane::Trial& unstable = unstableOn[start.side];
+      if (trial.tm < FlashTolerances::stabilityThreshold &&
+          (unstable.W.empty() || trial.tm < unstable.tm))
+        unstable = trial;
       if (lowestSide < 0 || trial.tm < lowest.tm) {
         lowest = trial;
         lowestSide = start.side;
@@ -324,7 +339,7 @@ bool StreamTwo<F>::seedSplit_() {
     std::vector<double> K(n, 1.0);
     std::vector<double> phase0Composition = z;
     std::vector<double> phase1Composition = z;
-    if (lowestSide >= 0 && lowest.tm < stabilityThreshold) {
+    if (lowestSide >= 0 && lowest.tm < FlashTolerances::stabilityThreshold) {
       // Unstable: the trial phase seeds the split (K = y / x).
       for (std::size_t i = 0; i < n; ++i) {
         if (!(z[i] > 0.0)) continue;
@@ -333,11 +348,32 @@ bool StreamTwo<F>::seedSplit_() {
       }
       // Each phase on its own side where it can be, as the flash's bounds
       // want it.
-      Vurex::Streams::SubstitutionResult split =
-          Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, true);
-      if (!split.converged)
-        split = Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, K, false);
-      if (!split.converged) return false;
+      const auto splitFrom = [&](const std::vector<double>& start) {
+        Vurex::Streams::SubstitutionResult split =
+            Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, true);
+        if (!split.converged) {
+          Vurex::Streams::SubstitutionResult anySide =
+              Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, false);
+          if (anySide.converged || anySide.change < split.change) split = std::move(anySide);
+        }
+        return split;
+      };
+      Vurex::Streams::SubstitutionResult split = splitFrom(K);
+      // Near the critical point the trial of the lowest distance alone can
+      // lead the split to the trivial solution; where the trials of both
+      // models are unstable, they stand for the two phases: K = W0 / W1.
+      if (!split.converged && !unstableOn[0].W.empty() && !unstableOn[1].W.empty()) {
+        const std::vector<double> w0 = normalised(unstableOn[0].W);
+        const std::vector<double> w1 = normalised(unstableOn[1].W);
+        std::vector<double> bothTrials(n, 1.0);
+        for (std::size_t i = 0; i < n; ++i)
+          if (z[i] > 0.0 && w0[i] > 0.0 && w1[i] > 0.0) bothTrials[i] = w0[i] / w1[i];
+        Vurex::Streams::SubstitutionResult fromBoth = splitFrom(bothTrials);
+        if (fromBoth.converged || fromBoth.change < split.change) split = std::move(fromBoth);
+      }
+      // Near the critical point the substitution circles its answer: its
+      // closest iterate starts the Newton steps that follow.
+      if (!split.converged && !(split.change < substitutionSeedChange)) return false;
       // The densities of the split's compositions.
       std::vector<double> ignored;
       if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
@@ -365,7 +401,7 @@ bool StreamTwo<F>::seedSplit_() {
           }
         }
       }
-      if (incipientSide < 0 || incipient.tm < stabilityThreshold) return false;
+      if (incipientSide < 0 || incipient.tm < FlashTolerances::stabilityThreshold) return false;
       std::vector<double> ignored;
       probe.lnPhi(sides[incipientSide], normalised(incipient.W), ignored, incipientOnItsSide);
       Phase::EosInterface* incipientEos = equationOfState(sides[incipientSide]);
@@ -419,24 +455,36 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
   // flash of the stream gives.
   FlashVerdict verdict;
   verdict.converged = false;
-  if (warm) {
-    this->solveFlash(false, false);
+  const auto judgeAndPolish = [&] {
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
+  };
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    // Correlated K-values: the Rachford-Rice root is the PT answer, to
+    // rounding, at a set pressure the flash holds. A Newton solve stops
+    // within its tolerance, which leaves the fraction of a nearly pure
+    // feed off by as much over the feed's minor share, and the set-point's
+    // residual too uneven in T to bracket.
+    Value held = this->Pset_;
+    clipValue(held, minimumPressure, maximumPressure);
+    if (held.value() == this->Pset_.value() && seedSplit_()) {
+      judgeAndPolish();
+    }
+  }
+  if (!verdict.converged && warm) {
+    this->solveFlash(false, false);
+    judgeAndPolish();
   }
   if (!verdict.converged && seedFreshFlash_()) {
-    verdict = FlashVerdict::judge(*this);
-    this->polishFlash_(verdict);
+    judgeAndPolish();
   }
   if (!verdict.converged) {
     this->estimate(this->Pset_, this->Tset_);
     this->solveFlash(false, false);
-    verdict = FlashVerdict::judge(*this);
-    this->polishFlash_(verdict);
+    judgeAndPolish();
   }
   if (!verdict.converged && seedSplit_()) {
-    verdict = FlashVerdict::judge(*this);
-    this->polishFlash_(verdict);
+    judgeAndPolish();
   }
   this->flashMode_ = mode;
   // A set pressure outside the flash's range is clipped: the residual of
@@ -465,68 +513,91 @@ bool StreamTwo<F>::solveForTemperature_() {
     lastConverged = std::isfinite(g);
     return g;
   };
-  const auto inRange = [](double T) {
-    return std::clamp(T, minimumTemperature.value(), maximumTemperature.value());
-  };
+  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
   // A first point where the PT flash has an answer: the start, or the
   // nearest one on either side.
-  const double start = inRange(this->temperature.value());
+  const double start = range.clip(this->temperature.value());
   double a = start;
   double ga = residual(a);
   for (double d = firstTemperatureStep; !std::isfinite(ga) && d <= largestTemperatureStep;
        d *= 2.0) {
     for (double sign : {1.0, -1.0}) {
-      a = inRange(start + sign * d);
+      a = range.clip(start + sign * d);
       ga = residual(a);
       if (std::isfinite(ga)) break;
     }
   }
-  // The residual grows with T: steps of growing length down from a positive
-  // residual, up from a negative one, until it changes sign. Where the PT
-  // flash has no answer, shorter steps, then longer ones across the band.
+  // The residual grows with T. Where the PT flash has no answer, shorter
+  // steps, then longer ones across the band; the secant's step where it
+  // points further on.
+  static constexpr double temperatureStepTries[] = {1.0, 0.5, 0.25, 0.125, 2.0, 4.0};
   double b = a;
   double gb = ga;
-  double step = (ga > 0.0 ? -1.0 : 1.0) * firstTemperatureStep;
-  bool bracketed = ga == 0.0;
-  for (int k = 0; k < temperatureSteps && !bracketed; ++k) {
-    bool moved = false;
-    for (double factor : {1.0, 0.5, 0.25, 0.125, 2.0, 4.0}) {
-      const double T = inRange(a + factor * step);
-      if (T == a) continue;
-      const double g = residual(T);
-      if (!std::isfinite(g)) continue;
-      b = T;
-      gb = g;
-      moved = true;
-      break;
-    }
-    if (!moved) break;
-    if ((ga < 0.0) != (gb < 0.0) || gb == 0.0) {
-      bracketed = true;
-      break;
-    }
-    // The secant's step where it points on, at least doubled, at most the
-    // largest step.
-    const double slope = (gb - ga) / (b - a);
-    double next = 2.0 * std::fabs(step);
-    if (slope > 0.0) next = std::max(next, 1.5 * std::fabs(gb / slope));
-    step = std::copysign(std::min(next, largestTemperatureStep), step);
-    a = b;
-    ga = gb;
-  }
-  if (!bracketed) return false;
+  if (!Vurex::Core::bracketOutward(a, ga, b, gb, residual, range,
+                                   {.first = firstTemperatureStep,
+                                    .largest = largestTemperatureStep,
+                                    .maxSteps = temperatureSteps,
+                                    .factors = temperatureStepTries,
+                                    .secantGrowth = true}))
+    return false;
   // Safeguarded secant (Illinois) inside the bracket.
-  const double T = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
-                                               {.relativeWidth = temperatureTolerance,
-                                                .residual = finishedResidual,
-                                                .maxSteps = temperatureSteps})
-                       .x;
+  Vurex::Core::SecantEnd end =
+      Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                  {.relativeWidth = temperatureTolerance,
+                                   .residual = FlashTolerances::searchedSetPointResidual,
+                                   .maxSteps = temperatureSteps});
+  // A set-point that the bracket's width leaves unmet lies where the
+  // residual is steep in T (a nearly pure feed between its bubble and dew
+  // points): on to the width of rounding, the fraction then meets it.
+  const bool steep = end.finite && !(std::fabs(end.fx) < FlashTolerances::searchedSetPointResidual);
+  if (steep)
+    end = Vurex::Core::illinoisSecant(a, ga, b, gb, residual,
+                                      {.relativeWidth = roundingWidth,
+                                       .residual = FlashTolerances::searchedSetPointResidual,
+                                       .maxSteps = temperatureSteps,
+                                       .bisectEvery = 4});
+  const double T = end.x;
   // The PT answer at the end of the search, as a fresh PT flash of the
   // stream finds it, is the start of the Newton solve in its own mode; the
   // caller polishes it. The warm starts of the search can carry a single
   // phase into the other phase's model where the density bounds do not
   // separate the roots.
-  return std::isfinite(flashModeResidualAt_(T, mode, false));
+  if (!std::isfinite(flashModeResidualAt_(T, mode, false))) return false;
+  if (steep) fractionBySetPoint_();
+  return true;
+}
+
+template <class F>
+void StreamTwo<F>::fractionBySetPoint_() {
+  if constexpr (!StreamTwo::hasKValueUnknowns) {
+    // At a fixed T the K-values are fixed and the set-point's residual is
+    // nearly linear in the fraction: secant steps from the lever between
+    // all liquid and all vapour. The split's residual moves little with the
+    // fraction where the feed's minor components are few, which is where
+    // the set-point needs it.
+    const double kept = this->alfa_.value();
+    const auto residualAt = [&](double alfa) {
+      this->alfa_ = Value(alfa);
+      FlashVerdict::residualMaximum(*this);
+      return this->solver().F()[0];
+    };
+    const double start = residualAt(kept);
+    double a = 0.0;
+    double fa = residualAt(a);
+    double b = 1.0;
+    double fb = residualAt(b);
+    for (int k = 0; k < fractionSteps && fb != fa; ++k) {
+      const double next = b - fb * (b - a) / (fb - fa);
+      if (!(next >= 0.0 && next <= 1.0)) break;
+      a = b;
+      fa = fb;
+      b = next;
+      fb = residualAt(b);
+      if (std::fabs(b - a) <= fractionWidth) break;
+    }
+    if (!(std::fabs(fb) < std::fabs(start) && b >= 0.0 && b <= 1.0)) b = kept;
+    residualAt(b);
+  }
 }
 
 template <class F>
@@ -587,7 +658,8 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedsFreshFlash_() const;                                            \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
-  template bool StreamTwo<F>::solveForTemperature_();
+  template bool StreamTwo<F>::solveForTemperature_();                                              \
+  template void StreamTwo<F>::fractionBySetPoint_();
 
 VUREX_STREAM_TWO_RESCUE(FlashVl)
 VUREX_STREAM_TWO_RESCUE(FlashVlT)

@@ -12,6 +12,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -56,33 +57,19 @@ int onlyComponent(const std::vector<Quantity>& z) {
 // ln K has no value (no root of a phase on its side) the step shortens.
 template <class LnK>
 double boilingPoint(const LnK& lnK, double start) {
-  const auto inRange = [](double T) {
-    return std::clamp(T, minimumTemperature.value(), maximumTemperature.value());
-  };
-  double a = inRange(start);
+  const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+  double a = range.clip(start);
   double ga = lnK(a);
   if (!std::isfinite(ga)) return notANumber;
   double b = a;
   double gb = ga;
-  double step = ga > 0.0 ? -firstStep : firstStep;
-  for (int k = 0; k < searchSteps && (ga < 0.0) == (gb < 0.0) && gb != 0.0; ++k) {
-    const double T = inRange(a + step);
-    if (T == a) return notANumber;
-    const double g = lnK(T);
-    if (!std::isfinite(g)) {
-      step *= 0.5;
-      if (std::fabs(step) < firstStep * 1e-6) return notANumber;
-      continue;
-    }
-    b = T;
-    gb = g;
-    if ((ga < 0.0) != (gb < 0.0) || gb == 0.0) break;
-    a = b;
-    ga = gb;
-    step = std::copysign(std::min(2.0 * std::fabs(step), largestStep), step);
-  }
+  if (!Vurex::Core::bracketOutward(a, ga, b, gb, lnK, range,
+                                   {.first = firstStep,
+                                    .largest = largestStep,
+                                    .maxSteps = searchSteps,
+                                    .smallest = firstStep * 1e-6}))
+    return notANumber;
   if (gb == 0.0) return b;
-  if ((ga < 0.0) == (gb < 0.0)) return notANumber;
   const Vurex::Core::SecantEnd end = Vurex::Core::illinoisSecant(
       a, ga, b, gb, lnK, {.relativeWidth = boilingWidth, .residual = 0.0, .maxSteps = searchSteps});
   return end.finite ? end.x : notANumber;
@@ -153,7 +140,8 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
     const double alfa = allLiquid / (allLiquid - allVapour);
     // A set-point at a saturated phase within the vanished fraction still
     // boils: the fraction goes to the bound.
-    if (!(alfa >= -FlashVerdict::vanishedFraction && alfa <= 1.0 + FlashVerdict::vanishedFraction))
+    if (!(alfa >= -FlashTolerances::vanishedFraction &&
+          alfa <= 1.0 + FlashTolerances::vanishedFraction))
       return false;
     residualAt(std::clamp(alfa, 0.0, 1.0));
     return true;

@@ -20,6 +20,7 @@
 // success, at most 1 % of the rows ending with an error. The summary of
 // every grid and mode, with a few failing rows, goes to standard output.
 
+#include "../src/PhaseEquilibrium.h"
 #include "FlashGrid.h"
 #include "FlashGridChecks.h"
 #include "StreamTwoTestFixture.h"
@@ -265,6 +266,43 @@ Finding checkOnTheModel(const Phases& p) {
   return {};
 }
 
+// ---- one row flashed and checked ------------------------------------------------------
+
+struct Outcome {
+  std::string error; // the stream's first error, empty if none
+  Phases phases;
+  Finding finding; // the first failed check of an answer without error
+};
+
+// Flashes a fresh `stream` of feed z at `row` (PH and PS at the set-points
+// H and S) and checks its answer: the balance, the temperature PH and PS
+// must find, and the textbook's checks where given, else the model's own.
+Outcome flashAndCheck(Stream& stream, const std::vector<double>& z, const Row& row,
+                      const std::optional<Value>& H, const std::optional<Value>& S,
+                      TextbookChecks* textbookChecks) {
+  const bool pt = std::string(row.mode) == "PT";
+  feed(stream, z, row.P, row.start, row.mode);
+  if (!pt) {
+    totalOf(stream).H = *H;
+    totalOf(stream).S = *S;
+  }
+  stream.calculate(1);
+  Outcome outcome;
+  if (!stream.errors().empty()) {
+    outcome.error = stream.errors().front();
+    return outcome;
+  }
+  outcome.phases = phasesOf(stream);
+  const Phases& phases = outcome.phases;
+  Finding& finding = outcome.finding;
+  finding = balance(phases);
+  if (finding.empty() && !pt && !(std::fabs(phases.a.T - row.T) <= 1e-8 * row.T))
+    finding = "ends at " + number(phases.a.T) + " K";
+  if (finding.empty())
+    finding = textbookChecks ? textbookChecks->check(stream, phases) : checkOnTheModel(phases);
+  return outcome;
+}
+
 // ---- the table --------------------------------------------------------------------------
 
 struct Tally {
@@ -311,25 +349,16 @@ class FlashGridTableTest : public StreamTwoTest {
               continue;
             }
             auto stream = makeGridStream(model);
-            feed(*stream, grid.z, point.P, row.start, mode);
-            if (!pt) {
-              totalOf(*stream).H = *H;
-              totalOf(*stream).S = *S;
-            }
-            stream->calculate(1);
+            const Outcome outcome = flashAndCheck(*stream, grid.z, row, H, S,
+                                                  textbookChecks ? &*textbookChecks : nullptr);
             ++tally.rows;
-            if (!stream->errors().empty()) {
+            if (!outcome.error.empty()) {
               ++tally.errors;
-              tally.note("error: " + describe(row) + ": " + stream->errors().front());
+              tally.note("error: " + describe(row) + ": " + outcome.error);
               continue;
             }
-            const Phases phases = phasesOf(*stream);
-            Finding finding = balance(phases);
-            if (finding.empty() && !pt && !(std::fabs(phases.a.T - row.T) <= 1e-8 * row.T))
-              finding = "ends at " + number(phases.a.T) + " K";
-            if (finding.empty())
-              finding =
-                  textbookChecks ? textbookChecks->check(*stream, phases) : checkOnTheModel(phases);
+            const Phases& phases = outcome.phases;
+            Finding finding = outcome.finding;
             if (finding.empty() && !textbookChecks && !pt) {
               const auto independent = makeGridStream(model);
               feed(*independent, grid.z, point.P, phases.a.T);
@@ -392,6 +421,126 @@ TEST_F(FlashGridTableTest, PcsaftRowsOfTwoGridsPassEveryCheck) {
     if (grid.name == "CH4/N2 90/10" || grid.name == "CO2/CH4 50/50 envelope") grids.push_back(grid);
   ASSERT_EQ(grids.size(), 2u);
   run(GridModel::pcsaft, grids);
+}
+
+// States a few tenths of a kelvin and a megapascal from the mixtures'
+// critical points, each two-phase in the textbook flash, where a fresh
+// stream's split once ended with an error: successive substitution
+// circling its answer with accelerated steps (CO2/CH4 at 252 and 254 K),
+// crawling towards it (256 K), or drawn to the trivial solution from the
+// trial phase of the lowest tangent-plane distance alone (CO2/N2 at
+// 297 K). PT, and PH and PS from 20 K below and above, end without an
+// error and pass every check of the table.
+TEST_F(FlashGridTableTest, NearCriticalSplitsPassEveryCheck) {
+  struct NearCriticalRow {
+    GridModel model;
+    std::vector<double> z;
+    double T, P;
+  };
+  const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
+  const std::vector<double> co2Nitrogen{0.9, 0.0, 0.0, 0.1, 0.0};
+  const NearCriticalRow rows[] = {
+      {GridModel::pengRobinson, co2Methane, 252.0, 7.7e6},
+      {GridModel::pengRobinson, co2Methane, 254.0, 7.7e6},
+      {GridModel::pengRobinson, co2Methane, 256.0, 8.0e6},
+      {GridModel::redlichKwongSoave, co2Methane, 252.0, 7.7e6},
+      {GridModel::redlichKwongSoave, co2Methane, 258.0, 7.8e6},
+      {GridModel::redlichKwongSoave, co2Nitrogen, 297.0, 8.9e6},
+  };
+  for (const NearCriticalRow& nearCritical : rows) {
+    TextbookChecks checks(nearCritical.model, nearCritical.z);
+    const textbook::FlashAnswer reference = checks.at(nearCritical.T, nearCritical.P);
+    ASSERT_TRUE(reference.converged && reference.twoPhase);
+    const std::optional<Value> H = Value(reference.H, "J/kmol");
+    const std::optional<Value> S = Value(reference.S, "J/(kmol*K)");
+    for (const char* mode : modes) {
+      const bool pt = std::string(mode) == "PT";
+      for (double offset : pt ? std::vector<double>{0.0} : std::vector<double>{-20.0, 20.0}) {
+        const Row row{gridModelName(nearCritical.model), mode, nearCritical.T, nearCritical.P,
+                      nearCritical.T + offset};
+        SCOPED_TRACE(describe(row));
+        const auto stream = makeGridStream(nearCritical.model);
+        const Outcome outcome = flashAndCheck(*stream, nearCritical.z, row, H, S, &checks);
+        EXPECT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.finding, "");
+      }
+    }
+  }
+}
+
+// The Jacobian of the split's equations in ln K, on which Newton's method
+// finishes a substitution that circles its answer near a critical point,
+// against differences of the objective's own residuals, at the textbook
+// flash's K-values of near-critical splits and 2 % off them: every entry,
+// over the rows and columns of the present components only. So close to
+// the critical point (CO2/N2 at 297 K) the third derivatives are large:
+// central differences at h and h/2 (h = 4e-6 in ln K), extrapolated to
+// h = 0 (Richardson), err by about 1e-9 there.
+TEST_F(FlashGridTableTest, LnKSplitJacobianMatchesDifferences) {
+  struct JacobianRow {
+    GridModel model;
+    std::vector<double> z;
+    double T, P;
+    double offset; // added to every present ln K of the textbook answer
+  };
+  const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
+  const std::vector<double> co2Nitrogen{0.9, 0.0, 0.0, 0.1, 0.0};
+  const JacobianRow rows[] = {
+      {GridModel::pengRobinson, co2Methane, 254.0, 7.7e6, 0.0},
+      {GridModel::pengRobinson, co2Methane, 256.0, 8.0e6, 0.02},
+      {GridModel::redlichKwongSoave, co2Nitrogen, 297.0, 8.9e6, 0.0},
+      {GridModel::redlichKwongSoave, co2Methane, 258.0, 7.8e6, -0.02},
+  };
+  constexpr double h = 4e-6;
+  for (const JacobianRow& row : rows) {
+    SCOPED_TRACE(std::string(gridModelName(row.model)) + " at " + std::to_string(row.T) + " K");
+    TextbookChecks checks(row.model, row.z);
+    const textbook::FlashAnswer reference = checks.at(row.T, row.P);
+    ASSERT_TRUE(reference.converged && reference.twoPhase);
+    const textbook::Present present = textbook::presentIn(row.z);
+    std::vector<double> lnK(row.z.size(), 0.0);
+    for (std::size_t k = 0; k < present.index.size(); ++k)
+      lnK[static_cast<std::size_t>(present.index[k])] = std::log(reference.K[k]) + row.offset;
+
+    auto stream = makeGridStream(row.model);
+    auto& two = dynamic_cast<StreamTwo<FlashVlTx>&>(*stream);
+    const Vurex::Streams::SidedModel vapour{&two.phase0().model(), two.phase0().phaseType()};
+    const Vurex::Streams::SidedModel liquid{&two.phase1().model(), two.phase1().phaseType()};
+    Vurex::Streams::FugacityProbe probe(pascal(row.P), kelvin(row.T));
+    Vurex::Streams::LnKSplit split(probe, vapour, liquid, row.z, lnK, false);
+    const int m = split.size();
+    ASSERT_EQ(m, static_cast<int>(present.index.size()));
+    const auto at = [&](int i) { return static_cast<std::size_t>(i); };
+
+    std::vector<double> x(at(m)), r(at(m));
+    split.unknowns(x.data());
+    JacobianMatrix J;
+    J.resize(m);
+    split(x.data(), r.data(), &J);
+    double largest = 0.0;
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j)
+        largest = std::max(largest, std::fabs(J.at(i, j)));
+    // Central differences of every residual along unknown j with step s.
+    const auto central = [&](int j, double s) {
+      std::vector<double> shifted = x, up(at(m)), down(at(m)), d(at(m));
+      shifted[at(j)] = x[at(j)] + s;
+      split(shifted.data(), up.data(), nullptr);
+      shifted[at(j)] = x[at(j)] - s;
+      split(shifted.data(), down.data(), nullptr);
+      for (int i = 0; i < m; ++i)
+        d[at(i)] = (up[at(i)] - down[at(i)]) / (2.0 * s);
+      return d;
+    };
+    for (int j = 0; j < m; ++j) {
+      const std::vector<double> coarse = central(j, h);
+      const std::vector<double> fine = central(j, 0.5 * h);
+      for (int i = 0; i < m; ++i) {
+        const double extrapolated = (4.0 * fine[at(i)] - coarse[at(i)]) / 3.0;
+        EXPECT_NEAR(J.at(i, j), extrapolated, 1e-5 * largest) << "entry " << i << ", " << j;
+      }
+    }
+  }
 }
 
 // ---- single-phase streams ---------------------------------------------------------------

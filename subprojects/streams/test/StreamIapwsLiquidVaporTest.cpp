@@ -453,6 +453,68 @@ TEST_F(StreamIapwsTest, FlashWithoutAStableAnswerReportsAFailureWithItsReason) {
               HasSubstr("Flash convergence failure in stream::calculate; no saturation"));
 }
 
+// A stream with an answer, moved to set-points far from it (across the
+// saturation, or from a gas to a compressed liquid), lands on the state of
+// a new stream: Newton's method from the old answer misses them, the direct
+// solution of water behind it does not. The phase present is the one on the
+// stable side of the published saturation pressure (300 K: 3.5369 kPa; 400
+// K: 245.77 kPa) or, above the critical temperature, on its side of the
+// critical density; its density is a rising root at the set pressure.
+TEST_F(StreamIapwsTest, StreamWithAnAnswerMovedFarAwayLandsOnTheStableState) {
+  struct Row {
+    double P0, T0; // Pa, K: the answer it has
+    double P1, T1; // Pa, K: the new set-points
+    bool vapour;   // the phase present at the new set-points
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.P0 = 1e6,   .T0 = 1000.0, .P1 = 1e3,   .T1 = 300.0,  .vapour = true},
+      {.P0 = 1e3,   .T0 = 500.0,  .P1 = 2.2e7, .T1 = 300.0,  .vapour = false},
+      {.P0 = 1e7,   .T0 = 1000.0, .P1 = 1e8,   .T1 = 400.0,  .vapour = false},
+      {.P0 = 1e6,   .T0 = 700.0,  .P1 = 1e6,   .T1 = 400.0,  .vapour = false},
+      {.P0 = 2.2e7, .T0 = 300.0,  .P1 = 1e3,   .T1 = 1000.0, .vapour = true},
+  };
+  // clang-format on
+  fillWater({"H2O"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.P0) + " Pa, " + std::to_string(row.T0) + " K to " +
+                 std::to_string(row.P1) + " Pa, " + std::to_string(row.T1) + " K");
+    const auto stream = makeStreamIapws();
+    flashtest::feed(*stream, {1.0}, row.P0, row.T0);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    stream->pressure = Value(row.P1, "Pa");
+    stream->temperature = kelvin(row.T1);
+    stream->calculate(1);
+    expectNoErrors(*stream);
+    EXPECT_EQ(stream->calculations(), 2);
+    EXPECT_EQ(stream->vapourPhase().fraction.value(), row.vapour ? 1.0 : 0.0);
+    const double delta =
+        waterOf(row.vapour ? stream->vapourPhase() : stream->liquidPhase()).delta().value();
+    EXPECT_NEAR(waterAt(delta, row.T1).p / row.P1, 1.0, 1e-8);
+    EXPECT_GT(pressureSlopeAt(delta, row.T1), 0.0);
+  }
+}
+
+// A stream with an answer asked for a state that does not exist (a
+// saturation above the critical pressure) keeps the failure's reason as its
+// one error and does not count the calculation.
+TEST_F(StreamIapwsTest, StreamWithAnAnswerAskedForNoStateSaysWhy) {
+  fillWater({"H2O"});
+  const auto stream = makeStreamIapws();
+  flashtest::feed(*stream, {1.0}, 1e5, 300.0);
+  stream->calculate(1);
+  expectNoErrors(*stream);
+  stream->pressure = Value(25e6, "Pa");
+  stream->flashoption = "PA";
+  stream->vapourPhase().fraction = Value(0.5);
+  stream->calculate(1);
+  ASSERT_EQ(stream->errors().size(), 1U);
+  EXPECT_THAT(stream->errors().front(),
+              HasSubstr("Flash convergence failure in stream::calculate; no saturation"));
+  EXPECT_EQ(stream->calculations(), 1);
+}
+
 // Round trips: the enthalpy, entropy and density of a PT state, flashed
 // again in PH, PS, RT and RH from 15 K below and above, give back its
 // temperature and pressure (the density modes start from a pressure 10 %

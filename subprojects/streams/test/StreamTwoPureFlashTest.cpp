@@ -177,11 +177,8 @@ double rachfordRiceFraction(const std::vector<double>& z, double T, double P) {
 }
 
 // PH and PS flashes of the near-pure feed with the set-point at `share` of
-// pure water's lever between its saturated liquid and vapour. With
-// `errorAllowed` a flash may end with an error instead, never with a wrong
-// answer.
-void expectNearlyPureWaterSplitsAsRachfordRice(const std::vector<double>& shares,
-                                               bool errorAllowed = false) {
+// pure water's lever between its saturated liquid and vapour.
+void expectNearlyPureWaterSplitsAsRachfordRice(const std::vector<double>& shares) {
   std::vector<double> z = pure(water);
   z[static_cast<std::size_t>(methane)] = 1e-6;
   z[static_cast<std::size_t>(water)] = 1.0 - 1e-6;
@@ -203,9 +200,8 @@ void expectNearlyPureWaterSplitsAsRachfordRice(const std::vector<double>& shares
           enthalpy ? perKmol(setPoint) : perKmolKelvin(setPoint);
       stream->calculate(1);
       if (!stream->errors().empty()) {
-        if (!errorAllowed)
-          for (const auto& e : stream->errors())
-            ADD_FAILURE() << e;
+        for (const auto& e : stream->errors())
+          ADD_FAILURE() << e;
         continue;
       }
       const double reached = (enthalpy ? totals(*stream).H : totals(*stream).S).value();
@@ -222,12 +218,13 @@ TEST_F(StreamTwoTest, IdealNearlyPureWaterSetPointFlashesSplitAsRachfordRice) {
 }
 
 // Near the dew point the split's residual hardly moves with the vapour
-// fraction (its slope is about the methane's share): its tolerance let an
-// answer end 0.001 off the split with 0 errors, phase compositions that did
-// not add up to 1 and the stored H off its set-point by 1.2e-7 relative (S
-// by 2.8e-6). A right answer or an error, never such a success.
-TEST_F(StreamTwoTest, IdealNearlyPureWaterNearItsDewPointIsRightOrAnError) {
-  expectNearlyPureWaterSplitsAsRachfordRice({0.999}, true);
+// fraction (its slope is about the methane's share): its tolerance once let
+// an answer end 0.001 off the split with 0 errors, and the set-point's
+// residual rises there by more than the flash's tolerance within one
+// rounding step of T. The answer still splits as Rachford-Rice and meets
+// its set-point.
+TEST_F(StreamTwoTest, IdealNearlyPureWaterNearItsDewPointSplitsAsRachfordRice) {
+  expectNearlyPureWaterSplitsAsRachfordRice({0.999});
 }
 
 // ---- Peng-Robinson -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "EquilibriumReactions.h"
 #include "ExchangerProfiles.h"
 #include "PreparedCopy.h"
+#include "UnitSolverTolerances.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -98,7 +99,7 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
     hasEquilibria_ = nreactionEquilibriums.value() > 0;
 
     solver_.setStepFactor(0.1);
-    solver_.setTolerances(1e-8, 1e-10, 1e-11, 0.0);
+    Vurex::Units::setUnitSolverTolerances(solver_);
     solver_.setMaxIterations(500);
     registerSynonym("hotin", "in1");
     registerSynonym("hotout", "out1");

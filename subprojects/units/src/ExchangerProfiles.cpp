@@ -8,6 +8,7 @@
 #include "vurex/core/Engineering.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
@@ -32,9 +33,9 @@ constexpr double finestWidth = 1.0 / (1 << 14);
 constexpr double straightness = 0.1;
 constexpr double straightWidth = 1.0 / (1 << 12);
 constexpr int pinchRefinements = 6;
-// A phase is present above this fraction: the flashes leave an absent
-// phase at up to about 1e-10.
-constexpr double presentFraction = 1e-8;
+// A phase is present above the fraction at which the flash counts it
+// vanished: the flashes leave an absent phase at up to about 1e-10.
+constexpr double presentFraction = FlashTolerances::vanishedFraction;
 // A side bends when its heat capacity at one end exceeds that at the other
 // by more than this factor.
 constexpr double capacityRatio = 2.0;

@@ -3,6 +3,8 @@
 
 #include "vurex/units/FlashDrumBase.h"
 
+#include "UnitSolverTolerances.h"
+
 #include "vurex/components/ComponentGeneric.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
@@ -63,7 +65,7 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
     deltan_.resize(static_cast<std::size_t>(NCOMPONENTS));
     reductions_.resize(reactions.size());
     solver_.setStepFactor(0.1);
-    solver_.setTolerances(1e-8, 1e-10, 1e-11, 0.0);
+    Vurex::Units::setUnitSolverTolerances(solver_);
     solver_.setMaxIterations(200);
     appendName(fullTag());
   });

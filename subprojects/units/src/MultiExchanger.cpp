@@ -4,6 +4,7 @@
 #include "vurex/units/MultiExchanger.h"
 
 #include "EquilibriumReactions.h"
+#include "UnitSolverTolerances.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -117,7 +118,7 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
                                      multiReactions);
 
     solver_.setStepFactor(0.5);
-    solver_.setTolerances(1e-8, 1e-10, 1e-11, 0.0);
+    Vurex::Units::setUnitSolverTolerances(solver_);
     solver_.setMaxIterations(100);
 
     for (std::vector<Quantity>* v :

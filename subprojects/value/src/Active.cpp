@@ -1,6 +1,7 @@
 #include "vurex/value/Active.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -29,13 +30,14 @@ void walk(const ActivePairs& l, const ActivePairs& r, OnLeft onLeft, OnRight onR
           OnBoth onBoth) {
   const Pair* i = l.begin();
   const Pair* j = r.begin();
+  // Shared directions first: the usual case, lists over the same directions.
   while (i != l.end() && j != r.end()) {
-    if (i->first < j->first) {
-      onLeft(*i++);
-    } else if (j->first < i->first) {
-      onRight(*j++);
-    } else {
+    if (i->first == j->first) {
       onBoth(*i++, *j++);
+    } else if (i->first < j->first) {
+      onLeft(*i++);
+    } else {
+      onRight(*j++);
     }
   }
   for (; i != l.end(); ++i)
@@ -71,10 +73,55 @@ void merge(ActivePairs& out, const ActivePairs& l, const ActivePairs& r, Left le
   out.resizeWritten(static_cast<std::size_t>(o - first));
 }
 
-// The merge into `self`, one of the operands: built aside, then moved in.
+// The merge into `self`, one of the operands. Into the left operand it is
+// done in place: pair by pair where the right operand adds no direction,
+// otherwise from the back, after room for the union is made, so that no pair
+// is overwritten before it is read. Into the right operand alone it is built
+// aside and moved in.
 template <class Left, class Right>
 void mergeInPlace(ActivePairs& self, const ActivePairs& l, const ActivePairs& r, Left left,
                   Right right) {
+  if (&self == &l) {
+    const std::size_t n = unionSize(l, r);
+    if (n == l.size()) {
+      // r's directions are among l's (r may be l itself: each pair is read
+      // before it is written).
+      const Pair* j = r.begin();
+      for (Pair& p : self) {
+        if (j != r.end() && j->first == p.first) {
+          p.second = right(left(p.second), j->second);
+          ++j;
+        } else {
+          p.second = left(p.second);
+        }
+      }
+      return;
+    }
+    // r is not self here: it has a direction self lacks.
+    self.reserve(n);
+    Pair* const pairs = self.begin();
+    auto i = static_cast<std::ptrdiff_t>(self.size()) - 1;
+    auto j = static_cast<std::ptrdiff_t>(r.size()) - 1;
+    auto k = static_cast<std::ptrdiff_t>(n) - 1;
+    for (; j >= 0; --k) {
+      const Pair& b = r[static_cast<std::size_t>(j)];
+      if (i >= 0 && pairs[i].first == b.first) {
+        pairs[k] = Pair(b.first, right(left(pairs[i].second), b.second));
+        --i;
+        --j;
+      } else if (i >= 0 && pairs[i].first > b.first) {
+        pairs[k] = Pair(pairs[i].first, left(pairs[i].second));
+        --i;
+      } else {
+        pairs[k] = Pair(b.first, right(0.0, b.second));
+        --j;
+      }
+    }
+    for (; i >= 0; --i) // k == i: the pairs below the first of r stay put
+      pairs[i].second = left(pairs[i].second);
+    self.resizeWritten(n);
+    return;
+  }
   ActivePairs out;
   merge(out, l, r, left, right);
   self = std::move(out);
@@ -335,22 +382,33 @@ namespace {} // namespace
 
 struct ActiveAccess {
   // Dense mode: r's slots become sum_i partials[i] * inputs[i]'s slots.
+  // The sums run over all five slots, a fixed length the compiler unrolls,
+  // in registers; only the first numdir are kept (the same sums, term by
+  // term, as over numdir slots).
   static void denseChain(GenericActive<double>& r, const double* partials,
                          const GenericActive<double>* const* inputs, int n) {
-    for (int k = 0; k < numdir; ++k)
-      r.dense_[k] = 0.0;
+    constexpr int slots = GenericActive<double>::denseSize;
+    double sums[slots] = {};
     for (int i = 0; i < n; ++i) {
-      if (partials[i] == 0.0) continue;
-      for (int k = 0; k < numdir; ++k)
-        r.dense_[k] += partials[i] * inputs[i]->dense_[k];
+      const double c = partials[i];
+      if (c == 0.0) continue;
+      const double* d = inputs[i]->dense_;
+#pragma GCC unroll 8
+      for (int k = 0; k < slots; ++k)
+        sums[k] += c * d[k];
     }
+    for (int k = 0; k < numdir; ++k)
+      r.dense_[k] = sums[k];
   }
   // Sparse mode: r's pairs become the same sums. Each direction accumulates
   // its terms in input order starting from 0, as the repeated merges of the
-  // sum would, so the values are the same to the bit. Short lists are merged
-  // input by input; long ones are summed by direction in one pass.
+  // sum would, so the values are the same to the bit. Where every direction
+  // lies below stackDirections they are summed by direction on the stack;
+  // otherwise short lists are merged input by input and long ones are summed
+  // by direction in one pass.
   static void sparseChain(GenericActive<double>& r, const double* partials,
                           const GenericActive<double>* const* inputs, int n) {
+    if (stackChain(r, partials, inputs, n)) return;
     std::size_t pairs = 0;
     for (int i = 0; i < n; ++i)
       pairs += inputs[i]->sparse_.size();
@@ -375,6 +433,45 @@ struct ActiveAccess {
       sum = 1 - sum;
     }
     r.sparse_ = std::move(lists[sum]);
+  }
+  static constexpr int stackDirections = 32;
+  // The sparse chain rule in an array by direction; false (nothing done)
+  // where a direction reaches stackDirections.
+  static bool stackChain(GenericActive<double>& r, const double* partials,
+                         const GenericActive<double>* const* inputs, int n) {
+    double sums[stackDirections] = {};
+    std::uint32_t touched = 0; // bit d: direction d has a term
+    for (int i = 0; i < n; ++i) {
+      const double c = partials[i];
+      const ActivePairs& list = inputs[i]->sparse_;
+      if (c == 0.0 || list.empty()) continue;
+      const int first = list[0].first;
+      const int last = list[list.size() - 1].first;
+      if (first < 0 || last >= stackDirections) return false;
+      if (static_cast<std::size_t>(last - first) + 1 == list.size()) {
+        // Every direction from first to last: pair k is direction first + k.
+        double* s = sums + first;
+        for (std::size_t k = 0; k < list.size(); ++k)
+          s[k] += list[k].second * c;
+        touched |=
+            static_cast<std::uint32_t>(((std::uint64_t{1} << (last + 1)) - 1) >> first << first);
+        continue;
+      }
+      for (const Pair& p : list) {
+        sums[p.first] += p.second * c;
+        touched |= std::uint32_t{1} << p.first;
+      }
+    }
+    // Room for every direction up to the highest touched; the list is as
+    // long as the directions touched.
+    Pair* const out = r.sparse_.overwrite(static_cast<std::size_t>(std::bit_width(touched)));
+    Pair* o = out;
+    for (; touched != 0; touched &= touched - 1) {
+      const int d = std::countr_zero(touched);
+      *o++ = Pair(d, sums[d]);
+    }
+    r.sparse_.resizeWritten(static_cast<std::size_t>(o - out));
+    return true;
   }
   // Applies f to every derivative in force: the first numdir slots (dense) or
   // every pair (sparse).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -16,13 +17,6 @@ using Pairs = std::vector<Scalar::Pair>;
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
-
-// Pushes a state of n directions for the test's lifetime.
-class Directions {
- public:
-  explicit Directions(int n) { pushActiveState(n); }
-  ~Directions() { popActiveState(); }
-};
 
 // Equality that also holds for NaN == NaN.
 bool same(double a, double b) {
@@ -83,7 +77,7 @@ class AdTable : public ::testing::TestWithParam<AdCase> {};
 
 TEST_P(AdTable, DenseWithThreeDirections) {
   const AdCase& c = GetParam();
-  Directions scope(3);
+  ActiveStateScope scope(3);
   Scalar x(3.0), y(2.0);
   x.seed(0);
   y.seed(1);
@@ -99,7 +93,7 @@ TEST_P(AdTable, DenseWithThreeDirections) {
 
 TEST_P(AdTable, SparseWithTenDirections) {
   const AdCase& c = GetParam();
-  Directions scope(10);
+  ActiveStateScope scope(10);
   Scalar x(3.0), y(2.0);
   x.seed(7);
   y.seed(2);
@@ -125,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Active, AdTable, ::testing::ValuesIn(adCases), [](const
 });
 
 TEST(Active, SeededSparseListsMergeInDirectionOrder) {
-  Directions scope(10);
+  ActiveStateScope scope(10);
   Scalar x(1.0), y(1.0), z(1.0);
   x.seed(7);
   EXPECT_EQ(x.sparseDerivatives(), (Pairs{{7, 1.0}}));
@@ -149,7 +143,7 @@ TEST(Active, SparseListsOfEveryLengthKeepTheirPairs) {
   constexpr int capacity = static_cast<int>(ActivePairs::inlineCapacity);
   for (int m : {1, capacity, capacity + 1, 3 * capacity}) {
     SCOPED_TRACE(m);
-    Directions scope(2 * m + 8); // sparse mode from m = 1 on
+    ActiveStateScope scope(2 * m + 8); // sparse mode from m = 1 on
     std::vector<Scalar> x(static_cast<std::size_t>(m));
     for (int k = 0; k < m; ++k) {
       x[static_cast<std::size_t>(k)] = Scalar(k + 1.0);
@@ -191,15 +185,99 @@ TEST(Active, SparseListsOfEveryLengthKeepTheirPairs) {
   }
 }
 
+// Compound assignment merges into the left operand in place; the binary
+// operators merge into a new scalar. Both must give every direction of either
+// operand with the derivative of the differentiation rule, for direction sets
+// that coincide, nest, interleave, extend either end or outgrow the pairs held
+// inside a scalar. da_k = k + 1 and db_k = (k + 2) / 2 at a = 3, b = 2.
+TEST(Active, InPlaceSparseArithmeticMatchesTheRules) {
+  const auto range = [](int first, int last, int step) {
+    std::vector<int> d;
+    for (int k = first; k <= last; k += step)
+      d.push_back(k);
+    return d;
+  };
+  const struct {
+    const char* name;
+    std::vector<int> left, right;
+  } rows[] = {
+      {"same directions", range(0, 6, 1), range(0, 6, 1)},
+      {"right among left", {0, 2, 4, 6}, {2, 6}},
+      {"right adds in front", {3, 5}, {0, 1, 3}},
+      {"interleaved", {1, 4, 7}, {0, 2, 4, 8}},
+      {"right adds at the back", {0, 1}, {5}},
+      {"left empty", {}, {2, 3}},
+      {"right empty", {1, 2}, {}},
+      {"union beyond the inline pairs", range(0, 38, 2), range(1, 39, 2)},
+  };
+  const double a = 3.0, b = 2.0;
+  const auto da = [](int k) { return k + 1.0; };
+  const auto db = [](int k) { return (k + 2.0) / 2.0; };
+  const struct {
+    const char* name;
+    std::function<void(Scalar&, const Scalar&)> inPlace;
+    std::function<Scalar(const Scalar&, const Scalar&)> binary;
+    std::function<double(double, double)> rule; // of da_k, db_k
+  } ops[] = {
+      {"+", [](Scalar& l, const Scalar& r) { l += r; },
+       [](const Scalar& l, const Scalar& r) { return l + r; },
+       [](double x, double y) { return x + y; }},
+      {"-", [](Scalar& l, const Scalar& r) { l -= r; },
+       [](const Scalar& l, const Scalar& r) { return l - r; },
+       [](double x, double y) { return x - y; }},
+      {"*", [](Scalar& l, const Scalar& r) { l *= r; },
+       [](const Scalar& l, const Scalar& r) { return l * r; },
+       [&](double x, double y) { return x * b + y * a; }},
+      {"/", [](Scalar& l, const Scalar& r) { l /= r; },
+       [](const Scalar& l, const Scalar& r) { return l / r; },
+       [&](double x, double y) { return x / b - a * y / (b * b); }},
+  };
+  ActiveStateScope scope(48);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scalar l(a), r(b);
+    for (int k : row.left)
+      l.setDerivative(k, da(k));
+    for (int k : row.right)
+      r.setDerivative(k, db(k));
+    std::vector<int> all;
+    std::set_union(row.left.begin(), row.left.end(), row.right.begin(), row.right.end(),
+                   std::back_inserter(all));
+    for (const auto& op : ops) {
+      SCOPED_TRACE(op.name);
+      Scalar inPlace(l);
+      op.inPlace(inPlace, r);
+      const Scalar binary = op.binary(l, r);
+      EXPECT_EQ(inPlace.value(), binary.value());
+      const auto& pairs = inPlace.sparseDerivatives();
+      ASSERT_EQ(pairs.size(), all.size());
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        const int k = all[i];
+        const bool inLeft = std::count(row.left.begin(), row.left.end(), k) != 0;
+        const bool inRight = std::count(row.right.begin(), row.right.end(), k) != 0;
+        EXPECT_EQ(pairs[i].first, k);
+        EXPECT_EQ(pairs[i].second, op.rule(inLeft ? da(k) : 0.0, inRight ? db(k) : 0.0))
+            << "direction " << k;
+      }
+      EXPECT_EQ(binary.sparseDerivatives(), pairs);
+    }
+    // The chain rule over the same lists: 2 a - 3 b.
+    const Scalar* inputs[] = {&l, &r};
+    const double partials[] = {2.0, -3.0};
+    const Scalar chained = chainRule(0.0, partials, inputs, 2);
+    EXPECT_EQ(chained.sparseDerivatives(), (l * 2.0 + r * -3.0).sparseDerivatives());
+  }
+}
+
 TEST(Active, SlotsAboveTheDirectionCountKeepTheLeftOperand) {
   Scalar a(2.0), b(5.0);
   {
-    Directions five(5);
+    ActiveStateScope five(5);
     a.seed(4); // slot 4 = 1
     a.unseed(4);
     a.setDerivative(4, 1.0);
   }
-  Directions two(2);
+  ActiveStateScope two(2);
   b.seed(0);
   const Scalar r = a * b; // slot 0: 0*5 + 1*2; slot 4 untouched
   EXPECT_DOUBLE_EQ(r.derivative(0), 2.0);
@@ -211,11 +289,11 @@ TEST(Active, SlotsAboveTheDirectionCountKeepTheLeftOperand) {
 TEST(Active, NestedStatesRestoreTheEnclosingMode) {
   const int base = getNumdir();
   {
-    Directions dense(3);
+    ActiveStateScope dense(3);
     Scalar x(1.0);
     x.seed(1);
     {
-      Directions sparse(10);
+      ActiveStateScope sparse(10);
       EXPECT_EQ(getNumdir(), 10);
       Scalar y(2.0);
       y.seed(8);
@@ -244,21 +322,21 @@ TEST(Active, ZeroDirectionsComputeValuesOnly) {
 
 TEST(Active, TextShowsTheDerivativesInForce) {
   {
-    Directions dense(2);
+    ActiveStateScope dense(2);
     Scalar x(3.0);
     x.seed(0);
     EXPECT_EQ(x.toString(), "3 [ 1 0  ]");
     x.unseed(0);
   }
   {
-    Directions sparse(6);
+    ActiveStateScope sparse(6);
     Scalar x(0.5);
     x.seed(4);
     EXPECT_EQ(x.toString(), "0.5 [ 0 0 0 0 1 0  ]");
     x.unseed(4);
   }
   {
-    Directions large(300);
+    ActiveStateScope large(300);
     Scalar x(1.0);
     x.seed(250);
     EXPECT_EQ(x.toString(), "1 [  (250)1  ]");
@@ -267,7 +345,7 @@ TEST(Active, TextShowsTheDerivativesInForce) {
 }
 
 TEST(Active, ResetAndDerivativePart) {
-  Directions scope(3);
+  ActiveStateScope scope(3);
   Scalar x(3.0);
   x.seed(2);
   const Scalar part = (x * x).derivativePart();
@@ -288,7 +366,7 @@ TEST(Active, ResetAndDerivativePart) {
 }
 
 TEST(Active, ComparisonsIgnoreDerivatives) {
-  Directions scope(1);
+  ActiveStateScope scope(1);
   Scalar x(2.0), y(2.0);
   x.seed(0);
   EXPECT_TRUE(x == y);
@@ -351,7 +429,7 @@ TEST(Active, DerivativeConventionsAtDomainEdges) {
   };
   for (const EdgeCase& c : cases) {
     for (int n : {1, 6}) { // dense and sparse
-      Directions scope(n);
+      ActiveStateScope scope(n);
       Scalar x(c.x);
       x.setDerivative(0, c.d);
       const Scalar r = c.f(x);
@@ -389,7 +467,7 @@ struct PowResult {
 
 PowResult powDerivatives(const std::function<Scalar(const Scalar&)>& f, double x, int n,
                          int seeded) {
-  Directions scope(n);
+  ActiveStateScope scope(n);
   Scalar s(x);
   s.seed(seeded);
   const Scalar r = f(s);
@@ -430,7 +508,7 @@ TEST(Active, PowerDerivativesAgreeInDenseAndSparseMode) {
 TEST(Active, RootAtZeroFollowsSqrt) {
   for (double d : {1.0, 0.0, -1.0}) {
     for (int n : {1, 6}) {
-      Directions scope(n);
+      ActiveStateScope scope(n);
       Scalar x(0.0);
       x.setDerivative(0, d);
       EXPECT_TRUE(same(pow(x, 0.5).derivative(0), sqrt(x).derivative(0))) << d << ", " << n;
@@ -485,7 +563,7 @@ TEST_F(Strict, AssigningToOrReseedingASeededScalarAborts) {
 TEST_F(Strict, CompoundAssignmentCopiesAndZeroDirectionsPass) {
   Scalar x(1.0), y(2.0);
   {
-    Directions scope(2);
+    ActiveStateScope scope(2);
     x.seed(0);
     x += y; // in place: no check
     x *= y;
@@ -505,7 +583,7 @@ TEST_F(Strict, CompoundAssignmentCopiesAndZeroDirectionsPass) {
   x.unseed(0);
   // Without the strict flag a seeded scalar may be assigned to.
   strict_ro = false;
-  Directions scope(2);
+  ActiveStateScope scope(2);
   Scalar z(1.0);
   z.seed(1);
   z = y;
@@ -522,7 +600,7 @@ namespace {
 TEST(ActiveChainRule, MatchesTheScalarsOwnArithmetic) {
   for (int directions : {3, 8}) {
     SCOPED_TRACE(directions);
-    Directions state(directions);
+    ActiveStateScope state(directions);
     Scalar x(3.0), y(2.0);
     x.seed(directions - 1);
     y.seed(1);

@@ -193,6 +193,113 @@ TEST(HyperdualNumber, WideningKeepsEveryEntry) {
   }
 }
 
+// A number of fewer directions multiplies as its widened form does; rows
+// put the narrow factor on either side and nest a dual number below.
+TEST(HyperdualNumber, NarrowFactorMultipliesAsItsWidenedForm) {
+  using Inner = Dual<double, 3>;
+  using Wide = Hyperdual<Inner, 3>;
+  using Narrow = Hyperdual<Inner, 2>;
+  const auto seeded = [](auto number, double a, int k) {
+    using Number = decltype(number);
+    Number x = Number::variable(Inner::variable(a, k), k);
+    return x;
+  };
+  const Wide x = seeded(Wide(), 0.8, 0), y = seeded(Wide(), 1.7, 1), z = seeded(Wide(), 0.3, 2);
+  const Narrow p = seeded(Narrow(), 0.8, 0), q = seeded(Narrow(), 1.7, 1);
+  const auto wideOf = [](const auto& u, const auto& v) { return exp(u * v) / (v + 2.0); };
+  const Narrow narrow = wideOf(p, q);        // of x and y alone
+  const Wide other = log(x + y * z) * z + y; // of all three
+  const struct {
+    const char* name;
+    Wide product, expected;
+  } rows[] = {
+      {"narrow on the right", other * narrow, other * Vurex::widen<3>(narrow)},
+      {"narrow on the left", narrow * other, other * Vurex::widen<3>(narrow)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto expectEqual = [](const Inner& a, const Inner& b) {
+      EXPECT_DOUBLE_EQ(a.value(), b.value());
+      for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(a[k], b[k]) << k;
+    };
+    expectEqual(row.product.value(), row.expected.value());
+    for (int j = 0; j < 3; ++j) {
+      expectEqual(row.product[j], row.expected[j]);
+      for (int k = j; k < 3; ++k)
+        expectEqual(row.product.hessian(j, k), row.expected.hessian(j, k));
+    }
+  }
+  // The narrow factor itself is of x and y: the widened form is what the
+  // same expression gives in three directions.
+  const Wide direct = wideOf(x, y);
+  EXPECT_DOUBLE_EQ(Vurex::widen<3>(narrow).hessian(0, 1)[1], direct.hessian(0, 1)[1]);
+}
+
+// A function of one number u, formed by Series from its derivatives in u
+// alone, equals the function evaluated on u itself, at each order the
+// series covers. u is itself a function of three variables, so that its
+// gradient and second derivatives all enter.
+TEST(HyperdualSeries, FunctionOfOneNumberFromItsOwnDerivatives) {
+  const auto f = [](const auto& u) {
+    using std::exp;
+    using std::log;
+    return log(1.0 - u) * u / (2.0 - u) + exp(u * u) * 0.3;
+  };
+  const auto inner = [](const auto& x, const auto& y, const auto& z) {
+    return x * y * 0.2 + z / (1.0 + x);
+  };
+  const auto expectClose = [](double a, double b, const char* what) {
+    EXPECT_NEAR(a, b, 1e-13 * (1.0 + std::fabs(b))) << what;
+  };
+  const auto viaSeries = [&](const auto& u) {
+    const Vurex::Series<std::decay_t<decltype(u)>> series(u);
+    return series(f(series.variable()));
+  };
+
+  { // order 0
+    const double u = inner(x0, y0, z0);
+    expectClose(viaSeries(u), f(u), "plain");
+  }
+  { // order 1
+    using D = Dual<double, 3>;
+    const D u = inner(D::variable(x0, 0), D::variable(y0, 1), D::variable(z0, 2));
+    const D a = viaSeries(u), b = f(u);
+    expectClose(a.value(), b.value(), "value");
+    for (int k = 0; k < 3; ++k)
+      expectClose(a[k], b[k], "gradient");
+  }
+  { // order 2
+    const H3 u = inner(H3::variable(x0, 0), H3::variable(y0, 1), H3::variable(z0, 2));
+    const H3 a = viaSeries(u), b = f(u);
+    expectClose(a.value(), b.value(), "value");
+    for (int j = 0; j < 3; ++j) {
+      expectClose(a[j], b[j], "gradient");
+      for (int k = j; k < 3; ++k)
+        expectClose(a.hessian(j, k), b.hessian(j, k), "hessian");
+    }
+  }
+  { // order 3: x and y at the hyper-dual level over a dual number in all three
+    using Inner = Dual<double, 3>;
+    T3 x(Inner::variable(x0, 0)), y(Inner::variable(y0, 1));
+    x[0] = Inner(1.0);
+    y[1] = Inner(1.0);
+    const T3 u = inner(x, y, T3(Inner::variable(z0, 2)));
+    const T3 a = viaSeries(u), b = f(u);
+    const auto same = [&](const Inner& p, const Inner& q) {
+      expectClose(p.value(), q.value(), "level value");
+      for (int i = 0; i < 3; ++i)
+        expectClose(p[i], q[i], "level gradient");
+    };
+    same(a.value(), b.value());
+    for (int j = 0; j < 2; ++j) {
+      same(a[j], b[j]);
+      for (int k = j; k < 2; ++k)
+        same(a.hessian(j, k), b.hessian(j, k));
+    }
+  }
+}
+
 TEST(HyperdualNumber, StorageIsInlineAndTheHessianSymmetric) {
   static_assert(sizeof(Hyperdual<double, 7>) == (1 + 7 + 28) * sizeof(double));
   H3 u = H3::variable(2.0, 1);

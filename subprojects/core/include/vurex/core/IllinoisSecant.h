@@ -4,12 +4,85 @@
 // residual is costly (a flash at every temperature). Faster than the
 // halving of BracketHalving.h, and like it never leaves the bracket: a
 // secant point outside it, or where the residual has no value, gives way to
-// the bracket's middle.
+// the bracket's middle. Beside it, the search outward from a start for
+// such a bracket.
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 
 namespace Vurex::Core {
+
+// The range an unknown is searched in; points beyond it are clipped to it.
+struct SearchRange {
+  double lo;
+  double hi;
+  double clip(double x) const { return std::clamp(x, lo, hi); }
+};
+
+// The steps of a search outward from a start for a bracket: the first and
+// largest step, the limit of steps, the fractions of the step tried in turn
+// where the residual has no value at the full one, the step below which
+// halving it there gives up (infinite: never halve), and whether the step
+// grows to the secant's estimate of the root where that is further.
+inline constexpr double wholeStep[] = {1.0};
+struct OutwardSteps {
+  double first;
+  double largest;
+  int maxSteps;
+  std::span<const double> factors = wholeStep;
+  double smallest = std::numeric_limits<double>::infinity();
+  bool secantGrowth = false;
+};
+
+// A bracket of the root of `residual` (double(double), NaN where it has no
+// value, rising in x) from the point a inside `range` with a finite residual
+// fa: steps of growing length down from a positive residual, up from a
+// negative one, until the residual changes sign. On success [a, b] with fa
+// and fb holds the sign change (or fb is 0); false where the range's end
+// is reached or no step finds a value.
+template <class Residual>
+bool bracketOutward(double& a, double& fa, double& b, double& fb, const Residual& residual,
+                    const SearchRange& range, const OutwardSteps& steps) {
+  b = a;
+  fb = fa;
+  if (fa == 0.0) return true;
+  double step = (fa > 0.0 ? -1.0 : 1.0) * steps.first;
+  for (int k = 0; k < steps.maxSteps; ++k) {
+    bool moved = false;
+    bool undefined = false;
+    for (double factor : steps.factors) {
+      const double x = range.clip(a + factor * step);
+      if (x == a) continue;
+      const double fx = residual(x);
+      if (!std::isfinite(fx)) {
+        undefined = true;
+        continue;
+      }
+      b = x;
+      fb = fx;
+      moved = true;
+      break;
+    }
+    if (!moved) {
+      if (!undefined) return false;
+      step *= 0.5;
+      if (!(std::fabs(step) >= steps.smallest)) return false;
+      continue;
+    }
+    if ((fa < 0.0) != (fb < 0.0) || fb == 0.0) return true;
+    double next = 2.0 * std::fabs(step);
+    if (steps.secantGrowth) {
+      const double slope = (fb - fa) / (b - a);
+      if (slope > 0.0) next = std::max(next, 1.5 * std::fabs(fb / slope));
+    }
+    step = std::copysign(std::min(next, steps.largest), step);
+    a = b;
+    fa = fb;
+  }
+  return false;
+}
 
 // When the search ends: the bracket narrower than `relativeWidth` times its
 // end b, a residual smaller than `residual` in magnitude, or after

@@ -10,7 +10,8 @@
 // is their shared virtual base.
 //
 // Calling order of an owner: construct with the objective; resize to its size;
-// optionally setStepFactor, setMaxIterations, setTolerances; put the start
+// optionally setStepFactor, setMaxIterations, setTolerances, setMerit,
+// setHeldUnknown (a SettingsScope sets them for a sub-solve); put the start
 // point into x() (ObjectiveNleAuto::init); solve; read the result code,
 // message, failed() and iterations().
 //
@@ -20,6 +21,8 @@
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,17 @@ class ObjectiveNleInterface;
 struct ResidualMaximum {
   int index = 0;
   double value = 0.0;
+
+  // |value|, infinite where it is not a number: a merit every finite
+  // residual beats.
+  double magnitudeOrInfinity() const {
+    return std::isnan(value) ? std::numeric_limits<double>::infinity() : std::fabs(value);
+  }
 };
+
+// The largest of F[0..n) in magnitude, a value that is not a number being
+// the largest (the first one found); the first one on ties.
+ResidualMaximum largestMagnitudeOrNaN(const double* F, int n);
 
 class SolverNleInterface : public Diagnostic {
  public:
@@ -51,6 +64,66 @@ class SolverNleInterface : public Diagnostic {
   // shows it long before the iteration limit. 0 (the default) never ends it
   // so.
   void setStallWindow(int iterations) { stallWindow_ = iterations; }
+  // The largest |F_i| below which a solve has converged (set through
+  // setTolerances).
+  virtual double residualTolerance() const = 0;
+
+  // What the line search accepts a trial on.
+  enum class Merit {
+    // 0.5·Σ F_i², lowered enough for the step taken (the default).
+    halfSumOfSquares,
+    // The largest |F_i|, NaN counting as infinite, lowered at all. It is not
+    // smooth: a rejected trial halves the step (at most `halvings` times of
+    // the settings, halvingsOfTheLargestResidual by default) and no step is
+    // too short, but none that fails all these trials is taken.
+    largestResidual,
+  };
+  void setMerit(Merit merit) { merit_ = merit; }
+  Merit merit() const { return merit_; }
+  static constexpr int halvingsOfTheLargestResidual = 4;
+
+  // An unknown the Newton steps leave where it is: row `row` of the
+  // Jacobian becomes that unknown's unit row and residual `row` is left
+  // out. Unknown -1 (the default) holds none.
+  struct HeldUnknown {
+    int unknown = -1;
+    int row = -1;
+  };
+  void setHeldUnknown(HeldUnknown held) { held_ = held; }
+  HeldUnknown heldUnknown() const { return held_; }
+
+  // The settings above taken together, for a solve of different settings
+  // inside another's (a residual tolerance of 0 keeps the present one).
+  struct Settings {
+    int maxIterations;
+    int stallWindow;
+    double stepFactor;
+    double residualTolerance;
+    Merit merit;
+    HeldUnknown held;
+    // The halvings of a step under the largest-residual merit.
+    int halvings = halvingsOfTheLargestResidual;
+  };
+  Settings settings() const;
+  void apply(const Settings& settings);
+  // Sets a solver's settings for its lifetime and puts back, on every way
+  // out (an exception included), those it found and the record of the last
+  // solve (iterations and evaluations): the solves in its scope are
+  // another's sub-solves.
+  class SettingsScope {
+   public:
+    SettingsScope(SolverNleInterface& solver, const Settings& settings);
+    ~SettingsScope();
+    SettingsScope(const SettingsScope&) = delete;
+    SettingsScope& operator=(const SettingsScope&) = delete;
+
+   private:
+    SolverNleInterface& solver_;
+    Settings kept_;
+    int iterations_;
+    int residualEvaluations_;
+    int jacobianEvaluations_;
+  };
 
   // --- evaluation ---------------------------------------------------------
   // Merit function of n residuals: 0.5·Σ F_i².
@@ -75,6 +148,10 @@ class SolverNleInterface : public Diagnostic {
   // True when ssq of the residuals last evaluated exceeds 0.001, is NaN or is
   // not finite.
   bool failed() const;
+  // Index and value of the largest |F_i| of the residuals last evaluated, a
+  // residual that is not a number being the largest (the first one found);
+  // what a convergence test reads.
+  ResidualMaximum largestResidualOrNaN() const;
 
   // --- state --------------------------------------------------------------
   int size() const { return n_; }
@@ -87,6 +164,7 @@ class SolverNleInterface : public Diagnostic {
   int maxIterations() const { return maxIterations_; }
   int stallWindow() const { return stallWindow_; }
   double stepFactor() const { return stepFactor_; }
+  int halvings() const { return halvings_; }
   // Index of the iteration in progress; after solve, the iterations done.
   int iterations() const { return iterations_; }
   // Evaluations of the last solve (reset at its start).
@@ -110,6 +188,9 @@ class SolverNleInterface : public Diagnostic {
   int maxIterations_ = 200;
   int stallWindow_ = 0;
   double stepFactor_ = 0.5;
+  Merit merit_ = Merit::halfSumOfSquares;
+  HeldUnknown held_;
+  int halvings_ = halvingsOfTheLargestResidual;
   int iterations_ = 0;
   std::vector<double> F_;
   std::vector<double> x_;

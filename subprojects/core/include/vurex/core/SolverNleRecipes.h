@@ -5,6 +5,8 @@
 // it reduces the merit function f(x) = 0.5·Σ F_i²; otherwise it backtracks
 // along p with a quadratic, then cubic, model of f (line search). Steps longer
 // than stpmax = stepFactor·max(|x₀|, n) are shortened to that length first.
+// With the largest residual as merit (setMerit) the line search halves the
+// step instead; a held unknown (setHeldUnknown) stays out of every step.
 //
 // Convergence: max |F_i| < TOLF (0.01·TOLF at the start point, which then
 // needs no Jacobian), or a relative step below TOLX. The result codes and
@@ -27,6 +29,8 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // The code of a solve ended by its stall window (see
   // SolverNleInterface::setStallWindow).
   static constexpr int stalled = 4;
+  // The code of a solve ended by its iteration limit.
+  static constexpr int iterationLimit = 2;
 
   explicit SolverNleRecipes(ObjectiveNleInterface* objective);
 
@@ -45,6 +49,7 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   double TOLX() const { return TOLX_; }
   double TOLF() const { return TOLF_; }
   double TOLMIN() const { return TOLMIN_; }
+  double residualTolerance() const override { return TOLF_; }
   // The step limit of the last solve.
   double stpmax() const { return stpmax_; }
 
@@ -76,10 +81,25 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // (step below its minimum, x reset to xold and evaluated there again), 8
   // (step length became NaN) or 9 (no usable direction).
   int lnsrch_(double fold, double& f, double stpmax);
-  // f at a monotone line search's trial point; infinite when the objective
-  // raises an error there.
+  // The line search of the largest residual (see SolverNleInterface::Merit)
+  // from xold, whose merit is `fold`: 0 with the first trial that lowers
+  // it, else -5 with x reset to xold and evaluated there again. f is the
+  // merit of the returned x.
+  int halvingSearch_(double fold, double& f);
+  // The largest |F_i|, infinite where one is NaN.
+  double largestMagnitude_() const;
+  // The merit at a trial point of a monotone line search or of the largest
+  // residual; infinite when the objective raises an error there.
   double trialMerit_();
-  int finish(int code); // unscalex with the final x, then the code
+  // Throws ErrorRunTime, before anything is evaluated, for a held unknown
+  // or row outside the system: the owner's fault.
+  void checkHeldUnknown_() const;
+  // Row held_.row of J becomes held_.unknown's unit row and p_ leaves that
+  // residual out (nothing when no unknown is held).
+  void holdUnknown_();
+  // unscalex with the final x (only unscaleEvaluated where the last
+  // evaluation, of the residuals alone, was at x), then the code
+  int finish(int code);
   // The largest residual at the last halving and the iterations since.
   struct StallWatch {
     double reference;
@@ -102,6 +122,9 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   double stpmax_ = 0.0;
   bool monotone_ = false;
   bool takeShortSteps_ = false;
+  // The last evaluation was of the residuals alone at x (set by the line
+  // search of the largest residual, whose trials are such evaluations).
+  bool modelAtX_ = false;
   double growthLimit_ = std::numeric_limits<double>::infinity();
   double leastMerit_ = std::numeric_limits<double>::infinity(); // of this solve
 };

@@ -25,6 +25,11 @@ namespace Phase {
 // there is none).
 double stableDensityRoot(EosInterface& eos, int phaseType, const Vurex::Value& P,
                          const Vurex::Value& T, const Vector& x, bool ownSideOnly = false);
+// The same for amounts in any proportion (a phase's unknowns between Newton
+// steps need not sum to 1): their values, normalised.
+double stableDensityRootOfAmounts(EosInterface& eos, int phaseType, const Vurex::Value& P,
+                                  const Vurex::Value& T, const Vector& amounts,
+                                  bool ownSideOnly = false);
 // The same for a model that its caller has just prepared at (T, x).
 double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Vurex::Value& P,
                                  const Vurex::Value& T, bool ownSideOnly = false);

@@ -27,11 +27,12 @@
 //
 // Derivative orders: each evaluation carries the gradient by the six
 // variables (none while no solver direction is in force) and, on top of it,
-// only the levels its results need: one level over V for the pressure; two
-// levels over (T, V) for the energy with its first and second T and V
-// derivatives (dP/dV, dP/dT, the residual properties); one level over the
-// sums for ln phi. The last two states (beta_ and the critical reduced
-// density of the pressure correction) are kept, each until the next
+// only the levels its results need: one level over V for the pressure; a
+// hyper-dual level over (T, V) for the energy with its first and second T
+// and V derivatives (dP/dV, dP/dT, the residual properties), which keeps
+// each of them once where two nested levels would compute the first
+// derivatives and the mixed one twice; one level over the sums for ln phi. The last two states
+// (beta_ and the critical reduced density of the pressure correction) are kept, each until the next
 // precompute.
 //
 // A component whose fraction is exactly 0 enters the sums like any other, so
@@ -40,7 +41,9 @@
 //
 // State: precompute (T, x) must run before the pressure, density, Helmholtz
 // and fugacity operations for the same x; it keeps the sums of x with their
-// derivatives.
+// derivatives. A precompute for the same T and x (values and derivatives
+// alike), as the phase's pressure repeats its prepare, keeps everything in
+// force, the evaluated states included.
 
 #include "vurex/phases/CubicHelmholtz.h"
 #include "vurex/phases/EosInterface.h"
@@ -146,6 +149,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void evaluateSumDerivatives(State& state);
   template <int K>
   void evaluateMixture(Partials& ratio);
+  // d(A_res / R T)/dx_i at a state with the sum derivatives.
+  const Partials& amountDerivative(const State& state, int i);
   // The model's variables at a state, and the volume they give.
   template <int K>
   struct Variables {
@@ -158,8 +163,6 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Variables<K> variablesAt(const State& state) const;
   template <int K>
   CubicAmountSums<Vurex::Dual<double, K>> sumVariables() const;
-  // d(A_res / R T)/dx_i at a state whose sum derivatives are evaluated.
-  Partials amountDerivative(const State& state, int i) const;
   // A result's partials by T, beta and the x_i (through the sums).
   StatePartials toStatePartials(const Partials& p) const;
   // A state at (T, beta) with the gradient of every model variable, outside
@@ -183,6 +186,13 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   std::vector<std::array<double, 4>> sumsPerAmount_;
   std::vector<int> inUseOfSumsPerAmount_; // the components in use they were formed for
   Vurex::Value T_;                        // of the last precompute
+  // The inputs of the last precompute, which a repeated one with the same
+  // values and derivatives leaves in force.
+  bool precomputed_ = false;
+  int directionsOfPrecompute_ = 0;
+  std::vector<GenericActive<double>> xOfPrecompute_;
+  bool samePrecomputeInputs(const Vurex::Value& T, const Vector& x) const;
+  void keepPrecomputeInputs(const Vector& x);
   std::array<State, 2> states_;
   int lastState_ = 0;
   Partials mixtureRatio_; // A / B of the last Tcm

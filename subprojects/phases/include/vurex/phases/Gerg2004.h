@@ -17,9 +17,10 @@
 // Cost: one evaluation per state (T, rho and the fluid amounts), kept for the
 // state of beta() and for one other (the interface also asks for the
 // pressure at the critical reduced density); ln phi is added to it when
-// asked. Each result is then handed to the solver's scalar by the chain rule
-// over the derivatives its inputs carry; without solver directions only the
-// values are formed.
+// asked, with its derivatives by the amounts that move along some direction
+// since the last precompute alone. Each result is then handed to the
+// solver's scalar by the chain rule over the derivatives its inputs carry;
+// without solver directions only the values are formed.
 //
 // Components are matched to GERG-2004 fluids by name when the model is built:
 // the fluid's name ("methane" ... "argon") or its formula where that is
@@ -97,8 +98,17 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   std::vector<int> positionOf_; // per component: position in the mixture or -1
   Gerg2004Residual residual_;   // over the fluids the components name
   std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_; // by position
-  // Derivative parts of rho, T and the amounts of the last evaluation.
+  // Derivative parts of rho and T of the last evaluation and of the moving
+  // amounts of the last precompute.
   std::array<GenericActive<double>, Gerg2004Residual::maxSize> inputs_;
+  // The inputs that carry a derivative (carried_ of them): their positions
+  // among rho, T and the amounts, and pointers to them; the amounts' since
+  // the last precompute (moving_ of them).
+  int carried_ = 0;
+  int moving_ = 0;
+  std::array<int, Gerg2004Residual::NC> movingAmounts_{};
+  Gerg2004Residual::Columns movingColumns_{}; // by position: the amount moves
+  std::array<int, Gerg2004Residual::maxSize> carriedInputs_{};
   std::array<const GenericActive<double>*, Gerg2004Residual::maxSize> inputPointers_{};
   std::array<Slot, 2> slots_;
   int lastSlot_ = 0;

@@ -21,17 +21,29 @@
 //
 // Cost. The term sums alpha_k and alpha_kl, the costly part, depend on
 // (delta, tau) alone. They are evaluated once per (delta, tau) in plain
-// doubles into their partial derivatives by delta and tau up to third order
-// (termSumsAt): each term n g(delta) tau^t is a product of a factor of delta
-// and one of tau, whose first three derivatives are formed once per value
-// and shared by every term with the same exponents; the energy then composes
-// the sums with delta and tau of its own number type by the chain rule
+// doubles into their partial derivatives by delta and tau up to third order,
+// or second when nothing asks for the third (termSumsAt): each term
+// n g(delta) tau^t is a product of a factor of delta and one of tau, whose
+// first three derivatives are formed once per value and shared by every term
+// with the same exponents (tau^t as the whole power of tau times
+// exp(f ln tau) of its fractional part f, one exponential per distinct f;
+// one exponential per distinct bell shape); pairs with the same departure
+// function share its sums, their weights added. The energy then composes the
+// sums with delta and tau of its own number type by the chain rule
 // (compose), exact to that order. Numbers nested deeper than three levels
 // are not supported. Likewise the reducing functions depend on the fractions
 // alone: their value, gradient and Hessian are formed once per composition
 // from the generic pair and fluid terms, and composed with the fractions'
 // numbers (composeFractions); the fractions may carry derivatives at two
 // levels of nesting at most.
+//
+// The derivatives by the amounts (amountDerivatives) are assembled in closed
+// form from the same term sums and the reducing functions' gradients and
+// Hessians: with the fractions as independent variables, alphar by z_k at
+// fixed rho and T is the explicit part sum_m dw_m/dz_k alpha_m plus
+// alphar_delta delta_k plus alphar_tau tau_k, a function of (delta, tau)
+// alone at fixed z; z_i = n_i / n turns derivatives by z into derivatives by
+// n. No number carries the amounts as directions through the terms.
 
 #include "vurex/phases/Gerg2004Data.h"
 #include "vurex/value/Dual.h"
@@ -149,6 +161,17 @@ class Gerg2004Helmholtz {
   template <class X, class W = X>
   X reducedResidual(const X& rho, const X& T, const W* n) const;
 
+  // The derivatives of alphar by every amount at rho, T and the plain
+  // amounts n, on numbers X of rho and T as in reducedResidual, into
+  // byAmount[0 .. count()-1]; with hessian, also alphar's second derivatives
+  // by every two amounts (plain): with columns, only those by (k, l) with
+  // columns[l] set, the others 0. Same caching as reducedResidual.
+  using Hessian = std::array<std::array<double, NC>, NC>;
+  using Columns = std::array<bool, NC>;
+  template <class X>
+  void amountDerivatives(const X& rho, const X& T, const double* n, X* byAmount,
+                         Hessian* hessian = nullptr, const Columns* columns = nullptr) const;
+
   // The reducing functions T_r(z) [K] and v_r(z) [m3/kmol] of the fractions
   // z[0 .. count()-1].
   template <class X>
@@ -178,11 +201,22 @@ class Gerg2004Helmholtz {
   // Partial derivatives d^(i+j) f / d delta^i d tau^j, i + j <= 3.
   struct Partials {
     double at[4][4] = {};
+    // += c f over the first `rows` orders in delta.
+    void add(double c, const Partials& f, int rows = 4) {
+      for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < 4; ++j)
+          at[i][j] += c * f.at[i][j];
+    }
   };
   struct Pair {
-    int k, l;       // positions in the mixture
-    int index;      // pair index in the data set
-    bool departure; // it has a departure function
+    int k, l;  // positions in the mixture
+    int index; // pair index in the data set
+    int sum;   // its departure function's term sums, -1: none
+  };
+  // A pair with a departure function: its positions, its term sums and F_kl.
+  struct Departing {
+    std::size_t k, l, sum;
+    double F;
   };
   // A function of one variable and its first three derivatives.
   using Factor = std::array<double, 4>;
@@ -197,6 +231,10 @@ class Gerg2004Helmholtz {
   struct Bell {
     int d = 0;
     double eta = 0.0, epsilon = 0.0, beta = 0.0, gamma = 0.0;
+    bool operator==(const Bell&) const = default;
+    bool sameShape(const Bell& o) const {
+      return eta == o.eta && epsilon == o.epsilon && beta == o.beta && gamma == o.gamma;
+    }
   };
 
   // A function of the fractions: value, gradient and Hessian by position.
@@ -204,6 +242,7 @@ class Gerg2004Helmholtz {
     double value = 0.0;
     std::array<double, NC> gradient{};
     std::array<std::array<double, NC>, NC> hessian{};
+    std::array<double, NC> hessianTimesZ{}; // sum_l hessian[k][l] z_l
   };
 
   // The terms of the sum of fluid f or of departure function d, appended;
@@ -216,7 +255,11 @@ class Gerg2004Helmholtz {
   int tauExponent(double t);
   int deltaFactor(double d, double c);
   // The term sums at (delta, tau) unless they are already there.
-  void termSumsAt(double delta, double tau) const;
+  // order: the highest order of the partials needed (at most 3); the sums
+  // are formed to order 3 when it is, else to order 2.
+  void termSumsAt(double delta, double tau, int order) const;
+  template <int order>
+  void sumTerms() const;
   // The reducing functions at the fractions z unless they are already there.
   void reducingAt(const std::array<double, NC>& z) const;
   void reducingSum(Quadratic& sum, const std::array<double, NC>& z, int column, const double* pure,
@@ -234,26 +277,54 @@ class Gerg2004Helmholtz {
   // f (i < 0) or df/dz_i at the fractions z, on numbers X.
   template <class X>
   X composeFractions(const Quadratic& f, const X* z, int i) const;
+  // The weights of the term sums at the fractions z: z_k, then z_k z_l F_kl.
+  template <class W>
+  void mixtureWeights(const W* z, W* weights) const;
+  // sum_m dw_m/dz_k f_m of the term sums at the last (delta, tau): the
+  // explicit derivative of alphar by fraction k at fixed delta and tau.
+  // Only the first `rows` orders in delta are formed.
+  void fractionPartials(const std::array<double, NC>& z, std::array<Partials, NC>& byFraction,
+                        int rows) const;
+  // The partials by delta and tau, to the given order (0 or 2), of
+  // d alphar/dn_k at rho, T and the amounts n, for every k, kept for the next
+  // call at the same state; with hessian, alphar's Hessian by the amounts as
+  // well (only the columns set in columns, when given).
+  const std::array<Partials, NC>& amountPartials(double rho, double T, const double* n, int order,
+                                                 Hessian* hessian, const Columns* columns) const;
+  // The Hessian by the amounts from alphar's partials (sum), the explicit
+  // partials by each fraction and alphar's derivative by each fraction
+  // (byFraction) at fixed rho and T; only the columns set in columns, when
+  // given.
+  void amountHessian(double rho, double T, double total, const std::array<double, NC>& z,
+                     const Partials& sum, const std::array<Partials, NC>& explicitPartials,
+                     const std::array<double, NC>& byFraction, const Columns* columns,
+                     Hessian& hessian) const;
 
   int count_ = 0;
   std::array<int, NC> fluids_{};
   std::vector<Pair> pairs_;
+  std::vector<Departing> departing_; // the pairs with a departure function
   // Coefficients of the reducing functions per fluid and per pair.
   std::array<double, NC> Tc_{}, vc_{};
   std::vector<double> TcPair_, vcPair_;
 
   // The terms of every term sum, in the order of the weights (fluids, then
-  // the pairs with a departure function); sum m ends before termEnd_[m].
+  // the distinct departure functions of the pairs); sum m ends before
+  // termEnd_[m].
   std::vector<Term> terms_;
   std::vector<std::size_t> termEnd_;
   std::vector<double> tauExponents_; // distinct
   // The factors of delta: delta^d exp(-delta^c) for the distinct (d, c) of
   // the keys (c = 0: delta^d alone), then one per bell.
   std::vector<std::array<int, 2>> deltaFactorKeys_;
-  std::vector<Bell> bells_;
+  std::vector<Bell> bells_; // distinct
+  // Per bell the first bell of its shape, whose exponential it takes.
+  std::vector<int> bellShapes_;
+  mutable std::vector<Factor> bellExponentials_;
   int maxDeltaExponent_ = 0; // over d and c
 
   mutable double delta_ = -1.0, tau_ = -1.0;
+  mutable int termOrder_ = 0;
   // tau^t of every exponent, kept while tau stays: the pressure at a second
   // density of the same temperature and composition then forms only the
   // factors of delta.
@@ -261,10 +332,31 @@ class Gerg2004Helmholtz {
   mutable double tauOfFactors_ = std::numeric_limits<double>::quiet_NaN();
   // delta^e for e = 0 .. maxDeltaExponent_, and the factors of delta.
   mutable std::vector<Factor> deltaPowers_, deltaFactors_;
+  // exp(-delta^c) by c, for the distinct c of the keys.
+  std::vector<int> decayExponents_;
+  mutable std::vector<Factor> decays_;
+  // Each exponent of tau as (whole part, index of its fractional part), and
+  // the distinct fractional parts; tau^w and tau^f of the last tau.
+  std::vector<std::array<int, 2>> tauSplit_;
+  std::vector<double> tauFractions_;
+  int maxTauWhole_ = 0;
+  mutable std::vector<double> tauWholePowers_, tauFractionPowers_;
   mutable bool reducingFilled_ = false;
   mutable std::array<double, NC> z_{};
   mutable Quadratic reducingTemperature_, reducingVolume_;
   mutable std::vector<Partials> termSums_; // by weight
+  // The derivatives by the amounts at the last (rho, T, amounts).
+  struct AmountPartials {
+    bool filled = false;
+    int order = 0;
+    double rho = 0.0, T = 0.0, total = 0.0;
+    std::array<double, NC> amounts{}, z{};
+    Partials sum;                              // alphar's
+    std::array<Partials, NC> explicitPartials; // see fractionPartials
+    std::array<double, NC> byFraction{};       // d alphar/dz_k
+    std::array<Partials, NC> byAmount;         // d alphar/dn_k
+  };
+  mutable AmountPartials amountPartials_;
 };
 
 // ---- the energy -----------------------------------------------------------------------
@@ -365,6 +457,15 @@ bool isConstant(const X& x) {
 }
 
 [[noreturn]] void fractionsNestedTooDeep();
+
+// The levels of nesting of a number: 0 for a plain one.
+template <class X>
+constexpr int nesting() {
+  if constexpr (Vurex::IsDual<X>::value)
+    return 1 + nesting<typename X::Coefficient>();
+  else
+    return 0;
+}
 
 } // namespace gerg2004_detail
 
@@ -472,6 +573,12 @@ X Gerg2004Helmholtz::composeMixture(int i, int j, const X& delta, const X& tau, 
     for (int k = 0; k < m; ++k)
       sum += w[k] * termSums_[static_cast<std::size_t>(k)].at[i][j];
     return sum;
+  } else if constexpr (std::is_same_v<W, double>) {
+    // Plain weights: the weighted sum of the partials, composed once.
+    Partials sum;
+    for (int k = 0; k < m; ++k)
+      sum.add(w[k], termSums_[static_cast<std::size_t>(k)]);
+    return compose(sum, i, j, delta, tau);
   } else {
     using C = typename X::Coefficient;
     const C& d = delta.value();
@@ -514,18 +621,40 @@ X Gerg2004Helmholtz::reducedResidual(const X& rho, const X& T, const W* n) const
     z[static_cast<std::size_t>(k)] = n[k] / total;
   const X delta = rho * promoted<X>(reducingVolume(z.data()));
   const X tau = promoted<X>(reducingTemperature(z.data())) / T;
-  termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau));
+  termSumsAt(Vurex::valueOf(delta), Vurex::valueOf(tau), gerg2004_detail::nesting<X>());
 
-  // alphar = sum_k z_k alpha_k + sum_{k<l} z_k z_l F_kl alpha_kl.
   std::array<W, maxTermSums> weights;
+  mixtureWeights(z.data(), weights.data());
+  return composeMixture(0, 0, delta, tau, weights.data());
+}
+
+// alphar = sum_k z_k alpha_k + sum_{k<l} z_k z_l F_kl alpha_kl; pairs that
+// share a departure function add their weights.
+template <class W>
+void Gerg2004Helmholtz::mixtureWeights(const W* z, W* weights) const {
   std::size_t m = 0;
   for (int k = 0; k < count_; ++k)
-    weights[m++] = z[static_cast<std::size_t>(k)];
-  for (const Pair& q : pairs_)
-    if (q.departure)
-      weights[m++] = z[static_cast<std::size_t>(q.k)] * z[static_cast<std::size_t>(q.l)] *
-                     Gerg2004Data::departure_[q.index].F;
-  return composeMixture(0, 0, delta, tau, weights.data());
+    weights[m++] = z[k];
+  const std::size_t sums = termSums_.size();
+  while (m < sums)
+    weights[m++] = W(0.0);
+  for (const Departing& q : departing_)
+    weights[q.sum] += z[q.k] * z[q.l] * q.F;
+}
+
+// d alphar/dn_k at fixed n is a function of (delta, tau) alone, composed
+// from its partials like the energy.
+template <class X>
+void Gerg2004Helmholtz::amountDerivatives(const X& rho, const X& T, const double* n, X* byAmount,
+                                          Hessian* hessian, const Columns* columns) const {
+  static_assert(gerg2004_detail::nesting<X>() <= 2, "the amount partials go to second order");
+  const std::array<Partials, NC>& partials =
+      amountPartials(Vurex::valueOf(rho), Vurex::valueOf(T), n,
+                     gerg2004_detail::nesting<X>() == 0 ? 0 : 2, hessian, columns);
+  const X delta = rho * reducingVolume_.value;
+  const X tau = reducingTemperature_.value / T;
+  for (int k = 0; k < count_; ++k)
+    byAmount[k] = compose(partials[static_cast<std::size_t>(k)], 0, 0, delta, tau);
 }
 
 } // namespace Phase

@@ -20,11 +20,12 @@
 //
 // the first three terms d(n A)/dn_k at constant T and volume.
 //
-// The derivatives of A by rho and T to second order, each with its gradient,
-// come from one evaluation on Dual<Dual<Dual<double, N>, 2>, 2> (N = size();
-// the outer two levels carry rho and T); ln phi and its gradient from one on
-// Dual<Dual<double, N - 2>, N - 2> (A's Hessian by the amounts), its entries
-// by rho and T being those of the gradients of A_rho and A_T. N is a template
+// The derivatives of A by rho and T to third order come from one evaluation
+// on nested dual numbers of rho and T alone; their derivatives by the
+// amounts, and A's Hessian by the amounts that the gradient of ln phi needs,
+// in closed form from the same term sums (Gerg2004Helmholtz::
+// amountDerivatives), so that no number carries the amounts as directions
+// through the terms. The gradients are Dual<double, N>, N a template
 // parameter chosen from the fluid count at run time, so no evaluation
 // allocates.
 
@@ -55,6 +56,7 @@ class Gerg2004Residual {
     Gradient densityTerm;   // rho A_rho = Z - 1
     Gradient byDensity;     // A_rho
     Gradient byTemperature; // A_T
+    Gradient reduced;       // A
     bool gradients = true;  // false: every gradient entry 0
     bool fugacitiesFilled = false;
     std::array<Gradient, NC> lnphi; // by position in the mixture, once added
@@ -71,8 +73,12 @@ class Gerg2004Residual {
   // energy().fluid(k). Without gradients only the values are formed.
   void evaluate(double rho, double T, const double* amounts, Results& results,
                 bool gradients = true) const;
-  // Adds ln phi to the results of evaluate at the same state.
-  void addFugacities(double rho, double T, const double* amounts, Results& results) const;
+  // Adds ln phi to the results of evaluate at the same state. With columns,
+  // only ln phi's derivatives by the amounts k with columns[k] set are formed
+  // (the others 0).
+  using Columns = Gerg2004Helmholtz::Columns;
+  void addFugacities(double rho, double T, const double* amounts, Results& results,
+                     const Columns* columns = nullptr) const;
 
  private:
   // Calls call(N, G) with the direction count N for size() and the gradient
@@ -82,7 +88,8 @@ class Gerg2004Residual {
   template <int N, int G>
   void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
   template <int N, int G>
-  void fugacitiesWith(double rho, double T, const double* amounts, Results& results) const;
+  void fugacitiesWith(double rho, double T, const double* amounts, Results& results,
+                      const Columns* columns) const;
 
   Gerg2004Helmholtz energy_;
 };

@@ -29,9 +29,9 @@ class Iapws95States {
  public:
   enum class Branch { vapour, liquid };
 
-  static constexpr double criticalTemperature = 647.096; // K
-  static constexpr double criticalPressure = 22.064e6;   // Pa, of the auxiliary equations
-  static constexpr double highestLiquidDelta = 4.0;      // the flash's bound
+  static const double criticalTemperature;             // K, the reducing temperature
+  static constexpr double criticalPressure = 22.064e6; // Pa, of the auxiliary equations
+  static constexpr double highestLiquidDelta = 4.0;    // the flash's bound
 
   struct Saturation {
     double T;      // K

@@ -4,7 +4,11 @@
 // every property is the mole-fraction-weighted sum of the pure-component
 // routes of the global component list, the only mixing term being the ideal
 // entropy of mixing -R sum x ln x. A component whose fraction is not above 0
-// is skipped by every mixing rule (no route call, no ln 0).
+// adds nothing to any value (no ln 0). Where a fraction of exactly 0 carries
+// derivatives, the enthalpy, heat capacity, liquid and solid volume and
+// liquid conductivity take the slope along it (the component's route value
+// there, where the route can give one); the entropy does not, as the slope
+// of x ln x at 0 is unbounded.
 //
 //   phase type   enthalpy  entropy  heat capacity  density
 //   vapor (1)    hv        sv       cpv            P / (R T)
@@ -29,6 +33,7 @@
 #include "vurex/phases/Generic.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <optional>
 #include <vector>
 
 namespace Phase {
@@ -109,6 +114,10 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   void startMixing();
   void addMixed(const Vurex::Value& x, const Vurex::Value& q, bool entropyOfMixing,
                 const UnitArray& units, const char* function);
+  // The slope q along a fraction at 0, whose term adds nothing to the value;
+  // none where the component's route failed there.
+  void addSlope(const Vurex::Value& x, const std::optional<Vurex::Value>& q, const UnitArray& units,
+                const char* function);
   Vurex::Value mixed(const UnitArray& units) const;
 
   // The q_i by component, one list per property (a value keeps its units).

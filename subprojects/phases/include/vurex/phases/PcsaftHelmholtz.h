@@ -24,13 +24,23 @@
 // with eps_ij = (1 - k_ij) sqrt(eps_i eps_j), sigma_ij = (sigma_i + sigma_j)/2.
 // pi is 3.14159265359, the value the model was fitted and tested with.
 //
+// Arrangement for cost (the numbers are the same): what depends on T and x
+// alone is formed once per mixture (Mixture), including the hard-sphere and
+// contact coefficient of a_hs and g_ii in zetat_n = zeta_n / rho; what
+// depends on eta alone (its ratios, ln(1-eta), the polynomials of I1, I2 and
+// C1) is formed on a number in eta alone and carried over to the full number
+// by its derivatives in eta (Vurex::Series), so that a density evaluation
+// spends its full-width products only where T, rho and x meet.
+//
 // Nothing is checked: zero parameters, eta = 0 or eta >= 1 give not-a-number.
 
 #include "vurex/phases/PcsaftParameters.h"
 #include "vurex/phases/PcsaftUniversal.h"
 
 #include "vurex/value/Dual.h"
+#include "vurex/value/Hyperdual.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <type_traits>
@@ -40,9 +50,13 @@ namespace Phase {
 class PcsaftHelmholtz {
  public:
   static constexpr int NC = PcsaftParameters::NC;
-  // Of two dual numbers, one a level of the other or the same type, the outer one.
+  // Of two dual numbers, one a level of the other, a hyper-dual number over
+  // the same coefficients in fewer directions or the same type, the outer
+  // or wider one.
   template <class A, class B>
-  using Higher = std::conditional_t<Vurex::IsLowerDual<B, A>::value, A, B>;
+  using Higher =
+      std::conditional_t<Vurex::IsLowerDual<B, A>::value || Vurex::IsNarrowerHyperdual<B, A>::value,
+                         A, B>;
   static constexpr double pi = 3.14159265359;
 
   // Copies the process-wide parameter tables (PcsaftParameters) for their
@@ -70,49 +84,135 @@ class PcsaftHelmholtz {
   template <class Temperature, class Fraction>
   struct Mixture {
     using Segment = Higher<Temperature, Fraction>;
-    static constexpr std::size_t nl = PcsaftUniversal::nl;
     Fraction x[NC];
-    Temperature d[NC];
-    Fraction zetat0;  // (pi/6) sum_i x_i m_i
-    Segment zetat[4]; // (pi/6) sum_i x_i m_i d_i^n, n = 1..3 ([0] not set)
+    Segment zetat[4]; // (pi/6) sum_i x_i m_i d_i^n, n = 0..3
     Fraction mbar;
-    Fraction a[nl], b[nl];   // a_l(mbar), b_l(mbar)
+    Fraction chainSegments; // sum_i x_i (m_i - 1)
+    // With zeta_n = rho zetat[n], a_hs = hsFirst eta/(1-eta) + hsSecond
+    // eta/(1-eta)^2 + (hsSecond - 1) ln(1-eta), and g_ii = (1 + z)(1 + 2z)/(1-eta)
+    // with z = radius[i] contact eta/(1-eta): what of a_hc depends on T and x
+    // alone.
+    Segment hsFirst;        // 3 zetat1 zetat2 / (zetat0 zetat3)
+    Segment hsSecond;       // zetat2^3 / (zetat0 zetat3^2)
+    Segment contact;        // zetat2 / zetat3
+    Temperature radius[NC]; // d_i / 2
+    // a_l(mbar) = a_0l + weight1 a_1l + weight2 a_2l, b_l alike.
+    Fraction weight1;        // 1 - 1/mbar
+    Fraction weight2;        // (1 - 1/mbar)(1 - 2/mbar)
     Segment m2es3T, m2e2s3T; // m2es3 / T, m2e2s3 / T^2
   };
   template <class Temperature, class Fraction>
-  Mixture<Temperature, Fraction> mixture(const Temperature& T, const Fraction* x) const;
-  // The mixture with its temperature-dependent parts converted by `to`
-  // (from a cheaper number type in which they were computed).
-  template <class To, class From, class Fraction, class Convert>
-  Mixture<To, Fraction> convert(const Mixture<From, Fraction>& from, Convert&& to) const {
-    Mixture<To, Fraction> mix;
-    for (int i = 0; i < n_; ++i) {
-      mix.x[i] = from.x[i];
-      mix.d[i] = to(from.d[i]);
-    }
-    mix.zetat0 = from.zetat0;
-    for (int n = 1; n < 4; ++n)
-      mix.zetat[n] = to(from.zetat[n]);
-    mix.mbar = from.mbar;
-    for (std::size_t l = 0; l < Mixture<To, Fraction>::nl; ++l) {
-      mix.a[l] = from.a[l];
-      mix.b[l] = from.b[l];
-    }
-    mix.m2es3T = to(from.m2es3T);
-    mix.m2e2s3T = to(from.m2e2s3T);
+  Mixture<Temperature, Fraction> mixture(const Temperature& T, const Fraction* x) const {
+    Mixture<Temperature, Fraction> mix;
+    mixture(T, x, mix);
     return mix;
   }
-  // a_res at the number density rho of a mixture.
+  // The same into mix, which a caller keeping the mixture need not copy.
+  template <class Temperature, class Fraction>
+  void mixture(const Temperature& T, const Fraction* x, Mixture<Temperature, Fraction>& mix) const;
+  // a_res at the number density rho of a mixture. The mixture's
+  // temperature-dependent parts may be a hyper-dual number in fewer
+  // directions than rho (T alone, where rho adds the density).
   template <class Density, class Temperature, class Fraction>
   Higher<Density, Higher<Temperature, Fraction>>
   operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const;
 
  private:
+  // Of a temperature as a hyper-dual number in T over a dual number in
+  // every variable: the same in T as the inner direction 0 alone (Narrow),
+  // whether T carries nothing in the other inner directions, and the two
+  // conversions. Other types are their own Narrow.
+  template <class Temperature, class = void>
+  struct TemperatureAlone {
+    using Narrow = Temperature;
+  };
+  template <int N>
+  struct TemperatureAlone<Vurex::Hyperdual<Vurex::Dual<double, N>, 1>, std::enable_if_t<(N > 1)>> {
+    using Wide = Vurex::Hyperdual<Vurex::Dual<double, N>, 1>;
+    using Narrow = Vurex::Hyperdual<Vurex::Dual<double, 1>, 1>;
+    static bool alone(const Wide& T) {
+      for (int k = 1; k < N; ++k)
+        if (T.value()[k] != 0.0 || T[0][k] != 0.0 || T.hessian(0, 0)[k] != 0.0) return false;
+      return true;
+    }
+    static Vurex::Dual<double, 1> narrow(const Vurex::Dual<double, N>& u) {
+      Vurex::Dual<double, 1> r(u.value());
+      r[0] = u[0];
+      return r;
+    }
+    static Vurex::Dual<double, N> widen(const Vurex::Dual<double, 1>& u) {
+      Vurex::Dual<double, N> r(u.value());
+      r[0] = u[0];
+      return r;
+    }
+    static Narrow narrow(const Wide& T) {
+      Narrow r(narrow(T.value()));
+      r[0] = narrow(T[0]);
+      r.hessian(0, 0) = narrow(T.hessian(0, 0));
+      return r;
+    }
+    static Wide widen(const Narrow& u) {
+      Wide r(widen(u.value()));
+      r[0] = widen(u[0]);
+      r.hessian(0, 0) = widen(u.hessian(0, 0));
+      return r;
+    }
+    // The products of a number and one of T alone as with the latter
+    // widened, without the products by its inner directions beyond 0 (all 0).
+    using Inner = Vurex::Dual<double, N>;
+    using One = Vurex::Dual<double, 1>;
+    static Inner times(const Inner& u, const One& v) {
+      Inner r(u.value() * v.value());
+      r[0] = u[0] * v.value() + u.value() * v[0];
+      for (int k = 1; k < N; ++k)
+        r[k] = u[k] * v.value();
+      return r;
+    }
+    static Inner times(const One& u, const Inner& v) {
+      Inner r(u.value() * v.value());
+      r[0] = u[0] * v.value() + u.value() * v[0];
+      for (int k = 1; k < N; ++k)
+        r[k] = u.value() * v[k];
+      return r;
+    }
+    static Wide times(const Narrow& u, const Inner& c) {
+      Wide r(times(u.value(), c));
+      r[0] = times(u[0], c);
+      r.hessian(0, 0) = times(u.hessian(0, 0), c);
+      return r;
+    }
+    static Wide times(const Wide& u, const Narrow& v) {
+      Wide r;
+      r.hessian(0, 0) = (times(u.hessian(0, 0), v.value()) + times(u[0], v[0])) +
+                        (times(u[0], v[0]) + times(u.value(), v.hessian(0, 0)));
+      r[0] = times(u[0], v.value()) + times(u.value(), v[0]);
+      r.value() = times(u.value(), v.value());
+      return r;
+    }
+  };
+  // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)).
+  template <class Temperature>
+  void diameters(const Temperature& T, Temperature* d) const;
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
-  // zetat[0], which does not depend on T, in zetat0 (zetat[0] is not set).
+  // zetat[0], which does not depend on T, in zetat0 of the fractions' type.
   template <class Number, class Temperature, class Fraction>
   void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
+  // sum_ij x_i x_j w_ij over the components, S = w + w^T. With the fractions
+  // dual numbers over plain values, the sum is (1/2) x^T S x and its
+  // derivatives come from S directly (gradient sum_i (S x)_i dx_i, second
+  // derivatives adding sum_ij S_ij dx_i dx_j^T), at a fraction of the cost
+  // of the products.
+  template <class Fraction>
+  Fraction quadraticSum(const Fraction* x, const double (&w)[NC][NC],
+                        const double (&S)[NC][NC]) const;
+  template <int K>
+  Vurex::Dual<double, K> quadraticSum(const Vurex::Dual<double, K>* x, const double (&w)[NC][NC],
+                                      const double (&S)[NC][NC]) const;
+  template <int K>
+  Vurex::Hyperdual<double, K> quadraticSum(const Vurex::Hyperdual<double, K>* x,
+                                           const double (&w)[NC][NC],
+                                           const double (&S)[NC][NC]) const;
 
   bool loaded_ = false;
   int n_ = 0;
@@ -124,6 +224,8 @@ class PcsaftHelmholtz {
   // m_i m_j (eps_ij / k) sigma_ij^3 [K A^3] and m_i m_j (eps_ij / k)^2 sigma_ij^3 [K2 A^3].
   double mes3_[NC][NC] = {};
   double me2s3_[NC][NC] = {};
+  double mes3Pair_[NC][NC] = {}; // mes3_ + its transpose
+  double me2s3Pair_[NC][NC] = {};
 };
 
 inline bool PcsaftHelmholtz::load() {
@@ -151,6 +253,11 @@ inline bool PcsaftHelmholtz::load() {
       mes3_[i][j] = m_[i] * m_[j] * e * s * s * s;
       me2s3_[i][j] = m_[i] * m_[j] * e * e * s * s * s;
     }
+  for (int i = 0; i < n_; ++i)
+    for (int j = 0; j < n_; ++j) {
+      mes3Pair_[i][j] = mes3_[i][j] + mes3_[j][i];
+      me2s3Pair_[i][j] = me2s3_[i][j] + me2s3_[j][i];
+    }
   return true;
 }
 
@@ -160,109 +267,229 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   zetat0 = 0.0;
   for (Number& z : zetat)
     z = 0.0;
-  const Temperature invT = 1.0 / T;
-  for (int i = 0; i < n_; ++i) {
-    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] * invT));
-    const Fraction xm = x[i] * m_[i];
-    zetat0 += xm;
-    Number term = d[i] * xm; // x_i m_i d_i^n, n = 1..3
-    zetat[1] += term;
-    for (int n = 2; n < 4; ++n) {
-      term = term * d[i];
-      zetat[n] += term;
+  const auto sum = [&](const auto* diameter, auto times) {
+    for (int i = 0; i < n_; ++i) {
+      const Fraction xm = x[i] * m_[i];
+      zetat0 += xm;
+      Number term = times(diameter[i], xm); // x_i m_i d_i^n, n = 1..3
+      zetat[1] += term;
+      for (int n = 2; n < 4; ++n) {
+        term = times(term, diameter[i]);
+        zetat[n] += term;
+      }
     }
+  };
+  // d_i depends on T alone: when T carries nothing in its other inner
+  // directions, d_i and its products are worked in that one direction.
+  using Alone = TemperatureAlone<Temperature>;
+  if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature> &&
+                std::is_same_v<Number, Temperature>) {
+    if (Alone::alone(T)) {
+      typename Alone::Narrow narrow[NC];
+      diameters(Alone::narrow(T), narrow);
+      for (int i = 0; i < n_; ++i)
+        d[i] = Alone::widen(narrow[i]);
+      sum(narrow, [](const auto& u, const auto& v) { return Alone::times(u, v); });
+    } else {
+      diameters(T, d);
+      sum(d, [](const auto& u, const auto& v) { return u * v; });
+    }
+  } else {
+    diameters(T, d);
+    sum(d, [](const auto& u, const auto& v) { return u * v; });
   }
   zetat0 = zetat0 * (pi / 6.0);
   for (int n = 1; n < 4; ++n)
     zetat[n] = zetat[n] * (pi / 6.0);
 }
 
+template <class Temperature>
+void PcsaftHelmholtz::diameters(const Temperature& T, Temperature* d) const {
+  const Temperature invT = 1.0 / T;
+  for (int i = 0; i < n_; ++i)
+    d[i] = sigma_[i] * (1.0 - 0.12 * exp(-3.0 * epsk_[i] * invT));
+}
+
+template <class Fraction>
+Fraction PcsaftHelmholtz::quadraticSum(const Fraction* x, const double (&w)[NC][NC],
+                                       const double (&)[NC][NC]) const {
+  Fraction sum = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    Fraction row = 0.0;
+    for (int j = 0; j < n_; ++j)
+      row += x[j] * w[i][j];
+    sum += x[i] * row;
+  }
+  return sum;
+}
+
+template <int K>
+Vurex::Dual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Dual<double, K>* x,
+                                                     const double (&)[NC][NC],
+                                                     const double (&S)[NC][NC]) const {
+  Vurex::Dual<double, K> sum(0.0);
+  for (int i = 0; i < n_; ++i) {
+    double sx = 0.0; // (S x)_i
+    for (int j = 0; j < n_; ++j)
+      sx += S[i][j] * x[j].value();
+    sum.value() += 0.5 * x[i].value() * sx;
+    for (int k = 0; k < K; ++k)
+      sum[k] += sx * x[i][k];
+  }
+  return sum;
+}
+
+template <int K>
+Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual<double, K>* x,
+                                                          const double (&)[NC][NC],
+                                                          const double (&S)[NC][NC]) const {
+  constexpr int k1 = K > 0 ? K : 1;
+  double xv[NC], sx[NC];          // x_i, (S x)_i
+  double dx[NC][k1], sdx[NC][k1]; // dx_i / dk, sum_j S_ij dx_j / dk
+  double value = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    xv[i] = x[i].value();
+#pragma GCC unroll 16
+    for (int k = 0; k < K; ++k)
+      dx[i][k] = x[i][k];
+  }
+  // Row by row, each direction's sum in the order of j, with the directions
+  // innermost so that their fixed-length loops vectorise.
+  for (int i = 0; i < n_; ++i) {
+    double s = 0.0;
+    double t[k1] = {};
+    for (int j = 0; j < n_; ++j) {
+      const double Sij = S[i][j];
+      s += Sij * xv[j];
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k)
+        t[k] += Sij * dx[j][k];
+    }
+    value += 0.5 * xv[i] * s;
+    sx[i] = s;
+#pragma GCC unroll 16
+    for (int k = 0; k < K; ++k)
+      sdx[i][k] = t[k];
+  }
+  // sum_i (S x)_i x_i carries the gradient and the fractions' own second
+  // derivatives; its value is twice the sum's.
+  Vurex::Hyperdual<double, K> sum(0.0);
+  for (int i = 0; i < n_; ++i)
+    sum += sx[i] * x[i];
+  sum.value() = value;
+  for (int k = 0; k < K; ++k) {
+    double h[k1] = {};
+    for (int i = 0; i < n_; ++i)
+#pragma GCC unroll 16
+      for (int l = k; l < K; ++l)
+        h[l] += dx[i][k] * sdx[i][l];
+    for (int l = k; l < K; ++l)
+      sum.hessian(k, l) += h[l];
+  }
+  return sum;
+}
+
 template <class Temperature, class Fraction>
-PcsaftHelmholtz::Mixture<Temperature, Fraction> PcsaftHelmholtz::mixture(const Temperature& T,
-                                                                         const Fraction* x) const {
+void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
+                              Mixture<Temperature, Fraction>& mix) const {
   using Segment = Higher<Temperature, Fraction>;
-  const auto& A = PcsaftUniversal::a;
-  const auto& B = PcsaftUniversal::b;
-  Mixture<Temperature, Fraction> mix;
   for (int i = 0; i < n_; ++i)
     mix.x[i] = x[i];
-  segmentSums<Segment>(T, x, mix.d, mix.zetat0, mix.zetat);
-  mix.mbar = mix.zetat0 * (6.0 / pi);
+  Temperature d[NC];
+  Fraction zetat0;
+  segmentSums<Segment>(T, x, d, zetat0, mix.zetat);
+  mix.zetat[0] = zetat0;
+  mix.mbar = zetat0 * (6.0 / pi);
+  mix.chainSegments = 0.0;
+  for (int i = 0; i < n_; ++i)
+    mix.chainSegments += x[i] * (m_[i] - 1.0);
+  const Segment ratio = mix.zetat[2] / mix.zetat[3];
+  mix.hsFirst = 3.0 * mix.zetat[1] * ratio / zetat0;
+  mix.hsSecond = ratio * ratio * mix.zetat[2] / zetat0;
+  mix.contact = ratio;
+  for (int i = 0; i < n_; ++i)
+    mix.radius[i] = d[i] * 0.5;
 
-  // Dispersion: I_q = sum_l a_l(mbar) eta^l with
-  // a_l(mbar) = a_0l + (1 - 1/mbar) a_1l + (1 - 1/mbar)(1 - 2/mbar) a_2l;
-  // the coefficients depend on the fractions alone, so they are formed at
-  // the fractions' level and only the powers of eta carry everything.
-  const Fraction c1 = 1.0 - 1.0 / mix.mbar;
-  const Fraction c2 = c1 * (1.0 - 2.0 / mix.mbar);
-  for (std::size_t l = 0; l < Mixture<Temperature, Fraction>::nl; ++l) {
-    mix.a[l] = A[0][l] + c1 * A[1][l] + c2 * A[2][l];
-    mix.b[l] = B[0][l] + c1 * B[1][l] + c2 * B[2][l];
-  }
-  Fraction m2es3 = 0.0, m2e2s3 = 0.0;
-  for (int i = 0; i < n_; ++i) {
-    Fraction rowE = 0.0, rowE2 = 0.0;
-    for (int j = 0; j < n_; ++j) {
-      rowE += x[j] * mes3_[i][j];
-      rowE2 += x[j] * me2s3_[i][j];
-    }
-    m2es3 += x[i] * rowE;
-    m2e2s3 += x[i] * rowE2;
-  }
+  mix.weight1 = 1.0 - 1.0 / mix.mbar;
+  mix.weight2 = mix.weight1 * (1.0 - 2.0 / mix.mbar);
+  const Fraction m2es3 = quadraticSum(x, mes3_, mes3Pair_);
+  const Fraction m2e2s3 = quadraticSum(x, me2s3_, me2s3Pair_);
   const Temperature invT = 1.0 / T;
   mix.m2es3T = m2es3 * invT;
   mix.m2e2s3T = m2e2s3 * (invT * invT);
-  return mix;
 }
 
 template <class Density, class Temperature, class Fraction>
 PcsaftHelmholtz::Higher<Density, PcsaftHelmholtz::Higher<Temperature, Fraction>>
 PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const {
   using Number = Higher<Density, Higher<Temperature, Fraction>>;
-  constexpr std::size_t nl = Mixture<Temperature, Fraction>::nl;
+  using std::log;
+  const auto& A = PcsaftUniversal::a;
+  const auto& B = PcsaftUniversal::b;
 
-  const Number zeta0 = rho * mix.zetat0;
-  const Number zeta1 = rho * mix.zetat[1];
-  const Number zeta2 = rho * mix.zetat[2];
+  // What depends on eta alone is formed on a number in eta alone and then
+  // carried over to the number type by its derivatives in eta (Series).
   const Number eta = rho * mix.zetat[3];
-  const Number e1 = 1.0 - eta;
-  const Number inv1 = 1.0 / e1;    // 1/(1-eta)
-  const Number inv2 = inv1 * inv1; // 1/(1-eta)^2
-  const Number zeta22 = zeta2 * zeta2;
+  const Vurex::Series<Number> series(eta);
+  using Jet = typename Vurex::Series<Number>::Jet;
+  const Jet e = series.variable();
+  const Jet inv1 = 1.0 / (1.0 - e);
+  const Jet ratio1 = e * inv1;      // eta/(1-eta)
+  const Jet ratio2 = ratio1 * inv1; // eta/(1-eta)^2
+  const Jet logE1 = log(1.0 - e);
+  const Jet inv2 = inv1 * inv1;
+  const Jet u = inv1 / (2.0 - e); // 1/((1-eta)(2-eta))
+  Jet eL[PcsaftUniversal::nl];    // eta^l
+  eL[0] = 1.0;
+  for (int l = 1; l < PcsaftUniversal::nl; ++l)
+    eL[l] = eL[l - 1] * e;
+  // C1 = 1 / (1 + mbar chainC1 + (1 - mbar) atomC1).
+  const Jet chainC1 = (8.0 * e - 2.0 * eL[2]) * (inv2 * inv2);
+  const Jet atomC1 = (20.0 * e - 27.0 * eL[2] + 12.0 * eL[3] - 2.0 * eL[4]) * (u * u);
+  // I_1 = sum_q weight_q sum_l a_ql eta^l (weight_0 = 1), I_2 alike.
+  Jet sumA[PcsaftUniversal::nq], sumB[PcsaftUniversal::nq];
+  for (int q = 0; q < PcsaftUniversal::nq; ++q) {
+    sumA[q] = A[q][0];
+    sumB[q] = B[q][0];
+    for (int l = 1; l < PcsaftUniversal::nl; ++l) {
+      sumA[q] += A[q][l] * eL[l];
+      sumB[q] += B[q][l] * eL[l];
+    }
+  }
 
-  // Hard spheres and the chains formed from them.
-  const Number zeta2cube = zeta22 * zeta2;
-  const Number aHs = (3.0 * zeta1 * zeta2 * inv1 + zeta2cube / eta * inv2 +
-                      (zeta2cube / (eta * eta) - zeta0) * log(e1)) /
-                     zeta0;
-  Number aHc = mix.mbar * aHs;
-  // g_ii = 1/(1-eta) + r 3 zeta_2/(1-eta)^2 + r^2 2 zeta_2^2/(1-eta)^3, r = d_i/2.
-  const Number g1 = 3.0 * zeta2 * inv2;
-  const Number g2 = 2.0 * zeta22 * inv2 * inv1;
+  // Hard spheres and the chains formed from them; ln g_ii = -ln(1-eta) +
+  // ln(1 + 3z + 2z^2).
+  const Number ratio = series(ratio1);
+  const Number logarithm = series(logE1);
+  const Number aHs = mix.hsFirst * ratio + mix.hsSecond * series(ratio2 + logE1) - logarithm;
+  Number aHc = mix.mbar * aHs + mix.chainSegments * logarithm;
+  const Number contact = mix.contact * ratio;
   for (int i = 0; i < n_; ++i) {
-    if (m_[i] == 1.0) continue;           // a single segment forms no chain
-    const Temperature r = mix.d[i] * 0.5; // d_i d_i / (d_i + d_i)
-    const Number gii = inv1 + r * (g1 + r * g2);
-    aHc -= mix.x[i] * (m_[i] - 1.0) * log(gii);
+    if (m_[i] == 1.0) continue; // a single segment forms no chain
+    const Number z = mix.radius[i] * contact;
+    aHc -= mix.x[i] * (m_[i] - 1.0) * log(1.0 + z * (3.0 + 2.0 * z));
   }
 
-  Number etaL[nl];
-  etaL[0] = 1.0;
-  for (std::size_t l = 1; l < nl; ++l)
-    etaL[l] = etaL[l - 1] * eta;
-  Number I1 = mix.a[0];
-  Number I2 = mix.b[0];
-  for (std::size_t l = 1; l < nl; ++l) {
-    I1 += mix.a[l] * etaL[l];
-    I2 += mix.b[l] * etaL[l];
+  // I_1, I_2 and the denominator of C1 carried over at once, their
+  // derivatives in eta weighted by the fractions' coefficients.
+  using Coefficients = std::array<Fraction, Vurex::Series<Number>::order + 1>;
+  Coefficients cI1, cI2, cC1;
+  const auto dA0 = series.derivatives(sumA[0]), dA1 = series.derivatives(sumA[1]),
+             dA2 = series.derivatives(sumA[2]);
+  const auto dB0 = series.derivatives(sumB[0]), dB1 = series.derivatives(sumB[1]),
+             dB2 = series.derivatives(sumB[2]);
+  const auto dChain = series.derivatives(chainC1), dAtom = series.derivatives(atomC1);
+  const Fraction atomWeight = 1.0 - mix.mbar;
+  for (std::size_t k = 0; k < cI1.size(); ++k) {
+    cI1[k] = dA0[k] + mix.weight1 * dA1[k] + mix.weight2 * dA2[k];
+    cI2[k] = dB0[k] + mix.weight1 * dB1[k] + mix.weight2 * dB2[k];
+    cC1[k] = mix.mbar * dChain[k] + atomWeight * dAtom[k];
   }
-  const Number& eta2 = etaL[2];
-  const Number u = 1.0 / (e1 * (2.0 - eta)); // 1/((1-eta)(2-eta))
-  const Number C1 = 1.0 / (1.0 + mix.mbar * (8.0 * eta - 2.0 * eta2) * inv2 * inv2 +
-                           (1.0 - mix.mbar) *
-                               (20.0 * eta - 27.0 * eta2 + 12.0 * etaL[3] - 2.0 * etaL[4]) * u * u);
-  const Number aDisp =
-      -2.0 * pi * rho * I1 * mix.m2es3T - pi * rho * mix.mbar * C1 * I2 * mix.m2e2s3T;
+  cC1[0] += 1.0;
+  const Number I1 = series.fromDerivatives(cI1);
+  const Number I2 = series.fromDerivatives(cI2);
+  const Number C1 = 1.0 / series.fromDerivatives(cC1);
+  const Number aDisp = -pi * rho * (2.0 * I1 * mix.m2es3T + mix.mbar * (C1 * I2 * mix.m2e2s3T));
   return aHc + aDisp;
 }
 

@@ -15,4 +15,13 @@ struct FlashTolerances {
   static constexpr double vanishedFraction = 1e-8;
   // The tangent-plane distance below which a phase is unstable.
   static constexpr double stabilityThreshold = -1e-8;
+  // Two levels below the tolerance, for two different ends. The largest
+  // residual of a converged answer above which it gets one more Newton
+  // step: a residual of the tolerance leaves a vanishing phase's fraction
+  // and the balance off by as much.
+  static constexpr double polishedResidual = 1e-12;
+  // The residual of the set-point that ends a search on the temperature:
+  // the Newton steps in the flash's own mode take it from there, so it need
+  // only be well inside their reach, relative to the tolerance.
+  static constexpr double searchedSetPointResidual = 1e-3 * residualTolerance;
 };

@@ -34,13 +34,13 @@ struct FlashVerdict : FlashTolerances {
 
   // The message a stream records for a failed verdict.
   std::string message() const;
+  // The message a stream records for a flash that failed for `reason`
+  // (which starts with its separating space).
+  static std::string failureMessage(const std::string& reason);
   // The verdict on `stream` at its present unknowns. Evaluates the flash's
   // residuals (with their Jacobian) once more, leaving the stream at them.
   static FlashVerdict judge(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);
-  // The largest residual of the solver's last evaluation in magnitude; a
-  // residual that is not a number is the largest.
-  static ResidualMaximum largestOf(const SolverNleInterface& solver);
 };

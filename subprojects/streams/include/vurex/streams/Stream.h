@@ -31,6 +31,7 @@
 // J/(kmol*K), molar density kmol/m3, molar volume m3/kmol.
 
 #include "vurex/core/EdgeBase.h"
+#include "vurex/core/SolverNleInterface.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
 #include "vurex/phases/Mass.h"
@@ -39,7 +40,10 @@
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,12 +60,12 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 
   // Total flows within this bound of zero are zero, below its negative
   // negative (1000 times the double-precision epsilon).
-  static constexpr double flowTolerance = 2.220446049250313e-13;
+  static constexpr double flowTolerance = 1000.0 * std::numeric_limits<double>::epsilon();
   // Phase fractions may leave [0, 1] and their sum exceed 1 by this much (10
   // times the square root of the double-precision epsilon).
   static constexpr double fractionTolerance = 1.4901161193847656e-07;
   // A flash is told that the flow is zero at or below this magnitude.
-  static constexpr double zeroFlowFlash = 2.220446049250313e-14;
+  static constexpr double zeroFlowFlash = 100.0 * std::numeric_limits<double>::epsilon();
 
   // --- construction -----------------------------------------------------------------
   // The EdgeBase part, the members and the value items; with a store the
@@ -202,19 +206,26 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // every phase's fraction to 1/n.
   void postconstruct_(int id);
 
+  // The code a fallback leaves where it finds that the set-points have no
+  // answer (its solverMessage says why): no whole solve follows it.
+  static constexpr int noAnswerCode = 9001;
   // The fallback after a first attempt whose answer failed its verdict:
   // false when the stream has none; otherwise true, with the code of its
-  // last solve in `code`. Here: none.
+  // last solve (or noAnswerCode) in `code`. Here: none.
   virtual bool rescueFlash_(int& code);
-  // True for a stream whose solveFlash already holds its answer to the
-  // verdict's rules and returns a positive code for one that fails them;
-  // its answer is then not judged a second time. Here: false.
-  virtual bool judgesItsOwnFlash_() const { return false; }
   // Whether a failed first attempt in the present flash mode has a fallback
-  // behind it (rescueFlash_ or the stream's own): the first attempt then
-  // ends as soon as it stops converging. A stream that judges its own flash
-  // has one.
+  // behind it (rescueFlash_): the first attempt then ends as soon as it
+  // stops converging. Here: none.
   virtual bool hasFlashFallback_() const;
+  // Runs `judgement`, a verdict on the present answer with the Newton steps
+  // that polish it. Here as it is; a stream whose answers the scaling's
+  // round trip would move past the tolerances runs it at its unknowns
+  // exactly as they are.
+  virtual void judgeAnswer_(const std::function<void()>& judgement);
+  // The pipeline's polish of an answer after its verdict: polishFlash_. A
+  // stream that pins or clips a vanished phase's fraction itself takes a
+  // converged answer as it stands.
+  virtual void polishAnswer_(FlashVerdict& verdict);
   // The start of a flash with no previous answer in place of the Newton
   // solve's first attempt (which then only polishes it): true where the
   // stream has placed one. Here: none.
@@ -223,18 +234,12 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // stream tries the seed before its ideal pre-solve, which a seed that
   // passes its verdict does not need. Here: none.
   virtual bool seedsFreshFlash_() const { return false; }
-  // One Newton step of the flash from its unknowns' present values, without
-  // the solver's line search, which refuses steps shorter than its TOLX
-  // although the residuals they would remove are above its TOLF. The step
-  // is halved while it does not bring the largest residual below `largest`;
-  // true with `largest` renewed where one did, false with the unknowns put
-  // back where none did or the Jacobian is singular. With `held` >= 0 that
-  // unknown stays where it is and residual `row` is left out: its row of the
-  // Jacobian becomes the unknown's unit row.
-  bool newtonStep_(double& largest, int held = -1, int row = -1);
-  // The largest residual at the unknowns' present values; infinite where
-  // one is not a number.
-  double largestResidualNow_();
+  // One Newton step of the core solver from the unknowns' present values,
+  // halved while it does not lower the largest residual: that residual
+  // after the step, or none with the unknowns put back where no halving
+  // lowered it or the Jacobian is singular. A held unknown stays where it
+  // is, its row of the Jacobian the unknown's unit row.
+  std::optional<double> polishStep_(SolverNleInterface::HeldUnknown held = {});
   // Newton steps while each brings the largest residual down, as long as
   // the verdict fails; the verdict is renewed after each.
   void polishFlash_(FlashVerdict& verdict);

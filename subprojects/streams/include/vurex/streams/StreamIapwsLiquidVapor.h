@@ -26,17 +26,17 @@
 // takes the vapour's place, the pin of the vapour goes into the pressure
 // residual instead.
 //
-// The solve is accepted only when the largest residual of the final state is
-// below 1e-8 and every phase whose pressure equation stands lies on its own
-// branch (Phase::MechanicalStability). Pure water without a previous answer
-// (a stream not yet calculated) starts from the state of pure water solved
-// directly (IapwsDirectFlash: saturation from the Maxwell condition, single
-// phases from the root on the stable branch), taken as it stands where it
-// passes that check and polished by a Newton solve where it does not; a
-// stream with an answer starts Newton's method from it, and takes the direct
-// state, polished, where that solve fails. An answer that still fails
-// returns a code whose message is "Flash convergence failure in
-// stream::calculate; " and the reason.
+// The stream's flash runs the stream's one pipeline (Stream::go) and its
+// verdict (FlashVerdict), judged at the unknowns exactly as they are. Pure
+// water without a previous answer (a stream not yet calculated) starts from
+// the state of pure water solved directly (IapwsDirectFlash: saturation from
+// the Maxwell condition, single phases from the root on the stable branch),
+// taken as it stands where it passes the verdict and polished by Newton
+// steps where it does not; a stream with an answer starts Newton's method
+// from it, and falls back on the direct state, solved on by Newton's method,
+// where that answer fails. A direct solution that finds no state of water
+// gives the error "Flash convergence failure in stream::calculate; " and its
+// reason.
 
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/MassMolarProperties.h"
@@ -44,6 +44,7 @@
 #include "vurex/streams/Stream.h"
 #include "vurex/value/Value.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,21 +115,31 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // 1: the totals then hold the phase present alone, not a pinned phase's
   // huge or tiny volume times a vapour fraction within the tolerance of 0.
   Vurex::Value& Fraction(PhaseIndex index, bool clipped) override;
-  // The direct solution first for pure water without an answer, else the
-  // Newton solve, checked, and the direct solution where it fails.
+  // Flash's solve; a flash without flow first drops the pins of an earlier
+  // state.
   int solveFlash(bool simultaneous, bool zeroFlow) override;
+  // The direct solution's reason for noAnswerCode, else Flash's message.
   std::string solverMessage(int code) override;
-  // The water solve judges each answer itself, with FlashVerdict at the
-  // unknowns exactly as they are, and branches on the verdict to its direct
-  // solution: the stream's calculation adds no verdict of its own.
-  bool judgesItsOwnFlash_() const override { return true; }
-  // True when the last solveFlash fell back on the direct solution after a
-  // Newton solve failed (not when a fresh stream of pure water began with it).
-  bool neededDirectSolution() const { return neededDirectSolution_; }
 
   // --- the phases -----------------------------------------------------------------
   Phase::Generic& vapourPhase() const { return *vapour_; }
   Phase::Generic& liquidPhase() const { return *liquid_; }
+
+ protected:
+  // --- the flash pipeline's hooks ---------------------------------------------------
+  // Pure water without a previous answer starts from its direct solution.
+  bool seedsFreshFlash_() const override;
+  bool seedFreshFlash_() override;
+  // With water present a failed Newton solve falls back on the direct
+  // solution, solved on by Newton's method from there; where the direct
+  // solution finds no state, noAnswerCode with its reason.
+  bool hasFlashFallback_() const override;
+  bool rescueFlash_(int& code) override;
+  // Verdicts and polishing at the unknowns exactly as they are
+  // (ExactRoundTrip).
+  void judgeAnswer_(const std::function<void()>& judgement) override;
+  // Newton steps only for an answer that fails its verdict.
+  void polishAnswer_(FlashVerdict& verdict) override;
 
  private:
   // Both water models prepare their fugacities at P_, T_ on the flash's
@@ -144,8 +155,6 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   // The unknowns from the direct solution of pure water; false with the
   // reason when there is none.
   bool placeDirectSolution_(std::string& reason);
-  // The failure code, with its reason kept for solverMessage.
-  int reject_(const std::string& reason);
   bool waterPresent_() const;
   // True when no component but water has a fraction.
   bool onlyWaterPresent_() const;
@@ -159,7 +168,6 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   std::unique_ptr<Vurex::Streams::IapwsDirectFlash> direct_;
   bool vapourPinned_ = false;
   bool liquidPinned_ = false;
-  bool neededDirectSolution_ = false;
   std::string failure_;
   Vurex::Value pinnedPressure_;
   Vurex::Value pinnedFraction_; // what Fraction hands out for a pinned state

@@ -160,6 +160,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The fallback of PH and PS: leaves the PT answer at the temperature of
   // the set-point and true, or false where it found no bracket.
   bool solveForTemperature_();
+  // With correlated K-values, at the present T: the vapour fraction that
+  // meets the set-point of PH or PS, where it lowers that residual.
+  void fractionBySetPoint_();
   // PH and PS of a feed of one fluid component (with correlated K-values or
   // K-value unknowns): where the set-point lies between its saturated liquid
   // and vapour, leaves the answer at the boiling point of the set pressure

@@ -77,6 +77,15 @@ void pushActiveState(int n);
 void popActiveState();
 int getNumdir();
 
+// A state of n directions for the span of a scope.
+class ActiveStateScope {
+ public:
+  explicit ActiveStateScope(int n) { pushActiveState(n); }
+  ~ActiveStateScope() { popActiveState(); }
+  ActiveStateScope(const ActiveStateScope&) = delete;
+  ActiveStateScope& operator=(const ActiveStateScope&) = delete;
+};
+
 // Reference-counted set-up of the stack: the first call creates it with one
 // state of 0 directions; the last finalize pops that state and destroys it.
 void initializeActiveStates();
@@ -98,6 +107,8 @@ class ActivePairs {
   using iterator = Pair*;
   using const_iterator = const Pair*;
   static constexpr std::uint32_t inlineCapacity = 16;
+  static constexpr std::uint32_t copyBlock = 4;
+  static_assert(inlineCapacity % copyBlock == 0);
 
   ActivePairs() noexcept : data_(inlinePairs()), size_(0), capacity_(inlineCapacity) {}
   ActivePairs(const ActivePairs& o) : ActivePairs() { assign(o); }
@@ -171,7 +182,14 @@ class ActivePairs {
   }
   void assign(const ActivePairs& o) {
     Pair* out = overwrite(o.size_);
-    std::memcpy(static_cast<void*>(out), o.data_, o.size_ * sizeof(Pair));
+    if (onHeap() || o.onHeap()) {
+      std::memcpy(static_cast<void*>(out), o.data_, o.size_ * sizeof(Pair));
+    } else {
+      // Both inline: whole blocks of a fixed size, copied without a library
+      // call (the capacity is a multiple of the block).
+      for (std::uint32_t k = 0; k < o.size_; k += copyBlock)
+        std::memcpy(static_cast<void*>(out + k), o.data_ + k, copyBlock * sizeof(Pair));
+    }
     size_ = o.size_;
   }
   // Takes o's heap list, or copies o's inline pairs; o is left empty.
@@ -248,6 +266,8 @@ class GenericActive<double> {
   const double& derivative(int i) const;
   // The sparse pairs, ascending by direction (sparse mode only).
   const ActivePairs& sparseDerivatives() const { return sparse_; }
+  // The dense slots, of which the first numdir are in force (dense mode only).
+  const double* denseDerivatives() const { return dense_; }
   // Sum of |derivative|: all pairs (sparse) or all five slots (dense).
   double sumDerivatives() const;
   // Value 0, derivatives of this scalar.

@@ -27,6 +27,9 @@
 //
 // Storage is inline (std::array), whatever N; conventions (comparisons by
 // value, the chain rule as is at the edge of a domain) are those of Dual.
+//
+// Below the class: Series, which carries a function of one number over from
+// its derivatives in that number alone.
 
 #include "vurex/value/Dual.h"
 
@@ -46,6 +49,13 @@ struct IsLowerDual<U, Hyperdual<C, M>>
 
 template <class T, int N>
 struct IsDual<Hyperdual<T, N>> : std::true_type {};
+
+// Whether U is a hyper-dual number over the same coefficients as T in fewer
+// directions (one that multiplies T without being widened).
+template <class U, class T>
+struct IsNarrowerHyperdual : std::false_type {};
+template <class C, int M, int N>
+struct IsNarrowerHyperdual<Hyperdual<C, M>, Hyperdual<C, N>> : std::bool_constant<(M < N)> {};
 
 template <class T, int N>
 class Hyperdual : public ArithmeticFromCompound<Hyperdual<T, N>>,
@@ -142,6 +152,38 @@ class Hyperdual : public ArithmeticFromCompound<Hyperdual<T, N>>,
       h_[m] = (h_[m] - a_ * o.h_[m] - g_[j] * o.g_[k] - g_[k] * o.g_[j]) * inv;
     }
     return *this;
+  }
+
+  // u v for v a number in the first M < N directions, as widen<N>(v) would
+  // give it: only the entries v can reach are worked, so that a quantity of
+  // fewer variables (say of T alone in a number over T and rho) need not be
+  // widened first.
+  template <int M, class = std::enable_if_t<(M < N)>>
+  Hyperdual& operator*=(const Hyperdual<T, M>& v) {
+    const T& b = v.value();
+#pragma GCC unroll 64
+    for (int m = 0; m < hessianSize; ++m) {
+      const int j = pairs_.j[m], k = pairs_.k[m]; // j <= k
+      if (k < M)
+        h_[m] = (h_[m] * b + g_[j] * v[k]) + (g_[k] * v[j] + a_ * v.hessian(j, k));
+      else if (j < M)
+        h_[m] = h_[m] * b + g_[k] * v[j];
+      else
+        h_[m] *= b;
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+      g_[k] = k < M ? g_[k] * b + a_ * v[k] : g_[k] * b;
+    a_ *= b;
+    return *this;
+  }
+  template <int M, class = std::enable_if_t<(M < N)>>
+  friend Hyperdual operator*(Hyperdual u, const Hyperdual<T, M>& v) {
+    return u *= v;
+  }
+  template <int M, class = std::enable_if_t<(M < N)>>
+  friend Hyperdual operator*(const Hyperdual<T, M>& v, Hyperdual u) {
+    return u *= v;
   }
 
   friend Hyperdual operator+(const Hyperdual& a) {
@@ -268,5 +310,102 @@ Hyperdual<T, N> widen(const Hyperdual<T, M>& u) {
   }
   return r;
 }
+
+// --- functions of one number from its own derivatives ---------------------------------
+
+// The order of derivatives a number carries: 0 for plain numbers, 1 per Dual
+// level, 2 per Hyperdual level.
+template <class T>
+struct DerivativeOrder : std::integral_constant<int, 0> {};
+template <class T, int N>
+struct DerivativeOrder<Dual<T, N>> : std::integral_constant<int, 1 + DerivativeOrder<T>::value> {};
+template <class T, int N>
+struct DerivativeOrder<Hyperdual<T, N>>
+    : std::integral_constant<int, 2 + DerivativeOrder<T>::value> {};
+
+// Series<Number>: smooth functions of one number u, formed from their
+// derivatives in u alone.
+//
+// With u0 the plain value of u, the part u - u0 is nilpotent: its powers
+// beyond the order the number carries vanish. So for any smooth f, exactly,
+//   f(u) = sum_{k <= order} f^(k)(u0) (u - u0)^k / k!,
+// and f^(k)(u0) come from evaluating f once on Jet, a number in one variable
+// carrying `order` derivatives (seeded by variable()). The powers of u - u0
+// are formed once; each function of u then costs `order` scaled sums of
+// Number instead of its own arithmetic on Number. Orders up to 3.
+template <class Number>
+class Series {
+ public:
+  static constexpr int order = DerivativeOrder<Number>::value;
+  static_assert(order <= 3, "a series of at most third order");
+  using Jet =
+      std::conditional_t<order == 0, double,
+                         std::conditional_t<order == 1, Dual<double, 1>,
+                                            std::conditional_t<order == 2, Hyperdual<double, 1>,
+                                                               Hyperdual<Dual<double, 1>, 1>>>>;
+
+  explicit Series(const Number& u) : u0_(valueOf(u)) {
+    if constexpr (order > 0) {
+      const Number delta = u - u0_;
+      powers_[0] = delta;
+      for (int k = 1; k < order; ++k)
+        powers_[k] = powers_[k - 1] * delta * (1.0 / (k + 1));
+    }
+  }
+
+  // u0 as the variable of the jet.
+  Jet variable() const {
+    if constexpr (order == 0)
+      return u0_;
+    else if constexpr (order <= 2)
+      return Jet::variable(u0_, 0);
+    else
+      return Jet::variable(Dual<double, 1>::variable(u0_, 0), 0);
+  }
+
+  // f^(k)(u0), k = 0..order, from f evaluated at variable().
+  std::array<double, order + 1> derivatives(const Jet& f) const {
+    std::array<double, order + 1> c{};
+    if constexpr (order == 0) {
+      c[0] = f;
+    } else if constexpr (order == 1) {
+      c[0] = f.value();
+      c[1] = f[0];
+    } else if constexpr (order == 2) {
+      c[0] = f.value();
+      c[1] = f[0];
+      c[2] = f.hessian(0, 0);
+    } else {
+      c[0] = f.value().value();
+      c[1] = f[0].value();
+      c[2] = f.hessian(0, 0).value();
+      c[3] = f.hessian(0, 0)[0];
+    }
+    return c;
+  }
+
+  // sum_k c[k] (u - u0)^k / k!: f(u) from its derivatives c[k] = f^(k)(u0).
+  // C is double, Number or a level below Number, so that a combination of
+  // functions of u with such coefficients is carried over at once.
+  template <class C>
+  Number fromDerivatives(const std::array<C, order + 1>& c) const {
+    if constexpr (order == 0) {
+      return Number(c[0]);
+    } else {
+      Number r = powers_[0] * c[1];
+      for (int k = 1; k < order; ++k)
+        r += powers_[k] * c[static_cast<std::size_t>(k + 1)];
+      r += c[0];
+      return r;
+    }
+  }
+
+  // f(u) from f evaluated at variable().
+  Number operator()(const Jet& f) const { return fromDerivatives(derivatives(f)); }
+
+ private:
+  double u0_;
+  Number powers_[order > 0 ? order : 1]; // (u - u0)^k / k!, k = 1..order
+};
 
 } // namespace Vurex
