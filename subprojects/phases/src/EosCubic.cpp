@@ -545,4 +545,43 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
   });
 }
 
+// The common term of preparefugacity_eos on dual numbers over the partials'
+// directions and two more, P and sumx; ln phi_i adds helmholtzi.
+bool Interface::fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                                 FugacityPartials& f) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  constexpr int byPressure = 2 + partialComponents;
+  constexpr int bySum = byPressure + 1;
+  using Number = Dual<double, bySum + 1>;
+  evaluatePressure<variables>(state);
+  const StatePartials pressure = toStatePartials(state.P);
+  evaluateSumDerivatives<variables>(state);
+  Number Pcalc(pressure.value());
+  Number B(sums_[1]);
+  for (int k = 0; k < StatePartials::directions; ++k)
+    Pcalc[k] = pressure[k];
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    B[2 + i] = sumsPerAmount_[at(i)][1];
+  const Number Ppositive = smoothPositiveNumber(Number::variable(P, byPressure));
+  Number rho = Number::variable(sumx, bySum);
+  rho *= Number::variable(beta, 1);
+  rho /= B;
+  const Number Z = Ppositive / (rho * constants_.R * Number::variable(T, 0));
+  Number common = -log(Z);
+  if (phaseType == Vurex::Utility::PhaseType::liquid && Pcalc.value() > P)
+    common += log(smoothPositiveNumber(Pcalc) / Ppositive);
+  f.lnphi.resize(at(NCOMPONENTS));
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const StatePartials a = toStatePartials(amountDerivative(state, i));
+    StatePartials& lnphi = f.lnphi[at(i)];
+    lnphi = StatePartials(common.value() + a.value());
+    for (int k = 0; k < StatePartials::directions; ++k)
+      lnphi[k] = common[k] + a[k];
+  }
+  f.byPressure = common[byPressure];
+  f.bySum = common[bySum];
+  return true;
+}
+
 } // namespace Phase::EosCubic

@@ -87,6 +87,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   bool pressurePartials(double T, double beta, StatePartials& P) override;
   bool energyPartials(double T, double beta, EnergyPartials& e) override;
   bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override;
+  bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                        FugacityPartials& f) override;
   Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,

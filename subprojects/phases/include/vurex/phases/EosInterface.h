@@ -132,6 +132,19 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // ai (resized to the list); false, ai untouched, where pressurePartials
   // declines.
   virtual bool amountPartials(double T, double beta, std::vector<StatePartials>& ai);
+  // ln phi of every component of the list as preparefugacity_eos gives it for
+  // a phase of `phaseType` at P [Pa] and T [K], at beta for the amounts of the
+  // last precompute, whose sum is sumx. Each lnphi[i] holds its partials by
+  // T, beta and the x_i; those by P [1/Pa] and by sumx [-], the same for
+  // every component, are byPressure and bySum.
+  struct FugacityPartials {
+    std::vector<StatePartials> lnphi;
+    double byPressure = 0.0;
+    double bySum = 0.0;
+  };
+  // Fills f; false, f untouched, where pressurePartials declines.
+  virtual bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                                FugacityPartials& f);
 
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]
@@ -156,6 +169,8 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // supercritical fluid beyond a vapour's bound).
   void takeOwnPressure(bool own) { ownPressure_ = own; }
   bool takesOwnPressure() const { return ownPressure_; }
+  // Whether the last calculatePressureEos_ replaced the model's pressure.
+  bool pressureCorrected() const { return pressureCorrected_; }
 
   // --- the density unknown and its bounds -----------------------------------------
   Vurex::Value& beta() { return beta_; }
@@ -178,6 +193,7 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   Vurex::Value Pcalc_;   // Pa, pressure at beta_ before any correction
   Vurex::Value betac_;   // critical reduced density
   bool ownPressure_ = false;
+  bool pressureCorrected_ = false;
   double betaVaporMax_ = 1.0;
   double betaLiquidMin_ = 0.0;
   Vurex::Value beta_; // the reduced density b / v

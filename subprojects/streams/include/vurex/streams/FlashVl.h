@@ -65,6 +65,9 @@ class FlashVl : public Flash {
   void computealfaminmax(const Vector& z);
   // The Rachford-Rice residual of the last split, corrected as above.
   Vurex::Value calculateResidualsRrg();
+  // Whether the last calculateResidualsRrg was the plain sum of (y_i - x_i)
+  // over a split inside its range, no correction applied (never in PA).
+  bool plainSplit() const { return plainSplit_; }
   // alfa_ := the middle of [alfamin_, alfamax_], without derivatives.
   void midAlfa();
   // a into [0, 1], keeping its derivatives (unit slope at the bounds).
@@ -107,6 +110,7 @@ class FlashVl : public Flash {
   Vurex::Value alfaClipped_;
   int alfaUnknown_ = -1;  // alfa_'s position among the flash's unknowns
   bool ownSolve_ = false; // the last solve was the stream's own
+  bool plainSplit_ = false;
   std::vector<Vurex::Value> xL_;
   std::vector<Vurex::Value> yV_;
 

@@ -1,0 +1,58 @@
+#pragma once
+// The residuals of the stream's own PT flash of a vapour-liquid stream with
+// K-value unknowns on two equation-of-state phases, on fixed-size dual
+// numbers over the flash's unknowns, for the plain split only: both phases'
+// pressures uncorrected, alfa inside its range, no correction of the
+// Rachford-Rice row, every K-value positive, no solid component, no phase
+// held absent. The rows and their order are the flash's (Flash.h, FlashVl.h,
+// StreamTwo.h); the values are today's to rounding, the gradients those the
+// solver scalar carries, chained from the models' partials by T, beta and
+// the amounts.
+//
+// Unknowns (directions): 0 T [K], 1 P [Pa], 2 beta of phase 0 (the vapour),
+// 3 beta of phase 1 (the liquid), 4 alfa, 5 + k the K-value of component k.
+// Rows: 2 and 3 the phases' equations of state, 4 the Rachford-Rice sum,
+// 5 + k ln K_k + ln phi0_k - ln phi1_k; rows 0 and 1 (the PT and pressure
+// rows) are the flash's.
+
+#include "vurex/phases/EosInterface.h"
+#include "vurex/value/Dual.h"
+
+#include <vector>
+
+namespace Vurex::Streams {
+
+class DenseSplitResiduals {
+ public:
+  // The most unknowns: T, P, two densities, alfa and the K-values of up to
+  // 11 components (the models' partials hold 9).
+  static constexpr int maxUnknowns = 16;
+  using Number = Vurex::Dual<double, maxUnknowns>;
+
+  // The state of one evaluation; the models hold the precompute of their
+  // phase's composition at T.
+  struct State {
+    double T = 0.0, P = 0.0;       // K, Pa
+    double Tset = 0.0, Pset = 0.0; // K, Pa
+    double beta[2] = {0.0, 0.0};
+    double alfa = 0.0;
+    const std::vector<double>* z = nullptr; // total composition
+    const std::vector<double>* K = nullptr; // K-values
+    Phase::EosInterface* model[2] = {nullptr, nullptr};
+    int phaseType[2] = {0, 0};
+  };
+
+  // Rows 2 on into rows() (5 + the component count of them, rows 0 and 1
+  // left 0); false where a model declines its partials or the list is too
+  // long.
+  bool evaluate(const State& s);
+  std::vector<Number>& rows() { return rows_; }
+
+ private:
+  std::vector<Number> rows_;
+  std::vector<Number> x_, y_;
+  Phase::EosInterface::StatePartials pressure_;
+  Phase::EosInterface::FugacityPartials fugacity_[2];
+};
+
+} // namespace Vurex::Streams
