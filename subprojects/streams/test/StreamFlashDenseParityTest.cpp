@@ -1,6 +1,6 @@
-// The stream's own PT flash of a two-phase cubic stream takes its Jacobian
-// from the dense evaluation where the split is the plain one, and from the
-// solver scalar otherwise. Both are the same derivatives of the same
+// The stream's own PT flash of a two-phase cubic or PC-SAFT stream takes its
+// Jacobian from the dense evaluation where the split is the plain one, and
+// from the solver scalar otherwise. Both are the same derivatives of the same
 // residuals: each row below evaluates the flash's objective at one point
 // with the dense evaluation on and off and compares the residuals (to
 // 1e-12 of the larger of 1 and the value) and every Jacobian entry (to 1e-12
@@ -27,13 +27,19 @@
 namespace flashtest::denseparity {
 namespace {
 
-class FlashDenseParityTest : public StreamTwoTest {};
+class FlashDenseParityTest : public StreamTwoTest {
+ protected:
+  void SetUp() override {
+    StreamTwoTest::SetUp();
+    setPcsaftParameters();
+  }
+};
 
 using EosStream = StreamTwo<FlashVlTx>;
 
 struct Row {
   GridModel model;
-  const char *feedName;
+  const char* feedName;
   std::vector<double> z;
   double T; // K
   double P; // Pa
@@ -44,15 +50,11 @@ struct Row {
 const std::vector<double> acid{0.5, 0.5, 0.0, 0.0, 0.0};
 
 // The unknowns off the answer by a factor chosen by name.
-double factorOf(const std::string &unknown, std::size_t position) {
-  if (unknown == "T")
-    return 1.003;
-  if (unknown == "P")
-    return 0.99;
-  if (unknown == "alfa")
-    return 0.97;
-  if (unknown.rfind("beta", 0) == 0)
-    return 1.002;
+double factorOf(const std::string& unknown, std::size_t position) {
+  if (unknown == "T") return 1.003;
+  if (unknown == "P") return 0.99;
+  if (unknown == "alfa") return 0.97;
+  if (unknown.rfind("beta", 0) == 0) return 1.002;
   return position % 2 == 0 ? 1.01 : 0.99;
 }
 
@@ -62,7 +64,7 @@ struct Evaluation {
   long dense = 0; // dense Jacobians given by the evaluation
 };
 
-Evaluation evaluate(EosStream &stream, std::vector<double> x, bool useDense) {
+Evaluation evaluate(EosStream& stream, std::vector<double> x, bool useDense) {
   Evaluation e;
   const unsigned n = stream.size();
   e.f.resize(n);
@@ -74,12 +76,12 @@ Evaluation evaluate(EosStream &stream, std::vector<double> x, bool useDense) {
   return e;
 }
 
-void expectParity(const Row &row) {
+void expectParity(const Row& row) {
   auto stream = makeGridStream(row.model);
   feed(*stream, row.z, row.P, row.T);
   stream->calculate(1);
   ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
-  auto &flash = dynamic_cast<EosStream &>(*stream);
+  auto& flash = dynamic_cast<EosStream&>(*stream);
   const unsigned n = flash.size();
   std::vector<double> x(n);
   flash.init(x.data());
@@ -101,9 +103,8 @@ void expectParity(const Row &row) {
     // row's largest entry.
     double rowScale = 0.0;
     for (unsigned c = 0; c < n; ++c)
-      rowScale = std::max(
-          rowScale,
-          std::fabs(reference.J.at(static_cast<int>(r), static_cast<int>(c))));
+      rowScale =
+          std::max(rowScale, std::fabs(reference.J.at(static_cast<int>(r), static_cast<int>(c))));
     for (unsigned c = 0; c < n; ++c) {
       const double a = dense.J.at(static_cast<int>(r), static_cast<int>(c));
       const double b = reference.J.at(static_cast<int>(r), static_cast<int>(c));
@@ -111,28 +112,25 @@ void expectParity(const Row &row) {
       // An entry that is 0 comes out as 0 or as the rounding of a
       // difference of equal terms.
       if (std::fabs(b) <= 1e-14 || std::fabs(a) <= 1e-14) {
-        EXPECT_LE(gap, 1e-14)
-            << "row " << r << " column " << flash.unknownName(c);
+        EXPECT_LE(gap, 1e-14) << "row " << r << " column " << flash.unknownName(c);
         continue;
       }
       const double relative = gap / std::max(std::fabs(b), 1e-3 * rowScale);
       worst = std::max(worst, relative);
-      EXPECT_LE(relative, 1e-12)
-          << "row " << r << " column " << flash.unknownName(c) << ": " << a
-          << " against " << b;
+      EXPECT_LE(relative, 1e-12) << "row " << r << " column " << flash.unknownName(c) << ": " << a
+                                 << " against " << b;
     }
   }
-  std::printf("%-20s %-14s %6.1f K %5.2f MPa %-6s dense %ld  largest relative "
-              "gap %.2g\n",
-              gridModelName(row.model), row.feedName, row.T, row.P * 1e-6,
-              row.moved ? "off" : "at", dense.dense, worst);
+  std::printf("%-20s %-14s %6.1f K %5.2f MPa %-6s dense %ld  largest relative gap %.2g\n",
+              gridModelName(row.model), row.feedName, row.T, row.P * 1e-6, row.moved ? "off" : "at",
+              dense.dense, worst);
 }
 
-TEST_F(FlashDenseParityTest,
-       DenseJacobianOfTheOwnPtFlashEqualsTheSolverScalars) {
+TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnPtFlashEqualsTheSolverScalars) {
   const GridModel pr = GridModel::pengRobinson;
   const GridModel rks = GridModel::redlichKwongSoave;
-  const std::vector<double> &gas = naturalGas();
+  const GridModel pcsaft = GridModel::pcsaft;
+  const std::vector<double>& gas = naturalGas();
   // clang-format off
   const Row rows[] = {
       // Ordinary two-phase states.
@@ -146,16 +144,20 @@ TEST_F(FlashDenseParityTest,
       {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, false, true},
       {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, true,  true},
       {rks, "CO2/CH4 50/50", acid, 250.0, 7.0e6, true,  true},
+      // PC-SAFT, whose ln phi comes from its own pressure.
+      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, false, true},
+      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, true,  true},
+      {pcsaft, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true},
       // A single vapour: the Rachford-Rice row is corrected, the solver
       // scalar gives the Jacobian.
       {pr,  "natural gas",   gas,  300.0, 5.0e5, false, false},
       {rks, "natural gas",   gas,  300.0, 5.0e5, true,  false},
   };
   // clang-format on
-  for (const Row &row : rows) {
-    SCOPED_TRACE(std::string(gridModelName(row.model)) + " " + row.feedName +
-                 " at " + std::to_string(row.T) + " K, " +
-                 std::to_string(row.P) + " Pa" + (row.moved ? ", moved" : ""));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(gridModelName(row.model)) + " " + row.feedName + " at " +
+                 std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa" +
+                 (row.moved ? ", moved" : ""));
     expectParity(row);
   }
 }
