@@ -584,4 +584,59 @@ bool Interface::fugacityPartials(double P, double T, double beta, double sumx, i
   return true;
 }
 
+// EosInterface::calculateResiduals' residual properties on dual numbers over
+// the partials' directions, P and sumx:
+//   sVolume = -R T aT - R a,  s = sVolume + sumx R ln Z,  Z = P / (rho R T),
+//   h = R T a + T sVolume + P V - sumx R T,  rho = sumx beta / B,  V = B / beta.
+template <class Number>
+bool Interface::residualProperties(double P, double T, double beta, double sumx, Number& h,
+                                   Number& s) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  constexpr int byPressure = 2 + partialComponents;
+  constexpr int bySum = byPressure + 1;
+  evaluateVolumeDerivatives<variables>(state);
+  const auto lift = [](const StatePartials& p) {
+    Number r(p.value());
+    for (int k = 0; k < StatePartials::directions; ++k)
+      r[k] = p[k];
+    return r;
+  };
+  const Number a = lift(toStatePartials(state.helmholtz));
+  const Number aT = lift(toStatePartials(state.helmholtzT));
+  Number B(sums_[1]);
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    B[2 + i] = sumsPerAmount_[at(i)][1];
+  const double R = gasConstant.value();
+  const Number Tv = Number::variable(T, 0);
+  const Number Pv = Number::variable(P, byPressure);
+  const Number sumxv = Number::variable(sumx, bySum);
+  Number rho = sumxv;
+  rho *= Number::variable(beta, 1);
+  rho /= B;
+  Number rho1(1.0);
+  rho1 *= Number::variable(beta, 1);
+  rho1 /= B;
+  const Number V = 1.0 / rho1;
+  const Number Z = Pv / (rho * R * Tv);
+  const Number sVolume = -R * Tv * aT - R * a;
+  s = sVolume + sumxv * R * log(Z);
+  h = R * Tv * a + Tv * sVolume + Pv * V - sumxv * R * Tv;
+  return true;
+}
+
+bool Interface::residualPartials(Caloric which, double P, double T, double beta, double sumx,
+                                 ResultPartials& q) {
+  constexpr int byPressure = 2 + partialComponents;
+  Dual<double, byPressure + 2> h, s;
+  if (!residualProperties(P, T, beta, sumx, h, s)) return false;
+  const auto& r = which == Caloric::enthalpy ? h : s;
+  q.value = StatePartials(r.value());
+  for (int k = 0; k < StatePartials::directions; ++k)
+    q.value[k] = r[k];
+  q.byPressure = r[byPressure];
+  q.bySum = r[byPressure + 1];
+  return true;
+}
+
 } // namespace Phase::EosCubic

@@ -43,6 +43,11 @@ bool EosInterface::fugacityPartials(double, double, double, double, int, Fugacit
   return false;
 }
 
+bool EosInterface::caloricPartials(Caloric, double, double, double, double,
+                                   const std::vector<double>&, ResultPartials&) {
+  return false;
+}
+
 double EosInterface::densestFluid() const {
   return 0.999;
 }

@@ -66,12 +66,32 @@ bool DenseSplitResiduals::evaluate(const State& s) {
   for (std::size_t i = 0; i < n; ++i)
     r[byK + i] = log(Number::variable(Kv[i], byK + static_cast<int>(i)));
   const std::vector<Number>* compositions[2] = {&y_, &x_};
+  // The stream's enthalpy or entropy from the phases present, as
+  // Stream::calculateTotalH and calculateTotalS.
+  using SetPoint = State::SetPoint;
+  const bool setPointRow = s.setPoint != SetPoint::temperature;
+  Number total;
+  const Number fractions[2] = {alfa, 1.0 - alfa};
   for (int phase = 0; phase < 2; ++phase) {
     Phase::EosInterface& model = *s.model[phase];
     const Number beta = Number::variable(s.beta[phase], byBeta0 + phase);
     if (!model.pressurePartials(s.T, s.beta[phase], pressure_)) return false;
     r[static_cast<std::size_t>(2 + phase)] =
         chained(pressure_, T, beta, *compositions[phase]) / s.Pset - 1.0;
+    if (setPointRow && fractions[phase].value() > 0.0) {
+      amounts_.resize(n);
+      for (std::size_t i = 0; i < n; ++i)
+        amounts_[i] = (*compositions[phase])[i].value();
+      const double sum = sums[phase].value();
+      using Caloric = Phase::EosInterface::Caloric;
+      const Caloric which = s.setPoint == SetPoint::enthalpy ? Caloric::enthalpy : Caloric::entropy;
+      if (!model.caloricPartials(which, s.P, s.T, s.beta[phase], sum, amounts_, property_))
+        return false;
+      Number q = chained(property_.value, T, beta, *compositions[phase]);
+      addSlope(q, property_.byPressure, P);
+      addSlope(q, property_.bySum, sums[phase]);
+      total += fractions[phase] * q;
+    }
     Phase::EosInterface::FugacityPartials& f = fugacity_[phase];
     if (!model.fugacityPartials(s.P, s.T, s.beta[phase], sums[phase].value(), s.phaseType[phase],
                                 f))
@@ -84,6 +104,7 @@ bool DenseSplitResiduals::evaluate(const State& s) {
       r[byK + i] += sign * lnphi;
     }
   }
+  if (setPointRow) r[0] = (total + s.offset) / (s.set + s.offset) - 1.0;
   return true;
 }
 

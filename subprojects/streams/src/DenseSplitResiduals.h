@@ -1,5 +1,6 @@
 #pragma once
-// The residuals of the stream's own PT flash of a vapour-liquid stream with
+// The residuals of the stream's own PT, PH or PS flash of a vapour-liquid
+// stream with
 // K-value unknowns on two equation-of-state phases, on fixed-size dual
 // numbers over the flash's unknowns, for the plain split only: both phases'
 // pressures uncorrected, alfa inside its range, no correction of the
@@ -11,9 +12,9 @@
 //
 // Unknowns (directions): 0 T [K], 1 P [Pa], 2 beta of phase 0 (the vapour),
 // 3 beta of phase 1 (the liquid), 4 alfa, 5 + k the K-value of component k.
-// Rows: 2 and 3 the phases' equations of state, 4 the Rachford-Rice sum,
-// 5 + k ln K_k + ln phi0_k - ln phi1_k; rows 0 and 1 (the PT and pressure
-// rows) are the flash's.
+// Rows: 0 the set-point row of modes PH and PS, 2 and 3 the phases'
+// equations of state, 4 the Rachford-Rice sum, 5 + k ln K_k + ln phi0_k -
+// ln phi1_k; row 0 of mode PT and row 1 (the pressure row) are the flash's.
 
 #include "vurex/phases/EosInterface.h"
 #include "vurex/value/Dual.h"
@@ -40,11 +41,17 @@ class DenseSplitResiduals {
     const std::vector<double>* K = nullptr; // K-values
     Phase::EosInterface* model[2] = {nullptr, nullptr};
     int phaseType[2] = {0, 0};
+    // Modes PH and PS: row 0 is (H + offset) / (set + offset) - 1 with the
+    // stream's enthalpy H [J/kmol] or entropy S [J/(kmol*K)], filled here;
+    // otherwise it is left to the caller.
+    enum class SetPoint { temperature, enthalpy, entropy };
+    SetPoint setPoint = SetPoint::temperature;
+    double set = 0.0, offset = 0.0;
   };
 
-  // Rows 2 on into rows() (5 + the component count of them, rows 0 and 1
-  // left 0); false where a model declines its partials or the list is too
-  // long.
+  // Rows 2 on (and row 0 in modes PH and PS) into rows() (5 + the component count
+  // of them, the others left 0); false where a model declines its partials
+  // or the list is too long.
   bool evaluate(const State& s);
   std::vector<Number>& rows() { return rows_; }
 
@@ -53,6 +60,8 @@ class DenseSplitResiduals {
   std::vector<Number> x_, y_;
   Phase::EosInterface::StatePartials pressure_;
   Phase::EosInterface::FugacityPartials fugacity_[2];
+  Phase::EosInterface::ResultPartials property_; // H or S of a phase
+  std::vector<double> amounts_;                  // a phase's composition, plain
 };
 
 } // namespace Vurex::Streams

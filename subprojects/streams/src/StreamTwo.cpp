@@ -187,8 +187,10 @@ int StreamTwo<F>::calculateResidualsEos(std::vector<Value>& residuals, int offse
 template <class F>
 void StreamTwo<F>::operator()(double* x, double* f, JacobianMatrix* J) {
   if constexpr (StreamTwo::hasKValueUnknowns && !StreamTwo::isLiquidLiquid) {
-    const bool candidate = J != nullptr && useDense_ && this->flashMode_ == FlashMode::PT &&
-                           !this->zero_residuals_ && !this->isIdeal_ && absentPhase_ < 0;
+    const int m = this->flashMode_;
+    const bool mode = m == FlashMode::PT || m == FlashMode::PH || m == FlashMode::PS;
+    const bool candidate = J != nullptr && useDense_ && mode && !this->zero_residuals_ &&
+                           !this->isIdeal_ && absentPhase_ < 0;
     if (candidate) {
       ObjectiveNleAd::operator()(x, f, nullptr);
       if (fillDenseJacobian_(x, f, *J)) return;
@@ -242,10 +244,21 @@ bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, Jacobian
   }
   state.phaseType[0] = PhaseType::vapor;
   state.phaseType[1] = PhaseType::liquid;
+  using SetPoint = Dense::State::SetPoint;
+  if (this->flashMode_ == FlashMode::PH) {
+    state.setPoint = SetPoint::enthalpy;
+    state.set = this->Hset_.value();
+    state.offset = this->hOffset_.value();
+  } else if (this->flashMode_ == FlashMode::PS) {
+    state.setPoint = SetPoint::entropy;
+    state.set = this->Sset_.value();
+    state.offset = this->sOffset_.value();
+  }
   if (!dense_) dense_ = std::make_unique<Dense>();
   if (!dense_->evaluate(state)) return false;
   std::vector<Dense::Number>& rows = dense_->rows();
-  rows[0] = this->temperatureRow_(Dense::Number::variable(state.T, 0), state.Tset);
+  if (state.setPoint == SetPoint::temperature)
+    rows[0] = this->temperatureRow_(Dense::Number::variable(state.T, 0), state.Tset);
   rows[1] = this->pressureRow_(Dense::Number::variable(state.P, 1), state.Pset);
   for (std::size_t r = 0; r < rows.size(); ++r)
     if (!(std::fabs(rows[r].value() - f[r]) <= denseAgreement * std::max(1.0, std::fabs(f[r]))))

@@ -1,14 +1,16 @@
-// The stream's own PT flash of a two-phase cubic or PC-SAFT stream takes its
-// Jacobian from the dense evaluation where the split is the plain one, and
-// from the solver scalar otherwise. Both are the same derivatives of the same
-// residuals: each row below evaluates the flash's objective at one point
-// with the dense evaluation on and off and compares the residuals (to
-// 1e-12 of the larger of 1 and the value) and every Jacobian entry (to 1e-12
-// relative, or 1e-14 absolute where an entry is 0 to rounding), and
-// checks whether the dense evaluation gave the Jacobian.
+// The stream's own flash (PT, PH, PS) of a two-phase cubic or PC-SAFT stream
+// takes its Jacobian from the dense evaluation where the split is the plain
+// one and the models have the dense form, and from the solver scalar
+// otherwise. Both are the same derivatives of the same residuals: each row
+// below evaluates the flash's objective at one point with the dense
+// evaluation on and off and compares the residuals (to 1e-12 of the larger
+// of 1 and the value) and every Jacobian entry (to 1e-12 relative, or 1e-14
+// absolute where an entry is 0 to rounding), and checks whether the dense
+// evaluation gave the Jacobian.
 //
 // The points: the converged PT answer, and the unknowns moved off it (the
-// densities up, the K-values alternating, alfa inside its range). The feeds
+// densities up, the K-values alternating, alfa inside its range); PH and PS
+// take the PT answer's enthalpy or entropy as their set-point. The feeds
 // hold components at fraction exactly 0 (water and oxygen, and nitrogen in
 // CO2/CH4), whose rows and columns must come out the same as the others.
 
@@ -44,7 +46,8 @@ struct Row {
   double T; // K
   double P; // Pa
   bool moved;
-  bool dense; // the plain split: the dense evaluation gives the Jacobian
+  bool dense;              // the plain split: the dense evaluation gives the Jacobian
+  const char* mode = "PT"; // taken after the PT flash, its answer the set-point
 };
 
 const std::vector<double> acid{0.5, 0.5, 0.0, 0.0, 0.0};
@@ -81,6 +84,7 @@ void expectParity(const Row& row) {
   feed(*stream, row.z, row.P, row.T);
   stream->calculate(1);
   ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+  stream->setFlash(FlashMode::fromString(row.mode));
   auto& flash = dynamic_cast<EosStream&>(*stream);
   const unsigned n = flash.size();
   std::vector<double> x(n);
@@ -121,12 +125,12 @@ void expectParity(const Row& row) {
                                  << " against " << b;
     }
   }
-  std::printf("%-20s %-14s %6.1f K %5.2f MPa %-6s dense %ld  largest relative gap %.2g\n",
-              gridModelName(row.model), row.feedName, row.T, row.P * 1e-6, row.moved ? "off" : "at",
-              dense.dense, worst);
+  std::printf("%-20s %-14s %s %6.1f K %5.2f MPa %-6s dense %ld  largest relative gap %.2g\n",
+              gridModelName(row.model), row.feedName, row.mode, row.T, row.P * 1e-6,
+              row.moved ? "off" : "at", dense.dense, worst);
 }
 
-TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnPtFlashEqualsTheSolverScalars) {
+TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
   const GridModel pr = GridModel::pengRobinson;
   const GridModel rks = GridModel::redlichKwongSoave;
   const GridModel pcsaft = GridModel::pcsaft;
@@ -148,6 +152,16 @@ TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnPtFlashEqualsTheSolverScalars)
       {pcsaft, "natural gas",   gas,  170.0, 2.0e6, false, true},
       {pcsaft, "natural gas",   gas,  170.0, 2.0e6, true,  true},
       {pcsaft, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true},
+      // PH from the PT answer: the first row is the enthalpy's.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PH"},
+      {rks, "CO2/CH4 50/50", acid, 220.0, 4.0e6, false, true, "PH"},
+      {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, true,  true, "PH"},
+      // PS likewise, the entropy's.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, false, true, "PS"},
+      {rks, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PS"},
+      {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, true,  true, "PS"},
+      // PC-SAFT has no dense enthalpy: the solver scalar's Jacobian.
+      {pcsaft, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true, false, "PH"},
       // A single vapour: the Rachford-Rice row is corrected, the solver
       // scalar gives the Jacobian.
       {pr,  "natural gas",   gas,  300.0, 5.0e5, false, false},

@@ -107,6 +107,12 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
                            const Vurex::Value& beta) override;
 
+  // The residual enthalpy [J/kmol] or entropy [J/(kmol*K)] that
+  // calculateResiduals (P, T, sumx) gives at beta, with its partials; false
+  // where the list is too long.
+  bool residualPartials(Caloric which, double P, double T, double beta, double sumx,
+                        ResultPartials& q);
+
   // --- results of precompute ------------------------------------------------------
   // The co-volume of the amounts, sum_i x_i b_i [m3/kmol].
   const Vurex::Value& B() const { return B_; }
@@ -202,6 +208,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute
   std::vector<double> sumPartials_;
   Vurex::Value lnphiCommon_;
+  // Both residual parts of calculateResiduals on the partials' directions,
+  // P (last but one) and sumx (last).
+  template <class Number>
+  bool residualProperties(double P, double T, double beta, double sumx, Number& h, Number& s);
 };
 
 class KwongPengRedlichRobinsonSoave : public Interface {

@@ -145,6 +145,20 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // Fills f; false, f untouched, where pressurePartials declines.
   virtual bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
                                 FugacityPartials& f);
+  // A result with its partials by T, beta and the x_i, and by P [1/Pa] and
+  // sumx [-] beside them.
+  struct ResultPartials {
+    StatePartials value;
+    double byPressure = 0.0;
+    double bySum = 0.0;
+  };
+  // The phase's enthalpy [J/kmol] or entropy [J/(kmol*K)] of the amounts x
+  // (those of the last precompute, whose sum is sumx) as calculate_H_ or
+  // calculate_S_ gives it after calculateResiduals at P [Pa] and T [K], at
+  // beta; false, q untouched, for a model without the dense form.
+  enum class Caloric { enthalpy, entropy };
+  virtual bool caloricPartials(Caloric which, double P, double T, double beta, double sumx,
+                               const std::vector<double>& x, ResultPartials& q);
 
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]
