@@ -190,13 +190,24 @@ void StreamTwo<F>::operator()(double* x, double* f, JacobianMatrix* J) {
     const int m = this->flashMode_;
     const bool mode = m == FlashMode::PT || m == FlashMode::PH || m == FlashMode::PS;
     const bool candidate = J != nullptr && useDense_ && mode && !this->zero_residuals_ &&
-                           !this->isIdeal_ && absentPhase_ < 0;
+                           !this->isIdeal_ && absentPhase_ < 0 && !(declinedModes_ & (1u << m)) &&
+                           plainBefore_();
     if (candidate) {
       ObjectiveNleAd::operator()(x, f, nullptr);
       if (fillDenseJacobian_(x, f, *J)) return;
     }
   }
   ObjectiveNleAd::operator()(x, f, J);
+}
+
+template <class F>
+bool StreamTwo<F>::plainBefore_() {
+  if (!this->plainSplit()) return false;
+  for (Phase::Generic* phase : {this->phase0_, this->phase1_}) {
+    const Phase::EosInterface* eos = phase->model().equationOfState();
+    if (eos == nullptr || eos->pressureCorrected()) return false;
+  }
+  return true;
 }
 
 template <class F>
@@ -255,7 +266,10 @@ bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, Jacobian
     state.offset = this->sOffset_.value();
   }
   if (!dense_) dense_ = std::make_unique<Dense>();
-  if (!dense_->evaluate(state)) return false;
+  if (!dense_->evaluate(state)) {
+    declinedModes_ |= 1u << this->flashMode_;
+    return false;
+  }
   std::vector<Dense::Number>& rows = dense_->rows();
   if (state.setPoint == SetPoint::temperature)
     rows[0] = this->temperatureRow_(Dense::Number::variable(state.T, 0), state.Tset);

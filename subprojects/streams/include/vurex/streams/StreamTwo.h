@@ -145,7 +145,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // the dense partials (PC-SAFT has no dense enthalpy or entropy), the
   // Jacobian from the dense evaluation (DenseSplitResiduals) if its
   // residuals agree with those; otherwise, and for every other evaluation,
-  // ObjectiveNleAd's.
+  // ObjectiveNleAd's. Tried only where the last evaluation took the plain
+  // split (plainBefore_).
   void operator()(double* x, double* f, JacobianMatrix* J) override;
   // With false every Jacobian comes from the solver scalar.
   void useDenseJacobian(bool use) { useDense_ = use; }
@@ -205,7 +206,15 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // there without derivatives; false, J untouched, where the split is not
   // the plain one (above).
   bool fillDenseJacobian_(const double* x, const double* f, JacobianMatrix& J);
+  // Whether the last evaluation took the plain split with uncorrected
+  // pressures: the next one at a point nearby (a Newton step, or the same
+  // point with the Jacobian) mostly does so too, and only then is the
+  // evaluation without derivatives worth its cost.
+  bool plainBefore_();
   bool useDense_ = true;
+  // Bit m set: a model declined the dense form in flash mode m (PC-SAFT has
+  // no dense enthalpy or entropy), which is then not tried again.
+  unsigned declinedModes_ = 0;
   long denseJacobians_ = 0;
   std::unique_ptr<Vurex::Streams::DenseSplitResiduals> dense_;
   std::vector<double> denseZ_, denseK_; // its total composition and K-values
