@@ -28,7 +28,6 @@
 #include "vurex/core/Scaler.h"
 
 #include <cmath>
-
 #include <string>
 #include <vector>
 
