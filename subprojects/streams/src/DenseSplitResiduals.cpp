@@ -50,6 +50,7 @@ bool DenseSplitResiduals::evaluate(const State& s) {
   x_.assign(n, Number());
   y_.assign(n, Number());
   Number sums[2];
+  Number zk, kz; // sum z_i / K_i and sum K_i z_i
   Number& rr = r[4];
   for (std::size_t i = 0; i < n; ++i) {
     if (!(z[i] > 0.0)) continue;
@@ -58,10 +59,22 @@ bool DenseSplitResiduals::evaluate(const State& s) {
         s.alfa > 0.5 || Kv[i] < 1.0 ? fabs((1.0 - alfa) + alfa * K) : 1.0 + alfa * (K - 1.0);
     x_[i] = z[i] / den;
     y_[i] = K * x_[i];
+    kz += K * z[i];
+    zk += z[i] / K;
     sums[0] += y_[i];
     sums[1] += x_[i];
     rr += y_[i] - x_[i];
   }
+  // FlashVl's corrections inside the range: the root at alfa = 1 (0) for
+  // all vapour (liquid), slope 1 with every K-value 1, the flat split's scale.
+  const FlashVl::SplitCorrections& c = s.corrections;
+  if (c.allVapour) {
+    rr -= 1.0 - zk;
+  } else if (c.allLiquid) {
+    rr -= kz - 1.0;
+  }
+  if (c.allOne) rr[byAlfa] += 1.0;
+  if (c.scale != 1.0) rr = rr * c.scale;
   // ln K_k first, then ln phi0_k added and ln phi1_k taken off.
   for (std::size_t i = 0; i < n; ++i)
     r[byK + i] = log(Number::variable(Kv[i], byK + static_cast<int>(i)));

@@ -3,12 +3,11 @@
 // stream with
 // K-value unknowns on two equation-of-state phases, on fixed-size dual
 // numbers over the flash's unknowns, for the plain split only: both phases'
-// pressures uncorrected, alfa inside its range, no correction of the
-// Rachford-Rice row, every K-value positive, no solid component, no phase
-// held absent. The rows and their order are the flash's (Flash.h, FlashVl.h,
-// StreamTwo.h); the values are today's to rounding, the gradients those the
-// solver scalar carries, chained from the models' partials by T, beta and
-// the amounts.
+// pressures uncorrected, alfa inside its range, every K-value positive, no
+// solid component, no phase held absent; the Rachford-Rice row with the
+// corrections FlashVl applies inside the range. The rows and their order are the flash's (Flash.h,
+// FlashVl.h, StreamTwo.h); the values are today's to rounding, the gradients those the solver
+// scalar carries, chained from the models' partials by T, beta and the amounts.
 //
 // Unknowns (directions): 0 T [K], 1 P [Pa], 2 beta of phase 0 (the vapour),
 // 3 beta of phase 1 (the liquid), 4 alfa, 5 + k the K-value of component k.
@@ -17,6 +16,7 @@
 // ln phi1_k; row 0 of mode PT and row 1 (the pressure row) are the flash's.
 
 #include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashVl.h"
 #include "vurex/value/Dual.h"
 
 #include <vector>
@@ -39,6 +39,7 @@ class DenseSplitResiduals {
     double alfa = 0.0;
     const std::vector<double>* z = nullptr; // total composition
     const std::vector<double>* K = nullptr; // K-values
+    FlashVl::SplitCorrections corrections;  // of the Rachford-Rice row
     Phase::EosInterface* model[2] = {nullptr, nullptr};
     int phaseType[2] = {0, 0};
     // Modes PH and PS: row 0 is (H + offset) / (set + offset) - 1 with the

@@ -249,7 +249,8 @@ Value FlashVl::calculateResidualsRrg() {
   const bool allLiquid = zk_.value() > 1.0 && kz_.value() <= 1.0;
   const bool flat =
       ownSolve_ && present > 1 && !outsideRange_() && slope > 0.0 && slope < flatSlope;
-  plainSplit_ = !stays && !allOne && !allVapour && !allLiquid && !flat && !outsideRange_();
+  plainSplit_ = !stays && !outsideRange_();
+  corrections_ = {allVapour, allLiquid, allOne, flat ? flatSlope / slope : 1.0};
   if (outsideRange_()) res = rrBound_ + rrSlope_ * (alfa_ - nearerBound_());
   if (allVapour) {
     // All vapour: at alfa = 1 the uncorrected residual is 1 - zk.
@@ -265,7 +266,7 @@ Value FlashVl::calculateResidualsRrg() {
   // add up to 1. In the stream's own solve the residual is scaled by a
   // constant up to a slope of flatSlope: the Newton steps stay the same, the
   // tolerance holds alfa. A simultaneous solve keeps the split as it is.
-  if (flat) res = res * (flatSlope / slope);
+  if (flat) res = res * corrections_.scale;
   // The residual falls as alfa grows, so the penalty lowers it above the
   // range and raises it below: either way it pushes alfa back inside and
   // adds no root outside the range.

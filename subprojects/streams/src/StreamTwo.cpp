@@ -249,6 +249,7 @@ bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, Jacobian
   state.alfa = this->alfa_.value();
   state.z = &denseZ_;
   state.K = &denseK_;
+  state.corrections = this->splitCorrections();
   for (int phase = 0; phase < 2; ++phase) {
     state.beta[phase] = eos[phase]->beta().value();
     state.model[phase] = eos[phase];

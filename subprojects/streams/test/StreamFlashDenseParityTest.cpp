@@ -9,10 +9,11 @@
 // evaluation gave the Jacobian.
 //
 // The points: the converged PT answer, and the unknowns moved off it (the
-// densities up, the K-values alternating, alfa inside its range); PH and PS
-// take the PT answer's enthalpy or entropy as their set-point. The feeds
-// hold components at fraction exactly 0 (water and oxygen, and nitrogen in
-// CO2/CH4), whose rows and columns must come out the same as the others.
+// densities up, the K-values alternating, alfa inside its range); a single
+// vapour's split carries the Rachford-Rice row's correction for it. PH and PS take the PT answer's
+// enthalpy or entropy as their set-point. The feeds hold components at fraction exactly 0 (water
+// and oxygen, and nitrogen in CO2/CH4), whose rows and columns must come out the same as the
+// others.
 
 #include "FlashGrid.h"
 #include "StreamTwoTestFixture.h"
@@ -84,7 +85,7 @@ void expectParity(const Row& row) {
   feed(*stream, row.z, row.P, row.T);
   stream->calculate(1);
   ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
-  stream->setFlash(FlashMode::fromString(row.mode));
+  if (row.mode != nullptr) stream->setFlash(FlashMode::fromString(row.mode));
   auto& flash = dynamic_cast<EosStream&>(*stream);
   const unsigned n = flash.size();
   std::vector<double> x(n);
@@ -126,8 +127,8 @@ void expectParity(const Row& row) {
     }
   }
   std::printf("%-20s %-14s %s %6.1f K %5.2f MPa %-6s dense %ld  largest relative gap %.2g\n",
-              gridModelName(row.model), row.feedName, row.mode, row.T, row.P * 1e-6,
-              row.moved ? "off" : "at", dense.dense, worst);
+              gridModelName(row.model), row.feedName, row.mode != nullptr ? row.mode : "--", row.T,
+              row.P * 1e-6, row.moved ? "off" : "at", dense.dense, worst);
 }
 
 TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
@@ -162,10 +163,14 @@ TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
       {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, true,  true, "PS"},
       // PC-SAFT has no dense enthalpy: the solver scalar's Jacobian.
       {pcsaft, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true, false, "PH"},
-      // A single vapour: the Rachford-Rice row is corrected, the solver
-      // scalar gives the Jacobian.
-      {pr,  "natural gas",   gas,  300.0, 5.0e5, false, false},
-      {rks, "natural gas",   gas,  300.0, 5.0e5, true,  false},
+      // A single vapour: the Rachford-Rice row is corrected for it.
+      {pr,  "natural gas",   gas,  300.0, 5.0e5, false, true},
+      {rks, "natural gas",   gas,  300.0, 5.0e5, true,  true},
+      {pr,  "natural gas",   gas,  300.0, 5.0e5, true,  true, "PH"},
+      // A liquid without a root on its side above its pseudo-critical
+      // temperature: held absent by the fallback, with rows of its own, the
+      // solver scalar's (the flash mode as the calculation leaves it).
+      {pr,  "CO2/CH4 50/50", acid, 265.0, 5.0e5, true,  false, nullptr},
   };
   // clang-format on
   for (const Row& row : rows) {

@@ -140,8 +140,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // unknowns, mode PT, PH or PS, on two equation-of-state phases: the
   // residuals (and the state the models and the flash keep) from an
   // evaluation without derivatives; where that took the plain split (both
-  // pressures uncorrected, alfa inside its range, no correction of the
-  // Rachford-Rice row, no phase held absent, no solid) and the models have
+  // pressures uncorrected, alfa inside its range, every component in both
+  // phases, no phase held absent, no solid) and the models have
   // the dense partials (PC-SAFT has no dense enthalpy or entropy), the
   // Jacobian from the dense evaluation (DenseSplitResiduals) if its
   // residuals agree with those; otherwise, and for every other evaluation,
