@@ -569,25 +569,8 @@ void EosPcsaft::preparefugacity_eos(const Value&, const Value&, const Vector&, c
   });
 }
 
-// ln phi_k = mu_k + (Z - 1) - ln Z as preparefugacity_eos, each part with
-// its gradient by T, the packing fraction and the x_i.
-bool EosPcsaft::fugacityPartials(double, double T, double beta, double, int, FugacityPartials& f) {
-  StatePartials P;
-  if (!pressurePartials(T, beta, P)) return false;
-  Gradient rho;
-  const EnergyDerivatives& e = energyWithEveryDirection(T, beta, rho);
-  double a = 0.0, ax[NC] = {}, axx[NC][NC] = {};
-  fractionDerivatives<true>(T, rho.value(), a, ax, axx);
-  Gradient mu[NC];
-  potentialGradients(e, rho.value(), false, axx, mu);
-  const Gradient Z = P * 1e-30 / (rho * kB_ * Gradient::variable(T, directionT));
-  const Gradient common = Z - 1.0 - log(Z);
-  f.lnphi.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
-  for (int k = 0; k < std::min(ncomp, NCOMPONENTS); ++k)
-    f.lnphi[static_cast<std::size_t>(k)] = common + byPackingFraction(mu[k], rho);
-  f.byPressure = 0.0;
-  f.bySum = 0.0;
-  return true;
+bool EosPcsaft::fugacityPartials(double, double, double, double, int, FugacityPartials&) {
+  return false;
 }
 
 } // namespace Phase

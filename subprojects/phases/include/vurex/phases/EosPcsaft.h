@@ -94,8 +94,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   bool pressurePartials(double T, double beta, StatePartials& P) override;
   bool energyPartials(double T, double beta, EnergyPartials& e) override;
   bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override;
-  // ln phi as preparefugacity_eos gives it, from the model's own smoothed
-  // pressure: P and sumx play no part (byPressure and bySum 0).
+  // Declines: the cubic's form it would inherit is not this model's, and
+  // its own partials by every direction cost a flash twice the solver
+  // scalar's evaluation, so its flash keeps that.
   bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
                         FugacityPartials& f) override;
   // The packing fraction of spheres in closest packing, pi / (3 sqrt 2).

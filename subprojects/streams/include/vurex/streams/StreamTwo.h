@@ -141,12 +141,11 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // residuals (and the state the models and the flash keep) from an
   // evaluation without derivatives; where that took the plain split (both
   // pressures uncorrected, alfa inside its range, every component in both
-  // phases, no phase held absent, no solid) and the models have
-  // the dense partials (PC-SAFT has no dense enthalpy or entropy), the
-  // Jacobian from the dense evaluation (DenseSplitResiduals) if its
-  // residuals agree with those; otherwise, and for every other evaluation,
-  // ObjectiveNleAd's. Tried only where the last evaluation took the plain
-  // split (plainBefore_).
+  // phases, no phase held absent, no solid) and the models have the dense
+  // partials (PC-SAFT declines), the Jacobian from the dense evaluation
+  // (DenseSplitResiduals) if its residuals agree with those; otherwise, and
+  // for every other evaluation, ObjectiveNleAd's. Tried only where the last
+  // evaluation took the plain split (plainBefore_).
   void operator()(double* x, double* f, JacobianMatrix* J) override;
   // With false every Jacobian comes from the solver scalar.
   void useDenseJacobian(bool use) { useDense_ = use; }
@@ -212,8 +211,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // evaluation without derivatives worth its cost.
   bool plainBefore_();
   bool useDense_ = true;
-  // Bit m set: a model declined the dense form in flash mode m (PC-SAFT has
-  // no dense enthalpy or entropy), which is then not tried again.
+  // Bit m set: a model declined the dense form in flash mode m (PC-SAFT
+  // does), which is then not tried again.
   unsigned declinedModes_ = 0;
   long denseJacobians_ = 0;
   std::unique_ptr<Vurex::Streams::DenseSplitResiduals> dense_;
