@@ -11,13 +11,24 @@
 // warm, alternates between the enthalpies of the states at 330 K and
 // 331 K, as a unit's iteration moves its inlet. The counter "iterations" is
 // the flash's Newton iterations of the last calculation.
+//
+// FlashJacobian: one evaluation of the residuals and the Jacobian of the
+// Peng-Robinson stream's own flash at its split of the same wet gas at
+// 330 K and 5 bar, as each Newton iteration of the flash asks for it.
+// Arguments: the mode (0 PT, 1 PH, 2 PS, the set-point that of the split)
+// and the Jacobian (0 the solver scalar's, 1 the dense one where the split
+// is the plain one). The counter "dense" is the share of evaluations whose
+// Jacobian was the dense one.
 
 #include "StreamTwoTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include "vurex/core/JacobianMatrix.h"
+
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +78,38 @@ void StreamTwoFlash(benchmark::State& state) {
 BENCHMARK(StreamTwoFlash)
     ->ArgNames({"pengRobinson", "PH", "warm"})
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
+
+void FlashJacobian(benchmark::State& state) {
+  registerStreamTwoTypes();
+  fillKernelComponents();
+  {
+    const char* const modes[] = {"PT", "PH", "PS"};
+    const auto stream = makeStreamTwo<FlashVlTx>(pengRobinson);
+    feed(*stream, wetGas(), 5e5, 330.0);
+    stream->calculate(1);
+    if (!stream->errors().empty()) state.SkipWithError(stream->errors().front().c_str());
+    stream->setFlash(FlashMode::fromString(modes[state.range(0)]));
+    stream->useDenseJacobian(state.range(1) == 1);
+    const unsigned n = stream->size();
+    std::vector<double> x(n), f(n);
+    stream->init(x.data());
+    stream->scalex(x.data());
+    JacobianMatrix J;
+    J.resize(static_cast<int>(n));
+    // One evaluation first, as the solver's: the dense Jacobian follows a
+    // plain split.
+    (*stream)(x.data(), f.data(), nullptr);
+    const long before = stream->denseJacobians();
+    for (auto _ : state) {
+      (*stream)(x.data(), f.data(), &J);
+      benchmark::DoNotOptimize(f.data());
+    }
+    state.counters["dense"] = static_cast<double>(stream->denseJacobians() - before) /
+                              static_cast<double>(state.iterations());
+  }
+  components.clear();
+}
+BENCHMARK(FlashJacobian)->ArgNames({"mode", "dense"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 } // namespace
 BENCHMARK_MAIN();

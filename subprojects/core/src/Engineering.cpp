@@ -209,15 +209,7 @@ Value smoothPositive(const Value& x) {
 }
 
 GenericActive<double> smoothPositiveActive(const GenericActive<double>& x) {
-  const double eps = minimumPressure.value();
-  if (x < 0.0) {
-    GenericActive<double> s = x.derivativePart();
-    s /= 9.0;
-    s += 4.0 * eps / 3.0;
-    return s;
-  }
-  if (x < 2.0 * eps) return eps * (x - 4.0 * eps) / (x - 3.0 * eps);
-  return x;
+  return smoothPositiveNumber(x);
 }
 
 void limitStep(Value& x, const Value& bound) {

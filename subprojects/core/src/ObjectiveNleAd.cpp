@@ -145,6 +145,23 @@ void ObjectiveNleAd::prepare_(double* x, JacobianMatrix* J) {
   VUREX_TRACE(v, 4, self, "done");
 }
 
+void ObjectiveNleAd::reportEmptyColumns_() const {
+  constexpr const char* self = "ObjectiveNleAd::packResults_";
+  const int v = adVerbosity();
+  for (unsigned i = 0; i < columnSums_.size(); ++i) {
+    if (columnSums_[i] != 0.0) continue;
+    if (const Quantity* q = unknownQuantity(i)) {
+      VUREX_TRACE(v, -2, self,
+                  "In the Jacobian of " << name() << ", unknown " << i << " [" << q->fullTag()
+                                        << "] has no effect on any equation: singularity");
+    } else {
+      VUREX_TRACE(v, -2, self,
+                  "In the Jacobian of " << name() << ", unknown " << i
+                                        << " has no effect on any equation: singularity");
+    }
+  }
+}
+
 void ObjectiveNleAd::packResults_(double* x, double* f, JacobianMatrix* J) {
   constexpr const char* self = "ObjectiveNleAd::packResults_";
   const int v = adVerbosity();
@@ -162,19 +179,7 @@ void ObjectiveNleAd::packResults_(double* x, double* f, JacobianMatrix* J) {
   if (!J->setFromDerivatives(residuals, columnScales_, columnSums_)) {
     VUREX_TRACE(v, -2, self, "No storage for the Jacobian of " << name() << ": out of memory");
   }
-  for (unsigned i = 0; i < n; ++i) {
-    if (columnSums_[i] == 0.0) {
-      if (const Quantity* q = unknownQuantity(i)) {
-        VUREX_TRACE(v, -2, self,
-                    "In the Jacobian of " << name() << ", unknown " << i << " [" << q->fullTag()
-                                          << "] has no effect on any equation: singularity");
-      } else {
-        VUREX_TRACE(v, -2, self,
-                    "In the Jacobian of " << name() << ", unknown " << i
-                                          << " has no effect on any equation: singularity");
-      }
-    }
-  }
+  reportEmptyColumns_();
   VUREX_TRACE(v, 4, self, "Unsetting " << n << " active variables");
   closeActiveState_();
 }

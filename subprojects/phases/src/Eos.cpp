@@ -112,6 +112,22 @@ const Value& Eos<C>::calculate_H_(const Value& P, const Value& T, const Vector& 
 }
 
 template <class C>
+bool Eos<C>::caloricPartials(EosInterface::Caloric which, double P, double T, double beta,
+                             double sumx, const std::vector<double>& x,
+                             EosInterface::ResultPartials& q) {
+  if (!this->residualPartials(which, P, T, beta, sumx, q)) return false;
+  double ideal = 0.0, byT = 0.0, byP = 0.0;
+  this->idealGasPartials(which == EosInterface::Caloric::entropy, T, P, x, ideal, byT, byP,
+                         idealByAmount_);
+  q.value.value() = ideal + q.value.value();
+  q.value[0] += byT;
+  q.byPressure += byP;
+  for (std::size_t i = 0; i < idealByAmount_.size(); ++i)
+    q.value[2 + static_cast<int>(i)] += idealByAmount_[i];
+  return true;
+}
+
+template <class C>
 const Value& Eos<C>::calculate_S_(const Value& P, const Value& T, const Vector& x) {
   static const std::string self = qualified<C>("calculate_S_");
   VUREX_TRACE(this->verbosity_, 3, self.c_str(), "Entered");

@@ -367,6 +367,57 @@ Value Interface::eos(const Value& T, const Value& beta, const Value& sumx) {
   return toValue(stateAt(T, beta, Depth::pressure).P, T, beta, units::pressure);
 }
 
+Interface::StatePartials Interface::toStatePartials(const Partials& p) const {
+  StatePartials r(p.value);
+  r[0] = p.gradient[0];
+  r[1] = p.gradient[1];
+  // Through the mixing sums, as toValue chains them to the x_i.
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    double d = 0.0;
+    for (std::size_t s = 0; s < sums_.size(); ++s)
+      d += p.gradient[2 + s] * sumsPerAmount_[at(i)][s];
+    r[2 + i] = d;
+  }
+  return r;
+}
+
+bool Interface::withEveryDirection(double T, double beta, State& state) const {
+  if (NCOMPONENTS > partialComponents) return false;
+  state.T = T;
+  state.beta = beta;
+  return true;
+}
+
+bool Interface::pressurePartials(double T, double beta, StatePartials& P) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  evaluatePressure<variables>(state);
+  P = toStatePartials(state.P);
+  return true;
+}
+
+bool Interface::energyPartials(double T, double beta, EnergyPartials& e) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  evaluateVolumeDerivatives<variables>(state);
+  e.a = toStatePartials(state.helmholtz);
+  e.aT = toStatePartials(state.helmholtzT);
+  e.aTT = toStatePartials(state.helmholtzT2);
+  e.dPdT = toStatePartials(state.dPdT);
+  e.dPdV = toStatePartials(state.dPdV);
+  return true;
+}
+
+bool Interface::amountPartials(double T, double beta, std::vector<StatePartials>& ai) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  evaluateSumDerivatives<variables>(state);
+  ai.resize(at(NCOMPONENTS));
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    ai[at(i)] = toStatePartials(amountDerivative(state, i));
+  return true;
+}
+
 Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
   return toValue(stateAt(T, beta, Depth::volume).dPdbeta, T, beta, units::pressure);
 }
@@ -492,6 +543,100 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
                 units::adimensional);
     }
   });
+}
+
+// The common term of preparefugacity_eos on dual numbers over the partials'
+// directions and two more, P and sumx; ln phi_i adds helmholtzi.
+bool Interface::fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                                 FugacityPartials& f) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  constexpr int byPressure = 2 + partialComponents;
+  constexpr int bySum = byPressure + 1;
+  using Number = Dual<double, bySum + 1>;
+  evaluatePressure<variables>(state);
+  const StatePartials pressure = toStatePartials(state.P);
+  evaluateSumDerivatives<variables>(state);
+  Number Pcalc(pressure.value());
+  Number B(sums_[1]);
+  for (int k = 0; k < StatePartials::directions; ++k)
+    Pcalc[k] = pressure[k];
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    B[2 + i] = sumsPerAmount_[at(i)][1];
+  const Number Ppositive = smoothPositiveNumber(Number::variable(P, byPressure));
+  Number rho = Number::variable(sumx, bySum);
+  rho *= Number::variable(beta, 1);
+  rho /= B;
+  const Number Z = Ppositive / (rho * constants_.R * Number::variable(T, 0));
+  Number common = -log(Z);
+  if (phaseType == Vurex::Utility::PhaseType::liquid && Pcalc.value() > P)
+    common += log(smoothPositiveNumber(Pcalc) / Ppositive);
+  f.lnphi.resize(at(NCOMPONENTS));
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const StatePartials a = toStatePartials(amountDerivative(state, i));
+    StatePartials& lnphi = f.lnphi[at(i)];
+    lnphi = StatePartials(common.value() + a.value());
+    for (int k = 0; k < StatePartials::directions; ++k)
+      lnphi[k] = common[k] + a[k];
+  }
+  f.byPressure = common[byPressure];
+  f.bySum = common[bySum];
+  return true;
+}
+
+// EosInterface::calculateResiduals' residual properties on dual numbers over
+// the partials' directions, P and sumx:
+//   sVolume = -R T aT - R a,  s = sVolume + sumx R ln Z,  Z = P / (rho R T),
+//   h = R T a + T sVolume + P V - sumx R T,  rho = sumx beta / B,  V = B / beta.
+template <class Number>
+bool Interface::residualProperties(double P, double T, double beta, double sumx, Number& h,
+                                   Number& s) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  constexpr int byPressure = 2 + partialComponents;
+  constexpr int bySum = byPressure + 1;
+  evaluateVolumeDerivatives<variables>(state);
+  const auto lift = [](const StatePartials& p) {
+    Number r(p.value());
+    for (int k = 0; k < StatePartials::directions; ++k)
+      r[k] = p[k];
+    return r;
+  };
+  const Number a = lift(toStatePartials(state.helmholtz));
+  const Number aT = lift(toStatePartials(state.helmholtzT));
+  Number B(sums_[1]);
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    B[2 + i] = sumsPerAmount_[at(i)][1];
+  const double R = gasConstant.value();
+  const Number Tv = Number::variable(T, 0);
+  const Number Pv = Number::variable(P, byPressure);
+  const Number sumxv = Number::variable(sumx, bySum);
+  Number rho = sumxv;
+  rho *= Number::variable(beta, 1);
+  rho /= B;
+  Number rho1(1.0);
+  rho1 *= Number::variable(beta, 1);
+  rho1 /= B;
+  const Number V = 1.0 / rho1;
+  const Number Z = Pv / (rho * R * Tv);
+  const Number sVolume = -R * Tv * aT - R * a;
+  s = sVolume + sumxv * R * log(Z);
+  h = R * Tv * a + Tv * sVolume + Pv * V - sumxv * R * Tv;
+  return true;
+}
+
+bool Interface::residualPartials(Caloric which, double P, double T, double beta, double sumx,
+                                 ResultPartials& q) {
+  constexpr int byPressure = 2 + partialComponents;
+  Dual<double, byPressure + 2> h, s;
+  if (!residualProperties(P, T, beta, sumx, h, s)) return false;
+  const auto& r = which == Caloric::enthalpy ? h : s;
+  q.value = StatePartials(r.value());
+  for (int k = 0; k < StatePartials::directions; ++k)
+    q.value[k] = r[k];
+  q.byPressure = r[byPressure];
+  q.bySum = r[byPressure + 1];
+  return true;
 }
 
 } // namespace Phase::EosCubic

@@ -27,6 +27,27 @@ bool EosInterface::plainPressure(double, double, double&, double&) {
   return false;
 }
 
+bool EosInterface::pressurePartials(double, double, StatePartials&) {
+  return false;
+}
+
+bool EosInterface::energyPartials(double, double, EnergyPartials&) {
+  return false;
+}
+
+bool EosInterface::amountPartials(double, double, std::vector<StatePartials>&) {
+  return false;
+}
+
+bool EosInterface::fugacityPartials(double, double, double, double, int, FugacityPartials&) {
+  return false;
+}
+
+bool EosInterface::caloricPartials(Caloric, double, double, double, double,
+                                   const std::vector<double>&, ResultPartials&) {
+  return false;
+}
+
 double EosInterface::densestFluid() const {
   return 0.999;
 }
@@ -39,6 +60,7 @@ void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const 
     precompute(T, x);
     Pcalc_ = eos(T, beta_, sumx);
     P = Pcalc_;
+    pressureCorrected_ = false;
     VUREX_TRACE(verbosity_, 4, self, "P = " << P);
     if (ownPressure_) return;
     correctPressure(T, sumx, phaseType, P);
@@ -82,6 +104,7 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
     dpdbeta_ = dpdbeta(T, beta_, sumx) - flatSlope;
   }
   VUREX_TRACE(verbosity_, 4, self, "dpdbeta = " << dpdbeta_);
+  pressureCorrected_ = vaporAboveCritical || liquidBelowCritical || dpdbeta_.value() < 0.0;
 
   if (dpdbeta_.value() < 0.0) {
     // Steep continuation toward the bound; only the slope term carries

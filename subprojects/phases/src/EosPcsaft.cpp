@@ -234,6 +234,75 @@ bool EosPcsaft::plainPressure(double T, double beta, double& P, double& slope) {
   return true;
 }
 
+const EosPcsaft::EnergyDerivatives& EosPcsaft::energyWithEveryDirection(double T, double beta,
+                                                                        Gradient& rho) {
+  // The number density as the packing fraction over zeta3t(T, x).
+  const Gradient packing = thermalMixture<maxDirections>(T).zetat[3].value();
+  rho = Gradient::variable(beta, directionRho) / packing;
+  EnergyDerivatives& e = energyAt_;
+  if (e.valid && e.T == T && e.rho == rho.value() && e.directions == maxDirections) return e;
+  evaluateEnergy<maxDirections>(T, rho.value());
+  e.valid = true;
+  e.T = T;
+  e.rho = rho.value();
+  e.directions = maxDirections;
+  return e;
+}
+
+EosPcsaft::Gradient EosPcsaft::byPackingFraction(const Gradient& y, const Gradient& rho) {
+  Gradient r(y.value());
+  for (int k = 0; k < maxDirections; ++k)
+    r[k] = (k == directionRho ? 0.0 : y[k]) + y[directionRho] * rho[k];
+  return r;
+}
+
+bool EosPcsaft::pressurePartials(double T, double beta, StatePartials& P) {
+  static_assert(std::is_same_v<Gradient, StatePartials>,
+                "the model's variables are the contract's inputs, in its order");
+  if (T != T_.value()) return false;
+  Gradient rho;
+  const EnergyDerivatives& e = energyWithEveryDirection(T, beta, rho);
+  const Gradient byDensity = pressureOf(Gradient::variable(T, directionT),
+                                        Gradient::variable(rho.value(), directionRho), e.aRho);
+  P = smoothPositiveNumber(byPackingFraction(byDensity, rho));
+  return true;
+}
+
+bool EosPcsaft::energyPartials(double T, double beta, EnergyPartials& out) {
+  if (T != T_.value()) return false;
+  Gradient rho;
+  const EnergyDerivatives& e = energyWithEveryDirection(T, beta, rho);
+  const Gradient Tv = Gradient::variable(T, directionT);
+  const Gradient rhoV = Gradient::variable(rho.value(), directionRho);
+  // The amounts' sum, which helmholtz and dpdv take as sumx.
+  Gradient sumx(0.0);
+  for (int i = 0; i < ncomp; ++i)
+    sumx += Gradient::variable(x_[i].value(), directionX + i);
+  out.a = sumx * byPackingFraction(e.a, rho);
+  out.aT = sumx * byPackingFraction(e.aT, rho);
+  out.aTT = sumx * byPackingFraction(e.aTT, rho);
+  out.dPdT = byPackingFraction(temperatureSlopeOf(Tv, rhoV, e.aRho, e.aTRho), rho);
+  const Gradient dPdrho =
+      byPackingFraction(densitySlopeOf(Tv, rhoV, e.aRho, e.aRhoRho) * perKmol_, rho);
+  const Gradient rhoMolar = rho / perKmol_;
+  out.dPdV = -dPdrho * rhoMolar * rhoMolar / sumx;
+  return true;
+}
+
+bool EosPcsaft::amountPartials(double T, double beta, std::vector<StatePartials>& ai) {
+  if (T != T_.value()) return false;
+  Gradient rho;
+  const EnergyDerivatives& e = energyWithEveryDirection(T, beta, rho);
+  double a = 0.0, ax[NC] = {}, axx[NC][NC] = {};
+  fractionDerivatives<true>(T, rho.value(), a, ax, axx);
+  Gradient mu[NC];
+  potentialGradients(e, rho.value(), true, axx, mu);
+  ai.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
+  for (int k = 0; k < std::min(ncomp, NCOMPONENTS); ++k)
+    ai[static_cast<std::size_t>(k)] = byPackingFraction(mu[k], rho);
+  return true;
+}
+
 double EosPcsaft::densestFluid() const {
   return std::numbers::pi / (3.0 * std::numbers::sqrt2);
 }
@@ -417,6 +486,17 @@ void EosPcsaft::compositionDerivatives(double T, double rho, double& a, double* 
   }
 }
 
+template <bool secondOrder>
+void EosPcsaft::fractionDerivatives(double T, double rho, double& a, double* ax,
+                                    double (*axx)[NC]) const {
+  if (ncomp <= 2)
+    compositionDerivatives<2, secondOrder>(T, rho, a, ax, axx);
+  else if (ncomp <= 5)
+    compositionDerivatives<5, secondOrder>(T, rho, a, ax, axx);
+  else
+    compositionDerivatives<NC, secondOrder>(T, rho, a, ax, axx);
+}
+
 // mu_k = a_res + da/dx_k - sum_j x_j da/dx_j at constant T and rho, plus
 // rho da/drho when asked: the derivative of the amounts' a_res by amount k at
 // constant T and volume. The solver's derivatives of mu_k need the second
@@ -428,19 +508,10 @@ void EosPcsaft::potentials(const Scalar& Tsolver, const Scalar& rhoSolver, bool 
   const double T = Tsolver.value(), rho = rhoSolver.value();
   const bool secondOrder = getNumdir() != 0;
   double a = 0.0, ax[NC] = {}, axx[NC][NC] = {};
-  const auto byFractions = [&](auto count) {
-    constexpr int M = decltype(count)::value;
-    if (secondOrder)
-      compositionDerivatives<M, true>(T, rho, a, ax, axx);
-    else
-      compositionDerivatives<M, false>(T, rho, a, ax, axx);
-  };
-  if (ncomp <= 2)
-    byFractions(std::integral_constant<int, 2>{});
-  else if (ncomp <= 5)
-    byFractions(std::integral_constant<int, 5>{});
+  if (secondOrder)
+    fractionDerivatives<true>(T, rho, a, ax, axx);
   else
-    byFractions(std::integral_constant<int, NC>{});
+    fractionDerivatives<false>(T, rho, a, ax, axx);
 
   if (!secondOrder) {
     a0 = Scalar(a);
@@ -452,6 +523,15 @@ void EosPcsaft::potentials(const Scalar& Tsolver, const Scalar& rhoSolver, bool 
     return;
   }
   const EnergyDerivatives& e = energyAt(T, rho);
+  Gradient gradients[NC];
+  potentialGradients(e, rho, densityTerm, axx, gradients);
+  a0 = toSolver(e.a, Tsolver, rhoSolver);
+  for (int k = 0; k < ncomp; ++k)
+    mu[k] = toSolver(gradients[k], Tsolver, rhoSolver);
+}
+
+void EosPcsaft::potentialGradients(const EnergyDerivatives& e, double rho, bool densityTerm,
+                                   const double (*axx)[NC], Gradient* mu) const {
   // da/dx_k with its gradient.
   Gradient aX[NC];
   for (int k = 0; k < ncomp; ++k) {
@@ -461,13 +541,12 @@ void EosPcsaft::potentials(const Scalar& Tsolver, const Scalar& rhoSolver, bool 
     for (int j = 0; j < ncomp; ++j)
       aX[k][directionX + j] = axx[k][j];
   }
-  a0 = toSolver(e.a, Tsolver, rhoSolver);
   Gradient base = e.a;
   if (densityTerm) base += Gradient::variable(rho, directionRho) * e.aRho;
   for (int j = 0; j < ncomp; ++j)
     base -= Gradient::variable(x_[j].value(), directionX + j) * aX[j];
   for (int k = 0; k < ncomp; ++k)
-    mu[k] = toSolver(base + aX[k], Tsolver, rhoSolver);
+    mu[k] = base + aX[k];
 }
 
 // ln phi_k = mu_k + (Z - 1) - ln Z with Z of the smoothed pressure.
@@ -488,6 +567,10 @@ void EosPcsaft::preparefugacity_eos(const Value&, const Value&, const Vector&, c
       lnphi[static_cast<std::size_t>(k)] = Value(common + mu[k], units::adimensional);
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+bool EosPcsaft::fugacityPartials(double, double, double, double, int, FugacityPartials&) {
+  return false;
 }
 
 } // namespace Phase

@@ -8,6 +8,7 @@
 // solver derivatives against differences (a component at fraction 0).
 
 #include "EosTestSupport.h"
+#include "PcsaftTestSupport.h"
 
 #include "vurex/core/Engineering.h"
 #include "vurex/phases/DensityRoot.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace eostest;
+using namespace pcsafttest;
 using Phase::PcsaftParameters;
 using Scalar = GenericActive<double>;
 
@@ -63,46 +65,9 @@ class Probe : public Phase::EosPcsaft {
   }
 };
 
-struct Fluid {
-  double m, sigma, epsk; // -, A, K
-};
-constexpr Fluid methane{.m = 1.0, .sigma = 3.7039, .epsk = 150.03};
-constexpr Fluid ethane{.m = 1.6069, .sigma = 3.5206, .epsk = 191.42};
-
-void clearTables() {
-  PcsaftParameters::ncomp = 0;
-  for (int i = 0; i < NC; ++i) {
-    PcsaftParameters::m[i] = PcsaftParameters::sigma[i] = PcsaftParameters::epsk[i] = 0.0;
-    for (int j = 0; j < NC; ++j)
-      PcsaftParameters::kij[i][j] = 0.0;
-  }
-}
-
 // The parameter tables and the component list (as many components as
 // fluids) belong to one test each.
-class PcsaftEos : public ComponentsFixture {
- protected:
-  void SetUp() override {
-    ComponentsFixture::SetUp();
-    clearTables();
-  }
-  void TearDown() override {
-    clearTables();
-    ComponentsFixture::TearDown();
-  }
-  static void useFluids(std::initializer_list<Fluid> fluids) {
-    int i = 0;
-    for (const Fluid& f : fluids) {
-      const std::string name = "C" + std::to_string(i);
-      components.add(makeComponent(name.c_str(), 300.0, 4e6, 0.1));
-      PcsaftParameters::m[i] = f.m;
-      PcsaftParameters::sigma[i] = f.sigma;
-      PcsaftParameters::epsk[i] = f.epsk;
-      ++i;
-    }
-    PcsaftParameters::resize(i);
-  }
-};
+class PcsaftEos : public pcsafttest::TablesFixture {};
 
 // ---- tables and constants --------------------------------------------------------------
 

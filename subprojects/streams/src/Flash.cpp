@@ -46,9 +46,6 @@ const Value& noEntropyOffset() {
 // J/(kmol*K) alike).
 constexpr double offsetThreshold = 0.1;
 
-// The temperature residual is 1000 K over this: 1 K off gives 3.35.
-constexpr double temperatureResidualScale = 1000.0;
-
 const char* modeName(int mode) {
   return FlashMode::entry(mode).first.c_str();
 }

@@ -219,7 +219,9 @@ void FlashVl::hardclipalfa(Value& a) {
 
 Value FlashVl::calculateResidualsRrg() {
   Value res = adimensionalZero;
+  plainSplit_ = false;
   bool allOne = true;
+  bool stays = false; // a component that stays in phase 1
   // The split's slope in alfa, sum (y_i - x_i)^2 / z_i, and the components
   // present.
   double slope = 0.0;
@@ -239,14 +241,21 @@ Value FlashVl::calculateResidualsRrg() {
       if (z > 0.0) slope += d * d / z;
     } else {
       res -= x;
+      stays = true;
     }
   }
   if (flashMode_ == FlashMode::PA) return res;
+  const bool allVapour = zk_.value() <= 1.0 && kz_.value() > 1.0;
+  const bool allLiquid = zk_.value() > 1.0 && kz_.value() <= 1.0;
+  const bool flat =
+      ownSolve_ && present > 1 && !outsideRange_() && slope > 0.0 && slope < flatSlope;
+  plainSplit_ = !stays && !outsideRange_();
+  corrections_ = {allVapour, allLiquid, allOne, flat ? flatSlope / slope : 1.0};
   if (outsideRange_()) res = rrBound_ + rrSlope_ * (alfa_ - nearerBound_());
-  if (zk_.value() <= 1.0 && kz_.value() > 1.0) {
+  if (allVapour) {
     // All vapour: at alfa = 1 the uncorrected residual is 1 - zk.
     res -= 1.0 - zk_;
-  } else if (zk_.value() > 1.0 && kz_.value() <= 1.0) {
+  } else if (allLiquid) {
     // All liquid: at alfa = 0 it is kz - 1.
     res -= kz_ - 1.0;
   }
@@ -257,8 +266,7 @@ Value FlashVl::calculateResidualsRrg() {
   // add up to 1. In the stream's own solve the residual is scaled by a
   // constant up to a slope of flatSlope: the Newton steps stay the same, the
   // tolerance holds alfa. A simultaneous solve keeps the split as it is.
-  if (ownSolve_ && present > 1 && !outsideRange_() && slope > 0.0 && slope < flatSlope)
-    res = res * (flatSlope / slope);
+  if (flat) res = res * corrections_.scale;
   // The residual falls as alfa grows, so the penalty lowers it above the
   // range and raises it below: either way it pushes alfa back inside and
   // adds no root outside the range.

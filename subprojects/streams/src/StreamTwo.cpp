@@ -6,6 +6,7 @@
 
 #include "StreamConstants.h"
 
+#include "DenseSplitResiduals.h"
 #include "PropertyModelPhase.h"
 
 #include "vurex/components/ListComponents.h"
@@ -14,6 +15,7 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -23,12 +25,18 @@ using Vurex::Value;
 using Vurex::Streams::componentCount;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseIndex;
+using Vurex::Utility::PhaseType;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
 
 // Double-precision epsilon: a composition closer to 1 makes up its phase alone.
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
+
+// The dense residuals stand for the evaluated ones where each is within this
+// of its value (relative to the larger of 1 and the value): rounding apart,
+// they are the same function at the same state.
+constexpr double denseAgreement = 1e-12;
 
 template <class F>
 const char* constructorName() {
@@ -172,6 +180,107 @@ int StreamTwo<F>::calculateResidualsEos(std::vector<Value>& residuals, int offse
   if (eos != nullptr && !setPoint)
     residuals[static_cast<std::size_t>(offset + row)] = eos->beta() / absentBeta_ - 1.0;
   return count;
+}
+
+// ---- the stream's own solve -----------------------------------------------------------------
+
+template <class F>
+void StreamTwo<F>::operator()(double* x, double* f, JacobianMatrix* J) {
+  if constexpr (StreamTwo::hasKValueUnknowns && !StreamTwo::isLiquidLiquid) {
+    const int m = this->flashMode_;
+    const bool mode = m == FlashMode::PT || m == FlashMode::PH || m == FlashMode::PS;
+    const bool candidate = J != nullptr && useDense_ && mode && !this->zero_residuals_ &&
+                           !this->isIdeal_ && absentPhase_ < 0 && !(declinedModes_ & (1u << m)) &&
+                           plainBefore_();
+    if (candidate) {
+      ObjectiveNleAd::operator()(x, f, nullptr);
+      if (fillDenseJacobian_(x, f, *J)) return;
+    }
+  }
+  ObjectiveNleAd::operator()(x, f, J);
+}
+
+template <class F>
+bool StreamTwo<F>::plainBefore_() {
+  if (!this->plainSplit()) return false;
+  for (Phase::Generic* phase : {this->phase0_, this->phase1_}) {
+    const Phase::EosInterface* eos = phase->model().equationOfState();
+    if (eos == nullptr || eos->pressureCorrected()) return false;
+  }
+  return true;
+}
+
+template <class F>
+bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, JacobianMatrix& J) {
+  using Dense = Vurex::Streams::DenseSplitResiduals;
+  if (!this->plainSplit()) return false;
+  const std::vector<Phase::Mass*>& phases = this->phases_;
+  if (phases.size() != 2 || phases[0] != this->phase0_ || phases[1] != this->phase1_) return false;
+  if (this->phase0_->phaseType() != PhaseType::vapor ||
+      this->phase1_->phaseType() != PhaseType::liquid)
+    return false;
+  Phase::EosInterface* eos[2] = {this->phase0_->model().equationOfState(),
+                                 this->phase1_->model().equationOfState()};
+  for (Phase::EosInterface* model : eos)
+    if (model == nullptr || model->pressureCorrected()) return false;
+  // The unknowns in the order DenseSplitResiduals differentiates by.
+  const std::size_t n = componentCount();
+  if (this->size() != 5 + n) return false;
+  const Value* const leading[] = {&this->T_, &this->P_, &eos[0]->beta(), &eos[1]->beta(),
+                                  &this->alfa_};
+  for (std::size_t i = 0; i < 5; ++i)
+    if (this->xp_[i] != leading[i]) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (this->xp_[5 + k] != &this->kVL_[k]) return false;
+    if (components[static_cast<int>(k)]->isSolid()) return false;
+  }
+  std::vector<Quantity>& fracs = this->Tphase->fracs();
+  denseZ_.resize(n);
+  denseK_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    denseZ_[k] = fracs[k].value();
+    denseK_[k] = this->kVL_[k].value();
+  }
+  Dense::State state;
+  state.T = this->T_.value();
+  state.P = this->P_.value();
+  state.Tset = this->Tset_.value();
+  state.Pset = this->Pset_.value();
+  state.alfa = this->alfa_.value();
+  state.z = &denseZ_;
+  state.K = &denseK_;
+  state.corrections = this->splitCorrections();
+  for (int phase = 0; phase < 2; ++phase) {
+    state.beta[phase] = eos[phase]->beta().value();
+    state.model[phase] = eos[phase];
+  }
+  state.phaseType[0] = PhaseType::vapor;
+  state.phaseType[1] = PhaseType::liquid;
+  using SetPoint = Dense::State::SetPoint;
+  if (this->flashMode_ == FlashMode::PH) {
+    state.setPoint = SetPoint::enthalpy;
+    state.set = this->Hset_.value();
+    state.offset = this->hOffset_.value();
+  } else if (this->flashMode_ == FlashMode::PS) {
+    state.setPoint = SetPoint::entropy;
+    state.set = this->Sset_.value();
+    state.offset = this->sOffset_.value();
+  }
+  if (!dense_) dense_ = std::make_unique<Dense>();
+  if (!dense_->evaluate(state)) {
+    declinedModes_ |= 1u << this->flashMode_;
+    return false;
+  }
+  std::vector<Dense::Number>& rows = dense_->rows();
+  if (state.setPoint == SetPoint::temperature)
+    rows[0] = this->temperatureRow_(Dense::Number::variable(state.T, 0), state.Tset);
+  rows[1] = this->pressureRow_(Dense::Number::variable(state.P, 1), state.Pset);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (!(std::fabs(rows[r].value() - f[r]) <= denseAgreement * std::max(1.0, std::fabs(f[r]))))
+      return false;
+  this->packJacobian_(x, J, [&](unsigned r, unsigned c) { return rows[r][static_cast<int>(c)]; });
+  ++denseJacobians_;
+  return true;
 }
 
 template <class F>

@@ -72,6 +72,20 @@ std::string outletPressureError(const Vurex::Value& P);
 Vurex::Value smoothPositive(const Vurex::Value& x);
 // The same on a bare scalar holding a pressure in Pa.
 GenericActive<double> smoothPositiveActive(const GenericActive<double>& x);
+// The same on any number with the arithmetic of double whose value() is a
+// pressure in Pa (the solver scalar, a dual number).
+template <class Number>
+Number smoothPositiveNumber(const Number& x) {
+  const double eps = minimumPressure.value();
+  if (x.value() < 0.0) {
+    Number s = x - x.value(); // the derivatives of x at the value 0
+    s /= 9.0;
+    s += 4.0 * eps / 3.0;
+    return s;
+  }
+  if (x.value() < 2.0 * eps) return eps * (x - 4.0 * eps) / (x - 3.0 * eps);
+  return x;
+}
 
 // --- numeric guards ---------------------------------------------------------------
 // Clamps x into [-|bound|, |bound|] (same units). A NaN x becomes 0 with no

@@ -23,9 +23,11 @@
 // of level -2 (no asterisks) and so prints unless the verbosities are
 // lowered below 0.
 
+#include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/ObjectiveNleAuto.h"
 #include "vurex/core/Scaler.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,11 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // Residual values into f and, with J, the scaled Jacobian; then closes the
   // state opened by prepare_.
   void packResults_(double* x, double* f, JacobianMatrix* J) override;
+  // The scaled Jacobian at the scaled x from entry(row, column), the
+  // derivative of residual row by unknown column, as packResults_ fills it
+  // from seeded residuals (with the same report of an empty column).
+  template <class Entry>
+  void packJacobian_(const double* x, JacobianMatrix& J, const Entry& entry);
   // x[i] = physical_(i, x[i]) in place (scaled to physical).
   void unscaleInPlace_(double* x) const;
   // The physical value of unknown i at the scaled value y: the one scalex
@@ -104,6 +111,8 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
  private:
   // "unknown[i] <full tag>" or "unknown[i]" for trace lines.
   std::string describeUnknown_(unsigned i) const;
+  // Traces every column of the last Jacobian fill without any entry.
+  void reportEmptyColumns_() const;
 
   // A physical value and the scaled value scalex made of it.
   struct ScaledPair {
@@ -115,3 +124,20 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   std::vector<ScaledPair> scaledFrom_;
   bool keepScaledPairs_ = false;
 };
+
+template <class Entry>
+void ObjectiveNleAd::packJacobian_(const double* x, JacobianMatrix& J, const Entry& entry) {
+  const unsigned n = size();
+  J.zero();
+  columnSums_.assign(n, 0.0);
+  for (unsigned c = 0; c < n; ++c) {
+    const double scale = scaler_[c].dx(x[c]);
+    for (unsigned r = 0; r < n; ++r) {
+      const double v = scale * entry(r, c);
+      if (v == 0.0) continue;
+      J.setElement(static_cast<int>(r), static_cast<int>(c), v);
+      columnSums_[c] += std::fabs(v);
+    }
+  }
+  reportEmptyColumns_();
+}

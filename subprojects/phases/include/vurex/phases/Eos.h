@@ -53,9 +53,16 @@ class Eos : public Ideal, public C {
   const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
                                     const Vector& x) override;
   EosInterface* equationOfState() override { return this; }
+  // calculate_H_ or calculate_S_ in dense form: the ideal gas's part and the
+  // residual one.
+  bool caloricPartials(EosInterface::Caloric which, double P, double T, double beta, double sumx,
+                       const std::vector<double>& x, EosInterface::ResultPartials& q) override;
 
  protected:
   Vurex::Value sumx_;
+
+ private:
+  std::vector<double> idealByAmount_; // scratch of caloricPartials
 };
 
 extern template class Eos<EosCubic::KwongRedlichSoave>;

@@ -84,6 +84,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
   bool plainPressure(double T, double beta, double& P, double& slope) override;
+  bool pressurePartials(double T, double beta, StatePartials& P) override;
+  bool energyPartials(double T, double beta, EnergyPartials& e) override;
+  bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override;
+  bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                        FugacityPartials& f) override;
   Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
@@ -101,6 +106,12 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
                           const Vurex::Value& beta) override;
   Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
                            const Vurex::Value& beta) override;
+
+  // The residual enthalpy [J/kmol] or entropy [J/(kmol*K)] that
+  // calculateResiduals (P, T, sumx) gives at beta, with its partials; false
+  // where the list is too long.
+  bool residualPartials(Caloric which, double P, double T, double beta, double sumx,
+                        ResultPartials& q);
 
   // --- results of precompute ------------------------------------------------------
   // The co-volume of the amounts, sum_i x_i b_i [m3/kmol].
@@ -160,6 +171,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Variables<K> variablesAt(const State& state) const;
   template <int K>
   CubicAmountSums<Vurex::Dual<double, K>> sumVariables() const;
+  // A result's partials by T, beta and the x_i (through the sums).
+  StatePartials toStatePartials(const Partials& p) const;
+  // A state at (T, beta) with the gradient of every model variable, outside
+  // the kept ones.
+  bool withEveryDirection(double T, double beta, State& state) const;
   // A result as a solver value with the derivatives of T, beta and the x_i.
   Vurex::Value toValue(const Partials& p, const Vurex::Value& T, const Vurex::Value& beta,
                        const UnitArray& units);
@@ -192,6 +208,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute
   std::vector<double> sumPartials_;
   Vurex::Value lnphiCommon_;
+  // Both residual parts of calculateResiduals on the partials' directions,
+  // P (last but one) and sumx (last).
+  template <class Number>
+  bool residualProperties(double P, double T, double beta, double sumx, Number& h, Number& s);
 };
 
 class KwongPengRedlichRobinsonSoave : public Interface {

@@ -32,6 +32,7 @@
 #include "vurex/core/Vector.h"
 #include "vurex/phases/MechanicalStability.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/value/Dual.h"
 #include "vurex/value/Value.h"
 
 #include <vector>
@@ -98,6 +99,67 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   virtual Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
                                    const Vurex::Value& beta) = 0;
 
+  // --- partials in dense form -----------------------------------------------------
+  // The most components whose partials a StatePartials holds.
+  static constexpr int partialComponents = 9;
+  // A result of the model at one state with its partial derivatives by the
+  // model's inputs: T (direction 0), beta (1) and the amount x_i of the last
+  // precompute (2 + i). These are the partials the solver scalar's
+  // derivatives are made of; a caller with few unknowns chains them to its
+  // own fixed-size derivatives instead of going through the solver scalar.
+  // A model built on another one whose results it replaces replaces these
+  // too (or declines), or they would be the other model's.
+  using StatePartials = Vurex::Dual<double, 2 + partialComponents>;
+  // The pressure eos gives [Pa] at T [K] and beta for the amounts of the
+  // last precompute, with its partials (those of components past the list
+  // 0). False, P untouched, for a model without the dense form or a list of
+  // more than partialComponents components.
+  virtual bool pressurePartials(double T, double beta, StatePartials& P);
+  // The residual Helmholtz energy and the slopes the residual properties are
+  // made of, at one state for the amounts of the last precompute (their sum
+  // standing for sumx), each with its partials.
+  struct EnergyPartials {
+    StatePartials a;    // as helmholtz [-]
+    StatePartials aT;   // as helmholtzT [1/K]
+    StatePartials aTT;  // as helmholtzT2 [1/K2]
+    StatePartials dPdT; // as dpdT [Pa/K]
+    StatePartials dPdV; // as dpdv [Pa*kmol/m3]
+  };
+  // Fills e at T [K] and beta; false, e untouched, where pressurePartials
+  // declines.
+  virtual bool energyPartials(double T, double beta, EnergyPartials& e);
+  // helmholtzi of every component of the list, with its partials, into
+  // ai (resized to the list); false, ai untouched, where pressurePartials
+  // declines.
+  virtual bool amountPartials(double T, double beta, std::vector<StatePartials>& ai);
+  // ln phi of every component of the list as preparefugacity_eos gives it for
+  // a phase of `phaseType` at P [Pa] and T [K], at beta for the amounts of the
+  // last precompute, whose sum is sumx. Each lnphi[i] holds its partials by
+  // T, beta and the x_i; those by P [1/Pa] and by sumx [-], the same for
+  // every component, are byPressure and bySum.
+  struct FugacityPartials {
+    std::vector<StatePartials> lnphi;
+    double byPressure = 0.0;
+    double bySum = 0.0;
+  };
+  // Fills f; false, f untouched, where pressurePartials declines.
+  virtual bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                                FugacityPartials& f);
+  // A result with its partials by T, beta and the x_i, and by P [1/Pa] and
+  // sumx [-] beside them.
+  struct ResultPartials {
+    StatePartials value;
+    double byPressure = 0.0;
+    double bySum = 0.0;
+  };
+  // The phase's enthalpy [J/kmol] or entropy [J/(kmol*K)] of the amounts x
+  // (those of the last precompute, whose sum is sumx) as calculate_H_ or
+  // calculate_S_ gives it after calculateResiduals at P [Pa] and T [K], at
+  // beta; false, q untouched, for a model without the dense form.
+  enum class Caloric { enthalpy, entropy };
+  virtual bool caloricPartials(Caloric which, double P, double T, double beta, double sumx,
+                               const std::vector<double>& x, ResultPartials& q);
+
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]
   // into P; also sets Pcalc_, Pcm() and dpdbeta_.
@@ -121,6 +183,8 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // supercritical fluid beyond a vapour's bound).
   void takeOwnPressure(bool own) { ownPressure_ = own; }
   bool takesOwnPressure() const { return ownPressure_; }
+  // Whether the last calculatePressureEos_ replaced the model's pressure.
+  bool pressureCorrected() const { return pressureCorrected_; }
 
   // --- the density unknown and its bounds -----------------------------------------
   Vurex::Value& beta() { return beta_; }
@@ -143,6 +207,7 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   Vurex::Value Pcalc_;   // Pa, pressure at beta_ before any correction
   Vurex::Value betac_;   // critical reduced density
   bool ownPressure_ = false;
+  bool pressureCorrected_ = false;
   double betaVaporMax_ = 1.0;
   double betaLiquidMin_ = 0.0;
   Vurex::Value beta_; // the reduced density b / v

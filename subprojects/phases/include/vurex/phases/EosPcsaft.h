@@ -89,6 +89,16 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // and composition of the last precompute (false at another T); eta_, P_
   // and dPdeta_ stay as they were.
   bool plainPressure(double T, double beta, double& P, double& slope) override;
+  // beta is the packing fraction; the temperature must be that of the last
+  // precompute (false otherwise).
+  bool pressurePartials(double T, double beta, StatePartials& P) override;
+  bool energyPartials(double T, double beta, EnergyPartials& e) override;
+  bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override;
+  // Declines: the cubic's form it would inherit is not this model's, and
+  // its own partials by every direction cost a flash twice the solver
+  // scalar's evaluation, so its flash keeps that.
+  bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                        FugacityPartials& f) override;
   // The packing fraction of spheres in closest packing, pi / (3 sqrt 2).
   double densestFluid() const override;
   // dP/dV at constant T [Pa kmol/m3], V = sumx / (molar density of beta), and
@@ -186,6 +196,13 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // dual number of N directions in every model variable.
   template <int N>
   void evaluateEnergy(double T, double rho);
+  // energyAt with the gradient of every model variable, at T and the
+  // number density of the packing fraction beta, which goes to rho with its
+  // partials by T, beta and x_i.
+  const EnergyDerivatives& energyWithEveryDirection(double T, double beta, Gradient& rho);
+  // y by T, rho and x_i as partials by T, beta and x_i, rho the number
+  // density with its partials by the latter.
+  static Gradient byPackingFraction(const Gradient& y, const Gradient& rho);
   // The solver scalar of y, whose partials are by T, rho and x_i.
   Scalar toSolver(const Gradient& y, const Scalar& T, const Scalar& rho) const;
   // The number of dual directions that carries the model's variables: 0 when
@@ -214,6 +231,13 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // mu[k] for every component: a_res + da/dx_k - sum_j x_j da/dx_j at T and
   // the number density rho [A^-3], plus rho da/drho if densityTerm; a = a_res.
   void potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu, Scalar& a);
+  // mu[k] with its gradient by T, rho and x_i, from e at (T, rho) and the
+  // second derivatives axx by the fractions there.
+  void potentialGradients(const EnergyDerivatives& e, double rho, bool densityTerm,
+                          const double (*axx)[NC], Gradient* mu) const;
+  // compositionDerivatives with the fewest directions that hold ncomp.
+  template <bool secondOrder>
+  void fractionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
   // a = a_res, ax[k] = da/dx_k and, if secondOrder, axx[k][j] = d2a/dx_k dx_j
   // at T and rho, with the fractions the only variables; M >= ncomp.
   template <int M, bool secondOrder>

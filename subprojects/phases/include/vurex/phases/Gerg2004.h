@@ -61,6 +61,10 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
                        const Vurex::Value& sumx) override;
   // No closed form: the cubic's it derives from is not this pressure.
   bool plainPressure(double, double, double&, double&) override { return false; }
+  // No dense form either, for the same reason.
+  bool pressurePartials(double, double, StatePartials&) override { return false; }
+  bool energyPartials(double, double, EnergyPartials&) override { return false; }
+  bool amountPartials(double, double, std::vector<StatePartials>&) override { return false; }
   Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,

@@ -83,6 +83,12 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
                                 const Vector& x);
   const Vurex::Value& heatCapacityAs(PhaseType type, const Vurex::Value& P, const Vurex::Value& T,
                                      const Vector& x);
+  // enthalpyAs (vapor, P, T, x), or entropyAs with its entropy of mixing, on
+  // plain numbers: the value into q, its partials by T, P and each x_i into
+  // byT, byP and byAmount (resized to the list). Components at fraction 0
+  // add nothing, slope included.
+  void idealGasPartials(bool entropy, double T, double P, const std::vector<double>& x, double& q,
+                        double& byT, double& byP, std::vector<double>& byAmount);
   // ki_ = the K-value of component i at (T, P), with K P floored at
   // RouteSaturation::minimumPressure: a liquid's ln phi stays finite where the
   // vapour or Henry pressure underflows.

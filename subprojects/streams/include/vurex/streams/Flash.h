@@ -108,6 +108,19 @@ class Flash : public ObjectiveNleAd, public virtual FlashBase {
   Vurex::Value calculateResidualsPressure();
   // (S + s0) / (Sset + s0) - 1, with the offset rule.
   Vurex::Value entropyResidual_();
+  // The first and second residuals of mode PT at T [K] and P [Pa] on any
+  // number with the arithmetic of double.
+  template <class Number>
+  static Number temperatureRow_(const Number& T, double Tset) {
+    return temperatureResidualScale * (Tset - T) / referenceTemperature.value();
+  }
+  template <class Number>
+  static Number pressureRow_(const Number& P, double Pset) {
+    return P / referencePressure.value() - Pset / referencePressure.value();
+  }
+  // The temperature residual is 1000 K over the reference temperature: 1 K
+  // off gives 3.35.
+  static constexpr double temperatureResidualScale = 1000.0;
 
   Vurex::Value hOffset_; // J/kmol
   Vurex::Value sOffset_; // J/(kmol*K)

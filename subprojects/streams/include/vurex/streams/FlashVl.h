@@ -65,6 +65,18 @@ class FlashVl : public Flash {
   void computealfaminmax(const Vector& z);
   // The Rachford-Rice residual of the last split, corrected as above.
   Vurex::Value calculateResidualsRrg();
+  // Whether the last calculateResidualsRrg was the sum of (y_i - x_i) over
+  // a split inside its range, every component in both phases (never in
+  // PA), and the corrections it then applied (above): for all vapour or all
+  // liquid, for every K-value 1, and the constant scale of a flat split.
+  bool plainSplit() const { return plainSplit_; }
+  struct SplitCorrections {
+    bool allVapour = false;
+    bool allLiquid = false;
+    bool allOne = false;
+    double scale = 1.0;
+  };
+  const SplitCorrections& splitCorrections() const { return corrections_; }
   // alfa_ := the middle of [alfamin_, alfamax_], without derivatives.
   void midAlfa();
   // a into [0, 1], keeping its derivatives (unit slope at the bounds).
@@ -107,6 +119,8 @@ class FlashVl : public Flash {
   Vurex::Value alfaClipped_;
   int alfaUnknown_ = -1;  // alfa_'s position among the flash's unknowns
   bool ownSolve_ = false; // the last solve was the stream's own
+  bool plainSplit_ = false;
+  SplitCorrections corrections_;
   std::vector<Vurex::Value> xL_;
   std::vector<Vurex::Value> yV_;
 

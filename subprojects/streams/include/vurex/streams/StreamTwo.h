@@ -66,6 +66,10 @@
 #include <string>
 #include <vector>
 
+namespace Vurex::Streams {
+class DenseSplitResiduals;
+}
+
 // The names of the instance over flash class F; specialised below with
 //   static constexpr const char* typeName;  // the registered type name
 //   static constexpr const char* className; // the class in messages
@@ -131,6 +135,23 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // Stream's pressure rows, that of a phase held absent replaced (above).
   int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
 
+  // --- the stream's own solve -------------------------------------------------------
+  // An evaluation with a Jacobian of a vapour-liquid flash with K-value
+  // unknowns, mode PT, PH or PS, on two equation-of-state phases: the
+  // residuals (and the state the models and the flash keep) from an
+  // evaluation without derivatives; where that took the plain split (both
+  // pressures uncorrected, alfa inside its range, every component in both
+  // phases, no phase held absent, no solid) and the models have the dense
+  // partials (PC-SAFT declines), the Jacobian from the dense evaluation
+  // (DenseSplitResiduals) if its residuals agree with those; otherwise, and
+  // for every other evaluation, ObjectiveNleAd's. Tried only where the last
+  // evaluation took the plain split (plainBefore_).
+  void operator()(double* x, double* f, JacobianMatrix* J) override;
+  // With false every Jacobian comes from the solver scalar.
+  void useDenseJacobian(bool use) { useDense_ = use; }
+  // The Jacobians the dense evaluation has given.
+  long denseJacobians() const { return denseJacobians_; }
+
  protected:
   // The body of initializeNonPersistents after Stream's.
   void initializeNonPersistentsCommon();
@@ -179,6 +200,23 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   int splitRow_ = -1;
   std::vector<double> absentLnK_;
   double absentBeta_ = 0.0;
+
+  // The dense Jacobian at the scaled x into J after the evaluation of f
+  // there without derivatives; false, J untouched, where the split is not
+  // the plain one (above).
+  bool fillDenseJacobian_(const double* x, const double* f, JacobianMatrix& J);
+  // Whether the last evaluation took the plain split with uncorrected
+  // pressures: the next one at a point nearby (a Newton step, or the same
+  // point with the Jacobian) mostly does so too, and only then is the
+  // evaluation without derivatives worth its cost.
+  bool plainBefore_();
+  bool useDense_ = true;
+  // Bit m set: a model declined the dense form in flash mode m (PC-SAFT
+  // does), which is then not tried again.
+  unsigned declinedModes_ = 0;
+  long denseJacobians_ = 0;
+  std::unique_ptr<Vurex::Streams::DenseSplitResiduals> dense_;
+  std::vector<double> denseZ_, denseK_; // its total composition and K-values
 };
 
 // ---- the four instances -----------------------------------------------------------------

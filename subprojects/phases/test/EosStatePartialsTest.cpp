@@ -1,0 +1,237 @@
+// The results of an equation of state with their partials in dense form
+// (pressurePartials, energyPartials, amountPartials): the same numbers as the
+// derivatives the solver scalar carries out of eos, helmholtz, its T
+// derivatives, dpdT, dpdv and helmholtzi (another route to the same
+// partials, so to 1e-12), and the slopes of central differences of plain
+// values (an outside check).
+// The solver scalar is taken with five directions or fewer (its inline
+// mode) and with more (its pair lists); some fractions are exactly 0.
+
+#include "EosTestSupport.h"
+#include "PcsaftTestSupport.h"
+
+#include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/Gerg2004.h"
+#include "vurex/phases/KwongRedlichSoave.h"
+#include "vurex/phases/PengRobinson.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace statepartialstest {
+
+using namespace eostest;
+using Phase::EosInterface;
+using StatePartials = EosInterface::StatePartials;
+
+constexpr int inputDirections = StatePartials::directions;
+
+// The component list, and the PC-SAFT tables, of one model.
+void useKernelComponents() {
+  fillKernelComponents();
+}
+void usePcsaftFluids() {
+  pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
+}
+
+struct Model {
+  const char* name;
+  void (*fill)();
+  std::unique_ptr<EosInterface> (*make)();
+};
+
+const Model pengRobinson{"PR", useKernelComponents, [] {
+                           return std::unique_ptr<EosInterface>(new Phase::EosCubic::PengRobinson);
+                         }};
+const Model kwongRedlichSoave{
+    "RKS", useKernelComponents,
+    [] { return std::unique_ptr<EosInterface>(new Phase::EosCubic::KwongRedlichSoave); }};
+const Model pcsaft{"PC-SAFT", usePcsaftFluids,
+                   [] { return std::unique_ptr<EosInterface>(new Phase::EosPcsaft); }};
+
+class EosStatePartials : public pcsafttest::TablesFixture {};
+
+// The results in their order: P, a, aT, aTT, dP/dT, dP/dV, then
+// d(A_res / R T)/dx_i of each component.
+std::string resultName(std::size_t r) {
+  const char* names[] = {"P", "a", "aT", "aTT", "dP/dT", "dP/dV"};
+  return r < 6 ? names[r] : "a_" + std::to_string(r - 6);
+}
+
+// The results through the solver scalar with T, beta and the fractions
+// seeded as directions 0, 1 and 2 + i, their derivatives in the entries of a
+// StatePartials.
+std::vector<StatePartials> solverResults(EosInterface& eos, double t, double beta,
+                                         const std::vector<double>& x) {
+  const int n = static_cast<int>(x.size());
+  pushActiveState(n + 2);
+  Value T = kelvin(t);
+  Value b(beta);
+  Composition fractions(x);
+  T.scalar().seed(0);
+  b.scalar().seed(1);
+  for (int i = 0; i < n; ++i)
+    fractions.values[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+  const Value s = fractions.sum();
+  eos.precompute(T, fractions.view());
+  std::vector<Value> values{eos.eos(T, b, s),        eos.helmholtz(s, T, b),
+                            eos.helmholtzT(s, T, b), eos.helmholtzT2(s, T, b),
+                            eos.dpdT(T, b, s),       eos.dpdv(T, b, s)};
+  for (int i = 0; i < n; ++i)
+    values.push_back(eos.helmholtzi(s, T, b, i));
+  std::vector<StatePartials> results;
+  for (const Value& v : values) {
+    StatePartials r(v.value());
+    for (int k = 0; k < n + 2; ++k)
+      r[k] = v.scalar().derivative(k);
+    results.push_back(r);
+  }
+  popActiveState();
+  return results;
+}
+
+// The dense results after a precompute at (t, x), with `directions` solver
+// directions in force (none: plain numbers).
+std::vector<StatePartials> denseResults(EosInterface& eos, double t, double beta,
+                                        const std::vector<double>& x, int directions) {
+  pushActiveState(directions);
+  Composition fractions(x);
+  eos.precompute(kelvin(t), fractions.view());
+  StatePartials P(-1.0);
+  EosInterface::EnergyPartials e;
+  std::vector<StatePartials> ai;
+  EXPECT_TRUE(eos.pressurePartials(t, beta, P));
+  EXPECT_TRUE(eos.energyPartials(t, beta, e));
+  EXPECT_TRUE(eos.amountPartials(t, beta, ai));
+  popActiveState();
+  std::vector<StatePartials> results{P, e.a, e.aT, e.aTT, e.dPdT, e.dPdV};
+  results.insert(results.end(), ai.begin(), ai.end());
+  return results;
+}
+
+TEST_F(EosStatePartials, AgreeWithTheSolverScalarAndWithDifferences) {
+  const struct {
+    const char* what;
+    const Model& model;
+    double T, beta; // beta: the packing fraction for PC-SAFT
+    std::vector<double> x;
+    // Below zero the pressure is clamped to 4/3 of 1e-5 Pa with a ninth of
+    // the slope kept: differences of the values see no slope there.
+    bool clamped = false;
+  } rows[] = {
+      {"gas without water", pengRobinson, 300.0, 0.05, {0.1, 0.8, 0.0, 0.07, 0.03}},
+      {"liquid of three", pengRobinson, 250.0, 0.85, {0.5, 0.2, 0.3, 0.0, 0.0}},
+      {"inside the loop", pengRobinson, 220.0, 0.3, {0.5, 0.5, 0.0, 0.0, 0.0}},
+      {"gas summing to 1.3", kwongRedlichSoave, 320.0, 0.1, {0.13, 0.65, 0.26, 0.0, 0.26}},
+      {"liquid of three", kwongRedlichSoave, 250.0, 0.85, {0.5, 0.2, 0.3, 0.0, 0.0}},
+      {"thin gas", pcsaft, 300.0, 1e-3, {0.7, 0.3, 0.0}},
+      {"dense gas", pcsaft, 250.0, 0.2, {0.6, 0.1, 0.3}},
+      {"liquid", pcsaft, 150.0, 0.45, {0.2, 0.8, 0.0}},
+      {"negative pressure, clamped", pcsaft, 120.0, 0.2, {0.7, 0.3, 0.0}, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.model.name) + ", " + row.what);
+    components.clear();
+    pcsafttest::clearTables();
+    row.model.fill();
+    ASSERT_EQ(NCOMPONENTS, static_cast<int>(row.x.size()));
+    const int inputs = 2 + NCOMPONENTS;
+    auto eos = row.model.make();
+
+    const std::vector<StatePartials> solver = solverResults(*eos, row.T, row.beta, row.x);
+    for (int directions : {0, inputs}) {
+      SCOPED_TRACE("solver directions " + std::to_string(directions));
+      const std::vector<StatePartials> dense =
+          denseResults(*eos, row.T, row.beta, row.x, directions);
+      ASSERT_EQ(dense.size(), solver.size());
+      for (std::size_t r = 0; r < dense.size(); ++r) {
+        SCOPED_TRACE(resultName(r));
+        const double value = solver[r].value();
+        EXPECT_NEAR(dense[r].value(), value, 1e-12 * std::fabs(value));
+        for (int k = 0; k < inputs; ++k) {
+          SCOPED_TRACE(k);
+          const double scale = std::max(std::fabs(solver[r][k]), 1e-6 * std::fabs(value));
+          EXPECT_NEAR(dense[r][k], solver[r][k], 1e-12 * scale);
+        }
+        for (int k = inputs; k < inputDirections; ++k)
+          EXPECT_EQ(dense[r][k], 0.0) << "past the list, direction " << k;
+      }
+    }
+
+    const std::vector<StatePartials> dense = denseResults(*eos, row.T, row.beta, row.x, 0);
+    if (row.clamped) {
+      EXPECT_DOUBLE_EQ(dense[0].value(), 4.0 / 3.0 * 1e-5);
+    }
+    for (std::size_t r = row.clamped ? 1 : 0; r < dense.size(); ++r) {
+      SCOPED_TRACE(resultName(r));
+      for (int k = 0; k < inputs; ++k) {
+        SCOPED_TRACE(k);
+        const auto f = [&](double shift) {
+          double t = row.T, beta = row.beta;
+          std::vector<double> x = row.x;
+          if (k == 0) t += shift;
+          if (k == 1) beta += shift;
+          if (k >= 2) x[static_cast<std::size_t>(k - 2)] += shift;
+          return denseResults(*eos, t, beta, x, 0)[r].value();
+        };
+        const double h = k == 0 ? 1e-2 : k == 1 ? 1e-4 * row.beta : 1e-4;
+        const double scale = std::max(1.0, std::fabs(dense[r].value()));
+        EXPECT_LT(relativeError(dense[r][k], firstDerivative(f, 0.0, h), 1e-4 * scale), 1e-7);
+      }
+    }
+  }
+}
+
+// Where the dense form cannot hold the state, the model says so and leaves
+// the number as it was: a list longer than the partials hold, a model
+// without the dense form of its own (GERG-2004, built on a cubic), and for
+// PC-SAFT a temperature other than that of the last precompute.
+void fillMoreComponentsThanThePartialsHold() {
+  for (int i = 0; i <= EosInterface::partialComponents; ++i) {
+    const std::string name = "C" + std::to_string(i);
+    components.add(makeComponent(name.c_str(), 190.0 + 10.0 * i, 4.6e6, 0.01 * i));
+  }
+}
+
+TEST_F(EosStatePartials, DeclinedWhereTheyCannotHold) {
+  const Model gerg{"GERG-2004", useKernelComponents,
+                   [] { return std::unique_ptr<EosInterface>(new Phase::Gerg2004); }};
+  const Model longList{"PR", fillMoreComponentsThanThePartialsHold, pengRobinson.make};
+  const struct {
+    const char* what;
+    const Model& model;
+    double precomputedT, askedT;
+  } rows[] = {
+      {"one component more than the partials hold", longList, 300.0, 300.0},
+      {"whose cubic base is not its pressure", gerg, 250.0, 250.0},
+      {"at another temperature than the precompute's", pcsaft, 300.0, 301.0},
+  };
+  const StatePartials untouched(-1.0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.model.name) + ", " + row.what);
+    components.clear();
+    pcsafttest::clearTables();
+    row.model.fill();
+    auto eos = row.model.make();
+    Composition x(std::vector<double>(static_cast<std::size_t>(NCOMPONENTS),
+                                      1.0 / static_cast<double>(NCOMPONENTS)));
+    eos->precompute(kelvin(row.precomputedT), x.view());
+    StatePartials P = untouched;
+    EXPECT_FALSE(eos->pressurePartials(row.askedT, 0.05, P));
+    EXPECT_EQ(P.value(), untouched.value());
+    EosInterface::EnergyPartials e;
+    e.a = untouched;
+    EXPECT_FALSE(eos->energyPartials(row.askedT, 0.05, e));
+    EXPECT_EQ(e.a.value(), untouched.value());
+    std::vector<StatePartials> ai{untouched};
+    EXPECT_FALSE(eos->amountPartials(row.askedT, 0.05, ai));
+    EXPECT_EQ(ai.size(), 1u);
+  }
+}
+
+} // namespace statepartialstest

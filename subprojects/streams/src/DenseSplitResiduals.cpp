@@ -1,0 +1,124 @@
+// The plain two-phase PT split of the stream's own flash on fixed-size dual
+// numbers: the Rachford-Rice split as FlashVl writes it, each phase's
+// pressure and ln phi from its model's partials chained onto the unknowns.
+
+#include "DenseSplitResiduals.h"
+
+#include <cstddef>
+
+namespace Vurex::Streams {
+
+namespace {
+
+using Number = DenseSplitResiduals::Number;
+using StatePartials = Phase::EosInterface::StatePartials;
+
+constexpr int byT = 0, byP = 1, byBeta0 = 2, byAlfa = 4, byK = 5;
+
+// d * in added to r's gradient.
+void addSlope(Number& r, double d, const Number& in) {
+  if (d == 0.0) return;
+  for (int k = 0; k < DenseSplitResiduals::maxUnknowns; ++k)
+    r[k] += d * in[k];
+}
+
+// A model's result p over (T, beta, x_i) as a function of the unknowns.
+Number chained(const StatePartials& p, const Number& T, const Number& beta,
+               const std::vector<Number>& x) {
+  Number r(p.value());
+  addSlope(r, p[0], T);
+  addSlope(r, p[1], beta);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    addSlope(r, p[2 + static_cast<int>(i)], x[i]);
+  return r;
+}
+
+} // namespace
+
+bool DenseSplitResiduals::evaluate(const State& s) {
+  std::vector<Number>& r = rows_;
+  const std::vector<double>& z = *s.z;
+  const std::vector<double>& Kv = *s.K;
+  const std::size_t n = z.size();
+  if (byK + static_cast<int>(n) > maxUnknowns) return false;
+  r.assign(byK + n, Number());
+  const Number T = Number::variable(s.T, byT);
+  const Number P = Number::variable(s.P, byP);
+  const Number alfa = Number::variable(s.alfa, byAlfa);
+  // The split x_i = z_i / (1 + alfa (K_i - 1)), y_i = K_i x_i, in FlashVl's
+  // two forms of the denominator.
+  x_.assign(n, Number());
+  y_.assign(n, Number());
+  Number sums[2];
+  Number zk, kz; // sum z_i / K_i and sum K_i z_i
+  Number& rr = r[4];
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(z[i] > 0.0)) continue;
+    const Number K = Number::variable(Kv[i], byK + static_cast<int>(i));
+    const Number den =
+        s.alfa > 0.5 || Kv[i] < 1.0 ? fabs((1.0 - alfa) + alfa * K) : 1.0 + alfa * (K - 1.0);
+    x_[i] = z[i] / den;
+    y_[i] = K * x_[i];
+    kz += K * z[i];
+    zk += z[i] / K;
+    sums[0] += y_[i];
+    sums[1] += x_[i];
+    rr += y_[i] - x_[i];
+  }
+  // FlashVl's corrections inside the range: the root at alfa = 1 (0) for
+  // all vapour (liquid), slope 1 with every K-value 1, the flat split's scale.
+  const FlashVl::SplitCorrections& c = s.corrections;
+  if (c.allVapour) {
+    rr -= 1.0 - zk;
+  } else if (c.allLiquid) {
+    rr -= kz - 1.0;
+  }
+  if (c.allOne) rr[byAlfa] += 1.0;
+  if (c.scale != 1.0) rr = rr * c.scale;
+  // ln K_k first, then ln phi0_k added and ln phi1_k taken off.
+  for (std::size_t i = 0; i < n; ++i)
+    r[byK + i] = log(Number::variable(Kv[i], byK + static_cast<int>(i)));
+  const std::vector<Number>* compositions[2] = {&y_, &x_};
+  // The stream's enthalpy or entropy from the phases present, as
+  // Stream::calculateTotalH and calculateTotalS.
+  using SetPoint = State::SetPoint;
+  const bool setPointRow = s.setPoint != SetPoint::temperature;
+  Number total;
+  const Number fractions[2] = {alfa, 1.0 - alfa};
+  for (int phase = 0; phase < 2; ++phase) {
+    Phase::EosInterface& model = *s.model[phase];
+    const Number beta = Number::variable(s.beta[phase], byBeta0 + phase);
+    if (!model.pressurePartials(s.T, s.beta[phase], pressure_)) return false;
+    r[static_cast<std::size_t>(2 + phase)] =
+        chained(pressure_, T, beta, *compositions[phase]) / s.Pset - 1.0;
+    if (setPointRow && fractions[phase].value() > 0.0) {
+      amounts_.resize(n);
+      for (std::size_t i = 0; i < n; ++i)
+        amounts_[i] = (*compositions[phase])[i].value();
+      const double sum = sums[phase].value();
+      using Caloric = Phase::EosInterface::Caloric;
+      const Caloric which = s.setPoint == SetPoint::enthalpy ? Caloric::enthalpy : Caloric::entropy;
+      if (!model.caloricPartials(which, s.P, s.T, s.beta[phase], sum, amounts_, property_))
+        return false;
+      Number q = chained(property_.value, T, beta, *compositions[phase]);
+      addSlope(q, property_.byPressure, P);
+      addSlope(q, property_.bySum, sums[phase]);
+      total += fractions[phase] * q;
+    }
+    Phase::EosInterface::FugacityPartials& f = fugacity_[phase];
+    if (!model.fugacityPartials(s.P, s.T, s.beta[phase], sums[phase].value(), s.phaseType[phase],
+                                f))
+      return false;
+    const double sign = phase == 0 ? 1.0 : -1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      Number lnphi = chained(f.lnphi[i], T, beta, *compositions[phase]);
+      addSlope(lnphi, f.byPressure, P);
+      addSlope(lnphi, f.bySum, sums[phase]);
+      r[byK + i] += sign * lnphi;
+    }
+  }
+  if (setPointRow) r[0] = (total + s.offset) / (s.set + s.offset) - 1.0;
+  return true;
+}
+
+} // namespace Vurex::Streams

@@ -1,0 +1,182 @@
+// The stream's own flash (PT, PH, PS) of a two-phase cubic stream takes its
+// Jacobian from the dense evaluation where the split is the plain one and
+// the models have the dense form (PC-SAFT declines it), and from the solver
+// scalar otherwise. Both are the same derivatives of the same residuals: each row
+// below evaluates the flash's objective at one point with the dense
+// evaluation on and off and compares the residuals (to 1e-12 of the larger
+// of 1 and the value) and every Jacobian entry (to 1e-12 relative, or 1e-14
+// absolute where an entry is 0 to rounding), and checks whether the dense
+// evaluation gave the Jacobian.
+//
+// The points: the converged PT answer, and the unknowns moved off it (the
+// densities up, the K-values alternating, alfa inside its range); a single
+// vapour's split carries the Rachford-Rice row's correction for it. PH and PS take the PT answer's
+// enthalpy or entropy as their set-point. The feeds hold components at fraction exactly 0 (water
+// and oxygen, and nitrogen in CO2/CH4), whose rows and columns must come out the same as the
+// others.
+
+#include "FlashGrid.h"
+#include "StreamTwoTestFixture.h"
+
+#include "vurex/core/JacobianMatrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace flashtest::denseparity {
+namespace {
+
+class FlashDenseParityTest : public StreamTwoTest {
+ protected:
+  void SetUp() override {
+    StreamTwoTest::SetUp();
+    setPcsaftParameters();
+  }
+};
+
+using EosStream = StreamTwo<FlashVlTx>;
+
+struct Row {
+  GridModel model;
+  const char* feedName;
+  std::vector<double> z;
+  double T; // K
+  double P; // Pa
+  bool moved;
+  bool dense;              // the plain split: the dense evaluation gives the Jacobian
+  const char* mode = "PT"; // taken after the PT flash, its answer the set-point
+};
+
+const std::vector<double> acid{0.5, 0.5, 0.0, 0.0, 0.0};
+
+// The unknowns off the answer by a factor chosen by name.
+double factorOf(const std::string& unknown, std::size_t position) {
+  if (unknown == "T") return 1.003;
+  if (unknown == "P") return 0.99;
+  if (unknown == "alfa") return 0.97;
+  if (unknown.rfind("beta", 0) == 0) return 1.002;
+  return position % 2 == 0 ? 1.01 : 0.99;
+}
+
+struct Evaluation {
+  std::vector<double> f;
+  JacobianMatrix J;
+  long dense = 0; // dense Jacobians given by the evaluation
+};
+
+Evaluation evaluate(EosStream& stream, std::vector<double> x, bool useDense) {
+  Evaluation e;
+  const unsigned n = stream.size();
+  e.f.resize(n);
+  e.J.resize(static_cast<int>(n));
+  stream.useDenseJacobian(useDense);
+  const long before = stream.denseJacobians();
+  stream(x.data(), e.f.data(), &e.J);
+  e.dense = stream.denseJacobians() - before;
+  return e;
+}
+
+void expectParity(const Row& row) {
+  auto stream = makeGridStream(row.model);
+  feed(*stream, row.z, row.P, row.T);
+  stream->calculate(1);
+  ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
+  if (row.mode != nullptr) stream->setFlash(FlashMode::fromString(row.mode));
+  auto& flash = dynamic_cast<EosStream&>(*stream);
+  const unsigned n = flash.size();
+  std::vector<double> x(n);
+  flash.init(x.data());
+  for (unsigned i = 0; i < n && row.moved; ++i)
+    x[i] *= factorOf(flash.unknownName(i), i);
+  flash.scalex(x.data());
+
+  Evaluation reference = evaluate(flash, x, false);
+  Evaluation dense = evaluate(flash, x, true);
+  EXPECT_EQ(reference.dense, 0);
+  EXPECT_EQ(dense.dense, row.dense ? 1 : 0);
+  double worst = 0.0;
+  for (unsigned r = 0; r < n; ++r) {
+    EXPECT_LE(std::fabs(dense.f[r] - reference.f[r]),
+              1e-12 * std::max(1.0, std::fabs(reference.f[r])))
+        << "residual " << r;
+    // An entry formed by the cancellation of larger terms carries their
+    // rounding: it is judged against the larger of itself and 1e-3 of the
+    // row's largest entry.
+    double rowScale = 0.0;
+    for (unsigned c = 0; c < n; ++c)
+      rowScale =
+          std::max(rowScale, std::fabs(reference.J.at(static_cast<int>(r), static_cast<int>(c))));
+    for (unsigned c = 0; c < n; ++c) {
+      const double a = dense.J.at(static_cast<int>(r), static_cast<int>(c));
+      const double b = reference.J.at(static_cast<int>(r), static_cast<int>(c));
+      const double gap = std::fabs(a - b);
+      // An entry that is 0 comes out as 0 or as the rounding of a
+      // difference of equal terms.
+      if (std::fabs(b) <= 1e-14 || std::fabs(a) <= 1e-14) {
+        EXPECT_LE(gap, 1e-14) << "row " << r << " column " << flash.unknownName(c);
+        continue;
+      }
+      const double relative = gap / std::max(std::fabs(b), 1e-3 * rowScale);
+      worst = std::max(worst, relative);
+      EXPECT_LE(relative, 1e-12) << "row " << r << " column " << flash.unknownName(c) << ": " << a
+                                 << " against " << b;
+    }
+  }
+  std::printf("%-20s %-14s %s %6.1f K %5.2f MPa %-6s dense %ld  largest relative gap %.2g\n",
+              gridModelName(row.model), row.feedName, row.mode != nullptr ? row.mode : "--", row.T,
+              row.P * 1e-6, row.moved ? "off" : "at", dense.dense, worst);
+}
+
+TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
+  const GridModel pr = GridModel::pengRobinson;
+  const GridModel rks = GridModel::redlichKwongSoave;
+  const GridModel pcsaft = GridModel::pcsaft;
+  const std::vector<double>& gas = naturalGas();
+  // clang-format off
+  const Row rows[] = {
+      // Ordinary two-phase states.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, false, true},
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true},
+      {rks, "natural gas",   gas,  170.0, 2.0e6, true,  true},
+      {pr,  "CO2/CH4 50/50", acid, 220.0, 4.0e6, false, true},
+      {pr,  "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true},
+      {rks, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true},
+      // Near the critical point of the split.
+      {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, false, true},
+      {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, true,  true},
+      {rks, "CO2/CH4 50/50", acid, 250.0, 7.0e6, true,  true},
+      // PC-SAFT declines the dense form: the solver scalar's Jacobian.
+      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, true,  false},
+      {pcsaft, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  false, "PH"},
+      // PH from the PT answer: the first row is the enthalpy's.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PH"},
+      {rks, "CO2/CH4 50/50", acid, 220.0, 4.0e6, false, true, "PH"},
+      {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, true,  true, "PH"},
+      // PS likewise, the entropy's.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, false, true, "PS"},
+      {rks, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PS"},
+      {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, true,  true, "PS"},
+      // A single vapour: the Rachford-Rice row is corrected for it.
+      {pr,  "natural gas",   gas,  300.0, 5.0e5, false, true},
+      {rks, "natural gas",   gas,  300.0, 5.0e5, true,  true},
+      {pr,  "natural gas",   gas,  300.0, 5.0e5, true,  true, "PH"},
+      // A liquid without a root on its side above its pseudo-critical
+      // temperature: held absent by the fallback, with rows of its own, the
+      // solver scalar's (the flash mode as the calculation leaves it).
+      {pr,  "CO2/CH4 50/50", acid, 265.0, 5.0e5, true,  false, nullptr},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(gridModelName(row.model)) + " " + row.feedName + " at " +
+                 std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa" +
+                 (row.moved ? ", moved" : ""));
+    expectParity(row);
+  }
+}
+
+} // namespace
+} // namespace flashtest::denseparity
