@@ -48,6 +48,11 @@
 namespace Phase {
 
 class PcsaftHelmholtz {
+  // Of a temperature as a hyper-dual number in T over a dual number in
+  // every variable: the same in T alone (below).
+  template <class Temperature, class = void>
+  struct TemperatureAlone;
+
  public:
   static constexpr int NC = PcsaftParameters::NC;
   // Of two dual numbers, one a level of the other, a hyper-dual number over
@@ -96,6 +101,10 @@ class PcsaftHelmholtz {
     Segment hsSecond;       // zetat2^3 / (zetat0 zetat3^2)
     Segment contact;        // zetat2 / zetat3
     Temperature radius[NC]; // d_i / 2
+    // When the temperature carries nothing but T, the radii as numbers in T
+    // alone, which multiply a full number at a fraction of the cost.
+    bool temperatureAlone = false;
+    typename TemperatureAlone<Temperature>::Narrow radiusAlone[NC];
     // a_l(mbar) = a_0l + weight1 a_1l + weight2 a_2l, b_l alike.
     Fraction weight1;        // 1 - 1/mbar
     Fraction weight2;        // (1 - 1/mbar)(1 - 2/mbar)
@@ -122,7 +131,7 @@ class PcsaftHelmholtz {
   // every variable: the same in T as the inner direction 0 alone (Narrow),
   // whether T carries nothing in the other inner directions, and the two
   // conversions. Other types are their own Narrow.
-  template <class Temperature, class = void>
+  template <class Temperature, class>
   struct TemperatureAlone {
     using Narrow = Temperature;
   };
@@ -181,6 +190,21 @@ class PcsaftHelmholtz {
       r.hessian(0, 0) = times(u.hessian(0, 0), c);
       return r;
     }
+    // u v for u a number in (T, rho), as Hyperdual's product by a number in
+    // fewer directions gives it with v widened.
+    using Full = Vurex::Hyperdual<Inner, 2>;
+    static Full times(const Full& u, const Narrow& v) {
+      const One& b = v.value();
+      Full r;
+      r.hessian(0, 0) = (times(u.hessian(0, 0), b) + times(u[0], v[0])) +
+                        (times(u[0], v[0]) + times(u.value(), v.hessian(0, 0)));
+      r.hessian(0, 1) = times(u.hessian(0, 1), b) + times(u[1], v[0]);
+      r.hessian(1, 1) = times(u.hessian(1, 1), b);
+      r[0] = times(u[0], b) + times(u.value(), v[0]);
+      r[1] = times(u[1], b);
+      r.value() = times(u.value(), b);
+      return r;
+    }
     static Wide times(const Wide& u, const Narrow& v) {
       Wide r;
       r.hessian(0, 0) = (times(u.hessian(0, 0), v.value()) + times(u[0], v[0])) +
@@ -190,13 +214,25 @@ class PcsaftHelmholtz {
       return r;
     }
   };
+  // radius_i u, by the radius in T alone where the mixture has it.
+  template <class Number, class Temperature, class Fraction>
+  static Number radiusTimes(const Mixture<Temperature, Fraction>& mix, int i, const Number& u) {
+    using Alone = TemperatureAlone<Temperature>;
+    if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+      if constexpr (std::is_same_v<Number, typename Alone::Full>)
+        if (mix.temperatureAlone) return Alone::times(u, mix.radiusAlone[i]);
+    }
+    return mix.radius[i] * u;
+  }
   // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)).
   template <class Temperature>
   void diameters(const Temperature& T, Temperature* d) const;
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
   // zetat[0], which does not depend on T, in zetat0 of the fractions' type.
+  // Whether T carries nothing but T, and then d_i in T alone in dAlone.
   template <class Number, class Temperature, class Fraction>
-  void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
+  bool segmentSums(const Temperature& T, const Fraction* x, Temperature* d,
+                   typename TemperatureAlone<Temperature>::Narrow* dAlone, Fraction& zetat0,
                    Number (&zetat)[4]) const;
   // sum_ij x_i x_j w_ij over the components, S = w + w^T. With the fractions
   // dual numbers over plain values, the sum is (1/2) x^T S x and its
@@ -262,7 +298,8 @@ inline bool PcsaftHelmholtz::load() {
 }
 
 template <class Number, class Temperature, class Fraction>
-void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Temperature* d,
+bool PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Temperature* d,
+                                  typename TemperatureAlone<Temperature>::Narrow* dAlone,
                                   Fraction& zetat0, Number (&zetat)[4]) const {
   zetat0 = 0.0;
   for (Number& z : zetat)
@@ -282,14 +319,15 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   // d_i depends on T alone: when T carries nothing in its other inner
   // directions, d_i and its products are worked in that one direction.
   using Alone = TemperatureAlone<Temperature>;
+  bool alone = false;
   if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature> &&
                 std::is_same_v<Number, Temperature>) {
-    if (Alone::alone(T)) {
-      typename Alone::Narrow narrow[NC];
-      diameters(Alone::narrow(T), narrow);
+    alone = Alone::alone(T);
+    if (alone) {
+      diameters(Alone::narrow(T), dAlone);
       for (int i = 0; i < n_; ++i)
-        d[i] = Alone::widen(narrow[i]);
-      sum(narrow, [](const auto& u, const auto& v) { return Alone::times(u, v); });
+        d[i] = Alone::widen(dAlone[i]);
+      sum(dAlone, [](const auto& u, const auto& v) { return Alone::times(u, v); });
     } else {
       diameters(T, d);
       sum(d, [](const auto& u, const auto& v) { return u * v; });
@@ -301,6 +339,7 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   zetat0 = zetat0 * (pi / 6.0);
   for (int n = 1; n < 4; ++n)
     zetat[n] = zetat[n] * (pi / 6.0);
+  return alone;
 }
 
 template <class Temperature>
@@ -396,8 +435,9 @@ void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
   for (int i = 0; i < n_; ++i)
     mix.x[i] = x[i];
   Temperature d[NC];
+  typename TemperatureAlone<Temperature>::Narrow dAlone[NC];
   Fraction zetat0;
-  segmentSums<Segment>(T, x, d, zetat0, mix.zetat);
+  mix.temperatureAlone = segmentSums<Segment>(T, x, d, dAlone, zetat0, mix.zetat);
   mix.zetat[0] = zetat0;
   mix.mbar = zetat0 * (6.0 / pi);
   mix.chainSegments = 0.0;
@@ -409,6 +449,9 @@ void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
   mix.contact = ratio;
   for (int i = 0; i < n_; ++i)
     mix.radius[i] = d[i] * 0.5;
+  if (mix.temperatureAlone)
+    for (int i = 0; i < n_; ++i)
+      mix.radiusAlone[i] = dAlone[i] * 0.5;
 
   mix.weight1 = 1.0 - 1.0 / mix.mbar;
   mix.weight2 = mix.weight1 * (1.0 - 2.0 / mix.mbar);
@@ -466,7 +509,7 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   const Number contact = mix.contact * ratio;
   for (int i = 0; i < n_; ++i) {
     if (m_[i] == 1.0) continue; // a single segment forms no chain
-    const Number z = mix.radius[i] * contact;
+    const Number z = radiusTimes(mix, i, contact);
     aHc -= mix.x[i] * (m_[i] - 1.0) * log(1.0 + z * (3.0 + 2.0 * z));
   }
 
