@@ -952,4 +952,50 @@ TEST_F(PcsaftEos, TemperatureSeededInTwoDirectionsIsOneVariable) {
   }
 }
 
+// The energy's derivatives by the fractions follow the chain rule whatever
+// the fractions are as functions of the variables: from those of the
+// fractions seeded as the variables themselves (as the model seeds them for
+// ln phi), those of fractions that are other functions of one variable s.
+// Rows: x0(s), x1(s) with their first and second derivatives at s.
+TEST_F(PcsaftEos, FractionsOfAnotherVariableFollowTheChainRule) {
+  useFluids({methane, ethane});
+  PcsaftParameters::kij[0][1] = PcsaftParameters::kij[1][0] = 0.03;
+  Phase::PcsaftHelmholtz energy;
+  energy.load();
+  using Number = Vurex::Hyperdual<double, 2>;
+  const double T = 220.0, rho = 0.006; // K, A^-3
+  const Number own[2] = {Number::variable(0.3, 0), Number::variable(0.7, 1)};
+  const Number a = energy(T, rho, own);
+
+  const Number s1 = Number::variable(0.3, 0), s2 = Number::variable(0.15, 0),
+               s3 = Number::variable(std::sqrt(0.3), 0);
+  const struct {
+    const char* name;
+    Number x[2];
+    double dx[2], ddx[2];
+  } rows[] = {
+      {"x1 = 1 - x0", {s1, 1.0 - s1}, {1.0, -1.0}, {0.0, 0.0}},
+      {"x0 = 2 s", {2.0 * s2, Number(0.7)}, {2.0, 0.0}, {0.0, 0.0}},
+      {"x0 = s^2", {s3 * s3, Number(0.7)}, {2.0 * std::sqrt(0.3), 0.0}, {2.0, 0.0}},
+  };
+  for (const auto& row : rows) {
+    const Number b = energy(T, rho, row.x);
+    double slope = 0.0, curvature = 0.0, scale = 0.0;
+    for (int j = 0; j < 2; ++j) {
+      slope += a[j] * row.dx[j];
+      curvature += a[j] * row.ddx[j];
+      scale += std::abs(a[j] * row.ddx[j]);
+      for (int k = 0; k < 2; ++k) {
+        curvature += a.hessian(j, k) * row.dx[j] * row.dx[k];
+        scale += std::abs(a.hessian(j, k) * row.dx[j] * row.dx[k]);
+      }
+    }
+    EXPECT_NEAR(b.value(), a.value(), 1e-14 * std::abs(a.value())) << row.name;
+    EXPECT_NEAR(b[0], slope, 1e-13 * (std::abs(a[0]) + std::abs(a[1]))) << row.name;
+    EXPECT_NEAR(b.hessian(0, 0), curvature, 1e-13 * scale) << row.name;
+    EXPECT_EQ(b[1], 0.0) << row.name;
+    EXPECT_EQ(b.hessian(1, 1), 0.0) << row.name;
+  }
+}
+
 } // namespace

@@ -229,10 +229,8 @@ class PcsaftHelmholtz {
   void diameters(const Temperature& T, Temperature* d) const;
   // d_i and zetat[n] = (pi/6) sum_i x_i m_i d_i^n, so that zeta_n = rho zetat[n];
   // zetat[0], which does not depend on T, in zetat0 of the fractions' type.
-  // Whether T carries nothing but T, and then d_i in T alone in dAlone.
   template <class Number, class Temperature, class Fraction>
-  bool segmentSums(const Temperature& T, const Fraction* x, Temperature* d,
-                   typename TemperatureAlone<Temperature>::Narrow* dAlone, Fraction& zetat0,
+  void segmentSums(const Temperature& T, const Fraction* x, Temperature* d, Fraction& zetat0,
                    Number (&zetat)[4]) const;
   // sum_ij x_i x_j w_ij over the components, S = w + w^T. With the fractions
   // dual numbers over plain values, the sum is (1/2) x^T S x and its
@@ -249,6 +247,24 @@ class PcsaftHelmholtz {
   Vurex::Hyperdual<double, K> quadraticSum(const Vurex::Hyperdual<double, K>* x,
                                            const double (&w)[NC][NC],
                                            const double (&S)[NC][NC]) const;
+
+  // Whether x[0..n-1] are the variables of directions 0..n-1 themselves.
+  template <int K>
+  bool areTheVariables(const Vurex::Hyperdual<double, K>* x) const {
+    if (n_ > K) return false;
+    double off = 0.0; // the sum of every departure, not-a-number if any is
+    for (int i = 0; i < n_; ++i) {
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k)
+        off += std::abs(x[i][k] - (k == i ? 1.0 : 0.0));
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k)
+#pragma GCC unroll 16
+        for (int l = k; l < K; ++l)
+          off += std::abs(x[i].hessian(k, l));
+    }
+    return off == 0.0;
+  }
 
   bool loaded_ = false;
   int n_ = 0;
@@ -298,8 +314,7 @@ inline bool PcsaftHelmholtz::load() {
 }
 
 template <class Number, class Temperature, class Fraction>
-bool PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Temperature* d,
-                                  typename TemperatureAlone<Temperature>::Narrow* dAlone,
+void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Temperature* d,
                                   Fraction& zetat0, Number (&zetat)[4]) const {
   zetat0 = 0.0;
   for (Number& z : zetat)
@@ -319,15 +334,14 @@ bool PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   // d_i depends on T alone: when T carries nothing in its other inner
   // directions, d_i and its products are worked in that one direction.
   using Alone = TemperatureAlone<Temperature>;
-  bool alone = false;
   if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature> &&
                 std::is_same_v<Number, Temperature>) {
-    alone = Alone::alone(T);
-    if (alone) {
-      diameters(Alone::narrow(T), dAlone);
+    if (Alone::alone(T)) {
+      typename Alone::Narrow narrow[NC];
+      diameters(Alone::narrow(T), narrow);
       for (int i = 0; i < n_; ++i)
-        d[i] = Alone::widen(dAlone[i]);
-      sum(dAlone, [](const auto& u, const auto& v) { return Alone::times(u, v); });
+        d[i] = Alone::widen(narrow[i]);
+      sum(narrow, [](const auto& u, const auto& v) { return Alone::times(u, v); });
     } else {
       diameters(T, d);
       sum(d, [](const auto& u, const auto& v) { return u * v; });
@@ -339,7 +353,6 @@ bool PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
   zetat0 = zetat0 * (pi / 6.0);
   for (int n = 1; n < 4; ++n)
     zetat[n] = zetat[n] * (pi / 6.0);
-  return alone;
 }
 
 template <class Temperature>
@@ -382,6 +395,24 @@ template <int K>
 Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual<double, K>* x,
                                                           const double (&)[NC][NC],
                                                           const double (&S)[NC][NC]) const {
+  // The fractions as the variables themselves (x_i that of direction i, as
+  // the composition's derivatives seed them): the gradient is S x and the
+  // Hessian S, the same numbers as below without the products by 0 and 1.
+  if (areTheVariables(x)) {
+    Vurex::Hyperdual<double, K> sum(0.0);
+    double value = 0.0;
+    for (int i = 0; i < n_; ++i) {
+      double s = 0.0;
+      for (int j = 0; j < n_; ++j)
+        s += S[i][j] * x[j].value();
+      value += 0.5 * x[i].value() * s;
+      sum[i] = s;
+      for (int j = i; j < n_; ++j)
+        sum.hessian(i, j) = S[i][j];
+    }
+    sum.value() = value;
+    return sum;
+  }
   constexpr int k1 = K > 0 ? K : 1;
   double xv[NC], sx[NC];          // x_i, (S x)_i
   double dx[NC][k1], sdx[NC][k1]; // dx_i / dk, sum_j S_ij dx_j / dk
@@ -435,9 +466,8 @@ void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
   for (int i = 0; i < n_; ++i)
     mix.x[i] = x[i];
   Temperature d[NC];
-  typename TemperatureAlone<Temperature>::Narrow dAlone[NC];
   Fraction zetat0;
-  mix.temperatureAlone = segmentSums<Segment>(T, x, d, dAlone, zetat0, mix.zetat);
+  segmentSums<Segment>(T, x, d, zetat0, mix.zetat);
   mix.zetat[0] = zetat0;
   mix.mbar = zetat0 * (6.0 / pi);
   mix.chainSegments = 0.0;
@@ -449,9 +479,13 @@ void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
   mix.contact = ratio;
   for (int i = 0; i < n_; ++i)
     mix.radius[i] = d[i] * 0.5;
-  if (mix.temperatureAlone)
-    for (int i = 0; i < n_; ++i)
-      mix.radiusAlone[i] = dAlone[i] * 0.5;
+  using Alone = TemperatureAlone<Temperature>;
+  if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+    mix.temperatureAlone = Alone::alone(T);
+    if (mix.temperatureAlone)
+      for (int i = 0; i < n_; ++i)
+        mix.radiusAlone[i] = Alone::narrow(d[i]) * 0.5;
+  }
 
   mix.weight1 = 1.0 - 1.0 / mix.mbar;
   mix.weight2 = mix.weight1 * (1.0 - 2.0 / mix.mbar);
