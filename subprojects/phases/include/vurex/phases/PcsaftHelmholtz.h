@@ -538,13 +538,30 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   // ln(1 + 3z + 2z^2).
   const Number ratio = series(ratio1);
   const Number logarithm = series(logE1);
-  const Number aHs = mix.hsFirst * ratio + mix.hsSecond * series(ratio2 + logE1) - logarithm;
-  Number aHc = mix.mbar * aHs + mix.chainSegments * logarithm;
+  // The sums and products in place (the numbers are those of the operators:
+  // products are exactly commutative).
+  Number aHc = ratio; // a_hs, then mbar a_hs + chainSegments ln(1-eta)
+  aHc *= mix.hsFirst;
+  Number term = series(ratio2 + logE1);
+  term *= mix.hsSecond;
+  aHc += term;
+  aHc -= logarithm;
+  aHc *= mix.mbar;
+  term = logarithm;
+  term *= mix.chainSegments;
+  aHc += term;
   const Number contact = mix.contact * ratio;
   for (int i = 0; i < n_; ++i) {
     if (m_[i] == 1.0) continue; // a single segment forms no chain
     const Number z = radiusTimes(mix, i, contact);
-    aHc -= mix.x[i] * (m_[i] - 1.0) * log(1.0 + z * (3.0 + 2.0 * z));
+    Number g = z; // 1 + z (3 + 2 z)
+    g *= 2.0;
+    g += 3.0;
+    g *= z;
+    g += 1.0;
+    Number chain = log(g);
+    chain *= mix.x[i] * (m_[i] - 1.0);
+    aHc -= chain;
   }
 
   // I_1, I_2 and the denominator of C1 carried over at once, their
@@ -565,9 +582,18 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   cC1[0] += 1.0;
   const Number I1 = series.fromDerivatives(cI1);
   const Number I2 = series.fromDerivatives(cI2);
-  const Number C1 = 1.0 / series.fromDerivatives(cC1);
-  const Number aDisp = -pi * rho * (2.0 * I1 * mix.m2es3T + mix.mbar * (C1 * I2 * mix.m2e2s3T));
-  return aHc + aDisp;
+  // a_disp = -pi rho (2 I1 m2es3 + mbar C1 I2 m2e2s3).
+  term = 1.0 / series.fromDerivatives(cC1);
+  term *= I2;
+  term *= mix.m2e2s3T;
+  term *= mix.mbar;
+  Number aDisp = I1;
+  aDisp *= 2.0;
+  aDisp *= mix.m2es3T;
+  aDisp += term;
+  aDisp *= -pi * rho;
+  aHc += aDisp;
+  return aHc;
 }
 
 } // namespace Phase
