@@ -248,6 +248,34 @@ class PcsaftHelmholtz {
                                            const double (&w)[NC][NC],
                                            const double (&S)[NC][NC]) const;
 
+  // With the fractions the variables themselves (areTheVariables), the
+  // unscaled segment sums of the diameters d as segmentSums forms them, the
+  // products by 0 and 1 left out; whether they are.
+  template <class Fraction, class Number>
+  bool variablesSum(const double*, const Fraction*, Fraction&, Number (&)[4]) const {
+    return false;
+  }
+  template <int K>
+  bool variablesSum(const double* d, const Vurex::Hyperdual<double, K>* x,
+                    Vurex::Hyperdual<double, K>& zetat0,
+                    Vurex::Hyperdual<double, K> (&zetat)[4]) const {
+    if (!areTheVariables(x)) return false;
+    for (int i = 0; i < n_; ++i) {
+      const double xm = x[i].value() * m_[i];
+      zetat0.value() += xm;
+      zetat0[i] = m_[i];
+      double term = xm * d[i], slope = m_[i] * d[i]; // x_i m_i d_i^n and its slope
+      for (int n = 1; n < 4; ++n) {
+        if (n > 1) {
+          term *= d[i];
+          slope *= d[i];
+        }
+        zetat[n].value() += term;
+        zetat[n][i] = slope;
+      }
+    }
+    return true;
+  }
   // Whether x[0..n-1] are the variables of directions 0..n-1 themselves.
   template <int K>
   bool areTheVariables(const Vurex::Hyperdual<double, K>* x) const {
@@ -348,7 +376,9 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
     }
   } else {
     diameters(T, d);
-    sum(d, [](const auto& u, const auto& v) { return u * v; });
+    bool summed = false;
+    if constexpr (std::is_same_v<Temperature, double>) summed = variablesSum(d, x, zetat0, zetat);
+    if (!summed) sum(d, [](const auto& u, const auto& v) { return u * v; });
   }
   zetat0 = zetat0 * (pi / 6.0);
   for (int n = 1; n < 4; ++n)
