@@ -581,17 +581,32 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   term *= mix.chainSegments;
   aHc += term;
   const Number contact = mix.contact * ratio;
-  for (int i = 0; i < n_; ++i) {
-    if (m_[i] == 1.0) continue; // a single segment forms no chain
-    const Number z = radiusTimes(mix, i, contact);
-    Number g = z; // 1 + z (3 + 2 z)
+  const auto chainLog = [](const auto& z) { // ln(1 + z (3 + 2 z))
+    auto g = z;
     g *= 2.0;
     g += 3.0;
     g *= z;
     g += 1.0;
-    Number chain = log(g);
-    chain *= mix.x[i] * (m_[i] - 1.0);
-    aHc -= chain;
+    return log(g);
+  };
+  if constexpr (std::is_same_v<Temperature, double>) {
+    // Radii of plain numbers: each ln g_ii a function of the contact term
+    // alone, carried over from its derivatives in it.
+    const Vurex::Series<Number> overContact(contact);
+    const auto c = overContact.variable();
+    for (int i = 0; i < n_; ++i) {
+      if (m_[i] == 1.0) continue; // a single segment forms no chain
+      Number chain = overContact(chainLog(mix.radius[i] * c));
+      chain *= mix.x[i] * (m_[i] - 1.0);
+      aHc -= chain;
+    }
+  } else {
+    for (int i = 0; i < n_; ++i) {
+      if (m_[i] == 1.0) continue;
+      Number chain = chainLog(radiusTimes(mix, i, contact));
+      chain *= mix.x[i] * (m_[i] - 1.0);
+      aHc -= chain;
+    }
   }
 
   // I_1, I_2 and the denominator of C1 carried over at once, their
