@@ -205,6 +205,63 @@ class PcsaftHelmholtz {
       r.value() = times(u.value(), b);
       return r;
     }
+    // A function y of r, a number of T alone, and of an intermediate c of
+    // every variable, worked in the inner directions of r (T) and c alone
+    // (Through) and then taken to Full by the chain rule through c: inner
+    // direction k of y is its direction through r (k = 0) plus its slope in
+    // c times c's direction k, each with its (T, rho) derivatives.
+    using Through = Vurex::Hyperdual<Vurex::Dual<double, 2>, 2>;
+    using Column = Vurex::Hyperdual<double, 2>;
+    // c as the intermediate: its (T, rho) parts, the variable of inner
+    // direction 1.
+    static Through intermediate(const Full& c) {
+      using D2 = Vurex::Dual<double, 2>;
+      Through r(D2::variable(c.value().value(), 1));
+      r[0] = D2(c[0].value());
+      r[1] = D2(c[1].value());
+      r.hessian(0, 0) = D2(c.hessian(0, 0).value());
+      r.hessian(0, 1) = D2(c.hessian(0, 1).value());
+      r.hessian(1, 1) = D2(c.hessian(1, 1).value());
+      return r;
+    }
+    // v of T alone in inner direction 0.
+    static Vurex::Hyperdual<Vurex::Dual<double, 2>, 1> through(const Narrow& v) {
+      const auto inner = [](const One& u) {
+        Vurex::Dual<double, 2> r(u.value());
+        r[0] = u[0];
+        return r;
+      };
+      Vurex::Hyperdual<Vurex::Dual<double, 2>, 1> r(inner(v.value()));
+      r[0] = inner(v[0]);
+      r.hessian(0, 0) = inner(v.hessian(0, 0));
+      return r;
+    }
+    // Inner direction k of y's (T, rho) parts.
+    static Column column(const Through& y, int k) {
+      Column r(y.value()[k]);
+      r[0] = y[0][k];
+      r[1] = y[1][k];
+      r.hessian(0, 0) = y.hessian(0, 0)[k];
+      r.hessian(0, 1) = y.hessian(0, 1)[k];
+      r.hessian(1, 1) = y.hessian(1, 1)[k];
+      return r;
+    }
+    static Full lift(const Through& y, const Full& c) {
+      Full r = c; // every inner direction: the slope in c times c's
+      r *= column(y, 1);
+      const Column direct = column(y, 0);
+      const auto set = [](Inner& u, const Vurex::Dual<double, 2>& v, double alongT) {
+        u.value() = v.value();
+        u[0] += alongT;
+      };
+      set(r.value(), y.value(), direct.value());
+      set(r[0], y[0], direct[0]);
+      set(r[1], y[1], direct[1]);
+      set(r.hessian(0, 0), y.hessian(0, 0), direct.hessian(0, 0));
+      set(r.hessian(0, 1), y.hessian(0, 1), direct.hessian(0, 1));
+      set(r.hessian(1, 1), y.hessian(1, 1), direct.hessian(1, 1));
+      return r;
+    }
     static Wide times(const Wide& u, const Narrow& v) {
       Wide r;
       r.hessian(0, 0) = (times(u.hessian(0, 0), v.value()) + times(u[0], v[0])) +
@@ -601,12 +658,31 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
       aHc -= chain;
     }
   } else {
-    for (int i = 0; i < n_; ++i) {
-      if (m_[i] == 1.0) continue;
-      Number chain = chainLog(radiusTimes(mix, i, contact));
-      chain *= mix.x[i] * (m_[i] - 1.0);
-      aHc -= chain;
+    using Alone = TemperatureAlone<Temperature>;
+    bool lifted = false;
+    if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+      if constexpr (std::is_same_v<Number, typename Alone::Full>) {
+        // Radii of T alone: each ln g_ii worked in T and the contact term
+        // alone, then taken through the contact term to every variable.
+        if (mix.temperatureAlone) {
+          const auto c = Alone::intermediate(contact);
+          for (int i = 0; i < n_; ++i) {
+            if (m_[i] == 1.0) continue;
+            Number chain = Alone::lift(chainLog(Alone::through(mix.radiusAlone[i]) * c), contact);
+            chain *= mix.x[i] * (m_[i] - 1.0);
+            aHc -= chain;
+          }
+          lifted = true;
+        }
+      }
     }
+    if (!lifted)
+      for (int i = 0; i < n_; ++i) {
+        if (m_[i] == 1.0) continue;
+        Number chain = chainLog(radiusTimes(mix, i, contact));
+        chain *= mix.x[i] * (m_[i] - 1.0);
+        aHc -= chain;
+      }
   }
 
   // I_1, I_2 and the denominator of C1 carried over at once, their
