@@ -30,7 +30,11 @@
 // depends on eta alone (its ratios, ln(1-eta), the polynomials of I1, I2 and
 // C1) is formed on a number in eta alone and carried over to the full number
 // by its derivatives in eta (Vurex::Series), so that a density evaluation
-// spends its full-width products only where T, rho and x meet.
+// spends its full-width products only where T, rho and x meet. Each ln g_ii
+// depends on T (through d_i) and on the contact term c = (zetat2 / zetat3)
+// eta/(1-eta) alone: it is formed on a number in T and c alone and taken to
+// every variable by the chain rule through c (at a plain temperature, carried
+// over from its derivatives in c).
 //
 // Nothing is checked: zero parameters, eta = 0 or eta >= 1 give not-a-number.
 
@@ -190,21 +194,7 @@ class PcsaftHelmholtz {
       r.hessian(0, 0) = times(u.hessian(0, 0), c);
       return r;
     }
-    // u v for u a number in (T, rho), as Hyperdual's product by a number in
-    // fewer directions gives it with v widened.
     using Full = Vurex::Hyperdual<Inner, 2>;
-    static Full times(const Full& u, const Narrow& v) {
-      const One& b = v.value();
-      Full r;
-      r.hessian(0, 0) = (times(u.hessian(0, 0), b) + times(u[0], v[0])) +
-                        (times(u[0], v[0]) + times(u.value(), v.hessian(0, 0)));
-      r.hessian(0, 1) = times(u.hessian(0, 1), b) + times(u[1], v[0]);
-      r.hessian(1, 1) = times(u.hessian(1, 1), b);
-      r[0] = times(u[0], b) + times(u.value(), v[0]);
-      r[1] = times(u[1], b);
-      r.value() = times(u.value(), b);
-      return r;
-    }
     // A function y of r, a number of T alone, and of an intermediate c of
     // every variable, worked in the inner directions of r (T) and c alone
     // (Through) and then taken to Full by the chain rule through c: inner
@@ -271,16 +261,11 @@ class PcsaftHelmholtz {
       return r;
     }
   };
-  // radius_i u, by the radius in T alone where the mixture has it.
+  // aHc -= sum_i x_i (m_i - 1) ln(1 + z_i (3 + 2 z_i)), z_i = radius_i contact,
+  // term by term.
   template <class Number, class Temperature, class Fraction>
-  static Number radiusTimes(const Mixture<Temperature, Fraction>& mix, int i, const Number& u) {
-    using Alone = TemperatureAlone<Temperature>;
-    if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
-      if constexpr (std::is_same_v<Number, typename Alone::Full>)
-        if (mix.temperatureAlone) return Alone::times(u, mix.radiusAlone[i]);
-    }
-    return mix.radius[i] * u;
-  }
+  void subtractChains(const Mixture<Temperature, Fraction>& mix, const Number& contact,
+                      Number& aHc) const;
   // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)).
   template <class Temperature>
   void diameters(const Temperature& T, Temperature* d) const;
@@ -583,6 +568,55 @@ void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
   mix.m2e2s3T = m2e2s3 * (invT * invT);
 }
 
+template <class Number, class Temperature, class Fraction>
+void PcsaftHelmholtz::subtractChains(const Mixture<Temperature, Fraction>& mix,
+                                     const Number& contact, Number& aHc) const {
+  using std::log;
+  const auto chainLog = [](const auto& z) { // ln(1 + z (3 + 2 z))
+    auto g = z;
+    g *= 2.0;
+    g += 3.0;
+    g *= z;
+    g += 1.0;
+    return log(g);
+  };
+  using Alone = TemperatureAlone<Temperature>;
+  if constexpr (std::is_same_v<Temperature, double>) {
+    // Radii of plain numbers: each ln g_ii a function of the contact term
+    // alone, carried over from its derivatives in it.
+    const Vurex::Series<Number> overContact(contact);
+    const auto c = overContact.variable();
+    for (int i = 0; i < n_; ++i) {
+      if (m_[i] == 1.0) continue; // a single segment forms no chain
+      Number chain = overContact(chainLog(mix.radius[i] * c));
+      chain *= mix.x[i] * (m_[i] - 1.0);
+      aHc -= chain;
+    }
+    return;
+  } else if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+    if constexpr (std::is_same_v<Number, typename Alone::Full>) {
+      // Radii of T alone: each ln g_ii worked in T and the contact term
+      // alone, then taken through the contact term to every variable.
+      if (mix.temperatureAlone) {
+        const auto c = Alone::intermediate(contact);
+        for (int i = 0; i < n_; ++i) {
+          if (m_[i] == 1.0) continue;
+          Number chain = Alone::lift(chainLog(Alone::through(mix.radiusAlone[i]) * c), contact);
+          chain *= mix.x[i] * (m_[i] - 1.0);
+          aHc -= chain;
+        }
+        return;
+      }
+    }
+  }
+  for (int i = 0; i < n_; ++i) {
+    if (m_[i] == 1.0) continue;
+    Number chain = chainLog(mix.radius[i] * contact);
+    chain *= mix.x[i] * (m_[i] - 1.0);
+    aHc -= chain;
+  }
+}
+
 template <class Density, class Temperature, class Fraction>
 PcsaftHelmholtz::Higher<Density, PcsaftHelmholtz::Higher<Temperature, Fraction>>
 PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const {
@@ -638,52 +672,7 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   term *= mix.chainSegments;
   aHc += term;
   const Number contact = mix.contact * ratio;
-  const auto chainLog = [](const auto& z) { // ln(1 + z (3 + 2 z))
-    auto g = z;
-    g *= 2.0;
-    g += 3.0;
-    g *= z;
-    g += 1.0;
-    return log(g);
-  };
-  if constexpr (std::is_same_v<Temperature, double>) {
-    // Radii of plain numbers: each ln g_ii a function of the contact term
-    // alone, carried over from its derivatives in it.
-    const Vurex::Series<Number> overContact(contact);
-    const auto c = overContact.variable();
-    for (int i = 0; i < n_; ++i) {
-      if (m_[i] == 1.0) continue; // a single segment forms no chain
-      Number chain = overContact(chainLog(mix.radius[i] * c));
-      chain *= mix.x[i] * (m_[i] - 1.0);
-      aHc -= chain;
-    }
-  } else {
-    using Alone = TemperatureAlone<Temperature>;
-    bool lifted = false;
-    if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
-      if constexpr (std::is_same_v<Number, typename Alone::Full>) {
-        // Radii of T alone: each ln g_ii worked in T and the contact term
-        // alone, then taken through the contact term to every variable.
-        if (mix.temperatureAlone) {
-          const auto c = Alone::intermediate(contact);
-          for (int i = 0; i < n_; ++i) {
-            if (m_[i] == 1.0) continue;
-            Number chain = Alone::lift(chainLog(Alone::through(mix.radiusAlone[i]) * c), contact);
-            chain *= mix.x[i] * (m_[i] - 1.0);
-            aHc -= chain;
-          }
-          lifted = true;
-        }
-      }
-    }
-    if (!lifted)
-      for (int i = 0; i < n_; ++i) {
-        if (m_[i] == 1.0) continue;
-        Number chain = chainLog(radiusTimes(mix, i, contact));
-        chain *= mix.x[i] * (m_[i] - 1.0);
-        aHc -= chain;
-      }
-  }
+  subtractChains(mix, contact, aHc);
 
   // I_1, I_2 and the denominator of C1 carried over at once, their
   // derivatives in eta weighted by the fractions' coefficients.
