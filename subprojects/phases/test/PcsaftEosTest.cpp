@@ -998,4 +998,51 @@ TEST_F(PcsaftEos, FractionsOfAnotherVariableFollowTheChainRule) {
   }
 }
 
+// Fractions that are each a variable of their own take a shorter way to the
+// segment sums; the same fractions with one of them also along a spare
+// direction take the general one. The entries along T, rho and the
+// fractions' own directions agree to the bit, and so does the energy's.
+// Rows: states (T, rho) of the methane-ethane mixture.
+TEST_F(PcsaftEos, FractionsOfTheirOwnGiveTheGeneralSegmentSums) {
+  useFluids({methane, ethane});
+  Phase::PcsaftHelmholtz energy;
+  energy.load();
+  using Inner = Vurex::Dual<double, 5>;
+  using Temperature = Vurex::Hyperdual<Inner, 1>;
+  using Number = Vurex::Hyperdual<Inner, 2>;
+  const auto evaluate = [&](double T, double rho, bool spare) {
+    Temperature Tn(Inner::variable(T, 0));
+    Tn[0] = Inner(1.0);
+    Inner x[2] = {Inner::variable(0.3, 2), Inner::variable(0.7, 3)};
+    if (spare) x[0][4] = 1.0;
+    const auto mix = energy.mixture(Tn, x);
+    Number rhoN{Inner::variable(rho, 1)};
+    rhoN[1] = Inner(1.0);
+    return std::make_pair(mix, energy(rhoN, mix));
+  };
+  const struct {
+    double T, rho; // K, A^-3
+  } rows[] = {{150.0, 0.002}, {250.0, 0.01}, {400.0, 0.0005}};
+  for (const auto& row : rows) {
+    const auto [ownMix, own] = evaluate(row.T, row.rho, false);
+    const auto [spareMix, spare] = evaluate(row.T, row.rho, true);
+    const auto expectSame = [&](const Inner& a, const Inner& b, const char* what) {
+      EXPECT_EQ(a.value(), b.value()) << "T " << row.T << " " << what;
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(a[k], b[k]) << "T " << row.T << " " << what << " direction " << k;
+    };
+    for (int n = 1; n < 4; ++n) {
+      expectSame(ownMix.zetat[n].value(), spareMix.zetat[n].value(), "zetat");
+      expectSame(ownMix.zetat[n][0], spareMix.zetat[n][0], "zetat_T");
+      expectSame(ownMix.zetat[n].hessian(0, 0), spareMix.zetat[n].hessian(0, 0), "zetat_TT");
+    }
+    expectSame(own.value(), spare.value(), "a");
+    expectSame(own[0], spare[0], "a_T");
+    expectSame(own[1], spare[1], "a_rho");
+    expectSame(own.hessian(0, 0), spare.hessian(0, 0), "a_TT");
+    expectSame(own.hessian(0, 1), spare.hessian(0, 1), "a_Trho");
+    expectSame(own.hessian(1, 1), spare.hessian(1, 1), "a_rhorho");
+  }
+}
+
 } // namespace

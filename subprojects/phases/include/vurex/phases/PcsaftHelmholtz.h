@@ -195,6 +195,62 @@ class PcsaftHelmholtz {
       return r;
     }
     using Full = Vurex::Hyperdual<Inner, 2>;
+    // The unscaled segment sums sum_i x_i m_i d_i^n, n = 1..3, and sum_i x_i m_i
+    // of diameters d of T alone and fractions each a variable of its own (one
+    // inner direction, beyond T's, at 1), as segmentSums's products form them
+    // but without their products by 0: the entries in T are those of the
+    // products in T alone, the one in x_i those of the products of d_i's
+    // values. Whether the fractions are such variables.
+    static bool variablesSum(const Narrow* d, const Inner* x, const double* m, int n, Inner& zetat0,
+                             Wide (&zetat)[4]) {
+      int direction[NC];
+      for (int i = 0; i < n; ++i) {
+        direction[i] = -1;
+        for (int k = 0; k < N; ++k) {
+          if (x[i][k] == 0.0) continue;
+          if (x[i][k] != 1.0 || k == 0 || direction[i] >= 0) return false;
+          direction[i] = k;
+        }
+        if (direction[i] < 0) return false;
+      }
+      using Values = Vurex::Hyperdual<double, 1>;
+      for (int i = 0; i < n; ++i) {
+        const Inner xm = x[i] * m[i];
+        zetat0 += xm;
+        const Values values = valuesOf(d[i]);
+        Narrow inT = d[i];
+        inT *= xm.value();
+        Values inX = values;
+        inX *= m[i];
+        for (int power = 1; power < 4; ++power) {
+          if (power > 1) {
+            inT *= d[i];
+            inX *= values;
+          }
+          add(zetat[power], inT, inX, direction[i]);
+        }
+      }
+      return true;
+    }
+    // The values of v's parts in T.
+    static Vurex::Hyperdual<double, 1> valuesOf(const Narrow& v) {
+      Vurex::Hyperdual<double, 1> r(v.value().value());
+      r[0] = v[0].value();
+      r.hessian(0, 0) = v.hessian(0, 0).value();
+      return r;
+    }
+    // u += the number whose entries in T are those of inT and whose entry in
+    // inner direction k is inX, every other entry 0.
+    static void add(Wide& u, const Narrow& inT, const Vurex::Hyperdual<double, 1>& inX, int k) {
+      const auto addTo = [k](Inner& w, const One& t, double along) {
+        w.value() += t.value();
+        w[0] += t[0];
+        w[k] += along;
+      };
+      addTo(u.value(), inT.value(), inX.value());
+      addTo(u[0], inT[0], inX[0]);
+      addTo(u.hessian(0, 0), inT.hessian(0, 0), inX.hessian(0, 0));
+    }
     // A function y of r, a number of T alone, and of an intermediate c of
     // every variable, worked in the inner directions of r (T) and c alone
     // (Through) and then taken to Full by the chain rule through c: inner
@@ -411,7 +467,8 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
       diameters(Alone::narrow(T), narrow);
       for (int i = 0; i < n_; ++i)
         d[i] = Alone::widen(narrow[i]);
-      sum(narrow, [](const auto& u, const auto& v) { return Alone::times(u, v); });
+      if (!Alone::variablesSum(narrow, x, m_, n_, zetat0, zetat))
+        sum(narrow, [](const auto& u, const auto& v) { return Alone::times(u, v); });
     } else {
       diameters(T, d);
       sum(d, [](const auto& u, const auto& v) { return u * v; });
