@@ -907,6 +907,25 @@ TEST_F(PcsaftEos, FugacityIntoAVectorWithUnits) {
       << message;
 }
 
+// States (T [K], rho [A^-3]) of the methane-ethane mixture for the tests of
+// the energy's number types.
+constexpr struct {
+  double T, rho;
+} energyStates[] = {{150.0, 0.002}, {250.0, 0.01}, {400.0, 0.0005}};
+
+// a_res of the mixture loaded into energy at T and the fractions x as the
+// caller seeds them and at rho, the variable of the outer direction 1, with
+// the mixture it was evaluated on.
+template <int N>
+auto energyAtDensity(const Phase::PcsaftHelmholtz& energy,
+                     const Vurex::Hyperdual<Vurex::Dual<double, N>, 1>& T,
+                     const Vurex::Dual<double, N>* x, const Vurex::Dual<double, N>& rho) {
+  Vurex::Hyperdual<Vurex::Dual<double, N>, 2> rhoN(rho);
+  rhoN[1] = Vurex::Dual<double, N>(1.0);
+  const auto mix = energy.mixture(T, x);
+  return std::make_pair(mix, energy(rhoN, mix));
+}
+
 // T seeded in two inner directions of the temperature's dual number, 0 and
 // 2, is one variable twice: every derivative of a_res by the one direction
 // equals that by the other. A temperature seeded in direction 0 alone (the
@@ -926,14 +945,9 @@ TEST_F(PcsaftEos, TemperatureSeededInTwoDirectionsIsOneVariable) {
     Tn[0] = Inner(1.0);
     Tn.hessian(0, 0) = Inner(0.0);
     const Inner x[2] = {Inner::variable(0.3, 1), Inner(0.7)};
-    Number rhoN{Inner(rho)};
-    rhoN[1] = Inner(1.0);
-    return energy(rhoN, energy.mixture(Tn, x));
+    return energyAtDensity(energy, Tn, x, Inner(rho)).second;
   };
-  const struct {
-    double T, rho; // K, A^-3
-  } rows[] = {{150.0, 0.002}, {250.0, 0.01}, {400.0, 0.0005}};
-  for (const auto& row : rows) {
+  for (const auto& row : energyStates) {
     const Number both = evaluate(row.T, row.rho, true);
     const Number alone = evaluate(row.T, row.rho, false);
     const Inner parts[] = {both.value(),       both[0],           both[1], both.hessian(0, 0),
@@ -1008,22 +1022,14 @@ TEST_F(PcsaftEos, FractionsOfTheirOwnGiveTheGeneralSegmentSums) {
   Phase::PcsaftHelmholtz energy;
   energy.load();
   using Inner = Vurex::Dual<double, 5>;
-  using Temperature = Vurex::Hyperdual<Inner, 1>;
-  using Number = Vurex::Hyperdual<Inner, 2>;
   const auto evaluate = [&](double T, double rho, bool spare) {
-    Temperature Tn(Inner::variable(T, 0));
+    Vurex::Hyperdual<Inner, 1> Tn(Inner::variable(T, 0));
     Tn[0] = Inner(1.0);
     Inner x[2] = {Inner::variable(0.3, 2), Inner::variable(0.7, 3)};
     if (spare) x[0][4] = 1.0;
-    const auto mix = energy.mixture(Tn, x);
-    Number rhoN{Inner::variable(rho, 1)};
-    rhoN[1] = Inner(1.0);
-    return std::make_pair(mix, energy(rhoN, mix));
+    return energyAtDensity(energy, Tn, x, Inner::variable(rho, 1));
   };
-  const struct {
-    double T, rho; // K, A^-3
-  } rows[] = {{150.0, 0.002}, {250.0, 0.01}, {400.0, 0.0005}};
-  for (const auto& row : rows) {
+  for (const auto& row : energyStates) {
     const auto [ownMix, own] = evaluate(row.T, row.rho, false);
     const auto [spareMix, spare] = evaluate(row.T, row.rho, true);
     const auto expectSame = [&](const Inner& a, const Inner& b, const char* what) {
