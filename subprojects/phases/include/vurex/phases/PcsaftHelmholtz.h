@@ -620,6 +620,14 @@ void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
   mix.weight2 = mix.weight1 * (1.0 - 2.0 / mix.mbar);
   const Fraction m2es3 = quadraticSum(x, mes3_, mes3Pair_);
   const Fraction m2e2s3 = quadraticSum(x, me2s3_, me2s3Pair_);
+  if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+    if (mix.temperatureAlone) { // 1/T in T alone
+      const typename Alone::Narrow invT = 1.0 / Alone::narrow(T);
+      mix.m2es3T = Alone::times(invT, m2es3);
+      mix.m2e2s3T = Alone::times(invT * invT, m2e2s3);
+      return;
+    }
+  }
   const Temperature invT = 1.0 / T;
   mix.m2es3T = m2es3 * invT;
   mix.m2e2s3T = m2e2s3 * (invT * invT);
