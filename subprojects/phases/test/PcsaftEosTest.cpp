@@ -872,6 +872,25 @@ TEST_F(PcsaftEos, FugacityIntoAVectorWithUnits) {
       << message;
 }
 
+// States (T [K], rho [A^-3]) of the methane-ethane mixture for the tests of
+// the energy's number types.
+constexpr struct {
+  double T, rho;
+} energyStates[] = {{150.0, 0.002}, {250.0, 0.01}, {400.0, 0.0005}};
+
+// a_res of the mixture loaded into energy at T and the fractions x as the
+// caller seeds them and at rho, the variable of the outer direction 1, with
+// the mixture it was evaluated on.
+template <int N>
+auto energyAtDensity(const Phase::PcsaftHelmholtz& energy,
+                     const Vurex::Hyperdual<Vurex::Dual<double, N>, 1>& T,
+                     const Vurex::Dual<double, N>* x, const Vurex::Dual<double, N>& rho) {
+  Vurex::Hyperdual<Vurex::Dual<double, N>, 2> rhoN(rho);
+  rhoN[1] = Vurex::Dual<double, N>(1.0);
+  const auto mix = energy.mixture(T, x);
+  return std::make_pair(mix, energy(rhoN, mix));
+}
+
 // T seeded in two inner directions of the temperature's dual number, 0 and
 // 2, is one variable twice: every derivative of a_res by the one direction
 // equals that by the other. A temperature seeded in direction 0 alone (the
@@ -891,14 +910,9 @@ TEST_F(PcsaftEos, TemperatureSeededInTwoDirectionsIsOneVariable) {
     Tn[0] = Inner(1.0);
     Tn.hessian(0, 0) = Inner(0.0);
     const Inner x[2] = {Inner::variable(0.3, 1), Inner(0.7)};
-    Number rhoN{Inner(rho)};
-    rhoN[1] = Inner(1.0);
-    return energy(rhoN, energy.mixture(Tn, x));
+    return energyAtDensity(energy, Tn, x, Inner(rho)).second;
   };
-  const struct {
-    double T, rho; // K, A^-3
-  } rows[] = {{150.0, 0.002}, {250.0, 0.01}, {400.0, 0.0005}};
-  for (const auto& row : rows) {
+  for (const auto& row : energyStates) {
     const Number both = evaluate(row.T, row.rho, true);
     const Number alone = evaluate(row.T, row.rho, false);
     const Inner parts[] = {both.value(),       both[0],           both[1], both.hessian(0, 0),
@@ -914,6 +928,91 @@ TEST_F(PcsaftEos, TemperatureSeededInTwoDirectionsIsOneVariable) {
       EXPECT_NEAR(aloneParts[p].value(), parts[p].value(), 1e-13 * std::abs(parts[p].value()))
           << "T " << row.T << " part " << p;
     }
+  }
+}
+
+// The energy's derivatives by the fractions follow the chain rule whatever
+// the fractions are as functions of the variables: from those of the
+// fractions seeded as the variables themselves (as the model seeds them for
+// ln phi), those of fractions that are other functions of one variable s.
+// Rows: x0(s), x1(s) with their first and second derivatives at s.
+TEST_F(PcsaftEos, FractionsOfAnotherVariableFollowTheChainRule) {
+  useFluids({methane, ethane});
+  PcsaftParameters::kij[0][1] = PcsaftParameters::kij[1][0] = 0.03;
+  Phase::PcsaftHelmholtz energy;
+  energy.load();
+  using Number = Vurex::Hyperdual<double, 2>;
+  const double T = 220.0, rho = 0.006; // K, A^-3
+  const Number own[2] = {Number::variable(0.3, 0), Number::variable(0.7, 1)};
+  const Number a = energy(T, rho, own);
+
+  const Number s1 = Number::variable(0.3, 0), s2 = Number::variable(0.15, 0),
+               s3 = Number::variable(std::sqrt(0.3), 0);
+  const struct {
+    const char* name;
+    Number x[2];
+    double dx[2], ddx[2];
+  } rows[] = {
+      {"x1 = 1 - x0", {s1, 1.0 - s1}, {1.0, -1.0}, {0.0, 0.0}},
+      {"x0 = 2 s", {2.0 * s2, Number(0.7)}, {2.0, 0.0}, {0.0, 0.0}},
+      {"x0 = s^2", {s3 * s3, Number(0.7)}, {2.0 * std::sqrt(0.3), 0.0}, {2.0, 0.0}},
+  };
+  for (const auto& row : rows) {
+    const Number b = energy(T, rho, row.x);
+    double slope = 0.0, curvature = 0.0, scale = 0.0;
+    for (int j = 0; j < 2; ++j) {
+      slope += a[j] * row.dx[j];
+      curvature += a[j] * row.ddx[j];
+      scale += std::abs(a[j] * row.ddx[j]);
+      for (int k = 0; k < 2; ++k) {
+        curvature += a.hessian(j, k) * row.dx[j] * row.dx[k];
+        scale += std::abs(a.hessian(j, k) * row.dx[j] * row.dx[k]);
+      }
+    }
+    EXPECT_NEAR(b.value(), a.value(), 1e-14 * std::abs(a.value())) << row.name;
+    EXPECT_NEAR(b[0], slope, 1e-13 * (std::abs(a[0]) + std::abs(a[1]))) << row.name;
+    EXPECT_NEAR(b.hessian(0, 0), curvature, 1e-13 * scale) << row.name;
+    EXPECT_EQ(b[1], 0.0) << row.name;
+    EXPECT_EQ(b.hessian(1, 1), 0.0) << row.name;
+  }
+}
+
+// Fractions that are each a variable of their own take a shorter way to the
+// segment sums; the same fractions with one of them also along a spare
+// direction take the general one. The entries along T, rho and the
+// fractions' own directions agree to the bit, and so does the energy's.
+// Rows: states (T, rho) of the methane-ethane mixture.
+TEST_F(PcsaftEos, FractionsOfTheirOwnGiveTheGeneralSegmentSums) {
+  useFluids({methane, ethane});
+  Phase::PcsaftHelmholtz energy;
+  energy.load();
+  using Inner = Vurex::Dual<double, 5>;
+  const auto evaluate = [&](double T, double rho, bool spare) {
+    Vurex::Hyperdual<Inner, 1> Tn(Inner::variable(T, 0));
+    Tn[0] = Inner(1.0);
+    Inner x[2] = {Inner::variable(0.3, 2), Inner::variable(0.7, 3)};
+    if (spare) x[0][4] = 1.0;
+    return energyAtDensity(energy, Tn, x, Inner::variable(rho, 1));
+  };
+  for (const auto& row : energyStates) {
+    const auto [ownMix, own] = evaluate(row.T, row.rho, false);
+    const auto [spareMix, spare] = evaluate(row.T, row.rho, true);
+    const auto expectSame = [&](const Inner& a, const Inner& b, const char* what) {
+      EXPECT_EQ(a.value(), b.value()) << "T " << row.T << " " << what;
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(a[k], b[k]) << "T " << row.T << " " << what << " direction " << k;
+    };
+    for (int n = 1; n < 4; ++n) {
+      expectSame(ownMix.zetat[n].value(), spareMix.zetat[n].value(), "zetat");
+      expectSame(ownMix.zetat[n][0], spareMix.zetat[n][0], "zetat_T");
+      expectSame(ownMix.zetat[n].hessian(0, 0), spareMix.zetat[n].hessian(0, 0), "zetat_TT");
+    }
+    expectSame(own.value(), spare.value(), "a");
+    expectSame(own[0], spare[0], "a_T");
+    expectSame(own[1], spare[1], "a_rho");
+    expectSame(own.hessian(0, 0), spare.hessian(0, 0), "a_TT");
+    expectSame(own.hessian(0, 1), spare.hessian(0, 1), "a_Trho");
+    expectSame(own.hessian(1, 1), spare.hessian(1, 1), "a_rhorho");
   }
 }
 

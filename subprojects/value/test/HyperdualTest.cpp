@@ -177,6 +177,45 @@ TEST(HyperdualNumber, LowerLevelNumbersCombineAsIfLifted) {
   }
 }
 
+// A hyper-dual factor in the same directions over the level below (plain
+// values under a number over dual numbers) multiplies as the same factor
+// with each coefficient lifted; rows: factors with and without curvature.
+TEST(HyperdualNumber, FactorOverTheLevelBelowMultipliesAsIfLifted) {
+  using Inner = Dual<double, 2>;
+  using Outer = Hyperdual<Inner, 2>;
+  using Plain = Hyperdual<double, 2>;
+  Outer u(Inner::variable(1.7, 0));
+  u[0] = Inner::variable(0.3, 1);
+  u[1] = Inner(-0.8);
+  u.hessian(0, 0) = Inner::variable(0.45, 0);
+  u.hessian(0, 1) = Inner(0.25);
+  u.hessian(1, 1) = Inner::variable(-1.1, 1);
+  const Plain curved = exp(Plain::variable(0.4, 0) * Plain::variable(-0.7, 1));
+  const Plain straight = Plain::variable(2.5, 1) * 3.0;
+  const auto lifted = [](const Plain& v) {
+    Outer r{Inner(v.value())};
+    for (int j = 0; j < 2; ++j) {
+      r[j] = Inner(v[j]);
+      for (int k = j; k < 2; ++k)
+        r.hessian(j, k) = Inner(v.hessian(j, k));
+    }
+    return r;
+  };
+  for (const Plain& v : {curved, straight}) {
+    Outer product = u;
+    product *= v;
+    const Outer expected = u * lifted(v);
+    for (int j = -1; j < 2; ++j)
+      for (int k = j; k < 2; ++k) {
+        const Inner& a = j < 0 ? (k < 0 ? product.value() : product[k]) : product.hessian(j, k);
+        const Inner& b = j < 0 ? (k < 0 ? expected.value() : expected[k]) : expected.hessian(j, k);
+        EXPECT_EQ(a.value(), b.value()) << j << k;
+        EXPECT_EQ(a[0], b[0]) << j << k;
+        EXPECT_EQ(a[1], b[1]) << j << k;
+      }
+  }
+}
+
 // A quantity of x alone computed in one direction and widened equals the
 // same computed in two, to the bit.
 TEST(HyperdualNumber, WideningKeepsEveryEntry) {

@@ -30,7 +30,11 @@
 // depends on eta alone (its ratios, ln(1-eta), the polynomials of I1, I2 and
 // C1) is formed on a number in eta alone and carried over to the full number
 // by its derivatives in eta (Vurex::Series), so that a density evaluation
-// spends its full-width products only where T, rho and x meet.
+// spends its full-width products only where T, rho and x meet. Each ln g_ii
+// depends on T (through d_i) and on the contact term c = (zetat2 / zetat3)
+// eta/(1-eta) alone: it is formed on a number in T and c alone and taken to
+// every variable by the chain rule through c (at a plain temperature, carried
+// over from its derivatives in c).
 //
 // Nothing is checked: zero parameters, eta = 0 or eta >= 1 give not-a-number.
 
@@ -48,6 +52,11 @@
 namespace Phase {
 
 class PcsaftHelmholtz {
+  // Of a temperature as a hyper-dual number in T over a dual number in
+  // every variable: the same in T alone (below).
+  template <class Temperature, class = void>
+  struct TemperatureAlone;
+
  public:
   static constexpr int NC = PcsaftParameters::NC;
   // Of two dual numbers, one a level of the other, a hyper-dual number over
@@ -96,6 +105,10 @@ class PcsaftHelmholtz {
     Segment hsSecond;       // zetat2^3 / (zetat0 zetat3^2)
     Segment contact;        // zetat2 / zetat3
     Temperature radius[NC]; // d_i / 2
+    // When the temperature carries nothing but T, the radii as numbers in T
+    // alone, which multiply a full number at a fraction of the cost.
+    bool temperatureAlone = false;
+    typename TemperatureAlone<Temperature>::Narrow radiusAlone[NC];
     // a_l(mbar) = a_0l + weight1 a_1l + weight2 a_2l, b_l alike.
     Fraction weight1;        // 1 - 1/mbar
     Fraction weight2;        // (1 - 1/mbar)(1 - 2/mbar)
@@ -122,7 +135,7 @@ class PcsaftHelmholtz {
   // every variable: the same in T as the inner direction 0 alone (Narrow),
   // whether T carries nothing in the other inner directions, and the two
   // conversions. Other types are their own Narrow.
-  template <class Temperature, class = void>
+  template <class Temperature, class>
   struct TemperatureAlone {
     using Narrow = Temperature;
   };
@@ -181,6 +194,120 @@ class PcsaftHelmholtz {
       r.hessian(0, 0) = times(u.hessian(0, 0), c);
       return r;
     }
+    using Full = Vurex::Hyperdual<Inner, 2>;
+    // The unscaled segment sums sum_i x_i m_i d_i^n, n = 1..3, and sum_i x_i m_i
+    // of diameters d of T alone and fractions each a variable of its own (one
+    // inner direction, beyond T's, at 1), as segmentSums's products form them
+    // but without their products by 0: the entries in T are those of the
+    // products in T alone, the one in x_i those of the products of d_i's
+    // values. Whether the fractions are such variables.
+    static bool variablesSum(const Narrow* d, const Inner* x, const double* m, int n, Inner& zetat0,
+                             Wide (&zetat)[4]) {
+      int direction[NC];
+      for (int i = 0; i < n; ++i) {
+        direction[i] = -1;
+        for (int k = 0; k < N; ++k) {
+          if (x[i][k] == 0.0) continue;
+          if (x[i][k] != 1.0 || k == 0 || direction[i] >= 0) return false;
+          direction[i] = k;
+        }
+        if (direction[i] < 0) return false;
+      }
+      using Values = Vurex::Hyperdual<double, 1>;
+      for (int i = 0; i < n; ++i) {
+        const Inner xm = x[i] * m[i];
+        zetat0 += xm;
+        const Values values = valuesOf(d[i]);
+        Narrow inT = d[i];
+        inT *= xm.value();
+        Values inX = values;
+        inX *= m[i];
+        for (int power = 1; power < 4; ++power) {
+          if (power > 1) {
+            inT *= d[i];
+            inX *= values;
+          }
+          add(zetat[power], inT, inX, direction[i]);
+        }
+      }
+      return true;
+    }
+    // The values of v's parts in T.
+    static Vurex::Hyperdual<double, 1> valuesOf(const Narrow& v) {
+      Vurex::Hyperdual<double, 1> r(v.value().value());
+      r[0] = v[0].value();
+      r.hessian(0, 0) = v.hessian(0, 0).value();
+      return r;
+    }
+    // u += the number whose entries in T are those of inT and whose entry in
+    // inner direction k is inX, every other entry 0.
+    static void add(Wide& u, const Narrow& inT, const Vurex::Hyperdual<double, 1>& inX, int k) {
+      const auto addTo = [k](Inner& w, const One& t, double along) {
+        w.value() += t.value();
+        w[0] += t[0];
+        w[k] += along;
+      };
+      addTo(u.value(), inT.value(), inX.value());
+      addTo(u[0], inT[0], inX[0]);
+      addTo(u.hessian(0, 0), inT.hessian(0, 0), inX.hessian(0, 0));
+    }
+    // A function y of r, a number of T alone, and of an intermediate c of
+    // every variable, worked in the inner directions of r (T) and c alone
+    // (Through) and then taken to Full by the chain rule through c: inner
+    // direction k of y is its direction through r (k = 0) plus its slope in
+    // c times c's direction k, each with its (T, rho) derivatives.
+    using Through = Vurex::Hyperdual<Vurex::Dual<double, 2>, 2>;
+    using Column = Vurex::Hyperdual<double, 2>;
+    // c as the intermediate: its (T, rho) parts, the variable of inner
+    // direction 1.
+    static Through intermediate(const Full& c) {
+      using D2 = Vurex::Dual<double, 2>;
+      Through r(D2::variable(c.value().value(), 1));
+      r[0] = D2(c[0].value());
+      r[1] = D2(c[1].value());
+      r.hessian(0, 0) = D2(c.hessian(0, 0).value());
+      r.hessian(0, 1) = D2(c.hessian(0, 1).value());
+      r.hessian(1, 1) = D2(c.hessian(1, 1).value());
+      return r;
+    }
+    // v of T alone in inner direction 0.
+    static Vurex::Hyperdual<Vurex::Dual<double, 2>, 1> through(const Narrow& v) {
+      const auto inner = [](const One& u) {
+        Vurex::Dual<double, 2> r(u.value());
+        r[0] = u[0];
+        return r;
+      };
+      Vurex::Hyperdual<Vurex::Dual<double, 2>, 1> r(inner(v.value()));
+      r[0] = inner(v[0]);
+      r.hessian(0, 0) = inner(v.hessian(0, 0));
+      return r;
+    }
+    // Inner direction k of y's (T, rho) parts.
+    static Column column(const Through& y, int k) {
+      Column r(y.value()[k]);
+      r[0] = y[0][k];
+      r[1] = y[1][k];
+      r.hessian(0, 0) = y.hessian(0, 0)[k];
+      r.hessian(0, 1) = y.hessian(0, 1)[k];
+      r.hessian(1, 1) = y.hessian(1, 1)[k];
+      return r;
+    }
+    static Full lift(const Through& y, const Full& c) {
+      Full r = c; // every inner direction: the slope in c times c's
+      r *= column(y, 1);
+      const Column direct = column(y, 0);
+      const auto set = [](Inner& u, const Vurex::Dual<double, 2>& v, double alongT) {
+        u.value() = v.value();
+        u[0] += alongT;
+      };
+      set(r.value(), y.value(), direct.value());
+      set(r[0], y[0], direct[0]);
+      set(r[1], y[1], direct[1]);
+      set(r.hessian(0, 0), y.hessian(0, 0), direct.hessian(0, 0));
+      set(r.hessian(0, 1), y.hessian(0, 1), direct.hessian(0, 1));
+      set(r.hessian(1, 1), y.hessian(1, 1), direct.hessian(1, 1));
+      return r;
+    }
     static Wide times(const Wide& u, const Narrow& v) {
       Wide r;
       r.hessian(0, 0) = (times(u.hessian(0, 0), v.value()) + times(u[0], v[0])) +
@@ -190,6 +317,11 @@ class PcsaftHelmholtz {
       return r;
     }
   };
+  // aHc -= sum_i x_i (m_i - 1) ln(1 + z_i (3 + 2 z_i)), z_i = radius_i contact,
+  // term by term.
+  template <class Number, class Temperature, class Fraction>
+  void subtractChains(const Mixture<Temperature, Fraction>& mix, const Number& contact,
+                      Number& aHc) const;
   // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)).
   template <class Temperature>
   void diameters(const Temperature& T, Temperature* d) const;
@@ -213,6 +345,52 @@ class PcsaftHelmholtz {
   Vurex::Hyperdual<double, K> quadraticSum(const Vurex::Hyperdual<double, K>* x,
                                            const double (&w)[NC][NC],
                                            const double (&S)[NC][NC]) const;
+
+  // With the fractions the variables themselves (areTheVariables), the
+  // unscaled segment sums of the diameters d as segmentSums forms them, the
+  // products by 0 and 1 left out; whether they are.
+  template <class Fraction, class Number>
+  bool variablesSum(const double*, const Fraction*, Fraction&, Number (&)[4]) const {
+    return false;
+  }
+  template <int K>
+  bool variablesSum(const double* d, const Vurex::Hyperdual<double, K>* x,
+                    Vurex::Hyperdual<double, K>& zetat0,
+                    Vurex::Hyperdual<double, K> (&zetat)[4]) const {
+    if (!areTheVariables(x)) return false;
+    for (int i = 0; i < n_; ++i) {
+      const double xm = x[i].value() * m_[i];
+      zetat0.value() += xm;
+      zetat0[i] = m_[i];
+      double term = xm * d[i], slope = m_[i] * d[i]; // x_i m_i d_i^n and its slope
+      for (int n = 1; n < 4; ++n) {
+        if (n > 1) {
+          term *= d[i];
+          slope *= d[i];
+        }
+        zetat[n].value() += term;
+        zetat[n][i] = slope;
+      }
+    }
+    return true;
+  }
+  // Whether x[0..n-1] are the variables of directions 0..n-1 themselves.
+  template <int K>
+  bool areTheVariables(const Vurex::Hyperdual<double, K>* x) const {
+    if (n_ > K) return false;
+    double off = 0.0; // the sum of every departure, not-a-number if any is
+    for (int i = 0; i < n_; ++i) {
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k)
+        off += std::abs(x[i][k] - (k == i ? 1.0 : 0.0));
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k)
+#pragma GCC unroll 16
+        for (int l = k; l < K; ++l)
+          off += std::abs(x[i].hessian(k, l));
+    }
+    return off == 0.0;
+  }
 
   bool loaded_ = false;
   int n_ = 0;
@@ -289,14 +467,17 @@ void PcsaftHelmholtz::segmentSums(const Temperature& T, const Fraction* x, Tempe
       diameters(Alone::narrow(T), narrow);
       for (int i = 0; i < n_; ++i)
         d[i] = Alone::widen(narrow[i]);
-      sum(narrow, [](const auto& u, const auto& v) { return Alone::times(u, v); });
+      if (!Alone::variablesSum(narrow, x, m_, n_, zetat0, zetat))
+        sum(narrow, [](const auto& u, const auto& v) { return Alone::times(u, v); });
     } else {
       diameters(T, d);
       sum(d, [](const auto& u, const auto& v) { return u * v; });
     }
   } else {
     diameters(T, d);
-    sum(d, [](const auto& u, const auto& v) { return u * v; });
+    bool summed = false;
+    if constexpr (std::is_same_v<Temperature, double>) summed = variablesSum(d, x, zetat0, zetat);
+    if (!summed) sum(d, [](const auto& u, const auto& v) { return u * v; });
   }
   zetat0 = zetat0 * (pi / 6.0);
   for (int n = 1; n < 4; ++n)
@@ -343,6 +524,24 @@ template <int K>
 Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual<double, K>* x,
                                                           const double (&)[NC][NC],
                                                           const double (&S)[NC][NC]) const {
+  // The fractions as the variables themselves (x_i that of direction i, as
+  // the composition's derivatives seed them): the gradient is S x and the
+  // Hessian S, the same numbers as below without the products by 0 and 1.
+  if (areTheVariables(x)) {
+    Vurex::Hyperdual<double, K> sum(0.0);
+    double value = 0.0;
+    for (int i = 0; i < n_; ++i) {
+      double s = 0.0;
+      for (int j = 0; j < n_; ++j)
+        s += S[i][j] * x[j].value();
+      value += 0.5 * x[i].value() * s;
+      sum[i] = s;
+      for (int j = i; j < n_; ++j)
+        sum.hessian(i, j) = S[i][j];
+    }
+    sum.value() = value;
+    return sum;
+  }
   constexpr int k1 = K > 0 ? K : 1;
   double xv[NC], sx[NC];          // x_i, (S x)_i
   double dx[NC][k1], sdx[NC][k1]; // dx_i / dk, sum_j S_ij dx_j / dk
@@ -409,14 +608,78 @@ void PcsaftHelmholtz::mixture(const Temperature& T, const Fraction* x,
   mix.contact = ratio;
   for (int i = 0; i < n_; ++i)
     mix.radius[i] = d[i] * 0.5;
+  using Alone = TemperatureAlone<Temperature>;
+  if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+    mix.temperatureAlone = Alone::alone(T);
+    if (mix.temperatureAlone)
+      for (int i = 0; i < n_; ++i)
+        mix.radiusAlone[i] = Alone::narrow(d[i]) * 0.5;
+  }
 
   mix.weight1 = 1.0 - 1.0 / mix.mbar;
   mix.weight2 = mix.weight1 * (1.0 - 2.0 / mix.mbar);
   const Fraction m2es3 = quadraticSum(x, mes3_, mes3Pair_);
   const Fraction m2e2s3 = quadraticSum(x, me2s3_, me2s3Pair_);
+  if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+    if (mix.temperatureAlone) { // 1/T in T alone
+      const typename Alone::Narrow invT = 1.0 / Alone::narrow(T);
+      mix.m2es3T = Alone::times(invT, m2es3);
+      mix.m2e2s3T = Alone::times(invT * invT, m2e2s3);
+      return;
+    }
+  }
   const Temperature invT = 1.0 / T;
   mix.m2es3T = m2es3 * invT;
   mix.m2e2s3T = m2e2s3 * (invT * invT);
+}
+
+template <class Number, class Temperature, class Fraction>
+void PcsaftHelmholtz::subtractChains(const Mixture<Temperature, Fraction>& mix,
+                                     const Number& contact, Number& aHc) const {
+  using std::log;
+  const auto chainLog = [](const auto& z) { // ln(1 + z (3 + 2 z))
+    auto g = z;
+    g *= 2.0;
+    g += 3.0;
+    g *= z;
+    g += 1.0;
+    return log(g);
+  };
+  using Alone = TemperatureAlone<Temperature>;
+  if constexpr (std::is_same_v<Temperature, double>) {
+    // Radii of plain numbers: each ln g_ii a function of the contact term
+    // alone, carried over from its derivatives in it.
+    const Vurex::Series<Number> overContact(contact);
+    const auto c = overContact.variable();
+    for (int i = 0; i < n_; ++i) {
+      if (m_[i] == 1.0) continue; // a single segment forms no chain
+      Number chain = overContact(chainLog(mix.radius[i] * c));
+      chain *= mix.x[i] * (m_[i] - 1.0);
+      aHc -= chain;
+    }
+    return;
+  } else if constexpr (!std::is_same_v<typename Alone::Narrow, Temperature>) {
+    if constexpr (std::is_same_v<Number, typename Alone::Full>) {
+      // Radii of T alone: each ln g_ii worked in T and the contact term
+      // alone, then taken through the contact term to every variable.
+      if (mix.temperatureAlone) {
+        const auto c = Alone::intermediate(contact);
+        for (int i = 0; i < n_; ++i) {
+          if (m_[i] == 1.0) continue;
+          Number chain = Alone::lift(chainLog(Alone::through(mix.radiusAlone[i]) * c), contact);
+          chain *= mix.x[i] * (m_[i] - 1.0);
+          aHc -= chain;
+        }
+        return;
+      }
+    }
+  }
+  for (int i = 0; i < n_; ++i) {
+    if (m_[i] == 1.0) continue;
+    Number chain = chainLog(mix.radius[i] * contact);
+    chain *= mix.x[i] * (m_[i] - 1.0);
+    aHc -= chain;
+  }
 }
 
 template <class Density, class Temperature, class Fraction>
@@ -461,14 +724,20 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   // ln(1 + 3z + 2z^2).
   const Number ratio = series(ratio1);
   const Number logarithm = series(logE1);
-  const Number aHs = mix.hsFirst * ratio + mix.hsSecond * series(ratio2 + logE1) - logarithm;
-  Number aHc = mix.mbar * aHs + mix.chainSegments * logarithm;
+  // The sums and products in place (the numbers are those of the operators:
+  // products are exactly commutative).
+  Number aHc = ratio; // a_hs, then mbar a_hs + chainSegments ln(1-eta)
+  aHc *= mix.hsFirst;
+  Number term = series(ratio2 + logE1);
+  term *= mix.hsSecond;
+  aHc += term;
+  aHc -= logarithm;
+  aHc *= mix.mbar;
+  term = logarithm;
+  term *= mix.chainSegments;
+  aHc += term;
   const Number contact = mix.contact * ratio;
-  for (int i = 0; i < n_; ++i) {
-    if (m_[i] == 1.0) continue; // a single segment forms no chain
-    const Number z = mix.radius[i] * contact;
-    aHc -= mix.x[i] * (m_[i] - 1.0) * log(1.0 + z * (3.0 + 2.0 * z));
-  }
+  subtractChains(mix, contact, aHc);
 
   // I_1, I_2 and the denominator of C1 carried over at once, their
   // derivatives in eta weighted by the fractions' coefficients.
@@ -488,9 +757,18 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   cC1[0] += 1.0;
   const Number I1 = series.fromDerivatives(cI1);
   const Number I2 = series.fromDerivatives(cI2);
-  const Number C1 = 1.0 / series.fromDerivatives(cC1);
-  const Number aDisp = -pi * rho * (2.0 * I1 * mix.m2es3T + mix.mbar * (C1 * I2 * mix.m2e2s3T));
-  return aHc + aDisp;
+  // a_disp = -pi rho (2 I1 m2es3 + mbar C1 I2 m2e2s3).
+  term = 1.0 / series.fromDerivatives(cC1);
+  term *= I2;
+  term *= mix.m2e2s3T;
+  term *= mix.mbar;
+  Number aDisp = I1;
+  aDisp *= 2.0;
+  aDisp *= mix.m2es3T;
+  aDisp += term;
+  aDisp *= -pi * rho;
+  aHc += aDisp;
+  return aHc;
 }
 
 } // namespace Phase

@@ -138,6 +138,23 @@ class Hyperdual : public ArithmeticFromCompound<Hyperdual<T, N>>,
     a_ *= o.a_;
     return *this;
   }
+  // The same product by a hyper-dual number in the same directions over
+  // coefficients of a lower level (plain values, say, where this one is over
+  // dual numbers): each of its terms a product by a coefficient.
+  template <class U,
+            class = std::enable_if_t<(isPlain<U> || isCoefficient<U>)&&!std::is_same_v<U, T>>>
+  Hyperdual& operator*=(const Hyperdual<U, N>& o) {
+#pragma GCC unroll 64
+    for (int m = 0; m < hessianSize; ++m) {
+      const int j = pairs_.j[m], k = pairs_.k[m];
+      h_[m] = (h_[m] * o.value() + g_[j] * o[k]) + (g_[k] * o[j] + a_ * o.hessian(j, k));
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < N; ++k)
+      g_[k] = g_[k] * o.value() + a_ * o[k];
+    a_ *= o.value();
+    return *this;
+  }
   // q = u / v from u = q v: q_j = (u_j - q v_j) / v,
   // q_jk = (u_jk - q v_jk - q_j v_k - q_k v_j) / v.
   Hyperdual& operator/=(const Hyperdual& o) {
