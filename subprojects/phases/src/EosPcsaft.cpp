@@ -314,6 +314,8 @@ void EosPcsaft::calculatePressureEos_(const Value& T, const Vector& x, const Val
     VUREX_TRACE(verbosity_, 3, self, "Entered with beta_ = " << beta_);
     precompute(T, x);
     result = pressure(beta_);
+    // The model's pressure is never corrected, so it is also the uncorrected one.
+    Pcalc_ = result;
     VUREX_TRACE(verbosity_, 4, self, "P = " << result);
   });
 }

@@ -183,7 +183,9 @@ TEST_F(PcsaftPhase, CalculateResidualsWritesOnlyTheResidualParts) {
   model.setPhaseType(PhaseType::vapor);
   model.beta() = Value(0.05);
   model.prepare(T, x.view());
-  model.calculate_P_(Value(), T, x.view(), x.sum());
+  const double P = model.calculate_P_(Value(), T, x.view(), x.sum()).value();
+  // The pressure before any correction is the model's own.
+  EXPECT_EQ(model.Pcalc().value(), P);
   const auto snapshot = [&] {
     return std::vector<double>{model.beta().value(),  model.betac_.value(), model.dpdbeta_.value(),
                                model.Pcalc().value(), model.Pcm().value(),  model.betaVaporMax(),

@@ -134,8 +134,8 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
                            const Vurex::Value& beta) override;
 
   // --- pressure and density ------------------------------------------------------------
-  // precompute (T, x), then result = pressure (beta_) [Pa]; sumx and the phase
-  // type are not read.
+  // precompute (T, x), then result = Pcalc_ = pressure (beta_) [Pa]; sumx and
+  // the phase type are not read.
   void calculatePressureEos_(const Vurex::Value& T, const Vector& x, const Vurex::Value& sumx,
                              int phaseType, Vurex::Value& result);
   // eta_ = the scalar of dens (its unit is ignored); P_ and dPdeta_ at eta_
