@@ -33,6 +33,31 @@ Number chained(const StatePartials& p, const Number& T, const Number& beta,
   return r;
 }
 
+// The bound on alfa that component k's candidate sets: y_k <= 1 from above
+// where K_k < 1, x_k <= 1 from below otherwise.
+Number boundOf(double zk, double Kk, int direction) {
+  const Number K = Number::variable(Kk, direction);
+  const double zi = zk < 1.0 ? zk : 1.0;
+  return Kk < 1.0 ? (zi - 1.0) / (K - 1.0) : (K * zi - 1.0) / (K - 1.0);
+}
+
+// The tangent of the sum of (y_i - x_i) at the bound, taken at alfa.
+Number tangentAt(const Number& bound, const std::vector<double>& z, const std::vector<double>& Kv,
+                 const Number& alfa) {
+  const double b = bound.value();
+  Number atBound, slope;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    const Number K = Number::variable(Kv[i], byK + static_cast<int>(i));
+    const Number den =
+        b > 0.5 || Kv[i] < 1.0 ? fabs((1.0 - bound) + bound * K) : 1.0 + bound * (K - 1.0);
+    const Number term = (K - 1.0) * z[i] / den;
+    atBound += term;
+    slope -= (K - 1.0) * term / den;
+  }
+  return atBound + slope * (alfa - bound);
+}
+
 } // namespace
 
 bool DenseSplitResiduals::evaluate(const State& s) {
@@ -65,9 +90,18 @@ bool DenseSplitResiduals::evaluate(const State& s) {
     sums[1] += x_[i];
     rr += y_[i] - x_[i];
   }
-  // FlashVl's corrections inside the range: the root at alfa = 1 (0) for
-  // all vapour (liquid), slope 1 with every K-value 1, the flat split's scale.
+  // FlashVl's corrections: outside the range the tangent of the sum at the
+  // nearer bound, which moves with the K-value of the component that set it;
+  // the root at alfa = 1 (0) for all vapour (liquid), slope 1 with every
+  // K-value 1, the flat split's scale; outside the range the penalty.
   const FlashVl::SplitCorrections& c = s.corrections;
+  Number bound(c.bound);
+  if (c.outside != 0) {
+    if (c.boundComponent < n)
+      bound = boundOf(z[c.boundComponent], Kv[c.boundComponent],
+                      byK + static_cast<int>(c.boundComponent));
+    rr = tangentAt(bound, z, Kv, alfa);
+  }
   if (c.allVapour) {
     rr -= 1.0 - zk;
   } else if (c.allLiquid) {
@@ -75,6 +109,12 @@ bool DenseSplitResiduals::evaluate(const State& s) {
   }
   if (c.allOne) rr[byAlfa] += 1.0;
   if (c.scale != 1.0) rr = rr * c.scale;
+  if (c.outside != 0) {
+    // It lowers the residual above the range and raises it below.
+    const Number d = bound - alfa;
+    const Number penalty = (1.0 + fabs(rr)) * d * d;
+    rr = c.outside > 0 ? rr - penalty : rr + penalty;
+  }
   // ln K_k first, then ln phi0_k added and ln phi1_k taken off.
   for (std::size_t i = 0; i < n; ++i)
     r[byK + i] = log(Number::variable(Kv[i], byK + static_cast<int>(i)));

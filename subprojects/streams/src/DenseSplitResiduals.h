@@ -3,7 +3,8 @@
 // stream with
 // K-value unknowns on two equation-of-state phases, on fixed-size dual
 // numbers over the flash's unknowns, for the plain split only: both phases'
-// pressures uncorrected, alfa inside its range, every K-value positive, no
+// pressures uncorrected, alfa inside its range or beyond a bound set by one
+// component or a constant, every K-value positive, no
 // solid component, no phase held absent; the Rachford-Rice row with the
 // corrections FlashVl applies inside the range. The rows and their order are the flash's (Flash.h,
 // FlashVl.h, StreamTwo.h); the values are today's to rounding, the gradients those the solver

@@ -178,9 +178,12 @@ void FlashVl::computealfaminmax(const Vector& z) {
     }
     if (std::isnan(alfamin_)) alfamin_ = 0.0;
     if (std::isnan(alfamax_)) alfamax_ = 1.0;
+    alfamaxSource_ = std::clamp(alfamax_, 0.0, 1.0) == alfamax_ ? upper : componentCount();
+    alfaminSource_ = std::clamp(alfamin_, 0.0, 1.0) == alfamin_ ? lower : componentCount();
     alfamaxBound_ = boundWithDerivatives_(z, upper, alfamax_);
     alfaminBound_ = boundWithDerivatives_(z, lower, alfamin_);
     if (alfamax_ - alfamin_ < narrowestRange) {
+      alfaminSource_ = alfamaxSource_ = componentCount() + 1;
       const bool minBelow = alfamin_ <= alfamax_;
       alfamin_ = std::min(alfamin_, alfamax_) - halfNarrowestRange;
       alfaminBound_ = (minBelow ? alfaminBound_ : alfamaxBound_) - halfNarrowestRange;
@@ -249,8 +252,13 @@ Value FlashVl::calculateResidualsRrg() {
   const bool allLiquid = zk_.value() > 1.0 && kz_.value() <= 1.0;
   const bool flat =
       ownSolve_ && present > 1 && !outsideRange_() && slope > 0.0 && slope < flatSlope;
-  plainSplit_ = !stays && !outsideRange_();
-  corrections_ = {allVapour, allLiquid, allOne, flat ? flatSlope / slope : 1.0};
+  const bool above = alfa_.value() > alfamax_;
+  const int outside = outsideRange_() ? (above ? 1 : -1) : 0;
+  const std::size_t source = above ? alfamaxSource_ : alfaminSource_;
+  plainSplit_ = !stays && (outside == 0 || source <= componentCount());
+  corrections_ = {
+      allVapour, allLiquid, allOne, flat ? flatSlope / slope : 1.0, outside, nearerBound_().value(),
+      source};
   if (outsideRange_()) res = rrBound_ + rrSlope_ * (alfa_ - nearerBound_());
   if (allVapour) {
     // All vapour: at alfa = 1 the uncorrected residual is 1 - zk.
@@ -271,7 +279,6 @@ Value FlashVl::calculateResidualsRrg() {
   // range and raises it below: either way it pushes alfa back inside and
   // adds no root outside the range.
   if (outsideRange_()) {
-    const bool above = alfa_.value() > alfamax_;
     const Value d = nearerBound_() - alfa_;
     const Value penalty = (1.0 + fabs(res)) * d * d;
     res = above ? res - penalty : res + penalty;

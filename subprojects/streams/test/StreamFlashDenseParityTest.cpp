@@ -49,9 +49,17 @@ struct Row {
   bool moved;
   bool dense;              // the plain split: the dense evaluation gives the Jacobian
   const char* mode = "PT"; // taken after the PT flash, its answer the set-point
+  // Where set: alfa put there, beyond the bound on the side given (1 above,
+  // -1 below), which the component named sets (none: a constant bound).
+  double alfa = std::nan("");
+  int outside = 0;
+  const char* boundBy = nullptr;
 };
 
+const char* const componentNames[] = {"CO2", "CH4", "H2O", "N2", "O2"};
+
 const std::vector<double> acid{0.5, 0.5, 0.0, 0.0, 0.0};
+const std::vector<double> nearlyPure{0.0, 0.995, 0.0, 0.005, 0.0};
 
 // The unknowns off the answer by a factor chosen by name.
 double factorOf(const std::string& unknown, std::size_t position) {
@@ -92,12 +100,21 @@ void expectParity(const Row& row) {
   flash.init(x.data());
   for (unsigned i = 0; i < n && row.moved; ++i)
     x[i] *= factorOf(flash.unknownName(i), i);
+  for (unsigned i = 0; i < n && !std::isnan(row.alfa); ++i)
+    if (flash.unknownName(i) == "alfa") x[i] = row.alfa;
   flash.scalex(x.data());
 
   Evaluation reference = evaluate(flash, x, false);
   Evaluation dense = evaluate(flash, x, true);
   EXPECT_EQ(reference.dense, 0);
   EXPECT_EQ(dense.dense, row.dense ? 1 : 0);
+  if (!std::isnan(row.alfa)) {
+    const FlashVl::SplitCorrections& c = flash.splitCorrections();
+    EXPECT_EQ(c.outside, row.outside);
+    const std::size_t by = c.boundComponent;
+    EXPECT_STREQ(by < row.z.size() ? componentNames[by] : "none",
+                 row.boundBy != nullptr ? row.boundBy : "none");
+  }
   double worst = 0.0;
   for (unsigned r = 0; r < n; ++r) {
     EXPECT_LE(std::fabs(dense.f[r] - reference.f[r]),
@@ -168,6 +185,19 @@ TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
       // temperature: held absent by the fallback, with rows of its own, the
       // solver scalar's (the flash mode as the calculation leaves it).
       {pr,  "CO2/CH4 50/50", acid, 265.0, 5.0e5, true,  false, nullptr},
+      // alfa beyond its range: the Rachford-Rice row is the tangent at the
+      // nearer bound plus the penalty, the bound a constant or moving with the
+      // K-value of the component whose candidate set it.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", 1.004,  1},
+      {rks, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PH", 1.004,  1},
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", -0.004, -1, "CH4"},
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, false, true, "PS", -0.004, -1, "CH4"},
+      {rks, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true, "PH", 0.05, -1, "CH4"},
+      // A nearly pure methane between its bubble and dew points: its
+      // candidate (z_CH4 near 1) sets the upper bound.
+      {pr,  "CH4 99.5 %",    nearlyPure, 135.0, 5.0e5, false, true, "PT", 1.004, 1, "CH4"},
+      {pr,  "CH4 99.5 %",    nearlyPure, 135.0, 5.0e5, false, true, "PH", 1.004, 1, "CH4"},
+      {rks, "CH4 99.5 %",    nearlyPure, 135.0, 5.0e5, true,  true, "PS", 1.004, 1, "CH4"},
   };
   // clang-format on
   for (const Row& row : rows) {

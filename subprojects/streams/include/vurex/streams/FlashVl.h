@@ -66,15 +66,23 @@ class FlashVl : public Flash {
   // The Rachford-Rice residual of the last split, corrected as above.
   Vurex::Value calculateResidualsRrg();
   // Whether the last calculateResidualsRrg was the sum of (y_i - x_i) over
-  // a split inside its range, every component in both phases (never in
-  // PA), and the corrections it then applied (above): for all vapour or all
-  // liquid, for every K-value 1, and the constant scale of a flat split.
+  // a split inside its range, or its tangent and penalty outside it at a
+  // bound set by one component's candidate or a constant, every component in
+  // both phases (never in PA), and the corrections it then applied (above):
+  // for all vapour or all liquid, for every K-value 1, and the constant
+  // scale of a flat split.
   bool plainSplit() const { return plainSplit_; }
   struct SplitCorrections {
     bool allVapour = false;
     bool allLiquid = false;
     bool allOne = false;
     double scale = 1.0;
+    // Outside the range: 1 above it, -1 below, 0 inside; the nearer bound's
+    // value and the component whose candidate set it (the component count
+    // or more: a constant).
+    int outside = 0;
+    double bound = 0.0;
+    std::size_t boundComponent = 0;
   };
   const SplitCorrections& splitCorrections() const { return corrections_; }
   // alfa_ := the middle of [alfamin_, alfamax_], without derivatives.
@@ -140,6 +148,10 @@ class FlashVl : public Flash {
   // alfamin_ and alfamax_ with their derivatives in the K-values and z.
   Vurex::Value alfaminBound_;
   Vurex::Value alfamaxBound_;
+  // The components that set them (the component count: a constant; more:
+  // a bound moved by the widening of a narrow range).
+  std::size_t alfaminSource_ = 0;
+  std::size_t alfamaxSource_ = 0;
   Vurex::Value rrBound_;
   Vurex::Value rrSlope_;
 };
