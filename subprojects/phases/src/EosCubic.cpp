@@ -418,6 +418,27 @@ bool Interface::amountPartials(double T, double beta, std::vector<StatePartials>
   return true;
 }
 
+bool Interface::slopePartials(double T, double beta, StatePartials& slope) {
+  State state;
+  if (!withEveryDirection(T, beta, state)) return false;
+  evaluateVolumeDerivatives<variables>(state);
+  slope = toStatePartials(state.dPdbeta);
+  return true;
+}
+
+// betac is the model's constant; Tcm's value as Tcm gives it.
+bool Interface::criticalPartials(double sumx, CriticalPartials& c) {
+  if (NCOMPONENTS > partialComponents) return false;
+  c.betac = StatePartials(betac_.value());
+  c.coVolume = StatePartials(sums_[1]);
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    c.coVolume[2 + i] = sumsPerAmount_[at(i)][1];
+  Partials ratio;
+  evaluateMixture<0>(ratio);
+  c.Tcm = ratio.value * Omega_b_ / (constants_.R * Omega_a_) / sumx;
+  return true;
+}
+
 Value Interface::dpdbeta(const Value& T, const Value& beta, const Value&) {
   return toValue(stateAt(T, beta, Depth::volume).dPdbeta, T, beta, units::pressure);
 }

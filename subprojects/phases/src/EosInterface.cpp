@@ -48,6 +48,14 @@ bool EosInterface::caloricPartials(Caloric, double, double, double, double,
   return false;
 }
 
+bool EosInterface::slopePartials(double, double, StatePartials&) {
+  return false;
+}
+
+bool EosInterface::criticalPartials(double, CriticalPartials&) {
+  return false;
+}
+
 double EosInterface::densestFluid() const {
   return 0.999;
 }
@@ -128,6 +136,80 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
     P = P * ((betaCritical - betaVaporMax_) / (beta_ - betaVaporMax_));
     VUREX_TRACE(verbosity_, 4, self, "corrected pressure 4 = " << P);
   }
+}
+
+// correctPressure on dual numbers over the partials' directions and sumx,
+// branch for branch.
+bool EosInterface::correctedPressurePartials(double T, double beta, double sumx, int phaseType,
+                                             ResultPartials& P) {
+  constexpr int bySum = 2 + partialComponents;
+  using Number = Vurex::Dual<double, bySum + 1>;
+  const auto lift = [](const StatePartials& p) {
+    Number r(p.value());
+    for (int k = 0; k < StatePartials::directions; ++k)
+      r[k] = p[k];
+    return r;
+  };
+  const auto result = [&](const Number& r) {
+    P.value = StatePartials(r.value());
+    for (int k = 0; k < StatePartials::directions; ++k)
+      P.value[k] = r[k];
+    P.byPressure = 0.0;
+    P.bySum = r[bySum];
+  };
+  StatePartials atBeta;
+  if (!pressurePartials(T, beta, atBeta)) return false;
+  Number pressure = lift(atBeta);
+  if (ownPressure_) {
+    result(pressure);
+    return true;
+  }
+  CriticalPartials critical;
+  if (!criticalPartials(sumx, critical)) return false;
+  using Vurex::Utility::PhaseType;
+  const Number betaCritical = lift(critical.betac);
+  const double bc = betaCritical.value();
+  const bool subcritical = T < critical.Tcm;
+  const bool liquid = phaseType == PhaseType::liquid;
+  const bool liquidBelowCritical = liquid && beta < bc;
+  const bool vaporAboveCritical = phaseType == PhaseType::vapor && beta > bc;
+  if (!subcritical && !liquidBelowCritical) {
+    result(pressure);
+    return true;
+  }
+  // At betac the model's partials by beta run through betac's own.
+  const auto throughCritical = [&](const StatePartials& p) {
+    Number r = lift(p);
+    r[1] = 0.0;
+    for (int k = 0; k < StatePartials::directions; ++k)
+      r[k] += p[1] * betaCritical[k];
+    return r;
+  };
+  const Number rho1 = Number::variable(sumx, bySum) / lift(critical.coVolume);
+  const Number flatSlope = gasConstant.value() * Number::variable(T, 0) * rho1 / 50.0;
+  StatePartials slope;
+  Number dpdbeta;
+  if (vaporAboveCritical || liquidBelowCritical) {
+    StatePartials atCritical;
+    if (!pressurePartials(T, bc, atCritical) || !slopePartials(T, bc, slope)) return false;
+    pressure = throughCritical(atCritical);
+    dpdbeta = throughCritical(slope) - flatSlope;
+  } else {
+    if (!slopePartials(T, beta, slope)) return false;
+    dpdbeta = lift(slope) - flatSlope;
+  }
+  const Number b = Number::variable(beta, 1);
+  if (dpdbeta.value() < 0.0) {
+    const double bound = liquid ? betaLiquidMin_ : betaVaporMax_;
+    pressure = Number(pressure.value()) + dpdbeta / (b - bound) / 10.0;
+  } else if (liquidBelowCritical) {
+    const Number t = (b - betaLiquidMin_) / (betaCritical - betaLiquidMin_);
+    pressure = pressure * (t * t * t);
+  } else if (vaporAboveCritical) {
+    pressure = pressure * ((betaCritical - betaVaporMax_) / (b - betaVaporMax_));
+  }
+  result(pressure);
+  return true;
 }
 
 const Value& EosInterface::Pcm() {

@@ -1,6 +1,7 @@
 // The plain two-phase PT split of the stream's own flash on fixed-size dual
 // numbers: the Rachford-Rice split as FlashVl writes it, each phase's
-// pressure and ln phi from its model's partials chained onto the unknowns.
+// pressure (corrected as the model corrects it) and ln phi from its model's
+// partials chained onto the unknowns.
 
 #include "DenseSplitResiduals.h"
 
@@ -128,9 +129,12 @@ bool DenseSplitResiduals::evaluate(const State& s) {
   for (int phase = 0; phase < 2; ++phase) {
     Phase::EosInterface& model = *s.model[phase];
     const Number beta = Number::variable(s.beta[phase], byBeta0 + phase);
-    if (!model.pressurePartials(s.T, s.beta[phase], pressure_)) return false;
-    r[static_cast<std::size_t>(2 + phase)] =
-        chained(pressure_, T, beta, *compositions[phase]) / s.Pset - 1.0;
+    if (!model.correctedPressurePartials(s.T, s.beta[phase], sums[phase].value(),
+                                         s.phaseType[phase], pressure_))
+      return false;
+    Number pressure = chained(pressure_.value, T, beta, *compositions[phase]);
+    addSlope(pressure, pressure_.bySum, sums[phase]);
+    r[static_cast<std::size_t>(2 + phase)] = pressure / s.Pset - 1.0;
     if (setPointRow && fractions[phase].value() > 0.0) {
       amounts_.resize(n);
       for (std::size_t i = 0; i < n; ++i)

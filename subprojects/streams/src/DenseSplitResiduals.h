@@ -2,8 +2,8 @@
 // The residuals of the stream's own PT, PH or PS flash of a vapour-liquid
 // stream with
 // K-value unknowns on two equation-of-state phases, on fixed-size dual
-// numbers over the flash's unknowns, for the plain split only: both phases'
-// pressures uncorrected, alfa inside its range or beyond a bound set by one
+// numbers over the flash's unknowns, for the plain split only: alfa inside
+// its range or beyond a bound set by one
 // component or a constant, every K-value positive, no
 // solid component, no phase held absent; the Rachford-Rice row with the
 // corrections FlashVl applies inside the range. The rows and their order are the flash's (Flash.h,
@@ -60,7 +60,7 @@ class DenseSplitResiduals {
  private:
   std::vector<Number> rows_;
   std::vector<Number> x_, y_;
-  Phase::EosInterface::StatePartials pressure_;
+  Phase::EosInterface::ResultPartials pressure_; // a phase's corrected pressure
   Phase::EosInterface::FugacityPartials fugacity_[2];
   Phase::EosInterface::ResultPartials property_; // H or S of a phase
   std::vector<double> amounts_;                  // a phase's composition, plain

@@ -205,7 +205,7 @@ bool StreamTwo<F>::plainBefore_() {
   if (!this->plainSplit()) return false;
   for (Phase::Generic* phase : {this->phase0_, this->phase1_}) {
     const Phase::EosInterface* eos = phase->model().equationOfState();
-    if (eos == nullptr || eos->pressureCorrected()) return false;
+    if (eos == nullptr) return false;
   }
   return true;
 }
@@ -222,7 +222,7 @@ bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, Jacobian
   Phase::EosInterface* eos[2] = {this->phase0_->model().equationOfState(),
                                  this->phase1_->model().equationOfState()};
   for (Phase::EosInterface* model : eos)
-    if (model == nullptr || model->pressureCorrected()) return false;
+    if (model == nullptr) return false;
   // The unknowns in the order DenseSplitResiduals differentiates by.
   const std::size_t n = componentCount();
   if (this->size() != 5 + n) return false;

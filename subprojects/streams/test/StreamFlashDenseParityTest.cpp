@@ -13,12 +13,17 @@
 // vapour's split carries the Rachford-Rice row's correction for it. PH and PS take the PT answer's
 // enthalpy or entropy as their set-point. The feeds hold components at fraction exactly 0 (water
 // and oxygen, and nitrogen in CO2/CH4), whose rows and columns must come out the same as the
-// others.
+// others. Where a phase's reduced density is put on the other side of the
+// critical one (a vapour above it at a temperature below the pseudo-critical
+// one, a liquid below it), or on a flat or falling piece of the loop, its
+// model corrects the pressure, and the dense pressure row is the corrected one.
 
 #include "FlashGrid.h"
 #include "StreamTwoTestFixture.h"
 
 #include "vurex/core/JacobianMatrix.h"
+#include "vurex/phases/EosInterface.h"
+#include "vurex/phases/Generic.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,10 @@ struct Row {
   double alfa = std::nan("");
   int outside = 0;
   const char* boundBy = nullptr;
+  // Where set: the vapour's (the liquid's) reduced density put there, and
+  // its model expected to correct the pressure.
+  double betaVapour = std::nan("");
+  double betaLiquid = std::nan("");
 };
 
 const char* const componentNames[] = {"CO2", "CH4", "H2O", "N2", "O2"};
@@ -102,12 +111,28 @@ void expectParity(const Row& row) {
     x[i] *= factorOf(flash.unknownName(i), i);
   for (unsigned i = 0; i < n && !std::isnan(row.alfa); ++i)
     if (flash.unknownName(i) == "alfa") x[i] = row.alfa;
+  // The densities in the phases' order: the vapour's first.
+  const double betas[] = {row.betaVapour, row.betaLiquid};
+  int phase = 0;
+  for (unsigned i = 0; i < n && phase < 2; ++i)
+    if (flash.unknownName(i).rfind("beta", 0) == 0) {
+      if (!std::isnan(betas[phase])) x[i] = betas[phase];
+      ++phase;
+    }
   flash.scalex(x.data());
 
   Evaluation reference = evaluate(flash, x, false);
   Evaluation dense = evaluate(flash, x, true);
   EXPECT_EQ(reference.dense, 0);
   EXPECT_EQ(dense.dense, row.dense ? 1 : 0);
+  for (int p = 0; p < 2; ++p) {
+    if (std::isnan(betas[p])) continue;
+    auto* generic = dynamic_cast<Phase::Generic*>(flash.phases()[static_cast<std::size_t>(p)]);
+    ASSERT_NE(generic, nullptr);
+    Phase::EosInterface* eos = generic->model().equationOfState();
+    ASSERT_NE(eos, nullptr);
+    EXPECT_TRUE(eos->pressureCorrected()) << "phase " << p;
+  }
   if (!std::isnan(row.alfa)) {
     const FlashVl::SplitCorrections& c = flash.splitCorrections();
     EXPECT_EQ(c.outside, row.outside);
@@ -198,6 +223,30 @@ TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
       {pr,  "CH4 99.5 %",    nearlyPure, 135.0, 5.0e5, false, true, "PT", 1.004, 1, "CH4"},
       {pr,  "CH4 99.5 %",    nearlyPure, 135.0, 5.0e5, false, true, "PH", 1.004, 1, "CH4"},
       {rks, "CH4 99.5 %",    nearlyPure, 135.0, 5.0e5, true,  true, "PS", 1.004, 1, "CH4"},
+      // A vapour above its critical reduced density below its
+      // pseudo-critical temperature: the pressure at betac, rising toward
+      // the vapour's bound.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", NAN, 0, nullptr, 0.27},
+      {rks, "natural gas",   gas,  170.0, 2.0e6, false, true, "PT", NAN, 0, nullptr, 0.28},
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, false, true, "PH", NAN, 0, nullptr, 0.27},
+      {rks, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PS", NAN, 0, nullptr, 0.28},
+      // A liquid below it: the pressure at betac falling to 0 at the
+      // liquid's bound, or the steep continuation where the slope there is
+      // too flat; both phases corrected at once.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", NAN, 0, nullptr, NAN, 0.23},
+      {rks, "natural gas",   gas,  170.0, 2.0e6, false, true, "PT", NAN, 0, nullptr, NAN, 0.24},
+      {pr,  "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true, "PH", NAN, 0, nullptr, NAN, 0.23},
+      {rks, "CO2/CH4 50/50", acid, 220.0, 4.0e6, false, true, "PH", NAN, 0, nullptr, NAN, 0.24},
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PS", NAN, 0, nullptr, 0.27, 0.23},
+      // A liquid below it above its pseudo-critical temperature, where the
+      // slope at betac is steep enough: the pressure at betac falling as the
+      // cube of the distance to the liquid's bound.
+      {pr,  "natural gas",   gas,  300.0, 5.0e5, true,  true, "PT", NAN, 0, nullptr, NAN, 0.23},
+      {rks, "natural gas",   gas,  300.0, 5.0e5, false, true, "PH", NAN, 0, nullptr, NAN, 0.24},
+      {pr,  "natural gas",   gas,  300.0, 5.0e5, true,  true, "PS", NAN, 0, nullptr, NAN, 0.22},
+      // A vapour on the falling piece of the loop, on its own side of betac.
+      {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", NAN, 0, nullptr, 0.2},
+      {rks, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PH", NAN, 0, nullptr, 0.2},
   };
   // clang-format on
   for (const Row& row : rows) {

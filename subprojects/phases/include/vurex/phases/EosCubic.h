@@ -85,6 +85,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
                        const Vurex::Value& sumx) override;
   bool plainPressure(double T, double beta, double& P, double& slope) override;
   bool pressurePartials(double T, double beta, StatePartials& P) override;
+  bool slopePartials(double T, double beta, StatePartials& slope) override;
+  bool criticalPartials(double sumx, CriticalPartials& c) override;
   bool energyPartials(double T, double beta, EnergyPartials& e) override;
   bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override;
   bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,

@@ -160,6 +160,26 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   virtual bool caloricPartials(Caloric which, double P, double T, double beta, double sumx,
                                const std::vector<double>& x, ResultPartials& q);
 
+  // dP/dbeta [Pa] as dpdbeta gives it at T [K] and beta, with its partials;
+  // false, slope untouched, where pressurePartials declines.
+  virtual bool slopePartials(double T, double beta, StatePartials& slope);
+  // What the correction reads of the composition of the last precompute,
+  // with the partials by T and the x_i: betac [-], the co-volume B of the
+  // amounts in rho_ = s beta / B [m3], and the value of Tcm [K] for the sum
+  // sumx. False, c untouched, where pressurePartials declines.
+  struct CriticalPartials {
+    StatePartials betac;
+    StatePartials coVolume;
+    double Tcm = 0.0;
+  };
+  virtual bool criticalPartials(double sumx, CriticalPartials& c);
+  // The pressure calculatePressureEos_ writes for a phase of `phaseType` at
+  // T [K] and beta for the amounts of the last precompute, whose sum is sumx,
+  // with its partials (by sumx in bySum); false, P untouched, where the model
+  // declines any of the partials the correction reads.
+  bool correctedPressurePartials(double T, double beta, double sumx, int phaseType,
+                                 ResultPartials& P);
+
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]
   // into P; also sets Pcalc_, Pcm() and dpdbeta_.

@@ -139,8 +139,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // An evaluation with a Jacobian of a vapour-liquid flash with K-value
   // unknowns, mode PT, PH or PS, on two equation-of-state phases: the
   // residuals (and the state the models and the flash keep) from an
-  // evaluation without derivatives; where that took the plain split (both
-  // pressures uncorrected, alfa inside its range, every component in both
+  // evaluation without derivatives; where that took the plain split (alfa
+  // inside its range or beyond a set bound, every component in both
   // phases, no phase held absent, no solid) and the models have the dense
   // partials (PC-SAFT declines), the Jacobian from the dense evaluation
   // (DenseSplitResiduals) if its residuals agree with those; otherwise, and
@@ -205,8 +205,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // there without derivatives; false, J untouched, where the split is not
   // the plain one (above).
   bool fillDenseJacobian_(const double* x, const double* f, JacobianMatrix& J);
-  // Whether the last evaluation took the plain split with uncorrected
-  // pressures: the next one at a point nearby (a Newton step, or the same
+  // Whether the last evaluation took the plain split on two
+  // equation-of-state phases: the next one at a point nearby (a Newton step, or the same
   // point with the Jacobian) mostly does so too, and only then is the
   // evaluation without derivatives worth its cost.
   bool plainBefore_();
