@@ -142,7 +142,7 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // evaluation without derivatives; where that took the plain split (alfa
   // inside its range or beyond a set bound, every component in both
   // phases, no phase held absent, no solid) and the models have the dense
-  // partials (PC-SAFT declines), the Jacobian from the dense evaluation
+  // partials (a model may decline), the Jacobian from the dense evaluation
   // (DenseSplitResiduals) if its residuals agree with those; otherwise, and
   // for every other evaluation, ObjectiveNleAd's. Tried only where the last
   // evaluation took the plain split (plainBefore_).
@@ -211,8 +211,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // evaluation without derivatives worth its cost.
   bool plainBefore_();
   bool useDense_ = true;
-  // Bit m set: a model declined the dense form in flash mode m (PC-SAFT
-  // does), which is then not tried again.
+  // Bit m set: a model declined the dense form in flash mode m, which is
+  // then not tried again.
   unsigned declinedModes_ = 0;
   long denseJacobians_ = 0;
   std::unique_ptr<Vurex::Streams::DenseSplitResiduals> dense_;
