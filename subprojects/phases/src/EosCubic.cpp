@@ -426,13 +426,19 @@ bool Interface::slopePartials(double T, double beta, StatePartials& slope) {
   return true;
 }
 
+// The mixture's co-volume B (the second mixing sum), linear in the x_i.
+Interface::StatePartials Interface::coVolumePartials() const {
+  StatePartials B(sums_[1]);
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    B[2 + i] = sumsPerAmount_[at(i)][1];
+  return B;
+}
+
 // betac is the model's constant; Tcm's value as Tcm gives it.
 bool Interface::criticalPartials(double sumx, CriticalPartials& c) {
   if (NCOMPONENTS > partialComponents) return false;
   c.betac = StatePartials(betac_.value());
-  c.coVolume = StatePartials(sums_[1]);
-  for (int i = 0; i < NCOMPONENTS; ++i)
-    c.coVolume[2 + i] = sumsPerAmount_[at(i)][1];
+  c.coVolume = coVolumePartials();
   Partials ratio;
   evaluateMixture<0>(ratio);
   c.Tcm = ratio.value * Omega_b_ / (constants_.R * Omega_a_) / sumx;
@@ -578,12 +584,8 @@ bool Interface::fugacityPartials(double P, double T, double beta, double sumx, i
   evaluatePressure<variables>(state);
   const StatePartials pressure = toStatePartials(state.P);
   evaluateSumDerivatives<variables>(state);
-  Number Pcalc(pressure.value());
-  Number B(sums_[1]);
-  for (int k = 0; k < StatePartials::directions; ++k)
-    Pcalc[k] = pressure[k];
-  for (int i = 0; i < NCOMPONENTS; ++i)
-    B[2 + i] = sumsPerAmount_[at(i)][1];
+  const Number Pcalc = widened<Number>(pressure);
+  const Number B = widened<Number>(coVolumePartials());
   const Number Ppositive = smoothPositiveNumber(Number::variable(P, byPressure));
   Number rho = Number::variable(sumx, bySum);
   rho *= Number::variable(beta, 1);
@@ -617,17 +619,9 @@ bool Interface::residualProperties(double P, double T, double beta, double sumx,
   constexpr int byPressure = 2 + partialComponents;
   constexpr int bySum = byPressure + 1;
   evaluateVolumeDerivatives<variables>(state);
-  const auto lift = [](const StatePartials& p) {
-    Number r(p.value());
-    for (int k = 0; k < StatePartials::directions; ++k)
-      r[k] = p[k];
-    return r;
-  };
-  const Number a = lift(toStatePartials(state.helmholtz));
-  const Number aT = lift(toStatePartials(state.helmholtzT));
-  Number B(sums_[1]);
-  for (int i = 0; i < NCOMPONENTS; ++i)
-    B[2 + i] = sumsPerAmount_[at(i)][1];
+  const Number a = widened<Number>(toStatePartials(state.helmholtz));
+  const Number aT = widened<Number>(toStatePartials(state.helmholtzT));
+  const Number B = widened<Number>(coVolumePartials());
   const double R = gasConstant.value();
   const Number Tv = Number::variable(T, 0);
   const Number Pv = Number::variable(P, byPressure);
@@ -651,12 +645,7 @@ bool Interface::residualPartials(Caloric which, double P, double T, double beta,
   constexpr int byPressure = 2 + partialComponents;
   Dual<double, byPressure + 2> h, s;
   if (!residualProperties(P, T, beta, sumx, h, s)) return false;
-  const auto& r = which == Caloric::enthalpy ? h : s;
-  q.value = StatePartials(r.value());
-  for (int k = 0; k < StatePartials::directions; ++k)
-    q.value[k] = r[k];
-  q.byPressure = r[byPressure];
-  q.bySum = r[byPressure + 1];
+  q = narrowed(which == Caloric::enthalpy ? h : s, byPressure, byPressure + 1);
   return true;
 }
 

@@ -144,19 +144,8 @@ bool EosInterface::correctedPressurePartials(double T, double beta, double sumx,
                                              ResultPartials& P) {
   constexpr int bySum = 2 + partialComponents;
   using Number = Vurex::Dual<double, bySum + 1>;
-  const auto lift = [](const StatePartials& p) {
-    Number r(p.value());
-    for (int k = 0; k < StatePartials::directions; ++k)
-      r[k] = p[k];
-    return r;
-  };
-  const auto result = [&](const Number& r) {
-    P.value = StatePartials(r.value());
-    for (int k = 0; k < StatePartials::directions; ++k)
-      P.value[k] = r[k];
-    P.byPressure = 0.0;
-    P.bySum = r[bySum];
-  };
+  const auto lift = [](const StatePartials& p) { return widened<Number>(p); };
+  const auto result = [&](const Number& r) { P = narrowed(r, -1, bySum); };
   StatePartials atBeta;
   if (!pressurePartials(T, beta, atBeta)) return false;
   Number pressure = lift(atBeta);

@@ -152,6 +152,26 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
     double byPressure = 0.0;
     double bySum = 0.0;
   };
+  // Partials as a dual number of more directions, theirs first; and a result
+  // on such a number cut back to them, its partials by P and sumx read at
+  // directions byPressure and bySum (none where negative).
+  template <class Wide>
+  static Wide widened(const StatePartials& p) {
+    Wide r(p.value());
+    for (int k = 0; k < StatePartials::directions; ++k)
+      r[k] = p[k];
+    return r;
+  }
+  template <class Wide>
+  static ResultPartials narrowed(const Wide& r, int byPressure, int bySum) {
+    ResultPartials q;
+    q.value = StatePartials(r.value());
+    for (int k = 0; k < StatePartials::directions; ++k)
+      q.value[k] = r[k];
+    q.byPressure = byPressure < 0 ? 0.0 : r[byPressure];
+    q.bySum = bySum < 0 ? 0.0 : r[bySum];
+    return q;
+  }
   // The phase's enthalpy [J/kmol] or entropy [J/(kmol*K)] of the amounts x
   // (those of the last precompute, whose sum is sumx) as calculate_H_ or
   // calculate_S_ gives it after calculateResiduals at P [Pa] and T [K], at
