@@ -12,14 +12,15 @@
 // 331 K, as a unit's iteration moves its inlet. The counter "iterations" is
 // the flash's Newton iterations of the last calculation.
 //
-// FlashJacobian: one evaluation of the residuals and the Jacobian of the
-// Peng-Robinson stream's own flash at its split of the same wet gas at
+// FlashJacobian: one evaluation of the residuals and the Jacobian of an
+// equation-of-state stream's own flash at its split of the same wet gas at
 // 330 K and 5 bar, as each Newton iteration of the flash asks for it.
-// Arguments: the mode (0 PT, 1 PH, 2 PS, the set-point that of the split)
-// and the Jacobian (0 the solver scalar's, 1 the dense one where the split
-// is the plain one). The counter "dense" is the share of evaluations whose
-// Jacobian was the dense one.
+// Arguments: the phases (0 Peng-Robinson, 1 PC-SAFT), the mode (0 PT, 1 PH,
+// 2 PS, the set-point that of the split) and the Jacobian (0 the solver scalar's, 1 the dense one
+// where the split is the plain one). The counter "dense" is the share of evaluations whose Jacobian
+// was the dense one.
 
+#include "FlashGrid.h"
 #include "StreamTwoTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -82,14 +83,15 @@ BENCHMARK(StreamTwoFlash)
 void FlashJacobian(benchmark::State& state) {
   registerStreamTwoTypes();
   fillKernelComponents();
+  setPcsaftParameters();
   {
     const char* const modes[] = {"PT", "PH", "PS"};
-    const auto stream = makeStreamTwo<FlashVlTx>(pengRobinson);
+    const auto stream = makeStreamTwo<FlashVlTx>(state.range(0) == 0 ? pengRobinson : pcsaft);
     feed(*stream, wetGas(), 5e5, 330.0);
     stream->calculate(1);
     if (!stream->errors().empty()) state.SkipWithError(stream->errors().front().c_str());
-    stream->setFlash(FlashMode::fromString(modes[state.range(0)]));
-    stream->useDenseJacobian(state.range(1) == 1);
+    stream->setFlash(FlashMode::fromString(modes[state.range(1)]));
+    stream->useDenseJacobian(state.range(2) == 1);
     const unsigned n = stream->size();
     std::vector<double> x(n), f(n);
     stream->init(x.data());
@@ -109,7 +111,9 @@ void FlashJacobian(benchmark::State& state) {
   }
   components.clear();
 }
-BENCHMARK(FlashJacobian)->ArgNames({"mode", "dense"})->ArgsProduct({{0, 1, 2}, {0, 1}});
+BENCHMARK(FlashJacobian)
+    ->ArgNames({"pcsaft", "mode", "dense"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}});
 
 } // namespace
 BENCHMARK_MAIN();

@@ -116,14 +116,7 @@ bool Eos<C>::caloricPartials(EosInterface::Caloric which, double P, double T, do
                              double sumx, const std::vector<double>& x,
                              EosInterface::ResultPartials& q) {
   if (!this->residualPartials(which, P, T, beta, sumx, q)) return false;
-  double ideal = 0.0, byT = 0.0, byP = 0.0;
-  this->idealGasPartials(which == EosInterface::Caloric::entropy, T, P, x, ideal, byT, byP,
-                         idealByAmount_);
-  q.value.value() = ideal + q.value.value();
-  q.value[0] += byT;
-  q.byPressure += byP;
-  for (std::size_t i = 0; i < idealByAmount_.size(); ++i)
-    q.value[2 + static_cast<int>(i)] += idealByAmount_[i];
+  addIdealGasPartials(which, T, P, x, q);
   return true;
 }
 

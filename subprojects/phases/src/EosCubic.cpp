@@ -17,6 +17,7 @@
 using Vurex::Dual;
 using Vurex::Hyperdual;
 using Vurex::Value;
+using Vurex::widened;
 using Vurex::Utility::withCallerTrail;
 
 namespace Phase::EosCubic {

@@ -144,7 +144,7 @@ bool EosInterface::correctedPressurePartials(double T, double beta, double sumx,
                                              ResultPartials& P) {
   constexpr int bySum = 2 + partialComponents;
   using Number = Vurex::Dual<double, bySum + 1>;
-  const auto lift = [](const StatePartials& p) { return widened<Number>(p); };
+  const auto lift = [](const StatePartials& p) { return Vurex::widened<Number>(p); };
   const auto result = [&](const Number& r) { P = narrowed(r, -1, bySum); };
   StatePartials atBeta;
   if (!pressurePartials(T, beta, atBeta)) return false;

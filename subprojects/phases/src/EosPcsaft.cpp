@@ -61,12 +61,17 @@ EosPcsaft::EosPcsaft() = default;
 EosPcsaft::~EosPcsaft() = default;
 
 template <class F>
-decltype(auto) EosPcsaft::withDirections(F&& f) const {
+decltype(auto) EosPcsaft::withEveryVariable(F&& f) const {
   const int count = directionX + ncomp;
-  if (getNumdir() == 0) return f(std::integral_constant<int, 0>{});
   if (count <= 4) return f(std::integral_constant<int, 4>{});
   if (count <= 7) return f(std::integral_constant<int, 7>{});
   return f(std::integral_constant<int, maxDirections>{});
+}
+
+template <class F>
+decltype(auto) EosPcsaft::withDirections(F&& f) const {
+  if (getNumdir() == 0) return f(std::integral_constant<int, 0>{});
+  return withEveryVariable(std::forward<F>(f));
 }
 
 Scalar EosPcsaft::toSolver(const Gradient& y, const Scalar& T, const Scalar& rho) const {
@@ -116,12 +121,7 @@ void EosPcsaft::evaluateEnergy(double T, double rho) {
   Number rhoN(variableOrConstant<N>(rho, directionRho));
   rhoN[1] = Inner(1.0);
   const Number a = energy_(rhoN, thermalMixture<N>(T));
-  const auto widen = [](const Inner& y) {
-    Gradient g(y.value());
-    for (int k = 0; k < N; ++k)
-      g[k] = y[k];
-    return g;
-  };
+  const auto widen = [](const Inner& y) { return Vurex::widened<Gradient>(y); };
   EnergyDerivatives& e = energyAt_;
   e.a = widen(a.value());
   e.aT = widen(a[0]);
@@ -163,6 +163,7 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
     }
     if (!same) {
       energyAt_.valid = false;
+      secondOrder_.valid = false;
       plainMixtureValid_ = false;
       thermalDirections_ = -1;
     }
@@ -173,10 +174,7 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
         return Scalar(plainMixture().zetat[3]);
       } else {
         const Vurex::Dual<double, N>& packing = thermalMixture<N>(T_.value()).zetat[3].value();
-        Gradient g(packing.value());
-        for (int k = 0; k < N; ++k)
-          g[k] = packing[k];
-        return toSolver(g, T_, Scalar());
+        return toSolver(Vurex::widened<Gradient>(packing), T_, Scalar());
       }
     });
   });
@@ -236,17 +234,57 @@ bool EosPcsaft::plainPressure(double T, double beta, double& P, double& slope) {
 
 const EosPcsaft::EnergyDerivatives& EosPcsaft::energyWithEveryDirection(double T, double beta,
                                                                         Gradient& rho) {
+  withEveryVariable([&](auto directions) {
+    constexpr int N = decltype(directions)::value;
+    // The number density as the packing fraction over zeta3t(T, x).
+    const Gradient packing = Vurex::widened<Gradient>(thermalMixture<N>(T).zetat[3].value());
+    rho = Gradient::variable(beta, directionRho) / packing;
+    EnergyDerivatives& e = energyAt_;
+    if (e.valid && e.T == T && e.rho == rho.value() && e.directions == N) return;
+    evaluateEnergy<N>(T, rho.value());
+    e.valid = true;
+    e.T = T;
+    e.rho = rho.value();
+    e.directions = N;
+  });
+  return energyAt_;
+}
+
+template <int N>
+void EosPcsaft::evaluateSecondOrder(double T, double beta) {
+  using Number = Vurex::Hyperdual<double, N>;
+  Number x[NC];
+  for (int i = 0; i < ncomp; ++i)
+    x[i] = Number::variable(x_[i].value(), directionX + i);
+  PcsaftHelmholtz::Mixture<Number, Number> mix;
+  energy_.mixture(Number::variable(T, directionT), x, mix);
   // The number density as the packing fraction over zeta3t(T, x).
-  const Gradient packing = thermalMixture<maxDirections>(T).zetat[3].value();
-  rho = Gradient::variable(beta, directionRho) / packing;
-  EnergyDerivatives& e = energyAt_;
-  if (e.valid && e.T == T && e.rho == rho.value() && e.directions == maxDirections) return e;
-  evaluateEnergy<maxDirections>(T, rho.value());
-  e.valid = true;
-  e.T = T;
-  e.rho = rho.value();
-  e.directions = maxDirections;
-  return e;
+  const Gradient packing = Vurex::widened<Gradient>(mix.zetat[3].firstOrder());
+  SecondOrder& s = secondOrder_;
+  s.rho = Gradient::variable(beta, directionRho) / packing;
+  const Number a = energy_(Number::variable(s.rho.value(), directionRho), mix);
+  s.a = Gradient(a.value());
+  s.aT = Gradient(a[directionT]);
+  s.aRho = Gradient(a[directionRho]);
+  for (int k = 0; k < N; ++k) {
+    s.a[k] = a[k];
+    s.aT[k] = a.hessian(directionT, k);
+    s.aRho[k] = a.hessian(directionRho, k);
+  }
+  for (int k = 0; k < ncomp; ++k)
+    for (int j = 0; j < ncomp; ++j)
+      s.axx[k][j] = a.hessian(directionX + k, directionX + j);
+}
+
+const EosPcsaft::SecondOrder& EosPcsaft::secondOrderAt(double T, double beta) {
+  SecondOrder& s = secondOrder_;
+  if (s.valid && s.T == T && s.beta == beta) return s;
+  withEveryVariable(
+      [&](auto directions) { evaluateSecondOrder<decltype(directions)::value>(T, beta); });
+  s.valid = true;
+  s.T = T;
+  s.beta = beta;
+  return s;
 }
 
 EosPcsaft::Gradient EosPcsaft::byPackingFraction(const Gradient& y, const Gradient& rho) {
@@ -260,11 +298,10 @@ bool EosPcsaft::pressurePartials(double T, double beta, StatePartials& P) {
   static_assert(std::is_same_v<Gradient, StatePartials>,
                 "the model's variables are the contract's inputs, in its order");
   if (T != T_.value()) return false;
-  Gradient rho;
-  const EnergyDerivatives& e = energyWithEveryDirection(T, beta, rho);
+  const SecondOrder& s = secondOrderAt(T, beta);
   const Gradient byDensity = pressureOf(Gradient::variable(T, directionT),
-                                        Gradient::variable(rho.value(), directionRho), e.aRho);
-  P = smoothPositiveNumber(byPackingFraction(byDensity, rho));
+                                        Gradient::variable(s.rho.value(), directionRho), s.aRho);
+  P = smoothPositiveNumber(byPackingFraction(byDensity, s.rho));
   return true;
 }
 
@@ -291,15 +328,12 @@ bool EosPcsaft::energyPartials(double T, double beta, EnergyPartials& out) {
 
 bool EosPcsaft::amountPartials(double T, double beta, std::vector<StatePartials>& ai) {
   if (T != T_.value()) return false;
-  Gradient rho;
-  const EnergyDerivatives& e = energyWithEveryDirection(T, beta, rho);
-  double a = 0.0, ax[NC] = {}, axx[NC][NC] = {};
-  fractionDerivatives<true>(T, rho.value(), a, ax, axx);
+  const SecondOrder& s = secondOrderAt(T, beta);
   Gradient mu[NC];
-  potentialGradients(e, rho.value(), true, axx, mu);
+  potentialGradients(s.a, s.aT, s.aRho, s.rho.value(), true, s.axx, mu);
   ai.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
   for (int k = 0; k < std::min(ncomp, NCOMPONENTS); ++k)
-    ai[static_cast<std::size_t>(k)] = byPackingFraction(mu[k], rho);
+    ai[static_cast<std::size_t>(k)] = byPackingFraction(mu[k], s.rho);
   return true;
 }
 
@@ -396,7 +430,7 @@ void EosPcsaft::calculateResiduals(const Value& P, const Value&, const Value& su
     const EnergyDerivatives& e = energyAt(T_.value(), numberDensity_.value());
     const Gradient T = Gradient::variable(T_.value(), directionT);
     const Gradient rho = Gradient::variable(numberDensity_.value(), directionRho);
-    const double R = kB_ * NA_ * 1000.0; // J/(kmol K)
+    const double R = gasConstant_;
     const Gradient dPdT = temperatureSlopeOf(T, rho, e.aRho, e.aTRho);
     const Gradient sVolume = -R * (T * e.aT + e.a);
     const Gradient hTemperature = -R * T * (T * e.aT + 1.0);
@@ -526,25 +560,26 @@ void EosPcsaft::potentials(const Scalar& Tsolver, const Scalar& rhoSolver, bool 
   }
   const EnergyDerivatives& e = energyAt(T, rho);
   Gradient gradients[NC];
-  potentialGradients(e, rho, densityTerm, axx, gradients);
+  potentialGradients(e.a, e.aT, e.aRho, rho, densityTerm, axx, gradients);
   a0 = toSolver(e.a, Tsolver, rhoSolver);
   for (int k = 0; k < ncomp; ++k)
     mu[k] = toSolver(gradients[k], Tsolver, rhoSolver);
 }
 
-void EosPcsaft::potentialGradients(const EnergyDerivatives& e, double rho, bool densityTerm,
-                                   const double (*axx)[NC], Gradient* mu) const {
+void EosPcsaft::potentialGradients(const Gradient& a, const Gradient& aT, const Gradient& aRho,
+                                   double rho, bool densityTerm, const double (*axx)[NC],
+                                   Gradient* mu) const {
   // da/dx_k with its gradient.
   Gradient aX[NC];
   for (int k = 0; k < ncomp; ++k) {
-    aX[k] = Gradient(e.a[directionX + k]);
-    aX[k][directionT] = e.aT[directionX + k];
-    aX[k][directionRho] = e.aRho[directionX + k];
+    aX[k] = Gradient(a[directionX + k]);
+    aX[k][directionT] = aT[directionX + k];
+    aX[k][directionRho] = aRho[directionX + k];
     for (int j = 0; j < ncomp; ++j)
       aX[k][directionX + j] = axx[k][j];
   }
-  Gradient base = e.a;
-  if (densityTerm) base += Gradient::variable(rho, directionRho) * e.aRho;
+  Gradient base = a;
+  if (densityTerm) base += Gradient::variable(rho, directionRho) * aRho;
   for (int j = 0; j < ncomp; ++j)
     base -= Gradient::variable(x_[j].value(), directionX + j) * aX[j];
   for (int k = 0; k < ncomp; ++k)
@@ -571,8 +606,64 @@ void EosPcsaft::preparefugacity_eos(const Value&, const Value&, const Vector&, c
   });
 }
 
-bool EosPcsaft::fugacityPartials(double, double, double, double, int, FugacityPartials&) {
+// ln phi_k = mu_k + (Z - 1) - ln Z as preparefugacity_eos, each part with
+// its partials by T, the packing fraction and the x_i.
+bool EosPcsaft::fugacityPartials(double, double T, double beta, double, int, FugacityPartials& f) {
+  StatePartials P;
+  if (!pressurePartials(T, beta, P)) return false;
+  const SecondOrder& s = secondOrderAt(T, beta);
+  Gradient mu[NC];
+  potentialGradients(s.a, s.aT, s.aRho, s.rho.value(), false, s.axx, mu);
+  const Gradient Z = P * 1e-30 / (s.rho * kB_ * Gradient::variable(T, directionT));
+  const Gradient common = Z - 1.0 - log(Z);
+  f.lnphi.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
+  for (int k = 0; k < std::min(ncomp, NCOMPONENTS); ++k)
+    f.lnphi[static_cast<std::size_t>(k)] = common + byPackingFraction(mu[k], s.rho);
+  f.byPressure = 0.0;
+  f.bySum = 0.0;
+  return true;
+}
+
+bool EosPcsaft::correctedPressurePartials(double T, double beta, double, int, ResultPartials& P) {
+  StatePartials p;
+  if (!pressurePartials(T, beta, p)) return false;
+  P.value = p;
+  P.byPressure = 0.0;
+  P.bySum = 0.0;
+  return true;
+}
+
+bool EosPcsaft::slopePartials(double, double, StatePartials&) {
   return false;
+}
+
+bool EosPcsaft::criticalPartials(double, CriticalPartials&) {
+  return false;
+}
+
+// The residual properties of calculateResiduals, each part with its
+// partials, and those by P and sumx beside them.
+bool EosPcsaft::residualPartials(Caloric which, double P, double T, double beta, double sumx,
+                                 ResultPartials& q) {
+  if (T != T_.value()) return false;
+  const SecondOrder& s = secondOrderAt(T, beta);
+  constexpr int byPressure = 2 + partialComponents;
+  constexpr int bySum = byPressure + 1;
+  using Number = Vurex::Dual<double, bySum + 1>;
+  const double R = gasConstant_;
+  const Number Tv = Number::variable(T, directionT);
+  const Number Pv = Number::variable(P, byPressure);
+  const Number aT = Vurex::widened<Number>(byPackingFraction(s.aT, s.rho));
+  const Number rhoMolar = Vurex::widened<Number>(s.rho) / perKmol_;
+  Number molar;
+  if (which == Caloric::enthalpy) {
+    molar = -R * Tv * (Tv * aT + 1.0) + Pv / rhoMolar;
+  } else {
+    const Number a = Vurex::widened<Number>(byPackingFraction(s.a, s.rho));
+    molar = -R * (Tv * aT + a) + R * log(Pv / (rhoMolar * R * Tv));
+  }
+  q = narrowed(Number::variable(sumx, bySum) * molar, byPressure, bySum);
+  return true;
 }
 
 } // namespace Phase

@@ -9,15 +9,7 @@ namespace Phase {
 namespace {
 
 using Vurex::Dual;
-
-// The gradient of d into the first N entries of g, the rest 0.
-template <int N>
-Gerg2004Residual::Gradient widened(const Dual<double, N>& d) {
-  Gerg2004Residual::Gradient g(d.value());
-  for (int k = 0; k < N; ++k)
-    g[k] = d[k];
-  return g;
-}
+using Vurex::widened;
 
 // Variable k of G at the value x; with G = 0 the plain value.
 template <int G>
@@ -107,18 +99,18 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
   const D pressure = R * (r * t * (1.0 + dA));
   const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
   const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
-  results.pressure = widened(pressure);
-  results.dPdrho = widened(dPdrho);
-  results.dPdT = widened(dPdT);
-  results.sVolume = widened(D(-R) * (a + t * aT));
-  results.hVolume = widened(D(-R) * (t * t * aT));
-  results.cpResidual =
-      widened(D(-R) * (t * t * aTT + 2.0 * t * aT) + t * dPdT * dPdT / (r * r * dPdrho) - R);
+  results.pressure = widened<Gerg2004Residual::Gradient>(pressure);
+  results.dPdrho = widened<Gerg2004Residual::Gradient>(dPdrho);
+  results.dPdT = widened<Gerg2004Residual::Gradient>(dPdT);
+  results.sVolume = widened<Gerg2004Residual::Gradient>(D(-R) * (a + t * aT));
+  results.hVolume = widened<Gerg2004Residual::Gradient>(D(-R) * (t * t * aT));
+  results.cpResidual = widened<Gerg2004Residual::Gradient>(D(-R) * (t * t * aTT + 2.0 * t * aT) +
+                                                           t * dPdT * dPdT / (r * r * dPdrho) - R);
 
-  results.reduced = widened(a);
-  results.densityTerm = widened(dA);
-  results.byDensity = widened(aR);
-  results.byTemperature = widened(aT);
+  results.reduced = widened<Gerg2004Residual::Gradient>(a);
+  results.densityTerm = widened<Gerg2004Residual::Gradient>(dA);
+  results.byDensity = widened<Gerg2004Residual::Gradient>(aR);
+  results.byTemperature = widened<Gerg2004Residual::Gradient>(aT);
   results.fugacitiesFilled = false;
 }
 
@@ -153,7 +145,7 @@ void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amount
       for (int j = 0; j < count; ++j)
         derivative[2 + j] = hessian[i][static_cast<std::size_t>(j)];
     }
-    results.lnphi[i] = widened(A + total * derivative + dA - lnZ);
+    results.lnphi[i] = widened<Gerg2004Residual::Gradient>(A + total * derivative + dA - lnZ);
   }
   results.fugacitiesFilled = true;
 }

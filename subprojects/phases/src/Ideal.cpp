@@ -195,11 +195,11 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
 // sum x_i term(q_i) over the components present, q_i the component's
 // ideal-gas enthalpy or entropy at (T, P) with its slopes by T and P, and the
 // partials by T, P and each x_i: the mixing of addMixed on plain numbers.
-void Ideal::idealGasPartials(bool entropy, double T, double P, const std::vector<double>& x,
-                             double& q, double& byT, double& byP, std::vector<double>& byAmount) {
-  q = byT = byP = 0.0;
-  byAmount.assign(count(), 0.0);
+void Ideal::addIdealGasPartials(EosInterface::Caloric which, double T, double P,
+                                const std::vector<double>& x, EosInterface::ResultPartials& q) {
+  const bool entropy = which == EosInterface::Caloric::entropy;
   const double R = gasConstant.value();
+  double ideal = 0.0, byT = 0.0, byP = 0.0;
   // Direction 0 is T, direction 1 P.
   ActiveStateScope scope(2);
   Value Tv(T, units::temperature), Pv(P, units::pressure);
@@ -209,13 +209,16 @@ void Ideal::idealGasPartials(bool entropy, double T, double P, const std::vector
     if (!(x[i] > 0.0)) continue;
     const Value qi = entropy ? component(i).sv(Tv, Pv) : enthalpyRoute(PhaseType::vapor, i, Tv, Pv);
     const double term = entropy ? qi.value() - R * std::log(x[i]) : qi.value();
-    q += x[i] * term;
+    ideal += x[i] * term;
     byT += x[i] * qi.scalar().derivative(0);
     byP += x[i] * qi.scalar().derivative(1);
-    byAmount[i] = entropy ? term - R : term;
+    q.value[2 + static_cast<int>(i)] += entropy ? term - R : term;
   }
   Pv.scalar().unseed(1);
   Tv.scalar().unseed(0);
+  q.value.value() = ideal + q.value.value();
+  q.value[0] += byT;
+  q.byPressure += byP;
 }
 
 const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, const Vector& x) {

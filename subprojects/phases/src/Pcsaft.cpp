@@ -87,6 +87,14 @@ const Value& Pcsaft::calculate_S_(const Value& P, const Value& T, const Vector& 
   return smol_;
 }
 
+bool Pcsaft::caloricPartials(EosInterface::Caloric which, double P, double T, double beta,
+                             double sumx, const std::vector<double>& x,
+                             EosInterface::ResultPartials& q) {
+  if (!residualPartials(which, P, T, beta, sumx, q)) return false;
+  addIdealGasPartials(which, T, P, x, q);
+  return true;
+}
+
 const Value& Pcsaft::calculate_Cp_(const Value& P, const Value& T, const Vector& x) {
   heatCapacityAs(PhaseType::vapor, P, T, x);
   cpmol_ += cpResidual_;

@@ -1,7 +1,7 @@
-// The stream's own flash (PT, PH, PS) of a two-phase cubic stream takes its
-// Jacobian from the dense evaluation where the split is the plain one and
-// the models have the dense form (PC-SAFT declines it), and from the solver
-// scalar otherwise. Both are the same derivatives of the same residuals: each row
+// The stream's own flash (PT, PH, PS) of a two-phase equation-of-state
+// stream takes its Jacobian from the dense evaluation where the split is the
+// plain one and the models have the dense form, and from the solver scalar
+// otherwise. Both are the same derivatives of the same residuals: each row
 // below evaluates the flash's objective at one point with the dense
 // evaluation on and off and compares the residuals (to 1e-12 of the larger
 // of 1 and the value) and every Jacobian entry (to 1e-12 relative, or 1e-14
@@ -191,9 +191,17 @@ TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
       {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, false, true},
       {pr,  "CO2/CH4 50/50", acid, 260.0, 7.6e6, true,  true},
       {rks, "CO2/CH4 50/50", acid, 250.0, 7.0e6, true,  true},
-      // PC-SAFT declines the dense form: the solver scalar's Jacobian.
-      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, true,  false},
-      {pcsaft, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  false, "PH"},
+      // PC-SAFT, whose pressure is never corrected.
+      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, false, true},
+      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, true,  true},
+      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PH"},
+      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, false, true, "PS"},
+      {pcsaft, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true, "PH"},
+      {pcsaft, "CO2/CH4 50/50", acid, 252.0, 7.9e6, false, true},
+      {pcsaft, "CO2/CH4 50/50", acid, 252.0, 7.9e6, true,  true, "PS"},
+      {pcsaft, "natural gas",   gas,  300.0, 5.0e5, true,  true, "PH"},
+      {pcsaft, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", -0.004, -1, "CH4"},
+      {pcsaft, "CH4 99.5 %",    nearlyPure, 135.0, 5.0e5, true, true, "PS", 1.004, 1, "CH4"},
       // PH from the PT answer: the first row is the enthalpy's.
       {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PH"},
       {rks, "CO2/CH4 50/50", acid, 220.0, 4.0e6, false, true, "PH"},

@@ -60,9 +60,6 @@ class Eos : public Ideal, public C {
 
  protected:
   Vurex::Value sumx_;
-
- private:
-  std::vector<double> idealByAmount_; // scratch of caloricPartials
 };
 
 extern template class Eos<EosCubic::KwongRedlichSoave>;

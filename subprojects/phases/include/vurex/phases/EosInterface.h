@@ -152,16 +152,9 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
     double byPressure = 0.0;
     double bySum = 0.0;
   };
-  // Partials as a dual number of more directions, theirs first; and a result
-  // on such a number cut back to them, its partials by P and sumx read at
+  // A result on a dual number of more directions than StatePartials (see
+  // Vurex::widened) cut back to them, its partials by P and sumx read at
   // directions byPressure and bySum (none where negative).
-  template <class Wide>
-  static Wide widened(const StatePartials& p) {
-    Wide r(p.value());
-    for (int k = 0; k < StatePartials::directions; ++k)
-      r[k] = p[k];
-    return r;
-  }
   template <class Wide>
   static ResultPartials narrowed(const Wide& r, int byPressure, int bySum) {
     ResultPartials q;
@@ -197,8 +190,8 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // T [K] and beta for the amounts of the last precompute, whose sum is sumx,
   // with its partials (by sumx in bySum); false, P untouched, where the model
   // declines any of the partials the correction reads.
-  bool correctedPressurePartials(double T, double beta, double sumx, int phaseType,
-                                 ResultPartials& P);
+  virtual bool correctedPressurePartials(double T, double beta, double sumx, int phaseType,
+                                         ResultPartials& P);
 
   // --- corrected pressure ---------------------------------------------------------
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]

@@ -94,11 +94,22 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   bool pressurePartials(double T, double beta, StatePartials& P) override;
   bool energyPartials(double T, double beta, EnergyPartials& e) override;
   bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override;
-  // Declines: the cubic's form it would inherit is not this model's, and
-  // its own partials by every direction cost a flash twice the solver
-  // scalar's evaluation, so its flash keeps that.
+  // ln phi at the model's own pressure: the P given is not read.
   bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
                         FugacityPartials& f) override;
+  // The model's pressure is never corrected: pressurePartials, whatever the
+  // phase type.
+  bool correctedPressurePartials(double T, double beta, double sumx, int phaseType,
+                                 ResultPartials& P) override;
+  // Decline: the cubic's forms they would inherit are not this model's, and
+  // its uncorrected pressure needs neither.
+  bool slopePartials(double T, double beta, StatePartials& slope) override;
+  bool criticalPartials(double sumx, CriticalPartials& c) override;
+  // The residual enthalpy [J/kmol] or entropy [J/(kmol*K)] that
+  // calculateResiduals (P, T, sumx) gives at the packing fraction beta, with
+  // its partials; T must be that of the last precompute (false otherwise).
+  bool residualPartials(Caloric which, double P, double T, double beta, double sumx,
+                        ResultPartials& q);
   // The packing fraction of spheres in closest packing, pi / (3 sqrt 2).
   double densestFluid() const override;
   // dP/dV at constant T [Pa kmol/m3], V = sumx / (molar density of beta), and
@@ -160,6 +171,7 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // From a number density in A^-3 to kmol/m3: A^3 to m3, molecules per mol,
   // mol per kmol.
   static constexpr double perKmol_ = 1e-30 * NA_ * 1000.0;
+  static constexpr double gasConstant_ = kB_ * NA_ * 1000.0; // J/(kmol K)
 
   PcsaftHelmholtz energy_; // the parameters of the last precompute
   Scalar T_;               // K
@@ -200,6 +212,22 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // number density of the packing fraction beta, which goes to rho with its
   // partials by T, beta and x_i.
   const EnergyDerivatives& energyWithEveryDirection(double T, double beta, Gradient& rho);
+  // a_res and its first derivatives by T and rho, each with its gradient in
+  // every model variable, and the second derivatives by the fractions, at T
+  // and the number density rho of the packing fraction beta: what the dense
+  // P, ln phi, H and S need, from one hyper-dual number in every variable,
+  // without the third derivatives of energyAt. Kept until the state or the
+  // composition changes.
+  struct SecondOrder {
+    bool valid = false;
+    double T = 0.0, beta = 0.0;
+    Gradient rho; // A^-3, with its partials by T, beta and x_i
+    Gradient a, aT, aRho;
+    double axx[NC][NC] = {};
+  };
+  const SecondOrder& secondOrderAt(double T, double beta);
+  template <int N>
+  void evaluateSecondOrder(double T, double beta);
   // y by T, rho and x_i as partials by T, beta and x_i, rho the number
   // density with its partials by the latter.
   static Gradient byPackingFraction(const Gradient& y, const Gradient& rho);
@@ -210,6 +238,10 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // it as a compile-time constant.
   template <class F>
   decltype(auto) withDirections(F&& f) const;
+  // f called with the fewest dual directions (of 4, 7 and maxDirections)
+  // that carry T, rho and every fraction.
+  template <class F>
+  decltype(auto) withEveryVariable(F&& f) const;
 
   // P [Pa], dP/drho at constant T [Pa A^3] and dP/dT at constant rho [Pa/K]
   // from the density and temperature derivatives of a_res at (T, rho).
@@ -231,10 +263,11 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // mu[k] for every component: a_res + da/dx_k - sum_j x_j da/dx_j at T and
   // the number density rho [A^-3], plus rho da/drho if densityTerm; a = a_res.
   void potentials(const Scalar& T, const Scalar& rho, bool densityTerm, Scalar* mu, Scalar& a);
-  // mu[k] with its gradient by T, rho and x_i, from e at (T, rho) and the
-  // second derivatives axx by the fractions there.
-  void potentialGradients(const EnergyDerivatives& e, double rho, bool densityTerm,
-                          const double (*axx)[NC], Gradient* mu) const;
+  // mu[k] with its gradient by T, rho and x_i, from a_res and its first
+  // derivatives aT and aRho at (T, rho) with their gradients and the second
+  // derivatives axx by the fractions there.
+  void potentialGradients(const Gradient& a, const Gradient& aT, const Gradient& aRho, double rho,
+                          bool densityTerm, const double (*axx)[NC], Gradient* mu) const;
   // compositionDerivatives with the fewest directions that hold ncomp.
   template <bool secondOrder>
   void fractionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
@@ -244,6 +277,7 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   void compositionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
 
   EnergyDerivatives energyAt_;
+  SecondOrder secondOrder_;
 
   // The mixture's part of a_res (what depends on T and the composition, not
   // on the density) for the composition of the last precompute, kept for

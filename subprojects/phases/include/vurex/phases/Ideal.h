@@ -30,6 +30,7 @@
 // into them too); the per-component arrays are sized by the component count
 // at construction, which must not change while the model exists.
 
+#include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -83,12 +84,13 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
                                 const Vector& x);
   const Vurex::Value& heatCapacityAs(PhaseType type, const Vurex::Value& P, const Vurex::Value& T,
                                      const Vector& x);
-  // enthalpyAs (vapor, P, T, x), or entropyAs with its entropy of mixing, on
-  // plain numbers: the value into q, its partials by T, P and each x_i into
-  // byT, byP and byAmount (resized to the list). Components at fraction 0
-  // add nothing, slope included.
-  void idealGasPartials(bool entropy, double T, double P, const std::vector<double>& x, double& q,
-                        double& byT, double& byP, std::vector<double>& byAmount);
+  // q, the residual part of a phase's enthalpy or entropy in dense form,
+  // plus enthalpyAs (vapor, P, T, x), or entropyAs with its entropy of
+  // mixing, on plain numbers with their partials by T, P and each x_i: the
+  // whole of an equation-of-state phase's calculate_H_ or calculate_S_.
+  // Components at fraction 0 add nothing, slope included.
+  void addIdealGasPartials(EosInterface::Caloric which, double T, double P,
+                           const std::vector<double>& x, EosInterface::ResultPartials& q);
   // ki_ = the K-value of component i at (T, P), with K P floored at
   // RouteSaturation::minimumPressure: a liquid's ln phi stays finite where the
   // vapour or Henry pressure underflows.

@@ -54,6 +54,10 @@ class Pcsaft : public Ideal, public virtual EosPcsaft {
   const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
                                     const Vector& x) override;
   EosInterface* equationOfState() override { return this; }
+  // calculate_H_ or calculate_S_ in dense form: the ideal gas's part and the
+  // residual one.
+  bool caloricPartials(EosInterface::Caloric which, double P, double T, double beta, double sumx,
+                       const std::vector<double>& x, EosInterface::ResultPartials& q) override;
 
   // --- the equation-of-state interface ---------------------------------------------
   // beta() = the packing fraction of the ideal model's density at P [Pa],

@@ -342,6 +342,17 @@ double valueOf(const T& x) {
     return static_cast<double>(x);
 }
 
+// d as a dual number of at least as many directions: its gradient first,
+// the directions beyond it 0.
+template <class Wide, class T, int N>
+Wide widened(const Dual<T, N>& d) {
+  static_assert(Wide::directions >= N, "a widening keeps every direction");
+  Wide w(d.value());
+  for (int k = 0; k < N; ++k)
+    w[k] = d[k];
+  return w;
+}
+
 // Dual<Dual<double, N>, N>: value, gradient and Hessian in N variables.
 template <int N>
 using Dual2 = Dual<Dual<double, N>, N>;
