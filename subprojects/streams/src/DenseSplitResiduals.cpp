@@ -23,14 +23,19 @@ void addSlope(Number& r, double d, const Number& in) {
     r[k] += d * in[k];
 }
 
-// A model's result p over (T, beta, x_i) as a function of the unknowns.
-Number chained(const StatePartials& p, const Number& T, const Number& beta,
-               const std::vector<Number>& x) {
+// A model's result p over (T, beta, x_i) as a function of the unknowns, T
+// and beta being unknowns themselves and each amount x_i a function of alfa
+// and K_i alone (the split's).
+Number chained(const StatePartials& p, int byBeta, const std::vector<Number>& x) {
   Number r(p.value());
-  addSlope(r, p[0], T);
-  addSlope(r, p[1], beta);
-  for (std::size_t i = 0; i < x.size(); ++i)
-    addSlope(r, p[2 + static_cast<int>(i)], x[i]);
+  r[byT] = p[0];
+  r[byBeta] = p[1];
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double d = p[2 + static_cast<int>(i)];
+    const int k = byK + static_cast<int>(i);
+    r[byAlfa] += d * x[i][byAlfa];
+    r[k] += d * x[i][k];
+  }
   return r;
 }
 
@@ -68,7 +73,6 @@ bool DenseSplitResiduals::evaluate(const State& s) {
   const std::size_t n = z.size();
   if (byK + static_cast<int>(n) > maxUnknowns) return false;
   r.assign(byK + n, Number());
-  const Number T = Number::variable(s.T, byT);
   const Number P = Number::variable(s.P, byP);
   const Number alfa = Number::variable(s.alfa, byAlfa);
   // The split x_i = z_i / (1 + alfa (K_i - 1)), y_i = K_i x_i, in FlashVl's
@@ -128,11 +132,11 @@ bool DenseSplitResiduals::evaluate(const State& s) {
   const Number fractions[2] = {alfa, 1.0 - alfa};
   for (int phase = 0; phase < 2; ++phase) {
     Phase::EosInterface& model = *s.model[phase];
-    const Number beta = Number::variable(s.beta[phase], byBeta0 + phase);
     if (!model.correctedPressurePartials(s.T, s.beta[phase], sums[phase].value(),
                                          s.phaseType[phase], pressure_))
       return false;
-    Number pressure = chained(pressure_.value, T, beta, *compositions[phase]);
+    const int byBeta = byBeta0 + phase;
+    Number pressure = chained(pressure_.value, byBeta, *compositions[phase]);
     addSlope(pressure, pressure_.bySum, sums[phase]);
     r[static_cast<std::size_t>(2 + phase)] = pressure / s.Pset - 1.0;
     if (setPointRow && fractions[phase].value() > 0.0) {
@@ -144,7 +148,7 @@ bool DenseSplitResiduals::evaluate(const State& s) {
       const Caloric which = s.setPoint == SetPoint::enthalpy ? Caloric::enthalpy : Caloric::entropy;
       if (!model.caloricPartials(which, s.P, s.T, s.beta[phase], sum, amounts_, property_))
         return false;
-      Number q = chained(property_.value, T, beta, *compositions[phase]);
+      Number q = chained(property_.value, byBeta, *compositions[phase]);
       addSlope(q, property_.byPressure, P);
       addSlope(q, property_.bySum, sums[phase]);
       total += fractions[phase] * q;
@@ -155,7 +159,7 @@ bool DenseSplitResiduals::evaluate(const State& s) {
       return false;
     const double sign = phase == 0 ? 1.0 : -1.0;
     for (std::size_t i = 0; i < n; ++i) {
-      Number lnphi = chained(f.lnphi[i], T, beta, *compositions[phase]);
+      Number lnphi = chained(f.lnphi[i], byBeta, *compositions[phase]);
       addSlope(lnphi, f.byPressure, P);
       addSlope(lnphi, f.bySum, sums[phase]);
       r[byK + i] += sign * lnphi;
