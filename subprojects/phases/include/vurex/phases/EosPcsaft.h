@@ -300,4 +300,12 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   double thermalT_ = 0.0;
 };
 
+template <class F>
+decltype(auto) EosPcsaft::withEveryVariable(F&& f) const {
+  const int count = directionX + ncomp;
+  if (count <= 4) return f(std::integral_constant<int, 4>{});
+  if (count <= 7) return f(std::integral_constant<int, 7>{});
+  return f(std::integral_constant<int, maxDirections>{});
+}
+
 } // namespace Phase
