@@ -189,7 +189,8 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // The pressure calculatePressureEos_ writes for a phase of `phaseType` at
   // T [K] and beta for the amounts of the last precompute, whose sum is sumx,
   // with its partials (by sumx in bySum); false, P untouched, where the model
-  // declines any of the partials the correction reads.
+  // declines any of the partials the correction reads. A model that writes
+  // its pressure its own way gives this its own way too.
   virtual bool correctedPressurePartials(double T, double beta, double sumx, int phaseType,
                                          ResultPartials& P);
 
