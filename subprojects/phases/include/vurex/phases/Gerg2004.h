@@ -20,7 +20,9 @@
 // asked, with its derivatives by the amounts that move along some direction
 // since the last precompute alone. Each result is then handed to the
 // solver's scalar by the chain rule over the derivatives its inputs carry;
-// without solver directions only the values are formed.
+// without solver directions only the values are formed. The dense form
+// evaluates with the gradients by every amount (ln phi's too) in the same
+// two kept states.
 //
 // Components are matched to GERG-2004 fluids by name when the model is built:
 // the fluid's name ("methane" ... "argon") or its formula where that is
