@@ -15,7 +15,7 @@
 // FlashJacobian: one evaluation of the residuals and the Jacobian of an
 // equation-of-state stream's own flash at its split of the same wet gas at
 // 330 K and 5 bar, as each Newton iteration of the flash asks for it.
-// Arguments: the phases (0 Peng-Robinson, 1 PC-SAFT), the mode (0 PT, 1 PH,
+// Arguments: the phases (0 Peng-Robinson, 1 PC-SAFT, 2 GERG-2004), the mode (0 PT, 1 PH,
 // 2 PS, the set-point that of the split) and the Jacobian (0 the solver scalar's, 1 the dense one
 // where the split is the plain one). The counter "dense" is the share of evaluations whose Jacobian
 // was the dense one.
@@ -86,7 +86,8 @@ void FlashJacobian(benchmark::State& state) {
   setPcsaftParameters();
   {
     const char* const modes[] = {"PT", "PH", "PS"};
-    const auto stream = makeStreamTwo<FlashVlTx>(state.range(0) == 0 ? pengRobinson : pcsaft);
+    const PhaseTypes phases[] = {pengRobinson, pcsaft, gerg2004};
+    const auto stream = makeStreamTwo<FlashVlTx>(phases[state.range(0)]);
     feed(*stream, wetGas(), 5e5, 330.0);
     stream->calculate(1);
     if (!stream->errors().empty()) state.SkipWithError(stream->errors().front().c_str());
@@ -112,8 +113,8 @@ void FlashJacobian(benchmark::State& state) {
   components.clear();
 }
 BENCHMARK(FlashJacobian)
-    ->ArgNames({"pcsaft", "mode", "dense"})
-    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}});
+    ->ArgNames({"phases", "mode", "dense"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {0, 1}});
 
 } // namespace
 BENCHMARK_MAIN();

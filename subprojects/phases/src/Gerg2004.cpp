@@ -83,8 +83,11 @@ void Gerg2004::precompute(const Value& T, const Vector& x) {
     EosCubic::KwongRedlichSoave::precompute(T, x);
     for (Scalar& amount : amounts_)
       amount = 0.0;
-    for (std::size_t c = 0; c < positionOf_.size(); ++c)
+    sumOfAmounts_ = 0.0;
+    for (std::size_t c = 0; c < positionOf_.size(); ++c) {
       amounts_[static_cast<std::size_t>(positionOf_[c])] += x[c].scalar();
+      sumOfAmounts_ += x[c].value();
+    }
     // The amounts' derivatives hold until the next precompute.
     moving_ = 0;
     Gerg2004Residual::Columns moving{};
@@ -107,13 +110,6 @@ void Gerg2004::precompute(const Value& T, const Vector& x) {
 }
 
 const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
-  const int count = residual_.energy().count();
-  std::array<double, Gerg2004Residual::maxSize> key{};
-  key[0] = rho.value();
-  key[1] = T.value();
-  for (int k = 0; k < count; ++k)
-    key[static_cast<std::size_t>(2 + k)] = amounts_[static_cast<std::size_t>(k)].value();
-
   // Without solver directions the values alone do. With them only the
   // inputs that move along some direction enter the chain rule.
   const bool gradients = getNumdir() != 0;
@@ -130,19 +126,29 @@ const Gerg2004::Results& Gerg2004::evaluated(const Value& T, const Value& rho) {
     for (int m = 0; m < moving_; ++m)
       carry(movingAmounts_[static_cast<std::size_t>(m)]);
   }
+  return slotAt(rho.value(), T.value(), gradients).results;
+}
+
+Gerg2004::Slot& Gerg2004::slotAt(double rho, double T, bool gradients) {
+  std::array<double, Gerg2004Residual::maxSize> key{};
+  key[0] = rho;
+  key[1] = T;
+  for (int k = 0; k < residual_.energy().count(); ++k)
+    key[static_cast<std::size_t>(2 + k)] = amounts_[static_cast<std::size_t>(k)].value();
   for (int s = 0; s < 2; ++s) {
     Slot& slot = slots_[static_cast<std::size_t>(s)];
     if (slot.filled && slot.key == key && slot.results.gradients == gradients) {
       lastSlot_ = s;
-      return slot.results;
+      return slot;
     }
   }
   lastSlot_ = 1 - lastSlot_;
   Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
   slot.key = key;
   slot.filled = true;
+  slot.everyColumn = false;
   residual_.evaluate(key[0], key[1], key.data() + 2, slot.results, gradients);
-  return slot.results;
+  return slot;
 }
 
 Scalar Gerg2004::mapped(const Gradient& g) const {
@@ -202,14 +208,109 @@ void Gerg2004::preparefugacity_eos(const Value&, const Value& T, const Vector&, 
     VUREX_TRACE(verbosity_, 3, self, "Entered");
     evaluated(T, rho_(beta_, sumx));
     Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
-    if (!slot.results.fugacitiesFilled)
+    if (!slot.results.fugacitiesFilled) {
       residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results,
                               &movingColumns_);
+      slot.everyColumn = false;
+    }
     const Results& r = slot.results;
     for (std::size_t c = 0; c < fluidOf_.size() && c < lnphi.size(); ++c)
       lnphi[c] =
           Value(mapped(r.lnphi[static_cast<std::size_t>(positionOf_[c])]), units::adimensional);
   });
+}
+
+// ---- dense form -------------------------------------------------------------------------
+
+bool Gerg2004::denseFormHolds() const {
+  if (NCOMPONENTS > partialComponents) return false;
+  for (int position : positionOf_)
+    if (position < 0) return false;
+  return true;
+}
+
+Gerg2004::DenseNumber Gerg2004::amountSum(double sumx) {
+  DenseNumber s(sumx);
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    s[2 + i] = 1.0;
+  return s;
+}
+
+// The value as rho_ forms it, (s beta) / B: a dual number divides by
+// multiplying with the inverse, and GERG-2004 is evaluated at this value.
+Gerg2004::DenseNumber Gerg2004::denseDensity(double beta, double sumx) const {
+  const StatePartials B = coVolumePartials();
+  DenseNumber rho = amountSum(sumx);
+  rho *= DenseNumber::variable(beta, 1);
+  const double value = rho.value() / B.value();
+  rho /= Vurex::widened<DenseNumber>(B);
+  rho.value() = value;
+  return rho;
+}
+
+// Direction 0 of g is rho, 1 T, 2 + k the amount at position k, which
+// moves with each x_i of a component naming that fluid.
+Gerg2004::DenseNumber Gerg2004::chained(const Gradient& g, const DenseNumber& rho) const {
+  DenseNumber r(g.value());
+  for (int k = 0; k < DenseNumber::directions; ++k)
+    r[k] = g[0] * rho[k];
+  r[0] += g[1];
+  for (std::size_t c = 0; c < positionOf_.size(); ++c)
+    r[2 + static_cast<int>(c)] += g[2 + positionOf_[c]];
+  return r;
+}
+
+bool Gerg2004::pressurePartials(double T, double beta, StatePartials& P) {
+  if (!denseFormHolds()) return false;
+  const DenseNumber rho = denseDensity(beta, sumOfAmounts_);
+  P = narrowed(chained(slotAt(rho.value(), T, true).results.pressure, rho), -1, -1).value;
+  return true;
+}
+
+// As dpdbeta: dP/drho sumx / B.
+bool Gerg2004::slopePartials(double T, double beta, StatePartials& slope) {
+  if (!denseFormHolds()) return false;
+  const double sumx = sumOfAmounts_;
+  const DenseNumber rho = denseDensity(beta, sumx);
+  const DenseNumber dPdrho = chained(slotAt(rho.value(), T, true).results.dPdrho, rho);
+  const DenseNumber B = Vurex::widened<DenseNumber>(coVolumePartials());
+  slope = narrowed(dPdrho * (amountSum(sumx) / B), -1, -1).value;
+  return true;
+}
+
+bool Gerg2004::fugacityPartials(double, double T, double beta, double sumx, int,
+                                FugacityPartials& f) {
+  if (!denseFormHolds()) return false;
+  const DenseNumber rho = denseDensity(beta, sumx);
+  Slot& slot = slotAt(rho.value(), T, true);
+  if (!slot.results.fugacitiesFilled || !slot.everyColumn) {
+    residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
+    slot.everyColumn = true;
+  }
+  f.lnphi.resize(positionOf_.size());
+  for (std::size_t c = 0; c < positionOf_.size(); ++c)
+    f.lnphi[c] =
+        narrowed(chained(slot.results.lnphi[static_cast<std::size_t>(positionOf_[c])], rho), -1, -1)
+            .value;
+  f.byPressure = 0.0;
+  f.bySum = 0.0;
+  return true;
+}
+
+// The residual part as calculateResiduals forms it, then the ideal gas's.
+bool Gerg2004::caloricPartials(Caloric which, double P, double T, double beta, double sumx,
+                               const std::vector<double>& x, ResultPartials& q) {
+  if (!denseFormHolds()) return false;
+  const DenseNumber rho = denseDensity(beta, sumx);
+  const Results& r = slotAt(rho.value(), T, true).results;
+  const DenseNumber t = DenseNumber::variable(T, 0);
+  const DenseNumber p = DenseNumber::variable(P, byPressure);
+  const DenseNumber molar = which == Caloric::enthalpy
+                                ? chained(r.hVolume, rho) + p / rho - R * t
+                                : chained(r.sVolume, rho) + R * log(p / (rho * R * t));
+  q = narrowed(amountSum(sumx) * molar, byPressure, -1);
+  addIdealGasPartials(which, T, P, x, q);
+  return true;
 }
 
 } // namespace Phase

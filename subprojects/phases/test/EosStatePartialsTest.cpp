@@ -187,10 +187,188 @@ TEST_F(EosStatePartials, AgreeWithTheSolverScalarAndWithDifferences) {
   }
 }
 
+// GERG-2004's dense form (pressurePartials, slopePartials, fugacityPartials,
+// caloricPartials): the same numbers as the derivatives the solver scalar
+// carries out of eos, dpdbeta, preparefugacity_eos and calculate_H_ /
+// calculate_S_ after calculate_rho_ (to 1e-12), and the slopes of central
+// differences of the dense values (to 1e-7). Directions: T, beta, the x_i,
+// then P (H and S only). Along a fraction at exactly 0 the ideal-gas part of
+// H and S has no slope to follow (that of x ln x is unbounded), so H and S
+// are not compared there.
+namespace gerg {
+
+constexpr double P = 2e6; // Pa, for ln phi and the residual properties
+
+// P, dP/dbeta, ln phi of each component, H, S.
+std::string resultName(std::size_t r, std::size_t n) {
+  if (r == 0) return "P";
+  if (r == 1) return "dP/dbeta";
+  if (r < 2 + n) return "lnphi_" + std::to_string(r - 2);
+  return r == 2 + n ? "H" : "S";
+}
+
+using Wide = Vurex::Dual<double, inputDirections + 1>; // and P last
+constexpr int byPressure = inputDirections;
+
+Wide widen(const StatePartials& p, double byP = 0.0) {
+  Wide w = Vurex::widened<Wide>(p);
+  w[byPressure] = byP;
+  return w;
+}
+
+std::vector<Wide> solverResults(double t, double beta, const std::vector<double>& x, int type) {
+  const int n = static_cast<int>(x.size());
+  pushActiveState(n + 3);
+  Phase::Gerg2004 model;
+  model.setPhaseType(static_cast<Vurex::Utility::PhaseType>(type));
+  Value T = kelvin(t);
+  Value b(beta);
+  Value p = pascal(P);
+  Composition fractions(x);
+  T.scalar().seed(0);
+  b.scalar().seed(1);
+  for (int i = 0; i < n; ++i)
+    fractions.values[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+  p.scalar().seed(n + 2);
+  const Value s = fractions.sum();
+  model.prepare(T, fractions.view());
+  model.beta() = b;
+  std::vector<Value> values{model.eos(T, b, s), model.dpdbeta(T, b, s)};
+  std::vector<Value> lnphi(static_cast<std::size_t>(n));
+  model.preparefugacity_eos(p, T, fractions.view(), s, type, lnphi);
+  values.insert(values.end(), lnphi.begin(), lnphi.end());
+  model.calculate_rho_(p, T, fractions.view());
+  values.push_back(model.calculate_H_(p, T, fractions.view()));
+  values.push_back(model.calculate_S_(p, T, fractions.view()));
+  std::vector<Wide> results;
+  for (const Value& v : values) {
+    Wide r(v.value());
+    for (int k = 0; k < n + 2; ++k)
+      r[k] = v.scalar().derivative(k);
+    r[byPressure] = v.scalar().derivative(n + 2);
+    results.push_back(r);
+  }
+  popActiveState();
+  return results;
+}
+
+std::vector<Wide> denseResults(double t, double beta, double p, const std::vector<double>& x,
+                               int type, int directions) {
+  pushActiveState(directions);
+  Phase::Gerg2004 model;
+  Composition fractions(x);
+  model.prepare(kelvin(t), fractions.view());
+  const double sumx = fractions.sum().value();
+  StatePartials pressure, slope;
+  EosInterface::FugacityPartials f;
+  EosInterface::ResultPartials h, s;
+  EXPECT_TRUE(model.pressurePartials(t, beta, pressure));
+  EXPECT_TRUE(model.slopePartials(t, beta, slope));
+  EXPECT_TRUE(model.fugacityPartials(p, t, beta, sumx, type, f));
+  EXPECT_TRUE(model.caloricPartials(EosInterface::Caloric::enthalpy, p, t, beta, sumx, x, h));
+  EXPECT_TRUE(model.caloricPartials(EosInterface::Caloric::entropy, p, t, beta, sumx, x, s));
+  popActiveState();
+  std::vector<Wide> results{widen(pressure), widen(slope)};
+  for (const StatePartials& l : f.lnphi)
+    results.push_back(widen(l, f.byPressure));
+  results.push_back(widen(h.value, h.byPressure));
+  results.push_back(widen(s.value, s.byPressure));
+  EXPECT_EQ(f.bySum, 0.0);
+  EXPECT_EQ(h.bySum, 0.0);
+  EXPECT_EQ(s.bySum, 0.0);
+  return results;
+}
+
+} // namespace gerg
+
+TEST_F(EosStatePartials, GergDenseFormAgreesWithTheSolverScalarAndWithDifferences) {
+  using Vurex::Utility::PhaseType;
+  const struct {
+    const char* what;
+    double T, beta;
+    std::vector<double> x; // CO2, CH4, H2O, N2, O2
+    int type;
+  } rows[] = {
+      {"gas", 250.0, 0.05, {0.1, 0.8, 0.01, 0.06, 0.03}, PhaseType::vapor},
+      {"liquid without water", 170.0, 0.75, {0.3, 0.6, 0.0, 0.07, 0.03}, PhaseType::liquid},
+      {"dense gas summing to 1.3", 300.0, 0.3, {0.13, 0.65, 0.0, 0.26, 0.26}, PhaseType::vapor},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    components.clear();
+    useKernelComponents();
+    ASSERT_EQ(NCOMPONENTS, static_cast<int>(row.x.size()));
+    const std::size_t n = row.x.size();
+    const int inputs = 2 + NCOMPONENTS;
+    // The directions compared for result r: H and S not along a fraction at 0.
+    const auto compared = [&](std::size_t r, int k) {
+      return r < 2 + n || k < 2 || k == gerg::byPressure ||
+             row.x[static_cast<std::size_t>(k - 2)] > 0.0;
+    };
+    std::vector<int> directions;
+    for (int k = 0; k < inputs; ++k)
+      directions.push_back(k);
+    directions.push_back(gerg::byPressure);
+
+    const std::vector<gerg::Wide> solver = gerg::solverResults(row.T, row.beta, row.x, row.type);
+    for (int solverDirections : {0, inputs}) {
+      SCOPED_TRACE("solver directions " + std::to_string(solverDirections));
+      const std::vector<gerg::Wide> dense =
+          gerg::denseResults(row.T, row.beta, gerg::P, row.x, row.type, solverDirections);
+      ASSERT_EQ(dense.size(), solver.size());
+      for (std::size_t r = 0; r < dense.size(); ++r) {
+        SCOPED_TRACE(gerg::resultName(r, n));
+        const double value = solver[r].value();
+        EXPECT_NEAR(dense[r].value(), value, 1e-12 * std::fabs(value));
+        // A partial formed by the cancellation of larger terms (the
+        // pressure is of degree 0 in the amounts) carries their rounding:
+        // it is judged against the larger of itself and 1e-3 of the largest.
+        double largest = 0.0;
+        for (int k : directions)
+          if (compared(r, k)) largest = std::max(largest, std::fabs(solver[r][k]));
+        for (int k : directions) {
+          if (!compared(r, k)) continue;
+          SCOPED_TRACE(k);
+          const double scale = std::max(std::fabs(solver[r][k]), 1e-3 * largest);
+          EXPECT_NEAR(dense[r][k], solver[r][k], 1e-12 * scale);
+        }
+        for (int k = inputs; k < inputDirections; ++k)
+          EXPECT_EQ(dense[r][k], 0.0) << "past the list, direction " << k;
+      }
+    }
+
+    const std::vector<gerg::Wide> dense =
+        gerg::denseResults(row.T, row.beta, gerg::P, row.x, row.type, 0);
+    for (std::size_t r = 0; r < dense.size(); ++r) {
+      SCOPED_TRACE(gerg::resultName(r, n));
+      for (int k : directions) {
+        if (!compared(r, k)) continue;
+        SCOPED_TRACE(k);
+        const auto f = [&](double shift) {
+          double t = row.T, beta = row.beta, p = gerg::P;
+          std::vector<double> x = row.x;
+          if (k == 0) t += shift;
+          if (k == 1) beta += shift;
+          if (k >= 2 && k < inputs) x[static_cast<std::size_t>(k - 2)] += shift;
+          if (k == gerg::byPressure) p += shift;
+          return gerg::denseResults(t, beta, p, x, row.type, 0)[r].value();
+        };
+        const double h = k == 0                  ? 1e-2
+                         : k == 1                ? 1e-4 * row.beta
+                         : k == gerg::byPressure ? 1e-4 * gerg::P
+                                                 : 1e-4;
+        const double scale = std::max(1.0, std::fabs(dense[r].value()));
+        EXPECT_LT(relativeError(dense[r][k], firstDerivative(f, 0.0, h), 1e-4 * scale), 1e-7);
+      }
+    }
+  }
+}
+
 // Where the dense form cannot hold the state, the model says so and leaves
-// the number as it was: a list longer than the partials hold, a model
-// without the dense form of its own (GERG-2004, built on a cubic), and for
-// PC-SAFT a temperature other than that of the last precompute.
+// the number as it was: a list longer than the partials hold, and for
+// PC-SAFT a temperature other than that of the last precompute. GERG-2004,
+// built on a cubic, gives its pressure but declines the energy and amount
+// partials, which would be the cubic's.
 void fillMoreComponentsThanThePartialsHold() {
   for (int i = 0; i <= EosInterface::partialComponents; ++i) {
     const std::string name = "C" + std::to_string(i);
@@ -206,9 +384,10 @@ TEST_F(EosStatePartials, DeclinedWhereTheyCannotHold) {
     const char* what;
     const Model& model;
     double precomputedT, askedT;
+    bool pressureGiven = false;
   } rows[] = {
       {"one component more than the partials hold", longList, 300.0, 300.0},
-      {"whose cubic base is not its pressure", gerg, 250.0, 250.0},
+      {"whose cubic base's energy is not its own", gerg, 250.0, 250.0, true},
       {"at another temperature than the precompute's", pcsaft, 300.0, 301.0},
   };
   const StatePartials untouched(-1.0);
@@ -222,8 +401,8 @@ TEST_F(EosStatePartials, DeclinedWhereTheyCannotHold) {
                                       1.0 / static_cast<double>(NCOMPONENTS)));
     eos->precompute(kelvin(row.precomputedT), x.view());
     StatePartials P = untouched;
-    EXPECT_FALSE(eos->pressurePartials(row.askedT, 0.05, P));
-    EXPECT_EQ(P.value(), untouched.value());
+    EXPECT_EQ(eos->pressurePartials(row.askedT, 0.05, P), row.pressureGiven);
+    EXPECT_EQ(P.value() == untouched.value(), !row.pressureGiven);
     EosInterface::EnergyPartials e;
     e.a = untouched;
     EXPECT_FALSE(eos->energyPartials(row.askedT, 0.05, e));

@@ -87,7 +87,10 @@ bool DenseSplitResiduals::evaluate(const State& s) {
     const Number K = Number::variable(Kv[i], byK + static_cast<int>(i));
     const Number den =
         s.alfa > 0.5 || Kv[i] < 1.0 ? fabs((1.0 - alfa) + alfa * K) : 1.0 + alfa * (K - 1.0);
+    // The value divided as the flash divides it (a dual number multiplies
+    // by the inverse): the models see the flash's compositions.
     x_[i] = z[i] / den;
+    x_[i].value() = z[i] / den.value();
     y_[i] = K * x_[i];
     kz += K * z[i];
     zk += z[i] / K;

@@ -136,7 +136,7 @@ inline void setPcsaftParameters() {
 }
 
 // The stream types of the grid.
-enum class GridModel { pengRobinson, redlichKwongSoave, ideal, pcsaft };
+enum class GridModel { pengRobinson, redlichKwongSoave, ideal, pcsaft, gerg2004 };
 
 inline const char* gridModelName(GridModel model) {
   switch (model) {
@@ -148,6 +148,8 @@ inline const char* gridModelName(GridModel model) {
     return "ideal";
   case GridModel::pcsaft:
     return "PC-SAFT";
+  case GridModel::gerg2004:
+    return "GERG-2004";
   }
   return "";
 }
@@ -155,6 +157,7 @@ inline const char* gridModelName(GridModel model) {
 constexpr PhaseTypes redlichKwongSoave{"PhaseKwongRedlichSoave<vapor>",
                                        "PhaseKwongRedlichSoave<liquid>"};
 constexpr PhaseTypes pcsaft{"PhasePcsaft<vapor>", "PhasePcsaft<liquid>"};
+constexpr PhaseTypes gerg2004{"PhaseGerg2004<vapor>", "PhaseGerg2004<liquid>"};
 
 inline std::unique_ptr<Stream> makeGridStream(GridModel model) {
   switch (model) {
@@ -166,6 +169,8 @@ inline std::unique_ptr<Stream> makeGridStream(GridModel model) {
     return makeStreamTwo<FlashVlT>(idealVapourLiquid);
   case GridModel::pcsaft:
     return makeStreamTwo<FlashVlTx>(pcsaft);
+  case GridModel::gerg2004:
+    return makeStreamTwo<FlashVlTx>(gerg2004);
   }
   return nullptr;
 }

@@ -177,6 +177,7 @@ TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
   const GridModel pr = GridModel::pengRobinson;
   const GridModel rks = GridModel::redlichKwongSoave;
   const GridModel pcsaft = GridModel::pcsaft;
+  const GridModel gerg = GridModel::gerg2004;
   const std::vector<double>& gas = naturalGas();
   // clang-format off
   const Row rows[] = {
@@ -255,6 +256,25 @@ TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
       // A vapour on the falling piece of the loop, on its own side of betac.
       {pr,  "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", NAN, 0, nullptr, 0.2},
       {rks, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PH", NAN, 0, nullptr, 0.2},
+      // GERG-2004: its own pressure and ln phi on the cubic's reduced
+      // density, corrected with the cubic's betac and pseudo-critical
+      // temperature.
+      {gerg, "natural gas",   gas,  170.0, 2.0e6, false, true},
+      {gerg, "natural gas",   gas,  170.0, 2.0e6, true,  true},
+      {gerg, "CO2/CH4 50/50", acid, 220.0, 4.0e6, false, true},
+      {gerg, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true},
+      {gerg, "CO2/CH4 50/50", acid, 220.0, 4.0e6, false, true, "PH"},
+      {gerg, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true, "PH"},
+      {gerg, "natural gas",   gas,  170.0, 2.0e6, false, true, "PS"},
+      {gerg, "CO2/CH4 50/50", acid, 220.0, 4.0e6, true,  true, "PS"},
+      {gerg, "natural gas",   gas,  300.0, 5.0e5, true,  true},
+      {gerg, "natural gas",   gas,  300.0, 5.0e5, false, true, "PH"},
+      {gerg, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", -0.004, -1, "CH4"},
+      {gerg, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", NAN, 0, nullptr, 0.28},
+      {gerg, "natural gas",   gas,  170.0, 2.0e6, false, true, "PS", NAN, 0, nullptr, 0.28},
+      {gerg, "natural gas",   gas,  300.0, 5.0e5, true,  true, "PT", NAN, 0, nullptr, NAN, 0.24},
+      {gerg, "natural gas",   gas,  300.0, 5.0e5, false, true, "PH", NAN, 0, nullptr, NAN, 0.24},
+      {gerg, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", NAN, 0, nullptr, 0.2},
   };
   // clang-format on
   for (const Row& row : rows) {

@@ -123,6 +123,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   double Omega_a_;
   double Omega_b_;
   Vurex::Value B_; // m3/kmol
+  // The co-volume B of the amounts of the last precompute, with its partials.
+  StatePartials coVolumePartials() const;
 
  private:
   // The model's variables: T, beta and the four mixing sums of the amounts.
@@ -175,8 +177,6 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   CubicAmountSums<Vurex::Dual<double, K>> sumVariables() const;
   // A result's partials by T, beta and the x_i (through the sums).
   StatePartials toStatePartials(const Partials& p) const;
-  // The co-volume B of the amounts of the last precompute, with its partials.
-  StatePartials coVolumePartials() const;
   // A state at (T, beta) with the gradient of every model variable, outside
   // the kept ones.
   bool withEveryDirection(double T, double beta, State& state) const;

@@ -20,7 +20,9 @@
 // asked, with its derivatives by the amounts that move along some direction
 // since the last precompute alone. Each result is then handed to the
 // solver's scalar by the chain rule over the derivatives its inputs carry;
-// without solver directions only the values are formed.
+// without solver directions only the values are formed. The dense form
+// evaluates with the gradients by every amount (ln phi's too) in the same
+// two kept states.
 //
 // Components are matched to GERG-2004 fluids by name when the model is built:
 // the fluid's name ("methane" ... "argon") or its formula where that is
@@ -61,8 +63,21 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
                        const Vurex::Value& sumx) override;
   // No closed form: the cubic's it derives from is not this pressure.
   bool plainPressure(double, double, double&, double&) override { return false; }
-  // No dense form either, for the same reason.
-  bool pressurePartials(double, double, StatePartials&) override { return false; }
+  // The dense form of eos, dpdbeta, preparefugacity_eos and calculate_H_ /
+  // calculate_S_ (after calculateResiduals): GERG-2004's gradients by rho, T
+  // and the fluid amounts chained to T, beta and the x_i through
+  // rho = sumx beta / B, sumx the sum of the x_i (so bySum is 0; without a
+  // sumx argument, that of the amounts of the last precompute). ln phi does
+  // not depend on P. The correction reads the cubic's betac, co-volume and
+  // Tcm, whose partials are the cubic's (criticalPartials).
+  bool pressurePartials(double T, double beta, StatePartials& P) override;
+  bool slopePartials(double T, double beta, StatePartials& slope) override;
+  bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                        FugacityPartials& f) override;
+  bool caloricPartials(Caloric which, double P, double T, double beta, double sumx,
+                       const std::vector<double>& x, ResultPartials& q) override;
+  // The cubic's helmholtz and its derivatives are not this model's: no
+  // dense form of them.
   bool energyPartials(double, double, EnergyPartials&) override { return false; }
   bool amountPartials(double, double, std::vector<StatePartials>&) override { return false; }
   Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
@@ -82,8 +97,24 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   using Results = Gerg2004Residual::Results;
   using Gradient = Gerg2004Residual::Gradient;
 
+  struct Slot;
   // The evaluation at (T, rho) and the amounts of the last precompute.
   const Results& evaluated(const Vurex::Value& T, const Vurex::Value& rho);
+  // The kept (or a new) evaluation at (rho, T) for the amounts of the last
+  // precompute, with or without gradients; it becomes the last slot.
+  Slot& slotAt(double rho, double T, bool gradients);
+
+  // The dense form's numbers: the partials' directions and P beside them.
+  static constexpr int byPressure = StatePartials::directions;
+  using DenseNumber = Vurex::Dual<double, byPressure + 1>;
+  // Whether the dense form holds the component list.
+  bool denseFormHolds() const;
+  // sumx as the sum of the x_i, and rho = sumx beta / B.
+  static DenseNumber amountSum(double sumx);
+  DenseNumber denseDensity(double beta, double sumx) const;
+  // A result's gradient by (rho, T, amounts) chained onto the dense
+  // directions through rho.
+  DenseNumber chained(const Gradient& g, const DenseNumber& rho) const;
   // A result as a value carrying the derivatives of rho, T and the amounts
   // along the solver's directions.
   GenericActive<double> mapped(const Gradient& g) const;
@@ -91,6 +122,8 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   struct Slot {
     std::array<double, Gerg2004Residual::maxSize> key{};
     bool filled = false;
+    // ln phi's gradients by every amount, not only the moving ones.
+    bool everyColumn = false;
     Results results;
   };
 
@@ -98,6 +131,7 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   std::vector<int> positionOf_; // per component: position in the mixture or -1
   Gerg2004Residual residual_;   // over the fluids the components name
   std::array<GenericActive<double>, Gerg2004Residual::NC> amounts_; // by position
+  double sumOfAmounts_ = 0.0; // of the last precompute, in the list's order
   // Derivative parts of rho and T of the last evaluation and of the moving
   // amounts of the last precompute.
   std::array<GenericActive<double>, Gerg2004Residual::maxSize> inputs_;
