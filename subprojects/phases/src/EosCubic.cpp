@@ -164,6 +164,7 @@ void Interface::precompute(const Value& T, const Vector& x) {
     keepPrecomputeInputs(x);
     for (State& state : states_)
       state.filled = false;
+    denseState_.filled = denseVolumeState_.filled = false;
   });
 }
 
@@ -382,48 +383,60 @@ Interface::StatePartials Interface::toStatePartials(const Partials& p) const {
   return r;
 }
 
-bool Interface::withEveryDirection(double T, double beta, State& state) const {
-  if (NCOMPONENTS > partialComponents) return false;
-  state.T = T;
-  state.beta = beta;
-  return true;
+const Interface::State* Interface::denseStateAt(double T, double beta, Depth depth) {
+  if (NCOMPONENTS > partialComponents) return nullptr;
+  State& state = depth == Depth::volume ? denseVolumeState_ : denseState_;
+  if (!state.filled || state.T != T || state.beta != beta) {
+    state.filled = true;
+    state.withGradient = true;
+    state.T = T;
+    state.beta = beta;
+    state.pressure = state.volume = state.sums = false;
+  }
+  if (depth == Depth::pressure && !state.pressure) {
+    evaluatePressure<variables>(state);
+    state.pressure = true;
+  } else if (depth == Depth::volume && !state.volume) {
+    evaluateVolumeDerivatives<variables>(state);
+    state.volume = true;
+  } else if (depth == Depth::sums && !state.sums) {
+    evaluateSumDerivatives<variables>(state);
+    state.sums = true;
+  }
+  return &state;
 }
 
 bool Interface::pressurePartials(double T, double beta, StatePartials& P) {
-  State state;
-  if (!withEveryDirection(T, beta, state)) return false;
-  evaluatePressure<variables>(state);
-  P = toStatePartials(state.P);
+  const State* state = denseStateAt(T, beta, Depth::pressure);
+  if (state == nullptr) return false;
+  P = toStatePartials(state->P);
   return true;
 }
 
 bool Interface::energyPartials(double T, double beta, EnergyPartials& e) {
-  State state;
-  if (!withEveryDirection(T, beta, state)) return false;
-  evaluateVolumeDerivatives<variables>(state);
-  e.a = toStatePartials(state.helmholtz);
-  e.aT = toStatePartials(state.helmholtzT);
-  e.aTT = toStatePartials(state.helmholtzT2);
-  e.dPdT = toStatePartials(state.dPdT);
-  e.dPdV = toStatePartials(state.dPdV);
+  const State* state = denseStateAt(T, beta, Depth::volume);
+  if (state == nullptr) return false;
+  e.a = toStatePartials(state->helmholtz);
+  e.aT = toStatePartials(state->helmholtzT);
+  e.aTT = toStatePartials(state->helmholtzT2);
+  e.dPdT = toStatePartials(state->dPdT);
+  e.dPdV = toStatePartials(state->dPdV);
   return true;
 }
 
 bool Interface::amountPartials(double T, double beta, std::vector<StatePartials>& ai) {
-  State state;
-  if (!withEveryDirection(T, beta, state)) return false;
-  evaluateSumDerivatives<variables>(state);
+  const State* state = denseStateAt(T, beta, Depth::sums);
+  if (state == nullptr) return false;
   ai.resize(at(NCOMPONENTS));
   for (int i = 0; i < NCOMPONENTS; ++i)
-    ai[at(i)] = toStatePartials(amountDerivative(state, i));
+    ai[at(i)] = toStatePartials(amountDerivative(*state, i));
   return true;
 }
 
 bool Interface::slopePartials(double T, double beta, StatePartials& slope) {
-  State state;
-  if (!withEveryDirection(T, beta, state)) return false;
-  evaluateVolumeDerivatives<variables>(state);
-  slope = toStatePartials(state.dPdbeta);
+  const State* state = denseStateAt(T, beta, Depth::volume);
+  if (state == nullptr) return false;
+  slope = toStatePartials(state->dPdbeta);
   return true;
 }
 
@@ -577,14 +590,12 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
 // directions and two more, P and sumx; ln phi_i adds helmholtzi.
 bool Interface::fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
                                  FugacityPartials& f) {
-  State state;
-  if (!withEveryDirection(T, beta, state)) return false;
+  if (denseStateAt(T, beta, Depth::pressure) == nullptr) return false;
+  const State& state = *denseStateAt(T, beta, Depth::sums);
   constexpr int byPressure = 2 + partialComponents;
   constexpr int bySum = byPressure + 1;
   using Number = Dual<double, bySum + 1>;
-  evaluatePressure<variables>(state);
   const StatePartials pressure = toStatePartials(state.P);
-  evaluateSumDerivatives<variables>(state);
   const Number Pcalc = widened<Number>(pressure);
   const Number B = widened<Number>(coVolumePartials());
   const Number Ppositive = smoothPositiveNumber(Number::variable(P, byPressure));
@@ -615,11 +626,11 @@ bool Interface::fugacityPartials(double P, double T, double beta, double sumx, i
 template <class Number>
 bool Interface::residualProperties(double P, double T, double beta, double sumx, Number& h,
                                    Number& s) {
-  State state;
-  if (!withEveryDirection(T, beta, state)) return false;
+  const State* kept = denseStateAt(T, beta, Depth::volume);
+  if (kept == nullptr) return false;
+  const State& state = *kept;
   constexpr int byPressure = 2 + partialComponents;
   constexpr int bySum = byPressure + 1;
-  evaluateVolumeDerivatives<variables>(state);
   const Number a = widened<Number>(toStatePartials(state.helmholtz));
   const Number aT = widened<Number>(toStatePartials(state.helmholtzT));
   const Number B = widened<Number>(coVolumePartials());

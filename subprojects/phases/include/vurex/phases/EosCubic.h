@@ -177,9 +177,13 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   CubicAmountSums<Vurex::Dual<double, K>> sumVariables() const;
   // A result's partials by T, beta and the x_i (through the sums).
   StatePartials toStatePartials(const Partials& p) const;
-  // A state at (T, beta) with the gradient of every model variable, outside
-  // the kept ones.
-  bool withEveryDirection(double T, double beta, State& state) const;
+  // The state at (T, beta) with the gradient of every model variable and the
+  // results of `depth`, for the dense partials; nullptr where the list is
+  // too long. Kept apart from the solver's states until the next
+  // precompute: the pressure and the sums in one, the volume derivatives
+  // (whose pressure is formed another way) in the other, so that each
+  // result is the one its own evaluation gives.
+  const State* denseStateAt(double T, double beta, Depth depth);
   // A result as a solver value with the derivatives of T, beta and the x_i.
   Vurex::Value toValue(const Partials& p, const Vurex::Value& T, const Vurex::Value& beta,
                        const UnitArray& units);
@@ -207,6 +211,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void keepPrecomputeInputs(const Vector& x);
   std::array<State, 2> states_;
   int lastState_ = 0;
+  State denseState_, denseVolumeState_;
   Partials mixtureRatio_; // A / B of the last Tcm
   Partials lnphiPartials_;
   std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute
