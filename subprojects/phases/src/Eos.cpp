@@ -77,6 +77,11 @@ void Eos<C>::preparefugacity(const Value& P, const Value& T, const Vector& x, co
 }
 
 template <class C>
+bool Eos<C>::plainFugacities(double P, double T, double sumx, double* lnphi) {
+  return this->plainLnPhi(P, T, sumx, phaseType_, lnphi);
+}
+
+template <class C>
 const Value& Eos<C>::calculate_P_(const Value&, const Value& T, const Vector& x,
                                   const Value& sumx) {
   static const std::string self = qualified<C>("calculate_P_");

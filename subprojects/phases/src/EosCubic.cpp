@@ -282,16 +282,18 @@ void Interface::evaluateMixture(Partials& ratio) {
 }
 
 const Interface::State& Interface::stateAt(const Value& T, const Value& beta, Depth depth) {
+  return stateAt(T.value(), beta.value(), depth);
+}
+
+const Interface::State& Interface::stateAt(double T, double beta, Depth depth) {
   State* state = nullptr;
   for (State& s : states_)
-    if (s.filled && s.T == T.value() && s.beta == beta.value() &&
-        (s.withGradient || getNumdir() == 0))
-      state = &s;
+    if (s.filled && s.T == T && s.beta == beta && (s.withGradient || getNumdir() == 0)) state = &s;
   if (state == nullptr) {
     lastState_ = 1 - lastState_;
     state = &states_[at(lastState_)];
-    state->T = T.value();
-    state->beta = beta.value();
+    state->T = T;
+    state->beta = beta;
     state->filled = true;
     state->withGradient = getNumdir() != 0;
     state->pressure = state->volume = state->sums = false;
@@ -584,6 +586,30 @@ void Interface::preparefugacity_eos(const Value& P, const Value& T, const Vector
                 units::adimensional);
     }
   });
+}
+
+// The steps of eos and preparefugacity_eos on the values alone, in their
+// order, so that the numbers are theirs to the bit.
+bool Interface::plainLnPhi(double P, double T, double sumx, int phaseType, double* lnphi) {
+  if (getNumdir() != 0) return false;
+  const double beta = beta_.value();
+  const double Pcalc = stateAt(T, beta, Depth::pressure).P.value;
+  const auto positive = [](double p) { return smoothPositiveNumber(Dual<double, 0>(p)).value(); };
+  const double Ppositive = positive(P);
+  double rho = sumx;
+  rho *= beta;
+  rho /= sums_[1];
+  const double Z = Ppositive / (rho * gasConstant.value() * T);
+  double common = -std::log(Z);
+  if (phaseType == Vurex::Utility::PhaseType::liquid) {
+    double ratio = 1.0;
+    if (Pcalc > P) ratio = positive(Pcalc) / Ppositive;
+    common += std::log(ratio);
+  }
+  const State& state = stateAt(T, beta, Depth::sums);
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    lnphi[at(i)] = common + amountDerivative(state, i).value;
+  return true;
 }
 
 // The common term of preparefugacity_eos on dual numbers over the partials'

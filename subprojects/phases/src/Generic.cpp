@@ -97,6 +97,10 @@ void Generic::prepare(const Value& T) {
   model_->prepare(T, Vector(x));
 }
 
+bool Generic::Interface::plainFugacities(double, double, double, double*) {
+  return false;
+}
+
 Value Generic::Interface::componentMolarMass(int i) const {
   return components[i]->mw();
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Counts every allocation of the test program (this is the one file of it
 // that includes the counter), so a test can tell whether a stretch of code
@@ -182,6 +183,56 @@ TEST_F(EosModel, PlainPressureIsTheModelsOwn) {
       const double ownSlope = eos.dpdbeta(T, Value(row.beta), s).value();
       EXPECT_NEAR(P, own, 1e-12 * std::max(std::fabs(own), 1e5));
       EXPECT_NEAR(slope, ownSlope, 1e-12 * std::fabs(ownSlope));
+    }
+  }
+}
+
+// The stability test reads ln phi on plain numbers: they must be the numbers
+// of calculate_P_ then preparefugacity to the bit (else its seeds, and the
+// answers found from them, would move), for vapours and liquids, on both
+// sides of the critical density (a liquid whose pressure the correction
+// raises refers to its uncorrected one), near close packing, at a set
+// pressure near 0 and with a component at fraction 0. With directions in
+// force the plain form declines.
+TEST_F(EosModel, PlainFugacitiesAreTheValuePathsToTheBit) {
+  Composition feeds[] = {Composition{0.1, 0.6, 0.05, 0.2, 0.05},
+                         Composition{0.5, 0.5, 0.0, 0.0, 0.0}};
+  const struct {
+    double T, P, beta; // K, Pa, reduced density
+  } rows[] = {{150.0, 2e6, 0.01}, {150.0, 2e6, 0.3}, {150.0, 2e6, 0.7},  {150.0, 5e4, 0.12},
+              {300.0, 4e6, 0.05}, {300.0, 4e6, 0.5}, {300.0, 4e6, 0.95}, {250.0, 7.9e6, 0.27},
+              {250.0, 1e-3, 0.6}, {600.0, 2e7, 0.2}};
+  for (const Instance& instance : instances) {
+    for (int phaseType : {int(PhaseType::vapor), int(PhaseType::liquid)}) {
+      for (Composition& x : feeds) {
+        for (const auto& row : rows) {
+          SCOPED_TRACE(std::string(instance.name) + " phase " + std::to_string(phaseType) + " " +
+                       std::to_string(row.T) + " K " + std::to_string(row.P) + " Pa beta " +
+                       std::to_string(row.beta));
+          const Value T = kelvin(row.T);
+          const Value P = pascal(row.P);
+          const Value one(1.0);
+          const std::size_t n = x.view().size();
+          std::vector<double> plain(n, std::nan(""));
+          {
+            auto model = instance.make();
+            model->setPhaseType(Phase::Ideal::PhaseType(phaseType));
+            model->prepare(T, x.view());
+            eosOf(*model).beta() = Value(row.beta);
+            ASSERT_TRUE(model->plainFugacities(row.P, row.T, 1.0, plain.data()));
+            ActiveStateScope directions(3);
+            EXPECT_FALSE(model->plainFugacities(row.P, row.T, 1.0, plain.data()));
+          }
+          auto model = instance.make();
+          model->setPhaseType(Phase::Ideal::PhaseType(phaseType));
+          model->prepare(T, x.view());
+          eosOf(*model).beta() = Value(row.beta);
+          model->calculate_P_(one, T, x.view(), one);
+          model->preparefugacity(P, T, x.view(), one);
+          for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(plain[i], model->fugacity_(static_cast<int>(i)).value()) << "component " << i;
+        }
+      }
     }
   }
 }

@@ -38,13 +38,16 @@ void FugacityProbe::load_(const std::vector<double>& x) {
 }
 
 void FugacityProbe::read_(const SidedModel& side, std::vector<double>& lnphi) {
+  lnphi.resize(x_.size());
+  // The same numbers on plain doubles where the model has that form: the
+  // stability test asks for thousands of them.
+  if (side.model->plainFugacities(P_.value(), T_.value(), 1.0, lnphi.data())) return;
   const Value one(1.0);
   Vector x(x_);
   // An equation of state's fugacities read the pressure of its density.
   if (dynamic_cast<Phase::EosInterface*>(side.model) != nullptr)
     side.model->calculate_P_(one, T_, x, one);
   side.model->preparefugacity(P_, T_, x, one);
-  lnphi.resize(x_.size());
   for (std::size_t i = 0; i < x_.size(); ++i)
     lnphi[i] = side.model->fugacity_(static_cast<int>(i)).value();
 }

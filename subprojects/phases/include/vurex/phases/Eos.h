@@ -53,6 +53,7 @@ class Eos : public Ideal, public C {
   const Vurex::Value& calculate_Cp_(const Vurex::Value& P, const Vurex::Value& T,
                                     const Vector& x) override;
   EosInterface* equationOfState() override { return this; }
+  bool plainFugacities(double P, double T, double sumx, double* lnphi) override;
   // calculate_H_ or calculate_S_ in dense form: the ideal gas's part and the
   // residual one.
   bool caloricPartials(EosInterface::Caloric which, double P, double T, double beta, double sumx,

@@ -100,6 +100,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx, int phaseType,
                            std::vector<Vurex::Value>& lnphi) override;
+  // ln phi of every component into lnphi as eos at beta_ and then
+  // preparefugacity_eos give it without solver directions, on plain numbers
+  // (the model's stored results untouched); false while directions are in
+  // force.
+  bool plainLnPhi(double P, double T, double sumx, int phaseType, double* lnphi);
   Vurex::Value helmholtz(const Vurex::Value& sumx, const Vurex::Value& T,
                          const Vurex::Value& beta) override;
   Vurex::Value helmholtzi(const Vurex::Value& sumx, const Vurex::Value& T, const Vurex::Value& beta,
@@ -153,6 +158,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
 
   // The state at (T, beta) with the results of `depth`, evaluated on first use.
   const State& stateAt(const Vurex::Value& T, const Vurex::Value& beta, Depth depth);
+  const State& stateAt(double T, double beta, Depth depth);
   template <int K>
   void evaluatePressure(State& state);
   template <int K>

@@ -101,6 +101,13 @@ class Generic::Interface {
                                             const Vector& x) = 0;
   // ln phi of component i as the last preparefugacity stored it.
   virtual const Vurex::Value& fugacity_(int i) = 0;
+  // ln phi of every component into lnphi, the same numbers calculate_P_ and
+  // then preparefugacity (P [Pa], T [K], the amounts of the last prepare,
+  // whose sum is sumx) give without solver directions, on plain numbers and
+  // leaving the model's stored results as they were; false, lnphi
+  // untouched, for a model without that form or while directions are in
+  // force.
+  virtual bool plainFugacities(double P, double T, double sumx, double* lnphi);
   // Transport: temperature first.
   virtual Vurex::Value mu_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
   virtual Vurex::Value kappa_(const Vurex::Value& T, const Vurex::Value& P, const Vector& x) = 0;
