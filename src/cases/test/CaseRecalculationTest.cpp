@@ -5,6 +5,7 @@
 // and no one-side membrane stage whose pressure ratio drives permeation may
 // end without permeating.
 
+#include "CaseCatalogueTable.h"
 #include "CaseTestSupport.h"
 
 #include "membranes/OneSideMembrane.h"
@@ -188,6 +189,101 @@ TEST_F(CaseTest, HomotopyThatStopsKeepsTheMessagesOfThePointWhoseNumbersItKeeps)
   EXPECT_TRUE(ended->errors().empty());
   EXPECT_EQ(stopped->errors(), ended->errors());
   EXPECT_EQ(stopped->warnings(), ended->warnings());
+}
+
+// Every input counts at every calculation: a calculated case with one input
+// moved ends where a new case made at the moved value ends. The moves are
+// each catalogue case's own inputs (areas, area ratios and fractions,
+// selectivities, pressures, splits) by 5 %, the inputs that its user
+// equations derive others from, and a representative set of its parts'
+// inputs; each input is moved in turn in the same case, so every move also
+// starts from the answer to the one before. The whole set of every part's
+// inputs of every type would take minutes: the parts' inputs are those that
+// reach the most results (the feed's state, the module areas and
+// permeances).
+TEST_F(CaseTest, MovedInputCountsAsInANewCaseAtItsValue) {
+  struct Move {
+    std::string path;
+    int index; // -1: a scalar quantity
+    double value;
+  };
+  struct Extra {
+    const char* type;
+    const char* path;
+    int index;
+    double value; // the moved value; 0: the present one times 1.05
+  };
+  // The selectivity move and the parts' inputs worth a move.
+  // clang-format off
+  const Extra extras[] = {
+      {"Tavesk2010Fig2", "alfa", -1, 15.0},
+      {"Tavesk2010Fig2FreeFlowRtsc", "alfa", -1, 15.0},
+      {"Tavesk2010Fig2FreeFlowCstr", "alfa", -1, 15.0},
+      {"Upgrading", "alfa", -1, 15.0},
+      {"Tavesk2010Fig2", "GMA.permeance", 0, 0.0},
+      {"Upgrading", "GMB.permeance", 0, 0.0},
+      {"Test", "GM.A", -1, 0.0},
+      {"Test", "FEED.P", -1, 0.0},
+      {"Test2", "GM.A", -1, 0.0},
+      {"Test2", "GM.permeance", 1, 0.0},
+      {"Test2", "FEED.T", -1, 0.0},
+      {"Test2<MembraneMulti22LinearCoflow>", "GM.A", -1, 0.0},
+      {"Ferlan2010Fig7a", "GM.A", -1, 0.0},
+      {"Ferlan2010Fig7b", "GM.A", -1, 0.0},
+      {"Ferlan2010Fig7b", "TEE.outSplit", 0, 0.0},
+      {"Ferlan2010Fig11", "FEED.P", -1, 0.0},
+      {"Quorin2010Fig6b", "FEED.T", -1, 0.0},
+      {"Benchmark", "ICE.eta", -1, 0.0},
+  };
+  // clang-format on
+  // The balances are sums of round-off where they close.
+  const auto compared = [](const std::string& tag) {
+    return tag != "cduty" && tag != "cmdot" && tag != "mdotin" && tag != "mdotout";
+  };
+  const auto quantity = [](Object& model, const Move& move) -> Vurex::Value& {
+    return move.index < 0 ? model.Q(move.path) : model.Q(move.path, move.index);
+  };
+  for (const casecatalogue::Entry& entry : casecatalogue::entries) {
+    if (!entry.instantiable) continue;
+    SCOPED_TRACE(entry.name);
+    auto model = newCase(entry.name);
+    model->calculate(0);
+    model->reportMessages();
+    ASSERT_TRUE(model->errors().empty());
+
+    std::vector<Move> moves;
+    for (const auto& [tag, q] : model->quantities())
+      if (q->input() && !q->output() && q->value() != 0.0) moves.push_back({tag, -1, 0.0});
+    for (const Extra& extra : extras)
+      if (entry.name == std::string(extra.type))
+        moves.push_back({extra.path, extra.index, extra.value});
+
+    std::vector<Move> done;
+    for (Move move : moves) {
+      if (move.value == 0.0) move.value = 1.05 * quantity(*model, move).value();
+      SCOPED_TRACE(move.path + (move.index < 0 ? "" : "[" + std::to_string(move.index) + "]") +
+                   " = " + std::to_string(move.value));
+      quantity(*model, move).scalar() = move.value;
+      calculateWithFreshRestart(*model);
+      model->reportMessages();
+      EXPECT_TRUE(model->errors().empty());
+      done.push_back(move);
+
+      auto fresh = newCase(entry.name);
+      for (const Move& made : done)
+        quantity(*fresh, made).scalar() = made.value;
+      fresh->calculate(0);
+      fresh->reportMessages();
+      EXPECT_TRUE(fresh->errors().empty());
+      for (const auto& [tag, q] : fresh->quantities()) {
+        if (!q->output() || !compared(tag)) continue;
+        const double want = q->value(), got = model->Q(tag).value();
+        if (std::isnan(want) && std::isnan(got)) continue;
+        EXPECT_LE(std::fabs(got - want), 1e-6 * std::max(std::fabs(want), 1e-12))
+            << tag << ": " << got << " against " << want;
+      }
+    }
+  }
 }
 
 } // namespace
