@@ -119,7 +119,9 @@ TEST(Homotopy, FallsBackToTheLastConvergedPoint) {
     EXPECT_THAT(outcome.out, HasSubstr("Failed point " + std::to_string(c.failing) + " in "));
     EXPECT_THAT(outcome.err, HasSubstr("Homotopy stopped at point " + std::to_string(c.failing)));
     EXPECT_THAT(outcome.err, HasSubstr(c.message));
-    if (c.raises) EXPECT_THAT(outcome.err, HasSubstr("machinery broke"));
+    if (c.raises) {
+      EXPECT_THAT(outcome.err, HasSubstr("machinery broke"));
+    }
     // The messages are those of the point kept.
     EXPECT_TRUE(model.errors().empty());
   }

@@ -487,15 +487,32 @@ void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
 void FlowSheet::rederiveUserAssignments_() {
   constexpr const char* self = "FlowSheet::rederiveUserAssignments_";
   withCallerTrail(self, [&] {
-    AssignmentPosition position = firstAssignment();
-    makeSequentialAssembly(position);
-    std::size_t k = 0;
-    for (const auto& assignment : ass_) {
-      // A disabled assignment's right side is its left side already.
-      if (k++ < firstUserAssignment_) continue;
-      VUREX_TRACE(verbosity_, 4, self,
-                  assignment->tag << ": " << assignment->LHSP << " takes " << assignment->RHS);
-      assignment->LHSP.scalar() = assignment->RHS.value();
+    // One substitution per user assignment at most: a derivation may take
+    // the left side of another, so the chain settles after as many rounds
+    // as it has links.
+    const std::size_t count = ass_.size();
+    const std::size_t rounds = count > firstUserAssignment_ ? count - firstUserAssignment_ : 0;
+    for (std::size_t round = 0; round < rounds; ++round) {
+      AssignmentPosition position = firstAssignment();
+      makeSequentialAssembly(position);
+      bool moved = false;
+      std::size_t k = 0;
+      for (const auto& assignment : ass_) {
+        if (k++ < firstUserAssignment_) continue;
+        const double lhs = assignment->LHSP.value(), rhs = assignment->RHS.value();
+        const double weight = assignment->weight.value();
+        // Only what the solve cannot see: a difference below the converged
+        // residual at the scale of the verdict (at least 1), which a small
+        // number (a permeance in SI) keeps however wrong it is. A visible
+        // one is the solve's to close, from the state it starts from.
+        const double scale = std::max(std::fabs(rhs * weight), 1.0);
+        if (lhs == rhs || !(std::fabs((lhs - rhs) * weight) < convergedResidual * scale)) continue;
+        VUREX_TRACE(verbosity_, 4, self,
+                    assignment->tag << ": " << assignment->LHSP << " takes " << assignment->RHS);
+        assignment->LHSP.scalar() = rhs;
+        moved = true;
+      }
+      if (!moved) break;
     }
   });
 }
