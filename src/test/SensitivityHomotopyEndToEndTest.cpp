@@ -84,8 +84,7 @@ class StudyCommands : public testing::Test {
   // and stored; returns its id (the exit status is the id modulo 256).
   int newCatalogueCase(const std::string& type, const std::string& tag,
                        const std::string& quantities = "") {
-    const Result r =
-        kernel({"new", type, tag, "a case", "{\"quantities\":{" + quantities + "}}"});
+    const Result r = kernel({"new", type, tag, "a case", "{\"quantities\":{" + quantities + "}}"});
     EXPECT_EQ(r.err, "");
     return static_cast<int>(
         store_.integer("SELECT MAX(ID) FROM N WHERE TAG='" + tag + "' AND ID=PARENT"));
@@ -315,9 +314,9 @@ TEST_F(StudyCommands, SensitivityRoundsEndAsNewCasesAtTheirInputs) {
     for (const char* area : {"1e6", "5666666.666666667", "10333333.333333334", "1.5e7"}) {
       SCOPED_TRACE("round " + std::to_string(round));
       const std::string tag = "fresh" + std::to_string(round);
-      const int fresh = newCatalogueCase(
-          "Ferlan2010Fig7b", tag,
-          std::string("\"TEE.outSplit[0]\":") + split + ",\"GM.A\":" + area);
+      const int fresh =
+          newCatalogueCase("Ferlan2010Fig7b", tag,
+                           std::string("\"TEE.outSplit[0]\":") + split + ",\"GM.A\":" + area);
       const Result c = kernel({"calculate", std::to_string(fresh)});
       EXPECT_THAT(c.out, HasSubstr("Computation complete with 0 errors"));
       const double expected = storedNumbers(fresh).at(tag + ":recovery[0]");

@@ -12,11 +12,13 @@
 #include "vurex/core/FreshRestart.h"
 #include "vurex/core/Homotopy.h"
 #include "vurex/core/Sensitivity.h"
+#include "vurex/utility/Error.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +193,41 @@ TEST_F(CaseTest, HomotopyThatStopsKeepsTheMessagesOfThePointWhoseNumbersItKeeps)
   EXPECT_EQ(stopped->warnings(), ended->warnings());
 }
 
+// An input of a case moved to a value.
+struct InputMove {
+  std::string path;
+  int index; // -1: a scalar quantity
+  double value;
+
+  Vurex::Value& of(Object& model) const { return index < 0 ? model.Q(path) : model.Q(path, index); }
+  std::string name() const { return index < 0 ? path : path + "[" + std::to_string(index) + "]"; }
+};
+
+// A new case of `type` with the moves made after its setup, calculated.
+std::unique_ptr<CaseFlowSheet> newCaseMovedBy(const std::string& type,
+                                              const std::vector<InputMove>& moves) {
+  auto fresh = newCase(type);
+  for (const InputMove& move : moves)
+    move.of(*fresh).scalar() = move.value;
+  fresh->calculate(0);
+  fresh->reportMessages();
+  EXPECT_TRUE(fresh->errors().empty()) << "new case";
+  return fresh;
+}
+
+// Every result of the case itself (its outputs; the balances, sums of
+// round-off where they close, left out) as in `fresh`, to 1e-6.
+void expectSameResults(Object& model, Object& fresh) {
+  for (const auto& [tag, q] : fresh.quantities()) {
+    if (!q->output() || tag == "cduty" || tag == "cmdot" || tag == "mdotin" || tag == "mdotout")
+      continue;
+    const double want = q->value(), got = model.Q(tag).value();
+    if (std::isnan(want) && std::isnan(got)) continue;
+    EXPECT_LE(std::fabs(got - want), 1e-6 * std::max(std::fabs(want), 1e-12))
+        << tag << ": " << got << " against " << want;
+  }
+}
+
 // Every input counts at every calculation: a calculated case with one input
 // moved ends where a new case made at the moved value ends. The moves are
 // each catalogue case's own inputs (areas, area ratios and fractions,
@@ -202,18 +239,13 @@ TEST_F(CaseTest, HomotopyThatStopsKeepsTheMessagesOfThePointWhoseNumbersItKeeps)
 // reach the most results (the feed's state, the module areas and
 // permeances).
 TEST_F(CaseTest, MovedInputCountsAsInANewCaseAtItsValue) {
-  struct Move {
-    std::string path;
-    int index; // -1: a scalar quantity
-    double value;
-  };
   struct Extra {
     const char* type;
     const char* path;
-    int index;
+    int index;    // -1: a scalar quantity
     double value; // the moved value; 0: the present one times 1.05
   };
-  // The issue's selectivity move and the parts' inputs worth a move.
+  // The selectivity moves of the issue and the parts' inputs worth a move.
   // clang-format off
   const Extra extras[] = {
       {"Tavesk2010Fig2", "alfa", -1, 15.0},
@@ -231,18 +263,11 @@ TEST_F(CaseTest, MovedInputCountsAsInANewCaseAtItsValue) {
       {"Ferlan2010Fig7a", "GM.A", -1, 0.0},
       {"Ferlan2010Fig7b", "GM.A", -1, 0.0},
       {"Ferlan2010Fig7b", "TEE.outSplit", 0, 0.0},
-      {"Ferlan2010Fig11", "FEED.P", -1, 0.0},
+      {"Ferlan2010Fig11", "S01.P", -1, 0.0},
       {"Quorin2010Fig6b", "FEED.T", -1, 0.0},
       {"Benchmark", "ICE.eta", -1, 0.0},
   };
   // clang-format on
-  // The balances are sums of round-off where they close.
-  const auto compared = [](const std::string& tag) {
-    return tag != "cduty" && tag != "cmdot" && tag != "mdotin" && tag != "mdotout";
-  };
-  const auto quantity = [](Object& model, const Move& move) -> Vurex::Value& {
-    return move.index < 0 ? model.Q(move.path) : model.Q(move.path, move.index);
-  };
   for (const casecatalogue::Entry& entry : casecatalogue::entries) {
     if (!entry.instantiable) continue;
     SCOPED_TRACE(entry.name);
@@ -251,36 +276,29 @@ TEST_F(CaseTest, MovedInputCountsAsInANewCaseAtItsValue) {
     model->reportMessages();
     ASSERT_TRUE(model->errors().empty());
 
-    std::vector<Move> moves;
+    std::vector<InputMove> moves;
     for (const auto& [tag, q] : model->quantities())
       if (q->input() && !q->output() && q->value() != 0.0) moves.push_back({tag, -1, 0.0});
     for (const Extra& extra : extras)
       if (entry.name == std::string(extra.type))
         moves.push_back({extra.path, extra.index, extra.value});
 
-    std::vector<Move> done;
-    for (Move move : moves) {
-      if (move.value == 0.0) move.value = 1.05 * quantity(*model, move).value();
-      SCOPED_TRACE(move.path + (move.index < 0 ? "" : "[" + std::to_string(move.index) + "]") +
-                   " = " + std::to_string(move.value));
-      quantity(*model, move).scalar() = move.value;
-      calculateWithFreshRestart(*model);
-      model->reportMessages();
-      EXPECT_TRUE(model->errors().empty());
-      done.push_back(move);
-
-      auto fresh = newCase(entry.name);
-      for (const Move& made : done)
-        quantity(*fresh, made).scalar() = made.value;
-      fresh->calculate(0);
-      fresh->reportMessages();
-      EXPECT_TRUE(fresh->errors().empty());
-      for (const auto& [tag, q] : fresh->quantities()) {
-        if (!q->output() || !compared(tag)) continue;
-        const double want = q->value(), got = model->Q(tag).value();
-        if (std::isnan(want) && std::isnan(got)) continue;
-        EXPECT_LE(std::fabs(got - want), 1e-6 * std::max(std::fabs(want), 1e-12))
-            << tag << ": " << got << " against " << want;
+    std::vector<InputMove> done;
+    for (InputMove move : moves) {
+      SCOPED_TRACE(move.name());
+      try {
+        if (move.value == 0.0) move.value = 1.05 * move.of(*model).value();
+        SCOPED_TRACE(move.value);
+        move.of(*model).scalar() = move.value;
+        calculateWithFreshRestart(*model);
+        model->reportMessages();
+        EXPECT_TRUE(model->errors().empty());
+        done.push_back(move);
+        expectSameResults(*model, *newCaseMovedBy(entry.name, done));
+      } catch (const Error& error) {
+        ADD_FAILURE() << error.message();
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
       }
     }
   }
