@@ -102,6 +102,14 @@ TEST_F(CaseTest, RecalculatedCaseEndsWhereANewCaseAtItsInputsEnds) {
       {"Benchmark feed raised", "Benchmark", "BiogasClean:Tphase.ndot", {0.00648, 0.00715}, Route::calculate, {"etaLhv", "LHVin", "AirToICE:Tphase.mdot"}},
       {"Benchmark feed rounds 0.00583 to 0.00843", "Benchmark", "BiogasClean:Tphase.ndot", {0.00583, 0.00648, 0.00713, 0.00778, 0.00843}, Route::sensitivity, {"etaLhv", "LHVin", "AirToICE:Tphase.mdot"}},
       {"Ferlan2010Fig11 rounds 0.3 and 0.4", "Ferlan2010Fig11", "k2", {0.3, 0.4}, Route::sensitivity, {"power", "purity[3]", "recovery[0]"}},
+      // The selectivity, from which the user equations derive the methane
+      // permeances, far enough for its permeance difference to be below any
+      // solver tolerance in SI.
+      {"Tavesk2010Fig2 alfa homotopy 35 to 15", "Tavesk2010Fig2", "alfa", {35.0, 15.0}, Route::homotopy, {"power", "purity[1]", "recovery[0]"}},
+      {"FreeFlowRtsc alfa rounds 15 and 35", "Tavesk2010Fig2FreeFlowRtsc", "alfa", {15.0, 35.0}, Route::sensitivity, {"power", "purity[1]", "recovery[0]"}},
+      {"FreeFlowCstr alfa changed", "Tavesk2010Fig2FreeFlowCstr", "alfa", {35.0, 15.0}, Route::calculate, {"power", "purity[1]", "recovery[0]"}},
+      {"Upgrading alfa homotopy 35 to 15", "Upgrading", "alfa", {35.0, 15.0}, Route::homotopy, {"power", "LHVin", "specificPower"}},
+      {"Upgrading alfa rounds 15 and 35", "Upgrading", "alfa", {15.0, 35.0}, Route::sensitivity, {"power", "LHVin", "specificPower"}},
   };
   // clang-format on
   for (const Row& row : rows) {
