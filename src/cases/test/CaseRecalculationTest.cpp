@@ -5,17 +5,20 @@
 // and no one-side membrane stage whose pressure ratio drives permeation may
 // end without permeating.
 
+#include "CaseCatalogueTable.h"
 #include "CaseTestSupport.h"
 
 #include "membranes/OneSideMembrane.h"
 #include "vurex/core/FreshRestart.h"
 #include "vurex/core/Homotopy.h"
 #include "vurex/core/Sensitivity.h"
+#include "vurex/utility/Error.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +102,14 @@ TEST_F(CaseTest, RecalculatedCaseEndsWhereANewCaseAtItsInputsEnds) {
       {"Benchmark feed raised", "Benchmark", "BiogasClean:Tphase.ndot", {0.00648, 0.00715}, Route::calculate, {"etaLhv", "LHVin", "AirToICE:Tphase.mdot"}},
       {"Benchmark feed rounds 0.00583 to 0.00843", "Benchmark", "BiogasClean:Tphase.ndot", {0.00583, 0.00648, 0.00713, 0.00778, 0.00843}, Route::sensitivity, {"etaLhv", "LHVin", "AirToICE:Tphase.mdot"}},
       {"Ferlan2010Fig11 rounds 0.3 and 0.4", "Ferlan2010Fig11", "k2", {0.3, 0.4}, Route::sensitivity, {"power", "purity[3]", "recovery[0]"}},
+      // The selectivity, from which the user equations derive the methane
+      // permeances, far enough for its permeance difference to be below any
+      // solver tolerance in SI.
+      {"Tavesk2010Fig2 alfa homotopy 35 to 15", "Tavesk2010Fig2", "alfa", {35.0, 15.0}, Route::homotopy, {"power", "purity[1]", "recovery[0]"}},
+      {"FreeFlowRtsc alfa rounds 15 and 35", "Tavesk2010Fig2FreeFlowRtsc", "alfa", {15.0, 35.0}, Route::sensitivity, {"power", "purity[1]", "recovery[0]"}},
+      {"FreeFlowCstr alfa changed", "Tavesk2010Fig2FreeFlowCstr", "alfa", {35.0, 15.0}, Route::calculate, {"power", "purity[1]", "recovery[0]"}},
+      {"Upgrading alfa homotopy 35 to 15", "Upgrading", "alfa", {35.0, 15.0}, Route::homotopy, {"power", "LHVin", "specificPower"}},
+      {"Upgrading alfa rounds 15 and 35", "Upgrading", "alfa", {15.0, 35.0}, Route::sensitivity, {"power", "LHVin", "specificPower"}},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -188,6 +199,117 @@ TEST_F(CaseTest, HomotopyThatStopsKeepsTheMessagesOfThePointWhoseNumbersItKeeps)
   EXPECT_TRUE(ended->errors().empty());
   EXPECT_EQ(stopped->errors(), ended->errors());
   EXPECT_EQ(stopped->warnings(), ended->warnings());
+}
+
+// An input of a case moved to a value.
+struct InputMove {
+  std::string path;
+  int index; // -1: a scalar quantity
+  double value;
+
+  Vurex::Value& of(Object& model) const { return index < 0 ? model.Q(path) : model.Q(path, index); }
+  std::string name() const { return index < 0 ? path : path + "[" + std::to_string(index) + "]"; }
+};
+
+// A new case of `type` with the moves made after its setup, calculated.
+std::unique_ptr<CaseFlowSheet> newCaseMovedBy(const std::string& type,
+                                              const std::vector<InputMove>& moves) {
+  auto fresh = newCase(type);
+  for (const InputMove& move : moves)
+    move.of(*fresh).scalar() = move.value;
+  fresh->calculate(0);
+  fresh->reportMessages();
+  EXPECT_TRUE(fresh->errors().empty()) << "new case";
+  return fresh;
+}
+
+// Every result of the case itself (its outputs; the balances, sums of
+// round-off where they close, left out) as in `fresh`, to 1e-6.
+void expectSameResults(Object& model, Object& fresh) {
+  for (const auto& [tag, q] : fresh.quantities()) {
+    if (!q->output() || tag == "cduty" || tag == "cmdot" || tag == "mdotin" || tag == "mdotout")
+      continue;
+    const double want = q->value(), got = model.Q(tag).value();
+    if (std::isnan(want) && std::isnan(got)) continue;
+    EXPECT_LE(std::fabs(got - want), 1e-6 * std::max(std::fabs(want), 1e-12))
+        << tag << ": " << got << " against " << want;
+  }
+}
+
+// Every input counts at every calculation: a calculated case with one input
+// moved ends where a new case made at the moved value ends. The moves are
+// each catalogue case's own inputs (areas, area ratios and fractions,
+// selectivities, pressures, splits) by 5 %, the inputs that its user
+// equations derive others from, and a representative set of its parts'
+// inputs; each input is moved in turn in the same case, so every move also
+// starts from the answer to the one before. The whole set of every part's
+// inputs of every type would take minutes: the parts' inputs are those that
+// reach the most results (the feed's state, the module areas and
+// permeances).
+TEST_F(CaseTest, MovedInputCountsAsInANewCaseAtItsValue) {
+  struct Extra {
+    const char* type;
+    const char* path;
+    int index;    // -1: a scalar quantity
+    double value; // the moved value; 0: the present one times 1.05
+  };
+  // The selectivity moves of the issue and the parts' inputs worth a move.
+  // clang-format off
+  const Extra extras[] = {
+      {"Tavesk2010Fig2", "alfa", -1, 15.0},
+      {"Tavesk2010Fig2FreeFlowRtsc", "alfa", -1, 15.0},
+      {"Tavesk2010Fig2FreeFlowCstr", "alfa", -1, 15.0},
+      {"Upgrading", "alfa", -1, 15.0},
+      {"Tavesk2010Fig2", "GMA.permeance", 0, 0.0},
+      {"Upgrading", "GMB.permeance", 0, 0.0},
+      {"Test", "GM.A", -1, 0.0},
+      {"Test", "FEED.P", -1, 0.0},
+      {"Test2", "GM.A", -1, 0.0},
+      {"Test2", "GM.permeance", 1, 0.0},
+      {"Test2", "FEED.T", -1, 0.0},
+      {"Test2<MembraneMulti22LinearCoflow>", "GM.A", -1, 0.0},
+      {"Ferlan2010Fig7a", "GM.A", -1, 0.0},
+      {"Ferlan2010Fig7b", "GM.A", -1, 0.0},
+      {"Ferlan2010Fig7b", "TEE.outSplit", 0, 0.0},
+      {"Ferlan2010Fig11", "S01.P", -1, 0.0},
+      {"Quorin2010Fig6b", "FEED.T", -1, 0.0},
+      {"Benchmark", "ICE.eta", -1, 0.0},
+  };
+  // clang-format on
+  for (const casecatalogue::Entry& entry : casecatalogue::entries) {
+    if (!entry.instantiable) continue;
+    SCOPED_TRACE(entry.name);
+    auto model = newCase(entry.name);
+    model->calculate(0);
+    model->reportMessages();
+    ASSERT_TRUE(model->errors().empty());
+
+    std::vector<InputMove> moves;
+    for (const auto& [tag, q] : model->quantities())
+      if (q->input() && !q->output() && q->value() != 0.0) moves.push_back({tag, -1, 0.0});
+    for (const Extra& extra : extras)
+      if (entry.name == std::string(extra.type))
+        moves.push_back({extra.path, extra.index, extra.value});
+
+    std::vector<InputMove> done;
+    for (InputMove move : moves) {
+      SCOPED_TRACE(move.name());
+      try {
+        if (move.value == 0.0) move.value = 1.05 * move.of(*model).value();
+        SCOPED_TRACE(move.value);
+        move.of(*model).scalar() = move.value;
+        calculateWithFreshRestart(*model);
+        model->reportMessages();
+        EXPECT_TRUE(model->errors().empty());
+        done.push_back(move);
+        expectSameResults(*model, *newCaseMovedBy(entry.name, done));
+      } catch (const Error& error) {
+        ADD_FAILURE() << error.message();
+      } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+      }
+    }
+  }
 }
 
 } // namespace

@@ -24,52 +24,59 @@ bool hasErrors(const Model& model) {
 }
 
 // Every number of the tree's quantities as it was before the first
-// calculation, with whether it is a pure input (flagged input, not output).
+// calculation, with whether it is flagged as an input and whether it belongs
+// to a part of the case (a unit, a stream, a stage) rather than to the case
+// itself.
 class NumbersBefore {
  public:
-  explicit NumbersBefore(Object& root) { collect(root); }
+  explicit NumbersBefore(Object& root) { collect(root, false); }
 
-  // Puts back the numbers that are not estimates: the pure inputs, and
-  // whatever the first calculation left as it was (a parameter, or an input
-  // that the calculation also writes).
+  // Puts back the numbers that are not estimates: the inputs, which the
+  // first calculation may have written, and the case's own numbers that it
+  // left as they were (a parameter of the case).
   void restoreAllButEstimates(const std::vector<bool>& estimates) const {
     for (std::size_t k = 0; k < numbers_.size(); ++k)
       if (!estimates[k]) numbers_[k].value->scalar() = numbers_[k].before;
   }
-  // After the first calculation: which numbers it changed, pure inputs
-  // excepted.
+  // After the first calculation: which numbers are estimates, to take the
+  // new case's values. An input never is; a number the calculation changed
+  // is; so is every number of a part, changed or not: a calculation that
+  // stopped early (a stage that met a state out of range) leaves the parts
+  // after it with the numbers of the earlier answer, which are no estimates
+  // of the new one.
   std::vector<bool> estimates() const {
-    std::vector<bool> changed;
-    changed.reserve(numbers_.size());
+    std::vector<bool> flags;
+    flags.reserve(numbers_.size());
     for (const Number& number : numbers_) {
       const double now = number.value->value();
       const bool same = now == number.before || (std::isnan(now) && std::isnan(number.before));
-      changed.push_back(!number.pureInput && !same);
+      flags.push_back(!number.input && (number.ofPart || !same));
     }
-    return changed;
+    return flags;
   }
 
  private:
   struct Number {
     Vurex::Value* value;
     double before;
-    bool pureInput;
+    bool input;
+    bool ofPart;
   };
 
-  void collect(Object& object) {
+  void collect(Object& object, bool part) {
     for (const auto& [tag, quantity] : object.quantities())
-      add(*quantity, quantity->input() && !quantity->output());
+      add(*quantity, quantity->input(), part);
     for (const auto& [tag, vector] : object.quantityVectors())
       for (Vurex::Value& element : vector->value())
-        add(element, vector->input() && !vector->output());
+        add(element, vector->input(), part);
     for (const auto& [tag, matrix] : object.quantityMatrices())
       for (Vurex::Value& element : matrix->value())
-        add(element, matrix->input() && !matrix->output());
+        add(element, matrix->input(), part);
     for (const auto& [tag, child] : object.children())
-      collect(*my_cast<Object*>(child.get(), self));
+      collect(*my_cast<Object*>(child.get(), self), true);
   }
-  void add(Vurex::Value& value, bool pureInput) {
-    numbers_.push_back({&value, value.value(), pureInput});
+  void add(Vurex::Value& value, bool input, bool part) {
+    numbers_.push_back({&value, value.value(), input, part});
   }
 
   std::vector<Number> numbers_;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vurex/components/ListComponents.h"
@@ -115,6 +117,11 @@ bool tornStreamsClosed(const std::map<std::string, std::unique_ptr<CutPair>>& cu
 void FlowSheet::calculate(int level) {
   constexpr const char* self = "FlowSheet::calculate";
   const auto at = static_cast<unsigned>(level);
+  // A flowsheet solved before starts from its last numbers, where the user
+  // assignments may look satisfied while an input they derive from has
+  // changed: the right side of a permeance over a selectivity differs from
+  // its left side by less than any solver tolerance in SI.
+  rederivePending_ = NITER.value() != -1;
   if (supportsSimultaneous()) {
     if (NITER.value() == -1) {
       VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
@@ -152,6 +159,7 @@ void FlowSheet::go(int solutionMode, unsigned level) {
     if (!tasks.scheduled())
       tasks.doSchedule(static_cast<int>(level), 1, isRootOf(*this) ? *this : *root());
     setup_of();
+    if (std::exchange(rederivePending_, false)) rederiveUserAssignments_();
     my_cast<Model*>(&at("sink"), self)->setPristine();
     const bool embedded = !isRootOf(*this);
     if (embedded) private_->copyInlets();
@@ -456,6 +464,7 @@ void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
             "Flow for component " + components[i]->name() + " in stream " + out.fullTag(),
             "cut.second->out()->Tphase->flow(i)", i, ScalingMode::noscaling, 0.0, 1.0, one);
     }
+    firstUserAssignment_ = static_cast<std::size_t>(std::distance(ass_.begin(), position));
     makeUserEquations(position);
     const std::size_t count = ass_.size();
     if (enableAssignment.size() == count) {
@@ -471,6 +480,39 @@ void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
       enableAssignment.resize(count);
       for (std::size_t i = kept; i < count; ++i)
         enableAssignment[i] = 1;
+    }
+  });
+}
+
+void FlowSheet::rederiveUserAssignments_() {
+  constexpr const char* self = "FlowSheet::rederiveUserAssignments_";
+  withCallerTrail(self, [&] {
+    // One substitution per user assignment at most: a derivation may take
+    // the left side of another, so the chain settles after as many rounds
+    // as it has links.
+    const std::size_t count = ass_.size();
+    const std::size_t rounds = count > firstUserAssignment_ ? count - firstUserAssignment_ : 0;
+    for (std::size_t round = 0; round < rounds; ++round) {
+      AssignmentPosition position = firstAssignment();
+      makeSequentialAssembly(position);
+      bool moved = false;
+      std::size_t k = 0;
+      for (const auto& assignment : ass_) {
+        if (k++ < firstUserAssignment_) continue;
+        const double lhs = assignment->LHSP.value(), rhs = assignment->RHS.value();
+        const double weight = assignment->weight.value();
+        // Only what the solve cannot see: a difference below the converged
+        // residual at the scale of the verdict (at least 1), which a small
+        // number (a permeance in SI) keeps however wrong it is. A visible
+        // one is the solve's to close, from the state it starts from.
+        const double scale = std::max(std::fabs(rhs * weight), 1.0);
+        if (lhs == rhs || !(std::fabs((lhs - rhs) * weight) < convergedResidual * scale)) continue;
+        VUREX_TRACE(verbosity_, 4, self,
+                    assignment->tag << ": " << assignment->LHSP << " takes " << assignment->RHS);
+        assignment->LHSP.scalar() = rhs;
+        moved = true;
+      }
+      if (!moved) break;
     }
   });
 }

@@ -9,10 +9,12 @@
 // calculated once.
 //
 // The new case is built from the type and the options of the case and set
-// up as "new" sets it up. The estimates, the numbers that the first
-// calculation changed (pure inputs, flagged input and not output, never
-// count as such), take the new case's values; every other number keeps the
-// value it had before the first calculation. Every integer (iteration counts
+// up as "new" sets it up. The estimates take the new case's values: every
+// number of the case's parts (units, streams, stages) and every number of
+// the case itself that the first calculation changed, inputs (flagged
+// input) excepted; a calculation that stopped early leaves the parts after
+// it as the earlier answer had them. Every other number keeps the value it
+// had before the first calculation. Every integer (iteration counts
 // among them) takes the new case's value, and the whole tree counts as never
 // calculated. A new case whose tree differs from the case's (a part of
 // another type, or missing) gives no estimates: the first

@@ -168,6 +168,16 @@ class FlowSheet : public virtual VertexBase,
   // directly).
   NodeCreator madeBy_ = nullptr;
   int residualsWritten_ = 0;
+  // The position of the first user assignment (those of the cuts come
+  // first), as the last makeSequentialAssembly found it.
+  std::size_t firstUserAssignment_ = 0;
+  // Set by calculate for a flowsheet calculated before, consumed by go.
+  bool rederivePending_ = false;
+  // Each enabled user assignment's left side takes its right side, worked
+  // out from the present numbers: what a user equation derives from inputs
+  // (a permeance from a selectivity, a module's area from a total) follows
+  // an input changed since the last calculation, before any pass or solve.
+  void rederiveUserAssignments_();
   // The loops of the two solution modes of go.
   void solveSequentially_(int level);
   void solveSimultaneously_(int level);
