@@ -97,7 +97,3 @@ void Ferlan2010Fig7aCounterflow::post(int, unsigned) {
 int Ferlan2010Fig7aCounterflow::sequential() const {
   return largestSequential("Ferlan2010Fig7aCounterflow::sequential");
 }
-
-bool Ferlan2010Fig7aCounterflow::retriesWithLogarithmicFlows() const {
-  return true;
-}

@@ -34,9 +34,6 @@ class Ferlan2010Fig7aCounterflow : public Fig7aCapture {
   void setup() override;
   void post(int solutionMode, unsigned level) override;
   int sequential() const override;
-  // true: a solve that fails is tried again with the logarithms of the torn
-  // component flows, which the lean end's traces need at high capture.
-  bool retriesWithLogarithmicFlows() const override;
 
   // the registered type of GM
   String typeX{this, "typeX", optionDescription, "MembraneMulti22LinearCounterflow"};

@@ -16,7 +16,6 @@
 #include "vurex/utility/Diagnostic.h"
 
 #include <climits>
-#include <cmath>
 
 using Vurex::Value;
 using Vurex::Units::requireInvariant;
@@ -236,23 +235,12 @@ void MembraneCascade22<Stage>::setupCounterCurrent_(const char* caller) {
 template <class Stage>
 void MembraneCascade22<Stage>::startTornPermeates_(const char* caller) {
   VUREX_TRACE(verbosity_, 4, caller, "Initializing streams to be cut");
-  // The feed and the sweep as the enclosing flowsheet delivers them.
-  const auto& feed = *my_cast<Stream*>(inlet(0), caller);
+  // The sweep as the enclosing flowsheet delivers it.
   const auto& sweep = *my_cast<Stream*>(inlet(1), caller);
   const int n = stages.value();
   for (int i = 2; i <= n; ++i) {
     auto& torn = *my_cast<Stream*>(&at(numbered("PERMEATE", i) + "bis"), caller);
-    // What stages i ... n move if half of the feed permeates and each stage
-    // takes the same share of its retentate (the stage-cut estimates' own
-    // assumption), of the feed's composition, on top of the sweep: the
-    // sweep alone starts the stages near the feed's end with a permeate a
-    // thousand times too small, from which the passes creep back one stage
-    // each.
-    const double share = std::pow(0.5, static_cast<double>(i - 1) / n) - 0.5;
-    torn = feed;
-    *torn.totalPhase() *= Value(share);
-    *torn.totalPhase() += *sweep.totalPhase();
-    torn.temperature = sweep.temperature;
+    torn = sweep;
     torn.pressure = sweep.pressure - deltaPpermeate * (static_cast<double>(i - 1) / n);
   }
 }

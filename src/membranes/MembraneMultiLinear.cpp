@@ -139,19 +139,8 @@ void MembraneMulti22LinearCounterflow::pre(int, unsigned) {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     if (isPristine()) {
+      estimateStageCuts_(self);
       startTornPermeates_(self);
-      // The estimates that go with the torn permeates' start: stage i
-      // sends P_i = F (0.5^((i-1)/n) - 0.5) of its two feeds,
-      // F 0.5^((i-1)/n) + P_(i+1), onto the permeate side (P_1 the
-      // product, P_(n+1) the sweep, left out).
-      const std::vector<Membrane22Linear*>& units = stageUnits_(self);
-      const double n = static_cast<double>(units.size());
-      const auto permeated = [&](std::size_t i) {
-        return i > units.size() ? 0.0 : std::pow(0.5, static_cast<double>(i - 1) / n) - 0.5;
-      };
-      for (std::size_t i = 1; i <= units.size(); ++i)
-        units[i - 1]->stageCutEst =
-            Value(permeated(i) / (std::pow(0.5, static_cast<double>(i - 1) / n) + permeated(i + 1)));
     }
     VUREX_TRACE(verbosity_, 4, self, "Input for the flowsheet calculation");
     passToStages_(self);

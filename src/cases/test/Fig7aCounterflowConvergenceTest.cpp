@@ -287,7 +287,9 @@ TEST_F(Fig7aCounterflowConvergenceTest, CaptureAndPurityApproachTheContinuousMod
   expectConverging(points[2], {5, 10, 20, 40, 80});
 }
 
-// 80 stages at the other two points (some 10 s each): run by name.
+// 80 stages at the other two points (some 10 s each): run by name. These
+// two still fail: the sequential passes from the sweep-started torn
+// permeates stall and the simultaneous solve leaves them.
 TEST_F(Fig7aCounterflowConvergenceTest, DISABLED_EightyStagesAtEveryPoint) {
   expectConverging(points[0], {80});
   expectConverging(points[1], {80});

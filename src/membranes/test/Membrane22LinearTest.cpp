@@ -126,7 +126,7 @@ TEST_F(MembraneTest, LinearModuleRefusesAnotherExchangerConfiguration) {
        .error = "Generic Run-Time error: integer option nStreams = 3 unsupported, 2 required\n"},
       {.name = "an unknown driving force",
        .settings = [](Defaults& d) { d.setString("drivingForce", "inlet"); },
-       .error = "Generic Run-Time error: string option drivingForce = inlet unsupported, mean or outlet required\n"},
+       .error = "Generic Run-Time error: string option drivingForce = inlet unsupported, mean, outlet or bounded required\n"},
   };
   // clang-format on
   for (const Case& k : cases) {
