@@ -154,6 +154,13 @@ void Membrane22Linear::setShares_(const Feeds& feeds, const char* caller) {
   }
 }
 
+std::string Membrane22Linear::boundAdvice_(int side) const {
+  if (side == 1 && driving_ == Driving::mean)
+    return "linear average beyond its range next to a sweep of another composition "
+           "(drivingForce bounded or outlet)";
+  return TwoSideMembrane::boundAdvice_(side);
+}
+
 void Membrane22Linear::calculateResidualsLocal() {
   constexpr const char* self = "Membrane22Linear::calculateResidualsLocal";
   VUREX_TRACE(verbosity_ + objectiveVerbosity(), 3, self, "Entered for " << fullTag());

@@ -112,6 +112,14 @@ class Membrane22Linear : public TwoSideMembrane {
  private:
   // The closed-form theta_i with the domain rules above.
   void setShares_(const Feeds& feeds, const char* caller) override;
+  // Where the linear average would take more from the sweep than it holds,
+  // the stage is no longer than the permeate's fall from the sweep's
+  // fraction, which keeps its length against the stage's own permeate when
+  // the stages multiply (next to the sweep of a counter-current cascade,
+  // whatever the stage count): "linear average beyond its range next to a
+  // sweep of another composition (drivingForce bounded or outlet)". The
+  // default advice otherwise.
+  std::string boundAdvice_(int side) const override;
 
   enum class Driving { mean, outlet, bounded };
   Driving driving_ = Driving::mean; // "drivingForce"

@@ -337,7 +337,8 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
     const std::string stage = "GM:GM" + std::to_string(n);
     return std::vector<std::string>{
         "permeation of CO2 exceeds its sweep in " + stage +
-        ": stage too large for its permeation model (more stages or less area) @ " + stage};
+        ": linear average beyond its range next to a sweep of another composition "
+        "(drivingForce bounded or outlet) @ " + stage};
   };
   const std::map<std::string, std::string> meanAtTheSweep{{"sweepStageDrivingForce", "mean"}};
   const Row rows[] = {{.type = "Ferlan2010Fig7a",

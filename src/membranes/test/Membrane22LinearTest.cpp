@@ -294,8 +294,8 @@ TEST_F(MembraneTest, MixedModuleSolvesItsOutletBalanceAndMovesNoMoreThanItsFeeds
     EXPECT_EQ(mean.unit.drivingForce.value(), "mean");
     EXPECT_NEAR(balanceDefect(mean, co2), 0.0, 1e-12);
     const std::vector<std::string> bounded{
-        "permeation of CO2 exceeds its sweep in GM: stage too large for its permeation model "
-        "(more stages or less area)"};
+        "permeation of CO2 exceeds its sweep in GM: linear average beyond its range next to a "
+        "sweep of another composition (drivingForce bounded or outlet)"};
     EXPECT_EQ(mean.unit.errors(), k.meanBounded ? bounded : std::vector<std::string>{});
   }
 }
