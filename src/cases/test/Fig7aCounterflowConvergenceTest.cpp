@@ -261,9 +261,8 @@ void expectConverging(const Point& point, const std::vector<int>& stageCounts) {
     }
     const double captureDeviation = case_.solution.capture - continuous.capture;
     const double purityDeviation = case_.solution.purity - continuous.purity;
-    std::printf("%-36s %3d stages: capture %.6f (%+.2e), purity %.6f (%+.2e)\n", point.name,
-                stages, case_.solution.capture, captureDeviation, case_.solution.purity,
-                purityDeviation);
+    std::printf("%-36s %3d stages: capture %.6f (%+.2e), purity %.6f (%+.2e)\n", point.name, stages,
+                case_.solution.capture, captureDeviation, case_.solution.purity, purityDeviation);
     EXPECT_LT(std::fabs(captureDeviation), envelope(stages));
     EXPECT_LT(std::fabs(purityDeviation), envelope(stages));
   }
@@ -306,8 +305,7 @@ TEST_F(Fig7aCounterflowConvergenceTest, RtscCounterCurrentModuleIsRefused) {
     EXPECT_NE(e.message().find("typeX = MembraneMulti22RtscCounterflow unsupported"),
               std::string::npos)
         << e.message();
-    EXPECT_NE(e.message().find("more CO2 than the sweep holds"), std::string::npos)
-        << e.message();
+    EXPECT_NE(e.message().find("more CO2 than the sweep holds"), std::string::npos) << e.message();
   }
 }
 
