@@ -425,7 +425,7 @@ TEST_F(UserRequests, ListedDrivingForceOptionsAndTheirAcceptedValues) {
     if (e["name"].asString() == "DrivingForce")
       for (const Json::Value& option : e["options"])
         values.push_back(option["name"].asString());
-  EXPECT_EQ(values, (std::vector<std::string>{"mean", "outlet"}));
+  EXPECT_EQ(values, (std::vector<std::string>{"mean", "outlet", "bounded"}));
   const auto settings = [](const std::string& value) {
     return R"({"stringOptions":{"drivingForce":")" + value + R"(","sweepStageDrivingForce":")" +
            value + R"("}})";
