@@ -141,8 +141,9 @@ void refuseUndeclaredValues(const char* function, const Defaults& settings,
     const std::string given = "option " + name + " = \"" + value + "\"";
     if (const StringOption* option =
             definitionOf(name, built.options.stringOptions, root.stringOptions)) {
+      // An empty text leaves the readers their default.
       const Vurex::Core::Enumerator* enumerator = enumeratorNamed(option->enumerator);
-      if (enumerator != nullptr &&
+      if (enumerator != nullptr && !value.empty() &&
           std::none_of(enumerator->begin(), enumerator->end(),
                        [&](const auto& admitted) { return admitted.first == value; }))
         problems.push_back(given + " is not admitted: " + name + " takes " + valuesOf(*option));
