@@ -106,6 +106,11 @@ class StudyCommands : public testing::Test {
   StoreReader store_;
 };
 
+// `text` with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
 // P over 1, 2, 3 bar, T over 300, 301, 302 K; the duty in kW.
 std::string sensitivityInput(int id, int startRound = 0) {
   return "<?xml version=\"1.0\"?>\n<sensitivity><name>grid</name><type>StudyTestCase</type>"
@@ -194,6 +199,9 @@ TEST_F(StudyCommands, SensitivityThatRunsNoRoundLeavesTheResultsAlone) {
       {"malformed input", "<sensitivity><type>t</type></sensitivity>", -84,
        "could not read id field"},
       {"start beyond the grid", sensitivityInput(id, 9), -84, "Starting round outside upper limit"},
+      // A value that is no number, named with the file.
+      {"a start that is no number", replaced(sensitivityInput(id), "start=\"1\"", "start=\"abc\""),
+       -84, "invalid XML input file SensitivityInput.xml, start of P is not a number: \"abc\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,6 +265,12 @@ TEST_F(StudyCommands, HomotopyRefusals) {
        "invalid XML input file, points outside 0 to 999"},
       {"one point too many", homotopyInput(id, 1000), -84,
        "invalid XML input file, points outside 0 to 999"},
+      // A value that is no number would be read as 0 and walked to.
+      {"a start that is no number",
+       replaced(homotopyInput(id, 3), "start=\"300\"", "start=\"abc\""), -84,
+       "invalid XML input file Homotopy.xml, start of T is not a number: \"abc\""},
+      {"an empty end", replaced(homotopyInput(id, 3), "end=\"2e5\"", "end=\"\""), -84,
+       "invalid XML input file Homotopy.xml, end of P is not a number: \"\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

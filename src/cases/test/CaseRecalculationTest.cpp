@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A namespace of this file's own: the test programs build as unity builds,
@@ -310,6 +312,111 @@ TEST_F(CaseTest, MovedInputCountsAsInANewCaseAtItsValue) {
       }
     }
   }
+// A multi-stage case made with a stage count of its own, calculated, moved
+// to another input and calculated again must end where a new case of that
+// stage count at that input ends. The retry after a failed calculation
+// builds its new case part for part from the case's own options, so it has
+// the case's stages.
+struct StagedRow {
+  const char* type;
+  const char* input; // the path of the input moved
+  double end;        // where it is moved to
+  Route route;       // calculate or homotopy
+};
+
+// clang-format off
+const StagedRow stagedRows[] = {
+    {"Test<MembraneMulti12<Membrane12Rtsc>>", "GM.A", 100.0, Route::homotopy},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", "GM.A", 100.0, Route::homotopy},
+    {"Test2<MembraneMulti22RtscCoflow>", "GM.A", 10.0, Route::calculate},
+    {"Test2<MembraneMulti22RtscCounterflow>", "GM.A", 10.0, Route::calculate},
+    {"Test2<MembraneMulti22LinearCoflow>", "GM.A", 10.0, Route::homotopy},
+    {"Test2<MembraneMulti22LinearCounterflow>", "GM.A", 10.0, Route::calculate},
+    {"Ferlan2010Fig7a", "GM.A", 1.7e6, Route::calculate},
+    {"Ferlan2010Fig7aCounterflow", "GM.A", 1.7e6, Route::calculate},
+    {"Ferlan2010Fig7aLinearCounterflow", "GM.A", 3.4e6, Route::homotopy},
+    {"Ferlan2010Fig7b", "GM.A", 1.7e6, Route::calculate},
+    {"Ferlan2010Fig7bLinearCounterflow", "GM.A", 2e6, Route::homotopy},
+    {"Ferlan2010Fig11", "C1.P", 4e5, Route::calculate},
+    {"Quorin2010Fig6b", "k1", 0.5, Route::calculate},
+    {"Tavesk2010Fig2", "areaRatio", 2.0, Route::calculate},
+    {"Tavesk2010Fig2FreeFlowRtsc", "areaRatio", 2.0, Route::homotopy},
+    {"Tavesk2010Fig2FreeFlowCstr", "areaRatio", 6.0, Route::calculate},
+    {"Upgrading", "A", 150.0, Route::calculate},
+};
+// clang-format on
+
+// The component flows of the case's own streams (those of its top level).
+std::vector<std::pair<std::string, double>> streamFlows(Object& model) {
+  std::vector<std::pair<std::string, double>> flows;
+  for (const auto& [tag, child] : model.children()) {
+    if (!child->hasChild("Tphase")) continue;
+    for (int i = 0; i < 5; ++i)
+      flows.emplace_back(tag + ":Tphase.ndotcomps[" + std::to_string(i) + "]",
+                         model.Q(tag + ":Tphase.ndotcomps", i).value());
+  }
+  return flows;
+}
+
+void expectRecalculatedLikeNew(const StagedRow& row, int stages) {
+  SCOPED_TRACE(std::string(row.type) + " with " + std::to_string(stages) + " stages");
+  const Defaults withStages = casetest::options({}, {{"stages", stages}});
+  auto model = newCase(row.type, withStages);
+  model->calculate(0);
+  model->reportMessages();
+  ASSERT_TRUE(model->errors().empty()) << "new case: " << model->errors().front();
+  if (row.route == Route::homotopy) {
+    HomotopyInput input;
+    input.type = row.type;
+    input.id = 0;
+    input.points = 2;
+    input.controlled.push_back(
+        {.path = row.input, .start = model->Q(row.input).value(), .end = row.end});
+    Homotopy homotopy(input);
+    homotopy.setModel(model.get());
+    EXPECT_NO_THROW(homotopy.execute());
+    EXPECT_EQ(homotopy.failedPoint(), -1);
+  } else {
+    model->Q(row.input).scalar() = row.end;
+    EXPECT_NO_THROW(calculateWithFreshRestart(*model));
+    model->reportMessages();
+  }
+  EXPECT_TRUE(model->errors().empty()) << model->errors().front();
+
+  auto fresh = newCase(row.type, withStages);
+  fresh->Q(row.input).scalar() = row.end;
+  fresh->calculate(0);
+  fresh->reportMessages();
+  ASSERT_TRUE(fresh->errors().empty()) << "new case at the end: " << fresh->errors().front();
+  const auto moved = streamFlows(*model);
+  const auto made = streamFlows(*fresh);
+  ASSERT_EQ(moved.size(), made.size());
+  ASSERT_FALSE(moved.empty());
+  // To 1e-6 of the case's largest flow: a component that a stream hardly
+  // holds ends within the solver's tolerance, not to 1e-6 of itself.
+  double scale = 0.0;
+  for (const auto& [path, flow] : made)
+    scale = std::max(scale, std::fabs(flow));
+  for (std::size_t k = 0; k < moved.size(); ++k) {
+    EXPECT_LE(std::fabs(moved[k].second - made[k].second), 1e-6 * scale)
+        << moved[k].first << ": " << moved[k].second << " against " << made[k].second;
+  }
+}
+
+// Every multi-stage case type at 2, 3 and the default 10 stages less one,
+// plus one and plus seven, one count per type in turn (the whole grid below).
+TEST_F(CaseTest, StagedCaseMovedEndsWhereANewCaseOfItsStagesEnds) {
+  const int counts[] = {2, 3, 9, 11, 17};
+  std::size_t k = 0;
+  for (const StagedRow& row : stagedRows)
+    expectRecalculatedLikeNew(row, counts[k++ % std::size(counts)]);
+}
+
+// Every type at every stage count from 2 to 17: minutes, hence disabled.
+TEST_F(CaseTest, DISABLED_StagedCaseMovedEndsWhereANewCaseOfItsStagesEndsAtEveryCount) {
+  for (const StagedRow& row : stagedRows)
+    for (int stages = 2; stages <= 17; ++stages)
+      expectRecalculatedLikeNew(row, stages);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "vurex/core/FreshRestart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "vurex/core/Model.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/persistency/OriginalOptions.h"
 #include "vurex/utility/Error.h"
 
 namespace {
@@ -82,29 +84,65 @@ class NumbersBefore {
   std::vector<Number> numbers_;
 };
 
-// Whether `fresh` has the parts of `object`, each of the same type, and the
-// same quantity vectors and matrices, element for element.
+// Whether two tables hold items of the same tags.
+template <class Table>
+bool sameTags(const Table& mine, const Table& theirs) {
+  return mine.size() == theirs.size() &&
+         std::equal(mine.begin(), mine.end(), theirs.begin(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; });
+}
+
+// Whether two tables of vectors or matrices hold the same tags, each of as
+// many elements.
+template <class Table>
+bool sameSizes(const Table& mine, const Table& theirs) {
+  return sameTags(mine, theirs) &&
+         std::equal(mine.begin(), mine.end(), theirs.begin(), [](const auto& a, const auto& b) {
+           return a.second->value().size() == b.second->value().size();
+         });
+}
+
+// Whether both objects hold the same value of every option that their type
+// declares (none for a type not registered).
+bool sameOptions(const Object& object, const Object& fresh) {
+  const TypeDescriptor* declared = nullptr;
+  try {
+    declared = &NodeFactory::typeDescriptor(object.type());
+  } catch (const Error&) {
+    return true;
+  }
+  for (const IntegerOption& option : declared->integerOptions) {
+    const auto mine = object.integers().find(option.name);
+    const auto theirs = fresh.integers().find(option.name);
+    if (mine != object.integers().end() && mine->second->value() != theirs->second->value())
+      return false;
+  }
+  for (const StringOption& option : declared->stringOptions) {
+    const auto mine = object.strings().find(option.name);
+    const auto theirs = fresh.strings().find(option.name);
+    if (mine != object.strings().end() && mine->second->value() != theirs->second->value())
+      return false;
+  }
+  return true;
+}
+
+// Whether `fresh` is `object`'s tree: the same parts, each of the same type
+// and options, with the same items and vectors and matrices of the same
+// sizes. Anything less could leave `object` with numbers, or stage counts,
+// of another tree.
 bool sameTree(const Object& object, const Object& fresh) {
-  if (object.type() != fresh.type()) return false;
-  for (const auto& [tag, vector] : object.quantityVectors()) {
-    const auto match = fresh.quantityVectors().find(tag);
-    if (match == fresh.quantityVectors().end() ||
-        match->second->value().size() != vector->value().size())
-      return false;
-  }
-  for (const auto& [tag, matrix] : object.quantityMatrices()) {
-    const auto match = fresh.quantityMatrices().find(tag);
-    if (match == fresh.quantityMatrices().end() ||
-        match->second->value().size() != matrix->value().size())
-      return false;
-  }
-  for (const auto& [tag, child] : object.children()) {
-    const auto match = fresh.children().find(tag);
-    if (match == fresh.children().end()) return false;
+  if (object.type() != fresh.type() || !sameTags(object.children(), fresh.children()) ||
+      !sameTags(object.quantities(), fresh.quantities()) ||
+      !sameTags(object.integers(), fresh.integers()) ||
+      !sameTags(object.strings(), fresh.strings()) ||
+      !sameSizes(object.quantityVectors(), fresh.quantityVectors()) ||
+      !sameSizes(object.quantityMatrices(), fresh.quantityMatrices()) ||
+      !sameOptions(object, fresh))
+    return false;
+  for (const auto& [tag, child] : object.children())
     if (!sameTree(*my_cast<const Object*>(child.get(), self),
-                  *my_cast<const Object*>(match->second.get(), self)))
+                  *my_cast<const Object*>(fresh.children().at(tag).get(), self)))
       return false;
-  }
   return true;
 }
 
@@ -135,14 +173,59 @@ void takeNumbers(Object& object, const Object& fresh) {
                 *my_cast<const Object*>(fresh.children().at(tag).get(), self));
 }
 
-// A new case of the type and options of `model`, set up as "new" does.
+// A new case of the type of `model` whose every part reads the options of
+// the same part of `model`, set up as "new" sets it up.
 std::unique_ptr<Model> newCaseLike(const Model& model) {
+  const OriginalOptions options(model);
   std::unique_ptr<Node> node =
       NodeFactory::create(model.type(), model.currentDefaults(), 0, nullptr, nullptr, nullptr);
   std::unique_ptr<Model> fresh(my_cast<Model*>(node.get(), self));
   node.release();
   fresh->setup();
   return fresh;
+}
+
+// The errors of the tree, each with the path of the model that logged it.
+void collectErrors(const Model& model, const std::string& path, std::vector<std::string>& errors) {
+  for (const std::string& error : model.errors())
+    errors.push_back(path.empty() ? error : error + " @ " + path);
+  for (const auto& [tag, child] : model.children())
+    collectErrors(*my_cast<const Model*>(child.get(), self), path.empty() ? tag : path + ":" + tag,
+                  errors);
+}
+
+// What the first calculation ended with, for the trace: its second
+// calculation replaces its errors.
+void traceFirstOutcome(const Model& model, const std::string& raised) {
+  std::vector<std::string> errors;
+  collectErrors(model, "", errors);
+  if (!raised.empty()) errors.push_back("raised: " + raised);
+  VUREX_TRACE(model.verbosity(), 1, self,
+              "The calculation of " << model.fullTag() << " from the numbers it holds ended with "
+                                    << errors.size() << " errors:");
+  for (const std::string& error : errors)
+    VUREX_TRACE(model.verbosity(), 1, self, "  " << error);
+}
+
+// An error of the system or an exception of the libraries that an action
+// raised, with its text; empty when it raised none.
+struct Failure {
+  std::exception_ptr exception;
+  std::string text;
+  explicit operator bool() const { return static_cast<bool>(exception); }
+};
+
+// Runs `action` and returns what it raised.
+template <class Action>
+Failure failureOf(Action&& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return {std::current_exception(), error.message()};
+  } catch (const std::exception& error) {
+    return {std::current_exception(), error.what()};
+  }
+  return {};
 }
 
 } // namespace
@@ -153,27 +236,20 @@ void calculateWithFreshRestart(Model& model) {
   // it again from them would repeat the same calculation.
   const bool recalculated = !model.isPristine();
   const NumbersBefore before(model);
-  std::exception_ptr raised;
-  try {
-    model.calculate(0);
-    if (!hasErrors(model) || !recalculated) return;
-  } catch (const Error&) {
-    if (!recalculated) throw;
-    raised = std::current_exception();
-  }
+  const Failure raised = failureOf([&] { model.calculate(0); });
+  if (raised && !recalculated) std::rethrow_exception(raised.exception);
+  if (!raised && (!hasErrors(model) || !recalculated)) return;
+  traceFirstOutcome(model, raised.text);
   std::unique_ptr<Model> fresh;
-  try {
-    fresh = newCaseLike(model);
-  } catch (const Error& error) {
+  if (const Failure failed = failureOf([&] { fresh = newCaseLike(model); }))
     VUREX_TRACE(model.verbosity(), 1, self,
-                "No new " << model.type() << " to start again from: " << error.message());
-  }
+                "No new " << model.type() << " to start again from: " << failed.text);
   if (!fresh || !sameTree(model, *fresh)) {
     if (fresh)
       VUREX_TRACE(model.verbosity(), 1, self,
                   "A new " << model.type() << " differs from " << model.fullTag()
                            << ": no second calculation from its estimates");
-    if (raised) std::rethrow_exception(raised);
+    if (raised) std::rethrow_exception(raised.exception);
     return;
   }
   VUREX_TRACE(model.verbosity(), 1, self,
@@ -184,7 +260,12 @@ void calculateWithFreshRestart(Model& model) {
   takeNumbers(model, *fresh);
   before.restoreAllButEstimates(estimates);
   model.resetErrors();
-  model.initializeNonPersistents();
-  model.setPristineRecursive();
-  model.calculate(0);
+  const Failure failed = failureOf([&] {
+    model.initializeNonPersistents();
+    model.setPristineRecursive();
+    model.calculate(0);
+  });
+  if (failed)
+    model.addError("calculating again from the estimates of a new " + model.type() +
+                   " raised: " + failed.text);
 }
