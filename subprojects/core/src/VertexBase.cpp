@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -43,6 +44,38 @@ namespace {
 bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
+
+// The numbers of an object's own items (quantities, vectors and matrices of
+// quantities), to be put back after a calculation that failed.
+class OwnNumbers {
+ public:
+  explicit OwnNumbers(Object& object) {
+    for (const auto& [tag, quantity] : object.quantities())
+      add(*quantity);
+    for (const auto& [tag, vector] : object.quantityVectors())
+      for (Value& element : vector->value())
+        add(element);
+    for (const auto& [tag, matrix] : object.quantityMatrices())
+      for (Value& element : matrix->value())
+        add(element);
+  }
+  void restore() const {
+    for (const auto& [value, number] : numbers_)
+      value->scalar() = number;
+  }
+
+ private:
+  void add(Value& value) { numbers_.emplace_back(&value, value.value()); }
+  std::vector<std::pair<Value*, double>> numbers_;
+};
+
+// An Error's message as one line of a model's error list.
+std::string oneLine(std::string text) {
+  while (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
 } // namespace
 
 VertexBase::VertexBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
@@ -72,8 +105,44 @@ void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& boun
     boundInput(*quantity, range, [quantity] { return quantity->input(); });
 }
 
+void VertexBase::run(int solutionMode, unsigned level) {
+  const OwnNumbers before(*this);
+  try {
+    if (inputsInRange()) go(solutionMode, level);
+  } catch (const Error& e) {
+    addError(oneLine(e.message()));
+  }
+  if (!errors().empty()) before.restore();
+}
+
+namespace {
+
+// The items of the parts of a vertex (its reactions, a module's internal
+// models) that lie outside the ranges they are declared with, as
+// "<part>.<tag> = <value>: <refusal>"; a part that is a vertex itself checks
+// its own.
+void partViolations(const Object& object, const std::string& path,
+                    std::vector<std::string>& found) {
+  for (const auto& [tag, child] : object.children()) {
+    const auto* part = dynamic_cast<const Object*>(child.get());
+    if (part == nullptr || dynamic_cast<const VertexBase*>(part) != nullptr) continue;
+    const std::string at = path + part->tag() + ".";
+    for (const auto& [itemTag, quantity] : part->quantities()) {
+      const std::string why =
+          InputBounds::refusal(*quantity, quantity->range(), quantity->value());
+      if (why.empty()) continue;
+      std::ostringstream text;
+      text << at << itemTag << " = " << quantity->value() << ": " << why;
+      found.push_back(text.str());
+    }
+    partViolations(*part, at, found);
+  }
+}
+} // namespace
+
 bool VertexBase::inputsInRange() {
-  const std::vector<std::string> violations = inputBounds_.violations();
+  std::vector<std::string> violations = inputBounds_.violations();
+  partViolations(*this, "", violations);
   // A flowsheet asked again in the same calculation (a sequential start,
   // then the simultaneous solve) names each input once.
   for (const std::string& violation : violations)

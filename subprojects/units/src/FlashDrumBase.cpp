@@ -62,6 +62,7 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
       if (reactionEquilibriums_.back() != nullptr) ++equilibria;
     }
     nreactionEquilibriums = equilibria;
+    boundSetPoints_();
     deltan_.resize(static_cast<std::size_t>(NCOMPONENTS));
     reductions_.resize(reactions.size());
     solver_.setStepFactor(0.1);
@@ -72,6 +73,19 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
 }
 
 FlashDrumBase::~FlashDrumBase() = default;
+
+void FlashDrumBase::boundSetPoints_() {
+  const auto letter = [this](std::size_t k, char c) {
+    return option.value().size() > k && option.value()[k] == c;
+  };
+  boundInput(P, Range::positive, [letter] { return letter(0, 'P'); });
+  boundInput(flowcoefficient, Range::positive, [letter] { return letter(0, 'K'); });
+  boundInput(T, Range::positive, [letter] { return letter(1, 'T'); });
+  boundInput(alfa, Range::share, [letter] { return letter(1, 'A'); });
+  for (Reaction* r : reactions)
+    if (auto* yield = dynamic_cast<ReactionYield*>(r))
+      boundInput(yield->z, Range::share, [yield] { return yield->option.value() == "z"; });
+}
 
 void FlashDrumBase::setup() {
   constexpr const char* self = "FlashDrumBase::setup";

@@ -31,6 +31,14 @@
 // nothing. Whoever sets an input from outside reads the same bounds
 // (inputBounds) before storing it.
 //
+// Failures. A flowsheet's sequential passes calculate each vertex through
+// run: a vertex with an input outside its range calculates nothing, an
+// Error out of go becomes an error of the vertex, and a vertex that ends
+// with errors gets the numbers of its own items back as they were before
+// (a new case's estimates on its first calculation), so that no half-done
+// answer stands beside the error. A simultaneous solve's residuals call go
+// itself: there an Error tells the solver to reject its trial point.
+//
 // Construction needs the global component list (one mdotcomps element per
 // component): a vertex built while it is empty fails with ErrorRunTime
 // "no components defined".
@@ -64,6 +72,8 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Computes the vertex; solution mode 0 automatic, 1 sequential,
   // 2 simultaneous, 3 one pass; level is the nesting depth.
   virtual void go(int solutionMode, unsigned level) = 0;
+  // go() as a flowsheet's sequential pass calls it (see "Failures" above).
+  void run(int solutionMode, unsigned level);
   // Verifies the vertex's connections.
   virtual bool check() = 0;
   // Recomputes cmdot, mdotin, mdotout, mdotcomps and cduty from the streams.
@@ -109,6 +119,9 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
 
   // --- inputs ----------------------------------------------------------------------
   const InputBounds& inputBounds() const { return inputBounds_; }
+  // Logs an error for every input outside its range (once, however often it
+  // is asked); true when there is none.
+  bool inputsInRange();
 
   // --- Model ----------------------------------------------------------------------
   // 3 (unit); flowsheets return 4.
@@ -135,9 +148,6 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Declares the bounds a part of the vertex (a rating) lists for its items,
   // each while the part's setup makes the item an input.
   void boundPartInputs(const std::vector<InputBounds::PartBound>& bounds);
-  // Logs an error for every input outside its range (once, however often it
-  // is asked); true when there is none.
-  bool inputsInRange();
 
   // Balance variables, inlet minus outlet (mdotin and mdotout: the inlet and
   // outlet totals), registered in this order.

@@ -119,9 +119,13 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
                      Role::none, Sign::difference};
   // share of deltaPMax where clipping starts [-]
-  Quantity beta{this, "beta",
+  Quantity beta{this,
+                "beta",
                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9, ""};
+                0.9,
+                "",
+                Role::none,
+                Range::fraction};
 
   // two letters, pressure and flash
   String option{this, "option", "Flash configuration", "PT"};
@@ -148,6 +152,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The second letter of option as the flash is set: 'H' and 'S' become 'T'
   // for an outlet without molar properties.
   char flashLetter_() const;
+  // The ranges of the set-points the option makes inputs (T, P, alfa, the
+  // flow coefficient, the conversion of a reaction given by it).
+  void boundSetPoints_();
   // For 'H' and 'S': the outlet's molar enthalpy or entropy from the feed's
   // flow less duty or deltas, and its flash mode; false for other letters.
   bool setBalanceSetPoint_(char letter);
