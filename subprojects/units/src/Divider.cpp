@@ -48,7 +48,7 @@ const std::string& Divider::type() const {
 }
 
 void Divider::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 std::vector<Value> Divider::fractions() const {

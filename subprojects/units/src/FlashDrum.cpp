@@ -42,7 +42,7 @@ const std::string& FlashDrum::type() const {
 }
 
 void FlashDrum::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 Value FlashDrum::energyBalance() {

@@ -41,7 +41,7 @@ FlashRouterBase::FlashRouterBase(Defaults defaults, int id, Persistency* store, 
 FlashRouterBase::~FlashRouterBase() = default;
 
 void FlashRouterBase::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 Value FlashRouterBase::energyBalance() {

@@ -71,7 +71,7 @@ const std::string& Separator::type() const {
 }
 
 void Separator::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 Value Separator::energyBalance() {

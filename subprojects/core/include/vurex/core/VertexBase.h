@@ -31,8 +31,8 @@
 // nothing. Whoever sets an input from outside reads the same bounds
 // (inputBounds) before storing it.
 //
-// Failures. A flowsheet's sequential passes calculate each vertex through
-// run: a vertex with an input outside its range calculates nothing, an
+// Failures. A flowsheet's sequential passes and a unit's own calculate
+// calculate the vertex through run: a vertex with an input outside its range calculates nothing, an
 // Error out of go becomes an error of the vertex, and a vertex that ends
 // with errors gets the numbers of its own items back as they were before
 // (a new case's estimates on its first calculation), so that no half-done
