@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vurex/core/Model.h"
+#include "vurex/core/VertexBase.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/utility/Error.h"
 
@@ -73,6 +74,27 @@ class NumbersBefore {
   }
 
   std::vector<Number> numbers_;
+};
+
+// The own numbers of every vertex of a tree, as they were before a
+// calculation: a vertex that ends the calculation with errors gets them
+// back, so that no half-done answer stands beside its error.
+class VertexNumbers {
+ public:
+  explicit VertexNumbers(Object& root) { collect(root); }
+  void restoreFailed() const {
+    for (const auto& [vertex, numbers] : kept_)
+      if (!vertex->errors().empty()) vertex->restoreOwnNumbers(numbers);
+  }
+
+ private:
+  void collect(Object& object) {
+    if (auto* vertex = dynamic_cast<VertexBase*>(&object))
+      kept_.emplace_back(vertex, vertex->ownNumbers());
+    for (const auto& [tag, child] : object.children())
+      collect(*my_cast<Object*>(child.get(), self));
+  }
+  std::vector<std::pair<VertexBase*, std::vector<double>>> kept_;
 };
 
 // Whether `fresh` has the parts of `object`, each of the same type, and the
@@ -146,12 +168,18 @@ void calculateWithFreshRestart(Model& model) {
   // it again from them would repeat the same calculation.
   const bool recalculated = !model.isPristine();
   const NumbersBefore before(model);
+  const VertexNumbers kept(model);
   std::exception_ptr raised;
   try {
     model.calculate(0);
-    if (!hasErrors(model) || !recalculated) return;
+    if (!hasErrors(model) || !recalculated) return kept.restoreFailed();
   } catch (const Error&) {
-    if (!recalculated) throw;
+    if (!recalculated) {
+      kept.restoreFailed();
+      throw;
+    }
+    // The failed units' numbers stay for a moment: the estimates are what
+    // the first calculation changed.
     raised = std::current_exception();
   }
   std::unique_ptr<Model> fresh;
@@ -162,6 +190,7 @@ void calculateWithFreshRestart(Model& model) {
                 "No new " << model.type() << " to start again from: " << error.message());
   }
   if (!fresh || !sameTree(model, *fresh)) {
+    kept.restoreFailed();
     if (fresh)
       VUREX_TRACE(model.verbosity(), 1, self,
                   "A new " << model.type() << " differs from " << model.fullTag()
@@ -179,5 +208,12 @@ void calculateWithFreshRestart(Model& model) {
   model.resetErrors();
   model.initializeNonPersistents();
   model.setPristineRecursive();
-  model.calculate(0);
+  const VertexNumbers estimated(model);
+  try {
+    model.calculate(0);
+  } catch (const Error&) {
+    estimated.restoreFailed();
+    throw;
+  }
+  estimated.restoreFailed();
 }

@@ -45,30 +45,6 @@ bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The numbers of an object's own items (quantities, vectors and matrices of
-// quantities), to be put back after a calculation that failed.
-class OwnNumbers {
- public:
-  explicit OwnNumbers(Object& object) {
-    for (const auto& [tag, quantity] : object.quantities())
-      add(*quantity);
-    for (const auto& [tag, vector] : object.quantityVectors())
-      for (Value& element : vector->value())
-        add(element);
-    for (const auto& [tag, matrix] : object.quantityMatrices())
-      for (Value& element : matrix->value())
-        add(element);
-  }
-  void restore() const {
-    for (const auto& [value, number] : numbers_)
-      value->scalar() = number;
-  }
-
- private:
-  void add(Value& value) { numbers_.emplace_back(&value, value.value()); }
-  std::vector<std::pair<Value*, double>> numbers_;
-};
-
 // An Error's message as one line of a model's error list.
 std::string oneLine(std::string text) {
   while (!text.empty() && text.back() == '\n')
@@ -105,14 +81,44 @@ void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& boun
     boundInput(*quantity, range, [quantity] { return quantity->input(); });
 }
 
-void VertexBase::run(int solutionMode, unsigned level) {
-  const OwnNumbers before(*this);
+void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) {
+  const std::vector<double> before = keepNumbersOnError ? ownNumbers() : std::vector<double>{};
   try {
     if (inputsInRange()) go(solutionMode, level);
   } catch (const Error& e) {
     addError(oneLine(e.message()));
   }
-  if (!errors().empty()) before.restore();
+  if (keepNumbersOnError && !errors().empty()) restoreOwnNumbers(before);
+}
+
+namespace {
+
+// Calls `visit` on every number of `object`'s own items, in a fixed order.
+template <class O, class Visit>
+void forEachOwnNumber(O& object, Visit visit) {
+  for (const auto& [tag, quantity] : object.quantities())
+    visit(static_cast<Value&>(*quantity));
+  for (const auto& [tag, vector] : object.quantityVectors())
+    for (Value& element : vector->value())
+      visit(element);
+  for (const auto& [tag, matrix] : object.quantityMatrices())
+    for (Value& element : matrix->value())
+      visit(element);
+}
+} // namespace
+
+std::vector<double> VertexBase::ownNumbers() const {
+  std::vector<double> numbers;
+  forEachOwnNumber(*this, [&](const Value& v) { numbers.push_back(v.value()); });
+  return numbers;
+}
+
+void VertexBase::restoreOwnNumbers(const std::vector<double>& numbers) {
+  std::size_t k = 0;
+  forEachOwnNumber(*this, [&](Value& v) {
+    if (k < numbers.size()) v.scalar() = numbers[k];
+    ++k;
+  });
 }
 
 namespace {

@@ -17,6 +17,11 @@
 // calculated. A new case whose tree differs from the case's (a part of
 // another type, or missing) gives no estimates: the first
 // calculation's outcome stands.
+//
+// Every vertex (unit, flowsheet) that ends the calculation that stands with
+// errors gets back the numbers of its own items as they were before that
+// calculation: before the first, or the new case's estimates before the
+// second.
 
 class Model;
 
