@@ -31,6 +31,8 @@ FlashDrum::FlashDrum(Defaults defaults, int id, Persistency* store, Node* parent
     maxNOut = 1;
     inletRequired(0);
     setIcon("FlashDrum", 60.0, 99.985695);
+    for (SetPointBound& bound : setPointBounds())
+      boundInput(*bound.quantity, bound.range, std::move(bound.applies));
   });
 }
 

@@ -62,7 +62,6 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
       if (reactionEquilibriums_.back() != nullptr) ++equilibria;
     }
     nreactionEquilibriums = equilibria;
-    boundSetPoints_();
     deltan_.resize(static_cast<std::size_t>(NCOMPONENTS));
     reductions_.resize(reactions.size());
     solver_.setStepFactor(0.1);
@@ -74,17 +73,18 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
 
 FlashDrumBase::~FlashDrumBase() = default;
 
-void FlashDrumBase::boundSetPoints_() {
+std::vector<FlashDrumBase::SetPointBound> FlashDrumBase::setPointBounds() {
   const auto letter = [this](std::size_t k, char c) {
-    return option.value().size() > k && option.value()[k] == c;
+    return [this, k, c] { return option.value().size() > k && option.value()[k] == c; };
   };
-  boundInput(P, Range::positive, [letter] { return letter(0, 'P'); });
-  boundInput(flowcoefficient, Range::positive, [letter] { return letter(0, 'K'); });
-  boundInput(T, Range::positive, [letter] { return letter(1, 'T'); });
-  boundInput(alfa, Range::share, [letter] { return letter(1, 'A'); });
+  std::vector<SetPointBound> bounds{{&P, Range::positive, letter(0, 'P')},
+                                    {&flowcoefficient, Range::positive, letter(0, 'K')},
+                                    {&T, Range::positive, letter(1, 'T')},
+                                    {&alfa, Range::share, letter(1, 'A')}};
   for (Reaction* r : reactions)
     if (auto* yield = dynamic_cast<ReactionYield*>(r))
-      boundInput(yield->z, Range::share, [yield] { return yield->option.value() == "z"; });
+      bounds.push_back({&yield->z, Range::share, [yield] { return yield->option.value() == "z"; }});
+  return bounds;
 }
 
 void FlashDrumBase::setup() {

@@ -35,6 +35,8 @@ FlashRouterBase::FlashRouterBase(Defaults defaults, int id, Persistency* store, 
     stream_ = makeInternalStream(embeddedTypeStream.value(), streamTag, self);
     myout_ = stream_.get();
     myout_Tphase_MNP = dynamic_cast<Phase::MassMolarProperties*>(stream_->totalPhase());
+    for (SetPointBound& bound : setPointBounds())
+      boundInput(*bound.quantity, bound.range, std::move(bound.applies));
   });
 }
 

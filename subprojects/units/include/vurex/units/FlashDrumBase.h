@@ -34,6 +34,7 @@
 #include "vurex/phases/PhaseTotal.h"
 #include "vurex/value/Value.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,13 +149,20 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   Stream* myout_ = nullptr;
   Phase::MassMolarProperties* myout_Tphase_MNP = nullptr;
 
+  // The set-points the option makes inputs (T, P, alfa, the flow
+  // coefficient, the conversion of a reaction given by it), each with its
+  // range and when it holds, for the unit to declare.
+  struct SetPointBound {
+    const Quantity* quantity;
+    Range range;
+    std::function<bool()> applies;
+  };
+  std::vector<SetPointBound> setPointBounds();
+
  private:
   // The second letter of option as the flash is set: 'H' and 'S' become 'T'
   // for an outlet without molar properties.
   char flashLetter_() const;
-  // The ranges of the set-points the option makes inputs (T, P, alfa, the
-  // flow coefficient, the conversion of a reaction given by it).
-  void boundSetPoints_();
   // For 'H' and 'S': the outlet's molar enthalpy or entropy from the feed's
   // flow less duty or deltas, and its flash mode; false for other letters.
   bool setBalanceSetPoint_(char letter);
