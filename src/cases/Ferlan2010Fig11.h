@@ -45,7 +45,9 @@ class Ferlan2010Fig11 : public CaseFlowSheet {
   // share of A to GM1, One - k2 - k3 [-]
   Quantity k1{this, "k1", "Fraction of total area to module I", 1.0 - startK2 - startK3, ""};
   // share of A to GM2 [-]
-  Quantity k2{this, "k2", "Fraction of total area to module II", startK2, "", Role::none, Range::share};
+  Quantity k2{this,       "k2",        "Fraction of total area to module II", startK2, "",
+              Role::none, Range::share};
   // share of A to GM3 [-]
-  Quantity k3{this, "k3", "Fraction of total area to module III", startK3, "", Role::none, Range::share};
+  Quantity k3{this,       "k3",        "Fraction of total area to module III", startK3, "",
+              Role::none, Range::share};
 };

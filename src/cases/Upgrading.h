@@ -60,7 +60,8 @@ class Upgrading : public BiogasCase {
   // upgraded biogas pressure [bar], input
   Quantity Pout{this, "Pout", "Upgraded biogas pressure", 5.0, "bar", Role::none, Range::positive};
   // fraction of raw biogas to ICE [-], input
-  Quantity splitToIce{this, "splitToIce", "Fraction of raw biogas to ICE", 0.4, "", Role::none, Range::share};
+  Quantity splitToIce{this,       "splitToIce", "Fraction of raw biogas to ICE", 0.4, "",
+                      Role::none, Range::share};
   // LHV-based thermal power input [W], output
   Quantity LHVin{this, "LHVin", "LHV-based thermal power input", 0.0, "W"};
   std::vector<Quantity> recoveryMembrane; // "recoveryMembrane[i]", output

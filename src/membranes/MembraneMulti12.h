@@ -55,8 +55,8 @@ class MembraneMulti12 : public FlowSheet {
                            "bar", Role::input,       Sign::difference};
   std::vector<Quantity> permeance; // "permeance[i]" [GPU]
   // permeate compartment [bar], input
-  Quantity Ppermeate{this, "Ppermeate", "Pressure of permeate compartment",
-                     1.0,  "bar",       Role::input, Range::positive};
+  Quantity Ppermeate{this,        "Ppermeate",    "Pressure of permeate compartment", 1.0, "bar",
+                     Role::input, Range::positive};
   // permeate flow over feed flow, output
   Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.5, "", Role::output};
   // number of stages n

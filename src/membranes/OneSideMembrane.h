@@ -67,8 +67,8 @@ class OneSideMembrane : public Separator {
   // --- quantities, in declaration order -------------------------------------------------
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], input
   // permeate compartment [bar], input
-  Quantity Ppermeate{this, "Ppermeate", "Pressure of permeate compartment",
-                     1.0,  "bar",       Role::input, Range::positive};
+  Quantity Ppermeate{this,        "Ppermeate",    "Pressure of permeate compartment", 1.0, "bar",
+                     Role::input, Range::positive};
   // retentate drop [bar], input
   Quantity deltaPretentate{this,  "deltaPretentate", "Retentate pressure drop", 0.0,
                            "bar", Role::input,       Sign::difference};

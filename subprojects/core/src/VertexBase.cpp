@@ -134,8 +134,7 @@ void partViolations(const Object& object, const std::string& path,
     if (part == nullptr || dynamic_cast<const VertexBase*>(part) != nullptr) continue;
     const std::string at = path + part->tag() + ".";
     for (const auto& [itemTag, quantity] : part->quantities()) {
-      const std::string why =
-          InputBounds::refusal(*quantity, quantity->range(), quantity->value());
+      const std::string why = InputBounds::refusal(*quantity, quantity->range(), quantity->value());
       if (why.empty()) continue;
       std::ostringstream text;
       text << at << itemTag << " = " << quantity->value() << ": " << why;

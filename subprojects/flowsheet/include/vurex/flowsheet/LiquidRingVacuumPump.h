@@ -55,7 +55,8 @@ class LiquidRingVacuumPump : public FlowSheet {
   // ring liquid temperature [K]
   Quantity T{this, "T", "Liquid ring temperature", 278.15, "K", Role::input, Range::positive};
   // share of the ring liquid purged [-]
-  Quantity purge{this, "purge", "Fraction of liquid ring circulation purged", 0.1, "", Role::input, Range::share};
+  Quantity purge{this,        "purge",     "Fraction of liquid ring circulation purged", 0.1, "",
+                 Role::input, Range::share};
   // compression ratio [-]
   Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
   // total electrical power [W]

@@ -133,7 +133,8 @@ class HtuNtu : public Connectivity {
   // [m]
   Quantity H{this, "H", "Packing height", 10.0, "m"};
   // [1/m]
-  Quantity ap{this, "ap", "Specific packing surface area", 260.0, "1/m", Role::none, Range::positive};
+  Quantity ap{this,       "ap",           "Specific packing surface area", 260.0, "1/m",
+              Role::none, Range::positive};
   Quantity epsilon{this, "epsilon", "Porosity", 0.68, "", Role::none, Range::fraction};
   Quantity CL{this, "CL", "Coefficient for calculation of mass trasfer in the liquid phase", 0.0,
               ""};
