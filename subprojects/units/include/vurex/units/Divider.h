@@ -5,9 +5,9 @@
 // The fractions f used by go come from outSplit without changing it:
 // negative entries count as 0 (keeping their derivatives); if the entries sum
 // to exactly 0 every outlet gets 1/n; if those of all outlets but the last
-// exceed 1 together they are scaled to sum 1 and the last gets nothing,
-// with a warning naming each fraction changed; otherwise the last outlet
-// gets the rest. Each outlet is then a copy of the inlet scaled by its
+// exceed 1 together they are scaled to sum 1 and the last gets nothing;
+// otherwise the last outlet gets the rest. A warning names every fraction
+// of an outlet but the last that differs from its outSplit. Each outlet is then a copy of the inlet scaled by its
 // fraction and prepared for a PH flash, not flashed. With one outlet the
 // inlet is copied unscaled. The k-th connected outlet takes f[k]; the number
 // of connected outlets must equal nOutlets (invariant
