@@ -1,8 +1,10 @@
 #include "vurex/core/FreshRestart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "vurex/core/VertexBase.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/utility/Error.h"
+
+#include "OwnNumbers.h"
 
 namespace {
 
@@ -76,25 +80,49 @@ class NumbersBefore {
   std::vector<Number> numbers_;
 };
 
-// The own numbers of every vertex of a tree, as they were before a
-// calculation: a vertex that ends the calculation with errors gets them
+// The own numbers of every part of a tree as they were before a
+// calculation. After it, a part left with a number that is NaN or infinite
+// gets an error naming it (no such number reaches the store), and a vertex
+// (unit, flowsheet) or such a part that ends with errors gets its numbers
 // back, so that no half-done answer stands beside its error.
-class VertexNumbers {
+class KeptNumbers {
  public:
-  explicit VertexNumbers(Object& root) { collect(root); }
+  explicit KeptNumbers(Model& root) { collect(root); }
+  void flagNonFinite() const {
+    for (const auto& [part, numbers] : kept_) {
+      std::string tag;
+      double number = 0.0;
+      if (!Vurex::Core::detail::firstNonFinite(*part, tag, number)) continue;
+      std::ostringstream text;
+      text << tag << " = " << number << ": not a finite number";
+      const std::vector<std::string>& errors = part->errors();
+      if (std::find(errors.begin(), errors.end(), text.str()) == errors.end())
+        part->addError(text.str());
+    }
+  }
   void restoreFailed() const {
-    for (const auto& [vertex, numbers] : kept_)
-      if (!vertex->errors().empty()) vertex->restoreOwnNumbers(numbers);
+    for (const auto& [part, numbers] : kept_) {
+      if (part->errors().empty()) continue;
+      std::string tag;
+      double number = 0.0;
+      if (dynamic_cast<VertexBase*>(part) != nullptr ||
+          Vurex::Core::detail::firstNonFinite(*part, tag, number))
+        Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
+    }
+  }
+  // After the calculation: flags, then restores.
+  void settle() const {
+    flagNonFinite();
+    restoreFailed();
   }
 
  private:
-  void collect(Object& object) {
-    if (auto* vertex = dynamic_cast<VertexBase*>(&object))
-      kept_.emplace_back(vertex, vertex->ownNumbers());
-    for (const auto& [tag, child] : object.children())
-      collect(*my_cast<Object*>(child.get(), self));
+  void collect(Model& model) {
+    kept_.emplace_back(&model, Vurex::Core::detail::ownNumbers(model));
+    for (const auto& [tag, child] : model.children())
+      collect(*my_cast<Model*>(child.get(), self));
   }
-  std::vector<std::pair<VertexBase*, std::vector<double>>> kept_;
+  std::vector<std::pair<Model*, std::vector<double>>> kept_;
 };
 
 // Whether `fresh` has the parts of `object`, each of the same type, and the
@@ -168,14 +196,15 @@ void calculateWithFreshRestart(Model& model) {
   // it again from them would repeat the same calculation.
   const bool recalculated = !model.isPristine();
   const NumbersBefore before(model);
-  const VertexNumbers kept(model);
+  const KeptNumbers kept(model);
   std::exception_ptr raised;
   try {
     model.calculate(0);
+    kept.flagNonFinite();
     if (!hasErrors(model) || !recalculated) return kept.restoreFailed();
   } catch (const Error&) {
     if (!recalculated) {
-      kept.restoreFailed();
+      kept.settle();
       throw;
     }
     // The failed units' numbers stay for a moment: the estimates are what
@@ -190,7 +219,7 @@ void calculateWithFreshRestart(Model& model) {
                 "No new " << model.type() << " to start again from: " << error.message());
   }
   if (!fresh || !sameTree(model, *fresh)) {
-    kept.restoreFailed();
+    kept.settle();
     if (fresh)
       VUREX_TRACE(model.verbosity(), 1, self,
                   "A new " << model.type() << " differs from " << model.fullTag()
@@ -208,12 +237,12 @@ void calculateWithFreshRestart(Model& model) {
   model.resetErrors();
   model.initializeNonPersistents();
   model.setPristineRecursive();
-  const VertexNumbers estimated(model);
+  const KeptNumbers estimated(model);
   try {
     model.calculate(0);
   } catch (const Error&) {
-    estimated.restoreFailed();
+    estimated.settle();
     throw;
   }
-  estimated.restoreFailed();
+  estimated.settle();
 }

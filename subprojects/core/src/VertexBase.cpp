@@ -1,5 +1,7 @@
 #include "vurex/core/VertexBase.h"
 
+#include "OwnNumbers.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -91,34 +93,12 @@ void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) 
   if (keepNumbersOnError && !errors().empty()) restoreOwnNumbers(before);
 }
 
-namespace {
-
-// Calls `visit` on every number of `object`'s own items, in a fixed order.
-template <class O, class Visit>
-void forEachOwnNumber(O& object, Visit visit) {
-  for (const auto& [tag, quantity] : object.quantities())
-    visit(static_cast<Value&>(*quantity));
-  for (const auto& [tag, vector] : object.quantityVectors())
-    for (Value& element : vector->value())
-      visit(element);
-  for (const auto& [tag, matrix] : object.quantityMatrices())
-    for (Value& element : matrix->value())
-      visit(element);
-}
-} // namespace
-
 std::vector<double> VertexBase::ownNumbers() const {
-  std::vector<double> numbers;
-  forEachOwnNumber(*this, [&](const Value& v) { numbers.push_back(v.value()); });
-  return numbers;
+  return Vurex::Core::detail::ownNumbers(*this);
 }
 
 void VertexBase::restoreOwnNumbers(const std::vector<double>& numbers) {
-  std::size_t k = 0;
-  forEachOwnNumber(*this, [&](Value& v) {
-    if (k < numbers.size()) v.scalar() = numbers[k];
-    ++k;
-  });
+  Vurex::Core::detail::restoreOwnNumbers(*this, numbers);
 }
 
 namespace {
