@@ -370,10 +370,10 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
        bound + "splitToIce = -0.2: Fraction of raw biogas to ICE must be 0 or more and at most "
                "1\n"},
       {"divider's split -0.2", units("Upgrading", R"("TEE.outSplit[0]":-0.2)"),
-       bound + "TEE.outSplit[0] = -0.2: Split fraction to outlets must be 0 or more and at most "
+       bound + "TEE.outSplit[0] = -0.2: Split fraction to outlets of item 0 must be 0 or more and at most "
                "1\n"},
       {"divider's split 1.5", units("Upgrading", R"("TEE.outSplit[1]":1.5)"),
-       bound + "TEE.outSplit[1] = 1.5: Split fraction to outlets must be 0 or more and at most "
+       bound + "TEE.outSplit[1] = 1.5: Split fraction to outlets of item 1 must be 0 or more and at most "
                "1\n"},
       {"area ratio 0", units("Tavesk2010Fig2", R"("areaRatio":0)"),
        bound + "areaRatio = 0: Ratio of A2 by A1 must be above 0\n"},
@@ -422,7 +422,7 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
       {.name = "isentropic yield 1.5", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "theta", .value = "1.5", .status = -1,
        .message = "theta = 1.5: Isentropic yield of all stages must be above 0 and at most 1 @ COMPR"},
       {.name = "divider's split -0.3", .type = "Upgrading", .node = "stored:TEE", .table = "Q", .item = "outSplit[0]", .value = "-0.3", .status = -1,
-       .message = "outSplit[0] = -0.3: Split fraction to outlets must be 0 or more and at most 1"},
+       .message = "outSplit[0] = -0.3: Split fraction to outlets of item 0 must be 0 or more and at most 1"},
       {.name = "one-side module's area -10", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "A", .value = "-10", .status = -1,
        .message = "A = -10: Membrane area must be above 0"},
       {.name = "one-side module's area 0", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "A", .value = "0", .status = -1,

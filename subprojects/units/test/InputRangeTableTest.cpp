@@ -202,7 +202,8 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
     if (!errors.empty()) {
       // Every number as the first calculation left it, the input excepted.
       for (const auto& [tag, number] : before) {
-        if (tag != row.item) EXPECT_TRUE(same(unit.Q(tag).value(), number)) << tag;
+        if (tag == row.item) continue;
+        EXPECT_TRUE(same(unit.Q(tag).value(), number)) << tag;
       }
     }
   }
