@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vurex/core/EdgeBase.h"
 #include "vurex/core/Model.h"
 #include "vurex/core/VertexBase.h"
 #include "vurex/persistency/NodeFactory.h"
@@ -84,7 +86,8 @@ class NumbersBefore {
 // calculation. After it, a part left with a number that is NaN or infinite
 // gets an error naming it (no such number reaches the store), and a vertex
 // (unit, flowsheet) or such a part that ends with errors gets its numbers
-// back, so that no half-done answer stands beside its error.
+// back, a vertex with the streams it feeds (and their phases), so that no
+// half-done answer stands beside its error.
 class KeptNumbers {
  public:
   explicit KeptNumbers(Model& root) { collect(root); }
@@ -105,9 +108,12 @@ class KeptNumbers {
       if (part->errors().empty()) continue;
       std::string tag;
       double number = 0.0;
-      if (dynamic_cast<VertexBase*>(part) != nullptr ||
-          Vurex::Core::detail::firstNonFinite(*part, tag, number))
+      if (const auto* vertex = dynamic_cast<VertexBase*>(part)) {
         Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
+        restoreOutlets(*vertex);
+      } else if (Vurex::Core::detail::firstNonFinite(*part, tag, number)) {
+        Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
+      }
     }
   }
   // After the calculation: flags, then restores.
@@ -119,10 +125,29 @@ class KeptNumbers {
  private:
   void collect(Model& model) {
     kept_.emplace_back(&model, Vurex::Core::detail::ownNumbers(model));
+    index_[&model] = kept_.size() - 1;
     for (const auto& [tag, child] : model.children())
       collect(*my_cast<Model*>(child.get(), self));
   }
+  // The streams beside `vertex` in its flowsheet that leave it, each with
+  // its parts.
+  void restoreOutlets(const VertexBase& vertex) const {
+    const auto* flowsheet = dynamic_cast<const Model*>(vertex.parent());
+    if (flowsheet == nullptr || flowsheet == &vertex) return;
+    for (const auto& [tag, child] : flowsheet->children()) {
+      auto* edge = dynamic_cast<EdgeBase*>(child.get());
+      if (edge != nullptr && edge->S("fromTAG") == vertex.tag()) restoreTree(*edge);
+    }
+  }
+  void restoreTree(Model& model) const {
+    const auto kept = index_.find(&model);
+    if (kept != index_.end())
+      Vurex::Core::detail::restoreOwnNumbers(model, kept_[kept->second].second);
+    for (const auto& [tag, child] : model.children())
+      restoreTree(*my_cast<Model*>(child.get(), self));
+  }
   std::vector<std::pair<Model*, std::vector<double>>> kept_;
+  std::map<const Model*, std::size_t> index_;
 };
 
 // Whether `fresh` has the parts of `object`, each of the same type, and the

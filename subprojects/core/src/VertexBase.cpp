@@ -47,12 +47,19 @@ bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// An Error's message as one line of a model's error list.
-std::string oneLine(std::string text) {
-  while (!text.empty() && text.back() == '\n')
-    text.pop_back();
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
+// An Error's message as one line of a model's error list: what failed,
+// without the lines that name the functions it passed through.
+std::string oneLine(const std::string& message) {
+  std::istringstream lines(message);
+  std::string line;
+  std::string text;
+  while (std::getline(lines, line)) {
+    if (startsWith(line, "Error was thrown by function: ") ||
+        startsWith(line, "Called from function: ") || line.empty())
+      continue;
+    text += (text.empty() ? "" : " ") + line;
+  }
+  return text.empty() ? message : text;
 }
 } // namespace
 

@@ -77,8 +77,9 @@ std::vector<FlashDrumBase::SetPointBound> FlashDrumBase::setPointBounds() {
   const auto letter = [this](std::size_t k, char c) {
     return [this, k, c] { return option.value().size() > k && option.value()[k] == c; };
   };
-  std::vector<SetPointBound> bounds{{&P, Range::positive, letter(0, 'P')},
-                                    {&flowcoefficient, Range::positive, letter(0, 'K')},
+  // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta.
+  std::vector<SetPointBound> bounds{{&flowcoefficient, Range::positive, letter(0, 'K')},
+                                    {&beta, Range::fraction, letter(0, 'K')},
                                     {&T, Range::positive, letter(1, 'T')},
                                     {&alfa, Range::share, letter(1, 'A')}};
   for (Reaction* r : reactions)

@@ -91,13 +91,9 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
                      Role::none, Sign::difference};
   // share of deltaPMax where clipping starts [-]
-  Quantity beta{this,
-                "beta",
+  Quantity beta{this, "beta",
                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9,
-                "",
-                Role::none,
-                Range::fraction};
+                0.9, ""};
   // mass-weighted mean inlet temperature [K]
   Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
   // not used by the calculation

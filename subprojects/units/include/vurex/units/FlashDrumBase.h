@@ -120,13 +120,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
                      Role::none, Sign::difference};
   // share of deltaPMax where clipping starts [-]
-  Quantity beta{this,
-                "beta",
+  Quantity beta{this, "beta",
                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9,
-                "",
-                Role::none,
-                Range::fraction};
+                0.9, ""};
 
   // two letters, pressure and flash
   String option{this, "option", "Flash configuration", "PT"};
@@ -149,9 +145,10 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   Stream* myout_ = nullptr;
   Phase::MassMolarProperties* myout_Tphase_MNP = nullptr;
 
-  // The set-points the option makes inputs (T, P, alfa, the flow
-  // coefficient, the conversion of a reaction given by it), each with its
-  // range and when it holds, for the unit to declare.
+  // The set-points the option makes inputs (T, alfa, the flow coefficient
+  // and its limit share beta, the conversion of a reaction given by it),
+  // each with its range and when it holds, for the unit to declare. A
+  // pressure not above 0, given or reached, is the pressure step's error.
   struct SetPointBound {
     const Quantity* quantity;
     Range range;
