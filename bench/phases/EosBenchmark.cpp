@@ -234,10 +234,9 @@ void FullState(benchmark::State& state) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations());
     state.counters["failures"] = failures;
-    state.counters["allocs/state"] =
-        benchmark::Counter(static_cast<double>(allocationcounter::allocations.load() -
-                                               allocationsBefore),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["allocs/state"] = benchmark::Counter(
+        static_cast<double>(allocationcounter::allocations.load() - allocationsBefore),
+        benchmark::Counter::kAvgIterations);
     if (compareWithTextbook && state.iterations() > 0)
       state.counters["vsTextbook"] =
           elapsed.count() / static_cast<double>(state.iterations()) / textbook;

@@ -370,10 +370,12 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
        bound + "splitToIce = -0.2: Fraction of raw biogas to ICE must be 0 or more and at most "
                "1\n"},
       {"divider's split -0.2", units("Upgrading", R"("TEE.outSplit[0]":-0.2)"),
-       bound + "TEE.outSplit[0] = -0.2: Split fraction to outlets of item 0 must be 0 or more and at most "
+       bound + "TEE.outSplit[0] = -0.2: Split fraction to outlets of item 0 must be 0 or more and "
+               "at most "
                "1\n"},
       {"divider's split 1.5", units("Upgrading", R"("TEE.outSplit[1]":1.5)"),
-       bound + "TEE.outSplit[1] = 1.5: Split fraction to outlets of item 1 must be 0 or more and at most "
+       bound + "TEE.outSplit[1] = 1.5: Split fraction to outlets of item 1 must be 0 or more and "
+               "at most "
                "1\n"},
       {"area ratio 0", units("Tavesk2010Fig2", R"("areaRatio":0)"),
        bound + "areaRatio = 0: Ratio of A2 by A1 must be above 0\n"},

@@ -221,9 +221,10 @@ TEST_F(UnitTest, CompressorRejectsMalformedSettingsBeforeChangingAStream) {
     c.out.pressure = pascal(7 * bar);
     const double flow = c.out.totalPhase()->totalFlow().value();
     EXPECT_EQ(messageOf([&] { c.unit.calculate(0); }), "(nothing thrown)");
-    EXPECT_EQ(c.unit.errors(),
-              std::vector<std::string>{
-                  "Model browsing error: Object X not found in model COMP of type pressure option"});
+    EXPECT_EQ(
+        c.unit.errors(),
+        std::vector<std::string>{
+            "Model browsing error: Object X not found in model COMP of type pressure option"});
     EXPECT_EQ(c.out.pressure.value(), 7 * bar);
     EXPECT_EQ(c.out.totalPhase()->totalFlow().value(), flow);
     EXPECT_EQ(c.unit.calculations(), 0);

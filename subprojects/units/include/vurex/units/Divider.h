@@ -7,12 +7,11 @@
 // to exactly 0 every outlet gets 1/n; if those of all outlets but the last
 // exceed 1 together they are scaled to sum 1 and the last gets nothing;
 // otherwise the last outlet gets the rest. A warning names every fraction
-// of an outlet but the last that differs from its outSplit. Each outlet is then a copy of the inlet scaled by its
-// fraction and prepared for a PH flash, not flashed. With one outlet the
-// inlet is copied unscaled. The k-th connected outlet takes f[k]; the number
-// of connected outlets must equal nOutlets (invariant
-// "nOut.value() == nOutlets.value()"). A fraction outside [0, 1] is an
-// input error: the unit calculates nothing.
+// of an outlet but the last that differs from its outSplit. Each outlet is then a copy of the inlet
+// scaled by its fraction and prepared for a PH flash, not flashed. With one outlet the inlet is
+// copied unscaled. The k-th connected outlet takes f[k]; the number of connected outlets must equal
+// nOutlets (invariant "nOut.value() == nOutlets.value()"). A fraction outside [0, 1] is an input
+// error: the unit calculates nothing.
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/units/Connectivity.h"
