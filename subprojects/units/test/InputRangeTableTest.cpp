@@ -138,8 +138,9 @@ TEST_F(UnitTest, InputsOutsideTheirRangeAreErrorsThatLeaveTheUnitAsItWas) {
       {"flash drum PT", flashDrum, "P", -1e5, refused},
       {"flash drum PT", flashDrum, "P", nan, refused},
       {"flash drum PT", flashDrum, "P", -inf, refused},
-      {"flash drum PT", flashDrum, "beta", 0.0, refused},
-      {"flash drum PT", flashDrum, "beta", 1e30, refused},
+      // The limit share of a K option: read by no P option.
+      {"flash drum PT", flashDrum, "beta", 0.0, accepted},
+      {"flash drum PT", flashDrum, "beta", 1e30, accepted},
       // A pump: efficiencies in (0, 1], a motor's voltage above 0.
       {"pump", pump, "P", 0.0, refused},
       {"pump", pump, "P", -5e5, refused},
