@@ -41,11 +41,13 @@ class Ferlan2010Fig11 : public CaseFlowSheet {
   static constexpr double startK2 = 0.65;
   static constexpr double startK3 = 1.0 / 3000.0;
   // total membrane area [m2]
-  Quantity A{this, "A", "Total area", 3000000.0, "m2"};
+  Quantity A{this, "A", "Total area", 3000000.0, "m2", Role::none, Range::positive};
   // share of A to GM1, One - k2 - k3 [-]
   Quantity k1{this, "k1", "Fraction of total area to module I", 1.0 - startK2 - startK3, ""};
   // share of A to GM2 [-]
-  Quantity k2{this, "k2", "Fraction of total area to module II", startK2, ""};
+  Quantity k2{this,       "k2",        "Fraction of total area to module II", startK2, "",
+              Role::none, Range::share};
   // share of A to GM3 [-]
-  Quantity k3{this, "k3", "Fraction of total area to module III", startK3, ""};
+  Quantity k3{this,       "k3",        "Fraction of total area to module III", startK3, "",
+              Role::none, Range::share};
 };

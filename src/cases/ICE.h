@@ -33,7 +33,7 @@ class ICE : public FlashDrum {
   void go(int solutionMode, unsigned level) override;
 
   // electric yield [-]
-  Quantity eta{this, "eta", "Electric yield", 0.35, ""};
+  Quantity eta{this, "eta", "Electric yield", 0.35, "", Role::none, Range::fraction};
   // net electric power generated [W]
   Quantity We{this, "We", "Net electric power generated", 0.0, "W", Role::output};
   // actual thermal power input [W]

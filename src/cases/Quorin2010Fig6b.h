@@ -31,9 +31,9 @@ class Quorin2010Fig6b : public CaseFlowSheet {
   void post(int solutionMode, unsigned level) override;
 
   // total membrane area [m2], input
-  Quantity A{this, "A", "Total area", 1167.0, "m2"};
+  Quantity A{this, "A", "Total area", 1167.0, "m2", Role::none, Range::positive};
   // share of A given to MODULE1, input
-  Quantity k1{this, "k1", "Fraction of total area to module I", 0.79, ""};
+  Quantity k1{this, "k1", "Fraction of total area to module I", 0.79, "", Role::none, Range::share};
   // C1's electrical power [W], output
   Quantity powerC1{this, "powerC1", "Blower power", 0.0, "W"};
   // C2's electrical power [W], output

@@ -80,6 +80,8 @@ Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store
       throw ErrorRunTime(self, text.c_str());
     }
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
+    for (const Quantity& q : permeance)
+      boundInput(q, Range::positive);
     addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
                        Value(1.0));
     addComponentVector(lambda, "lambda", "average feed molar fraction", Value(1.0));

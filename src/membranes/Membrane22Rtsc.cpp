@@ -40,6 +40,8 @@ Membrane22Rtsc::Membrane22Rtsc(Defaults defaults, int id, Persistency* store, No
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options " << defaults);
   withCallerTrail(self, [&] {
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
+    for (const Quantity& q : permeance)
+      boundInput(q, Range::positive);
     addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
                        Value(1.0));
     addComponentVector(lambda, "lambda", "average feed molar fraction", Value(1.0));

@@ -61,6 +61,8 @@ MembraneCascade22<Stage>::MembraneCascade22(const char* constructor, Defaults de
   withCallerTrail(constructor, [&] {
     stages = retrieveInteger(defaults, id, store, "stages", 1, INT_MAX, 10);
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
+    for (const Quantity& q : permeance)
+      boundInput(q, Range::positive);
   });
 }
 

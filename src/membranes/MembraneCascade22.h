@@ -55,7 +55,7 @@ class MembraneCascade22 : public FlowSheet {
 
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], handed to every stage
   // membrane area of the cascade [m2]
-  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input};
+  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input, Range::positive};
   // whole retentate drop [Pa]
   Quantity deltaPretentate{
       this,        "deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa",

@@ -39,6 +39,8 @@ MembraneMulti12::MembraneMulti12(Defaults defaults, int id, Persistency* store, 
     stages = retrieveInteger(defaults, id, store, "stages", 1, INT_MAX, 10);
     typeV = retrieveString(defaults, id, store, typeV.tag(), typeV.value());
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
+    for (const Quantity& q : permeance)
+      boundInput(q, Range::positive);
 
     if (store == nullptr) {
       const int n = stages.value();

@@ -49,14 +49,14 @@ class MembraneMulti12 : public FlowSheet {
   // the stage type
   String typeV{this, "typeV", "the type of the membrane model", "Membrane12Rtsc"};
   // total membrane area [m2], input
-  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input};
+  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input, Range::positive};
   // total retentate drop [bar], input
   Quantity deltaPretentate{this,  "deltaPretentate", "Retentate pressure drop", 0.0,
                            "bar", Role::input,       Sign::difference};
   std::vector<Quantity> permeance; // "permeance[i]" [GPU]
   // permeate compartment [bar], input
-  Quantity Ppermeate{this, "Ppermeate", "Pressure of permeate compartment",
-                     1.0,  "bar",       Role::input};
+  Quantity Ppermeate{this,        "Ppermeate",    "Pressure of permeate compartment", 1.0, "bar",
+                     Role::input, Range::positive};
   // permeate flow over feed flow, output
   Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.5, "", Role::output};
   // number of stages n

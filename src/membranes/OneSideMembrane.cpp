@@ -47,6 +47,7 @@ OneSideMembrane::OneSideMembrane(Defaults defaults, int id, Persistency* store, 
   for (Quantity* q : {&stageCutEst, &outSplitTotal[0]})
     q->setOutput();
   for (std::size_t i = 0; i < permeance.size(); ++i) {
+    boundInput(permeance[i], Range::positive);
     permeance[i].setInput();
     permeationFactor[i].setOutput();
     outSplit[0][i].setOutput();

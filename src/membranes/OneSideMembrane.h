@@ -67,13 +67,13 @@ class OneSideMembrane : public Separator {
   // --- quantities, in declaration order -------------------------------------------------
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], input
   // permeate compartment [bar], input
-  Quantity Ppermeate{this, "Ppermeate", "Pressure of permeate compartment",
-                     1.0,  "bar",       Role::input};
+  Quantity Ppermeate{this,        "Ppermeate",    "Pressure of permeate compartment", 1.0, "bar",
+                     Role::input, Range::positive};
   // retentate drop [bar], input
   Quantity deltaPretentate{this,  "deltaPretentate", "Retentate pressure drop", 0.0,
                            "bar", Role::input,       Sign::difference};
   // membrane area [m2], input
-  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input};
+  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input, Range::positive};
   // estimated stage cut, input and output
   Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};
   // retentate compartment [bar], output

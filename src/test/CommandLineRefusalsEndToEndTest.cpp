@@ -343,6 +343,47 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
        bound + "K.RR = -1: Molar reflux ratio must be above 0\n"},
       {"boil-up ratio -1", units("KernelTestUnits", R"("K.BR":-1)"),
        bound + "K.BR = -1: Solids-free molar boilup ratio must be above 0\n"},
+      // An efficiency lies in (0, 1], a share of a flow or a conversion in
+      // [0, 1]; a permeance, a selectivity, an area ratio and a voltage
+      // above 0.
+      {"engine's electric yield 1e30", units("Benchmark", R"("ICE.eta":1e30)"),
+       bound + "ICE.eta = 1e+30: Electric yield must be above 0 and at most 1\n"},
+      {"engine's electric yield 0", units("Benchmark", R"("ICE.eta":0)"),
+       bound + "ICE.eta = 0: Electric yield must be above 0 and at most 1\n"},
+      {"engine's electric yield -0.35", units("Benchmark", R"("ICE.eta":-0.35)"),
+       bound + "ICE.eta = -0.35: Electric yield must be above 0 and at most 1\n"},
+      {"engine's conversion -1", units("Benchmark", R"("ICE.reactions[0].z":-1)"),
+       bound + "ICE.reactions[0].z = -1: Fractional conversion in terms of key component must "
+               "be 0 or more and at most 1\n"},
+      {"engine's conversion 1e30", units("Benchmark", R"("ICE.reactions[0].z":1e30)"),
+       bound + "ICE.reactions[0].z = 1e+30: Fractional conversion in terms of key component "
+               "must be 0 or more and at most 1\n"},
+      {"two-side module's permeance 0", units("Test2", R"("GM.permeance[0]":0)"),
+       bound + "GM.permeance[0] = 0: "},
+      {"one-side module's permeance -1", units("Test", R"("GM.permeance[1]":-1)"),
+       bound + "GM.permeance[1] = -1: "},
+      {"capture module's permeance 0", units("Ferlan2010Fig7a", R"("GM.permeance[0]":0)"),
+       bound + "GM.permeance[0] = 0: "},
+      {"selectivity -35", units("Upgrading", R"("alfa":-35)"),
+       bound + "alfa = -35: Selectivity must be above 0\n"},
+      {"share of biogas to the engine -0.2", units("Upgrading", R"("splitToIce":-0.2)"),
+       bound + "splitToIce = -0.2: Fraction of raw biogas to ICE must be 0 or more and at most "
+               "1\n"},
+      {"divider's split -0.2", units("Upgrading", R"("TEE.outSplit[0]":-0.2)"),
+       bound + "TEE.outSplit[0] = -0.2: Split fraction to outlets of item 0 must be 0 or more and "
+               "at most "
+               "1\n"},
+      {"divider's split 1.5", units("Upgrading", R"("TEE.outSplit[1]":1.5)"),
+       bound + "TEE.outSplit[1] = 1.5: Split fraction to outlets of item 1 must be 0 or more and "
+               "at most "
+               "1\n"},
+      {"area ratio 0", units("Tavesk2010Fig2", R"("areaRatio":0)"),
+       bound + "areaRatio = 0: Ratio of A2 by A1 must be above 0\n"},
+      {"motor voltage -380", units("KernelTestUnits", R"("PU.V":-380)"),
+       bound + "PU.V = -380: Voltage must be above 0\n"},
+      {"third module's share of the area -0.1", units("Ferlan2010Fig11", R"("k3":-0.1)"),
+       bound + "k3 = -0.1: Fraction of total area to module III must be 0 or more and at most "
+               "1\n"},
   };
   StoreReader store;
   ASSERT_TRUE(store.connected());
@@ -382,6 +423,14 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
        .message = "P = 0: Discharge pressure must be above 0"},
       {.name = "isentropic yield 1.5", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "theta", .value = "1.5", .status = -1,
        .message = "theta = 1.5: Isentropic yield of all stages must be above 0 and at most 1 @ COMPR"},
+      {.name = "divider's split -0.3", .type = "Upgrading", .node = "stored:TEE", .table = "Q", .item = "outSplit[0]", .value = "-0.3", .status = -1,
+       .message = "outSplit[0] = -0.3: Split fraction to outlets of item 0 must be 0 or more and at most 1"},
+      {.name = "one-side module's area -10", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "A", .value = "-10", .status = -1,
+       .message = "A = -10: Membrane area must be above 0"},
+      {.name = "one-side module's area 0", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "A", .value = "0", .status = -1,
+       .message = "A = 0: Membrane area must be above 0"},
+      {.name = "engine's electric yield 1e30", .type = "Benchmark", .node = "stored:ICE", .table = "Q", .item = "eta", .value = "1e30", .status = -1,
+       .message = "eta = 1e+30: Electric yield must be above 0 and at most 1"},
       {.name = "port with a blank", .type = "KernelTestPlant", .node = "stored:F1", .table = "S", .item = "toPort", .value = "'in 1'", .status = 175,
        .message = "Flowsheet connectivity error: M1 Unparseable port [ 1]"},
   };
@@ -399,6 +448,9 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
     const Result r = kernel({"calculate", "0"});
     EXPECT_EQ(r.status, row.status == -1 ? 0 : row.status) << r.err;
     EXPECT_NE((r.out + r.err).find(row.message), std::string::npos) << r.err;
+    // No number the refused calculation left is missing or beyond any finite
+    // one (the store keeps an infinity as half the largest double).
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM Q WHERE VALUE IS NULL OR ABS(VALUE) > 1e300"), 0);
   }
 }
 

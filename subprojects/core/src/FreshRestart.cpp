@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vurex/core/EdgeBase.h"
 #include "vurex/core/Model.h"
+#include "vurex/core/VertexBase.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/persistency/OriginalOptions.h"
 #include "vurex/utility/Error.h"
+
+#include "OwnNumbers.h"
 
 namespace {
 
@@ -84,6 +90,7 @@ class NumbersBefore {
   std::vector<Number> numbers_;
 };
 
+<<<<<<< HEAD
 // Whether two tables hold items of the same tags.
 template <class Table>
 bool sameTags(const Table& mine, const Table& theirs) {
@@ -130,6 +137,78 @@ bool sameOptions(const Object& object, const Object& fresh) {
 // and options, with the same items and vectors and matrices of the same
 // sizes. Anything less could leave `object` with numbers, or stage counts,
 // of another tree.
+=======
+// The own numbers of every part of a tree as they were before a
+// calculation. After it, a part left with a number that is NaN or infinite
+// gets an error naming it (no such number reaches the store), and a vertex
+// (unit, flowsheet) or such a part that ends with errors gets its numbers
+// back, a vertex with the streams it feeds (and their phases), so that no
+// half-done answer stands beside its error.
+class KeptNumbers {
+ public:
+  explicit KeptNumbers(Model& root) { collect(root); }
+  void flagNonFinite() const {
+    for (const auto& [part, numbers] : kept_) {
+      std::string tag;
+      double number = 0.0;
+      if (!Vurex::Core::detail::firstNonFinite(*part, tag, number)) continue;
+      std::ostringstream text;
+      text << tag << " = " << number << ": not a finite number";
+      const std::vector<std::string>& errors = part->errors();
+      if (std::find(errors.begin(), errors.end(), text.str()) == errors.end())
+        part->addError(text.str());
+    }
+  }
+  void restoreFailed() const {
+    for (const auto& [part, numbers] : kept_) {
+      if (part->errors().empty()) continue;
+      std::string tag;
+      double number = 0.0;
+      if (const auto* vertex = dynamic_cast<VertexBase*>(part)) {
+        Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
+        restoreOutlets(*vertex);
+      } else if (Vurex::Core::detail::firstNonFinite(*part, tag, number)) {
+        Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
+      }
+    }
+  }
+  // After the calculation: flags, then restores.
+  void settle() const {
+    flagNonFinite();
+    restoreFailed();
+  }
+
+ private:
+  void collect(Model& model) {
+    kept_.emplace_back(&model, Vurex::Core::detail::ownNumbers(model));
+    index_[&model] = kept_.size() - 1;
+    for (const auto& [tag, child] : model.children())
+      collect(*my_cast<Model*>(child.get(), self));
+  }
+  // The streams beside `vertex` in its flowsheet that leave it, each with
+  // its parts.
+  void restoreOutlets(const VertexBase& vertex) const {
+    const auto* flowsheet = dynamic_cast<const Model*>(vertex.parent());
+    if (flowsheet == nullptr || flowsheet == &vertex) return;
+    for (const auto& [tag, child] : flowsheet->children()) {
+      auto* edge = dynamic_cast<EdgeBase*>(child.get());
+      if (edge != nullptr && edge->S("fromTAG") == vertex.tag()) restoreTree(*edge);
+    }
+  }
+  void restoreTree(Model& model) const {
+    const auto kept = index_.find(&model);
+    if (kept != index_.end())
+      Vurex::Core::detail::restoreOwnNumbers(model, kept_[kept->second].second);
+    for (const auto& [tag, child] : model.children())
+      restoreTree(*my_cast<Model*>(child.get(), self));
+  }
+  std::vector<std::pair<Model*, std::vector<double>>> kept_;
+  std::map<const Model*, std::size_t> index_;
+};
+
+// Whether `fresh` has the parts of `object`, each of the same type, and the
+// same quantity vectors and matrices, element for element.
+>>>>>>> i80-bounds
 bool sameTree(const Object& object, const Object& fresh) {
   if (object.type() != fresh.type() || !sameTags(object.children(), fresh.children()) ||
       !sameTags(object.quantities(), fresh.quantities()) ||
@@ -236,15 +315,34 @@ void calculateWithFreshRestart(Model& model) {
   // it again from them would repeat the same calculation.
   const bool recalculated = !model.isPristine();
   const NumbersBefore before(model);
+<<<<<<< HEAD
   const Failure raised = failureOf([&] { model.calculate(0); });
   if (raised && !recalculated) std::rethrow_exception(raised.exception);
   if (!raised && (!hasErrors(model) || !recalculated)) return;
   traceFirstOutcome(model, raised.text);
+=======
+  const KeptNumbers kept(model);
+  std::exception_ptr raised;
+  try {
+    model.calculate(0);
+    kept.flagNonFinite();
+    if (!hasErrors(model) || !recalculated) return kept.restoreFailed();
+  } catch (const Error&) {
+    if (!recalculated) {
+      kept.settle();
+      throw;
+    }
+    // The failed units' numbers stay for a moment: the estimates are what
+    // the first calculation changed.
+    raised = std::current_exception();
+  }
+>>>>>>> i80-bounds
   std::unique_ptr<Model> fresh;
   if (const Failure failed = failureOf([&] { fresh = newCaseLike(model); }))
     VUREX_TRACE(model.verbosity(), 1, self,
                 "No new " << model.type() << " to start again from: " << failed.text);
   if (!fresh || !sameTree(model, *fresh)) {
+    kept.settle();
     if (fresh)
       VUREX_TRACE(model.verbosity(), 1, self,
                   "A new " << model.type() << " differs from " << model.fullTag()
@@ -260,6 +358,7 @@ void calculateWithFreshRestart(Model& model) {
   takeNumbers(model, *fresh);
   before.restoreAllButEstimates(estimates);
   model.resetErrors();
+<<<<<<< HEAD
   const Failure failed = failureOf([&] {
     model.initializeNonPersistents();
     model.setPristineRecursive();
@@ -268,4 +367,16 @@ void calculateWithFreshRestart(Model& model) {
   if (failed)
     model.addError("calculating again from the estimates of a new " + model.type() +
                    " raised: " + failed.text);
+=======
+  model.initializeNonPersistents();
+  model.setPristineRecursive();
+  const KeptNumbers estimated(model);
+  try {
+    model.calculate(0);
+  } catch (const Error&) {
+    estimated.settle();
+    throw;
+  }
+  estimated.settle();
+>>>>>>> i80-bounds
 }

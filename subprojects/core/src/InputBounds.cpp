@@ -1,5 +1,6 @@
 #include "vurex/core/InputBounds.h"
 
+#include <cmath>
 #include <sstream>
 #include <utility>
 
@@ -14,6 +15,7 @@ std::string InputBounds::refusal(const Bound& bound, double value) {
 
 std::string InputBounds::refusal(const Quantity& quantity, Range range, double value) {
   const std::string& what = quantity.description();
+  if (range != Range::any && !std::isfinite(value)) return what + " must be a finite number";
   switch (range) {
   case Range::any:
     return "";
@@ -23,6 +25,8 @@ std::string InputBounds::refusal(const Quantity& quantity, Range range, double v
     return value > 0.0 && value <= 1.0 ? "" : what + " must be above 0 and at most 1";
   case Range::nonNegative:
     return value >= 0.0 ? "" : what + " must be 0 or more";
+  case Range::share:
+    return value >= 0.0 && value <= 1.0 ? "" : what + " must be 0 or more and at most 1";
   }
   return "";
 }

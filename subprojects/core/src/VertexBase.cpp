@@ -1,5 +1,7 @@
 #include "vurex/core/VertexBase.h"
 
+#include "OwnNumbers.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -43,6 +46,21 @@ namespace {
 bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
+
+// An Error's message as one line of a model's error list: what failed,
+// without the lines that name the functions it passed through.
+std::string oneLine(const std::string& message) {
+  std::istringstream lines(message);
+  std::string line;
+  std::string text;
+  while (std::getline(lines, line)) {
+    if (startsWith(line, "Error was thrown by function: ") ||
+        startsWith(line, "Called from function: ") || line.empty())
+      continue;
+    text += (text.empty() ? "" : " ") + line;
+  }
+  return text.empty() ? message : text;
+}
 } // namespace
 
 VertexBase::VertexBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
@@ -72,8 +90,51 @@ void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& boun
     boundInput(*quantity, range, [quantity] { return quantity->input(); });
 }
 
+void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) {
+  const std::vector<double> before = keepNumbersOnError ? ownNumbers() : std::vector<double>{};
+  try {
+    if (inputsInRange()) go(solutionMode, level);
+  } catch (const Error& e) {
+    addError(oneLine(e.message()));
+  }
+  if (keepNumbersOnError && !errors().empty()) restoreOwnNumbers(before);
+}
+
+std::vector<double> VertexBase::ownNumbers() const {
+  return Vurex::Core::detail::ownNumbers(*this);
+}
+
+void VertexBase::restoreOwnNumbers(const std::vector<double>& numbers) {
+  Vurex::Core::detail::restoreOwnNumbers(*this, numbers);
+}
+
+namespace {
+
+// The items of the parts of a vertex (its reactions, a module's internal
+// models) that lie outside the ranges they are declared with, as
+// "<part>.<tag> = <value>: <refusal>"; a part that is a vertex itself checks
+// its own.
+void partViolations(const Object& object, const std::string& path,
+                    std::vector<std::string>& found) {
+  for (const auto& [tag, child] : object.children()) {
+    const auto* part = dynamic_cast<const Object*>(child.get());
+    if (part == nullptr || dynamic_cast<const VertexBase*>(part) != nullptr) continue;
+    const std::string at = path + part->tag() + ".";
+    for (const auto& [itemTag, quantity] : part->quantities()) {
+      const std::string why = InputBounds::refusal(*quantity, quantity->range(), quantity->value());
+      if (why.empty()) continue;
+      std::ostringstream text;
+      text << at << itemTag << " = " << quantity->value() << ": " << why;
+      found.push_back(text.str());
+    }
+    partViolations(*part, at, found);
+  }
+}
+} // namespace
+
 bool VertexBase::inputsInRange() {
-  const std::vector<std::string> violations = inputBounds_.violations();
+  std::vector<std::string> violations = inputBounds_.violations();
+  partViolations(*this, "", violations);
   // A flowsheet asked again in the same calculation (a sequential start,
   // then the simultaneous solve) names each input once.
   for (const std::string& violation : violations)

@@ -112,6 +112,17 @@ bool tornStreamsClosed(const std::map<std::string, std::unique_ptr<CutPair>>& cu
   return true;
 }
 
+// Whether every vertex of `object`'s tree (itself included) has its inputs
+// in their ranges; each input outside is an error of its own vertex.
+bool everyInputInRange(Object& object) {
+  bool inRange = true;
+  if (auto* vertex = dynamic_cast<VertexBase*>(&object)) inRange = vertex->inputsInRange();
+  for (const auto& [tag, child] : object.children())
+    if (auto* part = dynamic_cast<Object*>(child.get()))
+      inRange = everyInputInRange(*part) && inRange;
+  return inRange;
+}
+
 } // namespace
 
 void FlowSheet::calculate(int level) {
@@ -153,7 +164,8 @@ void FlowSheet::go(int solutionMode, unsigned level) {
     return;
   }
   withCallerTrail(self, [&] {
-    if (!inputsInRange()) return;
+    // A unit that cannot calculate leaves nothing for the others to solve.
+    if (!everyInputInRange(*this)) return;
     if (solutionMode == 0) solutionMode = supportsSimultaneous() ? 2 : 1;
     TaskGraph& tasks = private_->taskGraph();
     if (!tasks.scheduled())
@@ -580,10 +592,20 @@ void FlowSheet::calculateResidualsLocal() {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with " << size() << " unknowns.");
   withCallerTrail(self, [&] {
     resetErrors();
+    residualsWritten_ = 0;
+    // A flowsheet that refuses its inputs has set up no equations to write.
+    if (!everyInputInRange(*this)) return;
     VUREX_TRACE(verbosity_, 3, self, "Calculating local residuals for flowsheet with level = 0");
     go(3, 0);
     AssignmentPosition position = firstAssignment();
     makeSequentialAssembly(position);
+    std::size_t equations = ass_.size();
+    for (const ObjectiveNleAd* objective : private_->objectives_)
+      equations += objective->size();
+    if (residuals.size() < equations) {
+      addError("no residuals to write: the flowsheet's equations are not set up");
+      return;
+    }
     VUREX_TRACE(verbosity_, 3, self, "Equations based on Assignments");
     const bool active = getNumdir() > 0;
     std::size_t t = 0;

@@ -546,7 +546,7 @@ void TaskGraph::coreSinglePass(int k, int mode, int level) {
       simultaneousRow += 1;
     } else {
       stopwatch.restart();
-      unit.go(mode, static_cast<unsigned>(level + 1));
+      unit.run(mode, static_cast<unsigned>(level + 1), false);
       unit.setCalculationTime(stopwatch.elapsed());
       sequentialIterations().addRow(sequentialRow);
       sequentialRow += 1;

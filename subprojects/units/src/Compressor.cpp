@@ -46,7 +46,7 @@ const std::string& Compressor::type() const {
 }
 
 void Compressor::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 Value Compressor::energyBalance() {

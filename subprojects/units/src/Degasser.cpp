@@ -52,7 +52,7 @@ const std::string& Degasser::type() const {
 }
 
 void Degasser::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 VertexBase::Location Degasser::locationFromPort(const std::string& port) const {

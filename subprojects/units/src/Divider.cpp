@@ -11,6 +11,7 @@
 #include "vurex/utility/Diagnostic.h"
 
 #include <climits>
+#include <sstream>
 
 using Vurex::Value;
 using Vurex::Units::prepareCopy;
@@ -32,7 +33,8 @@ Divider::Divider(Defaults defaults, int id, Persistency* store, Node* parent, No
     inletRequired(0);
     nOutlets = retrieveInteger(defaults, id, store, "nOutlets", 0, INT_MAX, 2);
     const int n = nOutlets.value();
-    addQuantities(outSplit, "outSplit", "Split fraction to outlets", n, Value(1.0 / n));
+    addQuantities(outSplit, "outSplit", "Split fraction to outlets", n, Value(1.0 / n),
+                  Range::share);
     for (Quantity& split : outSplit)
       split.setOutput();
   });
@@ -46,7 +48,7 @@ const std::string& Divider::type() const {
 }
 
 void Divider::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 std::vector<Value> Divider::fractions() const {
@@ -73,6 +75,16 @@ std::vector<Value> Divider::fractions() const {
   return f;
 }
 
+void Divider::warnScaled_(const std::vector<Value>& f) {
+  for (std::size_t i = 0; i + 1 < f.size(); ++i) {
+    if (f[i].value() == outSplit[i].value()) continue;
+    std::ostringstream text;
+    text << "Split fractions to outlets rescaled: outSplit[" << i << "] = " << outSplit[i].value()
+         << " taken as " << f[i].value();
+    addWarning(text.str());
+  }
+}
+
 void Divider::go(int, unsigned) {
   constexpr const char* self = "Divider::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
@@ -90,6 +102,7 @@ void Divider::go(int, unsigned) {
       prepareCopy(*my_cast<Stream*>(targets[0], self), *source, nullptr);
     } else {
       const std::vector<Value> f = fractions();
+      warnScaled_(f);
       VUREX_TRACE(verbosity_, 4, self, "About to begin splitting computations");
       for (std::size_t j = 0; j < targets.size(); ++j) {
         auto* target = my_cast<Stream*>(targets[j], self);

@@ -122,7 +122,7 @@ const std::string& Exchanger::type() const {
 }
 
 void Exchanger::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 Value Exchanger::energyBalance() {

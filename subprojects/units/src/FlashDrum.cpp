@@ -31,6 +31,8 @@ FlashDrum::FlashDrum(Defaults defaults, int id, Persistency* store, Node* parent
     maxNOut = 1;
     inletRequired(0);
     setIcon("FlashDrum", 60.0, 99.985695);
+    for (SetPointBound& bound : setPointBounds())
+      boundInput(*bound.quantity, bound.range, std::move(bound.applies));
   });
 }
 
@@ -42,7 +44,7 @@ const std::string& FlashDrum::type() const {
 }
 
 void FlashDrum::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 Value FlashDrum::energyBalance() {

@@ -73,6 +73,21 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
 
 FlashDrumBase::~FlashDrumBase() = default;
 
+std::vector<FlashDrumBase::SetPointBound> FlashDrumBase::setPointBounds() {
+  const auto letter = [this](std::size_t k, char c) {
+    return [this, k, c] { return option.value().size() > k && option.value()[k] == c; };
+  };
+  // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta.
+  std::vector<SetPointBound> bounds{{&flowcoefficient, Range::positive, letter(0, 'K')},
+                                    {&beta, Range::fraction, letter(0, 'K')},
+                                    {&T, Range::positive, letter(1, 'T')},
+                                    {&alfa, Range::share, letter(1, 'A')}};
+  for (Reaction* r : reactions)
+    if (auto* yield = dynamic_cast<ReactionYield*>(r))
+      bounds.push_back({&yield->z, Range::share, [yield] { return yield->option.value() == "z"; }});
+  return bounds;
+}
+
 void FlashDrumBase::setup() {
   constexpr const char* self = "FlashDrumBase::setup";
   withCallerTrail(self, [&] {

@@ -35,13 +35,15 @@ FlashRouterBase::FlashRouterBase(Defaults defaults, int id, Persistency* store, 
     stream_ = makeInternalStream(embeddedTypeStream.value(), streamTag, self);
     myout_ = stream_.get();
     myout_Tphase_MNP = dynamic_cast<Phase::MassMolarProperties*>(stream_->totalPhase());
+    for (SetPointBound& bound : setPointBounds())
+      boundInput(*bound.quantity, bound.range, std::move(bound.applies));
   });
 }
 
 FlashRouterBase::~FlashRouterBase() = default;
 
 void FlashRouterBase::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 Value FlashRouterBase::energyBalance() {

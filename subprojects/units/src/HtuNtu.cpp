@@ -77,7 +77,7 @@ const std::string& HtuNtu::type() const {
 }
 
 void HtuNtu::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 VertexBase::Location HtuNtu::locationFromPort(const std::string& port) const {

@@ -35,7 +35,7 @@ const std::string& Mixer::type() const {
 }
 
 void Mixer::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 ObjectiveNleAd* Mixer::objective() {

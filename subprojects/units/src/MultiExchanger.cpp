@@ -147,7 +147,7 @@ const std::string& MultiExchanger::type() const {
 void MultiExchanger::calculate(int level) {
   constexpr const char* self = "MultiExchanger::calculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
   VUREX_TRACE(verbosity_, 3, self, "Done");
 }
 

@@ -29,7 +29,7 @@ const std::string& Multiplier::type() const {
 }
 
 void Multiplier::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 void Multiplier::go(int, unsigned) {

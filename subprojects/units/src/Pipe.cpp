@@ -65,7 +65,7 @@ const std::string& Pipe::type() const {
 }
 
 void Pipe::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 void Pipe::setup() {

@@ -29,7 +29,7 @@ const std::string& Pump::type() const {
 }
 
 void Pump::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 // The items carry their roles from their declarations; the flash drum's

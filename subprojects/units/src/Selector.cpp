@@ -31,7 +31,7 @@ const std::string& Selector::type() const {
 }
 
 void Selector::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 void Selector::go(int, unsigned) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <sstream>
 
 using Vurex::Value;
 using Vurex::Units::requireInvariant;
@@ -55,6 +56,8 @@ Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent
     const std::string index = std::to_string(i);
     addComponentVector(outSplit[static_cast<std::size_t>(i)], "outSplit[" + index + "]",
                        "Split to out[" + index + "]", Value(1.0));
+    for (const Quantity& split : outSplit[static_cast<std::size_t>(i)])
+      boundInput(split, Range::share);
   }
   maxNOut = n;
   appendName(fullTag());
@@ -68,7 +71,7 @@ const std::string& Separator::type() const {
 }
 
 void Separator::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 Value Separator::energyBalance() {
@@ -142,6 +145,9 @@ void Separator::normalize_() {
         s += clipped(outSplit[i][j]);
       if (s.value() > 1.0) {
         const Value t = s + clipped(outSplit[last][j]);
+        std::ostringstream text;
+        text << "Splits of component " << j << " sum to " << t.value() << ": scaled to 1";
+        addWarning(text.str());
         for (std::vector<Quantity>& splits : outSplit)
           splits[j] /= t;
       } else {

@@ -33,8 +33,9 @@ std::vector<InputBounds::PartBound> ShellAndTube::boundedInputs() const {
   std::vector<InputBounds::PartBound> bounded = RatingHeat::boundedInputs();
   for (const Quantity* q : {&N, &m, &L, &de, &D, &d1, &d2, &U1, &U2})
     bounded.emplace_back(q, InputBounds::Range::positive);
-  for (const Quantity* q : {&s, &R1f, &R2f})
+  for (const Quantity* q : {&s, &R1f, &R2f, &b, &ns})
     bounded.emplace_back(q, InputBounds::Range::nonNegative);
+  bounded.emplace_back(&c, InputBounds::Range::share);
   return bounded;
 }
 

@@ -53,7 +53,7 @@ const std::string& Splitter::type() const {
 }
 
 void Splitter::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  run(1, static_cast<unsigned>(level));
 }
 
 void Splitter::go(int, unsigned) {

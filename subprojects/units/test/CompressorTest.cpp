@@ -220,11 +220,11 @@ TEST_F(UnitTest, CompressorRejectsMalformedSettingsBeforeChangingAStream) {
     c.unit.option = std::string("X");
     c.out.pressure = pascal(7 * bar);
     const double flow = c.out.totalPhase()->totalFlow().value();
-    EXPECT_EQ(messageOf([&] { c.unit.calculate(0); }),
-              thrownBy("Compressor::go") +
-                  "Model browsing error: Object X not found in model COMP of type pressure "
-                  "option\n" +
-                  calledFrom("Compressor::go"));
+    EXPECT_EQ(messageOf([&] { c.unit.calculate(0); }), "(nothing thrown)");
+    EXPECT_EQ(
+        c.unit.errors(),
+        std::vector<std::string>{
+            "Model browsing error: Object X not found in model COMP of type pressure option"});
     EXPECT_EQ(c.out.pressure.value(), 7 * bar);
     EXPECT_EQ(c.out.totalPhase()->totalFlow().value(), flow);
     EXPECT_EQ(c.unit.calculations(), 0);

@@ -204,7 +204,15 @@ TEST_F(UnitTest, FlashDrumRejectsAnUnknownReactionMode) {
   for (const Case& k : cases) {
     GasDrum c(k.reactions);
     c.unit.reactionMode = std::string(k.mode);
-    const std::string message = messageOf([&] { c.unit.calculate(0); });
+    // The unit's calculation records it; go, as a solve calls it, lets it
+    // pass with its trail.
+    c.unit.calculate(0);
+    ASSERT_EQ(c.unit.errors().size(), 1U) << k.name;
+    EXPECT_EQ(c.unit.errors().front(), "Model browsing error: Object " + std::string(k.mode) +
+                                           " not found in model DRUM of type Reaction "
+                                           "processing mode")
+        << k.name;
+    const std::string message = messageOf([&] { c.unit.go(1, 0); });
     EXPECT_EQ(message.rfind(thrownBy("FlashDrumBase::computeReactionConversions_") +
                                 "Model browsing error: Object " + k.mode +
                                 " not found in model DRUM of type Reaction processing mode\n" +

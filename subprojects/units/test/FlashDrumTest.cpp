@@ -112,30 +112,29 @@ TEST_F(UnitTest, FlashDrumRefusesAnOutletPressureNotAboveZero) {
   }
 }
 
+// An unknown option letter is an error of the drum, which calculates
+// nothing: no exception leaves the calculation.
 TEST_F(UnitTest, FlashDrumRejectsUnknownOptionLetters) {
   struct Case {
     const char* name;
     const char* option;
-    std::string message;
+    std::string error; // its beginning
   };
   const Case cases[] = {
       {.name = "flash letter",
        .option = "PX",
-       .message = thrownBy("FlashDrumBase::setFlash_") +
-                  "Model browsing error: Unsupported option PX for String Flash configuration in "
-                  "model DRUM of type FlashDrum" +
-                  "\n" + calledFrom("FlashDrumBase::setFlash_") + calledFrom("FlashDrumBase::go") +
-                  calledFrom("FlashDrum::go")},
-      {.name = "pressure letter", .option = "XT", .message = thrownBy("pressureDrop")},
+       .error = "Model browsing error: Unsupported option PX for String Flash configuration in "
+                "model DRUM of type FlashDrum"},
+      {.name = "pressure letter", .option = "XT", .error = "Model browsing error: "},
   };
   for (const Case& k : cases) {
     DrumCase<> c({{2.0, 330.0, 10 * bar}});
     c.unit.option = std::string(k.option);
-    const std::string message = messageOf([&] { c.unit.calculate(0); });
-    EXPECT_EQ(message.rfind(k.message.substr(0, 60), 0), 0U) << k.name << "\n" << message;
-    if (std::string(k.option) == "PX") {
-      EXPECT_EQ(message, k.message);
-    }
+    EXPECT_EQ(messageOf([&] { c.unit.calculate(0); }), "(nothing thrown)") << k.name;
+    ASSERT_EQ(c.unit.errors().size(), 1U) << k.name;
+    EXPECT_EQ(c.unit.errors().front().rfind(k.error, 0), 0U) << k.name << "\n"
+                                                             << c.unit.errors().front();
+    EXPECT_EQ(c.unit.calculations(), 0) << k.name;
   }
 }
 
@@ -299,9 +298,10 @@ TEST_F(UnitTest, FlashDrumStartsItsOutletAtTheMeanInletTemperature) {
   for (const Case& k : cases) {
     DrumCase<> c({{1.0, 300.0, 5 * bar}, {3.0, 400.0, 5 * bar}}, dryGas());
     c.set("T", k.T, "K");
-    // Stop right after the start: a failing pressure letter.
+    // Stop right after the start: a failing pressure letter (go itself, as
+    // a simultaneous solve calls it, lets the error pass).
     c.unit.option = std::string("XT");
-    EXPECT_NE(messageOf([&] { c.unit.calculate(0); }), "(nothing thrown)");
+    EXPECT_NE(messageOf([&] { c.unit.go(1, 0); }), "(nothing thrown)");
     EXPECT_NEAR(c.q("Tavg"), 375.0, 1e-9) << k.name;
     EXPECT_NEAR(c.out.temperature.value(), k.start, 1e-9) << k.name;
   }

@@ -201,12 +201,13 @@ TEST_F(FlashRouterTest, FlashSplitterSendsLiquidAndSolidToTheirOutlets) {
 }
 
 // Runs a calculation that stops right after the starting temperature: a
-// pressure letter the core refuses.
+// pressure letter the core refuses (go itself, as a simultaneous solve calls
+// it, lets the error pass).
 template <class U>
 void stopAfterTheStart(U& unit) {
   const std::string option = unit.option.value();
   unit.option = std::string("XT");
-  EXPECT_NE(messageOf([&] { unit.calculate(0); }), "(nothing thrown)");
+  EXPECT_NE(messageOf([&] { unit.go(1, 0); }), "(nothing thrown)");
   unit.option = option;
 }
 

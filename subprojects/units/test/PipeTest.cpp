@@ -216,23 +216,22 @@ TEST_F(UnitTest, PipeRejectsWrongInletsBeforeChangingAStream) {
     PipeCase c({{1.0, 300.0, 2 * bar}, {1.0, 300.0, 3 * bar}}, water, "StreamLiquid",
                Defaults("PIPE", "test pipe"));
     c.out.pressure = pascal(7 * bar);
-    EXPECT_EQ(messageOf([&] { c.unit.calculate(0); }),
-              connectivityText("Pipe::go", "PIPE", "too many inlets connected") +
-                  calledFrom("Pipe::go"));
+    EXPECT_EQ(messageOf([&] { c.unit.calculate(0); }), "(nothing thrown)");
+    EXPECT_EQ(c.unit.errors(), std::vector<std::string>{"Flowsheet connectivity error: PIPE too "
+                                                        "many inlets connected"});
     EXPECT_EQ(c.out.pressure.value(), 7 * bar);
   }
 }
 
 TEST_F(UnitTest, PipeTwoPhaseFlowModelOption) {
-  const std::string unknown = thrownBy("Pipe::go") +
-                              "Model browsing error: Object slug not found in model PIPE of type "
-                              "two phase flow model\n" +
-                              calledFrom("Pipe::go");
+  const std::vector<std::string> unknown{
+      "Model browsing error: Object slug not found in model PIPE of type two phase flow model"};
   PipeCase two = pipeCase(wetWater, "StreamIdealLiquidVapor", 0.5, 360.0, 3 * bar);
   ASSERT_EQ(two.ins[0]->nphases(), 2);
   two.unit.tpfm = std::string("slug");
   two.out.pressure = pascal(7 * bar);
-  EXPECT_EQ(messageOf([&] { two.unit.calculate(0); }), unknown);
+  EXPECT_EQ(messageOf([&] { two.unit.calculate(0); }), "(nothing thrown)");
+  EXPECT_EQ(two.unit.errors(), unknown);
   EXPECT_EQ(two.out.pressure.value(), 7 * bar);
   // Not read for a single phase.
   PipeCase one = pipeCase(water, "StreamLiquid", 1.0, 300.0, 3 * bar);
@@ -296,8 +295,10 @@ TEST_F(UnitTest, PipeTwoPhaseModelFailureIsRecorded) {
   // A steep descent at low velocity with little liquid: the downhill
   // inclination factor turns negative, the holdup is limited to 0 and the
   // friction exponent is not finite.
+  // The pipe, failing, keeps the numbers it had before.
   PipeCase c = pipeCase(wetWater, "StreamIdealLiquidVapor", 0.01, 360.0, 3 * bar);
   c.set("h", -10.0, "m");
+  const double gravitational = c.q("deltaPgravitational");
   testing::internal::CaptureStdout();
   c.unit.calculate(0);
   testing::internal::GetCapturedStdout();
@@ -306,7 +307,7 @@ TEST_F(UnitTest, PipeTwoPhaseModelFailureIsRecorded) {
                                      "finite, frictional pressure drop taken as 0"});
   EXPECT_EQ(c.q("deltaPfrictional"), 0.0);
   EXPECT_TRUE(allFinite(c.unit));
-  EXPECT_NEAR(c.out.pressure.value(), 3 * bar - c.q("deltaPgravitational"), 1e-6);
+  EXPECT_EQ(c.q("deltaPgravitational"), gravitational);
 }
 
 // A pipe of no length or no bore is refused with an error naming the item,

@@ -64,8 +64,8 @@ TEST_F(UnitTest, PumpCompressionRatioFromTheLowestInlet) {
 }
 
 TEST_F(UnitTest, PumpWithoutInlet) {
-  // With out1 the powers come from its present state; with nothing they
-  // keep their values.
+  // Nothing to pump: an error, and the powers keep their values, with out1
+  // connected or not.
   TestFlowsheet fs;
   Pump& bare = fs.unit<Pump>(drumSettings({}, "BARE"));
   bare.Wf = Value(7.0, "W");
@@ -78,11 +78,12 @@ TEST_F(UnitTest, PumpWithoutInlet) {
   feed(out, water, 2.0, 300.0, 3 * bar);
   TestFlowsheet::attach(pump, out, "out");
   pump.deltaP = Value(-1 * bar, "Pa");
+  pump.Wf = Value(7.0, "W");
   pump.calculate(0);
-  const double rho = out.totalPhase()->Q("rho").value();
-  EXPECT_NEAR(pump.rho.value(), rho, 0.0);
-  EXPECT_NEAR(pump.Wf.value(), -1 * bar * 2.0 / rho, 1e-9);
-  EXPECT_EQ(pump.cr.value(), 1.0); // no inlet pressure yet
+  EXPECT_EQ(pump.errors(), std::vector<std::string>{"no inlet connected, nothing to do"});
+  EXPECT_EQ(pump.Wf.value(), 7.0);
+  EXPECT_EQ(pump.rho.value(), 0.0);
+  EXPECT_EQ(pump.cr.value(), 1.0);
 }
 
 // An efficiency or a power factor outside (0, 1] is refused with an error

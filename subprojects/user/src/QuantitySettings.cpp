@@ -136,6 +136,10 @@ Stream* streamOf(Object* object) {
 // What the vertices enclosing `owner` (itself included) declare wrong with
 // `number` for `quantity`; empty when none bounds it.
 std::string declaredRefusal(const Object& owner, const Vurex::Value& quantity, double number) {
+  // The range the item is declared with, in a part of a unit as well.
+  for (const auto& [tag, item] : owner.quantities())
+    if (static_cast<const Vurex::Value*>(item) == &quantity && item->range() != Range::any)
+      return InputBounds::refusal(*item, item->range(), number);
   for (const Persistent* node = &owner; node != nullptr;) {
     if (const auto* vertex = dynamic_cast<const VertexBase*>(node)) {
       std::string why = vertex->inputBounds().refusal(quantity, number);

@@ -56,6 +56,11 @@ Column::Column(Defaults defaults, int id, Persistency* store, Node* parent, Node
     boundInput(RR, InputBounds::Range::positive,
                [this] { return condenserOption.value() == "RR"; });
     boundInput(BR, InputBounds::Range::positive, [this] { return reboilerOption.value() == "BR"; });
+    // A product's share of the feed, where given.
+    boundInput(DF, InputBounds::Range::fraction,
+               [this] { return condenserOption.value() == "DF"; });
+    boundInput(BF, InputBounds::Range::fraction, [this] { return reboilerOption.value() == "BF"; });
+    boundInput(P1, InputBounds::Range::positive);
     const int profile = stages.value() + 2;
     addQuantities(T, "T", "Temperature profile", profile, Value(298.15, "K"));
     addQuantities(V, "V", "Vapor flow profile", profile, Value(0.0, "kmol/s"));

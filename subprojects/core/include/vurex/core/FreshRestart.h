@@ -21,6 +21,11 @@
 // type, declared option, item or size of a vector gives no estimates: the
 // first calculation's outcome stands. The errors of the first calculation
 // are written to the trace before the second one replaces them.
+//
+// Every vertex (unit, flowsheet) that ends the calculation that stands with
+// errors gets back the numbers of its own items as they were before that
+// calculation: before the first, or the new case's estimates before the
+// second.
 
 class Model;
 

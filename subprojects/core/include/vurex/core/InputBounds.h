@@ -45,6 +45,10 @@ class InputBounds {
   // refused: the declared ranges by tag, then the added bounds in order.
   std::vector<std::string> violations() const;
 
+  // What is wrong with `value` for an item declared with `range` (a number
+  // that is not finite lies in no range); empty when it lies in range.
+  static std::string refusal(const Quantity& quantity, Range range, double value);
+
  private:
   struct Bound {
     const Quantity* quantity;
@@ -52,7 +56,6 @@ class InputBounds {
     std::function<bool()> applies;
   };
   static std::string refusal(const Bound& bound, double value);
-  static std::string refusal(const Quantity& quantity, Range range, double value);
   static void report(const Quantity& quantity, const std::string& why,
                      std::vector<std::string>& found);
 

@@ -31,6 +31,17 @@
 // nothing. Whoever sets an input from outside reads the same bounds
 // (inputBounds) before storing it.
 //
+// Failures. A flowsheet's sequential passes and a unit's own calculate
+// calculate the vertex through run: a vertex with an input outside its range
+// calculates nothing, and an Error out of go becomes an error of the vertex.
+// A vertex that ends its calculation with errors gets the numbers of its own
+// items back as they were before (a new case's estimates on its first
+// calculation), so that no half-done answer stands beside the error: after
+// its own calculate, or, inside a flowsheet, once the flowsheet's whole
+// calculation is over (a pass may fail where the next succeeds). A
+// simultaneous solve's residuals call go itself: there an Error tells the
+// solver to reject its trial point.
+//
 // Construction needs the global component list (one mdotcomps element per
 // component): a vertex built while it is empty fails with ErrorRunTime
 // "no components defined".
@@ -64,6 +75,13 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Computes the vertex; solution mode 0 automatic, 1 sequential,
   // 2 simultaneous, 3 one pass; level is the nesting depth.
   virtual void go(int solutionMode, unsigned level) = 0;
+  // go() as a unit's own calculate (`keepNumbersOnError`) and a flowsheet's
+  // sequential pass (not) call it (see "Failures" above).
+  void run(int solutionMode, unsigned level, bool keepNumbersOnError = true);
+  // The numbers of the vertex's own items (quantities, vectors and matrices
+  // of quantities), and putting back numbers taken so.
+  std::vector<double> ownNumbers() const;
+  void restoreOwnNumbers(const std::vector<double>& numbers);
   // Verifies the vertex's connections.
   virtual bool check() = 0;
   // Recomputes cmdot, mdotin, mdotout, mdotcomps and cduty from the streams.
@@ -109,6 +127,9 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
 
   // --- inputs ----------------------------------------------------------------------
   const InputBounds& inputBounds() const { return inputBounds_; }
+  // Logs an error for every input outside its range (once, however often it
+  // is asked); true when there is none.
+  bool inputsInRange();
 
   // --- Model ----------------------------------------------------------------------
   // 3 (unit); flowsheets return 4.
@@ -135,9 +156,6 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Declares the bounds a part of the vertex (a rating) lists for its items,
   // each while the part's setup makes the item an input.
   void boundPartInputs(const std::vector<InputBounds::PartBound>& bounds);
-  // Logs an error for every input outside its range (once, however often it
-  // is asked); true when there is none.
-  bool inputsInRange();
 
   // Balance variables, inlet minus outlet (mdotin and mdotout: the inlet and
   // outlet totals), registered in this order.

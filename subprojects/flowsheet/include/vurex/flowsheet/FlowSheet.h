@@ -149,7 +149,8 @@ class FlowSheet : public virtual VertexBase,
   // -1 until solved
   Integer NITER{this, "NITER", "Number of iterations for flowsheet cuts convergence", -1};
   // sequential tolerance
-  Quantity seqTol{this, "seqTol", "Tolerance for sequential modular mode", 1e-6, ""};
+  Quantity seqTol{this,       "seqTol",       "Tolerance for sequential modular mode", 1e-6, "",
+                  Role::none, Range::positive};
   // current sequential error
   Quantity seqErr{this, "seqErr", "Current error for sequential modular mode", 1e-6, ""};
 

@@ -51,11 +51,12 @@ class LiquidRingVacuumPump : public FlowSheet {
 
   // --- value items ------------------------------------------------------------------------------
   // discharge pressure [Pa]
-  Quantity P{this, "P", "Discharge pressure", 101325.0, "Pa", Role::input};
+  Quantity P{this, "P", "Discharge pressure", 101325.0, "Pa", Role::input, Range::positive};
   // ring liquid temperature [K]
-  Quantity T{this, "T", "Liquid ring temperature", 278.15, "K", Role::input};
+  Quantity T{this, "T", "Liquid ring temperature", 278.15, "K", Role::input, Range::positive};
   // share of the ring liquid purged [-]
-  Quantity purge{this, "purge", "Fraction of liquid ring circulation purged", 0.1, "", Role::input};
+  Quantity purge{this,        "purge",     "Fraction of liquid ring circulation purged", 0.1, "",
+                 Role::input, Range::share};
   // compression ratio [-]
   Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
   // total electrical power [W]

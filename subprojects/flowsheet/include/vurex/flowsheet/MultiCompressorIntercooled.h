@@ -43,7 +43,7 @@ class MultiCompressorIntercooled : public MultiStageOneTwo {
 
   // --- quantities, in the order of declaration -----------------------------------------
   // intercooler temperature [K]
-  Quantity T{this, "T", "Intercooler temperature", 373.15, "K", Role::input};
+  Quantity T{this, "T", "Intercooler temperature", 373.15, "K", Role::input, Range::positive};
   // discharge pressure [Pa]
   Quantity P{this, "P", "Discharge pressure", 10.0, "barg", Role::input, Range::positive};
   // total electrical power [W]

@@ -62,19 +62,32 @@ class ReboilerCrossFlow : public FlowSheet {
   // pressure at the cold-side exit [Pa]
   Quantity coldP{this, "coldP", "Pressure  at cold side exit", 0.0, "Pa"};
   // vapour fraction at the cold-side exit [-]
-  Quantity coldAlfa{this, "coldAlfa", "Vapor fraction at cold side exit", 0.5, ""};
+  Quantity coldAlfa{this,       "coldAlfa",  "Vapor fraction at cold side exit", 0.5, "",
+                    Role::none, Range::share};
   // number of tubes [-]
-  Quantity N{this, "N", "Number of tubes", 1.0, ""};
+  Quantity N{this, "N", "Number of tubes", 1.0, "", Role::none, Range::positive};
   // tube length [m]
-  Quantity L{this, "L", "Length of tubes", 1.0, "m"};
+  Quantity L{this, "L", "Length of tubes", 1.0, "m", Role::none, Range::positive};
   // tube external diameter [m]
-  Quantity de{this, "de", "Tube external diameter", 25.0, "mm"};
+  Quantity de{this, "de", "Tube external diameter", 25.0, "mm", Role::none, Range::positive};
   // tube thickness [m]
-  Quantity s{this, "s", "Tube thickness", 2.0, "mm"};
+  Quantity s{this, "s", "Tube thickness", 2.0, "mm", Role::none, Range::nonNegative};
   // process side fouling resistance [m2*K/W]
-  Quantity R1f{this, "R1f", "Process side fouling thermal resistance", 0.0, "m2*K/W"};
+  Quantity R1f{this,
+               "R1f",
+               "Process side fouling thermal resistance",
+               0.0,
+               "m2*K/W",
+               Role::none,
+               Range::nonNegative};
   // utility side fouling resistance [m2*K/W]
-  Quantity R2f{this, "R2f", "Utility side fouling thermal resistance", 0.0, "m2*K/W"};
+  Quantity R2f{this,
+               "R2f",
+               "Utility side fouling thermal resistance",
+               0.0,
+               "m2*K/W",
+               Role::none,
+               Range::nonNegative};
   // available area, sum over zones [m2]
   Quantity A{this, "A", "Available heat transfer area", 10.0, "m2", Role::output};
   // required area, sum over zones [m2]

@@ -42,6 +42,7 @@ enum class Range {
   positive,    // above 0
   fraction,    // above 0 and at most 1
   nonNegative, // 0 or more
+  share,       // 0 to 1, both included
 };
 
 class Quantity : public Item, public Vurex::Value {

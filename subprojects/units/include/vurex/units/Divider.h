@@ -6,11 +6,12 @@
 // negative entries count as 0 (keeping their derivatives); if the entries sum
 // to exactly 0 every outlet gets 1/n; if those of all outlets but the last
 // exceed 1 together they are scaled to sum 1 and the last gets nothing;
-// otherwise the last outlet gets the rest. Each outlet is then a copy of the
-// inlet scaled by its fraction and prepared for a PH flash, not flashed.
-// With one outlet the inlet is copied unscaled. The k-th connected outlet
-// takes f[k]; the number of connected outlets must equal nOutlets (invariant
-// "nOut.value() == nOutlets.value()").
+// otherwise the last outlet gets the rest. A warning names every fraction
+// of an outlet but the last that differs from its outSplit. Each outlet is then a copy of the inlet
+// scaled by its fraction and prepared for a PH flash, not flashed. With one outlet the inlet is
+// copied unscaled. The k-th connected outlet takes f[k]; the number of connected outlets must equal
+// nOutlets (invariant "nOut.value() == nOutlets.value()"). A fraction outside [0, 1] is an input
+// error: the unit calculates nothing.
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/units/Connectivity.h"
@@ -40,4 +41,8 @@ class Divider : public Connectivity {
 
   std::vector<Quantity> outSplit; // "outSplit[i]": split fraction to outlet i [-]
   Integer nOutlets{this, "nOutlets", "Number of streams connected at outlet", 0};
+
+ private:
+  // A warning for every fraction of `f` that differs from its outSplit.
+  void warnScaled_(const std::vector<Vurex::Value>& f);
 };

@@ -30,7 +30,7 @@ class ElectricalConsumption : public virtual Model {
   // electrical power, W
   Quantity We{this, "We", "Electrical power", 1.0, "W", Role::input};
   // voltage, V
-  Quantity V{this, "V", "Voltage", 380.0, "V", Role::input};
+  Quantity V{this, "V", "Voltage", 380.0, "V", Role::input, Range::positive};
   // current, A
   Quantity i{this, "i", "Current", 0.0, "A", Role::output};
 };

@@ -134,7 +134,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
              100.0,          "W/(m2*K)", Role::none,
              Range::positive};
   // MTD correction [-]
-  Quantity Ft{this, "Ft", "MTD correction factor", 1.0, ""};
+  Quantity Ft{this, "Ft", "MTD correction factor", 1.0, "", Role::none, Range::fraction};
   // [m2]
   Quantity A{this, "A", "Heat transfer area", 10.0, "m2", Role::output};
   // outlet - inlet [K]

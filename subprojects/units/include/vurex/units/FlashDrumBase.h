@@ -34,6 +34,7 @@
 #include "vurex/phases/PhaseTotal.h"
 #include "vurex/value/Value.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,17 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // none); bound by the derived unit, not owned.
   Stream* myout_ = nullptr;
   Phase::MassMolarProperties* myout_Tphase_MNP = nullptr;
+
+  // The set-points the option makes inputs (T, alfa, the flow coefficient
+  // and its limit share beta, the conversion of a reaction given by it),
+  // each with its range and when it holds, for the unit to declare. A
+  // pressure not above 0, given or reached, is the pressure step's error.
+  struct SetPointBound {
+    const Quantity* quantity;
+    Range range;
+    std::function<bool()> applies;
+  };
+  std::vector<SetPointBound> setPointBounds();
 
  private:
   // The second letter of option as the flash is set: 'H' and 'S' become 'T'

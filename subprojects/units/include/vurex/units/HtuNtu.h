@@ -133,8 +133,9 @@ class HtuNtu : public Connectivity {
   // [m]
   Quantity H{this, "H", "Packing height", 10.0, "m"};
   // [1/m]
-  Quantity ap{this, "ap", "Specific packing surface area", 260.0, "1/m"};
-  Quantity epsilon{this, "epsilon", "Porosity", 0.68, ""};
+  Quantity ap{this,       "ap",           "Specific packing surface area", 260.0, "1/m",
+              Role::none, Range::positive};
+  Quantity epsilon{this, "epsilon", "Porosity", 0.68, "", Role::none, Range::fraction};
   Quantity CL{this, "CL", "Coefficient for calculation of mass trasfer in the liquid phase", 0.0,
               ""};
   Quantity CG{this, "CG", "Coefficient for calculation of mass trasfer in the gas phase", 0.0, ""};

@@ -57,7 +57,9 @@ class MultiReaction : public Model {
   // number of reacting phases
   Integer nPhases{this, "nPhases", "Number of reacting phases", -1};
   // conversion asked for
-  Quantity z{this, "z", "Set fractional conversion in terms of key component", 0.0, ""};
+  Quantity z{this,        "z", "Set fractional conversion in terms of key component",
+             0.0,         "",  Role::none,
+             Range::share};
   // conversion applied after bounding
   Quantity actz{this, "actz", "Actual fractional conversion in terms of key component",
                 0.0,  "",     Role::output};

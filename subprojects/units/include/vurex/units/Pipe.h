@@ -62,8 +62,8 @@ class Pipe : public FlashDrum, public PipeBase {
   Quantity Re{this, "Re", "Reynolds number", 1.0, "", Role::output};
   // velocity heads of fittings [-]
   Quantity vhConcentrated{
-      this, "vhConcentrated", "Velocity heads due to concentrated pressure losses", 0.0,
-      "",   Role::input};
+      this,        "vhConcentrated",  "Velocity heads due to concentrated pressure losses", 0.0, "",
+      Role::input, Range::nonNegative};
   // velocity heads of the wall [-]
   Quantity vhDistributed{
       this, "vhDistributed", "Velocity heads due to distributed pressure losses", 0.0,

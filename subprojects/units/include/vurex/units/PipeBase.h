@@ -22,13 +22,13 @@ class PipeBase : public virtual Model {
   // external diameter [m]
   Quantity de{this, "de", "External diameter", 50.0, "mm", Role::input, Range::positive};
   // wall thickness [m]
-  Quantity s{this, "s", "thickness", 5.0, "mm", Role::input};
+  Quantity s{this, "s", "thickness", 5.0, "mm", Role::input, Range::nonNegative};
   // length [m]
   Quantity L{this, "L", "Length", 10.0, "m", Role::input, Range::positive};
   // elevation, positive ascending [m]
   Quantity h{this, "h", "Elevation positive for ascending", 0.0, "m", Role::input};
   // roughness [m]
-  Quantity eps{this, "eps", "Rugosity", 0.0457, "mm"};
+  Quantity eps{this, "eps", "Rugosity", 0.0457, "mm", Role::none, Range::nonNegative};
   // internal diameter [m]
   Quantity di{this, "di", "Internal diameter", 40.0, "mm", Role::output};
   // cross-section [m2]

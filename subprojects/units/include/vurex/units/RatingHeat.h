@@ -49,7 +49,7 @@ class RatingHeat : public Model {
   // overall heat transfer coefficient [W/(m2*K)]
   Quantity U{this, "U", "Overall heat transfer coefficient", 100.0, "W/(m2*K)", Role::input};
   // MTD correction factor [-]
-  Quantity Ft{this, "Ft", "MTD correction factor", 1.0, ""};
+  Quantity Ft{this, "Ft", "MTD correction factor", 1.0, "", Role::none, Range::fraction};
   // available area [m2]
   Quantity A{this, "A", "Available heat transfer area", 10.0, "m2", Role::input};
   // required area [m2]

@@ -94,9 +94,13 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
                      Role::none, Sign::difference};
   // share of deltaPMax where clipping starts [-]
-  Quantity beta{this, "beta",
+  Quantity beta{this,
+                "beta",
                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9, ""};
+                0.9,
+                "",
+                Role::none,
+                Range::fraction};
   // mass-weighted mean inlet temperature [K]
   Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K", Role::output};
   // pressure option "D", "P", "K" or "S"

@@ -1,0 +1,64 @@
+#pragma once
+// The numbers of an object's own items (its quantities, vectors and
+// matrices of quantities, not those of its parts), in a fixed order: taken
+// before a calculation, to be put back where it failed.
+
+#include <cmath>
+#include <vector>
+
+#include "vurex/persistency/Object.h"
+#include "vurex/value/Value.h"
+
+namespace Vurex::Core::detail {
+
+template <class O, class Visit>
+void forEachOwnNumber(O& object, Visit visit) {
+  for (const auto& [tag, quantity] : object.quantities())
+    visit(static_cast<Vurex::Value&>(*quantity));
+  for (const auto& [tag, vector] : object.quantityVectors())
+    for (Vurex::Value& element : vector->value())
+      visit(element);
+  for (const auto& [tag, matrix] : object.quantityMatrices())
+    for (Vurex::Value& element : matrix->value())
+      visit(element);
+}
+
+inline std::vector<double> ownNumbers(const Object& object) {
+  std::vector<double> numbers;
+  forEachOwnNumber(object, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
+  return numbers;
+}
+
+// Puts back numbers that ownNumbers took of the same object.
+inline void restoreOwnNumbers(Object& object, const std::vector<double>& numbers) {
+  std::size_t k = 0;
+  forEachOwnNumber(object, [&](Vurex::Value& v) {
+    if (k < numbers.size()) v.scalar() = numbers[k];
+    ++k;
+  });
+}
+
+// The first of the object's own numbers that is NaN or infinite, with its
+// tag (an element of a vector or matrix by the vector's tag and index); false
+// when there is none.
+inline bool firstNonFinite(const Object& object, std::string& tag, double& number) {
+  for (const auto& [itemTag, quantity] : object.quantities())
+    if (!std::isfinite(quantity->value())) {
+      tag = itemTag;
+      number = quantity->value();
+      return true;
+    }
+  const auto search = [&](const auto& table) {
+    for (const auto& [vectorTag, vector] : table)
+      for (std::size_t i = 0; i < vector->value().size(); ++i)
+        if (!std::isfinite(vector->value()[i].value())) {
+          tag = vectorTag + "[" + std::to_string(i) + "]";
+          number = vector->value()[i].value();
+          return true;
+        }
+    return false;
+  };
+  return search(object.quantityVectors()) || search(object.quantityMatrices());
+}
+
+} // namespace Vurex::Core::detail
