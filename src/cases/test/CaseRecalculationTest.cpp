@@ -312,6 +312,8 @@ TEST_F(CaseTest, MovedInputCountsAsInANewCaseAtItsValue) {
       }
     }
   }
+}
+
 // A multi-stage case made with a stage count of its own, calculated, moved
 // to another input and calculated again must end where a new case of that
 // stage count at that input ends. The retry after a failed calculation

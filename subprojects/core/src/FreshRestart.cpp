@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -90,54 +91,6 @@ class NumbersBefore {
   std::vector<Number> numbers_;
 };
 
-<<<<<<< HEAD
-// Whether two tables hold items of the same tags.
-template <class Table>
-bool sameTags(const Table& mine, const Table& theirs) {
-  return mine.size() == theirs.size() &&
-         std::equal(mine.begin(), mine.end(), theirs.begin(),
-                    [](const auto& a, const auto& b) { return a.first == b.first; });
-}
-
-// Whether two tables of vectors or matrices hold the same tags, each of as
-// many elements.
-template <class Table>
-bool sameSizes(const Table& mine, const Table& theirs) {
-  return sameTags(mine, theirs) &&
-         std::equal(mine.begin(), mine.end(), theirs.begin(), [](const auto& a, const auto& b) {
-           return a.second->value().size() == b.second->value().size();
-         });
-}
-
-// Whether both objects hold the same value of every option that their type
-// declares (none for a type not registered).
-bool sameOptions(const Object& object, const Object& fresh) {
-  const TypeDescriptor* declared = nullptr;
-  try {
-    declared = &NodeFactory::typeDescriptor(object.type());
-  } catch (const Error&) {
-    return true;
-  }
-  for (const IntegerOption& option : declared->integerOptions) {
-    const auto mine = object.integers().find(option.name);
-    const auto theirs = fresh.integers().find(option.name);
-    if (mine != object.integers().end() && mine->second->value() != theirs->second->value())
-      return false;
-  }
-  for (const StringOption& option : declared->stringOptions) {
-    const auto mine = object.strings().find(option.name);
-    const auto theirs = fresh.strings().find(option.name);
-    if (mine != object.strings().end() && mine->second->value() != theirs->second->value())
-      return false;
-  }
-  return true;
-}
-
-// Whether `fresh` is `object`'s tree: the same parts, each of the same type
-// and options, with the same items and vectors and matrices of the same
-// sizes. Anything less could leave `object` with numbers, or stage counts,
-// of another tree.
-=======
 // The own numbers of every part of a tree as they were before a
 // calculation. After it, a part left with a number that is NaN or infinite
 // gets an error naming it (no such number reaches the store), and a vertex
@@ -206,9 +159,52 @@ class KeptNumbers {
   std::map<const Model*, std::size_t> index_;
 };
 
-// Whether `fresh` has the parts of `object`, each of the same type, and the
-// same quantity vectors and matrices, element for element.
->>>>>>> i80-bounds
+// Whether two tables hold items of the same tags.
+template <class Table>
+bool sameTags(const Table& mine, const Table& theirs) {
+  return mine.size() == theirs.size() &&
+         std::equal(mine.begin(), mine.end(), theirs.begin(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; });
+}
+
+// Whether two tables of vectors or matrices hold the same tags, each of as
+// many elements.
+template <class Table>
+bool sameSizes(const Table& mine, const Table& theirs) {
+  return sameTags(mine, theirs) &&
+         std::equal(mine.begin(), mine.end(), theirs.begin(), [](const auto& a, const auto& b) {
+           return a.second->value().size() == b.second->value().size();
+         });
+}
+
+// Whether both objects hold the same value of every option that their type
+// declares (none for a type not registered).
+bool sameOptions(const Object& object, const Object& fresh) {
+  const TypeDescriptor* declared = nullptr;
+  try {
+    declared = &NodeFactory::typeDescriptor(object.type());
+  } catch (const Error&) {
+    return true;
+  }
+  for (const IntegerOption& option : declared->integerOptions) {
+    const auto mine = object.integers().find(option.name);
+    const auto theirs = fresh.integers().find(option.name);
+    if (mine != object.integers().end() && mine->second->value() != theirs->second->value())
+      return false;
+  }
+  for (const StringOption& option : declared->stringOptions) {
+    const auto mine = object.strings().find(option.name);
+    const auto theirs = fresh.strings().find(option.name);
+    if (mine != object.strings().end() && mine->second->value() != theirs->second->value())
+      return false;
+  }
+  return true;
+}
+
+// Whether `fresh` is `object`'s tree: the same parts, each of the same type
+// and options, with the same items and vectors and matrices of the same
+// sizes. Anything less could leave `object` with numbers, or stage counts,
+// of another tree.
 bool sameTree(const Object& object, const Object& fresh) {
   if (object.type() != fresh.type() || !sameTags(object.children(), fresh.children()) ||
       !sameTags(object.quantities(), fresh.quantities()) ||
@@ -315,28 +311,19 @@ void calculateWithFreshRestart(Model& model) {
   // it again from them would repeat the same calculation.
   const bool recalculated = !model.isPristine();
   const NumbersBefore before(model);
-<<<<<<< HEAD
-  const Failure raised = failureOf([&] { model.calculate(0); });
-  if (raised && !recalculated) std::rethrow_exception(raised.exception);
-  if (!raised && (!hasErrors(model) || !recalculated)) return;
-  traceFirstOutcome(model, raised.text);
-=======
   const KeptNumbers kept(model);
-  std::exception_ptr raised;
-  try {
-    model.calculate(0);
+  const Failure raised = failureOf([&] { model.calculate(0); });
+  if (raised && !recalculated) {
+    kept.settle();
+    std::rethrow_exception(raised.exception);
+  }
+  if (!raised) {
     kept.flagNonFinite();
     if (!hasErrors(model) || !recalculated) return kept.restoreFailed();
-  } catch (const Error&) {
-    if (!recalculated) {
-      kept.settle();
-      throw;
-    }
-    // The failed units' numbers stay for a moment: the estimates are what
-    // the first calculation changed.
-    raised = std::current_exception();
   }
->>>>>>> i80-bounds
+  // The failed units' numbers stay for a moment: the estimates are what the
+  // first calculation changed.
+  traceFirstOutcome(model, raised.text);
   std::unique_ptr<Model> fresh;
   if (const Failure failed = failureOf([&] { fresh = newCaseLike(model); }))
     VUREX_TRACE(model.verbosity(), 1, self,
@@ -358,25 +345,15 @@ void calculateWithFreshRestart(Model& model) {
   takeNumbers(model, *fresh);
   before.restoreAllButEstimates(estimates);
   model.resetErrors();
-<<<<<<< HEAD
+  std::optional<KeptNumbers> estimated;
   const Failure failed = failureOf([&] {
     model.initializeNonPersistents();
     model.setPristineRecursive();
+    estimated.emplace(model);
     model.calculate(0);
   });
   if (failed)
     model.addError("calculating again from the estimates of a new " + model.type() +
                    " raised: " + failed.text);
-=======
-  model.initializeNonPersistents();
-  model.setPristineRecursive();
-  const KeptNumbers estimated(model);
-  try {
-    model.calculate(0);
-  } catch (const Error&) {
-    estimated.settle();
-    throw;
-  }
-  estimated.settle();
->>>>>>> i80-bounds
+  if (estimated) estimated->settle();
 }
