@@ -14,6 +14,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
@@ -788,6 +789,10 @@ void Exchanger::go(int solutionMode, unsigned level) {
 
     hoto_->calculateX(MassBalanceMode::N);
     coldo_->calculateX(MassBalanceMode::N);
+    if (solutionMode < 2) {
+      hoto_->checkPhaseState();
+      coldo_->checkPhaseState();
+    }
     VUREX_TRACE(v, 1, self, "Condition after convergence");
     VUREX_TRACE(v, 1, self,
                 "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
@@ -807,6 +812,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
     deltaTcold = coldo_->temperature - coldi_->temperature;
     deltaThot = hoto_->temperature - hoti_->temperature;
     heat_losses = dutyhot - dutycold;
+    checkSecondLaw_();
     VUREX_TRACE(v, 1, self, "Final condition");
     VUREX_TRACE(v, 1, self,
                 "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
@@ -814,4 +820,21 @@ void Exchanger::go(int solutionMode, unsigned level) {
                              << " coldo->T = " << coldo_->temperature);
     incrementCalculations();
   });
+}
+
+void Exchanger::checkSecondLaw_() {
+  Vurex::Units::EntropyAccount account;
+  for (std::size_t i = 0; i < 2; ++i) {
+    account.inlet(*inStreams_[i]);
+    account.outlet(*outStreams_[i]);
+  }
+  // What the cold side does not take leaves the hot side where it is coldest.
+  account.heatRejected(heat_losses.value(), hoto_->temperature.value());
+  if (!account.known()) return;
+  std::string cause;
+  for (std::size_t i = 0; i < 2 && cause.empty(); ++i) {
+    const double departure = Vurex::Units::modelDeparture(*inStreams_[i], *outStreams_[i]);
+    cause = Vurex::Units::departureCause(*outStreams_[i], departure, account.generation());
+  }
+  account.report(*this, verbosity_, "Exchanger::go", cause);
 }

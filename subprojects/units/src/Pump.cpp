@@ -38,14 +38,19 @@ void Pump::setup() {}
 
 void Pump::powers_() {
   const Phase::Mass& out = *myout_->totalPhase();
-  rho = out.Q("rho");
   const Value& mdot = out.mdot;
   // No flow, no power (and no 0/0 from the density of an empty outlet).
   if (mdot.value() > 0.0) {
+    // The mean of the feed's and the outlet's specific volumes: the
+    // trapezoid of v dP, never below the isentropic work of a liquid (whose
+    // volume falls with the pressure along a convex curve).
+    const bool feedKnown = pin.mdot.value() > 0.0 && pin.vdot.value() > 0.0;
+    rho = feedKnown ? 2.0 * mdot / (pin.vdot * (mdot / pin.mdot) + out.vdot) : Value(out.Q("rho"));
     Wf = deltaP * mdot / rho;
     Wm = Wf / etaM;
     We = Wm / etaE;
   } else {
+    rho = out.Q("rho");
     Wf.clear();
     Wm.clear();
     We.clear();
@@ -54,18 +59,42 @@ void Pump::powers_() {
   calculateElectricalConsumption();
 }
 
+Value Pump::energyBalance() {
+  // Enthalpy flow in - out: the heat removed less the work done on the
+  // fluid (-Wf).
+  return duty + Wf;
+}
+
 void Pump::go(int solutionMode, unsigned level) {
   constexpr const char* self = "Pump::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     resetErrors();
     if (!inputsInRange()) return;
-    FlashDrum::go(solutionMode, level);
-    if (myout_ == nullptr) {
-      if (!outletConnected(0)) return;
-      bindOutlet_(self);
+    checksSecondLaw_ = false;
+    const bool enthalpySet = option.value().size() > 1 && option.value()[1] == 'H';
+    // The outlet's enthalpy takes the work, which depends on the outlet's
+    // volume: repeated until the work settles (once more for a liquid).
+    constexpr int maximumPasses = 60;
+    for (int pass = 0; pass < maximumPasses; ++pass) {
+      FlashDrum::go(solutionMode, level);
+      if (myout_ == nullptr) {
+        if (!outletConnected(0)) return;
+        bindOutlet_(self);
+      }
+      powers_();
+      const Value work = -Wf;
+      const double change = std::fabs((work - shaftWork_).value());
+      shaftWork_ = work;
+      if (!enthalpySet || solutionMode >= 2 || !errors().empty()) break;
+      if (change <= workTolerance * std::fabs(work.value())) break;
+      if (pass + 1 == maximumPasses) addError("Pump: the work on the fluid does not settle");
     }
-    powers_();
+    // The heat removed: the enthalpy balance with the work done on the
+    // fluid, where the option does not set it.
+    if (!enthalpySet && myout_Tphase_MNP != nullptr && pin.mdot.value() > 0.0)
+      duty = pin.mdot * pin.h - myout_Tphase_MNP->mdot * myout_Tphase_MNP->h + shaftWork_;
+    if (pin.mdot.value() > 0.0 && errors().empty()) checkSecondLaw_();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

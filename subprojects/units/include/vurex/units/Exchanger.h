@@ -253,6 +253,10 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // MTD's value made the zones' at the present duty, its derivatives kept
   // from the end temperatures.
   void zoneMean_();
+  // The entropy the two sides generate together (the heat losses leaving
+  // at the hot outlet's temperature): traced, and warned about when
+  // negative with the side whose model's enthalpy and entropy disagree.
+  void checkSecondLaw_();
 
   bool bypassed_ = false;
   // The last bracketed solve found the set outlet temperature beyond the

@@ -20,7 +20,13 @@
 //      equilibrium residual), with its own Newton solver (mode < 2), or only
 //      writes the residuals (mode >= 2);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
-//      and checks the vapour fraction of a multi-phase outlet.
+//      and checks the vapour fraction of a multi-phase outlet;
+//   6. traces the entropy generated from the feed to the outlet, the heat
+//      taken as crossing at the outlet's temperature, and warns when it is
+//      negative (EntropyGeneration.h): a pressure raised without work.
+// A derived unit that works on the fluid (the pump) sets shaftWork_: the
+// outlet's enthalpy flow is the feed's less duty plus that work, and duty
+// is the heat removed.
 // Failures of a calculation are recorded with addError / addWarning;
 // malformed options throw ErrorBrowsing.
 //
@@ -139,6 +145,13 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
  protected:
   // The combined feed, assigned by the derived unit.
   PhaseTotal pin;
+  // Work done on the fluid [W] (0 for a drum).
+  Vurex::Value shaftWork_{0.0, "W"};
+  // Whether go ends with checkSecondLaw_ (a unit that adds work after go
+  // calls it itself).
+  bool checksSecondLaw_ = true;
+  // Step 6.
+  void checkSecondLaw_();
   // The stream flashed and its total phase with properties (null when it has
   // none); bound by the derived unit, not owned.
   Stream* myout_ = nullptr;

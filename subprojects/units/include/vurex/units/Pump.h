@@ -2,7 +2,9 @@
 // Pump: a flash drum (option "PT" by default) that also reports the power it
 // takes:
 //   Wf = deltaP mdot / rho   fluid power, mdot the mass flow of this
-//                            calculation's feed, rho the outlet's density
+//                            calculation's feed, rho the mean density of the
+//                            feed and the outlet (the mean of their specific
+//                            volumes: the trapezoid of v dP)
 //   Wm = Wf / etaM           shaft power
 //   We = Wm / etaE           electrical power, and the current i from it
 //   cr = P(out) / deltaPMax  compression ratio over the lowest inlet pressure
@@ -11,6 +13,14 @@
 // cr keeps its value while deltaPMax is 0 (a pump that never had an inlet).
 // With no inlet the powers are evaluated from out1's present state; with no
 // out1 either they keep their values.
+//
+// The work done on the fluid, -Wf, enters its enthalpy: with option "?H"
+// the outlet's enthalpy flow is the feed's less duty plus -Wf (the flash
+// repeated until the work settles to workTolerance), with the other options
+// duty is the heat removed, the feed's enthalpy flow plus -Wf less the
+// outlet's. energyBalance is the enthalpy flow in - out, duty + Wf. The
+// entropy generated is checked as the flash drum's (a pump raising a gas's
+// pressure warns).
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/units/ElectricalConsumption.h"
@@ -31,6 +41,11 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   // --- VertexBase -------------------------------------------------------------------
   // FlashDrum::go, then the power chain and cr.
   void go(int solutionMode, unsigned level) override;
+  // duty + Wf [W].
+  Vurex::Value energyBalance() override;
+
+  // The relative change of the work at which its passes stop.
+  static constexpr double workTolerance = 1e-13;
 
   // mechanical efficiency [-]
   Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::input, Range::fraction};
