@@ -227,7 +227,8 @@ void Compressor::go(int solutionMode, unsigned level) {
     T = myout_->temperature;
     if (flowing) {
       deltas = Sin - myoutTotal_->mdot * myoutTotal_->s;
-      checkSecondLaw_();
+      // A failed flash leaves no state to judge.
+      if (errors().empty()) checkSecondLaw_();
     } else {
       deltas.clear();
     }

@@ -36,6 +36,7 @@ using Vurex::Core::halveBracket;
 using Vurex::Units::ExchangerProfiles;
 using Vurex::Units::prepareCopy;
 using Vurex::Units::requireInvariant;
+using Vurex::Units::ProfilePoint;
 using Vurex::Units::SideFlash;
 using Vurex::Units::verifiedSolveCode;
 using Vurex::Utility::FlashMode;
@@ -779,6 +780,23 @@ void Exchanger::go(int solutionMode, unsigned level) {
         NITER_Exchanger = solver_.iterations();
         if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
       }
+      if (!zoned_ && !failed && code == 0 && !hasEquilibria_ && crossesInside_(self)) {
+        // Neither side bends by the rule, yet the curves cross inside: the
+        // duty again on the zones, up to the internal pinch.
+        zoneProfiles_(self);
+        if (zoned_) {
+          maxduty = Value(pinchDuty_, "W");
+          scaler_[0].setup(Scaler::Mode::arctangentExclusive, 0.0, maxduty.value(), 1.0, 10.0);
+          double q = 0.0;
+          failed = !bracketedSolve_(q, option.value() == "UA");
+          if (failed && setPointBeyond_)
+            addError("Specified outlet temperature needs more duty than the " +
+                     std::to_string(maxduty.value()) +
+                     " W at which the temperature-duty curves meet inside the exchanger");
+        } else {
+          addError("Exchanger: the temperature-duty curves cross inside the exchanger");
+        }
+      }
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (failed) addError("MTD convergence failure;");
@@ -838,3 +856,73 @@ void Exchanger::checkSecondLaw_() {
   }
   account.report(*this, verbosity_, "Exchanger::go", cause);
 }
+
+bool Exchanger::crossesInside_(const char* caller) {
+  if (!Vurex::Units::followsAPath(hotflowoption.value()) ||
+      !Vurex::Units::followsAPath(coldflowoption.value()))
+    return false;
+  const double Q = dutyhot.value();
+  if (!(Q > 0.0)) return false;
+  const bool counter = hotflowoption.value() != coldflowoption.value();
+  std::unique_ptr<Stream> hotProbe = Vurex::Units::profileProbe(*hoti_, "HOTCHECK", caller);
+  std::unique_ptr<Stream> coldProbe = Vurex::Units::profileProbe(*coldi_, "COLDCHECK", caller);
+  // The probes' failures are the check's, not the answer's.
+  const std::vector<std::string> errors = this->errors();
+  const std::vector<std::string> warnings = this->warnings();
+  SideFlash hotFlash(*this, *hotProbe, *hoti_, hotP, -1.0, "hot side check");
+  SideFlash coldFlash(*this, *coldProbe, *coldi_, coldP, 1.0, "cold side check");
+  const double Thi = hoti_->temperature.value();
+  const double Tho = hoto_->temperature.value();
+  const double Tci = coldi_->temperature.value();
+  const double Tco = coldo_->temperature.value();
+  // The approach where the hot side has given f Q; the cold side beside it
+  // has taken the rest of its duty counter-current, as much co-current.
+  const auto approach = [&](double f) {
+    const double g = counter ? 1.0 - f : f;
+    const ProfilePoint hot = hotFlash.at(f * Q, Thi + f * (Tho - Thi));
+    const ProfilePoint cold = coldFlash.at(g * eta.value() * Q, Tci + g * (Tco - Tci));
+    return hot.T - cold.T;
+  };
+  // The smallest approach of the inner places, then a golden-section search
+  // between its neighbours: without a phase change the approach is smooth
+  // and has one smallest value there.
+  double least = std::numeric_limits<double>::infinity();
+  int at = 0;
+  for (int k = 1; k < crossCheckPoints; ++k) {
+    const double d = approach(static_cast<double>(k) / crossCheckPoints);
+    if (d < least) {
+      least = d;
+      at = k;
+    }
+  }
+  constexpr double golden = 0.6180339887498949;
+  double a = static_cast<double>(at - 1) / crossCheckPoints;
+  double b = static_cast<double>(at + 1) / crossCheckPoints;
+  double c = b - golden * (b - a);
+  double d = a + golden * (b - a);
+  double fc = approach(c);
+  double fd = approach(d);
+  for (int i = 0; i < goldenSteps && least >= -Vurex::Units::temperatureResolution; ++i) {
+    if (fc < fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - golden * (b - a);
+      fc = approach(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + golden * (b - a);
+      fd = approach(d);
+    }
+    least = std::min({least, fc, fd});
+  }
+  const bool crosses = least < -Vurex::Units::temperatureResolution;
+  const bool failed = this->errors().size() != errors.size();
+  restoreMessages(errors, warnings);
+  if (!failed) return crosses;
+  addWarning("Exchanger: the check of the temperature-duty curves failed");
+  return false;
+}
+

@@ -335,6 +335,7 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
     requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", "FlashDrumBase");
     setup_of();
     if (!pressureStep_()) return;
+    shaftWork_ = workOnFluid_();
     setFlash_();
     if (nreactionEquilibriums.value() == 0) computeReactionConversions_();
     if (isPristine() && solutionMode == 1) estimate_();
@@ -359,7 +360,7 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
     fillResults_(option.value().size() > 1 ? option.value()[1] : '\0');
     if (myout_->nphases() >= 2) checkPhaseFraction_();
     if (solutionMode < 2) myout_->checkPhaseState();
-    if (checksSecondLaw_) checkSecondLaw_();
+    if (errors().empty()) checkSecondLaw_();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

@@ -6,6 +6,7 @@
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/SmartEnum.h"
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -39,24 +40,31 @@ void Pump::setup() {}
 void Pump::powers_() {
   const Phase::Mass& out = *myout_->totalPhase();
   const Value& mdot = out.mdot;
+  rho = feedDensity_();
   // No flow, no power (and no 0/0 from the density of an empty outlet).
-  if (mdot.value() > 0.0) {
-    // The mean of the feed's and the outlet's specific volumes: the
-    // trapezoid of v dP, never below the isentropic work of a liquid (whose
-    // volume falls with the pressure along a convex curve).
-    const bool feedKnown = pin.mdot.value() > 0.0 && pin.vdot.value() > 0.0;
-    rho = feedKnown ? 2.0 * mdot / (pin.vdot * (mdot / pin.mdot) + out.vdot) : Value(out.Q("rho"));
+  if (mdot.value() > 0.0 && rho.value() > 0.0) {
     Wf = deltaP * mdot / rho;
     Wm = Wf / etaM;
     We = Wm / etaE;
   } else {
-    rho = out.Q("rho");
     Wf.clear();
     Wm.clear();
     We.clear();
   }
   if (deltaPMax.value() != 0.0) cr = myout_->pressure / deltaPMax;
   calculateElectricalConsumption();
+}
+
+Value Pump::feedDensity_() {
+  const bool fed = !connectedInlets().empty();
+  if (fed && pin.mdot.value() > 0.0 && pin.vdot.value() > 0.0) return pin.mdot / pin.vdot;
+  return myout_->totalPhase()->Q("rho");
+}
+
+Value Pump::workOnFluid_() {
+  const Value density = feedDensity_();
+  if (!(pin.mdot.value() > 0.0) || !(density.value() > 0.0)) return Value(0.0, "W");
+  return -deltaP * pin.mdot / density;
 }
 
 Value Pump::energyBalance() {
@@ -71,31 +79,26 @@ void Pump::go(int solutionMode, unsigned level) {
   withCallerTrail(self, [&] {
     resetErrors();
     if (!inputsInRange()) return;
-    checksSecondLaw_ = false;
-    const bool enthalpySet = option.value().size() > 1 && option.value()[1] == 'H';
-    // The outlet's enthalpy takes the work, which depends on the outlet's
-    // volume: repeated until the work settles (once more for a liquid).
-    constexpr int maximumPasses = 60;
-    for (int pass = 0; pass < maximumPasses; ++pass) {
-      FlashDrum::go(solutionMode, level);
-      if (myout_ == nullptr) {
-        if (!outletConnected(0)) return;
-        bindOutlet_(self);
-      }
-      powers_();
-      const Value work = -Wf;
-      const double change = std::fabs((work - shaftWork_).value());
-      shaftWork_ = work;
-      if (!enthalpySet || solutionMode >= 2 || !errors().empty()) break;
-      if (change <= workTolerance * std::fabs(work.value())) break;
-      if (pass + 1 == maximumPasses) addError("Pump: the work on the fluid does not settle");
+    FlashDrum::go(solutionMode, level);
+    if (myout_ == nullptr) {
+      if (!outletConnected(0)) return;
+      bindOutlet_(self);
     }
-    // The heat removed: the enthalpy balance with the work done on the
-    // fluid, where the option does not set it.
-    if (!enthalpySet && myout_Tphase_MNP != nullptr && pin.mdot.value() > 0.0)
-      duty = pin.mdot * pin.h - myout_Tphase_MNP->mdot * myout_Tphase_MNP->h + shaftWork_;
-    if (pin.mdot.value() > 0.0 && errors().empty()) checkSecondLaw_();
+    powers_();
+    if (myout_->pressure.value() > deltaPMax.value() && feedHoldsVapour_())
+      addWarning(fullTag() + ": the feed holds vapour; raising a gas's pressure is a " +
+                 "compressor's job (Compressor)");
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+bool Pump::feedHoldsVapour_() {
+  for (EdgeBase* edge : connectedInlets()) {
+    auto* in = dynamic_cast<Stream*>(edge);
+    if (in == nullptr) continue;
+    const Phase::Mass* vapour = in->findPhase(Vurex::Utility::PhaseIndex::vapor);
+    if (vapour != nullptr && vapour->fraction.value() > 0.0) return true;
+  }
+  return false;
 }

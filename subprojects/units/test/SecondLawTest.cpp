@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ Outcome outcomeOf(const Model& unit) {
 }
 
 Outcome exchanger(const exchangertest::Feed& hot, const exchangertest::Feed& cold, double A) {
-  exchangertest::ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"), {hot, cold});
+  exchangertest::ExchangerCase<Exchanger> c(Defaults("UNIT", "test exchanger"), {hot, cold});
   c.unit.option = std::string("UA");
   c.unit.A = Value(A, "m2");
   c.unit.calculate(0);
@@ -80,9 +81,6 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
       {"drum raising air from 1 to 5 bar at its enthalpy",
        [] { return drum<FlashDrum>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
        "a gas's pressure raised without work"},
-      {"pump raising air from 1 to 5 bar",
-       [] { return drum<Pump>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
-       "a gas's pressure raised without work"},
       // The same exchanger on models whose enthalpy and entropy agree, an
       // exchanger of gases, a pump on water, compressions and expansions
       // of gas: none.
@@ -99,6 +97,14 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
        ""},
       {"pump on IAPWS-95 water from 1 to 50 bar at PT",
        [] { return drum<Pump>(water, "StreamIapwsLiquid", 2.0, 300.0, 1 * bar, 50 * bar, "PT"); },
+       ""},
+      // The pump's work at the feed's volume is more than a reversible
+      // compression of the gas needs (it warns that a compressor is meant).
+      {"pump raising air from 1 to 5 bar",
+       [] { return drum<Pump>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
+       ""},
+      {"pump letting air down from 50 to 1 bar",
+       [] { return drum<Pump>(air, "StreamVapor", 1.0, 300.0, 50 * bar, 1 * bar); },
        ""},
       {"drum letting air down from 5 to 1 bar",
        [] { return drum<FlashDrum>(air, "StreamVapor", 1.0, 300.0, 5 * bar, 1 * bar); },
@@ -139,13 +145,14 @@ TEST_F(SecondLawTest, TheWarningGivesTheGeneration) {
   c.unit.calculate(0);
   double generation = 0.0;
   for (int i = 0; i < 2; ++i)
-    generation += entropyFlow(*c.outs[i]) - entropyFlow(*c.ins[i]);
+    generation += streamEntropyFlow(*c.outs[i]) - streamEntropyFlow(*c.ins[i]);
   ASSERT_LT(generation, 0.0);
   const auto found = containing(c.unit.warnings(), "negative entropy generation");
   ASSERT_EQ(found.size(), 1u) << joined(c.unit.warnings());
   const std::string& w = found.front();
-  EXPECT_EQ(w.rfind("HX: negative entropy generation ", 0), 0u) << w;
-  const double reported = std::stod(w.substr(std::string("HX: negative entropy generation ").size()));
+  const std::string head = "FS:HX: negative entropy generation ";
+  ASSERT_EQ(w.rfind(head, 0), 0u) << w;
+  const double reported = std::stod(w.substr(head.size()));
   EXPECT_NEAR(reported, generation, 1e-3 * std::fabs(generation)) << w;
   EXPECT_NE(w.find("on OUT2"), std::string::npos) << w;
 }
@@ -177,6 +184,28 @@ TEST_F(SecondLawTest, ACompressorOnALiquidSaysAPumpIsMeant) {
     const Outcome o = compressor(*row.z, row.type, 2.0, row.T, row.Pin, row.Pout);
     EXPECT_TRUE(o.errors.empty()) << joined(o.errors);
     EXPECT_EQ(containing(o.warnings, "pump's job").size(), row.warns ? 1u : 0u)
+        << joined(o.warnings);
+  }
+}
+
+// A pump raising the pressure of a feed with vapour warns that this is a
+// compressor's job; on a liquid, or letting a gas down, it does not.
+TEST_F(SecondLawTest, APumpOnAGasSaysACompressorIsMeant) {
+  struct Row {
+    const char* type;
+    const std::vector<double>* z;
+    double Pin;
+    double Pout;
+    bool warns;
+  };
+  const Row rows[] = {{"StreamVapor", &air, 1 * bar, 5 * bar, true},
+                      {"StreamVapor", &air, 50 * bar, 1 * bar, false},
+                      {"StreamIapwsLiquid", &water, 1 * bar, 50 * bar, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.Pout));
+    const Outcome o = drum<Pump>(*row.z, row.type, 1.0, 300.0, row.Pin, row.Pout);
+    EXPECT_TRUE(o.errors.empty()) << joined(o.errors);
+    EXPECT_EQ(containing(o.warnings, "compressor's job").size(), row.warns ? 1u : 0u)
         << joined(o.warnings);
   }
 }
@@ -213,9 +242,133 @@ TEST_F(SecondLawTest, ThePumpsWorkEntersItsFluid) {
       probe.setFlash(FlashMode::PS);
       probe.calculate(0);
       const double Ws = mdotOf(probe) * hOf(probe) - Hin;
+      // At the feed's volume: above the reversible work by about half the
+      // relative compression of the water, 0.11 % over 49 bar.
       EXPECT_GE(-Wf, Ws);
-      EXPECT_NEAR(-Wf, Ws, 1e-3 * Ws);
+      EXPECT_NEAR(-Wf, Ws, 2e-3 * Ws);
     }
+  }
+}
+
+} // namespace
+} // namespace secondlawtest
+
+namespace secondlawtest {
+namespace {
+
+// A single-phase stream whose state is not its phase's records a warning
+// naming the stream, the phase and the limit: on its own flash and as a
+// unit's outlet. Expected limits: the vapour pressures of the components'
+// correlations (water 600 K: 123.6 bar, 300 K: 3.54 kPa; propane 320 K:
+// 16.0 bar) and the water correlation's lower bound, 273.16 K.
+TEST_F(SecondLawTest, SingleStreamsWarnOfAStateThatIsNotTheirPhases) {
+  struct Row {
+    const char* type;
+    const std::vector<double>* z;
+    double T;
+    double P;
+    const char* expected; // "" none
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"StreamLiquid",             &water,   600.0, 1 * bar,  "S: liquid at 600 K and 100000 Pa is above its bubble point (bubble pressure 1.236"},
+      {"StreamVapor",              &water,   300.0, 2 * bar,  "S: vapor at 300 K and 200000 Pa is below its dew point (dew pressure 353"},
+      {"StreamPengRobinsonLiquid", &propane, 320.0, 8 * bar,  "S: liquid at 320 K and 800000 Pa is above its bubble point (bubble pressure 1.60"},
+      {"StreamLiquid",             &water,   254.0, 1 * bar,  "S: liquid at 254 K and 100000 Pa is below the range of its correlations (H2O from 273.16 K)"},
+      {"StreamIapwsLiquid",        &water,   400.0, 1 * bar,  "S: liquid at 400 K and 100000 Pa is above its bubble point"},
+      {"StreamLiquid",             &water,   300.0, 1 * bar,  ""},
+      {"StreamPengRobinsonLiquid", &propane, 300.0, 20 * bar, ""},
+      {"StreamVapor",              &water,   400.0, 1 * bar,  ""},
+      {"StreamVapor",              &air,     300.0, 50 * bar, ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.T));
+    TestFlowsheet fs;
+    Stream& s = fs.stream(row.type, "S");
+    feed(s, *row.z, 1.0, row.T, row.P);
+    ASSERT_TRUE(s.errors().empty()) << joined(s.errors());
+    const auto found = containing(s.warnings(), "S: ");
+    if (*row.expected == '\0') {
+      EXPECT_TRUE(found.empty()) << joined(found);
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << joined(s.warnings());
+    EXPECT_EQ(found.front().rfind(row.expected, 0), 0u) << found.front();
+  }
+}
+
+// A drum that heats liquid water to 600 K leaves the warning on its outlet;
+// cooled again to 300 K the outlet drops it.
+TEST_F(SecondLawTest, AnOutletDropsTheWarningOnceItsStateIsItsPhasesAgain) {
+  DrumCase<FlashDrum> c({{1.0, 300.0, 1 * bar}}, water, "StreamLiquid", drumSettings({}, "UNIT"));
+  c.unit.option = std::string("PT");
+  c.set("P", 1 * bar, "Pa");
+  c.set("T", 600.0, "K");
+  c.unit.calculate(0);
+  EXPECT_EQ(containing(c.out.warnings(), "is above its bubble point").size(), 1u)
+      << joined(c.out.warnings());
+  c.set("T", 300.0, "K");
+  c.unit.calculate(0);
+  EXPECT_TRUE(containing(c.out.warnings(), "bubble point").empty()) << joined(c.out.warnings());
+}
+
+// Water against liquid propane at 20 bar (Peng-Robinson, liquid-vapour
+// stream), counter-current: the propane's heat capacity rises toward its
+// bubble point (331 K at 20 bar), so its curve bends without a phase change
+// and, where the end temperatures set the duty, the curves cross near the
+// cold end (-0.048 K at 10000 m2). The answer holds the curves apart: the
+// sides' temperatures rebuilt here by PH flashes of copies of the inlets at
+// 41 places along the duty never cross.
+TEST_F(SecondLawTest, ExchangerCurvesRebuiltByFlashesDoNotCross) {
+  struct Row {
+    const char* hotType;
+    double mdot; // water [kg/s]
+    double T;    // water inlet [K]
+    double A;    // m2
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"StreamLiquid",      0.6, 320.0, 10000.0},
+      {"StreamLiquid",      0.6, 328.0, 1000.0},
+      {"StreamLiquid",      0.6, 328.0, 10000.0},
+      {"StreamIapwsLiquid", 0.6, 320.0, 1000.0},
+      {"StreamLiquid",      1.0, 320.0, 1000.0},
+  };
+  // clang-format on
+  constexpr const char* coldType = "StreamPengRobinsonLiquidVapor";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.hotType) + " " + std::to_string(row.T) + " K " +
+                 std::to_string(row.A) + " m2");
+    exchangertest::ExchangerCase<Exchanger> c(
+        Defaults("HX", "test exchanger"),
+        {{water, row.mdot, row.T, 3 * bar, row.hotType}, {propane, 1.0, 280.0, 20 * bar, coldType}});
+    c.unit.A = Value(row.A, "m2");
+    c.unit.calculate(0);
+    ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());
+    const double Q = c.unit.dutyhot.value();
+    ASSERT_GT(Q, 0.0);
+    double least = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= 40; ++k) {
+      const double f = k / 40.0;
+      Stream& hot = c.fs.stream(row.hotType, "HP" + std::to_string(k));
+      Stream& cold = c.fs.stream(coldType, "CP" + std::to_string(k));
+      feed(hot, water, row.mdot, row.T, 3 * bar);
+      feed(cold, propane, 1.0, 280.0, 20 * bar);
+      auto& h = dynamic_cast<Phase::MassMolarProperties&>(*hot.totalPhase());
+      auto& k2 = dynamic_cast<Phase::MassMolarProperties&>(*cold.totalPhase());
+      // Counter-current: where the hot side has given f Q the cold side has
+      // taken (1 - f) Q.
+      h.H = (h.mdot * h.h - Value(f * Q, "W")) / h.ndot;
+      k2.H = (k2.mdot * k2.h + Value((1.0 - f) * Q, "W")) / k2.ndot;
+      hot.setFlash(FlashMode::PH);
+      cold.setFlash(FlashMode::PH);
+      hot.calculate(0);
+      cold.calculate(0);
+      ASSERT_TRUE(hot.errors().empty() && cold.errors().empty());
+      least = std::min(least, hot.temperature.value() - cold.temperature.value());
+    }
+    EXPECT_GE(least, -1e-6);
   }
 }
 

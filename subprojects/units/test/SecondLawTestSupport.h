@@ -80,7 +80,7 @@ inline std::string joined(const std::vector<std::string>& list) {
 }
 
 // Entropy flow [W/K] of a stream's total phase.
-inline double entropyFlow(const Stream& s) {
+inline double streamEntropyFlow(const Stream& s) {
   const auto& p = dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase());
   return p.mdot.value() * p.s.value();
 }

@@ -111,6 +111,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // converges ends with it; a unit that solves its outlet's flash itself
   // calls it on the answer.
   void checkPhaseState();
+  // The warning checkPhaseState recorded last ("" none).
+  const std::string& phaseStateMessage() const { return phaseStateMessage_; }
 
   // --- Model ----------------------------------------------------------------------------
   int category() const override; // 2: stream
@@ -274,7 +276,6 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   std::vector<Phase::Mass*> phases_; // the phases by position, not owned
 
  private:
-  // The warning checkPhaseState recorded last ("" none).
   std::string phaseStateMessage_;
   // calculateTotalP of a stream without a vapour phase, V the volume per
   // mole of stream its condensed phases leave at the total density rho: the

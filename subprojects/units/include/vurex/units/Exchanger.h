@@ -40,7 +40,10 @@
 // private copies of the inlets; the placement of the zones and their cost
 // are in ExchangerProfiles.h); its duty is found by halving residual 0 on
 // (0, maxduty), each outlet flashed on its own at every step. Other
-// exchangers keep the end temperatures.
+// exchangers keep the end temperatures, and check their answer against the
+// curves (crossesInside_: a few PH flashes per side): where the temperatures
+// cross inside, the duty is found again on the zones, or an error is
+// recorded where the curves cannot be built.
 //
 // Bypasses: equal inlet temperatures ("Exchanger: hot cold isothermal,
 // bypassing block"), an inlet without flow or a maximum duty that is not
@@ -257,6 +260,14 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // at the hot outlet's temperature): traced, and warned about when
   // negative with the side whose model's enthalpy and entropy disagree.
   void checkSecondLaw_();
+  // Whether, at the present duty, the sides' temperatures cross inside the
+  // exchanger (directed flows only): PH flashes of private copies of the
+  // inlets at crossCheckPoints - 1 evenly spaced inner places of each side,
+  // then up to goldenSteps more by golden section around the smallest
+  // approach (a crossing over a few per cent of the duty is found).
+  bool crossesInside_(const char* caller);
+  static constexpr int crossCheckPoints = 8;
+  static constexpr int goldenSteps = 12;
 
   bool bypassed_ = false;
   // The last bracketed solve found the set outlet temperature beyond the

@@ -24,9 +24,9 @@
 //   6. traces the entropy generated from the feed to the outlet, the heat
 //      taken as crossing at the outlet's temperature, and warns when it is
 //      negative (EntropyGeneration.h): a pressure raised without work.
-// A derived unit that works on the fluid (the pump) sets shaftWork_: the
-// outlet's enthalpy flow is the feed's less duty plus that work, and duty
-// is the heat removed.
+// A derived unit that works on the fluid (the pump) returns that work from
+// workOnFluid_: the outlet's enthalpy flow is the feed's less duty plus the
+// work, and duty is the heat removed.
 // Failures of a calculation are recorded with addError / addWarning;
 // malformed options throw ErrorBrowsing.
 //
@@ -145,11 +145,12 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
  protected:
   // The combined feed, assigned by the derived unit.
   PhaseTotal pin;
-  // Work done on the fluid [W] (0 for a drum).
+  // Work done on the fluid [W], set by go after the pressure step from
+  // workOnFluid_.
   Vurex::Value shaftWork_{0.0, "W"};
-  // Whether go ends with checkSecondLaw_ (a unit that adds work after go
-  // calls it itself).
-  bool checksSecondLaw_ = true;
+  // The work a derived unit does on the feed at the outlet pressure [W]:
+  // 0 for a drum.
+  virtual Vurex::Value workOnFluid_() { return Vurex::Value(0.0, "W"); }
   // Step 6.
   void checkSecondLaw_();
   // The stream flashed and its total phase with properties (null when it has
