@@ -129,8 +129,7 @@ std::string StreamOne::phaseStateWarning_() {
   }
   std::ostringstream text;
   text.precision(6);
-  text << tag() << ": " << (liquid ? "liquid" : "vapor") << " at " << T << " K and " << P
-       << " Pa ";
+  text << tag() << ": " << (liquid ? "liquid" : "vapor") << " at " << T << " K and " << P << " Pa ";
   if (!belowRange.empty()) {
     text << "is below the range of its correlations (" << belowRange << " from " << rangeMin
          << " K)";

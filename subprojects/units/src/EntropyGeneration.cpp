@@ -32,8 +32,7 @@ bool allLiquid(const Stream& stream) {
   const auto& phases = stream.phases();
   if (phases.empty()) return false;
   for (const Phase::Mass* phase : phases)
-    if (phase->fraction.value() > 0.0 &&
-        phase->phaseType() != Vurex::Utility::PhaseType::liquid)
+    if (phase->fraction.value() > 0.0 && phase->phaseType() != Vurex::Utility::PhaseType::liquid)
       return false;
   return true;
 }

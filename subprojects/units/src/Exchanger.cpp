@@ -35,8 +35,8 @@ using Vurex::Core::Bracket;
 using Vurex::Core::halveBracket;
 using Vurex::Units::ExchangerProfiles;
 using Vurex::Units::prepareCopy;
-using Vurex::Units::requireInvariant;
 using Vurex::Units::ProfilePoint;
+using Vurex::Units::requireInvariant;
 using Vurex::Units::SideFlash;
 using Vurex::Units::verifiedSolveCode;
 using Vurex::Utility::FlashMode;
@@ -925,4 +925,3 @@ bool Exchanger::crossesInside_(const char* caller) {
   addWarning("Exchanger: the check of the temperature-duty curves failed");
   return false;
 }
-

@@ -138,9 +138,9 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
 // The exchanger's warning names the unit and the amount, the sum of the
 // streams' entropy flows out less in.
 TEST_F(SecondLawTest, TheWarningGivesTheGeneration) {
-  exchangertest::ExchangerCase<Exchanger> c(
-      Defaults("HX", "test exchanger"),
-      {{water, 0.6, 320.0, 3 * bar, "StreamLiquid"}, {propane, 1.0, 280.0, 20 * bar, "StreamLiquid"}});
+  exchangertest::ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"),
+                                            {{water, 0.6, 320.0, 3 * bar, "StreamLiquid"},
+                                             {propane, 1.0, 280.0, 20 * bar, "StreamLiquid"}});
   c.unit.A = Value(1000.0, "m2");
   c.unit.calculate(0);
   double generation = 0.0;
@@ -340,9 +340,9 @@ TEST_F(SecondLawTest, ExchangerCurvesRebuiltByFlashesDoNotCross) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.hotType) + " " + std::to_string(row.T) + " K " +
                  std::to_string(row.A) + " m2");
-    exchangertest::ExchangerCase<Exchanger> c(
-        Defaults("HX", "test exchanger"),
-        {{water, row.mdot, row.T, 3 * bar, row.hotType}, {propane, 1.0, 280.0, 20 * bar, coldType}});
+    exchangertest::ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"),
+                                              {{water, row.mdot, row.T, 3 * bar, row.hotType},
+                                               {propane, 1.0, 280.0, 20 * bar, coldType}});
     c.unit.A = Value(row.A, "m2");
     c.unit.calculate(0);
     ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());

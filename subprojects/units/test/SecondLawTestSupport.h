@@ -32,16 +32,18 @@ class Propane : public ComponentDippr {
                        Value(220.478, "kg/m3"), Value(0.0), Value(0.0757, "m3/kmol"),
                        Value(-104.68e6, "J/kmol"), Value(-24.29e6, "J/kmol"),
                        Value(2.9209e7, "J/kg"), Value(0.276), Value(0.1523),
-                       {59.078, -3492.6, 0, 0, -6.0669, 1.0919e-5, 2, 85.47, 369.83}, cpig(),
-                       dnl(), Parameters(0.4406, -0.0012175, 0, 0, 0, 216.58, 300),
+                       {59.078, -3492.6, 0, 0, -6.0669, 1.0919e-5, 2, 85.47, 369.83}, cpig(), dnl(),
+                       Parameters(0.4406, -0.0012175, 0, 0, 0, 216.58, 300),
                        Parameters(3.69, -0.3838, 964, 1.86e6, 0, 194.67, 1500),
                        Parameters(18.775, -402.92, -4.6854, -6.9171e-26, 10, 216.58, 303.15),
                        Parameters(2.148e-6, 0.46, 290, 0, 0, 194.67, 1500),
-                       Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21),
-                       Parameters(0.0, 0.0)) {}
+                       Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21), Parameters(0.0, 0.0)) {
+  }
 
  private:
-  static Parameters cpig() { return Parameters(0.5192e5, 1.9245e5, 1626.5, 1.168e5, 723.6, 200, 1500); }
+  static Parameters cpig() {
+    return Parameters(0.5192e5, 1.9245e5, 1626.5, 1.168e5, 723.6, 200, 1500);
+  }
   static Parameters dnl() { return Parameters(1.3757, 0.27453, 369.83, 0.29359, 0, 85.47, 369.83); }
 };
 

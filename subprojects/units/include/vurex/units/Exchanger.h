@@ -52,6 +52,11 @@
 // mode a bypassed unit still writes a square system: dutyhot / (1 W), the
 // outlets' flashes at their inlets' enthalpy, conv / (1 kmol/s).
 //
+// After a calculation the entropy the two sides generate together is traced
+// and warned about when negative, naming a side whose model's enthalpy and
+// entropy disagree (EntropyGeneration.h); each outlet's state is checked
+// against its phase (Stream::checkPhaseState).
+//
 // Side reactions act on the total phase of their side's outlet:
 // reactionSides[i] 0 the hot side, any other value the cold side.
 
