@@ -681,6 +681,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
     VUREX_TRACE(v, 1, self, "hoto->T = " << hoto_->temperature);
     VUREX_TRACE(v, 1, self, "hotT = " << hotT);
 
+    bool closeBalances = false;
     if (solutionMode >= 2) {
       setup_of();
       // The curves afresh for the present inlets, over the sequential
@@ -800,6 +801,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (failed) addError("MTD convergence failure;");
+      closeBalances = !failed && code <= 0;
       // A flowsheet's simultaneous solve may move the duty beyond this
       // calculation's maxduty: there the range is a reference only.
       scaler_[0].setup(Scaler::Mode::linear, 0.0, maxduty.value(), 1.0, 10.0);
@@ -807,6 +809,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
 
     hoto_->calculateX(MassBalanceMode::N);
     coldo_->calculateX(MassBalanceMode::N);
+    if (closeBalances) closeSideBalances_();
     if (solutionMode < 2) {
       hoto_->checkPhaseState();
       coldo_->checkPhaseState();
@@ -924,4 +927,53 @@ bool Exchanger::crossesInside_(const char* caller) {
   if (!failed) return crosses;
   addWarning("Exchanger: the check of the temperature-duty curves failed");
   return false;
+}
+
+void Exchanger::closeSideBalances_() {
+  const Value coldGain = dutyhot * eta;
+  struct Side {
+    Stream* inlet;
+    Stream* outlet;
+    Phase::MassMolarProperties* phase;
+    double flux; // the outlet's enthalpy flow by the balance [W]
+    double scale;
+  };
+  const Side sides[] = {
+      {hoti_, hoto_, hotoPhase_, (hothfluxin - dutyhot).value(),
+       std::fabs(hothfluxin.value()) + std::fabs(dutyhot.value())},
+      {coldi_, coldo_, coldoPhase_, (coldhfluxin + coldGain).value(),
+       std::fabs(coldhfluxin.value()) + std::fabs(coldGain.value())},
+  };
+  for (const Side& side : sides) {
+    Phase::MassMolarProperties& p = *side.phase;
+    Stream& out = *side.outlet;
+    // Only a single phase: its enthalpy follows its temperature smoothly.
+    if (Vurex::Units::presentPhases(out) == 0 || out.nphases() > 1) continue;
+    const auto miss = [&] { return (p.mdot * p.h).value() - side.flux; };
+    // The first slope: the side's mean heat capacity flow [W/K].
+    double T = out.temperature.value();
+    double m = miss();
+    const double span = T - side.inlet->temperature.value();
+    double slope = span != 0.0 ? (m + side.flux - heatFlux(*my_cast<Phase::MassMolarProperties*>(
+                                                      side.inlet->totalPhase(), "Exchanger"))
+                                                      .value()) /
+                                     span
+                               : 0.0;
+    bool moved = false;
+    for (int pass = 0; pass < balancePasses; ++pass) {
+      if (!(std::fabs(m) > balanceTolerance * side.scale) || !(slope > 0.0)) break;
+      const double next = T - m / slope;
+      out.temperature = Value(next, "K");
+      out.setFlash(FlashMode::PT);
+      out.calculate(0);
+      out.calculateX(MassBalanceMode::N);
+      moved = true;
+      const double mNext = miss();
+      if (next != T && mNext != m) slope = (mNext - m) / (next - T);
+      T = next;
+      m = mNext;
+    }
+    // The outlet keeps the enthalpy's flash mode, at its own enthalpy now.
+    if (moved) out.setFlash(FlashMode::PH);
+  }
 }

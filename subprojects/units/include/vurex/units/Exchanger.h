@@ -273,6 +273,15 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   bool crossesInside_(const char* caller);
   static constexpr int crossCheckPoints = 8;
   static constexpr int goldenSteps = 12;
+  // The unit's Newton method and the outlets' flashes end on relative
+  // residuals that leave a liquid's enthalpy, which varies little with its
+  // temperature, up to a few parts in 1e6 off the balance: a single-phase
+  // outlet further than balanceTolerance of its side's enthalpy flows off
+  // it gets secant steps in its temperature (flashed at PT), from the
+  // side's mean heat capacity flow.
+  void closeSideBalances_();
+  static constexpr double balanceTolerance = 1e-11;
+  static constexpr int balancePasses = 4;
 
   bool bypassed_ = false;
   // The last bracketed solve found the set outlet temperature beyond the
