@@ -227,8 +227,9 @@ void Compressor::go(int solutionMode, unsigned level) {
     T = myout_->temperature;
     if (flowing) {
       deltas = Sin - myoutTotal_->mdot * myoutTotal_->s;
-      // A failed flash leaves no state to judge.
-      if (errors().empty()) checkSecondLaw_();
+      // A failed flash, or a pass that only writes residuals, leaves no
+      // state to judge.
+      if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
     } else {
       deltas.clear();
     }

@@ -833,7 +833,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
     deltaTcold = coldo_->temperature - coldi_->temperature;
     deltaThot = hoto_->temperature - hoti_->temperature;
     heat_losses = dutyhot - dutycold;
-    checkSecondLaw_();
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
     VUREX_TRACE(v, 1, self, "Final condition");
     VUREX_TRACE(v, 1, self,
                 "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature

@@ -360,7 +360,7 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
     fillResults_(option.value().size() > 1 ? option.value()[1] : '\0');
     if (myout_->nphases() >= 2) checkPhaseFraction_();
     if (solutionMode < 2) myout_->checkPhaseState();
-    if (errors().empty()) checkSecondLaw_();
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

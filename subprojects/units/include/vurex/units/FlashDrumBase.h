@@ -21,9 +21,11 @@
 //      writes the residuals (mode >= 2);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
-//   6. traces the entropy generated from the feed to the outlet, the heat
-//      taken as crossing at the outlet's temperature, and warns when it is
-//      negative (EntropyGeneration.h): a pressure raised without work.
+//   6. after a sequential calculation without errors: checks the outlet's
+//      state against its phase (Stream::checkPhaseState) and traces the
+//      entropy generated from the feed to the outlet, the heat taken as
+//      crossing at the outlet's temperature, warning when it is negative
+//      (EntropyGeneration.h): a pressure raised without work.
 // A derived unit that works on the fluid (the pump) returns that work from
 // workOnFluid_: the outlet's enthalpy flow is the feed's less duty plus the
 // work, and duty is the heat removed.
