@@ -410,7 +410,7 @@ void FlashDrumBase::checkSecondLaw_() {
   if (myout_Tphase_MNP == nullptr) return;
   const double Tout = myout_->temperature.value();
   Vurex::Units::EntropyAccount account;
-  account.flow(pin.mdot.value(), pin.s.value(), pin.h.value(), Tout, false);
+  addFeed_(account);
   account.outlet(*myout_);
   account.heatRejected(duty.value(), Tout);
   std::string cause;
@@ -420,4 +420,8 @@ void FlashDrumBase::checkSecondLaw_() {
     cause = gas ? Vurex::Units::gasCompressedWithoutWork : Vurex::Units::isenthalpicCompression;
   }
   account.report(*this, verbosity_, "FlashDrumBase::go", cause);
+}
+
+void FlashDrumBase::addFeed_(Vurex::Units::EntropyAccount& account) {
+  account.flow(pin.mdot.value(), pin.s.value(), pin.h.value(), myout_->temperature.value(), false);
 }

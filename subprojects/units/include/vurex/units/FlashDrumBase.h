@@ -45,6 +45,9 @@
 #include <string>
 #include <vector>
 
+namespace Vurex::Units {
+class EntropyAccount;
+}
 class Reaction;
 class ReactionEquilibrium;
 class Stream;
@@ -155,6 +158,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   virtual Vurex::Value workOnFluid_() { return Vurex::Value(0.0, "W"); }
   // Step 6.
   void checkSecondLaw_();
+  // The feed's entropy flow into the account of step 6: here the combined
+  // feed; a unit with inlet streams enters those.
+  virtual void addFeed_(Vurex::Units::EntropyAccount& account);
   // The stream flashed and its total phase with properties (null when it has
   // none); bound by the derived unit, not owned.
   Stream* myout_ = nullptr;
