@@ -954,9 +954,10 @@ void Exchanger::closeSideBalances_() {
     double T = out.temperature.value();
     double m = miss();
     const double span = T - side.inlet->temperature.value();
-    double slope = span != 0.0 ? (m + side.flux - heatFlux(*my_cast<Phase::MassMolarProperties*>(
-                                                      side.inlet->totalPhase(), "Exchanger"))
-                                                      .value()) /
+    double slope = span != 0.0 ? (m + side.flux -
+                                  heatFlux(*my_cast<Phase::MassMolarProperties*>(
+                                               side.inlet->totalPhase(), "Exchanger"))
+                                      .value()) /
                                      span
                                : 0.0;
     bool moved = false;
