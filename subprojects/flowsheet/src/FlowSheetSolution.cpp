@@ -65,6 +65,10 @@ Value relativeFlowWeight(const Value& flow) {
   return Value(1.0, flow.units()) / (fabs(flow) + Value(relativeFlowFloor, flow.units()));
 }
 
+// The iterations without a halving of the largest residual after which the
+// relative closure of the torn flows stops.
+constexpr int relativeClosureStallWindow = 5;
+
 // A simultaneous solve has converged when its largest scaled residual at the
 // final point is below this; the solver itself iterates on to 1e-11.
 constexpr double convergedResidual = 1e-8;
@@ -316,32 +320,40 @@ bool FlowSheet::closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned lev
   const std::vector<double> closed(solver.x(), solver.x() + size());
   setTornFlowsRelative_(true);
   LargestResidual relative;
+  // Where a residual other than a torn flow's stays put (a flash at a nearly
+  // pure end, stuck some way above the solver's tolerance), the solve ends
+  // once nothing halves any more instead of at its iteration limit.
+  solver.setStallWindow(relativeClosureStallWindow);
   try {
-    solveToRoundOff_(solver, level, iterations);
+    solveFromStart_(solver, level);
+    iterations += solver.iterations();
     relative = largestScaledResidual_();
   } catch (const Error& e) {
     relative = {std::numeric_limits<double>::quiet_NaN(), e.message()};
   }
+  solver.setStallWindow(0);
   setTornFlowsRelative_(false);
-  const bool resolved = relative.value < convergedResidual;
   VUREX_TRACE(verbosity_, 1, self,
               std::string(level + 1, '=')
                   << " Torn component flows closed relative to themselves: largest residual "
                   << relative.value << " at " << relative.equation);
-  // Where the traces are resolved, the answer (and the residuals at it) is
-  // the relative solve's: every flow within tolerance of itself, so within
-  // tolerance in kmol/s too.
-  if (resolved) {
+  // Where the traces are resolved, the answer is the relative solve's: every
+  // flow within tolerance of itself, so within tolerance in kmol/s too; the
+  // verdict reads the residuals in kmol/s at it.
+  if (relative.value < convergedResidual) {
     std::vector<double> x(solver.x(), solver.x() + size());
     scalex(x.data());
     unscalex(x.data());
     largest = largestScaledResidual_();
-    return largest.value < convergedResidual;
+    if (largest.value < convergedResidual) return true;
   }
+  // Otherwise the answer closed in kmol/s stands, solved again from where it
+  // was (the flashes' inner states follow their last evaluation).
   std::copy(closed.begin(), closed.end(), solver.x());
-  std::vector<double> x(closed);
-  scalex(x.data());
-  unscalex(x.data());
+  solver.setStallWindow(relativeClosureStallWindow);
+  solveFromStart_(solver, level);
+  solver.setStallWindow(0);
+  iterations += solver.iterations();
   largest = largestScaledResidual_();
   std::ostringstream message;
   message << "torn component flows closed to " << convergedResidual
