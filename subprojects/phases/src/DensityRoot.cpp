@@ -30,7 +30,8 @@ constexpr double highestReducedDensity = 0.999;
 constexpr double vapourScanFactor = 1.5;
 constexpr double liquidScanStep = 0.02;
 constexpr int rootIterations = 100;
-constexpr double rootTolerance = 1e-14;
+// The relative width at which a bracketed root ends: far inside rootTolerance.
+constexpr double bracketTolerance = 1e-14;
 constexpr int extremumHalvings = 60;
 
 // Pressure and slope of an equation of state along its reduced density.
@@ -59,7 +60,7 @@ class PressureCurve {
 double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
   return Vurex::Core::newtonInBracket(
       lo, hi, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
-      rootTolerance, rootIterations);
+      bracketTolerance, rootIterations);
 }
 
 // The extremum of p between lo (slope > 0 on the vapour side, < 0 on the
