@@ -22,6 +22,10 @@
 #include <memory>
 #include <string>
 
+namespace Phase {
+class Iapws;
+}
+
 class StreamOne : public Stream, public Flash {
  public:
   // --- construction ---------------------------------------------------------------
@@ -66,8 +70,14 @@ class StreamOne : public Stream, public Flash {
   // phase takes the model's own pressure, its density the whole range and
   // that root to start from, and the flash is solved again. False where the
   // model has no such root or the phase took its own pressure already.
+  // A water phase (IAPWS-95) the same way from the root of its branch at
+  // the pressure and the present temperature (Phase::Iapws95States): a
+  // liquid the mechanically stable root of highest density, which a start
+  // off the branch can miss for a density where the pressure falls.
   bool rescueFlash_(int& code) override;
 
  private:
+  bool rescueWater_(Phase::Iapws& water, int& code);
+
   Phase::Generic* phase_ = nullptr; // a child node, not owned
 };
