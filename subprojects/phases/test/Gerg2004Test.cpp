@@ -193,11 +193,14 @@ TEST_F(Gerg2004Evaluator, DerivativesAreFiniteDifferences) {
       // Two fluids at 0: the derivative of one's ln phi along the other's
       // amount, the first held at 0, is no limit of a symmetric Hessian.
       {"kernel mixture, water and oxygen at 0",
-       mixtureOf({{carbonDioxide, 0.1}, {methane, 0.83}, {water, 0.0}, {nitrogen, 0.07},
-                  {oxygen, 0.0}}),
+       mixtureOf(
+           {{carbonDioxide, 0.1}, {methane, 0.83}, {water, 0.0}, {nitrogen, 0.07}, {oxygen, 0.0}}),
        5.0, 300.0},
       {"natural gas, ethane and propane at 0",
-       mixtureOf({{methane, 0.9}, {nitrogen, 0.05}, {carbonDioxide, 0.05}, {ethane, 0.0},
+       mixtureOf({{methane, 0.9},
+                  {nitrogen, 0.05},
+                  {carbonDioxide, 0.05},
+                  {ethane, 0.0},
                   {propane, 0.0}}),
        2.0, 250.0},
   };

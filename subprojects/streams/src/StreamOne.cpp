@@ -98,7 +98,8 @@ bool StreamOne::rescueWater_(Phase::Iapws& water, int& code) {
   if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
   if (!std::isfinite(T_.value())) return false;
   const Branch branch = phase_->phaseType() == PhaseType::vapor ? Branch::vapour : Branch::liquid;
-  const std::optional<double> root = Phase::Iapws95States::densityRoot(branch, T_.value(), Pset_.value());
+  const std::optional<double> root =
+      Phase::Iapws95States::densityRoot(branch, T_.value(), Pset_.value());
   if (!root || water.delta().value() == *root) return false;
   water.delta() = Vurex::Value(*root);
   P_ = Pset_;

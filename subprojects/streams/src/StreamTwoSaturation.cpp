@@ -242,9 +242,8 @@ bool StreamTwo<F>::seedOneComponent_() {
     for (int k = 0; k < 2; ++k) {
       auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[k].model);
       double beta = eos.beta().value();
-      beta = sides[k].phaseType == PhaseType::vapor
-                 ? std::min(beta, 0.999 * eos.betaVaporMax())
-                 : std::max(beta, eos.betaLiquidMin() + 1e-6);
+      beta = sides[k].phaseType == PhaseType::vapor ? std::min(beta, 0.999 * eos.betaVaporMax())
+                                                    : std::max(beta, eos.betaLiquidMin() + 1e-6);
       eos.beta() = Value(beta);
     }
     // The component's K-value is 1; the absent components' from the
