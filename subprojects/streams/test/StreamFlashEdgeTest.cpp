@@ -477,26 +477,47 @@ TEST_F(VanishedPhase, APhaseBelowTheVanishedFractionIsRemovedExactly) {
   EXPECT_GT(rows, 100);
 }
 
-// The natural gas of the grids at 192.94 K and 3 bar, throttled to 1 bar:
-// one vapour, at the temperature where the textbook vapour's enthalpy at
-// 1 bar meets the feed's.
+// The gases of the grids at 192.94 K and 3 bar, throttled to 1 bar: one
+// vapour, at the temperature where the textbook vapour's enthalpy at 1 bar
+// meets the feed's.
 TEST_F(VanishedPhase, AThrottledGasStaysOneVapour) {
-  const std::vector<double>& z = naturalGas();
-  const textbook::Present present = textbook::presentIn(z);
-  textbook::Flash flash(textbook::Cubic::pengRobinson(), present.species);
-  const textbook::FlashAnswer inlet = flash.pt(192.94, 3e5, present.z);
-  const textbook::FlashAnswer outlet = flash.ph(1e5, inlet.H, present.z, 192.94);
-  ASSERT_FALSE(outlet.twoPhase);
-  const auto stream = makeStreamTwo<FlashVlTx>(pengRobinson);
-  feed(*stream, z, 3e5, 192.94);
-  stream->calculate(1);
-  ASSERT_TRUE(stream->errors().empty()) << errorsOf(*stream);
-  stream->flashoption = std::string("PH");
-  stream->pressure = pascal(1e5);
-  stream->calculate(1);
-  ASSERT_TRUE(stream->errors().empty()) << errorsOf(*stream);
-  EXPECT_EQ(singlePhaseOf(*stream), 0);
-  EXPECT_NEAR(stream->temperature.value() / outlet.T, 1.0, 1e-9);
+  std::vector<std::vector<double>> feeds{naturalGas()};
+  for (const GridFeed& f : gridFeeds())
+    feeds.push_back(f.z);
+  int throttled = 0;
+  for (const std::vector<double>& z : feeds) {
+    const textbook::Present present = textbook::presentIn(z);
+    textbook::Flash flash(textbook::Cubic::pengRobinson(), present.species);
+    const textbook::FlashAnswer inlet = flash.pt(192.94, 3e5, present.z);
+    // A feed that condenses at the inlet is no throttled gas.
+    if (inlet.twoPhase || inlet.singleLiquid) continue;
+    ++throttled;
+    const textbook::FlashAnswer outlet = flash.ph(1e5, inlet.H, present.z, 192.94);
+    ASSERT_FALSE(outlet.twoPhase);
+    // The inlet's own stream flashed again at the outlet's pressure, and a
+    // fresh outlet stream started at the inlet's temperature.
+    for (const bool fresh : {false, true}) {
+      SCOPED_TRACE(std::string(fresh ? "fresh outlet" : "the inlet's stream") + ", CO2 " +
+                   std::to_string(z[0]) + ", CH4 " + std::to_string(z[1]));
+      const auto stream = makeStreamTwo<FlashVlTx>(pengRobinson);
+      if (fresh) {
+        feed(*stream, z, 1e5, 192.94, "PH");
+      } else {
+        feed(*stream, z, 3e5, 192.94);
+        stream->calculate(1);
+        ASSERT_TRUE(stream->errors().empty()) << errorsOf(*stream);
+        stream->flashoption = std::string("PH");
+        stream->pressure = pascal(1e5);
+      }
+      totals(*stream).H = perKmol(inlet.H);
+      stream->calculate(1);
+      EXPECT_TRUE(stream->errors().empty()) << errorsOf(*stream);
+      if (!stream->errors().empty()) continue;
+      EXPECT_EQ(singlePhaseOf(*stream), 0);
+      EXPECT_NEAR(stream->temperature.value() / outlet.T, 1.0, 1e-9);
+    }
+  }
+  EXPECT_GE(throttled, 4);
 }
 
 } // namespace streamflashedgetest
