@@ -7,12 +7,15 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/phases/Iapws.h"
+#include "vurex/phases/Iapws95States.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -77,6 +80,7 @@ void StreamOne::prepare_residuals() {
 }
 
 bool StreamOne::rescueFlash_(int& code) {
+  if (Phase::Iapws* water = phase_->model().waterModel()) return rescueWater_(*water, code);
   Phase::EosInterface* eos = phase_->model().equationOfState();
   if (eos == nullptr || eos->takesOwnPressure()) return false;
   if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
@@ -87,6 +91,20 @@ bool StreamOne::rescueFlash_(int& code) {
   eos->takeOwnPressure(true);
   setDensityBounds_(0, &eos->beta(), 0.0, 1.0);
   eos->beta() = Vurex::Value(root);
+  P_ = Pset_;
+  code = solveFlash(false, false);
+  return true;
+}
+
+bool StreamOne::rescueWater_(Phase::Iapws& water, int& code) {
+  using Branch = Phase::Iapws95States::Branch;
+  if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
+  if (!std::isfinite(T_.value())) return false;
+  const Branch branch = phase_->phaseType() == PhaseType::vapor ? Branch::vapour : Branch::liquid;
+  const std::optional<double> root =
+      Phase::Iapws95States::densityRoot(branch, T_.value(), Pset_.value());
+  if (!root || water.delta().value() == *root) return false;
+  water.delta() = Vurex::Value(*root);
   P_ = Pset_;
   code = solveFlash(false, false);
   return true;

@@ -22,6 +22,10 @@
 #include <memory>
 #include <string>
 
+namespace Phase {
+class Iapws;
+}
+
 class StreamOne : public Stream, public Flash {
  public:
   // The share by which a bubble or dew pressure must pass the stream's
@@ -71,6 +75,10 @@ class StreamOne : public Stream, public Flash {
   // phase takes the model's own pressure, its density the whole range and
   // that root to start from, and the flash is solved again. False where the
   // model has no such root or the phase took its own pressure already.
+  // A water phase (IAPWS-95) the same way from the root of its branch at
+  // the pressure and the present temperature (Phase::Iapws95States): a
+  // liquid the mechanically stable root of highest density, which a start
+  // off the branch can miss for a density where the pressure falls.
   bool rescueFlash_(int& code) override;
   // A liquid above its bubble point or a vapour below its dew point at its
   // pressure, by the ideal K-values of its components (ComponentGeneric::
@@ -82,5 +90,7 @@ class StreamOne : public Stream, public Flash {
   std::string phaseStateWarning_() override;
 
  private:
+  bool rescueWater_(Phase::Iapws& water, int& code);
+
   Phase::Generic* phase_ = nullptr; // a child node, not owned
 };
