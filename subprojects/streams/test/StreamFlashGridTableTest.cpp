@@ -25,7 +25,9 @@
 #include "FlashGridChecks.h"
 #include "StreamTwoTestFixture.h"
 
+#include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/test/CriticalComponents.h"
 #include "vurex/test/TextbookComponents.h"
 
 #include <gtest/gtest.h>
@@ -226,7 +228,13 @@ class TextbookChecks {
 
 // ---- checks on the model's own equations (PC-SAFT) --------------------------------------
 
-Finding checkOnTheModel(const Phases& p) {
+// A multiparameter equation (GERG-2004) has stable roots inside the
+// two-phase region that no fluid has (pure n-pentane at 230 K and 8 MPa:
+// b / v 0.32 beside its liquid's 0.96), where the trial phases of the
+// search here reach absurd fugacities: for it `withStability` is false, and
+// its answers are held to their roots, equal fugacities and (PH, PS) the
+// split of a fresh PT stream.
+Finding checkOnTheModel(const Phases& p, bool withStability = true) {
   const Answer& a = p.a;
   Phase::Generic* phases[2] = {a.phase0, a.phase1};
   std::vector<double> lnphi[2];
@@ -253,12 +261,12 @@ Finding checkOnTheModel(const Phases& p) {
                " in ln";
     }
   }
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 2 && withStability; ++k) {
     if (!p.present[k]) continue;
     Answer own = a;
     own.z = p.comp[k];
-    const double tm =
-        lowestTangentPlaneDistance(own, phases[k], eosOf(phases[k])->beta().value(), a.phase0);
+    const double tm = lowestTangentPlaneDistance(own, phases[k], eosOf(phases[k])->beta().value(),
+                                                 a.phase0);
     if (!(tm >= -1e-8))
       return "a trial phase lies " + number(tm) + " below the tangent plane of phase " +
              std::to_string(k);
@@ -275,6 +283,10 @@ Finding sameSplitAsFreshPt(GridModel model, const std::vector<double>& z, double
   independent->calculate(1);
   if (!independent->errors().empty()) return {};
   return sameSplit(splitOf(phases), splitOf(phasesOf(*independent)));
+}
+
+bool isGerg(Stream& stream) {
+  return dynamic_cast<Phase::Gerg2004*>(&answerOf(stream).phase0->model()) != nullptr;
 }
 
 // ---- one row flashed and checked ------------------------------------------------------
@@ -310,7 +322,8 @@ Outcome flashAndCheck(Stream& stream, const std::vector<double>& z, const Row& r
   if (finding.empty() && !pt && !(std::fabs(phases.a.T - row.T) <= 1e-8 * row.T))
     finding = "ends at " + number(phases.a.T) + " K";
   if (finding.empty())
-    finding = textbookChecks ? textbookChecks->check(stream, phases) : checkOnTheModel(phases);
+    finding = textbookChecks ? textbookChecks->check(stream, phases)
+                             : checkOnTheModel(phases, !isGerg(stream));
   return outcome;
 }
 
@@ -324,6 +337,81 @@ struct Tally {
   }
 };
 
+// Every row of `grids` in `model`; prints the tally and checks the targets:
+// no false success, and at most `errorShare` of the rows ending with an
+// error. The cubic models are checked by the textbook flash, the others on
+// their own equations.
+void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare = 0.01) {
+  std::map<std::string, Tally> tallies; // by grid and mode
+  std::vector<std::string> order;
+  for (const Grid& grid : grids) {
+    std::optional<TextbookChecks> textbookChecks;
+    if (model == GridModel::pengRobinson || model == GridModel::redlichKwongSoave)
+      textbookChecks.emplace(model, grid.z);
+    for (const GridPoint& point : grid.points) {
+      // The set-points of the state.
+      std::optional<Value> H, S;
+      if (textbookChecks) {
+        const textbook::FlashAnswer reference = textbookChecks->at(point.T, point.P);
+        if (reference.converged) {
+          H = Value(reference.H, "J/kmol");
+          S = Value(reference.S, "J/(kmol*K)");
+        }
+      }
+      for (const char* mode : modes) {
+        const bool pt = std::string(mode) == "PT";
+        const std::string key = grid.name + " " + mode;
+        if (!tallies.count(key)) order.push_back(key);
+        Tally& tally = tallies[key];
+        for (double offset : pt ? std::vector<double>{0.0} : std::vector<double>{-20.0, 20.0}) {
+          const Row row{grid.name, mode, point.T, point.P, point.T + offset};
+          if (!pt && !H) {
+            ++tally.withoutSetPoint;
+            continue;
+          }
+          auto stream = makeGridStream(model);
+          const Outcome outcome = flashAndCheck(*stream, grid.z, row, H, S,
+                                                textbookChecks ? &*textbookChecks : nullptr);
+          ++tally.rows;
+          if (!outcome.error.empty()) {
+            ++tally.errors;
+            tally.note("error: " + describe(row) + ": " + outcome.error);
+            continue;
+          }
+          const Phases& phases = outcome.phases;
+          Finding finding = outcome.finding;
+          if (finding.empty() && !textbookChecks && !pt)
+            finding = sameSplitAsFreshPt(model, grid.z, point.P, phases);
+          if (pt && !textbookChecks && !H) {
+            // PC-SAFT: the PT answer gives the set-points.
+            H = totalOf(*stream).H;
+            S = totalOf(*stream).S;
+          }
+          if (!finding.empty()) {
+            ++tally.falseSuccesses;
+            tally.note("false success: " + describe(row) + ": " + finding);
+          }
+        }
+      }
+    }
+  }
+  int rows = 0, errors = 0, falseSuccesses = 0;
+  std::cout << gridModelName(model) << ": rows, errors, false successes, without set-point\n";
+  for (const std::string& key : order) {
+    const Tally& t = tallies[key];
+    rows += t.rows;
+    errors += t.errors;
+    falseSuccesses += t.falseSuccesses;
+    std::cout << "  " << key << ": " << t.rows << ", " << t.errors << ", " << t.falseSuccesses
+              << ", " << t.withoutSetPoint << "\n";
+    for (const std::string& e : t.examples)
+      std::cout << "    " << e << "\n";
+    EXPECT_EQ(t.falseSuccesses, 0) << key;
+  }
+  std::cout << "  all: " << rows << ", " << errors << ", " << falseSuccesses << std::endl;
+  EXPECT_LE(errors, errorShare * rows);
+}
+
 class FlashGridTableTest : public StreamTwoTest {
  protected:
   void SetUp() override {
@@ -331,76 +419,7 @@ class FlashGridTableTest : public StreamTwoTest {
     setPcsaftParameters();
   }
 
-  // Every row of `grids` in `model`; prints the tally and checks the targets.
-  void run(GridModel model, const std::vector<Grid>& grids) {
-    std::map<std::string, Tally> tallies; // by grid and mode
-    std::vector<std::string> order;
-    for (const Grid& grid : grids) {
-      std::optional<TextbookChecks> textbookChecks;
-      if (model != GridModel::pcsaft) textbookChecks.emplace(model, grid.z);
-      for (const GridPoint& point : grid.points) {
-        // The set-points of the state.
-        std::optional<Value> H, S;
-        if (textbookChecks) {
-          const textbook::FlashAnswer reference = textbookChecks->at(point.T, point.P);
-          if (reference.converged) {
-            H = Value(reference.H, "J/kmol");
-            S = Value(reference.S, "J/(kmol*K)");
-          }
-        }
-        for (const char* mode : modes) {
-          const bool pt = std::string(mode) == "PT";
-          const std::string key = grid.name + " " + mode;
-          if (!tallies.count(key)) order.push_back(key);
-          Tally& tally = tallies[key];
-          for (double offset : pt ? std::vector<double>{0.0} : std::vector<double>{-20.0, 20.0}) {
-            const Row row{grid.name, mode, point.T, point.P, point.T + offset};
-            if (!pt && !H) {
-              ++tally.withoutSetPoint;
-              continue;
-            }
-            auto stream = makeGridStream(model);
-            const Outcome outcome = flashAndCheck(*stream, grid.z, row, H, S,
-                                                  textbookChecks ? &*textbookChecks : nullptr);
-            ++tally.rows;
-            if (!outcome.error.empty()) {
-              ++tally.errors;
-              tally.note("error: " + describe(row) + ": " + outcome.error);
-              continue;
-            }
-            const Phases& phases = outcome.phases;
-            Finding finding = outcome.finding;
-            if (finding.empty() && !textbookChecks && !pt)
-              finding = sameSplitAsFreshPt(model, grid.z, point.P, phases);
-            if (pt && !textbookChecks && !H) {
-              // PC-SAFT: the PT answer gives the set-points.
-              H = totalOf(*stream).H;
-              S = totalOf(*stream).S;
-            }
-            if (!finding.empty()) {
-              ++tally.falseSuccesses;
-              tally.note("false success: " + describe(row) + ": " + finding);
-            }
-          }
-        }
-      }
-    }
-    int rows = 0, errors = 0, falseSuccesses = 0;
-    std::cout << gridModelName(model) << ": rows, errors, false successes, without set-point\n";
-    for (const std::string& key : order) {
-      const Tally& t = tallies[key];
-      rows += t.rows;
-      errors += t.errors;
-      falseSuccesses += t.falseSuccesses;
-      std::cout << "  " << key << ": " << t.rows << ", " << t.errors << ", " << t.falseSuccesses
-                << ", " << t.withoutSetPoint << "\n";
-      for (const std::string& e : t.examples)
-        std::cout << "    " << e << "\n";
-      EXPECT_EQ(t.falseSuccesses, 0) << key;
-    }
-    std::cout << "  all: " << rows << ", " << errors << ", " << falseSuccesses << std::endl;
-    EXPECT_LE(errors, 0.01 * rows);
-  }
+  void run(GridModel model, const std::vector<Grid>& grids) { runGrids(model, grids); }
 };
 
 // Every row of the cubic models passes or fails honestly; the summary lists
@@ -672,6 +691,143 @@ TEST_F(FlashGridTableTest, LiquidStreamWithoutALiquidRootEndsWithAnError) {
     SCOPED_TRACE(describe(row));
     const auto stream = singlePhase(row);
     EXPECT_FALSE(stream->errors().empty());
+  }
+}
+
+
+// ---- a gas condensate and natural gases of light alkanes ----------------------------------
+
+// CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2: the kernel's methane, carbon
+// dioxide and nitrogen, the other alkanes from the critical constants and
+// acentric factors of Poling, Prausnitz and O'Connell (5th ed., App. A),
+// named as GERG-2004 knows them.
+class LightAlkanesGridTableTest : public ComponentsTest {
+ protected:
+  void SetUp() override {
+    ComponentsTest::SetUp();
+    components.add(new purecomps::methane("CH4"));
+    components.add(makeCriticalComponent("ethane", 305.32, 48.72e5, 0.099));
+    components.add(makeCriticalComponent("propane", 369.83, 42.48e5, 0.152));
+    components.add(makeCriticalComponent("n-butane", 425.12, 37.96e5, 0.200));
+    components.add(makeCriticalComponent("n-pentane", 469.70, 33.70e5, 0.252));
+    components.add(new purecomps::CO2("CO2", true));
+    components.add(new purecomps::N2("N2", true));
+  }
+};
+
+// A gas condensate CH4/C2H6/C3H8/nC4/nC5/CO2/N2 80/7/5/3/2/2/1. Its upper
+// dew line (textbook flash) runs from about 230 K, 8.5 MPa through the
+// critical point near 245 K, 10.12 MPa (Peng-Robinson; 10.18 MPa
+// Redlich-Kwong-Soave) to the cricondenbar near 270 K, 11.3 MPa (11.5 MPa).
+const std::vector<double> condensate{0.80, 0.07, 0.05, 0.03, 0.02, 0.02, 0.01};
+// Natural gases: CH4/C2H6/C3H8/nC4/CO2/N2 80/8/5/3/2/2, critical near
+// 235 K and 8.5 MPa, and a leaner one of seven components.
+const std::vector<double> sixComponentGas{0.80, 0.08, 0.05, 0.03, 0.0, 0.02, 0.02};
+const std::vector<double> sevenComponentGas{0.85, 0.07, 0.04, 0.015, 0.005, 0.01, 0.01};
+
+// The condensate's whole grid: 200-400 K every 10 K at 1-15 MPa every
+// 1 MPa, and the band of the upper dew line refined, 226-290 K every 2 K at
+// 7.5-11.7 MPa every 0.1 MPa (1,730 states).
+std::vector<Grid> condensateGrids() {
+  return {{"condensate", condensate, rectangle(200.0, 400.0, 20, 1e6, 15e6, 14)},
+          {"condensate upper dew line", condensate, rectangle(226.0, 290.0, 32, 7.5e6, 11.7e6, 42)}};
+}
+
+// Where the condensate's flash once failed most (a quarter of the states):
+// 260-274 K every 2 K at 10.5-11.5 MPa every 0.1 MPa, below the
+// cricondenbar; and a strip across the critical point, 241-249 K every
+// 1 K at 9.8-10.4 MPa every 0.1 MPa.
+std::vector<Grid> condensateBand() {
+  return {{"condensate below the cricondenbar", condensate,
+           rectangle(260.0, 274.0, 7, 10.5e6, 11.5e6, 10)},
+          {"condensate at the critical point", condensate,
+           rectangle(241.0, 249.0, 8, 9.8e6, 10.4e6, 6)}};
+}
+
+// The natural gases around their critical points: 226-246 K every 2 K at
+// 7-9.6 MPa every 0.2 MPa (154 states each).
+std::vector<Grid> naturalGasGrids() {
+  return {{"natural gas of six", sixComponentGas, rectangle(226.0, 246.0, 10, 7e6, 9.6e6, 13)},
+          {"natural gas of seven", sevenComponentGas, rectangle(226.0, 246.0, 10, 7e6, 9.6e6, 13)}};
+}
+
+// The split of every state, PH and PS from 20 K away: no false success,
+// and at most 0.1 % of the rows ending with an error. The whole grids take
+// minutes: run them with --gtest_also_run_disabled_tests. The default run
+// holds the condensate's band below its cricondenbar and across its
+// critical point, and a third of the natural gases' states.
+TEST_F(LightAlkanesGridTableTest, DISABLED_CondensatePengRobinsonRowsPassEveryCheck) {
+  runGrids(GridModel::pengRobinson, condensateGrids(), 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, DISABLED_CondensateRedlichKwongSoaveRowsPassEveryCheck) {
+  runGrids(GridModel::redlichKwongSoave, condensateGrids(), 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, DISABLED_NaturalGasRowsPassEveryCheck) {
+  for (GridModel model : {GridModel::gerg2004, GridModel::pengRobinson})
+    runGrids(model, naturalGasGrids(), 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, CondensateBandRowsPassEveryCheck) {
+  for (GridModel model : {GridModel::pengRobinson, GridModel::redlichKwongSoave})
+    runGrids(model, condensateBand(), 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, NaturalGasRowsAroundTheCriticalPointPassEveryCheck) {
+  std::vector<Grid> grids;
+  for (const Grid& grid : naturalGasGrids()) {
+    Grid every(grid);
+    every.points.clear();
+    for (std::size_t k = 0; k < grid.points.size(); k += 3)
+      every.points.push_back(grid.points[k]);
+    grids.push_back(every);
+  }
+  for (GridModel model : {GridModel::gerg2004, GridModel::pengRobinson})
+    runGrids(model, grids, 0.001);
+}
+
+// The states where the flash once failed or answered a single phase that a
+// stability test splits: the condensate near its upper dew line (265 K,
+// 11 MPa; 250 K, 10 MPa; 225 K, 7.915 MPa) and within 1e-4 of its boundary
+// by the critical point (245 K: 10.1242, 10.1262 MPa; RKS 10.1821 MPa), the
+// natural gases by their critical points (GERG-2004: 240 K, 9 MPa; 234 K,
+// 8.4 MPa; the gas of seven at 230 K, 8 MPa). PT, PH and PS from 20 K away
+// pass every check of the table; at the states within 1e-4 of the boundary
+// an error is allowed, a false success is not. GERG-2004's vapour fractions
+// are also those of an independent GERG-2004 flash written from the
+// published equations (0.830481 and 0.427849, to its six digits).
+TEST_F(LightAlkanesGridTableTest, StatesThatOnceFailedPassEveryCheck) {
+  struct State {
+    GridModel model;
+    const std::vector<double>* z;
+    double T, P;
+    bool nearBoundary;
+    double vapourFraction; // independent, or none
+  };
+  constexpr double none = -1.0;
+  const State states[] = {
+      {GridModel::pengRobinson, &condensate, 265.0, 11e6, false, none},
+      {GridModel::pengRobinson, &condensate, 250.0, 10e6, false, none},
+      {GridModel::pengRobinson, &condensate, 225.0, 7.915e6, false, none},
+      {GridModel::pengRobinson, &condensate, 245.0, 10.1242e6, true, none},
+      {GridModel::pengRobinson, &condensate, 245.0, 10.1262e6, true, none},
+      {GridModel::redlichKwongSoave, &condensate, 245.0, 10.1821e6, true, none},
+      {GridModel::gerg2004, &sixComponentGas, 240.0, 9e6, false, 0.830481},
+      {GridModel::gerg2004, &sixComponentGas, 234.0, 8.4e6, false, 0.427849},
+      {GridModel::gerg2004, &sevenComponentGas, 230.0, 8e6, false, none},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(std::string(gridModelName(state.model)) + " at " + std::to_string(state.T) +
+                 " K, " + std::to_string(state.P) + " Pa");
+    const Grid grid{"once failed", *state.z, {{state.T, state.P}}};
+    runGrids(state.model, {grid}, state.nearBoundary ? 1.0 : 0.0);
+    if (state.vapourFraction == none) continue;
+    const auto stream = makeGridStream(state.model);
+    feed(*stream, *state.z, state.P, state.T);
+    stream->calculate(1);
+    ASSERT_TRUE(stream->errors().empty());
+    EXPECT_NEAR(answerOf(*stream).alfa, state.vapourFraction, 5e-7);
   }
 }
 
