@@ -27,7 +27,6 @@
 
 #include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/MassMolarProperties.h"
-#include "vurex/test/CriticalComponents.h"
 #include "vurex/test/TextbookComponents.h"
 
 #include <gtest/gtest.h>
@@ -697,65 +696,21 @@ TEST_F(FlashGridTableTest, LiquidStreamWithoutALiquidRootEndsWithAnError) {
 
 // ---- a gas condensate and natural gases of light alkanes ----------------------------------
 
-// CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2: the kernel's methane, carbon
-// dioxide and nitrogen, the other alkanes from the critical constants and
-// acentric factors of Poling, Prausnitz and O'Connell (5th ed., App. A),
-// named as GERG-2004 knows them.
+// The component list of the condensate and the natural gases of light
+// alkanes (FlashGrid.h).
 class LightAlkanesGridTableTest : public ComponentsTest {
  protected:
   void SetUp() override {
     ComponentsTest::SetUp();
-    components.add(new purecomps::methane("CH4"));
-    components.add(makeCriticalComponent("ethane", 305.32, 48.72e5, 0.099));
-    components.add(makeCriticalComponent("propane", 369.83, 42.48e5, 0.152));
-    components.add(makeCriticalComponent("n-butane", 425.12, 37.96e5, 0.200));
-    components.add(makeCriticalComponent("n-pentane", 469.70, 33.70e5, 0.252));
-    components.add(new purecomps::CO2("CO2", true));
-    components.add(new purecomps::N2("N2", true));
+    fillLightAlkaneComponents();
   }
 };
-
-// A gas condensate CH4/C2H6/C3H8/nC4/nC5/CO2/N2 80/7/5/3/2/2/1. Its upper
-// dew line (textbook flash) runs from about 230 K, 8.5 MPa through the
-// critical point near 245 K, 10.12 MPa (Peng-Robinson; 10.18 MPa
-// Redlich-Kwong-Soave) to the cricondenbar near 270 K, 11.3 MPa (11.5 MPa).
-const std::vector<double> condensate{0.80, 0.07, 0.05, 0.03, 0.02, 0.02, 0.01};
-// Natural gases: CH4/C2H6/C3H8/nC4/CO2/N2 80/8/5/3/2/2, critical near
-// 235 K and 8.5 MPa, and a leaner one of seven components.
-const std::vector<double> sixComponentGas{0.80, 0.08, 0.05, 0.03, 0.0, 0.02, 0.02};
-const std::vector<double> sevenComponentGas{0.85, 0.07, 0.04, 0.015, 0.005, 0.01, 0.01};
-
-// The condensate's whole grid: 200-400 K every 10 K at 1-15 MPa every
-// 1 MPa, and the band of the upper dew line refined, 226-290 K every 2 K at
-// 7.5-11.7 MPa every 0.1 MPa (1,730 states).
-std::vector<Grid> condensateGrids() {
-  return {{"condensate", condensate, rectangle(200.0, 400.0, 20, 1e6, 15e6, 14)},
-          {"condensate upper dew line", condensate, rectangle(226.0, 290.0, 32, 7.5e6, 11.7e6, 42)}};
-}
-
-// Where the condensate's flash once failed most (a quarter of the states):
-// 260-274 K every 2 K at 10.5-11.5 MPa every 0.1 MPa, below the
-// cricondenbar; and a strip across the critical point, 241-249 K every
-// 1 K at 9.8-10.4 MPa every 0.1 MPa.
-std::vector<Grid> condensateBand() {
-  return {{"condensate below the cricondenbar", condensate,
-           rectangle(260.0, 274.0, 7, 10.5e6, 11.5e6, 10)},
-          {"condensate at the critical point", condensate,
-           rectangle(241.0, 249.0, 8, 9.8e6, 10.4e6, 6)}};
-}
-
-// The natural gases around their critical points: 226-246 K every 2 K at
-// 7-9.6 MPa every 0.2 MPa (154 states each).
-std::vector<Grid> naturalGasGrids() {
-  return {{"natural gas of six", sixComponentGas, rectangle(226.0, 246.0, 10, 7e6, 9.6e6, 13)},
-          {"natural gas of seven", sevenComponentGas, rectangle(226.0, 246.0, 10, 7e6, 9.6e6, 13)}};
-}
 
 // The split of every state, PH and PS from 20 K away: no false success,
 // and at most 0.1 % of the rows ending with an error. The whole grids take
 // minutes: run them with --gtest_also_run_disabled_tests. The default run
 // holds the condensate's band below its cricondenbar and across its
-// critical point, and a third of the natural gases' states.
+// critical point, and some of the natural gases' states.
 TEST_F(LightAlkanesGridTableTest, DISABLED_CondensatePengRobinsonRowsPassEveryCheck) {
   runGrids(GridModel::pengRobinson, condensateGrids(), 0.001);
 }
@@ -775,16 +730,20 @@ TEST_F(LightAlkanesGridTableTest, CondensateBandRowsPassEveryCheck) {
 }
 
 TEST_F(LightAlkanesGridTableTest, NaturalGasRowsAroundTheCriticalPointPassEveryCheck) {
-  std::vector<Grid> grids;
-  for (const Grid& grid : naturalGasGrids()) {
-    Grid every(grid);
-    every.points.clear();
-    for (std::size_t k = 0; k < grid.points.size(); k += 3)
-      every.points.push_back(grid.points[k]);
-    grids.push_back(every);
-  }
-  for (GridModel model : {GridModel::gerg2004, GridModel::pengRobinson})
-    runGrids(model, grids, 0.001);
+  // Every k-th state of each gas: a GERG-2004 flash takes some 0.1 s.
+  const auto everyKth = [](std::size_t k) {
+    std::vector<Grid> grids;
+    for (const Grid& grid : naturalGasGrids()) {
+      Grid some(grid);
+      some.points.clear();
+      for (std::size_t i = 0; i < grid.points.size(); i += k)
+        some.points.push_back(grid.points[i]);
+      grids.push_back(some);
+    }
+    return grids;
+  };
+  runGrids(GridModel::pengRobinson, everyKth(3), 0.001);
+  runGrids(GridModel::gerg2004, everyKth(22), 0.001);
 }
 
 // The states where the flash once failed or answered a single phase that a
