@@ -463,8 +463,8 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
   eos->takeOwnPressure(false);
   bool own = false;
   if (present) {
-    const bool beyond = (vapour && beta >= eos->betaVaporMax()) ||
-                        (liquid && beta <= eos->betaLiquidMin());
+    const bool beyond =
+        (vapour && beta >= eos->betaVaporMax()) || (liquid && beta <= eos->betaLiquidMin());
     own = beyond || correctedAtRoot(*eos, this->T_, x, type);
   }
   eos->takeOwnPressure(own);
@@ -697,7 +697,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \
   template bool StreamTwo<F>::seedsFreshFlash_() const;                                            \
   template bool StreamTwo<F>::seedSplit_();                                                        \
-  template void StreamTwo<F>::placeDensity_(int, const std::vector<double>&, bool);               \
+  template void StreamTwo<F>::placeDensity_(int, const std::vector<double>&, bool);                \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
   template bool StreamTwo<F>::solveForTemperature_();                                              \
   template void StreamTwo<F>::fractionBySetPoint_();

@@ -150,8 +150,9 @@ inline const std::vector<double> sevenComponentGas{0.85, 0.07, 0.04, 0.015, 0.00
 // 1 MPa, and the band of the upper dew line refined, 226-290 K every 2 K at
 // 7.5-11.7 MPa every 0.1 MPa (1,734 states).
 inline std::vector<Grid> condensateGrids() {
-  return {{"condensate", condensate, rectangle(200.0, 400.0, 20, 1e6, 15e6, 14)},
-          {"condensate upper dew line", condensate, rectangle(226.0, 290.0, 32, 7.5e6, 11.7e6, 42)}};
+  return {
+      {"condensate", condensate, rectangle(200.0, 400.0, 20, 1e6, 15e6, 14)},
+      {"condensate upper dew line", condensate, rectangle(226.0, 290.0, 32, 7.5e6, 11.7e6, 42)}};
 }
 
 // Where the condensate's flash once failed most (a quarter of the states):

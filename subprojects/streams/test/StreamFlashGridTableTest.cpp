@@ -264,8 +264,8 @@ Finding checkOnTheModel(const Phases& p, bool withStability = true) {
     if (!p.present[k]) continue;
     Answer own = a;
     own.z = p.comp[k];
-    const double tm = lowestTangentPlaneDistance(own, phases[k], eosOf(phases[k])->beta().value(),
-                                                 a.phase0);
+    const double tm =
+        lowestTangentPlaneDistance(own, phases[k], eosOf(phases[k])->beta().value(), a.phase0);
     if (!(tm >= -1e-8))
       return "a trial phase lies " + number(tm) + " below the tangent plane of phase " +
              std::to_string(k);
@@ -382,7 +382,7 @@ void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare
           if (finding.empty() && !textbookChecks && !pt)
             finding = sameSplitAsFreshPt(model, grid.z, point.P, phases);
           if (pt && !textbookChecks && !H) {
-            // PC-SAFT: the PT answer gives the set-points.
+            // PC-SAFT, GERG-2004: the PT answer gives the set-points.
             H = totalOf(*stream).H;
             S = totalOf(*stream).S;
           }
@@ -692,7 +692,6 @@ TEST_F(FlashGridTableTest, LiquidStreamWithoutALiquidRootEndsWithAnError) {
     EXPECT_FALSE(stream->errors().empty());
   }
 }
-
 
 // ---- a gas condensate and natural gases of light alkanes ----------------------------------
 

@@ -593,8 +593,8 @@ class Flash {
       if (!withNewton && change < 1e-13) return inside;
       if (withNewton && inside && (change < 1e-6 || k % 25 == 24)) {
         FlashAnswer trial = a;
-        const bool solved = n <= fewComponents ? newton<fewComponents>(z, trial)
-                                               : newton<maxComponents>(z, trial);
+        const bool solved =
+            n <= fewComponents ? newton<fewComponents>(z, trial) : newton<maxComponents>(z, trial);
         if (solved && trial.beta > 0.0 && trial.beta < 1.0 && !trivial(trial.K)) {
           a = trial;
           return true;
