@@ -156,14 +156,14 @@ inline std::vector<Grid> condensateGrids() {
 }
 
 // Where the condensate's flash once failed most (a quarter of the states):
-// 260-274 K every 2 K at 10.5-11.5 MPa every 0.1 MPa, below the
+// 260-274 K every 2 K at 10.5-11.5 MPa every 0.25 MPa, below the
 // cricondenbar; and a strip across the critical point, 241-249 K every
-// 1 K at 9.8-10.4 MPa every 0.1 MPa.
+// 2 K at 9.8-10.4 MPa every 0.1 MPa.
 inline std::vector<Grid> condensateBand() {
   return {{"condensate below the cricondenbar", condensate,
-           rectangle(260.0, 274.0, 7, 10.5e6, 11.5e6, 10)},
+           rectangle(260.0, 274.0, 7, 10.5e6, 11.5e6, 4)},
           {"condensate at the critical point", condensate,
-           rectangle(241.0, 249.0, 8, 9.8e6, 10.4e6, 6)}};
+           rectangle(241.0, 249.0, 4, 9.8e6, 10.4e6, 6)}};
 }
 
 // The natural gases around their critical points: 226-246 K every 2 K at

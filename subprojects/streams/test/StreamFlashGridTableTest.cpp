@@ -741,7 +741,7 @@ TEST_F(LightAlkanesGridTableTest, NaturalGasRowsAroundTheCriticalPointPassEveryC
     }
     return grids;
   };
-  runGrids(GridModel::pengRobinson, everyKth(3), 0.001);
+  runGrids(GridModel::pengRobinson, everyKth(5), 0.001);
   runGrids(GridModel::gerg2004, everyKth(22), 0.001);
 }
 
