@@ -379,6 +379,10 @@ class Flash {
         a.K[i] = z[i] / liquidTrial.w[i];
     }
     if (splitFrom(z, a)) return finish(a);
+    // Near a critical point the trial phases can lead the substitution to
+    // the trivial solution: Wilson's K-values themselves start it then.
+    a.K = K;
+    if (splitFrom(z, a)) return finish(a);
     // An unstable feed without a split: not an answer.
     single(z, Zfeed, a);
     a.converged = false;
