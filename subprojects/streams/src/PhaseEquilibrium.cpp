@@ -451,13 +451,16 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
   for (std::size_t i = 0; i < n; ++i)
     lnK[i] = std::log(K[i]);
   // The last step, taken back by halves where it left a phase without a
-  // density root (an accelerated step most often overshoots so).
+  // density root (an accelerated step most often overshoots so); where no
+  // half of it has one, Newton's method below goes on from the closest
+  // iterate.
   std::vector<double> lastLnK(n, 0.0), lastStep(n, 0.0);
   int halvings = 0;
   for (int step = 0; step < steps; ++step) {
     const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
     if (!point.evaluated) {
-      if (step == 0 || halvings == stepHalvings) return result;
+      if (step == 0) return result;
+      if (halvings == stepHalvings) break;
       ++halvings;
       for (std::size_t i = 0; i < n; ++i) {
         lastStep[i] *= 0.5;
