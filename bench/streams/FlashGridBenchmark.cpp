@@ -2,10 +2,14 @@
 // timed on its own, against a compiled textbook flash on the same states.
 //
 // Arguments: the model (0 Peng-Robinson, 1 Redlich-Kwong-Soave, 2 PC-SAFT,
-// 3 water-steam, 4 ideal) and the mode (0 PT, 1 PH, 2 PS). The equation-of-
+// 3 water-steam, 4 ideal), the mode (0 PT, 1 PH, 2 PS) and the grid (0 the
+// natural gas, 1 the gas condensate). The equation-of-
 // state and ideal streams (two-phase, vapour and liquid of one model) take
 // CO2/CH4/N2 6/90/4 on the 147 states of naturalGasPoints() (21 temperatures
-// 150-350 K every 10 K at 0.5, 1, 2, 3, 5, 7 and 10 MPa); the water-steam
+// 150-350 K every 10 K at 0.5, 1, 2, 3, 5, 7 and 10 MPa), the cubic models
+// also the gas condensate CH4/C2H6/C3H8/nC4/nC5/CO2/N2 on the 1,734 states
+// of condensateGrids() (200-400 K at 1-15 MPa, refined along its upper dew
+// line and cricondenbar, 226-290 K at 7.5-11.7 MPa); the water-steam
 // stream pure water on its own 147 states (21 temperatures 300-700 K every
 // 20 K at 0.1, 0.5, 1, 2, 5, 10 and 20 MPa). A PH or PS state takes the H or
 // S of the same stream type's PT answer at (T, P) as its set-point and starts
@@ -15,7 +19,8 @@
 // states per second.
 //
 // Counters: "p90_ms" and "max_ms" the 90th percentile and the largest time
-// of one flash; "fallback" the share of states the stream rescued by its
+// of one flash; "cpu_ms" the process CPU time per state; "fallback" the
+// share of states the stream rescued by its
 // fallback; "failures" the states that ended with an error; "maxIterations"
 // the largest iteration count of the solve that gave the answer among the
 // states not rescued (their first attempt). For Peng-Robinson and
@@ -42,8 +47,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,6 +104,26 @@ double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The process's CPU time [s].
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+enum class GridChoice { naturalGas, condensate };
+
+// The states of the condensate's grids, in one list.
+const std::vector<GridPoint>& condensatePoints() {
+  static const std::vector<GridPoint> points = [] {
+    std::vector<GridPoint> p;
+    for (const Grid& grid : condensateGrids())
+      p.insert(p.end(), grid.points.begin(), grid.points.end());
+    return p;
+  }();
+  return points;
+}
+
 // The textbook flash's mean time per state [s] over the grid, and its
 // failures, repeated until the grid has taken a tenth of a second.
 std::pair<double, int> textbookTime(Model model, Mode mode, const std::vector<double>& z,
@@ -119,12 +146,17 @@ std::pair<double, int> textbookTime(Model model, Mode mode, const std::vector<do
     for (std::size_t k = 0; k < points.size(); ++k) {
       const GridPoint& p = points[k];
       textbook::FlashAnswer a;
-      if (mode == Mode::PT)
-        a = flash.pt(p.T, p.P, present.z);
-      else if (mode == Mode::PH)
-        a = flash.ph(p.P, setPoints[k], present.z, p.T + 20.0);
-      else
-        a = flash.ps(p.P, setPoints[k], present.z, p.T + 20.0);
+      try {
+        if (mode == Mode::PT)
+          a = flash.pt(p.T, p.P, present.z);
+        else if (mode == Mode::PH)
+          a = flash.ph(p.P, setPoints[k], present.z, p.T + 20.0);
+        else
+          a = flash.ps(p.P, setPoints[k], present.z, p.T + 20.0);
+      } catch (const std::runtime_error&) {
+        // A search on T that left the cubic's range.
+        a.converged = false;
+      }
       benchmark::DoNotOptimize(a.beta);
       if (!a.converged) ++failures;
     }
@@ -137,6 +169,7 @@ std::pair<double, int> textbookTime(Model model, Mode mode, const std::vector<do
 void FlashGrid(benchmark::State& state) {
   const auto model = static_cast<Model>(state.range(0));
   const auto mode = static_cast<Mode>(state.range(1));
+  const auto grid = static_cast<GridChoice>(state.range(2));
   registerStreamTwoTypes();
   const bool water = model == Model::waterSteam;
   std::vector<double> z;
@@ -144,12 +177,17 @@ void FlashGrid(benchmark::State& state) {
     components.clear();
     components.add(new purecomps::water("H2O"));
     z = {1.0};
+  } else if (grid == GridChoice::condensate) {
+    fillLightAlkaneComponents();
+    z = condensate;
   } else {
     fillKernelComponents();
     setPcsaftParameters();
     z = naturalGas();
   }
-  const std::vector<GridPoint>& points = water ? waterPoints() : naturalGasPoints();
+  const std::vector<GridPoint>& points = water                            ? waterPoints()
+                                         : grid == GridChoice::condensate ? condensatePoints()
+                                                                          : naturalGasPoints();
   {
     // The set-points, from PT answers of fresh streams.
     std::vector<GridState> states;
@@ -169,9 +207,11 @@ void FlashGrid(benchmark::State& state) {
     int failures = 0, rescued = 0, maxIterations = 0;
     std::vector<double> times;
     std::string firstError;
+    double cpu = 0.0;
     for (auto _ : state) {
       failures = rescued = maxIterations = 0;
       times.clear();
+      cpu = 0.0;
       Clock::duration total{};
       for (const GridState& s : states) {
         if (mode != Mode::PT && !s.H) {
@@ -184,9 +224,11 @@ void FlashGrid(benchmark::State& state) {
           totalOf(*stream).H = *s.H;
           totalOf(*stream).S = *s.S;
         }
+        const double cpuStart = cpuSeconds();
         const auto start = Clock::now();
         stream->calculate(1);
         const auto elapsed = Clock::now() - start;
+        cpu += cpuSeconds() - cpuStart;
         total += elapsed;
         times.push_back(seconds(elapsed));
         if (!stream->errors().empty()) {
@@ -207,6 +249,7 @@ void FlashGrid(benchmark::State& state) {
       state.counters["p90_ms"] = 1e3 * times[static_cast<std::size_t>(0.9 * (times.size() - 1))];
       state.counters["max_ms"] = 1e3 * times.back();
     }
+    state.counters["cpu_ms"] = 1e3 * cpu / std::max<double>(times.size(), 1.0);
     state.counters["fallback"] = rescued / n;
     state.counters["failures"] = failures;
     state.counters["maxIterations"] = maxIterations;
@@ -225,8 +268,9 @@ void FlashGrid(benchmark::State& state) {
   components.clear();
 }
 BENCHMARK(FlashGrid)
-    ->ArgNames({"model", "mode"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}})
+    ->ArgNames({"model", "mode", "grid"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

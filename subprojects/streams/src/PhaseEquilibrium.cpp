@@ -442,6 +442,7 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
   constexpr int steps = 500;
   constexpr double tolerance = 1e-11;
   constexpr int accelerateEvery = 5;
+  constexpr int stepHalvings = 10;
   const std::size_t n = z.size();
   SubstitutionResult result;
   // The iterate of the smallest step, where the iteration does not settle.
@@ -449,9 +450,25 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
   std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0);
   for (std::size_t i = 0; i < n; ++i)
     lnK[i] = std::log(K[i]);
+  // The last step, taken back by halves where it left a phase without a
+  // density root (an accelerated step most often overshoots so); where no
+  // half of it has one, Newton's method below goes on from the closest
+  // iterate.
+  std::vector<double> lastLnK(n, 0.0), lastStep(n, 0.0);
+  int halvings = 0;
   for (int step = 0; step < steps; ++step) {
     const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
-    if (!point.evaluated) return result;
+    if (!point.evaluated) {
+      if (step == 0) return result;
+      if (halvings == stepHalvings) break;
+      ++halvings;
+      for (std::size_t i = 0; i < n; ++i) {
+        lastStep[i] *= 0.5;
+        lnK[i] = lastLnK[i] + lastStep[i];
+      }
+      continue;
+    }
+    halvings = 0;
     const double change = point.largest;
     double trivial = 0.0;
     previous.swap(delta);
@@ -477,8 +494,11 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
       if (den != 0.0) lambda = num / den;
     }
     const double factor = lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
-    for (std::size_t i = 0; i < n; ++i)
-      lnK[i] += factor * delta[i];
+    lastLnK = lnK;
+    for (std::size_t i = 0; i < n; ++i) {
+      lastStep[i] = factor * delta[i];
+      lnK[i] += lastStep[i];
+    }
   }
   best.steps = result.steps;
   return newtonOnLnK(probe, phase0, phase1, z, best, tolerance, ownSideOnly);

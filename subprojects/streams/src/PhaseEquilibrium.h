@@ -100,7 +100,10 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K);
 
 // Successive substitution on the Rachford-Rice split: K = phi1 / phi0 from
 // the phase models of phase 0 (y) and phase 1 (x), accelerated every fifth
-// step by extrapolating along the dominant eigenvalue of the iteration.
+// step by extrapolating along the dominant eigenvalue of the iteration; a
+// step that leaves a phase without a density root (an extrapolation past
+// the models' range, GERG-2004's most often) is taken back by halves, and
+// where no half of it has one, Newton's method goes on from there.
 // Near a critical point that eigenvalue nears 1 and the iteration can
 // circle its answer without settling: it then returns the iterate of its
 // smallest step, not converged, with that step's largest change of ln K

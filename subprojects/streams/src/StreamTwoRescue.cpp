@@ -58,6 +58,9 @@ constexpr double fractionWidth = 1e-15;
 // The largest change of ln K in a step of a successive substitution that
 // does not settle for which its closest iterate still seeds the split.
 constexpr double substitutionSeedChange = 1e-3;
+// The whole range of an equation of state's reduced density.
+constexpr double lowestReducedDensity = 0.0;
+constexpr double highestReducedDensity = 1.0;
 
 std::vector<double> normalised(std::vector<double> v) {
   double sum = 0.0;
@@ -213,6 +216,21 @@ std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& T,
   if (eos0 != nullptr && eos1 != nullptr && molarDensity(*eos0, T, y) > molarDensity(*eos1, T, x))
     return " the vapour denser than the liquid";
   return {};
+}
+
+// True where the corrected pressure of `eos` for a phase of `phaseType` at
+// its present reduced density is not the model's own (see EosInterface): a
+// vapour denser than its critical density below its pseudo-critical
+// temperature, or a liquid lighter than it. (A continuation that only
+// steepens the slope keeps the value.) x sums to 1; T [K].
+bool correctedAtRoot(Phase::EosInterface& eos, const Value& T, const std::vector<double>& x,
+                     int phaseType) {
+  Value t = T;
+  t.scalar().clearDerivatives();
+  std::vector<Value> xv(x.begin(), x.end());
+  Value pressure;
+  eos.calculatePressureEos_(t, Vector(xv), Value(1.0), phaseType, pressure);
+  return pressure.value() != eos.Pcalc().value();
 }
 
 } // namespace
@@ -419,18 +437,8 @@ bool StreamTwo<F>::seedSplit_() {
       this->alfa_ = Value(reference == 0 ? 1.0 : 0.0);
       (reference == 0 ? phase1Composition : phase0Composition) = normalised(incipient.W);
     }
-    // Inside the bounds of the flash's density unknowns.
-    for (const SidedModel& side : sides) {
-      Phase::EosInterface* eos = equationOfState(side);
-      if (eos == nullptr) continue;
-      double beta = eos->beta().value();
-      if (side.phaseType == PhaseType::vapor) {
-        beta = std::min(beta, 0.999 * eos->betaVaporMax());
-      } else {
-        beta = std::max(beta, eos->betaLiquidMin() + 1e-6);
-      }
-      eos->beta() = Value(beta);
-    }
+    placeDensity_(0, phase0Composition, absent != 0);
+    placeDensity_(1, phase1Composition, absent != 1);
     // An absent component's K-value from the fugacities of both phases at
     // their densities, as its equal-fugacity residual wants it.
     std::vector<double> lnphi0At, lnphi1At;
@@ -441,6 +449,38 @@ bool StreamTwo<F>::seedSplit_() {
     if (absent >= 0) holdAbsent_(absent);
     return true;
   }
+}
+
+template <class F>
+void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool present) {
+  Phase::Generic* generic = phase == 0 ? this->phase0_ : this->phase1_;
+  Phase::EosInterface* eos = generic->model().equationOfState();
+  if (eos == nullptr) return;
+  const int type = generic->phaseType();
+  const bool vapour = type == PhaseType::vapor;
+  const bool liquid = type == PhaseType::liquid;
+  double beta = eos->beta().value();
+  eos->takeOwnPressure(false);
+  bool own = false;
+  if (present) {
+    const bool beyond =
+        (vapour && beta >= eos->betaVaporMax()) || (liquid && beta <= eos->betaLiquidMin());
+    own = beyond || correctedAtRoot(*eos, this->T_, x, type);
+  }
+  eos->takeOwnPressure(own);
+  const double lower = own || !liquid ? lowestReducedDensity : eos->betaLiquidMin();
+  const double upper = own || !vapour ? highestReducedDensity : eos->betaVaporMax();
+  if (!own) {
+    // Inside the bounds of the flash's density unknown.
+    if (vapour) beta = std::min(beta, 0.999 * upper);
+    if (liquid) beta = std::max(beta, lower + 1e-6);
+  }
+  // The flash's density unknowns follow the phase vector: phase 0's comes
+  // first where it has one.
+  const bool firstHasOne = this->phase0_->model().equationOfState() != nullptr;
+  const unsigned k = phase == 1 && firstHasOne ? 1u : 0u;
+  this->setDensityBounds_(k, &eos->beta(), lower, upper);
+  eos->beta() = Value(beta);
 }
 
 template <class F>
@@ -658,6 +698,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \
   template bool StreamTwo<F>::seedsFreshFlash_() const;                                            \
   template bool StreamTwo<F>::seedSplit_();                                                        \
+  template void StreamTwo<F>::placeDensity_(int, const std::vector<double>&, bool);                \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
   template bool StreamTwo<F>::solveForTemperature_();                                              \
   template void StreamTwo<F>::fractionBySetPoint_();

@@ -2,11 +2,14 @@
 // The grid of states over which the vapour-liquid streams are flashed by the
 // grid tests and the flash benchmark: five feeds of the kernel's components
 // (CO2, CH4, H2O, N2, O2; no water) at 34 (T, P) points around and away
-// from their phase envelopes, and the stream types that flash them.
+// from their phase envelopes; a gas condensate and natural gases of light
+// alkanes around their upper dew lines and critical points; and the stream
+// types that flash them.
 
 #include "StreamTwoTestSupport.h"
 
 #include "vurex/phases/PcsaftParameters.h"
+#include "vurex/test/CriticalComponents.h"
 
 #include <memory>
 #include <string>
@@ -114,6 +117,60 @@ inline std::vector<Grid> allGrids() {
                    {0.9, 0.0, 0.0, 0.1, 0.0},
                    rectangle(290.0, 300.0, 10, 8.0e6, 9.6e6, 16)});
   return grids;
+}
+
+// ---- a gas condensate and natural gases of light alkanes --------------------------------
+
+// CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2: the kernel's methane, carbon
+// dioxide and nitrogen, the other alkanes from the critical constants and
+// acentric factors of Poling, Prausnitz and O'Connell (5th ed., App. A),
+// named as GERG-2004 knows them; the list replaces the global one.
+inline void fillLightAlkaneComponents() {
+  components.clear();
+  components.add(new purecomps::methane("CH4"));
+  components.add(makeCriticalComponent("ethane", 305.32, 48.72e5, 0.099));
+  components.add(makeCriticalComponent("propane", 369.83, 42.48e5, 0.152));
+  components.add(makeCriticalComponent("n-butane", 425.12, 37.96e5, 0.200));
+  components.add(makeCriticalComponent("n-pentane", 469.70, 33.70e5, 0.252));
+  components.add(new purecomps::CO2("CO2", true));
+  components.add(new purecomps::N2("N2", true));
+}
+
+// A gas condensate CH4/C2H6/C3H8/nC4/nC5/CO2/N2 80/7/5/3/2/2/1. Its upper
+// dew line (textbook flash) runs from about 230 K, 8.5 MPa through the
+// critical point near 245 K, 10.12 MPa (Peng-Robinson; 10.18 MPa
+// Redlich-Kwong-Soave) to the cricondenbar near 270 K, 11.3 MPa (11.5 MPa).
+inline const std::vector<double> condensate{0.80, 0.07, 0.05, 0.03, 0.02, 0.02, 0.01};
+// Natural gases: CH4/C2H6/C3H8/nC4/CO2/N2 80/8/5/3/2/2, critical near
+// 235 K and 8.5 MPa, and a leaner one of seven components.
+inline const std::vector<double> sixComponentGas{0.80, 0.08, 0.05, 0.03, 0.0, 0.02, 0.02};
+inline const std::vector<double> sevenComponentGas{0.85, 0.07, 0.04, 0.015, 0.005, 0.01, 0.01};
+
+// The condensate's whole grid: 200-400 K every 10 K at 1-15 MPa every
+// 1 MPa, and the band of the upper dew line refined, 226-290 K every 2 K at
+// 7.5-11.7 MPa every 0.1 MPa (1,734 states).
+inline std::vector<Grid> condensateGrids() {
+  return {
+      {"condensate", condensate, rectangle(200.0, 400.0, 20, 1e6, 15e6, 14)},
+      {"condensate upper dew line", condensate, rectangle(226.0, 290.0, 32, 7.5e6, 11.7e6, 42)}};
+}
+
+// Where the condensate's flash once failed most (a quarter of the states):
+// 260-274 K every 2 K at 10.5-11.5 MPa every 0.25 MPa, below the
+// cricondenbar; and a strip across the critical point, 241-249 K every
+// 2 K at 9.8-10.4 MPa every 0.1 MPa.
+inline std::vector<Grid> condensateBand() {
+  return {{"condensate below the cricondenbar", condensate,
+           rectangle(260.0, 274.0, 7, 10.5e6, 11.5e6, 4)},
+          {"condensate at the critical point", condensate,
+           rectangle(241.0, 249.0, 4, 9.8e6, 10.4e6, 6)}};
+}
+
+// The natural gases around their critical points: 226-246 K every 2 K at
+// 7-9.6 MPa every 0.2 MPa (154 states each).
+inline std::vector<Grid> naturalGasGrids() {
+  return {{"natural gas of six", sixComponentGas, rectangle(226.0, 246.0, 10, 7e6, 9.6e6, 13)},
+          {"natural gas of seven", sevenComponentGas, rectangle(226.0, 246.0, 10, 7e6, 9.6e6, 13)}};
 }
 
 // The PC-SAFT parameters of the kernel's components (Gross and Sadowski,

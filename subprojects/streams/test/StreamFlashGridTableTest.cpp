@@ -25,6 +25,7 @@
 #include "FlashGridChecks.h"
 #include "StreamTwoTestFixture.h"
 
+#include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/test/TextbookComponents.h"
 
@@ -226,7 +227,13 @@ class TextbookChecks {
 
 // ---- checks on the model's own equations (PC-SAFT) --------------------------------------
 
-Finding checkOnTheModel(const Phases& p) {
+// A multiparameter equation (GERG-2004) has stable roots inside the
+// two-phase region that no fluid has (pure n-pentane at 230 K and 8 MPa:
+// b / v 0.32 beside its liquid's 0.96), where the trial phases of the
+// search here reach absurd fugacities: for it `withStability` is false, and
+// its answers are held to their roots, equal fugacities and (PH, PS) the
+// split of a fresh PT stream.
+Finding checkOnTheModel(const Phases& p, bool withStability = true) {
   const Answer& a = p.a;
   Phase::Generic* phases[2] = {a.phase0, a.phase1};
   std::vector<double> lnphi[2];
@@ -253,7 +260,7 @@ Finding checkOnTheModel(const Phases& p) {
                " in ln";
     }
   }
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 2 && withStability; ++k) {
     if (!p.present[k]) continue;
     Answer own = a;
     own.z = p.comp[k];
@@ -275,6 +282,10 @@ Finding sameSplitAsFreshPt(GridModel model, const std::vector<double>& z, double
   independent->calculate(1);
   if (!independent->errors().empty()) return {};
   return sameSplit(splitOf(phases), splitOf(phasesOf(*independent)));
+}
+
+bool isGerg(Stream& stream) {
+  return dynamic_cast<Phase::Gerg2004*>(&answerOf(stream).phase0->model()) != nullptr;
 }
 
 // ---- one row flashed and checked ------------------------------------------------------
@@ -310,7 +321,8 @@ Outcome flashAndCheck(Stream& stream, const std::vector<double>& z, const Row& r
   if (finding.empty() && !pt && !(std::fabs(phases.a.T - row.T) <= 1e-8 * row.T))
     finding = "ends at " + number(phases.a.T) + " K";
   if (finding.empty())
-    finding = textbookChecks ? textbookChecks->check(stream, phases) : checkOnTheModel(phases);
+    finding = textbookChecks ? textbookChecks->check(stream, phases)
+                             : checkOnTheModel(phases, !isGerg(stream));
   return outcome;
 }
 
@@ -324,6 +336,81 @@ struct Tally {
   }
 };
 
+// Every row of `grids` in `model`; prints the tally and checks the targets:
+// no false success, and at most `errorShare` of the rows ending with an
+// error. The cubic models are checked by the textbook flash, the others on
+// their own equations.
+void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare = 0.01) {
+  std::map<std::string, Tally> tallies; // by grid and mode
+  std::vector<std::string> order;
+  for (const Grid& grid : grids) {
+    std::optional<TextbookChecks> textbookChecks;
+    if (model == GridModel::pengRobinson || model == GridModel::redlichKwongSoave)
+      textbookChecks.emplace(model, grid.z);
+    for (const GridPoint& point : grid.points) {
+      // The set-points of the state.
+      std::optional<Value> H, S;
+      if (textbookChecks) {
+        const textbook::FlashAnswer reference = textbookChecks->at(point.T, point.P);
+        if (reference.converged) {
+          H = Value(reference.H, "J/kmol");
+          S = Value(reference.S, "J/(kmol*K)");
+        }
+      }
+      for (const char* mode : modes) {
+        const bool pt = std::string(mode) == "PT";
+        const std::string key = grid.name + " " + mode;
+        if (!tallies.count(key)) order.push_back(key);
+        Tally& tally = tallies[key];
+        for (double offset : pt ? std::vector<double>{0.0} : std::vector<double>{-20.0, 20.0}) {
+          const Row row{grid.name, mode, point.T, point.P, point.T + offset};
+          if (!pt && !H) {
+            ++tally.withoutSetPoint;
+            continue;
+          }
+          auto stream = makeGridStream(model);
+          const Outcome outcome = flashAndCheck(*stream, grid.z, row, H, S,
+                                                textbookChecks ? &*textbookChecks : nullptr);
+          ++tally.rows;
+          if (!outcome.error.empty()) {
+            ++tally.errors;
+            tally.note("error: " + describe(row) + ": " + outcome.error);
+            continue;
+          }
+          const Phases& phases = outcome.phases;
+          Finding finding = outcome.finding;
+          if (finding.empty() && !textbookChecks && !pt)
+            finding = sameSplitAsFreshPt(model, grid.z, point.P, phases);
+          if (pt && !textbookChecks && !H) {
+            // PC-SAFT, GERG-2004: the PT answer gives the set-points.
+            H = totalOf(*stream).H;
+            S = totalOf(*stream).S;
+          }
+          if (!finding.empty()) {
+            ++tally.falseSuccesses;
+            tally.note("false success: " + describe(row) + ": " + finding);
+          }
+        }
+      }
+    }
+  }
+  int rows = 0, errors = 0, falseSuccesses = 0;
+  std::cout << gridModelName(model) << ": rows, errors, false successes, without set-point\n";
+  for (const std::string& key : order) {
+    const Tally& t = tallies[key];
+    rows += t.rows;
+    errors += t.errors;
+    falseSuccesses += t.falseSuccesses;
+    std::cout << "  " << key << ": " << t.rows << ", " << t.errors << ", " << t.falseSuccesses
+              << ", " << t.withoutSetPoint << "\n";
+    for (const std::string& e : t.examples)
+      std::cout << "    " << e << "\n";
+    EXPECT_EQ(t.falseSuccesses, 0) << key;
+  }
+  std::cout << "  all: " << rows << ", " << errors << ", " << falseSuccesses << std::endl;
+  EXPECT_LE(errors, errorShare * rows);
+}
+
 class FlashGridTableTest : public StreamTwoTest {
  protected:
   void SetUp() override {
@@ -331,76 +418,7 @@ class FlashGridTableTest : public StreamTwoTest {
     setPcsaftParameters();
   }
 
-  // Every row of `grids` in `model`; prints the tally and checks the targets.
-  void run(GridModel model, const std::vector<Grid>& grids) {
-    std::map<std::string, Tally> tallies; // by grid and mode
-    std::vector<std::string> order;
-    for (const Grid& grid : grids) {
-      std::optional<TextbookChecks> textbookChecks;
-      if (model != GridModel::pcsaft) textbookChecks.emplace(model, grid.z);
-      for (const GridPoint& point : grid.points) {
-        // The set-points of the state.
-        std::optional<Value> H, S;
-        if (textbookChecks) {
-          const textbook::FlashAnswer reference = textbookChecks->at(point.T, point.P);
-          if (reference.converged) {
-            H = Value(reference.H, "J/kmol");
-            S = Value(reference.S, "J/(kmol*K)");
-          }
-        }
-        for (const char* mode : modes) {
-          const bool pt = std::string(mode) == "PT";
-          const std::string key = grid.name + " " + mode;
-          if (!tallies.count(key)) order.push_back(key);
-          Tally& tally = tallies[key];
-          for (double offset : pt ? std::vector<double>{0.0} : std::vector<double>{-20.0, 20.0}) {
-            const Row row{grid.name, mode, point.T, point.P, point.T + offset};
-            if (!pt && !H) {
-              ++tally.withoutSetPoint;
-              continue;
-            }
-            auto stream = makeGridStream(model);
-            const Outcome outcome = flashAndCheck(*stream, grid.z, row, H, S,
-                                                  textbookChecks ? &*textbookChecks : nullptr);
-            ++tally.rows;
-            if (!outcome.error.empty()) {
-              ++tally.errors;
-              tally.note("error: " + describe(row) + ": " + outcome.error);
-              continue;
-            }
-            const Phases& phases = outcome.phases;
-            Finding finding = outcome.finding;
-            if (finding.empty() && !textbookChecks && !pt)
-              finding = sameSplitAsFreshPt(model, grid.z, point.P, phases);
-            if (pt && !textbookChecks && !H) {
-              // PC-SAFT: the PT answer gives the set-points.
-              H = totalOf(*stream).H;
-              S = totalOf(*stream).S;
-            }
-            if (!finding.empty()) {
-              ++tally.falseSuccesses;
-              tally.note("false success: " + describe(row) + ": " + finding);
-            }
-          }
-        }
-      }
-    }
-    int rows = 0, errors = 0, falseSuccesses = 0;
-    std::cout << gridModelName(model) << ": rows, errors, false successes, without set-point\n";
-    for (const std::string& key : order) {
-      const Tally& t = tallies[key];
-      rows += t.rows;
-      errors += t.errors;
-      falseSuccesses += t.falseSuccesses;
-      std::cout << "  " << key << ": " << t.rows << ", " << t.errors << ", " << t.falseSuccesses
-                << ", " << t.withoutSetPoint << "\n";
-      for (const std::string& e : t.examples)
-        std::cout << "    " << e << "\n";
-      EXPECT_EQ(t.falseSuccesses, 0) << key;
-    }
-    std::cout << "  all: " << rows << ", " << errors << ", " << falseSuccesses << std::endl;
-    EXPECT_LE(errors, 0.01 * rows);
-  }
+  void run(GridModel model, const std::vector<Grid>& grids) { runGrids(model, grids); }
 };
 
 // Every row of the cubic models passes or fails honestly; the summary lists
@@ -672,6 +690,102 @@ TEST_F(FlashGridTableTest, LiquidStreamWithoutALiquidRootEndsWithAnError) {
     SCOPED_TRACE(describe(row));
     const auto stream = singlePhase(row);
     EXPECT_FALSE(stream->errors().empty());
+  }
+}
+
+// ---- a gas condensate and natural gases of light alkanes ----------------------------------
+
+// The component list of the condensate and the natural gases of light
+// alkanes (FlashGrid.h).
+class LightAlkanesGridTableTest : public ComponentsTest {
+ protected:
+  void SetUp() override {
+    ComponentsTest::SetUp();
+    fillLightAlkaneComponents();
+  }
+};
+
+// The split of every state, PH and PS from 20 K away: no false success,
+// and at most 0.1 % of the rows ending with an error. The whole grids take
+// minutes: run them with --gtest_also_run_disabled_tests. The default run
+// holds the condensate's band below its cricondenbar and across its
+// critical point, and some of the natural gases' states.
+TEST_F(LightAlkanesGridTableTest, DISABLED_CondensatePengRobinsonRowsPassEveryCheck) {
+  runGrids(GridModel::pengRobinson, condensateGrids(), 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, DISABLED_CondensateRedlichKwongSoaveRowsPassEveryCheck) {
+  runGrids(GridModel::redlichKwongSoave, condensateGrids(), 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, DISABLED_NaturalGasRowsPassEveryCheck) {
+  for (GridModel model : {GridModel::gerg2004, GridModel::pengRobinson})
+    runGrids(model, naturalGasGrids(), 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, CondensateBandRowsPassEveryCheck) {
+  for (GridModel model : {GridModel::pengRobinson, GridModel::redlichKwongSoave})
+    runGrids(model, condensateBand(), 0.001);
+}
+
+TEST_F(LightAlkanesGridTableTest, NaturalGasRowsAroundTheCriticalPointPassEveryCheck) {
+  // Every k-th state of each gas: a GERG-2004 flash takes some 0.1 s.
+  const auto everyKth = [](std::size_t k) {
+    std::vector<Grid> grids;
+    for (const Grid& grid : naturalGasGrids()) {
+      Grid some(grid);
+      some.points.clear();
+      for (std::size_t i = 0; i < grid.points.size(); i += k)
+        some.points.push_back(grid.points[i]);
+      grids.push_back(some);
+    }
+    return grids;
+  };
+  runGrids(GridModel::pengRobinson, everyKth(5), 0.001);
+  runGrids(GridModel::gerg2004, everyKth(22), 0.001);
+}
+
+// The states where the flash once failed or answered a single phase that a
+// stability test splits: the condensate near its upper dew line (265 K,
+// 11 MPa; 250 K, 10 MPa; 225 K, 7.915 MPa) and within 1e-4 of its boundary
+// by the critical point (245 K: 10.1242, 10.1262 MPa; RKS 10.1821 MPa), the
+// natural gases by their critical points (GERG-2004: 240 K, 9 MPa; 234 K,
+// 8.4 MPa; the gas of seven at 230 K, 8 MPa). PT, PH and PS from 20 K away
+// pass every check of the table; at the states within 1e-4 of the boundary
+// an error is allowed, a false success is not. GERG-2004's vapour fractions
+// are also those of an independent GERG-2004 flash written from the
+// published equations (0.830481 and 0.427849, to its six digits).
+TEST_F(LightAlkanesGridTableTest, StatesThatOnceFailedPassEveryCheck) {
+  struct State {
+    GridModel model;
+    const std::vector<double>* z;
+    double T, P;
+    bool nearBoundary;
+    double vapourFraction; // independent, or none
+  };
+  constexpr double none = -1.0;
+  const State states[] = {
+      {GridModel::pengRobinson, &condensate, 265.0, 11e6, false, none},
+      {GridModel::pengRobinson, &condensate, 250.0, 10e6, false, none},
+      {GridModel::pengRobinson, &condensate, 225.0, 7.915e6, false, none},
+      {GridModel::pengRobinson, &condensate, 245.0, 10.1242e6, true, none},
+      {GridModel::pengRobinson, &condensate, 245.0, 10.1262e6, true, none},
+      {GridModel::redlichKwongSoave, &condensate, 245.0, 10.1821e6, true, none},
+      {GridModel::gerg2004, &sixComponentGas, 240.0, 9e6, false, 0.830481},
+      {GridModel::gerg2004, &sixComponentGas, 234.0, 8.4e6, false, 0.427849},
+      {GridModel::gerg2004, &sevenComponentGas, 230.0, 8e6, false, none},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(std::string(gridModelName(state.model)) + " at " + std::to_string(state.T) +
+                 " K, " + std::to_string(state.P) + " Pa");
+    const Grid grid{"once failed", *state.z, {{state.T, state.P}}};
+    runGrids(state.model, {grid}, state.nearBoundary ? 1.0 : 0.0);
+    if (state.vapourFraction == none) continue;
+    const auto stream = makeGridStream(state.model);
+    feed(*stream, *state.z, state.P, state.T);
+    stream->calculate(1);
+    ASSERT_TRUE(stream->errors().empty());
+    EXPECT_NEAR(answerOf(*stream).alfa, state.vapourFraction, 5e-7);
   }
 }
 

@@ -12,8 +12,8 @@
 //                           successive substitution with dominant-eigenvalue
 //                           steps and a bracketed Rachford-Rice, then Newton
 //                           on the vapour amounts, its Jacobian by dual
-//                           numbers: up to five components; more converge by
-//                           substitution alone), and PH, PS by a search on T
+//                           numbers: up to eight components; more converge
+//                           by substitution alone), and PH, PS by a search on T
 //                           warm-started from the last PT answer
 //
 // Units: K, Pa, J/kmol, J/(kmol K), m3/kmol. A feed holds only components
@@ -379,6 +379,10 @@ class Flash {
         a.K[i] = z[i] / liquidTrial.w[i];
     }
     if (splitFrom(z, a)) return finish(a);
+    // Near a critical point the trial phases can lead the substitution to
+    // the trivial solution: Wilson's K-values themselves start it then.
+    a.K = K;
+    if (splitFrom(z, a)) return finish(a);
     // An unstable feed without a split: not an answer.
     single(z, Zfeed, a);
     a.converged = false;
@@ -495,8 +499,10 @@ class Flash {
   }
 
  private:
-  static constexpr int maxComponents = 5;
-  using Grad = Vurex::Dual<double, maxComponents>;
+  // Newton's method takes up to maxComponents, on derivatives of five
+  // directions where no more are needed.
+  static constexpr int maxComponents = 8;
+  static constexpr int fewComponents = 5;
 
   Trial stability(const std::vector<double>& z, const std::vector<double>& d,
                   const std::vector<double>& K, bool vapourLike) {
@@ -591,7 +597,9 @@ class Flash {
       if (!withNewton && change < 1e-13) return inside;
       if (withNewton && inside && (change < 1e-6 || k % 25 == 24)) {
         FlashAnswer trial = a;
-        if (newton(z, trial) && trial.beta > 0.0 && trial.beta < 1.0 && !trivial(trial.K)) {
+        const bool solved =
+            n <= fewComponents ? newton<fewComponents>(z, trial) : newton<maxComponents>(z, trial);
+        if (solved && trial.beta > 0.0 && trial.beta < 1.0 && !trivial(trial.K)) {
           a = trial;
           return true;
         }
@@ -615,14 +623,16 @@ class Flash {
 
   // Newton on the vapour amounts v_i (feed 1 kmol): g_i = ln f_i^V - ln f_i^L,
   // Jacobian dg_i/dv_j = d ln f_i^V/dv_j + d ln f_i^L/dl_j, l = z - v.
+  template <int directions>
   bool newton(const std::vector<double>& z, FlashAnswer& a) {
+    using Grad = Vurex::Dual<double, directions>;
     const std::size_t n = z.size();
     std::vector<double> v(n), l(n);
     for (std::size_t i = 0; i < n; ++i) {
       v[i] = a.beta * a.y[i];
       l[i] = z[i] - v[i];
     }
-    std::array<Grad, maxComponents> gv, gl;
+    std::array<Grad, directions> gv, gl;
     double J[maxComponents][maxComponents + 1];
     for (int it = 0; it < 30; ++it) {
       ++a.iterations;

@@ -209,6 +209,17 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // Both phase models back on their corrected pressures (the seeds of one
   // component and nameSinglePhase_ put a phase on its model's own).
   void releaseOwnPressures_();
+  // Places the density unknown of phase `phase` (0 or 1), of composition x
+  // (summing to 1), at the root the fallback left its model on. A phase
+  // `present` whose root lies beyond its unknown's bound, or where its
+  // model's corrected pressure departs from its own (near the cricondenbar
+  // and the critical point a vapour can be denser than its critical
+  // density, a liquid lighter), follows its model's own pressure over the
+  // whole range of densities: its type labels the root the fallback found,
+  // as for a single phase (EosInterface::takeOwnPressure). Any other phase
+  // keeps the corrected pressure and its bounds, inside which its density
+  // is put.
+  void placeDensity_(int phase, const std::vector<double>& x, bool present);
   // Holds phase `absent` (0 or 1) absent at the flash's present K-values
   // and its model's present reduced density (see above).
   void holdAbsent_(int absent);
