@@ -129,6 +129,8 @@ void initializeKernel() {
                                        "Mole fractions of a linear stage's driving force");
   drivingForce.add({"mean", "the mean of inlet and outlet in each compartment"});
   drivingForce.add({"outlet", "the outlet of each compartment"});
+  drivingForce.add({"bounded", "inlet and outlet weighed by the stage's length against the "
+                               "relaxation of each fraction, within the feeds in any stage"});
   kernelInfo().addEnumerator(drivingForce);
 }
 

@@ -12,11 +12,17 @@
 // variables stay in force but carry nothing. Each iteration moves T by 1e-9 K
 // so that no model can reuse the previous state.
 //
+// Every state is consistent: rho, H, S, Cp and ln phi are taken at the
+// pressure that calculate_P_ gives at (T, reduced density), as a converged
+// flash takes them, so that the numbers can be checked against another code.
+//
 // Counters: "failures", iterations whose results were not all finite;
 // "allocs/state", heap allocations per state; for the
-// cubic models "vsTextbook", the time per state over that of a textbook
+// cubic models "vsTextbook", the CPU time per state over that of a textbook
 // Peng-Robinson state in plain doubles on the same inputs (TextbookPengRobinson
-// below), timed in the same run.
+// below), the two timed in alternating blocks; for Peng-Robinson "lnphiGap",
+// the largest difference between the model's ln phi and the textbook's at the
+// same state (rounding, some 1e-12, when both are right).
 
 #include "vurex/phases/Eos.h"
 #include "vurex/phases/Gerg2004.h"
@@ -24,12 +30,13 @@
 
 #include "vurex/test/AllocationCounter.h"
 #include "vurex/test/CriticalComponents.h"
+#include "vurex/test/InterleavedCpuTimer.h"
 #include "vurex/test/KernelComponents.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -88,8 +95,9 @@ void setPcsaftParameters(int nc) {
   }
 }
 
-// A vapour at 300 K, 2 MPa and reduced density 0.05 with T, the reduced
-// density and as many fractions as the directions allow seeded.
+// A vapour at 300 K and reduced density 0.05 with T, the reduced density and
+// as many fractions as the directions allow seeded; its pressure is the one
+// the model gives there.
 template <class Model>
 struct SeededVapour {
   SeededVapour(Model& model, const std::vector<double>& fractionValues, int directions)
@@ -109,7 +117,7 @@ struct SeededVapour {
   std::vector<Value> fractions;
   Vector x;
   Value T{300.0, "K"};
-  const Value P{2e6, "Pa"};
+  Value P{1.0, "Pa"};
   Value sumx;
   const Value unusedDensity{1.0, "kmol/m3"};
 };
@@ -118,7 +126,10 @@ struct SeededVapour {
 template <class Model>
 double fullState(Model& model, SeededVapour<Model>& vapour) {
   model.prepare(vapour.T, vapour.x);
-  double check = model.calculate_P_(vapour.unusedDensity, vapour.T, vapour.x, vapour.sumx).value();
+  const double P =
+      model.calculate_P_(vapour.unusedDensity, vapour.T, vapour.x, vapour.sumx).value();
+  vapour.P.scalar().setValue(P);
+  double check = P;
   check += model.calculate_rho_(vapour.P, vapour.T, vapour.x).value();
   check += model.calculate_H_(vapour.P, vapour.T, vapour.x).value();
   check += model.calculate_S_(vapour.P, vapour.T, vapour.x).value();
@@ -196,16 +207,18 @@ struct TextbookPengRobinson {
   }
 };
 
-// Seconds per textbook state, timed over a fixed number of states.
-double textbookSecondsPerState(const std::vector<double>& fractions) {
-  TextbookPengRobinson textbook;
-  constexpr int states = 20000;
-  const auto start = std::chrono::steady_clock::now();
-  for (int k = 0; k < states; ++k)
-    benchmark::DoNotOptimize(
-        textbook.evaluate(300.0 + 1e-9 * static_cast<double>(k % 1024), 0.05, fractions));
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return elapsed.count() / states;
+// The largest difference between the model's ln phi and the textbook's at
+// 300 K and the vapour's reduced density.
+template <class Model>
+double lnphiGap(Model& model, SeededVapour<Model>& vapour, TextbookPengRobinson& textbook,
+                const std::vector<double>& fractions) {
+  vapour.T.scalar().setValue(300.0);
+  fullState(model, vapour);
+  textbook.evaluate(300.0, 0.05, fractions);
+  double gap = 0.0;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    gap = std::max(gap, std::abs(model.fugacity_(i).value() - textbook.lnphi[i]));
+  return gap;
 }
 
 // --- the benchmarks --------------------------------------------------------------------
@@ -216,30 +229,37 @@ void FullState(benchmark::State& state) {
   const int directions = static_cast<int>(state.range(1));
   const std::vector<double> fractions = fillComponents(nc);
   if constexpr (std::is_same_v<Model, Phase::Pcsaft>) setPcsaftParameters(nc);
-  const double textbook = compareWithTextbook ? textbookSecondsPerState(fractions) : 0.0;
+  TextbookPengRobinson textbook;
+  benchsupport::InterleavedCpuTimer timer(256);
   {
     pushActiveState(directions);
     Model model;
     SeededVapour<Model> vapour(model, fractions, directions);
     double failures = 0.0;
     long iteration = 0;
-    const long allocationsBefore = allocationcounter::allocations.load();
-    const auto start = std::chrono::steady_clock::now();
+    long allocations = 0;
     for (auto _ : state) {
       vapour.T.scalar().setValue(300.0 + 1e-9 * static_cast<double>(++iteration % 1024));
+      const long allocationsBefore = allocationcounter::allocations.load();
       const double check = fullState(model, vapour);
+      allocations += allocationcounter::allocations.load() - allocationsBefore;
       if (!std::isfinite(check)) failures += 1.0;
       benchmark::DoNotOptimize(check);
+      if constexpr (compareWithTextbook)
+        timer.tick(state, [&](long k) {
+          benchmark::DoNotOptimize(
+              textbook.evaluate(300.0 + 1e-9 * static_cast<double>(k % 1024), 0.05, fractions));
+        });
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetItemsProcessed(state.iterations());
     state.counters["failures"] = failures;
-    state.counters["allocs/state"] = benchmark::Counter(
-        static_cast<double>(allocationcounter::allocations.load() - allocationsBefore),
-        benchmark::Counter::kAvgIterations);
-    if (compareWithTextbook && state.iterations() > 0)
-      state.counters["vsTextbook"] =
-          elapsed.count() / static_cast<double>(state.iterations()) / textbook;
+    state.counters["allocs/state"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    if constexpr (compareWithTextbook) {
+      state.counters["vsTextbook"] = timer.ratio();
+      if constexpr (std::is_same_v<Model, Phase::Eos<Phase::EosCubic::PengRobinson>>)
+        state.counters["lnphiGap"] = lnphiGap(model, vapour, textbook, fractions);
+    }
     popActiveState();
   }
   components.clear();

@@ -12,6 +12,12 @@
 // 331 K, as a unit's iteration moves its inlet. The counter "iterations" is
 // the flash's Newton iterations of the last calculation.
 //
+// FreshStream: a new two-phase Peng-Robinson stream made and fed with the
+// kernel's wet gas at 330 K and 5 bar, not yet flashed, as a flowsheet makes
+// each of its streams. Counters: "KB/stream", the heap the stream holds
+// while alive (malloc's bytes in use, 100 streams kept at once), and
+// "allocs/stream".
+//
 // FlashJacobian: one evaluation of the residuals and the Jacobian of an
 // equation-of-state stream's own flash at its split of the same wet gas at
 // 330 K and 5 bar, as each Newton iteration of the flash asks for it.
@@ -26,6 +32,9 @@
 #include <benchmark/benchmark.h>
 
 #include "vurex/core/JacobianMatrix.h"
+#include "vurex/test/AllocationCounter.h"
+
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -79,6 +88,35 @@ void StreamTwoFlash(benchmark::State& state) {
 BENCHMARK(StreamTwoFlash)
     ->ArgNames({"pengRobinson", "PH", "warm"})
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
+
+void FreshStream(benchmark::State& state) {
+  registerStreamTwoTypes();
+  fillKernelComponents();
+  {
+    constexpr int kept = 100;
+    std::vector<std::unique_ptr<Stream>> streams;
+    streams.reserve(kept);
+    double bytes = 0.0, made = 0.0;
+    const long allocationsBefore = allocationcounter::allocations.load();
+    for (auto _ : state) {
+      if (streams.size() == kept) {
+        state.PauseTiming();
+        streams.clear();
+        state.ResumeTiming();
+      }
+      const std::size_t inUse = mallinfo2().uordblks;
+      streams.push_back(makeStreamTwo<FlashVlTx>(pengRobinson));
+      feed(*streams.back(), wetGas(), 5e5, 330.0);
+      bytes += static_cast<double>(mallinfo2().uordblks - inUse);
+      made += 1.0;
+    }
+    state.counters["KB/stream"] = bytes / made / 1024.0;
+    state.counters["allocs/stream"] =
+        static_cast<double>(allocationcounter::allocations.load() - allocationsBefore) / made;
+  }
+  components.clear();
+}
+BENCHMARK(FreshStream)->Unit(benchmark::kMicrosecond);
 
 void FlashJacobian(benchmark::State& state) {
   registerStreamTwoTypes();

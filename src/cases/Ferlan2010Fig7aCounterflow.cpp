@@ -5,6 +5,7 @@
 
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
 
 using Vurex::Utility::withCallerTrail;
 
@@ -15,18 +16,33 @@ Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow(Defaults defaults, int id
   constexpr const char* self = "Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    // The linear two-side stages by default: an RTSC stage drives its
-    // permeation with its inlet compositions and is bounded at the lean end
-    // of these large modules at any practical stage count.
     resolveOption(typeX, defaults, id, store, typeX.value());
+    // An RTSC stage drives its permeation with its inlet compositions: where
+    // the CO2-rich sweep enters a stage of these large modules, it takes
+    // back hundreds of times the CO2 that the sweep holds (thousands of
+    // stages would be needed), so it cannot calculate this case.
+    if (store == nullptr && typeX.value() == "MembraneMulti22RtscCounterflow")
+      throw ErrorRunTime(self,
+                         "string option typeX = MembraneMulti22RtscCounterflow unsupported: its "
+                         "stages drive the permeation with their inlet compositions, and where "
+                         "the CO2-rich sweep enters one it would return far more CO2 than the "
+                         "sweep holds at any practical stage count; "
+                         "MembraneMulti22LinearCounterflow required");
     addResults();
     // The CO2-rich sweep gives its CO2 back to the lean retentate within a
     // sliver of the module: a mean with the sweep's fraction asks the stage
     // where it enters for more CO2 than the sweep holds at any practical
     // stage count, an outlet driving force there never can. Unless the
-    // caller chose, that stage is perfectly mixed.
+    // caller chose, that stage is perfectly mixed. At high capture the
+    // permeate's fraction still falls steeply over the next stages, which a
+    // linear average overshoots whatever the stage count (the stage length
+    // shrinks with the distance from the sweep's end): unless the caller
+    // chose, the other stages take the bounded mean, which stays within
+    // every stage's feeds and keeps the linear average where the profiles
+    // are smooth.
     Defaults moduleDefaults = defaults;
     moduleDefaults.setString("sweepStageDrivingForce", "outlet");
+    moduleDefaults.setString("drivingForce", "bounded");
     if (store == nullptr)
       build(self, moduleDefaults,
             {{"GM", typeX.value(), "Gas membrane unit"},

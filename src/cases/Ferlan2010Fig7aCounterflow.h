@@ -12,7 +12,12 @@
 // Every creation option of the case reaches GM, so the integer option
 // "stages" sets the module's number of stages. Unless the caller sets it,
 // GM gets "sweepStageDrivingForce" = "outlet": the linear stage that the
-// CO2-rich sweep enters is perfectly mixed (see MembraneCascade22).
+// CO2-rich sweep enters is perfectly mixed (see MembraneCascade22), and
+// "drivingForce" = "bounded": the other stages weigh inlet and outlet
+// fractions by their length against each fraction's relaxation (see
+// Membrane22Linear). A new case refuses "typeX" =
+// "MembraneMulti22RtscCounterflow" (ErrorRunTime): its inlet-driven stages
+// cannot take the sweep's CO2 back within what the sweep holds.
 
 #include "cases/Fig7aCapture.h"
 

@@ -26,6 +26,20 @@ Defaults withMembraneConfiguration(Defaults defaults) {
   return defaults;
 }
 
+// The weight of a compartment's inlet fraction in its bounded mean: with
+// u its inlet's share of both feeds and g its permeation factor (f_i delta
+// on the retentate side, f_i on the permeate side), the stage is
+// mu = g / u relaxation lengths long for that component, and the weight
+// 1 / (2^4 + mu^4)^(1/4) is the trapezoid's 1/2 to within mu^4 / 512 in a
+// short stage and tends to the exact exponential profile's 1 / mu in a long
+// one, always below both. Written in u and g, an inlet without flow gets the
+// weight 0.
+Value inletWeight(const Value& u, const Value& g) {
+  const Value u2 = u * u;
+  const Value g2 = g * g;
+  return u / sqrt(sqrt(16.0 * u2 * u2 + g2 * g2));
+}
+
 const TwoSideMembrane::OperationNames operationNames{
     .go = "Membrane22Linear::go",
     .preCalculate = "Membrane22Linear::pre_calculate",
@@ -54,10 +68,15 @@ Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store
   }
   withCallerTrail(self, [&] {
     drivingForce = retrieveString(defaults, id, store, drivingForce.tag(), drivingForce.value());
-    outletDrivingForce_ = drivingForce.value() == "outlet";
-    if (!outletDrivingForce_ && drivingForce.value() != "mean") {
+    if (drivingForce.value() == "mean")
+      driving_ = Driving::mean;
+    else if (drivingForce.value() == "outlet")
+      driving_ = Driving::outlet;
+    else if (drivingForce.value() == "bounded")
+      driving_ = Driving::bounded;
+    else {
       const std::string text = "string option drivingForce = " + drivingForce.value() +
-                               " unsupported, mean or outlet required";
+                               " unsupported, mean, outlet or bounded required";
       throw ErrorRunTime(self, text.c_str());
     }
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
@@ -110,17 +129,38 @@ void Membrane22Linear::setShares_(const Feeds& feeds, const char* caller) {
     } else {
       const Value& x1 = in1.x[i];
       const Value& x2 = in2.x[i];
-      if (outletDrivingForce_)
+      switch (driving_) {
+      case Driving::outlet:
         theta = (lambda[i] + rest * in2.ndot * x2 / (N * f * delta)) /
                 (lambda[i] * (1.0 + rest / delta * (1.0 / f + 1.0 / S)));
-      else
+        break;
+      case Driving::mean:
         theta = (lambda[i] + rest * x1 - rest * x2 / delta +
                  2.0 * rest * in2.ndot * x2 / (N * f * delta)) /
                 (lambda[i] * (1.0 + rest / delta * (2.0 / f + 1.0 / S)));
+        break;
+      case Driving::bounded: {
+        const Value u1 = in1.ndot / N;
+        const Value u2 = in2.ndot / N;
+        const Value a = inletWeight(u1, f * delta);
+        const Value b = inletWeight(u2, f);
+        theta = (rest * u2 * x2 / (f * delta) + a * rest * x1 + (1.0 - a) * lambda[i] -
+                 b * rest * x2 / delta) /
+                (lambda[i] * (rest / (f * delta) + (1.0 - a) + (1.0 - b) * rest / (delta * S)));
+        break;
+      }
+      }
     }
     VUREX_TRACE(verbosity_, 5, caller, "theta[" << i << "] = " << theta.scalar().toString());
     VUREX_TRACE(verbosity_, 5, caller, "permeationFactor[" << i << "] = " << f.scalar().toString());
   }
+}
+
+std::string Membrane22Linear::boundAdvice_(int side) const {
+  if (side == 1 && driving_ == Driving::mean)
+    return "linear average beyond its range next to a sweep of another composition "
+           "(drivingForce bounded or outlet)";
+  return TwoSideMembrane::boundAdvice_(side);
 }
 
 void Membrane22Linear::calculateResidualsLocal() {

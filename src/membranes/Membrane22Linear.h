@@ -32,6 +32,26 @@
 // count but never bounded. "mean" (the default, and the value of a module
 // stored without the option) is the linear average above.
 //
+// "bounded" weighs each compartment's inlet and outlet fractions by the
+// length of the stage against the relaxation of that component's fraction:
+// with a the weight of the retentate inlet and b that of the sweep,
+//   x1m_i = a x1_i + (1 - a) x1'_i,  x2m_i = b x2_i + (1 - b) x2'_i,
+//   theta_i lambda_i - N2 x2_i / N = f_i [delta x1m_i - x2m_i],
+//   theta_i = [(1 - S) N2 x2_i / (N f_i delta) + a (1 - S) x1_i
+//              + (1 - a) lambda_i - b (1 - S) x2_i / delta]
+//           / (lambda_i [(1 - S) / (f_i delta) + 1 - a
+//                        + (1 - b) (1 - S) / (delta S)]),
+// a = 1 / (16 + mu1^4)^(1/4) with mu1 = f_i delta N / N1 and
+// b = 1 / (16 + mu2^4)^(1/4) with mu2 = f_i N / N2 (0 for an inlet without
+// flow). A stage short against the relaxation keeps the linear average
+// (a and b within mu^4 / 512 of 1/2, so the cascade stays second order in
+// its stage count); in a long one the weights tend to 1 / mu, the inlet's
+// weight in the mean of an exponential profile. Since a < N1 / (N f_i
+// delta) and b < N2 / (N f_i), both outlets stay positive: theta_i lies in
+// [0, 1] for every 0 < S < 1, wherever the sweep enters and however large
+// the stage, which the linear average cannot promise where a CO2-rich
+// sweep meets a lean retentate at high capture.
+//
 // theta_i is the share of component i's combined feed that the embedded
 // MultiReactionTransfer moves to the permeate side; it is not clipped, the
 // transfer bounds its rates by one common factor (an error of the module).
@@ -84,13 +104,23 @@ class Membrane22Linear : public TwoSideMembrane {
 
   // S
   Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};
-  // "mean" or "outlet"
+  // "mean", "outlet" or "bounded" (the stored description names the first
+  // two, as every stored module has it)
   String drivingForce{this, "drivingForce", "mole fractions of the driving force: mean or outlet",
                       "mean"};
 
  private:
   // The closed-form theta_i with the domain rules above.
   void setShares_(const Feeds& feeds, const char* caller) override;
+  // Where the linear average would take more from the sweep than it holds,
+  // the stage is no longer than the permeate's fall from the sweep's
+  // fraction, which keeps its length against the stage's own permeate when
+  // the stages multiply (next to the sweep of a counter-current cascade,
+  // whatever the stage count): "linear average beyond its range next to a
+  // sweep of another composition (drivingForce bounded or outlet)". The
+  // default advice otherwise.
+  std::string boundAdvice_(int side) const override;
 
-  bool outletDrivingForce_ = false; // "drivingForce" is "outlet"
+  enum class Driving { mean, outlet, bounded };
+  Driving driving_ = Driving::mean; // "drivingForce"
 };

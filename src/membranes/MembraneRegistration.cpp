@@ -43,7 +43,8 @@ IntegerOption stagesOption() {
 // The driving force of a linear-average stage, and of the stage of a
 // cascade that the sweep enters alone.
 StringOption drivingForceOption() {
-  return StringOption("drivingForce", "mole fractions of the driving force: mean or outlet", "mean",
+  return StringOption("drivingForce",
+                      "mole fractions of the driving force: mean, outlet or bounded", "mean",
                       "DrivingForce");
 }
 StringOption sweepStageDrivingForceOption() {

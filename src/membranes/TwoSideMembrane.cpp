@@ -176,7 +176,11 @@ void TwoSideMembrane::reportBoundedTransfer_() {
   for (const Persistent* p = parent(); p != nullptr && p->parent() != nullptr && p->parent() != p;
        p = p->parent())
     path = p->tag() + ":" + path;
-  const char* side = transfer_->limitingSide() == 0 ? "feed" : "sweep";
-  addError("permeation of " + components[c]->name() + " exceeds its " + side + " in " + path +
-           ": stage too large for its permeation model (more stages or less area)");
+  const int side = transfer_->limitingSide();
+  addError("permeation of " + components[c]->name() + " exceeds its " +
+           (side == 0 ? "feed" : "sweep") + " in " + path + ": " + boundAdvice_(side));
+}
+
+std::string TwoSideMembrane::boundAdvice_(int) const {
+  return "stage too large for its permeation model (more stages or less area)";
 }

@@ -21,9 +21,9 @@
 // without flow: the quantity a stage-cut estimate of both feeds closes on.
 // A transfer bounded by its factor
 // records the error "permeation of <component> exceeds its feed in
-// <path>: stage too large for its permeation model (more stages or less
-// area)" ("sweep" when the permeate side would lose it), <path> the
-// module's tags below the case.
+// <path>: <advice>" ("sweep" when the permeate side would lose it), <path>
+// the module's tags below the case, <advice> the model's (by default "stage
+// too large for its permeation model (more stages or less area)").
 //
 // A combined inlet flow N not above 0 gives f_i and lambda_i 0; a mean
 // permeate pressure not above 0 gives "delta" and every f_i 0 and records
@@ -33,6 +33,7 @@
 #include "vurex/persistency/Quantity.h"
 #include "vurex/units/MultiExchanger.h"
 
+#include <string>
 #include <vector>
 
 class MultiReactionTransfer;
@@ -105,6 +106,10 @@ class TwoSideMembrane : public MultiExchanger {
 
   // The transfer's theta_i from the feeds and the quantities set before.
   virtual void setShares_(const Feeds& feeds, const char* caller) = 0;
+  // What a bounded transfer's error advises, `side` 0 where the feed would
+  // lose a component, 1 where the sweep would: "stage too large for its
+  // permeation model (more stages or less area)".
+  virtual std::string boundAdvice_(int side) const;
 
  private:
   void pre_calculate();

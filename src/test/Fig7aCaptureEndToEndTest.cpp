@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,65 @@ TEST_F(Fig7aCaptureProgramTest, SensitivityOverTheBlowerPressureEndsEveryRoundWi
   }
   EXPECT_GT(slips[0], slips[1]);
   EXPECT_GT(slips[1], slips[2]);
+}
+
+// A stored capture case made with a stage count of its own, walked by a
+// homotopy to inputs where the calculation from its stored numbers fails,
+// ends with the case's id and where a new case of that stage count at those
+// inputs ends: the retry from a new case's estimates builds that case with
+// the stored case's own stages.
+TEST_F(Fig7aCaptureProgramTest, StoredCaseWithItsOwnStageCountMovedEndsLikeANewOne) {
+  StoreReader rows;
+  ASSERT_TRUE(rows.connected());
+  ASSERT_EQ(kernel({"purge"}).status, 0);
+  struct Row {
+    const char* type;
+    int stages;
+    const char* input;
+    double start, end;
+  };
+  const Row moves[] = {
+      {"Ferlan2010Fig7aCounterflow", 7, "GM.A", 6.8e6, 1.7e6},
+      {"Ferlan2010Fig7aCounterflow", 13, "GM.A", 6.8e6, 1.7e6},
+      {"Ferlan2010Fig11", 6, "C1.P", 2.2e5, 4e5},
+  };
+  for (const Row& row : moves) {
+    SCOPED_TRACE(std::string(row.type) + " with " + std::to_string(row.stages) + " stages");
+    const std::string stages = R"("integerOptions":{"stages":)" + std::to_string(row.stages) + "}";
+    const long id = rows.count("N");
+    Result r = kernel({"new", row.type, "moved", "d", "{" + stages + "}"});
+    ASSERT_EQ(r.status, id % 256) << r.err;
+    r = kernel({"calculate", std::to_string(id)});
+    ASSERT_EQ(r.status, id % 256) << r.err;
+    std::ofstream(directory() / "Homotopy.xml")
+        << "<homotopy><type>" << row.type << "</type><id>" << id
+        << "</id><points>2</points><controlled><variable start=\"" << row.start << "\" end=\""
+        << row.end << "\">" << row.input << "</variable></controlled></homotopy>\n";
+    r = kernel({"homotopy", std::to_string(id)});
+    EXPECT_EQ(r.status, id % 256) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    const long fresh = rows.count("N");
+    std::ostringstream descriptor;
+    descriptor.precision(17);
+    descriptor << "{" << stages << R"(,"quantities":{")" << row.input << "\":" << row.end << "}}";
+    r = kernel({"new", row.type, "fresh", "d", descriptor.str()});
+    ASSERT_EQ(r.status, fresh % 256) << r.err;
+    r = kernel({"calculate", std::to_string(fresh)});
+    ASSERT_EQ(r.status, fresh % 256) << r.err;
+    EXPECT_NE(r.out.find("Computation complete with 0 errors"), std::string::npos);
+
+    ASSERT_EQ(kernel({"txt", std::to_string(id), "moved"}).status, 0);
+    ASSERT_EQ(kernel({"txt", std::to_string(fresh), "fresh"}).status, 0);
+    const std::string moved = readFile(directory() / "moved.txt");
+    const std::string made = readFile(directory() / "fresh.txt");
+    for (const char* result : {"power", "recovery[0]", "purity[3]"}) {
+      const double a = caseprogram::numberOf(moved, result);
+      const double b = caseprogram::numberOf(made, result);
+      EXPECT_GT(b, 0.0) << result;
+      EXPECT_NEAR(a, b, 1e-6 * std::fabs(b)) << result;
+    }
+  }
 }
 
 // A case type as module: the error on standard error with its trail (a

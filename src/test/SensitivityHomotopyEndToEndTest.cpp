@@ -18,6 +18,9 @@
 
 #include "vurex/test/EndToEnd.h"
 
+#include <cmath>
+#include <map>
+
 // A namespace of this file's own: the test programs build as unity builds,
 // and its helpers must not meet those of the other sources there.
 namespace sensitivityhomotopyendtoendtest {
@@ -26,6 +29,7 @@ namespace fs = std::filesystem;
 using endToEnd::readFile;
 using endToEnd::Result;
 using endToEnd::run;
+using endToEnd::StoreReader;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -76,13 +80,36 @@ class StudyCommands : public testing::Test {
     return "";
   }
 
+  // A catalogue case created under `tag` with the given quantities (SI)
+  // and stored; returns its id (the exit status is the id modulo 256).
+  int newCatalogueCase(const std::string& type, const std::string& tag,
+                       const std::string& quantities = "") {
+    const Result r = kernel({"new", type, tag, "a case", "{\"quantities\":{" + quantities + "}}"});
+    EXPECT_EQ(r.err, "");
+    return static_cast<int>(
+        store_.integer("SELECT MAX(ID) FROM N WHERE TAG='" + tag + "' AND ID=PARENT"));
+  }
+  // The stored numbers of a case by the full tag of their node and their
+  // tag ("Test2:FEED:T").
+  std::map<std::string, double> storedNumbers(int id) {
+    return store_.numbers("SELECT N.FULLTAG || ':' || Q.TAG, Q.VALUE FROM Q JOIN N ON "
+                          "N.ID = Q.NID WHERE N.ROOT = " +
+                          std::to_string(id));
+  }
+
   void write(const std::string& name, const std::string& text) {
     std::ofstream(directory_ / name) << text;
   }
   std::string read(const std::string& name) { return readFile(directory_ / name); }
 
   fs::path directory_;
+  StoreReader store_;
 };
+
+// `text` with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
 
 // P over 1, 2, 3 bar, T over 300, 301, 302 K; the duty in kW.
 std::string sensitivityInput(int id, int startRound = 0) {
@@ -172,6 +199,9 @@ TEST_F(StudyCommands, SensitivityThatRunsNoRoundLeavesTheResultsAlone) {
       {"malformed input", "<sensitivity><type>t</type></sensitivity>", -84,
        "could not read id field"},
       {"start beyond the grid", sensitivityInput(id, 9), -84, "Starting round outside upper limit"},
+      // A value that is no number, named with the file.
+      {"a start that is no number", replaced(sensitivityInput(id), "start=\"1\"", "start=\"abc\""),
+       -84, "invalid XML input file SensitivityInput.xml, start of P is not a number: \"abc\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,6 +265,12 @@ TEST_F(StudyCommands, HomotopyRefusals) {
        "invalid XML input file, points outside 0 to 999"},
       {"one point too many", homotopyInput(id, 1000), -84,
        "invalid XML input file, points outside 0 to 999"},
+      // A value that is no number would be read as 0 and walked to.
+      {"a start that is no number",
+       replaced(homotopyInput(id, 3), "start=\"300\"", "start=\"abc\""), -84,
+       "invalid XML input file Homotopy.xml, start of T is not a number: \"abc\""},
+      {"an empty end", replaced(homotopyInput(id, 3), "end=\"2e5\"", "end=\"\""), -84,
+       "invalid XML input file Homotopy.xml, end of P is not a number: \"\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -252,6 +288,89 @@ TEST_F(StudyCommands, HomotopyRefusals) {
   EXPECT_THAT(zero.out, Not(HasSubstr("Performing point")));
   EXPECT_EQ(stored(id, "T"), "T = 300 K Temperature");
   EXPECT_EQ(kernel({"homotopy", "9999"}).status, seen(-81));
+}
+
+// The rounds after one that fails start from the last converged round, not
+// from the failed one's numbers, and are retried from a new case's estimates
+// when they fail from there: each round of this grid ends as a new case at
+// its inputs ends (the study once went on from a round at 1.5e7 m2 whose
+// stages had met a negative temperature, and every later round failed).
+TEST_F(StudyCommands, SensitivityRoundsEndAsNewCasesAtTheirInputs) {
+  const int id = newCatalogueCase("Ferlan2010Fig7b", "studied");
+  write("SensitivityInput.xml",
+        "<?xml version=\"1.0\"?>\n<sensitivity><name>grid</name><type>Ferlan2010Fig7b</type>"
+        "<id>" +
+            std::to_string(id) +
+            "</id><order>lexicographic</order><timeout>600</timeout>"
+            "<startinground>0</startinground><controlled>"
+            "<variable start=\"0.01\" end=\"0.1733\" points=\"2\" label=\"split\">"
+            "TEE.outSplit[0]</variable>"
+            "<variable start=\"1e6\" end=\"1.5e7\" points=\"4\" unit=\"m2\" label=\"A\">"
+            "GM.A</variable></controlled>"
+            "<monitored><variable label=\"recovery\">recovery[0]</variable></monitored>"
+            "</sensitivity>\n");
+  const Result r = kernel({"sensitivity", std::to_string(id)});
+  EXPECT_EQ(r.status, seen(id)) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Sensitivity::execute * Errorfree rows = 8 / 8 = 100 %\n"));
+  const std::string results = read("SensitivityResults.xml");
+  EXPECT_EQ(count(results, "<errors>0</errors>"), 8);
+
+  // The recovery of each round, in the order of the rounds (the file prints
+  // six significant digits).
+  std::vector<double> recoveries;
+  const std::string monitored = "<monitored>\n      <variable>";
+  for (std::size_t at = results.find(monitored); at != std::string::npos;
+       at = results.find(monitored, at + 1))
+    recoveries.push_back(std::stod(results.substr(at + monitored.size())));
+  ASSERT_EQ(recoveries.size(), 8u);
+  int round = 0;
+  for (const char* split : {"0.01", "0.1733"})
+    for (const char* area : {"1e6", "5666666.666666667", "10333333.333333334", "1.5e7"}) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const std::string tag = "fresh" + std::to_string(round);
+      const int fresh =
+          newCatalogueCase("Ferlan2010Fig7b", tag,
+                           std::string("\"TEE.outSplit[0]\":") + split + ",\"GM.A\":" + area);
+      const Result c = kernel({"calculate", std::to_string(fresh)});
+      EXPECT_THAT(c.out, HasSubstr("Computation complete with 0 errors"));
+      const double expected = storedNumbers(fresh).at(tag + ":recovery[0]");
+      EXPECT_NEAR(recoveries[static_cast<std::size_t>(round)], expected, 5e-6 * expected);
+      ++round;
+    }
+}
+
+// A point whose calculation raises an error (a feed below 0 K) stops the
+// walk as a point that ends with errors does: the last converged point is
+// stored with its messages and the command ends with the case's id. That
+// point is the one a new case at its inputs reaches.
+TEST_F(StudyCommands, HomotopyStopsAtAPointThatRaisesAndStoresTheOneBefore) {
+  const int id = newCatalogueCase("Test2", "walked");
+  write("Homotopy.xml", "<homotopy><type>Test2</type><id>" + std::to_string(id) +
+                            "</id><points>3</points><controlled>"
+                            "<variable start=\"343.15\" end=\"-100\">FEED.T</variable>"
+                            "</controlled></homotopy>\n");
+  const Result r = kernel({"homotopy", std::to_string(id)});
+  EXPECT_EQ(r.status, seen(id)) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Homotopy stopped at point 2"));
+  EXPECT_THAT(r.err, HasSubstr("the values of point 1 are kept"));
+  EXPECT_THAT(r.err, HasSubstr("temperature not above 0 K"));
+  EXPECT_THAT(r.out, HasSubstr("Updated results to persistent storage"));
+
+  // Point 1 is halfway: 343.15 K + (-100 K - 343.15 K) / 2.
+  const double halfway = 121.575;
+  const std::map<std::string, double> walked = storedNumbers(id);
+  EXPECT_NEAR(walked.at("walked:FEED:T"), halfway, 1e-9);
+  EXPECT_EQ(stored(id, "errors"), "errors = [] Errors from the last computation");
+
+  const int fresh = newCatalogueCase("Test2", "halfway", "\"FEED.T\":121.575");
+  EXPECT_THAT(kernel({"calculate", std::to_string(fresh)}).out,
+              HasSubstr("Computation complete with 0 errors"));
+  const std::map<std::string, double> expected = storedNumbers(fresh);
+  for (const char* result : {"recovery[0]", "recovery[1]", "purity[1]"}) {
+    SCOPED_TRACE(result);
+    const double want = expected.at(std::string("halfway:") + result);
+    EXPECT_NEAR(walked.at(std::string("walked:") + result), want, 1e-6 * std::fabs(want));
+  }
 }
 
 } // namespace sensitivityhomotopyendtoendtest

@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +247,26 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
       {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d",
         R"({"stringOptions":{"typeV":"StreamLiquid"}})"},
        "unknown option typeV: no part of a Ferlan2010Fig7aCounterflow reads it"},
+      // Options outside what `types` declares for them: a range, a type, an
+      // enumerator of admitted values.
+      {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d", R"({"integerOptions":{"stages":-4}})"},
+       "option stages = -4 is outside its range: an integer from 2 to 2147483646"},
+      {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d", R"({"integerOptions":{"stages":-1}})"},
+       "option stages = -1 is outside its range: an integer from 2 to 2147483646"},
+      {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d",
+        R"({"integerOptions":{"stages":-2147483648}})"},
+       "option stages = -2147483648 is outside its range: an integer from 2 to 2147483646"},
+      {{"new", "Ferlan2010Fig7b", "refused", "d", R"({"integerOptions":{"nOutlets":-3}})"},
+       "option nOutlets = -3 is outside its range: an integer from 1 to 2147483646"},
+      {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d", R"({"stringOptions":{"stages":"5"}})"},
+       "option stages = \"5\" is a text: stages takes an integer from 2 to 2147483646"},
+      {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d",
+        R"({"stringOptions":{"typeX":"MembraneMulti22RtscCoflow"}})"},
+       "option typeX = \"MembraneMulti22RtscCoflow\" is not admitted: typeX takes one of "
+       "MembraneMulti22RtscCounterflow, MembraneMulti22LinearCounterflow "
+       "(MembraneTypeCounterFlow)"},
+      {test2(R"({"integerOptions":{"typeT":3}})"),
+       "option typeT = 3 is an integer: typeT takes one of Membrane22Rtsc, Membrane22Linear, "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.arguments.back());
@@ -425,7 +447,7 @@ TEST_F(UserRequests, ListedDrivingForceOptionsAndTheirAcceptedValues) {
     if (e["name"].asString() == "DrivingForce")
       for (const Json::Value& option : e["options"])
         values.push_back(option["name"].asString());
-  EXPECT_EQ(values, (std::vector<std::string>{"mean", "outlet"}));
+  EXPECT_EQ(values, (std::vector<std::string>{"mean", "outlet", "bounded"}));
   const auto settings = [](const std::string& value) {
     return R"({"stringOptions":{"drivingForce":")" + value + R"(","sweepStageDrivingForce":")" +
            value + R"("}})";
@@ -517,6 +539,38 @@ TEST_F(UserRequests, FailedExportsLeaveNoFiles) {
   EXPECT_EQ(kernel({"xml", "0", "pages"}).status, 0);
   EXPECT_TRUE(fs::exists(directory_ / "pages" / "toc.xml"));
   EXPECT_THAT(readFile(directory_ / "pages" / "0.xml"), HasSubstr("exported"));
+}
+
+// An export looks at its target and never opens it: a FIFO there would keep
+// it waiting for a writer for ever. What is not a regular file is refused
+// and left as it is.
+TEST_F(UserRequests, ExportsRefuseATargetThatIsNoRegularFile) {
+  ASSERT_EQ(kernel({"new", "KernelTestCase", "exported"}).status, 0);
+  ASSERT_EQ(mkfifo((directory_ / "ff.txt").c_str(), 0600), 0);
+  fs::create_directory(directory_ / "folder.txt");
+  for (const char* target : {"ff", "folder"}) {
+    SCOPED_TRACE(target);
+    const Result r = endToEnd::runFor(RIVELT_TEST_PROGRAM, {"txt", "0", target}, directory_,
+                                      std::chrono::seconds(60));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, caseError) << r.err;
+    EXPECT_THAT(r.err,
+                HasSubstr(std::string("can not write to ") + target + ".txt: not a regular file"));
+  }
+  EXPECT_TRUE(fs::is_fifo(directory_ / "ff.txt"));
+  EXPECT_TRUE(fs::is_empty(directory_ / "folder.txt"));
+}
+
+// A top-level member of the case descriptor that `new` does not know (a
+// misspelt "quantities") is named on standard error; the case is made.
+TEST_F(UserRequests, UnknownDescriptorMemberDrawsAWarning) {
+  const Result r = kernel({"new", "KernelTestCase", "warned", "d",
+                           R"({"quantites":{"T":350},"integerOptions":{"stages":3}})"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Warning: the case descriptor's member \"quantites\" is none of "
+                               "type, tag, description, stringOptions, integerOptions, quantities: "
+                               "ignored"));
+  EXPECT_EQ(caseId("warned"), 0);
 }
 
 // Ids that name nothing, told in the user's terms.

@@ -9,6 +9,7 @@
 #include "cases/Ferlan2010Fig7aCounterflow.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/utility/Error.h"
 
 #include <cmath>
 #include <iterator>
@@ -129,9 +130,11 @@ TEST_F(Fig7aCaseTest, TypeXIsTheCallersElseThePresetElseTheLinearCascade) {
     const char* typeX;
     const char* module;
     int stages;
-    // "drivingForce" of the linear stage the sweep enters (the others keep
-    // "mean"); nullptr for RTSC stages
+    // "drivingForce" of the linear stage the sweep enters; nullptr for a
+    // module the case refuses
     const char* sweepStageForce;
+    // that of the other stages
+    const char* stageForce = "bounded";
   };
   // clang-format off
   const Row rows[] = {
@@ -142,22 +145,28 @@ TEST_F(Fig7aCaseTest, TypeXIsTheCallersElseThePresetElseTheLinearCascade) {
       {.type = "Ferlan2010Fig7aLinearCounterflow", .strings = {{"typeX", "MembraneMulti22RtscCounterflow"}}, .integers = {}, .typeX = "MembraneMulti22RtscCounterflow", .module = "MembraneMulti22RtscCounterflow", .stages = 10, .sweepStageForce = nullptr},
       {.type = "Ferlan2010Fig7aCounterflow",       .strings = {},                       .integers = {{"stages", 3}}, .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 3,  .sweepStageForce = "outlet"},
       {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"sweepStageDrivingForce", "mean"}}, .integers = {}, .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10, .sweepStageForce = "mean"},
+      {.type = "Ferlan2010Fig7aCounterflow",       .strings = {{"drivingForce", "mean"}}, .integers = {},            .typeX = "MembraneMulti22LinearCounterflow", .module = "MembraneMulti22LinearCounterflow", .stages = 10, .sweepStageForce = "outlet", .stageForce = "mean"},
   };
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.type) + " " +
                  (row.strings.empty() ? "" : row.strings.begin()->second) + " stages " +
                  std::to_string(row.stages));
+    if (row.sweepStageForce == nullptr) {
+      // The RTSC cascade, the caller's choice over the preset, is refused.
+      EXPECT_THROW(
+          newCase<Ferlan2010Fig7aCounterflow>(row.type, options(row.strings, row.integers)),
+          ErrorRunTime);
+      continue;
+    }
     auto made = newCase<Ferlan2010Fig7aCounterflow>(row.type, options(row.strings, row.integers));
     EXPECT_EQ(made->typeX.value(), row.typeX);
     EXPECT_EQ(made->child("GM").type(), row.module);
     EXPECT_EQ(made->I("GM.stages"), row.stages);
-    if (row.sweepStageForce != nullptr) {
-      for (int i = 1; i <= row.stages; ++i)
-        EXPECT_EQ(made->S("GM:GM" + std::to_string(i) + ".drivingForce"),
-                  i == row.stages ? row.sweepStageForce : "mean")
-            << i;
-    }
+    for (int i = 1; i <= row.stages; ++i)
+      EXPECT_EQ(made->S("GM:GM" + std::to_string(i) + ".drivingForce"),
+                i == row.stages ? row.sweepStageForce : row.stageForce)
+          << i;
   }
 }
 
@@ -328,7 +337,8 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
     const std::string stage = "GM:GM" + std::to_string(n);
     return std::vector<std::string>{
         "permeation of CO2 exceeds its sweep in " + stage +
-        ": stage too large for its permeation model (more stages or less area) @ " + stage};
+        ": linear average beyond its range next to a sweep of another composition "
+        "(drivingForce bounded or outlet) @ " + stage};
   };
   const std::map<std::string, std::string> meanAtTheSweep{{"sweepStageDrivingForce", "mean"}};
   const Row rows[] = {{.type = "Ferlan2010Fig7a",

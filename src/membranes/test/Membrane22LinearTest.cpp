@@ -126,7 +126,7 @@ TEST_F(MembraneTest, LinearModuleRefusesAnotherExchangerConfiguration) {
        .error = "Generic Run-Time error: integer option nStreams = 3 unsupported, 2 required\n"},
       {.name = "an unknown driving force",
        .settings = [](Defaults& d) { d.setString("drivingForce", "inlet"); },
-       .error = "Generic Run-Time error: string option drivingForce = inlet unsupported, mean or outlet required\n"},
+       .error = "Generic Run-Time error: string option drivingForce = inlet unsupported, mean, outlet or bounded required\n"},
   };
   // clang-format on
   for (const Case& k : cases) {
@@ -239,6 +239,75 @@ double outletBalanceDefect(const LinearModuleCase& c, std::size_t i) {
   return lhs - u.permeationFactor[i].value() * (u.delta.value() * x1out - x2out);
 }
 
+// The same balance with each side's fraction weighted between inlet and
+// outlet: the inlet's weight 1 / (16 + mu^4)^(1/4), mu the stage's length in
+// relaxation lengths of that fraction, f delta N / N1 on the retentate side
+// and f N / N2 on the sweep's (0 without a sweep).
+double boundedBalanceDefect(const LinearModuleCase& c, std::size_t i) {
+  const Membrane22Linear& u = c.unit;
+  const double S = u.stageCutEst.value(), N = u.N.value(), l = u.lambda[i].value();
+  const double f = u.permeationFactor[i].value(), delta = u.delta.value();
+  const double theta = c.unit.transfer().theta[i].value();
+  const double x1 = fractionOf(c.r, i), x2 = fractionOf(c.p, i);
+  const double x1out = (1 - theta) * l / (1 - S), x2out = theta * l / S;
+  const auto weight = [](double mu) { return std::pow(16.0 + std::pow(mu, 4), -0.25); };
+  const double a = weight(f * delta * N / ndotOf(c.r));
+  const double b = ndotOf(c.p) > 0.0 ? weight(f * N / ndotOf(c.p)) : 0.0;
+  const double lhs = theta * l - ndotOf(c.p) * x2 / N;
+  const double rhs = f * (delta * (a * x1 + (1 - a) * x1out) - (b * x2 + (1 - b) * x2out));
+  return lhs - rhs;
+}
+
+// With "drivingForce" "bounded" the shares solve the weighted balance and
+// stay in [0, 1] however large the stage, also where the mean of inlet and
+// outlet is bounded; a stage short against the relaxation keeps the mean's
+// shares.
+TEST_F(MembraneTest, BoundedModuleSolvesItsWeightedBalanceAndMovesNoMoreThanItsFeedsHold) {
+  struct Case {
+    Symbols symbols;
+    double meanTolerance; // |theta - the mean's theta| of CO2; < 0: not compared
+  };
+  // clang-format off
+  const Case cases[] = {
+      // mu 0.04 and 0.16: the weights 1/2 within 2e-6
+      {.symbols = {.name = "short stage",           .S = 0.05, .delta = 4.0,  .f = 0.01,  .N1 = 1.0,  .N2 = 0.25, .x1 = 0.5,   .x2 = 0.2},
+       .meanTolerance = 1e-6},
+      {.symbols = {.name = "with sweep",            .S = 0.3,  .delta = 4.0,  .f = 0.2,   .N1 = 1.0,  .N2 = 0.25, .x1 = 0.5,   .x2 = 0.2},
+       .meanTolerance = -1.0},
+      {.symbols = {.name = "no sweep",              .S = 0.2,  .delta = 10.0, .f = 0.05,  .N1 = 1.0,  .N2 = 0.0,  .x1 = 0.4,   .x2 = 0.0},
+       .meanTolerance = -1.0},
+      {.symbols = {.name = "rich sweep, lean end",  .S = 0.01, .delta = 3.75, .f = 0.4,   .N1 = 15.0, .N2 = 0.01, .x1 = 0.026, .x2 = 0.5},
+       .meanTolerance = -1.0},
+      {.symbols = {.name = "rich sweep, huge stage", .S = 0.5, .delta = 3.75, .f = 1e3,   .N1 = 15.0, .N2 = 0.01, .x1 = 0.026, .x2 = 0.5},
+       .meanTolerance = -1.0},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    const Symbols& s = k.symbols;
+    SCOPED_TRACE(s.name);
+    LinearModuleCase c(referenceFeed(), referenceSweep(), "bounded");
+    setSymbols(c, s);
+    c.unit.go(1, 0);
+    const Membrane22Linear& u = c.unit;
+    EXPECT_TRUE(u.errors().empty()) << ::testing::PrintToString(u.errors());
+    EXPECT_EQ(u.transfer().factor.value(), 1.0);
+    for (const std::size_t i : {co2, n2}) {
+      SCOPED_TRACE(components[static_cast<int>(i)]->name());
+      EXPECT_NEAR(boundedBalanceDefect(c, i), 0.0, 1e-14 * (1.0 + s.f));
+      EXPECT_GE(c.theta(i).value(), 0.0);
+      EXPECT_LE(c.theta(i).value(), 1.0);
+      EXPECT_GE(flowOf(c.ro, i), 0.0);
+      EXPECT_GE(flowOf(c.po, i), 0.0);
+    }
+    if (k.meanTolerance >= 0.0) {
+      LinearModuleCase mean(referenceFeed(), referenceSweep());
+      setSymbols(mean, s);
+      mean.unit.go(1, 0);
+      EXPECT_NEAR(c.theta(co2).value(), mean.theta(co2).value(), k.meanTolerance);
+    }
+  }
+}
+
 // With "drivingForce" "outlet" the shares solve the outlet balance and stay
 // in [0, 1] however large the stage: a sweep richer in CO2 than the lean
 // retentate it meets (the end of a counter-current module where a
@@ -294,8 +363,8 @@ TEST_F(MembraneTest, MixedModuleSolvesItsOutletBalanceAndMovesNoMoreThanItsFeeds
     EXPECT_EQ(mean.unit.drivingForce.value(), "mean");
     EXPECT_NEAR(balanceDefect(mean, co2), 0.0, 1e-12);
     const std::vector<std::string> bounded{
-        "permeation of CO2 exceeds its sweep in GM: stage too large for its permeation model "
-        "(more stages or less area)"};
+        "permeation of CO2 exceeds its sweep in GM: linear average beyond its range next to a "
+        "sweep of another composition (drivingForce bounded or outlet)"};
     EXPECT_EQ(mean.unit.errors(), k.meanBounded ? bounded : std::vector<std::string>{});
   }
 }

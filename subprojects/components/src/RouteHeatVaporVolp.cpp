@@ -56,8 +56,11 @@ RouteHeatVaporVolp::RouteHeatVaporVolp(const ComponentInterface* owner, Paramete
 Value RouteHeatVaporVolp::cpv(const Value& T, const Value&) const {
   constexpr const char* self = "RouteHeatVaporVolp::cpv";
   return withCallerTrail(self, [&] {
-    const double t = positiveKelvin(T, self).value();
-    return make(1000.0 * cpvolp_.polynomialLn(t), joulePerKmolKelvin());
+    const Active& tau = positiveKelvin(T, self);
+    // With its slope, as hv and sv: a heat capacity's temperature
+    // derivative enters dCp/dT of every mixture that holds the component.
+    const Slope cp = 1000.0 * polynomialLn(cpvolp_, variable(tau.value()));
+    return make(chained(tau, cp), joulePerKmolKelvin());
   });
 }
 

@@ -25,6 +25,7 @@ const std::vector<Property> carried = {
     {"dhvl", [](const ComponentGeneric& c, const Value& T) { return c.dhvl(T); }},
     {"hv", [](const ComponentGeneric& c, const Value& T) { return c.hv(T, P1); }},
     {"sv", [](const ComponentGeneric& c, const Value& T) { return c.sv(T, P1); }},
+    {"cpv", [](const ComponentGeneric& c, const Value& T) { return c.cpv(T, P1); }},
     {"hl", [](const ComponentGeneric& c, const Value& T) { return c.hl(T, P1); }},
     {"sl", [](const ComponentGeneric& c, const Value& T) { return c.sl(T, P1); }},
     {"gv", [](const ComponentGeneric& c, const Value& T) { return c.gv(T, P1); }},
@@ -191,8 +192,6 @@ TEST_F(Derivatives, NotCarried) {
           << components[i]->name() << " " << p.name;
     }
   }
-  const ComponentGeneric& water = component("H2O");
-  EXPECT_EQ(automatic([&](const Value& T) { return water.cpv(T, P1); }, 400).second, 0.0);
   // cpl carries only the derivative of its cpv part.
   for (const char* name : {"CO2", "N2"}) {
     const ComponentGeneric& c = component(name);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "vurex/core/Model.h"
 #include "vurex/core/VertexBase.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/persistency/OriginalOptions.h"
 #include "vurex/utility/Error.h"
 
 #include "OwnNumbers.h"
@@ -31,52 +33,59 @@ bool hasErrors(const Model& model) {
 }
 
 // Every number of the tree's quantities as it was before the first
-// calculation, with whether it is a pure input (flagged input, not output).
+// calculation, with whether it is flagged as an input and whether it belongs
+// to a part of the case (a unit, a stream, a stage) rather than to the case
+// itself.
 class NumbersBefore {
  public:
-  explicit NumbersBefore(Object& root) { collect(root); }
+  explicit NumbersBefore(Object& root) { collect(root, false); }
 
-  // Puts back the numbers that are not estimates: the pure inputs, and
-  // whatever the first calculation left as it was (a parameter, or an input
-  // that the calculation also writes).
+  // Puts back the numbers that are not estimates: the inputs, which the
+  // first calculation may have written, and the case's own numbers that it
+  // left as they were (a parameter of the case).
   void restoreAllButEstimates(const std::vector<bool>& estimates) const {
     for (std::size_t k = 0; k < numbers_.size(); ++k)
       if (!estimates[k]) numbers_[k].value->scalar() = numbers_[k].before;
   }
-  // After the first calculation: which numbers it changed, pure inputs
-  // excepted.
+  // After the first calculation: which numbers are estimates, to take the
+  // new case's values. An input never is; a number the calculation changed
+  // is; so is every number of a part, changed or not: a calculation that
+  // stopped early (a stage that met a state out of range) leaves the parts
+  // after it with the numbers of the earlier answer, which are no estimates
+  // of the new one.
   std::vector<bool> estimates() const {
-    std::vector<bool> changed;
-    changed.reserve(numbers_.size());
+    std::vector<bool> flags;
+    flags.reserve(numbers_.size());
     for (const Number& number : numbers_) {
       const double now = number.value->value();
       const bool same = now == number.before || (std::isnan(now) && std::isnan(number.before));
-      changed.push_back(!number.pureInput && !same);
+      flags.push_back(!number.input && (number.ofPart || !same));
     }
-    return changed;
+    return flags;
   }
 
  private:
   struct Number {
     Vurex::Value* value;
     double before;
-    bool pureInput;
+    bool input;
+    bool ofPart;
   };
 
-  void collect(Object& object) {
+  void collect(Object& object, bool part) {
     for (const auto& [tag, quantity] : object.quantities())
-      add(*quantity, quantity->input() && !quantity->output());
+      add(*quantity, quantity->input(), part);
     for (const auto& [tag, vector] : object.quantityVectors())
       for (Vurex::Value& element : vector->value())
-        add(element, vector->input() && !vector->output());
+        add(element, vector->input(), part);
     for (const auto& [tag, matrix] : object.quantityMatrices())
       for (Vurex::Value& element : matrix->value())
-        add(element, matrix->input() && !matrix->output());
+        add(element, matrix->input(), part);
     for (const auto& [tag, child] : object.children())
-      collect(*my_cast<Object*>(child.get(), self));
+      collect(*my_cast<Object*>(child.get(), self), true);
   }
-  void add(Vurex::Value& value, bool pureInput) {
-    numbers_.push_back({&value, value.value(), pureInput});
+  void add(Vurex::Value& value, bool input, bool part) {
+    numbers_.push_back({&value, value.value(), input, part});
   }
 
   std::vector<Number> numbers_;
@@ -150,29 +159,65 @@ class KeptNumbers {
   std::map<const Model*, std::size_t> index_;
 };
 
-// Whether `fresh` has the parts of `object`, each of the same type, and the
-// same quantity vectors and matrices, element for element.
+// Whether two tables hold items of the same tags.
+template <class Table>
+bool sameTags(const Table& mine, const Table& theirs) {
+  return mine.size() == theirs.size() &&
+         std::equal(mine.begin(), mine.end(), theirs.begin(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; });
+}
+
+// Whether two tables of vectors or matrices hold the same tags, each of as
+// many elements.
+template <class Table>
+bool sameSizes(const Table& mine, const Table& theirs) {
+  return sameTags(mine, theirs) &&
+         std::equal(mine.begin(), mine.end(), theirs.begin(), [](const auto& a, const auto& b) {
+           return a.second->value().size() == b.second->value().size();
+         });
+}
+
+// Whether both objects hold the same value of every option that their type
+// declares (none for a type not registered).
+bool sameOptions(const Object& object, const Object& fresh) {
+  const TypeDescriptor* declared = nullptr;
+  try {
+    declared = &NodeFactory::typeDescriptor(object.type());
+  } catch (const Error&) {
+    return true;
+  }
+  for (const IntegerOption& option : declared->integerOptions) {
+    const auto mine = object.integers().find(option.name);
+    const auto theirs = fresh.integers().find(option.name);
+    if (mine != object.integers().end() && mine->second->value() != theirs->second->value())
+      return false;
+  }
+  for (const StringOption& option : declared->stringOptions) {
+    const auto mine = object.strings().find(option.name);
+    const auto theirs = fresh.strings().find(option.name);
+    if (mine != object.strings().end() && mine->second->value() != theirs->second->value())
+      return false;
+  }
+  return true;
+}
+
+// Whether `fresh` is `object`'s tree: the same parts, each of the same type
+// and options, with the same items and vectors and matrices of the same
+// sizes. Anything less could leave `object` with numbers, or stage counts,
+// of another tree.
 bool sameTree(const Object& object, const Object& fresh) {
-  if (object.type() != fresh.type()) return false;
-  for (const auto& [tag, vector] : object.quantityVectors()) {
-    const auto match = fresh.quantityVectors().find(tag);
-    if (match == fresh.quantityVectors().end() ||
-        match->second->value().size() != vector->value().size())
-      return false;
-  }
-  for (const auto& [tag, matrix] : object.quantityMatrices()) {
-    const auto match = fresh.quantityMatrices().find(tag);
-    if (match == fresh.quantityMatrices().end() ||
-        match->second->value().size() != matrix->value().size())
-      return false;
-  }
-  for (const auto& [tag, child] : object.children()) {
-    const auto match = fresh.children().find(tag);
-    if (match == fresh.children().end()) return false;
+  if (object.type() != fresh.type() || !sameTags(object.children(), fresh.children()) ||
+      !sameTags(object.quantities(), fresh.quantities()) ||
+      !sameTags(object.integers(), fresh.integers()) ||
+      !sameTags(object.strings(), fresh.strings()) ||
+      !sameSizes(object.quantityVectors(), fresh.quantityVectors()) ||
+      !sameSizes(object.quantityMatrices(), fresh.quantityMatrices()) ||
+      !sameOptions(object, fresh))
+    return false;
+  for (const auto& [tag, child] : object.children())
     if (!sameTree(*my_cast<const Object*>(child.get(), self),
-                  *my_cast<const Object*>(match->second.get(), self)))
+                  *my_cast<const Object*>(fresh.children().at(tag).get(), self)))
       return false;
-  }
   return true;
 }
 
@@ -203,14 +248,59 @@ void takeNumbers(Object& object, const Object& fresh) {
                 *my_cast<const Object*>(fresh.children().at(tag).get(), self));
 }
 
-// A new case of the type and options of `model`, set up as "new" does.
+// A new case of the type of `model` whose every part reads the options of
+// the same part of `model`, set up as "new" sets it up.
 std::unique_ptr<Model> newCaseLike(const Model& model) {
+  const OriginalOptions options(model);
   std::unique_ptr<Node> node =
       NodeFactory::create(model.type(), model.currentDefaults(), 0, nullptr, nullptr, nullptr);
   std::unique_ptr<Model> fresh(my_cast<Model*>(node.get(), self));
   node.release();
   fresh->setup();
   return fresh;
+}
+
+// The errors of the tree, each with the path of the model that logged it.
+void collectErrors(const Model& model, const std::string& path, std::vector<std::string>& errors) {
+  for (const std::string& error : model.errors())
+    errors.push_back(path.empty() ? error : error + " @ " + path);
+  for (const auto& [tag, child] : model.children())
+    collectErrors(*my_cast<const Model*>(child.get(), self), path.empty() ? tag : path + ":" + tag,
+                  errors);
+}
+
+// What the first calculation ended with, for the trace: its second
+// calculation replaces its errors.
+void traceFirstOutcome(const Model& model, const std::string& raised) {
+  std::vector<std::string> errors;
+  collectErrors(model, "", errors);
+  if (!raised.empty()) errors.push_back("raised: " + raised);
+  VUREX_TRACE(model.verbosity(), 1, self,
+              "The calculation of " << model.fullTag() << " from the numbers it holds ended with "
+                                    << errors.size() << " errors:");
+  for (const std::string& error : errors)
+    VUREX_TRACE(model.verbosity(), 1, self, "  " << error);
+}
+
+// An error of the system or an exception of the libraries that an action
+// raised, with its text; empty when it raised none.
+struct Failure {
+  std::exception_ptr exception;
+  std::string text;
+  explicit operator bool() const { return static_cast<bool>(exception); }
+};
+
+// Runs `action` and returns what it raised.
+template <class Action>
+Failure failureOf(Action&& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return {std::current_exception(), error.message()};
+  } catch (const std::exception& error) {
+    return {std::current_exception(), error.what()};
+  }
+  return {};
 }
 
 } // namespace
@@ -222,34 +312,29 @@ void calculateWithFreshRestart(Model& model) {
   const bool recalculated = !model.isPristine();
   const NumbersBefore before(model);
   const KeptNumbers kept(model);
-  std::exception_ptr raised;
-  try {
-    model.calculate(0);
+  const Failure raised = failureOf([&] { model.calculate(0); });
+  if (raised && !recalculated) {
+    kept.settle();
+    std::rethrow_exception(raised.exception);
+  }
+  if (!raised) {
     kept.flagInfinite();
     if (!hasErrors(model) || !recalculated) return kept.restoreFailed();
-  } catch (const Error&) {
-    if (!recalculated) {
-      kept.settle();
-      throw;
-    }
-    // The failed units' numbers stay for a moment: the estimates are what
-    // the first calculation changed.
-    raised = std::current_exception();
   }
+  // The failed units' numbers stay for a moment: the estimates are what the
+  // first calculation changed.
+  traceFirstOutcome(model, raised.text);
   std::unique_ptr<Model> fresh;
-  try {
-    fresh = newCaseLike(model);
-  } catch (const Error& error) {
+  if (const Failure failed = failureOf([&] { fresh = newCaseLike(model); }))
     VUREX_TRACE(model.verbosity(), 1, self,
-                "No new " << model.type() << " to start again from: " << error.message());
-  }
+                "No new " << model.type() << " to start again from: " << failed.text);
   if (!fresh || !sameTree(model, *fresh)) {
     kept.settle();
     if (fresh)
       VUREX_TRACE(model.verbosity(), 1, self,
                   "A new " << model.type() << " differs from " << model.fullTag()
                            << ": no second calculation from its estimates");
-    if (raised) std::rethrow_exception(raised);
+    if (raised) std::rethrow_exception(raised.exception);
     return;
   }
   VUREX_TRACE(model.verbosity(), 1, self,
@@ -260,14 +345,15 @@ void calculateWithFreshRestart(Model& model) {
   takeNumbers(model, *fresh);
   before.restoreAllButEstimates(estimates);
   model.resetErrors();
-  model.initializeNonPersistents();
-  model.setPristineRecursive();
-  const KeptNumbers estimated(model);
-  try {
+  std::optional<KeptNumbers> estimated;
+  const Failure failed = failureOf([&] {
+    model.initializeNonPersistents();
+    model.setPristineRecursive();
+    estimated.emplace(model);
     model.calculate(0);
-  } catch (const Error&) {
-    estimated.settle();
-    throw;
-  }
-  estimated.settle();
+  });
+  if (failed)
+    model.addError("calculating again from the estimates of a new " + model.type() +
+                   " raised: " + failed.text);
+  if (estimated) estimated->settle();
 }

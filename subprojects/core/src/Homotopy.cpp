@@ -1,13 +1,13 @@
 #include "vurex/core/Homotopy.h"
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "ModelSnapshot.h"
-#include "StudyVerbosity.h"
-#include "vurex/core/FreshRestart.h"
+#include "StudyCalculation.h"
 #include "vurex/core/Model.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
@@ -34,10 +34,9 @@ void Homotopy::execute() {
       throw ErrorRunTime(
           self, ("a homotopy needs 0 or at least 2 points, not " + std::to_string(points)).c_str());
 
-    study::ModelSnapshot snapshot(*model_);
-    // The messages that go with the numbers the snapshot keeps: those of
-    // the case as it came, then those of the last point that converged.
-    study::MessagesSnapshot messages(*model_);
+    // The point to fall back on: the case as it came, then the last point
+    // that converged, with its messages.
+    std::optional<study::ConvergedState> converged(std::in_place, *model_);
     Stopwatch stopwatch;
 
     for (int point = 0; point < points; ++point) {
@@ -55,32 +54,29 @@ void Homotopy::execute() {
       // calculation) must not count against this point.
       model_->resetErrors();
       stopwatch.restart();
-      {
-        study::QuieterCalculation quieter(2);
-        calculateWithFreshRestart(*model_);
-      }
+      // An error raised inside the calculation is the point's error: the
+      // walk stops there as for any other.
+      const std::string raised = study::calculateCatching(*model_);
       model_->reportMessages();
+      if (!raised.empty()) model_->reportError(raised);
       const double seconds = stopwatch.elapsed();
 
       if (!model_->errors().empty()) {
         HOMOTOPY_TRACE("Failed point " << point << " in " << seconds << " s");
-        model_->pop();
-        messages.restore();
+        converged->restore();
         failedPoint_ = point;
         std::cerr << "Homotopy stopped at point " << point
                   << ", whose calculation ended with errors; "
                   << (point == 0 ? std::string("the starting values")
                                  : "the values of point " + std::to_string(point - 1))
                   << " are kept" << std::endl;
+        if (!raised.empty()) std::cerr << raised << std::endl;
         break;
       }
       HOMOTOPY_TRACE("Performed point " << point << " in " << seconds << " s");
-      messages = study::MessagesSnapshot(*model_);
-      model_->clear();
-      model_->push();
+      converged.emplace(*model_);
     }
 
-    snapshot.release();
     HOMOTOPY_TRACE("Exit");
   });
 }

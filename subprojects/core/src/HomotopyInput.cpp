@@ -25,8 +25,9 @@ HomotopyInputXml::HomotopyInputXml(const std::string& fileName) {
   if (homotopy == nullptr) study::refuse(self, "error opening homotopy");
 
   type = study::requiredText(self, homotopy, "type");
-  id = study::leadingInteger(study::requiredText(self, homotopy, "id"));
-  points = study::leadingInteger(study::requiredText(self, homotopy, "points"));
+  id = study::integerField(self, fileName, "id", study::requiredText(self, homotopy, "id"));
+  points =
+      study::integerField(self, fileName, "points", study::requiredText(self, homotopy, "points"));
   // Each point is a whole calculation: the same bound as a sensitivity grid
   // keeps a slip of the pen from running for days.
   if (points < 0 || points > SensitivityInput::maximumPoints)
@@ -39,8 +40,10 @@ HomotopyInputXml::HomotopyInputXml(const std::string& fileName) {
   for (mxml_node_t* element : study::childElements(controlledTree, "variable")) {
     Variable variable;
     variable.path = study::variablePath(self, element);
-    variable.start = study::leadingNumber(SensitivityInput::readAttribute(element, "start"));
-    variable.end = study::leadingNumber(SensitivityInput::readAttribute(element, "end"));
+    variable.start = study::numberField(self, fileName, "start of " + variable.path,
+                                        SensitivityInput::readAttribute(element, "start"));
+    variable.end = study::numberField(self, fileName, "end of " + variable.path,
+                                      SensitivityInput::readAttribute(element, "end"));
     if (!study::finiteGrid(variable.start, variable.end, points))
       study::refuse(self, "invalid XML input file, values of " + variable.path + " not finite");
     controlled.push_back(std::move(variable));

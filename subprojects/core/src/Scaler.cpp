@@ -11,6 +11,9 @@ constexpr double pi_2 = 1.5707963267948966;
 // closer than 100 double epsilons counts as "at the mid-point".
 constexpr double midTolerance = 2.220446049250313e-14;
 constexpr double midNudge = 2.220446049250313e-13; // 1000 epsilons
+// The rational map's inverse takes x from the nearer end where |a| (about
+// the distance to that end over half the interval) lies below this.
+constexpr double nearEnd = 1e-4;
 
 double sign(double v) {
   return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
@@ -141,8 +144,18 @@ double Scaler::x(double y) const {
   case rational: {
     if (std::fabs(y - ymid_) < midTolerance) return xmid_;
     const double a = p_ / ((y - ymid_) * deltax_);
-    if (a > 0.0) return xmid_ + (deltax_ / 2.0) * (std::sqrt(a * a + 1.0) - a);
-    return xmid_ + (deltax_ / 2.0) * (-a - std::sqrt(a * a + 1.0));
+    const double root = std::sqrt(a * a + 1.0);
+    // Close to an end, from that end: the distance to it is
+    // (deltax / 2) (|a| - a^2 / (root + 1)), without the difference of
+    // nearly equal terms that leaves x with the absolute rounding of the
+    // mid-point, more than 1e-12 of its distance to the end below
+    // nearEnd (a thin gas's reduced density near xmin = 0).
+    if (std::fabs(a) < nearEnd) {
+      const double distance = (deltax_ / 2.0) * (std::fabs(a) - a * a / (root + 1.0));
+      return a > 0.0 ? xmax_ - distance : xmin_ + distance;
+    }
+    if (a > 0.0) return xmid_ + (deltax_ / 2.0) * (root - a);
+    return xmid_ + (deltax_ / 2.0) * (-a - root);
   }
   case log:
     return xmin_ * std::exp(std::log(xmax_ / xmin_) * (y - ymin_) / deltay_);

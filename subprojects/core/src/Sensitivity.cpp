@@ -1,13 +1,13 @@
 #include "vurex/core/Sensitivity.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
 
 #include "ModelSnapshot.h"
-#include "StudyVerbosity.h"
-#include "vurex/core/FreshRestart.h"
+#include "StudyCalculation.h"
 #include "vurex/core/Model.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
@@ -86,7 +86,9 @@ void Sensitivity::execute() {
     if (startinground >= ordering_->maxRound())
       throw ErrorRunTime(self, "Starting round outside upper limit");
 
-    study::ModelSnapshot snapshot(*model_);
+    // Each round starts from the last converged state (the case as it came
+    // until a round converges), never from a failed round's numbers.
+    std::optional<study::ConvergedState> converged(std::in_place, *model_);
     Stopwatch stopwatch;
 
     for (int round = startinground; round < ordering_->maxRound(); ++round) {
@@ -106,13 +108,7 @@ void Sensitivity::execute() {
       stopwatch.restart();
       // An error raised by the calculation ends this round only: the round
       // is recorded with it and the study goes on from the last good state.
-      std::string raised;
-      try {
-        study::QuieterCalculation quieter(2);
-        calculateWithFreshRestart(*model_);
-      } catch (const Error& error) {
-        raised = error.message();
-      }
+      const std::string raised = study::calculateCatching(*model_);
       model_->reportMessages();
       if (!raised.empty()) model_->reportError(raised);
       const double seconds = stopwatch.elapsed();
@@ -131,21 +127,12 @@ void Sensitivity::execute() {
 
       writeSensitivityResults(resultsFile_, *this);
 
-      if (errors != 0) {
-        // Back to the last error-free state, and keep it for the next round
-        // too, however many rounds fail in a row.
-        model_->pop();
-        model_->push();
-        model_->initializeNonPersistents();
-        model_->setPristineRecursive();
-      } else {
-        model_->clear();
-        model_->push();
-      }
+      if (errors != 0)
+        converged->restore();
+      else
+        converged.emplace(*model_);
       totalTime += seconds;
     }
-
-    snapshot.release();
 
     SENSITIVITY_TRACE("Total calculation time = " << totalTime << " s");
     SENSITIVITY_TRACE("Total errors = " << totalErrors);

@@ -55,19 +55,24 @@ SensitivityInputXml::SensitivityInputXml(const std::string& fileName) {
 
   if (std::optional<std::string> text = readText(sensitivity, "name")) name = *text;
   type = study::requiredText(self, sensitivity, "type");
-  id = study::leadingInteger(study::requiredText(self, sensitivity, "id"));
+  id = study::integerField(self, fileName, "id", study::requiredText(self, sensitivity, "id"));
   order = study::requiredText(self, sensitivity, "order");
-  timeout = study::leadingNumber(study::requiredText(self, sensitivity, "timeout"));
-  startinground = study::leadingInteger(study::requiredText(self, sensitivity, "startinground"));
+  timeout = study::numberField(self, fileName, "timeout",
+                               study::requiredText(self, sensitivity, "timeout"));
+  startinground = study::integerField(self, fileName, "startinground",
+                                      study::requiredText(self, sensitivity, "startinground"));
 
   mxml_node_t* controlledTree = study::childElement(sensitivity, "controlled");
   if (controlledTree == nullptr)
     study::refuse(self, "invalid XML input file, could not open controlled variables tree");
   for (mxml_node_t* element : study::childElements(controlledTree, "variable")) {
     ControlledVariable variable{readVariable(self, element)};
-    variable.start = study::leadingNumber(readAttribute(element, "start"));
-    variable.end = study::leadingNumber(readAttribute(element, "end"));
-    variable.points = study::leadingInteger(readAttribute(element, "points"));
+    const auto field = [&](const char* name) { return name + (" of " + variable.path); };
+    variable.start =
+        study::numberField(self, fileName, field("start"), readAttribute(element, "start"));
+    variable.end = study::numberField(self, fileName, field("end"), readAttribute(element, "end"));
+    variable.points =
+        study::integerField(self, fileName, field("points"), readAttribute(element, "points"));
     if (variable.points < 0 || variable.points > maximumPoints)
       study::refuse(self, "invalid XML input file, points of " + variable.path + " outside 0 to " +
                               std::to_string(maximumPoints));

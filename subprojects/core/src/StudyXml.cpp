@@ -125,6 +125,44 @@ double leadingNumber(const std::string& text) {
   return value; // out of range: from_chars leaves value alone, 0 here
 }
 
+namespace {
+
+// Whether the text, past its blanks and an optional sign, goes on with a
+// digit (an integer) or with what from_chars takes for a number.
+bool beginsWithInteger(const std::string& text) {
+  std::size_t i = skipBlanks(text);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+bool beginsWithNumber(const std::string& text) {
+  std::size_t i = skipBlanks(text);
+  if (i + 1 < text.size() && text[i] == '+' && text[i + 1] != '-') ++i;
+  double value = 0.0;
+  return std::from_chars(text.data() + i, text.data() + text.size(), value).ec !=
+         std::errc::invalid_argument;
+}
+
+[[noreturn]] void refuseNonNumber(const char* reader, const std::string& file,
+                                  const std::string& field, const std::string& text) {
+  refuse(reader,
+         "invalid XML input file " + file + ", " + field + " is not a number: \"" + text + "\"");
+}
+
+} // namespace
+
+int integerField(const char* reader, const std::string& file, const std::string& field,
+                 const std::string& text) {
+  if (!beginsWithInteger(text)) refuseNonNumber(reader, file, field, text);
+  return leadingInteger(text);
+}
+
+double numberField(const char* reader, const std::string& file, const std::string& field,
+                   const std::string& text) {
+  if (!beginsWithNumber(text)) refuseNonNumber(reader, file, field, text);
+  return leadingNumber(text);
+}
+
 bool finiteGrid(double start, double end, int points) {
   if (!std::isfinite(start) || !std::isfinite(end)) return false;
   if (points < 2) return true;

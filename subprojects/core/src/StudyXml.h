@@ -48,6 +48,15 @@ int leadingInteger(const std::string& text);
 // decimal floating-point number (an optional sign); 0 without one.
 double leadingNumber(const std::string& text);
 
+// A number field of study file `file` as leadingInteger or leadingNumber
+// reads it; a text that does not begin with a number ("abc", blanks, the
+// empty text of a missing attribute) is refused, naming the file, the field
+// ("start of GM.A") and the text.
+int integerField(const char* reader, const std::string& file, const std::string& field,
+                 const std::string& text);
+double numberField(const char* reader, const std::string& file, const std::string& field,
+                   const std::string& text);
+
 // True when start, end and every value start + (end - start) / (points - 1) * i
 // of a grid of `points` values are finite numbers. The grid is linear, so
 // its two ends decide.

@@ -102,19 +102,24 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
     bool calculatedBefore;      // false: a case never calculated
     std::vector<double> starts; // the estimate each calculation starts from
     double result;              // 0: not reached
-    bool errors, raised;
+    const char* error;          // the case's one error, or null
+    bool raised;
   };
+  // What the second calculation raised is the case's error.
+  const char* raisedAgain = "calculating again from the estimates of a new FreshRestartProbe "
+                            "raised: Error was thrown by function: Probe::calculate\n"
+                            "Generic Run-Time error: diverged\n";
   // clang-format off
   const Row rows[] = {
-      {"converges from the state held", "FreshRestartProbe", 4.0, 4.0, false, true, {4.0}, 11.0, false, false},
-      {"fails, then converges",         "FreshRestartProbe", 50.0, 4.0, false, true, {50.0, 1.0}, 11.0, false, false},
-      {"raises, then converges",        "FreshRestartProbe", 50.0, 4.0, true, true, {50.0, 1.0}, 11.0, false, false},
-      {"fails from both",               "FreshRestartProbe", 50.0, -1.0, false, true, {50.0, 1.0}, 0.0, true, false},
-      {"raises from both",              "FreshRestartProbe", 50.0, -1.0, true, true, {50.0, 1.0}, 0.0, false, true},
-      {"no new case to start from",     "UnregisteredProbe", 50.0, 4.0, false, true, {50.0}, 0.0, true, false},
-      {"no new case, raised",           "UnregisteredProbe", 50.0, 4.0, true, true, {50.0}, 0.0, false, true},
-      {"never calculated: once",        "FreshRestartProbe", 50.0, 4.0, false, false, {50.0}, 0.0, true, false},
-      {"never calculated, raised",      "FreshRestartProbe", 50.0, 4.0, true, false, {50.0}, 0.0, false, true},
+      {"converges from the state held", "FreshRestartProbe", 4.0, 4.0, false, true, {4.0}, 11.0, nullptr, false},
+      {"fails, then converges",         "FreshRestartProbe", 50.0, 4.0, false, true, {50.0, 1.0}, 11.0, nullptr, false},
+      {"raises, then converges",        "FreshRestartProbe", 50.0, 4.0, true, true, {50.0, 1.0}, 11.0, nullptr, false},
+      {"fails from both",               "FreshRestartProbe", 50.0, -1.0, false, true, {50.0, 1.0}, 0.0, "diverged", false},
+      {"raises from both",              "FreshRestartProbe", 50.0, -1.0, true, true, {50.0, 1.0}, 0.0, raisedAgain, false},
+      {"no new case to start from",     "UnregisteredProbe", 50.0, 4.0, false, true, {50.0}, 0.0, "diverged", false},
+      {"no new case, raised",           "UnregisteredProbe", 50.0, 4.0, true, true, {50.0}, 0.0, nullptr, true},
+      {"never calculated: once",        "FreshRestartProbe", 50.0, 4.0, false, false, {50.0}, 0.0, "diverged", false},
+      {"never calculated, raised",      "FreshRestartProbe", 50.0, 4.0, true, false, {50.0}, 0.0, nullptr, true},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -147,7 +152,7 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
       EXPECT_EQ(model->result.value(), row.result);
     }
     EXPECT_EQ(model->errors(),
-              row.errors ? std::vector<std::string>{"diverged"} : std::vector<std::string>{});
+              row.error ? std::vector<std::string>{row.error} : std::vector<std::string>{});
   }
 }
 

@@ -77,21 +77,37 @@ TEST(Homotopy, WalksToTheNewInputsInEqualSteps) {
 }
 
 TEST(Homotopy, FallsBackToTheLastConvergedPoint) {
+  // A point fails by ending with an error or by raising one after damaging
+  // the state; either way every number of the point before comes back, its
+  // iteration count among them.
   struct Case {
     int failing;
+    bool raises;
     double T;     // K, kept afterwards
     double state; // kept afterwards
+    int iterations;
     const char* message;
   };
   const std::vector<Case> cases = {
-      {3, 302.0, 1.5 + 302.0, "the values of point 2 are kept"},
-      {0, 300.0, 0.0, "the starting values are kept"},
+      {3, false, 302.0, 1.5 + 302.0, 12, "the values of point 2 are kept"},
+      {0, false, 300.0, 0.0, 0, "the starting values are kept"},
+      {3, true, 302.0, 1.5 + 302.0, 12, "the values of point 2 are kept"},
+      {0, true, 300.0, 0.0, 0, "the starting values are kept"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.failing);
+    SCOPED_TRACE(std::to_string(c.failing) + (c.raises ? " raising" : ""));
     StudyModel model;
     model.T.scalar() = 300.0;
-    model.fails = [&](int call) { return call == c.failing; };
+    if (c.raises) {
+      model.before = [&](int call) {
+        if (call != c.failing) return;
+        model.state.scalar() = -999.0;
+        model.NITER = -1;
+        throw ErrorRunTime("StudyModel::calculate", "machinery broke");
+      };
+    } else {
+      model.fails = [&](int call) { return call == c.failing; };
+    }
     Homotopy homotopy(input(5));
     homotopy.setModel(&model);
     const Outcome outcome = run(homotopy);
@@ -99,9 +115,15 @@ TEST(Homotopy, FallsBackToTheLastConvergedPoint) {
     EXPECT_EQ(homotopy.failedPoint(), c.failing);
     EXPECT_DOUBLE_EQ(model.T.value(), c.T);
     EXPECT_DOUBLE_EQ(model.state.value(), c.state);
+    EXPECT_EQ(model.NITER.value(), c.iterations);
     EXPECT_THAT(outcome.out, HasSubstr("Failed point " + std::to_string(c.failing) + " in "));
     EXPECT_THAT(outcome.err, HasSubstr("Homotopy stopped at point " + std::to_string(c.failing)));
     EXPECT_THAT(outcome.err, HasSubstr(c.message));
+    if (c.raises) {
+      EXPECT_THAT(outcome.err, HasSubstr("machinery broke"));
+    }
+    // The messages are those of the point kept.
+    EXPECT_TRUE(model.errors().empty());
   }
 }
 

@@ -97,6 +97,20 @@ TEST(Scaler, RoundTripsAndInverseDerivatives) {
   }
 }
 
+// A value of the rational map close to an end, where x is a small number
+// (a thin gas's reduced density over (0, 1)), comes back from its scaled
+// value to the relative precision of the scaled value, at both ends.
+TEST(Scaler, RationalInverseKeepsTheRelativePrecisionNearAnEnd) {
+  const Scaler s(V::rational, 0, 1, 1, 10);
+  for (double x : {1e-3, 1e-5, 1.19e-8, 3e-12, 1e-15}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(s.x(s.X(x)) / x, 1.0, 1e-14);
+    // Near the upper end the distance to it keeps its precision.
+    const double near1 = 1.0 - x;
+    EXPECT_NEAR((1.0 - s.x(s.X(near1))) / (1.0 - near1), 1.0, 1e-9);
+  }
+}
+
 struct InvalidCase {
   int mode;
   double xmin, xmax, ymin, ymax;

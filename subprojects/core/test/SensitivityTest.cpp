@@ -177,11 +177,12 @@ TEST_F(SensitivityStudy, EveryRoundStartsFromTheLastErrorFreeOne) {
   const std::vector<double> startStates = {0.0, afterRound0, afterRound0, afterRound0, afterRound3};
   for (std::size_t r = 0; r < startStates.size(); ++r)
     EXPECT_DOUBLE_EQ(model.calls[r].state, startStates[r]) << "round " << r;
+  // Each failed round hands the next one round 0's state as it was, the
+  // calculation count included: a calculated case, whose failure is retried
+  // from a new case's estimates.
   EXPECT_EQ(model.initializations, 2);
-  EXPECT_FALSE(model.calls[1].pristine);
-  EXPECT_TRUE(model.calls[2].pristine);
-  EXPECT_TRUE(model.calls[3].pristine);
-  EXPECT_FALSE(model.calls[4].pristine);
+  for (std::size_t r = 1; r < model.calls.size(); ++r)
+    EXPECT_FALSE(model.calls[r].pristine) << "round " << r;
 
   EXPECT_EQ(rowsInFile, (std::vector<int>{0, 1, 2, 3, 4}));
   std::vector<int> errors;
@@ -209,7 +210,7 @@ TEST_F(SensitivityStudy, AnErrorRaisedInARoundEndsThatRoundOnly) {
 
   ASSERT_EQ(model.calls.size(), 3u);
   EXPECT_DOUBLE_EQ(model.calls[2].state, 1.0 + 300.0);
-  EXPECT_TRUE(model.calls[2].pristine);
+  EXPECT_FALSE(model.calls[2].pristine);
   std::vector<int> errors;
   for (const SensitivityRow& row : study.rows)
     errors.push_back(row.errors);

@@ -27,7 +27,7 @@ const std::string fullSensitivity = R"(<?xml version="1.0" encoding="UTF-8"?>
   <startinground>3</startinground>
   <controlled>
     <variable start="1" end="3" points="5 apples" unit="bar" label="feed pressure">feed.P</variable>
-    <variable start="-2.5" end="2.5">T</variable>
+    <variable start="-2.5" end="2.5" points="0">T</variable>
   </controlled>
   <monitored>
     <variable unit="K" label="outlet temperature">out.T extra</variable>
@@ -42,8 +42,10 @@ std::string sensitivityWith(const std::string& values, const std::string& lists)
 }
 const std::string allValues = "<name>n</name><type>t</type><id>1</id><order>o</order>"
                               "<timeout>1</timeout><startinground>0</startinground>";
-const std::string bothLists = "<controlled><variable points=\"2\">P</variable></controlled>"
-                              "<monitored/>";
+const std::string bothLists =
+    "<controlled><variable start=\"1\" end=\"2\" points=\"2\">P</variable>"
+    "</controlled>"
+    "<monitored/>";
 
 } // namespace
 
@@ -71,7 +73,7 @@ TEST_F(StudyFiles, ReadsASensitivityInput) {
   EXPECT_EQ(t.unit, "");
   EXPECT_EQ(t.label, "");
   EXPECT_EQ(t.start, -2.5);
-  EXPECT_EQ(t.points, 0); // no "points" attribute
+  EXPECT_EQ(t.points, 0);
   ASSERT_EQ(input.monitored.size(), 2u);
   EXPECT_EQ(input.monitored[0].path, "out.T");
   EXPECT_EQ(input.monitored[0].unit, "K");
@@ -119,29 +121,58 @@ TEST_F(StudyFiles, RefusesBrokenSensitivityInputs) {
       {sensitivityWith(allValues, "<x><controlled/></x><monitored/>"),
        "could not open controlled variables tree", ""},
       {sensitivityWith(allValues, "<controlled/>"), "could not open monitored variables tree", ""},
-      {sensitivityWith(allValues, "<controlled><variable points=\"1000\">P</variable>"
-                                  "</controlled><monitored/>"),
+      {sensitivityWith(allValues,
+                       "<controlled><variable start=\"0\" end=\"1\" points=\"1000\">P</variable>"
+                       "</controlled><monitored/>"),
        "points of P outside 0 to 999", ""},
-      {sensitivityWith(allValues, "<controlled><variable points=\"-1\">P</variable>"
-                                  "</controlled><monitored/>"),
+      {sensitivityWith(allValues,
+                       "<controlled><variable start=\"0\" end=\"1\" points=\"-1\">P</variable>"
+                       "</controlled><monitored/>"),
        "points of P outside 0 to 999", ""},
       {sensitivityWith(allValues, "<controlled/><monitored><variable/></monitored>"),
        "variable without quantity path", ""},
       {"<!-- c --><x><sensitivity/></x>", "could not opening sensitivity tree", ""},
       // Start, end and every grid value must be finite numbers.
-      {sensitivityWith(allValues, "<controlled><variable start=\"nan\" points=\"2\">P</variable>"
-                                  "</controlled><monitored/>"),
+      {sensitivityWith(allValues,
+                       "<controlled><variable start=\"nan\" end=\"1\" points=\"2\">P</variable>"
+                       "</controlled><monitored/>"),
        "values of P not finite", ""},
-      {sensitivityWith(allValues, "<controlled><variable end=\"-inf\" points=\"2\">P</variable>"
-                                  "</controlled><monitored/>"),
+      {sensitivityWith(allValues,
+                       "<controlled><variable start=\"1\" end=\"-inf\" points=\"2\">P</variable>"
+                       "</controlled><monitored/>"),
        "values of P not finite", ""},
-      {sensitivityWith(allValues, "<controlled><variable start=\"infinity\">P</variable>"
-                                  "</controlled><monitored/>"),
+      {sensitivityWith(
+           allValues, "<controlled><variable start=\"infinity\" end=\"1\" points=\"0\">P</variable>"
+                      "</controlled><monitored/>"),
        "values of P not finite", ""},
       {sensitivityWith(allValues,
                        "<controlled><variable start=\"-1e308\" end=\"1e308\" points=\"3\">"
                        "P</variable></controlled><monitored/>"),
        "values of P not finite", ""},
+      // A value that is no number is refused with the file, the field and the text.
+      {sensitivityWith(allValues, "<controlled><variable start=\"abc\" end=\"1\" points=\"2\">"
+                                  "P</variable></controlled><monitored/>"),
+       "invalid XML input file in.xml, start of P is not a number: \"abc\"", ""},
+      {sensitivityWith(allValues, "<controlled><variable start=\"1\" end=\"\" points=\"2\">"
+                                  "P</variable></controlled><monitored/>"),
+       "invalid XML input file in.xml, end of P is not a number: \"\"", ""},
+      {sensitivityWith(allValues, "<controlled><variable end=\"1\" points=\"2\">"
+                                  "P</variable></controlled><monitored/>"),
+       "invalid XML input file in.xml, start of P is not a number: \"\"", ""},
+      {sensitivityWith(allValues, "<controlled><variable start=\"0\" end=\"1\" points=\"two\">"
+                                  "P</variable></controlled><monitored/>"),
+       "invalid XML input file in.xml, points of P is not a number: \"two\"", ""},
+      {sensitivityWith(allValues, "<controlled><variable start=\"0\" end=\"1\">"
+                                  "P</variable></controlled><monitored/>"),
+       "invalid XML input file in.xml, points of P is not a number: \"\"", ""},
+      {sensitivityWith("<type>t</type><id>x1</id><order>o</order><timeout>1</timeout>"
+                       "<startinground>0</startinground>",
+                       bothLists),
+       "invalid XML input file in.xml, id is not a number: \"x1\"", ""},
+      {sensitivityWith("<type>t</type><id>1</id><order>o</order><timeout>soon</timeout>"
+                       "<startinground>0</startinground>",
+                       bothLists),
+       "invalid XML input file in.xml, timeout is not a number: \"soon\"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -202,7 +233,7 @@ TEST_F(StudyFiles, ReadsAHomotopyInput) {
   <type>Test2</type><id>7</id><points>5</points>
   <controlled>
     <variable start="1e5" end="2e5">feed.P</variable>
-    <variable end="3">T</variable>
+    <variable start="0" end="3">T</variable>
   </controlled>
 </homotopy>)");
   const HomotopyInputXml input("Homotopy.xml");
@@ -236,10 +267,12 @@ TEST_F(StudyFiles, RefusesBrokenHomotopyInputs) {
       {"<homotopy>" + values + "</homotopy>", "could not open controlled variables tree"},
       {"<homotopy>" + values + "<controlled><variable/></controlled></homotopy>",
        "variable without quantity path"},
-      {"<homotopy>" + values + "<controlled><variable start=\"NaN\">T</variable></controlled>" +
+      {"<homotopy>" + values +
+           "<controlled><variable start=\"NaN\" end=\"1\">T</variable></controlled>" +
            "</homotopy>",
        "values of T not finite"},
-      {"<homotopy>" + values + "<controlled><variable end=\"inf\">T</variable></controlled>" +
+      {"<homotopy>" + values +
+           "<controlled><variable start=\"0\" end=\"inf\">T</variable></controlled>" +
            "</homotopy>",
        "values of T not finite"},
       {"<homotopy>" + values +
@@ -253,6 +286,20 @@ TEST_F(StudyFiles, RefusesBrokenHomotopyInputs) {
        "points outside 0 to 999"},
       {"<homotopy><type>t</type><id>1</id><points>-1</points><controlled/></homotopy>",
        "points outside 0 to 999"},
+      // A value that is no number is refused with the file, the field and the text.
+      {"<homotopy>" + values + "<controlled><variable start=\"abc\" end=\"1\">GM.A</variable>" +
+           "</controlled></homotopy>",
+       "invalid XML input file Homotopy.xml, start of GM.A is not a number: \"abc\""},
+      {"<homotopy>" + values + "<controlled><variable start=\"1\" end=\"\">GM.A</variable>" +
+           "</controlled></homotopy>",
+       "invalid XML input file Homotopy.xml, end of GM.A is not a number: \"\""},
+      {"<homotopy>" + values + "<controlled><variable start=\"1\">GM.A</variable>" +
+           "</controlled></homotopy>",
+       "invalid XML input file Homotopy.xml, end of GM.A is not a number: \"\""},
+      {"<homotopy><type>t</type><id>1</id><points>many</points><controlled/></homotopy>",
+       "invalid XML input file Homotopy.xml, points is not a number: \"many\""},
+      {"<homotopy><type>t</type><id>-</id><points>2</points><controlled/></homotopy>",
+       "invalid XML input file Homotopy.xml, id is not a number: \"-\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -273,12 +320,11 @@ TEST_F(StudyFiles, RefusesBrokenHomotopyInputs) {
 // Whatever may stand before the root element of a well-formed document: the
 // declaration, comments, a document type declaration; comments after it too.
 TEST_F(StudyFiles, ReadsStudyFilesWithMarkupAroundTheRoot) {
-  const std::string sensitivity =
-      sensitivityWith(allValues, "<controlled><variable points=\"2\">P</variable></controlled>"
-                                 "<monitored/>");
-  const std::string homotopy = "<homotopy><type>t</type><id>1</id><points>3</points>"
-                               "<controlled><variable end=\"2\">T</variable></controlled>"
-                               "</homotopy>";
+  const std::string sensitivity = sensitivityWith(allValues, bothLists);
+  const std::string homotopy =
+      "<homotopy><type>t</type><id>1</id><points>3</points>"
+      "<controlled><variable start=\"0\" end=\"2\">T</variable></controlled>"
+      "</homotopy>";
   const struct {
     const char* name;
     std::string before, after;

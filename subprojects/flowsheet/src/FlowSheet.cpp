@@ -109,6 +109,10 @@ bool FlowSheet::retriesWithLogarithmicFlows() const {
   return false;
 }
 
+bool FlowSheet::closesTornFlowsRelatively() const {
+  return false;
+}
+
 bool FlowSheet::supportsSimultaneous() const {
   return true;
 }

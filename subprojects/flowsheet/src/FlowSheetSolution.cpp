@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vurex/components/ListComponents.h"
@@ -52,6 +55,21 @@ constexpr double roundOffStep = 1e-15;
 Scaler logarithmicFlow() {
   return {ScalingMode::log, 1e-30, 1.0, 1.0, 10.0};
 }
+
+// The weight of a torn component flow's residual that makes it relative to
+// the flow entering the cut: below this flow [kmol/s] it is absolute, so an
+// absent component stays regular. It is the foot of the logarithmic scaling.
+constexpr double relativeFlowFloor = 1e-30;
+
+// 1 kmol/s / (|flow| + floor), with the flow's derivatives: the Jacobian
+// stays that of the residual, and the residual a plain number.
+Value relativeFlowWeight(const Value& flow) {
+  return Value(1.0, flow.units()) / (fabs(flow) + Value(relativeFlowFloor, flow.units()));
+}
+
+// The iterations without a halving of the largest residual after which the
+// relative closure of the torn flows stops.
+constexpr int relativeClosureStallWindow = 5;
 
 // A simultaneous solve has converged when its largest scaled residual at the
 // final point is below this; the solver itself iterates on to 1e-11.
@@ -126,6 +144,11 @@ bool everyInputInRange(Object& object) {
 void FlowSheet::calculate(int level) {
   constexpr const char* self = "FlowSheet::calculate";
   const auto at = static_cast<unsigned>(level);
+  // A flowsheet solved before starts from its last numbers, where the user
+  // assignments may look satisfied while an input they derive from has
+  // changed: the right side of a permeance over a selectivity differs from
+  // its left side by less than any solver tolerance in SI.
+  rederivePending_ = NITER.value() != -1;
   if (supportsSimultaneous()) {
     if (NITER.value() == -1) {
       VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
@@ -168,6 +191,7 @@ void FlowSheet::go(int solutionMode, unsigned level) {
     if (!tasks.scheduled())
       tasks.doSchedule(static_cast<int>(level), 1, isRootOf(*this) ? *this : *root());
     setup_of();
+    if (std::exchange(rederivePending_, false)) rederiveUserAssignments_();
     my_cast<Model*>(&at("sink"), self)->setPristine();
     const bool embedded = !isRootOf(*this);
     if (embedded) private_->copyInlets();
@@ -292,8 +316,11 @@ void FlowSheet::solveSimultaneously_(int level) {
     unscalex(x.data());
     largest = largestScaledResidual_();
   }
+  bool converged = largest.value < convergedResidual;
+  if (converged && closesTornFlowsRelatively())
+    converged =
+        closeTornFlowsRelatively_(solver, static_cast<unsigned>(level), iterations, largest);
   NITER = iterations;
-  const bool converged = largest.value < convergedResidual;
   VUREX_TRACE(
       verbosity_, 1, self,
       (converged ? "Simultaneous solve converged after " : "Simultaneous solve failed after ")
@@ -307,6 +334,64 @@ void FlowSheet::solveSimultaneously_(int level) {
     return;
   }
   judgeStreams_(*this);
+}
+
+bool FlowSheet::closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned level, int& iterations,
+                                          LargestResidual& largest) {
+  constexpr const char* self = "FlowSheet::go";
+  // The traces hardly move the main flows and temperatures: from the answer
+  // closed in kmol/s their equations are nearly linear, a step or two.
+  const std::vector<double> closed(solver.x(), solver.x() + size());
+  setTornFlowsRelative_(true);
+  LargestResidual relative;
+  // Where a residual other than a torn flow's stays put (a flash at a nearly
+  // pure end, stuck some way above the solver's tolerance), the solve ends
+  // once nothing halves any more instead of at its iteration limit.
+  solver.setStallWindow(relativeClosureStallWindow);
+  try {
+    solveFromStart_(solver, level);
+    iterations += solver.iterations();
+    relative = largestScaledResidual_();
+  } catch (const Error& e) {
+    relative = {std::numeric_limits<double>::quiet_NaN(), e.message()};
+  }
+  solver.setStallWindow(0);
+  setTornFlowsRelative_(false);
+  VUREX_TRACE(verbosity_, 1, self,
+              std::string(level + 1, '=')
+                  << " Torn component flows closed relative to themselves: largest residual "
+                  << relative.value << " at " << relative.equation);
+  // Where the traces are resolved, the answer is the relative solve's: every
+  // flow within tolerance of itself, so within tolerance in kmol/s too; the
+  // verdict reads the residuals in kmol/s at it.
+  if (relative.value < convergedResidual) {
+    std::vector<double> x(solver.x(), solver.x() + size());
+    scalex(x.data());
+    unscalex(x.data());
+    largest = largestScaledResidual_();
+    if (largest.value < convergedResidual) return true;
+  }
+  // Otherwise the answer closed in kmol/s stands, solved again from where it
+  // was (the flashes' inner states follow their last evaluation).
+  std::copy(closed.begin(), closed.end(), solver.x());
+  solver.setStallWindow(relativeClosureStallWindow);
+  solveFromStart_(solver, level);
+  solver.setStallWindow(0);
+  iterations += solver.iterations();
+  largest = largestScaledResidual_();
+  std::ostringstream message;
+  message << "torn component flows closed to " << convergedResidual
+          << " kmol/s only, not relative to themselves (largest relative residual "
+          << std::setprecision(2) << relative.value << " at " << relative.equation
+          << "): a trace below that is not resolved";
+  addWarning(message.str());
+  return largest.value < convergedResidual;
+}
+
+void FlowSheet::setTornFlowsRelative_(bool relative) {
+  tornFlowsRelative_ = relative;
+  for (ObjectiveNleAd* objective : private_->objectives_)
+    if (auto* nested = dynamic_cast<FlowSheet*>(objective)) nested->setTornFlowsRelative_(relative);
 }
 
 void FlowSheet::residualScales_(std::vector<double>& scales, std::size_t offset) const {
@@ -466,12 +551,16 @@ void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
       if (outTotal != nullptr)
         makeAssignment(position, outTotal->H, inTotal->H, "Enthalpy for stream " + out.fullTag(),
                        "out_Tphase_MNP->H", 0, ScalingMode::noscaling, 1.0, 10.0, enthalpyWeight);
-      for (int i = 0; i < NCOMPONENTS; ++i)
-        makeAssignment(
-            position, out.totalPhase()->flow(i), in.totalPhase()->flow(i),
-            "Flow for component " + components[i]->name() + " in stream " + out.fullTag(),
-            "cut.second->out()->Tphase->flow(i)", i, ScalingMode::noscaling, 0.0, 1.0, one);
+      for (int i = 0; i < NCOMPONENTS; ++i) {
+        const Value& flow = in.totalPhase()->flow(i);
+        makeAssignment(position, out.totalPhase()->flow(i), flow,
+                       "Flow for component " + components[i]->name() + " in stream " +
+                           out.fullTag(),
+                       "cut.second->out()->Tphase->flow(i)", i, ScalingMode::noscaling, 0.0, 1.0,
+                       tornFlowsRelative_ ? relativeFlowWeight(flow) : one);
+      }
     }
+    firstUserAssignment_ = static_cast<std::size_t>(std::distance(ass_.begin(), position));
     makeUserEquations(position);
     const std::size_t count = ass_.size();
     if (enableAssignment.size() == count) {
@@ -487,6 +576,39 @@ void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
       enableAssignment.resize(count);
       for (std::size_t i = kept; i < count; ++i)
         enableAssignment[i] = 1;
+    }
+  });
+}
+
+void FlowSheet::rederiveUserAssignments_() {
+  constexpr const char* self = "FlowSheet::rederiveUserAssignments_";
+  withCallerTrail(self, [&] {
+    // One substitution per user assignment at most: a derivation may take
+    // the left side of another, so the chain settles after as many rounds
+    // as it has links.
+    const std::size_t count = ass_.size();
+    const std::size_t rounds = count > firstUserAssignment_ ? count - firstUserAssignment_ : 0;
+    for (std::size_t round = 0; round < rounds; ++round) {
+      AssignmentPosition position = firstAssignment();
+      makeSequentialAssembly(position);
+      bool moved = false;
+      std::size_t k = 0;
+      for (const auto& assignment : ass_) {
+        if (k++ < firstUserAssignment_) continue;
+        const double lhs = assignment->LHSP.value(), rhs = assignment->RHS.value();
+        const double weight = assignment->weight.value();
+        // Only what the solve cannot see: a difference below the converged
+        // residual at the scale of the verdict (at least 1), which a small
+        // number (a permeance in SI) keeps however wrong it is. A visible
+        // one is the solve's to close, from the state it starts from.
+        const double scale = std::max(std::fabs(rhs * weight), 1.0);
+        if (lhs == rhs || !(std::fabs((lhs - rhs) * weight) < convergedResidual * scale)) continue;
+        VUREX_TRACE(verbosity_, 4, self,
+                    assignment->tag << ": " << assignment->LHSP << " takes " << assignment->RHS);
+        assignment->LHSP.scalar() = rhs;
+        moved = true;
+      }
+      if (!moved) break;
     }
   });
 }

@@ -914,7 +914,13 @@ TEST_F(SolutionLoopTest, LevelZeroPassNamesEveryUnitAndLocksEachStreamOnce) {
   TaskGraph& tasks = fs->bookkeeping().taskGraph();
   tasks.doSchedule(0, 1, *fs);
   const int before = precedenceLockTable.lockcount;
-  const std::string out = printed([&] { tasks.singlePass(1, 0); });
+  // The pass's own lines (the units trace their results besides).
+  std::string out;
+  {
+    std::istringstream lines(printed([&] { tasks.singlePass(1, 0); }));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("TaskGraph::", 0) == 0) out += line + "\n";
+  }
   EXPECT_EQ(out, "TaskGraph::coreSinglePass ** = FS:source\n"
                  "TaskGraph::coreSinglePass ** = FS:A\n"
                  "TaskGraph::coreSinglePass ** = FS:sink\n");

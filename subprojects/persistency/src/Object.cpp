@@ -8,6 +8,7 @@
 
 #include "vurex/persistency/Cast.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/persistency/OriginalOptions.h"
 #include "vurex/persistency/Persistency.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
@@ -583,6 +584,10 @@ int Object::retrieveInteger(Defaults& defaults, int id, Persistency* store, std:
     value = store->readInteger(id, name);
     VUREX_TRACE(verbosity_, 4, "Object::retrieveInteger",
                 "value read from persistency = " << value);
+  } else if (const Object* original = OriginalOptions::nodeAt(*this)) {
+    const auto item = original->integers().find(name);
+    value = item == original->integers().end() ? -1 : item->second->value();
+    VUREX_TRACE(verbosity_, 4, "Object::retrieveInteger", "value of the original = " << value);
   } else {
     value = defaults.getInteger(name);
     VUREX_TRACE(verbosity_, 4, "Object::retrieveInteger", "value read from defaults = " << value);
@@ -615,6 +620,10 @@ std::string Object::retrieveString(Defaults& defaults, int id, Persistency* stor
   if (store != nullptr) {
     value = store->readString(id, name);
     VUREX_TRACE(verbosity_, 4, "Object::retrieveString", "value read from persistency = " << value);
+  } else if (const Object* original = OriginalOptions::nodeAt(*this)) {
+    const auto item = original->strings().find(name);
+    if (item != original->strings().end()) value = item->second->value();
+    VUREX_TRACE(verbosity_, 4, "Object::retrieveString", "value of the original = " << value);
   } else {
     value = defaults.getString(name);
     VUREX_TRACE(verbosity_, 4, "Object::retrieveString", "value read from defaults = " << value);

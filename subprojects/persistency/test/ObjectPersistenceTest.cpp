@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "RecordingStore.h"
 #include "TestSupport.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/persistency/OriginalOptions.h"
 
 namespace {
 
@@ -225,6 +227,48 @@ TEST(ObjectOptions, StringOptions) {
   EXPECT_EQ(object.retrieveString(defaults, 0, nullptr, "set", "fallback"), "fallback");
   defaults.setString("set", "given");
   EXPECT_EQ(object.retrieveString(defaults, 0, nullptr, "set", "fallback"), "given");
+}
+
+// A tree built while an OriginalOptions lives takes the options of the node
+// at the same place of the original, as a tree read back from its rows.
+TEST(ObjectOptions, TreeBuiltAgainTakesTheOptionsOfTheOriginal) {
+  registerProbe();
+  Object original(Defaults("case", ""), 0, nullptr, nullptr, nullptr);
+  Defaults given("a", "");
+  given.setInteger("n", 7).setString("mode", "slow");
+  original.addChild("Probe", given);
+  original.child("a").addChild("Probe", Defaults("b", "").setInteger("n", 9));
+  original.addChild("PlainObject", Defaults("p", ""));
+
+  struct Row {
+    const char* root; // the tag of the tree built
+    const char* path; // where the probe is built
+    int n;
+    const char* mode;
+  };
+  const Row rows[] = {
+      {"case", "a", 7, "slow"},  {"case", "a:b", 9, "fast"},
+      {"case", "z", 3, "fast"},  // no such place in the original
+      {"case", "p", 3, "fast"},  // a node without the items: the defaults
+      {"other", "a", 3, "fast"}, // another tree
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.root) + " " + row.path);
+    Object built(Defaults(row.root, ""), 0, nullptr, nullptr, nullptr);
+    const OriginalOptions options(original);
+    Node* parent = &built;
+    const std::string path = row.path;
+    const std::size_t colon = path.find(':');
+    if (colon != std::string::npos)
+      parent = &built.addChild("Probe", Defaults(path.substr(0, colon), ""));
+    const auto& probe = dynamic_cast<const Probe&>(parent->addChild(
+        "Probe", Defaults(path.substr(colon == std::string::npos ? 0 : colon + 1), "")));
+    EXPECT_EQ(probe.n.value(), row.n);
+    EXPECT_EQ(probe.mode.value(), row.mode);
+  }
+  // Without one, the settings decide.
+  Object built(Defaults("case", ""), 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(dynamic_cast<const Probe&>(built.addChild("Probe", Defaults("a", ""))).n.value(), 3);
 }
 
 class SnapshotTest : public ::testing::Test {

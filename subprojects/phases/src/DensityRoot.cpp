@@ -30,7 +30,8 @@ constexpr double highestReducedDensity = 0.999;
 constexpr double vapourScanFactor = 1.5;
 constexpr double liquidScanStep = 0.02;
 constexpr int rootIterations = 100;
-constexpr double rootTolerance = 1e-14;
+// The relative width at which a bracketed root ends: far inside rootTolerance.
+constexpr double bracketTolerance = 1e-14;
 constexpr int extremumHalvings = 60;
 
 // Pressure and slope of an equation of state along its reduced density.
@@ -59,7 +60,7 @@ class PressureCurve {
 double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
   return Vurex::Core::newtonInBracket(
       lo, hi, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
-      rootTolerance, rootIterations);
+      bracketTolerance, rootIterations);
 }
 
 // The extremum of p between lo (slope > 0 on the vapour side, < 0 on the
@@ -78,9 +79,20 @@ double extremum(PressureCurve& curve, double lo, double hi) {
   return 0.5 * (bracket.lo + bracket.hi);
 }
 
+// The next point of a scan from beta toward `next`: the critical reduced
+// density where the step would pass it. Below the pseudo-critical
+// temperature the loop between the vapour's maximum and the liquid's
+// minimum lies around it, and near the critical point it is narrower than a
+// step: a scan that stepped over it would take a root of the other branch
+// or an unstable one for its own.
+double scanPoint(double beta, double next, double critical) {
+  const bool passes = beta < critical ? next > critical : beta > critical && next < critical;
+  return passes ? critical : next;
+}
+
 // The lowest stable root: up from a thin gas until the pressure reaches the
 // target (on a rising branch) or a maximum below it (no vapour root).
-double lowestRoot(PressureCurve& curve, double target, double start) {
+double lowestRoot(PressureCurve& curve, double target, double start, double critical) {
   double slope = 0.0;
   double beta = std::max(start, lowestReducedDensity);
   double p = curve.at(beta, slope);
@@ -91,7 +103,8 @@ double lowestRoot(PressureCurve& curve, double target, double start) {
   }
   if (p >= target) return beta;
   while (beta < highestReducedDensity) {
-    const double next = std::min(beta * vapourScanFactor, highestReducedDensity);
+    const double next =
+        scanPoint(beta, std::min(beta * vapourScanFactor, highestReducedDensity), critical);
     double nextSlope = 0.0;
     const double pNext = curve.at(next, nextSlope);
     if (pNext >= target) return refineRoot(curve, target, beta, next);
@@ -111,7 +124,7 @@ double lowestRoot(PressureCurve& curve, double target, double start) {
 // pressure falls to the target (on a rising branch) or a minimum above it.
 // A pressure beyond what that density reaches is sought from the densest
 // state tried.
-double highestRoot(PressureCurve& curve, double target, double densest) {
+double highestRoot(PressureCurve& curve, double target, double densest, double critical) {
   double slope = 0.0;
   double beta = std::min(densest, highestReducedDensity);
   double p = curve.at(beta, slope);
@@ -121,7 +134,7 @@ double highestRoot(PressureCurve& curve, double target, double densest) {
   }
   if (!(p > target)) return notANumber;
   while (beta > liquidScanStep) {
-    const double next = beta - liquidScanStep;
+    const double next = scanPoint(beta, beta - liquidScanStep, critical);
     double nextSlope = 0.0;
     const double pNext = curve.at(next, nextSlope);
     if (pNext <= target) return refineRoot(curve, target, next, beta);
@@ -184,13 +197,16 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   const auto ownSide = [&](double root) {
     return vapour ? anyVapour || root <= critical : root >= critical;
   };
-  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal)
-                       : highestRoot(curve, target, eos.densestFluid());
+  // Below the pseudo-critical temperature the scans pass through the
+  // critical reduced density (scanPoint); above it there is no loop.
+  const double scanCritical = T.value() < eos.Tcm(one).value() ? critical : -1.0;
+  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal, scanCritical)
+                       : highestRoot(curve, target, eos.densestFluid(), scanCritical);
   if (!std::isnan(root) && ownSide(root)) return root;
   if (ownSideOnly) return notANumber;
   if (std::isnan(root))
-    root = vapour ? highestRoot(curve, target, eos.densestFluid())
-                  : lowestRoot(curve, target, 1e-3 * ideal);
+    root = vapour ? highestRoot(curve, target, eos.densestFluid(), scanCritical)
+                  : lowestRoot(curve, target, 1e-3 * ideal, scanCritical);
   return root;
 }
 

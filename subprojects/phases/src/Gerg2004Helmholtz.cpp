@@ -443,10 +443,12 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
   }
   const double scale = 1.0 / (total * total);
   // Each entry from its pair in one order, (k, l) with k <= l: the Hessian
-  // stays symmetric to the bit.
-  const auto entry = [&](std::size_t k, std::size_t l) {
+  // stays symmetric to the bit. Two fractions at 0 are the exception: there
+  // the reducing functions' Hessians are not symmetric (reducingSum), and
+  // the entry (k, l) takes theirs at (k, l).
+  const auto entry = [&](std::size_t k, std::size_t l, std::size_t hk, std::size_t hl) {
     const double g = p[k] * deltaBy[l] + p[l] * deltaBy[k] + q[k] * tauBy[l] + q[l] * tauBy[k] +
-                     byVolume * v.hessian[k][l] + byTemperature * t.hessian[k][l];
+                     byVolume * v.hessian[hk][hl] + byTemperature * t.hessian[hk][hl];
     return (g - shift[k] - shift[l] + mean) * scale;
   };
   for (std::size_t l = 0; l < count; ++l) {
@@ -456,9 +458,9 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
       continue;
     }
     for (std::size_t k = 0; k <= l; ++k)
-      hessian[k][l] = entry(k, l);
+      hessian[k][l] = entry(k, l, k, l);
     for (std::size_t k = l + 1; k < count; ++k)
-      hessian[k][l] = entry(l, k);
+      hessian[k][l] = z[k] == 0.0 && z[l] == 0.0 ? entry(l, k, k, l) : entry(l, k, l, k);
   }
   for (const Departing& d : departing_) {
     const double second = d.F * termSums_[d.sum].at[0][0] * scale;
@@ -478,7 +480,11 @@ void Gerg2004Helmholtz::reducingAt(const std::array<double, NC>& z) const {
 // sum_k pure_k fluidTerm(z_k) + sum_{k<l} 2 beta gamma pair_kl pairTerm(z_k, z_l, beta),
 // beta and gamma in columns `column` and `column + 1` of the pair's reducing
 // row, with the gradient and Hessian of each term from second-order duals in
-// its own fractions. A pair whose fractions are both 0 is left out.
+// its own fractions. A pair whose fractions are both 0 adds no value and no
+// gradient; its Hessian there is not symmetric (the term is homogeneous of
+// degree 2 with a pole at the origin's side): the derivative by z_l of the
+// gradient by z_k, taken along z_l with z_k held at 0, is 1, and that by z_k
+// of the gradient by z_l, with z_l held at 0, is 1 / beta^2.
 void Gerg2004Helmholtz::reducingSum(Quadratic& sum, const std::array<double, NC>& z, int column,
                                     const double* pure, const double* pair) const {
   sum = Quadratic();
@@ -492,9 +498,13 @@ void Gerg2004Helmholtz::reducingSum(Quadratic& sum, const std::array<double, NC>
   for (std::size_t p = 0; p < pairs_.size(); ++p) {
     const Pair& q = pairs_[p];
     const std::size_t k = static_cast<std::size_t>(q.k), l = static_cast<std::size_t>(q.l);
-    if (z[k] == 0.0 && z[l] == 0.0) continue;
     const double beta = Gerg2004Data::reducing_[q.index][column];
     const double c = 2.0 * beta * Gerg2004Data::reducing_[q.index][column + 1] * pair[p];
+    if (z[k] == 0.0 && z[l] == 0.0) {
+      sum.hessian[k][l] += c;
+      sum.hessian[l][k] += c / (beta * beta);
+      continue;
+    }
     const Vurex::Dual2<2> t =
         c * pairTerm(Vurex::variable2<2>(z[k], 0), Vurex::variable2<2>(z[l], 1), beta);
     sum.value += t.value().value();

@@ -178,8 +178,8 @@ TEST_F(Gerg2004Evaluator, ResultsDoNotDependOnThePreviousState) {
   }
 }
 
-// Every result's partial derivatives by rho, T and each amount (one of them
-// exactly 0) against central differences of the results' values.
+// Every result's partial derivatives by rho, T and each amount (one or two
+// of them exactly 0) against central differences of the results' values.
 TEST_F(Gerg2004Evaluator, DerivativesAreFiniteDifferences) {
   const struct {
     const char* name;
@@ -190,6 +190,19 @@ TEST_F(Gerg2004Evaluator, DerivativesAreFiniteDifferences) {
       {"dense CO2-rich, nitrogen at 0",
        mixtureOf({{methane, 0.1}, {nitrogen, 0.0}, {carbonDioxide, 0.9}}), 20.0, 280.0},
       {"light alkanes, isobutane at 0", lightAlkanes(0.0), 8.0, 320.0},
+      // Two fluids at 0: the derivative of one's ln phi along the other's
+      // amount, the first held at 0, is no limit of a symmetric Hessian.
+      {"kernel mixture, water and oxygen at 0",
+       mixtureOf(
+           {{carbonDioxide, 0.1}, {methane, 0.83}, {water, 0.0}, {nitrogen, 0.07}, {oxygen, 0.0}}),
+       5.0, 300.0},
+      {"natural gas, ethane and propane at 0",
+       mixtureOf({{methane, 0.9},
+                  {nitrogen, 0.05},
+                  {carbonDioxide, 0.05},
+                  {ethane, 0.0},
+                  {propane, 0.0}}),
+       2.0, 250.0},
   };
   using Results = Gerg2004Residual::Results;
   const struct {

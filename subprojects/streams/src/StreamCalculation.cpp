@@ -21,6 +21,7 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -198,8 +199,25 @@ void Stream::go(int solutionMode, int) {
   if (!verdict.converged) {
     if (code != noAnswerCode) addError(verdict.message());
   } else {
+    if (!zeroFlow) checkPhaseState();
     incrementCalculations();
   }
+}
+
+void Stream::checkPhaseState() {
+  std::string message = phaseStateWarning_();
+  if (message == phaseStateMessage_) return;
+  std::vector<std::string> kept = warnings();
+  if (!phaseStateMessage_.empty()) {
+    const auto old = std::find(kept.begin(), kept.end(), phaseStateMessage_);
+    if (old != kept.end()) kept.erase(old);
+  }
+  if (!message.empty()) {
+    VUREX_TRACE(verbosity_, 1, "Stream::checkPhaseState", message);
+    kept.push_back(message);
+  }
+  restoreMessages(errors(), std::move(kept));
+  phaseStateMessage_ = std::move(message);
 }
 
 void Stream::polishFlash_(FlashVerdict& verdict) {

@@ -3,14 +3,20 @@
 
 #include "vurex/streams/StreamOne.h"
 
+#include "vurex/components/ComponentGeneric.h"
+#include "vurex/components/ListComponents.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/phases/Iapws.h"
+#include "vurex/phases/Iapws95States.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <cmath>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 using Vurex::Utility::FlashMode;
@@ -74,6 +80,7 @@ void StreamOne::prepare_residuals() {
 }
 
 bool StreamOne::rescueFlash_(int& code) {
+  if (Phase::Iapws* water = phase_->model().waterModel()) return rescueWater_(*water, code);
   Phase::EosInterface* eos = phase_->model().equationOfState();
   if (eos == nullptr || eos->takesOwnPressure()) return false;
   if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
@@ -89,6 +96,68 @@ bool StreamOne::rescueFlash_(int& code) {
   return true;
 }
 
+bool StreamOne::rescueWater_(Phase::Iapws& water, int& code) {
+  using Branch = Phase::Iapws95States::Branch;
+  if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
+  if (!std::isfinite(T_.value())) return false;
+  const Branch branch = phase_->phaseType() == PhaseType::vapor ? Branch::vapour : Branch::liquid;
+  const std::optional<double> root =
+      Phase::Iapws95States::densityRoot(branch, T_.value(), Pset_.value());
+  if (!root || water.delta().value() == *root) return false;
+  water.delta() = Vurex::Value(*root);
+  P_ = Pset_;
+  code = solveFlash(false, false);
+  return true;
+}
+
 int StreamOne::calculateResidualsEquilibrium(std::vector<Vurex::Value>&, int) {
   return 0;
+}
+
+std::string StreamOne::phaseStateWarning_() {
+  const PhaseType type = phase_->phaseType();
+  const bool liquid = type == PhaseType::liquid;
+  if (!liquid && type != PhaseType::vapor) return {};
+  const double T = temperature.value();
+  const double P = pressure.value();
+  if (!(T > 0.0) || !(P > 0.0)) return {};
+  const Vurex::Value Tv(T, "K");
+  const Vurex::Value Pv(P, "Pa");
+  // Liquid: sum of x K (above 1 above the bubble point); vapour: sum of
+  // y / K (above 1 below the dew point).
+  double sum = 0.0;
+  std::string belowRange;
+  double rangeMin = 0.0;
+  const auto n = static_cast<int>(phase_->x.size());
+  for (int i = 0; i < n && i < NCOMPONENTS; ++i) {
+    const double x = phase_->x[static_cast<std::size_t>(i)].value();
+    if (!(x > 0.0)) continue;
+    const ComponentGeneric& c = *components[i];
+    if (c.isSolid()) continue;
+    double Tmin = 0.0;
+    double Tmax = 0.0;
+    if (liquid && c.saturationRange(Tmin, Tmax) && T < Tmin && belowRange.empty()) {
+      belowRange = c.name();
+      rangeMin = Tmin;
+    }
+    if (!c.hasHenry() && T >= c.Tc().value()) continue;
+    const double K = c.kvli(Tv, Pv).value();
+    if (!(K > 0.0) || !std::isfinite(K)) continue;
+    sum += liquid ? x * K : x / K;
+  }
+  std::ostringstream text;
+  text.precision(6);
+  text << tag() << ": " << (liquid ? "liquid" : "vapor") << " at " << T << " K and " << P << " Pa ";
+  if (!belowRange.empty()) {
+    text << "is below the range of its correlations (" << belowRange << " from " << rangeMin
+         << " K)";
+    return text.str();
+  }
+  if (!(sum > 1.0 + phaseStateMargin)) return {};
+  if (liquid) {
+    text << "is above its bubble point (bubble pressure " << P * sum << " Pa)";
+  } else {
+    text << "is below its dew point (dew pressure " << P / sum << " Pa)";
+  }
+  return text.str();
 }

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <typeinfo>
 
 using Vurex::Value;
 using Vurex::Streams::componentCount;
@@ -151,16 +152,20 @@ bool StreamTwo<F>::pinVanishedPhase_() {
   } else {
     // With a vapour fraction set alfa is no unknown to pin.
     if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return false;
-    if (absentPhase_ >= 0 || this->alfaUnknown_ < 0 || splitRow_ < 0) return false;
+    if (this->alfaUnknown_ < 0 || splitRow_ < 0) return false;
+    if (absentPhase_ >= 0) return nameSinglePhase_();
     const double alfa = this->alfa_.value();
-    const bool allVapour = alfa > 1.0 && alfa - 1.0 <= FlashVerdict::vanishedFraction;
-    const bool allLiquid = alfa < 0.0 && -alfa <= FlashVerdict::vanishedFraction;
-    if (!allVapour && !allLiquid) return false;
+    // On either side of the bound: a phase within the vanished fraction of
+    // nothing is no phase, and nothing of it enters the totals.
+    const bool allVapour = alfa != 1.0 && std::fabs(alfa - 1.0) <= FlashVerdict::vanishedFraction;
+    const bool allLiquid = alfa != 0.0 && std::fabs(alfa) <= FlashVerdict::vanishedFraction;
+    if (!allVapour && !allLiquid) return nameSinglePhase_();
     // The bound keeps alfa's seed: the Jacobian still has its column.
     this->alfa_ =
         (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
     // The pinned fraction stands in for the split's residual.
     this->polishStep_({this->alfaUnknown_, splitRow_});
+    nameSinglePhase_();
     return true;
   }
 }
@@ -286,7 +291,65 @@ bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, Jacobian
 template <class F>
 void StreamTwo<F>::setFlash(Stream::FlashMode fm) {
   absentPhase_ = -1;
+  releaseOwnPressures_();
   StreamTwoFluids<F, Names>::setFlash(fm);
+}
+
+template <class F>
+void StreamTwo<F>::releaseOwnPressures_() {
+  for (Phase::Generic* phase : {this->phase0_, this->phase1_})
+    if (Phase::EosInterface* eos = phase->model().equationOfState()) eos->takeOwnPressure(false);
+}
+
+template <class F>
+bool StreamTwo<F>::nameSinglePhase_() {
+  if constexpr (StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    const double alfa = this->alfa_.value();
+    if (alfa != 0.0 && alfa != 1.0) return false;
+    const int present = alfa == 1.0 ? 0 : 1;
+    Phase::Generic* phases[2] = {this->phase0_, this->phase1_};
+    Phase::EosInterface* eos[2] = {this->phase0_->model().equationOfState(),
+                                   this->phase1_->model().equationOfState()};
+    // Only where one equation of state stands for both phases is there a
+    // choice of name: the same state solves the equations under either.
+    if (eos[0] == nullptr || eos[1] == nullptr) return false;
+    if (typeid(*eos[0]) != typeid(*eos[1])) return false;
+    if (phases[0]->phaseType() != PhaseType::vapor) return false;
+    const Vector z(this->Tphase->fracs());
+    Phase::EosInterface& own = *eos[present];
+    own.precompute(this->T_, z);
+    const bool dense = own.beta().value() > own.betac(Value(1.0)).value();
+    const int named = dense ? 1 : 0;
+    if (named == present) return false;
+    // The phases exchange their states: the feed moves to the other model
+    // at its density, the other phase's composition and density to this
+    // one, each density inside the bounds of its new unknown; the phase
+    // now absent is held so.
+    // Each unknown keeps its seed: the Jacobian still has its column.
+    const auto set = [](Value& unknown, double value) {
+      unknown = Value(value) + unknown.scalar().derivativePart();
+    };
+    const double betaPresent = own.beta().value();
+    double betaOther = eos[1 - present]->beta().value();
+    set(eos[named]->beta(), betaPresent);
+    if (named == 1) {
+      betaOther = std::min(betaOther, 0.999 * eos[0]->betaVaporMax());
+    } else {
+      betaOther = std::max(betaOther, eos[1]->betaLiquidMin() + 1e-6);
+    }
+    set(eos[present]->beta(), betaOther);
+    for (std::size_t k = 0; k < componentCount(); ++k)
+      set(this->kVL_[k], 1.0 / this->kVL_[k].value());
+    set(this->alfa_, named == 0 ? 1.0 : 0.0);
+    holdAbsent_(present);
+    // The state is a root of the model: the new phase type names it.
+    eos[named]->takeOwnPressure(true);
+    eos[present]->takeOwnPressure(false);
+    FlashVerdict::residualMaximum(*this);
+    return true;
+  }
 }
 
 template <class F>

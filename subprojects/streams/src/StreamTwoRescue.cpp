@@ -447,6 +447,7 @@ template <class F>
 double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
   this->flashMode_ = FlashMode::PT;
   absentPhase_ = -1;
+  releaseOwnPressures_();
   this->Tset_ = Value(T, this->Tset_.units());
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;
@@ -610,7 +611,7 @@ bool StreamTwo<F>::rescueFlash_(int& code) {
       // The seed solves the equations to the accuracy of the substitution:
       // the caller's full Newton steps finish it. The line search of a
       // solve could leave it for the trivial solution.
-      if (!seedSplit_()) return false;
+      if (!seedOneComponent_() && !seedSplit_()) return false;
       code = 0;
       return true;
     case FlashMode::PH:
@@ -645,7 +646,7 @@ bool StreamTwo<F>::seedsFreshFlash_() const {
 
 template <class F>
 bool StreamTwo<F>::seedFreshFlash_() {
-  return seedsFreshFlash_() && seedSplit_();
+  return seedsFreshFlash_() && (seedOneComponent_() || seedSplit_());
 }
 
 // The class instances are declared extern in the header: each member

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using Vurex::Value;
@@ -27,6 +28,7 @@ using Vurex::Streams::componentCount;
 using Vurex::Streams::FugacityProbe;
 using Vurex::Streams::SidedModel;
 using Vurex::Utility::FlashMode;
+using Vurex::Utility::PhaseType;
 
 namespace {
 
@@ -75,7 +77,188 @@ double boilingPoint(const LnK& lnK, double start) {
   return end.finite ? end.x : notANumber;
 }
 
+// The saturation of one component at a pressure in its phase models (the
+// vapour's, phase 0, and the liquid's, phase 1), from their own fugacities.
+// Where ln phi of both roots is known, its difference ln phi_L - ln phi_V
+// tells on which side of the saturation temperature T lies; where a root is
+// missing the other tells as much: no vapour root on its side lies below
+// it, no liquid root on its side (or both on one root) above. The sign is
+// known at every T, and a bisection on it cannot fail. Its end is a
+// saturation where both ends of the last bracket have two distinct roots;
+// otherwise the pressure is at or above the model's critical pressure.
+class OneComponentSaturation {
+ public:
+  OneComponentSaturation(const SidedModel (&sides)[2], std::size_t component, double P)
+      : sides_(sides), z_(componentCount(), 0.0), P_(P) {
+    z_[component] = 1.0;
+  }
+
+  struct Side {
+    int sign = 0;         // of T - Tsat
+    bool genuine = false; // both roots present and distinct
+    double difference = notANumber;
+  };
+
+  Side at(double T) {
+    FugacityProbe probe(Value(P_, "Pa"), Value(T, "K"));
+    Side s;
+    if (!probe.lnPhi(sides_[0], z_, lnphiV_, true)) {
+      s.sign = -1;
+      return s;
+    }
+    const double betaV = betaOf(sides_[0]);
+    if (!probe.lnPhi(sides_[1], z_, lnphiL_, true)) {
+      s.sign = 1;
+      return s;
+    }
+    const double betaL = betaOf(sides_[1]);
+    if (!(betaL - betaV > distinctRoots * betaL)) {
+      s.sign = 1;
+      return s;
+    }
+    double difference = 0.0;
+    for (std::size_t k = 0; k < z_.size(); ++k)
+      if (z_[k] > 0.0) difference = lnphiL_[k] - lnphiV_[k];
+    s.difference = difference;
+    s.sign = difference < 0.0 ? -1 : 1;
+    s.genuine = true;
+    return s;
+  }
+
+  // The saturation temperature [K], searched from `start`; none at or above
+  // the critical pressure.
+  std::optional<double> temperature(double start) {
+    const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+    double lo = range.clip(start);
+    double hi = lo;
+    Side sLo = at(lo);
+    Side sHi = sLo;
+    for (double step = firstStep; sLo.sign > 0 && lo > range.lo; step *= 2.0) {
+      hi = lo;
+      sHi = sLo;
+      lo = range.clip(lo - step);
+      sLo = at(lo);
+    }
+    for (double step = firstStep; sHi.sign < 0 && hi < range.hi; step *= 2.0) {
+      lo = hi;
+      sLo = sHi;
+      hi = range.clip(hi + step);
+      sHi = at(hi);
+    }
+    if (!(sLo.sign < 0 && sHi.sign > 0)) return std::nullopt;
+    for (int k = 0; k < bisections && hi - lo > boilingWidth * hi; ++k) {
+      const double mid = 0.5 * (lo + hi);
+      const Side s = at(mid);
+      if (s.sign < 0) {
+        lo = mid;
+        sLo = s;
+      } else {
+        hi = mid;
+        sHi = s;
+      }
+    }
+    if (!sLo.genuine || !sHi.genuine) return std::nullopt;
+    return std::fabs(sLo.difference) < std::fabs(sHi.difference) ? lo : hi;
+  }
+
+ private:
+  static double betaOf(const SidedModel& side) {
+    return dynamic_cast<Phase::EosInterface&>(*side.model).beta().value();
+  }
+  // Roots closer than this (relative) are one.
+  static constexpr double distinctRoots = 1e-9;
+  static constexpr int bisections = 200;
+
+  const SidedModel (&sides_)[2];
+  std::vector<double> z_;
+  double P_;
+  std::vector<double> lnphiV_, lnphiL_;
+};
+
+// Wilson's estimate of a component's saturation temperature [K] at P [Pa],
+// its critical temperature at and above its critical pressure.
+double wilsonSaturationTemperature(const ComponentGeneric& c, double P) {
+  const double Tc = c.Tc().value();
+  const double lnPressure = std::log(c.Pc().value() / P);
+  if (!(lnPressure > 0.0)) return Tc;
+  const double denominator = 1.0 - lnPressure / (5.373 * (1.0 + c.omega().value()));
+  return denominator > 0.1 ? Tc / denominator : 0.1 * Tc;
+}
+
+// True where both phase models are equations of state.
+bool bothEquationsOfState(const SidedModel (&sides)[2]) {
+  return dynamic_cast<Phase::EosInterface*>(sides[0].model) != nullptr &&
+         dynamic_cast<Phase::EosInterface*>(sides[1].model) != nullptr;
+}
+
 } // namespace
+
+template <class F>
+bool StreamTwo<F>::seedOneComponent_() {
+  if constexpr (!StreamTwo::hasKValueUnknowns || StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    if (this->flashMode_ != FlashMode::PT) return false;
+    const int only = onlyComponent(this->Tphase->fracs());
+    if (only < 0) return false;
+    const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                                 {&this->phase1_->model(), this->phase1_->phaseType()}};
+    if (!bothEquationsOfState(sides)) return false;
+    const auto i = static_cast<std::size_t>(only);
+    const double P = this->Pset_.value();
+    const double T = this->Tset_.value();
+    OneComponentSaturation saturation(sides, i, P);
+    const std::optional<double> Tsat =
+        saturation.temperature(wilsonSaturationTemperature(*components[only], P));
+    std::vector<double> z(componentCount(), 0.0);
+    z[i] = 1.0;
+    FugacityProbe probe(this->Pset_, this->Tset_);
+    std::vector<double> lnphi[2];
+    int present = -1;
+    if (Tsat) {
+      // At the saturation temperature itself the split is the set-point's
+      // (PH, PS), not PT's.
+      if (T == *Tsat) return false;
+      present = T < *Tsat ? 1 : 0;
+      if (!probe.lnPhi(sides[present], z, lnphi[present], true)) return false;
+    } else {
+      // At or above the critical pressure one root: liquid where it lies
+      // above the critical reduced density, vapour otherwise
+      // (nameSinglePhase_).
+      if (!probe.lnPhi(sides[1], z, lnphi[1])) return false;
+      auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[1].model);
+      present = eos.beta().value() > eos.betac(Value(1.0)).value() ? 1 : 0;
+      if (present == 0 && !probe.lnPhi(sides[0], z, lnphi[0])) return false;
+    }
+    // The phase absent is the component on the other model's root, its own
+    // side's where it has one.
+    const int absent = 1 - present;
+    if (!probe.lnPhi(sides[absent], z, lnphi[absent], true) &&
+        !probe.lnPhi(sides[absent], z, lnphi[absent]))
+      return false;
+    this->T_ = this->Tset_;
+    this->P_ = this->Pset_;
+    absentPhase_ = -1;
+    for (int k = 0; k < 2; ++k) {
+      auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[k].model);
+      double beta = eos.beta().value();
+      beta = sides[k].phaseType == PhaseType::vapor ? std::min(beta, 0.999 * eos.betaVaporMax())
+                                                    : std::max(beta, eos.betaLiquidMin() + 1e-6);
+      eos.beta() = Value(beta);
+    }
+    // The component's K-value is 1; the absent components' from the
+    // fugacities of both phases, as their equal-fugacity residuals want it.
+    for (std::size_t k = 0; k < componentCount(); ++k)
+      this->kVL_[k] = Value(k == i ? 1.0 : std::exp(lnphi[1][k] - lnphi[0][k]));
+    this->alfa_ = Value(present == 0 ? 1.0 : 0.0);
+    holdAbsent_(absent);
+    // Near the critical point the root's slope is below the one under which
+    // the flash's pressure turns to its continuation: the root found here
+    // is the model's own, and the phase type only names it.
+    dynamic_cast<Phase::EosInterface&>(*sides[present].model).takeOwnPressure(true);
+    return true;
+  }
+}
 
 template <class F>
 bool StreamTwo<F>::splitAtBoilingPoint_() {
@@ -97,7 +280,6 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
         return std::log(components[only]->kvli(Value(t, this->Tset_.units()), P).value());
       }
     };
-    double T = boilingPoint(startLnK, this->temperature.value());
     std::vector<double> z(componentCount(), 0.0);
     z[i] = 1.0;
     const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
@@ -108,12 +290,29 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
       FugacityProbe probe(P, Value(t, this->Tset_.units()));
       return probe.lnPhi(sides[0], z, lnphi0, true) && probe.lnPhi(sides[1], z, lnphi1, true);
     };
+    double T = notANumber;
     if constexpr (StreamTwo::hasKValueUnknowns) {
-      const auto modelLnK = [&](double t) {
-        return fugacities(t) ? lnphi1[i] - lnphi0[i] : notANumber;
-      };
-      if (std::isfinite(T)) T = boilingPoint(modelLnK, T);
+      if (bothEquationsOfState(sides)) {
+        // Up to the critical point, where the roots' range of existence
+        // narrows to nothing and a search on ln K alone loses them.
+        OneComponentSaturation saturation(sides, i, P.value());
+        const std::optional<double> Tsat =
+            saturation.temperature(wilsonSaturationTemperature(*components[only], P.value()));
+        if (!Tsat) return false;
+        T = *Tsat;
+        // Both roots are the models' own (seedOneComponent_).
+        for (const SidedModel& side : sides)
+          dynamic_cast<Phase::EosInterface&>(*side.model).takeOwnPressure(true);
+      } else {
+        const auto modelLnK = [&](double t) {
+          return fugacities(t) ? lnphi1[i] - lnphi0[i] : notANumber;
+        };
+        T = boilingPoint(startLnK, this->temperature.value());
+        if (std::isfinite(T)) T = boilingPoint(modelLnK, T);
+      }
       if (!std::isfinite(T) || !fugacities(T)) return false;
+    } else {
+      T = boilingPoint(startLnK, this->temperature.value());
     }
     if (!std::isfinite(T)) return false;
     this->T_ = Value(T, this->Tset_.units());
@@ -154,3 +353,7 @@ template bool StreamTwo<FlashVl>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashVlT>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashVlTx>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashLlTx>::splitAtBoilingPoint_();
+template bool StreamTwo<FlashVl>::seedOneComponent_();
+template bool StreamTwo<FlashVlT>::seedOneComponent_();
+template bool StreamTwo<FlashVlTx>::seedOneComponent_();
+template bool StreamTwo<FlashLlTx>::seedOneComponent_();

@@ -11,6 +11,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -226,6 +227,9 @@ void Compressor::go(int solutionMode, unsigned level) {
     T = myout_->temperature;
     if (flowing) {
       deltas = Sin - myoutTotal_->mdot * myoutTotal_->s;
+      // A failed flash, or a pass that only writes residuals, leaves no
+      // state to judge.
+      if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
     } else {
       deltas.clear();
     }
@@ -233,4 +237,28 @@ void Compressor::go(int solutionMode, unsigned level) {
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+// ---- second law -------------------------------------------------------------------------
+
+void Compressor::checkSecondLaw_() {
+  Vurex::Units::EntropyAccount account;
+  bool vapourIn = false;
+  for (EdgeBase* edge : connectedInlets()) {
+    auto* in = dynamic_cast<Stream*>(edge);
+    if (in == nullptr) continue;
+    account.inlet(*in);
+    const Phase::Mass* vapour = in->findPhase(PhaseIndex::vapor);
+    if (vapour != nullptr && vapour->fraction.value() > 0.0) vapourIn = true;
+  }
+  account.outlet(*myout_);
+  const bool rise = myout_->pressure.value() > deltaPMax.value();
+  // Work too small to tell from the enthalpy flow's round-off.
+  const bool workless =
+      std::fabs(Wf.value()) <= 1e-9 * std::fabs((myoutTotal_->mdot * myoutTotal_->h).value());
+  account.report(*this, verbosity_, "Compressor::go",
+                 rise && workless ? Vurex::Units::isenthalpicCompression : "");
+  if (rise && !vapourIn)
+    addWarning(fullTag() + ": the feed holds no vapour; raising a liquid's pressure is a " +
+               "pump's job (Pump)");
 }

@@ -14,6 +14,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
@@ -34,6 +35,7 @@ using Vurex::Core::Bracket;
 using Vurex::Core::halveBracket;
 using Vurex::Units::ExchangerProfiles;
 using Vurex::Units::prepareCopy;
+using Vurex::Units::ProfilePoint;
 using Vurex::Units::requireInvariant;
 using Vurex::Units::SideFlash;
 using Vurex::Units::verifiedSolveCode;
@@ -679,6 +681,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
     VUREX_TRACE(v, 1, self, "hoto->T = " << hoto_->temperature);
     VUREX_TRACE(v, 1, self, "hotT = " << hotT);
 
+    bool closeBalances = false;
     if (solutionMode >= 2) {
       setup_of();
       // The curves afresh for the present inlets, over the sequential
@@ -778,9 +781,27 @@ void Exchanger::go(int solutionMode, unsigned level) {
         NITER_Exchanger = solver_.iterations();
         if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
       }
+      if (!zoned_ && !failed && code == 0 && !hasEquilibria_ && crossesInside_(self)) {
+        // Neither side bends by the rule, yet the curves cross inside: the
+        // duty again on the zones, up to the internal pinch.
+        zoneProfiles_(self);
+        if (zoned_) {
+          maxduty = Value(pinchDuty_, "W");
+          scaler_[0].setup(Scaler::Mode::arctangentExclusive, 0.0, maxduty.value(), 1.0, 10.0);
+          double q = 0.0;
+          failed = !bracketedSolve_(q, option.value() == "UA");
+          if (failed && setPointBeyond_)
+            addError("Specified outlet temperature needs more duty than the " +
+                     std::to_string(maxduty.value()) +
+                     " W at which the temperature-duty curves meet inside the exchanger");
+        } else {
+          addError("Exchanger: the temperature-duty curves cross inside the exchanger");
+        }
+      }
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (failed) addError("MTD convergence failure;");
+      closeBalances = !failed && code <= 0;
       // A flowsheet's simultaneous solve may move the duty beyond this
       // calculation's maxduty: there the range is a reference only.
       scaler_[0].setup(Scaler::Mode::linear, 0.0, maxduty.value(), 1.0, 10.0);
@@ -788,6 +809,11 @@ void Exchanger::go(int solutionMode, unsigned level) {
 
     hoto_->calculateX(MassBalanceMode::N);
     coldo_->calculateX(MassBalanceMode::N);
+    if (closeBalances) closeSideBalances_();
+    if (solutionMode < 2) {
+      hoto_->checkPhaseState();
+      coldo_->checkPhaseState();
+    }
     VUREX_TRACE(v, 1, self, "Condition after convergence");
     VUREX_TRACE(v, 1, self,
                 "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
@@ -807,6 +833,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
     deltaTcold = coldo_->temperature - coldi_->temperature;
     deltaThot = hoto_->temperature - hoti_->temperature;
     heat_losses = dutyhot - dutycold;
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
     VUREX_TRACE(v, 1, self, "Final condition");
     VUREX_TRACE(v, 1, self,
                 "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
@@ -814,4 +841,140 @@ void Exchanger::go(int solutionMode, unsigned level) {
                              << " coldo->T = " << coldo_->temperature);
     incrementCalculations();
   });
+}
+
+void Exchanger::checkSecondLaw_() {
+  Vurex::Units::EntropyAccount account;
+  for (std::size_t i = 0; i < 2; ++i) {
+    account.inlet(*inStreams_[i]);
+    account.outlet(*outStreams_[i]);
+  }
+  // What the cold side does not take leaves the hot side where it is coldest.
+  account.heatRejected(heat_losses.value(), hoto_->temperature.value());
+  if (!account.known()) return;
+  std::string cause;
+  for (std::size_t i = 0; i < 2 && cause.empty(); ++i) {
+    const double departure = Vurex::Units::modelDeparture(*inStreams_[i], *outStreams_[i]);
+    cause = Vurex::Units::departureCause(*outStreams_[i], departure, account.generation());
+  }
+  account.report(*this, verbosity_, "Exchanger::go", cause);
+}
+
+bool Exchanger::crossesInside_(const char* caller) {
+  if (!Vurex::Units::followsAPath(hotflowoption.value()) ||
+      !Vurex::Units::followsAPath(coldflowoption.value()))
+    return false;
+  const double Q = dutyhot.value();
+  if (!(Q > 0.0)) return false;
+  const bool counter = hotflowoption.value() != coldflowoption.value();
+  std::unique_ptr<Stream> hotProbe = Vurex::Units::profileProbe(*hoti_, "HOTCHECK", caller);
+  std::unique_ptr<Stream> coldProbe = Vurex::Units::profileProbe(*coldi_, "COLDCHECK", caller);
+  // The probes' failures are the check's, not the answer's.
+  const std::vector<std::string> errors = this->errors();
+  const std::vector<std::string> warnings = this->warnings();
+  SideFlash hotFlash(*this, *hotProbe, *hoti_, hotP, -1.0, "hot side check");
+  SideFlash coldFlash(*this, *coldProbe, *coldi_, coldP, 1.0, "cold side check");
+  const double Thi = hoti_->temperature.value();
+  const double Tho = hoto_->temperature.value();
+  const double Tci = coldi_->temperature.value();
+  const double Tco = coldo_->temperature.value();
+  // The approach where the hot side has given f Q; the cold side beside it
+  // has taken the rest of its duty counter-current, as much co-current.
+  const auto approach = [&](double f) {
+    const double g = counter ? 1.0 - f : f;
+    const ProfilePoint hot = hotFlash.at(f * Q, Thi + f * (Tho - Thi));
+    const ProfilePoint cold = coldFlash.at(g * eta.value() * Q, Tci + g * (Tco - Tci));
+    return hot.T - cold.T;
+  };
+  // The smallest approach of the inner places, then a golden-section search
+  // between its neighbours: without a phase change the approach is smooth
+  // and has one smallest value there.
+  double least = std::numeric_limits<double>::infinity();
+  int at = 0;
+  for (int k = 1; k < crossCheckPoints; ++k) {
+    const double d = approach(static_cast<double>(k) / crossCheckPoints);
+    if (d < least) {
+      least = d;
+      at = k;
+    }
+  }
+  constexpr double golden = 0.6180339887498949;
+  double a = static_cast<double>(at - 1) / crossCheckPoints;
+  double b = static_cast<double>(at + 1) / crossCheckPoints;
+  double c = b - golden * (b - a);
+  double d = a + golden * (b - a);
+  double fc = approach(c);
+  double fd = approach(d);
+  for (int i = 0; i < goldenSteps && least >= -Vurex::Units::temperatureResolution; ++i) {
+    if (fc < fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - golden * (b - a);
+      fc = approach(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + golden * (b - a);
+      fd = approach(d);
+    }
+    least = std::min({least, fc, fd});
+  }
+  const bool crosses = least < -Vurex::Units::temperatureResolution;
+  const bool failed = this->errors().size() != errors.size();
+  restoreMessages(errors, warnings);
+  if (!failed) return crosses;
+  addWarning("Exchanger: the check of the temperature-duty curves failed");
+  return false;
+}
+
+void Exchanger::closeSideBalances_() {
+  const Value coldGain = dutyhot * eta;
+  struct Side {
+    Stream* inlet;
+    Stream* outlet;
+    Phase::MassMolarProperties* phase;
+    double flux; // the outlet's enthalpy flow by the balance [W]
+    double scale;
+  };
+  const Side sides[] = {
+      {hoti_, hoto_, hotoPhase_, (hothfluxin - dutyhot).value(),
+       std::fabs(hothfluxin.value()) + std::fabs(dutyhot.value())},
+      {coldi_, coldo_, coldoPhase_, (coldhfluxin + coldGain).value(),
+       std::fabs(coldhfluxin.value()) + std::fabs(coldGain.value())},
+  };
+  for (const Side& side : sides) {
+    Phase::MassMolarProperties& p = *side.phase;
+    Stream& out = *side.outlet;
+    // Only a single phase: its enthalpy follows its temperature smoothly.
+    if (Vurex::Units::presentPhases(out) == 0 || out.nphases() > 1) continue;
+    const auto miss = [&] { return (p.mdot * p.h).value() - side.flux; };
+    // The first slope: the side's mean heat capacity flow [W/K].
+    double T = out.temperature.value();
+    double m = miss();
+    const double span = T - side.inlet->temperature.value();
+    double slope = span != 0.0 ? (m + side.flux -
+                                  heatFlux(*my_cast<Phase::MassMolarProperties*>(
+                                               side.inlet->totalPhase(), "Exchanger"))
+                                      .value()) /
+                                     span
+                               : 0.0;
+    bool moved = false;
+    for (int pass = 0; pass < balancePasses; ++pass) {
+      if (!(std::fabs(m) > balanceTolerance * side.scale) || !(slope > 0.0)) break;
+      const double next = T - m / slope;
+      out.temperature = Value(next, "K");
+      out.setFlash(FlashMode::PT);
+      out.calculate(0);
+      out.calculateX(MassBalanceMode::N);
+      moved = true;
+      const double mNext = miss();
+      if (next != T && mNext != m) slope = (mNext - m) / (next - T);
+      T = next;
+      m = mNext;
+    }
+    // The outlet keeps the enthalpy's flash mode, at its own enthalpy now.
+    if (moved) out.setFlash(FlashMode::PH);
+  }
 }

@@ -9,6 +9,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/utility/CallerTrail.h"
@@ -119,4 +120,9 @@ void FlashDrum::go(int solutionMode, unsigned level) {
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void FlashDrum::addFeed_(Vurex::Units::EntropyAccount& account) {
+  for (EdgeBase* edge : connectedInlets())
+    if (auto* in = dynamic_cast<Stream*>(edge)) account.inlet(*in);
 }

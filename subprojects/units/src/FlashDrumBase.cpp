@@ -13,6 +13,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
@@ -111,7 +112,11 @@ char FlashDrumBase::flashLetter_() const {
 bool FlashDrumBase::setBalanceSetPoint_(char letter) {
   switch (letter) {
   case 'H':
-    myout_Tphase_MNP->H = (pin.mdot * pin.h - duty) / myout_Tphase_MNP->ndot;
+    if (shaftWork_.value() != 0.0) {
+      myout_Tphase_MNP->H = (pin.mdot * pin.h - duty + shaftWork_) / myout_Tphase_MNP->ndot;
+    } else {
+      myout_Tphase_MNP->H = (pin.mdot * pin.h - duty) / myout_Tphase_MNP->ndot;
+    }
     myout_->setFlash(FlashMode::PH);
     return true;
   case 'S':
@@ -345,6 +350,7 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
     requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", "FlashDrumBase");
     setup_of();
     if (!pressureStep_()) return;
+    shaftWork_ = workOnFluid_();
     setFlash_();
     if (nreactionEquilibriums.value() == 0) computeReactionConversions_();
     if (isPristine() && solutionMode == 1) estimate_();
@@ -368,6 +374,8 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
     myout_->calculateX(myout_->representation());
     fillResults_(option.value().size() > 1 ? option.value()[1] : '\0');
     if (myout_->nphases() >= 2) checkPhaseFraction_();
+    if (solutionMode < 2) myout_->checkPhaseState();
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
@@ -385,7 +393,8 @@ void FlashDrumBase::fillResults_(char letter) {
     if (letter != 'S') deltas.clear();
     return;
   }
-  const Value enthalpyBalance = pin.mdot * pin.h - props->mdot * props->h;
+  Value enthalpyBalance = pin.mdot * pin.h - props->mdot * props->h;
+  if (shaftWork_.value() != 0.0) enthalpyBalance += shaftWork_;
   if (letter != 'H') {
     duty = enthalpyBalance;
   } else if (std::fabs(duty.value() - enthalpyBalance.value()) > dutyTolerance) {
@@ -410,4 +419,24 @@ void FlashDrumBase::checkPhaseFraction_() {
     VUREX_TRACE(verbosity_, -9, self, "phase fraction - 1 = " << alfa.value() - 1.0);
     addError("phase fraction larger than one in FlashDrumBase::go");
   }
+}
+
+void FlashDrumBase::checkSecondLaw_() {
+  if (myout_Tphase_MNP == nullptr) return;
+  const double Tout = myout_->temperature.value();
+  Vurex::Units::EntropyAccount account;
+  addFeed_(account);
+  account.outlet(*myout_);
+  account.heatRejected(duty.value(), Tout);
+  std::string cause;
+  if (myout_->pressure.value() > deltaPMax.value()) {
+    const Phase::Mass* vapour = myout_->findPhase(PhaseIndex::vapor);
+    const bool gas = vapour != nullptr && vapour->fraction.value() > 0.0;
+    cause = gas ? Vurex::Units::gasCompressedWithoutWork : Vurex::Units::isenthalpicCompression;
+  }
+  account.report(*this, verbosity_, "FlashDrumBase::go", cause);
+}
+
+void FlashDrumBase::addFeed_(Vurex::Units::EntropyAccount& account) {
+  account.flow(pin.mdot.value(), pin.s.value(), pin.h.value(), myout_->temperature.value(), false);
 }

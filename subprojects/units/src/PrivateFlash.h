@@ -13,14 +13,16 @@ namespace Vurex::Units {
 
 // Calculates `stream` (its own flash mode, at level 0) and records its
 // errors and warnings of that calculation on `unit` as
-// "<name>: <message>".
+// "<name>: <message>". The state of a private stream is a working state
+// (a probe along a curve, an isentropic reference): the warning of a state
+// that is not its phase's stays with the stream.
 inline void flashPrivateStream(Model& unit, Stream& stream, const std::string& name) {
   stream.resetErrors();
   stream.calculate(0);
   for (const std::string& error : stream.errors())
     unit.addError(name + ": " + error);
   for (const std::string& warning : stream.warnings())
-    unit.addWarning(name + ": " + warning);
+    if (warning != stream.phaseStateMessage()) unit.addWarning(name + ": " + warning);
 }
 
 } // namespace Vurex::Units

@@ -6,6 +6,7 @@
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/SmartEnum.h"
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -38,10 +39,10 @@ void Pump::setup() {}
 
 void Pump::powers_() {
   const Phase::Mass& out = *myout_->totalPhase();
-  rho = out.Q("rho");
   const Value& mdot = out.mdot;
+  rho = feedDensity_();
   // No flow, no power (and no 0/0 from the density of an empty outlet).
-  if (mdot.value() > 0.0) {
+  if (mdot.value() > 0.0 && rho.value() > 0.0) {
     Wf = deltaP * mdot / rho;
     Wm = Wf / etaM;
     We = Wm / etaE;
@@ -52,6 +53,24 @@ void Pump::powers_() {
   }
   if (deltaPMax.value() != 0.0) cr = myout_->pressure / deltaPMax;
   calculateElectricalConsumption();
+}
+
+Value Pump::feedDensity_() {
+  const bool fed = !connectedInlets().empty();
+  if (fed && pin.mdot.value() > 0.0 && pin.vdot.value() > 0.0) return pin.mdot / pin.vdot;
+  return myout_->totalPhase()->Q("rho");
+}
+
+Value Pump::workOnFluid_() {
+  const Value density = feedDensity_();
+  if (!(pin.mdot.value() > 0.0) || !(density.value() > 0.0)) return Value(0.0, "W");
+  return -deltaP * pin.mdot / density;
+}
+
+Value Pump::energyBalance() {
+  // Enthalpy flow in - out: the heat removed less the work done on the
+  // fluid (-Wf).
+  return duty + Wf;
 }
 
 void Pump::go(int solutionMode, unsigned level) {
@@ -66,7 +85,20 @@ void Pump::go(int solutionMode, unsigned level) {
       bindOutlet_(self);
     }
     powers_();
+    if (myout_->pressure.value() > deltaPMax.value() && feedHoldsVapour_())
+      addWarning(fullTag() + ": the feed holds vapour; raising a gas's pressure is a " +
+                 "compressor's job (Compressor)");
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+bool Pump::feedHoldsVapour_() {
+  for (EdgeBase* edge : connectedInlets()) {
+    auto* in = dynamic_cast<Stream*>(edge);
+    if (in == nullptr) continue;
+    const Phase::Mass* vapour = in->findPhase(Vurex::Utility::PhaseIndex::vapor);
+    if (vapour != nullptr && vapour->fraction.value() > 0.0) return true;
+  }
+  return false;
 }

@@ -38,8 +38,9 @@ TEST_F(UnitTest, PumpPowersFromThisCalculationsFeed) {
     EXPECT_NEAR(c.out.pressure.value(), 5 * bar, 1e-6) << k.name;
     EXPECT_NEAR(c.q("deltaP"), -4 * bar, 1e-6) << k.name;
     EXPECT_NEAR(c.q("cr"), 5.0, 1e-12) << k.name;
-    const double rho = c.out.totalPhase()->Q("rho").value();
-    EXPECT_NEAR(c.q("rho"), rho, 0.0) << k.name;
+    // The feed's density.
+    const double rho = c.ins[0]->totalPhase()->Q("rho").value();
+    EXPECT_NEAR(c.q("rho"), rho, 1e-12 * rho) << k.name;
     // Already the first calculation uses its own feed of 3 kg/s.
     const double Wf = -4 * bar * 3.0 / rho;
     EXPECT_LT(c.q("Wf"), 0.0) << k.name;
@@ -49,7 +50,8 @@ TEST_F(UnitTest, PumpPowersFromThisCalculationsFeed) {
     EXPECT_NEAR(c.q("i"), Wf / 0.81 / (std::sqrt(3.0) * 380.0 * 0.9), 1e-9 * std::fabs(Wf))
         << k.name;
     EXPECT_EQ(c.unit.I("nCalculations"), 3) << k.name;
-    EXPECT_NEAR(c.unit.energyBalance().value(), c.q("duty"), 0.0) << k.name;
+    // The enthalpy flow in - out: the heat removed less the work done.
+    EXPECT_NEAR(c.unit.energyBalance().value(), c.q("duty") + c.q("Wf"), 0.0) << k.name;
     EXPECT_TRUE(c.unit.We.output()) << k.name;
     EXPECT_FALSE(c.unit.We.input()) << k.name;
   }

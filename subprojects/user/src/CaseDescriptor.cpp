@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -74,10 +75,30 @@ bool readJson(const std::string& json, Json::Value& root, std::string& errors) {
   return reader->parse(json.data(), json.data() + json.size(), &root, &errors);
 }
 
+// The members a descriptor may have at its top level.
+constexpr const char* topLevelKeys[] = {
+    "type", "tag", "description", "stringOptions", "integerOptions", "quantities"};
+
+// A top-level member of another name (a misspelt "quantites") would be
+// dropped without a word: each draws a warning on standard error.
+void warnOfUnknownKeys(const Json::Value& root) {
+  for (const std::string& name : root.getMemberNames()) {
+    if (std::any_of(std::begin(topLevelKeys), std::end(topLevelKeys),
+                    [&](const char* key) { return name == key; }))
+      continue;
+    std::string known;
+    for (const char* key : topLevelKeys)
+      known += (known.empty() ? "" : ", ") + std::string(key);
+    std::cerr << "Warning: the case descriptor's member \"" << detail::printable(name)
+              << "\" is none of " << known << ": ignored" << std::endl;
+  }
+}
+
 // Applies the members of a parsed descriptor to `result`.
 void applyDescriptor(const Json::Value& root, CaseDescriptor& result) {
   if (root.isNull()) return;
   if (!root.isObject()) throw DescriptorProblem{"expected an object at the top level"};
+  warnOfUnknownKeys(root);
   if (root.isMember("type")) result.type = textOf(root["type"], "type");
   if (root.isMember("tag")) result.defaults.tag = textOf(root["tag"], "tag");
   if (root.isMember("description")) {

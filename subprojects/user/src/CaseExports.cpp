@@ -1,5 +1,7 @@
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "StagedOutput.h"
 #include "Support.h"
@@ -18,12 +20,20 @@ namespace {
 
 // Shared by the spreadsheet and the text export: announces an existing file
 // and lets `write` fill a temporary file that replaces it once complete, so
-// a failed export leaves the old file (or none) as it was.
+// a failed export leaves the old file (or none) as it was. The target is
+// looked at, never opened: anything there but a regular file (a FIFO, whose
+// opening would wait for a writer, a device, a directory) is refused and
+// left as it is.
 template <class Write>
 int exportFile(const char* function, const Model* model, const std::string& fileName, Write write) {
   if (model == nullptr) return -81;
   try {
-    if (std::ifstream(fileName).is_open()) {
+    std::error_code unknown;
+    const std::filesystem::file_status target = std::filesystem::status(fileName, unknown);
+    if (std::filesystem::exists(target)) {
+      if (!std::filesystem::is_regular_file(target))
+        throw ErrorRunTime(function,
+                           ("can not write to " + fileName + ": not a regular file").c_str());
       VUREX_USER_TRACE(0, function, "The " << fileName << " file exists and will be overwritten");
     }
     detail::StagedFile file(fileName);

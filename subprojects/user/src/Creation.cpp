@@ -1,5 +1,6 @@
 #include "vurex/user/Creation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "Support.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/user/KernelInfo.h"
 
 using Vurex::User::Handle;
 namespace detail = Vurex::User::detail;
@@ -74,6 +76,89 @@ void refuseUnreadOptions(const char* function, const std::string& type, const De
   throw ErrorRunTime(function, text.c_str());
 }
 
+// The definition of option `name` among those the case's parts read, else
+// among those of the type its root is (an option that an alias presets).
+template <class Option>
+const Option* definitionOf(const std::string& name, const std::vector<Option>& read,
+                           const std::vector<Option>& root) {
+  for (const std::vector<Option>* options : {&read, &root})
+    for (const Option& option : *options)
+      if (option.name == name) return &option;
+  return nullptr;
+}
+
+// The values an enumerator admits, from the kernel's enumerators; null for an
+// enumerator the kernel does not list.
+const Vurex::Core::Enumerator* enumeratorNamed(const std::string& name) {
+  const KernelInfo* kernel = KernelInfo::instance();
+  if (kernel == nullptr) return nullptr;
+  for (const Vurex::Core::Enumerator& enumerator : kernel->enumerators())
+    if (enumerator.name() == name) return &enumerator;
+  return nullptr;
+}
+
+std::string admittedValues(const Vurex::Core::Enumerator& enumerator) {
+  std::string values;
+  for (const auto& [value, description] : enumerator)
+    values += (values.empty() ? "" : ", ") + value;
+  return values;
+}
+
+std::string rangeOf(const IntegerOption& option) {
+  return "an integer from " + std::to_string(option.min) + " to " + std::to_string(option.max);
+}
+
+std::string valuesOf(const StringOption& option) {
+  const Vurex::Core::Enumerator* enumerator = enumeratorNamed(option.enumerator);
+  return enumerator == nullptr
+             ? std::string("a text")
+             : "one of " + admittedValues(*enumerator) + " (" + option.enumerator + ")";
+}
+
+// An option given with a value that its declaration does not admit would be
+// taken as the part's default (a negative stage count) or not at all (a
+// text for an integer): refused, each with the value and what is admitted.
+void refuseUndeclaredValues(const char* function, const Defaults& settings,
+                            const detail::BuiltCase& built) {
+  TypeDescriptor root = built.options;
+  try {
+    root = NodeFactory::typeDescriptor(built.model->type());
+  } catch (const Error&) {
+  }
+  std::vector<std::string> problems;
+  for (const auto& [name, value] : settings.si) {
+    const std::string given = "option " + name + " = " + std::to_string(value);
+    if (const IntegerOption* option =
+            definitionOf(name, built.options.integerOptions, root.integerOptions)) {
+      if (value < option->min || value > option->max)
+        problems.push_back(given + " is outside its range: " + rangeOf(*option));
+    } else if (const StringOption* text =
+                   definitionOf(name, built.options.stringOptions, root.stringOptions)) {
+      problems.push_back(given + " is an integer: " + name + " takes " + valuesOf(*text));
+    }
+  }
+  for (const auto& [name, value] : settings.ss) {
+    const std::string given = "option " + name + " = \"" + value + "\"";
+    if (const StringOption* option =
+            definitionOf(name, built.options.stringOptions, root.stringOptions)) {
+      // An empty text leaves the readers their default.
+      const Vurex::Core::Enumerator* enumerator = enumeratorNamed(option->enumerator);
+      if (enumerator != nullptr && !value.empty() &&
+          std::none_of(enumerator->begin(), enumerator->end(),
+                       [&](const auto& admitted) { return admitted.first == value; }))
+        problems.push_back(given + " is not admitted: " + name + " takes " + valuesOf(*option));
+    } else if (const IntegerOption* integer =
+                   definitionOf(name, built.options.integerOptions, root.integerOptions)) {
+      problems.push_back(given + " is a text: " + name + " takes " + rangeOf(*integer));
+    }
+  }
+  if (problems.empty()) return;
+  std::string text;
+  for (const std::string& problem : problems)
+    text += (text.empty() ? "" : "; ") + problem;
+  throw ErrorRunTime(function, text.c_str());
+}
+
 } // namespace
 
 Handle createCase_(const std::string& type, const Defaults& defaults,
@@ -84,6 +169,7 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
     VUREX_USER_TRACE(0, function, "Instantiate flowsheet");
     detail::BuiltCase built = detail::makeCase(type, defaults);
     refuseUnreadOptions(function, type, defaults, built);
+    refuseUndeclaredValues(function, defaults, built);
     const std::unique_ptr<Model> model = std::move(built.model);
     VUREX_USER_TRACE(1, function, "Set up inputs and cuts");
     model->setup();

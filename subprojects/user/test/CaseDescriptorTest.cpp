@@ -31,11 +31,16 @@ TEST(CaseDescriptorTest, MembersReplaceAndAdd) {
   const struct {
     std::string json;
     Expected expected;
+    std::string warning = ""; // on standard error
   } cases[] = {
       {"", {"Ty", "ta", "de", {}, {}, {}}},
       {"{}", {"Ty", "ta", "de", {}, {}, {}}},
       {R"({"type":"Other"})", {"Other", "ta", "de", {}, {}, {}}},
-      {R"({"tag":"T2","description":"D2","unknown":[1,2]})", {"Ty", "T2", "D2", {}, {}, {}}},
+      // A member of another name is ignored with a warning.
+      {R"({"tag":"T2","description":"D2","unknown":[1,2]})",
+       {"Ty", "T2", "D2", {}, {}, {}},
+       "Warning: the case descriptor's member \"unknown\" is none of type, tag, description, "
+       "stringOptions, integerOptions, quantities: ignored\n"},
       {R"({"stringOptions":{"c":"d","a":"b"},"integerOptions":{"g":1,"h":-2}})",
        {"Ty", "ta", "de", {{"a", "b"}, {"c", "d"}}, {{"g", 1}, {"h", -2}}, {}}},
       // Quantities are kept ordered by path, whatever order they are written in.
@@ -55,7 +60,7 @@ TEST(CaseDescriptorTest, MembersReplaceAndAdd) {
     CaseDescriptor descriptor("Ty", "ta", "de");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(parseCaseDescriptor(descriptor, c.json)) << c.json;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.json;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.json;
     expectDescriptor(descriptor, c.expected, c.json);
   }
 }

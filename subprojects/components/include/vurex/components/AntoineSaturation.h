@@ -54,6 +54,12 @@ class AntoineSaturation : public virtual RouteSaturation,
   // Clapeyron: dhvl = T psat' (vv - vl) at the saturation pressure; dhvl0
   // where the vapour pressure falls below RouteSaturation::minimumPressure.
   Vurex::Value dhvl(const Vurex::Value& T, double* ddhvldt = nullptr) const override;
+  // The Antoine set's [Tmin, Tmax).
+  bool saturationRange(double& Tmin, double& Tmax) const override {
+    Tmin = antoine_[7];
+    Tmax = antoine_[8];
+    return true;
+  }
 
   // ---- liquid heat: the vapour's at the saturation pressure less the heat
   // (or entropy) of vaporisation; P is not used.

@@ -4,7 +4,7 @@
 // integrated from the reference state (298.15 K, 101325 Pa) where the
 // enthalpy is dh0 and the Gibbs energy dg0 of the owning component. The
 // enthalpy and entropy integrals are again ln-polynomials, derived once here.
-// cpv is evaluated on plain numbers and carries no derivative.
+// Each of cpv, hv and sv carries its temperature derivative.
 
 #include "vurex/components/ComponentInterface.h"
 #include "vurex/components/Parameters.h"

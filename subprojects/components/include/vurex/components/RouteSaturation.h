@@ -26,4 +26,12 @@ class RouteSaturation {
                             double* d2psatdt2 = nullptr) const = 0;
   // Heat of vaporisation, J/kmol; *ddhvldt in J/(kmol*K).
   virtual Vurex::Value dhvl(const Vurex::Value& T, double* ddhvldt = nullptr) const = 0;
+  // The temperatures [K] between which the vapour pressure is the
+  // correlation's own (beyond them it is extrapolated); false where the
+  // route has no such range.
+  virtual bool saturationRange(double& Tmin, double& Tmax) const {
+    (void)Tmin;
+    (void)Tmax;
+    return false;
+  }
 };

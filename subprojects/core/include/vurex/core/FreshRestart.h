@@ -8,15 +8,19 @@
 // case never calculated starts from those estimates already and is
 // calculated once.
 //
-// The new case is built from the type and the options of the case and set
-// up as "new" sets it up. The estimates, the numbers that the first
-// calculation changed (pure inputs, flagged input and not output, never
-// count as such), take the new case's values; every other number keeps the
-// value it had before the first calculation. Every integer (iteration counts
-// among them) takes the new case's value, and the whole tree counts as never
-// calculated. A new case whose tree differs from the case's (a part of
-// another type, or missing) gives no estimates: the first
-// calculation's outcome stands.
+// The new case is built from the type of the case, each of its parts taking
+// the options of the same part of the case (OriginalOptions), and set up as
+// "new" sets it up. The estimates take the new case's values: every number
+// of the case's parts (units, streams, stages) and every number of the case
+// itself that the first calculation changed, inputs (flagged input and not
+// output) excepted; a calculation that stopped early leaves the parts after
+// it as the earlier answer had them. Every other number keeps the value it
+// had before the first calculation. Every integer (iteration counts among
+// them) takes the new case's value, and the whole tree counts as never
+// calculated. A new case whose tree differs from the case's in any part,
+// type, declared option, item or size of a vector gives no estimates: the
+// first calculation's outcome stands. The errors of the first calculation
+// are written to the trace before the second one replaces them.
 //
 // Every vertex (unit, flowsheet) that ends the calculation that stands with
 // errors gets back the numbers of its own items and of the streams it feeds
@@ -27,5 +31,9 @@
 class Model;
 
 // Calculates `model` (its errors and warnings emptied first), retrying as
-// described above. An error raised by the second calculation propagates.
+// described above. What the first calculation of a case never calculated
+// raises propagates, and so does what a first calculation raised when no
+// second one is made; whatever the making of the new case or the second
+// calculation raises (an error of the system or an exception of the
+// libraries) becomes an error of `model`.
 void calculateWithFreshRestart(Model& model);

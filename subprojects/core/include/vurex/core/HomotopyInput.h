@@ -9,8 +9,8 @@
 //     </controlled>
 //   </homotopy>
 //
-// Single values and attributes are read as in SensitivityInput.h; a missing
-// "start" or "end" is 0.
+// Single values and attributes are read as in SensitivityInput.h: a missing
+// "start" or "end" is refused.
 
 #include <string>
 #include <vector>

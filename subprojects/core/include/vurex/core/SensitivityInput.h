@@ -19,8 +19,10 @@
 // A single-value element is the first element of that name anywhere inside
 // "sensitivity"; its value is the first word of its text (the reader splits
 // text at white space, so a path or a name holds no blank). Numbers are read
-// by their leading part ("5 apples" is 5; no number is 0), independently of
-// the process locale. A missing attribute is the empty text.
+// by their leading part ("5 apples" is 5), independently of the process
+// locale; a value that does not begin with a number ("abc", the empty text
+// of a missing attribute) is refused, naming the file, the field and the
+// text.
 
 #include <optional>
 #include <string>

@@ -59,6 +59,9 @@ class Column : public FlowSheet {
   // stage: linear in the logarithms of the flows, which Newton steps keep
   // positive.
   bool retriesWithLogarithmicFlows() const override { return true; }
+  // A product pure to 1e-10 leaves traces in the torn streams, down the
+  // stages of its section, that must close relative to themselves.
+  bool closesTornFlowsRelatively() const override { return true; }
   // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
   void setup() override;

@@ -75,6 +75,12 @@ class FlowSheet : public virtual VertexBase,
   // Whether a simultaneous solve that fails is tried again from its start
   // with the logarithms of the torn component flows as unknowns (false).
   virtual bool retriesWithLogarithmicFlows() const;
+  // Whether a converged simultaneous solve goes on with the residual of
+  // every torn component flow (here and in the flowsheets within) taken
+  // relative to that flow, so that a trace far below the main flows closes
+  // as tightly as they do; where that fails, the answer closed in kmol/s
+  // stands with a warning (false: in kmol/s only).
+  virtual bool closesTornFlowsRelatively() const;
 
   // --- building ------------------------------------------------------------------------
   // Creates a unit child of the registered type and adds it to the graph.
@@ -169,6 +175,19 @@ class FlowSheet : public virtual VertexBase,
   // directly).
   NodeCreator madeBy_ = nullptr;
   int residualsWritten_ = 0;
+  // The position of the first user assignment (those of the cuts come
+  // first), as the last makeSequentialAssembly found it.
+  std::size_t firstUserAssignment_ = 0;
+  // Set by calculate for a flowsheet calculated before, consumed by go.
+  bool rederivePending_ = false;
+  // Each enabled user assignment's left side takes its right side, worked
+  // out from the present numbers: what a user equation derives from inputs
+  // (a permeance from a selectivity, a module's area from a total) follows
+  // an input changed since the last calculation, before any pass or solve.
+  void rederiveUserAssignments_();
+  // Whether the torn component flows' residuals are relative to the flows
+  // (set by the enclosing solve, see closesTornFlowsRelatively).
+  bool tornFlowsRelative_ = false;
   // The loops of the two solution modes of go.
   void solveSequentially_(int level);
   void solveSimultaneously_(int level);
@@ -182,6 +201,15 @@ class FlowSheet : public virtual VertexBase,
   // solveFromStart_, then as many round-off retries as the flowsheet asks
   // for while unconverged; adds the solver's iterations to `iterations`.
   int solveToRoundOff_(SolverNleRecipes& solver, unsigned level, int& iterations);
+  // From a converged answer, the solve again with the torn component flows
+  // closed relative to themselves; false (the answer before restored, with
+  // a warning) where that does not converge. `largest` is the verdict's.
+  struct LargestResidual;
+  bool closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned level, int& iterations,
+                                 LargestResidual& largest);
+  // The relative closure of the torn flows on or off, here and in the
+  // flowsheets whose equations this one includes.
+  void setTornFlowsRelative_(bool relative);
   // The component flows of the streams torn in this flowsheet and in the
   // flowsheets whose equations it includes.
   void collectTornFlows_(std::vector<const Vurex::Value*>& flows) const;

@@ -121,12 +121,15 @@ class Object : public Node {
   void readQuantities(Persistency& store) override;
   void readOptions(Persistency* store) override;
 
-  // An integer option for a constructor: from the store when restoring, else
-  // from `defaults`; a missing (negative) value gives `defaultValue`. Raises
-  // ErrorRunTime unless lower < value < upper.
+  // An integer option for a constructor: from the store when restoring, from
+  // the node at the same place of the original while a tree is built again
+  // after one (OriginalOptions), else from `defaults`; a missing (negative)
+  // value gives `defaultValue`. Raises ErrorRunTime unless
+  // lower < value < upper.
   int retrieveInteger(Defaults& defaults, int id, Persistency* store, std::string name, int lower,
                       int upper, int defaultValue);
-  // A string option for a constructor; an empty value gives `defaultValue`.
+  // A string option for a constructor, found as an integer option is; an
+  // empty value gives `defaultValue`.
   std::string retrieveString(Defaults& defaults, int id, Persistency* store, std::string name,
                              std::string defaultValue);
 

@@ -18,6 +18,11 @@
 
 namespace Phase {
 
+// The relative miss of its pressure within which a reduced density is a root
+// of its model, |P(beta) - P| <= rootTolerance P: the roots found here meet
+// it at every pressure, and the flash's verdict holds every phase to it.
+inline constexpr double rootTolerance = 1e-10;
+
 // The mechanically stable root (reduced density) of `eos` at P [Pa] and
 // T [K] for the composition x (summing to 1), on the side of `phaseType`: a
 // vapour the lowest, any other type the highest. Without a root on its own

@@ -4,12 +4,14 @@
 // not depend on the verdict, which depends on the stream that holds the
 // flash.
 
+#include "vurex/phases/DensityRoot.h"
+
 struct FlashTolerances {
   // The solver tolerance on the residuals of every flash.
   static constexpr double residualTolerance = 1e-8;
   // The relative miss of a phase's pressure that still makes its density a
-  // root.
-  static constexpr double rootTolerance = 1e-10;
+  // root: the one the density roots of the phase models are solved to.
+  static constexpr double rootTolerance = Phase::rootTolerance;
   // The fraction below which a phase has vanished within the flash's
   // tolerance, and by which a fraction may stray beyond [0, 1].
   static constexpr double vanishedFraction = 1e-8;

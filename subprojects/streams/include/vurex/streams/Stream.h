@@ -104,6 +104,16 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // PS "T"; RT "P"; RH, SA both. ErrorSmartEnum "Flash mode" outside 1..7.
   virtual void updateFlash();
 
+  // --- the state of a single phase ------------------------------------------------------
+  // Records, in place of the one this check recorded before, the warning
+  // of a state that is not its phase's (phaseStateWarning_), or drops it
+  // when the state is its phase's again. Every sequential flash that
+  // converges ends with it; a unit that solves its outlet's flash itself
+  // calls it on the answer.
+  void checkPhaseState();
+  // The warning checkPhaseState recorded last ("" none).
+  const std::string& phaseStateMessage() const { return phaseStateMessage_; }
+
   // --- Model ----------------------------------------------------------------------------
   int category() const override; // 2: stream
   // go (1, level).
@@ -248,6 +258,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // share: the fraction is pinned to the bound and the other unknowns get a
   // Newton step with it held there. False where there is nothing to pin.
   virtual bool pinVanishedPhase_() { return false; }
+  // The warning of a state that is not the stream's phase's, "" when it is
+  // (or the stream cannot tell). Here: "".
+  virtual std::string phaseStateWarning_() { return {}; }
 
   std::map<PhaseIndex, int> phasesmap; // phase index -> position in phases_
   Vurex::Value Pideal_;                // Pa
@@ -263,6 +276,7 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   std::vector<Phase::Mass*> phases_; // the phases by position, not owned
 
  private:
+  std::string phaseStateMessage_;
   // calculateTotalP of a stream without a vapour phase, V the volume per
   // mole of stream its condensed phases leave at the total density rho: the
   // pressure of the first phase with an equation of state (or the water

@@ -22,8 +22,17 @@
 #include <memory>
 #include <string>
 
+namespace Phase {
+class Iapws;
+}
+
 class StreamOne : public Stream, public Flash {
  public:
+  // The share by which a bubble or dew pressure must pass the stream's
+  // pressure to be reported: the ideal K-values stand in for the phase
+  // model's own boundary, which lies a few per cent off for other models.
+  static constexpr double phaseStateMargin = 0.05;
+
   // --- construction ---------------------------------------------------------------
   // The node creator's arguments; `mostDerived` changes nothing (the virtual
   // bases are built by the language's rules) and keeps the signature alike
@@ -66,8 +75,22 @@ class StreamOne : public Stream, public Flash {
   // phase takes the model's own pressure, its density the whole range and
   // that root to start from, and the flash is solved again. False where the
   // model has no such root or the phase took its own pressure already.
+  // A water phase (IAPWS-95) the same way from the root of its branch at
+  // the pressure and the present temperature (Phase::Iapws95States): a
+  // liquid the mechanically stable root of highest density, which a start
+  // off the branch can miss for a density where the pressure falls.
   bool rescueFlash_(int& code) override;
+  // A liquid above its bubble point or a vapour below its dew point at its
+  // pressure, by the ideal K-values of its components (ComponentGeneric::
+  // kvli: the vapour pressure, or Henry's constant where the component has
+  // one; a component above its critical temperature without one counts as
+  // not condensing), beyond phaseStateMargin; a liquid below the
+  // temperature range of a component's vapour-pressure correlation, on which
+  // the ideal liquid's enthalpy and entropy rest.
+  std::string phaseStateWarning_() override;
 
  private:
+  bool rescueWater_(Phase::Iapws& water, int& code);
+
   Phase::Generic* phase_ = nullptr; // a child node, not owned
 };

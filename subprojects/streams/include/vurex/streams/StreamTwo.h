@@ -168,7 +168,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // the split of the stability test and successive substitution.
   bool seedFreshFlash_() override;
   bool seedsFreshFlash_() const override;
-  // Where alfa is solved for (not set), as Stream's.
+  // Where alfa is solved for (not set): as Stream's, for a fraction within
+  // the vanished fraction of its bound on either side, then nameSinglePhase_.
   bool pinVanishedPhase_() override;
 
  private:
@@ -189,6 +190,25 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // and vapour, leaves the answer at the boiling point of the set pressure
   // (K = 1), the vapour fraction by the lever rule, and true.
   bool splitAtBoilingPoint_();
+  // PT of a feed of one fluid component on two equation-of-state phases:
+  // the phase its saturation temperature at the set pressure (equal
+  // fugacities of the models) puts it in, on its root, the other held
+  // absent; at or above the critical pressure the one root, named by
+  // nameSinglePhase_'s rule. False where the feed has several components,
+  // or T is the saturation temperature itself.
+  bool seedOneComponent_();
+  // The name of a single phase (alfa exactly 0 or 1) where one equation of
+  // state stands for the vapour and the liquid: liquid where its reduced
+  // density lies above the model's critical reduced density betac, vapour
+  // otherwise, in every mode. Below the pseudo-critical temperature each
+  // phase model's own side says as much; above it the vapour model holds
+  // any density and this rule decides. A single phase under the other name
+  // moves to this one's model (the state is the same) with the other held
+  // absent; true where it moved.
+  bool nameSinglePhase_();
+  // Both phase models back on their corrected pressures (the seeds of one
+  // component and nameSinglePhase_ put a phase on its model's own).
+  void releaseOwnPressures_();
   // Holds phase `absent` (0 or 1) absent at the flash's present K-values
   // and its model's present reduced density (see above).
   void holdAbsent_(int absent);

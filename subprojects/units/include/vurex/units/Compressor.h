@@ -18,6 +18,10 @@
 // 0 and the outlet keeps the gathered enthalpy. A compression with theta,
 // etaM or etaE not above 0 records an error and gives zero powers.
 //
+// The entropy generated from the inlets to the outlet is traced at level 1
+// and warned about when negative (EntropyGeneration.h); a pressure rise of a
+// feed that holds no vapour warns that it is a pump's job.
+//
 // Sequential mode (< 2): both flashes are solved by the streams; what the
 // private isentropic flash reports is recorded on the unit ("isentropic
 // stream: <message>"), as no case summary sees that stream. Simultaneous
@@ -128,6 +132,10 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   void isentropicState_(int solutionMode, unsigned offset);
   // The outlet's flash at the mixture's enthalpy plus Wf.
   void outletState_(int solutionMode);
+  // The entropy generated from the inlets to the outlet (traced, warned
+  // when negative), and the warning of a compression of a feed without
+  // vapour.
+  void checkSecondLaw_();
 
   Stream* myout_ = nullptr; // out1, not owned
   Phase::MassMolarProperties* myoutTotal_ = nullptr;

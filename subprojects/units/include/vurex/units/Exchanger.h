@@ -40,7 +40,10 @@
 // private copies of the inlets; the placement of the zones and their cost
 // are in ExchangerProfiles.h); its duty is found by halving residual 0 on
 // (0, maxduty), each outlet flashed on its own at every step. Other
-// exchangers keep the end temperatures.
+// exchangers keep the end temperatures, and check their answer against the
+// curves (crossesInside_: a few PH flashes per side): where the temperatures
+// cross inside, the duty is found again on the zones, or an error is
+// recorded where the curves cannot be built.
 //
 // Bypasses: equal inlet temperatures ("Exchanger: hot cold isothermal,
 // bypassing block"), an inlet without flow or a maximum duty that is not
@@ -48,6 +51,11 @@
 // outlets as copies of their inlets; the run counts. In the simultaneous
 // mode a bypassed unit still writes a square system: dutyhot / (1 W), the
 // outlets' flashes at their inlets' enthalpy, conv / (1 kmol/s).
+//
+// After a calculation the entropy the two sides generate together is traced
+// and warned about when negative, naming a side whose model's enthalpy and
+// entropy disagree (EntropyGeneration.h); each outlet's state is checked
+// against its phase (Stream::checkPhaseState).
 //
 // Side reactions act on the total phase of their side's outlet:
 // reactionSides[i] 0 the hot side, any other value the cold side.
@@ -253,6 +261,27 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // MTD's value made the zones' at the present duty, its derivatives kept
   // from the end temperatures.
   void zoneMean_();
+  // The entropy the two sides generate together (the heat losses leaving
+  // at the hot outlet's temperature): traced, and warned about when
+  // negative with the side whose model's enthalpy and entropy disagree.
+  void checkSecondLaw_();
+  // Whether, at the present duty, the sides' temperatures cross inside the
+  // exchanger (directed flows only): PH flashes of private copies of the
+  // inlets at crossCheckPoints - 1 evenly spaced inner places of each side,
+  // then up to goldenSteps more by golden section around the smallest
+  // approach (a crossing over a few per cent of the duty is found).
+  bool crossesInside_(const char* caller);
+  static constexpr int crossCheckPoints = 8;
+  static constexpr int goldenSteps = 12;
+  // The unit's Newton method and the outlets' flashes end on relative
+  // residuals that leave a liquid's enthalpy, which varies little with its
+  // temperature, up to a few parts in 1e6 off the balance: a single-phase
+  // outlet further than balanceTolerance of its side's enthalpy flows off
+  // it gets secant steps in its temperature (flashed at PT), from the
+  // side's mean heat capacity flow.
+  void closeSideBalances_();
+  static constexpr double balanceTolerance = 1e-11;
+  static constexpr int balancePasses = 4;
 
   bool bypassed_ = false;
   // The last bracketed solve found the set outlet temperature beyond the

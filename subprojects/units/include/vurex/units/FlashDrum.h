@@ -49,6 +49,8 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
 
  protected:
+  // The inlet streams with flow.
+  void addFeed_(Vurex::Units::EntropyAccount& account) override;
   // myout_ := out1 as a stream (ErrorDynamicCast under `caller`),
   // myout_Tphase_MNP := its total phase with properties, or null.
   void bindOutlet_(const char* caller);

@@ -20,7 +20,15 @@
 //      equilibrium residual), with its own Newton solver (mode < 2), or only
 //      writes the residuals (mode >= 2);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
-//      and checks the vapour fraction of a multi-phase outlet.
+//      and checks the vapour fraction of a multi-phase outlet;
+//   6. after a sequential calculation without errors: checks the outlet's
+//      state against its phase (Stream::checkPhaseState) and traces the
+//      entropy generated from the feed to the outlet, the heat taken as
+//      crossing at the outlet's temperature, warning when it is negative
+//      (EntropyGeneration.h): a pressure raised without work.
+// A derived unit that works on the fluid (the pump) returns that work from
+// workOnFluid_: the outlet's enthalpy flow is the feed's less duty plus the
+// work, and duty is the heat removed.
 // Failures of a calculation are recorded with addError / addWarning;
 // malformed options throw ErrorBrowsing.
 //
@@ -38,6 +46,9 @@
 #include <string>
 #include <vector>
 
+namespace Vurex::Units {
+class EntropyAccount;
+}
 class Reaction;
 class ReactionEquilibrium;
 class Stream;
@@ -140,6 +151,17 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
  protected:
   // The combined feed, assigned by the derived unit.
   PhaseTotal pin;
+  // Work done on the fluid [W], set by go after the pressure step from
+  // workOnFluid_.
+  Vurex::Value shaftWork_{0.0, "W"};
+  // The work a derived unit does on the feed at the outlet pressure [W]:
+  // 0 for a drum.
+  virtual Vurex::Value workOnFluid_() { return Vurex::Value(0.0, "W"); }
+  // Step 6.
+  void checkSecondLaw_();
+  // The feed's entropy flow into the account of step 6: here the combined
+  // feed; a unit with inlet streams enters those.
+  virtual void addFeed_(Vurex::Units::EntropyAccount& account);
   // The stream flashed and its total phase with properties (null when it has
   // none); bound by the derived unit, not owned.
   Stream* myout_ = nullptr;

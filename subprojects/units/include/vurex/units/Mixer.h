@@ -10,7 +10,9 @@
 // With no flow at all the outlet is flashed empty at 298.15 K and 101325 Pa.
 // In the simultaneous solution (mode 2 and above) the mixer's equations are
 // its outlet's flash: objective() hands that over, and NITER keeps the count
-// of the last sequential flash.
+// of the last sequential flash. After a sequential flash the entropy the
+// mixing generates is traced and warned about when negative
+// (EntropyGeneration.h).
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/units/Connectivity.h"

@@ -2,15 +2,25 @@
 // Pump: a flash drum (option "PT" by default) that also reports the power it
 // takes:
 //   Wf = deltaP mdot / rho   fluid power, mdot the mass flow of this
-//                            calculation's feed, rho the outlet's density
+//                            calculation's feed, rho the feed's density
 //   Wm = Wf / etaM           shaft power
 //   We = Wm / etaE           electrical power, and the current i from it
 //   cr = P(out) / deltaPMax  compression ratio over the lowest inlet pressure
 // In the inlet-minus-outlet convention a pump that raises the pressure has
 // a negative deltaP and so negative powers. Without flow the powers are 0;
 // cr keeps its value while deltaPMax is 0 (a pump that never had an inlet).
-// With no inlet the powers are evaluated from out1's present state; with no
-// out1 either they keep their values.
+// With no inlet the powers are evaluated from out1's present state (its
+// density); with no out1 either they keep their values.
+//
+// The work done on the fluid, -Wf, enters its enthalpy (the drum's
+// shaftWork_): with option "?H" the outlet's enthalpy flow is the feed's less
+// duty plus -Wf; with the other options duty is the heat removed, the
+// feed's enthalpy flow plus -Wf less the outlet's. energyBalance is the
+// enthalpy flow in - out, duty + Wf. The feed's volume makes -Wf the
+// integral of v dP at the feed's v: never below the work of a reversible
+// compression (v falls with the pressure), never above what a reversible
+// expansion gives. A pressure rise of a feed that holds vapour warns that it
+// is a compressor's job.
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/units/ElectricalConsumption.h"
@@ -31,6 +41,8 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   // --- VertexBase -------------------------------------------------------------------
   // FlashDrum::go, then the power chain and cr.
   void go(int solutionMode, unsigned level) override;
+  // duty + Wf [W].
+  Vurex::Value energyBalance() override;
 
   // mechanical efficiency [-]
   Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::input, Range::fraction};
@@ -45,6 +57,13 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   // compression ratio [-]
   Quantity cr{this, "cr", "Compression ratio", 1.0, ""};
 
+ protected:
+  // -deltaP mdot / rho of the feed [W], 0 without feed.
+  Vurex::Value workOnFluid_() override;
+
  private:
   void powers_();
+  // The feed's density, or out1's without a feed [kg/m3].
+  Vurex::Value feedDensity_();
+  bool feedHoldsVapour_();
 };

@@ -1,0 +1,81 @@
+#pragma once
+// The second-law account of a unit operation: the entropy it generates,
+// reported on a trace line at level 1 and warned about when negative.
+//
+//   generation = sum over outlets of mdot s - sum over inlets of mdot s
+//                + heat the streams give up / T at which it leaves them
+// Shaft work carries no entropy. Heat exchanged with the surroundings is
+// taken to cross the boundary at the outlet temperature: for a stream heated
+// or cooled at constant pressure the generation is then never negative
+// (dS = dH / T along the path, T on the far side of the outlet's), so a
+// negative value is the model's or the unit's fault, not the choice of a
+// source temperature.
+//
+// The check: a generation below -relativeTolerance times the entropy flow
+// through the unit warns, naming the unit, the amount and what the unit can
+// tell of the cause. The entropy flow through the unit is the sum over its
+// streams of |mdot s| + |mdot h| / T, so that a reference state at which s
+// is close to 0 does not make round-off look like a fault.
+
+#include "vurex/core/Model.h"
+
+#include <string>
+
+class Stream;
+
+namespace Vurex::Units {
+
+class EntropyAccount {
+ public:
+  // Generation below this share of the entropy flow through the unit warns.
+  static constexpr double relativeTolerance = 1e-9;
+
+  // The streams' total phases must carry molar properties; a stream without
+  // them makes the account unknown (nothing is reported or warned).
+  void inlet(const Stream& stream);
+  void outlet(const Stream& stream);
+  // A flow of mass mdot [kg/s] with specific entropy s [J/(kg*K)] and
+  // enthalpy h [J/kg] at T [K], entering (outlet false) or leaving.
+  void flow(double mdot, double s, double h, double T, bool outlet);
+  // Heat [W] the streams give up to the surroundings at T [K] (negative: heat
+  // they take up).
+  void heatRejected(double Q, double T);
+
+  bool known() const { return known_; }
+  // [W/K]
+  double generation() const { return out_ - in_ + heat_; }
+  double throughFlow() const { return scale_; }
+  bool negative() const { return known_ && generation() < -relativeTolerance * scale_; }
+
+  // The trace line (level 1) and, when negative(), the warning
+  //   "<caller>: negative entropy generation <x> W/K (<cause>)"
+  // with "cause unknown" where `cause` is empty.
+  void report(Model& unit, int verbosity, const char* caller, const std::string& cause) const;
+
+ private:
+  void add_(const Stream& stream, bool outlet);
+  double in_ = 0.0;
+  double out_ = 0.0;
+  double heat_ = 0.0;
+  double scale_ = 0.0;
+  bool known_ = true;
+};
+
+// The causes a unit can name.
+inline constexpr const char* gasCompressedWithoutWork = "a gas's pressure raised without work";
+inline constexpr const char* isenthalpicCompression = "an isenthalpic compression";
+
+// The departure [W/K] of a stream's entropy change from the one its enthalpy
+// change implies at constant pressure and heat capacity,
+//   mdot (s_out - s_in) - mdot (h_out - h_in) ln(T_out / T_in) / (T_out - T_in),
+// for one side that neither changes phase nor pressure (0 otherwise, or
+// without molar properties). A consistent model keeps it to second order in
+// the change of heat capacity; a model whose enthalpy and entropy disagree
+// shows it at first order.
+double modelDeparture(const Stream& in, const Stream& out);
+
+// The cause text of a departure of `stream` (its tag), or "" when the
+// departure does not explain a share of `generation` (< 0).
+std::string departureCause(const Stream& stream, double departure, double generation);
+
+} // namespace Vurex::Units

@@ -1,0 +1,126 @@
+// The second-law account of a unit operation.
+
+#include "vurex/units/EntropyGeneration.h"
+
+#include "vurex/phases/Mass.h"
+#include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/SmartEnum.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace Vurex::Units {
+
+namespace {
+
+const Phase::MassMolarProperties* propertiesOf(const Stream& stream) {
+  return dynamic_cast<const Phase::MassMolarProperties*>(stream.totalPhase());
+}
+
+// Bit i: the phase at position i holds a share of the stream.
+unsigned phasesPresent(const Stream& stream) {
+  unsigned bits = 0;
+  const auto& phases = stream.phases();
+  for (std::size_t i = 0; i < phases.size() && i < 32; ++i)
+    if (phases[i]->fraction.value() > 0.0) bits |= 1u << i;
+  return bits;
+}
+
+bool allLiquid(const Stream& stream) {
+  const auto& phases = stream.phases();
+  if (phases.empty()) return false;
+  for (const Phase::Mass* phase : phases)
+    if (phase->fraction.value() > 0.0 && phase->phaseType() != Vurex::Utility::PhaseType::liquid)
+      return false;
+  return true;
+}
+
+} // namespace
+
+void EntropyAccount::add_(const Stream& stream, bool outlet) {
+  const Phase::MassMolarProperties* p = propertiesOf(stream);
+  if (p == nullptr) {
+    known_ = false;
+    return;
+  }
+  flow(p->mdot.value(), p->s.value(), p->h.value(), stream.temperature.value(), outlet);
+}
+
+void EntropyAccount::flow(double mdot, double s, double h, double T, bool outlet) {
+  if (mdot == 0.0) return;
+  const double S = mdot * s;
+  if (!std::isfinite(S) || !std::isfinite(h) || !(T > 0.0)) {
+    known_ = false;
+    return;
+  }
+  (outlet ? out_ : in_) += S;
+  scale_ += std::fabs(S) + std::fabs(mdot * h) / T;
+}
+
+void EntropyAccount::inlet(const Stream& stream) {
+  add_(stream, false);
+}
+
+void EntropyAccount::outlet(const Stream& stream) {
+  add_(stream, true);
+}
+
+void EntropyAccount::heatRejected(double Q, double T) {
+  if (Q == 0.0) return;
+  if (!(T > 0.0) || !std::isfinite(Q)) {
+    known_ = false;
+    return;
+  }
+  heat_ += Q / T;
+  scale_ += std::fabs(Q) / T;
+}
+
+void EntropyAccount::report(Model& unit, int verbosity, const char* caller,
+                            const std::string& cause) const {
+  if (!known_) return;
+  VUREX_TRACE(verbosity, 1, caller,
+              "entropy generation = " << generation() << " W/K of " << throughFlow()
+                                      << " W/K through the unit");
+  if (!negative()) return;
+  std::ostringstream text;
+  text.precision(4);
+  text << unit.fullTag() << ": negative entropy generation " << generation() << " W/K ("
+       << (cause.empty() ? std::string("cause unknown") : cause) << ")";
+  unit.addWarning(text.str());
+}
+
+double modelDeparture(const Stream& in, const Stream& out) {
+  const Phase::MassMolarProperties* a = propertiesOf(in);
+  const Phase::MassMolarProperties* b = propertiesOf(out);
+  if (a == nullptr || b == nullptr) return 0.0;
+  if (phasesPresent(in) != phasesPresent(out) || in.nphases() != out.nphases()) return 0.0;
+  // One phase present: a phase change inside the side bends its path.
+  const unsigned bits = phasesPresent(out);
+  if (bits == 0 || (bits & (bits - 1)) != 0) return 0.0;
+  const double P1 = in.pressure.value();
+  const double P2 = out.pressure.value();
+  if (std::fabs(P2 - P1) > 1e-9 * std::fabs(P1)) return 0.0;
+  const double T1 = in.temperature.value();
+  const double T2 = out.temperature.value();
+  const double mdot = b->mdot.value();
+  const double dh = b->h.value() - a->h.value();
+  const double ds = b->s.value() - a->s.value();
+  // ln(T2 / T1) / (T2 - T1), the mean of 1 / T at constant heat capacity.
+  const double x = (T2 - T1) / T1;
+  const double meanInverse =
+      std::fabs(x) < 1e-6 ? (1.0 - x / 2.0 + x * x / 3.0) / T1 : std::log1p(x) / (T2 - T1);
+  return mdot * (ds - dh * meanInverse);
+}
+
+std::string departureCause(const Stream& stream, double departure, double generation) {
+  if (!(generation < 0.0) || !(departure < 0.5 * generation)) return "";
+  std::ostringstream text;
+  text.precision(4);
+  text << "the " << (allLiquid(stream) ? "liquid " : "")
+       << "model's enthalpy and entropy disagree: " << departure << " W/K on " << stream.tag();
+  return text.str();
+}
+
+} // namespace Vurex::Units

@@ -1,0 +1,418 @@
+// The second law in the units: each unit traces the entropy it generates
+// and warns when it is negative, naming what it can tell of the cause; a
+// compressor on a feed without vapour warns that a pump is meant; the pump's
+// work enters its fluid's enthalpy.
+
+#include "ExchangerTestSupport.h"
+#include "FlashDrumTestSupport.h"
+#include "SecondLawTestSupport.h"
+
+#include "vurex/units/Compressor.h"
+#include "vurex/units/Exchanger.h"
+#include "vurex/units/Pump.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace secondlawtest {
+namespace {
+
+constexpr double bar = 1e5;
+
+// The outcome of one unit's calculation.
+struct Outcome {
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+};
+
+Outcome outcomeOf(const Model& unit) {
+  return {unit.errors(), unit.warnings()};
+}
+
+Outcome exchanger(const exchangertest::Feed& hot, const exchangertest::Feed& cold, double A) {
+  exchangertest::ExchangerCase<Exchanger> c(Defaults("UNIT", "test exchanger"), {hot, cold});
+  c.unit.option = std::string("UA");
+  c.unit.A = Value(A, "m2");
+  c.unit.calculate(0);
+  return outcomeOf(c.unit);
+}
+
+// A drum or pump D with option `option` on one feed, the outlet at P.
+template <class D>
+Outcome drum(const std::vector<double>& z, const char* type, double mdot, double T, double Pin,
+             double Pout, const char* option = "PH") {
+  DrumCase<D> c({{mdot, T, Pin}}, z, type, drumSettings({}, "UNIT"));
+  c.unit.option = std::string(option);
+  c.set("P", Pout, "Pa");
+  c.set("duty", 0.0, "W");
+  c.unit.calculate(0);
+  return outcomeOf(c.unit);
+}
+
+Outcome compressor(const std::vector<double>& z, const char* type, double mdot, double T,
+                   double Pin, double Pout) {
+  DrumCase<Compressor> c({{mdot, T, Pin}}, z, type, drumSettings({}, "UNIT"));
+  c.set("P", Pout, "Pa");
+  c.unit.calculate(0);
+  return outcomeOf(c.unit);
+}
+
+TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
+  using exchangertest::Feed;
+  struct Row {
+    const char* name;
+    std::function<Outcome()> run;
+    // The text every second-law warning contains; "" for none expected.
+    const char* expected;
+  };
+  // clang-format off
+  const Row rows[] = {
+      // The ideal liquid's enthalpy and entropy of propane disagree by more
+      // than the exchanger generates.
+      {"ideal-liquid water against ideal-liquid propane",
+       [] { return exchanger({water, 0.6, 320.0, 3 * bar, "StreamLiquid"},
+                             {propane, 1.0, 280.0, 20 * bar, "StreamLiquid"}, 1000.0); },
+       "model's enthalpy and entropy disagree"},
+      {"drum raising air from 1 to 5 bar at its enthalpy",
+       [] { return drum<FlashDrum>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
+       "a gas's pressure raised without work"},
+      // The same exchanger on models whose enthalpy and entropy agree, an
+      // exchanger of gases, a pump on water, compressions and expansions
+      // of gas: none.
+      {"IAPWS-95 water against Peng-Robinson propane",
+       [] { return exchanger({water, 0.6, 320.0, 3 * bar, "StreamIapwsLiquid"},
+                             {propane, 1.0, 280.0, 20 * bar, "StreamPengRobinsonLiquid"}, 1000.0); },
+       ""},
+      {"gases counter-current",
+       [] { return exchanger({{0.1, 0.7, 0.0, 0.15, 0.05, 0.0}, 1.0, 400.0, 5 * bar},
+                             {air, 1.5, 300.0, 3 * bar}, 10.0); },
+       ""},
+      {"pump on IAPWS-95 water from 1 to 50 bar",
+       [] { return drum<Pump>(water, "StreamIapwsLiquid", 2.0, 300.0, 1 * bar, 50 * bar); },
+       ""},
+      {"pump on IAPWS-95 water from 1 to 50 bar at PT",
+       [] { return drum<Pump>(water, "StreamIapwsLiquid", 2.0, 300.0, 1 * bar, 50 * bar, "PT"); },
+       ""},
+      // The pump's work at the feed's volume is more than a reversible
+      // compression of the gas needs (it warns that a compressor is meant).
+      {"pump raising air from 1 to 5 bar",
+       [] { return drum<Pump>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
+       ""},
+      {"pump letting air down from 50 to 1 bar",
+       [] { return drum<Pump>(air, "StreamVapor", 1.0, 300.0, 50 * bar, 1 * bar); },
+       ""},
+      {"drum letting air down from 5 to 1 bar",
+       [] { return drum<FlashDrum>(air, "StreamVapor", 1.0, 300.0, 5 * bar, 1 * bar); },
+       ""},
+      {"compressor on air from 1 to 5 bar",
+       [] { return compressor(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
+       ""},
+      {"compressor on Peng-Robinson air from 1 to 5 bar",
+       [] { return compressor(air, "StreamPengRobinsonVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
+       ""},
+      {"expander on air from 5 to 1 bar",
+       [] { return compressor(air, "StreamVapor", 1.0, 400.0, 5 * bar, 1 * bar); },
+       ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome o = row.run();
+    EXPECT_TRUE(o.errors.empty()) << joined(o.errors);
+    const auto found = containing(o.warnings, "negative entropy generation");
+    if (*row.expected == '\0') {
+      EXPECT_TRUE(found.empty()) << joined(found);
+    } else {
+      ASSERT_EQ(found.size(), 1u) << joined(o.warnings);
+      EXPECT_NE(found.front().find(row.expected), std::string::npos) << found.front();
+      EXPECT_NE(found.front().find("UNIT"), std::string::npos) << found.front();
+    }
+  }
+}
+
+// The exchanger's warning names the unit and the amount, the sum of the
+// streams' entropy flows out less in.
+TEST_F(SecondLawTest, TheWarningGivesTheGeneration) {
+  exchangertest::ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"),
+                                            {{water, 0.6, 320.0, 3 * bar, "StreamLiquid"},
+                                             {propane, 1.0, 280.0, 20 * bar, "StreamLiquid"}});
+  c.unit.A = Value(1000.0, "m2");
+  c.unit.calculate(0);
+  double generation = 0.0;
+  for (int i = 0; i < 2; ++i)
+    generation += streamEntropyFlow(*c.outs[i]) - streamEntropyFlow(*c.ins[i]);
+  ASSERT_LT(generation, 0.0);
+  const auto found = containing(c.unit.warnings(), "negative entropy generation");
+  ASSERT_EQ(found.size(), 1u) << joined(c.unit.warnings());
+  const std::string& w = found.front();
+  const std::string head = "FS:HX: negative entropy generation ";
+  ASSERT_EQ(w.rfind(head, 0), 0u) << w;
+  const double reported = std::stod(w.substr(head.size()));
+  EXPECT_NEAR(reported, generation, 1e-3 * std::fabs(generation)) << w;
+  EXPECT_NE(w.find("on OUT2"), std::string::npos) << w;
+}
+
+// A compressor raising the pressure of a feed without vapour warns that
+// this is a pump's job; with vapour, or letting the pressure down, it does
+// not.
+TEST_F(SecondLawTest, ACompressorOnALiquidSaysAPumpIsMeant) {
+  struct Row {
+    const char* type;
+    const std::vector<double>* z;
+    double T;
+    double Pin;
+    double Pout;
+    bool warns;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"StreamLiquid",            &water, 300.0, 1.2 * bar, 50 * bar, true},
+      {"StreamIdealLiquidVapor",  &water, 300.0, 1.2 * bar, 50 * bar, true},
+      {"StreamIapwsLiquidVapor",  &water, 300.0, 1.2 * bar, 50 * bar, true},
+      {"StreamIapwsLiquidVapor",  &water, 400.0, 1.2 * bar, 2 * bar,  false},
+      {"StreamVapor",             &air,   300.0, 1.2 * bar, 50 * bar, false},
+      {"StreamLiquid",            &water, 300.0, 50 * bar,  1.2 * bar, false},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.Pout));
+    const Outcome o = compressor(*row.z, row.type, 2.0, row.T, row.Pin, row.Pout);
+    EXPECT_TRUE(o.errors.empty()) << joined(o.errors);
+    EXPECT_EQ(containing(o.warnings, "pump's job").size(), row.warns ? 1u : 0u)
+        << joined(o.warnings);
+  }
+}
+
+// A pump raising the pressure of a feed with vapour warns that this is a
+// compressor's job; on a liquid, or letting a gas down, it does not.
+TEST_F(SecondLawTest, APumpOnAGasSaysACompressorIsMeant) {
+  struct Row {
+    const char* type;
+    const std::vector<double>* z;
+    double Pin;
+    double Pout;
+    bool warns;
+  };
+  const Row rows[] = {{"StreamVapor", &air, 1 * bar, 5 * bar, true},
+                      {"StreamVapor", &air, 50 * bar, 1 * bar, false},
+                      {"StreamIapwsLiquid", &water, 1 * bar, 50 * bar, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.Pout));
+    const Outcome o = drum<Pump>(*row.z, row.type, 1.0, 300.0, row.Pin, row.Pout);
+    EXPECT_TRUE(o.errors.empty()) << joined(o.errors);
+    EXPECT_EQ(containing(o.warnings, "compressor's job").size(), row.warns ? 1u : 0u)
+        << joined(o.warnings);
+  }
+}
+
+// The pump's work enters the enthalpy of its fluid: water pumped from 1 to
+// 50 bar at its enthalpy (PH, no heat removed) leaves with the feed's
+// enthalpy flow plus -Wf, a little warmer (IAPWS-95: (dT/dP)_s > 0 for water
+// above 277 K), and -Wf is at least the isentropic work.
+TEST_F(SecondLawTest, ThePumpsWorkEntersItsFluid) {
+  for (const char* option : {"PH", "PT"}) {
+    SCOPED_TRACE(option);
+    DrumCase<Pump> c({{2.0, 300.0, 1 * bar}}, water, "StreamIapwsLiquid", drumSettings({}, "PUMP"));
+    c.unit.option = std::string(option);
+    c.unit.T = kelvin(300.0);
+    c.set("P", 50 * bar, "Pa");
+    c.set("duty", 0.0, "W");
+    c.unit.calculate(0);
+    ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());
+    const double Hin = mdotOf(*c.ins[0]) * hOf(*c.ins[0]);
+    const double Hout = mdotOf(c.out) * hOf(c.out);
+    const double Wf = c.q("Wf");
+    EXPECT_LT(Wf, -9.0e3);
+    // The enthalpy balance: in + work - heat removed = out.
+    EXPECT_NEAR(Hin - Wf - c.q("duty"), Hout, 1e-9 * std::fabs(Hout) + 1e-6);
+    EXPECT_NEAR(c.unit.energyBalance().value(), Hin - Hout, 1e-9 * std::fabs(Hout) + 1e-6);
+    if (std::string(option) == "PH") {
+      EXPECT_GT(c.out.temperature.value(), 300.0);
+      // The isentropic work: the same feed flashed at 50 bar at its entropy.
+      Stream& probe = c.fs.stream("StreamIapwsLiquid", "ISENTROPIC");
+      feed(probe, water, 2.0, 300.0, 50 * bar);
+      auto& props = dynamic_cast<Phase::MassMolarProperties&>(*probe.totalPhase());
+      const auto& in = dynamic_cast<const Phase::MassMolarProperties&>(*c.ins[0]->totalPhase());
+      props.S = in.S;
+      probe.setFlash(FlashMode::PS);
+      probe.calculate(0);
+      const double Ws = mdotOf(probe) * hOf(probe) - Hin;
+      // At the feed's volume: above the reversible work by about half the
+      // relative compression of the water, 0.11 % over 49 bar.
+      EXPECT_GE(-Wf, Ws);
+      EXPECT_NEAR(-Wf, Ws, 2e-3 * Ws);
+    }
+  }
+}
+
+} // namespace
+} // namespace secondlawtest
+
+namespace secondlawtest {
+namespace {
+
+// A single-phase stream whose state is not its phase's records a warning
+// naming the stream, the phase and the limit: on its own flash and as a
+// unit's outlet. Expected limits: the vapour pressures of the components'
+// correlations (water 600 K: 123.6 bar, 300 K: 3.54 kPa; propane 320 K:
+// 16.0 bar) and the water correlation's lower bound, 273.16 K.
+TEST_F(SecondLawTest, SingleStreamsWarnOfAStateThatIsNotTheirPhases) {
+  struct Row {
+    const char* type;
+    const std::vector<double>* z;
+    double T;
+    double P;
+    const char* expected; // "" none
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"StreamLiquid",             &water,   600.0, 1 * bar,  "S: liquid at 600 K and 100000 Pa is above its bubble point (bubble pressure 1.236"},
+      {"StreamVapor",              &water,   300.0, 2 * bar,  "S: vapor at 300 K and 200000 Pa is below its dew point (dew pressure 353"},
+      {"StreamPengRobinsonLiquid", &propane, 320.0, 8 * bar,  "S: liquid at 320 K and 800000 Pa is above its bubble point (bubble pressure 1.60"},
+      {"StreamLiquid",             &water,   254.0, 1 * bar,  "S: liquid at 254 K and 100000 Pa is below the range of its correlations (H2O from 273.16 K)"},
+      {"StreamIapwsLiquid",        &water,   400.0, 1 * bar,  "S: liquid at 400 K and 100000 Pa is above its bubble point"},
+      {"StreamLiquid",             &water,   300.0, 1 * bar,  ""},
+      {"StreamPengRobinsonLiquid", &propane, 300.0, 20 * bar, ""},
+      {"StreamVapor",              &water,   400.0, 1 * bar,  ""},
+      {"StreamVapor",              &air,     300.0, 50 * bar, ""},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.T));
+    TestFlowsheet fs;
+    Stream& s = fs.stream(row.type, "S");
+    feed(s, *row.z, 1.0, row.T, row.P);
+    ASSERT_TRUE(s.errors().empty()) << joined(s.errors());
+    const auto found = containing(s.warnings(), "S: ");
+    if (*row.expected == '\0') {
+      EXPECT_TRUE(found.empty()) << joined(found);
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << joined(s.warnings());
+    EXPECT_EQ(found.front().rfind(row.expected, 0), 0u) << found.front();
+  }
+}
+
+// A drum that heats liquid water to 600 K leaves the warning on its outlet;
+// cooled again to 300 K the outlet drops it.
+TEST_F(SecondLawTest, AnOutletDropsTheWarningOnceItsStateIsItsPhasesAgain) {
+  DrumCase<FlashDrum> c({{1.0, 300.0, 1 * bar}}, water, "StreamLiquid", drumSettings({}, "UNIT"));
+  c.unit.option = std::string("PT");
+  c.set("P", 1 * bar, "Pa");
+  c.set("T", 600.0, "K");
+  c.unit.calculate(0);
+  EXPECT_EQ(containing(c.out.warnings(), "is above its bubble point").size(), 1u)
+      << joined(c.out.warnings());
+  c.set("T", 300.0, "K");
+  c.unit.calculate(0);
+  EXPECT_TRUE(containing(c.out.warnings(), "bubble point").empty()) << joined(c.out.warnings());
+}
+
+// Water against liquid propane at 20 bar (Peng-Robinson, liquid-vapour
+// stream), counter-current: the propane's heat capacity rises toward its
+// bubble point (331 K at 20 bar), so its curve bends without a phase change
+// and, where the end temperatures set the duty, the curves cross near the
+// cold end (-0.048 K at 10000 m2). The answer holds the curves apart: the
+// sides' temperatures rebuilt here by PH flashes of copies of the inlets at
+// 41 places along the duty never cross.
+TEST_F(SecondLawTest, ExchangerCurvesRebuiltByFlashesDoNotCross) {
+  struct Row {
+    const char* hotType;
+    double mdot; // water [kg/s]
+    double T;    // water inlet [K]
+    double A;    // m2
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"StreamLiquid",      0.6, 320.0, 10000.0},
+      {"StreamLiquid",      0.6, 328.0, 1000.0},
+      {"StreamLiquid",      0.6, 328.0, 10000.0},
+      {"StreamIapwsLiquid", 0.6, 320.0, 1000.0},
+      {"StreamLiquid",      1.0, 320.0, 1000.0},
+  };
+  // clang-format on
+  constexpr const char* coldType = "StreamPengRobinsonLiquidVapor";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.hotType) + " " + std::to_string(row.T) + " K " +
+                 std::to_string(row.A) + " m2");
+    exchangertest::ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"),
+                                              {{water, row.mdot, row.T, 3 * bar, row.hotType},
+                                               {propane, 1.0, 280.0, 20 * bar, coldType}});
+    c.unit.A = Value(row.A, "m2");
+    c.unit.calculate(0);
+    ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());
+    const double Q = c.unit.dutyhot.value();
+    ASSERT_GT(Q, 0.0);
+    double least = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= 40; ++k) {
+      const double f = k / 40.0;
+      Stream& hot = c.fs.stream(row.hotType, "HP" + std::to_string(k));
+      Stream& cold = c.fs.stream(coldType, "CP" + std::to_string(k));
+      feed(hot, water, row.mdot, row.T, 3 * bar);
+      feed(cold, propane, 1.0, 280.0, 20 * bar);
+      auto& h = dynamic_cast<Phase::MassMolarProperties&>(*hot.totalPhase());
+      auto& k2 = dynamic_cast<Phase::MassMolarProperties&>(*cold.totalPhase());
+      // Counter-current: where the hot side has given f Q the cold side has
+      // taken (1 - f) Q.
+      h.H = (h.mdot * h.h - Value(f * Q, "W")) / h.ndot;
+      k2.H = (k2.mdot * k2.h + Value((1.0 - f) * Q, "W")) / k2.ndot;
+      hot.setFlash(FlashMode::PH);
+      cold.setFlash(FlashMode::PH);
+      hot.calculate(0);
+      cold.calculate(0);
+      ASSERT_TRUE(hot.errors().empty() && cold.errors().empty());
+      least = std::min(least, hot.temperature.value() - cold.temperature.value());
+    }
+    EXPECT_GE(least, -1e-6);
+  }
+}
+
+} // namespace
+} // namespace secondlawtest
+
+namespace secondlawtest {
+namespace {
+
+// An IAPWS-95 liquid side closes its energy balance: the outlet's enthalpy
+// flow is the inlet's less the hot-side duty to 1e-9 of the side's enthalpy
+// flows, also where the duty lies close to its pinch (its flash alone leaves
+// up to 1e-6 there).
+TEST_F(SecondLawTest, AnIapwsLiquidSideClosesItsEnergyBalance) {
+  struct Row {
+    const char* coldType;
+    double mdot; // water [kg/s]
+    double T;    // water inlet [K]
+    double A;    // m2
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"StreamLiquid",                  0.6, 320.0, 1000.0},
+      {"StreamLiquid",                  2.0, 320.0, 1000.0},
+      {"StreamPengRobinsonLiquidVapor", 0.6, 320.0, 1000.0},
+      {"StreamPengRobinsonLiquidVapor", 2.0, 328.0, 10000.0},
+      {"StreamLiquid",                  2.0, 300.0, 10.0},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.coldType) + " " + std::to_string(row.mdot) + " kg/s " +
+                 std::to_string(row.A) + " m2");
+    exchangertest::ExchangerCase<Exchanger> c(
+        Defaults("HX", "test exchanger"), {{water, row.mdot, row.T, 3 * bar, "StreamIapwsLiquid"},
+                                           {propane, 1.0, 280.0, 20 * bar, row.coldType}});
+    c.unit.A = Value(row.A, "m2");
+    c.unit.calculate(0);
+    ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());
+    const double in = mdotOf(*c.ins[0]) * hOf(*c.ins[0]);
+    const double out = mdotOf(*c.outs[0]) * hOf(*c.outs[0]);
+    const double Q = c.unit.dutyhot.value();
+    EXPECT_NEAR(in - Q, out, 1e-9 * (std::fabs(in) + std::fabs(Q)));
+  }
+}
+
+} // namespace
+} // namespace secondlawtest
