@@ -391,8 +391,6 @@ TEST_F(MembraneTest, LinearModuleOutsideTheFormulasDomain) {
   using T = Case::Theta;
   // clang-format off
   const Case cases[] = {
-      {.name = "no CO2 permeance",          .symbols = sweep,      .co2Permeance = 0.0, .dPp = 0.0,   .noFlow = false, .unitError = nullptr, .theta = T::sweepShare},
-      {.name = "no CO2 permeance, no sweep", .symbols = dry,       .co2Permeance = 0.0, .dPp = 0.0,   .noFlow = false, .unitError = nullptr, .theta = T::sweepShare},
       {.name = "no mean permeate pressure", .symbols = sweep,      .co2Permeance = -1,  .dPp = 2e5,   .noFlow = false, .unitError = "mean permeate pressure must be greater than 0", .theta = T::sweepShare},
       {.name = "no stage cut estimate",     .symbols = noEstimate, .co2Permeance = -1,  .dPp = 0.0,   .noFlow = false, .unitError = nullptr, .theta = T::zero},
       {.name = "no flow at all",            .symbols = sweep,      .co2Permeance = -1,  .dPp = 0.0,   .noFlow = true,  .unitError = nullptr, .theta = T::half},
@@ -464,6 +462,17 @@ TEST_F(MembraneTest, LinearModuleOutsideTheFormulasDomain) {
     EXPECT_TRUE(allFinite(u));
     EXPECT_TRUE(allFinite(c.po));
     EXPECT_TRUE(allFinite(c.ro));
+  }
+  // A permeance not above 0 is no membrane's: refused, with or without a
+  // sweep.
+  for (const Symbols& symbols : {sweep, dry}) {
+    LinearModuleCase c(referenceFeed(), referenceSweep());
+    setSymbols(c, symbols);
+    c.unit.permeance[co2] = Value(0.0, "GPU");
+    c.unit.go(1, 0);
+    ASSERT_EQ(c.unit.errors().size(), 1U);
+    EXPECT_EQ(c.unit.errors().front().rfind("permeance[" + std::to_string(co2) + "] = 0: ", 0), 0U)
+        << c.unit.errors().front();
   }
 }
 

@@ -92,21 +92,21 @@ class NumbersBefore {
 };
 
 // The own numbers of every part of a tree as they were before a
-// calculation. After it, a part left with a number that is NaN or infinite
-// gets an error naming it (no such number reaches the store), and a vertex
+// calculation. After it, a part left with an infinite number gets an error
+// naming it (no such number reaches the store), and a vertex
 // (unit, flowsheet) or such a part that ends with errors gets its numbers
 // back, a vertex with the streams it feeds (and their phases), so that no
 // half-done answer stands beside its error.
 class KeptNumbers {
  public:
   explicit KeptNumbers(Model& root) { collect(root); }
-  void flagNonFinite() const {
+  void flagInfinite() const {
     for (const auto& [part, numbers] : kept_) {
       std::string tag;
       double number = 0.0;
-      if (!Vurex::Core::detail::firstNonFinite(*part, tag, number)) continue;
+      if (!Vurex::Core::detail::firstInfinite(*part, tag, number)) continue;
       std::ostringstream text;
-      text << tag << " = " << number << ": not a finite number";
+      text << tag << " = " << number << ": an infinite number";
       const std::vector<std::string>& errors = part->errors();
       if (std::find(errors.begin(), errors.end(), text.str()) == errors.end())
         part->addError(text.str());
@@ -120,14 +120,14 @@ class KeptNumbers {
       if (const auto* vertex = dynamic_cast<VertexBase*>(part)) {
         Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
         restoreOutlets(*vertex);
-      } else if (Vurex::Core::detail::firstNonFinite(*part, tag, number)) {
+      } else if (Vurex::Core::detail::firstInfinite(*part, tag, number)) {
         Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
       }
     }
   }
   // After the calculation: flags, then restores.
   void settle() const {
-    flagNonFinite();
+    flagInfinite();
     restoreFailed();
   }
 
@@ -318,7 +318,7 @@ void calculateWithFreshRestart(Model& model) {
     std::rethrow_exception(raised.exception);
   }
   if (!raised) {
-    kept.flagNonFinite();
+    kept.flagInfinite();
     if (!hasErrors(model) || !recalculated) return kept.restoreFailed();
   }
   // The failed units' numbers stay for a moment: the estimates are what the

@@ -38,12 +38,13 @@ inline void restoreOwnNumbers(Object& object, const std::vector<double>& numbers
   });
 }
 
-// The first of the object's own numbers that is NaN or infinite, with its
-// tag (an element of a vector or matrix by the vector's tag and index); false
-// when there is none.
-inline bool firstNonFinite(const Object& object, std::string& tag, double& number) {
+// The first of the object's own numbers that is infinite, with its tag (an
+// element of a vector or matrix by the vector's tag and index); false when
+// there is none. (A NaN may stand for a result with no meaning, as the
+// recovery of a component that is not fed.)
+inline bool firstInfinite(const Object& object, std::string& tag, double& number) {
   for (const auto& [itemTag, quantity] : object.quantities())
-    if (!std::isfinite(quantity->value())) {
+    if (std::isinf(quantity->value())) {
       tag = itemTag;
       number = quantity->value();
       return true;
@@ -51,7 +52,7 @@ inline bool firstNonFinite(const Object& object, std::string& tag, double& numbe
   const auto search = [&](const auto& table) {
     for (const auto& [vectorTag, vector] : table)
       for (std::size_t i = 0; i < vector->value().size(); ++i)
-        if (!std::isfinite(vector->value()[i].value())) {
+        if (std::isinf(vector->value()[i].value())) {
           tag = vectorTag + "[" + std::to_string(i) + "]";
           number = vector->value()[i].value();
           return true;

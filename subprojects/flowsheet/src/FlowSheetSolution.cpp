@@ -181,7 +181,11 @@ void FlowSheet::go(int solutionMode, unsigned level) {
   }
   withCallerTrail(self, [&] {
     // A unit that cannot calculate leaves nothing for the others to solve.
-    if (!everyInputInRange(*this)) return;
+    // The residuals of a solve (mode 3) take the solver's trial values.
+    if (solutionMode != 3) {
+      private_->inputsRefused_ = !everyInputInRange(*this);
+      if (private_->inputsRefused_) return;
+    }
     if (solutionMode == 0) solutionMode = supportsSimultaneous() ? 2 : 1;
     TaskGraph& tasks = private_->taskGraph();
     if (!tasks.scheduled())
@@ -671,10 +675,11 @@ void FlowSheet::calculateResidualsLocal() {
   constexpr const char* self = "FlowSheet::calculateResidualsLocal";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with " << size() << " unknowns.");
   withCallerTrail(self, [&] {
-    resetErrors();
     residualsWritten_ = 0;
-    // A flowsheet that refuses its inputs has set up no equations to write.
-    if (!everyInputInRange(*this)) return;
+    // A flowsheet that refused its inputs has set up no equations to write;
+    // its errors say why.
+    if (private_->inputsRefused_) return;
+    resetErrors();
     VUREX_TRACE(verbosity_, 3, self, "Calculating local residuals for flowsheet with level = 0");
     go(3, 0);
     AssignmentPosition position = firstAssignment();

@@ -23,9 +23,10 @@
 // are written to the trace before the second one replaces them.
 //
 // Every vertex (unit, flowsheet) that ends the calculation that stands with
-// errors gets back the numbers of its own items as they were before that
-// calculation: before the first, or the new case's estimates before the
-// second.
+// errors gets back the numbers of its own items and of the streams it feeds
+// as they were before that calculation: before the first, or the new case's
+// estimates before the second. A part left with an infinite number gets an
+// error naming it, and its numbers from before.
 
 class Model;
 

@@ -76,6 +76,9 @@ class FlowSheet::Private : public virtual Diagnostic {
   int sequentialIterations_ = 5;
   // Set while the sequential passes run ahead of a simultaneous solve.
   bool precomputing_ = false;
+  // The last calculation found an input outside its range: nothing was set
+  // up, and there are no residuals to write.
+  bool inputsRefused_ = false;
   int nEquations_ = 0;
   int nObjectives_ = 0;
   SolverNleRecipesAutomatic solver_;
