@@ -764,17 +764,21 @@ void Exchanger::go(int solutionMode, unsigned level) {
       init(solver_.x());
       int code = 0;
       bool failed = false;
-      if (zoned_ && !hasEquilibria_) {
-        // The zones' MTD carries no derivatives of its own, and Newton's
-        // method over the flashes' unknowns strays: the duty by halving,
-        // each outlet flashed on its own.
-        NITER_Exchanger = 0;
+      // The zones' MTD carries no derivatives of its own, and Newton's method
+      // over the flashes' unknowns strays: the duty by halving, each outlet
+      // flashed on its own. True where it failed.
+      const auto solveOnZones = [&] {
         double q = 0.0;
-        failed = !bracketedSolve_(q, option.value() == "UA");
-        if (failed && setPointBeyond_)
+        const bool zonesFailed = !bracketedSolve_(q, option.value() == "UA");
+        if (zonesFailed && setPointBeyond_)
           addError("Specified outlet temperature needs more duty than the " +
                    std::to_string(maxduty.value()) +
                    " W at which the temperature-duty curves meet inside the exchanger");
+        return zonesFailed;
+      };
+      if (zoned_ && !hasEquilibria_) {
+        NITER_Exchanger = 0;
+        failed = solveOnZones();
       } else {
         code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
         failed = solver_.failed();
@@ -788,12 +792,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
         if (zoned_) {
           maxduty = Value(pinchDuty_, "W");
           scaler_[0].setup(Scaler::Mode::arctangentExclusive, 0.0, maxduty.value(), 1.0, 10.0);
-          double q = 0.0;
-          failed = !bracketedSolve_(q, option.value() == "UA");
-          if (failed && setPointBeyond_)
-            addError("Specified outlet temperature needs more duty than the " +
-                     std::to_string(maxduty.value()) +
-                     " W at which the temperature-duty curves meet inside the exchanger");
+          failed = solveOnZones();
         } else {
           addError("Exchanger: the temperature-duty curves cross inside the exchanger");
         }
