@@ -338,7 +338,8 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
     return std::vector<std::string>{
         "permeation of CO2 exceeds its sweep in " + stage +
         ": linear average beyond its range next to a sweep of another composition "
-        "(drivingForce bounded or outlet) @ " + stage};
+        "(drivingForce bounded or outlet) @ " +
+        stage};
   };
   const std::map<std::string, std::string> meanAtTheSweep{{"sweepStageDrivingForce", "mean"}};
   const Row rows[] = {{.type = "Ferlan2010Fig7a",
