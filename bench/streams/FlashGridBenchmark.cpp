@@ -1,53 +1,69 @@
-// FlashGrid: fresh streams flashed over the natural gas's grid, each state
-// timed on its own, against a compiled textbook flash on the same states.
+// FlashGrid: fresh streams flashed over a grid of states, on this thread's
+// CPU clock, against a compiled textbook flash on the same states.
 //
 // Arguments: the model (0 Peng-Robinson, 1 Redlich-Kwong-Soave, 2 PC-SAFT,
-// 3 water-steam, 4 ideal), the mode (0 PT, 1 PH, 2 PS) and the grid (0 the
-// natural gas, 1 the gas condensate). The equation-of-
-// state and ideal streams (two-phase, vapour and liquid of one model) take
-// CO2/CH4/N2 6/90/4 on the 147 states of naturalGasPoints() (21 temperatures
-// 150-350 K every 10 K at 0.5, 1, 2, 3, 5, 7 and 10 MPa), the cubic models
-// also the gas condensate CH4/C2H6/C3H8/nC4/nC5/CO2/N2 on the 1,734 states
-// of condensateGrids() (200-400 K at 1-15 MPa, refined along its upper dew
-// line and cricondenbar, 226-290 K at 7.5-11.7 MPa); the water-steam
-// stream pure water on its own 147 states (21 temperatures 300-700 K every
-// 20 K at 0.1, 0.5, 1, 2, 5, 10 and 20 MPa). A PH or PS state takes the H or
-// S of the same stream type's PT answer at (T, P) as its set-point and starts
-// from T + 20 K; a state whose PT ended with an error has no set-point and
-// counts as a failure. One grid is one iteration, timed by the flashes
-// alone (building and feeding the stream are not): items_per_second is
-// states per second.
+// 3 water-steam, 4 ideal, 5 GERG-2004), the mode (0 PT, 1 PH, 2 PS) and the
+// grid (0 the natural gas, 1 the gas condensate). The equation-of-state and
+// ideal streams (two-phase, vapour and liquid of one model) take CO2/CH4/N2
+// 6/90/4 on the 147 states of naturalGasPoints() (21 temperatures 150-350 K
+// every 10 K at 0.5, 1, 2, 3, 5, 7 and 10 MPa), the cubic models also the
+// gas condensate CH4/C2H6/C3H8/nC4/nC5/CO2/N2 on the 1,734 states of
+// condensateGrids() (200-400 K at 1-15 MPa, refined along its upper dew
+// line and cricondenbar, 226-290 K at 7.5-11.7 MPa); the water-steam stream
+// pure water on its own 147 states (21 temperatures 300-700 K every 20 K at
+// 0.1, 0.5, 1, 2, 5, 10 and 20 MPa). One grid is one iteration.
 //
-// Counters: "p90_ms" and "max_ms" the 90th percentile and the largest time
-// of one flash; "cpu_ms" the process CPU time per state; "fallback" the
-// share of states the stream rescued by its
-// fallback; "failures" the states that ended with an error; "maxIterations"
-// the largest iteration count of the solve that gave the answer among the
-// states not rescued (their first attempt). For Peng-Robinson and
-// Redlich-Kwong-Soave, "textbook_us" is the textbook flash's mean time per
-// state (TextbookFlash.h: Wilson start, tangent-plane test, accelerated
-// substitution, Newton; PH and PS by a warm-started search on T from the
-// same starts, on its own set-points) and "ratio" the stream's mean time
-// over it; "textbookFailures" its states without an answer.
+// A PH or PS state starts from T + 20 K. Its set-point is the H or S at
+// (T, P): the textbook flash's for the cubic models (so that both flashes
+// look for the same state), the same stream type's PT answer for the others.
+// A state without a set-point counts as a failure.
+//
+// Timing. Every flash is timed on the thread's CPU clock, which other work
+// on the machine does not change; building and feeding a stream are left
+// out. For the cubic models the textbook flash (TextbookFlash.h: Wilson
+// start, tangent-plane test, accelerated substitution, Newton; PH and PS by
+// a warm-started search on T) runs on the same states in alternating blocks
+// of 16 (benchsupport::InterleavedCpuTimer), so that a load that comes and
+// goes falls on both alike. The benchmark's time is the CPU time of the
+// stream's flashes: items_per_second is states per CPU second.
+//
+// Counters:
+//   cpu_us        the stream's mean CPU time per state
+//   p90_us, max_us  the 90th percentile and the largest CPU time of one flash
+//   fallback      the share of states the stream rescued by its fallback
+//   failures      the states that ended with an error (or had no set-point)
+//   maxIterations the largest iteration count of the solve that gave the
+//                 answer among the states not rescued (their first attempt)
+//   disagreements the states whose answer is not the reference's: for the
+//                 cubic models the textbook's (PT: total H and T S within
+//                 1e-6 R T; PH, PS: the temperature within 1e-8 T of the
+//                 grid's, which the textbook finds too), for the others the
+//                 grid's temperature found again by PH and PS (1e-8 T)
+//   textbook_us   (cubic models) the textbook flash's mean CPU time per state
+//   ratio         (cubic models) the stream's CPU time per state over the
+//                 textbook's, both over the same whole blocks of states
+//   textbookFailures  (cubic models) states without a textbook answer
 //
 // Targets the counters are held against: Peng-Robinson and
-// Redlich-Kwong-Soave PT and PH within 50 times the textbook flash (ratio
-// <= 50, the goal 10), PC-SAFT PT >= 500 states/s, water-steam PT >= 20,000
-// states/s, and no first attempt past 50 iterations (maxIterations <= 50).
+// Redlich-Kwong-Soave PT and PH within 10 times the textbook flash (ratio
+// <= 10, the goal 5), a fallback share of PH and PS of at most 1 % for every
+// equation of state, PC-SAFT PH and GERG-2004 PT >= 1,000 states/s,
+// water-steam PT >= 20,000 states/s, no first attempt past 50 iterations
+// (maxIterations <= 50), and no disagreements.
 //
-// Run pinned to one core, e.g. taskset -c 5 build/bench/streams/flash_grid_bench.
+// E.g. build/bench/streams/flash_grid_bench --benchmark_filter='FlashGrid/model:0/mode:1'.
 
 #include "FlashGrid.h"
 #include "StreamSolidTestSupport.h"
 
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/test/InterleavedCpuTimer.h"
 #include "vurex/test/TextbookComponents.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -57,11 +73,24 @@
 namespace {
 
 using namespace flashtest;
-using Clock = std::chrono::steady_clock;
+using benchsupport::threadCpuSeconds;
 
-enum class Model { pengRobinson, redlichKwongSoave, pcsaft, waterSteam, ideal };
+enum class Model { pengRobinson, redlichKwongSoave, pcsaft, waterSteam, ideal, gerg2004 };
 enum class Mode { PT, PH, PS };
+enum class GridChoice { naturalGas, condensate };
 const char* const modeNames[] = {"PT", "PH", "PS"};
+
+// The states of one alternating block of the stream and the textbook flash.
+constexpr long block = 16;
+
+// Agreement with the reference: totals within this share of R T, a
+// temperature found again within this share of itself.
+constexpr double totalsAgreement = 1e-6;
+constexpr double temperatureAgreement = 1e-8;
+
+bool isCubic(Model model) {
+  return model == Model::pengRobinson || model == Model::redlichKwongSoave;
+}
 
 std::unique_ptr<Stream> makeStream(Model model) {
   switch (model) {
@@ -75,6 +104,8 @@ std::unique_ptr<Stream> makeStream(Model model) {
     return solidtest::makeStreamIapws();
   case Model::ideal:
     return makeGridStream(GridModel::ideal);
+  case Model::gerg2004:
+    return makeGridStream(GridModel::gerg2004);
   }
   return nullptr;
 }
@@ -90,29 +121,6 @@ const std::vector<GridPoint>& waterPoints() {
   return points;
 }
 
-Phase::MassMolarProperties& totalOf(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
-}
-
-// One state of the grid with the set-points of its PT answer.
-struct GridState {
-  double T, P;
-  std::optional<Value> H, S; // none: the PT flash failed
-};
-
-double seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-// The process's CPU time [s].
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-enum class GridChoice { naturalGas, condensate };
-
 // The states of the condensate's grids, in one list.
 const std::vector<GridPoint>& condensatePoints() {
   static const std::vector<GridPoint> points = [] {
@@ -124,52 +132,58 @@ const std::vector<GridPoint>& condensatePoints() {
   return points;
 }
 
-// The textbook flash's mean time per state [s] over the grid, and its
-// failures, repeated until the grid has taken a tenth of a second.
-std::pair<double, int> textbookTime(Model model, Mode mode, const std::vector<double>& z,
-                                    const std::vector<GridPoint>& points) {
-  const textbook::Present present = textbook::presentIn(z);
-  textbook::Flash flash(model == Model::pengRobinson ? textbook::Cubic::pengRobinson()
-                                                     : textbook::Cubic::redlichKwongSoave(),
-                        present.species);
-  std::vector<double> setPoints;
-  for (const GridPoint& p : points) {
-    const textbook::FlashAnswer a = flash.pt(p.T, p.P, present.z);
-    setPoints.push_back(mode == Mode::PS ? a.S : a.H);
-  }
-  int failures = 0;
-  int rounds = 0;
-  Clock::duration total{};
-  do {
-    failures = 0;
-    const auto start = Clock::now();
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      const GridPoint& p = points[k];
-      textbook::FlashAnswer a;
-      try {
-        if (mode == Mode::PT)
-          a = flash.pt(p.T, p.P, present.z);
-        else if (mode == Mode::PH)
-          a = flash.ph(p.P, setPoints[k], present.z, p.T + 20.0);
-        else
-          a = flash.ps(p.P, setPoints[k], present.z, p.T + 20.0);
-      } catch (const std::runtime_error&) {
-        // A search on T that left the cubic's range.
-        a.converged = false;
-      }
-      benchmark::DoNotOptimize(a.beta);
-      if (!a.converged) ++failures;
+Phase::MassMolarProperties& totalOf(Stream& stream) {
+  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+}
+
+// One state of the grid: its set-points and the textbook's answer there.
+struct GridState {
+  double T, P;
+  std::optional<double> H, S; // none: no PT answer gave them
+  textbook::FlashAnswer reference;
+};
+
+// The textbook flash of a cubic model on a feed.
+class TextbookReference {
+ public:
+  TextbookReference(Model model, const std::vector<double>& z)
+      : present_(textbook::presentIn(z)),
+        flash_(model == Model::pengRobinson ? textbook::Cubic::pengRobinson()
+                                            : textbook::Cubic::redlichKwongSoave(),
+               present_.species) {}
+
+  textbook::FlashAnswer flash(Mode mode, const GridState& s) {
+    try {
+      if (mode == Mode::PT) return flash_.pt(s.T, s.P, present_.z);
+      if (mode == Mode::PH) return flash_.ph(s.P, *s.H, present_.z, s.T + 20.0);
+      return flash_.ps(s.P, *s.S, present_.z, s.T + 20.0);
+    } catch (const std::runtime_error&) {
+      // A search on T that left the cubic's range.
+      return {};
     }
-    total += Clock::now() - start;
-    ++rounds;
-  } while (seconds(total) < 0.1);
-  return {seconds(total) / (rounds * static_cast<double>(points.size())), failures};
+  }
+
+ private:
+  textbook::Present present_;
+  textbook::Flash flash_;
+};
+
+// Whether the stream's answer is the reference's (see the counters).
+bool agrees(Stream& stream, Mode mode, const GridState& s, bool cubic) {
+  const double T = stream.temperature.value();
+  if (mode != Mode::PT) return std::fabs(T - s.T) <= temperatureAgreement * s.T;
+  if (!cubic) return true;
+  const textbook::FlashAnswer& r = s.reference;
+  const double scale = totalsAgreement * textbook::gasConstant * s.T;
+  return std::fabs(totalOf(stream).H.value() - r.H) <= scale &&
+         std::fabs(totalOf(stream).S.value() - r.S) * s.T <= scale;
 }
 
 void FlashGrid(benchmark::State& state) {
   const auto model = static_cast<Model>(state.range(0));
   const auto mode = static_cast<Mode>(state.range(1));
   const auto grid = static_cast<GridChoice>(state.range(2));
+  const bool cubic = isCubic(model);
   registerStreamTwoTypes();
   const bool water = model == Model::waterSteam;
   std::vector<double> z;
@@ -189,87 +203,114 @@ void FlashGrid(benchmark::State& state) {
                                          : grid == GridChoice::condensate ? condensatePoints()
                                                                           : naturalGasPoints();
   {
-    // The set-points, from PT answers of fresh streams.
+    std::optional<TextbookReference> textbook;
+    if (cubic) textbook.emplace(model, z);
+    // The set-points and the textbook's answers, untimed.
     std::vector<GridState> states;
+    int textbookFailures = 0;
     for (const GridPoint& p : points) {
-      GridState s{p.T, p.P, std::nullopt, std::nullopt};
-      if (mode != Mode::PT) {
+      GridState s{p.T, p.P, std::nullopt, std::nullopt, {}};
+      if (cubic) {
+        const textbook::FlashAnswer at = textbook->flash(Mode::PT, s);
+        if (at.converged) {
+          s.H = at.H;
+          s.S = at.S;
+        }
+        if (mode == Mode::PT)
+          s.reference = at;
+        else if (s.H)
+          s.reference = textbook->flash(mode, s);
+        if (!s.reference.converged) ++textbookFailures;
+      } else if (mode != Mode::PT) {
         const auto stream = makeStream(model);
         feed(*stream, z, p.P, p.T);
         stream->calculate(1);
         if (stream->errors().empty()) {
-          s.H = totalOf(*stream).H;
-          s.S = totalOf(*stream).S;
+          s.H = totalOf(*stream).H.value();
+          s.S = totalOf(*stream).S.value();
         }
       }
       states.push_back(s);
     }
-    int failures = 0, rescued = 0, maxIterations = 0;
+    int failures = 0, rescued = 0, maxIterations = 0, disagreements = 0;
     std::vector<double> times;
     std::string firstError;
     double cpu = 0.0;
+    benchsupport::InterleavedCpuTimer timer(block);
     for (auto _ : state) {
-      failures = rescued = maxIterations = 0;
+      failures = rescued = maxIterations = disagreements = 0;
       times.clear();
       cpu = 0.0;
-      Clock::duration total{};
-      for (const GridState& s : states) {
-        if (mode != Mode::PT && !s.H) {
-          ++failures;
-          continue;
+      for (std::size_t k = 0; k < states.size(); ++k) {
+        const GridState& s = states[k];
+        std::unique_ptr<Stream> stream;
+        if (mode == Mode::PT || s.H) {
+          timer.untimed([&] {
+            stream = makeStream(model);
+            feed(*stream, z, s.P, mode == Mode::PT ? s.T : s.T + 20.0, modeNames[state.range(1)]);
+            if (mode != Mode::PT) {
+              totalOf(*stream).H = Value(*s.H, "J/kmol");
+              totalOf(*stream).S = Value(*s.S, "J/(kmol*K)");
+            }
+          });
+          const double start = threadCpuSeconds();
+          stream->calculate(1);
+          const double elapsed = threadCpuSeconds() - start;
+          cpu += elapsed;
+          times.push_back(elapsed);
         }
-        const auto stream = makeStream(model);
-        feed(*stream, z, s.P, mode == Mode::PT ? s.T : s.T + 20.0, modeNames[state.range(1)]);
-        if (mode != Mode::PT) {
-          totalOf(*stream).H = *s.H;
-          totalOf(*stream).S = *s.S;
-        }
-        const double cpuStart = cpuSeconds();
-        const auto start = Clock::now();
-        stream->calculate(1);
-        const auto elapsed = Clock::now() - start;
-        cpu += cpuSeconds() - cpuStart;
-        total += elapsed;
-        times.push_back(seconds(elapsed));
-        if (!stream->errors().empty()) {
-          if (failures == 0) firstError = stream->errors().front();
-          ++failures;
-        }
-        if (stream->flashRescued())
-          ++rescued;
-        else
-          maxIterations = std::max(maxIterations, stream->niterFlash.value());
+        timer.untimed([&] {
+          if (!stream) {
+            ++failures;
+            return;
+          }
+          if (!stream->errors().empty()) {
+            if (failures == 0) firstError = stream->errors().front();
+            ++failures;
+          } else if (!agrees(*stream, mode, s, cubic) && (!cubic || s.reference.converged)) {
+            ++disagreements;
+          }
+          if (stream->flashRescued())
+            ++rescued;
+          else
+            maxIterations = std::max(maxIterations, stream->niterFlash.value());
+          stream.reset();
+        });
+        if (!cubic) continue;
+        timer.tick(state, [&](long j) {
+          const std::size_t first = k + 1 - static_cast<std::size_t>(block);
+          const GridState& r = states[first + static_cast<std::size_t>(j)];
+          if (mode != Mode::PT && !r.H) return;
+          benchmark::DoNotOptimize(textbook->flash(mode, r).beta);
+        });
       }
-      state.SetIterationTime(seconds(total));
+      state.SetIterationTime(cpu);
     }
     const auto n = static_cast<double>(states.size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * states.size()));
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
-      state.counters["p90_ms"] = 1e3 * times[static_cast<std::size_t>(0.9 * (times.size() - 1))];
-      state.counters["max_ms"] = 1e3 * times.back();
+      state.counters["p90_us"] = 1e6 * times[static_cast<std::size_t>(0.9 * (times.size() - 1))];
+      state.counters["max_us"] = 1e6 * times.back();
     }
-    state.counters["cpu_ms"] = 1e3 * cpu / std::max<double>(times.size(), 1.0);
+    const double mean = cpu / std::max<double>(static_cast<double>(times.size()), 1.0);
+    state.counters["cpu_us"] = 1e6 * mean;
     state.counters["fallback"] = rescued / n;
     state.counters["failures"] = failures;
     state.counters["maxIterations"] = maxIterations;
+    state.counters["disagreements"] = disagreements;
     if (failures > 0) state.SetLabel(firstError);
-    if (model == Model::pengRobinson || model == Model::redlichKwongSoave) {
-      double mean = 0.0;
-      for (double t : times)
-        mean += t;
-      mean /= std::max<std::size_t>(times.size(), 1);
-      const auto [reference, referenceFailures] = textbookTime(model, mode, z, points);
-      state.counters["textbook_us"] = 1e6 * reference;
-      state.counters["ratio"] = mean / reference;
-      state.counters["textbookFailures"] = referenceFailures;
+    if (cubic) {
+      state.counters["ratio"] = timer.ratio();
+      state.counters["textbook_us"] = 1e6 * timer.referenceSecondsPerCall();
+      state.counters["textbookFailures"] = textbookFailures;
     }
   }
   components.clear();
 }
 BENCHMARK(FlashGrid)
     ->ArgNames({"model", "mode", "grid"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}, {0}})
     ->ArgsProduct({{0, 1}, {0, 1, 2}, {1}})
     ->Iterations(1)
     ->UseManualTime()

@@ -6,7 +6,9 @@
 // The measured code is the body of a benchmark loop; tick() is called once
 // per iteration and, every `block` iterations, runs the reference `block`
 // times with the benchmark's timing paused. ratio() is the measured code's
-// CPU time per call over the reference's.
+// CPU time per call over the reference's. Work of neither code between
+// the calls (building the measured code's next input) goes through
+// untimed(), off the measured code's clock.
 //
 //   InterleavedCpuTimer timer(256);
 //   for (auto _ : state) {
@@ -50,12 +52,25 @@ class InterleavedCpuTimer {
     blockStart_ = threadCpuSeconds();
   }
 
+  // Runs `work` without counting its CPU time as the measured code's.
+  template <class Work>
+  void untimed(Work&& work) {
+    const double start = threadCpuSeconds();
+    work();
+    blockStart_ += threadCpuSeconds() - start;
+  }
+
   // Measured CPU time per call over the reference's; 0 before the first
   // whole block.
   double ratio() const {
     if (measuredCalls_ == 0 || referenceCalls_ == 0 || referenceSeconds_ <= 0.0) return 0.0;
     return (measuredSeconds_ / static_cast<double>(measuredCalls_)) /
            (referenceSeconds_ / static_cast<double>(referenceCalls_));
+  }
+
+  // The reference's CPU time per call [s]; 0 before the first whole block.
+  double referenceSecondsPerCall() const {
+    return referenceCalls_ == 0 ? 0.0 : referenceSeconds_ / static_cast<double>(referenceCalls_);
   }
 
  private:
