@@ -11,8 +11,10 @@ namespace {
 using Vurex::Core::bracketOutward;
 using Vurex::Core::illinoisSecant;
 using Vurex::Core::OutwardSteps;
+using Vurex::Core::safeguardedSecant;
 using Vurex::Core::SearchRange;
 using Vurex::Core::SecantEnd;
+using Vurex::Core::SecantSteps;
 using Vurex::Core::SecantStop;
 
 const double noValue = std::numeric_limits<double>::quiet_NaN();
@@ -181,6 +183,76 @@ TEST(BracketOutward, StepsOutUntilTheResidualChangesSign) {
     EXPECT_EQ(b, row.b);
     EXPECT_EQ(fa, row.f(a));
     EXPECT_EQ(fb, row.f(b));
+  }
+}
+
+// The secant search from one point finds roots known apart from it
+// (sqrt(2), ln(10), the Dottie number 0.7390851332151607) from either side:
+// with the exact slope as its bound (Newton's steps), a bound far too low
+// (steps capped at the largest), none at all, and a residual without a
+// value past 1.5 (the step there halved); where the range ends before the
+// root, or no halving finds a value, it says so.
+TEST(IllinoisSecant, SafeguardedSecantFromOnePoint) {
+  struct Row {
+    const char* name;
+    std::function<double(double)> f;
+    std::function<double(double)> lowerSlope; // at the last point evaluated
+    double x0;
+    double largest;
+    SearchRange range;
+    bool converges; // the residual ends below the stop's
+    bool finite;    // the end had a value
+    double root;    // where it converges
+  };
+  const SearchRange wide{-100.0, 100.0};
+  const auto square = [](double x) { return x * x - 2.0; };
+  const auto exponential = [](double x) { return std::exp(x) - 10.0; };
+  const auto none = [](double) { return 0.0; };
+  const Row rows[] = {
+      {"x^2 - 2 from above, Newton", square, [](double x) { return 2.0 * x; }, 3.0, 10.0, wide,
+       true, true, std::sqrt(2.0)},
+      {"x^2 - 2 from below, no bound", square, none, 0.5, 1.0, wide, true, true, std::sqrt(2.0)},
+      {"e^x - 10, a bound far too low", exponential, [](double) { return 1e-6; }, 0.0, 0.5, wide,
+       true, true, std::log(10.0)},
+      {"e^x - 10 from above, no bound", exponential, none, 4.0, 1.0, wide, true, true,
+       std::log(10.0)},
+      {"x - cos x", [](double x) { return x - std::cos(x); }, [](double) { return 1.0; }, -1.0,
+       10.0, wide, true, true, 0.7390851332151607},
+      {"no value past 1.5", [](double x) { return x > 1.5 ? noValue : x * x - 2.0; },
+       [](double) { return 0.1; }, 0.0, 4.0, wide, true, true, std::sqrt(2.0)},
+      {"the range ends before the root",
+       square,
+       [](double) { return 1.0; },
+       0.0,
+       10.0,
+       {-1.0, 1.0},
+       false,
+       true,
+       0.0},
+      {"no halving finds a value", [](double x) { return x > 0.1 ? noValue : x - 1.0; },
+       [](double) { return 1.0; }, 0.0, 10.0, wide, false, false, 0.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int evaluations = 0;
+    double last = row.x0;
+    const auto counted = [&](double x) {
+      ++evaluations;
+      EXPECT_TRUE(x >= row.range.lo && x <= row.range.hi) << x;
+      last = x;
+      return row.f(x);
+    };
+    const auto lowerSlope = [&] { return row.lowerSlope(last); };
+    const SecantEnd end = safeguardedSecant(
+        row.x0, row.f(row.x0), counted, lowerSlope, row.range, {.largest = row.largest},
+        {.relativeWidth = 1e-15, .residual = 1e-12, .maxSteps = 60});
+    EXPECT_EQ(end.finite, row.finite);
+    EXPECT_EQ(end.fx, row.f(end.x));
+    EXPECT_LE(evaluations, 60);
+    EXPECT_EQ(std::fabs(end.fx) < 1e-12, row.converges) << end.x;
+    if (row.converges) {
+      EXPECT_NEAR(end.x, row.root, 1e-10);
+    }
   }
 }
 

@@ -143,4 +143,59 @@ SecantEnd illinoisSecant(double& a, double& fa, double& b, double& fb, const Res
   return end;
 }
 
+// The steps of a secant search from one point: the largest step, and how
+// often a step to a point where the residual has no value is halved before
+// the search gives up.
+struct SecantSteps {
+  double largest;
+  int halvings = 4;
+};
+
+// The root of `residual` (double(double), NaN where it has no value, rising
+// in x) from x0 with the finite residual f0: steps by the larger of the
+// secant's slope and `lowerSlope()`, a lower bound of the slope at the last
+// point evaluated that the caller knows (0 where it knows none; the first
+// step takes it alone, or the largest step where it is 0), each step at
+// most `steps.largest` long and inside `range`; once two points lie across
+// the root, illinoisSecant between them. Where the bound is the slope
+// itself these are Newton's steps; where it falls short, the secant's. Ends
+// as `stop` says (its steps counting every evaluation), at the end of the
+// range, or where no halving finds a value (`finite` false, the point the
+// last one that had one).
+template <class Residual, class LowerSlope>
+SecantEnd safeguardedSecant(double x0, double f0, const Residual& residual,
+                            const LowerSlope& lowerSlope, const SearchRange& range,
+                            const SecantSteps& steps, const SecantStop& stop) {
+  double a = x0, fa = f0;
+  double secant = 0.0;
+  for (int k = 0; k < stop.maxSteps && !(std::fabs(fa) < stop.residual); ++k) {
+    const double slope = std::max(secant, lowerSlope());
+    double step = slope > 0.0 ? -fa / slope : -std::copysign(steps.largest, fa);
+    if (!std::isfinite(step)) step = -std::copysign(steps.largest, fa);
+    step = std::clamp(step, -steps.largest, steps.largest);
+    double x = range.clip(a + step);
+    if (x == a) break;
+    double fx = residual(x);
+    for (int h = 0; h < steps.halvings && !std::isfinite(fx); ++h) {
+      x = range.clip(a + 0.5 * (x - a));
+      fx = residual(x);
+    }
+    if (!std::isfinite(fx)) return {a, fa, false};
+    if (fx == 0.0) return {x, fx, true};
+    if ((fx < 0.0) != (fa < 0.0)) {
+      SecantStop rest = stop;
+      rest.maxSteps = stop.maxSteps - k - 1;
+      return illinoisSecant(a, fa, x, fx, residual, rest);
+    }
+    const bool narrow = std::fabs(x - a) < stop.relativeWidth * std::fabs(x);
+    const double through = (fx - fa) / (x - a);
+    // A secant that falls is no slope of a rising residual.
+    secant = through > 0.0 ? through : 0.0;
+    a = x;
+    fa = fx;
+    if (narrow) break;
+  }
+  return {a, fa, true};
+}
+
 } // namespace Vurex::Core
