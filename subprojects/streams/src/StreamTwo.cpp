@@ -291,6 +291,7 @@ bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, Jacobian
 template <class F>
 void StreamTwo<F>::setFlash(Stream::FlashMode fm) {
   absentPhase_ = -1;
+  temperatureSearched_ = false;
   releaseOwnPressures_();
   StreamTwoFluids<F, Names>::setFlash(fm);
 }

@@ -1,7 +1,9 @@
 // The two-phase stream's half of the flash verdict (the stability of a
-// single-phase answer) and its fallback path: a PT split from a stability
-// test and successive substitution, and for PH and PS a bracketed solve on
-// the temperature around the PT flash, each polished by the Newton solve.
+// single-phase answer), its search on the temperature for PH and PS (secant
+// steps around warm-started PT flashes), and its fallback path: a PT split
+// from a stability test and successive substitution, and for PH and PS a
+// bracketed solve on the temperature around fresh PT flashes, each polished
+// by the Newton solve.
 
 #include "vurex/streams/StreamTwo.h"
 
@@ -46,6 +48,13 @@ constexpr double firstTemperatureStep = 2.0;
 constexpr double largestTemperatureStep = 50.0;
 constexpr double temperatureTolerance = 1e-9;
 constexpr int temperatureSteps = 100;
+// The secant search on the temperature of PH and PS: its largest step [K]
+// and its limit of PT flashes. Its PT flashes, warm-started, end as soon as
+// they stop converging (their largest residual not halved within this many
+// iterations): a fresh start takes over.
+constexpr double largestSecantStep = 25.0;
+constexpr int secantSteps = 30;
+constexpr int warmStallWindow = 5;
 // The PT answers of the PH and PS fallback hold the set pressure to this
 // relative tolerance.
 constexpr double pressureTolerance = 1e-10;
@@ -114,6 +123,22 @@ class Restored {
  private:
   T& member_;
   T kept_;
+};
+
+// A solver's stall window for the scope's lifetime, put back however it ends.
+class StallWindowScope {
+ public:
+  StallWindowScope(SolverNleInterface& solver, int window)
+      : solver_(solver), kept_(solver.stallWindow()) {
+    solver_.setStallWindow(window);
+  }
+  ~StallWindowScope() { solver_.setStallWindow(kept_); }
+  StallWindowScope(const StallWindowScope&) = delete;
+  StallWindowScope& operator=(const StallWindowScope&) = delete;
+
+ private:
+  SolverNleInterface& solver_;
+  int kept_;
 };
 
 // The reduced densities of the two phase models, to put back after a test.
@@ -484,10 +509,14 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
 }
 
 template <class F>
-double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
+double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, bool* verified) {
+  const bool warm = start == PtStart::fromAnswer;
+  const bool holding = start == PtStart::heldPhase && absentPhase_ >= 0;
   this->flashMode_ = FlashMode::PT;
-  absentPhase_ = -1;
-  releaseOwnPressures_();
+  if (!holding) {
+    absentPhase_ = -1;
+    releaseOwnPressures_();
+  }
   this->Tset_ = Value(T, this->Tset_.units());
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;
@@ -500,6 +529,31 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
   };
+  bool heldAnswer = false;
+  if (holding) {
+    // The held rows keep the fraction and the absent phase: the present
+    // phase, of the feed's composition, takes its model's stable density
+    // root at T where the flash's rows accept it, else Newton's steps
+    // move its density there.
+    Phase::Generic* present = absentPhase_ == 0 ? this->phase1_ : this->phase0_;
+    FugacityProbe probe(this->P_, this->T_);
+    std::vector<double> lnphi;
+    const bool rooted = probe.lnPhi({&present->model(), present->phaseType()},
+                                    normalised(plain(this->Tphase->fracs())), lnphi);
+    double largest = rooted ? FlashVerdict::residualMaximum(*this).magnitudeOrInfinity()
+                            : std::numeric_limits<double>::infinity();
+    int code = 0;
+    if (!(largest < FlashTolerances::residualTolerance)) {
+      code = this->solveFlash(false, false);
+      largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
+    }
+    verdict.converged = code <= 0 && largest < FlashTolerances::residualTolerance;
+    heldAnswer = verdict.converged;
+    if (!verdict.converged) {
+      absentPhase_ = -1;
+      releaseOwnPressures_();
+    }
+  }
   if constexpr (!StreamTwo::hasKValueUnknowns) {
     // Correlated K-values: the Rachford-Rice root is the PT answer, to
     // rounding, at a set pressure the flash holds. A Newton solve stops
@@ -508,7 +562,7 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
     // residual too uneven in T to bracket.
     Value held = this->Pset_;
     clipValue(held, minimumPressure, maximumPressure);
-    if (held.value() == this->Pset_.value() && seedSplit_()) {
+    if (!verdict.converged && held.value() == this->Pset_.value() && seedSplit_()) {
       judgeAndPolish();
     }
   }
@@ -527,6 +581,7 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, bool warm) {
   if (!verdict.converged && seedSplit_()) {
     judgeAndPolish();
   }
+  if (verified != nullptr) *verified = !heldAnswer;
   this->flashMode_ = mode;
   // A set pressure outside the flash's range is clipped: the residual of
   // the pressure, scaled by the reference pressure, does not see that.
@@ -550,7 +605,8 @@ bool StreamTwo<F>::solveForTemperature_() {
   const Restored<Value> keptTset(this->Tset_);
   bool lastConverged = false;
   const auto residual = [&](double T) {
-    const double g = flashModeResidualAt_(T, mode, lastConverged);
+    const double g =
+        flashModeResidualAt_(T, mode, lastConverged ? PtStart::fromAnswer : PtStart::fresh);
     lastConverged = std::isfinite(g);
     return g;
   };
@@ -603,9 +659,100 @@ bool StreamTwo<F>::solveForTemperature_() {
   // caller polishes it. The warm starts of the search can carry a single
   // phase into the other phase's model where the density bounds do not
   // separate the roots.
-  if (!std::isfinite(flashModeResidualAt_(T, mode, false))) return false;
+  if (!std::isfinite(flashModeResidualAt_(T, mode, PtStart::fresh))) return false;
   if (steep) fractionBySetPoint_();
   return true;
+}
+
+template <class F>
+double StreamTwo<F>::frozenSetPointSlope_(int mode) {
+  double cp = 0.0;
+  for (Phase::Generic* phase : {this->phase0_, this->phase1_}) {
+    const Vurex::Utility::PhaseIndex index = phase->phaseIndex();
+    const double fraction = this->Fraction(index, false).value();
+    if (!(fraction > 0.0)) continue;
+    cp += fraction * phase->model().calculate_Cp_(this->P_, this->T_, this->X(index)).value();
+  }
+  const double scale = mode == FlashMode::PH
+                           ? std::fabs((this->Hset_ + this->hOffset_).value())
+                           : std::fabs((this->Sset_ + this->sOffset_).value()) * this->T_.value();
+  const double slope = cp / scale;
+  return std::isfinite(slope) && slope > 0.0 ? slope : 0.0;
+}
+
+template <class F>
+bool StreamTwo<F>::searchTemperature_() {
+  if constexpr (!StreamTwo::hasCorrelationKValues || StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    const int mode = this->flashMode_;
+    if (temperatureSearched_ || (mode != FlashMode::PH && mode != FlashMode::PS)) return false;
+    temperatureSearched_ = true;
+    const Restored<int> keptMode(this->flashMode_);
+    const Restored<Value> keptTset(this->Tset_);
+    const StallWindowScope stalling(this->solver(), warmStallWindow);
+    bool lastConverged = false;
+    bool holdSinglePhase = true;
+    bool lastVerified = true;
+    bool heldAny = false; // an answer of the search left unverified
+    const auto residual = [&](double T) {
+      // A split starts the next from its K-values, fraction and densities, a
+      // single phase from its density with the other phase held absent.
+      const double alfa = this->alfa_.value();
+      const bool split = absentPhase_ < 0 && alfa > FlashTolerances::vanishedFraction &&
+                         alfa < 1.0 - FlashTolerances::vanishedFraction;
+      const PtStart start = !lastConverged    ? PtStart::fresh
+                            : split           ? PtStart::fromAnswer
+                            : holdSinglePhase ? PtStart::heldPhase
+                                              : PtStart::fresh;
+      const double g = flashModeResidualAt_(T, mode, start, &lastVerified);
+      lastConverged = std::isfinite(g);
+      heldAny = heldAny || (lastConverged && !lastVerified);
+      return g;
+    };
+    // The heat capacity with the phases frozen is the slope of one phase
+    // and falls short of a split's, whose amounts move with T.
+    const auto lowerSlope = [&] { return frozenSetPointSlope_(mode); };
+    const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
+    const auto search = [&](double from, double g) {
+      Vurex::Core::SecantEnd end{from, g, std::isfinite(g)};
+      if (end.finite)
+        end = Vurex::Core::safeguardedSecant(from, g, residual, lowerSlope, range,
+                                             {.largest = largestSecantStep},
+                                             {.relativeWidth = temperatureTolerance,
+                                              .residual = FlashTolerances::searchedSetPointResidual,
+                                              .maxSteps = secantSteps});
+      return end;
+    };
+    // A search that ends on its step in T (the PT answers' own tolerance
+    // leaves the set-point's residual that uneven) hands an answer within
+    // the tolerance to the Newton steps in the flash's own mode.
+    const auto found = [](const Vurex::Core::SecantEnd& end) {
+      return end.finite && std::fabs(end.fx) < FlashTolerances::residualTolerance;
+    };
+    const double start = range.clip(this->temperature.value());
+    const double g0 = residual(start);
+    Vurex::Core::SecantEnd end = search(start, g0);
+    if (found(end) && lastVerified) return true;
+    // A single phase held through the search: the stability test tells
+    // whether it is the stable one (the models are put back at the answer
+    // after it). Where not, or where the search failed, it goes on with
+    // every answer verified, from a fresh PT flash.
+    holdSinglePhase = false;
+    double from = start;
+    if (found(end)) {
+      const bool stable = this->stabilityFault().empty();
+      FlashVerdict::residualMaximum(*this);
+      if (stable) return true;
+      from = end.x;
+    } else if (!std::isfinite(g0) || !heldAny) {
+      return false;
+    }
+    lastConverged = false;
+    const double g = residual(from);
+    // The PT answer of the last point evaluated is in place.
+    return found(search(from, g));
+  }
 }
 
 template <class F>
@@ -657,7 +804,7 @@ bool StreamTwo<F>::rescueFlash_(int& code) {
     case FlashMode::PH:
     case FlashMode::PS:
       // The Newton steps of the caller finish the answer in its own mode.
-      if (splitAtBoilingPoint_() || solveForTemperature_()) code = 0;
+      if (splitAtBoilingPoint_() || searchTemperature_() || solveForTemperature_()) code = 0;
       return true;
     default:
       return false;
@@ -680,13 +827,16 @@ bool StreamTwo<F>::seedsFreshFlash_() const {
   if constexpr (!StreamTwo::hasKValueUnknowns || StreamTwo::isLiquidLiquid) {
     return false;
   } else {
-    return this->flashMode_ == FlashMode::PT;
+    const int mode = this->flashMode_;
+    return mode == FlashMode::PT || mode == FlashMode::PH || mode == FlashMode::PS;
   }
 }
 
 template <class F>
 bool StreamTwo<F>::seedFreshFlash_() {
-  return seedsFreshFlash_() && (seedOneComponent_() || seedSplit_());
+  if (!seedsFreshFlash_()) return false;
+  if (this->flashMode_ == FlashMode::PT) return seedOneComponent_() || seedSplit_();
+  return splitAtBoilingPoint_() || searchTemperature_();
 }
 
 // The class instances are declared extern in the header: each member
@@ -699,8 +849,10 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedsFreshFlash_() const;                                            \
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template void StreamTwo<F>::placeDensity_(int, const std::vector<double>&, bool);                \
-  template double StreamTwo<F>::flashModeResidualAt_(double, int, bool);                           \
+  template double StreamTwo<F>::flashModeResidualAt_(double, int, PtStart, bool*);                 \
   template bool StreamTwo<F>::solveForTemperature_();                                              \
+  template bool StreamTwo<F>::searchTemperature_();                                                \
+  template double StreamTwo<F>::frozenSetPointSlope_(int);                                         \
   template void StreamTwo<F>::fractionBySetPoint_();
 
 VUREX_STREAM_TWO_RESCUE(FlashVl)

@@ -17,8 +17,10 @@
 //
 // A row ending with an error counts as an error; one ending without an
 // error whose check fails is a false success. The targets: no false
-// success, at most 1 % of the rows ending with an error. The summary of
-// every grid and mode, with a few failing rows, goes to standard output.
+// success, at most 1 % of the rows ending with an error, and at most 1 % of
+// the PH and PS rows taking the fallback path (their search on T around
+// the PT flash failing). The summary of every grid and mode, with a few
+// failing rows, goes to standard output.
 
 #include "../src/PhaseEquilibrium.h"
 #include "FlashGrid.h"
@@ -329,7 +331,7 @@ Outcome flashAndCheck(Stream& stream, const std::vector<double>& z, const Row& r
 // ---- the table --------------------------------------------------------------------------
 
 struct Tally {
-  int rows = 0, errors = 0, falseSuccesses = 0, withoutSetPoint = 0;
+  int rows = 0, errors = 0, falseSuccesses = 0, withoutSetPoint = 0, fallbacks = 0;
   std::vector<std::string> examples;
   void note(const std::string& what) {
     if (examples.size() < 3) examples.push_back(what);
@@ -337,10 +339,12 @@ struct Tally {
 };
 
 // Every row of `grids` in `model`; prints the tally and checks the targets:
-// no false success, and at most `errorShare` of the rows ending with an
-// error. The cubic models are checked by the textbook flash, the others on
-// their own equations.
-void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare = 0.01) {
+// no false success, at most `errorShare` of the rows ending with an error
+// and at most `fallbackShare` of the PH and PS rows taking the fallback.
+// The cubic models are checked by the textbook flash, the others on their
+// own equations.
+void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare = 0.01,
+              double fallbackShare = 0.01) {
   std::map<std::string, Tally> tallies; // by grid and mode
   std::vector<std::string> order;
   for (const Grid& grid : grids) {
@@ -372,6 +376,10 @@ void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare
           const Outcome outcome = flashAndCheck(*stream, grid.z, row, H, S,
                                                 textbookChecks ? &*textbookChecks : nullptr);
           ++tally.rows;
+          if (!pt && stream->flashRescued()) {
+            ++tally.fallbacks;
+            tally.note("fallback: " + describe(row));
+          }
           if (!outcome.error.empty()) {
             ++tally.errors;
             tally.note("error: " + describe(row) + ": " + outcome.error);
@@ -394,21 +402,26 @@ void runGrids(GridModel model, const std::vector<Grid>& grids, double errorShare
       }
     }
   }
-  int rows = 0, errors = 0, falseSuccesses = 0;
-  std::cout << gridModelName(model) << ": rows, errors, false successes, without set-point\n";
+  int rows = 0, errors = 0, falseSuccesses = 0, setPointRows = 0, fallbacks = 0;
+  std::cout << gridModelName(model)
+            << ": rows, errors, false successes, without set-point, fallbacks\n";
   for (const std::string& key : order) {
     const Tally& t = tallies[key];
     rows += t.rows;
     errors += t.errors;
     falseSuccesses += t.falseSuccesses;
+    if (key.substr(key.size() - 3) != " PT") setPointRows += t.rows;
+    fallbacks += t.fallbacks;
     std::cout << "  " << key << ": " << t.rows << ", " << t.errors << ", " << t.falseSuccesses
-              << ", " << t.withoutSetPoint << "\n";
+              << ", " << t.withoutSetPoint << ", " << t.fallbacks << "\n";
     for (const std::string& e : t.examples)
       std::cout << "    " << e << "\n";
     EXPECT_EQ(t.falseSuccesses, 0) << key;
   }
-  std::cout << "  all: " << rows << ", " << errors << ", " << falseSuccesses << std::endl;
+  std::cout << "  all: " << rows << ", " << errors << ", " << falseSuccesses << ", " << fallbacks
+            << std::endl;
   EXPECT_LE(errors, errorShare * rows);
+  EXPECT_LE(fallbacks, fallbackShare * setPointRows);
 }
 
 class FlashGridTableTest : public StreamTwoTest {
@@ -779,7 +792,8 @@ TEST_F(LightAlkanesGridTableTest, StatesThatOnceFailedPassEveryCheck) {
     SCOPED_TRACE(std::string(gridModelName(state.model)) + " at " + std::to_string(state.T) +
                  " K, " + std::to_string(state.P) + " Pa");
     const Grid grid{"once failed", *state.z, {{state.T, state.P}}};
-    runGrids(state.model, {grid}, state.nearBoundary ? 1.0 : 0.0);
+    // One state: the share of its few rows that take the fallback says little.
+    runGrids(state.model, {grid}, state.nearBoundary ? 1.0 : 0.0, 1.0);
     if (state.vapourFraction == none) continue;
     const auto stream = makeGridStream(state.model);
     feed(*stream, *state.z, state.P, state.T);

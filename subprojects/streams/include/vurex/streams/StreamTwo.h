@@ -160,12 +160,17 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // correlation's Rachford-Rice split for StreamVlT); PH and PS of one
   // component inside its two-phase band split at its boiling point, others
   // solve for the temperature at which the PT answer meets the set-point,
-  // by a bracketed secant on T; the Newton solve polishes. Other modes and
-  // StreamVl have no fallback.
+  // by the secant search of searchTemperature_ where it has not run yet in
+  // this calculation, else by a bracketed secant on T from fresh PT
+  // flashes; the Newton solve polishes. Other modes and StreamVl have no
+  // fallback.
   bool rescueFlash_(int& code) override;
   bool hasFlashFallback_() const override;
   // An equation-of-state vapour-liquid stream's fresh PT flash starts from
-  // the split of the stability test and successive substitution.
+  // the split of the stability test and successive substitution; its fresh
+  // PH and PS flashes from the PT answer that searchTemperature_ finds (or,
+  // for one component inside its two-phase band, the split at its boiling
+  // point).
   bool seedFreshFlash_() override;
   bool seedsFreshFlash_() const override;
   // Where alfa is solved for (not set): as Stream's, for a fraction within
@@ -175,13 +180,38 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
  private:
   // The fallback's PT start at Pset_, Tset_: false when none was found.
   bool seedSplit_();
-  // A PT flash at T [K] as part of the PH and PS fallback, from the present
-  // answer if `warm`; the residual of `mode` there, signed to grow with T,
-  // NaN when the PT answer fails its verdict.
-  double flashModeResidualAt_(double T, int mode, bool warm);
+  // Where a PT flash of the searches on T starts.
+  enum class PtStart {
+    fresh,      // as a fresh stream's flash does
+    fromAnswer, // from the present answer, else fresh
+    // A single phase held absent as the present answer holds it: the
+    // present phase's density at T by Newton steps, without the verdict's
+    // stability test (its answer unverified); else fresh.
+    heldPhase,
+  };
+  // A PT flash at T [K] as part of the searches on T of PH and PS, from
+  // `start`; the residual of `mode` there, signed to grow with T, NaN when
+  // the PT answer fails its verdict. `verified` (if given) tells whether
+  // the answer passed the whole verdict.
+  double flashModeResidualAt_(double T, int mode, PtStart start, bool* verified = nullptr);
   // The fallback of PH and PS: leaves the PT answer at the temperature of
   // the set-point and true, or false where it found no bracket.
   bool solveForTemperature_();
+  // PH and PS as a search on T around the PT flash from the stream's
+  // temperature "T": steps by the larger of the secant's slope and the
+  // answer's heat capacity with its phases frozen (Newton's steps for one
+  // phase), each PT flash starting from the last one's answer (K-values,
+  // phase fraction and densities; a single phase held so, its stability
+  // left to the end); bracketed steps once the set-point is passed. A
+  // single phase found so is verified by a fresh PT flash at its
+  // temperature; where that splits, the search goes on from there with
+  // every answer verified. Leaves the PT answer at the set-point's
+  // temperature and true, or false. Runs once a calculation.
+  bool searchTemperature_();
+  // The slope in T of the residual of PH or PS (`mode`) at the present
+  // answer with its phases' amounts and compositions held: their heat
+  // capacity over the set-point's scale [1/K]; 0 where it has none.
+  double frozenSetPointSlope_(int mode);
   // With correlated K-values, at the present T: the vapour fraction that
   // meets the set-point of PH or PS, where it lowers that residual.
   void fractionBySetPoint_();
@@ -231,6 +261,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   int splitRow_ = -1;
   std::vector<double> absentLnK_;
   double absentBeta_ = 0.0;
+  // Whether searchTemperature_ has run in this calculation (reset by setFlash).
+  bool temperatureSearched_ = false;
 
   // The dense Jacobian at the scaled x into J after the evaluation of f
   // there without derivatives; false, J untouched, where the split is not
