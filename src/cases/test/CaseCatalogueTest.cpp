@@ -74,6 +74,21 @@ TEST_F(CaseTest, AdvertisedOptionValueIsTheConstructorsDefault) {
   EXPECT_EQ(withOption, 5);
 }
 
+// The type listing shows for every case the options declared for its parts
+// without making the case; they are the ones its parts read when a case is
+// made at its defaults, in the order they read them, at the values they find.
+TEST_F(CaseTest, DeclaredPartOptionsAreTheOnesACaseReads) {
+  for (const casecatalogue::Entry& row : casecatalogue::entries) {
+    if (!row.instantiable) continue;
+    SCOPED_TRACE(row.name);
+    const OptionReadRecorder reads;
+    casetest::printed(
+        [&] { NodeFactory::create(row.name, Defaults("", ""), 0, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(NodeFactory::listedDescriptor(row.name).toJson(),
+              NodeFactory::optionsRead(row.name, reads).toJson());
+  }
+}
+
 // The solver's own tolerance on the largest residual is 1e-11; a solve that
 // ends below this is converged.
 constexpr double convergedResidual = 1e-8;

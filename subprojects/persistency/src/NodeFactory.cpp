@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <type_traits>
+#include <variant>
 
 #include "vurex/persistency/Node.h"
 #include "vurex/persistency/Persistency.h"
@@ -18,6 +19,7 @@ struct Registry {
   std::map<std::string, IconInfo> icons;
   std::map<std::string, Defaults> presets;
   std::vector<TypeDescriptor> descriptors;
+  std::map<std::string, TypeDescriptor> listed; // types that declare part options
   std::map<std::string, NodeCreator> creators;
 };
 
@@ -138,6 +140,40 @@ void NodeFactory::registerAlias(const std::string& base, const std::string& alia
   });
 }
 
+namespace {
+
+template <class Option>
+const Option& partOption(const std::vector<Option>& options, const PartOption& declared) {
+  const auto it = std::find_if(options.begin(), options.end(),
+                               [&](const Option& o) { return o.name == declared.name; });
+  if (it == options.end()) {
+    const char* kind = std::is_same_v<Option, IntegerOption> ? "integer" : "string";
+    throw ErrorObjectFactory("NodeFactory::declarePartOptions",
+                             (std::string(kind) + " option " + declared.name + " of part type " +
+                              declared.part + " not found")
+                                 .c_str());
+  }
+  return *it;
+}
+
+} // namespace
+
+void NodeFactory::declarePartOptions(const std::string& type,
+                                     const std::vector<PartOption>& options) {
+  TypeDescriptor listed = typeDescriptor(type);
+  for (const PartOption& declared : options) {
+    const TypeDescriptor& part = typeDescriptor(declared.part);
+    if (const int* value = std::get_if<int>(&declared.value)) {
+      listed.integerOptions.push_back(partOption(part.integerOptions, declared));
+      listed.integerOptions.back().value = *value;
+    } else {
+      listed.stringOptions.push_back(partOption(part.stringOptions, declared));
+      listed.stringOptions.back().value = std::get<std::string>(declared.value);
+    }
+  }
+  storage().listed.insert_or_assign(type, std::move(listed));
+}
+
 std::unique_ptr<Node> NodeFactory::create(const std::string& type, Defaults defaults, int id,
                                           Persistency* store, Node* parent, Node* root) {
   Registry& r = storage();
@@ -196,6 +232,12 @@ const TypeDescriptor& NodeFactory::typeDescriptor(const std::string& type) {
 
 const std::vector<TypeDescriptor>& NodeFactory::typeDescriptors() {
   return storage().descriptors;
+}
+
+const TypeDescriptor& NodeFactory::listedDescriptor(const std::string& type) {
+  const Registry& r = storage();
+  const auto it = r.listed.find(type);
+  return it == r.listed.end() ? typeDescriptor(type) : it->second;
 }
 
 namespace {

@@ -67,6 +67,12 @@ std::string QuantityOption::toJson() const {
          ",\"value\":" + formatDouble(value) + ",\"unit\":" + quoted(unit) + "}";
 }
 
+PartOption::PartOption(std::string part, std::string name, int value)
+    : part(std::move(part)), name(std::move(name)), value(value) {}
+
+PartOption::PartOption(std::string part, std::string name, std::string value)
+    : part(std::move(part)), name(std::move(name)), value(std::move(value)) {}
+
 IconInfo::IconInfo(std::string name, double width, double height)
     : name(std::move(name)), width(width), height(height) {}
 

@@ -16,6 +16,7 @@ void registerTypeRow(const TypeRow& row) {
   NodeFactory::registerCreator(row.creator, row.name, row.description, row.category,
                                row.instantiable, row.integerOptions, row.stringOptions, {},
                                row.icon, row.width, row.height);
+  if (!row.partOptions.empty()) NodeFactory::declarePartOptions(row.name, row.partOptions);
   for (const AliasRow& alias : row.aliases)
     registerAliasRow(row.name, alias);
 }
@@ -23,6 +24,7 @@ void registerTypeRow(const TypeRow& row) {
 void registerAliasRow(const std::string& base, const AliasRow& alias) {
   NodeFactory::registerAlias(base, alias.name, alias.description, alias.presets, alias.icon,
                              alias.width, alias.height);
+  if (!alias.partOptions.empty()) NodeFactory::declarePartOptions(alias.name, alias.partOptions);
 }
 
 void registerTypeTable(const std::vector<TypeRow>& table) {

@@ -156,6 +156,52 @@ TEST_F(NodeFactoryTest, AliasErrors) {
   }
 }
 
+// A case type lists its own options, then those declared for its parts, each
+// as its part defines it with the value the case gives it; a type without
+// declarations lists its descriptor.
+TEST_F(NodeFactoryTest, ListedDescriptorAddsThePartOptionsDeclared) {
+  NodeFactory::registerType<Node>("PartCase", "case", "flowsheet", true, {},
+                                  {StringOption("typeX", "module", "m", "M")});
+  NodeFactory::declarePartOptions(
+      "PartCase", {PartOption("FactoryBase", "other", "mine"), PartOption("FactoryAlias", "a", 7)});
+  EXPECT_EQ(NodeFactory::listedDescriptor("PartCase").toJson(),
+            "{\"name\":\"PartCase\", \"description\":\"case\", \"category\":\"flowsheet\", "
+            "\"icon\":\"flowsheet.svg\", \"instantiable\":true, \"integerOptions\":["
+            "{\"name\":\"a\",\"description\":\"first\",\"value\":7,\"min\":0,\"max\":10}], "
+            "\"stringOptions\":["
+            "{\"name\":\"typeX\",\"description\":\"module\",\"value\":\"m\",\"enumerator\":\"M\"},"
+            "{\"name\":\"other\",\"description\":\"other\",\"value\":\"mine\",\"enumerator\":\"E\"}"
+            "], \"quantities\":[] }");
+  EXPECT_EQ(&NodeFactory::listedDescriptor("FactoryBase"),
+            &NodeFactory::typeDescriptor("FactoryBase"));
+
+  struct Case {
+    std::string type;
+    PartOption option;
+    std::string expected;
+  };
+  const std::string function = "NodeFactory::declarePartOptions";
+  const Case cases[] = {
+      {"PartCase", PartOption("FactoryBase", "zz", 1),
+       factoryError(function, "integer option zz of part type FactoryBase not found")},
+      // "a" is an integer option: a text for it is no option of the part.
+      {"PartCase", PartOption("FactoryBase", "a", "1"),
+       factoryError(function, "string option a of part type FactoryBase not found")},
+      // The alias fixes typeT: it is no option of the alias.
+      {"PartCase", PartOption("FactoryAlias", "typeT", "x"),
+       factoryError(function, "string option typeT of part type FactoryAlias not found")},
+      {"PartCase", PartOption("Missing", "a", 1),
+       factoryError("NodeFactory::typeDescriptor", "type Missing not found")},
+      {"MissingCase", PartOption("FactoryBase", "a", 1),
+       factoryError("NodeFactory::typeDescriptor", "type MissingCase not found")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf([&] { NodeFactory::declarePartOptions(c.type, {c.option}); }), c.expected);
+  }
+  // A refused declaration leaves the listing as it was.
+  EXPECT_EQ(NodeFactory::listedDescriptor("PartCase").integerOptions.front().value, 7);
+}
+
 TEST_F(NodeFactoryTest, CreateOfUnknownType) {
   EXPECT_EQ(errorOf([] { NodeFactory::create("X", Defaults(), 0, nullptr, nullptr, nullptr); }),
             factoryError("NodeFactory::create", "type X not found"));

@@ -72,6 +72,12 @@ class NodeFactory {
                             const std::string& description, const Defaults& presets,
                             const std::string& icon = "", double width = 0.0, double height = 0.0);
 
+  // Declares the options that a case of the registered type (or alias)
+  // `type` takes from its parts, in the order the listing shows them. Each
+  // part option must be one that its part's descriptor lists, of the kind of
+  // its value; ErrorObjectFactory otherwise, and for a type not registered.
+  static void declarePartOptions(const std::string& type, const std::vector<PartOption>& options);
+
   // --- use ------------------------------------------------------------------
   // Creates a node of the registered type (or alias) `type`.
   static std::unique_ptr<Node> create(const std::string& type, Defaults defaults, int id,
@@ -82,6 +88,10 @@ class NodeFactory {
   static const TypeDescriptor& typeDescriptor(const std::string& type);
   // All descriptors in registration order (the kernel's type listing).
   static const std::vector<TypeDescriptor>& typeDescriptors();
+  // The descriptor of `type` as the type listing shows it: its own options,
+  // then those declared for its parts (declarePartOptions) with the values
+  // the case gives them, each from its part's definition.
+  static const TypeDescriptor& listedDescriptor(const std::string& type);
   // The descriptor of `type` listing the options that a tree of that type,
   // created while `reads` recorded, read: those `type` lists, then those
   // that the unit and flowsheet types created in the tree list (an alias's

@@ -5,6 +5,7 @@
 // valid JSON whatever the texts hold.
 
 #include <string>
+#include <variant>
 #include <vector>
 
 struct IntegerOption {
@@ -37,6 +38,20 @@ struct QuantityOption {
   std::string description;
   double value; // advertised default, in `unit`
   std::string unit;
+};
+
+// An option that a case of a type takes from one of its parts (a unit or
+// flowsheet of its tree), as the type listing shows it: the part's
+// registered type, which defines the option, the option's name and the
+// value the case gives it (an integer for an integer option, a text for a
+// string option).
+struct PartOption {
+  PartOption(std::string part, std::string name, int value);
+  PartOption(std::string part, std::string name, std::string value);
+
+  std::string part;
+  std::string name;
+  std::variant<int, std::string> value;
 };
 
 // Icon name (without extension) and the size at which drawings show it.

@@ -18,6 +18,7 @@ struct AliasRow {
   std::string icon = ""; // empty: the base's
   double width = 100.0;
   double height = 100.0;
+  std::vector<PartOption> partOptions = {}; // NodeFactory::declarePartOptions
 };
 
 struct TypeRow {
@@ -31,6 +32,7 @@ struct TypeRow {
   std::vector<IntegerOption> integerOptions = {};
   std::vector<StringOption> stringOptions = {};
   bool instantiable = false;
+  std::vector<PartOption> partOptions = {}; // NodeFactory::declarePartOptions
   std::vector<AliasRow> aliases = {};
 };
 
