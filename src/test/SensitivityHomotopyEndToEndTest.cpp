@@ -243,7 +243,10 @@ TEST_F(StudyCommands, SensitivityThatRunsNoRoundLeavesTheResultsAlone) {
       // A value that is no number, named with the file.
       {"a start that is no number", replaced(sensitivityInput(id), "start=\"1\"", "start=\"abc\""),
        -84, "invalid XML input file SensitivityInput.xml, start of P is not a number: \"abc\""},
+      {"an empty end", replaced(sensitivityInput(id), "end=\"302\"", "end=\"\""), -84,
+       "invalid XML input file SensitivityInput.xml, end of T is not a number: \"\""},
   };
+  const std::string before = store_.dump();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write("SensitivityResults.xml", earlier);
@@ -253,6 +256,7 @@ TEST_F(StudyCommands, SensitivityThatRunsNoRoundLeavesTheResultsAlone) {
     EXPECT_EQ(r.status, seen(c.status));
     EXPECT_THAT(r.err, HasSubstr(c.message));
     EXPECT_EQ(read("SensitivityResults.xml"), earlier);
+    EXPECT_EQ(store_.dump(), before);
   }
   write("SensitivityInput.xml", sensitivityInput(id));
   EXPECT_EQ(kernel({"sensitivity", "9999"}).status, seen(-81));
@@ -317,9 +321,11 @@ TEST_F(StudyCommands, HomotopyRefusals) {
     SCOPED_TRACE(c.what);
     fs::remove(directory_ / "Homotopy.xml");
     if (!c.input.empty()) write("Homotopy.xml", c.input);
+    const std::string before = store_.dump();
     const Result r = kernel({"homotopy", std::to_string(id)});
     EXPECT_EQ(r.status, seen(c.status));
     EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(store_.dump(), before);
     EXPECT_EQ(stored(id, "T"), "T = 300 K Temperature");
   }
   // Zero points calculate nothing and store the case unchanged.
