@@ -5,7 +5,7 @@
 // numbers its set-up derived from them), the stored answer must be that of a
 // new case made at the moved inputs (the invariant: the answer depends on
 // the inputs, not on the path to them). Runs against the data source
-// "persistency" of the ini file that ODBCINI names (one per back end).
+// "persistency" of the ini file that ODBCINI names.
 
 #include <gtest/gtest.h>
 
