@@ -119,8 +119,9 @@ void Upgrading::post(int, unsigned) {
   runPost("Upgrading::post", [&] {
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const std::size_t k = static_cast<std::size_t>(i);
-      recoveryMembrane[k] = componentFlow("RETEB", i) / componentFlow("BiogasCleanGM", i);
-      recoveryTotal[k] = componentFlow("RETEB", i) / componentFlow("BiogasClean", i);
+      recoveryMembrane[k] =
+          shareOfFeed(componentFlow("RETEB", i), componentFlow("BiogasCleanGM", i));
+      recoveryTotal[k] = shareOfFeed(componentFlow("RETEB", i), componentFlow("BiogasClean", i));
       purityUpgraded[k] = moleFraction("RETEB", i);
     }
     powerConsumption = Q("COMPR.We");

@@ -7,8 +7,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +173,45 @@ TEST_F(StudyCommands, SensitivityGoesOnWhenItsResultsCannotBeWritten) {
   EXPECT_THAT(r.out, HasSubstr("Sensitivity::execute * Errorfree rows = 9 / 9 = 100 %\n"));
 }
 
+// The results file is looked at, never opened: a FIFO there would keep the
+// study waiting for a reader for ever, a device would take the rows. Either
+// is refused and left as it is; the study goes on.
+TEST_F(StudyCommands, SensitivityRefusesAResultsTargetThatIsNoRegularFile) {
+  const int id = newCase();
+  write("SensitivityInput.xml", sensitivityInput(id));
+  const fs::path target = directory_ / "SensitivityResults.xml";
+  struct Row {
+    const char* what;
+    void (*make)(const fs::path&);
+    bool (*unchanged)(const fs::path&);
+  };
+  const Row rows[] = {
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+       [](const fs::path& at) { return fs::is_fifo(fs::symlink_status(at)); }},
+      {"a link to a device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); },
+       [](const fs::path& at) {
+         return fs::is_symlink(fs::symlink_status(at)) && fs::read_symlink(at) == "/dev/null";
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(target);
+    row.make(target);
+    const Result r = endToEnd::runFor(program, {"sensitivity", std::to_string(id)}, directory_,
+                                      std::chrono::seconds(60));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, seen(id));
+    EXPECT_THAT(r.err, HasSubstr("error writing file SensitivityResults.xml\n"));
+    EXPECT_THAT(r.out, HasSubstr("Sensitivity::execute * Errorfree rows = 9 / 9 = 100 %\n"));
+    EXPECT_TRUE(row.unchanged(target));
+  }
+  // A regular file there is replaced.
+  fs::remove(target);
+  write("SensitivityResults.xml", "results of an earlier study\n");
+  EXPECT_EQ(kernel({"sensitivity", std::to_string(id)}).status, seen(id));
+  EXPECT_EQ(count(read("SensitivityResults.xml"), "<result>"), 9);
+}
+
 TEST_F(StudyCommands, SensitivityRoundThatRaisesAnErrorEndsOnlyThatRound) {
   // The rounds at 302 K (2, 5 and 8) raise an error: each is recorded with
   // it and the study goes on.
@@ -202,7 +243,10 @@ TEST_F(StudyCommands, SensitivityThatRunsNoRoundLeavesTheResultsAlone) {
       // A value that is no number, named with the file.
       {"a start that is no number", replaced(sensitivityInput(id), "start=\"1\"", "start=\"abc\""),
        -84, "invalid XML input file SensitivityInput.xml, start of P is not a number: \"abc\""},
+      {"an empty end", replaced(sensitivityInput(id), "end=\"302\"", "end=\"\""), -84,
+       "invalid XML input file SensitivityInput.xml, end of T is not a number: \"\""},
   };
+  const std::string before = store_.dump();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write("SensitivityResults.xml", earlier);
@@ -212,6 +256,7 @@ TEST_F(StudyCommands, SensitivityThatRunsNoRoundLeavesTheResultsAlone) {
     EXPECT_EQ(r.status, seen(c.status));
     EXPECT_THAT(r.err, HasSubstr(c.message));
     EXPECT_EQ(read("SensitivityResults.xml"), earlier);
+    EXPECT_EQ(store_.dump(), before);
   }
   write("SensitivityInput.xml", sensitivityInput(id));
   EXPECT_EQ(kernel({"sensitivity", "9999"}).status, seen(-81));
@@ -276,9 +321,11 @@ TEST_F(StudyCommands, HomotopyRefusals) {
     SCOPED_TRACE(c.what);
     fs::remove(directory_ / "Homotopy.xml");
     if (!c.input.empty()) write("Homotopy.xml", c.input);
+    const std::string before = store_.dump();
     const Result r = kernel({"homotopy", std::to_string(id)});
     EXPECT_EQ(r.status, seen(c.status));
     EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(store_.dump(), before);
     EXPECT_EQ(stored(id, "T"), "T = 300 K Temperature");
   }
   // Zero points calculate nothing and store the case unchanged.

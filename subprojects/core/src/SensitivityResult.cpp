@@ -1,10 +1,12 @@
 #include "vurex/core/SensitivityResult.h"
 
 #include <charconv>
-#include <fstream>
 #include <iostream>
 #include <ostream>
 #include <string>
+
+#include "vurex/utility/Error.h"
+#include "vurex/utility/StagedOutput.h"
 
 std::string formatSensitivityNumber(double value) {
   // The shortest form of six significant digits, as "%g" writes it, but
@@ -48,12 +50,10 @@ void printSensitivityResults(std::ostream& out, const SensitivityResult& result)
 }
 
 bool writeSensitivityResults(const std::string& fileName, const SensitivityResult& result) {
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  if (out) {
-    printSensitivityResults(out, result);
-    out.close();
-  }
-  if (!out) {
+  try {
+    Vurex::Utility::writeStaged("writeSensitivityResults", fileName,
+                                [&](std::ostream& out) { printSensitivityResults(out, result); });
+  } catch (const Error&) {
     std::cerr << "error writing file " << fileName << std::endl;
     return false;
   }

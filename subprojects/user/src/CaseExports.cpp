@@ -1,13 +1,11 @@
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 
-#include "StagedOutput.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
 #include "vurex/user/Case.h"
 #include "vurex/utility/LibraryRegistry.h"
+#include "vurex/utility/StagedOutput.h"
 #include "vurex/utility/Stopwatch.h"
 
 namespace Vurex::User {
@@ -21,24 +19,14 @@ namespace {
 // Shared by the spreadsheet and the text export: announces an existing file
 // and lets `write` fill a temporary file that replaces it once complete, so
 // a failed export leaves the old file (or none) as it was. The target is
-// looked at, never opened: anything there but a regular file (a FIFO, whose
-// opening would wait for a writer, a device, a directory) is refused and
-// left as it is.
+// looked at, never opened: anything there but a regular file is refused.
 template <class Write>
 int exportFile(const char* function, const Model* model, const std::string& fileName, Write write) {
   if (model == nullptr) return -81;
   try {
-    std::error_code unknown;
-    const std::filesystem::file_status target = std::filesystem::status(fileName, unknown);
-    if (std::filesystem::exists(target)) {
-      if (!std::filesystem::is_regular_file(target))
-        throw ErrorRunTime(function,
-                           ("can not write to " + fileName + ": not a regular file").c_str());
+    if (Vurex::Utility::regularTargetExists(function, fileName))
       VUREX_USER_TRACE(0, function, "The " << fileName << " file exists and will be overwritten");
-    }
-    detail::StagedFile file(fileName);
-    write(file.stream());
-    file.commit(function);
+    Vurex::Utility::writeStaged(function, fileName, write);
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);
@@ -65,7 +53,7 @@ int Case::exportXml(const std::string& directory) {
     // An empty name would put the pages into the file-system root.
     if (directory.empty()) throw ErrorRunTime(function, "the directory name is empty");
     // The pages and their table of contents appear together or not at all.
-    detail::StagedDirectory pages(function, directory);
+    Vurex::Utility::StagedDirectory pages(function, directory);
     VUREX_USER_TRACE(0, function, "Recursively dumping as xml");
     model_->printXml(pages.path());
     VUREX_USER_TRACE(0, function, "Dumping toc as xml");

@@ -40,9 +40,11 @@ struct SensitivityResult {
 // The whole document.
 void printSensitivityResults(std::ostream& out, const SensitivityResult& result);
 
-// Writes the document to `fileName` (created or truncated). A file that
-// cannot be written is reported on standard error ("error writing file
-// <name>") and gives false.
+// Writes the document to `fileName`: written in full under a temporary name
+// beside it, then put in its place. A target that is no regular file (a
+// FIFO, a device, a directory) is refused and left as it is; that and a file
+// that cannot be written are reported on standard error ("error writing file
+// <name>") and give false.
 bool writeSensitivityResults(const std::string& fileName, const SensitivityResult& result);
 
 // A double as the results file writes it.

@@ -1,4 +1,4 @@
-#include "StagedOutput.h"
+#include "vurex/utility/StagedOutput.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace Vurex::User::detail {
+namespace Vurex::Utility {
 
 namespace {
 
@@ -89,4 +89,13 @@ void StagedDirectory::commit(const char* function) {
   }
 }
 
-} // namespace Vurex::User::detail
+bool regularTargetExists(const char* function, const std::string& fileName) {
+  std::error_code unknown;
+  const fs::file_status target = fs::status(fileName, unknown);
+  if (!fs::exists(target)) return false;
+  if (!fs::is_regular_file(target))
+    throw ErrorRunTime(function, ("can not write to " + fileName + ": not a regular file").c_str());
+  return true;
+}
+
+} // namespace Vurex::Utility

@@ -2,13 +2,14 @@
 // Exports written under temporary names in the directory they end up in and
 // renamed to their own names only once complete: an export that fails leaves
 // none of its files behind, and a file it would have replaced keeps its old
-// content. A rename within one directory is atomic.
+// content. A rename within one directory is atomic. An export never opens
+// its target: what is there is only looked at (writeStaged).
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace Vurex::User::detail {
+namespace Vurex::Utility {
 
 // One file. The temporary file is removed unless commit succeeded.
 class StagedFile {
@@ -49,4 +50,21 @@ class StagedDirectory {
   std::string temporary_;
 };
 
-} // namespace Vurex::User::detail
+// Whether a file is at `fileName` already. Anything there but a regular file
+// (a FIFO, whose opening would wait for a reader, a device, a directory)
+// raises ErrorRunTime "can not write to <fileName>: not a regular file" and is
+// left as it is.
+bool regularTargetExists(const char* function, const std::string& fileName);
+
+// Writes `fileName` in full through a StagedFile, `write` filling its
+// stream; refuses a target that is no regular file (regularTargetExists).
+// ErrorRunTime when the file cannot be written.
+template <class Write>
+void writeStaged(const char* function, const std::string& fileName, Write&& write) {
+  regularTargetExists(function, fileName);
+  StagedFile file(fileName);
+  write(file.stream());
+  file.commit(function);
+}
+
+} // namespace Vurex::Utility
