@@ -9,6 +9,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -293,7 +294,16 @@ void Separator::go(int solutionMode, unsigned level) {
       VUREX_TRACE(verbosity_, 4, self, "duty contribution = " << contribution);
       duty -= contribution;
     }
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void Separator::checkSecondLaw() {
+  if (outletstreams_.empty()) return;
+  Vurex::Units::EntropyAccount account;
+  account.streamsOf(*this);
+  account.heatRejected(duty.value(), T.value());
+  account.report(*this, verbosity_, "Separator::go", "");
 }

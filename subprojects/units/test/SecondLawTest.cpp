@@ -416,3 +416,36 @@ TEST_F(SecondLawTest, AnIapwsLiquidSideClosesItsEnergyBalance) {
 
 } // namespace
 } // namespace secondlawtest
+
+namespace secondlawtest {
+namespace {
+
+// The fixture's propane carries propane's own transport correlations:
+// against the NIST Chemistry WebBook's fluid properties of propane
+// (saturated liquid at its normal boiling point, 231.04 K; the gas at
+// 300 K and 1 bar), within the few per cent a correlation keeps.
+TEST(SecondLawFixture, PropaneHasItsOwnTransportProperties) {
+  const Propane propane;
+  struct Row {
+    const char* property;
+    std::function<Value(const Value&)> of;
+    double T;        // K
+    double expected; // SI
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"liquid viscosity",            [&](const Value& T) { return propane.mul(T); },   231.04, 1.98e-4},
+      {"liquid thermal conductivity", [&](const Value& T) { return propane.kl(T); },    231.04, 0.129},
+      {"surface tension",             [&](const Value& T) { return propane.sigma(T); }, 231.04, 1.54e-2},
+      {"vapour viscosity",            [&](const Value& T) { return propane.muv(T); },   300.0,  8.3e-6},
+      {"vapour thermal conductivity", [&](const Value& T) { return propane.kv(T); },    300.0,  1.84e-2},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.property);
+    EXPECT_NEAR(row.of(kelvin(row.T)).value(), row.expected, 0.05 * row.expected);
+  }
+}
+
+} // namespace
+} // namespace secondlawtest

@@ -90,6 +90,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // known once the drum is calculated).
   void restoreFlashMode_();
   Stream* myout() const { return myout_; }
+  // The entropy account of step 6 (virtual: a derived unit may account for
+  // more than its feed and outlet).
+  virtual void checkSecondLaw();
 
   // --- objective --------------------------------------------------------------------
   // Once: the outlet flash's unknowns, then the rate of every equilibrium
@@ -157,8 +160,6 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The work a derived unit does on the feed at the outlet pressure [W]:
   // 0 for a drum.
   virtual Vurex::Value workOnFluid_() { return Vurex::Value(0.0, "W"); }
-  // Step 6.
-  void checkSecondLaw_();
   // The feed's entropy flow into the account of step 6: here the combined
   // feed; a unit with inlet streams enters those.
   virtual void addFeed_(Vurex::Units::EntropyAccount& account);
