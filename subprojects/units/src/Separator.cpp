@@ -24,6 +24,7 @@ using Vurex::Value;
 using Vurex::Units::requireInvariant;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
+using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
@@ -305,5 +306,13 @@ void Separator::checkSecondLaw() {
   Vurex::Units::EntropyAccount account;
   account.streamsOf(*this);
   account.heatRejected(duty.value(), T.value());
-  account.report(*this, verbosity_, "Separator::go", "");
+  // The pressure options may set an outlet above the lowest inlet.
+  bool gasRaised = false;
+  for (Stream* outlet : outletstreams_) {
+    const Phase::Mass* vapour = outlet->findPhase(PhaseIndex::vapor);
+    gasRaised = gasRaised || (outlet->pressure.value() > deltaPMax.value() && vapour != nullptr &&
+                              vapour->fraction.value() > 0.0);
+  }
+  account.report(*this, verbosity_, "Separator::go",
+                 gasRaised ? Vurex::Units::gasCompressedWithoutWork : "");
 }

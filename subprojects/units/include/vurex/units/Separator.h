@@ -60,7 +60,8 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   Vurex::Value energyBalance() override;
   // The inlets against the outlets, duty leaving at T. The splits are the
   // user's: a split against the driving forces shows as a negative
-  // generation, without a cause the unit could name.
+  // generation, without a cause the unit could name; a gas's outlet set
+  // above the lowest inlet pressure is named.
   void checkSecondLaw() override;
 
   // --- objective ----------------------------------------------------------------------
