@@ -10,6 +10,7 @@
 #include "vurex/units/Compressor.h"
 #include "vurex/units/Divider.h"
 #include "vurex/units/Exchanger.h"
+#include "vurex/units/MultiExchanger.h"
 #include "vurex/units/Pipe.h"
 #include "vurex/units/Pump.h"
 #include "vurex/units/Separator.h"
@@ -61,6 +62,23 @@ Outcome compressor(const std::vector<double>& z, const char* type, double mdot, 
                    double Pin, double Pout) {
   DrumCase<Compressor> c({{mdot, T, Pin}}, z, type, drumSettings({}, "UNIT"));
   c.set("P", Pout, "Pa");
+  c.unit.calculate(0);
+  return outcomeOf(c.unit);
+}
+
+// A wall exchanger at 350 K between a gas at 400 K and air at 300 K, each
+// couple passing U A MTD + `offset` [W] to the wall (the first couple the
+// opposite offset); `U` [W/(m2 K)] on both.
+Outcome wall(double U, double offset) {
+  exchangertest::ExchangerCase<MultiExchanger> c(
+      Defaults("UNIT", "test exchanger"),
+      {{{0.1, 0.7, 0.0, 0.15, 0.05, 0.0}, 1.0, 400.0, 5 * bar}, {air, 1.5, 300.0, 3 * bar}});
+  c.unit.option = std::string("Ts");
+  c.unit.TsSet = kelvin(350.0);
+  for (std::size_t i = 0; i < 2; ++i)
+    c.unit.U[i] = Value(U, "W/(m2*K)");
+  c.unit.Qoffset[0] = Value(-offset, "W");
+  c.unit.Qoffset[1] = Value(offset, "W");
   c.unit.calculate(0);
   return outcomeOf(c.unit);
 }
@@ -152,6 +170,13 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
        "a gas's pressure raised without work"},
       {"separator halving air", [] { return separator(false); }, ""},
       {"divider", [] { return divider(); }, ""},
+      // Offsets that take 30 kW from the cold air (some 20 K colder) to the
+      // hot gas (some 14 K hotter), through no area: about
+      // 30 kW (1 / 407 K - 1 / 290 K) = -30 W/K.
+      {"wall exchanger driving heat from cold to hot",
+       [] { return wall(0.0, 30e3); },
+       "cause unknown"},
+      {"wall exchanger at 350 K", [] { return wall(100.0, 0.0); }, ""},
       {"pipe taking air 1000 m up", [] { return pipe(0.005, 1000.0, 1000.0); }, ""},
       {"pipe taking air 10 m along", [] { return pipe(0.005, 10.0, 0.0); }, ""},
       // The same exchanger on models whose enthalpy and entropy agree, an
