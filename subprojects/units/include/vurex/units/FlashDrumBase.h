@@ -18,7 +18,10 @@
 //   4. solves the outlet's flash, and the rates of the equilibrium reactions
 //      (unknowns "reaction[i].conv" after the flash's, each with its
 //      equilibrium residual), with its own Newton solver (mode < 2), or only
-//      writes the residuals (mode >= 2);
+//      writes the residuals (mode >= 2). A solve from the last answer that
+//      fails, or ends with a phase on a mechanically unstable density root,
+//      starts afresh from the estimate once; an answer still on such a root
+//      is an error (FlashVerdict::unstableRoot);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
 //   6. after a sequential calculation without errors: checks the outlet's
