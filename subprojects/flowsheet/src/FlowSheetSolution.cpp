@@ -139,6 +139,21 @@ bool everyInputInRange(Object& object) {
   return inRange;
 }
 
+// Every unit of `flowsheet` without errors accounts for the entropy it
+// generates at the answer, the flowsheets within it unit by unit and then as
+// a whole, `flowsheet` last.
+void checkSecondLawOfTree(FlowSheet& flowsheet) {
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
+      checkSecondLawOfTree(*nested);
+      continue;
+    }
+    auto* unit = dynamic_cast<Connectivity*>(child.get());
+    if (unit != nullptr && unit->errors().empty()) unit->checkSecondLaw();
+  }
+  if (flowsheet.errors().empty()) flowsheet.checkSecondLaw();
+}
+
 } // namespace
 
 void FlowSheet::calculate(int level) {
@@ -263,7 +278,12 @@ void FlowSheet::solveSequentially_(int level) {
     shortfalls.push_back("flowsheet sequential convergence failure: non decreasing residues;");
   if (std::isnan(seqErr.value()))
     shortfalls.push_back("flowsheet sequential convergence failure: NaN residue;");
-  if (shortfalls.empty()) return;
+  if (shortfalls.empty()) {
+    // Each unit has judged its own answer in its pass; the flowsheet's own
+    // account waits for the answer a simultaneous solve may still move.
+    if (!simultaneousSolveFollows_() && errors().empty()) checkSecondLaw();
+    return;
+  }
   if (!simultaneousSolveFollows_()) {
     for (const char* shortfall : shortfalls)
       addError(shortfall);
@@ -334,6 +354,8 @@ void FlowSheet::solveSimultaneously_(int level) {
     return;
   }
   judgeStreams_(*this);
+  // The units only wrote residuals in the solve's passes.
+  checkSecondLawOfTree(*this);
 }
 
 bool FlowSheet::closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned level, int& iterations,

@@ -79,6 +79,16 @@ TEST_F(ColumnPhysicsTest, AConvergedColumnClosesItsBalancesAndSeparates) {
     EXPECT_GT(Q1, 0.0);
     EXPECT_LT(QN, 0.0);
     EXPECT_NEAR(balance, Q1 + QN, tolerance * std::fabs(Q1));
+    // The second law: the products carry the feed's entropy, the heat the
+    // condenser rejects at its temperature and the reboiler takes at its
+    // own, and what the column generates, never less.
+    const auto entropyFlowOf = [](Stream& s) {
+      return mdotOf(s) * dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase()).s.value();
+    };
+    const double generation = entropyFlowOf(DV) + entropyFlowOf(D) + entropyFlowOf(B) -
+                              entropyFlowOf(F) + Q1 / col.T.front().value() +
+                              QN / col.T.back().value();
+    EXPECT_GT(generation, 0.0);
 
     // Rising from the condenser to the reboiler, so every stage lies
     // between the two.

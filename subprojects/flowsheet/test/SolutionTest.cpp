@@ -9,6 +9,7 @@
 #include "SolutionTestSupport.h"
 #include "vurex/flowsheet/Assignment.h"
 #include "vurex/flowsheet/TaskGraph.h"
+#include "vurex/units/FlashDrum.h"
 
 namespace {
 
@@ -208,6 +209,41 @@ TEST_F(SolutionTest, RecycleConvergesSequentiallyThenSimultaneously) {
   EXPECT_EQ(fs->assignments().size(), 7u);
   EXPECT_EQ(fs->assignments().front()->tag, "Pressure for stream Rbis");
   EXPECT_EQ(fs->enableAssignment.size(), 7u);
+}
+
+// The units of a simultaneous solve only write residuals in its passes: each
+// judges its second law at the answer. A drum raising a gas from 1 to 5 bar
+// at its enthalpy (-R ln 5 per kmol) warns once, the drum before it that
+// only heats the gas does not.
+TEST_F(SolutionTest, UnitsJudgeTheirSecondLawAtTheSimultaneousAnswer) {
+  fs->addUnit("FlashDrum", Defaults("HEAT", "heater"));
+  fs->addUnit("FlashDrum", Defaults("RAISE", "drum raising the pressure"));
+  addStream("F", "source", "HEAT");
+  addStream("S", "HEAT", "RAISE");
+  addStream("P", "RAISE", "sink");
+  feed(stream("F"), dryGas(), 1.0, 300.0, 1e5);
+  auto& heater = dynamic_cast<FlashDrum&>(fs->at("HEAT"));
+  heater.option = std::string("PT");
+  heater.P = Value(1e5, "Pa");
+  heater.T = Value(350.0, "K");
+  auto& raise = dynamic_cast<FlashDrum&>(fs->at("RAISE"));
+  raise.option = std::string("PH");
+  raise.P = Value(5e5, "Pa");
+  raise.duty = Value(0.0, "W");
+  fs->setup();
+  fs->calculate(0);
+  ASSERT_THAT(fs->errors(), ElementsAre());
+  ASSERT_GE(fs->NITER.value(), 0);
+  const auto secondLaw = [](const Model& unit) {
+    std::vector<std::string> found;
+    for (const std::string& w : unit.warnings())
+      if (w.find("negative entropy generation") != std::string::npos) found.push_back(w);
+    return found;
+  };
+  EXPECT_THAT(secondLaw(heater), ElementsAre());
+  const std::vector<std::string> found = secondLaw(raise);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_THAT(found.front(), HasSubstr("a gas's pressure raised without work"));
 }
 
 } // namespace

@@ -45,12 +45,11 @@ bool hasNoRootOfItsKind(Phase::Generic& phase, const Value& T, const Value& P, c
   return std::isnan(Phase::stableDensityRootOfAmounts(*eos, phase.phaseType(), P, T, x, true));
 }
 
-// Why a phase of the answer is not on a stable root of its own model, or
-// empty; the largest relative miss of a root into `deviation`.
-std::string densityFault(Stream& stream, double& deviation) {
-  const Value& T = stream.flashTemperature();
-  const Value& P = stream.P();
-  deviation = 0.0;
+// Each phase of the answer that holds something and whose model has a
+// density of its own, with that model's stability query; stops at the
+// first for which `visit` returns a fault.
+template <class Visit>
+std::string forEachDensePhase(Stream& stream, Visit visit) {
   for (Phase::Mass* phase : stream.phases()) {
     auto* generic = dynamic_cast<Phase::Generic*>(phase);
     if (generic == nullptr) continue;
@@ -60,32 +59,48 @@ std::string densityFault(Stream& stream, double& deviation) {
     // A model without a density of its own has no root to be on.
     auto* query = dynamic_cast<Phase::MechanicalStability*>(&generic->model());
     if (query == nullptr) continue;
-    const Vector x = stream.X(index);
-    const Value& sumx = stream.eosRoot(index);
-    if (!query->mechanicallyStable(T, x, sumx)) {
-      std::ostringstream text;
-      text << " phase " << phase->tag()
-           << " on a mechanically unstable density root (dP/drho <= 0)";
-      return text.str();
-    }
-    const double off = query->pressureDeviation(P, T, x, sumx);
-    if (!(off <= FlashVerdict::rootTolerance)) {
-      deviation = std::isnan(off) ? off : std::max(deviation, off);
-      std::ostringstream text;
-      text << " phase " << phase->tag();
-      if (hasNoRootOfItsKind(*generic, T, P, x)) {
-        text << ": its model has no " << PhaseType::entry(phase->phaseType()).first
-             << " density root at " << T.value() << " K and " << P.value() << " Pa";
-        // The search left the model prepared at the normalised fractions.
-        query->pressureDeviation(P, T, x, sumx);
-      } else {
-        text << " density not a root of its model: its pressure is off by " << off
-             << " of P (not within " << FlashVerdict::rootTolerance << ")";
-      }
-      return text.str();
-    }
+    std::string fault = visit(*phase, *generic, *query, stream.X(index), stream.eosRoot(index));
+    if (!fault.empty()) return fault;
   }
   return {};
+}
+
+std::string unstableRootFault(Stream& stream, Phase::Mass& phase, Phase::MechanicalStability& query,
+                              const Vector& x, const Value& sumx) {
+  if (query.mechanicallyStable(stream.flashTemperature(), x, sumx)) return {};
+  std::ostringstream text;
+  text << " phase " << phase.tag() << " on a mechanically unstable density root (dP/drho <= 0)";
+  return text.str();
+}
+
+// Why a phase of the answer is not on a stable root of its own model, or
+// empty; the largest relative miss of a root into `deviation`.
+std::string densityFault(Stream& stream, double& deviation) {
+  const Value& T = stream.flashTemperature();
+  const Value& P = stream.P();
+  deviation = 0.0;
+  return forEachDensePhase(
+      stream,
+      [&](Phase::Mass& phase, Phase::Generic& generic, Phase::MechanicalStability& query,
+          const Vector& x, const Value& sumx) -> std::string {
+        std::string unstable = unstableRootFault(stream, phase, query, x, sumx);
+        if (!unstable.empty()) return unstable;
+        const double off = query.pressureDeviation(P, T, x, sumx);
+        if (off <= FlashVerdict::rootTolerance) return {};
+        deviation = std::isnan(off) ? off : std::max(deviation, off);
+        std::ostringstream text;
+        text << " phase " << phase.tag();
+        if (hasNoRootOfItsKind(generic, T, P, x)) {
+          text << ": its model has no " << PhaseType::entry(phase.phaseType()).first
+               << " density root at " << T.value() << " K and " << P.value() << " Pa";
+          // The search left the model prepared at the normalised fractions.
+          query.pressureDeviation(P, T, x, sumx);
+        } else {
+          text << " density not a root of its model: its pressure is off by " << off
+               << " of P (not within " << FlashVerdict::rootTolerance << ")";
+        }
+        return text.str();
+      });
 }
 
 // Lowers a solver's verbosity for its lifetime.
@@ -115,6 +130,13 @@ ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
 
 std::string FlashVerdict::failureMessage(const std::string& reason) {
   return "Flash convergence failure in stream::calculate;" + reason;
+}
+
+std::string FlashVerdict::unstableRoot(Stream& stream) {
+  return forEachDensePhase(
+      stream,
+      [&](Phase::Mass& phase, Phase::Generic&, Phase::MechanicalStability& query, const Vector& x,
+          const Value& sumx) { return unstableRootFault(stream, phase, query, x, sumx); });
 }
 
 std::string FlashVerdict::message() const {

@@ -229,7 +229,7 @@ void Compressor::go(int solutionMode, unsigned level) {
       deltas = Sin - myoutTotal_->mdot * myoutTotal_->s;
       // A failed flash, or a pass that only writes residuals, leaves no
       // state to judge.
-      if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
+      if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     } else {
       deltas.clear();
     }
@@ -241,7 +241,7 @@ void Compressor::go(int solutionMode, unsigned level) {
 
 // ---- second law -------------------------------------------------------------------------
 
-void Compressor::checkSecondLaw_() {
+void Compressor::checkSecondLaw() {
   Vurex::Units::EntropyAccount account;
   bool vapourIn = false;
   for (EdgeBase* edge : connectedInlets()) {

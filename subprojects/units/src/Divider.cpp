@@ -6,6 +6,7 @@
 
 #include "vurex/persistency/Cast.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -85,7 +86,7 @@ void Divider::warnScaled_(const std::vector<Value>& f) {
   }
 }
 
-void Divider::go(int, unsigned) {
+void Divider::go(int solutionMode, unsigned) {
   constexpr const char* self = "Divider::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -111,6 +112,13 @@ void Divider::go(int, unsigned) {
         prepareCopy(*target, *source, &f[j]);
       }
     }
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
   });
+}
+
+void Divider::checkSecondLaw() {
+  Vurex::Units::EntropyAccount account;
+  account.streamsOf(*this);
+  account.report(*this, verbosity_, "Divider::go", "");
 }

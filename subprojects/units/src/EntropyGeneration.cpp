@@ -5,6 +5,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/Connectivity.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -67,6 +68,13 @@ void EntropyAccount::outlet(const Stream& stream) {
   add_(stream, true);
 }
 
+void EntropyAccount::streamsOf(const Connectivity& unit) {
+  for (EdgeBase* edge : unit.connectedInlets())
+    if (const auto* stream = dynamic_cast<const Stream*>(edge)) inlet(*stream);
+  for (EdgeBase* edge : unit.connectedOutlets())
+    if (const auto* stream = dynamic_cast<const Stream*>(edge)) outlet(*stream);
+}
+
 void EntropyAccount::heatRejected(double Q, double T) {
   if (Q == 0.0) return;
   if (!(T > 0.0) || !std::isfinite(Q)) {
@@ -77,12 +85,16 @@ void EntropyAccount::heatRejected(double Q, double T) {
   scale_ += std::fabs(Q) / T;
 }
 
-void EntropyAccount::report(Model& unit, int verbosity, const char* caller,
-                            const std::string& cause) const {
+void EntropyAccount::trace(int verbosity, const char* caller) const {
   if (!known_) return;
   VUREX_TRACE(verbosity, 1, caller,
               "entropy generation = " << generation() << " W/K of " << throughFlow()
                                       << " W/K through the unit");
+}
+
+void EntropyAccount::report(Model& unit, int verbosity, const char* caller,
+                            const std::string& cause) const {
+  trace(verbosity, caller);
   if (!negative()) return;
   std::ostringstream text;
   text.precision(4);

@@ -832,7 +832,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
     deltaTcold = coldo_->temperature - coldi_->temperature;
     deltaThot = hoto_->temperature - hoti_->temperature;
     heat_losses = dutyhot - dutycold;
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     VUREX_TRACE(v, 1, self, "Final condition");
     VUREX_TRACE(v, 1, self,
                 "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
@@ -842,7 +842,7 @@ void Exchanger::go(int solutionMode, unsigned level) {
   });
 }
 
-void Exchanger::checkSecondLaw_() {
+void Exchanger::checkSecondLaw() {
   Vurex::Units::EntropyAccount account;
   for (std::size_t i = 0; i < 2; ++i) {
     account.inlet(*inStreams_[i]);

@@ -12,6 +12,7 @@
 #include "vurex/core/Vector.h"
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
@@ -359,7 +360,12 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
     } else {
       init(solver_.x());
       int code = solver_.solve();
-      if ((code > 0 || solver_.failed()) && !isPristine()) {
+      // A density unknown may also converge on a root its phase cannot sit
+      // on (steam on the branch between its spinodals).
+      const auto failed = [&] {
+        return code > 0 || solver_.failed() || !FlashVerdict::unstableRoot(*myout_).empty();
+      };
+      if (!isPristine() && failed()) {
         // The last answer was the start: far from this one it may lead
         // the Newton iteration astray, so the flash starts afresh once.
         estimate_();
@@ -369,13 +375,18 @@ void FlashDrumBase::go(int solutionMode, unsigned level) {
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
+      if (code <= 0 && !solver_.failed()) {
+        const std::string unstable = FlashVerdict::unstableRoot(*myout_);
+        if (!unstable.empty())
+          addError(FlashVerdict::failureMessage(unstable) + " in stream " + myout_->fullTag());
+      }
       NITER = solver_.iterations();
     }
     myout_->calculateX(myout_->representation());
     fillResults_(option.value().size() > 1 ? option.value()[1] : '\0');
     if (myout_->nphases() >= 2) checkPhaseFraction_();
     if (solutionMode < 2) myout_->checkPhaseState();
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw_();
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
@@ -421,7 +432,7 @@ void FlashDrumBase::checkPhaseFraction_() {
   }
 }
 
-void FlashDrumBase::checkSecondLaw_() {
+void FlashDrumBase::checkSecondLaw() {
   if (myout_Tphase_MNP == nullptr) return;
   const double Tout = myout_->temperature.value();
   Vurex::Units::EntropyAccount account;

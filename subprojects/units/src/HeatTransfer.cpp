@@ -9,6 +9,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/RatingHeat.h"
 #include "vurex/utility/CallerTrail.h"
@@ -80,6 +81,7 @@ void HeatTransfer::go(int solutionMode, unsigned level) {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   // Inputs out of range: an error naming each, and nothing calculated.
   resetErrors();
+  sidesBound_ = false;
   if (!inputsInRange()) return;
   withCallerTrail(self, [&] {
     FlashDrum::go(solutionMode, level);
@@ -109,6 +111,8 @@ void HeatTransfer::go(int solutionMode, unsigned level) {
     calculateApproaches_();
     calculateAverage(MTDoption.value(), approach1, approach2, MTD);
     if (!followPath_(self)) return;
+    sidesBound_ = true;
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
 
     for (RatingHeat* rating : ratings) {
       rating->preCalculate();
@@ -240,4 +244,23 @@ bool HeatTransfer::followPath_(const char* caller) {
   }
   Vurex::Units::takeZoneMean(MTD, sign * profiles.meanDifference(Qhot, MTDoption.value()));
   return true;
+}
+
+void HeatTransfer::checkSecondLaw() {
+  if (!sidesBound_) return;
+  constexpr const char* self = "HeatTransfer::go";
+  const auto& in2 = *my_cast<const Phase::MassMolarProperties*>(in2_->totalPhase(), self);
+  const auto& out2 = *my_cast<const Phase::MassMolarProperties*>(out2_->totalPhase(), self);
+  const double f = factor.value();
+  Vurex::Units::EntropyAccount account;
+  account.inlet(*in1_);
+  account.outlet(*out1_);
+  account.flow(f * in2.mdot.value(), in2.s.value(), in2.h.value(), in2_->temperature.value(),
+               false);
+  account.flow(f * out2.mdot.value(), out2.s.value(), out2.h.value(), out2_->temperature.value(),
+               true);
+  const double lost = duty1.value() + f * duty.value();
+  const Stream& hotOutlet = duty1.value() > 0.0 ? *out1_ : *out2_;
+  account.heatRejected(lost, hotOutlet.temperature.value());
+  account.report(*this, verbosity_, self, "");
 }

@@ -13,6 +13,7 @@
 #include "vurex/phases/PhaseTotal.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/CountercurrentTransfer.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/QuantityList.h"
 #include "vurex/utility/CallerTrail.h"
@@ -79,10 +80,6 @@ std::string numberText(double value) {
   return text.str();
 }
 
-// Relative rounding of the entropy flows below which a negative entropy
-// generation is not told from zero.
-constexpr double entropyRounding = 1e-9;
-
 // A designed height must hold to this share of itself when the split it is
 // designed for moves by its own rounding (splitRounding of the split):
 // near equilibrium the split saturates, and a rounding of it moves the
@@ -104,12 +101,6 @@ bool heightHoldsUnderRounding(const TransferLines& lines, const Value& H, const 
       return false;
   }
   return true;
-}
-
-// mdot * s of a stream's total phase [W/K].
-Value entropyFlow(const Stream& stream) {
-  const auto& total = withProperties(*stream.totalPhase());
-  return total.mdot * total.s;
 }
 
 // mdot * h of a stream's total phase [W].
@@ -451,13 +442,7 @@ void HtuNtu::go(int, unsigned) {
     liqout.calculate(0);
     duty =
         enthalpyFlow(*vapin) + enthalpyFlow(*liqin) - enthalpyFlow(vapout) - enthalpyFlow(liqout);
-    // The gas leaves at the liquid feed's temperature; where it takes up
-    // more heat of evaporation than the liquid can give above it, the
-    // products would make entropy disappear.
-    const Value fedEntropy = entropyFlow(*vapin) + entropyFlow(*liqin);
-    const Value generated = entropyFlow(vapout) + entropyFlow(liqout) - fedEntropy;
-    if (generated.value() < -entropyRounding * std::fabs(fedEntropy.value()))
-      addError("the products generate negative entropy: " + numberText(generated.value()) + " W/K");
+    checkSecondLaw();
 
     // Achieved splits; a component absent from both feeds keeps its split
     // to the gas.
@@ -470,4 +455,19 @@ void HtuNtu::go(int, unsigned) {
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void HtuNtu::checkSecondLaw() {
+  if (inletstreams_.size() != 2 || outletstreams_.size() != 2) return;
+  Vurex::Units::EntropyAccount account;
+  account.streamsOf(*this);
+  account.heatRejected(duty.value(), outletstreams_[1]->temperature.value());
+  account.trace(verbosity_, self);
+  // The gas leaves at the liquid feed's temperature; where it takes up more
+  // heat of evaporation than the liquid can give above it, the products
+  // would make entropy disappear: an answer that cannot be, not a model's
+  // inaccuracy.
+  if (account.negative())
+    addError("the products generate negative entropy: " + numberText(account.generation()) +
+             " W/K");
 }

@@ -65,16 +65,15 @@ void Mixer::go(int solutionMode, unsigned level) {
     VUREX_TRACE(verbosity_, 4, self, "Solving Flash");
     out->go(solutionMode, static_cast<int>(level) + 1);
     if (solutionMode < 2) NITER = out->niterFlash.value();
-    if (solutionMode < 2 && hasEnthalpy && out->errors().empty()) {
-      // Adiabatic: the outlet carries the inlets' entropy and what the
-      // mixing and the pressure drops generate.
-      Vurex::Units::EntropyAccount account;
-      for (EdgeBase* edge : connectedInlets())
-        if (auto* in = dynamic_cast<Stream*>(edge)) account.inlet(*in);
-      account.outlet(*out);
-      account.report(*this, verbosity_, self, "");
-    }
+    if (solutionMode < 2 && hasEnthalpy && out->errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void Mixer::checkSecondLaw() {
+  if (!outletConnected(0)) return;
+  Vurex::Units::EntropyAccount account;
+  account.streamsOf(*this);
+  account.report(*this, verbosity_, "Mixer::go", "");
 }

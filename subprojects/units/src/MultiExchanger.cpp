@@ -11,6 +11,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
@@ -415,7 +416,17 @@ void MultiExchanger::go(int solutionMode, unsigned level) {
       VUREX_TRACE(verbosity_, 4, self, "T[" << i << "] = " << T[i]);
       deltaT[i] = so.temperature - si.temperature;
     }
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 3, self, "Done");
   });
+}
+
+void MultiExchanger::checkSecondLaw() {
+  if (inStreams_.empty()) return;
+  Vurex::Units::EntropyAccount account;
+  account.streamsOf(*this);
+  // The heat the wall loses leaves at its temperature.
+  account.heatRejected(netDuty.value(), Ts.value());
+  account.report(*this, verbosity_, "MultiExchanger::go", "");
 }

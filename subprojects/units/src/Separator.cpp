@@ -9,6 +9,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -23,6 +24,7 @@ using Vurex::Value;
 using Vurex::Units::requireInvariant;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::MassBalanceMode;
+using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
@@ -293,7 +295,24 @@ void Separator::go(int solutionMode, unsigned level) {
       VUREX_TRACE(verbosity_, 4, self, "duty contribution = " << contribution);
       duty -= contribution;
     }
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void Separator::checkSecondLaw() {
+  if (outletstreams_.empty()) return;
+  Vurex::Units::EntropyAccount account;
+  account.streamsOf(*this);
+  account.heatRejected(duty.value(), T.value());
+  // The pressure options may set an outlet above the lowest inlet.
+  bool gasRaised = false;
+  for (Stream* outlet : outletstreams_) {
+    const Phase::Mass* vapour = outlet->findPhase(PhaseIndex::vapor);
+    gasRaised = gasRaised || (outlet->pressure.value() > deltaPMax.value() && vapour != nullptr &&
+                              vapour->fraction.value() > 0.0);
+  }
+  account.report(*this, verbosity_, "Separator::go",
+                 gasRaised ? Vurex::Units::gasCompressedWithoutWork : "");
 }

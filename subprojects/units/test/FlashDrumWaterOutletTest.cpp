@@ -1,6 +1,7 @@
 // A flash drum whose outlet is a single-phase water stream: its first
 // simultaneous pass writes the outlet's flash residuals before anything has
-// estimated the outlet, and a sequential calculation then solves it.
+// estimated the outlet, and a sequential calculation then solves it on its
+// phase's density root.
 
 #include "FlashDrumTestSupport.h"
 
@@ -26,11 +27,16 @@ TEST_F(UnitTest, FlashDrumWithAWaterOutletWritesItsResidualsBeforeAnyEstimate) {
     const char* type;
     double feedT; // K, at 1 bar
     double T;     // K, the drum's temperature at 1 bar
+    double rho;   // kg/m3, the outlet's density
+    double tolerance;
   };
+  // Liquid at 320 K: the steam tables' 1.0107e-3 m3/kg. Steam at 480 K, far
+  // above the 372.76 K at which 1 bar boils: the ideal gas, P M / (R T),
+  // which its second virial coefficient lowers by under 1 %.
   // clang-format off
   const Row rows[] = {
-      {.type = "StreamIapwsLiquid", .feedT = 300.0, .T = 320.0},
-      {.type = "StreamIapwsVapor",  .feedT = 450.0, .T = 480.0},
+      {.type = "StreamIapwsLiquid", .feedT = 300.0, .T = 320.0, .rho = 1.0 / 1.0107e-3,             .tolerance = 1e-3},
+      {.type = "StreamIapwsVapor",  .feedT = 450.0, .T = 480.0, .rho = 1e5 * 18.01528 / (8314.462618 * 480.0), .tolerance = 1e-2},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -53,6 +59,8 @@ TEST_F(UnitTest, FlashDrumWithAWaterOutletWritesItsResidualsBeforeAnyEstimate) {
     EXPECT_NEAR(c.out.temperature.value(), row.T, 1e-6);
     EXPECT_NEAR(c.out.pressure.value(), 1e5, 1e-6);
     EXPECT_NEAR(mdotOf(c.out), 2.0, 1e-9);
+    const auto& out = dynamic_cast<const Phase::MassMolarProperties&>(*c.out.totalPhase());
+    EXPECT_NEAR(out.rho.value(), row.rho, row.tolerance * row.rho);
   }
 }
 

@@ -8,8 +8,12 @@
 #include "SecondLawTestSupport.h"
 
 #include "vurex/units/Compressor.h"
+#include "vurex/units/Divider.h"
 #include "vurex/units/Exchanger.h"
+#include "vurex/units/MultiExchanger.h"
+#include "vurex/units/Pipe.h"
 #include "vurex/units/Pump.h"
+#include "vurex/units/Separator.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,71 @@ Outcome compressor(const std::vector<double>& z, const char* type, double mdot, 
   return outcomeOf(c.unit);
 }
 
+// A wall exchanger at 350 K between a gas at 400 K and air at 300 K, each
+// couple passing U A MTD + `offset` [W] to the wall (the first couple the
+// opposite offset); `U` [W/(m2 K)] on both.
+Outcome wall(double U, double offset) {
+  exchangertest::ExchangerCase<MultiExchanger> c(
+      Defaults("UNIT", "test exchanger"),
+      {{{0.1, 0.7, 0.0, 0.15, 0.05, 0.0}, 1.0, 400.0, 5 * bar}, {air, 1.5, 300.0, 3 * bar}});
+  c.unit.option = std::string("Ts");
+  c.unit.TsSet = kelvin(350.0);
+  for (std::size_t i = 0; i < 2; ++i)
+    c.unit.U[i] = Value(U, "W/(m2*K)");
+  c.unit.Qoffset[0] = Value(-offset, "W");
+  c.unit.Qoffset[1] = Value(offset, "W");
+  c.unit.calculate(0);
+  return outcomeOf(c.unit);
+}
+
+// A vertical pipe of length L [m] (descending for drop < 0) carrying air
+// at 5 bar and 300 K.
+Outcome pipe(double mdot, double L, double h) {
+  DrumCase<Pipe> c({{mdot, 300.0, 5 * bar}}, air, "StreamVapor", Defaults("UNIT", "test pipe"));
+  c.set("L", L, "m");
+  c.set("h", h, "m");
+  c.unit.calculate(0);
+  return outcomeOf(c.unit);
+}
+
+// A separator at the feed's 300 K and 1 bar sending air's nitrogen to out1
+// and its oxygen to out2 (`demix`), or half of each to either; the outlets
+// at P [Pa].
+Outcome separator(bool demix, double P = 1 * bar) {
+  TestFlowsheet fs;
+  Defaults settings("UNIT", "test separator");
+  settings.setInteger("nOutlets", 2);
+  auto& unit = fs.unit<Separator>(settings);
+  Stream& in = fs.stream("StreamVapor", "IN");
+  feed(in, air, 1.0, 300.0, 1 * bar);
+  TestFlowsheet::attach(unit, in, "in");
+  for (const char* tag : {"OUT1", "OUT2"})
+    TestFlowsheet::attach(unit, fs.stream("StreamVapor", tag), "out");
+  for (std::size_t j = 0; j < unit.outSplit[0].size(); ++j)
+    unit.outSplit[0][j] = Value(demix ? (j == 3 ? 1.0 : 0.0) : 0.5);
+  unit.T = kelvin(300.0);
+  unit.P = Value(P, "Pa");
+  unit.calculate(0);
+  return outcomeOf(unit);
+}
+
+// A divider sending 0.2, 0.3 and the rest of water at 300 K to its outlets.
+Outcome divider() {
+  TestFlowsheet fs;
+  Defaults settings("UNIT", "test divider");
+  settings.setInteger("nOutlets", 3);
+  auto& unit = fs.unit<Divider>(settings);
+  Stream& in = fs.stream("StreamLiquid", "IN");
+  feed(in, water, 2.0, 300.0, 3 * bar);
+  TestFlowsheet::attach(unit, in, "in");
+  for (const char* tag : {"OUT1", "OUT2", "OUT3"})
+    TestFlowsheet::attach(unit, fs.stream("StreamLiquid", tag), "out");
+  unit.outSplit[0] = Value(0.2);
+  unit.outSplit[1] = Value(0.3);
+  unit.calculate(0);
+  return outcomeOf(unit);
+}
+
 TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
   using exchangertest::Feed;
   struct Row {
@@ -81,6 +150,35 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
       {"drum raising air from 1 to 5 bar at its enthalpy",
        [] { return drum<FlashDrum>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
        "a gas's pressure raised without work"},
+      // Air going 1000 m down: the weight of the column raises its pressure
+      // by some 57 kPa over the friction's 1 kPa, and the enthalpy balance
+      // has no term for the height it loses.
+      {"pipe taking air 1000 m down",
+       [] { return pipe(0.005, 1000.0, -1000.0); },
+       "a gas's pressure raised without work"},
+      // Unmixing 1 kg/s of air at its temperature and pressure changes its
+      // entropy by 0.03466 kmol/s R (0.79 ln 0.79 + 0.21 ln 0.21) = -148 W/K:
+      // splits the user gives against the driving forces, no cause the
+      // separator can tell.
+      {"separator unmixing air into nitrogen and oxygen",
+       [] { return separator(true); },
+       "cause unknown"},
+      // Its outlets at the default 101325 Pa: -R ln(1.01325) per kmol,
+      // -3.79 W/K.
+      {"separator raising air from 1 bar to 101325 Pa",
+       [] { return separator(false, 101325.0); },
+       "a gas's pressure raised without work"},
+      {"separator halving air", [] { return separator(false); }, ""},
+      {"divider", [] { return divider(); }, ""},
+      // Offsets that take 30 kW from the cold air (some 20 K colder) to the
+      // hot gas (some 14 K hotter), through no area: about
+      // 30 kW (1 / 407 K - 1 / 290 K) = -30 W/K.
+      {"wall exchanger driving heat from cold to hot",
+       [] { return wall(0.0, 30e3); },
+       "cause unknown"},
+      {"wall exchanger at 350 K", [] { return wall(100.0, 0.0); }, ""},
+      {"pipe taking air 1000 m up", [] { return pipe(0.005, 1000.0, 1000.0); }, ""},
+      {"pipe taking air 10 m along", [] { return pipe(0.005, 10.0, 0.0); }, ""},
       // The same exchanger on models whose enthalpy and entropy agree, an
       // exchanger of gases, a pump on water, compressions and expansions
       // of gas: none.
@@ -411,6 +509,39 @@ TEST_F(SecondLawTest, AnIapwsLiquidSideClosesItsEnergyBalance) {
     const double out = mdotOf(*c.outs[0]) * hOf(*c.outs[0]);
     const double Q = c.unit.dutyhot.value();
     EXPECT_NEAR(in - Q, out, 1e-9 * (std::fabs(in) + std::fabs(Q)));
+  }
+}
+
+} // namespace
+} // namespace secondlawtest
+
+namespace secondlawtest {
+namespace {
+
+// The fixture's propane carries propane's own transport correlations:
+// against the NIST Chemistry WebBook's fluid properties of propane
+// (saturated liquid at its normal boiling point, 231.04 K; the gas at
+// 300 K and 1 bar), within the few per cent a correlation keeps.
+TEST(SecondLawFixture, PropaneHasItsOwnTransportProperties) {
+  const Propane propane;
+  struct Row {
+    const char* property;
+    std::function<Value(const Value&)> of;
+    double T;        // K
+    double expected; // SI
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"liquid viscosity",            [&](const Value& T) { return propane.mul(T); },   231.04, 1.98e-4},
+      {"liquid thermal conductivity", [&](const Value& T) { return propane.kl(T); },    231.04, 0.129},
+      {"surface tension",             [&](const Value& T) { return propane.sigma(T); }, 231.04, 1.54e-2},
+      {"vapour viscosity",            [&](const Value& T) { return propane.muv(T); },   300.0,  8.3e-6},
+      {"vapour thermal conductivity", [&](const Value& T) { return propane.kv(T); },    300.0,  1.84e-2},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.property);
+    EXPECT_NEAR(row.of(kelvin(row.T)).value(), row.expected, 0.05 * row.expected);
   }
 }
 

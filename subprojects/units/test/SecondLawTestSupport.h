@@ -23,7 +23,11 @@ using namespace unittest;
 // Handbook (8th ed., tables 2-8, 2-32, 2-69, 2-155 and 2-156): vapour
 // pressure (eq. 101, 85.47 to 369.83 K), ideal-gas heat capacity (eq. 107),
 // liquid density (eq. 105); critical constants and acentric factor of the
-// same tables. Its transport routes are carbon dioxide's (never used here).
+// same tables. Transport, from the handbook's tables 2-312 to 2-315: liquid
+// thermal conductivity (eq. 100, 85.47 to 350 K), vapour thermal
+// conductivity (eq. 102, 231.11 to 1000 K), liquid viscosity (eq. 101,
+// 85.47 to 360 K), vapour viscosity (eq. 102, 85.47 to 1000 K); surface
+// tension by the DIPPR eq. 106 (85.47 to 369.83 K).
 class Propane : public ComponentDippr {
  public:
   Propane()
@@ -33,12 +37,11 @@ class Propane : public ComponentDippr {
                        Value(-104.68e6, "J/kmol"), Value(-24.29e6, "J/kmol"),
                        Value(2.9209e7, "J/kg"), Value(0.276), Value(0.1523),
                        {59.078, -3492.6, 0, 0, -6.0669, 1.0919e-5, 2, 85.47, 369.83}, cpig(), dnl(),
-                       Parameters(0.4406, -0.0012175, 0, 0, 0, 216.58, 300),
-                       Parameters(3.69, -0.3838, 964, 1.86e6, 0, 194.67, 1500),
-                       Parameters(18.775, -402.92, -4.6854, -6.9171e-26, 10, 216.58, 303.15),
-                       Parameters(2.148e-6, 0.46, 290, 0, 0, 194.67, 1500),
-                       Parameters(0.08071, 1.2662, 0, 0, 0, 216.58, 304.21), Parameters(0.0, 0.0)) {
-  }
+                       Parameters(0.26755, -6.6457e-4, 2.774e-7, 0, 0, 85.47, 350),
+                       Parameters(-1.12, 0.10972, -9834.6, -7.5358e6, 0, 231.11, 1000),
+                       Parameters(-17.156, 646.25, 1.1101, -7.3439e-11, 4, 85.47, 360),
+                       Parameters(4.9054e-8, 0.90125, 0, 0, 0, 85.47, 1000),
+                       Parameters(0.05092, 1.2197, 0, 0, 0, 85.47, 369.83), Parameters(0.0, 0.0)) {}
 
  private:
   static Parameters cpig() {

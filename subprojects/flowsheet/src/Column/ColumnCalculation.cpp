@@ -12,6 +12,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/streams/FlashBase.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -318,4 +319,15 @@ void Column::post(int, unsigned) {
   });
   incrementCalculations();
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Column::checkSecondLaw() {
+  constexpr const char* self = "Column::go";
+  Vurex::Units::EntropyAccount account;
+  account.inlet(streamAt(*this, "F", self));
+  for (const char* product : {"DV", "D", "B"})
+    account.outlet(streamAt(*this, product, self));
+  account.heatRejected(Q1.value(), T.front().value());
+  account.heatRejected(QN.value(), T.back().value());
+  account.report(*this, verbosity_, self, "");
 }

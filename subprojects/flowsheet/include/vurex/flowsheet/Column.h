@@ -65,6 +65,9 @@ class Column : public FlowSheet {
   // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
   void setup() override;
+  // The feed against the products, the condenser's duty leaving at its
+  // temperature and the reboiler's entering at its own.
+  void checkSecondLaw() override;
 
   // --- VertexBase -----------------------------------------------------------------------
   // "out1", "out2" north, "out3" south, every other port west.

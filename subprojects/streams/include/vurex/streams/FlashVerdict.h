@@ -40,6 +40,11 @@ struct FlashVerdict : FlashTolerances {
   // The verdict on `stream` at its present unknowns. Evaluates the flash's
   // residuals (with their Jacobian) once more, leaving the stream at them.
   static FlashVerdict judge(Stream& stream);
+  // The part of the verdict on the density roots a solver that holds the
+  // flash among equations of its own asks of its answer: why a phase
+  // holding something sits on a mechanically unstable root of its model
+  // (the reason, with its separating space), or empty.
+  static std::string unstableRoot(Stream& stream);
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);

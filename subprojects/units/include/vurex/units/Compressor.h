@@ -61,6 +61,9 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   void go(int solutionMode, unsigned level) override;
   // duty [W].
   Vurex::Value energyBalance() override;
+  // The entropy generated from the inlets to the outlet, and the warning of
+  // a compression of a feed without vapour.
+  void checkSecondLaw() override;
   // "out1" south, every other port north.
   Location locationFromPort(const std::string& port) const override;
 
@@ -132,10 +135,6 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   void isentropicState_(int solutionMode, unsigned offset);
   // The outlet's flash at the mixture's enthalpy plus Wf.
   void outletState_(int solutionMode);
-  // The entropy generated from the inlets to the outlet (traced, warned
-  // when negative), and the warning of a compression of a feed without
-  // vapour.
-  void checkSecondLaw_();
 
   Stream* myout_ = nullptr; // out1, not owned
   Phase::MassMolarProperties* myoutTotal_ = nullptr;

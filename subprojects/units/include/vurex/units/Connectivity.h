@@ -64,6 +64,15 @@ class Connectivity : public virtual VertexBase {
   // "Connectivity::calculateBalance" appended.
   void calculateBalance() override;
 
+  // --- second law -------------------------------------------------------------------
+  // The entropy the unit generates from its last calculation's streams and
+  // duties, traced at level 1 and warned about when negative
+  // (EntropyGeneration.h). A unit calls it after a sequential calculation
+  // without errors; a flowsheet calls it on each of its units at the answer
+  // of a simultaneous solve, where the units only wrote residuals. Here: a
+  // unit without an account, nothing.
+  virtual void checkSecondLaw() {}
+
   // --- ports ------------------------------------------------------------------------
   // The edge at 0-based position i; ErrorConnectivity "inlet index out of
   // range" beyond maxNIn, "the inlet is not connected" at a free position.

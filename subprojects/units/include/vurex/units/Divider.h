@@ -34,6 +34,9 @@ class Divider : public Connectivity {
 
   // --- VertexBase -------------------------------------------------------------------
   void go(int solutionMode, unsigned level) override;
+  // Copies of one state: only a split that loses or makes flow would
+  // generate entropy. Traced.
+  void checkSecondLaw() override;
 
   // --- the split ----------------------------------------------------------------------
   // The fractions that go applies, from outSplit (see above).

@@ -21,6 +21,7 @@
 
 #include <string>
 
+class Connectivity;
 class Stream;
 
 namespace Vurex::Units {
@@ -34,6 +35,8 @@ class EntropyAccount {
   // them makes the account unknown (nothing is reported or warned).
   void inlet(const Stream& stream);
   void outlet(const Stream& stream);
+  // Every stream connected at the unit's inlets and outlets.
+  void streamsOf(const Connectivity& unit);
   // A flow of mass mdot [kg/s] with specific entropy s [J/(kg*K)] and
   // enthalpy h [J/kg] at T [K], entering (outlet false) or leaving.
   void flow(double mdot, double s, double h, double T, bool outlet);
@@ -47,7 +50,10 @@ class EntropyAccount {
   double throughFlow() const { return scale_; }
   bool negative() const { return known_ && generation() < -relativeTolerance * scale_; }
 
-  // The trace line (level 1) and, when negative(), the warning
+  // The trace line (level 1) alone, for a unit that judges the generation
+  // itself.
+  void trace(int verbosity, const char* caller) const;
+  // The trace line and, when negative(), the warning
   //   "<caller>: negative entropy generation <x> W/K (<cause>)"
   // with "cause unknown" where `cause` is empty.
   void report(Model& unit, int verbosity, const char* caller, const std::string& cause) const;

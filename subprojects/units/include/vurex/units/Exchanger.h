@@ -101,6 +101,10 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   void go(int solutionMode, unsigned level) override;
   // heat_losses [W]: the enthalpy flow the streams lose in total.
   Vurex::Value energyBalance() override;
+  // The entropy the two sides generate together (the heat losses leaving
+  // at the hot outlet's temperature), warned about when negative with the
+  // side whose model's enthalpy and entropy disagree.
+  void checkSecondLaw() override;
   // "in1" north, "out1" south, "in2" west, every other name east.
   Location locationFromPort(const std::string& port) const override;
 
@@ -261,10 +265,6 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // MTD's value made the zones' at the present duty, its derivatives kept
   // from the end temperatures.
   void zoneMean_();
-  // The entropy the two sides generate together (the heat losses leaving
-  // at the hot outlet's temperature): traced, and warned about when
-  // negative with the side whose model's enthalpy and entropy disagree.
-  void checkSecondLaw_();
   // Whether, at the present duty, the sides' temperatures cross inside the
   // exchanger (directed flows only): PH flashes of private copies of the
   // inlets at crossCheckPoints - 1 evenly spaced inner places of each side,

@@ -37,6 +37,8 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   void go(int solutionMode, unsigned level) override;
   // duty [W].
   Vurex::Value energyBalance() override;
+  // The drum's account (FlashDrumBase).
+  void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
 
   // --- objective --------------------------------------------------------------------
   // Once: the binding, then FlashDrumBase::setup_of.

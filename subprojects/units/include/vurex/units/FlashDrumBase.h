@@ -18,7 +18,10 @@
 //   4. solves the outlet's flash, and the rates of the equilibrium reactions
 //      (unknowns "reaction[i].conv" after the flash's, each with its
 //      equilibrium residual), with its own Newton solver (mode < 2), or only
-//      writes the residuals (mode >= 2);
+//      writes the residuals (mode >= 2). A solve from the last answer that
+//      fails, or ends with a phase on a mechanically unstable density root,
+//      starts afresh from the estimate once; an answer still on such a root
+//      is an error (FlashVerdict::unstableRoot);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
 //   6. after a sequential calculation without errors: checks the outlet's
@@ -90,6 +93,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // known once the drum is calculated).
   void restoreFlashMode_();
   Stream* myout() const { return myout_; }
+  // The entropy account of step 6 (virtual: a derived unit may account for
+  // more than its feed and outlet).
+  virtual void checkSecondLaw();
 
   // --- objective --------------------------------------------------------------------
   // Once: the outlet flash's unknowns, then the rate of every equilibrium
@@ -157,8 +163,6 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The work a derived unit does on the feed at the outlet pressure [W]:
   // 0 for a drum.
   virtual Vurex::Value workOnFluid_() { return Vurex::Value(0.0, "W"); }
-  // Step 6.
-  void checkSecondLaw_();
   // The feed's entropy flow into the account of step 6: here the combined
   // feed; a unit with inlet streams enters those.
   virtual void addFeed_(Vurex::Units::EntropyAccount& account);

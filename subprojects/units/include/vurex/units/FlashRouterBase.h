@@ -31,6 +31,8 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   // Mixing, the flash and the routing, by the derived unit.
   void go(int solutionMode, unsigned level) override = 0;
   Vurex::Value energyBalance() override; // duty [W]
+  // The drum's account (FlashDrumBase).
+  void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
 
   // --- objective --------------------------------------------------------------------
   void setup_of() override; // FlashDrumBase::setup_of, once

@@ -39,6 +39,12 @@ class HeatTransfer : public FlashDrum {
 
   // --- VertexBase -------------------------------------------------------------------
   void go(int solutionMode, unsigned level) override;
+  // The exchanger the two sides make, once both are bound in a go: the
+  // process side's streams and this side's scaled by `factor`, the heat
+  // their enthalpy flows lose together leaving at the hot side's outlet
+  // temperature. Before that, nothing: this side alone exchanges with the
+  // process side, not with the surroundings.
+  void checkSecondLaw() override;
 
   // --- the streams of the last go (null before the first) -------------------------------
   Stream* in1() const { return in1_; }   // process unit's inlet
@@ -132,6 +138,7 @@ class HeatTransfer : public FlashDrum {
   void bindProcessSide_(const char* caller);
 
   FlashDrumBase* processUnit_ = nullptr;
+  bool sidesBound_ = false;
   Stream* in1_ = nullptr;
   Stream* out1_ = nullptr;
   Stream* in2_ = nullptr;

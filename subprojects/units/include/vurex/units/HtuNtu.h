@@ -62,6 +62,10 @@ class HtuNtu : public Connectivity {
 
   // --- VertexBase -------------------------------------------------------------------
   void go(int solutionMode, unsigned level) override;
+  // The feeds against the products, duty leaving at the liquid product's
+  // temperature; a negative generation is an error of the unit: its
+  // products cannot be.
+  void checkSecondLaw() override;
   Location locationFromPort(const std::string& port) const override;
 
   // --- loading and flooding points ----------------------------------------------------

@@ -32,6 +32,9 @@ class Mixer : public Connectivity {
 
   // --- VertexBase -------------------------------------------------------------------
   void go(int solutionMode, unsigned level) override;
+  // Adiabatic: the outlet carries the inlets' entropy and what the mixing
+  // and the pressure drops generate.
+  void checkSecondLaw() override;
 
   // iterations of the outlet's last sequential flash
   Integer NITER{this, "NITER", "Number of iterations", -1};

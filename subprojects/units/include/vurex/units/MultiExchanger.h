@@ -83,6 +83,9 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   void go(int solutionMode, unsigned level) override;
   // netDuty [W].
   Vurex::Value energyBalance() override;
+  // The couples' inlets against their outlets, netDuty leaving at the wall's
+  // temperature Ts.
+  void checkSecondLaw() override;
   // Inlets of odd couples north, of even couples west; other ports of odd
   // couples south, of even couples east (the couple number is the first
   // run of digits in the name, 0 when there is none).

@@ -58,6 +58,11 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   void go(int solutionMode, unsigned level) override;
   // duty [W].
   Vurex::Value energyBalance() override;
+  // The inlets against the outlets, duty leaving at T. The splits are the
+  // user's: a split against the driving forces shows as a negative
+  // generation, without a cause the unit could name; a gas's outlet set
+  // above the lowest inlet pressure is named.
+  void checkSecondLaw() override;
 
   // --- objective ----------------------------------------------------------------------
   // Once (setupDone_ set at the end): the connection test, then the unknowns
