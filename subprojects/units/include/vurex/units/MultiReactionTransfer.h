@@ -40,7 +40,8 @@ class MultiReactionTransfer : public MultiReaction<2> {
 
   // the common scale of the last calculation
   Quantity factor{this, "factor", "bounding factor to prevent negative flows", 1.0, ""};
-  std::vector<Quantity> theta; // "theta[i]": share of component i leaving in phase 1
+  // "theta[i]": share of component i leaving in phase 1, in [0, 1]
+  std::vector<Quantity> theta;
 
  private:
   int limitingComponent_ = -1;
