@@ -31,10 +31,8 @@ MultiReactionTransfer::MultiReactionTransfer(Defaults defaults, int id, Persiste
   constexpr const char* self = "MultiReactionTransfer::MultiReactionTransfer";
   withCallerTrail(self, [&] {
     addComponentVector(theta, "theta", "Fractional conversion or stage cut", Value(0.5));
-    for (Quantity& share : theta) {
+    for (Quantity& share : theta)
       share.setInput();
-      declareRange(share, Range::share);
-    }
   });
 }
 
