@@ -103,8 +103,7 @@ class Membrane22Linear : public TwoSideMembrane {
   const std::string& type() const override; // "Membrane22Linear"
 
   // S
-  Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5,
-                       "",   Role::none,    Range::share};
+  Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};
   // "mean", "outlet" or "bounded" (the stored description names the first
   // two, as every stored module has it)
   String drivingForce{this, "drivingForce", "mole fractions of the driving force: mean or outlet",

@@ -75,8 +75,7 @@ class OneSideMembrane : public Separator {
   // membrane area [m2], input
   Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input, Range::positive};
   // estimated stage cut, input and output
-  Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5,
-                       "",   Role::none,    Range::share};
+  Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};
   // retentate compartment [bar], output
   Quantity Pretentate{this, "Pretentate", "Pressure of retentate compartment",
                       5.0,  "bar",        Role::output};
