@@ -46,6 +46,8 @@ Ferlan2010Fig11::Ferlan2010Fig11(Defaults defaults, int id, Persistency* store, 
   withCallerTrail(self, [&] {
     addRecoveryAndPurity();
     markResultOutputs({&power});
+    // GM1 takes what GM2 and GM3 leave of the area.
+    boundShareSum({&k2, &k3});
     if (store != nullptr) return;
     build(self, defaults,
           {{"GM1", "MembraneMulti12<Membrane12Cstr>", "Gas membrane unit 1"},

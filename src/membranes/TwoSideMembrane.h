@@ -77,7 +77,7 @@ class TwoSideMembrane : public MultiExchanger {
   // mean pressure ratio Pr / Pp
   Quantity delta{this, "delta", "Pressure ratio", 1.0, "", Role::output, Sign::difference};
   // both feeds' molar flow [kmol/s]
-  Quantity N{this, "N", "feeds total mole flow", 0.0, "kmol/s", Role::input};
+  Quantity N{this, "N", "feeds total mole flow", 0.0, "kmol/s", Role::input, Range::nonNegative};
   std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
   std::vector<Quantity> permeationFactor; // "permeationFactor[i]": permeance A Pp / N
   std::vector<Quantity> lambda;           // "lambda[i]": combined inlet fraction

@@ -30,6 +30,13 @@ namespace {
 
 const std::string program = RIVELT_TEST_PROGRAM;
 
+// Whether the data source of this run is the PostgreSQL one (the tests of
+// each back end run with their own ini file).
+bool onPostgresql() {
+  const char* ini = std::getenv("ODBCINI");
+  return ini != nullptr && std::string(ini).find("postgresql") != std::string::npos;
+}
+
 // Exit statuses as a parent process sees them (modulo 256).
 constexpr int unmatched = 255;  // -1
 constexpr int caseError = 172;  // -84
@@ -384,6 +391,20 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
       {"third module's share of the area -0.1", units("Ferlan2010Fig11", R"("k3":-0.1)"),
        bound + "k3 = -0.1: Fraction of total area to module III must be 0 or more and at most "
                "1\n"},
+      // The second and third modules' shares leave the first one 1 - 0.8 - 0.3.
+      {"second and third modules' shares 0.8 and 0.3",
+       units("Ferlan2010Fig11", R"("k2":0.8,"k3":0.3)"),
+       bound + "k2 + k3 = 1.1: Fraction of total area to module II and Fraction of total area to "
+               "module III must sum to at most 1\n"},
+      {"second module's share 0.99 beside the third's default 1/3000",
+       units("Ferlan2010Fig11", R"("k2":0.9999)"), bound + "k2 + k3 = 1.00023"},
+      {"packing's liquid-side coefficient -1", units("KernelTestUnits", R"("A.CL":-1)"),
+       bound + "A.CL = -1: Coefficient for calculation of mass trasfer in the liquid phase must "
+               "be above 0\n"},
+      {"packing's pressure-drop coefficient 0", units("KernelTestUnits", R"("A.CP0":0)"),
+       bound + "A.CP0 = 0: Coefficient for pressure drop calculation must be above 0\n"},
+      {"two-side module's feed flow -1", units("Test2", R"("GM.N":-1)"),
+       bound + "GM.N = -1: feeds total mole flow must be 0 or more\n"},
   };
   StoreReader store;
   ASSERT_TRUE(store.connected());
@@ -431,6 +452,10 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
        .message = "A = 0: Membrane area must be above 0"},
       {.name = "engine's electric yield 1e30", .type = "Benchmark", .node = "stored:ICE", .table = "Q", .item = "eta", .value = "1e30", .status = -1,
        .message = "eta = 1e+30: Electric yield must be above 0 and at most 1"},
+      {.name = "second module's share 1 beside the third's 1/3000", .type = "Ferlan2010Fig11", .node = "stored", .table = "Q", .item = "k2", .value = "1", .status = -1,
+       .message = "k2 + k3 = 1.00033: Fraction of total area to module II and Fraction of total area to module III must sum to at most 1"},
+      {.name = "retentate drop infinite", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "deltaPretentate", .value = onPostgresql() ? "'Infinity'" : "9e999", .status = -1,
+       .message = "deltaPretentate = inf: Retentate pressure drop must be a finite number"},
       {.name = "port with a blank", .type = "KernelTestPlant", .node = "stored:F1", .table = "S", .item = "toPort", .value = "'in 1'", .status = 175,
        .message = "Flowsheet connectivity error: M1 Unparseable port [ 1]"},
   };
@@ -449,8 +474,12 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
     EXPECT_EQ(r.status, row.status == -1 ? 0 : row.status) << r.err;
     EXPECT_NE((r.out + r.err).find(row.message), std::string::npos) << r.err;
     // No number the refused calculation left is missing or beyond any finite
-    // one (the store keeps an infinity as half the largest double).
-    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM Q WHERE VALUE IS NULL OR ABS(VALUE) > 1e300"), 0);
+    // one (the store keeps an infinity as half the largest double); the
+    // edited one stays as it was written.
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM Q WHERE (VALUE IS NULL OR ABS(VALUE) > 1e300) "
+                            "AND NOT (NID=" +
+                            std::to_string(node) + " AND TAG='" + row.item + "')"),
+              0);
   }
 }
 

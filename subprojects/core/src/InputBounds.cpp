@@ -4,8 +4,17 @@
 #include <sstream>
 #include <utility>
 
+namespace {
+// How far above 1 a sum of shares given as decimals (0.7 + 0.3) may round.
+constexpr double shareSumRounding = 1e-12;
+} // namespace
+
 void InputBounds::add(const Quantity& quantity, Range range, std::function<bool()> applies) {
   bounds_.push_back(Bound{&quantity, range, std::move(applies)});
+}
+
+void InputBounds::addShareSum(std::vector<const Quantity*> shares) {
+  shareSums_.push_back(std::move(shares));
 }
 
 std::string InputBounds::refusal(const Bound& bound, double value) {
@@ -40,12 +49,43 @@ std::string InputBounds::refusal(const Vurex::Value& item, double value) const {
   return "";
 }
 
+std::string InputBounds::unboundedRefusal(const Quantity& quantity) {
+  if (quantity.range() != Range::any || !quantity.input() || std::isfinite(quantity.value()))
+    return "";
+  return quantity.description() + " must be a finite number";
+}
+
 std::vector<std::string> InputBounds::violations() const {
   std::vector<std::string> found;
-  for (const auto& [tag, quantity] : declared_)
+  for (const auto& [tag, quantity] : declared_) {
     report(*quantity, refusal(*quantity, quantity->range(), quantity->value()), found);
+    report(*quantity, unboundedRefusal(*quantity), found);
+  }
   for (const Bound& bound : bounds_)
     report(*bound.quantity, refusal(bound, bound.quantity->value()), found);
+  for (std::string& violation : sumViolations())
+    found.push_back(std::move(violation));
+  return found;
+}
+
+std::vector<std::string> InputBounds::sumViolations() const {
+  std::vector<std::string> found;
+  for (const auto& shares : shareSums_) {
+    double sum = 0.0;
+    std::string tags;
+    std::string descriptions;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+      sum += shares[i]->value();
+      const bool last = i + 1 == shares.size();
+      tags += (i == 0 ? "" : " + ") + shares[i]->tag();
+      descriptions += (i == 0 ? "" : last ? " and " : ", ") + shares[i]->description();
+    }
+    // A share that is no number is refused on its own.
+    if (!std::isfinite(sum) || sum <= 1.0 + shareSumRounding) continue;
+    std::ostringstream text;
+    text << tags << " = " << sum << ": " << descriptions << " must sum to at most 1";
+    found.push_back(text.str());
+  }
   return found;
 }
 

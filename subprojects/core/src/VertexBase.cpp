@@ -85,6 +85,10 @@ void VertexBase::boundInput(const Quantity& quantity, InputBounds::Range range,
   inputBounds_.add(quantity, range, std::move(applies));
 }
 
+void VertexBase::boundShareSum(std::vector<const Quantity*> shares) {
+  inputBounds_.addShareSum(std::move(shares));
+}
+
 void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& bounds) {
   for (const auto& [quantity, range] : bounds)
     boundInput(*quantity, range, [quantity] { return quantity->input(); });
@@ -121,7 +125,8 @@ void partViolations(const Object& object, const std::string& path,
     if (part == nullptr || dynamic_cast<const VertexBase*>(part) != nullptr) continue;
     const std::string at = path + part->tag() + ".";
     for (const auto& [itemTag, quantity] : part->quantities()) {
-      const std::string why = InputBounds::refusal(*quantity, quantity->range(), quantity->value());
+      std::string why = InputBounds::refusal(*quantity, quantity->range(), quantity->value());
+      if (why.empty()) why = InputBounds::unboundedRefusal(*quantity);
       if (why.empty()) continue;
       std::ostringstream text;
       text << at << itemTag << " = " << quantity->value() << ": " << why;

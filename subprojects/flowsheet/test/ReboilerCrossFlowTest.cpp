@@ -193,6 +193,7 @@ TEST_F(ReboilerCrossFlowTest, ImpossiblePassedGeometryIsRefused) {
     SCOPED_TRACE(std::string(row.tag) + " " + std::to_string(row.value));
     auto r = make(2);
     r->setup();
+    r->coldP.set(2e5, "Pa");
     Value& item = r->Q(row.tag);
     item = Value(row.value, row.unit);
     if (row.error.empty()) {

@@ -135,7 +135,12 @@ void Object::addQuantities(std::vector<Quantity>& items, const std::string& tag,
                            const std::string& description, int n, Value value, Range range) {
   addQuantities(items, tag, description, n, std::move(value));
   for (Quantity& item : items)
-    item.range_ = range;
+    declareRange(item, range);
+}
+
+void Object::declareRange(Quantity& item, Range range) {
+  item.sign_ = Sign::absolute;
+  item.range_ = range;
 }
 
 void Object::addStrings(std::vector<String>& items, const std::string& tag,

@@ -87,6 +87,10 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
       return std::any_of(pressureOption.begin(), pressureOption.end(),
                          [](const String& option) { return option.value() == "K"; });
     });
+    for (std::size_t i = 0; i < flowcoefficient.size(); ++i)
+      boundInput(flowcoefficient[i], InputBounds::Range::positive,
+                 [this, i] { return pressureOption[i].value() == "K"; });
+    boundInput(TsSet, InputBounds::Range::positive, [this] { return option.value() == "Ts"; });
     maxNIn = n;
     maxNOut = n;
 

@@ -61,6 +61,9 @@ Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent
     for (const Quantity& split : outSplit[static_cast<std::size_t>(i)])
       boundInput(split, Range::share);
   }
+  // The outlet pressure, or the flow coefficient of the drop, where given.
+  boundInput(P, Range::positive, [this] { return option.value() == "P"; });
+  boundInput(flowcoefficient, Range::positive, [this] { return option.value() == "K"; });
   maxNOut = n;
   appendName(fullTag());
 }

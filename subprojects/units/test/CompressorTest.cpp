@@ -353,6 +353,11 @@ TEST_F(UnitTest, CompressorRecordsAFailedIsentropicFlash) {
   c.set("P", 5 * bar, "Pa");
   c.unit.calculate(0);
   ASSERT_TRUE(c.unit.errors().empty());
+  // The results of the calculation that succeeded: the failed one leaves them.
+  const char* results[] = {"Wfis", "Wf", "Wm", "We", "T", "Tis", "duty", "deltas", "cr"};
+  std::vector<double> before;
+  for (const char* tag : results)
+    before.push_back(c.q(tag));
   auto& isentropic = const_cast<Stream&>(*c.unit.isentropic());
   isentropic.solver().setMaxIterations(1);
   c.set("P", 1e15, "Pa");
@@ -364,6 +369,8 @@ TEST_F(UnitTest, CompressorRecordsAFailedIsentropicFlash) {
   EXPECT_EQ(c.unit.errors(), expected);
   for (const std::string& w : c.unit.warnings())
     EXPECT_EQ(w.rfind("isentropic stream: ", 0), 0u) << w;
+  for (std::size_t k = 0; k < before.size(); ++k)
+    EXPECT_EQ(c.q(results[k]), before[k]) << results[k];
 }
 
 TEST_F(UnitTest, CompressorSimultaneousResidualsAndJacobian) {

@@ -45,6 +45,13 @@ TEST_F(UnitTest, HtuNtuStartsWithItsDefaults) {
       {.tag = "H",       .value = 10.0,  .unit = "m"},
       {.tag = "ap",      .value = 260.0, .unit = "1/m"},
       {.tag = "epsilon", .value = 0.68,  .unit = ""},
+      // The coefficients of the default packing, ceramic Berl saddles of
+      // 25 mm, as the packing table lists them.
+      {.tag = "CS",      .value = 2.454, .unit = ""},
+      {.tag = "CFl",     .value = 1.899, .unit = ""},
+      {.tag = "CP0",     .value = 1.329, .unit = ""},
+      {.tag = "CL",      .value = 1.246, .unit = ""},
+      {.tag = "CG",      .value = 0.387, .unit = ""},
       // A design with the default options takes this fraction of the
       // flooding gas velocity.
       {.tag = "fractfloodV", .value = 0.7, .unit = ""},
@@ -55,12 +62,11 @@ TEST_F(UnitTest, HtuNtuStartsWithItsDefaults) {
     EXPECT_EQ(u.Q(row.tag).units(), Value(1.0, row.unit).units()) << row.tag;
   }
   const char* zero[] = {
-      "duty",  "deltaP",     "CL",         "CG",          "CS",   "CFl",    "CP0",  "V",
-      "L",     "T",          "P",          "rhov",        "rhol", "muv",    "mul",  "psiS",
-      "psiFl", "Ac",         "uV",         "uVS",         "uVFl", "uVzero", "uL",   "uLS",
-      "uLFl",  "fractloadL", "fractloadV", "fractfloodL", "hL",   "hLFl",   "dh",   "ReG",
-      "ReL",   "FrL",        "WeL",        "ae",          "K",    "ReGdp",  "psi0", "Fv2",
-      "dp",    "deltaP0",    "FrLdp",      "psiL",        "hLS"};
+      "duty",   "deltaP", "V",    "L",     "T",          "P",          "rhov",        "rhol",
+      "muv",    "mul",    "psiS", "psiFl", "Ac",         "uV",         "uVS",         "uVFl",
+      "uVzero", "uL",     "uLS",  "uLFl",  "fractloadL", "fractloadV", "fractfloodL", "hL",
+      "hLFl",   "dh",     "ReG",  "ReL",   "FrL",        "WeL",        "ae",          "K",
+      "ReGdp",  "psi0",   "Fv2",  "dp",    "deltaP0",    "FrLdp",      "psiL",        "hLS"};
   for (const char* tag : zero)
     EXPECT_EQ(u.Q(tag).value(), 0.0) << tag;
   EXPECT_EQ(u.Q("mul").units(), Value(1.0, "Pa*s").units());

@@ -154,12 +154,14 @@ std::string declaredRefusal(const Object& owner, const Vurex::Value& quantity, d
 
 void checkRange(const Object& owner, const std::string& leaf, const std::string& path,
                 const Vurex::Value& quantity, double number) {
-  if (keepsAnySign(owner, leaf)) return;
   const auto outside = [&](const char* what, const char* range) {
     std::ostringstream text;
     text << path << " = " << number << ": " << what << " must be " << range;
     refuse(text.str());
   };
+  // No item means anything by NaN or an infinity, whatever its sign.
+  if (!std::isfinite(number)) outside("a quantity", "a finite number");
+  if (keepsAnySign(owner, leaf)) return;
   if (sameDimensions(quantity, "K") && !(number > 0.0)) outside("a temperature", "above 0 K");
   if (sameDimensions(quantity, "Pa") && !(number > 0.0)) outside("a pressure", "above 0 Pa");
   if (sameDimensions(quantity, "m2") && !(number > 0.0)) outside("an area", "above 0 m2");
@@ -177,6 +179,45 @@ void checkRange(const Object& owner, const std::string& leaf, const std::string&
   if (ofMaterial && (sameDimensions(quantity, "kg/s") || sameDimensions(quantity, "kmol/s")) &&
       number < 0.0)
     outside("a flow", "0 or more");
+}
+
+// The vertices that hold `object` (itself included), innermost first.
+std::vector<const VertexBase*> enclosingVertices(const Object& object) {
+  std::vector<const VertexBase*> found;
+  for (const Persistent* node = &object; node != nullptr;) {
+    if (const auto* vertex = dynamic_cast<const VertexBase*>(node)) found.push_back(vertex);
+    const Persistent* parent = node->parent();
+    if (parent == node) break;
+    node = parent;
+  }
+  return found;
+}
+
+// The path of `object` from `model` ("" for the model itself, "GM1.",
+// "GM1.STAGE[0].").
+std::string pathFrom(const Model& model, const Object& object) {
+  std::string path;
+  for (const Persistent* node = &object; node != nullptr && node != &model;) {
+    const auto* part = dynamic_cast<const Object*>(node);
+    if (part == nullptr) break;
+    path = part->tag() + "." + path;
+    const Persistent* parent = node->parent();
+    if (parent == node) break;
+    node = parent;
+  }
+  return path;
+}
+
+// Shares of one whole given together (or one given beside the others' values)
+// whose sum exceeds 1, in the vertices that hold a set item.
+void checkShareSums(const Model& model, const std::set<const Object*>& owners) {
+  std::set<const VertexBase*> checked;
+  for (const Object* owner : owners)
+    for (const VertexBase* vertex : enclosingVertices(*owner)) {
+      if (!checked.insert(vertex).second) continue;
+      const std::vector<std::string> found = vertex->inputBounds().sumViolations();
+      if (!found.empty()) refuse(pathFrom(model, *vertex) + found.front());
+    }
 }
 
 // The mole and the mass fractions of a phase.
@@ -199,10 +240,12 @@ void checkComposition(const Object& owner, const std::string& name, const std::s
 
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities) {
   std::set<Stream*> touched;
+  std::set<const Object*> owners;
   std::map<std::string, std::pair<Object*, std::string>> compositions;
   for (const auto& [path, number] : quantities) {
     const PathParts parts = split(path);
     Object& owner = ownerOf(model, path, parts.owner);
+    owners.insert(&owner);
     Vurex::Value& quantity = quantityAt(owner, parts, path);
     checkRange(owner, parts.leaf, path, quantity, number);
     quantity.scalar() = number;
@@ -212,6 +255,7 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
   }
   for (const auto& [vector, where] : compositions)
     checkComposition(*where.first, where.second, vector);
+  checkShareSums(model, owners);
   for (Stream* stream : touched)
     stream->totalPhase()->calculate(0);
 }

@@ -22,7 +22,9 @@ namespace Vurex::User::detail {
 // fractions w) given in part or whole that does not sum to 1 within 1e-9,
 // and for an absolute state outside its physical range: a temperature or
 // pressure not above zero, a negative flow of a stream or phase, an area not
-// above zero. Quantities declared as differences (Sign::difference: drops,
-// approaches, balances) keep any sign.
+// above zero, an input outside the range its unit or case declares (shares
+// of one whole that sum above 1 among them), and a number that is not
+// finite, for any quantity. Quantities declared as differences
+// (Sign::difference: drops, approaches, balances) keep any sign.
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities);
 } // namespace Vurex::User::detail

@@ -8,7 +8,9 @@
 //
 // A bound may hold only while the vertex's options make the item an input
 // (an area the calculation mode computes is no input): such a bound is added
-// in the vertex's constructor, with `applies` saying when.
+// in the vertex's constructor, with `applies` saying when. Shares of one
+// whole (the parts of an area given to modules) are bounded together too:
+// their sum may not exceed 1.
 
 #include <functional>
 #include <string>
@@ -33,6 +35,9 @@ class InputBounds {
   // Declares that `quantity`, an item of the vertex that keeps this, must
   // lie in `range` whenever `applies` (none: always) says so.
   void add(const Quantity& quantity, Range range, std::function<bool()> applies = {});
+  // Declares that the items `shares`, each a share of one whole, sum to at
+  // most 1.
+  void addShareSum(std::vector<const Quantity*> shares);
 
   // What is wrong with `value` for `item` ("Mechanical efficiency must be
   // above 0 and at most 1"); empty when it lies in range, when no bound
@@ -42,12 +47,19 @@ class InputBounds {
   std::string refusal(const Vurex::Value& item, double value) const;
 
   // "<tag> = <value>: <refusal>" for every item whose present value is
-  // refused: the declared ranges by tag, then the added bounds in order.
+  // refused: the declared ranges by tag (and the inputs with none that are
+  // not finite numbers), then the added bounds in order.
   std::vector<std::string> violations() const;
+  // "<tag> + <tag> = <sum>: <descriptions> must sum to at most 1" for every
+  // sum of shares (of finite numbers) above 1; part of violations().
+  std::vector<std::string> sumViolations() const;
 
   // What is wrong with `value` for an item declared with `range` (a number
   // that is not finite lies in no range); empty when it lies in range.
   static std::string refusal(const Quantity& quantity, Range range, double value);
+  // What is wrong with the present value of an input declared with no range:
+  // a number that is not finite means nothing there either.
+  static std::string unboundedRefusal(const Quantity& quantity);
 
  private:
   struct Bound {
@@ -61,4 +73,5 @@ class InputBounds {
 
   const QuantityTable& declared_;
   std::vector<Bound> bounds_;
+  std::vector<std::vector<const Quantity*>> shareSums_;
 };

@@ -153,6 +153,9 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // the vertex lists (see InputBounds).
   void boundInput(const Quantity& quantity, InputBounds::Range range,
                   std::function<bool()> applies = {});
+  // Declares that the vertex's inputs `shares`, each a share of one whole,
+  // sum to at most 1.
+  void boundShareSum(std::vector<const Quantity*> shares);
   // Declares the bounds a part of the vertex (a rating) lists for its items,
   // each while the part's setup makes the item an input.
   void boundPartInputs(const std::vector<InputBounds::PartBound>& bounds);

@@ -60,7 +60,8 @@ class ReboilerCrossFlow : public FlowSheet {
   // number of zones
   Integer zones{this, "zones", "Number of zones", -1};
   // pressure at the cold-side exit [Pa]
-  Quantity coldP{this, "coldP", "Pressure  at cold side exit", 0.0, "Pa"};
+  Quantity coldP{this,       "coldP",        "Pressure  at cold side exit", 0.0, "Pa",
+                 Role::none, Range::positive};
   // vapour fraction at the cold-side exit [-]
   Quantity coldAlfa{this,       "coldAlfa",  "Vapor fraction at cold side exit", 0.5, "",
                     Role::none, Range::share};

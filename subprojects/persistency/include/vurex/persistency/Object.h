@@ -59,6 +59,9 @@ class Object : public Node {
                      const std::string& description, int n, Value value, Range range);
   void addStrings(std::vector<String>& items, const std::string& tag,
                   const std::string& description, int n, std::string value);
+  // Declares that the absolute item `item`, registered by whatever means,
+  // must lie in `range`.
+  static void declareRange(Quantity& item, Range range);
 
   // --- lookups ----------------------------------------------------------------
   // The item of type T (Integer, IntegerVector, Quantity, QuantityVector,

@@ -140,12 +140,21 @@ class HtuNtu : public Connectivity {
   Quantity ap{this,       "ap",           "Specific packing surface area", 260.0, "1/m",
               Role::none, Range::positive};
   Quantity epsilon{this, "epsilon", "Porosity", 0.68, "", Role::none, Range::fraction};
-  Quantity CL{this, "CL", "Coefficient for calculation of mass trasfer in the liquid phase", 0.0,
-              ""};
-  Quantity CG{this, "CG", "Coefficient for calculation of mass trasfer in the gas phase", 0.0, ""};
-  Quantity CS{this, "CS", "Coefficient for loading point calculation", 0.0, ""};
-  Quantity CFl{this, "CFl", "Coefficient for flooding point calculation", 0.0, ""};
-  Quantity CP0{this, "CP0", "Coefficient for pressure drop calculation", 0.0, ""};
+  // The packing's coefficients, all above 0; a new unit starts with those
+  // of its default packing.
+  Quantity CL{
+      this,           "CL", "Coefficient for calculation of mass trasfer in the liquid phase",
+      1.246,          "",   Role::none,
+      Range::positive};
+  Quantity CG{this,           "CG", "Coefficient for calculation of mass trasfer in the gas phase",
+              0.387,          "",   Role::none,
+              Range::positive};
+  Quantity CS{this,       "CS",           "Coefficient for loading point calculation", 2.454, "",
+              Role::none, Range::positive};
+  Quantity CFl{this,       "CFl",          "Coefficient for flooding point calculation", 1.899, "",
+               Role::none, Range::positive};
+  Quantity CP0{this,       "CP0",          "Coefficient for pressure drop calculation", 1.329, "",
+               Role::none, Range::positive};
   // [kmol/s]
   Quantity V{this, "V", "Molar flow of gas", 0.0, "kmol/s"};
   // [kmol/s]

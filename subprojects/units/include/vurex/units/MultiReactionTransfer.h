@@ -40,7 +40,10 @@ class MultiReactionTransfer : public MultiReaction<2> {
 
   // the common scale of the last calculation
   Quantity factor{this, "factor", "bounding factor to prevent negative flows", 1.0, ""};
-  std::vector<Quantity> theta; // "theta[i]": share of component i leaving in phase 1
+  // "theta[i]": share of component i leaving in phase 1; the modules' trial
+  // shares may leave [0, 1] while they converge (bound() keeps the flows),
+  // so no range is declared.
+  std::vector<Quantity> theta;
 
  private:
   int limitingComponent_ = -1;
