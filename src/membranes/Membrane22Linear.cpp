@@ -10,6 +10,7 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
+#include <sstream>
 #include <string>
 
 using Vurex::Value;
@@ -157,6 +158,16 @@ void Membrane22Linear::setShares_(const Feeds& feeds, const char* caller) {
 }
 
 std::string Membrane22Linear::boundAdvice_(int side) const {
+  // The outlet and bounded driving forces keep every share within the feeds
+  // for an estimate between 0 and 1, however large the stage: only an
+  // estimate outside bounds them, which more stages do not mend.
+  const double S = stageCutEst.value();
+  if (driving_ != Driving::mean && !(S > 0.0 && S < 1.0)) {
+    std::ostringstream advice;
+    advice << "stage-cut estimate " << S << " outside 0 to 1 (drivingForce " << drivingForce.value()
+           << " keeps the stage within its feeds otherwise)";
+    return advice.str();
+  }
   if (side == 1 && driving_ == Driving::mean)
     return "linear average beyond its range next to a sweep of another composition "
            "(drivingForce bounded or outlet)";

@@ -117,8 +117,10 @@ class Membrane22Linear : public TwoSideMembrane {
   // fraction, which keeps its length against the stage's own permeate when
   // the stages multiply (next to the sweep of a counter-current cascade,
   // whatever the stage count): "linear average beyond its range next to a
-  // sweep of another composition (drivingForce bounded or outlet)". The
-  // default advice otherwise.
+  // sweep of another composition (drivingForce bounded or outlet)". With
+  // the outlet or bounded driving force and an estimate S outside (0, 1),
+  // "stage-cut estimate <S> outside 0 to 1 (drivingForce <force> keeps the
+  // stage within its feeds otherwise)". The default advice otherwise.
   std::string boundAdvice_(int side) const override;
 
   enum class Driving { mean, outlet, bounded };

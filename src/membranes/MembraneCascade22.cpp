@@ -8,6 +8,7 @@
 #include "membranes/Membrane22Linear.h"
 #include "membranes/Membrane22Rtsc.h"
 
+#include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolar.h"
 #include "vurex/streams/Stream.h"
@@ -235,16 +236,69 @@ void MembraneCascade22<Stage>::setupCounterCurrent_(const char* caller) {
 }
 
 template <class Stage>
-void MembraneCascade22<Stage>::startTornPermeates_(const char* caller) {
+void MembraneCascade22<Stage>::startTornPermeates_(const char* caller, bool permeateOrder) {
   VUREX_TRACE(verbosity_, 4, caller, "Initializing streams to be cut");
   // The sweep as the enclosing flowsheet delivers it.
   const auto& sweep = *my_cast<Stream*>(inlet(1), caller);
   const int n = stages.value();
+  recordedInlets_.clear();
+  recordedOutlets_.clear();
   for (int i = 2; i <= n; ++i) {
     auto& torn = *my_cast<Stream*>(&at(numbered("PERMEATE", i) + "bis"), caller);
     torn = sweep;
-    torn.pressure = sweep.pressure - deltaPpermeate * (static_cast<double>(i - 1) / n);
+    const int stagesPassed = permeateOrder ? n - i + 1 : i - 1;
+    torn.pressure = sweep.pressure - deltaPpermeate * (static_cast<double>(stagesPassed) / n);
   }
+}
+
+template <class Stage>
+typename MembraneCascade22<Stage>::PermeateState
+MembraneCascade22<Stage>::permeateState_(const Stream& stream) {
+  const Phase::Mass& total = *stream.totalPhase();
+  std::vector<Value> flows;
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    flows.push_back(total.flow(i));
+  return {stream.pressure, std::move(flows)};
+}
+
+template <class Stage>
+void MembraneCascade22<Stage>::recordPermeateSides_(const char* caller) {
+  const int n = stages.value();
+  recordedInlets_.clear();
+  recordedOutlets_.clear();
+  for (int i = 1; i <= n; ++i) {
+    const std::string inlet = i == n ? "PERMEATESWEEP" : numbered("PERMEATE", i + 1) + "bis";
+    recordedInlets_.push_back(permeateState_(*my_cast<Stream*>(&at(inlet), caller)));
+    recordedOutlets_.push_back(
+        permeateState_(*my_cast<Stream*>(&at(numbered("PERMEATE", i)), caller)));
+  }
+}
+
+template <class Stage>
+bool MembraneCascade22<Stage>::accumulateTornPermeates_(const char* caller) {
+  const int n = stages.value();
+  if (recordedInlets_.size() != static_cast<std::size_t>(n)) return false;
+  VUREX_TRACE(verbosity_, 4, caller, "Torn permeates accumulated from the sweep's end");
+  PermeateState inlet = permeateState_(*my_cast<Stream*>(&at("PERMEATESWEEP"), caller));
+  for (int i = n; i >= 2; --i) {
+    const PermeateState& then = recordedInlets_[static_cast<std::size_t>(i - 1)];
+    const PermeateState& out = recordedOutlets_[static_cast<std::size_t>(i - 1)];
+    auto& torn = *my_cast<Stream*>(&at(numbered("PERMEATE", i) + "bis"), caller);
+    Phase::Mass& total = *torn.totalPhase();
+    torn.pressure = out.P + (inlet.P - then.P);
+    for (int k = 0; k < NCOMPONENTS; ++k) {
+      const Value& before = out.flows[static_cast<std::size_t>(k)];
+      Value moved = before + (inlet.flows[static_cast<std::size_t>(k)] -
+                              then.flows[static_cast<std::size_t>(k)]);
+      if (moved.value() < 0.5 * before.value()) moved = before * 0.5;
+      if (moved.value() > 2.0 * before.value()) moved = before * 2.0;
+      total.flow(k) = moved;
+    }
+    inlet = permeateState_(torn);
+  }
+  recordedInlets_.clear();
+  recordedOutlets_.clear();
+  return true;
 }
 
 template <class Stage>

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+class Stream;
+
 template <class Stage>
 class MembraneCascade22 : public FlowSheet {
  public:
@@ -92,10 +94,24 @@ class MembraneCascade22 : public FlowSheet {
   // setup: the stage flags, then the interstage permeates cut, traced ten
   // levels below the usual ones (shown at every ordinary verbosity).
   void setupCounterCurrent_(const char* caller);
-  // The torn halves from the sweep on "in2" (first pass only).
-  void startTornPermeates_(const char* caller);
+  // The torn halves from the sweep on "in2" (first pass only). With
+  // `permeateOrder` each takes the pressure it has downstream of the stages
+  // between it and the sweep, lowered by (n - i + 1) / n of the permeate
+  // drop; without, by (i - 1) / n, as a cascade always started.
+  void startTornPermeates_(const char* caller, bool permeateOrder = false);
   // n + n / 2.
   int counterCurrentPasses_() const;
+  // After a sequential pass: each stage's permeate inlet and outlet as the
+  // pass left them.
+  void recordPermeateSides_(const char* caller);
+  // Before the next pass: the torn permeates from the sweep's end on, each
+  // the outlet of its stage moved by the change of that stage's inlet since
+  // the pass (component flows and pressure; the molar enthalpy stays the
+  // outlet's), so that the permeate side balances every stage's permeation
+  // of the pass at once instead of one stage further per pass. A
+  // component's flow stays within half and twice its outlet's. False, and
+  // nothing done, without a pass recorded since the start.
+  bool accumulateTornPermeates_(const char* caller);
 
   // The stages, found once by tag with the flows that every post reads
   // (the children keep their places; cuts add and remove only "bis"
@@ -120,6 +136,15 @@ class MembraneCascade22 : public FlowSheet {
   static const char* source_();
 
   std::vector<Stage*> stageList_;
+  // A permeate side's pressure [Pa] and component flows [kmol/s].
+  struct PermeateState {
+    Vurex::Value P;
+    std::vector<Vurex::Value> flows;
+  };
+  static PermeateState permeateState_(const Stream& stream);
+  // Stage i's at i - 1, from the last recorded pass.
+  std::vector<PermeateState> recordedInlets_;
+  std::vector<PermeateState> recordedOutlets_;
   const Vurex::Value* feedFlow_ = nullptr;
   const Vurex::Value* sweepFlow_ = nullptr;
   const Vurex::Value* permeateFlow_ = nullptr;

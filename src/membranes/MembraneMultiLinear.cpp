@@ -134,13 +134,41 @@ int MembraneMulti22LinearCounterflow::sequential() const {
   return counterCurrentPasses_();
 }
 
-void MembraneMulti22LinearCounterflow::pre(int, unsigned) {
+void MembraneMulti22LinearCounterflow::go(int solutionMode, unsigned level) {
+  constexpr const char* self = "MembraneMulti22LinearCounterflow::go";
+  const bool fresh = isPristine();
+  FlowSheet::go(solutionMode, level);
+  const bool passed = NITER.value() >= 0;
+  if (!restartsStalledPasses_ || !fresh || solutionMode != 1 || !passed ||
+      seqErr.value() < seqTol.value())
+    return;
+  VUREX_TRACE(verbosity_, 1, self,
+              "Sequential passes of " << fullTag() << " from the sweep stalled at error "
+                                      << seqErr.value()
+                                      << "; passing again from the permeation accumulated");
+  withCallerTrail(self, [&] {
+    estimateStageCuts_(self);
+    startTornPermeates_(self, true);
+    accumulating_ = true;
+    try {
+      FlowSheet::go(solutionMode, level);
+    } catch (...) {
+      accumulating_ = false;
+      throw;
+    }
+    accumulating_ = false;
+  });
+}
+
+void MembraneMulti22LinearCounterflow::pre(int solutionMode, unsigned) {
   constexpr const char* self = "MembraneMulti22LinearCounterflow::pre";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     if (isPristine()) {
       estimateStageCuts_(self);
       startTornPermeates_(self);
+    } else if (accumulating_ && solutionMode == 1 && accumulateTornPermeates_(self)) {
+      accumulating_ = false;
     }
     VUREX_TRACE(verbosity_, 4, self, "Input for the flowsheet calculation");
     passToStages_(self);
@@ -148,10 +176,13 @@ void MembraneMulti22LinearCounterflow::pre(int, unsigned) {
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
-void MembraneMulti22LinearCounterflow::post(int, unsigned) {
+void MembraneMulti22LinearCounterflow::post(int solutionMode, unsigned) {
   constexpr const char* self = "MembraneMulti22LinearCounterflow::post";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
-  withCallerTrail(self, [&] { collectStageCut_(self); });
+  withCallerTrail(self, [&] {
+    collectStageCut_(self);
+    if (accumulating_ && solutionMode == 1) recordPermeateSides_(self);
+  });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 

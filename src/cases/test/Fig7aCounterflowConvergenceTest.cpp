@@ -258,11 +258,14 @@ void expectConverging(const Point& point, const std::vector<int>& stageCounts) {
     if (!solved) {
       continuous = solveContinuous(case_.module);
       solved = true;
+      std::printf("%-36s continuous: capture %.6f, purity %.6f\n", point.name, continuous.capture,
+                  continuous.purity);
     }
     const double captureDeviation = case_.solution.capture - continuous.capture;
     const double purityDeviation = case_.solution.purity - continuous.purity;
-    std::printf("%-36s %3d stages: capture %.6f (%+.2e), purity %.6f (%+.2e)\n", point.name, stages,
-                case_.solution.capture, captureDeviation, case_.solution.purity, purityDeviation);
+    std::printf("%-36s %3d stages: %zu errors, capture %.6f (%+.2e), purity %.6f (%+.2e)\n",
+                point.name, stages, case_.errors.size(), case_.solution.capture, captureDeviation,
+                case_.solution.purity, purityDeviation);
     EXPECT_LT(std::fabs(captureDeviation), envelope(stages));
     EXPECT_LT(std::fabs(purityDeviation), envelope(stages));
   }
@@ -286,12 +289,18 @@ TEST_F(Fig7aCounterflowConvergenceTest, CaptureAndPurityApproachTheContinuousMod
   expectConverging(points[2], {5, 10, 20, 40, 80});
 }
 
-// 80 stages at the other two points (some 10 s each): run by name. These
-// two still fail: the sequential passes from the sweep-started torn
-// permeates stall and the simultaneous solve leaves them.
-TEST_F(Fig7aCounterflowConvergenceTest, DISABLED_EightyStagesAtEveryPoint) {
+// 80 stages at the other two points (some 6 s each), where the passes from
+// the sweep stall short of the stages near the product and the cascade
+// passes again from the permeation accumulated.
+TEST_F(Fig7aCounterflowConvergenceTest, EightyStagesAtTheFirstTwoPoints) {
   expectConverging(points[0], {80});
   expectConverging(points[1], {80});
+}
+
+// Every point from 5 to 80 stages (some two minutes): run by name.
+TEST_F(Fig7aCounterflowConvergenceTest, DISABLED_EveryPointFromFiveToEightyStages) {
+  for (const Point& point : points)
+    expectConverging(point, {5, 7, 10, 15, 20, 30, 40, 60, 80});
 }
 
 // An RTSC counter-current module cannot take the sweep's CO2 back within

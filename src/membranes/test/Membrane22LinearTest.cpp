@@ -369,6 +369,43 @@ TEST_F(MembraneTest, MixedModuleSolvesItsOutletBalanceAndMovesNoMoreThanItsFeeds
   }
 }
 
+// An outlet or bounded stage stays within its feeds for every estimate
+// between 0 and 1, whatever its size: bounded by an estimate outside, it
+// names the estimate instead of advising more stages. With S = 1.5 and the
+// symbols of "with sweep" above (lambda of CO2 0.44), by hand:
+// - outlet: theta = (0.44 - 0.025) / (0.44 * (1 - 0.125 * (5 + 2 / 3)))
+//   = 3.3 > 1, the feed would lose more CO2 than it holds;
+// - bounded: a = b = 0.8 / 6.9632^(1/4) = 0.4925 (u1 = 0.8, f delta = 0.8;
+//   u2 = 0.2, f = 0.2), theta = (-0.025 - 0.1231 + 0.2233 + 0.0123)
+//   / (0.44 * (-0.625 + 0.5075 - 0.0423)) = -1.24 < 0, the sweep would.
+TEST_F(MembraneTest, StageBoundedByItsEstimateNamesItInsteadOfMoreStages) {
+  const Symbols symbols{.name = "with sweep, S 1.5",
+                        .S = 1.5,
+                        .delta = 4.0,
+                        .f = 0.2,
+                        .N1 = 1.0,
+                        .N2 = 0.25,
+                        .x1 = 0.5,
+                        .x2 = 0.2};
+  const struct {
+    const char* force;
+    std::string error;
+  } cases[] = {
+      {"outlet", "permeation of CO2 exceeds its feed in GM: stage-cut estimate 1.5 outside 0 to "
+                 "1 (drivingForce outlet keeps the stage within its feeds otherwise)"},
+      {"bounded", "permeation of CO2 exceeds its sweep in GM: stage-cut estimate 1.5 outside 0 "
+                  "to 1 (drivingForce bounded keeps the stage within its feeds otherwise)"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.force);
+    LinearModuleCase c(referenceFeed(), referenceSweep(), k.force);
+    setSymbols(c, symbols);
+    c.unit.go(1, 0);
+    EXPECT_LT(c.unit.transfer().factor.value(), 1.0);
+    EXPECT_THAT(c.unit.errors(), Contains(k.error));
+  }
+}
+
 TEST_F(MembraneTest, LinearModuleOutsideTheFormulasDomain) {
   struct Case {
     const char* name;
