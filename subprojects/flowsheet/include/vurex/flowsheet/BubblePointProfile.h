@@ -1,0 +1,68 @@
+#pragma once
+// BubblePointProfile: the temperatures and compositions of a cascade of
+// equilibrium stages at given molar flows, by the bubble-point method. Each
+// component's balance over the stages is a tridiagonal system in its liquid
+// mole fractions at the current K-values; each stage then takes its
+// liquid's bubble point; until the temperatures settle.
+//
+// A column's Newton solve needs a start whose composition profile already
+// has the shape of the answer: the stage-by-stage passes of a long column
+// spread a change over a few stages per pass, while this method couples all
+// of them in every iteration. At constant molar overflow with ideal
+// K-values it is the column's own answer but for the heat effects; a trace
+// comes out at its own size, not at the round-off of the main flows.
+//
+// Stages run from the top (0, a total condenser where there is one) to the
+// bottom. Flows in kmol/s, pressures in Pa, temperatures in K.
+
+#include <functional>
+#include <vector>
+
+struct CascadeFlows {
+  // Liquid leaving each stage for the stage below (the last stage's: the
+  // bottoms).
+  std::vector<double> liquid;
+  // Vapour leaving each stage for the stage above (0 from a total condenser).
+  std::vector<double> vapour;
+  // Liquid drawn as a product beside `liquid` (the condenser's distillate).
+  std::vector<double> drawn;
+  // Each component's flow fed to each stage: fed[stage][component].
+  std::vector<std::vector<double>> fed;
+  std::vector<double> pressure;
+};
+
+struct CascadeProfile {
+  std::vector<double> T;
+  std::vector<std::vector<double>> x; // liquid mole fractions x[stage][component]
+  std::vector<std::vector<double>> y; // vapour mole fractions, K x
+  // Whether the temperatures settled and every stage found its bubble point.
+  bool settled = false;
+};
+
+class BubblePointProfile {
+ public:
+  // K-value of component i at T [K] and P [Pa]; not finite where it has none.
+  using KValue = std::function<double(int i, double T, double P)>;
+
+  BubblePointProfile(int components, KValue K);
+
+  // The profile of `flows`, every stage starting from the temperature T0.
+  CascadeProfile solve(const CascadeFlows& flows, double T0) const;
+
+  // The temperature at which the liquid x boils at P, searched from T0;
+  // not a number where no bracket is found.
+  double bubbleTemperature(const std::vector<double>& x, double P, double T0) const;
+
+  // The largest temperature change [K] at which the iterations stop.
+  static constexpr double settledTemperature = 1e-6;
+  static constexpr int maxIterations = 1000;
+
+ private:
+  // The liquid mole fractions of component i on every stage at the K-values
+  // K[stage][component], unnormalised.
+  std::vector<double> componentProfile_(const CascadeFlows& flows,
+                                        const std::vector<std::vector<double>>& K, int i) const;
+
+  int components_;
+  KValue K_;
+};
