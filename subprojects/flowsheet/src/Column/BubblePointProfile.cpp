@@ -26,6 +26,13 @@ constexpr Vurex::Core::OutwardSteps bubbleSteps{.first = 5.0,
 constexpr Vurex::Core::SecantStop bubbleStop{
     .relativeWidth = 1e-15, .residual = 1e-15, .maxSteps = 100, .bisectEvery = 0};
 
+// The theta method's search in ln theta, and where it ends.
+constexpr Vurex::Core::SearchRange logThetas{-700.0, 700.0};
+constexpr Vurex::Core::OutwardSteps thetaSteps{
+    .first = 0.5, .largest = 50.0, .maxSteps = 100, .secantGrowth = true};
+constexpr Vurex::Core::SecantStop thetaStop{
+    .relativeWidth = 1e-15, .residual = 0.0, .maxSteps = 200, .bisectEvery = 0};
+
 } // namespace
 
 BubblePointProfile::BubblePointProfile(int components, KValue K)
@@ -58,7 +65,7 @@ std::vector<double> BubblePointProfile::componentProfile_(const CascadeFlows& fl
                                                           int i) const {
   // Row j: L[j-1] x[j-1] - (L[j] + U[j] + V[j] K[j]) x[j] + V[j+1] K[j+1] x[j+1] = -f[j],
   // solved by elimination downwards and substitution upwards. Every column
-  // of the matrix sums to minus the product drawn at its stage, so no
+  // of the matrix sums to minus the product leaving at its stage, so no
   // pivoting is needed.
   const std::size_t n = flows.liquid.size();
   const auto c = static_cast<std::size_t>(i);
@@ -66,7 +73,8 @@ std::vector<double> BubblePointProfile::componentProfile_(const CascadeFlows& fl
   std::vector<double> x(n, 0.0);
   for (std::size_t j = 0; j < n; ++j) {
     const double below = j + 1 < n ? flows.vapour[j + 1] * K[j + 1][c] : 0.0;
-    double diagonal = -(flows.liquid[j] + flows.drawn[j] + flows.vapour[j] * K[j][c]);
+    const double drawn = j == 0 ? flows.distillate : 0.0;
+    double diagonal = -(flows.liquid[j] + drawn + flows.vapour[j] * K[j][c]);
     double right = -flows.fed[j][c];
     if (j > 0) {
       const double above = flows.liquid[j - 1];
@@ -79,6 +87,56 @@ std::vector<double> BubblePointProfile::componentProfile_(const CascadeFlows& fl
   for (std::size_t j = n - 1; j-- > 0;)
     x[j] -= upper[j] * x[j + 1];
   return x;
+}
+
+std::vector<double>
+BubblePointProfile::thetaCorrection_(const CascadeFlows& flows,
+                                     const std::vector<std::vector<double>>& x) const {
+  const auto m = static_cast<std::size_t>(components_);
+  std::vector<double> factors(m, 1.0);
+  const double D = flows.distillate;
+  const double B = flows.liquid.back();
+  if (!(D > 0.0) || !(B > 0.0)) return factors;
+  std::vector<double> fed(m, 0.0), d(m), b(m);
+  for (const std::vector<double>& stage : flows.fed)
+    for (std::size_t i = 0; i < m; ++i)
+      fed[i] += stage[i];
+  for (std::size_t i = 0; i < m; ++i) {
+    d[i] = D * x.front()[i];
+    b[i] = B * x.back()[i];
+  }
+  // The corrected distillate flow of component i at ln theta = u; the sum
+  // falls as u rises, from the whole feed towards none of it.
+  const auto corrected = [&](std::size_t i, double u) {
+    if (!(d[i] > 0.0)) return 0.0;
+    return fed[i] / (1.0 + std::exp(u) * b[i] / d[i]);
+  };
+  const auto residual = [&](double u) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < m; ++i)
+      sum += corrected(i, u);
+    return D - sum;
+  };
+  double a = 0.0;
+  double fa = residual(a);
+  double c = a;
+  double fc = fa;
+  if (!Vurex::Core::bracketOutward(a, fa, c, fc, residual, logThetas, thetaSteps)) return factors;
+  double u = c;
+  if (fc != 0.0) {
+    const Vurex::Core::SecantEnd end =
+        Vurex::Core::illinoisSecant(a, fa, c, fc, residual, thetaStop);
+    if (!end.finite) return factors;
+    u = end.x;
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    const double dCorrected = corrected(i, u);
+    if (d[i] > 0.0)
+      factors[i] = dCorrected / d[i];
+    else if (b[i] > 0.0)
+      factors[i] = (fed[i] - dCorrected) / b[i];
+  }
+  return factors;
 }
 
 CascadeProfile BubblePointProfile::solve(const CascadeFlows& flows, double T0) const {
@@ -101,6 +159,10 @@ CascadeProfile BubblePointProfile::solve(const CascadeFlows& flows, double T0) c
       for (std::size_t j = 0; j < n; ++j)
         profile.x[j][i] = std::max(x[j], 0.0);
     }
+    const std::vector<double> factors = thetaCorrection_(flows, profile.x);
+    for (std::vector<double>& x : profile.x)
+      for (std::size_t i = 0; i < m; ++i)
+        x[i] *= factors[i];
     double change = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
       std::vector<double>& x = profile.x[j];

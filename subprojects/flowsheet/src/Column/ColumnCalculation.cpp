@@ -308,7 +308,7 @@ bool Column::seedTornStreamsFromProfile_() {
   const auto nc = static_cast<std::size_t>(NCOMPONENTS);
   CascadeFlows flows{.liquid = std::vector<double>(count, Ls.value()),
                      .vapour = std::vector<double>(count, Vs.value()),
-                     .drawn = std::vector<double>(count, 0.0),
+                     .distillate = DF.value(),
                      .fed = std::vector<std::vector<double>>(count, std::vector<double>(nc, 0.0)),
                      .pressure = std::vector<double>(count, 0.0)};
   for (int j = 1; j <= m; ++j) {
@@ -317,7 +317,6 @@ bool Column::seedTornStreamsFromProfile_() {
   }
   flows.liquid.front() = Le.value();
   flows.vapour.front() = 0.0;
-  flows.drawn.front() = DF.value();
   flows.liquid.back() = BF.value();
   const double vapourFraction = alfa.value();
   for (std::size_t i = 0; i < nc; ++i) {

@@ -3,7 +3,11 @@
 // equilibrium stages at given molar flows, by the bubble-point method. Each
 // component's balance over the stages is a tridiagonal system in its liquid
 // mole fractions at the current K-values; each stage then takes its
-// liquid's bubble point; until the temperatures settle.
+// liquid's bubble point; until the temperatures settle. Between the two,
+// the component flows are corrected by the theta method, so that the
+// products add up to the given distillate (without it the method creeps
+// towards the answer of a long column by a fraction of a kelvin per
+// iteration).
 //
 // A column's Newton solve needs a start whose composition profile already
 // has the shape of the answer: the stage-by-stage passes of a long column
@@ -24,8 +28,9 @@ struct CascadeFlows {
   std::vector<double> liquid;
   // Vapour leaving each stage for the stage above (0 from a total condenser).
   std::vector<double> vapour;
-  // Liquid drawn as a product beside `liquid` (the condenser's distillate).
-  std::vector<double> drawn;
+  // The liquid product of the top stage beside its `liquid` (the
+  // condenser's distillate).
+  double distillate = 0.0;
   // Each component's flow fed to each stage: fed[stage][component].
   std::vector<std::vector<double>> fed;
   std::vector<double> pressure;
@@ -54,14 +59,20 @@ class BubblePointProfile {
   double bubbleTemperature(const std::vector<double>& x, double P, double T0) const;
 
   // The largest temperature change [K] at which the iterations stop.
-  static constexpr double settledTemperature = 1e-6;
-  static constexpr int maxIterations = 1000;
+  static constexpr double settledTemperature = 1e-10;
+  static constexpr int maxIterations = 200;
 
  private:
   // The liquid mole fractions of component i on every stage at the K-values
   // K[stage][component], unnormalised.
   std::vector<double> componentProfile_(const CascadeFlows& flows,
                                         const std::vector<std::vector<double>>& K, int i) const;
+  // The factors of each component's profile x[stage][component] that make
+  // the distillate's flows f_i / (1 + theta b_i / d_i) sum to the given
+  // distillate, b_i and d_i the products' flows of the profile; 1 where no
+  // theta is found.
+  std::vector<double> thetaCorrection_(const CascadeFlows& flows,
+                                       const std::vector<std::vector<double>>& x) const;
 
   int components_;
   KValue K_;
