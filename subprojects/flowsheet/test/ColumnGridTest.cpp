@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +213,28 @@ std::vector<Row> representativeRows() {
   return rows;
 }
 
+// The longer columns at the extreme ratios in every feed state but the
+// half-vapour one; some 10 s. Not here, but in the whole grid below: a
+// half-vapour feed at equal reflux and boil-up ratios, which draws exactly
+// the feed's light component as distillate, so that both products'
+// impurities hang on the heat effects the CMO start leaves out (from 30
+// stages the Newton solve creeps); 80 stages fed as vapour at ratio 5, and
+// the lean feed of 80 stages, whose bottoms hold the light component below
+// the round-off of the heavy one, where the stage flashes' residuals of the
+// trace are noise.
+std::vector<Row> longerRows() {
+  std::vector<Row> rows;
+  for (int stages : {30, 50, 80})
+    for (FeedState state :
+         {FeedState::subcooled, FeedState::bubble, FeedState::dew, FeedState::superheated})
+      for (double ratio : {1.5, 5.0}) {
+        const bool vapourFed = state == FeedState::dew || state == FeedState::superheated;
+        if (stages == 80 && vapourFed && ratio == 5.0) continue;
+        rows.push_back({stages, state, ratio, ratio, 0.5});
+      }
+  return rows;
+}
+
 // The whole grid: 10, 30, 50 and 80 stages, every feed state, reflux and
 // boil-up 1.5, 3 and 5, and the lean feed of 80 stages.
 std::vector<Row> everyRow() {
@@ -222,6 +245,10 @@ std::vector<Row> everyRow() {
         rows.push_back({stages, state, ratio, ratio, 0.5});
   rows.push_back({80, FeedState::bubble, 3.0, 1.0, 0.2});
   return rows;
+}
+
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << nameOf(row);
 }
 
 class ColumnGridRowTest : public ColumnGridTest, public ::testing::WithParamInterface<Row> {};
@@ -237,6 +264,8 @@ std::string rowName(const ::testing::TestParamInfo<Row>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Representative, ColumnGridRowTest,
                          ::testing::ValuesIn(representativeRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(LongerColumns, ColumnGridRowTest, ::testing::ValuesIn(longerRows()),
+                         rowName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_EveryLengthFeedStateAndRatio, ColumnGridRowTest,
                          ::testing::ValuesIn(everyRow()), rowName);
 
