@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,8 +39,7 @@ constexpr double balanceTolerance = 1e-9;
 constexpr double steppingTolerance = 1e-7;
 
 enum class FeedState { subcooled, bubble, halfVapour, dew, superheated };
-const char* const feedStateNames[] = {"sub-cooled", "bubble point", "half vapour", "dew point",
-                                      "superheated"};
+const char* const feedStateNames[] = {"subcooled", "bubble", "halfVapour", "dew", "superheated"};
 
 struct Row {
   int stages;
@@ -167,6 +167,7 @@ void expectRowSolved(const Row& row) {
   col.RR = Value(row.RR);
   col.BR = Value(row.BR);
   col.calculate(0);
+  globalVerbosity = 2;
   ASSERT_TRUE(col.errors().empty()) << ::testing::PrintToString(col.errors());
   EXPECT_TRUE(col.warnings().empty()) << ::testing::PrintToString(col.warnings());
   for (int i : {light, heavy}) {
@@ -182,10 +183,18 @@ void expectRowSolved(const Row& row) {
   expectEnrichmentSectionStepped(col);
 }
 
+// A test name of letters, digits and underscores: "s80_subcooled_RR1p5_BR1p5_z0p5".
 std::string nameOf(const Row& row) {
+  const auto number = [](double x) {
+    std::ostringstream text;
+    text << x;
+    std::string s = text.str();
+    std::replace(s.begin(), s.end(), '.', 'p');
+    return s;
+  };
   std::ostringstream name;
-  name << row.stages << " stages, " << feedStateNames[static_cast<int>(row.state)] << ", RR "
-       << row.RR << ", BR " << row.BR << ", light " << row.light;
+  name << "s" << row.stages << "_" << feedStateNames[static_cast<int>(row.state)] << "_RR"
+       << number(row.RR) << "_BR" << number(row.BR) << "_z" << number(row.light);
   return name.str();
 }
 
@@ -193,34 +202,72 @@ constexpr FeedState allStates[] = {FeedState::subcooled, FeedState::bubble, Feed
                                    FeedState::dew, FeedState::superheated};
 
 // Ten stages in every feed state at every ratio, and one longer column
-// per ratio; some 10 s.
-TEST_F(ColumnGridTest, RepresentativeRowsConvergeBalancedToEachComponentsFlow) {
+// per ratio.
+std::vector<Row> representativeRows() {
   std::vector<Row> rows;
   for (FeedState state : allStates)
     for (double ratio : {1.5, 3.0, 5.0})
       rows.push_back({10, state, ratio, ratio, 0.5});
   rows.push_back({30, FeedState::bubble, 3.0, 3.0, 0.5});
   rows.push_back({50, FeedState::dew, 1.5, 1.5, 0.5});
-  for (const Row& row : rows) {
-    SCOPED_TRACE(nameOf(row));
-    expectRowSolved(row);
-  }
+  return rows;
+}
+
+// The longer columns at the extreme ratios in every feed state but the
+// half-vapour one; some 10 s. Not here, but in the whole grid below: a
+// half-vapour feed at equal reflux and boil-up ratios, which draws exactly
+// the feed's light component as distillate, so that both products'
+// impurities hang on the heat effects the CMO start leaves out (from 30
+// stages the Newton solve creeps); 80 stages fed as vapour at ratio 5, and
+// the lean feed of 80 stages, whose bottoms hold the light component below
+// the round-off of the heavy one, where the stage flashes' residuals of the
+// trace are noise.
+std::vector<Row> longerRows() {
+  std::vector<Row> rows;
+  for (int stages : {30, 50, 80})
+    for (FeedState state :
+         {FeedState::subcooled, FeedState::bubble, FeedState::dew, FeedState::superheated})
+      for (double ratio : {1.5, 5.0}) {
+        const bool vapourFed = state == FeedState::dew || state == FeedState::superheated;
+        if (stages == 80 && vapourFed && ratio == 5.0) continue;
+        rows.push_back({stages, state, ratio, ratio, 0.5});
+      }
+  return rows;
 }
 
 // The whole grid: 10, 30, 50 and 80 stages, every feed state, reflux and
-// boil-up 1.5, 3 and 5, and the lean feed of 80 stages; many minutes.
-TEST_F(ColumnGridTest, DISABLED_EveryLengthFeedStateAndRatio) {
+// boil-up 1.5, 3 and 5, and the lean feed of 80 stages.
+std::vector<Row> everyRow() {
   std::vector<Row> rows;
   for (int stages : {10, 30, 50, 80})
     for (FeedState state : allStates)
       for (double ratio : {1.5, 3.0, 5.0})
         rows.push_back({stages, state, ratio, ratio, 0.5});
   rows.push_back({80, FeedState::bubble, 3.0, 1.0, 0.2});
-  for (const Row& row : rows) {
-    SCOPED_TRACE(nameOf(row));
-    expectRowSolved(row);
-  }
+  return rows;
 }
+
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << nameOf(row);
+}
+
+class ColumnGridRowTest : public ColumnGridTest, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(ColumnGridRowTest, ConvergesBalancedToEachComponentsFlow) {
+  SCOPED_TRACE(nameOf(GetParam()));
+  expectRowSolved(GetParam());
+}
+
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+  return nameOf(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Representative, ColumnGridRowTest,
+                         ::testing::ValuesIn(representativeRows()), rowName);
+INSTANTIATE_TEST_SUITE_P(LongerColumns, ColumnGridRowTest, ::testing::ValuesIn(longerRows()),
+                         rowName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_EveryLengthFeedStateAndRatio, ColumnGridRowTest,
+                         ::testing::ValuesIn(everyRow()), rowName);
 
 } // namespace
 

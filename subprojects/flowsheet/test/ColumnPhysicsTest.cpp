@@ -269,20 +269,23 @@ Residual largestResidualNamed(Column& column, const std::string& equation) {
 
 enum class FeedState { subcooled, bubble, halfVapour, dew, superheated };
 
-// A column whose simultaneous solve may take two Newton steps: it fails,
-// and its message must describe the state it leaves.
-class ColumnOfTwoSteps : public Column {
+// A column whose simultaneous solve may take no Newton step: its start, the
+// sequential passes at the CMO vapour fractions, leaves the adiabatic stages
+// unbalanced, so it fails, and its message must describe the state it
+// leaves. (Two steps no longer fail: the start is the column's bubble-point
+// profile.)
+class ColumnWithoutNewtonSteps : public Column {
  public:
-  ColumnOfTwoSteps(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
+  ColumnWithoutNewtonSteps(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
       : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
         Column(defaults, id, store, parent, root) {}
-  int maximumIterations() const override { return 2; }
+  int maximumIterations() const override { return 0; }
 };
 
-const char* registerColumnOfTwoSteps() {
+const char* registerColumnWithoutNewtonSteps() {
   static const bool done = [] {
-    NodeFactory::registerType<ColumnOfTwoSteps>(
-        "ColumnOfTwoSteps", "column of two Newton steps", "flowsheet", false,
+    NodeFactory::registerType<ColumnWithoutNewtonSteps>(
+        "ColumnWithoutNewtonSteps", "column of no Newton step", "flowsheet", false,
         {IntegerOption("stages", "total number of stages", 2, 2, 2147483646),
          IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483645)},
         {StringOption("typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor",
@@ -292,7 +295,7 @@ const char* registerColumnOfTwoSteps() {
     return true;
   }();
   (void)done;
-  return "ColumnOfTwoSteps";
+  return "ColumnWithoutNewtonSteps";
 }
 
 // Columns of 10, 30 and 50 stages, fed 10 K below the bubble point, at it,
@@ -301,7 +304,7 @@ const char* registerColumnOfTwoSteps() {
 // (within the flashes' round-off where a pinch or a pure end makes
 // neighbouring stages equal). With a liquid feed the 50 stages pinch over
 // some 20 stages below the feed and leave a distillate pure to some 1e-9.
-// A column that does not converge (one allowed two Newton steps) quotes the
+// A column that does not converge (one allowed no Newton step) quotes the
 // largest residual of the state it leaves.
 TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
   const double bubble = bubbleTemperature(equimolar, atmosphere);
@@ -322,7 +325,7 @@ TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
     SCOPED_TRACE(::testing::Message()
                  << row.stages << " stages, " << names[static_cast<int>(row.state)]);
     ColumnHost h(columnSettings(row.stages, std::max(1, 2 * row.stages / 5)), true,
-                 row.converges ? "Column" : registerColumnOfTwoSteps());
+                 row.converges ? "Column" : registerColumnWithoutNewtonSteps());
     Stream& F = h.stream("F");
     double T = bubble;
     switch (row.state) {

@@ -3,8 +3,12 @@
 // torn streams) and the results after it.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "vurex/components/ListComponents.h"
+#include "vurex/flowsheet/BubblePointProfile.h"
 #include "vurex/flowsheet/Column.h"
 #include "vurex/flowsheet/ColumnSection.h"
 #include "vurex/flowsheet/MultiStage.h"
@@ -282,6 +286,99 @@ void Column::initializeFirstPass_() {
   flash.S("option") = "PH";
   flash.Q("duty").set(0.0, "W");
   feedFlash.calculate(0);
+  if (!seedTornStreamsFromProfile_())
+    VUREX_TRACE(verbosity_, 1, self,
+                "No bubble-point profile of " << fullTag()
+                                              << "; the torn streams keep the sweep's");
+}
+
+bool Column::seedTornStreamsFromProfile_() {
+  constexpr const char* self = "Column::pre";
+  if (beta.value() != 0.0) return false;
+  Stream& feed = streamAt(*this, "F", self);
+  Stream& vapour = streamAt(*this, "FV", self);
+  Stream& liquid = streamAt(*this, "FL", self);
+  auto& enrich = *my_cast<MultiStage*>(&at("ENRICH"), self);
+  auto& strip = *my_cast<MultiStage*>(&at("STRIP"), self);
+  const int m = feedStage.value();
+  const int N = stages.value();
+
+  // Stage 0 the total condenser, 1 ... m the enrichment section, m + 1 ... N
+  // the stripping section, N + 1 the reboiler; flows relative to the feed.
+  const auto count = static_cast<std::size_t>(N + 2);
+  const auto nc = static_cast<std::size_t>(NCOMPONENTS);
+  CascadeFlows flows{.liquid = std::vector<double>(count, Ls.value()),
+                     .vapour = std::vector<double>(count, Vs.value()),
+                     .distillate = DF.value(),
+                     .fed = std::vector<std::vector<double>>(count, std::vector<double>(nc, 0.0)),
+                     .pressure = std::vector<double>(count, 0.0)};
+  for (int j = 1; j <= m; ++j) {
+    flows.liquid[static_cast<std::size_t>(j)] = Le.value();
+    flows.vapour[static_cast<std::size_t>(j)] = Ve.value();
+  }
+  flows.liquid.front() = Le.value();
+  flows.vapour.front() = 0.0;
+  flows.liquid.back() = BF.value();
+  const double vapourFraction = alfa.value();
+  for (std::size_t i = 0; i < nc; ++i) {
+    const int c = static_cast<int>(i);
+    if (vapourFraction > 0.0)
+      flows.fed[static_cast<std::size_t>(m)][i] =
+          vapourFraction * vapour.totalPhase()->frac(c).value();
+    if (vapourFraction < 1.0)
+      flows.fed[static_cast<std::size_t>(m + 1)][i] =
+          (1.0 - vapourFraction) * liquid.totalPhase()->frac(c).value();
+  }
+  flows.pressure.front() = P1.value();
+  for (int i = 0; i < m; ++i)
+    flows.pressure[static_cast<std::size_t>(1 + i)] =
+        enrich.at(MultiStage::stagename(i)).Q("P").value();
+  for (int i = 0; i < N - m; ++i)
+    flows.pressure[static_cast<std::size_t>(m + 1 + i)] =
+        strip.at(MultiStage::stagename(i)).Q("P").value();
+  flows.pressure.back() = flows.pressure[count - 2];
+
+  const BubblePointProfile method(NCOMPONENTS, [](int i, double T, double P) {
+    return components[i]->kvli(Value(T, "K"), Value(P, "Pa")).value();
+  });
+  std::vector<double> z(nc);
+  for (std::size_t i = 0; i < nc; ++i)
+    z[i] = feed.totalPhase()->frac(static_cast<int>(i)).value();
+  const double T0 = method.bubbleTemperature(z, flows.pressure[static_cast<std::size_t>(m)],
+                                             feed.temperature.value());
+  if (!std::isfinite(T0)) return false;
+  const CascadeProfile profile = method.solve(flows, T0);
+  if (!profile.settled) return false;
+
+  // A torn stream is flashed from its enthalpy and flows: each takes the
+  // state of the feed flash's vapour or liquid product flashed at its
+  // stage's temperature and composition, and the feed flash is calculated
+  // again afterwards.
+  const Value ndotF = feed.Q("Tphase.ndot");
+  const auto seed = [&](Stream& copy, Stream& phase, const std::vector<double>& fractions, int j,
+                        double flow) {
+    const auto k = static_cast<std::size_t>(j);
+    for (std::size_t i = 0; i < nc; ++i)
+      phase.totalPhase()->frac(static_cast<int>(i)) = Value(fractions[i]);
+    phase.temperature = Value(profile.T[k], "K");
+    phase.pressure = Value(flows.pressure[k], "Pa");
+    flashAtFlow(phase, ndotF * flow);
+    copy.temperature = phase.temperature;
+    *copy.totalPhase() = *phase.totalPhase();
+    flashAtFlow(copy, ndotF * flow);
+  };
+  seed(streamAt(*this, "Rbis", self), liquid, profile.x.front(), 0, Le.value());
+  for (int i = 1; i < m; ++i)
+    seed(streamAt(enrich, enrich.cutname(0, i), self), vapour,
+         profile.y[static_cast<std::size_t>(1 + i)], 1 + i, Ve.value());
+  seed(streamAt(*this, "ELbis", self), liquid, profile.x[static_cast<std::size_t>(m)], m,
+       Le.value());
+  for (int i = 1; i < N - m; ++i)
+    seed(streamAt(strip, strip.cutname(0, i), self), vapour,
+         profile.y[static_cast<std::size_t>(m + 1 + i)], m + 1 + i, Vs.value());
+  seed(streamAt(*this, "BVbis", self), vapour, profile.y.back(), N + 1, Vs.value());
+  modelAt(*this, "FFLASH", self).calculate(0);
+  return true;
 }
 
 void Column::post(int, unsigned) {

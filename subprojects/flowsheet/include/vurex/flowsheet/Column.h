@@ -16,8 +16,10 @@
 // assignments of the column's sequential assembly, renewed after every pass
 // and limited to 10 % steps; the first sequential pass of a column never
 // calculated seeds every torn stream from them, sweeping the feed flash
-// through pseudo vapour fractions. Sequential passes run the stages at the
-// CMO vapour fractions, the simultaneous solution adiabatic.
+// through pseudo vapour fractions, then sets each at the bubble-point
+// profile of the CMO flows (BubblePointProfile.h) where that settles.
+// Sequential passes run the stages at the CMO vapour fractions, the
+// simultaneous solution adiabatic.
 //
 // Ports: "in1" (synonym "feed") F; "out1" ("vdistillate") DV, "out2"
 // ("ldistillate") D, "out3" ("bottom") B. Duties are inlet minus outlet:
@@ -145,6 +147,10 @@ class Column : public FlowSheet {
   // First sequential pass of a pristine column: every torn stream and the
   // sections' feeds from the CMO estimates.
   void initializeFirstPass_();
+  // The torn streams at the bubble-point profile of the CMO flows with the
+  // components' own K-values (see BubblePointProfile.h), where it settles;
+  // false, with the streams left as they were, where it does not.
+  bool seedTornStreamsFromProfile_();
   // The CMO right-hand sides from the current alfa, beta, RR, BR.
   void evaluateCmo_();
 
