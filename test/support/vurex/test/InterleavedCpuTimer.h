@@ -50,6 +50,11 @@ class InterleavedCpuTimer {
     blockStart_ = threadCpuSeconds();
   }
 
+  // The reference's CPU time per call [s]; 0 before the first whole block.
+  double referenceSecondsPerCall() const {
+    return referenceCalls_ == 0 ? 0.0 : referenceSeconds_ / static_cast<double>(referenceCalls_);
+  }
+
   // Measured CPU time per call over the reference's; 0 before the first
   // whole block.
   double ratio() const {
