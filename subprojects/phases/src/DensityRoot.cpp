@@ -7,6 +7,7 @@
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -90,9 +91,38 @@ double scanPoint(double beta, double next, double critical) {
   return passes ? critical : next;
 }
 
+// The points of a scan, as many as it can take (from 1e-14 up by factors of
+// 1.5, from 0.999 down by steps of 0.02), as the scan forms them.
+constexpr std::size_t scanCapacity = 128;
+struct ScanPoints {
+  std::array<double, scanCapacity> at{};
+  std::size_t count = 0;
+};
+
+// Where the pressure rises with density everywhere (above the pseudo-
+// critical temperature of a model without a loop there) a scan meets no
+// extremum and stops at its first point past the target: the first point
+// where `passes` holds, found by halving the list of points, is that one,
+// and the bracket the same. points.count where none passes.
+template <class Passes>
+std::size_t firstPassing(PressureCurve& curve, const ScanPoints& points, Passes passes) {
+  std::size_t failing = 0; // every point before it fails
+  std::size_t passing = points.count;
+  while (failing < passing) {
+    const std::size_t middle = failing + (passing - failing) / 2;
+    double slope = 0.0;
+    if (passes(curve.at(points.at[middle], slope)))
+      passing = middle;
+    else
+      failing = middle + 1;
+  }
+  return passing;
+}
+
 // The lowest stable root: up from a thin gas until the pressure reaches the
 // target (on a rising branch) or a maximum below it (no vapour root).
-double lowestRoot(PressureCurve& curve, double target, double start, double critical) {
+// `rising`: the pressure rises everywhere, no scan point is critical.
+double lowestRoot(PressureCurve& curve, double target, double start, double critical, bool rising) {
   double slope = 0.0;
   double beta = std::max(start, lowestReducedDensity);
   double p = curve.at(beta, slope);
@@ -102,6 +132,16 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
     p = curve.at(beta, slope);
   }
   if (p >= target) return beta;
+  if (rising) {
+    ScanPoints points;
+    for (double b = beta; b < highestReducedDensity && points.count < scanCapacity;)
+      points.at[points.count++] = b = std::min(b * vapourScanFactor, highestReducedDensity);
+    if (points.count < scanCapacity) {
+      const std::size_t k = firstPassing(curve, points, [&](double pk) { return pk >= target; });
+      if (k == points.count) return notANumber;
+      return refineRoot(curve, target, k == 0 ? beta : points.at[k - 1], points.at[k]);
+    }
+  }
   while (beta < highestReducedDensity) {
     const double next =
         scanPoint(beta, std::min(beta * vapourScanFactor, highestReducedDensity), critical);
@@ -124,7 +164,8 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
 // pressure falls to the target (on a rising branch) or a minimum above it.
 // A pressure beyond what that density reaches is sought from the densest
 // state tried.
-double highestRoot(PressureCurve& curve, double target, double densest, double critical) {
+double highestRoot(PressureCurve& curve, double target, double densest, double critical,
+                   bool rising) {
   double slope = 0.0;
   double beta = std::min(densest, highestReducedDensity);
   double p = curve.at(beta, slope);
@@ -133,6 +174,16 @@ double highestRoot(PressureCurve& curve, double target, double densest, double c
     p = curve.at(beta, slope);
   }
   if (!(p > target)) return notANumber;
+  if (rising) {
+    ScanPoints points;
+    for (double b = beta; b > liquidScanStep && points.count < scanCapacity;)
+      points.at[points.count++] = b = b - liquidScanStep;
+    if (points.count < scanCapacity) {
+      const std::size_t k = firstPassing(curve, points, [&](double pk) { return pk <= target; });
+      if (k == points.count) return notANumber;
+      return refineRoot(curve, target, points.at[k], k == 0 ? beta : points.at[k - 1]);
+    }
+  }
   while (beta > liquidScanStep) {
     const double next = scanPoint(beta, beta - liquidScanStep, critical);
     double nextSlope = 0.0;
@@ -193,20 +244,22 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   const Value one(1.0);
   const double critical = eos.betac(one).value();
   const bool vapour = phaseType == PhaseType::vapor;
-  const bool anyVapour = vapour && !(T.value() < eos.Tcm(one).value());
+  const bool belowPseudoCritical = T.value() < eos.Tcm(one).value();
+  const bool anyVapour = vapour && !belowPseudoCritical;
   const auto ownSide = [&](double root) {
     return vapour ? anyVapour || root <= critical : root >= critical;
   };
   // Below the pseudo-critical temperature the scans pass through the
   // critical reduced density (scanPoint); above it there is no loop.
-  const double scanCritical = T.value() < eos.Tcm(one).value() ? critical : -1.0;
-  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal, scanCritical)
-                       : highestRoot(curve, target, eos.densestFluid(), scanCritical);
+  const double scanCritical = belowPseudoCritical ? critical : -1.0;
+  const bool rising = !belowPseudoCritical && eos.plainPressureRisesAbovePseudoCritical();
+  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal, scanCritical, rising)
+                       : highestRoot(curve, target, eos.densestFluid(), scanCritical, rising);
   if (!std::isnan(root) && ownSide(root)) return root;
   if (ownSideOnly) return notANumber;
   if (std::isnan(root))
-    root = vapour ? highestRoot(curve, target, eos.densestFluid(), scanCritical)
-                  : lowestRoot(curve, target, 1e-3 * ideal, scanCritical);
+    root = vapour ? highestRoot(curve, target, eos.densestFluid(), scanCritical, rising)
+                  : lowestRoot(curve, target, 1e-3 * ideal, scanCritical, rising);
   return root;
 }
 

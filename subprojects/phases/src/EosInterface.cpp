@@ -60,6 +60,10 @@ double EosInterface::densestFluid() const {
   return 0.999;
 }
 
+bool EosInterface::plainPressureRisesAbovePseudoCritical() const {
+  return false;
+}
+
 void EosInterface::calculatePressureEos_(const Value& T, const Vector& x, const Value& sumx,
                                          int phaseType, Value& P) {
   constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";

@@ -4,10 +4,12 @@
 #include "EosTestSupport.h"
 #include "ThermoConsistency.h"
 
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/Eos.h"
 #include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/PengRobinson.h"
 #include "vurex/phases/VanDerWaals.h"
+#include "vurex/test/TextbookFlash.h"
 
 #include <cmath>
 #include <functional>
@@ -195,6 +197,55 @@ TEST_F(CubicTest, OneComponentMixture) {
       const Value Tcm = eos->Tcm(1.0);
       EXPECT_NEAR(Tcm.checkuom("K"), 300.0 * alpha, 1e-9);
       EXPECT_EQ(T < Tcm, t < 300.0);
+    }
+  }
+}
+
+// Above its critical temperature a cubic has one density root at every
+// pressure, for a vapour and a liquid alike: the real root Z of
+//   (Z - B)(Z + d1 B)(Z + d2 B) = (Z + d1 B)(Z + d2 B) - A (Z - B),
+// A = a P / (R T)^2, B = b P / (R T), expanded below and solved in closed
+// form (textbook::cubicRoots), beta = B / Z. From a thin gas, where the
+// search's scans are longest, through the critical pressure close above
+// the critical temperature (a flat isotherm), to a dense fluid.
+TEST_F(CubicTest, StableRootAbovePseudoCriticalTemperatureSolvesTheCubic) {
+  components.add(makeComponent("X", 300.0, 5e6, 0.3));
+  Composition x{1.0};
+  const double R = 8314.4;
+  const struct {
+    const Model& model;
+    double d1, d2;
+  } cubics[] = {{models[0], 0.0, 0.0},
+                {models[1], 1.0, 0.0},
+                {models[2], 1.0 + std::sqrt(2.0), 1.0 - std::sqrt(2.0)}};
+  for (const auto& cubic : cubics) {
+    SCOPED_TRACE(cubic.model.name);
+    auto eos = cubic.model.make();
+    eos->beta() = Value(0.1);
+    for (double t : {300.5, 330.0, 600.0}) {
+      const Value T = kelvin(t);
+      eos->precompute(T, x.view());
+      ASSERT_GT(t, eos->Tcm(1.0).value());
+      for (double p : {1e3, 1e6, 5e6, 3e7}) {
+        SCOPED_TRACE(testing::Message() << t << " K, " << p << " Pa");
+        const double A = eos->a(0, T).value() * p / (R * t * R * t);
+        const double B = eos->b(0).value() * p / (R * t);
+        const double s = cubic.d1 + cubic.d2, q = cubic.d1 * cubic.d2;
+        // Z^3 + c2 Z^2 + c1 Z + c0 = 0.
+        const double c2 = (s - 1.0) * B - 1.0;
+        const double c1 = A + (q - s) * B * B - s * B;
+        const double c0 = -(A * B + q * B * B * (B + 1.0));
+        const std::vector<double> Z = textbook::cubicRoots(c2, c1, c0);
+        std::vector<double> physical;
+        for (double z : Z)
+          if (z > B) physical.push_back(z);
+        ASSERT_EQ(physical.size(), 1U);
+        const double expected = B / physical[0];
+        for (int type : {int(PhaseType::vapor), int(PhaseType::liquid)}) {
+          const double root = Phase::stableDensityRoot(*eos, type, pascal(p), T, x.view());
+          EXPECT_NEAR(root, expected, 1e-9 * expected) << PhaseType::entry(type).first;
+        }
+      }
     }
   }
 }

@@ -45,8 +45,7 @@ void FugacityProbe::read_(const SidedModel& side, std::vector<double>& lnphi) {
   const Value one(1.0);
   Vector x(x_);
   // An equation of state's fugacities read the pressure of its density.
-  if (dynamic_cast<Phase::EosInterface*>(side.model) != nullptr)
-    side.model->calculate_P_(one, T_, x, one);
+  if (side.eos != nullptr) side.model->calculate_P_(one, T_, x, one);
   side.model->preparefugacity(P_, T_, x, one);
   for (std::size_t i = 0; i < x_.size(); ++i)
     lnphi[i] = side.model->fugacity_(static_cast<int>(i)).value();
@@ -57,7 +56,7 @@ bool FugacityProbe::lnPhi(const SidedModel& side, const std::vector<double>& x,
   load_(x);
   Vector xv(x_);
   side.model->prepare(T_, xv);
-  if (auto* eos = dynamic_cast<Phase::EosInterface*>(side.model)) {
+  if (Phase::EosInterface* eos = side.eos) {
     const double root = Phase::stableDensityRootPrepared(*eos, side.phaseType, P_, T_, ownSideOnly);
     if (std::isnan(root)) return false;
     eos->beta() = Value(root);
@@ -75,7 +74,7 @@ bool FugacityProbe::lnPhiDerivatives(const SidedModel& side, const std::vector<V
     plain[i] = x[i].value();
   load_(plain);
   side.model->prepare(T_, Vector(x_));
-  auto* eos = dynamic_cast<Phase::EosInterface*>(side.model);
+  Phase::EosInterface* eos = side.eos;
   double root = 0.0;
   if (eos != nullptr) {
     root = Phase::stableDensityRootPrepared(*eos, side.phaseType, P_, T_, ownSideOnly);
@@ -176,6 +175,7 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, std::vector<double
       trial.W[i] = next;
     }
     trial.tm = tm;
+    trial.lowestTm = std::min(trial.lowestTm, tm);
     if (stopBelow && tm < stabilityThreshold) return trial;
     if (change < trialStepTolerance) break;
   }
@@ -188,8 +188,49 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, std::vector<double
       tm += W * (std::log(W) + lnphi[i] - d_[i] - 1.0);
     }
     trial.tm = tm;
+    trial.lowestTm = std::min(trial.lowestTm, tm);
+    trial.closed = true;
   }
   return trial;
+}
+
+// ---- what a test established --------------------------------------------------------------
+
+void StabilityRecord::open(double T, double P, const std::vector<double>& z, int reference,
+                           double beta) {
+  T_ = T;
+  P_ = P;
+  z_ = z;
+  reference_ = reference;
+  beta_ = beta;
+  known_.clear();
+}
+
+namespace {
+
+// The relative difference of two states' T, P and density within which they
+// are one state, and the margin above the stability threshold of a trial
+// known stable.
+constexpr double sameStateTolerance = 1e-13;
+constexpr double stableMargin = 1e-2 * -stabilityThreshold;
+
+bool sameWithinRounding(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::fabs(a - b) <= sameStateTolerance * std::max(std::fabs(a), std::fabs(b));
+}
+
+} // namespace
+
+void StabilityRecord::keep(std::size_t start, const TangentPlane::Trial& trial, bool ownSideOnly) {
+  if (known_.size() <= start) known_.resize(start + 1, 0);
+  const bool sameRun = !ownSideOnly || (trial.reached && trial.closed);
+  known_[start] = sameRun && trial.lowestTm >= stabilityThreshold + stableMargin ? 1 : 0;
+}
+
+bool StabilityRecord::holds(double T, double P, const std::vector<double>& z, int reference,
+                            double beta) const {
+  return reference == reference_ && sameWithinRounding(T, T_) && sameWithinRounding(P, P_) &&
+         sameWithinRounding(beta, beta_) && z == z_;
 }
 
 // ---- K-values and the split -------------------------------------------------------------------

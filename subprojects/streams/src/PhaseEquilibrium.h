@@ -28,8 +28,15 @@ namespace Vurex::Streams {
 // mechanically stable root, any other phase the highest; without a root on
 // its side, the one on the other side.
 struct SidedModel {
+  SidedModel() = default;
+  SidedModel(Phase::Generic::Interface* m, int type)
+      : model(m), phaseType(type), eos(dynamic_cast<Phase::EosInterface*>(m)) {}
+
   Phase::Generic::Interface* model = nullptr;
   int phaseType = 0;
+  // The model as an equation of state, or null: looked up once, not at
+  // every one of the thousands of fugacities a test asks for.
+  Phase::EosInterface* eos = nullptr;
 };
 
 // ln phi of a phase model at one temperature and pressure.
@@ -73,6 +80,11 @@ class TangentPlane {
     double tm = 1.0;
     std::vector<double> W; // unnormalised, 0 for absent components
     bool reached = false;  // a density root was found at every step
+    // The lowest tm of any step and of the closing evaluation, and whether
+    // that closing evaluation found a root as well: with both, a run on the
+    // model's own side only is the run on either side step for step.
+    double lowestTm = 1.0;
+    bool closed = false;
   };
 
   TangentPlane(FugacityProbe& probe, std::vector<double> z, const std::vector<double>& lnphiZ);
@@ -88,6 +100,41 @@ class TangentPlane {
   FugacityProbe& probe_;
   std::vector<double> z_;
   std::vector<double> d_;
+};
+
+// What a tangent-plane test established at one state, for a later test of
+// the same phase there to take instead of running again: the feed z
+// (summing to 1) in the phase of side `reference` at its reduced density
+// (NaN for a model without one), at T [K] and P [Pa], and for each trial
+// start of the test, in order, whether its run is known to stay above the
+// stability threshold at every step. A run on the model's own side only
+// counts where it found a root at every step and at its close: then it is
+// the run on either side, step for step.
+//
+// The state is the same within rounding (the solver's unknowns pass
+// through their scaling, which moves T, P and the density by a few units
+// in the last place), and a trial known stable stays clear of the
+// threshold by a margin far above what rounding moves its distance by.
+class StabilityRecord {
+ public:
+  void clear() {
+    known_.clear();
+    reference_ = -1;
+  }
+  // A record of the state, no trial known yet.
+  void open(double T, double P, const std::vector<double>& z, int reference, double beta);
+  // The run of trial start `start`, on its own side only if `ownSideOnly`.
+  void keep(std::size_t start, const TangentPlane::Trial& trial, bool ownSideOnly);
+  // Whether the record is of this state.
+  bool holds(double T, double P, const std::vector<double>& z, int reference, double beta) const;
+  // Whether the run of trial start `start` is known to stay stable.
+  bool knownStable(std::size_t start) const { return start < known_.size() && known_[start] != 0; }
+
+ private:
+  double T_ = 0.0, P_ = 0.0, beta_ = 0.0;
+  int reference_ = -1;
+  std::vector<double> z_;
+  std::vector<char> known_;
 };
 
 // Wilson's K-values at P [Pa] and T [K] from the components' critical

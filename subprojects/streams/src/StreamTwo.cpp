@@ -7,6 +7,7 @@
 #include "StreamConstants.h"
 
 #include "DenseSplitResiduals.h"
+#include "PhaseEquilibrium.h"
 #include "PropertyModelPhase.h"
 
 #include "vurex/components/ListComponents.h"
@@ -292,6 +293,9 @@ template <class F>
 void StreamTwo<F>::setFlash(Stream::FlashMode fm) {
   absentPhase_ = -1;
   temperatureSearched_ = false;
+  // A calculation's models may differ from the last one's (their
+  // parameters are the case's to change): no test of then holds now.
+  if (stabilityRecord_) stabilityRecord_->clear();
   releaseOwnPressures_();
   StreamTwoFluids<F, Names>::setFlash(fm);
 }

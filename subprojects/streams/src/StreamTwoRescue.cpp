@@ -97,7 +97,13 @@ double gibbs(const std::vector<double>& z, const std::vector<double>& lnphi) {
 }
 
 Phase::EosInterface* equationOfState(const SidedModel& side) {
-  return dynamic_cast<Phase::EosInterface*>(side.model);
+  return side.eos;
+}
+
+// The model's present reduced density, NaN for a model without one.
+double densityOf(const SidedModel& side) {
+  Phase::EosInterface* eos = equationOfState(side);
+  return eos != nullptr ? eos->beta().value() : notANumber;
 }
 
 // True where the model's present density lies within the bounds the flash
@@ -295,14 +301,29 @@ std::string StreamTwo<F>::stabilityFault() {
     const int present = alfa >= 0.5 ? 0 : 1;
     const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                  {&this->phase1_->model(), this->phase1_->phaseType()}};
+    // A trial the seed of this state ran as this test runs it, from the
+    // same phase at the same density, found what it would find here.
+    const std::vector<TrialStart> starts =
+        trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, present);
+    const bool recorded =
+        stabilityRecord_ && stabilityRecord_->holds(this->T_.value(), this->P_.value(), z, present,
+                                                    densityOf(sides[present]));
+    const auto known = [&](std::size_t index) {
+      return recorded && stabilityRecord_->knownStable(index);
+    };
+    std::size_t firstUnknown = 0;
+    while (firstUnknown < starts.size() && known(firstUnknown))
+      ++firstUnknown;
+    if (firstUnknown == starts.size()) return {};
     const SavedDensities saved(sides[0], sides[1]);
     FugacityProbe probe(this->P_, this->T_);
     // The answer's own phase at its own density.
     std::vector<double> lnphiZ;
     probe.lnPhiAsIs(sides[present], z, lnphiZ);
     TangentPlane plane(probe, z, lnphiZ);
-    for (const TrialStart& start :
-         trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, present)) {
+    for (std::size_t index = firstUnknown; index < starts.size(); ++index) {
+      if (known(index)) continue;
+      const TrialStart& start = starts[index];
       const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, true);
       if (trial.tm < FlashTolerances::stabilityThreshold) {
         std::ostringstream text;
@@ -353,16 +374,25 @@ bool StreamTwo<F>::seedSplit_() {
         !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1))) ? 0
                                                                                                 : 1;
     TangentPlane plane(probe, z, reference == 0 ? lnphi0 : lnphi1);
+    // The verdict on a single-phase answer at this state tests the same
+    // phase at the same density with the same trials: what they find here
+    // is kept for it.
+    if (!stabilityRecord_) stabilityRecord_ = std::make_unique<Vurex::Streams::StabilityRecord>();
+    Vurex::Streams::StabilityRecord& record = *stabilityRecord_;
+    record.open(this->T_.value(), this->P_.value(), z, reference, densityOf(sides[reference]));
+    const std::vector<TrialStart> starts =
+        trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference);
     TangentPlane::Trial lowest;
     int lowestSide = -1;
     TangentPlane::Trial incipient; // the other model's stationary trial
     int incipientSide = -1;
     TangentPlane::Trial unstableOn[2]; // the lowest trial below the threshold in each model
-    for (const TrialStart& start :
-         trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference)) {
+    for (std::size_t index = 0; index < starts.size(); ++index) {
+      const TrialStart& start = starts[index];
       // The incipient phase must have a density on its own side.
-      const TangentPlane::Trial trial =
-          plane.run(sides[start.side], start.W, false, start.side != reference);
+      const bool ownSideOnly = start.side != reference;
+      const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, false, ownSideOnly);
+      record.keep(index, trial, ownSideOnly);
       if (!trial.reached) continue;
       TangentPlane::Trial& unstable = unstableOn[start.side];
       if (trial.tm < FlashTolerances::stabilityThreshold &&
@@ -434,10 +464,11 @@ bool StreamTwo<F>::seedSplit_() {
       // density, the nearest on its own side.
       const bool incipientOnItsSide = incipientSide >= 0;
       if (!incipientOnItsSide && !StreamTwo::isLiquidLiquid) {
-        for (const TrialStart& start : trialStarts(z, this->P_.value(), this->T_.value(),
-                                                   StreamTwo::isLiquidLiquid, reference)) {
+        for (std::size_t index = 0; index < starts.size(); ++index) {
+          const TrialStart& start = starts[index];
           if (start.side == reference) continue;
           const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, false);
+          record.keep(index, trial, false);
           if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
             incipient = trial;
             incipientSide = start.side;

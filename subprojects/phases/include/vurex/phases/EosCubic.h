@@ -84,6 +84,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
   bool plainPressure(double T, double beta, double& P, double& slope) override;
+  // Above Tcm, the critical temperature of the cubic with the mixture's a
+  // and b, its isotherm has no loop. A model built on a cubic whose
+  // pressure is its own (PC-SAFT, GERG-2004) says false.
+  bool plainPressureRisesAbovePseudoCritical() const override { return true; }
   bool pressurePartials(double T, double beta, StatePartials& P) override;
   bool slopePartials(double T, double beta, StatePartials& slope) override;
   bool criticalPartials(double sumx, CriticalPartials& c) override;

@@ -70,6 +70,10 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // The highest reduced density at which the model still describes a fluid
   // (below 1): a search for a liquid's density root starts there.
   virtual double densestFluid() const;
+  // Whether plainPressure rises with beta over the whole range at every
+  // temperature at or above Tcm (no loop there), so that a root's search
+  // needs no scan step by step; false unless the model knows it.
+  virtual bool plainPressureRisesAbovePseudoCritical() const;
   // dP/dV at constant T, V the volume of the amounts in x [Pa*kmol/m3].
   virtual Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                             const Vurex::Value& sumx) = 0;

@@ -89,6 +89,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // and composition of the last precompute (false at another T); eta_, P_
   // and dPdeta_ stay as they were.
   bool plainPressure(double T, double beta, double& P, double& slope) override;
+  // This pressure is not the cubic base's: nothing keeps it rising above the
+  // cubic's Tcm.
+  bool plainPressureRisesAbovePseudoCritical() const override { return false; }
   // beta is the packing fraction; the temperature must be that of the last
   // precompute (false otherwise).
   bool pressurePartials(double T, double beta, StatePartials& P) override;

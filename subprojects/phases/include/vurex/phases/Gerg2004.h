@@ -63,6 +63,7 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
                        const Vurex::Value& sumx) override;
   // No closed form: the cubic's it derives from is not this pressure.
   bool plainPressure(double, double, double&, double&) override { return false; }
+  bool plainPressureRisesAbovePseudoCritical() const override { return false; }
   // Nor are the cubic's plain ln phi this model's.
   bool plainFugacities(double, double, double, double*) override { return false; }
   // The dense form of eos, dpdbeta, preparefugacity_eos and calculate_H_ /

@@ -68,7 +68,8 @@
 
 namespace Vurex::Streams {
 class DenseSplitResiduals;
-}
+class StabilityRecord;
+} // namespace Vurex::Streams
 
 // The names of the instance over flash class F; specialised below with
 //   static constexpr const char* typeName;  // the registered type name
@@ -263,6 +264,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   double absentBeta_ = 0.0;
   // Whether searchTemperature_ has run in this calculation (reset by setFlash).
   bool temperatureSearched_ = false;
+  // The stability test of the last PT seed in this calculation: the
+  // verdict on a single-phase answer at its state takes the trials it ran.
+  std::unique_ptr<Vurex::Streams::StabilityRecord> stabilityRecord_;
 
   // The dense Jacobian at the scaled x into J after the evaluation of f
   // there without derivatives; false, J untouched, where the split is not
