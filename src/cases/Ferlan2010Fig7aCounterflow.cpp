@@ -3,8 +3,6 @@
 
 #include "cases/Ferlan2010Fig7aCounterflow.h"
 
-#include "membranes/MembraneMulti22LinearCounterflow.h"
-
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -57,10 +55,6 @@ Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow(Defaults defaults, int id
              {"PERMEATE1", "Permeate", "C2", "out", "sink", "in"},
              {"PERMEATE1A", "Water condensate", "C2", "liqout", "sink", "in", "StreamLiquid"},
              {"RETENTATE", "Retentate from membrane", "GM", "reteout", "sink", "in"}});
-    // At high capture the passes from the sweep stall short of the stages
-    // near the product (see MembraneMulti22LinearCounterflow::go).
-    if (auto* linear = dynamic_cast<MembraneMulti22LinearCounterflow*>(&at("GM")))
-      linear->restartStalledPasses(true);
   });
 }
 

@@ -15,9 +15,7 @@
 // CO2-rich sweep enters is perfectly mixed (see MembraneCascade22), and
 // "drivingForce" = "bounded": the other stages weigh inlet and outlet
 // fractions by their length against each fraction's relaxation (see
-// Membrane22Linear). A linear GM whose first sequential passes from the
-// sweep stall passes again from the permeation accumulated (see
-// MembraneMulti22LinearCounterflow::go). A new case refuses "typeX" =
+// Membrane22Linear). A new case refuses "typeX" =
 // "MembraneMulti22RtscCounterflow" (ErrorRunTime): its inlet-driven stages
 // cannot take the sweep's CO2 back within what the sweep holds.
 

@@ -34,25 +34,17 @@ class MembraneMulti22LinearCounterflow : public MembraneMulti22Linear {
   void setup() override;
   // n + n / 2 sequential passes at most.
   int sequential() const override;
-  // Where turned on (restartStalledPasses), a cascade never calculated
-  // whose sequential passes from the sweep stall passes again from a better
-  // start; otherwise the simultaneous solve goes on from the stall. Each
-  // pass carries the permeate one stage further from the sweep, so in a
-  // long cascade of a large module the passes stop with the stages near the
-  // product still fed by a permeate as small as the sweep, a start the
-  // simultaneous solve cannot come back from. The second start: the
-  // stage-cut estimates again, the torn permeates from the sweep at the
-  // pressures they have downstream of the stages between them and the
-  // sweep, and, after the first pass, each torn permeate the sweep plus the
-  // permeation of the stages between, as that pass found it (see
-  // accumulateTornPermeates_).
+  // A cascade never calculated whose sequential passes from the sweep stall passes again from a
+  // better start; otherwise the simultaneous solve goes on from the stall. Each pass carries the
+  // permeate one stage further from the sweep, so in a long cascade of a large module the passes
+  // stop with the stages near the product still fed by a permeate as small as the sweep, a start
+  // the simultaneous solve cannot come back from. The second start: the stage-cut estimates again,
+  // the torn permeates from the sweep at the pressures they have downstream of the stages between
+  // them and the sweep, and, after the first pass, each torn permeate the sweep plus the permeation
+  // of the stages between, as that pass found it (see accumulateTornPermeates_).
   void go(int solutionMode, unsigned level) override;
-  // Off in a new or restored cascade; the flowsheet that holds it turns it
-  // on when made (it is not stored).
-  void restartStalledPasses(bool on) { restartsStalledPasses_ = on; }
 
  private:
-  bool restartsStalledPasses_ = false;
   // Set by go for the passes from the second start, until the torn
   // permeates are accumulated.
   bool accumulating_ = false;

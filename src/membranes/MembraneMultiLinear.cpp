@@ -139,9 +139,7 @@ void MembraneMulti22LinearCounterflow::go(int solutionMode, unsigned level) {
   const bool fresh = isPristine();
   FlowSheet::go(solutionMode, level);
   const bool passed = NITER.value() >= 0;
-  if (!restartsStalledPasses_ || !fresh || solutionMode != 1 || !passed ||
-      seqErr.value() < seqTol.value())
-    return;
+  if (!fresh || solutionMode != 1 || !passed || seqErr.value() < seqTol.value()) return;
   VUREX_TRACE(verbosity_, 1, self,
               "Sequential passes of " << fullTag() << " from the sweep stalled at error "
                                       << seqErr.value()
