@@ -165,8 +165,7 @@ class Parameters {
       result = bindInteger(statement, marker, &p.integer);
       break;
     case Kind::BigInteger:
-      result = SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT,
-                                19, 0, &p.bigInteger, 0, nullptr);
+      result = bindBigInteger(statement, marker, &p.bigInteger);
       break;
     case Kind::Real:
       result = bindDouble(statement, marker, &p.real);

@@ -29,16 +29,25 @@ void WideBuffer::set(const std::string& utf8) {
 }
 
 SQLRETURN bindInteger(const OdbcHandle& statement, SQLUSMALLINT marker, SQLINTEGER* value) {
+  StatementLog::bound(statement.get(), marker, SQL_C_LONG, value);
   return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0,
                           value, 0, nullptr);
 }
 
+SQLRETURN bindBigInteger(const OdbcHandle& statement, SQLUSMALLINT marker, SQLBIGINT* value) {
+  StatementLog::bound(statement.get(), marker, SQL_C_SBIGINT, value);
+  return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19,
+                          0, value, 0, nullptr);
+}
+
 SQLRETURN bindDouble(const OdbcHandle& statement, SQLUSMALLINT marker, double* value) {
+  StatementLog::bound(statement.get(), marker, SQL_C_DOUBLE, value);
   return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
                           value, 0, nullptr);
 }
 
 SQLRETURN bindBit(const OdbcHandle& statement, SQLUSMALLINT marker, unsigned char* value) {
+  StatementLog::bound(statement.get(), marker, SQL_C_BIT, value);
   return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 10, 0,
                           value, 0, nullptr);
 }
@@ -49,6 +58,7 @@ SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, WideBuffer&
 
 SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, SQLWCHAR* units,
                    std::size_t size) {
+  StatementLog::bound(statement.get(), marker, SQL_C_WCHAR, units);
   return SQLBindParameter(statement.get(), marker, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WCHAR, size, 0,
                           units, 0, nullptr);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "StatementLog.h"
 #include "vurex/persistency/ErrorOdbc.h"
 #include "vurex/persistency/OdbcHandle.h"
 #include "vurex/persistency/StatementCounts.h"
@@ -23,14 +24,17 @@ StatementCounts& statementCounts();
 
 inline SQLRETURN countedPrepare(SQLHSTMT statement, SQLCHAR* sql, SQLINTEGER length) {
   ++statementCounts().prepares;
+  StatementLog::prepared(statement, reinterpret_cast<const char*>(sql));
   return SQLPrepare(statement, sql, length);
 }
 inline SQLRETURN countedExecute(SQLHSTMT statement) {
   ++statementCounts().executes;
+  StatementLog::executed(statement);
   return SQLExecute(statement);
 }
 inline SQLRETURN countedExecDirect(SQLHSTMT statement, SQLCHAR* sql, SQLINTEGER length) {
   ++statementCounts().directs;
+  StatementLog::executedDirectly(reinterpret_cast<const char*>(sql));
   return SQLExecDirect(statement, sql, length);
 }
 inline SQLRETURN countedFetch(SQLHSTMT statement) {
@@ -65,6 +69,7 @@ class WideBuffer {
 
 // Binds input parameter `marker` of `statement`.
 SQLRETURN bindInteger(const OdbcHandle& statement, SQLUSMALLINT marker, SQLINTEGER* value);
+SQLRETURN bindBigInteger(const OdbcHandle& statement, SQLUSMALLINT marker, SQLBIGINT* value);
 SQLRETURN bindDouble(const OdbcHandle& statement, SQLUSMALLINT marker, double* value);
 SQLRETURN bindBit(const OdbcHandle& statement, SQLUSMALLINT marker, unsigned char* value);
 SQLRETURN bindText(const OdbcHandle& statement, SQLUSMALLINT marker, WideBuffer& buffer);

@@ -228,6 +228,7 @@ void PersistencyOdbc::requireOpen(const char* function) const {
 void PersistencyOdbc::rollback() {
   block_.reset();
   if (!hConnection_.connected()) return;
+  if (transactionDepth_ > 0) StatementLog::transaction("ROLLBACK");
   SQLEndTran(SQL_HANDLE_DBC, hConnection_.get(), SQL_ROLLBACK);
   SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON,
                     SQL_IS_UINTEGER);
@@ -248,6 +249,8 @@ void PersistencyOdbc::tearDown() {
 // --- transactions --------------------------------------------------------------
 
 void PersistencyOdbc::switchAutoCommit(SQLULEN mode, const char* function, const char* failure) {
+  // Switching automatic commit off opens a transaction; on, commits it.
+  StatementLog::transaction(mode == SQL_AUTOCOMMIT_OFF ? "BEGIN" : "COMMIT");
   const SQLRETURN result =
       SQLSetConnectAttr(hConnection_.get(), SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)mode, SQL_IS_UINTEGER);
   if (result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO) return;
