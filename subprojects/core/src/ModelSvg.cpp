@@ -6,10 +6,11 @@
 #include "vurex/core/XmlText.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/RewrittenFile.h"
 #include "vurex/utility/SmartEnum.h"
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 using Vurex::Core::xmlEscape;
 using Vurex::Core::xmlNumber;
@@ -55,8 +56,6 @@ void Model::printSvgAll(const std::string& directory, bool tiny, bool raster, un
 }
 
 bool Model::printSvg(const std::string& fileName, bool, bool raster, unsigned) {
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  if (!out) return false;
   const char* icon = "/static/other";
   switch (category()) {
   case Category::phase:
@@ -71,9 +70,9 @@ bool Model::printSvg(const std::string& fileName, bool, bool raster, unsigned) {
   default:
     break;
   }
+  std::ostringstream out;
   writeSvgImage(*this, out, std::string(icon) + (raster ? ".png" : ".svg"), 100, 100);
-  out.close();
-  return static_cast<bool>(out);
+  return Vurex::Utility::rewriteFile(fileName, out.view());
 }
 
 std::ostream& Model::writeSvgImage(const Model&, std::ostream& out, const std::string& image,

@@ -5,13 +5,13 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/RewrittenFile.h"
 
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index/ordered_index.hpp>
 #include <boost/multi_index_container.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -252,9 +252,7 @@ void VertexBase::translate(std::string& name) const {
 // ---- picture ---------------------------------------------------------------------
 
 bool VertexBase::printSvg(const std::string& fileName, bool, bool raster, unsigned) {
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  if (!out) return false;
+  std::ostringstream out;
   writeSvgImage(*this, out, iconFile(raster), iconWidth(), iconHeight());
-  out.close();
-  return static_cast<bool>(out);
+  return Vurex::Utility::rewriteFile(fileName, out.view());
 }
