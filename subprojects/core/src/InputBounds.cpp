@@ -72,16 +72,17 @@ std::vector<std::string> InputBounds::sumViolations() const {
   std::vector<std::string> found;
   for (const auto& shares : shareSums_) {
     double sum = 0.0;
+    for (const Quantity* share : shares)
+      sum += share->value();
+    // A share that is no number is refused on its own.
+    if (!std::isfinite(sum) || sum <= 1.0 + shareSumRounding) continue;
     std::string tags;
     std::string descriptions;
     for (std::size_t i = 0; i < shares.size(); ++i) {
-      sum += shares[i]->value();
       const bool last = i + 1 == shares.size();
       tags += (i == 0 ? "" : " + ") + shares[i]->tag();
       descriptions += (i == 0 ? "" : last ? " and " : ", ") + shares[i]->description();
     }
-    // A share that is no number is refused on its own.
-    if (!std::isfinite(sum) || sum <= 1.0 + shareSumRounding) continue;
     std::ostringstream text;
     text << tags << " = " << sum << ": " << descriptions << " must sum to at most 1";
     found.push_back(text.str());

@@ -117,29 +117,33 @@ namespace {
 // The items of the parts of a vertex (its reactions, a module's internal
 // models) that lie outside the ranges they are declared with, as
 // "<part>.<tag> = <value>: <refusal>"; a part that is a vertex itself checks
-// its own.
-void partViolations(const Object& object, const std::string& path,
-                    std::vector<std::string>& found) {
+// its own. `path` is the parts' path so far ("<part>.<part>."), extended and
+// cut back in place: every unit runs this at each evaluation.
+void partViolations(const Object& object, std::string& path, std::vector<std::string>& found) {
   for (const auto& [tag, child] : object.children()) {
     const auto* part = dynamic_cast<const Object*>(child.get());
     if (part == nullptr || dynamic_cast<const VertexBase*>(part) != nullptr) continue;
-    const std::string at = path + part->tag() + ".";
+    const std::size_t parentLength = path.size();
+    path += part->tag();
+    path += '.';
     for (const auto& [itemTag, quantity] : part->quantities()) {
       std::string why = InputBounds::refusal(*quantity, quantity->range(), quantity->value());
       if (why.empty()) why = InputBounds::unboundedRefusal(*quantity);
       if (why.empty()) continue;
       std::ostringstream text;
-      text << at << itemTag << " = " << quantity->value() << ": " << why;
+      text << path << itemTag << " = " << quantity->value() << ": " << why;
       found.push_back(text.str());
     }
-    partViolations(*part, at, found);
+    partViolations(*part, path, found);
+    path.resize(parentLength);
   }
 }
 } // namespace
 
 bool VertexBase::inputsInRange() {
   std::vector<std::string> violations = inputBounds_.violations();
-  partViolations(*this, "", violations);
+  std::string path;
+  partViolations(*this, path, violations);
   // A flowsheet asked again in the same calculation (a sequential start,
   // then the simultaneous solve) names each input once.
   for (const std::string& violation : violations)
