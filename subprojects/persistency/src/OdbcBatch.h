@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,7 +51,7 @@ class Parameters {
   void text(const std::string& value, std::size_t size) {
     Parameter& p = add(Kind::Text);
     p.offset = texts_.size();
-    p.size = size;
+    p.size = static_cast<std::uint32_t>(size);
     // Converted in place: one code unit per byte of UTF-8 always suffices.
     texts_.resize(p.offset + value.size() + 1);
     auto source = reinterpret_cast<const unsigned char*>(value.data());
@@ -147,16 +148,21 @@ class Parameters {
   }
 
  private:
-  enum class Kind { Integer, BigInteger, Real, Bit, Text };
+  enum class Kind : unsigned char { Integer, BigInteger, Real, Bit, Text };
+  // One value, the member its kind names: the parameters of a case's rows
+  // run to hundreds of thousands, and each is written once.
   struct Parameter {
     Kind kind = Kind::Integer;
-    SQLINTEGER integer = 0;
-    SQLBIGINT bigInteger = 0;
-    double real = 0.0;
-    unsigned char bit = 0;
-    std::size_t offset = 0; // of a text in texts_
-    std::size_t size = 0;   // of a text's column, in code units
+    std::uint32_t size = 0; // of a text's column, in code units
+    union {
+      SQLINTEGER integer = 0;
+      SQLBIGINT bigInteger;
+      double real;
+      unsigned char bit;
+      std::size_t offset; // of a text in texts_
+    };
   };
+  static_assert(sizeof(Parameter) == 16);
   void bindOne(const OdbcHandle& statement, SQLUSMALLINT marker, Parameter& p,
                const char* function) {
     SQLRETURN result = SQL_SUCCESS;
