@@ -176,8 +176,8 @@ void unifac() {
   unifacComponentSubgroupsMap() = {{0, {{1, 2}, {2, 1}}}, {1, {{16, 1}}}};
 }
 
-// The kernel's components with Gross and Sadowski's parameters for CO2, CH4,
-// N2 and O2 (water, which needs association, left at 0 fraction).
+// The kernel's components with Gross and Sadowski's parameters (water's
+// without its association, which the model lacks: the states leave it out).
 void pcsaft() {
   fillKernelComponents();
   struct Fluid {
@@ -204,9 +204,10 @@ const std::vector<double> naturalGas = {0.05, 0.85, 0, 0.1, 0};
 const std::vector<double> co2Rich = {0.9, 0.1, 0, 0, 0};
 const std::vector<double> carbonDioxide = {1, 0, 0, 0, 0};
 
-// The cubic models share their states: a gas, a CO2-rich liquid well below
-// the mixture's critical temperature, and CO2 just above its critical point
-// (304.21 K, 7.383 MPa).
+// The equations of state share their states: a gas, a CO2-rich liquid well
+// below the mixture's critical temperature, and CO2 some 10 K above its
+// critical point (304.21 K, 7.383 MPa; PC-SAFT's own lies near 310 K, where
+// Cp grows without bound and its differences lose their order).
 std::vector<State> cubicStates() {
   return {
       {"natural gas 300 K 2 MPa", vapor, 300.0, 2e6, naturalGas},
