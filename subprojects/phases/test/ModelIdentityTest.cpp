@@ -206,8 +206,8 @@ const std::vector<double> carbonDioxide = {1, 0, 0, 0, 0};
 
 // The equations of state share their states: a gas, a CO2-rich liquid well
 // below the mixture's critical temperature, and CO2 some 10 K above its
-// critical point (304.21 K, 7.383 MPa; PC-SAFT's own lies near 310 K, where
-// Cp grows without bound and its differences lose their order).
+// critical point (304.21 K, 7.383 MPa). At 310 K and 8 MPa PC-SAFT's Cp
+// (1.5e6 J/(kmol K)) already varies too fast for the differences' steps.
 std::vector<State> cubicStates() {
   return {
       {"natural gas 300 K 2 MPa", vapor, 300.0, 2e6, naturalGas},
