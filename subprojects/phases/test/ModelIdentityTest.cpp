@@ -261,10 +261,10 @@ std::vector<Departure> idealLiquidDepartures(double entropyBound) {
 }
 
 std::vector<Departure> unifacDepartures() {
-  std::vector<Departure> d = idealLiquidDepartures(5e-2);
+  std::vector<Departure> d = idealLiquidDepartures(1.5e-2);
   for (const char* state : {equimolar, waterRich})
     for (Identity identity : {Identity::mixtureSum, Identity::partialMolar})
-      d.push_back({identity, state, 10.0, unifacWithoutExcess});
+      d.push_back({identity, state, 5.0, unifacWithoutExcess});
   return d;
 }
 
@@ -283,8 +283,8 @@ std::vector<ModelCase> modelCases() {
                   {"propane 280 K 20 bar", liquid, 280.0, 20e5, {0, 0, 0, 0, 0, 1}},
                   {"water-propane 300 K 20 bar", liquid, 300.0, 20e5, {0, 0, 0.7, 0, 0, 0.3}}},
        .departures = {{Identity::entropySlope, "water 25 degC 1 bar", 1e-4, idealLiquidEntropy},
-                      {Identity::entropySlope, "propane 280 K 20 bar", 3e-2, idealLiquidEntropy},
-                      {Identity::entropySlope, "water-propane 300 K 20 bar", 3e-2, idealLiquidEntropy},
+                      {Identity::entropySlope, "propane 280 K 20 bar", 2.5e-2, idealLiquidEntropy},
+                      {Identity::entropySlope, "water-propane 300 K 20 bar", 1.5e-2, idealLiquidEntropy},
                       {Identity::volume, "water 25 degC 1 bar", 1.001, idealLiquidVolume},
                       {Identity::volume, "propane 280 K 20 bar", 1.001, idealLiquidVolume},
                       {Identity::volume, "water-propane 300 K 20 bar", 1.001, idealLiquidVolume}}},
@@ -297,9 +297,9 @@ std::vector<ModelCase> modelCases() {
        .departures = {{Identity::heatCapacity, "water near critical 650 K 23 MPa", 2e-4, iapwsForwardCp},
                       {Identity::entropySlope, "water near critical 650 K 23 MPa", 2e-4, iapwsForwardCp}}},
       {.row = "PhaseNrtl1", .setUp = nrtl1, .tolerance = exact, .states = activityStates(),
-       .departures = idealLiquidDepartures(5e-2)},
+       .departures = idealLiquidDepartures(1.5e-2)},
       {.row = "PhaseNrtl2", .setUp = nrtl2, .tolerance = exact, .states = activityStates(),
-       .departures = idealLiquidDepartures(5e-2)},
+       .departures = idealLiquidDepartures(1.5e-2)},
       {.row = "PhaseUnifac", .setUp = unifac, .tolerance = exact, .states = activityStates(),
        .departures = unifacDepartures()},
       {.row = "PhasePcsaft", .setUp = pcsaft, .residualR = pcsaftR, .tolerance = eos, .states = cubicStates()},
