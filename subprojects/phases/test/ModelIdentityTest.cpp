@@ -9,10 +9,13 @@
 //   partialMolar   ln phi_i = d(n g_res / RT)/dn_i at fixed T, P
 //   mixtureSum     sum_i x_i ln phi_i = g_res / RT
 //   gibbsDuhem     sum_i x_i d ln phi_i / dn_k = 0 at fixed T, P
+//   heatCapacitySlope  dCp/dT as the model carries it on a seeded T = the
+//                  differences of Cp (models without a density unknown,
+//                  whose slope would be at fixed density)
 //
 // with g_res = G - G_ig, the Gibbs energy over that of the ideal gas of the
 // same amounts at the same T and P. The first three are relative errors, the
-// last three absolute ones (ln phi is a number of order 1). Each model has its
+// next three absolute ones (ln phi is a number of order 1). Each model has its
 // tolerances; the departures its correlations make by design are listed as
 // data with their reasons, and a listed departure that no longer departs
 // fails, so the list stays true.
@@ -45,7 +48,15 @@ using Vurex::Value;
 // The kernel's gas constant, that of the components' ideal-gas routes.
 constexpr double kernelR = 8314.4; // J/(kmol K)
 
-enum class Identity { heatCapacity, entropySlope, volume, partialMolar, mixtureSum, gibbsDuhem };
+enum class Identity {
+  heatCapacity,
+  entropySlope,
+  volume,
+  partialMolar,
+  mixtureSum,
+  gibbsDuhem,
+  heatCapacitySlope
+};
 
 const char* nameOf(Identity identity) {
   switch (identity) {
@@ -61,6 +72,8 @@ const char* nameOf(Identity identity) {
     return "sum x_i ln phi_i = g_res/RT";
   case Identity::gibbsDuhem:
     return "sum x_i d ln phi_i = 0";
+  case Identity::heatCapacitySlope:
+    return "dCp/dT carried = dCp/dT by differences";
   }
   return "";
 }
@@ -75,7 +88,7 @@ struct State {
 };
 
 struct Tolerances {
-  double caloric;  // heatCapacity, entropySlope (relative)
+  double caloric;  // heatCapacity, entropySlope, heatCapacitySlope (relative)
   double volume;   // volume (relative)
   double fugacity; // partialMolar, mixtureSum, gibbsDuhem (absolute)
 };
@@ -233,6 +246,14 @@ constexpr const char* idealLiquidEntropy =
 // with a Poynting factor.
 constexpr const char* idealLiquidVolume =
     "the ideal liquid's G does not move with P: dG/dP = 0 against its volume";
+// A pure liquid's Cp is cpv - d(dhvl)/dT, the slope of the heat of
+// vaporisation entering as a plain number: the temperature slope the liquid's
+// Cp carries is cpv's alone, without -d2(dhvl)/dT2 (a fault of the saturation
+// route, like the ideal gas's Cp of water without its slope before). The
+// relative error can reach its largest value, 2: the identity is not checked
+// there until the route carries that slope.
+constexpr const char* idealLiquidCpSlope =
+    "the ideal liquid's Cp carries no slope of d(dhvl)/dT: its dCp/dT lacks -d2(dhvl)/dT2";
 // UNIFAC computes ln gamma alone: its excess enthalpy, entropy and heat
 // capacity stay 0, so G is the ideal solution's while ln phi carries ln gamma.
 constexpr const char* unifacWithoutExcess =
@@ -257,7 +278,9 @@ std::vector<Departure> idealLiquidDepartures(double entropyBound) {
   return {{Identity::entropySlope, equimolar, entropyBound, idealLiquidEntropy},
           {Identity::entropySlope, waterRich, entropyBound, idealLiquidEntropy},
           {Identity::volume, equimolar, 1.001, idealLiquidVolume},
-          {Identity::volume, waterRich, 1.001, idealLiquidVolume}};
+          {Identity::volume, waterRich, 1.001, idealLiquidVolume},
+          {Identity::heatCapacitySlope, equimolar, 2.0, idealLiquidCpSlope},
+          {Identity::heatCapacitySlope, waterRich, 2.0, idealLiquidCpSlope}};
 }
 
 std::vector<Departure> unifacDepartures() {
@@ -278,7 +301,7 @@ std::vector<ModelCase> modelCases() {
       {.row = "PhaseSimple", .withoutModel = massBalanceOnly},
       {.row = "PhaseTotal", .withoutModel = "the total of a stream's phases: no model of its own"},
       {.row = "PhaseIdeal", .setUp = kernelAndPropane, .tolerance = exact,
-       .states = {{"natural gas 300 K 1 bar", vapor, 300.0, 1e5, {0.05, 0.85, 0, 0.1, 0, 0}},
+       .states = {{"humid natural gas 300 K 1 bar", vapor, 300.0, 1e5, {0.05, 0.83, 0.02, 0.1, 0, 0}},
                   {"water 25 degC 1 bar", liquid, 298.15, 1e5, {0, 0, 1, 0, 0, 0}},
                   {"propane 280 K 20 bar", liquid, 280.0, 20e5, {0, 0, 0, 0, 0, 1}},
                   {"water-propane 300 K 20 bar", liquid, 300.0, 20e5, {0, 0, 0.7, 0, 0, 0.3}}},
@@ -287,7 +310,10 @@ std::vector<ModelCase> modelCases() {
                       {Identity::entropySlope, "water-propane 300 K 20 bar", 1.5e-2, idealLiquidEntropy},
                       {Identity::volume, "water 25 degC 1 bar", 1.001, idealLiquidVolume},
                       {Identity::volume, "propane 280 K 20 bar", 1.001, idealLiquidVolume},
-                      {Identity::volume, "water-propane 300 K 20 bar", 1.001, idealLiquidVolume}}},
+                      {Identity::volume, "water-propane 300 K 20 bar", 1.001, idealLiquidVolume},
+                      {Identity::heatCapacitySlope, "water 25 degC 1 bar", 2.0, idealLiquidCpSlope},
+                      {Identity::heatCapacitySlope, "propane 280 K 20 bar", 2.0, idealLiquidCpSlope},
+                      {Identity::heatCapacitySlope, "water-propane 300 K 20 bar", 2.0, idealLiquidCpSlope}}},
       {.row = "PhaseIapws", .setUp = water, .residualR = iapwsR, .idealGas = IdealGas::own, .idealR = iapwsR,
        // Its Cp comes from forward differences (relative step 1e-6).
        .tolerance = {.caloric = 1e-6, .volume = 1e-7, .fugacity = 1e-8},
@@ -366,6 +392,23 @@ class ModelUnderTest {
     for (int i = 0; i < static_cast<int>(x.size()); ++i)
       e.lnphi.push_back(model.fugacity_(i).value());
     return e;
+  }
+
+  // dCp/dT [J/(kmol K2)] as the model carries it along a seeded temperature,
+  // for a model without a density unknown; NaN for the others.
+  double heatCapacitySlope(double T, double P, const std::vector<double>& x) {
+    Phase::Generic::Interface& model = phase_->model();
+    if (model.equationOfState() != nullptr || model.waterModel() != nullptr) return nan;
+    std::vector<Value> amounts(x.begin(), x.end());
+    const Vector view(amounts);
+    Value Tv = kelvin(T);
+    pushActiveState(1);
+    Tv.scalar().seed(0);
+    model.prepare(Tv, view);
+    const double slope = model.calculate_Cp_(pascal(P), Tv, view).scalar().derivative(0);
+    Tv.scalar().unseed(0);
+    popActiveState();
+    return slope;
   }
 
  private:
@@ -463,6 +506,11 @@ class IdentityChecker {
     expect(Identity::heatCapacity, relativeError(dHdT, e.Cp), dHdT, e.Cp);
     expect(Identity::entropySlope, relativeError(T * dSdT, e.Cp), T * dSdT, e.Cp);
     expect(Identity::volume, relativeError(dGdP, volume), dGdP, volume);
+    const double carried = model_.heatCapacitySlope(T, P, x);
+    if (!std::isnan(carried)) {
+      const double dCpdT = fourthOrder([&](double t) { return model_.at(t, P, x).Cp; }, T, hT);
+      expect(Identity::heatCapacitySlope, relativeError(carried, dCpdT), carried, dCpdT);
+    }
 
     const auto gResidual = [&](const std::vector<double>& fractions) {
       return (model_.at(T, P, fractions).G(T) - reference_.G(T, P, fractions)) /
@@ -503,6 +551,7 @@ class IdentityChecker {
     switch (identity) {
     case Identity::heatCapacity:
     case Identity::entropySlope:
+    case Identity::heatCapacitySlope:
       return case_.tolerance.caloric;
     case Identity::volume:
       return case_.tolerance.volume;
