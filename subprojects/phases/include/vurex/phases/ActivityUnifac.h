@@ -21,6 +21,9 @@
 // enthalpy, entropy and heat capacity are not computed: they stay 0, so H, S
 // and Cp are those of the ideal solution.
 //
+// Source: the UNIFAC (VLE) tables of UnifacTables.h (Hansen et al., Ind.
+// Eng. Chem. Res. 30, 2352 (1991), and the later revisions).
+//
 // The map must hold the components of the list under the indices 0 to n-1;
 // a missing index makes construction raise std::out_of_range ("invalid
 // map<K, T> key"). Each setTemperature first checks that the map held as

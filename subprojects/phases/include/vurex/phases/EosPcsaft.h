@@ -3,6 +3,8 @@
 // association term, a hard-chain reference fluid plus a dispersion term, for
 // mixtures of up to NC components whose parameters are in the process-wide
 // tables of Phase::PcsaftParameters.
+// Source: J. Gross and G. Sadowski, Ind. Eng. Chem. Res. 40, 1244 (2001)
+// (PcsaftHelmholtz.h).
 //
 // The model is its residual Helmholtz energy a_res(T, rho, x)
 // (PcsaftHelmholtz), written once. Every result here is taken from it with

@@ -9,6 +9,9 @@
 // packed lower triangle of 153 pairs, (0,1), (0,2), (1,2), (0,3), ...,
 // (16,17). The asymmetric reducing parameters are held for i first.
 //
+// Source: the appendix tables of GERG Technical Monograph 15 (O. Kunz,
+// R. Klimeck, W. Wagner and M. Jaeschke, 2007), as data/gerg2004 holds them.
+//
 // Tables (readers index them directly, without bound checks):
 //   pure_[i]       reducing density (mol/dm3 = kmol/m3), temperature (K), molar
 //                  mass (g/mol), residual terms, ideal-gas coefficients;

@@ -19,6 +19,13 @@
 // term there is homogeneous of degree 2 and has a zero gradient at that
 // point, but no value of its own (0 / 0).
 //
+// Source: O. Kunz, R. Klimeck, W. Wagner and M. Jaeschke, The GERG-2004
+// Wide-Range Equation of State for Natural Gases and Other Mixtures, GERG
+// Technical Monograph 15 (2007), Fortschritt-Berichte VDI Reihe 6 Nr. 557:
+// the mixture energy and reducing functions above with the appendix tables
+// of the pure-fluid equations, departure functions and binary reducing
+// parameters (Gerg2004Data.h).
+//
 // Cost. The term sums alpha_k and alpha_kl, the costly part, depend on
 // (delta, tau) alone. They are evaluated once per (delta, tau) in plain
 // doubles into their partial derivatives by delta and tau up to third order,

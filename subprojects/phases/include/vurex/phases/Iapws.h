@@ -24,6 +24,8 @@
 // apart, by name: the component named exactly "H2O" gets ln phi and M, every
 // other ln phi 0 and its own molecular weight.
 //
+// Source: IAPWS-95, the release's Tables 1 and 2 (Iapws95Helmholtz.h).
+//
 // phi0 and phir are dual numbers of two directions, the partials by delta
 // (entry 0) and by tau (entry 1), over the solver's scalar: each value and
 // entry also carries the derivatives along the solver's directions (delta,

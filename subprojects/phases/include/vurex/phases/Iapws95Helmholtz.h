@@ -10,6 +10,12 @@
 //          3 Gaussian and 2 non-analytic ones (numbered 1 to 56 in that order)
 //
 // The coefficients are those of data/iapws95.json, compiled into the program.
+// Source: IAPWS, Release on the IAPWS Formulation 1995 for the Thermodynamic
+// Properties of Ordinary Water Substance for General and Scientific Use:
+// phi0 and its coefficients n1..n8, g4..g8 from Table 1 (n1, n2 of the 1995
+// release), the 56 residual terms from Table 2; W. Wagner and A. Pruss,
+// J. Phys. Chem. Ref. Data 31, 387 (2002). Its Tables 6 and 7 are the check
+// values of the tests.
 // The second partials are what the phase model's dual numbers need for the
 // derivatives along the solver's directions; they are exact, not differenced.
 //

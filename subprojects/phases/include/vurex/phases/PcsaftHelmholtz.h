@@ -24,6 +24,10 @@
 // with eps_ij = (1 - k_ij) sqrt(eps_i eps_j), sigma_ij = (sigma_i + sigma_j)/2.
 // pi is 3.14159265359, the value the model was fitted and tested with.
 //
+// Source: J. Gross and G. Sadowski, Perturbed-Chain SAFT: An Equation of State
+// Based on a Perturbation Theory for Chain Molecules, Ind. Eng. Chem. Res.
+// 40, 1244 (2001); the universal constants of its Table 1 (PcsaftUniversal.h).
+//
 // Arrangement for cost (the numbers are the same): what depends on T and x
 // alone is formed once per mixture (Mixture), including the hard-sphere and
 // contact coefficient of a_hs and g_ii in zetat_n = zeta_n / rho; what

@@ -4,6 +4,8 @@
 // published table. They build the coefficients of the dispersion integrals
 //   a_l(m) = a_{0,l} + (m-1)/m a_{1,l} + (m-1)(m-2)/m^2 a_{2,l}   (b_l alike)
 //   I1 = sum_l a_l eta^l,  I2 = sum_l b_l eta^l.
+// Source: J. Gross and G. Sadowski, Ind. Eng. Chem. Res. 40, 1244 (2001),
+// Table 1, in the authors' full precision (Table 1 is its rounding).
 
 #include <array>
 

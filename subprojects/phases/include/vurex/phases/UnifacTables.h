@@ -13,6 +13,11 @@
 // Lookups of what the tables lack give 0: R = Q = 0 and main group 0 for an
 // unknown subgroup, a = 0 (no interaction) for a pair without a value, for
 // m = n and for main group 0. The tables are constants shared by all models.
+//
+// Source: the public UNIFAC (VLE) parameter table of the UNIFAC Consortium:
+// the revision and extension of H. K. Hansen, P. Rasmussen, Aa. Fredenslund,
+// M. Schiller and J. Gmehling, Ind. Eng. Chem. Res. 30, 2352 (1991), with its
+// later published revisions and extensions.
 
 #include <span>
 
