@@ -5,6 +5,8 @@
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
 #include <ctime>
+#include <mutex>
+#include <unordered_set>
 
 #include "vurex/utility/Error.h"
 #include "vurex/utility/Text.h"
@@ -45,47 +47,70 @@ void requireTagLength(const char* function, const std::string& tag) {
   }
 }
 
+// The shared copy of `text`: one per distinct text, never freed (the set is
+// not destroyed either, so items of static objects may outlive everything).
+const std::string* sharedText(const std::string& text) {
+  static const std::string* const empty = new std::string();
+  if (text.empty()) return empty;
+  static std::mutex mutex;
+  static auto* const texts = new std::unordered_set<std::string>();
+  const std::lock_guard<std::mutex> lock(mutex);
+  return &*texts->insert(text).first;
+}
+
+const std::string* checkedTag(const std::string& tag) {
+  if (!checkTagCharacters(tag)) {
+    throw ErrorInvalidCharacter("Item::Item", "tag", tag.c_str());
+  }
+  requireTagLength("Item::Item", tag);
+  return sharedText(tag);
+}
+
+const std::string* checkedDescription(const std::string& description) {
+  if (!checkDescriptionCharacters(description)) {
+    throw ErrorInvalidCharacter("Item::Item", "description", description.c_str());
+  }
+  return sharedText(description);
+}
+
 } // namespace
 
 // ---- Item -------------------------------------------------------------------
 
 Item::Item(const std::string& tag, const std::string& description, Persistent* parent)
-    : tag_(tag), description_(description), parent_(parent) {
-  if (!checkTagCharacters(tag_)) {
-    throw ErrorInvalidCharacter("Item::Item", "tag", tag_.c_str());
-  }
-  requireTagLength("Item::Item", tag_);
-  if (!checkDescriptionCharacters(description_)) {
-    throw ErrorInvalidCharacter("Item::Item", "description", description_.c_str());
-  }
-}
+    : tag_(checkedTag(tag)), description_(checkedDescription(description)), parent_(parent) {}
 
 Item::Item(const Item& other) : tag_(other.tag_), description_(other.description_) {}
 
 Item::Item(Item&& other) noexcept
-    : tag_(std::move(other.tag_)), description_(std::move(other.description_)),
+    : tag_(other.tag_), description_(other.description_),
       parent_(other.isOwnParent() ? nullptr : other.parent_) {
-  other.tag_.clear();
-  other.description_.clear();
+  other.tag_ = sharedText(std::string());
+  other.description_ = other.tag_;
 }
 
 Item& Item::operator=(const Item& other) {
-  if (this != &other) {
-    tag_ = other.tag_;
-    description_ = other.description_;
-  }
+  tag_ = other.tag_;
+  description_ = other.description_;
   return *this;
 }
 
 Item& Item::operator=(Item&& other) noexcept {
   if (this != &other) {
-    tag_ = std::move(other.tag_);
-    description_ = std::move(other.description_);
+    tag_ = other.tag_;
+    description_ = other.description_;
+    other.tag_ = sharedText(std::string());
+    other.description_ = other.tag_;
     if (!other.isOwnParent()) {
       parent_ = other.parent_;
     }
   }
   return *this;
+}
+
+void Item::setStoredTexts(const std::string& tag, const std::string& description) {
+  tag_ = sharedText(tag);
+  description_ = sharedText(description);
 }
 
 bool Item::isOwnParent() const {
@@ -97,21 +122,21 @@ void Item::setTag(const std::string& tag) {
     throw ErrorInvalidCharacter("Item::setTag", "tag", tag.c_str());
   }
   requireTagLength("Item::setTag", tag);
-  tag_ = tag;
+  tag_ = sharedText(tag);
 }
 
 void Item::setDescription(const std::string& description) {
   if (!checkDescriptionCharacters(description)) {
     throw ErrorInvalidCharacter("Item::setDescription", "description", description.c_str());
   }
-  description_ = description;
+  description_ = sharedText(description);
 }
 
 std::string Item::fullTag() const {
   if (parent_ != nullptr && !isOwnParent()) {
-    return parent_->fullTag() + ":" + tag_;
+    return parent_->fullTag() + ":" + *tag_;
   }
-  return tag_;
+  return *tag_;
 }
 
 // ---- Persistent -------------------------------------------------------------

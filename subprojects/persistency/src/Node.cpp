@@ -25,12 +25,15 @@ Node::Node(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
   // Restoring: `id` is the stored id of the row. The row's texts are taken as
   // stored; its UUID and times are dropped (the node keeps its own).
   std::string uuid;
+  std::string tag = this->tag();
+  std::string description = this->description();
   int storedParent = 0;
   int storedRoot = 0;
   double createdAt = 0.0;
   double updatedAt = 0.0;
-  store->retrieveObject(id, uuid, tag_, description_, type_, storedParent, storedRoot, createdAt,
+  store->retrieveObject(id, uuid, tag, description, type_, storedParent, storedRoot, createdAt,
                         updatedAt);
+  setStoredTexts(tag, description);
   const int newIdValue = isOwnParent() ? newId() : parent_->newId();
   id_ = newIdValue;
   maxId_ = newIdValue;

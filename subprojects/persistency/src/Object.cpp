@@ -454,7 +454,7 @@ Node& Object::operator=(Node&& other) {
 // ---- description and output ----------------------------------------------------------------
 
 Defaults Object::currentDefaults() const {
-  Defaults defaults(tag_, description_);
+  Defaults defaults(tag(), description());
   const TypeDescriptor& descriptor = NodeFactory::typeDescriptor(type());
   for (const IntegerOption& option : descriptor.integerOptions) {
     defaults.setInteger(option.name, I(option.name));
@@ -645,7 +645,7 @@ std::string Object::retrieveString(Defaults& defaults, int id, Persistency* stor
 
 void Object::push() {
   VUREX_TRACE(verbosity_, 3, "Object::push",
-              "Entered for " << tag_ << " with id " << static_cast<unsigned>(id_));
+              "Entered for " << tag() << " with id " << static_cast<unsigned>(id_));
   snapshots_.emplace_back();
   std::map<std::string, double>& snapshot = snapshots_.back();
   for (const auto& [tag, quantity] : quantities_) {
@@ -661,7 +661,7 @@ void Object::push() {
 
 void Object::pop() {
   VUREX_TRACE(verbosity_, 3, "Object::pop",
-              "Entered for " << tag_ << " with id " << static_cast<unsigned>(id_));
+              "Entered for " << tag() << " with id " << static_cast<unsigned>(id_));
   if (!snapshots_.empty()) {
     std::map<std::string, double>& snapshot = snapshots_.back();
     for (const auto& [tag, quantity] : quantities_) {
@@ -680,7 +680,7 @@ void Object::pop() {
 
 void Object::clear() {
   VUREX_TRACE(verbosity_, 3, "Object::clear",
-              "Entered for " << tag_ << " with id " << static_cast<unsigned>(id_));
+              "Entered for " << tag() << " with id " << static_cast<unsigned>(id_));
   snapshots_.clear();
   for (auto& [tag, child] : children_) {
     my_cast<Object*>(child.get(), "Object::clear")->clear();

@@ -237,8 +237,8 @@ TEST_F(EosModel, PlainFugacitiesAreTheValuePathsToTheBit) {
   }
 }
 
-// The evaluations a flash repeats allocate nothing once the model exists,
-// without derivatives, with the solver's derivatives inline (5 directions)
+// The evaluations a flash repeats allocate nothing once the model exists and
+// has been evaluated, without derivatives, with the solver's derivatives inline (5 directions)
 // and in sparse lists (7 and 14), T, P and the fractions being seeded.
 TEST_F(EosModel, RepeatedEvaluationsDoNotAllocate) {
   for (int directions : {0, 5, 7, 14}) {
@@ -270,7 +270,11 @@ TEST_F(EosModel, RepeatedEvaluationsDoNotAllocate) {
           model->calculate_rho_(P, T, x.view());
           model->preparefugacity(P, T, x.view(), s);
         };
-        evaluate(300.0); // first calls build their constants
+        // The first calls build their constants; the second makes up the
+        // derivative blocks the model's own values took from the thread's
+        // free lists in the first, after which every block is reused.
+        evaluate(300.0);
+        evaluate(300.0);
         const long before = allocations.load();
         ::operator delete(::operator new(16)); // the counter counts
         ASSERT_EQ(allocations.load() - before, 1);

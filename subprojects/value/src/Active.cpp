@@ -61,10 +61,7 @@ std::size_t unionSize(const ActivePairs& l, const ActivePairs& r) {
 // missing), done in one pass.
 template <class Left, class Right>
 void merge(ActivePairs& out, const ActivePairs& l, const ActivePairs& r, Left left, Right right) {
-  // Lists that share directions may fit where their lengths added do not.
-  std::size_t room = l.size() + r.size();
-  if (room > out.capacity()) room = unionSize(l, r);
-  Pair* const first = out.overwrite(room);
+  Pair* const first = out.overwrite(l.size() + r.size());
   Pair* o = first;
   walk(
       l, r, [&](const Pair& a) { *o++ = Pair(a.first, left(a.second)); },
@@ -181,6 +178,91 @@ std::ostringstream& textStream() {
 }
 
 } // namespace
+
+// ---- blocks of pairs --------------------------------------------------------------
+
+namespace activepairblocks {
+namespace {
+
+// Capacities minimumCapacity << k for k below pooledClasses are kept on the
+// free lists, at most keptPerClass blocks each (so a spike of long lists
+// does not stay allocated); longer blocks and the surplus go back to the
+// heap. Under the address sanitizer every block goes back, so that a use
+// after release is still caught.
+constexpr int pooledClasses = 7; // up to 256 pairs (4 KB)
+constexpr std::uint32_t keptPerClass = 4096;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooling = false;
+#else
+constexpr bool pooling = true;
+#endif
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// The free lists of a thread. Constant-initialised and trivially
+// destructible, so reaching them costs no initialisation check; the
+// thread's Reaper empties them when the thread ends, and `closed` then
+// sends later releases (static scalars destroyed after the thread's
+// objects) straight to the heap.
+struct FreeLists {
+  FreeBlock* head[pooledClasses];
+  std::uint32_t count[pooledClasses];
+  bool closed;
+};
+constinit thread_local FreeLists freeLists{};
+
+struct Reaper {
+  bool armed = false;
+  ~Reaper() {
+    for (int k = 0; k < pooledClasses; ++k) {
+      while (FreeBlock* block = freeLists.head[k]) {
+        freeLists.head[k] = block->next;
+        ::operator delete(static_cast<void*>(block));
+      }
+      freeLists.count[k] = 0;
+    }
+    freeLists.closed = true;
+  }
+};
+thread_local Reaper reaper;
+
+// The class of a pooled capacity, or pooledClasses for a longer block.
+int classOf(std::uint32_t capacity) {
+  const int k = std::countr_zero(capacity) - std::countr_zero(ActivePairs::minimumCapacity);
+  return k < pooledClasses ? k : pooledClasses;
+}
+
+} // namespace
+
+void* acquire(std::uint32_t capacity) {
+  const int k = classOf(capacity);
+  if (pooling && k < pooledClasses) {
+    if (FreeBlock* block = freeLists.head[k]) {
+      freeLists.head[k] = block->next;
+      --freeLists.count[k];
+      return block;
+    }
+  }
+  return ::operator new(capacity * sizeof(ActivePairs::Pair));
+}
+
+void release(void* block, std::uint32_t capacity) noexcept {
+  const int k = classOf(capacity);
+  if (pooling && k < pooledClasses && !freeLists.closed && freeLists.count[k] < keptPerClass) {
+    // A list that starts arms the reaper that empties the lists.
+    if (freeLists.count[k] == 0) reaper.armed = true;
+    auto* free = static_cast<FreeBlock*>(block);
+    free->next = freeLists.head[k];
+    freeLists.head[k] = free;
+    ++freeLists.count[k];
+    return;
+  }
+  ::operator delete(block);
+}
+
+} // namespace activepairblocks
 
 // ---- state stack ----------------------------------------------------------------
 
@@ -412,7 +494,7 @@ struct ActiveAccess {
     std::size_t pairs = 0;
     for (int i = 0; i < n; ++i)
       pairs += inputs[i]->sparse_.size();
-    if (pairs > 4 * ActivePairs::inlineCapacity) {
+    if (pairs > accumulateAbove) {
       SparseAccumulator& acc = sparseAccumulator();
       for (int i = 0; i < n; ++i) {
         if (partials[i] == 0.0) continue;
@@ -435,6 +517,9 @@ struct ActiveAccess {
     r.sparse_ = std::move(lists[sum]);
   }
   static constexpr int stackDirections = 32;
+  // Input lists of more pairs than this are summed by direction in one pass
+  // rather than merged input by input.
+  static constexpr std::size_t accumulateAbove = 64;
   // The sparse chain rule in an array by direction; false (nothing done)
   // where a direction reaches stackDirections.
   static bool stackChain(GenericActive<double>& r, const double* partials,

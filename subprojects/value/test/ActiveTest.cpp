@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -135,13 +136,15 @@ TEST(Active, SeededSparseListsMergeInDirectionOrder) {
   z.unseed(9);
 }
 
-// Lists shorter and longer than the pairs held inside a scalar: the sum of m
-// seeded scalars x_k = k + 1 in directions 2k + 1 (derivative 1 each), its
-// square (2 S each, S = m (m + 1) / 2), their copies and moves, and the chain
-// rule 2 s - q over both (2 - 2 S each), short and long input lists alike.
+// Lists of one block, across the step to a larger block, merged input by
+// input and summed by direction in the chain rule, and longer than the
+// blocks kept for reuse: the sum of m seeded scalars x_k = k + 1 in
+// directions 2k + 1 (derivative 1 each), its square (2 S each,
+// S = m (m + 1) / 2), their copies and moves, and the chain rule 2 s - q over
+// both (2 - 2 S each).
 TEST(Active, SparseListsOfEveryLengthKeepTheirPairs) {
-  constexpr int capacity = static_cast<int>(ActivePairs::inlineCapacity);
-  for (int m : {1, capacity, capacity + 1, 3 * capacity}) {
+  constexpr int block = static_cast<int>(ActivePairs::minimumCapacity);
+  for (int m : {1, block, block + 1, 48, 300}) {
     SCOPED_TRACE(m);
     ActiveStateScope scope(2 * m + 8); // sparse mode from m = 1 on
     std::vector<Scalar> x(static_cast<std::size_t>(m));
@@ -183,6 +186,32 @@ TEST(Active, SparseListsOfEveryLengthKeepTheirPairs) {
     for (int k = 0; k < m; ++k)
       x[static_cast<std::size_t>(k)].unseed(2 * k + 1);
   }
+}
+
+// Blocks cross threads: scalars made by a thread that has ended are read and
+// released by another, and a thread's kept blocks go back when it ends.
+// d(x y)/dx = y = 3, d(x y)/dy = x = 2 + k.
+TEST(Active, SparseListsOutliveTheThreadThatMadeThem) {
+  ActiveStateScope scope(10);
+  std::vector<Scalar> made;
+  std::thread worker([&made] {
+    for (int k = 0; k < 50; ++k) {
+      Scalar x(2.0 + k), y(3.0);
+      x.seed(1);
+      y.seed(8);
+      made.push_back(x * y);
+      Scalar scratch = x + y; // released to the worker's own lists
+      x.unseed(1);
+      y.unseed(8);
+    }
+  });
+  worker.join();
+  ASSERT_EQ(made.size(), 50u);
+  for (int k = 0; k < 50; ++k) {
+    EXPECT_EQ(made[static_cast<std::size_t>(k)].derivative(1), 3.0);
+    EXPECT_EQ(made[static_cast<std::size_t>(k)].derivative(8), 2.0 + k);
+  }
+  made.clear();
 }
 
 // Compound assignment merges into the left operand in place; the binary

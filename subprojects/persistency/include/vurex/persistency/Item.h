@@ -6,6 +6,10 @@
 //
 // Tags are joined with ":" from the root down into full tags (C:M1:T), which
 // name an object uniquely within its tree. A root is its own parent.
+//
+// Every instance of a model class has items of the same tags and
+// descriptions ("T", "Temperature"), so an item refers to one shared copy of
+// each text, kept for the life of the process, instead of owning its own.
 
 #include <string>
 
@@ -36,8 +40,8 @@ class Item {
   // Type name of the item ("Quantity", "String", ... or a node's type).
   virtual const std::string& type() const = 0;
 
-  const std::string& tag() const { return tag_; }
-  const std::string& description() const { return description_; }
+  const std::string& tag() const { return *tag_; }
+  const std::string& description() const { return *description_; }
   Persistent* parent() const { return parent_; }
 
   // Checks with checkNameCharacters, which also admits "." and ":", and the
@@ -54,10 +58,13 @@ class Item {
   friend class Object;
 
   bool isOwnParent() const;
+  // Takes texts as they are, without the checks of the constructor (texts
+  // read back from a store).
+  void setStoredTexts(const std::string& tag, const std::string& description);
 
-  std::string tag_;
-  std::string description_;
-  Persistent* parent_ = nullptr; // non-owning
+  const std::string* tag_;         // shared copy, never null
+  const std::string* description_; // shared copy, never null
+  Persistent* parent_ = nullptr;   // non-owning
 };
 
 class Persistent : public Item {

@@ -156,7 +156,7 @@ class Object : public Node {
 
  protected:
   std::string typeName_ = "Object";
-  std::deque<std::map<std::string, double>> snapshots_;
+  std::vector<std::map<std::string, double>> snapshots_; // a stack: empty costs nothing
   IntegerTable integers_;
   IntegerVectorTable integerVectors_;
   QuantityTable quantities_;

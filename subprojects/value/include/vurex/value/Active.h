@@ -18,9 +18,10 @@
 // the derivatives are a list of (direction, derivative) pairs kept strictly
 // ascending by direction; a missing direction means 0, and arithmetic merges
 // the lists (pairs are added, never removed, except by assignment). The list
-// lives inside the scalar up to ActivePairs::inlineCapacity pairs, so that a
-// model evaluated under a solve of a few unknowns never touches the heap;
-// only longer lists (large flowsheet solves) go to the heap. The mode is
+// lives in a block outside the scalar, taken from a per-thread free list
+// (ActivePairs), so a scalar without derivatives - every stored quantity of a
+// model that has not been solved - holds no block, and the temporaries of an
+// evaluation reuse the blocks of those before them. The mode is
 // not stored in the scalar: every operation asks `numdir`, so all scalars that
 // meet in an operation must have been built under the same mode.
 //
@@ -96,34 +97,56 @@ bool isNan(double x);
 
 // ---- the sparse derivative list ---------------------------------------------
 
+// Blocks of (direction, derivative) pairs for the sparse lists, kept per
+// thread on free lists by capacity (4, 8, 16 ... pairs), so that the
+// temporaries of a model evaluated under a solve reuse the blocks of the
+// temporaries before them instead of calling the allocator. Longer blocks
+// come from the heap and go back to it.
+namespace activepairblocks {
+// A block of `capacity` pairs (a power of two from minimumCapacity on).
+void* acquire(std::uint32_t capacity);
+void release(void* block, std::uint32_t capacity) noexcept;
+} // namespace activepairblocks
+
 // The (direction, derivative) pairs of a scalar in sparse mode, in the order
-// the scalar keeps them. Up to inlineCapacity pairs are held in the object
-// itself; a longer list moves to the heap and stays there until the list is
-// destroyed. The pairs are trivially copyable and copied as bytes.
+// the scalar keeps them. An empty list holds no block, so a scalar without
+// derivatives (a stored quantity between solves, any scalar in dense mode)
+// is as small as its value and dense slots; the first pair brings a block,
+// a longer list a larger one. The pairs are trivially copyable and copied as
+// bytes; a move hands the block over.
 class ActivePairs {
  public:
   using Pair = std::pair<int, double>; // (direction, derivative)
   using value_type = Pair;
   using iterator = Pair*;
   using const_iterator = const Pair*;
-  static constexpr std::uint32_t inlineCapacity = 16;
-  static constexpr std::uint32_t copyBlock = 4;
-  static_assert(inlineCapacity % copyBlock == 0);
+  // The smallest block, in pairs.
+  static constexpr std::uint32_t minimumCapacity = 4;
 
-  ActivePairs() noexcept : data_(inlinePairs()), size_(0), capacity_(inlineCapacity) {}
+  ActivePairs() noexcept : data_(nullptr), size_(0), capacity_(0) {}
   ActivePairs(const ActivePairs& o) : ActivePairs() { assign(o); }
-  ActivePairs(ActivePairs&& o) noexcept : ActivePairs() { take(o); }
+  ActivePairs(ActivePairs&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
+    o.data_ = nullptr;
+    o.size_ = 0;
+    o.capacity_ = 0;
+  }
   ActivePairs& operator=(const ActivePairs& o) {
     if (this != &o) assign(o);
     return *this;
   }
   ActivePairs& operator=(ActivePairs&& o) noexcept {
-    if (this != &o) take(o);
+    if (this != &o) {
+      release();
+      data_ = o.data_;
+      size_ = o.size_;
+      capacity_ = o.capacity_;
+      o.data_ = nullptr;
+      o.size_ = 0;
+      o.capacity_ = 0;
+    }
     return *this;
   }
-  ~ActivePairs() {
-    if (onHeap()) ::operator delete(static_cast<void*>(data_));
-  }
+  ~ActivePairs() { release(); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -157,8 +180,9 @@ class ActivePairs {
   Pair* insert(Pair* at, const Pair& p) {
     const std::size_t index = static_cast<std::size_t>(at - data_);
     reserve(size_ + 1u);
-    std::memmove(static_cast<void*>(data_ + index + 1), data_ + index,
-                 (size_ - index) * sizeof(Pair));
+    if (index < size_)
+      std::memmove(static_cast<void*>(data_ + index + 1), data_ + index,
+                   (size_ - index) * sizeof(Pair));
     ::new (static_cast<void*>(data_ + index)) Pair(p);
     ++size_;
     return data_ + index;
@@ -172,8 +196,6 @@ class ActivePairs {
   }
 
  private:
-  Pair* inlinePairs() { return reinterpret_cast<Pair*>(inline_); }
-  bool onHeap() const { return capacity_ > inlineCapacity; }
   static bool equal(const ActivePairs& a, const Pair* b, std::size_t n) {
     if (a.size() != n) return false;
     for (std::size_t i = 0; i < n; ++i)
@@ -182,40 +204,24 @@ class ActivePairs {
   }
   void assign(const ActivePairs& o) {
     Pair* out = overwrite(o.size_);
-    if (onHeap() || o.onHeap()) {
-      std::memcpy(static_cast<void*>(out), o.data_, o.size_ * sizeof(Pair));
-    } else {
-      // Both inline: whole blocks of a fixed size, copied without a library
-      // call (the capacity is a multiple of the block).
-      for (std::uint32_t k = 0; k < o.size_; k += copyBlock)
-        std::memcpy(static_cast<void*>(out + k), o.data_ + k, copyBlock * sizeof(Pair));
-    }
+    if (o.size_ != 0) std::memcpy(static_cast<void*>(out), o.data_, o.size_ * sizeof(Pair));
     size_ = o.size_;
   }
-  // Takes o's heap list, or copies o's inline pairs; o is left empty.
-  void take(ActivePairs& o) {
-    if (o.onHeap()) {
-      release();
-      data_ = o.data_;
-      size_ = o.size_;
-      capacity_ = o.capacity_;
-      o.data_ = o.inlinePairs();
-      o.capacity_ = inlineCapacity;
-    } else {
-      assign(o);
-    }
-    o.size_ = 0;
+  void release() noexcept {
+    if (data_ != nullptr) activepairblocks::release(data_, capacity_);
+    data_ = nullptr;
+    capacity_ = 0;
   }
-  void release() {
-    if (onHeap()) ::operator delete(static_cast<void*>(data_));
-    data_ = inlinePairs();
-    capacity_ = inlineCapacity;
-  }
+  // A block of at least n pairs (and at least twice the present one); the
+  // pairs held move over when `keep`.
   void grow(std::size_t n, bool keep) {
-    const std::size_t capacity = n > 2u * capacity_ ? n : 2u * capacity_;
-    Pair* pairs = static_cast<Pair*>(::operator new(capacity * sizeof(Pair)));
-    if (keep) std::memcpy(static_cast<void*>(pairs), data_, size_ * sizeof(Pair));
+    std::size_t capacity = capacity_ == 0 ? minimumCapacity : 2u * capacity_;
+    while (capacity < n)
+      capacity *= 2u;
+    Pair* pairs =
+        static_cast<Pair*>(activepairblocks::acquire(static_cast<std::uint32_t>(capacity)));
     const std::uint32_t size = keep ? size_ : 0u;
+    if (size != 0) std::memcpy(static_cast<void*>(pairs), data_, size * sizeof(Pair));
     release();
     data_ = pairs;
     size_ = size;
@@ -225,7 +231,6 @@ class ActivePairs {
   Pair* data_;
   std::uint32_t size_;
   std::uint32_t capacity_;
-  alignas(Pair) unsigned char inline_[inlineCapacity * sizeof(Pair)];
 };
 
 // ---- the scalar -------------------------------------------------------------
