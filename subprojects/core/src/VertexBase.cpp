@@ -119,8 +119,7 @@ void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) 
   } catch (const std::exception& e) {
     addError(fullTag() + ": " + e.what());
   }
-  if (keepNumbersOnError && (!errors().empty() || aPartFailed(*this)))
-    restoreOwnNumbers(before);
+  if (keepNumbersOnError && (!errors().empty() || aPartFailed(*this))) restoreOwnNumbers(before);
 }
 
 std::vector<double> VertexBase::ownNumbers() const {

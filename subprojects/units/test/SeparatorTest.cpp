@@ -234,11 +234,12 @@ TEST_F(UnitTest, SeparatorRefusesOutletsOfDifferentRepresentationsBeforeChanging
   TestFlowsheet::attach(unit, out1, "out1");
   TestFlowsheet::attach(unit, out2, "out2");
   const double before = mdotOf(out1);
-  EXPECT_EQ(messageOf([&] { unit.evaluate(1, 0); }), invariant("Separator::go",
-                                                         "outletstreams_[j]->representation() == "
-                                                         "outletstreams_[0]->representation()",
-                                                         "Separator") +
-                                                   calledFrom("Separator::go"));
+  EXPECT_EQ(messageOf([&] { unit.evaluate(1, 0); }),
+            invariant("Separator::go",
+                      "outletstreams_[j]->representation() == "
+                      "outletstreams_[0]->representation()",
+                      "Separator") +
+                calledFrom("Separator::go"));
   EXPECT_EQ(mdotOf(out1), before);
 }
 
