@@ -38,11 +38,11 @@ void ICE::setup() {
   FlashDrum::setup();
 }
 
-void ICE::go(int solutionMode, unsigned level) {
+void ICE::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "ICE::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
-    FlashDrum::go(solutionMode, level);
+    FlashDrum::evaluate(solutionMode, level);
     Wt = Q("duty");
     We = eta * Wt;
     VUREX_TRACE(verbosity_, 4, self, "Done");

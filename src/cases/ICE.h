@@ -30,7 +30,7 @@ class ICE : public FlashDrum {
   // --- VertexBase -------------------------------------------------------------------
   // FlashDrum::go, then Wt := duty and We := eta Wt; counts one more
   // calculation.
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
 
   // electric yield [-]
   Quantity eta{this, "eta", "Electric yield", 0.35, "", Role::none, Range::fraction};

@@ -42,7 +42,7 @@ class MembraneMulti22LinearCounterflow : public MembraneMulti22Linear {
   // the torn permeates from the sweep at the pressures they have downstream of the stages between
   // them and the sweep, and, after the first pass, each torn permeate the sweep plus the permeation
   // of the stages between, as that pass found it (see accumulateTornPermeates_).
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
 
  private:
   // Set by go for the passes from the second start, until the torn

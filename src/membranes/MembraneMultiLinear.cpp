@@ -134,10 +134,10 @@ int MembraneMulti22LinearCounterflow::sequential() const {
   return counterCurrentPasses_();
 }
 
-void MembraneMulti22LinearCounterflow::go(int solutionMode, unsigned level) {
+void MembraneMulti22LinearCounterflow::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "MembraneMulti22LinearCounterflow::go";
   const bool fresh = isPristine();
-  FlowSheet::go(solutionMode, level);
+  FlowSheet::evaluate(solutionMode, level);
   const bool passed = NITER.value() >= 0;
   if (!fresh || solutionMode != 1 || !passed || seqErr.value() < seqTol.value()) return;
   VUREX_TRACE(verbosity_, 1, self,
@@ -149,7 +149,7 @@ void MembraneMulti22LinearCounterflow::go(int solutionMode, unsigned level) {
     startTornPermeates_(self, true);
     accumulating_ = true;
     try {
-      FlowSheet::go(solutionMode, level);
+      FlowSheet::evaluate(solutionMode, level);
     } catch (...) {
       accumulating_ = false;
       throw;

@@ -64,7 +64,7 @@ bool OneSideMembrane::splitWithoutFormula(const Value&, Value&) const {
   return false;
 }
 
-void OneSideMembrane::go(int solutionMode, unsigned level) {
+void OneSideMembrane::evaluate(int solutionMode, unsigned level) {
   const char* const self = names_.go;
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   const bool calculated = withCallerTrail(self, [&] {
@@ -74,7 +74,7 @@ void OneSideMembrane::go(int solutionMode, unsigned level) {
       return false;
     }
     pre_calculate();
-    Separator::go(solutionMode, level);
+    Separator::evaluate(solutionMode, level);
     post_calculate();
     VUREX_TRACE(verbosity_, 4, self, "Done");
     return true;

@@ -57,7 +57,7 @@ class OneSideMembrane : public Separator {
 
   // --- VertexBase -------------------------------------------------------------------
   // pre_calculate, Separator::go, post_calculate, then one more count.
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
 
   // --- objective ----------------------------------------------------------------------
   // The separator's residuals (the module adds none), with a trace line of

@@ -61,7 +61,7 @@ void TwoSideMembrane::bindTransfer_(Model* reaction, const char* caller) {
   }
 }
 
-void TwoSideMembrane::go(int solutionMode, unsigned level) {
+void TwoSideMembrane::evaluate(int solutionMode, unsigned level) {
   const char* const self = names_.go;
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -71,7 +71,7 @@ void TwoSideMembrane::go(int solutionMode, unsigned level) {
       return;
     }
     pre_calculate();
-    MultiExchanger::go(solutionMode, level);
+    MultiExchanger::evaluate(solutionMode, level);
     post_calculate();
     incrementCalculations();
   });

@@ -54,7 +54,7 @@ class TwoSideMembrane : public MultiExchanger {
   ~TwoSideMembrane() override;
 
   // pre_calculate, MultiExchanger::go, post_calculate, then the count.
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
 
   // The transfer the module drives (a child of the module).
   MultiReactionTransfer& transfer() const { return *transfer_; }

@@ -119,7 +119,7 @@ TEST_F(IceTest, WithoutInletTakesItsPowersFromTheDutyItHas) {
     if (k.duty >= 0.0) c.set("duty", k.duty, "kW");
     c.set("eta", k.eta);
     const int before = c.unit.calculations();
-    c.unit.go(1, 0);
+    c.unit.evaluate(1, 0);
     EXPECT_TRUE(c.hasError("no inlet connected, nothing to do"));
     EXPECT_NEAR(c.q("Wt"), k.Wt * 1e3, 1e-9);
     EXPECT_NEAR(c.q("We"), k.We * 1e3, 1e-9);
@@ -150,7 +150,7 @@ struct Burner {
   // The calculations that one go counts.
   int countedByGo() {
     const int before = unit.calculations();
-    unit.go(1, 0);
+    unit.evaluate(1, 0);
     return unit.calculations() - before;
   }
 };

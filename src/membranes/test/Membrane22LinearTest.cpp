@@ -338,7 +338,7 @@ TEST_F(MembraneTest, MixedModuleSolvesItsOutletBalanceAndMovesNoMoreThanItsFeeds
     SCOPED_TRACE(s.name);
     LinearModuleCase c(referenceFeed(), referenceSweep(), "outlet");
     setSymbols(c, s);
-    c.unit.go(1, 0);
+    c.unit.evaluate(1, 0);
     const Membrane22Linear& u = c.unit;
     EXPECT_EQ(u.drivingForce.value(), "outlet");
     EXPECT_TRUE(u.errors().empty()) << ::testing::PrintToString(u.errors());
@@ -359,7 +359,7 @@ TEST_F(MembraneTest, MixedModuleSolvesItsOutletBalanceAndMovesNoMoreThanItsFeeds
     // The module's default, the mean of inlet and outlet.
     LinearModuleCase mean(referenceFeed(), referenceSweep());
     setSymbols(mean, s);
-    mean.unit.go(1, 0);
+    mean.unit.evaluate(1, 0);
     EXPECT_EQ(mean.unit.drivingForce.value(), "mean");
     EXPECT_NEAR(balanceDefect(mean, co2), 0.0, 1e-12);
     const std::vector<std::string> bounded{
@@ -450,7 +450,7 @@ TEST_F(MembraneTest, LinearModuleOutsideTheFormulasDomain) {
     // the derivatives of their own expressions.
     pushActiveState(1);
     c.p.pressure.scalar().seed(0);
-    u.go(1, 0);
+    u.evaluate(1, 0);
     c.p.pressure.scalar().unseed(0);
     popActiveState();
     for (const std::size_t i : {co2, n2}) {
@@ -506,7 +506,7 @@ TEST_F(MembraneTest, LinearModuleOutsideTheFormulasDomain) {
     LinearModuleCase c(referenceFeed(), referenceSweep());
     setSymbols(c, symbols);
     c.unit.permeance[co2] = Value(0.0, "GPU");
-    c.unit.go(1, 0);
+    c.unit.evaluate(1, 0);
     ASSERT_EQ(c.unit.errors().size(), 1U);
     EXPECT_EQ(c.unit.errors().front().rfind("permeance[" + std::to_string(co2) + "] = 0: ", 0), 0U)
         << c.unit.errors().front();

@@ -186,7 +186,7 @@ TEST_F(MembraneTest, ModuleEdgeCases) {
     u.permeance[co2] = Value(k.co2Permeance, "GPU");
     u.deltaPretentate = Value(k.dPr, "Pa");
     u.deltaPpermeate = Value(k.dPp, "Pa");
-    u.go(1, 0);
+    u.evaluate(1, 0);
     // A bounded transfer is the module's error, naming what limited it.
     const std::vector<std::string> errors =
         k.bounded ? std::vector<std::string>{"permeation of CO2 exceeds its feed in GM: stage too "
@@ -289,7 +289,7 @@ TEST_F(MembraneTest, ModuleWithoutFlowOrPermeatePressure) {
     Membrane22Rtsc& u = c.unit;
     u.deltaPpermeate = Value(k.dPp, "Pa");
     for (int pass = 0; pass < 2; ++pass) {
-      u.go(1, 0);
+      u.evaluate(1, 0);
       EXPECT_NEAR(u.Tavg.value(), k.Tavg, 1e-9);
       EXPECT_DOUBLE_EQ(u.delta.value(), k.delta);
       for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {

@@ -143,7 +143,7 @@ TEST_F(MembraneTest, SplitFractionsFollowThePermeationModel) {
       for (int pass = 0; pass < 2; ++pass) {
         const int verbosity = globalVerbosity;
         globalVerbosity = 5;
-        const std::string trace = flowsheettest::printed([&] { unit.go(1, 0); });
+        const std::string trace = flowsheettest::printed([&] { unit.evaluate(1, 0); });
         globalVerbosity = verbosity;
         std::ostringstream expected;
         expected << "outSplit[0][0] = " << Value(row.formula);
@@ -194,23 +194,18 @@ TEST_F(MembraneTest, RetentatePressureDropSetsTheCompartmentAndOutletPressures) 
 }
 
 // A drop beyond the feed pressure leaves the retentate no pressure: the
-// module never ends that calculation silently. Where the outlet's models
-// refuse the state, the calculation raises; otherwise the module records the
-// error after the separator has cleared the ones recorded before it.
+// module never ends that calculation silently: it records the error (after
+// the separator has cleared the ones recorded before it) and keeps its
+// numbers from before.
 TEST_F(MembraneTest, RetentatePressureDropBeyondTheFeedIsNeverSilent) {
   OneSideCase<Membrane12Rtsc> c;
   c.unit.deltaPretentate = Value(6.0, "bar"); // the feed is at 5 bar
   c.unit.beta = Value(1.0);                   // the drop is clipped at the feed pressure
-  bool raised = false;
-  try {
-    c.unit.go(1, 0);
-  } catch (const Error&) {
-    raised = true;
-  }
-  EXPECT_EQ(c.unit.Pretentate.value(), 0.0);
-  if (!raised) {
-    EXPECT_THAT(c.unit.errors(), Contains("Pretentate = 0: the outlet pressure must be above 0"));
-  }
+  const double before = c.unit.Pretentate.value();
+  c.unit.go(1, 0);
+  EXPECT_FALSE(c.unit.errors().empty());
+  // The failed module keeps the numbers it had.
+  EXPECT_EQ(c.unit.Pretentate.value(), before);
 }
 
 TEST_F(MembraneTest, FurtherInletsJoinTheFeedButNotTheStageCut) {
@@ -320,7 +315,7 @@ TEST_F(MembraneTest, InputsWithoutPermeationGiveZeroFractionsAndNoNan) {
                           Stream& retentate) {
         unit.A = Value(100.0, "m2");
         row.set(unit, feed);
-        unit.go(1, 0);
+        unit.evaluate(1, 0);
         EXPECT_EQ(unit.calculations(), 2);
         for (std::size_t i = 0; i < 5; ++i) {
           if (row.co2Only && i != CO2) {
@@ -495,7 +490,7 @@ TEST_F(MembraneTest, ModuleWithoutAreaPassesTheFeedToTheRetentate) {
     withCase(model, [&](auto*, auto*, OneSideMembrane& unit, Stream& feed, Stream& permeate,
                         Stream& retentate) {
       unit.A = Value(0.0, "m2");
-      unit.go(1, 0);
+      unit.evaluate(1, 0);
       EXPECT_EQ(molarFlow(permeate), 0.0);
       EXPECT_NEAR(molarFlow(retentate), molarFlow(feed), 1e-15);
       EXPECT_EQ(unit.stageCut.value(), 0.0);

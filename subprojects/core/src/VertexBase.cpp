@@ -12,6 +12,7 @@
 #include <boost/multi_index_container.hpp>
 
 #include <algorithm>
+#include <exception>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -94,14 +95,31 @@ void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& boun
     boundInput(*quantity, range, [quantity] { return quantity->input(); });
 }
 
+namespace {
+
+// Whether a vertex within `object` (a unit of a composite unit) ended its
+// calculation with errors: the composite's own answer then stands on a
+// failed part.
+bool aPartFailed(const Object& object) {
+  for (const auto& [tag, child] : object.children()) {
+    const auto* part = dynamic_cast<const VertexBase*>(child.get());
+    if (part == nullptr) continue;
+    if (!part->errors().empty() || aPartFailed(*part)) return true;
+  }
+  return false;
+}
+} // namespace
+
 void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) {
   const std::vector<double> before = keepNumbersOnError ? ownNumbers() : std::vector<double>{};
   try {
-    if (inputsInRange()) go(solutionMode, level);
+    if (inputsInRange()) evaluate(solutionMode, level);
   } catch (const Error& e) {
     addError(oneLine(e.message()));
+  } catch (const std::exception& e) {
+    addError(fullTag() + ": " + e.what());
   }
-  if (keepNumbersOnError && !errors().empty()) restoreOwnNumbers(before);
+  if (keepNumbersOnError && (!errors().empty() || aPartFailed(*this))) restoreOwnNumbers(before);
 }
 
 std::vector<double> VertexBase::ownNumbers() const {

@@ -36,7 +36,7 @@ class TestVertex : public VertexBase {
   ObjectiveNleAd* objective() override { return nullptr; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int, unsigned) override {}
+  void evaluate(int, unsigned) override {}
   bool check() override { return false; }
   void calculateBalance() override {
     ++balanceCalls;

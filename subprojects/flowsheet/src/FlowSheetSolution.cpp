@@ -169,7 +169,7 @@ void FlowSheet::calculate(int level) {
       VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
       private_->precomputing_ = true;
       try {
-        go(1, at);
+        evaluate(1, at);
       } catch (...) {
         private_->precomputing_ = false;
         throw;
@@ -177,16 +177,16 @@ void FlowSheet::calculate(int level) {
       private_->precomputing_ = false;
       VUREX_TRACE(verbosity_, 1, self, "Switch to simultaneous computation");
     }
-    go(2, at);
+    evaluate(2, at);
   } else {
-    go(1, at);
+    evaluate(1, at);
   }
   // Its units were balanced one by one during the passes; the case itself
   // is no unit of anything, so its balance is computed here.
   if (isRootOf(*this)) calculateBalance();
 }
 
-void FlowSheet::go(int solutionMode, unsigned level) {
+void FlowSheet::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "FlowSheet::go";
   VUREX_TRACE(verbosity_, 3, self,
               "Entered with solutionMode = " << solutionMode << " level = " << level);
@@ -703,7 +703,7 @@ void FlowSheet::calculateResidualsLocal() {
     if (private_->inputsRefused_) return;
     resetErrors();
     VUREX_TRACE(verbosity_, 3, self, "Calculating local residuals for flowsheet with level = 0");
-    go(3, 0);
+    evaluate(3, 0);
     AssignmentPosition position = firstAssignment();
     makeSequentialAssembly(position);
     std::size_t equations = ass_.size();

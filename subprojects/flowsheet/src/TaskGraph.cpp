@@ -541,7 +541,7 @@ void TaskGraph::coreSinglePass(int k, int mode, int level) {
       if (auto* flowsheet = dynamic_cast<ObjectiveNleAdFlowsheet*>(&unit))
         flowsheet->calculateResidualsLocal();
       else
-        unit.go(2, static_cast<unsigned>(level + 1));
+        unit.evaluate(2, static_cast<unsigned>(level + 1));
       simultaneousIterations().addRow(simultaneousRow);
       simultaneousRow += 1;
     } else {

@@ -39,10 +39,10 @@ const std::string& Terminator::type() const {
 }
 
 void Terminator::calculate(int level) {
-  go(1, static_cast<unsigned>(level));
+  evaluate(1, static_cast<unsigned>(level));
 }
 
-void Terminator::go(int solutionMode, unsigned level) {
+void Terminator::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "Terminator::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {

@@ -299,7 +299,7 @@ TEST_F(FedPumpTest, NeverSolvedSimultaneously) {
                                             "iterations = 300"));
     EXPECT_EQ(trace.find("simultaneous"), std::string::npos);
   }
-  const std::string refused = messageOf([&] { p.go(2, 0); });
+  const std::string refused = messageOf([&] { p.evaluate(2, 0); });
   EXPECT_THAT(refused, ::testing::HasSubstr("Simultaneous mode not supported"));
 }
 

@@ -379,7 +379,7 @@ TEST_F(MultiStageTest, ACyclicUnitUsedBeforeItsSetupIsRefused) {
                          "Generic Run-Time error: non-existant tag A[1]bis\n"));
   EXPECT_THAT(messageOf([&] { unit.pre(1, 0); }),
               HasSubstr("Called from function: MultiStage::pre\n"));
-  const std::string message = messageOf([&] { unit.go(1, 0); });
+  const std::string message = messageOf([&] { unit.evaluate(1, 0); });
   EXPECT_THAT(message, HasSubstr("isDag()"));
   EXPECT_THAT(message, HasSubstr("Called from function: FlowSheet::go\n"));
   EXPECT_TRUE(unit.isPristine());

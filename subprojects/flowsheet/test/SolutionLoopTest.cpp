@@ -138,7 +138,7 @@ TEST_F(SolutionLoopTest, ModesOfAFlowsheetWithoutSimultaneousSolution) {
   fs->simultaneous = false;
   fs->script = {0.5, 0.25, 1e-7};
   buildChain();
-  EXPECT_THAT(messageOf([&] { fs->go(2, 0); }),
+  EXPECT_THAT(messageOf([&] { fs->evaluate(2, 0); }),
               AllOf(HasSubstr("Simultaneous mode not supported"), HasSubstr("FlowSheet::go")));
   EXPECT_EQ(fs->passes, 0u);
   const std::string out = printed([&] { fs->go(0, 0); });
@@ -151,7 +151,7 @@ TEST_F(SolutionLoopTest, UnknownModeIsAnEnumerationError) {
   buildChain();
   bool caught = false;
   try {
-    fs->go(5, 0);
+    fs->evaluate(5, 0);
   } catch (const ErrorSmartEnum& e) {
     caught = true;
     EXPECT_THAT(e.message(), AllOf(HasSubstr("Solution mode "), HasSubstr("5")));
@@ -779,9 +779,9 @@ class RecordingMixer : public Mixer {
   RecordingMixer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
       : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
         Mixer(defaults, id, store, parent, root) {}
-  void go(int mode, unsigned level) override {
+  void evaluate(int mode, unsigned level) override {
     calls.push_back({mode, level});
-    Mixer::go(mode, level);
+    Mixer::evaluate(mode, level);
   }
   std::vector<PassCall> calls;
 };
@@ -795,7 +795,7 @@ class RecordingFlowSheet : public TestFlowSheet {
     static const std::string name = "RecordingFlowSheet";
     return name;
   }
-  void go(int mode, unsigned level) override { calls.push_back({mode, level}); }
+  void evaluate(int mode, unsigned level) override { calls.push_back({mode, level}); }
   void calculateResidualsLocal() override { ++residualEvaluations; }
   std::vector<PassCall> calls;
   int residualEvaluations = 0;

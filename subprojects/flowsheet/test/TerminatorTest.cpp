@@ -175,7 +175,7 @@ TEST_F(TerminatorTest, WithoutStreamsGoOnlyCounts) {
   for (const char* tag : {"source", "sink"}) {
     SCOPED_TRACE(tag);
     Terminator& t = terminator(*fs, tag);
-    EXPECT_EQ(messageOf([&] { t.go(1, 0); }), "(nothing thrown)");
+    EXPECT_EQ(messageOf([&] { t.evaluate(1, 0); }), "(nothing thrown)");
     EXPECT_EQ(messageOf([&] { t.calculate(0); }), "(nothing thrown)");
     EXPECT_EQ(t.calculations(), 2);
   }
@@ -242,7 +242,7 @@ TEST_F(TerminatorTest, SourceWorksAfterACutIsJoinedAgain) {
       tags.push_back(tag);
     std::map<std::string, int> counted;
     const std::string message =
-        messageOf([&] { counted = calculationsDuring(*fs, tags, [&] { source.go(1, 0); }); });
+        messageOf([&] { counted = calculationsDuring(*fs, tags, [&] { source.evaluate(1, 0); }); });
     EXPECT_EQ(message, "(nothing thrown)");
     EXPECT_EQ(counted, step.calculated);
     EXPECT_EQ(source.connectedOutlets().size(), step.calculated.size());

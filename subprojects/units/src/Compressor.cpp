@@ -176,7 +176,7 @@ void Compressor::outletState_(int solutionMode) {
 
 // ---- go ---------------------------------------------------------------------------------
 
-void Compressor::go(int solutionMode, unsigned level) {
+void Compressor::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "Compressor::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag() << " at level " << level);
   withCallerTrail(self, [&] {

@@ -89,7 +89,7 @@ void Degasser::requirePhases_(const char* caller, Stream& in, Stream& vapor, Str
   }
 }
 
-void Degasser::go(int, unsigned) {
+void Degasser::evaluate(int, unsigned) {
   constexpr const char* self = "Degasser::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {

@@ -86,7 +86,7 @@ void Divider::warnScaled_(const std::vector<Value>& f) {
   }
 }
 
-void Divider::go(int solutionMode, unsigned) {
+void Divider::evaluate(int solutionMode, unsigned) {
   constexpr const char* self = "Divider::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {

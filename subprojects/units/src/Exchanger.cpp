@@ -594,7 +594,7 @@ bool Exchanger::bracketedSolve_(double& answer, bool onTables) {
   return hoto_->errors().empty() && coldo_->errors().empty();
 }
 
-void Exchanger::go(int solutionMode, unsigned level) {
+void Exchanger::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "Exchanger::go";
   (void)level;
   // Every line of this operation prints at the default verbosity.

@@ -52,7 +52,7 @@ void FlashDegasser::wire_() {
   }
 }
 
-void FlashDegasser::go(int solutionMode, unsigned level) {
+void FlashDegasser::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "FlashDegasser::go";
   VUREX_TRACE(verbosity_, 3, self,
               "Entered for " << fullTag() << " with option = " << option.value());
@@ -69,7 +69,7 @@ void FlashDegasser::go(int solutionMode, unsigned level) {
     // The degasser copies the phases as they are: an empty mixture's are
     // emptied, or it would pass on the previous calculation's flows.
     flashOrBypass_(solutionMode, level, Bypass::emptyPhases);
-    degas_->go(solutionMode, level + 1);
+    degas_->evaluate(solutionMode, level + 1);
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

@@ -96,7 +96,7 @@ void FlashDrum::emptyResiduals_() {
   emptyResidualCount_ = n;
 }
 
-void FlashDrum::go(int solutionMode, unsigned level) {
+void FlashDrum::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "FlashDrum::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -111,7 +111,7 @@ void FlashDrum::go(int solutionMode, unsigned level) {
     myout_->flowoption = std::string("Nx");
     if (myout_->totalPhase()->totalFlow().value() > 0.0) {
       pin.copyQuantities(*myout_->totalPhase());
-      FlashDrumBase::go(solutionMode, level);
+      FlashDrumBase::solveFlash(solutionMode, level);
     } else {
       myout_->calculateXnoFlash(MassBalanceMode::Nx);
       addWarning("Empty inlet stream");

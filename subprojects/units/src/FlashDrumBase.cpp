@@ -341,7 +341,7 @@ void FlashDrumBase::computeReactionEquilibria_() {
 
 // ---- go ------------------------------------------------------------------------------
 
-void FlashDrumBase::go(int solutionMode, unsigned level) {
+void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
   constexpr const char* self = "FlashDrumBase::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag() << " at level " << level);
   withCallerTrail(self, [&] {

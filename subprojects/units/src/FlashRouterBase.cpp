@@ -68,7 +68,7 @@ bool FlashRouterBase::mixInlets_(const char* self, int solutionMode) {
 void FlashRouterBase::flashOrBypass_(int solutionMode, unsigned level, Bypass bypass) {
   if (stream_->totalPhase()->totalFlow().value() > 0.0) {
     pin.copyQuantities(*stream_->totalPhase());
-    FlashDrumBase::go(solutionMode, level);
+    FlashDrumBase::solveFlash(solutionMode, level);
     return;
   }
   if (bypass == Bypass::emptyPhases) stream_->calculateXnoFlash(MassBalanceMode::Nx);

@@ -52,7 +52,7 @@ void FlashSplitter::wire_() {
   }
 }
 
-void FlashSplitter::go(int solutionMode, unsigned level) {
+void FlashSplitter::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "FlashSplitter::go";
   VUREX_TRACE(verbosity_, 3, self,
               "Entered for " << fullTag() << " with option = " << option.value());
@@ -65,7 +65,7 @@ void FlashSplitter::go(int solutionMode, unsigned level) {
       VUREX_TRACE(verbosity_, 4, self, "Tavg = " << Tavg << " myout.T = " << stream_->temperature);
     }
     flashOrBypass_(solutionMode, level + 1, Bypass::keepPhases);
-    split_->go(solutionMode, level + 1);
+    split_->evaluate(solutionMode, level + 1);
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

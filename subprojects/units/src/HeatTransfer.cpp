@@ -76,7 +76,7 @@ void HeatTransfer::bindProcessSide_(const char* caller) {
   requireInvariant(out1_ != nullptr, caller, "processUnit_->myout() != nullptr", "HeatTransfer");
 }
 
-void HeatTransfer::go(int solutionMode, unsigned level) {
+void HeatTransfer::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "HeatTransfer::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   // Inputs out of range: an error naming each, and nothing calculated.
@@ -84,7 +84,7 @@ void HeatTransfer::go(int solutionMode, unsigned level) {
   sidesBound_ = false;
   if (!inputsInRange()) return;
   withCallerTrail(self, [&] {
-    FlashDrum::go(solutionMode, level);
+    FlashDrum::evaluate(solutionMode, level);
 
     Node* holder = dynamic_cast<Node*>(parent());
     requireInvariant(holder != nullptr && holder != this, self, "parent() != this", "HeatTransfer");

@@ -111,7 +111,7 @@ Value enthalpyFlow(const Stream& stream) {
 
 } // namespace
 
-void HtuNtu::go(int, unsigned) {
+void HtuNtu::evaluate(int, unsigned) {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     resetErrors();

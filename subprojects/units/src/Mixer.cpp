@@ -44,7 +44,7 @@ ObjectiveNleAd* Mixer::objective() {
   return my_cast<Stream*>(outlet(0), "Mixer::objective")->objective();
 }
 
-void Mixer::go(int solutionMode, unsigned level) {
+void Mixer::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "Mixer::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {

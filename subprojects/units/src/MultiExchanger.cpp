@@ -301,7 +301,7 @@ void MultiExchanger::restoreStart_(const std::vector<double>& start) {
   }
 }
 
-void MultiExchanger::go(int solutionMode, unsigned level) {
+void MultiExchanger::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "MultiExchanger::go";
   (void)level;
   withCallerTrail(self, [&] {

@@ -32,7 +32,7 @@ void Multiplier::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Multiplier::go(int, unsigned) {
+void Multiplier::evaluate(int, unsigned) {
   constexpr const char* self = "Multiplier::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {

@@ -166,7 +166,7 @@ void Pipe::traceBeggsBrill_(const TwoPhaseFlowInputs& in, const TwoPhaseFlowResu
 
 // ---- go -------------------------------------------------------------------------------------
 
-void Pipe::go(int solutionMode, unsigned level) {
+void Pipe::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = goName;
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -224,7 +224,7 @@ void Pipe::go(int solutionMode, unsigned level) {
     deltaP = deltaPfrictional + deltaPgravitational;
     if (flowing) tau = L / v;
     option = std::string("DH");
-    FlashDrum::go(solutionMode, level);
+    FlashDrum::evaluate(solutionMode, level);
     if (modelError) addError(*modelError);
     if (deltaP > inlet_->pressure / 10.0)
       addWarning("Pressure drop greater than one tenth of inlet pressure, consider using a "

@@ -73,13 +73,13 @@ Value Pump::energyBalance() {
   return duty + Wf;
 }
 
-void Pump::go(int solutionMode, unsigned level) {
+void Pump::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "Pump::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     resetErrors();
     if (!inputsInRange()) return;
-    FlashDrum::go(solutionMode, level);
+    FlashDrum::evaluate(solutionMode, level);
     if (myout_ == nullptr) {
       if (!outletConnected(0)) return;
       bindOutlet_(self);

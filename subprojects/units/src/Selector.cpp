@@ -34,7 +34,7 @@ void Selector::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Selector::go(int, unsigned) {
+void Selector::evaluate(int, unsigned) {
   constexpr const char* self = "Selector::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {

@@ -241,7 +241,7 @@ void Separator::outletPressures_() {
 
 // ---- go --------------------------------------------------------------------------------
 
-void Separator::go(int solutionMode, unsigned level) {
+void Separator::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = "Separator::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {

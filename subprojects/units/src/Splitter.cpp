@@ -56,7 +56,7 @@ void Splitter::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Splitter::go(int, unsigned) {
+void Splitter::evaluate(int, unsigned) {
   constexpr const char* self = "Splitter::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {

@@ -29,7 +29,7 @@ class BareUnit : public Connectivity {
   void setup() override {}
   void initializeNonPersistents() override {}
   ObjectiveNleAd* objective() override { return nullptr; }
-  void go(int, unsigned) override {}
+  void evaluate(int, unsigned) override {}
 };
 
 const std::string attachFn = "Connectivity::attach";

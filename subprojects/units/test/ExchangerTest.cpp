@@ -222,7 +222,7 @@ TEST_F(UnitTest, ExchangerOutletTemperatureSetPoints) {
     const bool hot = std::string(k.option) == "Thot";
     c.unit.option = std::string(k.option);
     (hot ? c.unit.hotT : c.unit.coldT) = kelvin(k.given);
-    c.unit.go(1, 0);
+    c.unit.evaluate(1, 0);
     const Quantity& setPoint = hot ? c.unit.hotT : c.unit.coldT;
     EXPECT_NEAR(setPoint.value(), k.expected, 1e-9) << k.name;
     EXPECT_NEAR(c.outs[hot ? 0 : 1]->temperature.value(), k.expected, 1e-6) << k.name;
@@ -237,7 +237,7 @@ TEST_F(UnitTest, ExchangerOutletTemperatureSetPoints) {
   }
   TwoCase c(settings(), {hotGas, coldGas});
   c.unit.option = std::string("ua");
-  EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
             thrownBy("Exchanger::go") +
                 "Model browsing error: Object ua not found in model HX of type Calculation mode\n" +
                 calledFrom("Exchanger::go"));

@@ -91,7 +91,7 @@ TEST_F(FlashDrumEosOutletTest, FirstSimultaneousPassWritesFiniteResidualsBeforeA
     c.set("T", row.T, "K");
     c.set("P", row.P, "Pa");
 
-    EXPECT_EQ(messageOf([&] { c.unit.go(2, 0); }), "(nothing thrown)");
+    EXPECT_EQ(messageOf([&] { c.unit.evaluate(2, 0); }), "(nothing thrown)");
     EXPECT_GT(c.unit.residualCount(), 2u); // T, P and at least one density
     std::vector<Value> residuals(c.unit.residualCount());
     EXPECT_EQ(messageOf([&] { c.out.objective()->calculateResiduals(residuals, 0); }),

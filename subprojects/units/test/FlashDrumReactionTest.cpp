@@ -212,7 +212,7 @@ TEST_F(UnitTest, FlashDrumRejectsAnUnknownReactionMode) {
                                            " not found in model DRUM of type Reaction "
                                            "processing mode")
         << k.name;
-    const std::string message = messageOf([&] { c.unit.go(1, 0); });
+    const std::string message = messageOf([&] { c.unit.evaluate(1, 0); });
     EXPECT_EQ(message.rfind(thrownBy("FlashDrumBase::computeReactionConversions_") +
                                 "Model browsing error: Object " + k.mode +
                                 " not found in model DRUM of type Reaction processing mode\n" +

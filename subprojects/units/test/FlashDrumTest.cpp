@@ -226,7 +226,7 @@ TEST_F(UnitTest, FlashDrumChecksThePhaseFractionOfTheResidualPass) {
     const int niter = c.unit.NITER.value();
     c.set("alfa", k.alfa);
     testing::internal::CaptureStdout();
-    c.unit.go(2, 0);
+    c.unit.evaluate(2, 0);
     const std::string output = testing::internal::GetCapturedStdout();
     const std::vector<std::string> errors = c.unit.errors();
     if (*k.error == '\0') {
@@ -301,7 +301,7 @@ TEST_F(UnitTest, FlashDrumStartsItsOutletAtTheMeanInletTemperature) {
     // Stop right after the start: a failing pressure letter (go itself, as
     // a simultaneous solve calls it, lets the error pass).
     c.unit.option = std::string("XT");
-    EXPECT_NE(messageOf([&] { c.unit.go(1, 0); }), "(nothing thrown)");
+    EXPECT_NE(messageOf([&] { c.unit.evaluate(1, 0); }), "(nothing thrown)");
     EXPECT_NEAR(c.q("Tavg"), 375.0, 1e-9) << k.name;
     EXPECT_NEAR(c.out.temperature.value(), k.start, 1e-9) << k.name;
   }

@@ -45,7 +45,7 @@ TEST_F(UnitTest, FlashDrumWithAWaterOutletWritesItsResidualsBeforeAnyEstimate) {
     c.set("T", row.T, "K");
     c.set("P", 1e5, "Pa");
 
-    EXPECT_EQ(messageOf([&] { c.unit.go(2, 0); }), "(nothing thrown)");
+    EXPECT_EQ(messageOf([&] { c.unit.evaluate(2, 0); }), "(nothing thrown)");
     EXPECT_EQ(c.unit.residualCount(), 3u); // T, P and the water's pressure
     std::vector<Value> residuals(3);
     c.out.objective()->calculateResiduals(residuals, 0);

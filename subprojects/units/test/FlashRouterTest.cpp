@@ -207,7 +207,7 @@ template <class U>
 void stopAfterTheStart(U& unit) {
   const std::string option = unit.option.value();
   unit.option = std::string("XT");
-  EXPECT_NE(messageOf([&] { unit.go(1, 0); }), "(nothing thrown)");
+  EXPECT_NE(messageOf([&] { unit.evaluate(1, 0); }), "(nothing thrown)");
   unit.option = option;
 }
 

@@ -157,7 +157,7 @@ TEST_F(HeatTransferTest, UnknownFlowDirectionIsABrowsingError) {
   Exchanger x;
   x.unit().flowoption1 = std::string("Forward");
   x.process().go(1, 0);
-  EXPECT_EQ(messageOf([&] { x.unit().go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { x.unit().evaluate(1, 0); }),
             thrownBy("HeatTransfer::calculateApproaches_") +
                 "Model browsing error: Object backward not found in model U of type Flow "
                 "Direction option second side\n" +
@@ -186,7 +186,10 @@ TEST_F(HeatTransferTest, EfficiencyAndFeedFactor) {
     plant.utilityFeedT = row.utilityFeedT;
     Exchanger x(plant);
     x.unit().eta = Value(row.eta);
-    x.go();
+    // The unit's own computation: equal inlet temperatures end it with an
+    // error, after which go would put the numbers from before back.
+    x.process().go(1, 0);
+    x.unit().run(1, 0, false);
     const double duty1 = x.q("duty1");
     const double Q2 = x.q("duty");
     EXPECT_NEAR(x.q("duty2"), row.duty2PerDuty1 * duty1, 1e-9 * std::abs(duty1));
@@ -233,7 +236,7 @@ TEST_F(HeatTransferTest, GoFailures) {
     Exchanger x(plant);
     const int flashCount = countOfOneGo(x.process());
     const int before = x.unit().calculations();
-    const std::string message = messageOf([&] { x.unit().go(1, 0); });
+    const std::string message = messageOf([&] { x.unit().evaluate(1, 0); });
     EXPECT_THAT(message, HasSubstr(row.text));
     EXPECT_THAT(message, HasSubstr("HeatTransfer::go"));
     EXPECT_THAT(message, EndsWith(calledFrom("HeatTransfer::go")));
@@ -276,7 +279,7 @@ TEST_F(HeatTransferTest, ErrorInARatingStopsTheRatingsAndTheCount) {
   x.rating<TubesSensible>(0).correlation = std::string("dittusBoelter");
   const int flashCount = countOfOneGo(x.process());
   const int before = x.unit().calculations();
-  const std::string message = messageOf([&] { x.unit().go(1, 0); });
+  const std::string message = messageOf([&] { x.unit().evaluate(1, 0); });
   EXPECT_THAT(message, HasSubstr("Object dittusBoelter not found"));
   EXPECT_THAT(message, EndsWith(calledFrom("RatingHeatShellAndTubeHeater::preCalculate") +
                                 calledFrom("HeatTransfer::go")));

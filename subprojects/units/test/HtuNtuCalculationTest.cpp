@@ -195,7 +195,7 @@ TEST_F(UnitTest, HtuNtuDesignNormalisesTheRequiredSplits) {
   Absorber rated;
   rated.unit.startID = 0;
   rated.unit.H = Value(1.0, "m");
-  rated.unit.go(1, 0);
+  rated.unit.evaluate(1, 0);
   const double achieved = rated.unit.outSplit[0][0].value();
   ASSERT_GT(achieved, 0.0);
   ASSERT_LT(achieved, 1.0);
@@ -207,7 +207,7 @@ TEST_F(UnitTest, HtuNtuDesignNormalisesTheRequiredSplits) {
       c.unit.outSplit[0][i] = Value(splits.toGas);
       c.unit.outSplit[1][i] = Value(splits.toLiquid);
     }
-    c.unit.go(1, 0);
+    c.unit.evaluate(1, 0);
     expectSplitsClosed(c.unit);
     double largest = 0.0;
     for (const Quantity& h : c.unit.Hcomps)
@@ -442,7 +442,7 @@ TEST_F(UnitTest, HtuNtuHeightDesignKeepsTheHeightOfSplitsItCannotReach) {
     }
     c->unit.masstransfer_calc = std::string("Design");
     const int before = c->unit.calculations();
-    c->unit.go(1, 0);
+    c->unit.evaluate(1, 0);
     // Much gas over little water also takes up more heat of evaporation
     // than the water gives: a further error of its own.
     const std::vector<std::string> errors = errorsOf(c->unit);
@@ -587,7 +587,7 @@ TEST_F(UnitTest, HtuNtuCapsTheLiquidViscosity) {
     components.add(new purecomps::N2("N2", true));
     components.add(new purecomps::O2("O2", true));
     Absorber c;
-    c.unit.go(1, 0);
+    c.unit.evaluate(1, 0);
     EXPECT_NEAR(c.unit.mul.value(), row.used, row.tolerance) << row.name;
     EXPECT_EQ(c.unit.calculations(), 1) << row.name;
   }
@@ -646,7 +646,7 @@ TEST_F(UnitTest, HtuNtuRefusesProductsOfAnotherRepresentation) {
   const double top = mdotOf(c.top);
   const double bottom = mdotOf(simple);
   EXPECT_EQ(
-      messageOf([&] { c.unit.go(1, 0); }),
+      messageOf([&] { c.unit.evaluate(1, 0); }),
       invariant("HtuNtu::go", "Tphase representation == dummy Lphase representation", "HtuNtu") +
           calledFrom("HtuNtu::go"));
   EXPECT_EQ(mdotOf(c.top), top);
@@ -752,7 +752,7 @@ TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
     c.unit.packing = std::string("Plastic PallRing 50");
     c.unit.D = Value(row.D, "m");
     c.unit.H = Value(row.H, "m");
-    c.unit.go(1, 0);
+    c.unit.evaluate(1, 0);
     const std::vector<std::string> errors = errorsOf(c.unit);
     const double P = std::min(row.gasP, row.waterP);
     EXPECT_EQ(c.top.pressure.value(), P);
@@ -772,7 +772,7 @@ TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
     const double folds = eFolds(c);
     c.unit.masstransfer_calc = std::string("Design");
     c.unit.H = Value(0.0, "m");
-    c.unit.go(1, 0);
+    c.unit.evaluate(1, 0);
     // Either the height comes back, or the design says that a split lies
     // within its rounding of equilibrium: never another height unsaid.
     const std::vector<std::string> designed = errorsOf(c.unit);

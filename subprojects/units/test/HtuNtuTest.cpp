@@ -148,7 +148,7 @@ TEST_F(UnitTest, HtuNtuRefusesAPackingNameThatIsNotExactlyInTheTable) {
   const PackingRow before{"Plastic PallRing 35", 151.1, 0.906, 2.654, 1.742, 0.927, 0.856, 0.38};
   for (const char* name : {"plastic PallRing 35", "Plastic PallRing 35 ", ""}) {
     c.unit.packing = std::string(name);
-    EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+    EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
               thrownBy("HtuNtu::go") + "Model browsing error: Object " + name +
                   " not found in model C1 of type Packing type\n" + calledFrom("HtuNtu::go"))
         << '"' << name << '"';

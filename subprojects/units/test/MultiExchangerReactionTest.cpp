@@ -222,7 +222,7 @@ TEST_F(UnitTest, MultiExchangerReactionWithoutSide) {
   }
   // An equilibrium reaction has no outlet to hold at: go stops.
   MultiCase e(withReactions("ReactionOxidationEquilibriumCH4"), {hotGas, coldGas});
-  EXPECT_EQ(messageOf([&] { e.unit.go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { e.unit.evaluate(1, 0); }),
             thrownBy("MultiExchanger::go") + "Generic Run-Time error: ReactionSide not set\n" +
                 calledFrom("MultiExchanger::go"));
   EXPECT_EQ(e.unit.errors(), std::vector<std::string>{"ReactionSide not set"});

@@ -81,7 +81,7 @@ TEST_F(UnitTest, MultiExchangerNeedsTwoCouples) {
                 "than 0\n" +
                 calledFrom("MultiExchanger::MultiExchanger"));
   MultiCase c(multiSettings(1), {hotGas});
-  EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
             invariant("MultiExchanger::go", "nStreams.value() > 1", "MultiExchanger") +
                 calledFrom("MultiExchanger::go"));
 }
@@ -98,7 +98,7 @@ TEST_F(UnitTest, MultiExchangerRefusesAMissingOutletBeforeChangingAStream) {
        {std::pair{&in1, "in1"}, std::pair{&in2, "in2"}, std::pair{&out1, "out1"}})
     TestFlowsheet::attach(unit, *stream, port);
   const double before = mdotOf(out1);
-  EXPECT_EQ(messageOf([&] { unit.go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { unit.evaluate(1, 0); }),
             invariant("MultiExchanger::go",
                       "equal_unsigned_signed(outlets_.size(), nStreams.value())",
                       "MultiExchanger") +
@@ -253,7 +253,7 @@ TEST_F(UnitTest, MultiExchangerPressureDropAndClipping) {
 TEST_F(UnitTest, MultiExchangerRefusesAnUnknownCalculationMode) {
   MultiCase c(multiSettings(), {hotGas, coldGas});
   c.unit.option = std::string("Ua");
-  EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
             thrownBy("MultiExchanger::calculateResidualsLocal") +
                 "Model browsing error: Object Ua not found in model MX of type Calculation mode\n" +
                 calledFrom("MultiExchanger::calculateResidualsLocal") +
@@ -266,7 +266,7 @@ TEST_F(UnitTest, MultiExchangerFailedSolutionIsReportedAndCompleted) {
   c.unit.U[0] = Value(1e9, "W/(m2*K)"); // stiff beyond the iteration limit
   c.unit.U[1] = Value(1e-9, "W/(m2*K)");
   c.unit.Qoffset[1] = Value(-1e9, "W"); // no wall temperature balances this
-  c.unit.go(1, 0);
+  c.unit.evaluate(1, 0);
   const auto& e = c.unit.errors();
   EXPECT_NE(std::find(e.begin(), e.end(), "MTD convergence failure;"), e.end());
   EXPECT_EQ(c.unit.calculations(), 1);

@@ -78,7 +78,7 @@ TEST_F(UnitTest, SplitterSendsEachPhaseToItsOutlet) {
 
 TEST_F(UnitTest, SplitterRefusesAnOutletOfAnotherPhaseType) {
   SplitterCase c("StreamLiquid", "StreamVapor");
-  EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
             thrownBy("Splitter::go") +
                 "Generic Run-Time error: incompatible phase type vapor for stream FS:OUT1\n" +
                 calledFrom("Splitter::go"));
@@ -133,7 +133,7 @@ TEST_F(UnitTest, SplitterCountsMustMatchThePhases) {
       outs.push_back(&fs.stream("StreamVapor", "O" + port));
       TestFlowsheet::attach(unit, *outs.back(), port);
     }
-    EXPECT_EQ(messageOf([&] { unit.go(1, 0); }),
+    EXPECT_EQ(messageOf([&] { unit.evaluate(1, 0); }),
               invariant("Splitter::go", row.condition, "Splitter") + calledFrom("Splitter::go"))
         << row.name;
     for (const Stream* out : outs)
@@ -286,7 +286,7 @@ TEST_F(UnitTest, DegasserNeedsTheVapourPhases) {
   // outlets took its T and P.
   {
     DegasserCase c("StreamLiquid", "StreamLiquid");
-    EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+    EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
               invariant("Degasser::go",
                         "inStream->findPhaseIndex(Vurex::Utility::PhaseIndex::vapor) != -1",
                         "Degasser") +
@@ -295,7 +295,7 @@ TEST_F(UnitTest, DegasserNeedsTheVapourPhases) {
   }
   {
     DegasserCase c("StreamIdealLiquidVapor", "StreamLiquid", "StreamLiquid");
-    EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+    EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
               invariant("Degasser::go",
                         "vaporStream->findPhaseIndex(Vurex::Utility::PhaseIndex::vapor) != -1",
                         "Degasser") +
@@ -303,12 +303,12 @@ TEST_F(UnitTest, DegasserNeedsTheVapourPhases) {
   }
   {
     DegasserCase c("StreamIdealLiquidVapor", "StreamVapor");
-    EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+    EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
               invariant("Degasser::go", "pid != -1", "Degasser") + calledFrom("Degasser::go"));
   }
   {
     DegasserCase c("StreamVapor", "StreamLiquid");
-    EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+    EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
               thrownBy("Degasser::go") +
                   "Model browsing error: Object Vphase or Xphase required in inlet stream not "
                   "found in model FS:DG of type Degasser\n" +

@@ -143,7 +143,7 @@ TEST_F(UnitTest, DividerRefusesOtherOutletCountsBeforeTouchingAStream) {
     TestFlowsheet::attach(divider, *outs.back(), "out");
   }
   const std::vector<StreamState> before = statesOf(outs);
-  EXPECT_EQ(messageOf([&] { divider.go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { divider.evaluate(1, 0); }),
             invariant("Divider::go", "nOut.value() == nOutlets.value()", "Divider") +
                 calledFrom("Divider::go"));
   EXPECT_EQ(statesOf(outs), before);
@@ -300,7 +300,7 @@ TEST_F(UnitTest, SelectorRefusesAPositionOutsideItsInletsBeforeTouchingAStream) 
     SelectorCase c;
     c.selector.selectedInlet = row.selected;
     const std::vector<StreamState> before = statesOf({&c.out});
-    EXPECT_EQ(messageOf([&] { c.selector.go(1, 0); }),
+    EXPECT_EQ(messageOf([&] { c.selector.evaluate(1, 0); }),
               invariant("Selector::go", row.condition, "Selector") + calledFrom("Selector::go"))
         << row.selected;
     EXPECT_EQ(statesOf({&c.out}), before);
@@ -314,7 +314,7 @@ TEST_F(UnitTest, SelectorAtAFreePositionFailsAsAnUnconnectedInlet) {
   TestFlowsheet::attach(selector, fs.stream("StreamVapor", "B"), "in3");
   TestFlowsheet::attach(selector, fs.stream("StreamVapor", "OUT"), "out1");
   selector.selectedInlet = 1;
-  EXPECT_EQ(messageOf([&] { selector.go(1, 0); }),
+  EXPECT_EQ(messageOf([&] { selector.evaluate(1, 0); }),
             connectivityText("Connectivity::inlet", "X1", "the inlet is not connected") +
                 calledFrom("Selector::go"));
 }

@@ -191,7 +191,7 @@ TEST_F(UnitTest, SeparatorRefusesUnknownPressureOptions) {
   for (const char* option : {"SS", "s", "DP", ""}) {
     SeparatorCase c(2);
     c.unit.option = std::string(option);
-    EXPECT_EQ(messageOf([&] { c.unit.go(1, 0); }),
+    EXPECT_EQ(messageOf([&] { c.unit.evaluate(1, 0); }),
               thrownBy("pressureDrop") + "Model browsing error: Object " + option +
                   " not found in model Separator::go of type pressure option\n" +
                   calledFrom("Separator::go"))
@@ -234,11 +234,12 @@ TEST_F(UnitTest, SeparatorRefusesOutletsOfDifferentRepresentationsBeforeChanging
   TestFlowsheet::attach(unit, out1, "out1");
   TestFlowsheet::attach(unit, out2, "out2");
   const double before = mdotOf(out1);
-  EXPECT_EQ(messageOf([&] { unit.go(1, 0); }), invariant("Separator::go",
-                                                         "outletstreams_[j]->representation() == "
-                                                         "outletstreams_[0]->representation()",
-                                                         "Separator") +
-                                                   calledFrom("Separator::go"));
+  EXPECT_EQ(messageOf([&] { unit.evaluate(1, 0); }),
+            invariant("Separator::go",
+                      "outletstreams_[j]->representation() == "
+                      "outletstreams_[0]->representation()",
+                      "Separator") +
+                calledFrom("Separator::go"));
   EXPECT_EQ(mdotOf(out1), before);
 }
 

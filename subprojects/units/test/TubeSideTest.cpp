@@ -305,7 +305,7 @@ TEST_F(TubeSideTest, FallingFilmNeedsALiquidFilm) {
     plant.processOut = row.outlet;
     Exchanger x(plant);
     x.process().go(1, 0);
-    const std::string message = messageOf([&] { x.unit().go(1, 0); });
+    const std::string message = messageOf([&] { x.unit().evaluate(1, 0); });
     EXPECT_THAT(message, HasSubstr(std::string("Model browsing error: Object ") + row.object +
                                    " not found in model FS:U:ratings[0] of type "
                                    "RatingHeatShellAndTubeFallingFilmReboiler"));

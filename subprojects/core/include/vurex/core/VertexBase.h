@@ -31,16 +31,17 @@
 // nothing. Whoever sets an input from outside reads the same bounds
 // (inputBounds) before storing it.
 //
-// Failures. A flowsheet's sequential passes and a unit's own calculate
-// calculate the vertex through run: a vertex with an input outside its range
-// calculates nothing, and an Error out of go becomes an error of the vertex.
-// A vertex that ends its calculation with errors gets the numbers of its own
-// items back as they were before (a new case's estimates on its first
-// calculation), so that no half-done answer stands beside the error: after
-// its own calculate, or, inside a flowsheet, once the flowsheet's whole
-// calculation is over (a pass may fail where the next succeeds). A
-// simultaneous solve's residuals call go itself: there an Error tells the
-// solver to reject its trial point.
+// Failures. A flowsheet's sequential passes, a unit's own calculate and a
+// caller of go calculate the vertex through run: a vertex with an input
+// outside its range calculates nothing, and an exception out of evaluate
+// becomes an error of the vertex; nothing is thrown out of go. A vertex that
+// ends its calculation with errors gets the numbers of its own items back as
+// they were before (a new case's estimates on its first calculation), so
+// that no half-done answer stands beside the error: after go or its own
+// calculate, or, inside a flowsheet, once the flowsheet's whole calculation
+// is over (a pass may fail where the next succeeds). A simultaneous solve's
+// residuals call evaluate itself: there an Error tells the solver to reject
+// its trial point.
 //
 // Construction needs the global component list (one mdotcomps element per
 // component): a vertex built while it is empty fails with ErrorRunTime
@@ -73,11 +74,16 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
 
   // --- what the concrete vertices supply --------------------------------------------
   // Computes the vertex; solution mode 0 automatic, 1 sequential,
-  // 2 simultaneous, 3 one pass; level is the nesting depth.
-  virtual void go(int solutionMode, unsigned level) = 0;
-  // go() as a unit's own calculate (`keepNumbersOnError`) and a flowsheet's
-  // sequential pass (not) call it (see "Failures" above).
+  // 2 simultaneous, 3 one pass; level is the nesting depth. Raises an Error
+  // where the vertex has no answer: the form a solver calls to reject a
+  // trial point (see "Failures" above).
+  virtual void evaluate(int solutionMode, unsigned level) = 0;
+  // evaluate as a unit's own calculate and go (`keepNumbersOnError`) and a
+  // flowsheet's sequential pass (not) call it (see "Failures" above).
   void run(int solutionMode, unsigned level, bool keepNumbersOnError = true);
+  // Computes the vertex as run does; a failure is an error of the vertex,
+  // which keeps its numbers from before.
+  void go(int solutionMode, unsigned level) { run(solutionMode, level); }
   // The numbers of the vertex's own items (quantities, vectors and matrices
   // of quantities), and putting back numbers taken so.
   std::vector<double> ownNumbers() const;

@@ -121,7 +121,7 @@ class FlowSheet : public virtual VertexBase,
   bool printSvg(const std::string& fileName, bool tiny, bool raster, unsigned offset) override;
 
   // --- VertexBase -----------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   bool check() override;
   Vurex::Value massBalance() override;
   Vurex::Value energyBalance() override;

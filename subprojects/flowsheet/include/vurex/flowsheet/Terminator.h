@@ -29,7 +29,7 @@ class Terminator : public Connectivity {
   ObjectiveNleAd* objective() override { return nullptr; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // "mdotin" - "mdotout" [kg/s] and "cduty" [W] of the last calculateBalance.
   Vurex::Value massBalance() override;
   Vurex::Value energyBalance() override;

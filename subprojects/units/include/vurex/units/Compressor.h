@@ -58,7 +58,7 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   ObjectiveNleAd* objective() override { return this; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // duty [W].
   Vurex::Value energyBalance() override;
   // The entropy generated from the inlets to the outlet, and the warning of

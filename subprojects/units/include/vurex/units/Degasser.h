@@ -32,7 +32,7 @@ class Degasser : public Connectivity {
   ObjectiveNleAd* objective() override { return nullptr; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   Location locationFromPort(const std::string& port) const override;
 
   void revert();

@@ -33,7 +33,7 @@ class Divider : public Connectivity {
   ObjectiveNleAd* objective() override { return nullptr; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // Copies of one state: only a split that loses or makes flow would
   // generate entropy. Traced.
   void checkSecondLaw() override;

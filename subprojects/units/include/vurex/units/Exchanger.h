@@ -98,7 +98,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   ObjectiveNleAd* objective() override { return this; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // heat_losses [W]: the enthalpy flow the streams lose in total.
   Vurex::Value energyBalance() override;
   // The entropy the two sides generate together (the heat losses leaving

@@ -34,7 +34,7 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   ObjectiveNleAd* objective() override { return this; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // duty [W].
   Vurex::Value energyBalance() override;
   // The drum's account (FlashDrumBase).

@@ -83,8 +83,8 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
 
   // --- the calculation ------------------------------------------------------------
   // Steps 1 to 5 above; the derived unit has filled pin, myout_,
-  // myout_Tphase_MNP and deltaPMax. Not virtual: a derived unit's go wraps it.
-  void go(int solutionMode, unsigned level);
+  // myout_Tphase_MNP and deltaPMax. Not virtual: a derived unit's evaluate wraps it.
+  void solveFlash(int solutionMode, unsigned level);
   // The outlet's pressure, then its flash mode and set-points by `option`.
   void setFlash_();
   // The outlet's flash mode by `option` at the outlet's own set-points: a

@@ -29,7 +29,7 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
 
   // --- VertexBase -------------------------------------------------------------------
   // Mixing, the flash and the routing, by the derived unit.
-  void go(int solutionMode, unsigned level) override = 0;
+  void evaluate(int solutionMode, unsigned level) override = 0;
   Vurex::Value energyBalance() override; // duty [W]
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }

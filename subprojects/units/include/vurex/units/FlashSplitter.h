@@ -34,7 +34,7 @@ class FlashSplitter : public FlashRouterBase {
   void initializeNonPersistents() override;
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   Location locationFromPort(const std::string& port) const override;
 
   // The internal splitter (for inspection).

@@ -38,7 +38,7 @@ class HeatTransfer : public FlashDrum {
   void setup() override;
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // The exchanger the two sides make, once both are bound in a go: the
   // process side's streams and this side's scaled by `factor`, the heat
   // their enthalpy flows lose together leaving at the hot side's outlet

@@ -61,7 +61,7 @@ class HtuNtu : public Connectivity {
   ObjectiveNleAd* objective() override { return nullptr; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // The feeds against the products, duty leaving at the liquid product's
   // temperature; a negative generation is an error of the unit: its
   // products cannot be.

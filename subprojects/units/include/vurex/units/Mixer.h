@@ -31,7 +31,7 @@ class Mixer : public Connectivity {
   ObjectiveNleAd* objective() override;
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // Adiabatic: the outlet carries the inlets' entropy and what the mixing
   // and the pressure drops generate.
   void checkSecondLaw() override;

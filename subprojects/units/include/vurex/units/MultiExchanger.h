@@ -80,7 +80,7 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   ObjectiveNleAd* objective() override { return this; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // netDuty [W].
   Vurex::Value energyBalance() override;
   // The couples' inlets against their outlets, netDuty leaving at the wall's

@@ -21,7 +21,7 @@ class Multiplier : public Connectivity {
 
   // --- VertexBase -------------------------------------------------------------------
   // Errors of earlier calculations are left to the owning flowsheet to clear.
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // (1 - nOut) mdot of the inlet [kg/s].
   Vurex::Value massBalance() override;
   // (1 - nOut) mdot h of the inlet [W].

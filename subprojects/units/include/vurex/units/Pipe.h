@@ -54,7 +54,7 @@ class Pipe : public FlashDrum, public PipeBase {
   // No inlet: "no inlet connected, nothing to do"; a second inlet raises
   // ErrorConnectivity "too many inlets connected"; both before any stream is
   // changed.
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
 
   // mixture velocity [m/s]
   Quantity v{this, "v", "Mixture velocity", 1.0, "m/s", Role::output};

@@ -40,7 +40,7 @@ class Pump : public ElectricalConsumption, public FlashDrum {
 
   // --- VertexBase -------------------------------------------------------------------
   // FlashDrum::go, then the power chain and cr.
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // duty + Wf [W].
   Vurex::Value energyBalance() override;
 

@@ -23,7 +23,7 @@ class Selector : public Connectivity {
 
   // --- VertexBase -------------------------------------------------------------------
   // Errors of earlier calculations are left to the owning flowsheet to clear.
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // Sum of mdot over the unselected inlets [kg/s]; 0 without in1.
   Vurex::Value massBalance() override;
   // Sum of mdot h over the unselected inlets [W]; 0 without in1.

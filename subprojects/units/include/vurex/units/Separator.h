@@ -55,7 +55,7 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   ObjectiveNleAd* objective() override { return this; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
   // duty [W].
   Vurex::Value energyBalance() override;
   // The inlets against the outlets, duty leaving at T. The splits are the

@@ -27,7 +27,7 @@ class Splitter : public Connectivity {
   ObjectiveNleAd* objective() override { return nullptr; }
 
   // --- VertexBase -------------------------------------------------------------------
-  void go(int solutionMode, unsigned level) override;
+  void evaluate(int solutionMode, unsigned level) override;
 
   // The inlet's phases and fractions from the outlets; its total phase, T and
   // P are left alone.
