@@ -150,13 +150,14 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
   const QuietSolver quiet(solver);
   // The stability test reads the split of the present unknowns, which the
-  // first evaluation brings up to date; it moves the phase models, which
-  // the second one brings back to the answer.
+  // first evaluation brings up to date; where it moves the phase models, the
+  // second one brings them back to the answer.
   solver.verifyResiduals();
   std::string fault;
   if (stream.testsStability()) {
-    fault = stream.stabilityFault();
-    solver.verifyResiduals();
+    bool movedModels = true;
+    fault = stream.stabilityFault(movedModels);
+    if (movedModels) solver.verifyResiduals();
   }
   const ResidualMaximum largest = solver.largestResidualOrNaN();
   verdict.largestResidual = std::fabs(largest.value);

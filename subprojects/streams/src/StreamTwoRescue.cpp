@@ -269,7 +269,8 @@ bool correctedAtRoot(Phase::EosInterface& eos, const Value& T, const std::vector
 // ---- the verdict's stability test --------------------------------------------------------
 
 template <class F>
-std::string StreamTwo<F>::stabilityFault() {
+std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
+  movedModels = false;
   if constexpr (!StreamTwo::hasKValueUnknowns) {
     // Fixed or correlated K-values: the corrected Rachford-Rice residual
     // leaves one phase only where the other cannot form.
@@ -283,6 +284,10 @@ std::string StreamTwo<F>::stabilityFault() {
     for (std::size_t i = 0; i < z.size(); ++i)
       difference = std::max(difference, std::fabs(x[i] - y[i]));
     const double alfa = this->alfaClipped_.value();
+    // The density comparisons below prepare the models at the phases'
+    // compositions; so does the tangent-plane test.
+    movedModels = difference < alikeTolerance || (alfa > FlashTolerances::vanishedFraction &&
+                                                  alfa < 1.0 - FlashTolerances::vanishedFraction);
     const bool alike = difference < alikeTolerance &&
                        oneDensity({{&this->phase0_->model(), this->phase0_->phaseType()},
                                    {&this->phase1_->model(), this->phase1_->phaseType()}},
@@ -315,6 +320,7 @@ std::string StreamTwo<F>::stabilityFault() {
     while (firstUnknown < starts.size() && known(firstUnknown))
       ++firstUnknown;
     if (firstUnknown == starts.size()) return {};
+    movedModels = true;
     const SavedDensities saved(sides[0], sides[1]);
     FugacityProbe probe(this->P_, this->T_);
     // The answer's own phase at its own density.
@@ -772,7 +778,8 @@ bool StreamTwo<F>::searchTemperature_() {
     holdSinglePhase = false;
     double from = start;
     if (found(end)) {
-      const bool stable = this->stabilityFault().empty();
+      bool movedModels = true;
+      const bool stable = this->stabilityFault(movedModels).empty();
       FlashVerdict::residualMaximum(*this);
       if (stable) return true;
       from = end.x;
@@ -873,7 +880,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
 // The class instances are declared extern in the header: each member
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
-  template std::string StreamTwo<F>::stabilityFault();                                             \
+  template std::string StreamTwo<F>::stabilityFault(bool&);                                             \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \

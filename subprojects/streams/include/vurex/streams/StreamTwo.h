@@ -127,8 +127,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // (Wilson's K-values, the feed itself, and for two liquids each component
   // nearly pure); a tangent-plane distance below -1e-8 is the fault. Two
   // liquids aside, two present phases of one composition, or a vapour
-  // denser than the liquid, are a fault as well.
-  std::string stabilityFault() override;
+  // denser than the liquid, are a fault as well. A single phase whose
+  // trials the seed at its state found stable evaluates no model.
+  std::string stabilityFault(bool& movedModels) override;
   bool testsStability() const override { return true; }
 
   // Stream's, forgetting a phase held absent by the last fallback.
