@@ -244,13 +244,18 @@ bool StabilityRecord::holds(double T, double P, const std::vector<double>& z, in
 // ---- K-values and the split -------------------------------------------------------------------
 
 std::vector<double> wilsonKValues(double P, double T) {
-  std::vector<double> K(componentCount(), 1.0);
+  std::vector<double> K;
+  wilsonKValues(P, T, K);
+  return K;
+}
+
+void wilsonKValues(double P, double T, std::vector<double>& K) {
+  K.assign(componentCount(), 1.0);
   for (std::size_t k = 0; k < K.size(); ++k) {
     const ComponentGeneric& c = *components[static_cast<int>(k)];
     K[k] = c.Pc().value() / P *
            std::exp(5.373 * (1.0 + c.omega().value()) * (1.0 - c.Tc().value() / T));
   }
-  return K;
 }
 
 double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) {

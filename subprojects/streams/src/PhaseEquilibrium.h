@@ -145,8 +145,22 @@ class StabilityRecord {
 };
 
 // Wilson's K-values at P [Pa] and T [K] from the components' critical
-// constants and acentric factors.
+// constants and acentric factors (into K, its storage reused).
 std::vector<double> wilsonKValues(double P, double T);
+void wilsonKValues(double P, double T, std::vector<double>& K);
+
+// A trial phase of the stability test: the side of its model and its start.
+struct TrialStart {
+  int side = 0;
+  std::vector<double> W;
+};
+
+// Storage a two-phase stream's seed and verdict reuse from flash to flash:
+// the feed and the answer's compositions (normalised), the trial starts.
+struct FlashScratch {
+  std::vector<double> z, x, y;
+  std::vector<TrialStart> starts;
+};
 
 // The Rachford-Rice root of sum z_i (K_i - 1) / (1 + alfa (K_i - 1)) = 0
 // between its poles; 1 when every present K exceeds 1, 0 when none does.

@@ -68,6 +68,7 @@
 
 namespace Vurex::Streams {
 class DenseSplitResiduals;
+struct FlashScratch;
 class StabilityRecord;
 } // namespace Vurex::Streams
 
@@ -268,6 +269,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The stability test of the last PT seed in this calculation: the
   // verdict on a single-phase answer at its state takes the trials it ran.
   std::unique_ptr<Vurex::Streams::StabilityRecord> stabilityRecord_;
+  // The storage of the seed's and the verdict's stability tests.
+  std::unique_ptr<Vurex::Streams::FlashScratch> scratch_;
 
   // The dense Jacobian at the scaled x into J after the evaluation of f
   // there without derivatives; false, J untouched, where the split is not
