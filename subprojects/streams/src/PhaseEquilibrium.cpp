@@ -300,7 +300,8 @@ struct SplitPoint {
   double alfa = 0.0;
   std::vector<double> x, y, lnphi0, lnphi1, r;
   double largest = std::numeric_limits<double>::infinity(); // max |r_i|
-  std::vector<double> K, normalised; // scratch
+  // Scratch: the K-values and a normalised composition.
+  std::vector<double> K, normalised;
 };
 
 void splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,

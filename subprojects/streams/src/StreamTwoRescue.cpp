@@ -177,8 +177,8 @@ using Vurex::Streams::TrialStart;
 // starts (their storage reused): Wilson's vapour-like trial in model 0 and
 // liquid-like one in model 1 and the feed in both models; for two liquids
 // each component nearly pure in the other model.
-void trialStarts(const std::vector<double>& z, double P, double T, bool liquidLiquid,
-                 int reference, std::vector<TrialStart>& starts) {
+void trialStarts(const std::vector<double>& z, double P, double T, bool liquidLiquid, int reference,
+                 std::vector<TrialStart>& starts) {
   std::size_t count = 0;
   const auto next = [&](int side) -> std::vector<double>& {
     if (starts.size() <= count) starts.emplace_back();
@@ -906,7 +906,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
 // The class instances are declared extern in the header: each member
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
-  template std::string StreamTwo<F>::stabilityFault(bool&);                                             \
+  template std::string StreamTwo<F>::stabilityFault(bool&);                                        \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \
