@@ -18,10 +18,10 @@
 // "textbook_us" the textbook flash's CPU time per state; "allocations" the
 // heap allocations of the stream's calculate per state, counted over a
 // second pass through the states (the first sizes what the stream keeps);
-// "failures" the
-// states that ended with an error; "phaseGap" the largest difference of the
-// vapour fraction from the textbook's where that splits, and the number of
-// states where one flash splits and the other does not in "splitMismatches".
+// "failures" the states that ended with an error; "phaseGap" the largest
+// difference of the vapour fraction from the textbook's where that splits,
+// and the number of states where one flash splits and the other does not in
+// "splitMismatches".
 //
 // Run pinned to one core, e.g. taskset -c 5 build/bench/streams/pt_flash_bench.
 
