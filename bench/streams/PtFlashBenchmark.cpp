@@ -15,16 +15,20 @@
 // construction is not timed.
 //
 // Counters: "vsTextbook" the CPU time per flash over the textbook flash's;
-// "textbook_us" the textbook flash's CPU time per state; "failures" the
-// states that ended with an error; "phaseGap" the largest difference of the
-// vapour fraction from the textbook's where that splits, and the number of
-// states where one flash splits and the other does not in "splitMismatches".
+// "textbook_us" the textbook flash's CPU time per state; "allocations" the
+// heap allocations of the stream's calculate per state, counted over a
+// second pass through the states (the first sizes what the stream keeps);
+// "failures" the states that ended with an error; "phaseGap" the largest
+// difference of the vapour fraction from the textbook's where that splits,
+// and the number of states where one flash splits and the other does not in
+// "splitMismatches".
 //
 // Run pinned to one core, e.g. taskset -c 5 build/bench/streams/pt_flash_bench.
 
 #include "FlashGrid.h"
 #include "FlashGridChecks.h"
 
+#include "vurex/test/AllocationCounter.h"
 #include "vurex/test/CriticalComponents.h"
 #include "vurex/test/InterleavedCpuTimer.h"
 #include "vurex/test/TextbookComponents.h"
@@ -146,6 +150,18 @@ void PtFlash(benchmark::State& state) {
       else if (splits)
         phaseGap = std::max(phaseGap, std::fabs(alfa - reference.beta));
     }
+    // The stream's own allocations per flash, a second pass through the
+    // states, without the textbook flash's.
+    long allocationCount = 0;
+    for (const GridPoint& p : *points) {
+      feed(*stream, z, p.P, p.T);
+      stream->setPristine();
+      stream->resetErrors();
+      const long before = allocationcounter::allocations.load();
+      stream->calculate(1);
+      allocationCount += allocationcounter::allocations.load() - before;
+    }
+    const double allocations = static_cast<double>(allocationCount) / static_cast<double>(n);
     benchsupport::InterleavedCpuTimer timer(static_cast<long>(n));
     std::size_t k = 0;
     for (auto _ : state) {
@@ -164,6 +180,7 @@ void PtFlash(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["vsTextbook"] = timer.ratio();
     state.counters["textbook_us"] = 1e6 * timer.referenceSecondsPerCall();
+    state.counters["allocations"] = allocations;
     state.counters["failures"] = failures;
     state.counters["splitMismatches"] = splitMismatches;
     state.counters["phaseGap"] = phaseGap;

@@ -68,6 +68,17 @@ void Eos<C>::prepare(const Value& T, const Vector& x) {
 }
 
 template <class C>
+bool Eos<C>::preparePlain(const Value& T, const std::vector<double>& x) {
+  if (!this->precomputePlain(T, x)) return false;
+  // The sum as Vector::sum forms it.
+  Value sum(adimensionalZero);
+  for (double v : x)
+    sum += v;
+  sumx_ = sum;
+  return true;
+}
+
+template <class C>
 void Eos<C>::preparefugacity(const Value& P, const Value& T, const Vector& x, const Value& sumx) {
   static const std::string self = qualified<C>("preparefugacity");
   withCallerTrail(self.c_str(), [&] {

@@ -114,41 +114,10 @@ void Interface::precompute(const Value& T, const Vector& x) {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T);
     const bool constantsChanged = revisionOfPure_ != components.revision();
     if (!constantsChanged && samePrecomputeInputs(T, x)) return;
-    const double R = constants_.R;
-    if (constantsChanged) {
-      for (int i = 0; i < NCOMPONENTS; ++i) {
-        const ComponentGeneric& c = *components[i];
-        CubicConstants::Pure& pure = constants_.pure[at(i)];
-        const double Tc = c.Tc().value();
-        const double Pc = c.Pc().value();
-        const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
-        const double m = alphaSlope(c.omega()).value();
-        pure.b = Omega_b_ * R * Tc / Pc;
-        pure.constant = sqrtAc * (1.0 + m);
-        pure.root = sqrtAc * m / std::sqrt(Tc);
-        pureUsable_[at(i)] = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
-                             std::isfinite(pure.b) && Tc > 0.0;
-      }
-      revisionOfPure_ = components.revision();
-    }
-    constants_.inUse.clear();
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      if (!pureUsable_[at(i)] && x[at(i)].value() == 0.0) continue;
-      constants_.inUse.push_back(i);
-    }
-    // The sums are linear in the amounts: those of a unit amount of i are
-    // their derivatives by x_i, fixed by the constants and the components in
-    // use.
-    const auto sumsOf = [&](const auto& amount) {
-      const CubicAmountSums<double> sums = cubicAmountSums<double>(constants_, amount);
-      return std::array<double, 4>{sums.n, sums.B, sums.constantPart, sums.rootPart};
-    };
-    if (constantsChanged || constants_.inUse != inUseOfSumsPerAmount_) {
-      for (int i = 0; i < NCOMPONENTS; ++i)
-        sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
-      inUseOfSumsPerAmount_ = constants_.inUse;
-    }
-    sums_ = sumsOf([&](int j) { return x[at(j)].value(); });
+    amountValues_.resize(at(NCOMPONENTS));
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      amountValues_[at(i)] = x[at(i)].value();
+    formSums(constantsChanged, amountValues_.data());
     inputs_.resize(at(NCOMPONENTS));
     for (int i = 0; i < NCOMPONENTS; ++i)
       inputs_[at(i)] = &x[at(i)].scalar();
@@ -162,10 +131,72 @@ void Interface::precompute(const Value& T, const Vector& x) {
     B_ = Value(sumScalars_[1], B_.units());
     T_ = T;
     keepPrecomputeInputs(x);
-    for (State& state : states_)
-      state.filled = false;
-    denseState_.filled = denseVolumeState_.filled = false;
+    forgetStates();
   });
+}
+
+bool Interface::precomputePlain(const Value& T, const std::vector<double>& x) {
+  if (getNumdir() != 0 || x.size() != at(NCOMPONENTS)) return false;
+  const bool constantsChanged = revisionOfPure_ != components.revision();
+  if (!constantsChanged && samePlainPrecomputeInputs(T, x)) return true;
+  formSums(constantsChanged, x.data());
+  // Without directions the sums carry their values alone, as chainRule
+  // hands them over then.
+  for (std::size_t s = 0; s < sums_.size(); ++s)
+    sumScalars_[s] = GenericActive<double>(sums_[s]);
+  B_ = Value(sumScalars_[1], B_.units());
+  T_ = T;
+  xOfPrecompute_.resize(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    xOfPrecompute_[i] = GenericActive<double>(x[i]);
+  directionsOfPrecompute_ = 0;
+  precomputed_ = true;
+  forgetStates();
+  return true;
+}
+
+void Interface::formSums(bool constantsChanged, const double* amounts) {
+  const double R = constants_.R;
+  if (constantsChanged) {
+    for (int i = 0; i < NCOMPONENTS; ++i) {
+      const ComponentGeneric& c = *components[i];
+      CubicConstants::Pure& pure = constants_.pure[at(i)];
+      const double Tc = c.Tc().value();
+      const double Pc = c.Pc().value();
+      const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
+      const double m = alphaSlope(c.omega()).value();
+      pure.b = Omega_b_ * R * Tc / Pc;
+      pure.constant = sqrtAc * (1.0 + m);
+      pure.root = sqrtAc * m / std::sqrt(Tc);
+      pureUsable_[at(i)] = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
+                           std::isfinite(pure.b) && Tc > 0.0;
+    }
+    revisionOfPure_ = components.revision();
+  }
+  constants_.inUse.clear();
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    if (!pureUsable_[at(i)] && amounts[i] == 0.0) continue;
+    constants_.inUse.push_back(i);
+  }
+  // The sums are linear in the amounts: those of a unit amount of i are
+  // their derivatives by x_i, fixed by the constants and the components in
+  // use.
+  const auto sumsOf = [&](const auto& amount) {
+    const CubicAmountSums<double> sums = cubicAmountSums<double>(constants_, amount);
+    return std::array<double, 4>{sums.n, sums.B, sums.constantPart, sums.rootPart};
+  };
+  if (constantsChanged || constants_.inUse != inUseOfSumsPerAmount_) {
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      sumsPerAmount_[at(i)] = sumsOf([&](int j) { return j == i ? 1.0 : 0.0; });
+    inUseOfSumsPerAmount_ = constants_.inUse;
+  }
+  sums_ = sumsOf([&](int j) { return amounts[j]; });
+}
+
+void Interface::forgetStates() {
+  for (State& state : states_)
+    state.filled = false;
+  denseState_.filled = denseVolumeState_.filled = false;
 }
 
 // The phase prepares a state and then asks for its pressure, which
@@ -177,6 +208,15 @@ bool Interface::samePrecomputeInputs(const Value& T, const Vector& x) const {
     return false;
   for (int i = 0; i < NCOMPONENTS; ++i)
     if (!sameScalar(x[at(i)].scalar(), xOfPrecompute_[at(i)], directions)) return false;
+  return true;
+}
+
+bool Interface::samePlainPrecomputeInputs(const Value& T, const std::vector<double>& x) const {
+  if (!precomputed_ || directionsOfPrecompute_ != 0 || !(T.value() == T_.value()) ||
+      !(T.units() == T_.units()))
+    return false;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (!(x[i] == xOfPrecompute_[i].value())) return false;
   return true;
 }
 

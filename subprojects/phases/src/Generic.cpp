@@ -97,6 +97,10 @@ void Generic::prepare(const Value& T) {
   model_->prepare(T, Vector(x));
 }
 
+bool Generic::Interface::preparePlain(const Value&, const std::vector<double>&) {
+  return false;
+}
+
 bool Generic::Interface::plainFugacities(double, double, double, double*) {
   return false;
 }

@@ -135,6 +135,61 @@ TEST_F(CubicTest, PreparingAgainFollowsTheDerivativesOfTheInputs) {
   }
 }
 
+// The plain preparation of the flash's stability test is the preparation
+// of amounts without derivatives, number for number: the co-volume, the
+// stable density roots and ln phi there. With solver directions in force it
+// declines, and a preparation with derivatives after it is not taken for
+// the same one.
+TEST_F(CubicTest, PlainPreparationIsThePreparationWithoutDerivatives) {
+  fillKernelComponents();
+  const struct {
+    int phaseType;
+    double T, P;
+    std::vector<double> x;
+  } rows[] = {
+      {PhaseType::vapor, 300.0, 2e6, {0.1, 0.8, 0.0, 0.07, 0.03}},
+      {PhaseType::liquid, 250.0, 6e6, {0.95, 0.05, 0.0, 0.0, 0.0}},
+      {PhaseType::vapor, 200.0, 3e6, {0.06, 0.9, 0.04, 0.0, 0.0}},
+      {PhaseType::liquid, 200.0, 3e6, {0.3, 0.7, 0.0, 0.0, 0.0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.T);
+    SCOPED_TRACE(row.phaseType);
+    const Value T = kelvin(row.T), P = pascal(row.P);
+    const auto stateOf = [&](Phase::Eos<PengRobinson>& model) {
+      std::vector<double> state{model.B().value()};
+      const double root = Phase::stableDensityRootPrepared(model, row.phaseType, P, T);
+      state.push_back(root);
+      model.beta() = Value(root);
+      std::vector<double> lnphi(static_cast<std::size_t>(NCOMPONENTS));
+      EXPECT_TRUE(model.plainFugacities(row.P, row.T, 1.0, lnphi.data()));
+      state.insert(state.end(), lnphi.begin(), lnphi.end());
+      return state;
+    };
+    Phase::Eos<PengRobinson> withValues, plain;
+    for (Phase::Eos<PengRobinson>* model : {&withValues, &plain}) {
+      model->setPhaseType(static_cast<PhaseType::Value>(row.phaseType));
+      model->beta() = Value(0.5);
+    }
+    Composition x(row.x);
+    withValues.prepare(T, x.view());
+    ASSERT_TRUE(plain.preparePlain(T, row.x));
+    const std::vector<double> expected = stateOf(withValues);
+    const std::vector<double> found = stateOf(plain);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(found[k], expected[k]) << "entry " << k;
+    // A second model prepared with values after its plain preparation.
+    pushActiveState(2);
+    EXPECT_FALSE(plain.preparePlain(T, row.x));
+    Composition seeded(row.x);
+    seeded.values[0].scalar().seed(0);
+    plain.precompute(T, seeded.view());
+    EXPECT_NE(plain.B().scalar().derivative(0), 0.0);
+    popActiveState();
+  }
+}
+
 TEST_F(CubicTest, AlphaSlopes) {
   PengRobinson pr;
   KwongRedlichSoave rks;

@@ -3,6 +3,8 @@
 
 #include "vurex/streams/FlashVerdict.h"
 
+#include "vurex/core/Automatic.h"
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/SolverNleInterface.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
@@ -119,6 +121,22 @@ class QuietSolver {
   int kept_;
 };
 
+// An evaluation of the residuals at the unknowns' present values moves
+// them by their scaling's round trip, a few units in the last place: the
+// unknowns taken there as the automatic solver's check takes them, without
+// the evaluation (which leaves the models where they stand already). False
+// for another solver or objective, whose check is left to evaluate.
+bool settleUnknowns(SolverNleInterface& solver) {
+  auto* automatic = dynamic_cast<Automatic*>(&solver);
+  auto* scaled = dynamic_cast<ObjectiveNleAd*>(solver.objective());
+  if (automatic == nullptr || scaled == nullptr) return false;
+  double* x = solver.x();
+  scaled->init(x);
+  scaled->scalex(x);
+  scaled->unscaleEvaluated(x);
+  return true;
+}
+
 } // namespace
 
 ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
@@ -150,13 +168,15 @@ FlashVerdict FlashVerdict::judge(Stream& stream) {
   SolverNleInterface& solver = stream.solver();
   const QuietSolver quiet(solver);
   // The stability test reads the split of the present unknowns, which the
-  // first evaluation brings up to date; it moves the phase models, which
-  // the second one brings back to the answer.
+  // first evaluation brings up to date; where it moves the phase models, the
+  // second one brings them back to the answer. Where it does not, the
+  // unknowns alone go where that evaluation would leave them.
   solver.verifyResiduals();
   std::string fault;
   if (stream.testsStability()) {
-    fault = stream.stabilityFault();
-    solver.verifyResiduals();
+    bool movedModels = true;
+    fault = stream.stabilityFault(movedModels);
+    if (movedModels || !settleUnknowns(solver)) solver.verifyResiduals();
   }
   const ResidualMaximum largest = solver.largestResidualOrNaN();
   verdict.largestResidual = std::fabs(largest.value);

@@ -26,42 +26,50 @@ namespace Vurex::Streams {
 
 // ---- fugacities -------------------------------------------------------------------------------
 
-FugacityProbe::FugacityProbe(const Value& P, const Value& T)
-    : P_(P), T_(T), x_(componentCount(), adimensionalZero) {
+FugacityProbe::FugacityProbe(const Value& P, const Value& T) : P_(P), T_(T) {
   P_.scalar().clearDerivatives();
   T_.scalar().clearDerivatives();
 }
 
 void FugacityProbe::load_(const std::vector<double>& x) {
+  // Models without the plain form alone read the amounts as values.
+  x_.resize(componentCount(), adimensionalZero);
   for (std::size_t i = 0; i < x_.size(); ++i)
     x_[i] = Value(x[i]);
 }
 
-void FugacityProbe::read_(const SidedModel& side, std::vector<double>& lnphi) {
-  lnphi.resize(x_.size());
+bool FugacityProbe::prepare_(const SidedModel& side, const std::vector<double>& x) {
+  if (side.model->preparePlain(T_, x)) return false;
+  load_(x);
+  side.model->prepare(T_, Vector(x_));
+  return true;
+}
+
+void FugacityProbe::read_(const SidedModel& side, const std::vector<double>& x, bool loaded,
+                          std::vector<double>& lnphi) {
+  lnphi.resize(componentCount());
   // The same numbers on plain doubles where the model has that form: the
   // stability test asks for thousands of them.
   if (side.model->plainFugacities(P_.value(), T_.value(), 1.0, lnphi.data())) return;
+  if (!loaded) load_(x);
   const Value one(1.0);
-  Vector x(x_);
+  const Vector amounts(x_);
   // An equation of state's fugacities read the pressure of its density.
-  if (side.eos != nullptr) side.model->calculate_P_(one, T_, x, one);
-  side.model->preparefugacity(P_, T_, x, one);
+  if (side.eos != nullptr) side.model->calculate_P_(one, T_, amounts, one);
+  side.model->preparefugacity(P_, T_, amounts, one);
   for (std::size_t i = 0; i < x_.size(); ++i)
     lnphi[i] = side.model->fugacity_(static_cast<int>(i)).value();
 }
 
 bool FugacityProbe::lnPhi(const SidedModel& side, const std::vector<double>& x,
                           std::vector<double>& lnphi, bool ownSideOnly) {
-  load_(x);
-  Vector xv(x_);
-  side.model->prepare(T_, xv);
+  const bool loaded = prepare_(side, x);
   if (Phase::EosInterface* eos = side.eos) {
     const double root = Phase::stableDensityRootPrepared(*eos, side.phaseType, P_, T_, ownSideOnly);
     if (std::isnan(root)) return false;
     eos->beta() = Value(root);
   }
-  read_(side, lnphi);
+  read_(side, x, loaded, lnphi);
   for (double v : lnphi)
     if (!std::isfinite(v)) return false;
   return true;
@@ -119,9 +127,7 @@ bool FugacityProbe::lnPhiDerivatives(const SidedModel& side, const std::vector<V
 
 void FugacityProbe::lnPhiAsIs(const SidedModel& side, const std::vector<double>& x,
                               std::vector<double>& lnphi) {
-  load_(x);
-  side.model->prepare(T_, Vector(x_));
-  read_(side, lnphi);
+  read_(side, x, prepare_(side, x), lnphi);
 }
 
 // ---- the tangent plane ------------------------------------------------------------------------
@@ -132,14 +138,14 @@ constexpr double stabilityThreshold = FlashVerdict::stabilityThreshold;
 constexpr double trialStepTolerance = 1e-10;
 constexpr int trialSteps = 300;
 
-std::vector<double> normalised(const std::vector<double>& W) {
+// W / sum W into w, whose storage is reused.
+void normaliseInto(const std::vector<double>& W, std::vector<double>& w) {
   double sum = 0.0;
   for (double v : W)
     sum += v;
-  std::vector<double> w(W);
+  w.assign(W.begin(), W.end());
   for (double& v : w)
     v /= sum;
-  return w;
 }
 
 } // namespace
@@ -151,15 +157,16 @@ TangentPlane::TangentPlane(FugacityProbe& probe, std::vector<double> z,
     d_[i] = z_[i] > 0.0 ? std::log(z_[i]) + lnphiZ[i] : 0.0;
 }
 
-TangentPlane::Trial TangentPlane::run(const SidedModel& side, std::vector<double> W0,
+TangentPlane::Trial TangentPlane::run(const SidedModel& side, const std::vector<double>& W0,
                                       bool stopBelow, bool ownSideOnly) {
   Trial trial;
-  trial.W = std::move(W0);
-  std::vector<double> lnphi;
+  trial.W = W0;
+  std::vector<double>& lnphi = lnphi_;
   for (int step = 0; step < trialSteps; ++step) {
     for (std::size_t i = 0; i < z_.size(); ++i)
       if (!(z_[i] > 0.0)) trial.W[i] = 0.0;
-    if (!probe_.lnPhi(side, normalised(trial.W), lnphi, ownSideOnly)) {
+    normaliseInto(trial.W, w_);
+    if (!probe_.lnPhi(side, w_, lnphi, ownSideOnly)) {
       trial.reached = false;
       return trial;
     }
@@ -181,7 +188,8 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, std::vector<double
   }
   // tm of the last W, the stationary point when converged: 1 - sum W.
   double tm = 1.0;
-  if (probe_.lnPhi(side, normalised(trial.W), lnphi, ownSideOnly)) {
+  normaliseInto(trial.W, w_);
+  if (probe_.lnPhi(side, w_, lnphi, ownSideOnly)) {
     for (std::size_t i = 0; i < z_.size(); ++i) {
       if (!(z_[i] > 0.0)) continue;
       const double W = trial.W[i];
@@ -236,13 +244,18 @@ bool StabilityRecord::holds(double T, double P, const std::vector<double>& z, in
 // ---- K-values and the split -------------------------------------------------------------------
 
 std::vector<double> wilsonKValues(double P, double T) {
-  std::vector<double> K(componentCount(), 1.0);
+  std::vector<double> K;
+  wilsonKValues(P, T, K);
+  return K;
+}
+
+void wilsonKValues(double P, double T, std::vector<double>& K) {
+  K.assign(componentCount(), 1.0);
   for (std::size_t k = 0; k < K.size(); ++k) {
     const ComponentGeneric& c = *components[static_cast<int>(k)];
     K[k] = c.Pc().value() / P *
            std::exp(5.373 * (1.0 + c.omega().value()) * (1.0 - c.Tc().value() / T));
   }
-  return K;
 }
 
 double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) {
@@ -280,19 +293,25 @@ constexpr double trivialSplit = 1e-8;
 
 // The split of ln K on the Rachford-Rice fraction and its residual
 // r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)) over the present components.
+// A point is evaluated again and again in place: its storage is reused.
 struct SplitPoint {
   bool evaluated = false; // the fugacities of both phases
   bool finite() const { return evaluated && std::isfinite(largest); }
   double alfa = 0.0;
   std::vector<double> x, y, lnphi0, lnphi1, r;
   double largest = std::numeric_limits<double>::infinity(); // max |r_i|
+  // Scratch: the K-values and a normalised composition.
+  std::vector<double> K, normalised;
 };
 
-SplitPoint splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
-                   const std::vector<double>& z, const std::vector<double>& lnK, bool ownSideOnly) {
+void splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+             const std::vector<double>& z, const std::vector<double>& lnK, bool ownSideOnly,
+             SplitPoint& point) {
   const std::size_t n = z.size();
-  SplitPoint point;
-  std::vector<double> K(n);
+  point.evaluated = false;
+  point.largest = std::numeric_limits<double>::infinity();
+  std::vector<double>& K = point.K;
+  K.resize(n);
   for (std::size_t i = 0; i < n; ++i)
     K[i] = std::exp(lnK[i]);
   point.alfa = rachfordRice(z, K);
@@ -302,8 +321,10 @@ SplitPoint splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedMo
     point.x[i] = z[i] > 0.0 ? z[i] / (1.0 + point.alfa * (K[i] - 1.0)) : 0.0;
     point.y[i] = K[i] * point.x[i];
   }
-  if (!probe.lnPhi(phase0, normalised(point.y), point.lnphi0, ownSideOnly)) return point;
-  if (!probe.lnPhi(phase1, normalised(point.x), point.lnphi1, ownSideOnly)) return point;
+  normaliseInto(point.y, point.normalised);
+  if (!probe.lnPhi(phase0, point.normalised, point.lnphi0, ownSideOnly)) return;
+  normaliseInto(point.x, point.normalised);
+  if (!probe.lnPhi(phase1, point.normalised, point.lnphi1, ownSideOnly)) return;
   point.r.assign(n, 0.0);
   point.largest = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -311,21 +332,24 @@ SplitPoint splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedMo
     if (z[i] > 0.0) point.largest = std::max(point.largest, std::fabs(point.r[i]));
   }
   point.evaluated = true;
-  return point;
 }
 
-// The split of `point`, its K-values from the fugacities there.
-SubstitutionResult answerAt(const SplitPoint& point, bool converged, int steps) {
-  SubstitutionResult result;
+// The split of `point` into result, its K-values from the fugacities there.
+void answerAt(const SplitPoint& point, bool converged, int steps, SubstitutionResult& result) {
   result.converged = converged;
   result.change = point.largest;
   result.alfa = point.alfa;
   result.K.resize(point.x.size());
   for (std::size_t i = 0; i < result.K.size(); ++i)
     result.K[i] = std::exp(point.lnphi1[i] - point.lnphi0[i]);
-  result.x = normalised(point.x);
-  result.y = normalised(point.y);
+  normaliseInto(point.x, result.x);
+  normaliseInto(point.y, result.y);
   result.steps = steps;
+}
+
+SubstitutionResult answerAt(const SplitPoint& point, bool converged, int steps) {
+  SubstitutionResult result;
+  answerAt(point, converged, steps, result);
   return result;
 }
 
@@ -365,7 +389,8 @@ SubstitutionResult newtonOnLnK(FugacityProbe& probe, const SidedModel& phase0,
   for (std::size_t i = 0; i < n; ++i)
     if (z[i] > 0.0) trivial += lnK[i] * lnK[i];
   if (trivial < trivialSplit) return start;
-  const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
+  SplitPoint point;
+  splitAt(probe, phase0, phase1, z, lnK, ownSideOnly, point);
   if (!(point.finite() && point.largest < tolerance)) return start;
   return answerAt(point, true, start.steps + newton.iterations());
 }
@@ -395,7 +420,8 @@ std::vector<double> LnKSplit::lnK(const double* unknowns) const {
 }
 
 void LnKSplit::residuals_(const std::vector<double>& lnK, double* f) {
-  const SplitPoint point = splitAt(probe_, phase0_, phase1_, z_, lnK, ownSideOnly_);
+  SplitPoint point;
+  splitAt(probe_, phase0_, phase1_, z_, lnK, ownSideOnly_, point);
   for (std::size_t j = 0; j < present_.size(); ++j)
     f[j] = point.evaluated ? point.r[present_[j]] : std::numeric_limits<double>::quiet_NaN();
 }
@@ -497,8 +523,9 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
   // iterate.
   std::vector<double> lastLnK(n, 0.0), lastStep(n, 0.0);
   int halvings = 0;
+  SplitPoint point;
   for (int step = 0; step < steps; ++step) {
-    const SplitPoint point = splitAt(probe, phase0, phase1, z, lnK, ownSideOnly);
+    splitAt(probe, phase0, phase1, z, lnK, ownSideOnly, point);
     if (!point.evaluated) {
       if (step == 0) return result;
       if (halvings == stepHalvings) break;
@@ -519,7 +546,7 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
       if (z[i] > 0.0) trivial += next * next;
     }
     result.steps = step + 1;
-    if (change < best.change) best = answerAt(point, false, result.steps);
+    if (change < best.change) answerAt(point, false, result.steps, best);
     if (change < tolerance) return answerAt(point, true, result.steps);
     // Both phases alike: the trivial solution, no split.
     if (trivial < trivialSplit) return result;
@@ -535,7 +562,7 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
       if (den != 0.0) lambda = num / den;
     }
     const double factor = lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
-    lastLnK = lnK;
+    lastLnK.assign(lnK.begin(), lnK.end());
     for (std::size_t i = 0; i < n; ++i) {
       lastStep[i] = factor * delta[i];
       lnK[i] += lastStep[i];

@@ -62,7 +62,12 @@ class FugacityProbe {
 
  private:
   void load_(const std::vector<double>& x);
-  void read_(const SidedModel& side, std::vector<double>& lnphi);
+  // The model prepared at x (summing to 1), on plain numbers where it has
+  // that form; true where x_ holds x as values.
+  bool prepare_(const SidedModel& side, const std::vector<double>& x);
+  // ln phi at the prepared state; `loaded` whether x_ holds x already.
+  void read_(const SidedModel& side, const std::vector<double>& x, bool loaded,
+             std::vector<double>& lnphi);
 
   Vurex::Value P_;
   Vurex::Value T_;
@@ -92,7 +97,7 @@ class TangentPlane {
   // `side`, until the steps fall below 1e-10, 300 steps, or (with
   // `stopBelow`) tm falls below -1e-8; with `ownSideOnly` every density on
   // the side of the model's phase type, or no trial.
-  Trial run(const SidedModel& side, std::vector<double> W0, bool stopBelow,
+  Trial run(const SidedModel& side, const std::vector<double>& W0, bool stopBelow,
             bool ownSideOnly = false);
   const std::vector<double>& z() const { return z_; }
 
@@ -100,6 +105,8 @@ class TangentPlane {
   FugacityProbe& probe_;
   std::vector<double> z_;
   std::vector<double> d_;
+  // The normalised trial and its ln phi at each step, their storage reused.
+  std::vector<double> w_, lnphi_;
 };
 
 // What a tangent-plane test established at one state, for a later test of
@@ -138,8 +145,22 @@ class StabilityRecord {
 };
 
 // Wilson's K-values at P [Pa] and T [K] from the components' critical
-// constants and acentric factors.
+// constants and acentric factors (into K, its storage reused).
 std::vector<double> wilsonKValues(double P, double T);
+void wilsonKValues(double P, double T, std::vector<double>& K);
+
+// A trial phase of the stability test: the side of its model and its start.
+struct TrialStart {
+  int side = 0;
+  std::vector<double> W;
+};
+
+// Storage a two-phase stream's seed and verdict reuse from flash to flash:
+// the feed and the answer's compositions (normalised), the trial starts.
+struct FlashScratch {
+  std::vector<double> z, x, y;
+  std::vector<TrialStart> starts;
+};
 
 // The Rachford-Rice root of sum z_i (K_i - 1) / (1 + alfa (K_i - 1)) = 0
 // between its poles; 1 when every present K exceeds 1, 0 when none does.

@@ -265,7 +265,8 @@ std::optional<double> Stream::polishStep_(SolverNleInterface::HeldUnknown held) 
   return largest;
 }
 
-std::string Stream::stabilityFault() {
+std::string Stream::stabilityFault(bool& movedModels) {
+  movedModels = false;
   return {};
 }
 

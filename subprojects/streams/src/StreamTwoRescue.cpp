@@ -171,41 +171,61 @@ class SavedDensities {
   std::vector<Entry> saved_;
 };
 
-// A trial phase of the stability test: the model and its start.
-struct TrialStart {
-  int side;
-  std::vector<double> W;
-};
+using Vurex::Streams::TrialStart;
 
-// Trial phases for a reference phase on side `reference` of feed z: Wilson's
-// vapour-like trial in model 0 and liquid-like one in model 1 and the feed
-// in both models; for two liquids each component nearly pure in the other
-// model.
-std::vector<TrialStart> trialStarts(const std::vector<double>& z, double P, double T,
-                                    bool liquidLiquid, int reference) {
-  std::vector<TrialStart> starts;
+// Trial phases for a reference phase on side `reference` of feed z into
+// starts (their storage reused): Wilson's vapour-like trial in model 0 and
+// liquid-like one in model 1 and the feed in both models; for two liquids
+// each component nearly pure in the other model.
+void trialStarts(const std::vector<double>& z, double P, double T, bool liquidLiquid, int reference,
+                 std::vector<TrialStart>& starts) {
+  std::size_t count = 0;
+  const auto next = [&](int side) -> std::vector<double>& {
+    if (starts.size() <= count) starts.emplace_back();
+    TrialStart& start = starts[count++];
+    start.side = side;
+    start.W.resize(z.size());
+    return start.W;
+  };
   if (liquidLiquid) {
     const int other = 1 - reference;
     for (std::size_t j = 0; j < z.size(); ++j) {
       if (!(z[j] > 0.0)) continue;
-      std::vector<double> W(z.size());
+      std::vector<double>& W = next(other);
       for (std::size_t i = 0; i < z.size(); ++i)
         W[i] = trialRemainder * z[i] + (i == j ? 1.0 - trialRemainder : 0.0);
-      starts.push_back({other, W});
     }
-    return starts;
+    starts.resize(count);
+    return;
   }
-  const std::vector<double> K = Vurex::Streams::wilsonKValues(P, T);
-  std::vector<double> vapour(z.size()), liquid(z.size());
+  // Each start in place before any is filled: adding one moves the others.
+  for (int side : {0, 1, 0, 1})
+    next(side);
+  starts.resize(count);
+  std::vector<double>& vapour = starts[0].W;
+  std::vector<double>& liquid = starts[1].W;
+  Vurex::Streams::wilsonKValues(P, T, vapour);
   for (std::size_t i = 0; i < z.size(); ++i) {
-    vapour[i] = z[i] * K[i];
-    liquid[i] = z[i] / K[i];
+    liquid[i] = z[i] / vapour[i];
+    vapour[i] = z[i] * vapour[i];
   }
-  starts.push_back({0, vapour});
-  starts.push_back({1, liquid});
-  starts.push_back({0, z});
-  starts.push_back({1, z});
-  return starts;
+  starts[2].W.assign(z.begin(), z.end());
+  starts[3].W.assign(z.begin(), z.end());
+}
+
+// The values of a list of quantities or values, normalised, into v (its
+// storage reused).
+template <class Values>
+void normalisedValues(const Values& values, std::vector<double>& v) {
+  v.clear();
+  for (const auto& x : values)
+    v.push_back(x.value());
+  double sum = 0.0;
+  for (double x : v)
+    sum += x;
+  if (sum > 0.0)
+    for (double& x : v)
+      x /= sum;
 }
 
 // Molar density [kmol/m3] of an equation of state at its reduced density,
@@ -269,20 +289,29 @@ bool correctedAtRoot(Phase::EosInterface& eos, const Value& T, const std::vector
 // ---- the verdict's stability test --------------------------------------------------------
 
 template <class F>
-std::string StreamTwo<F>::stabilityFault() {
+std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
+  movedModels = false;
   if constexpr (!StreamTwo::hasKValueUnknowns) {
     // Fixed or correlated K-values: the corrected Rachford-Rice residual
     // leaves one phase only where the other cannot form.
     return {};
   } else {
     if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return {};
-    const std::vector<double> z = normalised(plain(this->Tphase->fracs()));
-    const std::vector<double> x = normalised(plain(this->xL_));
-    const std::vector<double> y = normalised(plain(this->yV_));
+    if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+    std::vector<double>& z = scratch_->z;
+    std::vector<double>& x = scratch_->x;
+    std::vector<double>& y = scratch_->y;
+    normalisedValues(this->Tphase->fracs(), z);
+    normalisedValues(this->xL_, x);
+    normalisedValues(this->yV_, y);
     double difference = 0.0;
     for (std::size_t i = 0; i < z.size(); ++i)
       difference = std::max(difference, std::fabs(x[i] - y[i]));
     const double alfa = this->alfaClipped_.value();
+    // The density comparisons below prepare the models at the phases'
+    // compositions; so does the tangent-plane test.
+    movedModels = difference < alikeTolerance || (alfa > FlashTolerances::vanishedFraction &&
+                                                  alfa < 1.0 - FlashTolerances::vanishedFraction);
     const bool alike = difference < alikeTolerance &&
                        oneDensity({{&this->phase0_->model(), this->phase0_->phaseType()},
                                    {&this->phase1_->model(), this->phase1_->phaseType()}},
@@ -303,8 +332,8 @@ std::string StreamTwo<F>::stabilityFault() {
                                  {&this->phase1_->model(), this->phase1_->phaseType()}};
     // A trial the seed of this state ran as this test runs it, from the
     // same phase at the same density, found what it would find here.
-    const std::vector<TrialStart> starts =
-        trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, present);
+    std::vector<TrialStart>& starts = scratch_->starts;
+    trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, present, starts);
     const bool recorded =
         stabilityRecord_ && stabilityRecord_->holds(this->T_.value(), this->P_.value(), z, present,
                                                     densityOf(sides[present]));
@@ -315,6 +344,7 @@ std::string StreamTwo<F>::stabilityFault() {
     while (firstUnknown < starts.size() && known(firstUnknown))
       ++firstUnknown;
     if (firstUnknown == starts.size()) return {};
+    movedModels = true;
     const SavedDensities saved(sides[0], sides[1]);
     FugacityProbe probe(this->P_, this->T_);
     // The answer's own phase at its own density.
@@ -380,8 +410,10 @@ bool StreamTwo<F>::seedSplit_() {
     if (!stabilityRecord_) stabilityRecord_ = std::make_unique<Vurex::Streams::StabilityRecord>();
     Vurex::Streams::StabilityRecord& record = *stabilityRecord_;
     record.open(this->T_.value(), this->P_.value(), z, reference, densityOf(sides[reference]));
-    const std::vector<TrialStart> starts =
-        trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference);
+    if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+    std::vector<TrialStart>& starts = scratch_->starts;
+    trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference,
+                starts);
     TangentPlane::Trial lowest;
     int lowestSide = -1;
     TangentPlane::Trial incipient; // the other model's stationary trial
@@ -772,7 +804,8 @@ bool StreamTwo<F>::searchTemperature_() {
     holdSinglePhase = false;
     double from = start;
     if (found(end)) {
-      const bool stable = this->stabilityFault().empty();
+      bool movedModels = true;
+      const bool stable = this->stabilityFault(movedModels).empty();
       FlashVerdict::residualMaximum(*this);
       if (stable) return true;
       from = end.x;
@@ -873,7 +906,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
 // The class instances are declared extern in the header: each member
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
-  template std::string StreamTwo<F>::stabilityFault();                                             \
+  template std::string StreamTwo<F>::stabilityFault(bool&);                                        \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \

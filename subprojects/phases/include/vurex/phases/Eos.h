@@ -37,6 +37,7 @@ class Eos : public Ideal, public C {
                                 const Vurex::Value& amw) override;
   // precompute (T, x); remembers the sum of x.
   void prepare(const Vurex::Value& T, const Vector& x) override;
+  bool preparePlain(const Vurex::Value& T, const std::vector<double>& x) override;
   void preparefugacity(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                        const Vurex::Value& sumx) override;
   // The corrected pressure at beta(); the density argument is not used.

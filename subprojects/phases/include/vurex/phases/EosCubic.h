@@ -78,6 +78,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   void estimate(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                 int phaseType) override;
   void precompute(const Vurex::Value& T, const Vector& x) override;
+  // precompute (T, x) for amounts x (one per component) as plain numbers,
+  // the model left as precompute leaves it for amounts of those values
+  // without derivatives; false, nothing done, while solver directions are
+  // in force.
+  bool precomputePlain(const Vurex::Value& T, const std::vector<double>& x);
   Vurex::Value rho_(const Vurex::Value& beta, const Vurex::Value& s) override;
   Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& beta,
                    const Vurex::Value& sumx) override;
@@ -218,7 +223,14 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   int directionsOfPrecompute_ = 0;
   std::vector<GenericActive<double>> xOfPrecompute_;
   bool samePrecomputeInputs(const Vurex::Value& T, const Vector& x) const;
+  bool samePlainPrecomputeInputs(const Vurex::Value& T, const std::vector<double>& x) const;
   void keepPrecomputeInputs(const Vector& x);
+  // The pure constants where the component list changed, the components in
+  // use and the mixing sums of the amounts (one per component).
+  void formSums(bool constantsChanged, const double* amounts);
+  // The evaluated states, which a new precompute makes stale.
+  void forgetStates();
+  std::vector<double> amountValues_; // the amounts' values at precompute
   std::array<State, 2> states_;
   int lastState_ = 0;
   State denseState_, denseVolumeState_;

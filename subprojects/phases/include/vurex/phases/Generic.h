@@ -15,6 +15,7 @@
 #include "vurex/phases/MassMolarProperties.h"
 
 #include <memory>
+#include <vector>
 
 namespace Phase {
 
@@ -85,6 +86,11 @@ class Generic::Interface {
                                         const Vurex::Value& amw) = 0;
   // What depends on temperature and composition alone.
   virtual void prepare(const Vurex::Value& T, const Vector& x) = 0;
+  // prepare (T, x) for amounts x (one per component) given as plain
+  // numbers, the model left as prepare leaves it for amounts of those values
+  // without derivatives; false, nothing done, for a model without that form
+  // or while solver directions are in force.
+  virtual bool preparePlain(const Vurex::Value& T, const std::vector<double>& x);
   // ln phi of every component, read afterwards through fugacity_.
   virtual void preparefugacity(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                                const Vurex::Value& sumx) = 0;

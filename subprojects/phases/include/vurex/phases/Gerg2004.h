@@ -64,8 +64,10 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   // No closed form: the cubic's it derives from is not this pressure.
   bool plainPressure(double, double, double&, double&) override { return false; }
   bool plainPressureRisesAbovePseudoCritical() const override { return false; }
-  // Nor are the cubic's plain ln phi this model's.
+  // Nor are the cubic's plain ln phi this model's, nor its plain preparation
+  // (without the fluid amounts) this model's precompute.
   bool plainFugacities(double, double, double, double*) override { return false; }
+  bool preparePlain(const Vurex::Value&, const std::vector<double>&) override { return false; }
   // The dense form of eos, dpdbeta, preparefugacity_eos and calculate_H_ /
   // calculate_S_ (after calculateResiduals): GERG-2004's gradients by rho, T
   // and the fluid amounts chained to T, beta and the x_i through

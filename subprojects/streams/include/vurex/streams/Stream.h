@@ -83,8 +83,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   virtual void precompute_isIdeal();
   // Why the present single-phase answer of a stream that can split is not
   // stable (a tangent-plane test with its phase models' fugacities), or
-  // empty; here always empty. May move the phase models' densities.
-  virtual std::string stabilityFault();
+  // empty; here always empty. May move the phase models (their densities
+  // and prepared states): `movedModels` tells whether it evaluated any.
+  virtual std::string stabilityFault(bool& movedModels);
   // Whether stabilityFault tests anything (and so may move the models).
   virtual bool testsStability() const { return false; }
   // Whether the last calculation's flash needed the fallback path.

@@ -68,6 +68,7 @@
 
 namespace Vurex::Streams {
 class DenseSplitResiduals;
+struct FlashScratch;
 class StabilityRecord;
 } // namespace Vurex::Streams
 
@@ -127,8 +128,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // (Wilson's K-values, the feed itself, and for two liquids each component
   // nearly pure); a tangent-plane distance below -1e-8 is the fault. Two
   // liquids aside, two present phases of one composition, or a vapour
-  // denser than the liquid, are a fault as well.
-  std::string stabilityFault() override;
+  // denser than the liquid, are a fault as well. A single phase whose
+  // trials the seed at its state found stable evaluates no model.
+  std::string stabilityFault(bool& movedModels) override;
   bool testsStability() const override { return true; }
 
   // Stream's, forgetting a phase held absent by the last fallback.
@@ -267,6 +269,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The stability test of the last PT seed in this calculation: the
   // verdict on a single-phase answer at its state takes the trials it ran.
   std::unique_ptr<Vurex::Streams::StabilityRecord> stabilityRecord_;
+  // The storage of the seed's and the verdict's stability tests.
+  std::unique_ptr<Vurex::Streams::FlashScratch> scratch_;
 
   // The dense Jacobian at the scaled x into J after the evaluation of f
   // there without derivatives; false, J untouched, where the split is not
