@@ -30,9 +30,20 @@ constexpr double highestReducedDensity = 0.999;
 // liquid side falls by a step.
 constexpr double vapourScanFactor = 1.5;
 constexpr double liquidScanStep = 0.02;
+// The vapour's scan starts at this share of the ideal gas's density (a root
+// below it, Z > 10, has its pressure there above the target, and the scan
+// then starts lower).
+constexpr double vapourScanStart = 0.1;
+// Where the liquid's pressure is convex in the density, a Newton step toward
+// the target from above stays above the root: the scan takes it where it is
+// longer than its step, up to this length.
+constexpr double liquidNewtonStep = 0.1;
 constexpr int rootIterations = 100;
 // The relative width at which a bracketed root ends: far inside rootTolerance.
 constexpr double bracketTolerance = 1e-14;
+// The relative width at which the halving for an extremum ends: the pressure
+// there is the extremum's to some 1e-20 of itself (it is flat there).
+constexpr double extremumTolerance = 1e-10;
 constexpr int extremumHalvings = 60;
 
 // Pressure and slope of an equation of state along its reduced density.
@@ -64,20 +75,27 @@ double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
       bracketTolerance, rootIterations);
 }
 
-// The extremum of p between lo (slope > 0 on the vapour side, < 0 on the
-// liquid side) and hi, by halving on the sign of the slope.
-double extremum(PressureCurve& curve, double lo, double hi) {
-  double slope = 0.0;
-  curve.at(lo, slope);
-  const double towardLo = slope > 0.0 ? -1.0 : 1.0;
-  Vurex::Core::Bracket bracket{lo, hi, 0.0, 0.0};
-  const auto sameAsLo = [&](double beta) {
-    double s = 0.0;
-    curve.at(beta, s);
-    return towardLo * s;
-  };
-  Vurex::Core::halveBracket(bracket, sameAsLo, 0.0, extremumHalvings);
-  return 0.5 * (bracket.lo + bracket.hi);
+// Where a scan met the turn of the pressure between `from`, the last point of
+// its own branch (slope > 0), and `past` (slope <= 0, either side of from):
+// halves between them on the sign of the slope, until either a point of the
+// branch passes the target (`passes`) or the turn is found. Returns that
+// point, where the branch ends (its pressure passed or not); the root, if
+// any, lies between from and it, where the branch is monotone.
+template <class Passes>
+double branchEnd(PressureCurve& curve, double from, double past, Passes passes) {
+  for (int k = 0; k < extremumHalvings; ++k) {
+    const double middle = 0.5 * (from + past);
+    double slope = 0.0;
+    const double p = curve.at(middle, slope);
+    if (slope > 0.0) {
+      if (passes(p)) return middle;
+      from = middle;
+    } else {
+      past = middle;
+    }
+    if (std::fabs(past - from) <= extremumTolerance * std::fabs(from)) break;
+  }
+  return 0.5 * (from + past);
 }
 
 // The next point of a scan from beta toward `next`: the critical reduced
@@ -150,9 +168,10 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
     if (pNext >= target) return refineRoot(curve, target, beta, next);
     if (!(nextSlope > 0.0)) {
       // Past a maximum: a root below it only if the maximum reaches the target.
-      const double top = extremum(curve, beta, next);
+      const auto reaches = [&](double pk) { return pk >= target; };
+      const double top = branchEnd(curve, beta, next, reaches);
       double topSlope = 0.0;
-      if (curve.at(top, topSlope) >= target) return refineRoot(curve, target, beta, top);
+      if (reaches(curve.at(top, topSlope))) return refineRoot(curve, target, beta, top);
       return notANumber;
     }
     beta = next;
@@ -185,17 +204,25 @@ double highestRoot(PressureCurve& curve, double target, double densest, double c
     }
   }
   while (beta > liquidScanStep) {
-    const double next = scanPoint(beta, beta - liquidScanStep, critical);
+    // A step no shorter than the scan's, nor longer than the Newton step to
+    // the target (capped), that stays above the scan's last point.
+    const double newton = std::min({(p - target) / slope, liquidNewtonStep, beta - liquidScanStep});
+    const double step = slope > 0.0 ? std::max(newton, liquidScanStep) : liquidScanStep;
+    const double next = scanPoint(beta, beta - step, critical);
     double nextSlope = 0.0;
     const double pNext = curve.at(next, nextSlope);
     if (pNext <= target) return refineRoot(curve, target, next, beta);
     if (!(nextSlope > 0.0)) {
-      const double bottom = extremum(curve, beta, next);
+      // Past a minimum: a root above it only if the minimum reaches the target.
+      const auto reaches = [&](double pk) { return pk <= target; };
+      const double bottom = branchEnd(curve, beta, next, reaches);
       double bottomSlope = 0.0;
-      if (curve.at(bottom, bottomSlope) <= target) return refineRoot(curve, target, bottom, beta);
+      if (reaches(curve.at(bottom, bottomSlope))) return refineRoot(curve, target, bottom, beta);
       return notANumber;
     }
     beta = next;
+    p = pNext;
+    slope = nextSlope;
   }
   // Dilute: what remains is the vapour side's root.
   return notANumber;
@@ -253,13 +280,13 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   // critical reduced density (scanPoint); above it there is no loop.
   const double scanCritical = belowPseudoCritical ? critical : -1.0;
   const bool rising = !belowPseudoCritical && eos.plainPressureRisesAbovePseudoCritical();
-  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal, scanCritical, rising)
+  double root = vapour ? lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising)
                        : highestRoot(curve, target, eos.densestFluid(), scanCritical, rising);
   if (!std::isnan(root) && ownSide(root)) return root;
   if (ownSideOnly) return notANumber;
   if (std::isnan(root))
     root = vapour ? highestRoot(curve, target, eos.densestFluid(), scanCritical, rising)
-                  : lowestRoot(curve, target, 1e-3 * ideal, scanCritical, rising);
+                  : lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising);
   return root;
 }
 
