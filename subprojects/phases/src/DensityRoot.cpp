@@ -4,6 +4,7 @@
 #include "vurex/phases/DensityRoot.h"
 
 #include "vurex/core/BracketHalving.h"
+#include "vurex/core/IllinoisSecant.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
@@ -41,10 +42,10 @@ constexpr double liquidNewtonStep = 0.1;
 constexpr int rootIterations = 100;
 // The relative width at which a bracketed root ends: far inside rootTolerance.
 constexpr double bracketTolerance = 1e-14;
-// The relative width at which the halving for an extremum ends: the pressure
+// The relative width at which the search for an extremum ends: the pressure
 // there is the extremum's to some 1e-20 of itself (it is flat there).
 constexpr double extremumTolerance = 1e-10;
-constexpr int extremumHalvings = 60;
+constexpr int extremumSteps = 60;
 
 // Pressure and slope of an equation of state along its reduced density.
 class PressureCurve {
@@ -68,34 +69,49 @@ class PressureCurve {
 };
 
 // The root of p(beta) = target between lo and hi, where p rises through the
-// target.
+// target; with the pressures at both ends, Newton's method starts where
+// their chord meets the target.
 double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
   return Vurex::Core::newtonInBracket(
       lo, hi, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
       bracketTolerance, rootIterations);
 }
+double refineRoot(PressureCurve& curve, double target, double lo, double pLo, double hi,
+                  double pHi) {
+  const double start = lo + (target - pLo) / (pHi - pLo) * (hi - lo);
+  return Vurex::Core::newtonInBracket(
+      lo, hi, start, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
+      bracketTolerance, rootIterations);
+}
+
+// A point whose pressure passed the target, or none (NaN).
+struct Passed {
+  double at = notANumber;
+  double p = notANumber;
+};
 
 // Where a scan met the turn of the pressure between `from`, the last point of
-// its own branch (slope > 0), and `past` (slope <= 0, either side of from):
-// halves between them on the sign of the slope, until either a point of the
-// branch passes the target (`passes`) or the turn is found. Returns that
-// point, where the branch ends (its pressure passed or not); the root, if
-// any, lies between from and it, where the branch is monotone.
+// its own branch (slope slopeFrom > 0), and `past` (slope slopePast <= 0,
+// either side of from): false position on the slope between them until a
+// point passes the target (`passes`) or the turn is found. The root, if
+// any, lies between from and the point that passed: the branch rises (or
+// falls) through it once to the turn, and the pressure stays past the
+// target from there to that point.
 template <class Passes>
-double branchEnd(PressureCurve& curve, double from, double past, Passes passes) {
-  for (int k = 0; k < extremumHalvings; ++k) {
-    const double middle = 0.5 * (from + past);
+Passed branchEnd(PressureCurve& curve, double from, double slopeFrom, double past,
+                 double slopePast, Passes passes) {
+  Passed passed;
+  const auto slopeAt = [&](double beta) {
     double slope = 0.0;
-    const double p = curve.at(middle, slope);
-    if (slope > 0.0) {
-      if (passes(p)) return middle;
-      from = middle;
-    } else {
-      past = middle;
-    }
-    if (std::fabs(past - from) <= extremumTolerance * std::fabs(from)) break;
-  }
-  return 0.5 * (from + past);
+    const double p = curve.at(beta, slope);
+    if (!passes(p)) return slope;
+    passed = {beta, p};
+    return 0.0; // ends the search
+  };
+  const Vurex::Core::SecantStop stop{extremumTolerance, std::numeric_limits<double>::min(),
+                                     extremumSteps};
+  Vurex::Core::illinoisSecant(from, slopeFrom, past, slopePast, slopeAt, stop);
+  return passed;
 }
 
 // The next point of a scan from beta toward `next`: the critical reduced
@@ -165,16 +181,17 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
         scanPoint(beta, std::min(beta * vapourScanFactor, highestReducedDensity), critical);
     double nextSlope = 0.0;
     const double pNext = curve.at(next, nextSlope);
-    if (pNext >= target) return refineRoot(curve, target, beta, next);
+    if (pNext >= target) return refineRoot(curve, target, beta, p, next, pNext);
     if (!(nextSlope > 0.0)) {
       // Past a maximum: a root below it only if the maximum reaches the target.
-      const auto reaches = [&](double pk) { return pk >= target; };
-      const double top = branchEnd(curve, beta, next, reaches);
-      double topSlope = 0.0;
-      if (reaches(curve.at(top, topSlope))) return refineRoot(curve, target, beta, top);
-      return notANumber;
+      const Passed top = branchEnd(curve, beta, slope, next, nextSlope,
+                                   [&](double pk) { return pk >= target; });
+      if (std::isnan(top.at)) return notANumber;
+      return refineRoot(curve, target, beta, p, top.at, top.p);
     }
     beta = next;
+    p = pNext;
+    slope = nextSlope;
   }
   return notANumber;
 }
@@ -211,14 +228,13 @@ double highestRoot(PressureCurve& curve, double target, double densest, double c
     const double next = scanPoint(beta, beta - step, critical);
     double nextSlope = 0.0;
     const double pNext = curve.at(next, nextSlope);
-    if (pNext <= target) return refineRoot(curve, target, next, beta);
+    if (pNext <= target) return refineRoot(curve, target, next, pNext, beta, p);
     if (!(nextSlope > 0.0)) {
       // Past a minimum: a root above it only if the minimum reaches the target.
-      const auto reaches = [&](double pk) { return pk <= target; };
-      const double bottom = branchEnd(curve, beta, next, reaches);
-      double bottomSlope = 0.0;
-      if (reaches(curve.at(bottom, bottomSlope))) return refineRoot(curve, target, bottom, beta);
-      return notANumber;
+      const Passed bottom = branchEnd(curve, beta, slope, next, nextSlope,
+                                      [&](double pk) { return pk <= target; });
+      if (std::isnan(bottom.at)) return notANumber;
+      return refineRoot(curve, target, bottom.at, bottom.p, beta, p);
     }
     beta = next;
     p = pNext;
