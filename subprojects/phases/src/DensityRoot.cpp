@@ -40,6 +40,17 @@ constexpr double vapourScanStart = 0.1;
 // longer than its step, up to this length.
 constexpr double liquidNewtonStep = 0.1;
 constexpr int rootIterations = 100;
+// A search at the T and P of the last one starts from its root: within a
+// stability test the trial composition moves little from one step to the
+// next. Newton's method from there is taken if it stays within this share
+// of the start and ends on the phase's own side (see warmRoot); else the
+// scans run.
+constexpr double warmReach = 0.1;
+constexpr int warmIterations = 8;
+// For a model whose loop need not lie around the critical reduced density
+// (not a cubic), a root from the last one's is taken only below this share
+// of it (a vapour) or above it divided by this share (a liquid).
+constexpr double warmMargin = 2.0 / 3.0;
 // The relative width at which a bracketed root ends: far inside rootTolerance.
 constexpr double bracketTolerance = 1e-14;
 // The relative width at which the search for an extremum ends: the pressure
@@ -244,6 +255,23 @@ double highestRoot(PressureCurve& curve, double target, double densest, double c
   return notANumber;
 }
 
+// The root from the last one found at the same T and P: Newton's method
+// from `start`, taken where every iterate has a rising pressure and stays
+// within warmReach of the start. NaN where it is not.
+double warmRoot(PressureCurve& curve, double target, double start) {
+  double beta = start;
+  for (int k = 0; k < warmIterations; ++k) {
+    double slope = 0.0;
+    const double p = curve.at(beta, slope);
+    if (!(slope > 0.0) || !std::isfinite(p)) return notANumber;
+    const double next = beta - (p - target) / slope;
+    if (!(std::fabs(next - start) <= warmReach * start)) return notANumber;
+    if (std::fabs(next - beta) <= bracketTolerance * beta) return next;
+    beta = next;
+  }
+  return notANumber;
+}
+
 // The reduced density of an ideal gas at P and T (molar density per reduced
 // density from the model itself).
 double idealGasReducedDensity(EosInterface& eos, const Value& P, const Value& T) {
@@ -278,7 +306,6 @@ double stableDensityRootOfAmounts(EosInterface& eos, int phaseType, const Value&
 
 double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& P, const Value& T,
                                  bool ownSideOnly) {
-  const double ideal = idealGasReducedDensity(eos, P, T);
   PressureCurve curve(eos, T);
   const double target = P.value();
   // A phase's pressure equation in the flash is the model's own only on its
@@ -292,13 +319,34 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   const auto ownSide = [&](double root) {
     return vapour ? anyVapour || root <= critical : root >= critical;
   };
+  // A root from the last one's is the scans' where the branch it lies on is
+  // known: for a cubic, the side of the loop around the critical reduced
+  // density below Tcm, anywhere above it (no loop); for other models, whose
+  // loop lies only near it, well away from it on the phase's side.
+  const bool cubicLike = eos.plainPressureRisesAbovePseudoCritical();
+  const auto warmSide = [&](double root) {
+    if (cubicLike) return vapour ? anyVapour || root <= critical : root >= critical;
+    return vapour ? root <= warmMargin * critical : root >= critical / warmMargin;
+  };
+  EosInterface::RootHint& hint = eos.rootHint();
+  if (hint.T == T.value() && hint.P == target && hint.phaseType == phaseType) {
+    const double root = warmRoot(curve, target, hint.beta);
+    if (!std::isnan(root) && ownSide(root) && warmSide(root)) {
+      hint.beta = root;
+      return root;
+    }
+  }
+  const double ideal = idealGasReducedDensity(eos, P, T);
   // Below the pseudo-critical temperature the scans pass through the
   // critical reduced density (scanPoint); above it there is no loop.
   const double scanCritical = belowPseudoCritical ? critical : -1.0;
   const bool rising = !belowPseudoCritical && eos.plainPressureRisesAbovePseudoCritical();
   double root = vapour ? lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising)
                        : highestRoot(curve, target, eos.densestFluid(), scanCritical, rising);
-  if (!std::isnan(root) && ownSide(root)) return root;
+  if (!std::isnan(root) && ownSide(root)) {
+    hint = {T.value(), target, root, phaseType};
+    return root;
+  }
   if (ownSideOnly) return notANumber;
   if (std::isnan(root))
     root = vapour ? highestRoot(curve, target, eos.densestFluid(), scanCritical, rising)
