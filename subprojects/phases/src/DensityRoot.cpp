@@ -4,6 +4,7 @@
 #include "vurex/phases/DensityRoot.h"
 
 #include "vurex/core/BracketHalving.h"
+#include "vurex/core/IllinoisSecant.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
@@ -30,10 +31,32 @@ constexpr double highestReducedDensity = 0.999;
 // liquid side falls by a step.
 constexpr double vapourScanFactor = 1.5;
 constexpr double liquidScanStep = 0.02;
+// The vapour's scan starts at this share of the ideal gas's density (a root
+// below it, Z > 10, has its pressure there above the target, and the scan
+// then starts lower).
+constexpr double vapourScanStart = 0.1;
+// Where the liquid's pressure is convex in the density, a Newton step toward
+// the target from above stays above the root: the scan takes it where it is
+// longer than its step, up to this length.
+constexpr double liquidNewtonStep = 0.1;
 constexpr int rootIterations = 100;
+// A search at the T and P of the last one starts from its root: within a
+// stability test the trial composition moves little from one step to the
+// next. Newton's method from there is taken if it stays within this share
+// of the start and ends on the phase's own side (see warmRoot); else the
+// scans run.
+constexpr double warmReach = 0.1;
+constexpr int warmIterations = 8;
+// For a model whose loop need not lie around the critical reduced density
+// (not a cubic), a root from the last one's is taken only below this share
+// of it (a vapour) or above it divided by this share (a liquid).
+constexpr double warmMargin = 2.0 / 3.0;
 // The relative width at which a bracketed root ends: far inside rootTolerance.
 constexpr double bracketTolerance = 1e-14;
-constexpr int extremumHalvings = 60;
+// The relative width at which the search for an extremum ends: the pressure
+// there is the extremum's to some 1e-20 of itself (it is flat there).
+constexpr double extremumTolerance = 1e-10;
+constexpr int extremumSteps = 60;
 
 // Pressure and slope of an equation of state along its reduced density.
 class PressureCurve {
@@ -57,27 +80,49 @@ class PressureCurve {
 };
 
 // The root of p(beta) = target between lo and hi, where p rises through the
-// target.
+// target; with the pressures at both ends, Newton's method starts where
+// their chord meets the target.
 double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
   return Vurex::Core::newtonInBracket(
       lo, hi, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
       bracketTolerance, rootIterations);
 }
+double refineRoot(PressureCurve& curve, double target, double lo, double pLo, double hi,
+                  double pHi) {
+  const double start = lo + (target - pLo) / (pHi - pLo) * (hi - lo);
+  return Vurex::Core::newtonInBracket(
+      lo, hi, start, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
+      bracketTolerance, rootIterations);
+}
 
-// The extremum of p between lo (slope > 0 on the vapour side, < 0 on the
-// liquid side) and hi, by halving on the sign of the slope.
-double extremum(PressureCurve& curve, double lo, double hi) {
-  double slope = 0.0;
-  curve.at(lo, slope);
-  const double towardLo = slope > 0.0 ? -1.0 : 1.0;
-  Vurex::Core::Bracket bracket{lo, hi, 0.0, 0.0};
-  const auto sameAsLo = [&](double beta) {
-    double s = 0.0;
-    curve.at(beta, s);
-    return towardLo * s;
+// A point whose pressure passed the target, or none (NaN).
+struct Passed {
+  double at = notANumber;
+  double p = notANumber;
+};
+
+// Where a scan met the turn of the pressure between `from`, the last point of
+// its own branch (slope slopeFrom > 0), and `past` (slope slopePast <= 0,
+// either side of from): false position on the slope between them until a
+// point passes the target (`passes`) or the turn is found. The root, if
+// any, lies between from and the point that passed: the branch rises (or
+// falls) through it once to the turn, and the pressure stays past the
+// target from there to that point.
+template <class Passes>
+Passed branchEnd(PressureCurve& curve, double from, double slopeFrom, double past,
+                 double slopePast, Passes passes) {
+  Passed passed;
+  const auto slopeAt = [&](double beta) {
+    double slope = 0.0;
+    const double p = curve.at(beta, slope);
+    if (!passes(p)) return slope;
+    passed = {beta, p};
+    return 0.0; // ends the search
   };
-  Vurex::Core::halveBracket(bracket, sameAsLo, 0.0, extremumHalvings);
-  return 0.5 * (bracket.lo + bracket.hi);
+  const Vurex::Core::SecantStop stop{extremumTolerance, std::numeric_limits<double>::min(),
+                                     extremumSteps};
+  Vurex::Core::illinoisSecant(from, slopeFrom, past, slopePast, slopeAt, stop);
+  return passed;
 }
 
 // The next point of a scan from beta toward `next`: the critical reduced
@@ -147,15 +192,17 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
         scanPoint(beta, std::min(beta * vapourScanFactor, highestReducedDensity), critical);
     double nextSlope = 0.0;
     const double pNext = curve.at(next, nextSlope);
-    if (pNext >= target) return refineRoot(curve, target, beta, next);
+    if (pNext >= target) return refineRoot(curve, target, beta, p, next, pNext);
     if (!(nextSlope > 0.0)) {
       // Past a maximum: a root below it only if the maximum reaches the target.
-      const double top = extremum(curve, beta, next);
-      double topSlope = 0.0;
-      if (curve.at(top, topSlope) >= target) return refineRoot(curve, target, beta, top);
-      return notANumber;
+      const Passed top = branchEnd(curve, beta, slope, next, nextSlope,
+                                   [&](double pk) { return pk >= target; });
+      if (std::isnan(top.at)) return notANumber;
+      return refineRoot(curve, target, beta, p, top.at, top.p);
     }
     beta = next;
+    p = pNext;
+    slope = nextSlope;
   }
   return notANumber;
 }
@@ -185,19 +232,43 @@ double highestRoot(PressureCurve& curve, double target, double densest, double c
     }
   }
   while (beta > liquidScanStep) {
-    const double next = scanPoint(beta, beta - liquidScanStep, critical);
+    // A step no shorter than the scan's, nor longer than the Newton step to
+    // the target (capped), that stays above the scan's last point.
+    const double newton = std::min({(p - target) / slope, liquidNewtonStep, beta - liquidScanStep});
+    const double step = slope > 0.0 ? std::max(newton, liquidScanStep) : liquidScanStep;
+    const double next = scanPoint(beta, beta - step, critical);
     double nextSlope = 0.0;
     const double pNext = curve.at(next, nextSlope);
-    if (pNext <= target) return refineRoot(curve, target, next, beta);
+    if (pNext <= target) return refineRoot(curve, target, next, pNext, beta, p);
     if (!(nextSlope > 0.0)) {
-      const double bottom = extremum(curve, beta, next);
-      double bottomSlope = 0.0;
-      if (curve.at(bottom, bottomSlope) <= target) return refineRoot(curve, target, bottom, beta);
-      return notANumber;
+      // Past a minimum: a root above it only if the minimum reaches the target.
+      const Passed bottom = branchEnd(curve, beta, slope, next, nextSlope,
+                                      [&](double pk) { return pk <= target; });
+      if (std::isnan(bottom.at)) return notANumber;
+      return refineRoot(curve, target, bottom.at, bottom.p, beta, p);
     }
     beta = next;
+    p = pNext;
+    slope = nextSlope;
   }
   // Dilute: what remains is the vapour side's root.
+  return notANumber;
+}
+
+// The root from the last one found at the same T and P: Newton's method
+// from `start`, taken where every iterate has a rising pressure and stays
+// within warmReach of the start. NaN where it is not.
+double warmRoot(PressureCurve& curve, double target, double start) {
+  double beta = start;
+  for (int k = 0; k < warmIterations; ++k) {
+    double slope = 0.0;
+    const double p = curve.at(beta, slope);
+    if (!(slope > 0.0) || !std::isfinite(p)) return notANumber;
+    const double next = beta - (p - target) / slope;
+    if (!(std::fabs(next - start) <= warmReach * start)) return notANumber;
+    if (std::fabs(next - beta) <= bracketTolerance * beta) return next;
+    beta = next;
+  }
   return notANumber;
 }
 
@@ -235,7 +306,6 @@ double stableDensityRootOfAmounts(EosInterface& eos, int phaseType, const Value&
 
 double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& P, const Value& T,
                                  bool ownSideOnly) {
-  const double ideal = idealGasReducedDensity(eos, P, T);
   PressureCurve curve(eos, T);
   const double target = P.value();
   // A phase's pressure equation in the flash is the model's own only on its
@@ -249,17 +319,38 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   const auto ownSide = [&](double root) {
     return vapour ? anyVapour || root <= critical : root >= critical;
   };
+  // A root from the last one's is the scans' where the branch it lies on is
+  // known: for a cubic, the side of the loop around the critical reduced
+  // density below Tcm, anywhere above it (no loop); for other models, whose
+  // loop lies only near it, well away from it on the phase's side.
+  const bool cubicLike = eos.plainPressureRisesAbovePseudoCritical();
+  const auto warmSide = [&](double root) {
+    if (cubicLike) return vapour ? anyVapour || root <= critical : root >= critical;
+    return vapour ? root <= warmMargin * critical : root >= critical / warmMargin;
+  };
+  EosInterface::RootHint& hint = eos.rootHint();
+  if (hint.T == T.value() && hint.P == target && hint.phaseType == phaseType) {
+    const double root = warmRoot(curve, target, hint.beta);
+    if (!std::isnan(root) && ownSide(root) && warmSide(root)) {
+      hint.beta = root;
+      return root;
+    }
+  }
+  const double ideal = idealGasReducedDensity(eos, P, T);
   // Below the pseudo-critical temperature the scans pass through the
   // critical reduced density (scanPoint); above it there is no loop.
   const double scanCritical = belowPseudoCritical ? critical : -1.0;
   const bool rising = !belowPseudoCritical && eos.plainPressureRisesAbovePseudoCritical();
-  double root = vapour ? lowestRoot(curve, target, 1e-3 * ideal, scanCritical, rising)
+  double root = vapour ? lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising)
                        : highestRoot(curve, target, eos.densestFluid(), scanCritical, rising);
-  if (!std::isnan(root) && ownSide(root)) return root;
+  if (!std::isnan(root) && ownSide(root)) {
+    hint = {T.value(), target, root, phaseType};
+    return root;
+  }
   if (ownSideOnly) return notANumber;
   if (std::isnan(root))
     root = vapour ? highestRoot(curve, target, eos.densestFluid(), scanCritical, rising)
-                  : lowestRoot(curve, target, 1e-3 * ideal, scanCritical, rising);
+                  : lowestRoot(curve, target, vapourScanStart * ideal, scanCritical, rising);
   return root;
 }
 

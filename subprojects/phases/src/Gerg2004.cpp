@@ -170,6 +170,19 @@ Value Gerg2004::dpdbeta(const Value& T, const Value& beta, const Value& sumx) {
   return dPdrho * (sumx / B_);
 }
 
+// As eos and dpdbeta for sumx 1, without the kept evaluations and the
+// results no density root's search reads.
+bool Gerg2004::plainPressure(double T, double beta, double& P, double& slope) {
+  std::array<double, Gerg2004Residual::NC> amounts{};
+  for (int k = 0; k < residual_.energy().count(); ++k)
+    amounts[static_cast<std::size_t>(k)] = amounts_[static_cast<std::size_t>(k)].value();
+  const double B = B_.value();
+  double dPdrho = 0.0;
+  residual_.pressureAlongDensity(beta / B, T, amounts.data(), P, dPdrho);
+  slope = dPdrho * (1.0 / B);
+  return true;
+}
+
 // V = sumx / rho: dP/dV = -dP/drho rho^2 / sumx.
 Value Gerg2004::dpdv(const Value& T, const Value& beta, const Value& sumx) {
   const Value rho = rho_(beta, sumx);

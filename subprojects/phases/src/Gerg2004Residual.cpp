@@ -114,6 +114,22 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
   results.fugacitiesFilled = false;
 }
 
+// The same pressure and slope as evaluateWith forms, on numbers carrying
+// the derivatives by rho alone to second order.
+void Gerg2004Residual::pressureAlongDensity(double rho, double T, const double* amounts, double& P,
+                                            double& dPdrho) const {
+  using X = Dual<Dual<double, 1>, 1>;
+  X r(Dual<double, 1>::variable(rho, 0));
+  r[0] = Dual<double, 1>(1.0);
+  const X A = energy_.reducedResidual(r, X(T), amounts);
+  const double aR = A[0].value();
+  const double aRR = A[0][0];
+  constexpr double R = gasConstant;
+  const double dA = rho * aR; // delta alphar_delta
+  P = R * (rho * T * (1.0 + dA));
+  dPdrho = R * (T * (1.0 + 2.0 * dA + rho * rho * aRR));
+}
+
 // ln phi_k = d(n A)/dn_k at constant T and V - ln Z = A + n dA/dn_k +
 // rho A_rho - ln Z (rho = n / V moves with n_k). Its gradient by the amounts
 // needs A's Hessian by them; its entries by rho and T are the amount entries

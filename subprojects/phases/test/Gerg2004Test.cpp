@@ -592,6 +592,43 @@ TEST_F(Gerg2004Model, MechanicalStabilityFollowsThePressureSlope) {
   EXPECT_GT(unstable, 0);
 }
 
+// The pressure and slope a density root's search reads on plain numbers are
+// those of the full evaluation (eos, dpdbeta) and the slope the difference
+// of that pressure: thin and dense gas, liquid and inside the loop.
+TEST_F(Gerg2004Model, PlainPressureIsTheModelsOwn) {
+  fillFluids({{methane, "methane"}, {nitrogen, "nitrogen"}, {carbonDioxide, "carbon dioxide"}});
+  const struct {
+    std::vector<double> z;
+    double T;    // K
+    double beta; // reduced density
+  } rows[] = {
+      {{0.9, 0.05, 0.05}, 300.0, 1e-4}, {{0.9, 0.05, 0.05}, 300.0, 0.3},
+      {{0.9, 0.05, 0.05}, 150.0, 0.7},  {{0.1, 0.02, 0.88}, 250.0, 0.6},
+      {{0.1, 0.02, 0.88}, 250.0, 0.2},  {{0.0, 0.0, 1.0}, 250.0, 0.25},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K, beta " + std::to_string(row.beta));
+    Composition x(row.z);
+    Phase::Gerg2004 model;
+    const Value T = kelvin(row.T);
+    model.prepare(T, x.view());
+    double P = 0.0, slope = 0.0;
+    ASSERT_TRUE(model.plainPressure(row.T, row.beta, P, slope));
+    const double own = model.eos(T, Value(row.beta), x.sum()).value();
+    const double ownSlope = model.dpdbeta(T, Value(row.beta), x.sum()).value();
+    EXPECT_NEAR(P, own, 1e-12 * std::max(std::fabs(own), 1e5));
+    EXPECT_NEAR(slope, ownSlope, 1e-12 * std::fabs(ownSlope));
+    const double difference = firstDerivative(
+        [&](double b) {
+          double p = 0.0, s = 0.0;
+          model.plainPressure(row.T, b, p, s);
+          return p;
+        },
+        row.beta, 1e-6 * row.beta);
+    EXPECT_NEAR(slope, difference, 1e-6 * std::fabs(slope));
+  }
+}
+
 // ---- the registered phase over the model -------------------------------------------------
 
 using GergPhase = PhaseGeneric<Phase::Gerg2004>;

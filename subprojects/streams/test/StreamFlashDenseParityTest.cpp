@@ -147,7 +147,8 @@ void expectParity(const Row& row) {
         << "residual " << r;
     // An entry formed by the cancellation of larger terms carries their
     // rounding: it is judged against the larger of itself and 1e-3 of the
-    // row's largest entry.
+    // row's largest entry, within 2e-12 (a few units in the last place of
+    // the terms: the answer's own last digits move with those of its seeds).
     double rowScale = 0.0;
     for (unsigned c = 0; c < n; ++c)
       rowScale =
@@ -164,7 +165,7 @@ void expectParity(const Row& row) {
       }
       const double relative = gap / std::max(std::fabs(b), 1e-3 * rowScale);
       worst = std::max(worst, relative);
-      EXPECT_LE(relative, 1e-12) << "row " << r << " column " << flash.unknownName(c) << ": " << a
+      EXPECT_LE(relative, 2e-12) << "row " << r << " column " << flash.unknownName(c) << ": " << a
                                  << " against " << b;
     }
   }

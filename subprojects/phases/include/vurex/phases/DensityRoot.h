@@ -9,6 +9,12 @@
 // is at or above the critical reduced density. A root off its side is the
 // other type's.
 //
+// Start. A search at the temperature and pressure of the model's last one
+// (a stability test's next step) starts from the root that one found on its
+// own side (EosInterface::rootHint) and takes Newton's method from there
+// where it stays near it on a rising pressure and ends on the phase's side;
+// otherwise it scans.
+//
 // The evaluation leaves the model prepared at (T, x) and its reduced density
 // as it was.
 

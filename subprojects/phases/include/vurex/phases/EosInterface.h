@@ -239,6 +239,18 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   const Vurex::Value& hResidual() const { return hResidual_; }
   const Vurex::Value& cpResidual() const { return cpResidual_; }
 
+  // --- the density root's start ----------------------------------------------------
+  // The last root on its own side that Phase::stableDensityRoot found for
+  // this model, at T [K], P [Pa] and for the phase type: its next search at
+  // the same T, P and type starts from it (DensityRoot.cpp).
+  struct RootHint {
+    double T = 0.0;
+    double P = 0.0;
+    double beta = 0.0;
+    int phaseType = -1;
+  };
+  RootHint& rootHint() { return rootHint_; }
+
  protected:
   Vurex::Value dpdbeta_; // Pa, the limiting slope of the last calculatePressureEos_
   Vurex::Value Pcm_;     // Pa, pressure at betac_, see Pcm()
@@ -258,6 +270,7 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   bool pcmPending_ = false;
   Vurex::Value pcmT_;
   Vurex::Value pcmSumx_;
+  RootHint rootHint_;
 
   // The correction near and beyond betac; P holds Pcalc_ on entry.
   void correctPressure(const Vurex::Value& T, const Vurex::Value& sumx, int phaseType,

@@ -61,8 +61,9 @@ class Gerg2004 : public Eos<EosCubic::KwongRedlichSoave> {
   // dP/dbeta [Pa], dP/dV of the amounts' volume [Pa kmol/m3], dP/dT [Pa/K].
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
-  // No closed form: the cubic's it derives from is not this pressure.
-  bool plainPressure(double, double, double&, double&) override { return false; }
+  // GERG-2004's pressure [Pa] and dP/dbeta [Pa] at T [K] and beta, values
+  // only, for the amounts and co-volume of the last precompute (sumx 1).
+  bool plainPressure(double T, double beta, double& P, double& slope) override;
   bool plainPressureRisesAbovePseudoCritical() const override { return false; }
   // Nor are the cubic's plain ln phi this model's, nor its plain preparation
   // (without the fluid amounts) this model's precompute.

@@ -73,6 +73,11 @@ class Gerg2004Residual {
   // energy().fluid(k). Without gradients only the values are formed.
   void evaluate(double rho, double T, const double* amounts, Results& results,
                 bool gradients = true) const;
+  // P [Pa] and dP/drho [Pa m3/kmol] alone, values only, from A's first two
+  // derivatives by rho at fixed T and amounts: what a density root's search
+  // reads at every point it tries.
+  void pressureAlongDensity(double rho, double T, const double* amounts, double& P,
+                            double& dPdrho) const;
   // Adds ln phi to the results of evaluate at the same state. With columns,
   // only ln phi's derivatives by the amounts k with columns[k] set are formed
   // (the others 0).
