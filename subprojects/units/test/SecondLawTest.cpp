@@ -136,7 +136,7 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
       {"ideal-liquid water against ideal-liquid propane",
        [] { return exchanger({water, 0.6, 320.0, 3 * bar, "StreamLiquid"},
                              {propane, 1.0, 280.0, 20 * bar, "StreamLiquid"}, 1000.0); },
-       "model's enthalpy and entropy disagree"},
+       "the liquid model's enthalpy and entropy disagree"},
       {"drum raising air from 1 to 5 bar at its enthalpy",
        [] { return drum<FlashDrum>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
        "a gas's pressure raised without work"},
