@@ -3,6 +3,8 @@
 
 #include "cases/ICE.h"
 
+#include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -48,4 +50,9 @@ void ICE::evaluate(int solutionMode, unsigned level) {
     VUREX_TRACE(verbosity_, 4, self, "Done");
     incrementCalculations();
   });
+}
+
+void ICE::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  if (myout() != nullptr)
+    account.heatRejected((1.0 - eta.value()) * duty.value(), myout()->temperature.value());
 }

@@ -31,6 +31,9 @@ class ICE : public FlashDrum {
   // FlashDrum::go, then Wt := duty and We := eta Wt; counts one more
   // calculation.
   void evaluate(int solutionMode, unsigned level) override;
+  // The drum's heat less the electric power: (1 - eta) duty leaves at the
+  // outlet's temperature.
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
 
   // electric yield [-]
   Quantity eta{this, "eta", "Electric yield", 0.35, "", Role::none, Range::fraction};

@@ -104,7 +104,8 @@ std::vector<double> residualsAtTheAnswer(FlowSheet& flowsheet) {
 }
 
 // Every entry at its defaults ends its calculation converged: no error, no
-// warning of a solve that stalled, and every residual of its simultaneous
+// warning of a solve that stalled or of a unit that destroys entropy or
+// does another machine's job, and every residual of its simultaneous
 // system within 1e-8 of its unknown's size (a tie of pressures in Pa or of
 // enthalpies in J/kmol cannot come closer than the round-off of its terms).
 TEST_F(CaseTest, EveryEntryAtItsDefaultsEndsConverged) {
@@ -118,8 +119,9 @@ TEST_F(CaseTest, EveryEntryAtItsDefaultsEndsConverged) {
       made->reportMessages();
     });
     for (const std::string& warning : made->warnings()) {
-      for (const char* stall : {"dubious convergence", "local minimum", "plateau"})
-        EXPECT_EQ(warning.find(stall), std::string::npos) << warning;
+      for (const char* fault : {"dubious convergence", "local minimum", "plateau",
+                                "negative entropy generation", "pump's job", "compressor's job"})
+        EXPECT_EQ(warning.find(fault), std::string::npos) << warning;
     }
     EXPECT_EQ(made->errors(), std::vector<std::string>{});
     FlowSheet& flowsheet = *made;

@@ -24,6 +24,7 @@
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 
@@ -139,6 +140,23 @@ bool everyInputInRange(Object& object) {
   return inRange;
 }
 
+// The streams of `terminator` ("source" outlets, "sink" inlets) that are no
+// halves of a cut, entered into `account` as the flowsheet's feeds or
+// products.
+void addBoundaryStreams(const Connectivity& terminator, bool products,
+                        Vurex::Units::EntropyAccount& account) {
+  const std::vector<EdgeBase*> edges =
+      products ? terminator.connectedInlets() : terminator.connectedOutlets();
+  for (EdgeBase* edge : edges) {
+    const auto* stream = dynamic_cast<const Stream*>(edge);
+    if (stream == nullptr || !edge->S(products ? "cutdest" : "cutsource").empty()) continue;
+    if (products)
+      account.outlet(*stream);
+    else
+      account.inlet(*stream);
+  }
+}
+
 // Every unit of `flowsheet` without errors accounts for the entropy it
 // generates at the answer, the flowsheets within it unit by unit and then as
 // a whole, `flowsheet` last.
@@ -155,6 +173,28 @@ void checkSecondLawOfTree(FlowSheet& flowsheet) {
 }
 
 } // namespace
+
+void FlowSheet::checkSecondLaw() {
+  if (isRootOf(*this)) return;
+  constexpr const char* self = "FlowSheet::go";
+  Vurex::Units::EntropyAccount account;
+  addBoundaryStreams(*my_cast<Connectivity*>(&at("source"), self), false, account);
+  addBoundaryStreams(*my_cast<Connectivity*>(&at("sink"), self), true, account);
+  addHeatRejected(account);
+  // The units that have warned of their own.
+  std::string units;
+  for (const auto& [tag, child] : children())
+    if (const auto* unit = dynamic_cast<const Model*>(child.get());
+        unit != nullptr && Vurex::Units::EntropyAccount::warned(*unit))
+      units += (units.empty() ? "" : ", ") + tag;
+  account.report(*this, verbosity_, self, units.empty() ? "" : "in " + units);
+}
+
+void FlowSheet::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  for (const auto& [tag, child] : children())
+    if (const auto* unit = dynamic_cast<const Connectivity*>(child.get()))
+      unit->addHeatRejected(account);
+}
 
 void FlowSheet::calculate(int level) {
   constexpr const char* self = "FlowSheet::calculate";

@@ -397,3 +397,58 @@ TEST_F(CompressionTest, ImpossibleInputsAreRefusedBeforeAnyStage) {
 }
 
 } // namespace
+
+namespace {
+
+// A composite unit accounts for the entropy generated between its feeds and
+// products, with the heat its units give up: a compression stage whose
+// cooler is set above the compressor's discharge raises the gas's pressure
+// without work. Cooled at the discharge pressure, the stage generates
+// entropy; at twice that pressure the cooler takes R ln 2 per kmol from the
+// gas (0.033 kmol/s: -190 W/K), more than its cooling from some 440 K
+// generates with the heat leaving at 298 K (about
+// 1 kW/K (142 K / 298 K - ln(440 / 298)) = +85 W/K): the cooler and the
+// stage warn.
+TEST_F(MultiCompressorIntercooledTest, AStageAccountsForTheEntropyOfItsUnits) {
+  struct Row {
+    double coolerP; // Pa
+    bool warns;
+  };
+  const Row rows[] = {{4e5, false}, {8e5, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.coolerP);
+    host = makeRootAt("TestFlowSheet", Defaults("HOST", "host"), 200);
+    host->addUnit("CompressionStage", Defaults("K", "compression stage"));
+    host->addStream("StreamVapor", Defaults("F", "feed"), "source", "out", "K", "in1");
+    host->addStream("StreamVapor", Defaults("G", "gas"), "K", "out1", "sink", "in");
+    host->addStream("StreamLiquid", Defaults("L", "condensate"), "K", "out2", "sink", "in");
+    auto& unit = dynamic_cast<FlowSheet&>(host->at("K"));
+    feed(hostStream("F"), dryFlueGas, 1.0, 298.15, 1e5);
+    unit.Q("C.P") = pascal(4e5);
+    unit.Q("COOL.P") = pascal(row.coolerP);
+    unit.Q("COOL.T") = kelvin(298.15);
+    host->setup();
+    host->go(1, 0);
+    ASSERT_TRUE(unit.errors().empty()) << ::testing::PrintToString(unit.errors());
+    const auto negative = [](const Model& m) {
+      std::vector<std::string> found;
+      for (const std::string& w : m.warnings())
+        if (w.find("negative entropy generation") != std::string::npos) found.push_back(w);
+      return found;
+    };
+    const auto stageWarnings = negative(unit);
+    const auto coolerWarnings = negative(dynamic_cast<Model&>(unit.at("COOL")));
+    if (!row.warns) {
+      EXPECT_TRUE(stageWarnings.empty()) << ::testing::PrintToString(stageWarnings);
+      EXPECT_TRUE(coolerWarnings.empty()) << ::testing::PrintToString(coolerWarnings);
+      continue;
+    }
+    ASSERT_EQ(stageWarnings.size(), 1u) << ::testing::PrintToString(unit.warnings());
+    EXPECT_THAT(stageWarnings.front(), StartsWith("HOST:K: negative entropy generation -"));
+    EXPECT_THAT(stageWarnings.front(), HasSubstr("(in COOL)"));
+    ASSERT_EQ(coolerWarnings.size(), 1u);
+    EXPECT_THAT(coolerWarnings.front(), HasSubstr("a gas's pressure raised without work"));
+  }
+}
+
+} // namespace

@@ -368,3 +368,5 @@ void Connectivity::calculateBalance() {
     cmdot_ = mdotin_ - mdotout_;
   });
 }
+
+void Connectivity::addHeatRejected(Vurex::Units::EntropyAccount&) const {}

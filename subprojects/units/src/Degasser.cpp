@@ -7,6 +7,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Mass.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -89,7 +90,7 @@ void Degasser::requirePhases_(const char* caller, Stream& in, Stream& vapor, Str
   }
 }
 
-void Degasser::evaluate(int, unsigned) {
+void Degasser::evaluate(int solutionMode, unsigned) {
   constexpr const char* self = "Degasser::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -149,9 +150,16 @@ void Degasser::evaluate(int, unsigned) {
     }
     prepareFlash(*vapor);
     prepareFlash(*condensate);
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void Degasser::checkSecondLaw() {
+  Vurex::Units::EntropyAccount account;
+  account.streamsOf(*this);
+  account.report(*this, verbosity_, "Degasser::go", "");
 }
 
 void Degasser::revert() {

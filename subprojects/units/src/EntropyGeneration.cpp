@@ -92,13 +92,24 @@ void EntropyAccount::trace(int verbosity, const char* caller) const {
                                       << " W/K through the unit");
 }
 
+namespace {
+constexpr const char* warningText = ": negative entropy generation ";
+} // namespace
+
+bool EntropyAccount::warned(const Model& unit) {
+  const std::string own = unit.fullTag() + warningText;
+  for (const std::string& warning : unit.warnings())
+    if (warning.rfind(own, 0) == 0) return true;
+  return false;
+}
+
 void EntropyAccount::report(Model& unit, int verbosity, const char* caller,
                             const std::string& cause) const {
   trace(verbosity, caller);
   if (!negative()) return;
   std::ostringstream text;
   text.precision(4);
-  text << unit.fullTag() << ": negative entropy generation " << generation() << " W/K ("
+  text << unit.fullTag() << warningText << generation() << " W/K ("
        << (cause.empty() ? std::string("cause unknown") : cause) << ")";
   unit.addWarning(text.str());
 }

@@ -848,8 +848,7 @@ void Exchanger::checkSecondLaw() {
     account.inlet(*inStreams_[i]);
     account.outlet(*outStreams_[i]);
   }
-  // What the cold side does not take leaves the hot side where it is coldest.
-  account.heatRejected(heat_losses.value(), hoto_->temperature.value());
+  addHeatRejected(account);
   if (!account.known()) return;
   std::string cause;
   for (std::size_t i = 0; i < 2 && cause.empty(); ++i) {
@@ -857,6 +856,11 @@ void Exchanger::checkSecondLaw() {
     cause = Vurex::Units::departureCause(*outStreams_[i], departure, account.generation());
   }
   account.report(*this, verbosity_, "Exchanger::go", cause);
+}
+
+void Exchanger::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  // What the cold side does not take leaves the hot side where it is coldest.
+  if (hoto_ != nullptr) account.heatRejected(heat_losses.value(), hoto_->temperature.value());
 }
 
 bool Exchanger::crossesInside_(const char* caller) {

@@ -434,11 +434,10 @@ void FlashDrumBase::checkPhaseFraction_() {
 
 void FlashDrumBase::checkSecondLaw() {
   if (myout_Tphase_MNP == nullptr) return;
-  const double Tout = myout_->temperature.value();
   Vurex::Units::EntropyAccount account;
   addFeed_(account);
   account.outlet(*myout_);
-  account.heatRejected(duty.value(), Tout);
+  addHeatRejected(account);
   std::string cause;
   if (myout_->pressure.value() > deltaPMax.value()) {
     const Phase::Mass* vapour = myout_->findPhase(PhaseIndex::vapor);
@@ -446,6 +445,10 @@ void FlashDrumBase::checkSecondLaw() {
     cause = gas ? Vurex::Units::gasCompressedWithoutWork : Vurex::Units::isenthalpicCompression;
   }
   account.report(*this, verbosity_, "FlashDrumBase::go", cause);
+}
+
+void FlashDrumBase::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  if (myout_ != nullptr) account.heatRejected(duty.value(), myout_->temperature.value());
 }
 
 void FlashDrumBase::addFeed_(Vurex::Units::EntropyAccount& account) {

@@ -262,5 +262,13 @@ void HeatTransfer::checkSecondLaw() {
   const double lost = duty1.value() + f * duty.value();
   const Stream& hotOutlet = duty1.value() > 0.0 ? *out1_ : *out2_;
   account.heatRejected(lost, hotOutlet.temperature.value());
-  account.report(*this, verbosity_, self, "");
+  if (!account.known()) return;
+  // A side whose model's enthalpy and entropy disagree, the utility's at
+  // its share of the exchange.
+  std::string cause = Vurex::Units::departureCause(
+      *out1_, Vurex::Units::modelDeparture(*in1_, *out1_), account.generation());
+  if (cause.empty())
+    cause = Vurex::Units::departureCause(*out2_, f * Vurex::Units::modelDeparture(*in2_, *out2_),
+                                         account.generation());
+  account.report(*this, verbosity_, self, cause);
 }

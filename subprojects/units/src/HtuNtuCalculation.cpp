@@ -461,7 +461,7 @@ void HtuNtu::checkSecondLaw() {
   if (inletstreams_.size() != 2 || outletstreams_.size() != 2) return;
   Vurex::Units::EntropyAccount account;
   account.streamsOf(*this);
-  account.heatRejected(duty.value(), outletstreams_[1]->temperature.value());
+  addHeatRejected(account);
   account.trace(verbosity_, self);
   // The gas leaves at the liquid feed's temperature; where it takes up more
   // heat of evaporation than the liquid can give above it, the products
@@ -470,4 +470,9 @@ void HtuNtu::checkSecondLaw() {
   if (account.negative())
     addError("the products generate negative entropy: " + numberText(account.generation()) +
              " W/K");
+}
+
+void HtuNtu::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  if (outletstreams_.size() == 2)
+    account.heatRejected(duty.value(), outletstreams_[1]->temperature.value());
 }

@@ -430,7 +430,11 @@ void MultiExchanger::checkSecondLaw() {
   if (inStreams_.empty()) return;
   Vurex::Units::EntropyAccount account;
   account.streamsOf(*this);
-  // The heat the wall loses leaves at its temperature.
-  account.heatRejected(netDuty.value(), Ts.value());
+  addHeatRejected(account);
   account.report(*this, verbosity_, "MultiExchanger::go", "");
+}
+
+void MultiExchanger::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  // The heat the wall loses leaves at its temperature.
+  if (!inStreams_.empty()) account.heatRejected(netDuty.value(), Ts.value());
 }

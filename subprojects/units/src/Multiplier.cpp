@@ -6,6 +6,7 @@
 
 #include "vurex/persistency/Cast.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -32,7 +33,7 @@ void Multiplier::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Multiplier::evaluate(int, unsigned) {
+void Multiplier::evaluate(int solutionMode, unsigned) {
   constexpr const char* self = "Multiplier::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -40,6 +41,7 @@ void Multiplier::evaluate(int, unsigned) {
     const auto* source = my_cast<Stream*>(inlet(0), self);
     for (EdgeBase* edge : connectedOutlets())
       prepareCopy(*my_cast<Stream*>(edge, self), *source, nullptr);
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
   });
 }
@@ -62,4 +64,16 @@ Value Multiplier::energyBalance() {
     const auto* source = my_cast<Stream*>(inlet(0), self);
     return static_cast<double>(1 - nOut.value()) * source->Q("Tphase.mdot") * source->Q("Tphase.h");
   });
+}
+
+void Multiplier::checkSecondLaw() {
+  if (!inletConnected(0)) return;
+  constexpr const char* self = "Multiplier::go";
+  const auto& source = *my_cast<Stream*>(inlet(0), self);
+  Vurex::Units::EntropyAccount account;
+  for (EdgeBase* edge : connectedOutlets()) {
+    account.inlet(source);
+    account.outlet(*my_cast<Stream*>(edge, self));
+  }
+  account.report(*this, verbosity_, self, "");
 }

@@ -6,6 +6,7 @@
 
 #include "vurex/persistency/Cast.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -34,7 +35,7 @@ void Selector::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Selector::evaluate(int, unsigned) {
+void Selector::evaluate(int solutionMode, unsigned) {
   constexpr const char* self = "Selector::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -48,6 +49,7 @@ void Selector::evaluate(int, unsigned) {
     requireInvariant(selected >= 0, self, "selectedInlet.value() >= 0", "Selector");
     const auto* source = my_cast<Stream*>(inlet(static_cast<unsigned>(selected)), self);
     prepareCopy(*my_cast<Stream*>(outlet(0), self), *source, nullptr);
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
@@ -85,4 +87,15 @@ Value Selector::energyBalance() {
     return unselected(*this, selectedInlet.value(), self, Value(0.0, "W"),
                       [](Stream& s) { return s.Q("Tphase.mdot") * s.Q("Tphase.h"); });
   });
+}
+
+void Selector::checkSecondLaw() {
+  const int selected = selectedInlet.value();
+  if (!outletConnected(0) || selected < 0 || !inletConnected(static_cast<unsigned>(selected)))
+    return;
+  constexpr const char* self = "Selector::go";
+  Vurex::Units::EntropyAccount account;
+  account.inlet(*my_cast<Stream*>(inlet(static_cast<unsigned>(selected)), self));
+  account.outlet(*my_cast<Stream*>(outlet(0), self));
+  account.report(*this, verbosity_, self, "");
 }

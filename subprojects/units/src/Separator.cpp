@@ -308,7 +308,7 @@ void Separator::checkSecondLaw() {
   if (outletstreams_.empty()) return;
   Vurex::Units::EntropyAccount account;
   account.streamsOf(*this);
-  account.heatRejected(duty.value(), T.value());
+  addHeatRejected(account);
   // The pressure options may set an outlet above the lowest inlet.
   bool gasRaised = false;
   for (Stream* outlet : outletstreams_) {
@@ -318,4 +318,8 @@ void Separator::checkSecondLaw() {
   }
   account.report(*this, verbosity_, "Separator::go",
                  gasRaised ? Vurex::Units::gasCompressedWithoutWork : "");
+}
+
+void Separator::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  if (!outletstreams_.empty()) account.heatRejected(duty.value(), T.value());
 }

@@ -7,6 +7,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Mass.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -56,7 +57,7 @@ void Splitter::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Splitter::evaluate(int, unsigned) {
+void Splitter::evaluate(int solutionMode, unsigned) {
   constexpr const char* self = "Splitter::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -131,9 +132,16 @@ void Splitter::evaluate(int, unsigned) {
         prepareFlash(*o);
       }
     }
+    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void Splitter::checkSecondLaw() {
+  Vurex::Units::EntropyAccount account;
+  account.streamsOf(*this);
+  account.report(*this, verbosity_, "Splitter::go", "");
 }
 
 void Splitter::revert() {

@@ -138,6 +138,7 @@ TEST_F(UnitTest, CompressorPressureOptionsAndPowerChain) {
     c.unit.checkBalance();
     EXPECT_TRUE(c.unit.errors().empty()) << k.name;
     EXPECT_TRUE(c.unit.warnings().empty() || k.clipped) << k.name;
+    EXPECT_FALSE(c.hasWarning("negative entropy generation")) << k.name;
     EXPECT_EQ(c.unit.NITER.value(), -1) << k.name;
     EXPECT_EQ(c.unit.calculations(), 1) << k.name;
   }

@@ -69,6 +69,7 @@ const Family families[] = {
 // What the test reads of one answer.
 struct Answer {
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;
   double duty = 0.0;      // W, the unit's
   double given = 0.0;     // W, hot side's enthalpy flow change
   double taken = 0.0;     // W, cold side's
@@ -90,6 +91,7 @@ Answer rate(
   settle(c.unit);
   c.unit.go(1, 0);
   a.errors = c.unit.errors();
+  a.warnings = c.unit.warnings();
   a.duty = c.unit.dutyhot.value();
   a.given = c.enthalpyFlow(*c.ins[0]) - c.enthalpyFlow(*c.outs[0]);
   a.taken = c.enthalpyFlow(*c.outs[1]) - c.enthalpyFlow(*c.ins[1]);
@@ -124,6 +126,9 @@ TEST_F(UnitTest, ExchangerCurvesDoNotCrossAlongThePath) {
         EXPECT_NEAR(a.given, a.duty, 1e-9 * a.duty) << row;
         EXPECT_NEAR(a.taken, a.duty, 1e-9 * a.duty) << row;
         EXPECT_GE(a.generated, 0.0) << row;
+        EXPECT_TRUE(std::none_of(a.warnings.begin(), a.warnings.end(), [](const std::string& w) {
+          return w.find("negative entropy generation") != std::string::npos;
+        })) << row;
         // Down to the flashes' resolution of temperature.
         EXPECT_GE(a.smallest, -1e-6) << row;
         EXPECT_TRUE(a.curvesFlashed) << row;

@@ -28,16 +28,6 @@ namespace {
 
 constexpr double bar = 1e5;
 
-// The outcome of one unit's calculation.
-struct Outcome {
-  std::vector<std::string> errors;
-  std::vector<std::string> warnings;
-};
-
-Outcome outcomeOf(const Model& unit) {
-  return {unit.errors(), unit.warnings()};
-}
-
 Outcome exchanger(const exchangertest::Feed& hot, const exchangertest::Feed& cold, double A) {
   exchangertest::ExchangerCase<Exchanger> c(Defaults("UNIT", "test exchanger"), {hot, cold});
   c.unit.option = std::string("UA");
@@ -146,7 +136,7 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
       {"ideal-liquid water against ideal-liquid propane",
        [] { return exchanger({water, 0.6, 320.0, 3 * bar, "StreamLiquid"},
                              {propane, 1.0, 280.0, 20 * bar, "StreamLiquid"}, 1000.0); },
-       "model's enthalpy and entropy disagree"},
+       "the liquid model's enthalpy and entropy disagree"},
       {"drum raising air from 1 to 5 bar at its enthalpy",
        [] { return drum<FlashDrum>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
        "a gas's pressure raised without work"},
@@ -177,6 +167,18 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
        [] { return wall(0.0, 30e3); },
        "cause unknown"},
       {"wall exchanger at 350 K", [] { return wall(100.0, 0.0); }, ""},
+      // Water cooled from 302 to 282 K heating propane from 280 to 300 K
+      // at 20 bar, 2 K apart at both ends: the exchange generates some
+      // 50 kW (1 / 290 K - 1 / 292 K) = 1.2 W/K, less than the ideal
+      // liquid's propane loses (T dS/dH - 1 near -2e-2 there).
+      {"heat transfer to ideal-liquid propane",
+       [] { return heatTransfer({&propane, "StreamLiquid", 1.0, 280.0, 300.0, 20 * bar},
+                                {&water, "StreamLiquid", 1.0, 302.0, 282.0, 3 * bar}); },
+       "liquid model's enthalpy and entropy disagree"},
+      {"heat transfer from IAPWS-95 water to Peng-Robinson propane",
+       [] { return heatTransfer({&propane, "StreamPengRobinsonLiquid", 1.0, 280.0, 300.0, 20 * bar},
+                                {&water, "StreamIapwsLiquid", 1.0, 302.0, 282.0, 3 * bar}); },
+       ""},
       {"pipe taking air 1000 m up", [] { return pipe(0.005, 1000.0, 1000.0); }, ""},
       {"pipe taking air 10 m along", [] { return pipe(0.005, 10.0, 0.0); }, ""},
       // The same exchanger on models whose enthalpy and entropy agree, an
@@ -228,7 +230,8 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
     } else {
       ASSERT_EQ(found.size(), 1u) << joined(o.warnings);
       EXPECT_NE(found.front().find(row.expected), std::string::npos) << found.front();
-      EXPECT_NE(found.front().find("UNIT"), std::string::npos) << found.front();
+      EXPECT_EQ(found.front().rfind(o.unit + ": negative entropy generation -", 0), 0u)
+          << found.front();
     }
   }
 }

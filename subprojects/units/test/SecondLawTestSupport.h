@@ -56,6 +56,32 @@ inline std::string joined(const std::vector<std::string>& list) {
   return text;
 }
 
+// The outcome of one unit's calculation.
+struct Outcome {
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+  std::string unit; // its full tag
+};
+
+inline Outcome outcomeOf(const Model& unit) {
+  return {unit.errors(), unit.warnings(), unit.fullTag()};
+}
+
+// One side of a heat-transfer case: its feed, flashed at T [K] and P [Pa].
+struct HeatTransferSide {
+  const std::vector<double>* z;
+  const char* type;
+  double mdot; // kg/s
+  double feedT;
+  double T;
+  double P;
+};
+
+// The heat-transfer unit "UNIT" on `utility` rating the flash drum on
+// `process` (SecondLawHeatTransferCase.cpp: its fixture's names clash with
+// the exchangers').
+Outcome heatTransfer(const HeatTransferSide& process, const HeatTransferSide& utility);
+
 // Entropy flow [W/K] of a stream's total phase.
 inline double streamEntropyFlow(const Stream& s) {
   const auto& p = dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase());

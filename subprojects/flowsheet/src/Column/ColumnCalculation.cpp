@@ -424,7 +424,12 @@ void Column::checkSecondLaw() {
   account.inlet(streamAt(*this, "F", self));
   for (const char* product : {"DV", "D", "B"})
     account.outlet(streamAt(*this, product, self));
+  addHeatRejected(account);
+  account.report(*this, verbosity_, self, "");
+}
+
+void Column::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  if (T.empty()) return;
   account.heatRejected(Q1.value(), T.front().value());
   account.heatRejected(QN.value(), T.back().value());
-  account.report(*this, verbosity_, self, "");
 }

@@ -70,6 +70,8 @@ class Column : public FlowSheet {
   // The feed against the products, the condenser's duty leaving at its
   // temperature and the reboiler's entering at its own.
   void checkSecondLaw() override;
+  // Q1 leaving at the top stage's temperature, QN at the bottom's.
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
 
   // --- VertexBase -----------------------------------------------------------------------
   // "out1", "out2" north, "out3" south, every other port west.

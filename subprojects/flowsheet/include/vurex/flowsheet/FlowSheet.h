@@ -130,6 +130,15 @@ class FlowSheet : public virtual VertexBase,
   // flowsheet's that of its outer streams, as for any unit. A case
   // recomputes it after each calculation.
   void calculateBalance() override;
+  // A flowsheet within another is a unit like any other: its feeds against
+  // its products (cut streams left out), with the heat its units give up to
+  // the surroundings; traced and warned about when negative, naming the
+  // units that have warned of their own generation (a selector or
+  // multiplier inside, which discards or makes flows, would upset it). A
+  // case is no unit: nothing here, its units judge themselves.
+  void checkSecondLaw() override;
+  // The heat its units give up, each at its own temperature.
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
 
   // --- ObjectiveNleAdFlowsheet ----------------------------------------------------------
   void calculateResidualsLocal() override;

@@ -41,6 +41,9 @@
 #include <vector>
 
 class Stream;
+namespace Vurex::Units {
+class EntropyAccount;
+}
 
 class Connectivity : public virtual VertexBase {
  public:
@@ -72,6 +75,12 @@ class Connectivity : public virtual VertexBase {
   // of a simultaneous solve, where the units only wrote residuals. Here: a
   // unit without an account, nothing.
   virtual void checkSecondLaw() {}
+  // Adds to `account` the heat the unit's streams gave up to the
+  // surroundings in its last calculation, at the temperature at which it
+  // leaves them: a flowsheet that holds the unit accounts for it through its
+  // boundary streams and the heat of its units. Shaft and electrical work
+  // carry no entropy and are left out. Here: none.
+  virtual void addHeatRejected(Vurex::Units::EntropyAccount& account) const;
 
   // --- ports ------------------------------------------------------------------------
   // The edge at 0-based position i; ErrorConnectivity "inlet index out of

@@ -33,6 +33,8 @@ class Degasser : public Connectivity {
 
   // --- VertexBase -------------------------------------------------------------------
   void evaluate(int solutionMode, unsigned level) override;
+  // The inlet against its vapour and condensate (EntropyGeneration.h).
+  void checkSecondLaw() override;
   Location locationFromPort(const std::string& port) const override;
 
   void revert();

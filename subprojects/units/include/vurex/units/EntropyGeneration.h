@@ -57,6 +57,8 @@ class EntropyAccount {
   //   "<caller>: negative entropy generation <x> W/K (<cause>)"
   // with "cause unknown" where `cause` is empty.
   void report(Model& unit, int verbosity, const char* caller, const std::string& cause) const;
+  // Whether `unit` holds the warning of report.
+  static bool warned(const Model& unit);
 
  private:
   void add_(const Stream& stream, bool outlet);

@@ -105,6 +105,8 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // at the hot outlet's temperature), warned about when negative with the
   // side whose model's enthalpy and entropy disagree.
   void checkSecondLaw() override;
+  // heat_losses, leaving at the hot outlet's temperature.
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
   // "in1" north, "out1" south, "in2" west, every other name east.
   Location locationFromPort(const std::string& port) const override;
 

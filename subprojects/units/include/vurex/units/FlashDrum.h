@@ -39,6 +39,9 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   Vurex::Value energyBalance() override;
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override {
+    FlashDrumBase::addHeatRejected(account);
+  }
 
   // --- objective --------------------------------------------------------------------
   // Once: the binding, then FlashDrumBase::setup_of.

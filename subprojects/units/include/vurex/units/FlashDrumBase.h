@@ -96,6 +96,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The entropy account of step 6 (virtual: a derived unit may account for
   // more than its feed and outlet).
   virtual void checkSecondLaw();
+  // The heat of that account: duty, leaving at the outlet's temperature
+  // (virtual: a unit that turns part of it into work leaves that part out).
+  virtual void addHeatRejected(Vurex::Units::EntropyAccount& account) const;
 
   // --- objective --------------------------------------------------------------------
   // Once: the outlet flash's unknowns, then the rate of every equilibrium

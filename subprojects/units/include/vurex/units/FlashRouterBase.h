@@ -33,6 +33,9 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   Vurex::Value energyBalance() override; // duty [W]
   // The drum's account (FlashDrumBase).
   void checkSecondLaw() override { FlashDrumBase::checkSecondLaw(); }
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override {
+    FlashDrumBase::addHeatRejected(account);
+  }
 
   // --- objective --------------------------------------------------------------------
   void setup_of() override; // FlashDrumBase::setup_of, once

@@ -42,8 +42,9 @@ class HeatTransfer : public FlashDrum {
   // The exchanger the two sides make, once both are bound in a go: the
   // process side's streams and this side's scaled by `factor`, the heat
   // their enthalpy flows lose together leaving at the hot side's outlet
-  // temperature. Before that, nothing: this side alone exchanges with the
-  // process side, not with the surroundings.
+  // temperature; a negative generation names the side whose model's
+  // enthalpy and entropy disagree. Before that, nothing: this side alone
+  // exchanges with the process side, not with the surroundings.
   void checkSecondLaw() override;
 
   // --- the streams of the last go (null before the first) -------------------------------

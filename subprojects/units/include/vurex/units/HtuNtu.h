@@ -66,6 +66,8 @@ class HtuNtu : public Connectivity {
   // temperature; a negative generation is an error of the unit: its
   // products cannot be.
   void checkSecondLaw() override;
+  // duty, leaving at the liquid product's temperature.
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
   Location locationFromPort(const std::string& port) const override;
 
   // --- loading and flooding points ----------------------------------------------------

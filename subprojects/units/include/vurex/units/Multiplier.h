@@ -26,4 +26,7 @@ class Multiplier : public Connectivity {
   Vurex::Value massBalance() override;
   // (1 - nOut) mdot h of the inlet [W].
   Vurex::Value energyBalance() override;
+  // Each outlet against the inlet, as many times as there are outlets, as
+  // in the balances (EntropyGeneration.h).
+  void checkSecondLaw() override;
 };

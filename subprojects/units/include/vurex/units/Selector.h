@@ -28,6 +28,9 @@ class Selector : public Connectivity {
   Vurex::Value massBalance() override;
   // Sum of mdot h over the unselected inlets [W]; 0 without in1.
   Vurex::Value energyBalance() override;
+  // The selected inlet against the outlet; the others are discarded, as in
+  // the balances (EntropyGeneration.h).
+  void checkSecondLaw() override;
 
   // 0-based inlet position, -1 unset
   Integer selectedInlet{this, "selectedInlet", "Selected inlet stream", -1};

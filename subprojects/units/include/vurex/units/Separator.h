@@ -63,6 +63,8 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   // generation, without a cause the unit could name; a gas's outlet set
   // above the lowest inlet pressure is named.
   void checkSecondLaw() override;
+  // duty, leaving at the unit's temperature T.
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
 
   // --- objective ----------------------------------------------------------------------
   // Once (setupDone_ set at the end): the connection test, then the unknowns

@@ -28,6 +28,8 @@ class Splitter : public Connectivity {
 
   // --- VertexBase -------------------------------------------------------------------
   void evaluate(int solutionMode, unsigned level) override;
+  // The inlet against its phases in the outlets (EntropyGeneration.h).
+  void checkSecondLaw() override;
 
   // The inlet's phases and fractions from the outlets; its total phase, T and
   // P are left alone.
