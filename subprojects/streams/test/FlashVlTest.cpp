@@ -419,11 +419,8 @@ TEST_F(FlashVlTest, NearlyPureSplitIsBoundedOnlyPastItsRoundOff) {
     double alfamin, alfamax;
   };
   const Row rows[] = {
-      {1e-15, 5.3e-15, 0.0, 1.0},
-      {1e-15, -8.9e-15, 0.0, 1.0},
-      {1e-18, 2.5e-14, 0.0, 1.0},
-      {1e-18, -1e-13, 0.0, 1.0},
-      {1e-15, 1e-9, 1.0 - 1e-6, 1.0},
+      {1e-15, 5.3e-15, 0.0, 1.0}, {1e-15, -8.9e-15, 0.0, 1.0},    {1e-18, 2.5e-14, 0.0, 1.0},
+      {1e-18, -1e-13, 0.0, 1.0},  {1e-15, 1e-9, 1.0 - 1e-6, 1.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.heavyKMinusOne);
