@@ -11,8 +11,8 @@
 //   - a mixture that is all vapour for these K-values (sum z/K <= 1 < sum K z)
 //     has its root at alfa = 1, one that is all liquid (sum K z <= 1 <
 //     sum z/K) at alfa = 0: the sum's value at that end is taken off in
-//     proportion to alfa (1 - alfa), so that the residual still measures
-//     how far the K-values are past the phase boundary;
+//     proportion to alfa (to 1 - alfa for the liquid), so that the residual
+//     still measures how far the K-values are past the phase boundary;
 //   - with every K-value 1 the residual keeps slope 1 in alfa;
 //   - outside [alfamin_, alfamax_], the range in which no x_i or y_i exceeds
 //     1, the sum follows its tangent at the nearer bound (beyond a pole of
