@@ -214,24 +214,20 @@ std::vector<Row> representativeRows() {
 }
 
 // The longer columns at the extreme ratios in every feed state but the
-// half-vapour one; some 10 s. Not here, but in the whole grid below: a
+// half-vapour one; some 15 s. The 80-stage columns fed as vapour hold the
+// light component at 1e-16 to 1e-20 on their bottom stages, below the
+// round-off of the heavy one. Not here, but in the whole grid below: a
 // half-vapour feed at equal reflux and boil-up ratios, which draws exactly
 // the feed's light component as distillate, so that both products'
 // impurities hang on the heat effects the CMO start leaves out (from 30
-// stages the Newton solve creeps); 80 stages fed as vapour at ratio 5, and
-// the lean feed of 80 stages, whose bottoms hold the light component below
-// the round-off of the heavy one, where the stage flashes' residuals of the
-// trace are noise.
+// stages the Newton solve creeps), and the lean feed of 80 stages.
 std::vector<Row> longerRows() {
   std::vector<Row> rows;
   for (int stages : {30, 50, 80})
     for (FeedState state :
          {FeedState::subcooled, FeedState::bubble, FeedState::dew, FeedState::superheated})
-      for (double ratio : {1.5, 5.0}) {
-        const bool vapourFed = state == FeedState::dew || state == FeedState::superheated;
-        if (stages == 80 && vapourFed && ratio == 5.0) continue;
+      for (double ratio : {1.5, 5.0})
         rows.push_back({stages, state, ratio, ratio, 0.5});
-      }
   return rows;
 }
 

@@ -111,9 +111,9 @@ bool DenseSplitResiduals::evaluate(const State& s) {
     rr = tangentAt(bound, z, Kv, alfa);
   }
   if (c.allVapour) {
-    rr -= 1.0 - zk;
+    rr -= alfa * (1.0 - zk);
   } else if (c.allLiquid) {
-    rr -= kz - 1.0;
+    rr -= (1.0 - alfa) * (kz - 1.0);
   }
   if (c.allOne) rr[byAlfa] += 1.0;
   if (c.scale != 1.0) rr = rr * c.scale;

@@ -23,8 +23,10 @@ namespace {
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
 // K-values closer to 1 than sqrt(epsilon) count as 1.
 constexpr double oneTolerance = 1.4901161193847656e-8;
-// A lone component's K-value this close to 1 is 1 to round-off: its
-// temperature passes through the solver's scaling.
+// A component's K-value this close to 1 is 1 to round-off: its
+// temperature passes through the solver's scaling, and a K-value near 1
+// moves in steps of some 1e-15 with the last bit of the temperature. A mole
+// fraction that can exceed 1 by no more than this is 1 to round-off.
 constexpr double boilingTolerance = 1e-12;
 // A split whose residual moves less than this with alfa is scaled up to it
 // in the stream's own solve.
@@ -157,9 +159,13 @@ void FlashVl::computealfaminmax(const Vector& z) {
       const double zi = std::min(z[i].value(), 1.0);
       if (!(zi > 0.0)) continue;
       const double K = kVL_[i].value();
-      // A lone component at its boiling point (K 1 to round-off) bounds
-      // nothing: either phase holds all of it at any fraction.
-      if (zi == 1.0 && std::fabs(K - 1.0) <= boilingTolerance) continue;
+      // A component whose x_i (K < 1, largest at alfa = 1) or y_i (K > 1,
+      // largest at alfa = 0) exceeds 1 by no more than round-off anywhere
+      // bounds nothing. A lone one at its boiling point is such a component,
+      // and so is one nearly pure with traces of others below the round-off
+      // of its own fraction: its candidate is then a ratio of two round-offs,
+      // which may cut the answer off.
+      if (K > 0.0 && !((K < 1.0 ? zi / K : K * zi) - 1.0 > boilingTolerance)) continue;
       // y_i <= 1 bounds alfa from above when K < 1, x_i <= 1 from below
       // otherwise. A NaN candidate (K = 1, z = 1) never compares true.
       if (K < 1.0) {
@@ -260,12 +266,18 @@ Value FlashVl::calculateResidualsRrg() {
       allVapour, allLiquid, allOne, flat ? flatSlope / slope : 1.0, outside, nearerBound_().value(),
       source};
   if (outsideRange_()) res = rrBound_ + rrSlope_ * (alfa_ - nearerBound_());
+  // All vapour: at alfa = 1 the uncorrected residual is 1 - zk; all liquid:
+  // at alfa = 0 it is kz - 1. Each is taken off in proportion to alfa's way
+  // towards that end, so the root stays there and the residual keeps growing
+  // with the distance from the phase boundary wherever alfa is not at it.
+  // Taken off whole, it would leave a nearly pure split (whose sum hardly
+  // moves with alfa) a residual the size of its traces over the whole
+  // single-phase range, a temperature there the solver could not tell from
+  // the boundary, and phase compositions that do not add up to 1.
   if (allVapour) {
-    // All vapour: at alfa = 1 the uncorrected residual is 1 - zk.
-    res -= 1.0 - zk_;
+    res -= alfa_ * (1.0 - zk_);
   } else if (allLiquid) {
-    // All liquid: at alfa = 0 it is kz - 1.
-    res -= kz_ - 1.0;
+    res -= (1.0 - alfa_) * (kz_ - 1.0);
   }
   if (allOne) res += alfa_.scalar().derivativePart();
   // Where the split hardly moves with alfa (a nearly pure feed at its dew or

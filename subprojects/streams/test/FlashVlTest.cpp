@@ -60,8 +60,10 @@ const SplitCase splitCases[] = {
     {.name = "vapour_only_at_root", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 1.0, .mode = FlashMode::PT,
      .x = {0.5 / 3.0, 0.25}, .y = {0.5, 0.5}, .residual = 0.0,
      .alfamin = 0.25, .alfamax = 1.0, .kz = 2.5, .zk = 0.5 / 3.0 + 0.25},
+    // Below it the sum's value at alfa = 1, 1 - zk, is taken off in
+    // proportion to alfa.
     {.name = "vapour_only_below_root", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 0.5, .mode = FlashMode::PT,
-     .x = {0.25, 0.5 / 1.5}, .y = {0.75, 1.0 / 1.5}, .residual = 0.75 + 1.0 / 1.5 - 0.25 - 0.5 / 1.5 - (1.0 - (0.5 / 3.0 + 0.25)),
+     .x = {0.25, 0.5 / 1.5}, .y = {0.75, 1.0 / 1.5}, .residual = 0.75 + 1.0 / 1.5 - 0.25 - 0.5 / 1.5 - 0.5 * (1.0 - (0.5 / 3.0 + 0.25)),
      .alfamin = 0.25, .alfamax = 1.0, .kz = 2.5, .zk = 0.5 / 3.0 + 0.25},
     // All liquid: sum K z = 0.35 <= 1 < sum z/K = 3.5, root moved to alfa = 0.
     {.name = "liquid_only_at_root", .z = {0.5, 0.5}, .K = {0.5, 0.2}, .alfa = 0.0, .mode = FlashMode::PT,
@@ -81,10 +83,10 @@ const SplitCase splitCases[] = {
      .x = {0.5 / 2.2, 1.25}, .y = {1.0 / 2.2, 0.625}, .residual = -0.375 - 1.375 * 0.04,
      .alfamin = 0.0, .alfamax = 1.0, .kz = 1.25, .zk = 1.25},
     // alfa below alfamin of a vapour-only mixture: the tangent at alfamin =
-    // 0.25 (sum 2/3 + 0.4, slope -8/9 - 0.32), corrected by -(1 - zk), plus
-    // the penalty (1 + |res|) (alfamin - alfa)^2.
+    // 0.25 (sum 2/3 + 0.4, slope -8/9 - 0.32), 1.248, corrected by
+    // -0.1 (1 - zk), plus the penalty (1 + |res|) (alfamin - alfa)^2.
     {.name = "penalty_below_range", .z = {0.5, 0.5}, .K = {3.0, 2.0}, .alfa = 0.1, .mode = FlashMode::PT,
-     .x = {0.5 / 1.2, 0.5 / 1.1}, .y = {1.5 / 1.2, 1.0 / 1.1}, .residual = 0.6646666666666666 + 1.6646666666666666 * 0.0225,
+     .x = {0.5 / 1.2, 0.5 / 1.1}, .y = {1.5 / 1.2, 1.0 / 1.1}, .residual = 1.1896666666666667 + 2.1896666666666667 * 0.0225,
      .alfamin = 0.25, .alfamax = 1.0, .kz = 2.5, .zk = 0.5 / 3.0 + 0.25},
     // Absent components take no part; the pure component's range of one
     // point is widened around 0.
@@ -124,14 +126,16 @@ TEST_F(FlashVlTest, DenominatorsAreTheLastComponentsAndTheCorrectionsHaveTheirSi
   EXPECT_DOUBLE_EQ(flash.den().value(), 0.75);
   EXPECT_DOUBLE_EQ(z[0].value() / flash.xL()[0].value(), 1.5);
 
-  // The single-phase corrections: -0.5833 (vapour only), +0.65 (liquid only).
+  // The single-phase corrections, the sum at the phase's own end in
+  // proportion to alfa's way towards it: -0.5 (1 - zk) = -0.2917 (vapour
+  // only, alfa 0.5), -(1 - 0.3) (kz - 1) = +0.455 (liquid only, alfa 0.3).
   const double vapour = split(flash, z, {3.0, 2.0}, 0.5).value();
   const double vapourRaw = split(flash, z, {3.0, 2.0}, 0.5, FlashMode::PA).value();
-  EXPECT_NEAR(vapour - vapourRaw, -(1.0 - 0.5 / 3.0 - 0.25), 1e-15);
-  EXPECT_NEAR(vapour - vapourRaw, -0.5833333333333333, 1e-15);
+  EXPECT_NEAR(vapour - vapourRaw, -0.5 * (1.0 - 0.5 / 3.0 - 0.25), 1e-15);
+  EXPECT_NEAR(vapour - vapourRaw, -0.2916666666666667, 1e-15);
   const double liquid = split(flash, z, {0.5, 0.2}, 0.3).value();
   const double liquidRaw = split(flash, z, {0.5, 0.2}, 0.3, FlashMode::PA).value();
-  EXPECT_NEAR(liquid - liquidRaw, 0.65, 1e-15);
+  EXPECT_NEAR(liquid - liquidRaw, 0.455, 1e-15);
 }
 
 TEST_F(FlashVlTest, PenaltyAboveTheRangeAndClippedFractions) {
@@ -399,6 +403,66 @@ TEST_F(OneComponentTest, PureComponentRangeIsWholeOnlyAtItsBoilingPoint) {
     flash.computealfaminmax(Vector(z));
     EXPECT_NEAR(flash.alfamin(), row.alfamin, 1e-15);
     EXPECT_NEAR(flash.alfamax(), row.alfamax, 1e-15);
+  }
+}
+
+// A nearly pure heavy component with a trace of a light one (relative
+// volatility 3), as at the end of a long column: its K-value near 1 moves
+// in steps of some 1e-15 with the last bit of the temperature, about the
+// size of 1 - z. Within that round-off the heavy component bounds nothing;
+// past the boundary by K - 1 = 1e-9 its y_i would exceed 1 anywhere below
+// alfa = (K z - 1) / (K - 1) = 1 - 1e-6, which bounds alfa from below.
+TEST_F(FlashVlTest, NearlyPureSplitIsBoundedOnlyPastItsRoundOff) {
+  struct Row {
+    double trace;
+    double heavyKMinusOne;
+    double alfamin, alfamax;
+  };
+  const Row rows[] = {
+      {1e-15, 5.3e-15, 0.0, 1.0}, {1e-15, -8.9e-15, 0.0, 1.0},    {1e-18, 2.5e-14, 0.0, 1.0},
+      {1e-18, -1e-13, 0.0, 1.0},  {1e-15, 1e-9, 1.0 - 1e-6, 1.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.heavyKMinusOne);
+    VlFlash flash;
+    std::vector<Value> z = composition(row.trace, 1.0 - row.trace);
+    const double heavyK = 1.0 + row.heavyKMinusOne;
+    split(flash, z, {3.0 * heavyK, heavyK}, 3.0 / 7.0);
+    // 1 - trace carries the round-off of 1 (1.1e-16, a tenth of the trace),
+    // and so does the bound.
+    EXPECT_NEAR(flash.alfamin(), row.alfamin, 2e-7);
+    EXPECT_NEAR(flash.alfamax(), row.alfamax, 1e-15);
+  }
+}
+
+// A nearly pure split just past its phase boundary (all vapour: the heavy
+// K-value 1 + d, d = 5e-13, within the round-off band above) at a vapour
+// fraction away from 1. The split's sum hardly moves with alfa, so the
+// residual must move with the K-values, that is with the temperature, by
+// about (1 - alfa) dK, or a simultaneous solve has no step for the stage's
+// temperature and may leave it anywhere past the boundary (phase
+// compositions summing to 1 + (1 - alfa) d). It is 0 at alfa = 1.
+TEST_F(FlashVlTest, NearlyPureSplitPastItsBoundaryMovesWithItsKValue) {
+  const double alfa = 3.0 / 7.0;
+  const double heavyK = 1.0 + 5e-13;
+  for (double trace : {1e-15, 1e-18}) {
+    SCOPED_TRACE(trace);
+    VlFlash flash;
+    std::vector<Value> z = composition(trace, 1.0 - trace);
+    flash.mode() = FlashMode::PT;
+    flash.alfa() = Value(alfa);
+    pushActiveState(1);
+    flash.kVL()[0] = Value(3.0 * heavyK);
+    flash.kVL()[1] = Value(heavyK);
+    flash.kVL()[1].scalar().seed(0);
+    flash.calculateSplit(Vector(z));
+    const Value residual = flash.calculateResidualsRrg();
+    flash.kVL()[1].scalar().unseed(0);
+    popActiveState();
+    EXPECT_TRUE(flash.splitCorrections().allVapour);
+    EXPECT_EQ(flash.alfamin(), 0.0);
+    EXPECT_NEAR(residual.scalar().derivative(0), 1.0 - alfa, 1e-9);
+    EXPECT_NEAR(split(flash, z, {3.0 * heavyK, heavyK}, 1.0).value(), 0.0, 1e-16);
   }
 }
 

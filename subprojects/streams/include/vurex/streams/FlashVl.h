@@ -10,7 +10,9 @@
 // calculateResidualsRrg corrects so that
 //   - a mixture that is all vapour for these K-values (sum z/K <= 1 < sum K z)
 //     has its root at alfa = 1, one that is all liquid (sum K z <= 1 <
-//     sum z/K) at alfa = 0;
+//     sum z/K) at alfa = 0: the sum's value at that end is taken off in
+//     proportion to alfa (to 1 - alfa for the liquid), so that the residual
+//     still measures how far the K-values are past the phase boundary;
 //   - with every K-value 1 the residual keeps slope 1 in alfa;
 //   - outside [alfamin_, alfamax_], the range in which no x_i or y_i exceeds
 //     1, the sum follows its tangent at the nearer bound (beyond a pole of
@@ -60,8 +62,10 @@ class FlashVl : public Flash {
   // and kVL_ (zk_ and kz_ stay 0 in mode PA).
   void calculateSplit(const Vector& z);
   // alfamin_ and alfamax_ for z and kVL_; a range narrower than 2.22e-12 is
-  // widened to that, even beyond [0, 1]. A lone component (z = 1) whose
-  // K-value is 1 within 1e-12 (its boiling point to round-off) leaves [0, 1].
+  // widened to that, even beyond [0, 1]. A component whose x_i or y_i can
+  // exceed 1 by no more than 1e-12 at any alfa in [0, 1] bounds nothing: a
+  // lone one at its boiling point to round-off leaves [0, 1], and so does a
+  // nearly pure one whose K-value is as close to 1.
   void computealfaminmax(const Vector& z);
   // The Rachford-Rice residual of the last split, corrected as above.
   Vurex::Value calculateResidualsRrg();
