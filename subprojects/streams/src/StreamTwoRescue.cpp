@@ -71,13 +71,17 @@ constexpr double substitutionSeedChange = 1e-3;
 constexpr double lowestReducedDensity = 0.0;
 constexpr double highestReducedDensity = 1.0;
 
-std::vector<double> normalised(std::vector<double> v) {
+void normaliseInPlace(std::vector<double>& v) {
   double sum = 0.0;
   for (double x : v)
     sum += x;
   if (sum > 0.0)
     for (double& x : v)
       x /= sum;
+}
+
+std::vector<double> normalised(std::vector<double> v) {
+  normaliseInPlace(v);
   return v;
 }
 
@@ -220,12 +224,7 @@ void normalisedValues(const Values& values, std::vector<double>& v) {
   v.clear();
   for (const auto& x : values)
     v.push_back(x.value());
-  double sum = 0.0;
-  for (double x : v)
-    sum += x;
-  if (sum > 0.0)
-    for (double& x : v)
-      x /= sum;
+  normaliseInPlace(v);
 }
 
 // Molar density [kmol/m3] of an equation of state at its reduced density,
