@@ -171,6 +171,33 @@ Value AntoineSaturation::sl(const Value& T, const Value&) const {
                          [&] { return sv(T, flooredPressure(*this, T)) - dhvl(T) / T; });
 }
 
+double AntoineSaturation::dhvlCurvature(double t) const {
+  // Differences of the written slope, on plain temperatures, kept within the
+  // Antoine piece t lies in: the slope jumps at Tmin and Tmax, where psat''
+  // does. The step keeps their rounding (the slope to some 1e-14) far below
+  // the curvature's size; the fourth-order stencil's truncation is smaller still.
+  constexpr double h = 1e-2; // K
+  const auto slopeAt = [&](double x) {
+    double d = 0.0;
+    dhvl(make(x, kelvin()), &d);
+    return d;
+  };
+  const double Tmin = antoine_[7], Tmax = antoine_[8];
+  const auto inPiece = [&](double a, double b) {
+    for (double bound : {Tmin, Tmax})
+      if (a < bound && bound <= b) return false;
+    return true;
+  };
+  if (t - 2.0 * h > 0.0 && inPiece(t - 2.0 * h, t + 2.0 * h))
+    return (slopeAt(t - 2.0 * h) - 8.0 * slopeAt(t - h) + 8.0 * slopeAt(t + h) -
+            slopeAt(t + 2.0 * h)) /
+           (12.0 * h);
+  const double f0 = slopeAt(t);
+  if (t - 2.0 * h <= 0.0 || inPiece(t, t + 2.0 * h))
+    return (-3.0 * f0 + 4.0 * slopeAt(t + h) - slopeAt(t + 2.0 * h)) / (2.0 * h);
+  return (3.0 * f0 - 4.0 * slopeAt(t - h) + slopeAt(t - 2.0 * h)) / (2.0 * h);
+}
+
 Value AntoineSaturation::cpl(const Value& T, const Value&) const {
   const char* self = traces_.cpl;
   return withCallerTrail(self, [&] {
@@ -178,6 +205,13 @@ Value AntoineSaturation::cpl(const Value& T, const Value&) const {
     const Value dh = dhvl(T, &derT);
     const Value cp = cpv(T, referencePressure);
     traceParts(verbosity_ - 10, self, traces_.cplParts, cp, dh, derT);
-    return cp - make(derT, joulePerKmolKelvin());
+    // The slope of dhvl with its own temperature derivative, so that dCp/dT
+    // of the liquid holds -d2(dhvl)/dT2; worked out only where T carries
+    // derivatives.
+    const Active& tau = T.scalar();
+    const Active slope = tau.sumDerivatives() == 0.0
+                             ? Active(derT)
+                             : chained(tau, Slope{derT, dhvlCurvature(tau.value())});
+    return cp - make(slope, joulePerKmolKelvin());
   });
 }

@@ -53,6 +53,24 @@ void expectCarried(const ComponentGeneric& c, const Property& p, double T) {
       << c.name() << " " << p.name << " at " << T << " K: carried " << derivative << " fd " << fd;
 }
 
+// The liquid's Cp carries -d2(dhvl)/dT2, which comes from differences of the
+// written slope of dhvl. Far below the Antoine ranges (40 K, 70 K) that slope
+// is a sum of nearly cancelling terms, and both its differences and those of
+// cpl here are noisy to some 1e-5 of the value's scale per kelvin (the
+// liquid's model states hold it to 1e-8).
+TEST_F(Derivatives, LiquidHeatCapacityCarriesItsSlope) {
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    const ComponentGeneric& c = *components[i];
+    for (double T : temperatures) {
+      const auto [value, derivative] = automatic([&](const Value& t) { return c.cpl(t, P1); }, T);
+      const auto f = [&](double t) { return c.cpl(kelvin(t), P1).value(); };
+      const double fd = centralDifference(f, T, 1e-4 * T);
+      EXPECT_LT(derivativeError(derivative, fd, value, T), 1e-4)
+          << c.name() << " cpl at " << T << " K: carried " << derivative << " fd " << fd;
+    }
+  }
+}
+
 TEST_F(Derivatives, CarriedByTheResults) {
   for (int i = 0; i < NCOMPONENTS; ++i) {
     for (const Property& p : carried) {
@@ -191,13 +209,6 @@ TEST_F(Derivatives, NotCarried) {
       EXPECT_EQ(automatic([&](const Value& T) { return p.f(*components[i], T); }, 300).second, 0.0)
           << components[i]->name() << " " << p.name;
     }
-  }
-  // cpl carries only the derivative of its cpv part.
-  for (const char* name : {"CO2", "N2"}) {
-    const ComponentGeneric& c = component(name);
-    const double cpl = automatic([&](const Value& T) { return c.cpl(T, P1); }, 250).second;
-    const double cpv = automatic([&](const Value& T) { return c.cpv(T, P1); }, 250).second;
-    EXPECT_EQ(cpl, cpv) << name;
   }
 }
 

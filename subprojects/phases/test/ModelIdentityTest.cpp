@@ -246,14 +246,6 @@ constexpr const char* idealLiquidEntropy =
 // with a Poynting factor.
 constexpr const char* idealLiquidVolume =
     "the ideal liquid's G does not move with P: dG/dP = 0 against its volume";
-// A pure liquid's Cp is cpv - d(dhvl)/dT, the slope of the heat of
-// vaporisation entering as a plain number: the temperature slope the liquid's
-// Cp carries is cpv's alone, without -d2(dhvl)/dT2 (a fault of the saturation
-// route, like the ideal gas's Cp of water without its slope before). The
-// relative error can reach its largest value, 2: the identity is not checked
-// there until the route carries that slope.
-constexpr const char* idealLiquidCpSlope =
-    "the ideal liquid's Cp carries no slope of d(dhvl)/dT: its dCp/dT lacks -d2(dhvl)/dT2";
 // UNIFAC computes ln gamma alone: its excess enthalpy, entropy and heat
 // capacity stay 0, so G is the ideal solution's while ln phi carries ln gamma.
 constexpr const char* unifacWithoutExcess =
@@ -278,9 +270,7 @@ std::vector<Departure> idealLiquidDepartures(double entropyBound) {
   return {{Identity::entropySlope, equimolar, entropyBound, idealLiquidEntropy},
           {Identity::entropySlope, waterRich, entropyBound, idealLiquidEntropy},
           {Identity::volume, equimolar, 1.001, idealLiquidVolume},
-          {Identity::volume, waterRich, 1.001, idealLiquidVolume},
-          {Identity::heatCapacitySlope, equimolar, 2.0, idealLiquidCpSlope},
-          {Identity::heatCapacitySlope, waterRich, 2.0, idealLiquidCpSlope}};
+          {Identity::volume, waterRich, 1.001, idealLiquidVolume}};
 }
 
 std::vector<Departure> unifacDepartures() {
@@ -310,10 +300,7 @@ std::vector<ModelCase> modelCases() {
                       {Identity::entropySlope, "water-propane 300 K 20 bar", 1.5e-2, idealLiquidEntropy},
                       {Identity::volume, "water 25 degC 1 bar", 1.001, idealLiquidVolume},
                       {Identity::volume, "propane 280 K 20 bar", 1.001, idealLiquidVolume},
-                      {Identity::volume, "water-propane 300 K 20 bar", 1.001, idealLiquidVolume},
-                      {Identity::heatCapacitySlope, "water 25 degC 1 bar", 2.0, idealLiquidCpSlope},
-                      {Identity::heatCapacitySlope, "propane 280 K 20 bar", 2.0, idealLiquidCpSlope},
-                      {Identity::heatCapacitySlope, "water-propane 300 K 20 bar", 2.0, idealLiquidCpSlope}}},
+                      {Identity::volume, "water-propane 300 K 20 bar", 1.001, idealLiquidVolume}}},
       {.row = "PhaseIapws", .setUp = water, .residualR = iapwsR, .idealGas = IdealGas::own, .idealR = iapwsR,
        // Its Cp comes from forward differences (relative step 1e-6).
        .tolerance = {.caloric = 1e-6, .volume = 1e-7, .fugacity = 1e-8},

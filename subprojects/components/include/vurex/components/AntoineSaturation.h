@@ -69,11 +69,17 @@ class AntoineSaturation : public virtual RouteSaturation,
   // h_v - T s_v(T, psat) is the ideal-gas one plus R T ln(psat / P), as the
   // fugacity coefficient psat / P of the ideal liquid has it.
   Vurex::Value sl(const Vurex::Value& T, const Vurex::Value& P) const override;
-  // cpv at the reference pressure less the slope of dhvl; carries only the
-  // derivatives of its cpv part.
+  // cpv at the reference pressure less the slope of dhvl, each with its
+  // temperature derivative.
   Vurex::Value cpl(const Vurex::Value& T, const Vurex::Value& P) const override;
 
  private:
+  // d2(dhvl)/dT2 at t [K] in J/(kmol K2), by fourth-order central differences
+  // of the written slope d(dhvl)/dT (second-order one-sided ones where the
+  // stencil would cross Tmin or Tmax): the density routes give no second
+  // derivatives.
+  double dhvlCurvature(double t) const;
+
   AntoineSet antoine_;
   double dhvl0_; // J/kmol
   const Traces& traces_;
