@@ -214,12 +214,13 @@ void Gerg2004::calculateResiduals(const Value& P, const Value& T, const Value& s
   });
 }
 
-void Gerg2004::preparefugacity_eos(const Value&, const Value& T, const Vector&, const Value& sumx,
+void Gerg2004::preparefugacity_eos(const Value& P, const Value& T, const Vector&, const Value& sumx,
                                    int, std::vector<Value>& lnphi) {
   constexpr const char* self = "Phase::Gerg2004::preparefugacity_eos";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
-    evaluated(T, rho_(beta_, sumx));
+    const Value rhoValue = rho_(beta_, sumx);
+    evaluated(T, rhoValue);
     Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
     if (!slot.results.fugacitiesFilled) {
       residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results,
@@ -227,9 +228,12 @@ void Gerg2004::preparefugacity_eos(const Value&, const Value& T, const Vector&, 
       slot.everyColumn = false;
     }
     const Results& r = slot.results;
-    for (std::size_t c = 0; c < fluidOf_.size() && c < lnphi.size(); ++c)
-      lnphi[c] =
-          Value(mapped(r.lnphi[static_cast<std::size_t>(positionOf_[c])]), units::adimensional);
+    Scalar lnZ(0.0);
+    if (r.lnZAtHeldPressure) lnZ = log(P.scalar() / (rhoValue.scalar() * R * T.scalar()));
+    for (std::size_t c = 0; c < fluidOf_.size() && c < lnphi.size(); ++c) {
+      const Scalar own = mapped(r.lnphi[static_cast<std::size_t>(positionOf_[c])]);
+      lnphi[c] = Value(r.lnZAtHeldPressure ? own - lnZ : own, units::adimensional);
+    }
   });
 }
 
@@ -291,7 +295,7 @@ bool Gerg2004::slopePartials(double T, double beta, StatePartials& slope) {
   return true;
 }
 
-bool Gerg2004::fugacityPartials(double, double T, double beta, double sumx, int,
+bool Gerg2004::fugacityPartials(double P, double T, double beta, double sumx, int,
                                 FugacityPartials& f) {
   if (!denseFormHolds()) return false;
   const DenseNumber rho = denseDensity(beta, sumx);
@@ -300,12 +304,19 @@ bool Gerg2004::fugacityPartials(double, double T, double beta, double sumx, int,
     residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
     slot.everyColumn = true;
   }
+  const bool held = slot.results.lnZAtHeldPressure;
+  DenseNumber lnZ(0.0);
+  if (held)
+    lnZ = log(DenseNumber::variable(P, byPressure) / (rho * R * DenseNumber::variable(T, 0)));
   f.lnphi.resize(positionOf_.size());
-  for (std::size_t c = 0; c < positionOf_.size(); ++c)
-    f.lnphi[c] =
-        narrowed(chained(slot.results.lnphi[static_cast<std::size_t>(positionOf_[c])], rho), -1, -1)
-            .value;
   f.byPressure = 0.0;
+  for (std::size_t c = 0; c < positionOf_.size(); ++c) {
+    DenseNumber lnphi = chained(slot.results.lnphi[static_cast<std::size_t>(positionOf_[c])], rho);
+    if (held) lnphi -= lnZ;
+    const ResultPartials q = narrowed(lnphi, byPressure, -1);
+    f.lnphi[c] = q.value;
+    f.byPressure = q.byPressure;
+  }
   f.bySum = 0.0;
   return true;
 }

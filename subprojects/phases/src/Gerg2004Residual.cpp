@@ -151,7 +151,8 @@ void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amount
     dA[k] = results.densityTerm[k];
     A[k] = results.reduced[k];
   }
-  const D lnZ = log(1.0 + dA);
+  results.lnZAtHeldPressure = !(1.0 + dA.value() > 0.0);
+  const D lnZ = results.lnZAtHeldPressure ? D(0.0) : log(1.0 + dA);
   for (int k = 0; k < count; ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
     D derivative(byAmount[i]);

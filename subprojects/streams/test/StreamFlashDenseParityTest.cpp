@@ -276,6 +276,9 @@ TEST_F(FlashDenseParityTest, DenseJacobianOfTheOwnFlashEqualsTheSolverScalars) {
       {gerg, "natural gas",   gas,  300.0, 5.0e5, true,  true, "PT", NAN, 0, nullptr, NAN, 0.24},
       {gerg, "natural gas",   gas,  300.0, 5.0e5, false, true, "PH", NAN, 0, nullptr, NAN, 0.24},
       {gerg, "natural gas",   gas,  170.0, 2.0e6, true,  true, "PT", NAN, 0, nullptr, 0.2},
+      // A vapour where GERG-2004's own pressure is negative: ln phi takes
+      // ln Z at the pressure held.
+      {gerg, "natural gas",   gas,  150.0, 3.0e6, true,  true, "PT", NAN, 0, nullptr, 0.26},
   };
   // clang-format on
   for (const Row& row : rows) {

@@ -460,6 +460,19 @@ TEST_F(FlashGridTableTest, PcsaftRowsOfTwoGridsPassEveryCheck) {
   run(GridModel::pcsaft, grids);
 }
 
+// The natural gas's cold, dense states in GERG-2004, 150 to 170 K at 3 to
+// 10 MPa, a compressed liquid. The vapour's density starts from the cubic's
+// estimate, where GERG-2004's own pressure is negative: its ln phi took
+// ln Z of that and was NaN, and 11 of these PT states ended with a NaN
+// residual. PT, and PH and PS from 20 K below and above, pass every check.
+TEST_F(FlashGridTableTest, Gerg2004ColdDenseNaturalGasRowsPassEveryCheck) {
+  Grid grid{"natural gas CO2/CH4/N2 6/90/4", naturalGas(), {}};
+  for (double P : {3e6, 5e6, 7e6, 1e7})
+    for (double T : {150.0, 160.0, 170.0})
+      grid.points.push_back({T, P});
+  runGrids(GridModel::gerg2004, {grid}, 0.0);
+}
+
 // States a few tenths of a kelvin and a megapascal from the mixtures'
 // critical points, each two-phase in the textbook flash, where a fresh
 // stream's split once ended with an error: successive substitution

@@ -60,6 +60,10 @@ class Gerg2004Residual {
     bool gradients = true;  // false: every gradient entry 0
     bool fugacitiesFilled = false;
     std::array<Gradient, NC> lnphi; // by position in the mixture, once added
+    // Where the model's own Z is not positive (a density off every root,
+    // with a negative pressure) ln phi lacks its -ln Z: the phase takes it at
+    // the pressure it is held to, as its residual entropy does.
+    bool lnZAtHeldPressure = false;
   };
 
   // The mixture of the given fluids (indices into the data set, ascending).
