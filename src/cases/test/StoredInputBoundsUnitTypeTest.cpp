@@ -148,7 +148,8 @@ TEST_F(StoredInputBoundsUnitTypeTest, EveryInputOfEveryFedUnitTypeOutsideItsRang
           auto& unit = dynamic_cast<VertexBase&>(read->at("U"));
           Vurex::Value& item = unit.Q(path);
           EXPECT_TRUE(item.value() == probe.value) << "read back as " << item.value();
-          const bool refused = declaredRefused(unit, item, probe.value);
+          // The outcome in process: the bounds of the unit before the store.
+          const bool refused = declaredRefused(*host.unit, host.unit->Q(path), probe.value);
           EXPECT_NO_THROW(read->calculate(0));
           if (refused) {
             EXPECT_TRUE(namesItem(unit.errors(), path))
