@@ -20,6 +20,7 @@
 // data with their reasons, and a listed departure that no longer departs
 // fails, so the list stays true.
 
+#include "ActivitySupport.h"
 #include "PhasesSupport.h"
 
 #include "vurex/persistency/Defaults.h"
@@ -143,19 +144,8 @@ void propaneWater() {
   components.add(new purecomps::water("H2O"));
 }
 
-void rowMajor(std::vector<double>& table, const std::vector<std::vector<double>>& m) {
-  table.clear();
-  for (const auto& row : m)
-    table.insert(table.end(), row.begin(), row.end());
-}
-
 void clearParameterSets() {
-  for (auto* table :
-       {&ParametersNrtl1::alfaTable(), &ParametersNrtl1::bTable(), &ParametersNrtl2::aTable(),
-        &ParametersNrtl2::bTable(), &ParametersNrtl2::cTable(), &ParametersNrtl2::dTable(),
-        &ParametersNrtl2::eTable(), &ParametersNrtl2::fTable()})
-    table->clear();
-  unifacComponentSubgroupsMap().clear();
+  activitytest::clearActivityParameters();
   Phase::PcsaftParameters::ncomp = 0;
   for (int i = 0; i < Phase::PcsaftParameters::NC; ++i) {
     Phase::PcsaftParameters::m[i] = Phase::PcsaftParameters::sigma[i] =
@@ -169,18 +159,17 @@ void clearParameterSets() {
 // second with every temperature term in use.
 void nrtl1() {
   propaneWater();
-  rowMajor(ParametersNrtl1::alfaTable(), {{0, 0.3}, {0.3, 0}});
-  rowMajor(ParametersNrtl1::bTable(), {{0, 600}, {300, 0}});
+  activitytest::binaryNrtl1(0.3, 0.3);
 }
 
 void nrtl2() {
   propaneWater();
-  rowMajor(ParametersNrtl2::aTable(), {{0, 0.5}, {0.2, 0}});
-  rowMajor(ParametersNrtl2::bTable(), {{0, 300}, {-100, 0}});
-  rowMajor(ParametersNrtl2::cTable(), {{0, 0.3}, {0.3, 0}});
-  rowMajor(ParametersNrtl2::dTable(), {{0, 1e-3}, {1e-3, 0}});
-  rowMajor(ParametersNrtl2::eTable(), {{0, 0.1}, {0.02, 0}});
-  rowMajor(ParametersNrtl2::fTable(), {{0, 1e-4}, {3e-4, 0}});
+  activitytest::setNrtl2({.a = {{0, 0.5}, {0.2, 0}},
+                          .b = {{0, 300}, {-100, 0}},
+                          .c = {{0, 0.3}, {0.3, 0}},
+                          .d = {{0, 1e-3}, {1e-3, 0}},
+                          .e = {{0, 0.1}, {0.02, 0}},
+                          .f = {{0, 1e-4}, {3e-4, 0}}});
 }
 
 // Propane as 2 CH3 and 1 CH2, water as H2O.
