@@ -19,6 +19,7 @@
 #include "vurex/utility/Error.h"
 
 #include "OwnNumbers.h"
+#include "TreeNumbers.h"
 
 namespace {
 
@@ -99,9 +100,9 @@ class NumbersBefore {
 // half-done answer stands beside its error.
 class KeptNumbers {
  public:
-  explicit KeptNumbers(Model& root) { collect(root); }
+  explicit KeptNumbers(Model& root) { numbers_.take(root); }
   void flagInfinite() const {
-    for (const auto& [part, numbers] : kept_) {
+    for (const auto& [part, numbers] : numbers_.kept()) {
       std::string tag;
       double number = 0.0;
       if (!Vurex::Core::detail::firstInfinite(*part, tag, number)) continue;
@@ -113,13 +114,14 @@ class KeptNumbers {
     }
   }
   void restoreFailed() const {
-    for (const auto& [part, numbers] : kept_) {
+    for (const auto& [part, numbers] : numbers_.kept()) {
       if (part->errors().empty()) continue;
       std::string tag;
       double number = 0.0;
       if (const auto* vertex = dynamic_cast<VertexBase*>(part)) {
         Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
-        restoreOutlets(*vertex);
+        for (EdgeBase* outlet : Vurex::Core::detail::outletsOf(*vertex))
+          numbers_.restore(*outlet);
       } else if (Vurex::Core::detail::firstInfinite(*part, tag, number)) {
         Vurex::Core::detail::restoreOwnNumbers(*part, numbers);
       }
@@ -132,31 +134,7 @@ class KeptNumbers {
   }
 
  private:
-  void collect(Model& model) {
-    kept_.emplace_back(&model, Vurex::Core::detail::ownNumbers(model));
-    index_[&model] = kept_.size() - 1;
-    for (const auto& [tag, child] : model.children())
-      collect(*my_cast<Model*>(child.get(), self));
-  }
-  // The streams beside `vertex` in its flowsheet that leave it, each with
-  // its parts.
-  void restoreOutlets(const VertexBase& vertex) const {
-    const auto* flowsheet = dynamic_cast<const Model*>(vertex.parent());
-    if (flowsheet == nullptr || flowsheet == &vertex) return;
-    for (const auto& [tag, child] : flowsheet->children()) {
-      auto* edge = dynamic_cast<EdgeBase*>(child.get());
-      if (edge != nullptr && edge->S("fromTAG") == vertex.tag()) restoreTree(*edge);
-    }
-  }
-  void restoreTree(Model& model) const {
-    const auto kept = index_.find(&model);
-    if (kept != index_.end())
-      Vurex::Core::detail::restoreOwnNumbers(model, kept_[kept->second].second);
-    for (const auto& [tag, child] : model.children())
-      restoreTree(*my_cast<Model*>(child.get(), self));
-  }
-  std::vector<std::pair<Model*, std::vector<double>>> kept_;
-  std::map<const Model*, std::size_t> index_;
+  Vurex::Core::detail::TreeNumbers numbers_;
 };
 
 // Whether two tables hold items of the same tags.

@@ -1,6 +1,7 @@
 #include "vurex/core/VertexBase.h"
 
 #include "OwnNumbers.h"
+#include "TreeNumbers.h"
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/Diagnostic.h"
@@ -111,7 +112,12 @@ bool aPartFailed(const Object& object) {
 } // namespace
 
 void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) {
+  using Vurex::Core::detail::outletsOf;
   const std::vector<double> before = keepNumbersOnError ? ownNumbers() : std::vector<double>{};
+  Vurex::Core::detail::TreeNumbers outletsBefore;
+  if (keepNumbersOnError)
+    for (EdgeBase* outlet : outletsOf(*this))
+      outletsBefore.take(*outlet);
   try {
     if (inputsInRange()) evaluate(solutionMode, level);
   } catch (const Error& e) {
@@ -119,7 +125,11 @@ void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) 
   } catch (const std::exception& e) {
     addError(fullTag() + ": " + e.what());
   }
-  if (keepNumbersOnError && (!errors().empty() || aPartFailed(*this))) restoreOwnNumbers(before);
+  if (keepNumbersOnError && (!errors().empty() || aPartFailed(*this))) {
+    restoreOwnNumbers(before);
+    for (EdgeBase* outlet : outletsOf(*this))
+      outletsBefore.restore(*outlet);
+  }
 }
 
 std::vector<double> VertexBase::ownNumbers() const {

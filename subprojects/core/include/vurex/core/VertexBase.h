@@ -35,9 +35,10 @@
 // caller of go calculate the vertex through run: a vertex with an input
 // outside its range calculates nothing, and an exception out of evaluate
 // becomes an error of the vertex; nothing is thrown out of go. A vertex that
-// ends its calculation with errors gets the numbers of its own items back as
-// they were before (a new case's estimates on its first calculation), so
-// that no half-done answer stands beside the error: after go or its own
+// ends its calculation with errors gets the numbers of its own items and of
+// the streams that leave it (with their phases) back as they were before (a
+// new case's estimates on its first calculation), so that no half-done
+// answer stands beside the error: after go or its own
 // calculate, or, inside a flowsheet, once the flowsheet's whole calculation
 // is over (a pass may fail where the next succeeds). A simultaneous solve's
 // residuals call evaluate itself: there an Error tells the solver to reject
@@ -82,7 +83,7 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // flowsheet's sequential pass (not) call it (see "Failures" above).
   void run(int solutionMode, unsigned level, bool keepNumbersOnError = true);
   // Computes the vertex as run does; a failure is an error of the vertex,
-  // which keeps its numbers from before.
+  // which keeps its numbers and its outlets' from before.
   void go(int solutionMode, unsigned level) { run(solutionMode, level); }
   // The numbers of the vertex's own items (quantities, vectors and matrices
   // of quantities), and putting back numbers taken so.

@@ -1,0 +1,58 @@
+#pragma once
+// The own numbers of every model of a tree (a model, its parts, their parts
+// ...), taken before a calculation, to be put back over a tree where the
+// calculation failed; and the streams that leave a vertex, whose numbers a
+// failed vertex puts back with its own.
+
+#include <cstddef>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "vurex/core/EdgeBase.h"
+#include "vurex/core/Model.h"
+#include "vurex/core/VertexBase.h"
+#include "vurex/persistency/Cast.h"
+
+#include "OwnNumbers.h"
+
+namespace Vurex::Core::detail {
+
+class TreeNumbers {
+ public:
+  // Takes the numbers of `model` and of all its parts.
+  void take(Model& model) {
+    index_[&model] = kept_.size();
+    kept_.emplace_back(&model, ownNumbers(model));
+    for (const auto& [tag, child] : model.children())
+      take(*my_cast<Model*>(child.get(), "TreeNumbers::take"));
+  }
+  // Puts back the numbers of `model` and of all its parts; a part made
+  // since they were taken is left as it is.
+  void restore(Model& model) const {
+    const auto kept = index_.find(&model);
+    if (kept != index_.end()) restoreOwnNumbers(model, kept_[kept->second].second);
+    for (const auto& [tag, child] : model.children())
+      restore(*my_cast<Model*>(child.get(), "TreeNumbers::restore"));
+  }
+  // Every model taken, with its numbers, in the order taken.
+  const std::vector<std::pair<Model*, std::vector<double>>>& kept() const { return kept_; }
+
+ private:
+  std::vector<std::pair<Model*, std::vector<double>>> kept_;
+  std::map<const Model*, std::size_t> index_;
+};
+
+// The streams beside `vertex` in its flowsheet that leave it.
+inline std::vector<EdgeBase*> outletsOf(const VertexBase& vertex) {
+  std::vector<EdgeBase*> outlets;
+  const auto* flowsheet = dynamic_cast<const Model*>(vertex.parent());
+  if (flowsheet == nullptr || flowsheet == &vertex) return outlets;
+  for (const auto& [tag, child] : flowsheet->children()) {
+    auto* edge = dynamic_cast<EdgeBase*>(child.get());
+    if (edge != nullptr && edge->S("fromTAG") == vertex.tag()) outlets.push_back(edge);
+  }
+  return outlets;
+}
+
+} // namespace Vurex::Core::detail
