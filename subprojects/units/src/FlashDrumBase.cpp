@@ -82,6 +82,7 @@ std::vector<FlashDrumBase::SetPointBound> FlashDrumBase::setPointBounds() {
   // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta.
   std::vector<SetPointBound> bounds{{&flowcoefficient, Range::positive, letter(0, 'K')},
                                     {&beta, Range::fraction, letter(0, 'K')},
+                                    {&P, Range::positive, letter(0, 'P')},
                                     {&T, Range::positive, letter(1, 'T')},
                                     {&alfa, Range::share, letter(1, 'A')}};
   for (Reaction* r : reactions)

@@ -82,9 +82,9 @@ TEST_F(UnitTest, FlashDrumPressureStepByOption) {
   }
 }
 
-// A drop beyond the inlet pressure (a limit share beta above 1, or an
-// outlet pressure given at or below 0) leaves no state to flash: an error
-// naming the outlet pressure, the outlet as it was.
+// A drop beyond the inlet pressure (a limit share beta above 1) leaves no
+// state to flash, and an outlet pressure given at or below 0 is outside its
+// declared range: an error naming the outlet pressure, the outlet as it was.
 TEST_F(UnitTest, FlashDrumRefusesAnOutletPressureNotAboveZero) {
   struct Row {
     const char* option;
@@ -95,7 +95,7 @@ TEST_F(UnitTest, FlashDrumRefusesAnOutletPressureNotAboveZero) {
   // clang-format off
   const Row rows[] = {
       {.option = "DT", .given = "deltaP", .value = 12 * bar, .error = "P = -200000: the outlet pressure must be above 0"},
-      {.option = "PT", .given = "P",      .value = 0.0,      .error = "P = 0: the outlet pressure must be above 0"},
+      {.option = "PT", .given = "P",      .value = 0.0,      .error = "P = 0: Pressure must be above 0"},
   };
   // clang-format on
   for (const Row& row : rows) {

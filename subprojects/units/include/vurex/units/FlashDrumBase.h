@@ -174,10 +174,11 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   Stream* myout_ = nullptr;
   Phase::MassMolarProperties* myout_Tphase_MNP = nullptr;
 
-  // The set-points the option makes inputs (T, alfa, the flow coefficient
-  // and its limit share beta, the conversion of a reaction given by it),
-  // each with its range and when it holds, for the unit to declare. A
-  // pressure not above 0, given or reached, is the pressure step's error.
+  // The set-points the option makes inputs (P, T, alfa, the flow
+  // coefficient and its limit share beta, the conversion of a reaction given
+  // by it), each with its range and when it holds, for the unit to declare.
+  // A pressure not above 0 reached through a drop is the pressure step's
+  // error.
   struct SetPointBound {
     const Quantity* quantity;
     Range range;
