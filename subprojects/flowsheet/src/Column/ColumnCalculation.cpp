@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -409,7 +410,16 @@ void Column::post(int, unsigned) {
     T[bottom] = Q("REB.T");
     V[bottom] = Q("BV:Tphase.ndot");
     L[bottom] = Q("B:Tphase.ndot");
-    BRs = Q("BV:Tphase.ndot") / Q("B:Tphase.ndot");
+    // A boil-up that leaves no bottoms has no ratio to report.
+    const Value boilUp = Q("BV:Tphase.ndot") / Q("B:Tphase.ndot");
+    if (std::isfinite(boilUp.value())) {
+      BRs = boilUp;
+    } else {
+      std::ostringstream text;
+      text << "bottoms flow " << Q("B:Tphase.ndot").value()
+           << " kmol/s: the molar boil-up ratio with solids has no value";
+      addError(text.str());
+    }
 
     for (RatingColumn* rating : ratings_)
       rating->calculate(0);
