@@ -9,6 +9,7 @@
 #include "FlowsheetTestSupport.h"
 
 #include "vurex/core/VertexBase.h"
+#include "vurex/phases/ActivityParameters.h"
 #include "vurex/units/Selector.h"
 #include "vurex/utility/Error.h"
 
@@ -69,8 +70,55 @@ inline bool physicallyRefused(Physical range, double x) {
 
 // ---- the hosts ---------------------------------------------------------------------------
 
+// The activity models' parameter sets for the hosts' liquids, the sets of
+// before put back afterwards: every NRTL interaction 0 and every component
+// one water group of UNIFAC, so that each activity liquid is ideal.
+class IdealActivityParameters {
+ public:
+  IdealActivityParameters() : savedUnifac_(unifacComponentSubgroupsMap()) {
+    for (const std::vector<double>* table : tables())
+      saved_.push_back(*table);
+    const auto n = static_cast<std::size_t>(NCOMPONENTS);
+    for (std::vector<double>* table : tables())
+      table->assign(n * n, 0.0);
+    unifacComponentSubgroupsMap().clear();
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      unifacComponentSubgroupsMap()[i] = {{16, 1}};
+  }
+  ~IdealActivityParameters() {
+    const std::vector<std::vector<double>*> now = tables();
+    for (std::size_t k = 0; k < now.size(); ++k)
+      *now[k] = saved_[k];
+    unifacComponentSubgroupsMap() = savedUnifac_;
+  }
+  IdealActivityParameters(const IdealActivityParameters&) = delete;
+  IdealActivityParameters& operator=(const IdealActivityParameters&) = delete;
+
+ private:
+  static std::vector<std::vector<double>*> tables() {
+    return {&ParametersNrtl1::alfaTable(), &ParametersNrtl1::bTable(), &ParametersNrtl2::aTable(),
+            &ParametersNrtl2::bTable(),    &ParametersNrtl2::cTable(), &ParametersNrtl2::dTable(),
+            &ParametersNrtl2::eTable(),    &ParametersNrtl2::fTable()};
+  }
+  std::vector<std::vector<double>> saved_;
+  std::map<int, UnifacSubgroups> savedUnifac_;
+};
+
+// A feed of its own: mole fractions, T [K], P [Pa], mass flow [kg/s] and,
+// where it is not the host's, its stream type.
+struct Feed {
+  std::vector<double> z;
+  double T;
+  double P;
+  double mdot = 1.0;
+  std::string streamType = "";
+};
+
 // How a type is fed: its inlets and outlets (ports in1.., out1..) with one
-// stream type, the feed of every inlet and settings of the unit.
+// stream type, the feed of every inlet and settings of the unit. Where the
+// inlets differ, `feeds` gives each its own; where the outlets do,
+// `outletTypes` gives each its stream type; `settings` adds creation
+// settings beyond the descriptor's.
 struct Fixture {
   int inlets = 1;
   int outlets = 1;
@@ -79,12 +127,29 @@ struct Fixture {
   double T = 330.0; // K
   double P = 3e5;   // Pa
   std::function<void(VertexBase&)> prepare = {};
+  std::vector<Feed> feeds = {};
+  std::vector<std::string> outletTypes = {};
+  std::function<void(Defaults&)> settings = {};
 };
 
 inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 
-// The hosts of the types fed as most units are: the rest are checked
-// unfed.
+// The hosts of the types, on the kernel's five components. Not fed, and
+// checked on go alone:
+//   Decanter                 its setup fixes the splits of a nine-component
+//                            list (CO, NH3, H2, C2H6 beside the kernel's);
+//   PressureSwingAbsorption  its product is hydrogen, not on the list;
+//   LiquidRingVacuumPump     calculated as a flowsheet calculates its units
+//                            it aborts: its pre-step assigns a value the
+//                            simultaneous solve has seeded;
+//   ReboilerCrossFlow        its zones' flashes fail on a plain host without
+//                            the shell's rating settings;
+//   FlashSplitter            the generic drum, whose phases its caller names;
+//   FlashDegasser on Kwong-Redlich-Soave streams: the outlets' flashes fail
+//                            on the wet gas;
+//   HeatTransfer             it works on another unit (its process side);
+//   ColumnSection, MultiStage, MembraneMulti12: the parts and the generic
+//                            base of composites fed above.
 inline const std::map<std::string, Fixture>& fixtures() {
   static const std::map<std::string, Fixture> table{
       {"Mixer", {2, 1}},
@@ -112,6 +177,158 @@ inline const std::map<std::string, Fixture>& fixtures() {
       {"Membrane12Cstr", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 10e5}},
       {"MembraneMulti12<Membrane12Rtsc>", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 10e5}},
       {"MembraneMulti12<Membrane12Cstr>", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 10e5}},
+      // The activity-model drums on ideal parameter sets; the vapour of a
+      // liquid-solid-vapour drum leaves as a plain vapour.
+      {"FlashSplitter<StreamIdealLiquidSolid>", {1, 2, "StreamIdealLiquidSolid"}},
+      {"FlashSplitter<StreamIdealLiquidSolidVapor>", {1, 3, "StreamIdealLiquidSolidVapor"}},
+      {"FlashDegasser<StreamIdealSolidVapor>", {1, 2, "StreamIdealSolidVapor"}},
+      {"FlashDegasser<StreamNrtl1LiquidVapor>", {1, 2, "StreamNrtl1LiquidVapor"}},
+      {"FlashDegasser<StreamNrtl2LiquidVapor>", {1, 2, "StreamNrtl2LiquidVapor"}},
+      {"FlashDegasser<StreamUnifacLiquidVapor>", {1, 2, "StreamUnifacLiquidVapor"}},
+      {"FlashDegasser<StreamIdealLiquidSolidVapor>",
+       {1,
+        2,
+        "StreamIdealLiquidSolidVapor",
+        unittest::wetGas(),
+        330.0,
+        3e5,
+        {},
+        {},
+        {"StreamVapor", "StreamIdealLiquidSolidVapor"}}},
+      {"FlashDegasser<StreamNrtl1LiquidSolidVapor>",
+       {1,
+        2,
+        "StreamNrtl1LiquidSolidVapor",
+        unittest::wetGas(),
+        330.0,
+        3e5,
+        {},
+        {},
+        {"StreamVapor", "StreamNrtl1LiquidSolidVapor"}}},
+      {"FlashDegasser<StreamNrtl2LiquidSolidVapor>",
+       {1,
+        2,
+        "StreamNrtl2LiquidSolidVapor",
+        unittest::wetGas(),
+        330.0,
+        3e5,
+        {},
+        {},
+        {"StreamVapor", "StreamNrtl2LiquidSolidVapor"}}},
+      {"CompressionStage", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 1e5}},
+      // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
+      {"MultiExchanger", {2, 2, "StreamVapor", unittest::dryGas(), 400.0, 3e5}},
+      {"Membrane22Rtsc",
+       {2,
+        2,
+        "StreamVapor",
+        unittest::dryGas(),
+        300.0,
+        10e5,
+        {},
+        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
+      {"Membrane22Linear",
+       {2,
+        2,
+        "StreamVapor",
+        unittest::dryGas(),
+        300.0,
+        10e5,
+        {},
+        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
+      {"MembraneMulti22RtscCoflow",
+       {2,
+        2,
+        "StreamVapor",
+        unittest::dryGas(),
+        300.0,
+        10e5,
+        {},
+        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
+      {"MembraneMulti22RtscCounterflow",
+       {2,
+        2,
+        "StreamVapor",
+        unittest::dryGas(),
+        300.0,
+        10e5,
+        {},
+        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
+      {"MembraneMulti22LinearCoflow",
+       {2,
+        2,
+        "StreamVapor",
+        unittest::dryGas(),
+        300.0,
+        10e5,
+        {},
+        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
+      {"MembraneMulti22LinearCounterflow",
+       {2,
+        2,
+        "StreamVapor",
+        unittest::dryGas(),
+        300.0,
+        10e5,
+        {},
+        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
+      // Biogas and air into the engine.
+      {"ICE",
+       {2,
+        1,
+        "StreamVapor",
+        unittest::dryGas(),
+        300.0,
+        101325.0,
+        {},
+        {{{0.4, 0.55, 0.05, 0.0, 0.0}, 313.15, 101325.0, 0.1},
+         {{0.00029, 0.0, 0.03, 0.76571, 0.2040}, 293.15, 101325.0, 1.3}},
+        {"StreamIdealLiquidVapor"}}},
+      // Dry gas against water in the packed column.
+      {"HtuNtu",
+       {2,
+        2,
+        flowsheettest::streamType,
+        unittest::dryGas(),
+        300.0,
+        3e5,
+        {},
+        {{unittest::dryGas(), 300.0, 1e5, 0.5}, {{0.0, 0.0, 1.0, 0.0, 0.0}, 300.0, 1e5, 5.0}}}},
+      // A water-rich liquid heated by steam (an ideal vapour, as the zone's
+      // own steam phase is made here).
+      {"Zone",
+       {2,
+        2,
+        "StreamNrtl2LiquidSolidVapor",
+        unittest::wetGas(),
+        370.0,
+        2e5,
+        [](VertexBase& zone) {
+          zone.Q("COLD.P").set(2e5, "Pa");
+          zone.Q("COLD.alfa").set(0.2, "");
+          zone.S("HOT.option") = std::string("DT");
+          zone.Q("HOT.deltaP").set(2e4, "Pa");
+          zone.Q("HOT.T").set(420.0, "K");
+        },
+        {{{0.02, 0.02, 0.94, 0.01, 0.01}, 370.0, 2e5},
+         {{0.0, 0.0, 1.0, 0.0, 0.0}, 440.0, 5e5, 0.5, "StreamVapor"}},
+        {"StreamNrtl2LiquidSolidVapor", "StreamVapor"},
+        [](Defaults& d) { d.setString("embeddedTypePhase", "PhaseIdeal<vapor>"); }}},
+      // Water with a little CO2 stripped at 1 bar.
+      {"Column",
+       {1,
+        3,
+        flowsheettest::streamType,
+        {0.02, 0.0, 0.98, 0.0, 0.0},
+        350.0,
+        1e5,
+        {},
+        {},
+        {"StreamVapor", "StreamLiquid", "StreamLiquid"},
+        [](Defaults& d) {
+          d.setString("typeU", "StreamIdealLiquidVapor");
+          d.setString("typeW", "StreamLiquid");
+        }}},
   };
   return table;
 }
@@ -140,19 +357,25 @@ struct Host {
 
   Host(const TypeDescriptor& d, const Fixture& fixture) {
     fs = flowsheettest::makeRoot("TestFlowSheet", Defaults("HOST", "host flowsheet"));
-    fs->addUnit(d.name, settingsOf(d));
+    Defaults settings = settingsOf(d);
+    if (fixture.settings) fixture.settings(settings);
+    fs->addUnit(d.name, settings);
     for (int k = 1; k <= fixture.inlets; ++k) {
       const std::string tag = "IN" + std::to_string(k);
-      fs->addStream(fixture.streamType, Defaults(tag, "feed"), "source", "out", "U",
-                    "in" + std::to_string(k));
-      auto& in = dynamic_cast<Stream&>(fs->at(tag));
       // The second inlet of a two-sided unit is its cold side.
-      const double T = k == 2 ? fixture.T - 30.0 : fixture.T;
-      unittest::feed(in, fixture.z, 1.0, T, fixture.P);
+      Feed feed{fixture.z, k == 2 ? fixture.T - 30.0 : fixture.T, fixture.P};
+      if (static_cast<std::size_t>(k) <= fixture.feeds.size()) feed = fixture.feeds[k - 1];
+      fs->addStream(feed.streamType.empty() ? fixture.streamType : feed.streamType,
+                    Defaults(tag, "feed"), "source", "out", "U", "in" + std::to_string(k));
+      auto& in = dynamic_cast<Stream&>(fs->at(tag));
+      unittest::feed(in, feed.z, feed.mdot, feed.T, feed.P);
     }
-    for (int k = 1; k <= fixture.outlets; ++k)
-      fs->addStream(fixture.streamType, Defaults("OUT" + std::to_string(k), "product"), "U",
-                    "out" + std::to_string(k), "sink", "in");
+    for (int k = 1; k <= fixture.outlets; ++k) {
+      const bool own = static_cast<std::size_t>(k) <= fixture.outletTypes.size();
+      fs->addStream(own ? fixture.outletTypes[k - 1] : fixture.streamType,
+                    Defaults("OUT" + std::to_string(k), "product"), "U", "out" + std::to_string(k),
+                    "sink", "in");
+    }
     unit = &dynamic_cast<VertexBase&>(fs->at("U"));
     if (fixture.prepare) fixture.prepare(*unit);
     fs->setup();

@@ -10,15 +10,20 @@
 // calculate, no number of the unit is left NaN or infinite, and a unit that
 // ends with errors keeps the numbers of its calculation before.
 //
-// Each type is held by a small host flowsheet that feeds it; a type whose
-// host calculation fails even at its default inputs is checked on go
-// alone (bounds refused and nothing thrown), as a unit without feeds.
+// Each type is held by a small host flowsheet that feeds it; a type without
+// a host (the hosts' table says which and why) is checked on go alone
+// (bounds refused and nothing thrown), as a unit without feeds.
 
 #include "InputBoundsUnitTypeTable.h"
 
+#include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/streams/Stream.h"
+#include "vurex/units/Compressor.h"
 #include "vurex/utility/Error.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -86,7 +91,15 @@ class UnitTypeBoundsTest : public CaseTest {
   void SetUp() override {
     CaseTest::SetUp();
     flowsheettest::registerTestTypes();
+    activityParameters_.emplace();
   }
+  void TearDown() override {
+    activityParameters_.reset();
+    CaseTest::TearDown();
+  }
+
+ private:
+  std::optional<IdealActivityParameters> activityParameters_;
 };
 
 TEST_F(UnitTypeBoundsTest, EveryInputOfEveryUnitTypeOutsideItsRange) {
@@ -105,6 +118,7 @@ TEST_F(UnitTypeBoundsTest, EveryInputOfEveryUnitTypeOutsideItsRange) {
         ADD_FAILURE() << e.message();
       }
       EXPECT_TRUE(host->unit->errors().empty()) << host->unit->errors().front();
+      EXPECT_TRUE(host->fs->errors().empty()) << host->fs->errors().front();
       EXPECT_EQ(nonFinite(*host->unit, ""), "");
       ++fed;
     }
@@ -159,6 +173,97 @@ TEST_F(UnitTypeBoundsTest, AFlashDrumAtNoTemperatureRecordsAnErrorThroughGo) {
       if (!same(before[k], after[k])) ++changed;
     EXPECT_EQ(changed, 1u); // T itself
     EXPECT_ANY_THROW(drum.evaluate(1, 0));
+  }
+}
+
+// Every number of `model` and of its parts, in the order of their items.
+void collectNumbers(const Object& model, std::vector<double>& numbers) {
+  for (const auto& [tag, q] : model.quantities())
+    numbers.push_back(q->value());
+  for (const auto& [tag, vector] : model.quantityVectors())
+    for (const Vurex::Value& element : vector->value())
+      numbers.push_back(element.value());
+  for (const auto& [tag, matrix] : model.quantityMatrices())
+    for (const Vurex::Value& element : matrix->value())
+      numbers.push_back(element.value());
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Object*>(child.get())) collectNumbers(*part, numbers);
+}
+
+// The unit's own numbers, then every number of each outlet OUT1, OUT2 ...
+std::vector<double> unitAndOutlets(const inputboundsunittype::Host& host, int outlets) {
+  std::vector<double> numbers = host.unit->ownNumbers();
+  for (int k = 1; k <= outlets; ++k)
+    collectNumbers(dynamic_cast<const Object&>(host.fs->at("OUT" + std::to_string(k))), numbers);
+  return numbers;
+}
+
+// The count of numbers that differ in their bits (a NaN is no exception).
+std::size_t bitwiseChanged(const std::vector<double>& before, const std::vector<double>& after) {
+  std::size_t changed =
+      before.size() > after.size() ? before.size() - after.size() : after.size() - before.size();
+  for (std::size_t k = 0; k < before.size() && k < after.size(); ++k)
+    if (std::bit_cast<std::uint64_t>(before[k]) != std::bit_cast<std::uint64_t>(after[k]))
+      ++changed;
+  return changed;
+}
+
+// A unit whose go fails, after an answer, leaves its own numbers and its
+// outlet streams (with their phases) bit for bit as they were, the input
+// that made it fail put back first.
+TEST_F(UnitTypeBoundsTest, AFailedGoLeavesTheUnitAndItsOutletsAsTheyWere) {
+  struct Row {
+    const char* name;
+    const char* type;
+    std::function<void(VertexBase&)> before; // settings of the answer
+    std::function<void(VertexBase&)> fail;   // what makes go fail
+    std::function<void(VertexBase&)> undo;   // the failing input put back
+  };
+  const auto set = [](const char* path, double x) {
+    return [=](VertexBase& unit) { unit.Q(path).scalar() = x; };
+  };
+  const Row rows[] = {
+      {"flash drum at T = 0", "FlashDrum",
+       [](VertexBase& drum) {
+         drum.S("option") = std::string("PT");
+         drum.Q("T").scalar() = 330.0;
+       },
+       set("T", 0.0), set("T", 330.0)},
+      {"pump to P = 0", "Pump", set("P", 5e5), set("P", 0.0), set("P", 5e5)},
+      {"compressor whose isentropic flash fails", "Compressor", set("P", 5e5),
+       [](VertexBase& unit) {
+         auto& compressor = dynamic_cast<Compressor&>(unit);
+         const_cast<Stream&>(*compressor.isentropic()).solver().setMaxIterations(1);
+         compressor.Q("P").scalar() = 1e15;
+       },
+       set("P", 5e5)},
+      {"column at RR = 0", "Column", [](VertexBase&) {}, set("RR", 0.0), set("RR", 2.0)},
+      {"column at RR = -1", "Column", [](VertexBase&) {}, set("RR", -1.0), set("RR", 2.0)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Fixture& fixture = fixtures().at(row.type);
+    Host host(NodeFactory::typeDescriptor(row.type), fixture);
+    row.before(*host.unit);
+    host.fs->calculate(0);
+    ASSERT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+    const std::vector<double> before = unitAndOutlets(host, fixture.outlets);
+    row.fail(*host.unit);
+    host.unit->resetErrors();
+    ASSERT_NO_THROW(host.unit->go(1, 0));
+    EXPECT_FALSE(host.unit->errors().empty());
+    row.undo(*host.unit);
+    EXPECT_EQ(bitwiseChanged(before, unitAndOutlets(host, fixture.outlets)), 0u);
+    // A composite that refused its inputs still answers a solver's call for
+    // its residuals.
+    if (auto* composite = dynamic_cast<FlowSheet*>(host.unit)) {
+      row.fail(*host.unit);
+      try {
+        composite->calculateResidualsLocal();
+      } catch (const Error&) {
+      }
+      row.undo(*host.unit);
+    }
   }
 }
 
