@@ -147,9 +147,9 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //   FlashSplitter            the generic drum, whose phases its caller names;
 //   FlashDegasser on Kwong-Redlich-Soave streams: the outlets' flashes fail
 //                            on the wet gas;
-//   HeatTransfer             it works on another unit (its process side);
-//   ColumnSection, MultiStage, MembraneMulti12: the parts and the generic
-//                            base of composites fed above.
+//   HeatTransfer             it works on another unit (its process side),
+//                            which these hosts do not hold;
+//   ColumnSection, MultiStage, MembraneMulti12: no host yet.
 inline const std::map<std::string, Fixture>& fixtures() {
   static const std::map<std::string, Fixture> table{
       {"Mixer", {2, 1}},
