@@ -4,6 +4,8 @@
 
 #include "vurex/streams/StreamTwo.h"
 
+#include "StreamClone.h"
+
 #include "StreamConstants.h"
 
 #include "DenseSplitResiduals.h"
@@ -73,10 +75,7 @@ StreamTwo<F>::~StreamTwo() = default;
 
 template <class F>
 std::unique_ptr<Node> StreamTwo<F>::clone() const {
-  auto copy = std::make_unique<StreamTwo<F>>(this->currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }
 
 template <class F>
