@@ -18,15 +18,6 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-// The exchanger configuration of the module where the caller gave none: a
-// setting the caller passed is kept (and checked after construction).
-Defaults withMembraneConfiguration(Defaults defaults) {
-  defaults.setInteger("nmultiReactions", 1);
-  defaults.setInteger("nStreams", 2);
-  defaults.setString("embeddedTypemultiReactions[0]", "MultiReactionTransfer");
-  return defaults;
-}
-
 // The weight of a compartment's inlet fraction in its bounded mean: with
 // u its inlet's share of both feeds and g its permeation factor (f_i delta
 // on the retentate side, f_i on the permeate side), the stage is
@@ -51,8 +42,8 @@ const TwoSideMembrane::OperationNames operationNames{
 Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store, Node* parent,
                                    Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      TwoSideMembrane(withMembraneConfiguration(defaults), id, store, parent, root, operationNames,
-                      false) {
+      TwoSideMembrane(withModuleConfiguration(defaults, GivenSettings::kept), id, store, parent,
+                      root, operationNames, false) {
   constexpr const char* self = "Membrane22Linear::Membrane22Linear";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options " << defaults);
   // Everything below takes two couples and a first multi-phase reaction.
@@ -80,23 +71,10 @@ Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store
                                " unsupported, mean, outlet or bounded required";
       throw ErrorRunTime(self, text.c_str());
     }
-    addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
-    for (const Quantity& q : permeance)
-      boundInput(q, Range::positive);
-    addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
-                       Value(1.0));
-    addComponentVector(lambda, "lambda", "average feed molar fraction", Value(1.0));
-
-    configureExchanger_();
-    flagQuantities_();
+    setUpModule_();
     // The estimate is set by the caller and closed by the holding flowsheet.
     stageCutEst.setInput();
     stageCutEst.setOutput();
-
-    registerSynonym("retein", "in1");
-    registerSynonym("permin", "in2");
-    registerSynonym("reteout", "out1");
-    registerSynonym("permout", "out2");
   });
   bindTransfer_(multiReactions.front(), self);
   VUREX_TRACE(verbosity_, 4, self, "Done");

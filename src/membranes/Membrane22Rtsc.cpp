@@ -16,14 +16,6 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-// The exchanger configuration of the module, whatever the caller passed.
-Defaults membraneConfiguration(Defaults defaults) {
-  defaults.replaceInteger("nmultiReactions", 1);
-  defaults.replaceInteger("nStreams", 2);
-  defaults.replaceString("embeddedTypemultiReactions[0]", "MultiReactionTransfer");
-  return defaults;
-}
-
 const TwoSideMembrane::OperationNames operationNames{
     .go = "Membrane22Rtsc::go",
     .preCalculate = "Membrane22Rtsc::pre_calculate",
@@ -34,26 +26,12 @@ const TwoSideMembrane::OperationNames operationNames{
 Membrane22Rtsc::Membrane22Rtsc(Defaults defaults, int id, Persistency* store, Node* parent,
                                Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
-      TwoSideMembrane(membraneConfiguration(defaults), id, store, parent, root, operationNames,
-                      true) {
+      TwoSideMembrane(withModuleConfiguration(defaults, GivenSettings::replaced), id, store, parent,
+                      root, operationNames, true) {
   constexpr const char* self = "Membrane22Rtsc::Membrane22Rtsc";
   VUREX_TRACE(verbosity_, 3, self, "Entered with " << id << " and options " << defaults);
   withCallerTrail(self, [&] {
-    addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
-    for (const Quantity& q : permeance)
-      boundInput(q, Range::positive);
-    addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
-                       Value(1.0));
-    addComponentVector(lambda, "lambda", "average feed molar fraction", Value(1.0));
-
-    configureExchanger_();
-    flagQuantities_();
-
-    registerSynonym("retein", "in1");
-    registerSynonym("reteout", "out1");
-    registerSynonym("permin", "in2");
-    registerSynonym("permout", "out2");
-
+    setUpModule_();
     bindTransfer_(multiReactions.at(0), self);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");

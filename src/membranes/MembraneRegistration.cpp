@@ -118,21 +118,9 @@ void registerTypes() {
                        "Membrane model library. Copyright (C) 2016 the Rivelt developers.", 10);
 }
 
-constinit CountedRegistration registration(registerTypes);
-
 } // namespace
 
-void registerMembraneTypes() {
-  registration.enter();
-}
-
-void unregisterMembraneTypes() {
-  registration.leave();
-}
-
-int registrations() {
-  return registration.count();
-}
+constinit CountedRegistration types(registerTypes);
 
 namespace {
 // Defined after the node factory's storage guard of this unit (included first).

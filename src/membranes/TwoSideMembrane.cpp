@@ -33,6 +33,33 @@ TwoSideMembrane::TwoSideMembrane(Defaults defaults, int id, Persistency* store, 
 
 TwoSideMembrane::~TwoSideMembrane() = default;
 
+Defaults TwoSideMembrane::withModuleConfiguration(Defaults defaults, GivenSettings given) {
+  const bool keep = given == GivenSettings::kept;
+  const auto integer = keep ? &Defaults::setInteger : &Defaults::replaceInteger;
+  const auto text = keep ? &Defaults::setString : &Defaults::replaceString;
+  (defaults.*integer)("nmultiReactions", 1);
+  (defaults.*integer)("nStreams", 2);
+  (defaults.*text)("embeddedTypemultiReactions[0]", "MultiReactionTransfer");
+  return defaults;
+}
+
+void TwoSideMembrane::setUpModule_() {
+  addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
+  for (const Quantity& q : permeance)
+    boundInput(q, Range::positive);
+  addComponentVector(permeationFactor, "permeationFactor", "Permeation factor for each component",
+                     Value(1.0));
+  addComponentVector(lambda, "lambda", "average feed molar fraction", Value(1.0));
+
+  configureExchanger_();
+  flagQuantities_();
+
+  registerSynonym("retein", "in1");
+  registerSynonym("reteout", "out1");
+  registerSynonym("permin", "in2");
+  registerSynonym("permout", "out2");
+}
+
 void TwoSideMembrane::configureExchanger_() {
   option = std::string("Ts");
   // A feed may enter at the wall temperature (the sweep of a counter-current

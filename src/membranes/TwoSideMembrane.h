@@ -90,10 +90,22 @@ class TwoSideMembrane : public MultiExchanger {
     bool flowing; // N above 0
   };
 
+  // What the module's exchanger configuration does to a setting the caller
+  // passed: keep it (checked after construction) or replace it.
+  enum class GivenSettings { kept, replaced };
+  // `defaults` with the module's exchanger configuration: one multi-phase
+  // reaction, a MultiReactionTransfer, and two couples.
+  static Defaults withModuleConfiguration(Defaults defaults, GivenSettings given);
+
   // `defaults` already carry the module's exchanger configuration; the
   // concrete class registers the quantities in its own order.
   TwoSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
                   const OperationNames& names, bool requireInlets);
+
+  // Registers permeance (bounded positive), permeationFactor and lambda in
+  // this order, configures the exchanger, flags the quantities every module
+  // has and names the ports' synonyms.
+  void setUpModule_();
 
   // Calculation mode "Ts", the wall coefficients and the clipped log-mean
   // temperature difference ("LmtdClipped").

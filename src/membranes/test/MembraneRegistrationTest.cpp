@@ -79,13 +79,13 @@ TEST_F(MembraneTest, TypesAreRegisteredInTheirOrderAsBuildingBlocks) {
 
 TEST_F(MembraneTest, SecondRegistrationRegistersNothing) {
   const std::size_t before = NodeFactory::typeDescriptors().size();
-  const int registrations = MembraneRegistration::registrations();
+  const int registrations = MembraneRegistration::types.count();
   ASSERT_GE(registrations, 1);
-  EXPECT_EQ(messageOf([] { MembraneRegistration::registerMembraneTypes(); }), "(nothing thrown)");
-  EXPECT_EQ(MembraneRegistration::registrations(), registrations + 1);
+  EXPECT_EQ(messageOf([] { MembraneRegistration::types.enter(); }), "(nothing thrown)");
+  EXPECT_EQ(MembraneRegistration::types.count(), registrations + 1);
   EXPECT_EQ(NodeFactory::typeDescriptors().size(), before);
-  MembraneRegistration::unregisterMembraneTypes();
-  EXPECT_EQ(MembraneRegistration::registrations(), registrations);
+  MembraneRegistration::types.leave();
+  EXPECT_EQ(MembraneRegistration::types.count(), registrations);
   EXPECT_EQ(NodeFactory::typeDescriptors().size(), before);
 }
 

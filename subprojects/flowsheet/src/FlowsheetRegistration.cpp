@@ -86,21 +86,9 @@ void registerTypes() {
   registerTypeTable(flowsheetTable(vapourCondensateStreams(), condensateStreams()));
 }
 
-constinit CountedRegistration registration(registerTypes);
-
 } // namespace
 
-void registerFlowsheetTypes() {
-  registration.enter();
-}
-
-void unregisterFlowsheetTypes() {
-  registration.leave();
-}
-
-int registrations() {
-  return registration.count();
-}
+constinit CountedRegistration types(registerTypes);
 
 namespace {
 // Defined after the node factory's storage guard of this unit (included first).

@@ -169,13 +169,13 @@ TEST_F(FlowsheetRegistrationTest, ARestoredTerminatorReadsQuantitiesThenOptions)
 
 TEST_F(FlowsheetRegistrationTest, ASecondRegistrationOnlyCounts) {
   const std::size_t types = NodeFactory::typeDescriptors().size();
-  const int before = FlowsheetRegistration::registrations();
+  const int before = FlowsheetRegistration::types.count();
   EXPECT_GE(before, 1);
-  FlowsheetRegistration::registerFlowsheetTypes();
-  EXPECT_EQ(FlowsheetRegistration::registrations(), before + 1);
+  FlowsheetRegistration::types.enter();
+  EXPECT_EQ(FlowsheetRegistration::types.count(), before + 1);
   EXPECT_EQ(NodeFactory::typeDescriptors().size(), types);
-  FlowsheetRegistration::unregisterFlowsheetTypes();
-  EXPECT_EQ(FlowsheetRegistration::registrations(), before);
+  FlowsheetRegistration::types.leave();
+  EXPECT_EQ(FlowsheetRegistration::types.count(), before);
 }
 
 // Every unit type and alias, placed by name with the settings its class

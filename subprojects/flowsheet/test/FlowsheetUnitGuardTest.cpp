@@ -28,9 +28,9 @@ std::ptrdiff_t position(const std::string& name) {
 
 TEST(FlowsheetUnitGuardTest, EachBodyRanOnceWhateverHoldsAGuard) {
   // Two guards here and one in each registration's own unit.
-  EXPECT_EQ(FlowsheetRegistration::registrations(), 3);
-  EXPECT_EQ(UnitRegistration::registrations(), 3);
-  EXPECT_EQ(MultiReactionRegistration::registrations(), 3);
+  EXPECT_EQ(FlowsheetRegistration::types.count(), 3);
+  EXPECT_EQ(UnitRegistration::types.count(), 3);
+  EXPECT_EQ(MultiReactionRegistration::types.count(), 3);
 
   const auto& all = NodeFactory::typeDescriptors();
   for (const char* name :

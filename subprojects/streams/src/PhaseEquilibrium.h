@@ -30,7 +30,7 @@ namespace Vurex::Streams {
 struct SidedModel {
   SidedModel() = default;
   SidedModel(Phase::Generic::Interface* m, int type)
-      : model(m), phaseType(type), eos(dynamic_cast<Phase::EosInterface*>(m)) {}
+      : model(m), phaseType(type), eos(m == nullptr ? nullptr : m->equationOfState()) {}
 
   Phase::Generic::Interface* model = nullptr;
   int phaseType = 0;

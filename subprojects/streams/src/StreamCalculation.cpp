@@ -71,6 +71,28 @@ Phase::Iapws* waterModel(Phase::Mass* phase) {
   return model == nullptr ? nullptr : model->waterModel();
 }
 
+// Calls visit(phase, model, fraction, x) for each of the stream's phases, in
+// order, that is included, has a property model and a positive fraction: the
+// phases that make up a fraction-weighted total.
+template <class Include, class Visit>
+void forEachPresentPhase(Stream& stream, const Include& included, const Visit& visit) {
+  for (Phase::Mass* phase : stream.phases()) {
+    if (!included(*phase)) continue;
+    Phase::Generic::Interface* model = modelOf(phase);
+    if (model == nullptr) continue;
+    const PhaseIndex index = phase->phaseIndex();
+    const Vurex::Value& fraction = stream.Fraction(index, false);
+    if (!(fraction.value() > 0.0)) continue;
+    visit(*phase, *model, fraction, stream.X(index));
+  }
+}
+
+template <class Visit>
+void forEachPresentPhase(Stream& stream, const Visit& visit) {
+  forEachPresentPhase(
+      stream, [](const Phase::Mass&) { return true; }, visit);
+}
+
 // Newton runs from where the last one stopped, while each brings the
 // largest residual down by this factor.
 constexpr int polishLimit = 8;
@@ -344,18 +366,14 @@ const Vurex::Value& Stream::calculateTotalH() {
   static constexpr const char* self = "Stream::calculateTotalH";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag() << " with T = " << T_);
   H_ = zeroEnthalpy();
-  for (Phase::Mass* phase : phases_) {
-    Phase::Generic::Interface* model = modelOf(phase);
-    if (model == nullptr) continue;
-    const PhaseIndex index = phase->phaseIndex();
-    const Vurex::Value& fraction = Fraction(index, false);
-    if (!(fraction.value() > 0.0)) continue;
-    const Vurex::Value& h = model->calculate_H_(P_, T_, X(index));
+  forEachPresentPhase(*this, [&](Phase::Mass& phase, Phase::Generic::Interface& model,
+                                 const Vurex::Value& fraction, const Vector& x) {
+    const Vurex::Value& h = model.calculate_H_(P_, T_, x);
     VUREX_TRACE(verbosity_, 4, self,
-                PhaseType::entry(phase->phaseType()).first << " fraction = " << fraction
-                                                           << " H = " << h);
+                PhaseType::entry(phase.phaseType()).first << " fraction = " << fraction
+                                                          << " H = " << h);
     H_ += fraction * h;
-  }
+  });
   VUREX_TRACE(verbosity_, 4, self, "H_ = " << H_);
   return H_;
 }
@@ -365,14 +383,9 @@ const Vurex::Value& Stream::calculateTotalS() {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   // No entropy of mixing between the phases.
   S_ = zeroEntropy();
-  for (Phase::Mass* phase : phases_) {
-    Phase::Generic::Interface* model = modelOf(phase);
-    if (model == nullptr) continue;
-    const PhaseIndex index = phase->phaseIndex();
-    const Vurex::Value& fraction = Fraction(index, false);
-    if (!(fraction.value() > 0.0)) continue;
-    S_ += fraction * model->calculate_S_(P_, T_, X(index));
-  }
+  forEachPresentPhase(
+      *this, [&](Phase::Mass&, Phase::Generic::Interface& model, const Vurex::Value& fraction,
+                 const Vector& x) { S_ += fraction * model.calculate_S_(P_, T_, x); });
   VUREX_TRACE(verbosity_, 4, self, "S_ = " << S_);
   return S_;
 }
@@ -410,14 +423,9 @@ Vurex::Value Stream::formationEntropy() {
 const Vurex::Value& Stream::calculateTotalRho() {
   VUREX_TRACE(verbosity_, 3, "Stream::calculateTotalRho", "Entered");
   vTotal_ = zeroVolume();
-  for (Phase::Mass* phase : phases_) {
-    Phase::Generic::Interface* model = modelOf(phase);
-    if (model == nullptr) continue;
-    const PhaseIndex index = phase->phaseIndex();
-    const Vurex::Value& fraction = Fraction(index, false);
-    if (!(fraction.value() > 0.0)) continue;
-    vTotal_ += fraction / model->calculate_rho_(P_, T_, X(index));
-  }
+  forEachPresentPhase(
+      *this, [&](Phase::Mass&, Phase::Generic::Interface& model, const Vurex::Value& fraction,
+                 const Vector& x) { vTotal_ += fraction / model.calculate_rho_(P_, T_, x); });
   rhoTotal_ = 1.0 / vTotal_;
   return rhoTotal_;
 }
@@ -428,18 +436,15 @@ const Vurex::Value& Stream::calculateTotalP(const Vurex::Value& rho) {
   // The volume per mole of stream that the condensed phases leave the vapour.
   Vurex::Value V = 1.0 / rho;
   Phase::Mass* vapour = nullptr;
-  for (Phase::Mass* phase : phases_) {
-    if (phase->phaseType() == PhaseType::vapor) {
-      vapour = phase;
-      continue;
-    }
-    Phase::Generic::Interface* model = modelOf(phase);
-    if (model == nullptr) continue;
-    const PhaseIndex index = phase->phaseIndex();
-    const Vurex::Value& fraction = Fraction(index, false);
-    if (!(fraction.value() > 0.0)) continue;
-    V -= fraction / model->calculate_rho_(P_, T_, X(index));
-  }
+  const auto condensed = [&vapour](Phase::Mass& phase) {
+    if (phase.phaseType() != PhaseType::vapor) return true;
+    vapour = &phase;
+    return false;
+  };
+  forEachPresentPhase(*this, condensed,
+                      [&](Phase::Mass&, Phase::Generic::Interface& model,
+                          const Vurex::Value& fraction,
+                          const Vector& x) { V -= fraction / model.calculate_rho_(P_, T_, x); });
   if (vapour == nullptr) return condensedPressure_(rho, V);
   Pideal_ = 0.01 * gasConstant * T_ / V;
   Phase::Generic::Interface* model = modelOf(vapour);

@@ -5,6 +5,8 @@
 
 #include "vurex/streams/StreamIapwsLiquidVapor.h"
 
+#include "StreamClone.h"
+
 #include "IapwsDirectFlash.h"
 #include "StreamConstants.h"
 
@@ -91,11 +93,7 @@ const std::string& StreamIapwsLiquidVapor::type() const {
 }
 
 std::unique_ptr<Node> StreamIapwsLiquidVapor::clone() const {
-  auto copy =
-      std::make_unique<StreamIapwsLiquidVapor>(currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }
 
 void StreamIapwsLiquidVapor::initializeNonPersistents() {

@@ -3,6 +3,8 @@
 
 #include "vurex/streams/StreamOne.h"
 
+#include "StreamClone.h"
+
 #include "vurex/components/ComponentGeneric.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/DensityRoot.h"
@@ -52,10 +54,7 @@ const std::string& StreamOne::type() const {
 }
 
 std::unique_ptr<Node> StreamOne::clone() const {
-  auto copy = std::make_unique<StreamOne>(currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }
 
 Stream& StreamOne::assign(const Stream& other) {

@@ -4,6 +4,8 @@
 
 #include "vurex/streams/StreamOneSolid.h"
 
+#include "StreamClone.h"
+
 #include "PropertyModelPhase.h"
 
 #include "vurex/persistency/Cast.h"
@@ -49,10 +51,7 @@ const std::string& StreamOneSolid::type() const {
 }
 
 std::unique_ptr<Node> StreamOneSolid::clone() const {
-  auto copy = std::make_unique<StreamOneSolid>(currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }
 
 Stream& StreamOneSolid::assign(const Stream& other) {

@@ -4,6 +4,8 @@
 
 #include "vurex/streams/StreamSimple.h"
 
+#include "StreamClone.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/StreamInterface.h"
@@ -157,10 +159,7 @@ const std::string& StreamSimple<NV, NL, NS>::type() const {
 
 template <int NV, int NL, int NS>
 std::unique_ptr<Node> StreamSimple<NV, NL, NS>::clone() const {
-  auto copy = std::make_unique<StreamSimple>(currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }
 
 template <int NV, int NL, int NS>

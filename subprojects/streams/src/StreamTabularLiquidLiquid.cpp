@@ -2,6 +2,8 @@
 
 #include "vurex/streams/StreamTabularLiquidLiquid.h"
 
+#include "StreamClone.h"
+
 namespace {
 
 constexpr const char* phase0Type = "PhaseIdeal<liquid>";
@@ -21,9 +23,5 @@ const std::string& StreamTabularLiquidLiquid::type() const {
 }
 
 std::unique_ptr<Node> StreamTabularLiquidLiquid::clone() const {
-  auto copy =
-      std::make_unique<StreamTabularLiquidLiquid>(currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }

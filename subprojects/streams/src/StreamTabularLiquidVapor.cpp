@@ -2,6 +2,8 @@
 
 #include "vurex/streams/StreamTabularLiquidVapor.h"
 
+#include "StreamClone.h"
+
 namespace {
 
 constexpr const char* phase0Type = "PhaseIdeal<vapor>";
@@ -21,9 +23,5 @@ const std::string& StreamTabularLiquidVapor::type() const {
 }
 
 std::unique_ptr<Node> StreamTabularLiquidVapor::clone() const {
-  auto copy =
-      std::make_unique<StreamTabularLiquidVapor>(currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }

@@ -4,6 +4,8 @@
 
 #include "vurex/streams/StreamTwo.h"
 
+#include "StreamClone.h"
+
 #include "StreamConstants.h"
 
 #include "DenseSplitResiduals.h"
@@ -73,10 +75,7 @@ StreamTwo<F>::~StreamTwo() = default;
 
 template <class F>
 std::unique_ptr<Node> StreamTwo<F>::clone() const {
-  auto copy = std::make_unique<StreamTwo<F>>(this->currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }
 
 template <class F>
@@ -176,9 +175,9 @@ int StreamTwo<F>::calculateResidualsEos(std::vector<Value>& residuals, int offse
   const int count = Stream::calculateResidualsEos(residuals, offset);
   if (absentPhase_ < 0) return count;
   Phase::Generic* absent = absentPhase_ == 0 ? this->phase0_ : this->phase1_;
-  auto* eos = dynamic_cast<Phase::EosInterface*>(&absent->model());
+  Phase::EosInterface* eos = absent->model().equationOfState();
   // The rows follow the phase vector: phase 0's comes first when it has one.
-  const bool firstHasRow = dynamic_cast<Phase::EosInterface*>(&this->phase0_->model()) != nullptr;
+  const bool firstHasRow = this->phase0_->model().equationOfState() != nullptr;
   const int row = absentPhase_ == 1 && firstHasRow ? 1 : 0;
   // A density set-point takes the first row's place.
   const bool setPoint =
@@ -364,7 +363,7 @@ void StreamTwo<F>::holdAbsent_(int absent) {
   for (std::size_t k = 0; k < componentCount(); ++k)
     absentLnK_[k] = std::log(this->kVL_[k].value());
   Phase::Generic* phase = absent == 0 ? this->phase0_ : this->phase1_;
-  auto* eos = dynamic_cast<Phase::EosInterface*>(&phase->model());
+  Phase::EosInterface* eos = phase->model().equationOfState();
   absentBeta_ = eos != nullptr ? eos->beta().value() : 1.0;
 }
 

@@ -187,8 +187,7 @@ double wilsonSaturationTemperature(const ComponentGeneric& c, double P) {
 
 // True where both phase models are equations of state.
 bool bothEquationsOfState(const SidedModel (&sides)[2]) {
-  return dynamic_cast<Phase::EosInterface*>(sides[0].model) != nullptr &&
-         dynamic_cast<Phase::EosInterface*>(sides[1].model) != nullptr;
+  return sides[0].eos != nullptr && sides[1].eos != nullptr;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "vurex/streams/StreamTwoSolid.h"
 
+#include "StreamClone.h"
+
 #include "StreamConstants.h"
 
 #include "PropertyModelPhase.h"
@@ -78,11 +80,7 @@ StreamTwoSolid<F>::~StreamTwoSolid() = default;
 
 template <class F>
 std::unique_ptr<Node> StreamTwoSolid<F>::clone() const {
-  auto copy =
-      std::make_unique<StreamTwoSolid<F>>(this->currentDefaults(), 0, nullptr, nullptr, nullptr);
-  copy->Object::operator=(*this);
-  copy->registerItems();
-  return copy;
+  return cloneStream(*this);
 }
 
 template <class F>

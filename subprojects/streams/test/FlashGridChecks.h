@@ -41,7 +41,7 @@ inline Answer answerOf(Stream& stream) {
 }
 
 inline Phase::EosInterface* eosOf(Phase::Generic* phase) {
-  return dynamic_cast<Phase::EosInterface*>(&phase->model());
+  return phase->model().equationOfState();
 }
 
 inline std::vector<Value> values(const std::vector<double>& v) {

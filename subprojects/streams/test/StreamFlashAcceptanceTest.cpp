@@ -70,7 +70,7 @@ double cubicPressure(const CubicForm& form, const std::vector<double>& x, double
 
 Phase::EosInterface* eosOf(Phase::Mass* phase) {
   auto* generic = dynamic_cast<Phase::Generic*>(phase);
-  return generic == nullptr ? nullptr : dynamic_cast<Phase::EosInterface*>(&generic->model());
+  return generic == nullptr ? nullptr : generic->model().equationOfState();
 }
 
 std::vector<double> normalised(std::vector<double> v) {

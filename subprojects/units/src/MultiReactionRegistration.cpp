@@ -21,21 +21,9 @@ void registerTypes() {
 }
 // clang-format on
 
-constinit CountedRegistration registration(registerTypes);
-
 } // namespace
 
-void registerMultiReactionTypes() {
-  registration.enter();
-}
-
-void unregisterMultiReactionTypes() {
-  registration.leave();
-}
-
-int registrations() {
-  return registration.count();
-}
+constinit CountedRegistration types(registerTypes);
 
 // This registration's own guard is held by the unit registration's unit
 // (UnitRegistration::Guard), so that these types follow the unit types

@@ -95,21 +95,9 @@ void registerTypes() {
   registerTypeTable(reactionTable());
 }
 
-constinit CountedRegistration registration(registerTypes);
-
 } // namespace
 
-void registerReactionTypes() {
-  registration.enter();
-}
-
-void unregisterReactionTypes() {
-  registration.leave();
-}
-
-int registrations() {
-  return registration.count();
-}
+constinit CountedRegistration types(registerTypes);
 
 namespace {
 // Defined after the node factory's storage guard of this unit (included first).

@@ -156,21 +156,9 @@ void registerTypes() {
   // guard; `streams` is discarded here.
 }
 
-constinit CountedRegistration registration(registerTypes);
-
 } // namespace
 
-void registerUnitTypes() {
-  registration.enter();
-}
-
-void unregisterUnitTypes() {
-  registration.leave();
-}
-
-int registrations() {
-  return registration.count();
-}
+constinit CountedRegistration types(registerTypes);
 
 namespace {
 // Defined after the node factory's storage guard of this unit (included first).

@@ -243,33 +243,33 @@ TEST_F(CreationTest, RestoredMultiPhaseReactionsKeepTheirItems) {
 
 TEST(ReactionGuardTest, FurtherGuardsOnlyCount) {
   const std::size_t types = NodeFactory::typeDescriptors().size();
-  const int reactions = ReactionRegistration::registrations();
-  const int multiReactions = MultiReactionRegistration::registrations();
+  const int reactions = ReactionRegistration::types.count();
+  const int multiReactions = MultiReactionRegistration::types.count();
   EXPECT_EQ(reactions, 1) << "this library's own guard";
   EXPECT_EQ(multiReactions, 1);
   {
     const ReactionRegistration::Guard second;
-    EXPECT_EQ(ReactionRegistration::registrations(), 2);
+    EXPECT_EQ(ReactionRegistration::types.count(), 2);
     {
       const ReactionRegistration::Guard third;
-      EXPECT_EQ(ReactionRegistration::registrations(), 3);
+      EXPECT_EQ(ReactionRegistration::types.count(), 3);
     }
     const MultiReactionRegistration::Guard secondMulti;
-    EXPECT_EQ(MultiReactionRegistration::registrations(), 2);
+    EXPECT_EQ(MultiReactionRegistration::types.count(), 2);
     EXPECT_EQ(NodeFactory::typeDescriptors().size(), types);
   }
-  EXPECT_EQ(ReactionRegistration::registrations(), 1);
-  EXPECT_EQ(MultiReactionRegistration::registrations(), 1);
+  EXPECT_EQ(ReactionRegistration::types.count(), 1);
+  EXPECT_EQ(MultiReactionRegistration::types.count(), 1);
 }
 
 TEST(ReactionGuardTest, LastGuardRemovesNothing) {
   // In a child process: the library's own guards are released there only.
   EXPECT_EXIT(
       {
-        ReactionRegistration::unregisterReactionTypes();
-        MultiReactionRegistration::unregisterMultiReactionTypes();
-        bool kept = ReactionRegistration::registrations() == 0 &&
-                    MultiReactionRegistration::registrations() == 0;
+        ReactionRegistration::types.leave();
+        MultiReactionRegistration::types.leave();
+        bool kept = ReactionRegistration::types.count() == 0 &&
+                    MultiReactionRegistration::types.count() == 0;
         kept = kept &&
                typetable::registeredRun(reactionRows()) == typetable::namesOf(reactionRows()) &&
                typetable::registeredRun(multiReactionRows()) ==

@@ -353,24 +353,24 @@ TEST_F(UnitCreationTest, UnitsCreateTheirEmbeddedObjectsByName) {
 
 TEST(UnitGuardTest, FurtherGuardsOnlyCount) {
   const std::size_t types = NodeFactory::typeDescriptors().size();
-  EXPECT_EQ(UnitRegistration::registrations(), 1) << "the registration's own guard";
-  const int multiReactions = MultiReactionRegistration::registrations();
+  EXPECT_EQ(UnitRegistration::types.count(), 1) << "the registration's own guard";
+  const int multiReactions = MultiReactionRegistration::types.count();
   {
     const UnitRegistration::Guard second;
-    EXPECT_EQ(UnitRegistration::registrations(), 2);
-    EXPECT_EQ(MultiReactionRegistration::registrations(), multiReactions + 1);
+    EXPECT_EQ(UnitRegistration::types.count(), 2);
+    EXPECT_EQ(MultiReactionRegistration::types.count(), multiReactions + 1);
     EXPECT_EQ(NodeFactory::typeDescriptors().size(), types);
   }
-  EXPECT_EQ(UnitRegistration::registrations(), 1);
-  EXPECT_EQ(MultiReactionRegistration::registrations(), multiReactions);
+  EXPECT_EQ(UnitRegistration::types.count(), 1);
+  EXPECT_EQ(MultiReactionRegistration::types.count(), multiReactions);
 }
 
 TEST(UnitGuardTest, LastGuardRemovesNothing) {
   // In a child process: the registration's own guard is released there only.
   EXPECT_EXIT(
       {
-        UnitRegistration::unregisterUnitTypes();
-        bool kept = UnitRegistration::registrations() == 0;
+        UnitRegistration::types.leave();
+        bool kept = UnitRegistration::types.count() == 0;
         kept = kept && typetable::registeredRun(unittypes::entries()) ==
                            typetable::namesOf(unittypes::entries());
         fillKernelComponents();

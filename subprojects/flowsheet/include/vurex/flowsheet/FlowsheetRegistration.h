@@ -19,11 +19,10 @@
 
 namespace FlowsheetRegistration {
 
-void registerFlowsheetTypes();
-void unregisterFlowsheetTypes();
-// The counter: the number of guards alive (0 before start-up).
-int registrations();
+// The registration's body under its counted guards: types.count() is the
+// number of guards alive (0 before start-up).
+extern CountedRegistration types;
 
-using Guard = RegistrationGuard<registerFlowsheetTypes, unregisterFlowsheetTypes>;
+using Guard = CountedGuard<types>;
 
 } // namespace FlowsheetRegistration

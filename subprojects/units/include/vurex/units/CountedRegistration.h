@@ -4,9 +4,10 @@
 // that finds it at 0 runs the body; every destruction lowers it and removes
 // nothing. Start-up and exit run on one thread, so the count is plain.
 //
-// The object is constant-initialised (declare it constinit), so a guard in
+// The object is constant-initialised (define it constinit), so a guard in
 // another translation unit may use it before this unit's dynamic
-// initialisation.
+// initialisation. A family's header declares its registration `types`
+// extern; its unit defines it over the body and holds one guard.
 
 class CountedRegistration {
  public:
@@ -26,11 +27,12 @@ class CountedRegistration {
   int count_ = 0;
 };
 
-// The guard of a registration, over its enter and leave functions.
-template <void (*Enter)(), void (*Leave)()>
-struct RegistrationGuard {
-  RegistrationGuard() { Enter(); }
-  ~RegistrationGuard() { Leave(); }
-  RegistrationGuard(const RegistrationGuard&) = delete;
-  RegistrationGuard& operator=(const RegistrationGuard&) = delete;
+// A guard of the registration `registration`: enters it on construction,
+// leaves it on destruction.
+template <CountedRegistration& registration>
+struct CountedGuard {
+  CountedGuard() { registration.enter(); }
+  ~CountedGuard() { registration.leave(); }
+  CountedGuard(const CountedGuard&) = delete;
+  CountedGuard& operator=(const CountedGuard&) = delete;
 };

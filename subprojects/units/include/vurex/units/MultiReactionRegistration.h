@@ -17,11 +17,10 @@
 
 namespace MultiReactionRegistration {
 
-void registerMultiReactionTypes();
-void unregisterMultiReactionTypes();
-// The counter: the number of guards alive (0 before start-up).
-int registrations();
+// The registration's body under its counted guards: types.count() is the
+// number of guards alive (0 before start-up).
+extern CountedRegistration types;
 
-using Guard = RegistrationGuard<registerMultiReactionTypes, unregisterMultiReactionTypes>;
+using Guard = CountedGuard<types>;
 
 } // namespace MultiReactionRegistration

@@ -16,11 +16,10 @@
 
 namespace ReactionRegistration {
 
-void registerReactionTypes();
-void unregisterReactionTypes();
-// The counter: the number of guards alive (0 before start-up).
-int registrations();
+// The registration's body under its counted guards: types.count() is the
+// number of guards alive (0 before start-up).
+extern CountedRegistration types;
 
-using Guard = RegistrationGuard<registerReactionTypes, unregisterReactionTypes>;
+using Guard = CountedGuard<types>;
 
 } // namespace ReactionRegistration

@@ -26,10 +26,9 @@
 
 namespace UnitRegistration {
 
-void registerUnitTypes();
-void unregisterUnitTypes();
-// The counter: the number of unit guards alive (0 before start-up).
-int registrations();
+// The registration's body under its counted guards: types.count() is the
+// number of guards alive (0 before start-up).
+extern CountedRegistration types;
 
 class Guard {
  public:
@@ -40,7 +39,7 @@ class Guard {
  private:
   // Members are built in this order: the unit types, then the multi-phase
   // reactions after them.
-  RegistrationGuard<registerUnitTypes, unregisterUnitTypes> units_;
+  CountedGuard<types> units_;
   MultiReactionRegistration::Guard multiReactions_;
 };
 
