@@ -47,9 +47,29 @@ void requireTagLength(const char* function, const std::string& tag) {
   }
 }
 
-// The shared copy of `text`: one per distinct text, never freed (the set is
-// not destroyed either, so items of static objects may outlive everything).
-const std::string* sharedText(const std::string& text) {
+
+const std::string* checkedTag(const std::string& tag) {
+  if (!checkTagCharacters(tag)) {
+    throw ErrorInvalidCharacter("Item::Item", "tag", tag.c_str());
+  }
+  requireTagLength("Item::Item", tag);
+  return Item::sharedText(tag);
+}
+
+const std::string* checkedDescription(const std::string& description) {
+  if (!checkDescriptionCharacters(description)) {
+    throw ErrorInvalidCharacter("Item::Item", "description", description.c_str());
+  }
+  return Item::sharedText(description);
+}
+
+} // namespace
+
+// ---- Item -------------------------------------------------------------------
+
+// One copy per distinct text, never freed (the set is not destroyed either,
+// so items of static objects may outlive everything).
+const std::string* Item::sharedText(const std::string& text) {
   static const std::string* const empty = new std::string();
   if (text.empty()) return empty;
   static std::mutex mutex;
@@ -57,25 +77,6 @@ const std::string* sharedText(const std::string& text) {
   const std::lock_guard<std::mutex> lock(mutex);
   return &*texts->insert(text).first;
 }
-
-const std::string* checkedTag(const std::string& tag) {
-  if (!checkTagCharacters(tag)) {
-    throw ErrorInvalidCharacter("Item::Item", "tag", tag.c_str());
-  }
-  requireTagLength("Item::Item", tag);
-  return sharedText(tag);
-}
-
-const std::string* checkedDescription(const std::string& description) {
-  if (!checkDescriptionCharacters(description)) {
-    throw ErrorInvalidCharacter("Item::Item", "description", description.c_str());
-  }
-  return sharedText(description);
-}
-
-} // namespace
-
-// ---- Item -------------------------------------------------------------------
 
 Item::Item(const std::string& tag, const std::string& description, Persistent* parent)
     : tag_(checkedTag(tag)), description_(checkedDescription(description)), parent_(parent) {}

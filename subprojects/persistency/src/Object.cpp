@@ -75,23 +75,23 @@ Object::~Object() = default;
 // ---- registration ---------------------------------------------------------------
 
 void Object::addInteger(Integer& item) {
-  integers_[item.tag()] = &item;
+  integers_.assign(item.tag_, &item);
   item.parent_ = this;
 }
 void Object::addIntegerVector(IntegerVector& item) {
-  integerVectors_[item.tag()] = &item;
+  integerVectors_.assign(item.tag_, &item);
   item.parent_ = this;
 }
 void Object::addQuantity(Quantity& item) {
-  quantities_[item.tag()] = &item;
+  quantities_.assign(item.tag_, &item);
   item.parent_ = this;
 }
 void Object::addString(String& item) {
-  strings_[item.tag()] = &item;
+  strings_.assign(item.tag_, &item);
   item.parent_ = this;
 }
 void Object::addStringVector(StringVector& item) {
-  stringVectors_[item.tag()] = &item;
+  stringVectors_.assign(item.tag_, &item);
   item.parent_ = this;
 }
 
@@ -387,16 +387,16 @@ const Object::Value& Object::Q(const std::string& path) const {
 
 namespace {
 
-// Calls copy(mine, theirs) for every tag both tables hold. Both maps are
+// Calls copy(mine, theirs) for every tag both tables hold. Both tables are
 // ordered by tag, so one merge walk pairs them: phase copies run at every
 // evaluation, and a lookup per tag costs a tree descent of string compares.
 template <class T, class Copy>
-void forCommonTags(const std::map<std::string, T*>& mine, const std::map<std::string, T*>& theirs,
-                   Copy copy) {
+void forCommonTags(const TagTable<T>& mine, const TagTable<T>& theirs, Copy copy) {
   auto m = mine.begin();
   auto t = theirs.begin();
   while (m != mine.end() && t != theirs.end()) {
-    const int order = m->first.compare(t->first);
+    // Equal tags are mostly one shared copy.
+    const int order = &m->first == &t->first ? 0 : m->first.compare(t->first);
     if (order < 0) {
       ++m;
     } else if (order > 0) {

@@ -28,7 +28,7 @@ struct Session {
 };
 
 template <class Item>
-using ItemTable = std::map<std::string, Item*>;
+using ItemTable = TagTable<Item>;
 // The value rows by NID, as a block image keeps them.
 using Values = std::map<int, OdbcBlock::NodeValues>;
 

@@ -22,7 +22,7 @@ constexpr bool textual = std::is_same_v<Item, String> || std::is_same_v<Item, St
 
 // A text holding U+0000 is refused before any row of its table is written.
 template <class Item>
-void requireNoNul(const char* function, const std::map<std::string, Item*>& table) {
+void requireNoNul(const char* function, const TagTable<Item>& table) {
   if constexpr (textual<Item>) OdbcBlock::requireNoNul(function, table);
 }
 
@@ -44,7 +44,7 @@ std::string nidIs(const char* column, int nid) {
 // --- insertion -----------------------------------------------------------------
 
 template <class Item>
-void PersistencyOdbc::insertScalarTable(const std::map<std::string, Item*>& table, int offset) {
+void PersistencyOdbc::insertScalarTable(const TagTable<Item>& table, int offset) {
   requireOpen(insertFunction);
   forgetBlock();
   requireNoNul(insertFunction, table);
@@ -53,7 +53,7 @@ void PersistencyOdbc::insertScalarTable(const std::map<std::string, Item*>& tabl
 }
 
 template <class Item>
-void PersistencyOdbc::insertVectorTable(const std::map<std::string, Item*>& table, int offset) {
+void PersistencyOdbc::insertVectorTable(const TagTable<Item>& table, int offset) {
   requireOpen(insertFunction);
   requireNoNul(insertFunction, table);
   forgetBlock();
@@ -95,7 +95,7 @@ void PersistencyOdbc::insert(const StringVectorTable& table, int offset) {
 // From the block read in progress when it holds the node, else from the
 // rows of the node read as a block read reads them.
 template <class Item>
-void PersistencyOdbc::readScalarTable(int nid, const std::map<std::string, Item*>& table) {
+void PersistencyOdbc::readScalarTable(int nid, const TagTable<Item>& table) {
   requireOpen(readFunction);
   constexpr auto rows = OdbcTables::Scalar<Item>::rows;
   if (const OdbcBlock::Image* block = blockHolding(nid)) {
@@ -109,7 +109,7 @@ void PersistencyOdbc::readScalarTable(int nid, const std::map<std::string, Item*
 }
 
 template <class Item>
-void PersistencyOdbc::readVectorTable(int nid, const std::map<std::string, Item*>& table) {
+void PersistencyOdbc::readVectorTable(int nid, const TagTable<Item>& table) {
   requireOpen(readFunction);
   constexpr auto rows = OdbcTables::Vector<Item>::rows;
   if (const OdbcBlock::Image* block = blockHolding(nid)) {
@@ -149,7 +149,7 @@ void PersistencyOdbc::read(int nid, const StringVectorTable& table) {
 // The rows of the node are read and compared with the items, and only the
 // values that differ are sent, as for a subtree.
 template <class Item>
-void PersistencyOdbc::updateScalarTable(int nid, const std::map<std::string, Item*>& table) {
+void PersistencyOdbc::updateScalarTable(int nid, const TagTable<Item>& table) {
   requireOpen(updateFunction);
   forgetBlock();
   try {
@@ -170,7 +170,7 @@ void PersistencyOdbc::updateScalarTable(int nid, const std::map<std::string, Ite
 }
 
 template <class Item>
-void PersistencyOdbc::updateVectorTable(int nid, const std::map<std::string, Item*>& table) {
+void PersistencyOdbc::updateVectorTable(int nid, const TagTable<Item>& table) {
   requireOpen(updateVectorFunction);
   requireNoNul(updateVectorFunction, table);
   forgetBlock();

@@ -295,6 +295,34 @@ TEST_F(ObjectTest, CopyQuantitiesPairsEveryCommonTagWhateverTheOtherTagsAround) 
   }
 }
 
+TEST_F(ObjectTest, TablesWalkTheirTagsInByteOrderWhateverTheRegistrationOrder) {
+  // Registered out of order, one tag twice (the later item replaces the
+  // earlier); the walk follows the tags' unsigned bytes, so "x[10]" comes
+  // before "x[2]" and a UTF-8 tag after every ASCII one.
+  const std::vector<std::string> tags{"x[2]", "\xC3\xA9t", "T", "x[10]", "a", "Z", "x", "T"};
+  Object object(Defaults("o", ""), 0, nullptr, nullptr, nullptr);
+  std::deque<Quantity> items;
+  for (std::size_t i = 0; i < tags.size(); ++i)
+    object.addQuantity(items.emplace_back(tags[i], "", static_cast<double>(i), "", nullptr));
+
+  std::vector<std::string> expected{"x[2]", "\xC3\xA9t", "T", "x[10]", "a", "Z", "x"};
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](char l, char r) { return static_cast<unsigned char>(l) < static_cast<unsigned char>(r); });
+  });
+  std::vector<std::string> walked;
+  for (const auto& [tag, item] : object.quantities()) {
+    walked.push_back(tag);
+    EXPECT_EQ(item->tag(), tag);
+  }
+  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(object.quantities().at("T"), &items.back()); // the later of the two
+  EXPECT_EQ(object.quantities().find("y"), object.quantities().end());
+  EXPECT_FALSE(object.hasQuantity("x[1]"));
+  EXPECT_THROW(object.quantities().at("y"), std::out_of_range);
+}
+
 TEST_F(ObjectTest, CurrentDefaultsListsTheTypesOptions) {
   Probe probe(Defaults("p", "probe").setInteger("n", 7).setString("mode", "slow"), 0, nullptr,
               nullptr, nullptr);

@@ -53,6 +53,9 @@ class Item {
   // own tag.
   std::string fullTag() const;
 
+  // The process-wide shared copy of `text`, kept for the life of the process.
+  static const std::string* sharedText(const std::string& text);
+
  protected:
   // Objects register their value items and become their parent.
   friend class Object;

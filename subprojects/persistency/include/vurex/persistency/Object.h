@@ -167,5 +167,5 @@ class Object : public Node {
 
  private:
   template <class T>
-  const std::map<std::string, T*>& table() const;
+  const TagTable<T>& table() const;
 };

@@ -216,17 +216,17 @@ class PersistencyOdbc : public Persistency {
   void switchAutoCommit(SQLULEN mode, const char* function, const char* failure);
   // The single-node operations on one value table (see OdbcTableIo).
   template <class Item>
-  void insertScalarTable(const std::map<std::string, Item*>& table, int offset);
+  void insertScalarTable(const TagTable<Item>& table, int offset);
   template <class Item>
-  void insertVectorTable(const std::map<std::string, Item*>& table, int offset);
+  void insertVectorTable(const TagTable<Item>& table, int offset);
   template <class Item>
-  void readScalarTable(int nid, const std::map<std::string, Item*>& table);
+  void readScalarTable(int nid, const TagTable<Item>& table);
   template <class Item>
-  void readVectorTable(int nid, const std::map<std::string, Item*>& table);
+  void readVectorTable(int nid, const TagTable<Item>& table);
   template <class Item>
-  void updateScalarTable(int nid, const std::map<std::string, Item*>& table);
+  void updateScalarTable(int nid, const TagTable<Item>& table);
   template <class Item>
-  void updateVectorTable(int nid, const std::map<std::string, Item*>& table);
+  void updateVectorTable(int nid, const TagTable<Item>& table);
   // What the statements on the value tables need of this store, for
   // operation `function`.
   OdbcTables::Session session(const char* function);
