@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "vurex/flowsheet/BubblePointProfile.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
@@ -64,6 +65,10 @@ class Column : public FlowSheet {
   // A product pure to 1e-10 leaves traces in the torn streams, down the
   // stages of its section, that must close relative to themselves.
   bool closesTornFlowsRelatively() const override { return true; }
+  // The flowsheet's calculation. A first one with reflux and boil-up ratios
+  // starts from flows that balance the stages' heat (see
+  // seedTornStreamsFromProfile_), and where that fails, from the CMO flows.
+  void calculate(int level) override;
   // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
   void setup() override;
@@ -151,10 +156,29 @@ class Column : public FlowSheet {
   void initializeFirstPass_();
   // The torn streams at the bubble-point profile of the CMO flows with the
   // components' own K-values (see BubblePointProfile.h), where it settles;
-  // false, with the streams left as they were, where it does not.
+  // false, with the streams left as they were, where it does not. At a
+  // heat-balanced start, the profile and flows of the stages' energy
+  // balances where they settle: at the CMO flows, a column whose distillate
+  // carries exactly the feed's light component leaves both products'
+  // impurities to the heat effects, and a Newton step from there leaves its
+  // reach by orders of magnitude.
   bool seedTornStreamsFromProfile_();
+  // From the CMO `flows` and their `profile`, the flows of the stages'
+  // energy balances and their profile, and each stage's vapour fraction in
+  // stageVapourFractions_; false where they settle on no start.
+  bool balanceStagesHeat_(const BubblePointProfile& method, CascadeFlows& flows,
+                          CascadeProfile& profile);
+  // The molar enthalpies [J/kmol] of the profile's liquids and vapours, and
+  // of the feed's phases on the stages they enter.
+  CascadeEnthalpies enthalpiesOf_(const CascadeFlows& flows, const CascadeProfile& profile);
   // The CMO right-hand sides from the current alfa, beta, RR, BR.
   void evaluateCmo_();
+
+  // Whether the start of a first calculation balances the stages' heat.
+  bool heatBalancedStart_ = false;
+  // Each stage's vapour fraction at that start, from the top; empty at the
+  // CMO start, where each section's stages share theirs.
+  std::vector<double> stageVapourFractions_;
 
   int strippingStages_ = 0;
   std::vector<RatingColumn*> ratings_; // children "ratings[i]", not owned
