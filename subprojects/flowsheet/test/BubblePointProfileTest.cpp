@@ -203,14 +203,13 @@ TEST_P(HeatBalancedFlowsTest, CloseEveryStagesBalancesAtTheRatios) {
 
 // Without heat effects, with a latent heat rising or falling down the
 // column, and with sensible heat; liquid, two-phase and vapour feeds.
-INSTANTIATE_TEST_SUITE_P(
-    StagesEnergyBalances, HeatBalancedFlowsTest,
-    ::testing::Values(HeatRow{{10, 4, 0.0, 1.5, 1.5, 0.5}, 0.0, 0.0},
-                      HeatRow{{30, 12, 0.5, 3.0, 3.0, 0.5}, 0.0, 0.0},
-                      HeatRow{{80, 32, 1.0, 5.0, 5.0, 0.5}, 0.0, 0.0},
-                      HeatRow{{30, 12, 0.5, 5.0, 5.0, 0.5}, 2e-3, 0.0},
-                      HeatRow{{80, 32, 0.0, 3.0, 1.0, 0.2}, -1e-3, 1e5},
-                      HeatRow{{50, 20, 1.0, 1.5, 1.5, 0.5}, 1e-3, 2e5}));
+INSTANTIATE_TEST_SUITE_P(StagesEnergyBalances, HeatBalancedFlowsTest,
+                         ::testing::Values(HeatRow{{10, 4, 0.0, 1.5, 1.5, 0.5}, 0.0, 0.0},
+                                           HeatRow{{30, 12, 0.5, 3.0, 3.0, 0.5}, 0.0, 0.0},
+                                           HeatRow{{80, 32, 1.0, 5.0, 5.0, 0.5}, 0.0, 0.0},
+                                           HeatRow{{30, 12, 0.5, 5.0, 5.0, 0.5}, 2e-3, 0.0},
+                                           HeatRow{{80, 32, 0.0, 3.0, 1.0, 0.2}, -1e-3, 1e5},
+                                           HeatRow{{50, 20, 1.0, 1.5, 1.5, 0.5}, 1e-3, 2e5}));
 
 } // namespace
 

@@ -218,31 +218,29 @@ void Column::pre(int solutionMode, unsigned) {
 }
 
 void Column::calculate(int level) {
-  // The first calculation of a column with reflux and boil-up ratios starts
-  // from flows that balance the stages' heat; where that fails, again from
-  // the CMO flows.
-  const bool balanced =
-      NITER.value() == -1 && condenserOption.value() == "RR" && reboilerOption.value() == "BR";
-  const auto attempt = [&](bool heatBalanced) {
-    heatBalancedStart_ = heatBalanced;
-    try {
-      FlowSheet::calculate(level);
-    } catch (...) {
-      heatBalancedStart_ = false;
-      stageVapourFractions_.clear();
-      throw;
-    }
-    heatBalancedStart_ = false;
-    stageVapourFractions_.clear();
-  };
-  attempt(balanced);
-  if (!balanced || errors().empty()) return;
+  const bool first = NITER.value() == -1;
+  cmoStart_ = false;
+  FlowSheet::calculate(level);
+  stageVapourFractions_.clear();
+  if (!first || errors().empty() || !heatBalancesStart_()) return;
   VUREX_TRACE(verbosity_, 1, "Column::calculate",
               fullTag() << " failed from the heat-balanced start; again from the CMO flows");
   setPristineRecursive();
   NITER = -1;
   resetErrors();
-  attempt(false);
+  cmoStart_ = true;
+  try {
+    FlowSheet::calculate(level);
+  } catch (...) {
+    cmoStart_ = false;
+    throw;
+  }
+  cmoStart_ = false;
+  stageVapourFractions_.clear();
+}
+
+bool Column::heatBalancesStart_() const {
+  return !cmoStart_ && condenserOption.value() == "RR" && reboilerOption.value() == "BR";
 }
 
 void Column::initializeFirstPass_() {
@@ -391,7 +389,7 @@ bool Column::seedTornStreamsFromProfile_() {
   if (!std::isfinite(T0)) return false;
   CascadeProfile profile = method.solve(flows, T0);
   stageVapourFractions_.clear();
-  if (heatBalancedStart_) {
+  if (heatBalancesStart_()) {
     CascadeFlows balanced = flows;
     CascadeProfile balancedProfile = profile;
     if (balanceStagesHeat_(method, balanced, balancedProfile)) {
@@ -420,7 +418,9 @@ bool Column::seedTornStreamsFromProfile_() {
     *copy.totalPhase() = *phase.totalPhase();
     flashAtFlow(copy, ndotF * flow);
   };
-  const auto at = [](const std::vector<double>& v, int j) { return v[static_cast<std::size_t>(j)]; };
+  const auto at = [](const std::vector<double>& v, int j) {
+    return v[static_cast<std::size_t>(j)];
+  };
   seed(streamAt(*this, "Rbis", self), liquid, profile.x.front(), 0, flows.liquid.front());
   for (int i = 1; i < m; ++i)
     seed(streamAt(enrich, enrich.cutname(0, i), self), vapour,

@@ -67,7 +67,8 @@ class Column : public FlowSheet {
   bool closesTornFlowsRelatively() const override { return true; }
   // The flowsheet's calculation. A first one with reflux and boil-up ratios
   // starts from flows that balance the stages' heat (see
-  // seedTornStreamsFromProfile_), and where that fails, from the CMO flows.
+  // seedTornStreamsFromProfile_), as it does within a case; where that
+  // fails, it is done again from the CMO flows.
   void calculate(int level) override;
   // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
@@ -174,8 +175,10 @@ class Column : public FlowSheet {
   // The CMO right-hand sides from the current alfa, beta, RR, BR.
   void evaluateCmo_();
 
-  // Whether the start of a first calculation balances the stages' heat.
-  bool heatBalancedStart_ = false;
+  // Whether the start of a first calculation balances the stages' heat:
+  // with reflux and boil-up ratios, unless it is the CMO start's retry.
+  bool heatBalancesStart_() const;
+  bool cmoStart_ = false;
   // Each stage's vapour fraction at that start, from the top; empty at the
   // CMO start, where each section's stages share theirs.
   std::vector<double> stageVapourFractions_;
