@@ -57,7 +57,8 @@ CascadeFlows heatBalancedFlows(const CascadeFlows& flows, const CascadeEnthalpie
       for (double f : flows.fed[j])
         stageFeed += f;
       fed += stageFeed;
-      fedEnthalpy += stageFeed * h.fed[j];
+      // A stage fed nothing may have no feed enthalpy.
+      if (stageFeed != 0.0) fedEnthalpy += stageFeed * h.fed[j];
       result.vapour[j + 1] =
           ((fed - D) * h.liquid[j] + top - fedEnthalpy) / (h.vapour[j + 1] - h.liquid[j]);
       result.liquid[j] = result.vapour[j + 1] + fed - D;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vurex/components/ListComponents.h"
@@ -445,9 +446,16 @@ bool Column::balanceStagesHeat_(const BubblePointProfile& method, CascadeFlows& 
   // products wanders from one iteration to the next.
   if (std::isnan(profile.lastChange)) return false;
   const std::size_t count = flows.liquid.size();
+  // The feed's phases as the feed flash left them, before the streams hold
+  // the stages' states.
+  const auto molarEnthalpy = [](const Stream& stream) {
+    return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase()).H.value();
+  };
+  const std::pair<double, double> fed{molarEnthalpy(streamAt(*this, "FV", self)),
+                                      molarEnthalpy(streamAt(*this, "FL", self))};
   for (int pass = 0; pass < heatBalancePasses; ++pass) {
     const CascadeFlows balanced =
-        heatBalancedFlows(flows, enthalpiesOf_(flows, profile), RR.value(), delta.value());
+        heatBalancedFlows(flows, enthalpiesOf_(flows, profile, fed), RR.value(), delta.value());
     double change = 0.0;
     for (std::size_t j = 0; j < count; ++j) {
       if (!(balanced.liquid[j] > 0.0) || !(balanced.vapour[j] >= 0.0)) {
@@ -481,7 +489,8 @@ bool Column::balanceStagesHeat_(const BubblePointProfile& method, CascadeFlows& 
   return true;
 }
 
-CascadeEnthalpies Column::enthalpiesOf_(const CascadeFlows& flows, const CascadeProfile& profile) {
+CascadeEnthalpies Column::enthalpiesOf_(const CascadeFlows& flows, const CascadeProfile& profile,
+                                        std::pair<double, double> fed) {
   constexpr const char* self = "Column::pre";
   Stream& vapour = streamAt(*this, "FV", self);
   Stream& liquid = streamAt(*this, "FL", self);
@@ -490,13 +499,8 @@ CascadeEnthalpies Column::enthalpiesOf_(const CascadeFlows& flows, const Cascade
   CascadeEnthalpies h{.liquid = std::vector<double>(count, 0.0),
                       .vapour = std::vector<double>(count, 0.0),
                       .fed = std::vector<double>(count, 0.0)};
-  const auto molarEnthalpy = [](const Stream& stream) {
-    return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase()).H.value();
-  };
-  // The feed's phases as the feed flash left them, before the streams hold
-  // the stages' states.
-  h.fed[m] = molarEnthalpy(vapour);
-  h.fed[m + 1] = molarEnthalpy(liquid);
+  h.fed[m] = fed.first;
+  h.fed[m + 1] = fed.second;
   const Value ndotF = streamAt(*this, "F", self).Q("Tphase.ndot");
   const auto flashed = [&](Stream& phase, const std::vector<double>& fractions, std::size_t k) {
     for (std::size_t i = 0; i < fractions.size(); ++i)
@@ -504,7 +508,7 @@ CascadeEnthalpies Column::enthalpiesOf_(const CascadeFlows& flows, const Cascade
     phase.temperature = Value(profile.T[k], "K");
     phase.pressure = Value(flows.pressure[k], "Pa");
     flashAtFlow(phase, ndotF);
-    return molarEnthalpy(phase);
+    return dynamic_cast<const Phase::MassMolarProperties&>(*phase.totalPhase()).H.value();
   };
   for (std::size_t k = 0; k < count; ++k) {
     h.liquid[k] = flashed(liquid, profile.x[k], k);

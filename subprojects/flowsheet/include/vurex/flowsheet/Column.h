@@ -31,6 +31,7 @@
 // with "embeddedTypeRatings[i]" and "ratingTarget[i]" ("ENRICH" or "STRIP").
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vurex/flowsheet/BubblePointProfile.h"
@@ -170,8 +171,10 @@ class Column : public FlowSheet {
   bool balanceStagesHeat_(const BubblePointProfile& method, CascadeFlows& flows,
                           CascadeProfile& profile);
   // The molar enthalpies [J/kmol] of the profile's liquids and vapours, and
-  // of the feed's phases on the stages they enter.
-  CascadeEnthalpies enthalpiesOf_(const CascadeFlows& flows, const CascadeProfile& profile);
+  // `fed`, those of the feed's vapour and liquid, on the stages they enter
+  // (the streams FV and FL are flashed at the stages' states).
+  CascadeEnthalpies enthalpiesOf_(const CascadeFlows& flows, const CascadeProfile& profile,
+                                  std::pair<double, double> fed);
   // The CMO right-hand sides from the current alfa, beta, RR, BR.
   void evaluateCmo_();
 
