@@ -479,7 +479,8 @@ TEST_F(ColumnPreTest, PseudoVapourFractionBounds) {
 // from the CMO flows of the flashed feed (Le = 1.0 at alfa 0.5, RR 2, BR 2),
 // and the torn streams from the flows that balance the stages' heat: for
 // the water-like components, whose latent heat changes little over the
-// column's span of boiling points, within 2 % of the CMO flows.
+// column's span of boiling points, within 5 % of the CMO flows, which leave
+// out the vapour a feed 10 K below its bubble point condenses on its stage.
 TEST_F(ColumnPreTest, TheFirstPassSeedsTheTornStreams) {
   struct Case {
     const char* name;
@@ -513,7 +514,7 @@ TEST_F(ColumnPreTest, TheFirstPassSeedsTheTornStreams) {
     EXPECT_NEAR(ndotOf(g.inner("EF")), ndotF * column.Ve.value(), 1e-12);
     EXPECT_NEAR(ndotOf(g.inner("SF")), ndotF * column.Ls.value(), 1e-12);
     const auto expectNearCmo = [](double seeded, double cmo) {
-      EXPECT_NEAR(seeded, cmo, 2e-2 * cmo);
+      EXPECT_NEAR(seeded, cmo, 5e-2 * cmo);
     };
     expectNearCmo(ndotOf(g.inner("ELbis")), ndotF * column.Le.value());
     expectNearCmo(ndotOf(g.inner("Rbis")), ndotF * column.Le.value());

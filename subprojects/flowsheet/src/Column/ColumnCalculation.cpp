@@ -241,7 +241,8 @@ void Column::calculate(int level) {
 }
 
 bool Column::heatBalancesStart_() const {
-  return !cmoStart_ && condenserOption.value() == "RR" && reboilerOption.value() == "BR";
+  return allowsHeatBalancedStart() && !cmoStart_ && condenserOption.value() == "RR" &&
+         reboilerOption.value() == "BR";
 }
 
 void Column::initializeFirstPass_() {

@@ -152,6 +152,11 @@ class Column : public FlowSheet {
   Integer nRatings{this, "nRatings", "Number of RatingHeat subobjects", 0};
   std::vector<String> ratingTarget; // "ratingTarget[i]": "ENRICH" or "STRIP"
 
+ protected:
+  // Whether a first calculation may start from flows that balance the
+  // stages' heat (true); otherwise from the CMO flows alone.
+  virtual bool allowsHeatBalancedStart() const { return true; }
+
  private:
   // First sequential pass of a pristine column: every torn stream and the
   // sections' feeds from the CMO estimates.
@@ -179,7 +184,8 @@ class Column : public FlowSheet {
   void evaluateCmo_();
 
   // Whether the start of a first calculation balances the stages' heat:
-  // with reflux and boil-up ratios, unless it is the CMO start's retry.
+  // with reflux and boil-up ratios, where the column allows it, unless it
+  // is the CMO start's retry.
   bool heatBalancesStart_() const;
   bool cmoStart_ = false;
   // Each stage's vapour fraction at that start, from the top; empty at the
