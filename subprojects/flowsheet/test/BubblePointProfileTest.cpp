@@ -144,6 +144,73 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{80, 32, 0.0, 1.5, 1.5, 0.5}, Row{80, 32, 1.0, 5.0, 5.0, 0.5},
                       Row{80, 32, 0.0, 3.0, 1.0, 0.2}));
 
+// The flows of the stages' energy balances. Enthalpies [J/kmol]: the
+// liquid's rises by `sensible` per stage downwards, the vapour's lies above
+// it by a latent heat that rises by the share `latentSlope` per stage; the
+// feed's phases take the enthalpies of the stages they enter.
+struct HeatRow {
+  Row row;
+  double latentSlope;
+  double sensible;
+};
+
+void PrintTo(const HeatRow& row, std::ostream* out) {
+  *out << nameOf(row.row) << ", latent heat slope " << row.latentSlope << ", sensible heat "
+       << row.sensible;
+}
+
+class HeatBalancedFlowsTest : public ::testing::TestWithParam<HeatRow> {};
+
+TEST_P(HeatBalancedFlowsTest, CloseEveryStagesBalancesAtTheRatios) {
+  const HeatRow& heat = GetParam();
+  const Row& row = heat.row;
+  const CascadeFlows cmo = flowsOf(row);
+  const std::size_t n = cmo.liquid.size();
+  constexpr double latent = 4e7;
+  CascadeEnthalpies h{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+  for (std::size_t j = 0; j < n; ++j) {
+    h.liquid[j] = heat.sensible * static_cast<double>(j);
+    h.vapour[j] = h.liquid[j] + latent * (1.0 + heat.latentSlope * static_cast<double>(j));
+  }
+  const auto m = static_cast<std::size_t>(row.feedStage);
+  h.fed[m] = h.vapour[m];
+  h.fed[m + 1] = h.liquid[m + 1];
+  // At constant molar overflow the boil-up is BR / (BR + 1) of the liquid
+  // reaching the reboiler.
+  const CascadeFlows flows = heatBalancedFlows(cmo, h, row.RR, row.BR / (row.BR + 1.0));
+  const double D = flows.distillate;
+  constexpr double tolerance = 1e-12;
+  EXPECT_NEAR(flows.liquid[0], row.RR * D, tolerance * D);
+  EXPECT_NEAR(flows.vapour[n - 1], row.BR / (row.BR + 1.0) * flows.liquid[n - 2], tolerance * D);
+  EXPECT_NEAR(flows.liquid[n - 1] + D, 1.0, tolerance);
+  const auto fedTo = [&](std::size_t j) { return flows.fed[j][0] + flows.fed[j][1]; };
+  for (std::size_t j = 1; j + 1 < n; ++j) {
+    const double in = flows.liquid[j - 1] + flows.vapour[j + 1] + fedTo(j);
+    EXPECT_NEAR(flows.liquid[j] + flows.vapour[j], in, tolerance * in) << "stage " << j;
+    const double enthalpyIn = flows.liquid[j - 1] * h.liquid[j - 1] +
+                              flows.vapour[j + 1] * h.vapour[j + 1] + fedTo(j) * h.fed[j];
+    const double enthalpyOut = flows.liquid[j] * h.liquid[j] + flows.vapour[j] * h.vapour[j];
+    EXPECT_NEAR(enthalpyOut, enthalpyIn, tolerance * enthalpyIn) << "stage " << j;
+  }
+  // Without heat effects, the CMO flows themselves.
+  if (heat.latentSlope != 0.0 || heat.sensible != 0.0) return;
+  EXPECT_NEAR(D, cmo.distillate, tolerance);
+  for (std::size_t j = 0; j < n; ++j) {
+    EXPECT_NEAR(flows.liquid[j], cmo.liquid[j], tolerance) << "liquid of stage " << j;
+    EXPECT_NEAR(flows.vapour[j], cmo.vapour[j], tolerance) << "vapour of stage " << j;
+  }
+}
+
+// Without heat effects, with a latent heat rising or falling down the
+// column, and with sensible heat; liquid, two-phase and vapour feeds.
+INSTANTIATE_TEST_SUITE_P(StagesEnergyBalances, HeatBalancedFlowsTest,
+                         ::testing::Values(HeatRow{{10, 4, 0.0, 1.5, 1.5, 0.5}, 0.0, 0.0},
+                                           HeatRow{{30, 12, 0.5, 3.0, 3.0, 0.5}, 0.0, 0.0},
+                                           HeatRow{{80, 32, 1.0, 5.0, 5.0, 0.5}, 0.0, 0.0},
+                                           HeatRow{{30, 12, 0.5, 5.0, 5.0, 0.5}, 2e-3, 0.0},
+                                           HeatRow{{80, 32, 0.0, 3.0, 1.0, 0.2}, -1e-3, 1e5},
+                                           HeatRow{{50, 20, 1.0, 1.5, 1.5, 0.5}, 1e-3, 2e5}));
+
 } // namespace
 
 } // namespace bubblepointprofiletest

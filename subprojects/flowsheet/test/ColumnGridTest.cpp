@@ -216,11 +216,7 @@ std::vector<Row> representativeRows() {
 // The longer columns at the extreme ratios in every feed state but the
 // half-vapour one; some 15 s. The 80-stage columns fed as vapour hold the
 // light component at 1e-16 to 1e-20 on their bottom stages, below the
-// round-off of the heavy one. Not here, but in the whole grid below: a
-// half-vapour feed at equal reflux and boil-up ratios, which draws exactly
-// the feed's light component as distillate, so that both products'
-// impurities hang on the heat effects the CMO start leaves out (from 30
-// stages the Newton solve creeps), and the lean feed of 80 stages.
+// round-off of the heavy one.
 std::vector<Row> longerRows() {
   std::vector<Row> rows;
   for (int stages : {30, 50, 80})
@@ -229,6 +225,16 @@ std::vector<Row> longerRows() {
       for (double ratio : {1.5, 5.0})
         rows.push_back({stages, state, ratio, ratio, 0.5});
   return rows;
+}
+
+// Columns whose CMO distillate is exactly the feed's light component (a
+// half-vapour feed at equal reflux and boil-up ratios, and the lean feed at
+// reflux 3 and boil-up 1): both products' impurities hang on the heat
+// effects alone.
+std::vector<Row> knifeEdgeRows() {
+  return {{30, FeedState::halfVapour, 5.0, 5.0, 0.5},
+          {50, FeedState::halfVapour, 3.0, 3.0, 0.5},
+          {80, FeedState::bubble, 3.0, 1.0, 0.2}};
 }
 
 // The whole grid: 10, 30, 50 and 80 stages, every feed state, reflux and
@@ -262,6 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Representative, ColumnGridRowTest,
                          ::testing::ValuesIn(representativeRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(LongerColumns, ColumnGridRowTest, ::testing::ValuesIn(longerRows()),
                          rowName);
+INSTANTIATE_TEST_SUITE_P(DistillateOfTheFeedsLightComponent, ColumnGridRowTest,
+                         ::testing::ValuesIn(knifeEdgeRows()), rowName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_EveryLengthFeedStateAndRatio, ColumnGridRowTest,
                          ::testing::ValuesIn(everyRow()), rowName);
 

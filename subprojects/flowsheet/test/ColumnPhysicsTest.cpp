@@ -273,13 +273,16 @@ enum class FeedState { subcooled, bubble, halfVapour, dew, superheated };
 // sequential passes at the CMO vapour fractions, leaves the adiabatic stages
 // unbalanced, so it fails, and its message must describe the state it
 // leaves. (Two steps no longer fail: the start is the column's bubble-point
-// profile.)
+// profile. From the flows that balance the stages' heat, none is needed.)
 class ColumnWithoutNewtonSteps : public Column {
  public:
   ColumnWithoutNewtonSteps(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
       : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
         Column(defaults, id, store, parent, root) {}
   int maximumIterations() const override { return 0; }
+
+ protected:
+  bool allowsHeatBalancedStart() const override { return false; }
 };
 
 const char* registerColumnWithoutNewtonSteps() {

@@ -475,10 +475,12 @@ TEST_F(ColumnPreTest, PseudoVapourFractionBounds) {
   }
 }
 
-// The first sequential pass of a pristine column seeds the torn streams and
-// the sections' feeds from the CMO flows of the flashed feed. The liquid
-// leaving the enrichment section starts at its own CMO flow Le, also for a
-// two-phase feed (Le = 1.0 at alfa 0.5, RR 2, BR 2).
+// The first sequential pass of a pristine column seeds the sections' feeds
+// from the CMO flows of the flashed feed (Le = 1.0 at alfa 0.5, RR 2, BR 2),
+// and the torn streams from the flows that balance the stages' heat: for
+// the water-like components, whose latent heat changes little over the
+// column's span of boiling points, within 5 % of the CMO flows, which leave
+// out the vapour a feed 10 K below its bubble point condenses on its stage.
 TEST_F(ColumnPreTest, TheFirstPassSeedsTheTornStreams) {
   struct Case {
     const char* name;
@@ -511,10 +513,13 @@ TEST_F(ColumnPreTest, TheFirstPassSeedsTheTornStreams) {
     EXPECT_NEAR(column.Le.value(), c.Le, 1e-5);
     EXPECT_NEAR(ndotOf(g.inner("EF")), ndotF * column.Ve.value(), 1e-12);
     EXPECT_NEAR(ndotOf(g.inner("SF")), ndotF * column.Ls.value(), 1e-12);
-    EXPECT_NEAR(ndotOf(g.inner("ELbis")), ndotF * column.Le.value(), 1e-12);
-    EXPECT_NEAR(ndotOf(g.inner("Rbis")), ndotF * column.Le.value(), 1e-12);
+    const auto expectNearCmo = [](double seeded, double cmo) {
+      EXPECT_NEAR(seeded, cmo, 5e-2 * cmo);
+    };
+    expectNearCmo(ndotOf(g.inner("ELbis")), ndotF * column.Le.value());
+    expectNearCmo(ndotOf(g.inner("Rbis")), ndotF * column.Le.value());
     EXPECT_NEAR(g.inner("Rbis").pressure.value(), 1.1e5, 1e-6);
-    EXPECT_NEAR(ndotOf(g.inner("BVbis")), ndotF * column.Vs.value(), 1e-12);
+    expectNearCmo(ndotOf(g.inner("BVbis")), ndotF * column.Vs.value());
     EXPECT_NEAR(g.inner("BVbis").pressure.value(), 2.0e5, 1e-6);
     EXPECT_EQ(column.S("FFLASH.option"), "PH");
     EXPECT_TRUE(column.Q("FFLASH.duty").input());
@@ -522,7 +527,7 @@ TEST_F(ColumnPreTest, TheFirstPassSeedsTheTornStreams) {
     EXPECT_EQ(column.at("STRIP").I("nCalculations"), 1);
     auto& enrich = dynamic_cast<MultiStage&>(column.at("ENRICH"));
     for (int i = 1; i < c.feedStage; ++i)
-      EXPECT_NEAR(ndotOf(streamOf(enrich, enrich.cutname(0, i))), ndotF * column.Ve.value(), 1e-12);
+      expectNearCmo(ndotOf(streamOf(enrich, enrich.cutname(0, i))), ndotF * column.Ve.value());
     EXPECT_TRUE(column.errors().empty()) << ::testing::PrintToString(column.errors());
   }
 }

@@ -35,6 +35,47 @@ constexpr Vurex::Core::SecantStop thetaStop{
 
 } // namespace
 
+CascadeFlows heatBalancedFlows(const CascadeFlows& flows, const CascadeEnthalpies& h,
+                               double refluxRatio, double boilUpShare) {
+  const std::size_t last = flows.liquid.size() - 1;
+  // From the top down to stage j, what enters with the vapour from below and
+  // the feeds equals what leaves with the liquid below, the distillate and
+  // the condenser's duty: V[j+1] (H[j+1] - h[j]) = (fed - D) h[j] + V[1] H[1]
+  // - R h[0] - (enthalpy fed), with V[1] = R + D, R = refluxRatio D. Every
+  // flow is linear in D.
+  const auto cascade = [&](double D) {
+    CascadeFlows result = flows;
+    result.distillate = D;
+    result.liquid[0] = refluxRatio * D;
+    result.vapour[0] = 0.0;
+    result.vapour[1] = (refluxRatio + 1.0) * D;
+    const double top = result.vapour[1] * h.vapour[1] - result.liquid[0] * h.liquid[0];
+    double fed = 0.0;
+    double fedEnthalpy = 0.0;
+    for (std::size_t j = 1; j < last; ++j) {
+      double stageFeed = 0.0;
+      for (double f : flows.fed[j])
+        stageFeed += f;
+      fed += stageFeed;
+      // A stage fed nothing may have no feed enthalpy.
+      if (stageFeed != 0.0) fedEnthalpy += stageFeed * h.fed[j];
+      result.vapour[j + 1] =
+          ((fed - D) * h.liquid[j] + top - fedEnthalpy) / (h.vapour[j + 1] - h.liquid[j]);
+      result.liquid[j] = result.vapour[j + 1] + fed - D;
+    }
+    result.liquid[last] = result.liquid[last - 1] - result.vapour[last];
+    return result;
+  };
+  const auto shortfall = [&](const CascadeFlows& c) {
+    return c.vapour[last] - boilUpShare * c.liquid[last - 1];
+  };
+  const double atNone = shortfall(cascade(0.0));
+  const double slope = shortfall(cascade(1.0)) - atNone;
+  CascadeFlows result = cascade(-atNone / slope);
+  if (!(slope != 0.0)) result.distillate = notANumber;
+  return result;
+}
+
 BubblePointProfile::BubblePointProfile(int components, KValue K)
     : components_(components), K_(std::move(K)) {}
 
@@ -140,10 +181,15 @@ BubblePointProfile::thetaCorrection_(const CascadeFlows& flows,
 }
 
 CascadeProfile BubblePointProfile::solve(const CascadeFlows& flows, double T0) const {
+  return solve(flows, std::vector<double>(flows.liquid.size(), T0));
+}
+
+CascadeProfile BubblePointProfile::solve(const CascadeFlows& flows,
+                                         const std::vector<double>& T0) const {
   const std::size_t n = flows.liquid.size();
   const auto m = static_cast<std::size_t>(components_);
   CascadeProfile profile;
-  profile.T.assign(n, T0);
+  profile.T = T0;
   profile.x.assign(n, std::vector<double>(m, 0.0));
   profile.y.assign(n, std::vector<double>(m, 0.0));
   std::vector<std::vector<double>> K(n, std::vector<double>(m, 0.0));
@@ -169,14 +215,21 @@ CascadeProfile BubblePointProfile::solve(const CascadeFlows& flows, double T0) c
       double sum = 0.0;
       for (double xi : x)
         sum += xi;
-      if (!(sum > 0.0)) return profile;
+      if (!(sum > 0.0)) {
+        profile.lastChange = notANumber;
+        return profile;
+      }
       for (double& xi : x)
         xi /= sum;
       const double T = bubbleTemperature(x, flows.pressure[j], profile.T[j]);
-      if (!std::isfinite(T)) return profile;
+      if (!std::isfinite(T)) {
+        profile.lastChange = notANumber;
+        return profile;
+      }
       change = std::max(change, std::fabs(T - profile.T[j]));
       profile.T[j] = T;
     }
+    profile.lastChange = change;
     if (change < settledTemperature) {
       profile.settled = true;
       break;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vurex/components/ListComponents.h"
@@ -15,6 +16,7 @@
 #include "vurex/flowsheet/MultiStage.h"
 #include "vurex/flowsheet/RatingColumn.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/FlashBase.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/EntropyGeneration.h"
@@ -53,6 +55,14 @@ struct Cmo {
   Value DF() const { return ((One - beta) * BR + alfa) / S(); }
   Value gamma() const { return RR / (One + RR); }
 };
+
+// The passes of the bubble-point method and the stages' energy balances,
+// and the largest relative change of a liquid flow at which they stop.
+constexpr int heatBalancePasses = 100;
+constexpr double settledFlows = 1e-13;
+// The temperature change [K] of the bubble-point method's last iteration
+// below which a profile at heat-balanced flows is a start, settled or not.
+constexpr double startTemperatureChange = 1e-6;
 
 Stream& streamAt(Object& owner, const std::string& tag, const char* caller) {
   return *my_cast<Stream*>(&owner.at(tag), caller);
@@ -173,16 +183,21 @@ void Column::pre(int solutionMode, unsigned) {
                           condenser.c_str());
     }
 
+    const auto enrichmentStages = static_cast<std::size_t>(feedStage.value());
     const std::pair<const char*, Value> sections[] = {{"ENRICH", Ve / (Ve + Le)},
                                                       {"STRIP", Vs / (Vs + Ls)}};
     for (const auto& [section, vapourFraction] : sections) {
       const std::string stagePath = std::string(section) + ":S";
       const int count = I(std::string(section) + ".nStage");
+      const std::size_t above = section == std::string("ENRICH") ? 0 : enrichmentStages;
       for (int j = 0; j < count; ++j) {
         Object& stage = at(stagePath, j);
         if (solutionMode == 1) {
           stage.S("option") = "PA";
-          stage.Q("alfa") = vapourFraction;
+          if (stageVapourFractions_.empty())
+            stage.Q("alfa") = vapourFraction;
+          else
+            stage.Q("alfa") = Value(stageVapourFractions_.at(above + static_cast<std::size_t>(j)));
         } else {
           stage.S("option") = "PH";
           stage.Q("duty").set(0.0, "W");
@@ -202,6 +217,33 @@ void Column::pre(int solutionMode, unsigned) {
     }
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Column::calculate(int level) {
+  const bool first = NITER.value() == -1;
+  cmoStart_ = false;
+  FlowSheet::calculate(level);
+  stageVapourFractions_.clear();
+  if (!first || errors().empty() || !heatBalancesStart_()) return;
+  VUREX_TRACE(verbosity_, 1, "Column::calculate",
+              fullTag() << " failed from the heat-balanced start; again from the CMO flows");
+  setPristineRecursive();
+  NITER = -1;
+  resetErrors();
+  cmoStart_ = true;
+  try {
+    FlowSheet::calculate(level);
+  } catch (...) {
+    cmoStart_ = false;
+    throw;
+  }
+  cmoStart_ = false;
+  stageVapourFractions_.clear();
+}
+
+bool Column::heatBalancesStart_() const {
+  return allowsHeatBalancedStart() && !cmoStart_ && condenserOption.value() == "RR" &&
+         reboilerOption.value() == "BR";
 }
 
 void Column::initializeFirstPass_() {
@@ -348,8 +390,19 @@ bool Column::seedTornStreamsFromProfile_() {
   const double T0 = method.bubbleTemperature(z, flows.pressure[static_cast<std::size_t>(m)],
                                              feed.temperature.value());
   if (!std::isfinite(T0)) return false;
-  const CascadeProfile profile = method.solve(flows, T0);
-  if (!profile.settled) return false;
+  CascadeProfile profile = method.solve(flows, T0);
+  stageVapourFractions_.clear();
+  if (heatBalancesStart_()) {
+    CascadeFlows balanced = flows;
+    CascadeProfile balancedProfile = profile;
+    if (balanceStagesHeat_(method, balanced, balancedProfile)) {
+      flows = std::move(balanced);
+      profile = std::move(balancedProfile);
+    } else {
+      stageVapourFractions_.clear();
+    }
+  }
+  if (stageVapourFractions_.empty() && !profile.settled) return false;
 
   // A torn stream is flashed from its enthalpy and flows: each takes the
   // state of the feed flash's vapour or liquid product flashed at its
@@ -368,18 +421,102 @@ bool Column::seedTornStreamsFromProfile_() {
     *copy.totalPhase() = *phase.totalPhase();
     flashAtFlow(copy, ndotF * flow);
   };
-  seed(streamAt(*this, "Rbis", self), liquid, profile.x.front(), 0, Le.value());
+  const auto at = [](const std::vector<double>& v, int j) {
+    return v[static_cast<std::size_t>(j)];
+  };
+  seed(streamAt(*this, "Rbis", self), liquid, profile.x.front(), 0, flows.liquid.front());
   for (int i = 1; i < m; ++i)
     seed(streamAt(enrich, enrich.cutname(0, i), self), vapour,
-         profile.y[static_cast<std::size_t>(1 + i)], 1 + i, Ve.value());
+         profile.y[static_cast<std::size_t>(1 + i)], 1 + i, at(flows.vapour, 1 + i));
   seed(streamAt(*this, "ELbis", self), liquid, profile.x[static_cast<std::size_t>(m)], m,
-       Le.value());
+       at(flows.liquid, m));
   for (int i = 1; i < N - m; ++i)
     seed(streamAt(strip, strip.cutname(0, i), self), vapour,
-         profile.y[static_cast<std::size_t>(m + 1 + i)], m + 1 + i, Vs.value());
-  seed(streamAt(*this, "BVbis", self), vapour, profile.y.back(), N + 1, Vs.value());
+         profile.y[static_cast<std::size_t>(m + 1 + i)], m + 1 + i, at(flows.vapour, m + 1 + i));
+  seed(streamAt(*this, "BVbis", self), vapour, profile.y.back(), N + 1, flows.vapour.back());
   modelAt(*this, "FFLASH", self).calculate(0);
   return true;
+}
+
+bool Column::balanceStagesHeat_(const BubblePointProfile& method, CascadeFlows& flows,
+                                CascadeProfile& profile) {
+  constexpr const char* self = "Column::pre";
+  // The bubble-point method at the flows of the stages' energy balances,
+  // their enthalpies taken at the profile of the flows before, until the
+  // flows settle. The CMO profile need not settle: where its distillate
+  // carries exactly the feed's light component, the front between the
+  // products wanders from one iteration to the next.
+  if (std::isnan(profile.lastChange)) return false;
+  const std::size_t count = flows.liquid.size();
+  // The feed's phases as the feed flash left them, before the streams hold
+  // the stages' states.
+  const auto molarEnthalpy = [](const Stream& stream) {
+    return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase()).H.value();
+  };
+  const std::pair<double, double> fed{molarEnthalpy(streamAt(*this, "FV", self)),
+                                      molarEnthalpy(streamAt(*this, "FL", self))};
+  for (int pass = 0; pass < heatBalancePasses; ++pass) {
+    const CascadeFlows balanced =
+        heatBalancedFlows(flows, enthalpiesOf_(flows, profile, fed), RR.value(), delta.value());
+    double change = 0.0;
+    for (std::size_t j = 0; j < count; ++j) {
+      if (!(balanced.liquid[j] > 0.0) || !(balanced.vapour[j] >= 0.0)) {
+        VUREX_TRACE(verbosity_, 1, self,
+                    "The stages' energy balances of " << fullTag() << " give no flows at stage "
+                                                      << j);
+        return false;
+      }
+      change =
+          std::max(change, std::fabs(balanced.liquid[j] - flows.liquid[j]) / balanced.liquid[j]);
+    }
+    flows = balanced;
+    VUREX_TRACE(verbosity_, 4, self,
+                "Heat-balanced pass " << pass << ": distillate " << flows.distillate
+                                      << ", largest change of a liquid flow " << change);
+    profile = method.solve(flows, profile.T);
+    if (std::isnan(profile.lastChange)) return false;
+    if (change < settledFlows) break;
+  }
+  // Where one product is far purer than the other, the temperatures of its
+  // end stop settling at the round-off of its traces; the Newton solve
+  // polishes them.
+  if (!profile.settled && !(profile.lastChange < startTemperatureChange)) {
+    VUREX_TRACE(verbosity_, 1, self,
+                "No bubble-point profile of " << fullTag() << " at the heat-balanced flows");
+    return false;
+  }
+  const auto N = static_cast<std::size_t>(stages.value());
+  for (std::size_t k = 1; k <= N; ++k)
+    stageVapourFractions_.push_back(flows.vapour[k] / (flows.vapour[k] + flows.liquid[k]));
+  return true;
+}
+
+CascadeEnthalpies Column::enthalpiesOf_(const CascadeFlows& flows, const CascadeProfile& profile,
+                                        std::pair<double, double> fed) {
+  constexpr const char* self = "Column::pre";
+  Stream& vapour = streamAt(*this, "FV", self);
+  Stream& liquid = streamAt(*this, "FL", self);
+  const auto count = flows.liquid.size();
+  const auto m = static_cast<std::size_t>(feedStage.value());
+  CascadeEnthalpies h{.liquid = std::vector<double>(count, 0.0),
+                      .vapour = std::vector<double>(count, 0.0),
+                      .fed = std::vector<double>(count, 0.0)};
+  h.fed[m] = fed.first;
+  h.fed[m + 1] = fed.second;
+  const Value ndotF = streamAt(*this, "F", self).Q("Tphase.ndot");
+  const auto flashed = [&](Stream& phase, const std::vector<double>& fractions, std::size_t k) {
+    for (std::size_t i = 0; i < fractions.size(); ++i)
+      phase.totalPhase()->frac(static_cast<int>(i)) = Value(fractions[i]);
+    phase.temperature = Value(profile.T[k], "K");
+    phase.pressure = Value(flows.pressure[k], "Pa");
+    flashAtFlow(phase, ndotF);
+    return dynamic_cast<const Phase::MassMolarProperties&>(*phase.totalPhase()).H.value();
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    h.liquid[k] = flashed(liquid, profile.x[k], k);
+    h.vapour[k] = flashed(vapour, profile.y[k], k);
+  }
+  return h;
 }
 
 void Column::post(int, unsigned) {

@@ -20,6 +20,7 @@
 // bottom. Flows in kmol/s, pressures in Pa, temperatures in K.
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 struct CascadeFlows {
@@ -42,7 +43,27 @@ struct CascadeProfile {
   std::vector<std::vector<double>> y; // vapour mole fractions, K x
   // Whether the temperatures settled and every stage found its bubble point.
   bool settled = false;
+  // The largest temperature change [K] of the last iteration (not a number
+  // where a stage found no bubble point).
+  double lastChange = std::numeric_limits<double>::quiet_NaN();
 };
+
+// Molar enthalpies [J/kmol] per stage: of the liquid and the vapour leaving
+// it, and of what is fed to it.
+struct CascadeEnthalpies {
+  std::vector<double> liquid;
+  std::vector<double> vapour;
+  std::vector<double> fed;
+};
+
+// The flows of a cascade with a total condenser (stage 0) and a reboiler
+// (the last stage) from the energy balances of the adiabatic stages between
+// them at the enthalpies `h`: the reflux `refluxRatio` times the distillate,
+// the boil-up `boilUpShare` of the liquid entering the reboiler, the
+// distillate what the two leave for it. `flows` gives the feeds and
+// pressures; not a number where the balances have no answer.
+CascadeFlows heatBalancedFlows(const CascadeFlows& flows, const CascadeEnthalpies& h,
+                               double refluxRatio, double boilUpShare);
 
 class BubblePointProfile {
  public:
@@ -53,6 +74,8 @@ class BubblePointProfile {
 
   // The profile of `flows`, every stage starting from the temperature T0.
   CascadeProfile solve(const CascadeFlows& flows, double T0) const;
+  // The same, each stage starting from its own temperature in T0.
+  CascadeProfile solve(const CascadeFlows& flows, const std::vector<double>& T0) const;
 
   // The temperature at which the liquid x boils at P, searched from T0;
   // not a number where no bracket is found.

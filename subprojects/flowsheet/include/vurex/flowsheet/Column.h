@@ -31,8 +31,10 @@
 // with "embeddedTypeRatings[i]" and "ratingTarget[i]" ("ENRICH" or "STRIP").
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "vurex/flowsheet/BubblePointProfile.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
@@ -64,6 +66,11 @@ class Column : public FlowSheet {
   // A product pure to 1e-10 leaves traces in the torn streams, down the
   // stages of its section, that must close relative to themselves.
   bool closesTornFlowsRelatively() const override { return true; }
+  // The flowsheet's calculation. A first one with reflux and boil-up ratios
+  // starts from flows that balance the stages' heat (see
+  // seedTornStreamsFromProfile_), as it does within a case; where that
+  // fails, it is done again from the CMO flows.
+  void calculate(int level) override;
   // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
   void setup() override;
@@ -145,16 +152,45 @@ class Column : public FlowSheet {
   Integer nRatings{this, "nRatings", "Number of RatingHeat subobjects", 0};
   std::vector<String> ratingTarget; // "ratingTarget[i]": "ENRICH" or "STRIP"
 
+ protected:
+  // Whether a first calculation may start from flows that balance the
+  // stages' heat (true); otherwise from the CMO flows alone.
+  virtual bool allowsHeatBalancedStart() const { return true; }
+
  private:
   // First sequential pass of a pristine column: every torn stream and the
   // sections' feeds from the CMO estimates.
   void initializeFirstPass_();
   // The torn streams at the bubble-point profile of the CMO flows with the
   // components' own K-values (see BubblePointProfile.h), where it settles;
-  // false, with the streams left as they were, where it does not.
+  // false, with the streams left as they were, where it does not. At a
+  // heat-balanced start, the profile and flows of the stages' energy
+  // balances where they settle: at the CMO flows, a column whose distillate
+  // carries exactly the feed's light component leaves both products'
+  // impurities to the heat effects, and a Newton step from there leaves its
+  // reach by orders of magnitude.
   bool seedTornStreamsFromProfile_();
+  // From the CMO `flows` and their `profile`, the flows of the stages'
+  // energy balances and their profile, and each stage's vapour fraction in
+  // stageVapourFractions_; false where they settle on no start.
+  bool balanceStagesHeat_(const BubblePointProfile& method, CascadeFlows& flows,
+                          CascadeProfile& profile);
+  // The molar enthalpies [J/kmol] of the profile's liquids and vapours, and
+  // `fed`, those of the feed's vapour and liquid, on the stages they enter
+  // (the streams FV and FL are flashed at the stages' states).
+  CascadeEnthalpies enthalpiesOf_(const CascadeFlows& flows, const CascadeProfile& profile,
+                                  std::pair<double, double> fed);
   // The CMO right-hand sides from the current alfa, beta, RR, BR.
   void evaluateCmo_();
+
+  // Whether the start of a first calculation balances the stages' heat:
+  // with reflux and boil-up ratios, where the column allows it, unless it
+  // is the CMO start's retry.
+  bool heatBalancesStart_() const;
+  bool cmoStart_ = false;
+  // Each stage's vapour fraction at that start, from the top; empty at the
+  // CMO start, where each section's stages share theirs.
+  std::vector<double> stageVapourFractions_;
 
   int strippingStages_ = 0;
   std::vector<RatingColumn*> ratings_; // children "ratings[i]", not owned
