@@ -19,6 +19,7 @@
 #include "vurex/flowsheet/CutPair.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
+#include "vurex/flowsheet/SolveTolerances.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/MassMolarProperties.h"
@@ -34,21 +35,14 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-// Below this sum of derivatives an assignment's residual does not depend on
-// the unknowns (2^-51).
-constexpr double degenerateDerivatives = 4.440892098500626e-16;
-
-// The simultaneous solve's merit never exceeds this multiple of the least
-// merit it has reached.
-constexpr double meritGrowthLimit = 100.0;
+constexpr double degenerateDerivatives = FlowSheetSolveTolerances::degenerateDerivatives;
+constexpr double meritGrowthLimit = FlowSheetSolveTolerances::meritGrowthLimit;
 
 bool isRootOf(const Node& node) {
   return node.root() == nullptr || node.root() == &node;
 }
 
-// The relative step below which a simultaneous solve that has not yet
-// converged stops: the round-off of the unknowns.
-constexpr double roundOffStep = 1e-15;
+constexpr double roundOffStep = FlowSheetSolveTolerances::roundOffStep;
 
 // A torn component flow by its logarithm: the scaled unknown runs from 1 at
 // 1e-30 to 10 at 1 kmol/s, wide enough for a trace far below the round-off
@@ -68,13 +62,8 @@ Value relativeFlowWeight(const Value& flow) {
   return Value(1.0, flow.units()) / (fabs(flow) + Value(relativeFlowFloor, flow.units()));
 }
 
-// The iterations without a halving of the largest residual after which the
-// relative closure of the torn flows stops.
-constexpr int relativeClosureStallWindow = 5;
-
-// A simultaneous solve has converged when its largest scaled residual at the
-// final point is below this; the solver itself iterates on to 1e-11.
-constexpr double convergedResidual = 1e-8;
+constexpr int relativeClosureStallWindow = FlowSheetSolveTolerances::relativeClosureStallWindow;
+constexpr double convergedResidual = FlowSheetSolveTolerances::convergedResidual;
 
 // Whether the phase checks of a flash verdict can fail for `stream`: it may
 // split into phases, or a phase has a density root of its own. A stream of
@@ -88,10 +77,7 @@ bool hasPhasesToJudge(Stream& stream) {
   });
 }
 
-// The balances of a case close to this share of its flows, so a recycle
-// torn inside a unit of it must close as tightly: the error measure of the
-// sequential loop weighs a flow of a few mol/s as little as its round-off.
-constexpr double tornStreamClosure = 1e-9;
+constexpr double tornStreamClosure = FlowSheetSolveTolerances::tornStreamClosure;
 
 // The sum of the component flows of a stream's total phase.
 double flowOf(const Stream& stream) {
@@ -353,7 +339,7 @@ void FlowSheet::solveSimultaneously_(int level) {
   solver.resize(static_cast<int>(size()));
   init(solver.x());
   solver.setMaxIterations(maximumIterations());
-  solver.setTolerances(0, 0, 1e-11, 0);
+  solver.setTolerances(0, 0, FlowSheetSolveTolerances::solverResidual, 0);
   const std::vector<double> start(solver.x(), solver.x() + size());
   int iterations = 0;
   int r = solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);

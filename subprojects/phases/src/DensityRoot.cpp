@@ -51,8 +51,13 @@ constexpr int warmIterations = 8;
 // (not a cubic), a root from the last one's is taken only below this share
 // of it (a vapour) or above it divided by this share (a liquid).
 constexpr double warmMargin = 2.0 / 3.0;
-// The relative width at which a bracketed root ends: far inside rootTolerance.
-constexpr double bracketTolerance = 1e-14;
+// The relative width of the reduced density at which a bracketed root ends.
+// It is a measure of the density, rootTolerance one of the pressure: a
+// liquid's pressure moves by its bulk modulus over P (1e4 and more at
+// ambient pressure) times a relative change of its density, so the width
+// lies that far below rootTolerance.
+constexpr double bracketWidth = 1e-14;
+static_assert(bracketWidth <= 1e-4 * rootTolerance);
 // The relative width at which the search for an extremum ends: the pressure
 // there is the extremum's to some 1e-20 of itself (it is flat there).
 constexpr double extremumTolerance = 1e-10;
@@ -85,14 +90,14 @@ class PressureCurve {
 double refineRoot(PressureCurve& curve, double target, double lo, double hi) {
   return Vurex::Core::newtonInBracket(
       lo, hi, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
-      bracketTolerance, rootIterations);
+      bracketWidth, rootIterations);
 }
 double refineRoot(PressureCurve& curve, double target, double lo, double pLo, double hi,
                   double pHi) {
   const double start = lo + (target - pLo) / (pHi - pLo) * (hi - lo);
   return Vurex::Core::newtonInBracket(
       lo, hi, start, [&](double beta, double& slope) { return curve.at(beta, slope) - target; },
-      bracketTolerance, rootIterations);
+      bracketWidth, rootIterations);
 }
 
 // A point whose pressure passed the target, or none (NaN).
@@ -266,7 +271,7 @@ double warmRoot(PressureCurve& curve, double target, double start) {
     if (!(slope > 0.0) || !std::isfinite(p)) return notANumber;
     const double next = beta - (p - target) / slope;
     if (!(std::fabs(next - start) <= warmReach * start)) return notANumber;
-    if (std::fabs(next - beta) <= bracketTolerance * beta) return next;
+    if (std::fabs(next - beta) <= bracketWidth * beta) return next;
     beta = next;
   }
   return notANumber;

@@ -1,5 +1,6 @@
 #include "vurex/phases/Iapws95States.h"
 
+#include "Iapws95RootTolerances.h"
 #include "Iapws95Tables.h"
 
 #include "vurex/core/BracketHalving.h"
@@ -13,6 +14,13 @@
 namespace Phase {
 
 namespace {
+
+constexpr double vapourStep = Iapws95RootTolerances::vapourStep;
+constexpr double liquidStep = Iapws95RootTolerances::liquidStep;
+constexpr double pressureRoundOff = Iapws95RootTolerances::pressureRoundOff;
+constexpr double gibbsRoundOff = Iapws95RootTolerances::gibbsRoundOff;
+constexpr double pressureAgreement = Iapws95RootTolerances::pressureAgreement;
+constexpr double gibbsAgreement = Iapws95RootTolerances::gibbsAgreement;
 
 using iapws95_tables::gasConstantMass;
 using iapws95_tables::gasConstantMolar;
@@ -47,18 +55,15 @@ double lastRising(double a, double b, double T) {
   double fa = slope(a);
   double fb = slope(b);
   Vurex::Core::illinoisSecant(a, fa, b, fb, slope,
-                              {.relativeWidth = 1e-15,
+                              {.relativeWidth = Iapws95RootTolerances::width,
                                .residual = std::numeric_limits<double>::denorm_min(),
-                               .maxSteps = 200,
-                               .bisectEvery = 8});
+                               .maxSteps = Iapws95RootTolerances::rootSteps,
+                               .bisectEvery = Iapws95RootTolerances::bisectEvery});
   return fa > 0.0 ? a : b;
 }
 
-// A density root whose pressure misses P by more than this relative amount
-// is a liquid's at round-off, which a search of this many steps of four ulps
-// on either side improves.
-constexpr double roundOffMiss = 1e-10;
-constexpr int roundOffSteps = 8;
+constexpr double roundOffMiss = Iapws95RootTolerances::roundOffMiss;
+constexpr int roundOffSteps = Iapws95RootTolerances::roundOffSteps;
 
 // The root on a branch between lo and hi across which the pressure rises
 // through P: Newton's method kept inside the bracket, one evaluation a step.
@@ -69,7 +74,8 @@ double rootBetween(double lo, double hi, double start, double T, double P) {
     slope = scale * p.slope;
     return scale * p.value - P;
   };
-  const double root = Vurex::Core::newtonInBracket(lo, hi, start, residual, 1e-15, 200);
+  const double root = Vurex::Core::newtonInBracket(
+      lo, hi, start, residual, Iapws95RootTolerances::width, Iapws95RootTolerances::rootSteps);
   // A cold liquid's pressure at a few kPa carries round-off of some 1e-8 of
   // itself (1 + delta phir_delta is a difference of nearly equal terms),
   // more than a step of one ulp in its density changes it: there, of the
@@ -167,7 +173,7 @@ double Iapws95States::searchBranchEnd(Branch branch, double T) {
     if (b <= 1.0) return 1.0;
     a = b;
     b = std::max(1.0 + 0.8 * (b - 1.0), b - 0.05);
-    if (b - 1.0 < 1e-9) b = 1.0;
+    if (b - 1.0 < Iapws95RootTolerances::unitDelta) b = 1.0;
   }
   return lastRising(a, b, T);
 }
@@ -287,10 +293,11 @@ double Iapws95States::auxiliaryVapourDelta(double T) {
 }
 
 std::optional<Iapws95States::Saturation> Iapws95States::saturationAtT(double T) {
-  if (!(T > 0.0 && T < criticalTemperature - 1e-6)) return std::nullopt;
+  if (!(T > 0.0 && T < criticalTemperature - Iapws95RootTolerances::belowCritical))
+    return std::nullopt;
   double dV = auxiliaryVapourDelta(T);
   double dL = auxiliaryLiquidDelta(T);
-  for (int k = 0; k < 100; ++k) {
+  for (int k = 0; k < Iapws95RootTolerances::saturationSteps; ++k) {
     const HelmholtzPartials rV = Iapws95Helmholtz::residual(dV, tauOf(T));
     const HelmholtzPartials rL = Iapws95Helmholtz::residual(dL, tauOf(T));
     // Pressure over R rhoc T and Gibbs energy over R T of each phase.
@@ -316,15 +323,19 @@ std::optional<Iapws95States::Saturation> Iapws95States::saturationAtT(double T) 
     // A cold liquid's pressure carries round-off of some 1e-8 of itself (its
     // 1 + delta phir_delta is a difference of nearly equal terms), which
     // moves its density by some 1e-14: a step of 1e-12 is the end there.
-    const bool smallSteps = std::fabs(stepV) <= 1e-14 * dV && std::fabs(stepL) <= 1e-12 * dL;
-    const bool roundOff = std::fabs(f1) <= 1e-15 * std::fabs(pL) && std::fabs(f2) <= 1e-14;
+    const bool smallSteps =
+        std::fabs(stepV) <= vapourStep * dV && std::fabs(stepL) <= liquidStep * dL;
+    const bool roundOff =
+        std::fabs(f1) <= pressureRoundOff * std::fabs(pL) && std::fabs(f2) <= gibbsRoundOff;
     if (damp == 1.0 && (smallSteps || roundOff)) break;
     // Steps that keep flipping at round-off end the solve where pressure
     // and Gibbs energy agree as well as they can be computed.
-    if (k == 99 && !(std::fabs(f1) <= 1e-7 * std::fabs(pV) && std::fabs(f2) <= 1e-10))
+    if (k == Iapws95RootTolerances::saturationSteps - 1 &&
+        !(std::fabs(f1) <= pressureAgreement * std::fabs(pV) && std::fabs(f2) <= gibbsAgreement))
       return std::nullopt;
   }
-  if (!(dL - dV > 1e-6) || !onBranch(Branch::vapour, dV, T) || !onBranch(Branch::liquid, dL, T))
+  if (!(dL - dV > Iapws95RootTolerances::distinctDensities) || !onBranch(Branch::vapour, dV, T) ||
+      !onBranch(Branch::liquid, dL, T))
     return std::nullopt;
   // The vapour's pressure: a liquid's moves by its bulk modulus times the
   // relative error of its density, 2e-8 of 1 kPa for 1e-14.
@@ -339,11 +350,11 @@ std::optional<Iapws95States::Saturation> Iapws95States::saturationAtP(double P) 
   Vurex::Core::halveBracket(
       bracket, [P](double T) { return auxiliaryPressure(T) - P; }, 0.0, 100);
   double T = std::min(0.5 * (bracket.lo + bracket.hi), criticalTemperature - 1e-3);
-  for (int k = 0; k < 50; ++k) {
+  for (int k = 0; k < Iapws95RootTolerances::pressureSteps; ++k) {
     const std::optional<Saturation> s = saturationAtT(T);
     if (!s) return std::nullopt;
     const double lnRatio = std::log(s->p / P);
-    if (std::fabs(lnRatio) < 1e-14) return s;
+    if (std::fabs(lnRatio) < Iapws95RootTolerances::lnPressureWidth) return s;
     const double dh = enthalpy(s->deltaV, T) - enthalpy(s->deltaL, T); // J/kmol
     const double dv = reducing.M / reducing.rhoc * (1.0 / s->deltaV - 1.0 / s->deltaL);
     const double slope = dh / (T * dv) / s->p; // d ln p / dT

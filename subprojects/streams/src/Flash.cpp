@@ -58,11 +58,11 @@ constexpr double highestScaled = 10.0;
 
 // Solver settings of every flash.
 constexpr double stepFactor = 0.5;
-constexpr double ALF = 1e-7;
-constexpr double TOLX = 1e-7;
+constexpr double ALF = FlashTolerances::sufficientDecrease;
+constexpr double TOLX = FlashTolerances::relativeStep;
 constexpr double TOLF = FlashTolerances::residualTolerance;
 constexpr double keepTOLMIN = 0.0;
-constexpr int iterationLimit = 50;
+constexpr int iterationLimit = FlashTolerances::iterations;
 
 } // namespace
 

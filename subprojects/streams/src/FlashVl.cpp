@@ -4,6 +4,7 @@
 #include "vurex/streams/FlashVl.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
@@ -21,16 +22,9 @@ namespace {
 
 // Double-precision epsilon: keeps the split finite for K_i <= 0 at alfa = 1.
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
-// K-values closer to 1 than sqrt(epsilon) count as 1.
-constexpr double oneTolerance = 1.4901161193847656e-8;
-// A component's K-value this close to 1 is 1 to round-off: its
-// temperature passes through the solver's scaling, and a K-value near 1
-// moves in steps of some 1e-15 with the last bit of the temperature. A mole
-// fraction that can exceed 1 by no more than this is 1 to round-off.
-constexpr double boilingTolerance = 1e-12;
-// A split whose residual moves less than this with alfa is scaled up to it
-// in the stream's own solve.
-constexpr double flatSlope = 1e-2;
+constexpr double oneTolerance = FlashTolerances::unitKValue;
+constexpr double boilingTolerance = FlashTolerances::roundOffKValue;
+constexpr double flatSlope = FlashTolerances::flatSplitSlope;
 // Narrowest range of alfa and half of it.
 constexpr double narrowestRange = 1e4 * epsilon;
 constexpr double halfNarrowestRange = 0.5 * narrowestRange;

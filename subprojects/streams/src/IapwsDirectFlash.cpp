@@ -2,6 +2,7 @@
 
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/Iapws.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/value/Value.h"
 
@@ -26,8 +27,10 @@ constexpr double lowestTemperature = 200.0; // K
 double highestTemperature() {
   return maximumTemperature.value();
 }
-constexpr double temperatureStep = 25.0; // K, of the bracketing scans and Newton's steps
-constexpr int newtonSteps = 30;          // of the single-phase search near the start
+constexpr double temperatureStep = FlashTolerances::waterTemperatureStep; // K
+constexpr int newtonSteps = FlashTolerances::waterNewtonSteps;
+constexpr double endSlack = FlashTolerances::waterScanEndSlack;
+constexpr double settledTemperature = FlashTolerances::waterSettledTemperature;
 
 using Residual = std::function<std::optional<double>(double)>;
 
@@ -45,10 +48,10 @@ std::optional<double> rootBetween(const Residual& f, double a, double b) {
   };
   const Vurex::Core::SecantEnd end =
       Vurex::Core::illinoisSecant(a, *fa, b, *fb, value,
-                                  {.relativeWidth = 1e-13,
+                                  {.relativeWidth = FlashTolerances::waterRootWidth,
                                    .residual = std::numeric_limits<double>::denorm_min(),
-                                   .maxSteps = 200,
-                                   .bisectEvery = 8});
+                                   .maxSteps = FlashTolerances::waterRootSteps,
+                                   .bisectEvery = FlashTolerances::waterRootBisectEvery});
   if (!end.finite) return std::nullopt;
   return end.x;
 }
@@ -58,7 +61,7 @@ std::optional<double> rootBetween(const Residual& f, double a, double b) {
 std::optional<double> rootAlong(const Residual& f, double from, double to, double step) {
   double a = from;
   std::optional<double> fa = f(a);
-  for (double b = from + step; step > 0.0 ? b <= to + 1e-9 : b >= to - 1e-9; b += step) {
+  for (double b = from + step; step > 0.0 ? b <= to + endSlack : b >= to - endSlack; b += step) {
     const std::optional<double> fb = f(b);
     if (fa && fb && (*fa > 0.0) != (*fb > 0.0)) return rootBetween(f, a, b);
     a = b;
@@ -263,7 +266,7 @@ std::optional<WaterState> IapwsDirectFlash::singlePhaseNear_(double P, double ta
     if (!(slope > 0.0)) return std::nullopt;
     const double step = std::clamp((target - value) / slope, -temperatureStep, temperatureStep);
     const double next = std::clamp(T + step, lowestTemperature, highestTemperature());
-    if (std::fabs(next - T) <= 1e-12 * T) return singlePhase_(next, P);
+    if (std::fabs(next - T) <= settledTemperature * T) return singlePhase_(next, P);
     T = next;
   }
   return std::nullopt;

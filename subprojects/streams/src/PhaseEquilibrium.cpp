@@ -10,7 +10,7 @@
 #include "vurex/core/JacobianMatrix.h"
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/phases/DensityRoot.h"
-#include "vurex/streams/FlashVerdict.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
@@ -134,9 +134,9 @@ void FugacityProbe::lnPhiAsIs(const SidedModel& side, const std::vector<double>&
 
 namespace {
 
-constexpr double stabilityThreshold = FlashVerdict::stabilityThreshold;
-constexpr double trialStepTolerance = 1e-10;
-constexpr int trialSteps = 300;
+constexpr double stabilityThreshold = FlashTolerances::stabilityThreshold;
+constexpr double trialStepTolerance = FlashTolerances::trialStepTolerance;
+constexpr int trialSteps = FlashTolerances::trialSteps;
 
 // W / sum W into w, whose storage is reused.
 void normaliseInto(const std::vector<double>& W, std::vector<double>& w) {
@@ -216,11 +216,8 @@ void StabilityRecord::open(double T, double P, const std::vector<double>& z, int
 
 namespace {
 
-// The relative difference of two states' T, P and density within which they
-// are one state, and the margin above the stability threshold of a trial
-// known stable.
-constexpr double sameStateTolerance = 1e-13;
-constexpr double stableMargin = 1e-2 * -stabilityThreshold;
+constexpr double sameStateTolerance = FlashTolerances::sameStateTolerance;
+constexpr double stableMargin = FlashTolerances::stableMargin;
 
 bool sameWithinRounding(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -283,13 +280,14 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) 
     }
     return sum;
   };
-  return Vurex::Core::newtonInBracket(lo, hi, std::clamp(0.5, lo, hi), residual, 1e-15, 200);
+  constexpr double width = FlashTolerances::rachfordRiceWidth;
+  constexpr int steps = FlashTolerances::rachfordRiceSteps;
+  return Vurex::Core::newtonInBracket(lo, hi, std::clamp(0.5, lo, hi), residual, width, steps);
 }
 
 namespace {
 
-// The sum of (ln K_i)^2 below which the two phases of a split are one.
-constexpr double trivialSplit = 1e-8;
+constexpr double trivialSplit = FlashTolerances::trivialSplit;
 
 // The split of ln K on the Rachford-Rice fraction and its residual
 // r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)) over the present components.
@@ -362,8 +360,8 @@ SubstitutionResult newtonOnLnK(FugacityProbe& probe, const SidedModel& phase0,
                                const SidedModel& phase1, const std::vector<double>& z,
                                const SubstitutionResult& start, double tolerance,
                                bool ownSideOnly) {
-  constexpr int newtonSteps = 30;
-  constexpr int stepHalvings = 10;
+  constexpr int newtonSteps = FlashTolerances::splitNewtonSteps;
+  constexpr int stepHalvings = FlashTolerances::splitStepHalvings;
   const std::size_t n = z.size();
   if (start.K.size() != n) return start;
   std::vector<double> lnK(n);
@@ -506,10 +504,10 @@ bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
 SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                                           const SidedModel& phase1, const std::vector<double>& z,
                                           std::vector<double> K, bool ownSideOnly) {
-  constexpr int steps = 500;
-  constexpr double tolerance = 1e-11;
-  constexpr int accelerateEvery = 5;
-  constexpr int stepHalvings = 10;
+  constexpr int steps = FlashTolerances::substitutionSteps;
+  constexpr double tolerance = FlashTolerances::substitutionTolerance;
+  constexpr int accelerateEvery = FlashTolerances::substitutionAccelerateEvery;
+  constexpr int stepHalvings = FlashTolerances::splitStepHalvings;
   const std::size_t n = z.size();
   SubstitutionResult result;
   // The iterate of the smallest step, where the iteration does not settle.

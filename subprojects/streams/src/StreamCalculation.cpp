@@ -93,14 +93,9 @@ void forEachPresentPhase(Stream& stream, const Visit& visit) {
       stream, [](const Phase::Mass&) { return true; }, visit);
 }
 
-// Newton runs from where the last one stopped, while each brings the
-// largest residual down by this factor.
-constexpr int polishLimit = 8;
-constexpr double polishProgress = 0.5;
-
-// A first attempt whose largest residual has not halved within this many
-// iterations is out of Newton's reach: the fallback takes over.
-constexpr int flashStallWindow = 5;
+constexpr int polishLimit = FlashTolerances::polishRuns;
+constexpr double polishProgress = FlashTolerances::polishProgress;
+constexpr int flashStallWindow = FlashTolerances::stallWindow;
 
 bool isDensityMode(int mode) {
   return mode == FlashMode::RH || mode == FlashMode::RT;

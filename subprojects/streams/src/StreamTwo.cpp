@@ -14,6 +14,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/EosInterface.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -37,10 +38,7 @@ namespace {
 // Double-precision epsilon: a composition closer to 1 makes up its phase alone.
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
 
-// The dense residuals stand for the evaluated ones where each is within this
-// of its value (relative to the larger of 1 and the value): rounding apart,
-// they are the same function at the same state.
-constexpr double denseAgreement = 1e-12;
+constexpr double denseAgreement = FlashTolerances::denseAgreement;
 
 template <class F>
 const char* constructorName() {
@@ -157,8 +155,9 @@ bool StreamTwo<F>::pinVanishedPhase_() {
     const double alfa = this->alfa_.value();
     // On either side of the bound: a phase within the vanished fraction of
     // nothing is no phase, and nothing of it enters the totals.
-    const bool allVapour = alfa != 1.0 && std::fabs(alfa - 1.0) <= FlashVerdict::vanishedFraction;
-    const bool allLiquid = alfa != 0.0 && std::fabs(alfa) <= FlashVerdict::vanishedFraction;
+    const bool allVapour =
+        alfa != 1.0 && std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction;
+    const bool allLiquid = alfa != 0.0 && std::fabs(alfa) <= FlashTolerances::vanishedFraction;
     if (!allVapour && !allLiquid) return nameSinglePhase_();
     // The bound keeps alfa's seed: the Jacobian still has its column.
     this->alfa_ =

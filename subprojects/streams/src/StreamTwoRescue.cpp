@@ -35,38 +35,25 @@ using Vurex::Utility::PhaseType;
 
 namespace {
 
-// Compositions closer than this count as one phase.
-constexpr double alikeTolerance = 1e-6;
+constexpr double alikeTolerance = FlashTolerances::alikeCompositions;
 // The share of the feed left in a trial phase beside its nearly pure
 // component, for two liquids.
 constexpr double trialRemainder = 0.1;
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// The PH and PS fallback's search on the temperature, inside the flash's
-// clip: its first and largest steps [K], relative tolerance and step limit.
-constexpr double firstTemperatureStep = 2.0;
-constexpr double largestTemperatureStep = 50.0;
-constexpr double temperatureTolerance = 1e-9;
-constexpr int temperatureSteps = 100;
-// The secant search on the temperature of PH and PS: its largest step [K]
-// and its limit of PT flashes. Its PT flashes, warm-started, end as soon as
-// they stop converging (their largest residual not halved within this many
-// iterations): a fresh start takes over.
-constexpr double largestSecantStep = 25.0;
-constexpr int secantSteps = 30;
-constexpr int warmStallWindow = 5;
-// The PT answers of the PH and PS fallback hold the set pressure to this
-// relative tolerance.
-constexpr double pressureTolerance = 1e-10;
-// The relative width of a bracket on T at rounding.
-constexpr double roundingWidth = 4.0 * std::numeric_limits<double>::epsilon();
-// The secant on the fraction at a fixed T: its step limit and the width
-// that ends it.
-constexpr int fractionSteps = 20;
-constexpr double fractionWidth = 1e-15;
-// The largest change of ln K in a step of a successive substitution that
-// does not settle for which its closest iterate still seeds the split.
-constexpr double substitutionSeedChange = 1e-3;
+constexpr double firstTemperatureStep = FlashTolerances::fallbackFirstStep;
+constexpr double largestTemperatureStep = FlashTolerances::fallbackLargestStep;
+constexpr double temperatureTolerance = FlashTolerances::fallbackTemperatureWidth;
+constexpr int temperatureSteps = FlashTolerances::fallbackSteps;
+constexpr double largestSecantStep = FlashTolerances::secantLargestStep;
+constexpr int secantSteps = FlashTolerances::secantSteps;
+constexpr int warmStallWindow = FlashTolerances::stallWindow;
+constexpr double pressureTolerance = FlashTolerances::fallbackPressureTolerance;
+constexpr double roundingWidth = FlashTolerances::fallbackRoundingWidth;
+constexpr int roundingBisectEvery = FlashTolerances::fallbackRoundingBisectEvery;
+constexpr int fractionSteps = FlashTolerances::fractionSecantSteps;
+constexpr double fractionWidth = FlashTolerances::fractionSecantWidth;
+constexpr double substitutionSeedChange = FlashTolerances::substitutionSeedChange;
 // The whole range of an equation of state's reduced density.
 constexpr double lowestReducedDensity = 0.0;
 constexpr double highestReducedDensity = 1.0;
@@ -714,7 +701,7 @@ bool StreamTwo<F>::solveForTemperature_() {
                                       {.relativeWidth = roundingWidth,
                                        .residual = FlashTolerances::searchedSetPointResidual,
                                        .maxSteps = temperatureSteps,
-                                       .bisectEvery = 4});
+                                       .bisectEvery = roundingBisectEvery});
   const double T = end.x;
   // The PT answer at the end of the search, as a fresh PT flash of the
   // stream finds it, is the start of the Newton solve in its own mode; the

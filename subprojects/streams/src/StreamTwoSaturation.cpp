@@ -34,13 +34,10 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// The search for the boiling point: the first and largest steps [K] from the
-// start, the steps' limit and the relative width that ends it, far below
-// the flash's tolerance.
-constexpr double firstStep = 1.0;
-constexpr double largestStep = 64.0;
-constexpr int searchSteps = 100;
-constexpr double boilingWidth = 1e-15;
+constexpr double firstStep = FlashTolerances::boilingFirstStep;
+constexpr double largestStep = FlashTolerances::boilingLargestStep;
+constexpr int searchSteps = FlashTolerances::boilingSteps;
+constexpr double boilingWidth = FlashTolerances::boilingWidth;
 
 // The one fluid component of the feed, or -1 where there are none or several
 // (or a solid).
@@ -69,7 +66,7 @@ double boilingPoint(const LnK& lnK, double start) {
                                    {.first = firstStep,
                                     .largest = largestStep,
                                     .maxSteps = searchSteps,
-                                    .smallest = firstStep * 1e-6}))
+                                    .smallest = FlashTolerances::boilingSmallestStep}))
     return notANumber;
   if (gb == 0.0) return b;
   const Vurex::Core::SecantEnd end = Vurex::Core::illinoisSecant(
@@ -165,9 +162,8 @@ class OneComponentSaturation {
   static double betaOf(const SidedModel& side) {
     return dynamic_cast<Phase::EosInterface&>(*side.model).beta().value();
   }
-  // Roots closer than this (relative) are one.
-  static constexpr double distinctRoots = 1e-9;
-  static constexpr int bisections = 200;
+  static constexpr double distinctRoots = FlashTolerances::distinctRoots;
+  static constexpr int bisections = FlashTolerances::boilingBisections;
 
   const SidedModel (&sides_)[2];
   std::vector<double> z_;

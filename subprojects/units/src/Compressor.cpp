@@ -12,6 +12,7 @@
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/EntropyGeneration.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -255,7 +256,8 @@ void Compressor::checkSecondLaw() {
   const bool rise = myout_->pressure.value() > deltaPMax.value();
   // Work too small to tell from the enthalpy flow's round-off.
   const bool workless =
-      std::fabs(Wf.value()) <= 1e-9 * std::fabs((myoutTotal_->mdot * myoutTotal_->h).value());
+      std::fabs(Wf.value()) <= Vurex::Units::UnitSolverTolerances::worklessShare *
+                                   std::fabs((myoutTotal_->mdot * myoutTotal_->h).value());
   account.report(*this, verbosity_, "Compressor::go",
                  rise && workless ? Vurex::Units::isenthalpicCompression : "");
   if (rise && !vapourIn)

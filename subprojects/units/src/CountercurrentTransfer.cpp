@@ -1,4 +1,5 @@
 #include "vurex/units/CountercurrentTransfer.h"
+#include "vurex/units/UnitSolverTolerances.h"
 
 #include <cmath>
 
@@ -6,8 +7,7 @@ namespace Vurex::Units {
 
 namespace {
 
-// |ln E| below this is no height at all.
-constexpr double noHeight = 1e-13;
+constexpr double noHeight = UnitSolverTolerances::noHeight;
 
 bool parallel(const Value& KPP) {
   return std::fabs(KPP.value() - 1.0) < parallelLines;

@@ -6,6 +6,7 @@
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/Connectivity.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -124,7 +125,8 @@ double modelDeparture(const Stream& in, const Stream& out) {
   if (bits == 0 || (bits & (bits - 1)) != 0) return 0.0;
   const double P1 = in.pressure.value();
   const double P2 = out.pressure.value();
-  if (std::fabs(P2 - P1) > 1e-9 * std::fabs(P1)) return 0.0;
+  if (std::fabs(P2 - P1) > Vurex::Units::UnitSolverTolerances::samePressureShare * std::fabs(P1))
+    return 0.0;
   const double T1 = in.temperature.value();
   const double T2 = out.temperature.value();
   const double mdot = b->mdot.value();

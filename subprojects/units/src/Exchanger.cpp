@@ -7,7 +7,6 @@
 #include "EquilibriumReactions.h"
 #include "ExchangerProfiles.h"
 #include "PreparedCopy.h"
-#include "UnitSolverTolerances.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -18,6 +17,7 @@
 #include "vurex/units/Invariant.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -102,7 +102,7 @@ Exchanger::Exchanger(Defaults defaults, int id, Persistency* store, Node* parent
 
     solver_.setStepFactor(0.1);
     Vurex::Units::setUnitSolverTolerances(solver_);
-    solver_.setMaxIterations(500);
+    solver_.setMaxIterations(Vurex::Units::UnitSolverTolerances::exchangerIterations);
     registerSynonym("hotin", "in1");
     registerSynonym("hotout", "out1");
     registerSynonym("coldin", "in2");
@@ -467,7 +467,8 @@ double Exchanger::startDuty_(const Value& maxdutyhot, const Value& maxdutycold) 
     q = effectiveness * Cmin * span;
   }
   if (!std::isfinite(q)) q = 0.9 * Q;
-  return std::clamp(q, 1e-6 * Q, (1.0 - 1e-6) * Q);
+  return std::clamp(q, Vurex::Units::UnitSolverTolerances::dutyEstimateMargin * Q,
+                    (1.0 - Vurex::Units::UnitSolverTolerances::dutyEstimateMargin) * Q);
 }
 
 void Exchanger::zoneProfiles_(const char* caller) {

@@ -9,6 +9,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/FlashTolerances.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
@@ -28,10 +29,10 @@ namespace {
 // condition down to coarsestWidth, where phases differ down to finestWidth,
 // where the middle lies more than `straightness` [K] off the chord down to
 // straightWidth.
-constexpr double coarsestWidth = 1.0 / 8.0;
-constexpr double finestWidth = 1.0 / (1 << 14);
-constexpr double straightness = 0.1;
-constexpr double straightWidth = 1.0 / (1 << 12);
+constexpr double coarsestWidth = Vurex::Units::UnitSolverTolerances::profileCoarsestWidth;
+constexpr double finestWidth = Vurex::Units::UnitSolverTolerances::profileFinestWidth;
+constexpr double straightness = Vurex::Units::UnitSolverTolerances::profileStraightness;
+constexpr double straightWidth = Vurex::Units::UnitSolverTolerances::profileStraightWidth;
 constexpr int pinchRefinements = 6;
 // A phase is present above the fraction at which the flash counts it
 // vanished: the flashes leave an absent phase at up to about 1e-10.
@@ -186,7 +187,8 @@ double ExchangerProfiles::maximumDuty(double end, SideFlash& hotFlash, SideFlash
   for (int k = 0; k < pinchRefinements && Q > 0.0; ++k) {
     refineAtPinch_(Q, hotFlash, coldFlash);
     const double next = tableMaximum_(end);
-    const bool settled = std::fabs(next - Q) <= 1e-12 * end;
+    const bool settled =
+        std::fabs(next - Q) <= Vurex::Units::UnitSolverTolerances::pinchSettled * end;
     Q = next;
     if (settled) break;
   }
@@ -243,7 +245,8 @@ double ExchangerProfiles::tableMaximum_(double end) const {
   Bracket bracket{0.0, end, -1.0, 1.0};
   halveBracket(
       bracket, [&](double q) { return smallestApproach(q) >= 0.0 ? -1.0 : 1.0; },
-      4.0 * std::numeric_limits<double>::epsilon() * end, 60);
+      Vurex::Units::UnitSolverTolerances::pinchWidth * end,
+      Vurex::Units::UnitSolverTolerances::pinchHalvings);
   return bracket.lo;
 }
 

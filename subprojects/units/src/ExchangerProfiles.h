@@ -49,6 +49,7 @@
 
 #include "vurex/core/Model.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/value/Value.h"
 
 #include <memory>
@@ -96,9 +97,7 @@ unsigned presentPhases(Stream& stream);
 // the other's by more than a factor of two.
 bool sideBends(Stream& inlet, Stream& farEnd);
 
-// A crossing or a change of approach below this [K] is the flashes'
-// round-off.
-inline constexpr double temperatureResolution = 1e-6;
+inline constexpr double temperatureResolution = UnitSolverTolerances::temperatureResolution;
 
 // Whether a flow option has a direction along which the curves are
 // followed ("forward", "backward"); "mixed" and the like have none.

@@ -3,8 +3,6 @@
 
 #include "vurex/units/FlashDrumBase.h"
 
-#include "UnitSolverTolerances.h"
-
 #include "vurex/components/ComponentGeneric.h"
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
@@ -19,6 +17,7 @@
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionYield.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -37,9 +36,7 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-// Ten times the double-precision epsilon: consumptions below it are not
-// examined by the parallel mode.
-constexpr double tenEpsilon = 2.220446049250313e-15;
+constexpr double tenEpsilon = Vurex::Units::UnitSolverTolerances::tenEpsilon;
 // The flow offset of the reaction mass check [kg/s] (0.1 kg/h).
 constexpr double massCheckOffset = 0.1 / 3600.0;
 } // namespace
@@ -68,7 +65,7 @@ FlashDrumBase::FlashDrumBase(Defaults defaults, int id, Persistency* store, Node
     reductions_.resize(reactions.size());
     solver_.setStepFactor(0.1);
     Vurex::Units::setUnitSolverTolerances(solver_);
-    solver_.setMaxIterations(200);
+    solver_.setMaxIterations(Vurex::Units::UnitSolverTolerances::flashDrumIterations);
     appendName(fullTag());
   });
 }

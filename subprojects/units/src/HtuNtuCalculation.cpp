@@ -16,6 +16,7 @@
 #include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/QuantityList.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
@@ -84,8 +85,8 @@ std::string numberText(double value) {
 // designed for moves by its own rounding (splitRounding of the split):
 // near equilibrium the split saturates, and a rounding of it moves the
 // height by orders of magnitude more.
-constexpr double heightResolution = 1e-6;
-constexpr double splitRounding = 4.0 * std::numeric_limits<double>::epsilon();
+constexpr double heightResolution = Vurex::Units::UnitSolverTolerances::heightResolution;
+constexpr double splitRounding = Vurex::Units::UnitSolverTolerances::splitRounding;
 
 // Whether the height H [m] designed for a split holds to heightResolution
 // of itself at the split moved by its rounding either way; xoutAt(-1) and

@@ -4,7 +4,6 @@
 #include "vurex/units/MultiExchanger.h"
 
 #include "EquilibriumReactions.h"
-#include "UnitSolverTolerances.h"
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
@@ -15,6 +14,7 @@
 #include "vurex/units/Invariant.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/ReactionEquilibrium.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -124,7 +124,7 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
 
     solver_.setStepFactor(0.5);
     Vurex::Units::setUnitSolverTolerances(solver_);
-    solver_.setMaxIterations(100);
+    solver_.setMaxIterations(Vurex::Units::UnitSolverTolerances::multiExchangerIterations);
 
     for (std::vector<Quantity>* v :
          {&T, &P, &duty, &deltaT, &deltaP, &inletApproach, &outletApproach}) {

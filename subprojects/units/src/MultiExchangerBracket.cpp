@@ -11,6 +11,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
@@ -30,11 +31,9 @@ constexpr const char* self = "MultiExchanger::go";
 // The outlet approach is a e^z, z in [deepest, 0]: e^-700 is near the
 // smallest normal double.
 constexpr double deepest = -700.0;
-// Halving ends when the bracket on z is this narrow.
-constexpr double zWidth = 1e-13;
-// ... and the bracket on Ts this narrow [K].
-constexpr double tsWidth = 1e-10;
-constexpr int maxHalvings = 200;
+constexpr double zWidth = Vurex::Units::UnitSolverTolerances::approachExponentWidth;
+constexpr double tsWidth = Vurex::Units::UnitSolverTolerances::bracketTemperatureWidth;
+constexpr int maxHalvings = Vurex::Units::UnitSolverTolerances::bracketHalvings;
 
 } // namespace
 

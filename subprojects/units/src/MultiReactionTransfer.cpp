@@ -5,6 +5,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/Mass.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -79,7 +80,7 @@ void MultiReactionTransfer::bound() {
       for (int i = 0; i < NCOMPONENTS; ++i) {
         const Value& delta = phases[k]->ndotcomps[static_cast<std::size_t>(i)];
         const Value& n = outp[k]->flow(i);
-        if (!(delta.value() < -2.220446049250313e-15)) continue;
+        if (!(delta.value() < -Vurex::Units::UnitSolverTolerances::tenEpsilon)) continue;
         if (!(delta * factor < -n)) continue;
         addWarning("Conversion too high for component " + components[i]->name() +
                    " in MultiReactionTransfer");

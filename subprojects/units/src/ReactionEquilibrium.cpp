@@ -5,6 +5,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -78,7 +79,7 @@ void ReactionEquilibrium::calculateResidual(Value& y) const {
       return;
     }
     // Bounding stopped the rate: put conv just inside the bounded rate, at c.
-    const double c = (1.0 - 2.220446049250313e-14) * actconv.value();
+    const double c = (1.0 - Vurex::Units::UnitSolverTolerances::insideBound) * actconv.value();
     static const Value u(1.0, "kmol/s");
     const Value rate = conv / u;
     const bool forwardAtSolidReactant = heterogeneousClip_ == -1 && Kist < kappa;

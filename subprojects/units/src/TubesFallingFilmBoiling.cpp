@@ -7,6 +7,7 @@
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/DiagramReadings.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -17,8 +18,7 @@ using Vurex::Utility::withCallerTrail;
 
 namespace {
 
-// Outlet vapour flows below this are no vapour [kg/s].
-constexpr double vapourThreshold = 1e-5;
+constexpr double vapourThreshold = Vurex::Units::UnitSolverTolerances::noVapourFlow;
 } // namespace
 
 TubesFallingFilmBoiling::TubesFallingFilmBoiling(Defaults defaults, int id, Persistency* store,

@@ -17,21 +17,29 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 // bracket's width at which it ends, relative to the temperature.
 constexpr Vurex::Core::SearchRange temperatures{1.0, 5000.0};
 constexpr double halvedSteps[] = {1.0, 0.5, 0.25, 0.125};
-constexpr Vurex::Core::OutwardSteps bubbleSteps{.first = 5.0,
-                                                .largest = 100.0,
-                                                .maxSteps = 100,
-                                                .factors = halvedSteps,
-                                                .smallest = 1e-3,
-                                                .secantGrowth = true};
-constexpr Vurex::Core::SecantStop bubbleStop{
-    .relativeWidth = 1e-15, .residual = 1e-15, .maxSteps = 100, .bisectEvery = 0};
+constexpr Vurex::Core::OutwardSteps bubbleSteps{
+    .first = FlowSheetSolveTolerances::bubbleFirstStep,
+    .largest = FlowSheetSolveTolerances::bubbleLargestStep,
+    .maxSteps = FlowSheetSolveTolerances::bubbleSteps,
+    .factors = halvedSteps,
+    .smallest = FlowSheetSolveTolerances::bubbleSmallestStep,
+    .secantGrowth = true};
+constexpr Vurex::Core::SecantStop bubbleStop{.relativeWidth = FlowSheetSolveTolerances::bubbleWidth,
+                                             .residual = FlowSheetSolveTolerances::bubbleResidual,
+                                             .maxSteps = FlowSheetSolveTolerances::bubbleSteps,
+                                             .bisectEvery = 0};
 
 // The theta method's search in ln theta, and where it ends.
 constexpr Vurex::Core::SearchRange logThetas{-700.0, 700.0};
-constexpr Vurex::Core::OutwardSteps thetaSteps{
-    .first = 0.5, .largest = 50.0, .maxSteps = 100, .secantGrowth = true};
-constexpr Vurex::Core::SecantStop thetaStop{
-    .relativeWidth = 1e-15, .residual = 0.0, .maxSteps = 200, .bisectEvery = 0};
+constexpr Vurex::Core::OutwardSteps thetaSteps{.first = FlowSheetSolveTolerances::thetaFirstStep,
+                                               .largest =
+                                                   FlowSheetSolveTolerances::thetaLargestStep,
+                                               .maxSteps = FlowSheetSolveTolerances::thetaSteps,
+                                               .secantGrowth = true};
+constexpr Vurex::Core::SecantStop thetaStop{.relativeWidth = FlowSheetSolveTolerances::thetaWidth,
+                                            .residual = 0.0,
+                                            .maxSteps = FlowSheetSolveTolerances::thetaSecantSteps,
+                                            .bisectEvery = 0};
 
 } // namespace
 

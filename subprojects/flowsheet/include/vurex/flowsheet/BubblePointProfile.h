@@ -19,6 +19,8 @@
 // Stages run from the top (0, a total condenser where there is one) to the
 // bottom. Flows in kmol/s, pressures in Pa, temperatures in K.
 
+#include "vurex/flowsheet/SolveTolerances.h"
+
 #include <functional>
 #include <limits>
 #include <vector>
@@ -81,9 +83,8 @@ class BubblePointProfile {
   // not a number where no bracket is found.
   double bubbleTemperature(const std::vector<double>& x, double P, double T0) const;
 
-  // The largest temperature change [K] at which the iterations stop.
-  static constexpr double settledTemperature = 1e-10;
-  static constexpr int maxIterations = 200;
+  static constexpr double settledTemperature = FlowSheetSolveTolerances::columnSettledTemperature;
+  static constexpr int maxIterations = FlowSheetSolveTolerances::columnIterations;
 
  private:
   // The liquid mole fractions of component i on every stage at the K-values

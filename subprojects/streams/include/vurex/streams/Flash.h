@@ -74,8 +74,8 @@ class Flash : public ObjectiveNleAd, public virtual FlashBase {
   int solveFlash(bool simultaneous, bool skip) override;
   std::string solverMessage(int code) override;
   // Registers "T", "P" and "beta[k]" and tunes the solver (size k + 2, step
-  // factor 0.5, tolerances 1e-7, 1e-7, 1e-8, default TOLMIN, 500
-  // iterations). The lists are emptied.
+  // factor 0.5, default TOLMIN, its other tolerances and its iteration limit
+  // from FlashTolerances). The lists are emptied.
   void addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) override;
   SolverNleInterface& solver() override { return solver_; }
   int iterations() override { return solver_.iterations(); }

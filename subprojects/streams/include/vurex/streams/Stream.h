@@ -37,6 +37,7 @@
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/StreamInterface.h"
 #include "vurex/streams/FlashBase.h"
+#include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -58,14 +59,10 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   using PhaseType = Vurex::Utility::PhaseType;
   using PhaseIndex = Vurex::Utility::PhaseIndex;
 
-  // Total flows within this bound of zero are zero, below its negative
-  // negative (1000 times the double-precision epsilon).
-  static constexpr double flowTolerance = 1000.0 * std::numeric_limits<double>::epsilon();
-  // Phase fractions may leave [0, 1] and their sum exceed 1 by this much (10
-  // times the square root of the double-precision epsilon).
-  static constexpr double fractionTolerance = 1.4901161193847656e-07;
-  // A flash is told that the flow is zero at or below this magnitude.
-  static constexpr double zeroFlowFlash = 100.0 * std::numeric_limits<double>::epsilon();
+  // The stream's own bounds on its flows and fractions (FlashTolerances).
+  static constexpr double flowTolerance = FlashTolerances::zeroFlow;
+  static constexpr double fractionTolerance = FlashTolerances::fractionSlack;
+  static constexpr double zeroFlowFlash = FlashTolerances::zeroFlowFlash;
 
   // --- construction -----------------------------------------------------------------
   // The EdgeBase part, the members and the value items; with a store the

@@ -14,6 +14,7 @@
 // Where K PP differs from 1 by less than `parallelLines` the lines are
 // parallel and both use the limit of the general form.
 
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/value/Value.h"
 
 namespace Vurex::Units {
@@ -26,7 +27,7 @@ struct TransferLines {
   Value xin;
 };
 
-inline constexpr double parallelLines = 1e-8;
+inline constexpr double parallelLines = UnitSolverTolerances::parallelLines;
 
 // The liquid outlet fraction after the packed height H [m].
 Value liquidOutletFraction(const TransferLines& lines, const Value& H);

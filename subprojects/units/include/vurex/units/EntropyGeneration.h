@@ -18,6 +18,7 @@
 // is close to 0 does not make round-off look like a fault.
 
 #include "vurex/core/Model.h"
+#include "vurex/units/UnitSolverTolerances.h"
 
 #include <string>
 
@@ -28,8 +29,7 @@ namespace Vurex::Units {
 
 class EntropyAccount {
  public:
-  // Generation below this share of the entropy flow through the unit warns.
-  static constexpr double relativeTolerance = 1e-9;
+  static constexpr double relativeTolerance = UnitSolverTolerances::entropyShare;
 
   // The streams' total phases must carry molar properties; a stream without
   // them makes the account unknown (nothing is reported or warned).

@@ -65,6 +65,7 @@
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
 #include "vurex/units/Connectivity.h"
+#include "vurex/units/UnitSolverTolerances.h"
 
 #include <memory>
 #include <string>
@@ -82,8 +83,7 @@ class MassMolarProperties;
 
 class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
  public:
-  // An inlet flow at or below this [kmol/s] counts as no flow.
-  static constexpr double zeroFlow = 2.220446049250313e-14;
+  static constexpr double zeroFlow = Vurex::Units::UnitSolverTolerances::zeroFlow;
 
   // Creation options "nReactions" (default 0) and "reactionSides[i]" (default
   // 0, the hot side); reaction types from "embeddedTypeReactions[i]".
@@ -274,7 +274,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // approach (a crossing over a few per cent of the duty is found).
   bool crossesInside_(const char* caller);
   static constexpr int crossCheckPoints = 8;
-  static constexpr int goldenSteps = 12;
+  static constexpr int goldenSteps = Vurex::Units::UnitSolverTolerances::crossingGoldenSteps;
   // The unit's Newton method and the outlets' flashes end on relative
   // residuals that leave a liquid's enthalpy, which varies little with its
   // temperature, up to a few parts in 1e6 off the balance: a single-phase
@@ -282,7 +282,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // it gets secant steps in its temperature (flashed at PT), from the
   // side's mean heat capacity flow.
   void closeSideBalances_();
-  static constexpr double balanceTolerance = 1e-11;
+  static constexpr double balanceTolerance = Vurex::Units::UnitSolverTolerances::sideBalance;
   static constexpr int balancePasses = 4;
 
   bool bypassed_ = false;

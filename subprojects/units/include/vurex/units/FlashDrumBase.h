@@ -43,6 +43,7 @@
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
 #include "vurex/phases/PhaseTotal.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/value/Value.h"
 
 #include <functional>
@@ -61,11 +62,9 @@ class MassMolarProperties;
 
 class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
  public:
-  // The largest magnitude by which alfa may leave [0, 1] unreported.
-  static constexpr double fractionTolerance = 2.220446049250313e-08;
-  // Enthalpy-balance mismatch [W] and entropy-balance mismatch [W/K] above
-  // which a solved 'H' or 'S' drum warns.
-  static constexpr double dutyTolerance = 1000.0;
+  // The drum's checks of its answer (UnitSolverTolerances).
+  static constexpr double fractionTolerance = Vurex::Units::UnitSolverTolerances::drumFractionSlack;
+  static constexpr double dutyTolerance = Vurex::Units::UnitSolverTolerances::drumBalanceMismatch;
 
   // --- construction ---------------------------------------------------------------
   // The quantities, options and integers, nReactions (from the store or the

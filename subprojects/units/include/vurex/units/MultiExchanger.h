@@ -51,6 +51,7 @@
 #include "vurex/persistency/Type.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/MultiReaction.h"
+#include "vurex/units/UnitSolverTolerances.h"
 
 #include <string>
 #include <vector>
@@ -61,8 +62,7 @@ class Stream;
 
 class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
  public:
-  // A couple's outlet flow at or below this [kmol/s] counts as no flow.
-  static constexpr double zeroFlow = 2.220446049250313e-14;
+  static constexpr double zeroFlow = Vurex::Units::UnitSolverTolerances::zeroFlow;
 
   // Creation options "nStreams" (default 2, above 0), "nReactions" and
   // "nmultiReactions" (default 0); the reaction types from the string

@@ -21,15 +21,16 @@
 #include "vurex/core/Vector.h"
 #include "vurex/units/ReactionYield.h"
 
+#include <limits>
 #include <string>
 
 class ReactionEquilibrium : public virtual ReactionYield {
  public:
   // The machine epsilon (2^-52) and 2^52: the range of the clipped K.
-  static constexpr double epsilon = 2.220446049250313e-16;
+  static constexpr double epsilon = std::numeric_limits<double>::epsilon();
   static constexpr double largest = 4503599627370496.0;
   // Weight of the clipped-rate equations: 1 / (10 epsilon).
-  static constexpr double weight = 1.0 / 2.220446049250313e-15;
+  static constexpr double weight = 1.0 / tenEpsilon;
 
   // --- construction -------------------------------------------------------------
   ReactionEquilibrium(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);

@@ -24,6 +24,7 @@
 // are neither kmol/s nor kg/s ErrorRunTime.
 
 #include "vurex/units/Reaction.h"
+#include "vurex/units/UnitSolverTolerances.h"
 
 #include <initializer_list>
 #include <string>
@@ -31,10 +32,7 @@
 
 class ReactionYield : public Reaction {
  public:
-  // Ten times the double-precision epsilon: the relative remainder that
-  // bounding leaves of a limiting component, and the smallest consumption
-  // that bounding examines.
-  static constexpr double tenEpsilon = 2.220446049250313e-15;
+  static constexpr double tenEpsilon = Vurex::Units::UnitSolverTolerances::tenEpsilon;
 
   // --- construction -------------------------------------------------------------
   ReactionYield(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);

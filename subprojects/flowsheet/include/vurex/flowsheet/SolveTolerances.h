@@ -1,0 +1,56 @@
+#pragma once
+// FlowSheetSolveTolerances: every tolerance, threshold and step limit of the
+// flowsheet's own solves (the simultaneous solve, the closure of torn
+// streams) and of a column's profile, written once. The units' own solves
+// have theirs (vurex/units/UnitSolverTolerances.h), the flashes theirs
+// (vurex/streams/FlashTolerances.h).
+
+#include <limits>
+
+struct FlowSheetSolveTolerances {
+  // ---- the simultaneous solve ------------------------------------------------------------
+  // The residual its Newton solver iterates to (TOLF), and the largest scaled
+  // residual at its final point below which it has converged: the solver
+  // goes on well below the verdict, which is a flash's residual tolerance.
+  static constexpr double solverResidual = 1e-11;
+  static constexpr double convergedResidual = 1e-8;
+  // The relative step below which a solve that has not yet converged stops:
+  // the round-off of the unknowns.
+  static constexpr double roundOffStep = 1e-15;
+  // Its merit never exceeds this multiple of the least merit it has reached.
+  static constexpr double meritGrowthLimit = 100.0;
+  // Below this sum of derivatives an assignment's residual does not depend
+  // on the unknowns (2^-51).
+  static constexpr double degenerateDerivatives = 2.0 * std::numeric_limits<double>::epsilon();
+
+  // ---- torn streams --------------------------------------------------------------------------
+  // The iterations without a halving of the largest residual after which the
+  // relative closure of the torn flows stops.
+  static constexpr int relativeClosureStallWindow = 5;
+  // The balances of a case close to this share of its flows, so a recycle
+  // torn inside a unit of it must close as tightly: the error measure of the
+  // sequential loop weighs a flow of a few mol/s as little as its round-off.
+  static constexpr double tornStreamClosure = 1e-9;
+
+  // ---- a column's profile ------------------------------------------------------------------
+  // The bubble-point iterations stop at a largest temperature change [K] of
+  // columnSettledTemperature, or after columnIterations.
+  static constexpr double columnSettledTemperature = 1e-10;
+  static constexpr int columnIterations = 200;
+  // The search for a bubble point: its first, largest and smallest steps
+  // [K], its step limit, and the relative width and residual of the secant
+  // that ends it.
+  static constexpr double bubbleFirstStep = 5.0;
+  static constexpr double bubbleLargestStep = 100.0;
+  static constexpr double bubbleSmallestStep = 1e-3;
+  static constexpr int bubbleSteps = 100;
+  static constexpr double bubbleWidth = 1e-15;
+  static constexpr double bubbleResidual = 1e-15;
+  // The theta method's search in ln theta: its first and largest steps, its
+  // step limit, and the secant's relative width and step limit.
+  static constexpr double thetaFirstStep = 0.5;
+  static constexpr double thetaLargestStep = 50.0;
+  static constexpr int thetaSteps = 100;
+  static constexpr double thetaWidth = 1e-15;
+  static constexpr int thetaSecantSteps = 200;
+};
