@@ -12,7 +12,6 @@
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/Gerg2004Helmholtz.h"
-#include "vurex/phases/Gerg2004Residual.h"
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/utility/Error.h"
 

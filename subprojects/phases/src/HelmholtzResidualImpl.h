@@ -1,15 +1,19 @@
-#include "vurex/phases/Gerg2004Residual.h"
+#pragma once
+// Definitions of Phase::HelmholtzResidual (HelmholtzResidual.h), for the
+// source that instantiates it for a model.
 
+#include "vurex/phases/HelmholtzResidual.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <type_traits>
 
 namespace Phase {
 
-namespace {
+namespace helmholtz_detail {
 
 using Vurex::Dual;
-using Vurex::widened;
 
 // Variable k of G at the value x; with G = 0 the plain value.
 template <int G>
@@ -58,15 +62,17 @@ double partial(const X& x, int i, int j) {
   }
 }
 
-} // namespace
+} // namespace helmholtz_detail
 
 // A's derivatives by rho and T to third order come from one evaluation on
 // numbers of rho and T alone, with the amounts plain; their derivatives by
 // the amounts to second order in rho and T in closed form from the same term
-// sums (Gerg2004Helmholtz::amountDerivatives).
+// sums (the model's amountDerivatives).
+template <class Energy>
 template <int N, int G>
-void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
-                                    Results& results) const {
+void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double* amounts,
+                                             Results& results) const {
+  using namespace helmholtz_detail;
   using D = Dual<double, G>;
   const int count = energy_.count();
   constexpr double R = gasConstant;
@@ -99,25 +105,27 @@ void Gerg2004Residual::evaluateWith(double rho, double T, const double* amounts,
   const D pressure = R * (r * t * (1.0 + dA));
   const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
   const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
-  results.pressure = widened<Gerg2004Residual::Gradient>(pressure);
-  results.dPdrho = widened<Gerg2004Residual::Gradient>(dPdrho);
-  results.dPdT = widened<Gerg2004Residual::Gradient>(dPdT);
-  results.sVolume = widened<Gerg2004Residual::Gradient>(D(-R) * (a + t * aT));
-  results.hVolume = widened<Gerg2004Residual::Gradient>(D(-R) * (t * t * aT));
-  results.cpResidual = widened<Gerg2004Residual::Gradient>(D(-R) * (t * t * aTT + 2.0 * t * aT) +
-                                                           t * dPdT * dPdT / (r * r * dPdrho) - R);
+  results.pressure = Vurex::widened<Gradient>(pressure);
+  results.dPdrho = Vurex::widened<Gradient>(dPdrho);
+  results.dPdT = Vurex::widened<Gradient>(dPdT);
+  results.sVolume = Vurex::widened<Gradient>(D(-R) * (a + t * aT));
+  results.hVolume = Vurex::widened<Gradient>(D(-R) * (t * t * aT));
+  results.cpResidual = Vurex::widened<Gradient>(D(-R) * (t * t * aTT + 2.0 * t * aT) +
+                                                t * dPdT * dPdT / (r * r * dPdrho) - R);
 
-  results.reduced = widened<Gerg2004Residual::Gradient>(a);
-  results.densityTerm = widened<Gerg2004Residual::Gradient>(dA);
-  results.byDensity = widened<Gerg2004Residual::Gradient>(aR);
-  results.byTemperature = widened<Gerg2004Residual::Gradient>(aT);
+  results.reduced = Vurex::widened<Gradient>(a);
+  results.densityTerm = Vurex::widened<Gradient>(dA);
+  results.byDensity = Vurex::widened<Gradient>(aR);
+  results.byTemperature = Vurex::widened<Gradient>(aT);
   results.fugacitiesFilled = false;
 }
 
 // The same pressure and slope as evaluateWith forms, on numbers carrying
 // the derivatives by rho alone to second order.
-void Gerg2004Residual::pressureAlongDensity(double rho, double T, const double* amounts, double& P,
-                                            double& dPdrho) const {
+template <class Energy>
+void HelmholtzResidual<Energy>::pressureAlongDensity(double rho, double T, const double* amounts,
+                                                     double& P, double& dPdrho) const {
+  using namespace helmholtz_detail;
   using X = Dual<Dual<double, 1>, 1>;
   X r(Dual<double, 1>::variable(rho, 0));
   r[0] = Dual<double, 1>(1.0);
@@ -134,13 +142,15 @@ void Gerg2004Residual::pressureAlongDensity(double rho, double T, const double* 
 // rho A_rho - ln Z (rho = n / V moves with n_k). Its gradient by the amounts
 // needs A's Hessian by them; its entries by rho and T are the amount entries
 // of the gradients of A_rho and A_T, which the evaluation holds.
+template <class Energy>
 template <int N, int G>
-void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amounts, Results& results,
-                                      const Columns* columns) const {
+void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const double* amounts,
+                                               Results& results, const Columns* columns) const {
+  using namespace helmholtz_detail;
   using D = Dual<double, G>;
   const int count = energy_.count();
   std::array<double, NC> byAmount{};
-  Gerg2004Helmholtz::Hessian hessian;
+  typename Energy::Hessian hessian;
   energy_.amountDerivatives(rho, T, amounts, byAmount.data(), G > 0 ? &hessian : nullptr, columns);
   D total(0.0);
   for (int k = 0; k < count; ++k)
@@ -162,15 +172,16 @@ void Gerg2004Residual::fugacitiesWith(double rho, double T, const double* amount
       for (int j = 0; j < count; ++j)
         derivative[2 + j] = hessian[i][static_cast<std::size_t>(j)];
     }
-    results.lnphi[i] = widened<Gerg2004Residual::Gradient>(A + total * derivative + dA - lnZ);
+    results.lnphi[i] = Vurex::widened<Gradient>(A + total * derivative + dA - lnZ);
   }
   results.fugacitiesFilled = true;
 }
 
 // The direction count a template parameter: the smallest instance that
 // holds rho, T and every amount; without gradients none.
+template <class Energy>
 template <class Call>
-void Gerg2004Residual::dispatch(bool gradients, Call&& call) const {
+void HelmholtzResidual<Energy>::dispatch(bool gradients, Call&& call) const {
   const auto with = [&](auto n) {
     constexpr int N = decltype(n)::value;
     if (gradients)
@@ -182,36 +193,38 @@ void Gerg2004Residual::dispatch(bool gradients, Call&& call) const {
   if (s <= 8) {
     switch (s) {
     case 3:
-      return with(std::integral_constant<int, 3>());
+      return with(std::integral_constant<int, std::min(3, maxSize)>());
     case 4:
-      return with(std::integral_constant<int, 4>());
+      return with(std::integral_constant<int, std::min(4, maxSize)>());
     case 5:
-      return with(std::integral_constant<int, 5>());
+      return with(std::integral_constant<int, std::min(5, maxSize)>());
     case 6:
-      return with(std::integral_constant<int, 6>());
+      return with(std::integral_constant<int, std::min(6, maxSize)>());
     case 7:
-      return with(std::integral_constant<int, 7>());
+      return with(std::integral_constant<int, std::min(7, maxSize)>());
     default:
-      return with(std::integral_constant<int, 8>());
+      return with(std::integral_constant<int, std::min(8, maxSize)>());
     }
   }
-  if (s <= 10) return with(std::integral_constant<int, 10>());
-  if (s <= 12) return with(std::integral_constant<int, 12>());
-  if (s <= 14) return with(std::integral_constant<int, 14>());
-  if (s <= 16) return with(std::integral_constant<int, 16>());
+  if (s <= 10) return with(std::integral_constant<int, std::min(10, maxSize)>());
+  if (s <= 12) return with(std::integral_constant<int, std::min(12, maxSize)>());
+  if (s <= 14) return with(std::integral_constant<int, std::min(14, maxSize)>());
+  if (s <= 16) return with(std::integral_constant<int, std::min(16, maxSize)>());
   return with(std::integral_constant<int, maxSize>());
 }
 
-void Gerg2004Residual::evaluate(double rho, double T, const double* amounts, Results& results,
-                                bool gradients) const {
+template <class Energy>
+void HelmholtzResidual<Energy>::evaluate(double rho, double T, const double* amounts,
+                                         Results& results, bool gradients) const {
   results.gradients = gradients;
   dispatch(gradients, [&](auto n, auto g) {
     evaluateWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results);
   });
 }
 
-void Gerg2004Residual::addFugacities(double rho, double T, const double* amounts, Results& results,
-                                     const Columns* columns) const {
+template <class Energy>
+void HelmholtzResidual<Energy>::addFugacities(double rho, double T, const double* amounts,
+                                              Results& results, const Columns* columns) const {
   dispatch(results.gradients, [&](auto n, auto g) {
     fugacitiesWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results, columns);
   });

@@ -1,14 +1,14 @@
 #pragma once
-// Phase::Gerg2004Residual: what a phase needs from the residual part of
-// GERG-2004, every result taken from the one energy (Gerg2004Helmholtz) by
-// dual numbers, in plain doubles.
+// Phase::HelmholtzResidual<Energy>: what a phase needs from the residual part
+// of a model given by its reduced residual Helmholtz energy alone, every
+// result taken from that one function by dual numbers, in plain doubles.
 //
 // The state is the molar density rho [kmol/m3], the temperature T [K] and
 // the amounts n_k of the mixture's fluids (not normalised). Every result
 // carries its partial derivatives by (rho, T, n_0 .. n_{count-1}) in its
 // first size() gradient entries, for the caller to carry over onto its own
-// variables (chainRule). With A = alphar(rho, T, n) and R = 8314.472
-// J/(kmol K):
+// variables (chainRule). With A = alphar(rho, T, n) and R the model's gas
+// constant [J/(kmol K)]:
 //
 //   P          = rho R T (1 + rho A_rho)
 //   dP/drho    = R T (1 + 2 rho A_rho + rho^2 A_rhorho)
@@ -20,28 +20,46 @@
 //
 // the first three terms d(n A)/dn_k at constant T and volume.
 //
+// What the model supplies (Energy):
+//   static constexpr int NC                  the most fluids of a mixture
+//   static constexpr double gasConstant      R [J/(kmol K)]
+//   int count() const                        the fluids of this mixture
+//   X reducedResidual(rho, T, const W* n)    alphar over any number type X
+//                                            of rho and T with double's
+//                                            arithmetic (nested Vurex::Dual),
+//                                            the amounts plain or of a lower
+//                                            level W
+//   amountDerivatives(rho, T, n, byAmount, hessian, columns)
+//                                            alphar's derivatives by the
+//                                            amounts on such numbers, and its
+//                                            Hessian by them (plain; with
+//                                            columns only those columns)
+//   using Hessian, Columns                   NC x NC doubles, NC flags
+//
 // The derivatives of A by rho and T to third order come from one evaluation
-// on nested dual numbers of rho and T alone; their derivatives by the
-// amounts, and A's Hessian by the amounts that the gradient of ln phi needs,
-// in closed form from the same term sums (Gerg2004Helmholtz::
-// amountDerivatives), so that no number carries the amounts as directions
-// through the terms. The gradients are Dual<double, N>, N a template
-// parameter chosen from the fluid count at run time, so no evaluation
-// allocates.
+// on nested dual numbers of rho and T alone; those by the amounts, and A's
+// Hessian by the amounts that the gradient of ln phi needs, from the model's
+// amountDerivatives on the same numbers, so that no number carries the
+// amounts as directions through the terms. The gradients are Dual<double, N>,
+// N a template parameter chosen from the fluid count at run time, so no
+// evaluation allocates.
+//
+// Instances: Energy = Phase::Gerg2004Helmholtz (Gerg2004Residual, compiled
+// once in the library).
 
-#include "vurex/phases/Gerg2004Helmholtz.h"
 #include "vurex/value/Dual.h"
 
 #include <array>
-#include <vector>
+#include <utility>
 
 namespace Phase {
 
-class Gerg2004Residual {
+template <class Energy>
+class HelmholtzResidual {
  public:
-  static constexpr int NC = Gerg2004Data::NC;
+  static constexpr int NC = Energy::NC;
   static constexpr int maxSize = 2 + NC;
-  static constexpr double gasConstant = Gerg2004Helmholtz::gasConstant;
+  static constexpr double gasConstant = Energy::gasConstant;
 
   // A value with its partial derivatives by (rho, T, n_0 ..).
   using Gradient = Vurex::Dual<double, maxSize>;
@@ -66,15 +84,17 @@ class Gerg2004Residual {
     bool lnZAtHeldPressure = false;
   };
 
-  // The mixture of the given fluids (indices into the data set, ascending).
-  explicit Gerg2004Residual(const std::vector<int>& fluids) : energy_(fluids) {}
+  // The model built from the arguments.
+  template <class... Arguments>
+  explicit HelmholtzResidual(Arguments&&... arguments)
+      : energy_(std::forward<Arguments>(arguments)...) {}
 
   // Number of variables: rho, T and one amount per fluid.
   int size() const { return 2 + energy_.count(); }
-  const Gerg2004Helmholtz& energy() const { return energy_; }
+  const Energy& energy() const { return energy_; }
 
-  // Evaluates the state but ln phi; amounts[k] is the amount of fluid
-  // energy().fluid(k). Without gradients only the values are formed.
+  // Evaluates the state but ln phi; amounts[k] is the amount of fluid k of
+  // the mixture. Without gradients only the values are formed.
   void evaluate(double rho, double T, const double* amounts, Results& results,
                 bool gradients = true) const;
   // P [Pa] and dP/drho [Pa m3/kmol] alone, values only, from A's first two
@@ -85,7 +105,7 @@ class Gerg2004Residual {
   // Adds ln phi to the results of evaluate at the same state. With columns,
   // only ln phi's derivatives by the amounts k with columns[k] set are formed
   // (the others 0).
-  using Columns = Gerg2004Helmholtz::Columns;
+  using Columns = typename Energy::Columns;
   void addFugacities(double rho, double T, const double* amounts, Results& results,
                      const Columns* columns = nullptr) const;
 
@@ -100,7 +120,7 @@ class Gerg2004Residual {
   void fugacitiesWith(double rho, double T, const double* amounts, Results& results,
                       const Columns* columns) const;
 
-  Gerg2004Helmholtz energy_;
+  Energy energy_;
 };
 
 } // namespace Phase
