@@ -81,7 +81,7 @@ void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double*
   const Jet<order> A = energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
   std::array<Jet<2>, NC> byAmount;
   if constexpr (G > 0)
-    energy_.amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
+    amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
   // d^(i+j) A / drho^i dT^j with its gradient by (rho, T, n).
   const auto derivative = [&](int i, int j) {
     D r(partial(A, i, j));
@@ -150,8 +150,8 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
   using D = Dual<double, G>;
   const int count = energy_.count();
   std::array<double, NC> byAmount{};
-  typename Energy::Hessian hessian;
-  energy_.amountDerivatives(rho, T, amounts, byAmount.data(), G > 0 ? &hessian : nullptr, columns);
+  Hessian hessian;
+  amountDerivatives(rho, T, amounts, byAmount.data(), G > 0 ? &hessian : nullptr, columns);
   D total(0.0);
   for (int k = 0; k < count; ++k)
     total += variable<G>(amounts[k], 2 + k);
@@ -175,6 +175,43 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
     results.lnphi[i] = Vurex::widened<Gradient>(A + total * derivative + dA - lnZ);
   }
   results.fugacitiesFilled = true;
+}
+
+// On dual numbers in the amounts (direction k: amount k) over X: the first
+// derivatives on one level over X, the Hessian on two levels over plain rho
+// and T.
+template <class Energy>
+template <class X>
+void HelmholtzResidual<Energy>::amountDerivatives(const X& rho, const X& T, const double* amounts,
+                                                  X* byAmount, Hessian* hessian,
+                                                  const Columns* columns) const {
+  if constexpr (requires {
+                  energy_.amountDerivatives(rho, T, amounts, byAmount, hessian, columns);
+                }) {
+    energy_.amountDerivatives(rho, T, amounts, byAmount, hessian, columns);
+  } else {
+    using Vurex::Dual;
+    const int count = energy_.count();
+    using Y = Dual<X, NC>;
+    std::array<Y, NC> n;
+    for (int k = 0; k < count; ++k)
+      n[static_cast<std::size_t>(k)] = Y::variable(X(amounts[k]), k);
+    const Y A = energy_.reducedResidual(Y(rho), Y(T), n.data());
+    for (int k = 0; k < count; ++k)
+      byAmount[k] = A[k];
+    if (hessian == nullptr) return;
+    using H = Dual<Dual<double, NC>, NC>;
+    std::array<H, NC> m;
+    for (int k = 0; k < count; ++k) {
+      H& v = m[static_cast<std::size_t>(k)];
+      v = H::variable(Dual<double, NC>::variable(amounts[k], k), k);
+    }
+    const H B = energy_.reducedResidual(H(Vurex::valueOf(rho)), H(Vurex::valueOf(T)), m.data());
+    for (int k = 0; k < count; ++k)
+      for (int l = 0; l < count; ++l)
+        (*hessian)[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] =
+            columns == nullptr || (*columns)[static_cast<std::size_t>(l)] ? B[k][l] : 0.0;
+  }
 }
 
 // The direction count a template parameter: the smallest instance that

@@ -29,18 +29,22 @@
 //                                            arithmetic (nested Vurex::Dual),
 //                                            the amounts plain or of a lower
 //                                            level W
+// and, where it has them in closed form for cost, optionally
 //   amountDerivatives(rho, T, n, byAmount, hessian, columns)
 //                                            alphar's derivatives by the
 //                                            amounts on such numbers, and its
 //                                            Hessian by them (plain; with
-//                                            columns only those columns)
-//   using Hessian, Columns                   NC x NC doubles, NC flags
+//                                            columns only those columns);
+//                                            without it they are taken on
+//                                            dual numbers in the amounts
+//                                            (reducedResidual with W = X)
 //
 // The derivatives of A by rho and T to third order come from one evaluation
 // on nested dual numbers of rho and T alone; those by the amounts, and A's
 // Hessian by the amounts that the gradient of ln phi needs, from the model's
-// amountDerivatives on the same numbers, so that no number carries the
-// amounts as directions through the terms. The gradients are Dual<double, N>,
+// amountDerivatives on the same numbers where it has them (then no number
+// carries the amounts as directions through the terms), else from dual
+// numbers in the amounts over those of rho and T. The gradients are Dual<double, N>,
 // N a template parameter chosen from the fluid count at run time, so no
 // evaluation allocates.
 //
@@ -105,7 +109,9 @@ class HelmholtzResidual {
   // Adds ln phi to the results of evaluate at the same state. With columns,
   // only ln phi's derivatives by the amounts k with columns[k] set are formed
   // (the others 0).
-  using Columns = typename Energy::Columns;
+  using Columns = std::array<bool, NC>;
+  // alphar's second derivatives by every two amounts.
+  using Hessian = std::array<std::array<double, NC>, NC>;
   void addFugacities(double rho, double T, const double* amounts, Results& results,
                      const Columns* columns = nullptr) const;
 
@@ -116,6 +122,12 @@ class HelmholtzResidual {
   void dispatch(bool gradients, Call&& call) const;
   template <int N, int G>
   void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
+  // alphar's derivatives by the amounts on numbers X of rho and T, into
+  // byAmount[0 .. count()-1], and with hessian its Hessian by them (with
+  // columns only those columns): the model's own where it has them.
+  template <class X>
+  void amountDerivatives(const X& rho, const X& T, const double* amounts, X* byAmount,
+                         Hessian* hessian = nullptr, const Columns* columns = nullptr) const;
   template <int N, int G>
   void fugacitiesWith(double rho, double T, const double* amounts, Results& results,
                       const Columns* columns) const;
