@@ -187,14 +187,7 @@ void HelmholtzModel<Energy, Base>::preparefugacity_eos(const Vurex::Value& P, co
   Vurex::Utility::withCallerTrail(self, [&] {
     VUREX_TRACE(this->verbosity_, 3, self, "Entered");
     const Vurex::Value rhoValue = this->rho_(this->beta_, sumx);
-    evaluated(T, rhoValue);
-    Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
-    if (!slot.results.fugacitiesFilled) {
-      residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results,
-                              &movingColumns_);
-      slot.everyColumn = false;
-    }
-    const Results& r = slot.results;
+    const Results& r = withFugacities(T, rhoValue);
     Scalar lnZ(0.0);
     if (r.lnZAtHeldPressure) lnZ = log(P.scalar() / (rhoValue.scalar() * R * T.scalar()));
     for (std::size_t c = 0; c < positionOf_.size() && c < lnphi.size(); ++c) {
@@ -202,6 +195,53 @@ void HelmholtzModel<Energy, Base>::preparefugacity_eos(const Vurex::Value& P, co
       lnphi[c] = Vurex::Value(r.lnZAtHeldPressure ? own - lnZ : own, units::adimensional);
     }
   });
+}
+
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::withFugacities(const Vurex::Value& T, const Vurex::Value& rho)
+    -> const Results& {
+  evaluated(T, rho);
+  Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+  if (!slot.results.fugacitiesFilled) {
+    residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results,
+                            &movingColumns_);
+    slot.everyColumn = false;
+  }
+  return slot.results;
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::helmholtz(const Vurex::Value& sumx,
+                                                     const Vurex::Value& T,
+                                                     const Vurex::Value& beta) {
+  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  return sumx * Vurex::Value(mapped(r.reduced), units::adimensional);
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT(const Vurex::Value& sumx,
+                                                      const Vurex::Value& T,
+                                                      const Vurex::Value& beta) {
+  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  return sumx * Vurex::Value(mapped(r.byTemperature), units::perKelvin);
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT2(const Vurex::Value& sumx,
+                                                       const Vurex::Value& T,
+                                                       const Vurex::Value& beta) {
+  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  return sumx * Vurex::Value(mapped(r.byTemperatureTwice), units::perKelvin2);
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::helmholtzi(const Vurex::Value& sumx,
+                                                      const Vurex::Value& T,
+                                                      const Vurex::Value& beta, int i) {
+  const Results& r = withFugacities(T, this->rho_(beta, sumx));
+  Scalar own = mapped(r.lnphi[static_cast<std::size_t>(positionOf_[static_cast<std::size_t>(i)])]);
+  if (!r.lnZAtHeldPressure) own += log(1.0 + mapped(r.densityTerm));
+  return Vurex::Value(own, units::adimensional);
 }
 
 // ---- dense form -------------------------------------------------------------------------

@@ -117,6 +117,7 @@ void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double*
   results.densityTerm = Vurex::widened<Gradient>(dA);
   results.byDensity = Vurex::widened<Gradient>(aR);
   results.byTemperature = Vurex::widened<Gradient>(aT);
+  results.byTemperatureTwice = Vurex::widened<Gradient>(aTT);
   results.fugacitiesFilled = false;
 }
 

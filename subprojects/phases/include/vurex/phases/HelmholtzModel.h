@@ -96,6 +96,18 @@ class HelmholtzModel : public Base {
   void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx, int phaseType,
                            std::vector<Vurex::Value>& lnphi) override;
+  // The model's sumx A [-], sumx A_T [1/K] and sumx A_TT [1/K2] at the
+  // density that beta gives, and d(n A)/dn_i [-] of component i at constant
+  // T and volume (ln phi_i + ln Z of the model's own Z where that is
+  // positive): not Base's.
+  Vurex::Value helmholtz(const Vurex::Value& sumx, const Vurex::Value& T,
+                         const Vurex::Value& beta) override;
+  Vurex::Value helmholtzi(const Vurex::Value& sumx, const Vurex::Value& T, const Vurex::Value& beta,
+                          int i) override;
+  Vurex::Value helmholtzT(const Vurex::Value& sumx, const Vurex::Value& T,
+                          const Vurex::Value& beta) override;
+  Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
+                           const Vurex::Value& beta) override;
 
   // --- partials in dense form ---------------------------------------------------
   // The dense form of eos, dpdbeta, preparefugacity_eos and calculate_H_ /
@@ -128,6 +140,8 @@ class HelmholtzModel : public Base {
   struct Slot;
   // The evaluation at (T, rho) and the amounts of the last precompute.
   const Results& evaluated(const Vurex::Value& T, const Vurex::Value& rho);
+  // evaluated with ln phi added, with its derivatives by the moving amounts.
+  const Results& withFugacities(const Vurex::Value& T, const Vurex::Value& rho);
   // The kept (or a new) evaluation at (rho, T) for the amounts of the last
   // precompute, with or without gradients; it becomes the last slot.
   Slot& slotAt(double rho, double T, bool gradients);

@@ -69,17 +69,18 @@ class HelmholtzResidual {
   using Gradient = Vurex::Dual<double, maxSize>;
 
   struct Results {
-    Gradient pressure;      // Pa
-    Gradient dPdrho;        // Pa m3/kmol
-    Gradient dPdT;          // Pa/K
-    Gradient sVolume;       // J/(kmol K)
-    Gradient hVolume;       // J/kmol
-    Gradient cpResidual;    // J/(kmol K)
-    Gradient densityTerm;   // rho A_rho = Z - 1
-    Gradient byDensity;     // A_rho
-    Gradient byTemperature; // A_T
-    Gradient reduced;       // A
-    bool gradients = true;  // false: every gradient entry 0
+    Gradient pressure;           // Pa
+    Gradient dPdrho;             // Pa m3/kmol
+    Gradient dPdT;               // Pa/K
+    Gradient sVolume;            // J/(kmol K)
+    Gradient hVolume;            // J/kmol
+    Gradient cpResidual;         // J/(kmol K)
+    Gradient densityTerm;        // rho A_rho = Z - 1
+    Gradient byDensity;          // A_rho
+    Gradient byTemperature;      // A_T
+    Gradient byTemperatureTwice; // A_TT
+    Gradient reduced;            // A
+    bool gradients = true;       // false: every gradient entry 0
     bool fugacitiesFilled = false;
     std::array<Gradient, NC> lnphi; // by position in the mixture, once added
     // Where the model's own Z is not positive (a density off every root,
