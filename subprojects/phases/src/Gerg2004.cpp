@@ -4,15 +4,10 @@
 #include "PhaseGenericImpl.h"
 
 #include "vurex/components/ListComponents.h"
-#include "vurex/utility/CallerTrail.h"
-#include "vurex/utility/Error.h"
 
 #include <string_view>
 
 namespace Phase {
-
-using Vurex::Value;
-using Vurex::Utility::withCallerTrail;
 
 namespace {
 
@@ -54,7 +49,7 @@ std::vector<int> fluidsOfComponents() {
 
 } // namespace
 
-Gerg2004::Gerg2004() : HelmholtzModel("Phase::Gerg2004", fluidsOfComponents()) {
+Gerg2004::Gerg2004() : HelmholtzModel("Phase::Gerg2004", "GERG-2004", fluidsOfComponents()) {
   fluidOf_.reserve(static_cast<std::size_t>(NCOMPONENTS));
   positionOf_.reserve(static_cast<std::size_t>(NCOMPONENTS));
   for (int c = 0; c < NCOMPONENTS; ++c) {
@@ -67,16 +62,6 @@ Gerg2004::Gerg2004() : HelmholtzModel("Phase::Gerg2004", fluidsOfComponents()) {
 }
 
 Gerg2004::~Gerg2004() = default;
-
-void Gerg2004::precompute(const Value& T, const Vector& x) {
-  constexpr const char* self = "Phase::Gerg2004::precompute";
-  for (std::size_t c = 0; c < fluidOf_.size(); ++c)
-    if (fluidOf_[c] < 0)
-      throw ErrorRunTime(self, ("component " + components[static_cast<int>(c)]->name() +
-                                " is not a GERG-2004 fluid")
-                                   .c_str());
-  withCallerTrail(self, [&] { HelmholtzModel::precompute(T, x); });
-}
 
 template class HelmholtzResidual<Gerg2004Helmholtz>;
 template class HelmholtzModel<Gerg2004Helmholtz, Eos<EosCubic::KwongRedlichSoave>>;

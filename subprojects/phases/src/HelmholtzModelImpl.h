@@ -8,6 +8,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/HelmholtzModel.h"
 #include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Error.h"
 
 namespace Phase {
 
@@ -17,8 +18,10 @@ constexpr UnitArray pressurePerKelvin(0, 0, 0, -1, 0, 1, -1, -2, 0); // Pa/K
 
 template <class Energy, class Base>
 template <class... Arguments>
-HelmholtzModel<Energy, Base>::HelmholtzModel(const char* className, Arguments&&... energyArguments)
-    : residualsName_(std::string(className) + "::calculateResiduals"),
+HelmholtzModel<Energy, Base>::HelmholtzModel(const char* className, const char* modelName,
+                                             Arguments&&... energyArguments)
+    : modelName_(modelName), precomputeName_(std::string(className) + "::precompute"),
+      residualsName_(std::string(className) + "::calculateResiduals"),
       fugacitiesName_(std::string(className) + "::preparefugacity_eos"),
       residual_(std::forward<Arguments>(energyArguments)...) {}
 
@@ -27,8 +30,14 @@ HelmholtzModel<Energy, Base>::~HelmholtzModel() = default;
 
 template <class Energy, class Base>
 void HelmholtzModel<Energy, Base>::precompute(const Vurex::Value& T, const Vector& x) {
-  Base::precompute(T, x);
-  {
+  const char* self = precomputeName_.c_str();
+  for (std::size_t c = 0; c < positionOf_.size(); ++c)
+    if (positionOf_[c] < 0)
+      throw ErrorRunTime(self, ("component " + components[static_cast<int>(c)]->name() +
+                                " is not a " + modelName_ + " fluid")
+                                   .c_str());
+  Vurex::Utility::withCallerTrail(self, [&] {
+    Base::precompute(T, x);
     for (Scalar& amount : amounts_)
       amount = 0.0;
     sumOfAmounts_ = 0.0;
@@ -54,7 +63,7 @@ void HelmholtzModel<Energy, Base>::precompute(const Vurex::Value& T, const Vecto
       for (Slot& slot : slots_)
         slot.results.fugacitiesFilled = false;
     }
-  }
+  });
 }
 
 template <class Energy, class Base>
@@ -231,7 +240,10 @@ Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT2(const Vurex::Value& sumx,
                                                        const Vurex::Value& T,
                                                        const Vurex::Value& beta) {
   const Results& r = evaluated(T, this->rho_(beta, sumx));
-  return sumx * Vurex::Value(mapped(r.byTemperatureTwice), units::perKelvin2);
+  const Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+  const Gradient aTT =
+      residual_.curvature(slot.key[0], slot.key[1], slot.key.data() + 2, r.gradients);
+  return sumx * Vurex::Value(mapped(aTT), units::perKelvin2);
 }
 
 template <class Energy, class Base>

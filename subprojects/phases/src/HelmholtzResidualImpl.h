@@ -117,8 +117,27 @@ void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double*
   results.densityTerm = Vurex::widened<Gradient>(dA);
   results.byDensity = Vurex::widened<Gradient>(aR);
   results.byTemperature = Vurex::widened<Gradient>(aT);
-  results.byTemperatureTwice = Vurex::widened<Gradient>(aTT);
   results.fugacitiesFilled = false;
+}
+
+// A_TT as evaluateWith forms it.
+template <class Energy>
+template <int N, int G>
+void HelmholtzResidual<Energy>::curvatureWith(double rho, double T, const double* amounts,
+                                              Gradient& aTT) const {
+  using namespace helmholtz_detail;
+  constexpr int order = G == 0 ? 2 : 3;
+  const Jet<order> A = energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
+  Dual<double, G> r(partial(A, 0, 2));
+  if constexpr (G > 0) {
+    std::array<Jet<2>, NC> byAmount;
+    amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
+    r[0] = partial(A, 1, 2);
+    r[1] = partial(A, 0, 3);
+    for (int k = 0; k < energy_.count(); ++k)
+      r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], 0, 2);
+  }
+  aTT = Vurex::widened<Gradient>(r);
 }
 
 // The same pressure and slope as evaluateWith forms, on numbers carrying
@@ -258,6 +277,16 @@ void HelmholtzResidual<Energy>::evaluate(double rho, double T, const double* amo
   dispatch(gradients, [&](auto n, auto g) {
     evaluateWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results);
   });
+}
+
+template <class Energy>
+auto HelmholtzResidual<Energy>::curvature(double rho, double T, const double* amounts,
+                                          bool gradients) const -> Gradient {
+  Gradient aTT;
+  dispatch(gradients, [&](auto n, auto g) {
+    curvatureWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, aTT);
+  });
+  return aTT;
 }
 
 template <class Energy>

@@ -46,9 +46,6 @@ class Gerg2004 : public HelmholtzModel<Gerg2004Helmholtz, Eos<EosCubic::KwongRed
   // The GERG-2004 fluid of component i of the list, or -1.
   int fluidOf(int component) const { return fluidOf_[static_cast<std::size_t>(component)]; }
 
-  // Refuses a component that names no fluid, then the adapter's precompute.
-  void precompute(const Vurex::Value& T, const Vector& x) override;
-
  private:
   std::vector<int> fluidOf_; // per component: fluid index or -1
 };

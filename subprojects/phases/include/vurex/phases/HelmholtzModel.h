@@ -23,8 +23,8 @@
 // The shell (the public class of the model) builds the model's Energy from
 // its component list and maps each component to the model's fluid position
 // (positionOf_, filled in its constructor; two components naming one fluid
-// add up). A component without a position (-1) must be refused by the
-// shell's precompute before this one runs.
+// add up). precompute refuses a component without a position (-1):
+// ErrorRunTime "component <name> is not a <model name> fluid".
 //
 // Cost: one evaluation per state (T, rho and the fluid amounts), kept for the
 // state of beta() and for one other (the interface also asks for the
@@ -58,16 +58,18 @@ class HelmholtzModel : public Base {
   using typename Base::StatePartials;
 
   // --- construction ---------------------------------------------------------------
-  // className names the shell in trails ("Phase::Gerg2004"); the model is
-  // built from energyArguments.
+  // className names the shell in trails ("Phase::Gerg2004"), modelName the
+  // model in messages ("GERG-2004"); the model is built from
+  // energyArguments.
   template <class... Arguments>
-  explicit HelmholtzModel(const char* className, Arguments&&... energyArguments);
+  HelmholtzModel(const char* className, const char* modelName, Arguments&&... energyArguments);
   ~HelmholtzModel() override;
 
   const Energy& energy() const { return residual_.energy(); }
 
   // --- the equation-of-state interface ------------------------------------------
-  // Base's precompute, and the fluid amounts of x for the model.
+  // Base's precompute, and the fluid amounts of x for the model; refuses a
+  // component that names no fluid of the model.
   void precompute(const Vurex::Value& T, const Vector& x) override;
   using Base::eos;
   // Pressure [Pa] at the molar density of beta.
@@ -169,7 +171,10 @@ class HelmholtzModel : public Base {
     Results results;
   };
 
-  // The shell's qualified operation names, as trails show them.
+  // The model's name and the shell's qualified operation names, as
+  // messages and trails show them.
+  std::string modelName_;
+  std::string precomputeName_;
   std::string residualsName_;
   std::string fugacitiesName_;
   Residual residual_;              // over the fluids the components name

@@ -69,18 +69,17 @@ class HelmholtzResidual {
   using Gradient = Vurex::Dual<double, maxSize>;
 
   struct Results {
-    Gradient pressure;           // Pa
-    Gradient dPdrho;             // Pa m3/kmol
-    Gradient dPdT;               // Pa/K
-    Gradient sVolume;            // J/(kmol K)
-    Gradient hVolume;            // J/kmol
-    Gradient cpResidual;         // J/(kmol K)
-    Gradient densityTerm;        // rho A_rho = Z - 1
-    Gradient byDensity;          // A_rho
-    Gradient byTemperature;      // A_T
-    Gradient byTemperatureTwice; // A_TT
-    Gradient reduced;            // A
-    bool gradients = true;       // false: every gradient entry 0
+    Gradient pressure;      // Pa
+    Gradient dPdrho;        // Pa m3/kmol
+    Gradient dPdT;          // Pa/K
+    Gradient sVolume;       // J/(kmol K)
+    Gradient hVolume;       // J/kmol
+    Gradient cpResidual;    // J/(kmol K)
+    Gradient densityTerm;   // rho A_rho = Z - 1
+    Gradient byDensity;     // A_rho
+    Gradient byTemperature; // A_T
+    Gradient reduced;       // A
+    bool gradients = true;  // false: every gradient entry 0
     bool fugacitiesFilled = false;
     std::array<Gradient, NC> lnphi; // by position in the mixture, once added
     // Where the model's own Z is not positive (a density off every root,
@@ -102,6 +101,8 @@ class HelmholtzResidual {
   // the mixture. Without gradients only the values are formed.
   void evaluate(double rho, double T, const double* amounts, Results& results,
                 bool gradients = true) const;
+  // A_TT [1/K2] at the state, which no result of evaluate needs alone.
+  Gradient curvature(double rho, double T, const double* amounts, bool gradients = true) const;
   // P [Pa] and dP/drho [Pa m3/kmol] alone, values only, from A's first two
   // derivatives by rho at fixed T and amounts: what a density root's search
   // reads at every point it tries.
@@ -123,6 +124,8 @@ class HelmholtzResidual {
   void dispatch(bool gradients, Call&& call) const;
   template <int N, int G>
   void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
+  template <int N, int G>
+  void curvatureWith(double rho, double T, const double* amounts, Gradient& aTT) const;
   // alphar's derivatives by the amounts on numbers X of rho and T, into
   // byAmount[0 .. count()-1], and with hessian its Hessian by them (with
   // columns only those columns): the model's own where it has them.
