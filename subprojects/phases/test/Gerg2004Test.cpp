@@ -12,7 +12,6 @@
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/phases/Gerg2004.h"
 #include "vurex/phases/Gerg2004Helmholtz.h"
-#include "vurex/phases/Gerg2004Residual.h"
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/utility/Error.h"
 
@@ -626,6 +625,57 @@ TEST_F(Gerg2004Model, PlainPressureIsTheModelsOwn) {
         },
         row.beta, 1e-6 * row.beta);
     EXPECT_NEAR(slope, difference, 1e-6 * std::fabs(slope));
+  }
+}
+
+// The Helmholtz answers of the interface are GERG-2004's: the residual
+// entropy at the model's own pressure is -R (T A_T + A) + sumx R ln Z; the
+// amount derivatives weighted by the amounts give sumx (A + Z - 1) (A
+// depends on the fractions alone); A_T and A_TT are the slopes of A and A_T.
+TEST_F(Gerg2004Model, HelmholtzAnswersAreTheModelsOwn) {
+  fillFluids({{methane, "methane"}, {nitrogen, "nitrogen"}, {carbonDioxide, "carbon dioxide"}});
+  const double R = 8314.472;
+  const struct {
+    std::vector<double> x; // amounts, not normalised
+    double T;              // K
+    double beta;           // reduced density
+  } rows[] = {
+      {{0.9, 0.05, 0.05}, 300.0, 0.05},
+      {{0.9, 0.05, 0.05}, 300.0, 0.3},
+      {{0.2, 0.04, 1.76}, 320.0, 0.6},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K, beta " + std::to_string(row.beta));
+    Composition x(row.x);
+    const Value sumx = x.sum();
+    Phase::Gerg2004 model;
+    model.setPhaseType(PhaseType::vapor);
+    model.takeOwnPressure(true);
+    model.prepare(kelvin(row.T), x.view());
+    model.beta() = Value(row.beta);
+    const auto at = [&](double T) {
+      model.prepare(kelvin(T), x.view());
+      return std::array<double, 2>{model.helmholtz(sumx, kelvin(T), model.beta()).value(),
+                                   model.helmholtzT(sumx, kelvin(T), model.beta()).value()};
+    };
+    const double A = at(row.T)[0];
+    const double AT = model.helmholtzT(sumx, kelvin(row.T), model.beta()).value();
+    const double ATT = model.helmholtzT2(sumx, kelvin(row.T), model.beta()).value();
+    const double P = model.calculate_P_(Value(), kelvin(row.T), x.view(), sumx).value();
+    const double rho = model.calculate_rho_(pascal(P), kelvin(row.T), x.view()).value();
+    const double Z = P / (rho * R * row.T);
+    EXPECT_NEAR(model.sResidual().value(), -R * (row.T * AT + A) + sumx.value() * R * std::log(Z),
+                1e-12 * R * sumx.value());
+    double weighted = 0.0;
+    for (int i = 0; i < 3; ++i)
+      weighted += row.x[static_cast<std::size_t>(i)] *
+                  model.helmholtzi(sumx, kelvin(row.T), model.beta(), i).value();
+    EXPECT_NEAR(weighted, A + sumx.value() * (Z - 1.0), 1e-12 * sumx.value());
+    const double h = 1e-3 * row.T;
+    EXPECT_NEAR(AT, firstDerivative([&](double T) { return at(T)[0]; }, row.T, h),
+                1e-7 * std::fabs(AT));
+    EXPECT_NEAR(ATT, firstDerivative([&](double T) { return at(T)[1]; }, row.T, h),
+                1e-6 * std::fabs(ATT));
   }
 }
 

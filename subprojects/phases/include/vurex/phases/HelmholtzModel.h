@@ -1,0 +1,199 @@
+#pragma once
+// Phase::HelmholtzModel<Energy, Base>: the equation-of-state interface of a
+// model that is its residual Helmholtz energy alone. The model (Energy, see
+// HelmholtzResidual.h for what it supplies) writes alphar(rho, T, n) once
+// over any number type; every result of the interface is taken from it by
+// dual numbers (HelmholtzResidual) and handed to the solver's scalar by the
+// chain rule over the derivatives its inputs carry: the pressure at a
+// density and its derivatives by density and temperature, the residual
+// enthalpy, entropy and heat capacity (added to the components' ideal-gas
+// values by Base, for a liquid as for a vapour) and ln phi, on the solver's
+// scalar, on plain numbers (plainPressure) and in dense form (the
+// *Partials). Without solver directions only the values are formed.
+//
+// Base is the cubic property model whose reduced density beta is the
+// flash's density unknown: the molar density is sumx beta / B with its
+// co-volume B (rho_, coVolumePartials), and it supplies the start
+// (estimate), the bounds, the critical reduced density and the
+// pseudo-critical temperature that the pressure correction of the interface
+// uses; every pressure and slope is the model's. Base's own helmholtz* and
+// plain ln phi are not the model's: their dense forms and plain paths
+// decline.
+//
+// The shell (the public class of the model) builds the model's Energy from
+// its component list and maps each component to the model's fluid position
+// (positionOf_, filled in its constructor; two components naming one fluid
+// add up). precompute refuses a component without a position (-1):
+// ErrorRunTime "component <name> is not a <model name> fluid".
+//
+// Cost: one evaluation per state (T, rho and the fluid amounts), kept for the
+// state of beta() and for one other (the interface also asks for the
+// pressure at the critical reduced density); ln phi is added to it when
+// asked, with its derivatives by the amounts that move along some direction
+// since the last precompute alone. The dense form evaluates with the
+// gradients by every amount (ln phi's too) in the same two kept states.
+//
+// Instances: Energy = Gerg2004Helmholtz, Base = Eos<KwongRedlichSoave>
+// (Phase::Gerg2004, compiled once in the library).
+
+#include "vurex/phases/HelmholtzResidual.h"
+#include "vurex/phases/PhaseGeneric.h"
+#include "vurex/value/Value.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace Phase {
+
+template <class Energy, class Base>
+class HelmholtzModel : public Base {
+ public:
+  using Residual = HelmholtzResidual<Energy>;
+  using typename Base::Caloric;
+  using typename Base::CriticalPartials;
+  using typename Base::EnergyPartials;
+  using typename Base::FugacityPartials;
+  using typename Base::ResultPartials;
+  using typename Base::StatePartials;
+
+  // --- construction ---------------------------------------------------------------
+  // className names the shell in trails ("Phase::Gerg2004"), modelName the
+  // model in messages ("GERG-2004"); the model is built from
+  // energyArguments.
+  template <class... Arguments>
+  HelmholtzModel(const char* className, const char* modelName, Arguments&&... energyArguments);
+  ~HelmholtzModel() override;
+
+  const Energy& energy() const { return residual_.energy(); }
+
+  // --- the equation-of-state interface ------------------------------------------
+  // Base's precompute, and the fluid amounts of x for the model; refuses a
+  // component that names no fluid of the model.
+  void precompute(const Vurex::Value& T, const Vector& x) override;
+  using Base::eos;
+  // Pressure [Pa] at the molar density of beta.
+  Vurex::Value eos(const Vurex::Value& T, const Vurex::Value& beta,
+                   const Vurex::Value& sumx) override;
+  // dP/dbeta [Pa], dP/dV of the amounts' volume [Pa kmol/m3], dP/dT [Pa/K].
+  Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
+                       const Vurex::Value& sumx) override;
+  Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
+                    const Vurex::Value& sumx) override;
+  Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
+                    const Vurex::Value& sumx) override;
+  // The model's pressure [Pa] and dP/dbeta [Pa] at T [K] and beta, values
+  // only, for the amounts and co-volume of the last precompute (sumx 1).
+  bool plainPressure(double T, double beta, double& P, double& slope) override;
+  bool plainPressureRisesAbovePseudoCritical() const override { return false; }
+  // Nor are Base's plain ln phi the model's, nor its plain preparation
+  // (without the fluid amounts) this model's precompute.
+  bool plainFugacities(double, double, double, double*) override { return false; }
+  bool preparePlain(const Vurex::Value&, const std::vector<double>&) override { return false; }
+  // sResidual_, hResidual_, cpResidual_ at beta_ (sumx times the molar
+  // values); P [Pa] enters through Z = P / (rho R T) as in the cubic models.
+  void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
+                          const Vurex::Value& sumx) override;
+  // ln phi of every component at beta_, Z that of the model's own pressure.
+  void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
+                           const Vurex::Value& sumx, int phaseType,
+                           std::vector<Vurex::Value>& lnphi) override;
+  // The model's sumx A [-], sumx A_T [1/K] and sumx A_TT [1/K2] at the
+  // density that beta gives, and d(n A)/dn_i [-] of component i at constant
+  // T and volume (ln phi_i + ln Z of the model's own Z where that is
+  // positive): not Base's.
+  Vurex::Value helmholtz(const Vurex::Value& sumx, const Vurex::Value& T,
+                         const Vurex::Value& beta) override;
+  Vurex::Value helmholtzi(const Vurex::Value& sumx, const Vurex::Value& T, const Vurex::Value& beta,
+                          int i) override;
+  Vurex::Value helmholtzT(const Vurex::Value& sumx, const Vurex::Value& T,
+                          const Vurex::Value& beta) override;
+  Vurex::Value helmholtzT2(const Vurex::Value& sumx, const Vurex::Value& T,
+                           const Vurex::Value& beta) override;
+
+  // --- partials in dense form ---------------------------------------------------
+  // The dense form of eos, dpdbeta, preparefugacity_eos and calculate_H_ /
+  // calculate_S_ (after calculateResiduals): the model's gradients by rho, T
+  // and the fluid amounts chained to T, beta and the x_i through
+  // rho = sumx beta / B, sumx the sum of the x_i (so bySum is 0; without a
+  // sumx argument, that of the amounts of the last precompute). ln phi does
+  // not depend on P. The correction reads Base's betac, co-volume and Tcm,
+  // whose partials are Base's (criticalPartials).
+  bool pressurePartials(double T, double beta, StatePartials& P) override;
+  bool slopePartials(double T, double beta, StatePartials& slope) override;
+  bool fugacityPartials(double P, double T, double beta, double sumx, int phaseType,
+                        FugacityPartials& f) override;
+  bool caloricPartials(Caloric which, double P, double T, double beta, double sumx,
+                       const std::vector<double>& x, ResultPartials& q) override;
+  bool energyPartials(double, double, EnergyPartials&) override { return false; }
+  bool amountPartials(double, double, std::vector<StatePartials>&) override { return false; }
+
+ protected:
+  std::vector<int> positionOf_; // per component: position in the mixture or -1
+
+ private:
+  using Scalar = GenericActive<double>;
+  using Results = typename Residual::Results;
+  using Gradient = typename Residual::Gradient;
+  static constexpr int NC = Residual::NC;
+  static constexpr int maxSize = Residual::maxSize;
+  static constexpr double R = Residual::gasConstant; // J/(kmol K)
+
+  struct Slot;
+  // The evaluation at (T, rho) and the amounts of the last precompute.
+  const Results& evaluated(const Vurex::Value& T, const Vurex::Value& rho);
+  // evaluated with ln phi added, with its derivatives by the moving amounts.
+  const Results& withFugacities(const Vurex::Value& T, const Vurex::Value& rho);
+  // The kept (or a new) evaluation at (rho, T) for the amounts of the last
+  // precompute, with or without gradients; it becomes the last slot.
+  Slot& slotAt(double rho, double T, bool gradients);
+
+  // The dense form's numbers: the partials' directions and P beside them.
+  static constexpr int byPressure = StatePartials::directions;
+  using DenseNumber = Vurex::Dual<double, byPressure + 1>;
+  // Whether the dense form holds the component list.
+  bool denseFormHolds() const;
+  // sumx as the sum of the x_i, and rho = sumx beta / B.
+  static DenseNumber amountSum(double sumx);
+  DenseNumber denseDensity(double beta, double sumx) const;
+  // A result's gradient by (rho, T, amounts) chained onto the dense
+  // directions through rho.
+  DenseNumber chained(const Gradient& g, const DenseNumber& rho) const;
+  // A result as a value carrying the derivatives of rho, T and the amounts
+  // along the solver's directions.
+  Scalar mapped(const Gradient& g) const;
+
+  struct Slot {
+    std::array<double, maxSize> key{};
+    bool filled = false;
+    // ln phi's gradients by every amount, not only the moving ones.
+    bool everyColumn = false;
+    Results results;
+  };
+
+  // The model's name and the shell's qualified operation names, as
+  // messages and trails show them.
+  std::string modelName_;
+  std::string precomputeName_;
+  std::string residualsName_;
+  std::string fugacitiesName_;
+  Residual residual_;              // over the fluids the components name
+  std::array<Scalar, NC> amounts_; // by position
+  double sumOfAmounts_ = 0.0;      // of the last precompute, in the list's order
+  // Derivative parts of rho and T of the last evaluation and of the moving
+  // amounts of the last precompute.
+  std::array<Scalar, maxSize> inputs_;
+  // The inputs that carry a derivative (carried_ of them): their positions
+  // among rho, T and the amounts, and pointers to them; the amounts' since
+  // the last precompute (moving_ of them).
+  int carried_ = 0;
+  int moving_ = 0;
+  std::array<int, NC> movingAmounts_{};
+  typename Residual::Columns movingColumns_{}; // by position: the amount moves
+  std::array<int, maxSize> carriedInputs_{};
+  std::array<const Scalar*, maxSize> inputPointers_{};
+  std::array<Slot, 2> slots_;
+  int lastSlot_ = 0;
+};
+
+} // namespace Phase

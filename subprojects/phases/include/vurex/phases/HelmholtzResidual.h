@@ -1,0 +1,142 @@
+#pragma once
+// Phase::HelmholtzResidual<Energy>: what a phase needs from the residual part
+// of a model given by its reduced residual Helmholtz energy alone, every
+// result taken from that one function by dual numbers, in plain doubles.
+//
+// The state is the molar density rho [kmol/m3], the temperature T [K] and
+// the amounts n_k of the mixture's fluids (not normalised). Every result
+// carries its partial derivatives by (rho, T, n_0 .. n_{count-1}) in its
+// first size() gradient entries, for the caller to carry over onto its own
+// variables (chainRule). With A = alphar(rho, T, n) and R the model's gas
+// constant [J/(kmol K)]:
+//
+//   P          = rho R T (1 + rho A_rho)
+//   dP/drho    = R T (1 + 2 rho A_rho + rho^2 A_rhorho)
+//   dP/dT      = rho R (1 + rho A_rho + rho T A_rhoT)
+//   sVolume    = -R (A + T A_T)                   (s - s_ig at T and rho)
+//   hVolume    = -R T^2 A_T                       (h - h_ig - (P / rho - R T))
+//   cpResidual = -R (T^2 A_TT + 2 T A_T) + T (dP/dT)^2 / (rho^2 dP/drho) - R
+//   ln phi_k   = A + n dA/dn_k + rho A_rho - ln Z,  Z = 1 + rho A_rho,
+//
+// the first three terms d(n A)/dn_k at constant T and volume.
+//
+// What the model supplies (Energy):
+//   static constexpr int NC                  the most fluids of a mixture
+//   static constexpr double gasConstant      R [J/(kmol K)]
+//   int count() const                        the fluids of this mixture
+//   X reducedResidual(rho, T, const W* n)    alphar over any number type X
+//                                            of rho and T with double's
+//                                            arithmetic (nested Vurex::Dual),
+//                                            the amounts plain or of a lower
+//                                            level W
+// and, where it has them in closed form for cost, optionally
+//   amountDerivatives(rho, T, n, byAmount, hessian, columns)
+//                                            alphar's derivatives by the
+//                                            amounts on such numbers, and its
+//                                            Hessian by them (plain; with
+//                                            columns only those columns);
+//                                            without it they are taken on
+//                                            dual numbers in the amounts
+//                                            (reducedResidual with W = X)
+//
+// The derivatives of A by rho and T to third order come from one evaluation
+// on nested dual numbers of rho and T alone; those by the amounts, and A's
+// Hessian by the amounts that the gradient of ln phi needs, from the model's
+// amountDerivatives on the same numbers where it has them (then no number
+// carries the amounts as directions through the terms), else from dual
+// numbers in the amounts over those of rho and T. The gradients are Dual<double, N>,
+// N a template parameter chosen from the fluid count at run time, so no
+// evaluation allocates.
+//
+// Instances: Energy = Phase::Gerg2004Helmholtz (Gerg2004Residual, compiled
+// once in the library).
+
+#include "vurex/value/Dual.h"
+
+#include <array>
+#include <utility>
+
+namespace Phase {
+
+template <class Energy>
+class HelmholtzResidual {
+ public:
+  static constexpr int NC = Energy::NC;
+  static constexpr int maxSize = 2 + NC;
+  static constexpr double gasConstant = Energy::gasConstant;
+
+  // A value with its partial derivatives by (rho, T, n_0 ..).
+  using Gradient = Vurex::Dual<double, maxSize>;
+
+  struct Results {
+    Gradient pressure;      // Pa
+    Gradient dPdrho;        // Pa m3/kmol
+    Gradient dPdT;          // Pa/K
+    Gradient sVolume;       // J/(kmol K)
+    Gradient hVolume;       // J/kmol
+    Gradient cpResidual;    // J/(kmol K)
+    Gradient densityTerm;   // rho A_rho = Z - 1
+    Gradient byDensity;     // A_rho
+    Gradient byTemperature; // A_T
+    Gradient reduced;       // A
+    bool gradients = true;  // false: every gradient entry 0
+    bool fugacitiesFilled = false;
+    std::array<Gradient, NC> lnphi; // by position in the mixture, once added
+    // Where the model's own Z is not positive (a density off every root,
+    // with a negative pressure) ln phi lacks its -ln Z: the phase takes it at
+    // the pressure it is held to, as its residual entropy does.
+    bool lnZAtHeldPressure = false;
+  };
+
+  // The model built from the arguments.
+  template <class... Arguments>
+  explicit HelmholtzResidual(Arguments&&... arguments)
+      : energy_(std::forward<Arguments>(arguments)...) {}
+
+  // Number of variables: rho, T and one amount per fluid.
+  int size() const { return 2 + energy_.count(); }
+  const Energy& energy() const { return energy_; }
+
+  // Evaluates the state but ln phi; amounts[k] is the amount of fluid k of
+  // the mixture. Without gradients only the values are formed.
+  void evaluate(double rho, double T, const double* amounts, Results& results,
+                bool gradients = true) const;
+  // A_TT [1/K2] at the state, which no result of evaluate needs alone.
+  Gradient curvature(double rho, double T, const double* amounts, bool gradients = true) const;
+  // P [Pa] and dP/drho [Pa m3/kmol] alone, values only, from A's first two
+  // derivatives by rho at fixed T and amounts: what a density root's search
+  // reads at every point it tries.
+  void pressureAlongDensity(double rho, double T, const double* amounts, double& P,
+                            double& dPdrho) const;
+  // Adds ln phi to the results of evaluate at the same state. With columns,
+  // only ln phi's derivatives by the amounts k with columns[k] set are formed
+  // (the others 0).
+  using Columns = std::array<bool, NC>;
+  // alphar's second derivatives by every two amounts.
+  using Hessian = std::array<std::array<double, NC>, NC>;
+  void addFugacities(double rho, double T, const double* amounts, Results& results,
+                     const Columns* columns = nullptr) const;
+
+ private:
+  // Calls call(N, G) with the direction count N for size() and the gradient
+  // size G (N, or 0 without gradients) as integral constants.
+  template <class Call>
+  void dispatch(bool gradients, Call&& call) const;
+  template <int N, int G>
+  void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
+  template <int N, int G>
+  void curvatureWith(double rho, double T, const double* amounts, Gradient& aTT) const;
+  // alphar's derivatives by the amounts on numbers X of rho and T, into
+  // byAmount[0 .. count()-1], and with hessian its Hessian by them (with
+  // columns only those columns): the model's own where it has them.
+  template <class X>
+  void amountDerivatives(const X& rho, const X& T, const double* amounts, X* byAmount,
+                         Hessian* hessian = nullptr, const Columns* columns = nullptr) const;
+  template <int N, int G>
+  void fugacitiesWith(double rho, double T, const double* amounts, Results& results,
+                      const Columns* columns) const;
+
+  Energy energy_;
+};
+
+} // namespace Phase

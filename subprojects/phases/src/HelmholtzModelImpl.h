@@ -1,0 +1,369 @@
+#pragma once
+// Definitions of Phase::HelmholtzModel (HelmholtzModel.h), for the source
+// that instantiates it for a model.
+
+#include "HelmholtzResidualImpl.h"
+#include "PhysicalUnits.h"
+
+#include "vurex/components/ListComponents.h"
+#include "vurex/phases/HelmholtzModel.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Error.h"
+
+namespace Phase {
+
+namespace helmholtz_detail {
+constexpr UnitArray pressurePerKelvin(0, 0, 0, -1, 0, 1, -1, -2, 0); // Pa/K
+} // namespace helmholtz_detail
+
+template <class Energy, class Base>
+template <class... Arguments>
+HelmholtzModel<Energy, Base>::HelmholtzModel(const char* className, const char* modelName,
+                                             Arguments&&... energyArguments)
+    : modelName_(modelName), precomputeName_(std::string(className) + "::precompute"),
+      residualsName_(std::string(className) + "::calculateResiduals"),
+      fugacitiesName_(std::string(className) + "::preparefugacity_eos"),
+      residual_(std::forward<Arguments>(energyArguments)...) {}
+
+template <class Energy, class Base>
+HelmholtzModel<Energy, Base>::~HelmholtzModel() = default;
+
+template <class Energy, class Base>
+void HelmholtzModel<Energy, Base>::precompute(const Vurex::Value& T, const Vector& x) {
+  const char* self = precomputeName_.c_str();
+  for (std::size_t c = 0; c < positionOf_.size(); ++c)
+    if (positionOf_[c] < 0)
+      throw ErrorRunTime(self, ("component " + components[static_cast<int>(c)]->name() +
+                                " is not a " + modelName_ + " fluid")
+                                   .c_str());
+  Vurex::Utility::withCallerTrail(self, [&] {
+    Base::precompute(T, x);
+    for (Scalar& amount : amounts_)
+      amount = 0.0;
+    sumOfAmounts_ = 0.0;
+    for (std::size_t c = 0; c < positionOf_.size(); ++c) {
+      amounts_[static_cast<std::size_t>(positionOf_[c])] += x[c].scalar();
+      sumOfAmounts_ += x[c].value();
+    }
+    // The amounts' derivatives hold until the next precompute.
+    moving_ = 0;
+    typename Residual::Columns moving{};
+    if (getNumdir() != 0)
+      for (int k = 0; k < residual_.energy().count(); ++k) {
+        const Scalar& amount = amounts_[static_cast<std::size_t>(k)];
+        if (amount.sumDerivatives() == 0.0) continue;
+        inputs_[static_cast<std::size_t>(2 + k)] = amount.derivativePart();
+        movingAmounts_[static_cast<std::size_t>(moving_++)] = 2 + k;
+        moving[static_cast<std::size_t>(k)] = true;
+      }
+    // ln phi carries its derivatives by the moving amounts alone: kept ones
+    // by others are gone.
+    if (moving != movingColumns_) {
+      movingColumns_ = moving;
+      for (Slot& slot : slots_)
+        slot.results.fugacitiesFilled = false;
+    }
+  });
+}
+
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::evaluated(const Vurex::Value& T, const Vurex::Value& rho)
+    -> const Results& {
+  // Without solver directions the values alone do. With them only the
+  // inputs that move along some direction enter the chain rule.
+  const bool gradients = getNumdir() != 0;
+  carried_ = 0;
+  if (gradients) {
+    inputs_[0] = rho.scalar().derivativePart();
+    inputs_[1] = T.scalar().derivativePart();
+    const auto carry = [&](int e) {
+      inputPointers_[static_cast<std::size_t>(carried_)] = &inputs_[static_cast<std::size_t>(e)];
+      carriedInputs_[static_cast<std::size_t>(carried_++)] = e;
+    };
+    for (int e = 0; e < 2; ++e)
+      if (inputs_[static_cast<std::size_t>(e)].sumDerivatives() != 0.0) carry(e);
+    for (int m = 0; m < moving_; ++m)
+      carry(movingAmounts_[static_cast<std::size_t>(m)]);
+  }
+  return slotAt(rho.value(), T.value(), gradients).results;
+}
+
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::slotAt(double rho, double T, bool gradients) -> Slot& {
+  std::array<double, Residual::maxSize> key{};
+  key[0] = rho;
+  key[1] = T;
+  for (int k = 0; k < residual_.energy().count(); ++k)
+    key[static_cast<std::size_t>(2 + k)] = amounts_[static_cast<std::size_t>(k)].value();
+  for (int s = 0; s < 2; ++s) {
+    Slot& slot = slots_[static_cast<std::size_t>(s)];
+    if (slot.filled && slot.key == key && slot.results.gradients == gradients) {
+      lastSlot_ = s;
+      return slot;
+    }
+  }
+  lastSlot_ = 1 - lastSlot_;
+  Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+  slot.key = key;
+  slot.filled = true;
+  slot.everyColumn = false;
+  residual_.evaluate(key[0], key[1], key.data() + 2, slot.results, gradients);
+  return slot;
+}
+
+template <class Energy, class Base>
+GenericActive<double> HelmholtzModel<Energy, Base>::mapped(const Gradient& g) const {
+  if (getNumdir() == 0) return Scalar(g.value());
+  std::array<double, Residual::maxSize> partials;
+  for (int i = 0; i < carried_; ++i)
+    partials[static_cast<std::size_t>(i)] = g[carriedInputs_[static_cast<std::size_t>(i)]];
+  return chainRule(g.value(), partials.data(), inputPointers_.data(), carried_);
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::eos(const Vurex::Value& T, const Vurex::Value& beta,
+                                               const Vurex::Value& sumx) {
+  return Vurex::Value(mapped(evaluated(T, this->rho_(beta, sumx)).pressure), units::pressure);
+}
+
+// dP/dbeta = dP/drho drho/dbeta, rho = sumx beta / B.
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
+                                                   const Vurex::Value& sumx) {
+  // Pa per kmol/m3 has the units of J/kmol.
+  const Vurex::Value dPdrho(mapped(evaluated(T, this->rho_(beta, sumx)).dPdrho),
+                            units::molarEnthalpy);
+  return dPdrho * (sumx / this->B_);
+}
+
+// As eos and dpdbeta for sumx 1, without the kept evaluations and the
+// results no density root's search reads.
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::plainPressure(double T, double beta, double& P, double& slope) {
+  std::array<double, Residual::NC> amounts{};
+  for (int k = 0; k < residual_.energy().count(); ++k)
+    amounts[static_cast<std::size_t>(k)] = amounts_[static_cast<std::size_t>(k)].value();
+  const double B = this->B_.value();
+  double dPdrho = 0.0;
+  residual_.pressureAlongDensity(beta / B, T, amounts.data(), P, dPdrho);
+  slope = dPdrho * (1.0 / B);
+  return true;
+}
+
+// V = sumx / rho: dP/dV = -dP/drho rho^2 / sumx.
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::dpdv(const Vurex::Value& T, const Vurex::Value& beta,
+                                                const Vurex::Value& sumx) {
+  const Vurex::Value rho = this->rho_(beta, sumx);
+  const Vurex::Value dPdrho(mapped(evaluated(T, rho).dPdrho), units::molarEnthalpy);
+  return -dPdrho * rho * rho / sumx;
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::dpdT(const Vurex::Value& T, const Vurex::Value& beta,
+                                                const Vurex::Value& sumx) {
+  return Vurex::Value(mapped(evaluated(T, this->rho_(beta, sumx)).dPdT),
+                      helmholtz_detail::pressurePerKelvin);
+}
+
+template <class Energy, class Base>
+void HelmholtzModel<Energy, Base>::calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
+                                                      const Vurex::Value& sumx) {
+  constexpr const char* self = "Phase::HelmholtzModel<Energy, Base>::calculateResiduals";
+  Vurex::Utility::withCallerTrail(self, [&] {
+    VUREX_TRACE(this->verbosity_, 3, self, "Entered");
+    const Vurex::Value rhoValue = this->rho_(this->beta_, sumx);
+    const Results& r = evaluated(T, rhoValue);
+    const Scalar& rho = rhoValue.scalar();
+    const Scalar& t = T.scalar();
+    const Scalar& p = P.scalar();
+    const Scalar s = mapped(r.sVolume) + R * log(p / (rho * R * t));
+    const Scalar h = mapped(r.hVolume) + p / rho - R * t;
+    this->sResidual_ = sumx * Vurex::Value(s, units::molarEntropy);
+    this->hResidual_ = sumx * Vurex::Value(h, units::molarEnthalpy);
+    this->cpResidual_ = sumx * Vurex::Value(mapped(r.cpResidual), units::molarEntropy);
+    VUREX_TRACE(this->verbosity_, 4, self,
+                "rho = " << rhoValue << " this->sResidual_ = " << this->sResidual_
+                         << " this->hResidual_ = " << this->hResidual_);
+  });
+}
+
+template <class Energy, class Base>
+void HelmholtzModel<Energy, Base>::preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T,
+                                                       const Vector&, const Vurex::Value& sumx, int,
+                                                       std::vector<Vurex::Value>& lnphi) {
+  constexpr const char* self = "Phase::HelmholtzModel<Energy, Base>::preparefugacity_eos";
+  Vurex::Utility::withCallerTrail(self, [&] {
+    VUREX_TRACE(this->verbosity_, 3, self, "Entered");
+    const Vurex::Value rhoValue = this->rho_(this->beta_, sumx);
+    const Results& r = withFugacities(T, rhoValue);
+    Scalar lnZ(0.0);
+    if (r.lnZAtHeldPressure) lnZ = log(P.scalar() / (rhoValue.scalar() * R * T.scalar()));
+    for (std::size_t c = 0; c < positionOf_.size() && c < lnphi.size(); ++c) {
+      const Scalar own = mapped(r.lnphi[static_cast<std::size_t>(positionOf_[c])]);
+      lnphi[c] = Vurex::Value(r.lnZAtHeldPressure ? own - lnZ : own, units::adimensional);
+    }
+  });
+}
+
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::withFugacities(const Vurex::Value& T, const Vurex::Value& rho)
+    -> const Results& {
+  evaluated(T, rho);
+  Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+  if (!slot.results.fugacitiesFilled) {
+    residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results,
+                            &movingColumns_);
+    slot.everyColumn = false;
+  }
+  return slot.results;
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::helmholtz(const Vurex::Value& sumx,
+                                                     const Vurex::Value& T,
+                                                     const Vurex::Value& beta) {
+  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  return sumx * Vurex::Value(mapped(r.reduced), units::adimensional);
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT(const Vurex::Value& sumx,
+                                                      const Vurex::Value& T,
+                                                      const Vurex::Value& beta) {
+  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  return sumx * Vurex::Value(mapped(r.byTemperature), units::perKelvin);
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT2(const Vurex::Value& sumx,
+                                                       const Vurex::Value& T,
+                                                       const Vurex::Value& beta) {
+  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  const Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+  const Gradient aTT =
+      residual_.curvature(slot.key[0], slot.key[1], slot.key.data() + 2, r.gradients);
+  return sumx * Vurex::Value(mapped(aTT), units::perKelvin2);
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::helmholtzi(const Vurex::Value& sumx,
+                                                      const Vurex::Value& T,
+                                                      const Vurex::Value& beta, int i) {
+  const Results& r = withFugacities(T, this->rho_(beta, sumx));
+  Scalar own = mapped(r.lnphi[static_cast<std::size_t>(positionOf_[static_cast<std::size_t>(i)])]);
+  if (!r.lnZAtHeldPressure) own += log(1.0 + mapped(r.densityTerm));
+  return Vurex::Value(own, units::adimensional);
+}
+
+// ---- dense form -------------------------------------------------------------------------
+
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::denseFormHolds() const {
+  if (NCOMPONENTS > Base::partialComponents) return false;
+  for (int position : positionOf_)
+    if (position < 0) return false;
+  return true;
+}
+
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::amountSum(double sumx) -> DenseNumber {
+  DenseNumber s(sumx);
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    s[2 + i] = 1.0;
+  return s;
+}
+
+// The value as rho_ forms it, (s beta) / B: a dual number divides by
+// multiplying with the inverse, and GERG-2004 is evaluated at this value.
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::denseDensity(double beta, double sumx) const -> DenseNumber {
+  const StatePartials B = this->coVolumePartials();
+  DenseNumber rho = amountSum(sumx);
+  rho *= DenseNumber::variable(beta, 1);
+  const double value = rho.value() / B.value();
+  rho /= Vurex::widened<DenseNumber>(B);
+  rho.value() = value;
+  return rho;
+}
+
+// Direction 0 of g is rho, 1 T, 2 + k the amount at position k, which
+// moves with each x_i of a component naming that fluid.
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::chained(const Gradient& g, const DenseNumber& rho) const
+    -> DenseNumber {
+  DenseNumber r(g.value());
+  for (int k = 0; k < DenseNumber::directions; ++k)
+    r[k] = g[0] * rho[k];
+  r[0] += g[1];
+  for (std::size_t c = 0; c < positionOf_.size(); ++c)
+    r[2 + static_cast<int>(c)] += g[2 + positionOf_[c]];
+  return r;
+}
+
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::pressurePartials(double T, double beta, StatePartials& P) {
+  if (!denseFormHolds()) return false;
+  const DenseNumber rho = denseDensity(beta, sumOfAmounts_);
+  P = this->narrowed(chained(slotAt(rho.value(), T, true).results.pressure, rho), -1, -1).value;
+  return true;
+}
+
+// As dpdbeta: dP/drho sumx / B.
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::slopePartials(double T, double beta, StatePartials& slope) {
+  if (!denseFormHolds()) return false;
+  const double sumx = sumOfAmounts_;
+  const DenseNumber rho = denseDensity(beta, sumx);
+  const DenseNumber dPdrho = chained(slotAt(rho.value(), T, true).results.dPdrho, rho);
+  const DenseNumber B = Vurex::widened<DenseNumber>(this->coVolumePartials());
+  slope = this->narrowed(dPdrho * (amountSum(sumx) / B), -1, -1).value;
+  return true;
+}
+
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::fugacityPartials(double P, double T, double beta, double sumx,
+                                                    int, FugacityPartials& f) {
+  if (!denseFormHolds()) return false;
+  const DenseNumber rho = denseDensity(beta, sumx);
+  Slot& slot = slotAt(rho.value(), T, true);
+  if (!slot.results.fugacitiesFilled || !slot.everyColumn) {
+    residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
+    slot.everyColumn = true;
+  }
+  const bool held = slot.results.lnZAtHeldPressure;
+  DenseNumber lnZ(0.0);
+  if (held)
+    lnZ = log(DenseNumber::variable(P, byPressure) / (rho * R * DenseNumber::variable(T, 0)));
+  f.lnphi.resize(positionOf_.size());
+  f.byPressure = 0.0;
+  for (std::size_t c = 0; c < positionOf_.size(); ++c) {
+    DenseNumber lnphi = chained(slot.results.lnphi[static_cast<std::size_t>(positionOf_[c])], rho);
+    if (held) lnphi -= lnZ;
+    const ResultPartials q = this->narrowed(lnphi, byPressure, -1);
+    f.lnphi[c] = q.value;
+    f.byPressure = q.byPressure;
+  }
+  f.bySum = 0.0;
+  return true;
+}
+
+// The residual part as calculateResiduals forms it, then the ideal gas's.
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::caloricPartials(Caloric which, double P, double T, double beta,
+                                                   double sumx, const std::vector<double>& x,
+                                                   ResultPartials& q) {
+  if (!denseFormHolds()) return false;
+  const DenseNumber rho = denseDensity(beta, sumx);
+  const Results& r = slotAt(rho.value(), T, true).results;
+  const DenseNumber t = DenseNumber::variable(T, 0);
+  const DenseNumber p = DenseNumber::variable(P, byPressure);
+  const DenseNumber molar = which == Caloric::enthalpy
+                                ? chained(r.hVolume, rho) + p / rho - R * t
+                                : chained(r.sVolume, rho) + R * log(p / (rho * R * t));
+  q = this->narrowed(amountSum(sumx) * molar, byPressure, -1);
+  this->addIdealGasPartials(which, T, P, x, q);
+  return true;
+}
+
+} // namespace Phase
