@@ -25,6 +25,19 @@ using Vurex::Utility::MassBalanceMode;
 using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::withCallerTrail;
 
+namespace {
+
+// The pressure option's value, "P" or "D"; ErrorBrowsing for the unit with
+// tag `tag` otherwise.
+const std::string& pressureOptionOf(const String& option, const std::string& tag) {
+  const std::string& value = option.value();
+  if (value != "P" && value != "D")
+    throw ErrorBrowsing("Compressor::go", tag.c_str(), option.description().c_str(), value.c_str());
+  return value;
+}
+
+} // namespace
+
 Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       Connectivity(defaults, id, store, parent, root), ObjectiveNleAdVertex("Compressor") {
@@ -186,10 +199,7 @@ void Compressor::evaluate(int solutionMode, unsigned level) {
     if (!portsReady_(true, true)) return;
     setup_of();
     // A malformed option is refused before any stream is changed.
-    const std::string& pressureOption = option.value();
-    if (pressureOption != "P" && pressureOption != "D")
-      throw ErrorBrowsing(self, tag().c_str(), option.description().c_str(),
-                          pressureOption.c_str());
+    const std::string& pressureOption = pressureOptionOf(option, tag());
     gather(verbosity_, myout_, connectedInlets(), deltaPMax, Tavg);
     myout_->flowoption = std::string("Nx");
     const bool flowing = myoutTotal_->ndot.value() > 0.0;

@@ -90,6 +90,51 @@ void Degasser::requirePhases_(const char* caller, Stream& in, Stream& vapor, Str
   }
 }
 
+// The inlet's phase that holds its vapour ("Vphase", else "Xphase"), which
+// must be a vapour phase; ErrorBrowsing where there is none.
+const Phase::Mass* Degasser::vapourHolder_(const char* caller, Stream& in) {
+  const char* holderTag =
+      in.hasChild("Vphase") ? "Vphase" : (in.hasChild("Xphase") ? "Xphase" : nullptr);
+  if (holderTag == nullptr) {
+    throw ErrorBrowsing(caller, fullTag().c_str(), type().c_str(),
+                        "Vphase or Xphase required in inlet stream");
+  }
+  auto* holder = my_cast<Phase::Mass*>(&in.child(holderTag), caller);
+  if (holder->phaseType() != PhaseType::vapor) {
+    throw ErrorBrowsing(caller, fullTag().c_str(), type().c_str(),
+                        "vapor phase required in inlet stream");
+  }
+  return holder;
+}
+
+// The inlet's vapour to the vapour outlet, its other phases to the
+// condensate, their fractions rescaled by the vapour fraction vf.
+void Degasser::distributePhases_(Stream& in, Stream& vapor, Stream& condensate, const Value& vf) {
+  constexpr const char* self = "Degasser::go";
+  for (const Phase::Mass* p : in.phases()) {
+    if (p->phaseIndex() == PhaseIndex::vapor) {
+      VUREX_TRACE(verbosity_, 4, self, "Looking for vapor phase in vaporPhase");
+      Phase::Mass& target = phaseAt(vapor, vapor.findPhaseIndex(p->phaseIndex()));
+      target = *p;
+      target.fraction = Value(1.0);
+      if (vapor.nphases() > 1) *vapor.totalPhase() = *p;
+      VUREX_TRACE(verbosity_, 4, self, "Looking for vapor phase in condensateStream");
+      if (Phase::Mass* gas = condensate.findPhase(PhaseIndex::vapor)) {
+        gas->clear();
+        gas->fraction = Value(0.0);
+      }
+    } else {
+      VUREX_TRACE(verbosity_, 4, self,
+                  "Looking for phase " << PhaseIndex::entry(p->phaseIndex()).first
+                                       << " in condensateStream");
+      Phase::Mass& target = phaseAt(condensate, condensate.findPhaseIndex(p->phaseIndex()));
+      target = *p;
+      if (condensate.nphases() > 1) *condensate.totalPhase() += *p;
+      target.fraction = vf.value() == 1.0 ? Value(0.0) : p->fraction / (1.0 - vf);
+    }
+  }
+}
+
 void Degasser::evaluate(int solutionMode, unsigned) {
   constexpr const char* self = "Degasser::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
@@ -104,45 +149,14 @@ void Degasser::evaluate(int solutionMode, unsigned) {
       out->temperature = in->Q("T");
       out->pressure = in->Q("P");
     }
-    const char* holderTag =
-        in->hasChild("Vphase") ? "Vphase" : (in->hasChild("Xphase") ? "Xphase" : nullptr);
-    if (holderTag == nullptr) {
-      throw ErrorBrowsing(self, fullTag().c_str(), type().c_str(),
-                          "Vphase or Xphase required in inlet stream");
-    }
-    auto* holder = my_cast<Phase::Mass*>(&in->child(holderTag), self);
-    if (holder->phaseType() != PhaseType::vapor) {
-      throw ErrorBrowsing(self, fullTag().c_str(), type().c_str(),
-                          "vapor phase required in inlet stream");
-    }
+    const Phase::Mass* holder = vapourHolder_(self, *in);
     if (vapor->nphases() > 1) {
       for (Phase::Mass* p : vapor->phases())
         if (p->phaseType() != PhaseType::vapor) empty(*p);
     }
     if (condensate->nphases() > 1) empty(*condensate->totalPhase());
     const Value vf = holder->fraction;
-    for (const Phase::Mass* p : in->phases()) {
-      if (p->phaseIndex() == PhaseIndex::vapor) {
-        VUREX_TRACE(verbosity_, 4, self, "Looking for vapor phase in vaporPhase");
-        Phase::Mass& target = phaseAt(*vapor, vapor->findPhaseIndex(p->phaseIndex()));
-        target = *p;
-        target.fraction = Value(1.0);
-        if (vapor->nphases() > 1) *vapor->totalPhase() = *p;
-        VUREX_TRACE(verbosity_, 4, self, "Looking for vapor phase in condensateStream");
-        if (Phase::Mass* gas = condensate->findPhase(PhaseIndex::vapor)) {
-          gas->clear();
-          gas->fraction = Value(0.0);
-        }
-      } else {
-        VUREX_TRACE(verbosity_, 4, self,
-                    "Looking for phase " << PhaseIndex::entry(p->phaseIndex()).first
-                                         << " in condensateStream");
-        Phase::Mass& target = phaseAt(*condensate, condensate->findPhaseIndex(p->phaseIndex()));
-        target = *p;
-        if (condensate->nphases() > 1) *condensate->totalPhase() += *p;
-        target.fraction = vf.value() == 1.0 ? Value(0.0) : p->fraction / (1.0 - vf);
-      }
-    }
+    distributePhases_(*in, *vapor, *condensate, vf);
     if (condensate->nphases() > 1) {
       condensate->prepare_residuals();
       condensate->totalPhase()->calculateProperties(condensate->pressure, condensate->temperature,

@@ -47,6 +47,8 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 constexpr const char* source = "Exchanger";
+// The caller of the calculation's steps in messages and traces.
+constexpr const char* evaluateSelf = "Exchanger::go";
 
 // A residual slot takes the units of what is written into it (residual 0 is
 // in W, K or m2 by the option).
@@ -57,6 +59,47 @@ void assign(Value& slot, const Value& value) {
 
 Value heatFlux(const Phase::MassMolarProperties& phase) {
   return phase.mdot * phase.h;
+}
+
+// The smallest approach(f) of the inner places f = k / points, then a
+// golden-section search of goldenSteps between its neighbours: without a
+// phase change the approach is smooth and has one smallest value there. The
+// search ends early at a crossing.
+template <class Approach>
+double leastApproach(const Approach& approach, int points, int goldenSteps) {
+  double least = std::numeric_limits<double>::infinity();
+  int at = 0;
+  for (int k = 1; k < points; ++k) {
+    const double d = approach(static_cast<double>(k) / points);
+    if (d < least) {
+      least = d;
+      at = k;
+    }
+  }
+  constexpr double golden = 0.6180339887498949;
+  double a = static_cast<double>(at - 1) / points;
+  double b = static_cast<double>(at + 1) / points;
+  double c = b - golden * (b - a);
+  double d = a + golden * (b - a);
+  double fc = approach(c);
+  double fd = approach(d);
+  for (int i = 0; i < goldenSteps && least >= -Vurex::Units::temperatureResolution; ++i) {
+    if (fc < fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - golden * (b - a);
+      fc = approach(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + golden * (b - a);
+      fd = approach(d);
+    }
+    least = std::min({least, fc, fd});
+  }
+  return least;
 }
 } // namespace
 
@@ -288,52 +331,11 @@ void Exchanger::calculateResidualsLocal() {
     if (nreactionEquilibriums.value() > 0) computeReactionConversions_();
     hothfluxin = heatFlux(*hotiPhase_);
     coldhfluxin = heatFlux(*coldiPhase_);
-
-    ObjectiveNleAd& hotFlash = *hoto_->objective();
-    ObjectiveNleAd& coldFlash = *coldo_->objective();
-    hotoPhase_->H = (hothfluxin - dutyhot) / hotoPhase_->ndot;
-    VUREX_TRACE(verbosity_, 4, self, "H = " << hotoPhase_->H << " dutyhot = " << dutyhot);
-    hoto_->pressure = hotP;
-    hoto_->setFlash(FlashMode::PH);
-    unsigned p = 1;
-    hotFlash.calculateResiduals(residuals, p);
-    p += hotFlash.size();
-
-    dutycold = dutyhot * eta;
-    coldoPhase_->H = (coldhfluxin + dutycold) / coldoPhase_->ndot;
-    VUREX_TRACE(verbosity_, 4, self, "H = " << coldoPhase_->H << " dutycold = " << dutycold);
-    coldo_->pressure = coldP;
-    coldo_->setFlash(FlashMode::PH);
-    coldFlash.calculateResiduals(residuals, p);
-    p += coldFlash.size();
-
-    const Value& Tco = *coldFlash.unknown(0);
-    const Value& Tho = *hotFlash.unknown(0);
-    calculateApproaches(0, Tco, Tho);
-    VUREX_TRACE(verbosity_, 4, self,
-                "deltaTcoldApproach = " << deltaTcoldApproach << " hoti_->T = "
-                                        << hoti_->temperature << " coldo_->T = " << Tco);
-    VUREX_TRACE(verbosity_, 4, self,
-                "deltaThotApproach = " << deltaThotApproach << " hoto_->T = " << Tho
-                                       << "coldi_->T = " << coldi_->temperature);
-    calculateAverage(MTDoption.value(), deltaTcoldApproach, deltaThotApproach, MTD);
-    if (zoned_) zoneMean_();
-    VUREX_TRACE(verbosity_, 4, self,
-                "deltaTcoldApproach - deltaThotApproach = "
-                    << deltaTcoldApproach - deltaThotApproach << " MTD = " << MTD);
-    VUREX_TRACE(verbosity_, 4, self, "dutyhot = " << dutyhot << " MTD = " << MTD);
-
-    if (option.value() == "Thot") {
-      assign(residuals[0], hotT - Tho);
-      balanceScale_ = std::fabs(hotT.value()) + std::fabs(Tho.value());
-    } else if (option.value() == "Tcold") {
-      assign(residuals[0], coldT - Tco);
-      balanceScale_ = std::fabs(coldT.value()) + std::fabs(Tco.value());
-    } else {
-      const Value area = dutyhot / (U * Ft * MTD);
-      assign(residuals[0], area - A);
-      balanceScale_ = std::fabs(area.value()) + std::fabs(A.value());
-    }
+    unsigned p = outletFlashResiduals_();
+    const Value& Tco = *coldo_->objective()->unknown(0);
+    const Value& Tho = *hoto_->objective()->unknown(0);
+    meanTemperatureDifference_(Tco, Tho);
+    optionResidual_(Tco, Tho);
     VUREX_TRACE(verbosity_, 4, self, "y[0]= " << residuals[0]);
 
     if (nreactionEquilibriums.value() > 0) {
@@ -346,6 +348,65 @@ void Exchanger::calculateResidualsLocal() {
     }
     residualCount_ = p;
   });
+}
+
+// Each outlet's flash residuals at its side's duty, from slot 1 on; the
+// next free slot.
+unsigned Exchanger::outletFlashResiduals_() {
+  constexpr const char* self = "Exchanger::calculateResidualsLocal";
+  ObjectiveNleAd& hotFlash = *hoto_->objective();
+  ObjectiveNleAd& coldFlash = *coldo_->objective();
+  hotoPhase_->H = (hothfluxin - dutyhot) / hotoPhase_->ndot;
+  VUREX_TRACE(verbosity_, 4, self, "H = " << hotoPhase_->H << " dutyhot = " << dutyhot);
+  hoto_->pressure = hotP;
+  hoto_->setFlash(FlashMode::PH);
+  unsigned p = 1;
+  hotFlash.calculateResiduals(residuals, p);
+  p += hotFlash.size();
+
+  dutycold = dutyhot * eta;
+  coldoPhase_->H = (coldhfluxin + dutycold) / coldoPhase_->ndot;
+  VUREX_TRACE(verbosity_, 4, self, "H = " << coldoPhase_->H << " dutycold = " << dutycold);
+  coldo_->pressure = coldP;
+  coldo_->setFlash(FlashMode::PH);
+  coldFlash.calculateResiduals(residuals, p);
+  p += coldFlash.size();
+  return p;
+}
+
+// The approaches at the outlet temperatures Tco and Tho and MTD from them
+// (the zones' where the sides are zoned).
+void Exchanger::meanTemperatureDifference_(const Value& Tco, const Value& Tho) {
+  constexpr const char* self = "Exchanger::calculateResidualsLocal";
+  calculateApproaches(0, Tco, Tho);
+  VUREX_TRACE(verbosity_, 4, self,
+              "deltaTcoldApproach = " << deltaTcoldApproach << " hoti_->T = " << hoti_->temperature
+                                      << " coldo_->T = " << Tco);
+  VUREX_TRACE(verbosity_, 4, self,
+              "deltaThotApproach = " << deltaThotApproach << " hoto_->T = " << Tho
+                                     << "coldi_->T = " << coldi_->temperature);
+  calculateAverage(MTDoption.value(), deltaTcoldApproach, deltaThotApproach, MTD);
+  if (zoned_) zoneMean_();
+  VUREX_TRACE(verbosity_, 4, self,
+              "deltaTcoldApproach - deltaThotApproach = " << deltaTcoldApproach - deltaThotApproach
+                                                          << " MTD = " << MTD);
+  VUREX_TRACE(verbosity_, 4, self, "dutyhot = " << dutyhot << " MTD = " << MTD);
+}
+
+// Residual 0: the option's set outlet temperature or area against the
+// present one, and the scale its convergence is judged on.
+void Exchanger::optionResidual_(const Value& Tco, const Value& Tho) {
+  if (option.value() == "Thot") {
+    assign(residuals[0], hotT - Tho);
+    balanceScale_ = std::fabs(hotT.value()) + std::fabs(Tho.value());
+  } else if (option.value() == "Tcold") {
+    assign(residuals[0], coldT - Tco);
+    balanceScale_ = std::fabs(coldT.value()) + std::fabs(Tco.value());
+  } else {
+    const Value area = dutyhot / (U * Ft * MTD);
+    assign(residuals[0], area - A);
+    balanceScale_ = std::fabs(area.value()) + std::fabs(A.value());
+  }
 }
 
 // ---- calculation --------------------------------------------------------------------------------
@@ -596,251 +657,310 @@ bool Exchanger::bracketedSolve_(double& answer, bool onTables) {
 }
 
 void Exchanger::evaluate(int solutionMode, unsigned level) {
-  constexpr const char* self = "Exchanger::go";
   (void)level;
-  // Every line of this operation prints at the default verbosity.
-  const int v = verbosity_ + 10;
-  withCallerTrail(self, [&] {
+  withCallerTrail(evaluateSelf, [&] {
     resetErrors();
-    VUREX_TRACE(v, 1, self, "Entered for " << fullTag());
+    VUREX_TRACE(verbosity_ + 10, 1, evaluateSelf, "Entered for " << fullTag());
     if (!inputsInRange()) return;
-    requireInvariant(nreactionEquilibriums.value() >= 0, self, "nreactionEquilibriums.value() >= 0",
-                     source);
-    requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", source);
-    requireInvariant(inlets().size() == 2, self, "inlets_.size() == 2", source);
-    requireInvariant(outlets().size() == 2, self, "outlets_.size() == 2", source);
-    linkStreams_(self);
-    bypassed_ = false;
-
-    for (std::size_t k = 0; k < reactions.size(); ++k) {
-      if (reactionSides[k].value() == -1) addError("reactionSide not set");
-      reactions[k]->setOut(*outStreams_[reactionSides[k].value() == 0 ? 0 : 1]->totalPhase());
-    }
-    VUREX_TRACE(v, 1, self, "Now copying streams");
-    *hoto_->totalPhase() = *hoti_->totalPhase();
-    *coldo_->totalPhase() = *coldi_->totalPhase();
-    VUREX_TRACE(v, 1, self, "Finished copying streams");
-
-    if (!(hotiPhase_->ndot.value() > zeroFlow) || !(coldiPhase_->ndot.value() > zeroFlow)) {
-      bypass_("Exchanger: empty inlet stream, bypassing block", solutionMode);
-      incrementCalculations();
-      return;
-    }
-    if (hoti_->temperature == coldi_->temperature) {
-      bypass_("Exchanger: hot cold isothermal, bypassing block", solutionMode);
-      incrementCalculations();
-      return;
-    }
+    prepareSides_();
+    if (bypassedAsTrivial_(solutionMode)) return;
     if (swapped_) addWarning("Exchanger: potential hot/cold swap");
-
-    if (isPristine()) {
-      setup();
-      hasEquilibria_ = nreactionEquilibriums.value() > 0;
-      if (solutionMode == 1) {
-        for (std::size_t k = 0; k < reactions.size(); ++k) {
-          if (equilibria_[k] == nullptr) continue;
-          ReactionEquilibrium& r = *equilibria_[k];
-          if (r.z.value() == 0.0) r.z = Value(0.01);
-          const auto key = static_cast<std::size_t>(r.keycomp.value());
-          r.conv = -r.outFlow(r.keycomp.value()) * r.z / r.coeff[key];
-          VUREX_TRACE(v, 1, self,
-                      "reactions[i]->z = " << r.z << " reactions[i]->conv = " << r.conv);
-          if (reactionSides[k].value() == -1) addError("reactionSides not set");
-          Stream& side = *outStreams_[reactionSides[k].value() == 0 ? 0 : 1];
-          r.Tact = side.temperature;
-          r.P = side.pressure;
-        }
-      }
-    } else {
-      if (negativeColdApproach_) {
-        VUREX_TRACE(v, 1, self, "Resetting cold side outlet T");
-        coldo_->temperature = coldi_->temperature;
-      }
-      if (negativeHotApproach_) {
-        VUREX_TRACE(v, 1, self, "Resetting hot side outlet T");
-        hoto_->temperature = hoti_->temperature;
-      }
-    }
+    startFromState_(solutionMode);
     if (!hasEquilibria_) computeReactionConversions_();
-
-    deltaPhotMax = hoti_->pressure;
-    deltaPcoldMax = coldi_->pressure;
-    const bool cold =
-        pressureDrop(*this, coldoption.value(), deltaPcold, deltaPcoldMax, beta, coldi_->pressure,
-                     coldP, coldflowcoefficient, coldiPhase_->vdot, self);
-    const bool hot =
-        pressureDrop(*this, hotoption.value(), deltaPhot, deltaPhotMax, beta, hoti_->pressure, hotP,
-                     hotflowcoefficient, hotiPhase_->vdot, self);
-    if (!(cold && hot)) return;
-
-    VUREX_TRACE(v, 1, self, "Initial condition");
-    VUREX_TRACE(v, 1, self, "U = " << U);
-    VUREX_TRACE(v, 1, self, "coldi->T = " << coldi_->temperature);
-    VUREX_TRACE(v, 1, self, "coldo->T = " << coldo_->temperature);
-    VUREX_TRACE(v, 1, self, "coldT = " << coldT);
-    VUREX_TRACE(v, 1, self, "hoti->T = " << hoti_->temperature);
-    VUREX_TRACE(v, 1, self, "hoto->T = " << hoto_->temperature);
-    VUREX_TRACE(v, 1, self, "hotT = " << hotT);
+    if (!sidePressureDrops_()) return;
+    traceInitialCondition_();
 
     bool closeBalances = false;
     if (solutionMode >= 2) {
       setup_of();
       // The curves afresh for the present inlets, over the sequential
       // calculation's duty ranges: the same curves for the same inlets.
-      if (zoned_) zoneProfiles_(self);
+      if (zoned_) zoneProfiles_(evaluateSelf);
       calculateResidualsLocal();
     } else {
-      coldhfluxin = heatFlux(*coldiPhase_);
-      VUREX_TRACE(v, 1, self, "coldhfluxin = " << coldhfluxin);
-      coldo_->pressure = coldP;
-      coldo_->temperature = hoti_->temperature;
-      coldo_->setFlash(FlashMode::PT);
-      coldo_->calculate(0);
-      const Value maxdutycold = heatFlux(*coldoPhase_) - coldhfluxin;
-      VUREX_TRACE(v, 1, self,
-                  "coldhfluxout(P = " << coldP << ", T = " << coldo_->temperature
-                                      << ") = " << heatFlux(*coldoPhase_));
-      VUREX_TRACE(v, 1, self, "maxdutycold = " << maxdutycold << " at P = " << coldP);
-      if (maxdutycold.value() < 0.0) addWarning("unphysical cold side duty estimate");
-      const bool coldBends = Vurex::Units::sideBends(*coldi_, *coldo_);
-
-      hothfluxin = heatFlux(*hotiPhase_);
-      VUREX_TRACE(v, 1, self, "hothfluxin = " << hothfluxin);
-      hoto_->pressure = hotP;
-      hoto_->temperature = coldi_->temperature;
-      hoto_->setFlash(FlashMode::PT);
-      hoto_->calculate(0);
-      const Value maxdutyhot = hothfluxin - heatFlux(*hotoPhase_);
-      VUREX_TRACE(v, 1, self,
-                  "hothfluxout(P = " << hotP << ", T = " << hoto_->temperature
-                                     << ") = " << heatFlux(*hotoPhase_));
-      VUREX_TRACE(v, 1, self, "maxdutyhot = " << maxdutyhot << " at P = " << hotP);
-      if (maxdutyhot.value() < 0.0) addWarning("unphysical hot side duty estimate");
-      const bool hotBends = Vurex::Units::sideBends(*hoti_, *hoto_);
-      maxduty = maxdutycold > maxdutyhot ? maxdutyhot : maxdutycold;
-      maxdutyHot_ = maxdutyhot.value();
-      maxdutyCold_ = maxdutycold.value();
-      zoned_ = false;
-      endDuty_ = maxduty.value();
-      if (maxduty.value() > 0.0 && (hotBends || coldBends)) {
-        zoneProfiles_(self);
-        if (zoned_) {
-          const double pinch = pinchDuty_;
-          VUREX_TRACE(v, 1, self,
-                      "maxduty at the end temperatures = " << maxduty
-                                                           << ", at the pinch = " << pinch << " W");
-          maxduty = Value(pinch, "W");
-        }
-      }
-      VUREX_TRACE(v, 1, self, "maxduty = " << maxduty);
+      const MaximumDuties duties = maximumDuties_();
       if (!(maxduty.value() > 0.0)) {
         // Nothing to exchange: the outlets stay copies of their inlets.
         bypass_("Exchanger: empty inlet stream, bypassing block", solutionMode);
         incrementCalculations();
         return;
       }
-
-      startTemperatures_(self);
-      dutyhot = Value(startDuty_(maxdutyhot, maxdutycold), "W");
-      if (option.value() == "UA") {
-        // Outlets that match the starting duty, with the heat capacity
-        // flows over the whole span.
-        const Value span = hoti_->temperature - coldi_->temperature;
-        hoto_->temperature = hoti_->temperature - span * (dutyhot / maxdutyhot);
-        coldo_->temperature = coldi_->temperature + span * (eta * dutyhot / maxdutycold);
-      }
-      hoto_->pressure = hotP;
-      hoto_->setFlash(FlashMode::PT);
-      coldo_->pressure = coldP;
-      coldo_->setFlash(FlashMode::PT);
-      hoto_->estimate(hotP, hoto_->temperature);
-      coldo_->estimate(coldP, coldo_->temperature);
-      setup_of();
-      // The duty cannot leave (0, maxduty) on the way: no iterate crosses
-      // the temperatures or creates energy.
-      scaler_[0].setup(Scaler::Mode::arctangentExclusive, 0.0, maxduty.value(), 1.0, 10.0);
-      coldo_->pressure = coldP;
-      hoto_->pressure = hotP;
-      solver_.resize(static_cast<int>(size()));
-      init(solver_.x());
-      int code = 0;
-      bool failed = false;
-      // The zones' MTD carries no derivatives of its own, and Newton's method
-      // over the flashes' unknowns strays: the duty by halving, each outlet
-      // flashed on its own. True where it failed.
-      const auto solveOnZones = [&] {
-        double q = 0.0;
-        const bool zonesFailed = !bracketedSolve_(q, option.value() == "UA");
-        if (zonesFailed && setPointBeyond_)
-          addError("Specified outlet temperature needs more duty than the " +
-                   std::to_string(maxduty.value()) +
-                   " W at which the temperature-duty curves meet inside the exchanger");
-        return zonesFailed;
-      };
-      if (zoned_ && !hasEquilibria_) {
-        NITER_Exchanger = 0;
-        failed = solveOnZones();
-      } else {
-        code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
-        failed = solver_.failed();
-        NITER_Exchanger = solver_.iterations();
-        if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
-      }
-      if (!zoned_ && !failed && code == 0 && !hasEquilibria_ && crossesInside_(self)) {
-        // Neither side bends by the rule, yet the curves cross inside: the
-        // duty again on the zones, up to the internal pinch.
-        zoneProfiles_(self);
-        if (zoned_) {
-          maxduty = Value(pinchDuty_, "W");
-          scaler_[0].setup(Scaler::Mode::arctangentExclusive, 0.0, maxduty.value(), 1.0, 10.0);
-          failed = solveOnZones();
-        } else {
-          addError("Exchanger: the temperature-duty curves cross inside the exchanger");
-        }
-      }
-      if (code < 0) addWarning(solver_.message(code));
-      if (code > 0) addError(solver_.message(code));
-      if (failed) addError("MTD convergence failure;");
-      closeBalances = !failed && code <= 0;
-      // A flowsheet's simultaneous solve may move the duty beyond this
-      // calculation's maxduty: there the range is a reference only.
-      scaler_[0].setup(Scaler::Mode::linear, 0.0, maxduty.value(), 1.0, 10.0);
+      startOutlets_(duties);
+      closeBalances = solveDuty_();
     }
-
-    hoto_->calculateX(MassBalanceMode::N);
-    coldo_->calculateX(MassBalanceMode::N);
-    if (closeBalances) closeSideBalances_();
-    if (solutionMode < 2) {
-      hoto_->checkPhaseState();
-      coldo_->checkPhaseState();
-    }
-    VUREX_TRACE(v, 1, self, "Condition after convergence");
-    VUREX_TRACE(v, 1, self,
-                "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
-                             << " coldi->T = " << coldi_->temperature
-                             << " coldo->T = " << coldo_->temperature);
-    const Value Tco = *coldo_->objective()->unknown(0);
-    const Value Tho = *hoto_->objective()->unknown(0);
-    calculateApproaches(1, Tco, Tho);
-    VUREX_TRACE(v, 1, self,
-                "duty = " << dutyhot << " = " << 100.0 * dutyhot.value() / maxduty.value()
-                          << " % of maxduty");
-    dutycold = dutyhot * eta;
-    if (option.value() != "UA") A = dutyhot / (U * Ft * MTD);
-    if (option.value() != "Tcold") coldT = coldo_->temperature;
-    if (option.value() != "Thot") hotT = hoto_->temperature;
-    VUREX_TRACE(v, 1, self, "coldT = " << coldT << " hotT = " << hotT);
-    deltaTcold = coldo_->temperature - coldi_->temperature;
-    deltaThot = hoto_->temperature - hoti_->temperature;
-    heat_losses = dutyhot - dutycold;
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
-    VUREX_TRACE(v, 1, self, "Final condition");
-    VUREX_TRACE(v, 1, self,
-                "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
-                             << " coldi->T = " << coldi_->temperature
-                             << " coldo->T = " << coldo_->temperature);
+    finishOutlets_(solutionMode, closeBalances);
     incrementCalculations();
   });
+}
+
+// The streams linked, the reactions' outlets set and the outlets made copies
+// of their inlets.
+void Exchanger::prepareSides_() {
+  constexpr const char* self = evaluateSelf;
+  const int v = verbosity_ + 10;
+  requireInvariant(nreactionEquilibriums.value() >= 0, self, "nreactionEquilibriums.value() >= 0",
+                   source);
+  requireInvariant(nReactions.value() >= 0, self, "nReactions.value() >= 0", source);
+  requireInvariant(inlets().size() == 2, self, "inlets_.size() == 2", source);
+  requireInvariant(outlets().size() == 2, self, "outlets_.size() == 2", source);
+  linkStreams_(self);
+  bypassed_ = false;
+
+  for (std::size_t k = 0; k < reactions.size(); ++k) {
+    if (reactionSides[k].value() == -1) addError("reactionSide not set");
+    reactions[k]->setOut(*outStreams_[reactionSides[k].value() == 0 ? 0 : 1]->totalPhase());
+  }
+  VUREX_TRACE(v, 1, self, "Now copying streams");
+  *hoto_->totalPhase() = *hoti_->totalPhase();
+  *coldo_->totalPhase() = *coldi_->totalPhase();
+  VUREX_TRACE(v, 1, self, "Finished copying streams");
+}
+
+// An empty inlet or two inlets at one temperature: bypassed and counted.
+bool Exchanger::bypassedAsTrivial_(int solutionMode) {
+  if (!(hotiPhase_->ndot.value() > zeroFlow) || !(coldiPhase_->ndot.value() > zeroFlow)) {
+    bypass_("Exchanger: empty inlet stream, bypassing block", solutionMode);
+    incrementCalculations();
+    return true;
+  }
+  if (hoti_->temperature == coldi_->temperature) {
+    bypass_("Exchanger: hot cold isothermal, bypassing block", solutionMode);
+    incrementCalculations();
+    return true;
+  }
+  return false;
+}
+
+// A new unit is set up (its equilibria seeded for a sequential
+// calculation); a calculated one has an outlet that crossed its inlet's
+// temperature put back there.
+void Exchanger::startFromState_(int solutionMode) {
+  constexpr const char* self = evaluateSelf;
+  const int v = verbosity_ + 10;
+  if (isPristine()) {
+    setup();
+    hasEquilibria_ = nreactionEquilibriums.value() > 0;
+    if (solutionMode == 1) seedEquilibria_();
+  } else {
+    if (negativeColdApproach_) {
+      VUREX_TRACE(v, 1, self, "Resetting cold side outlet T");
+      coldo_->temperature = coldi_->temperature;
+    }
+    if (negativeHotApproach_) {
+      VUREX_TRACE(v, 1, self, "Resetting hot side outlet T");
+      hoto_->temperature = hoti_->temperature;
+    }
+  }
+}
+
+void Exchanger::seedEquilibria_() {
+  constexpr const char* self = evaluateSelf;
+  const int v = verbosity_ + 10;
+  for (std::size_t k = 0; k < reactions.size(); ++k) {
+    if (equilibria_[k] == nullptr) continue;
+    ReactionEquilibrium& r = *equilibria_[k];
+    if (r.z.value() == 0.0) r.z = Value(0.01);
+    const auto key = static_cast<std::size_t>(r.keycomp.value());
+    r.conv = -r.outFlow(r.keycomp.value()) * r.z / r.coeff[key];
+    VUREX_TRACE(v, 1, self, "reactions[i]->z = " << r.z << " reactions[i]->conv = " << r.conv);
+    if (reactionSides[k].value() == -1) addError("reactionSides not set");
+    Stream& side = *outStreams_[reactionSides[k].value() == 0 ? 0 : 1];
+    r.Tact = side.temperature;
+    r.P = side.pressure;
+  }
+}
+
+// Both sides' pressure drops by their options; false where one has none.
+bool Exchanger::sidePressureDrops_() {
+  deltaPhotMax = hoti_->pressure;
+  deltaPcoldMax = coldi_->pressure;
+  const bool cold =
+      pressureDrop(*this, coldoption.value(), deltaPcold, deltaPcoldMax, beta, coldi_->pressure,
+                   coldP, coldflowcoefficient, coldiPhase_->vdot, evaluateSelf);
+  const bool hot =
+      pressureDrop(*this, hotoption.value(), deltaPhot, deltaPhotMax, beta, hoti_->pressure, hotP,
+                   hotflowcoefficient, hotiPhase_->vdot, evaluateSelf);
+  return cold && hot;
+}
+
+void Exchanger::traceInitialCondition_() {
+  constexpr const char* self = evaluateSelf;
+  const int v = verbosity_ + 10;
+  VUREX_TRACE(v, 1, self, "Initial condition");
+  VUREX_TRACE(v, 1, self, "U = " << U);
+  VUREX_TRACE(v, 1, self, "coldi->T = " << coldi_->temperature);
+  VUREX_TRACE(v, 1, self, "coldo->T = " << coldo_->temperature);
+  VUREX_TRACE(v, 1, self, "coldT = " << coldT);
+  VUREX_TRACE(v, 1, self, "hoti->T = " << hoti_->temperature);
+  VUREX_TRACE(v, 1, self, "hoto->T = " << hoto_->temperature);
+  VUREX_TRACE(v, 1, self, "hotT = " << hotT);
+}
+
+// Each side's enthalpy flow change from its inlet to the other inlet's
+// temperature; maxduty the smaller, or the duty at the pinch where a side
+// bends and the curves meet inside.
+Exchanger::MaximumDuties Exchanger::maximumDuties_() {
+  constexpr const char* self = evaluateSelf;
+  const int v = verbosity_ + 10;
+  coldhfluxin = heatFlux(*coldiPhase_);
+  VUREX_TRACE(v, 1, self, "coldhfluxin = " << coldhfluxin);
+  coldo_->pressure = coldP;
+  coldo_->temperature = hoti_->temperature;
+  coldo_->setFlash(FlashMode::PT);
+  coldo_->calculate(0);
+  const Value maxdutycold = heatFlux(*coldoPhase_) - coldhfluxin;
+  VUREX_TRACE(v, 1, self,
+              "coldhfluxout(P = " << coldP << ", T = " << coldo_->temperature
+                                  << ") = " << heatFlux(*coldoPhase_));
+  VUREX_TRACE(v, 1, self, "maxdutycold = " << maxdutycold << " at P = " << coldP);
+  if (maxdutycold.value() < 0.0) addWarning("unphysical cold side duty estimate");
+  const bool coldBends = Vurex::Units::sideBends(*coldi_, *coldo_);
+
+  hothfluxin = heatFlux(*hotiPhase_);
+  VUREX_TRACE(v, 1, self, "hothfluxin = " << hothfluxin);
+  hoto_->pressure = hotP;
+  hoto_->temperature = coldi_->temperature;
+  hoto_->setFlash(FlashMode::PT);
+  hoto_->calculate(0);
+  const Value maxdutyhot = hothfluxin - heatFlux(*hotoPhase_);
+  VUREX_TRACE(v, 1, self,
+              "hothfluxout(P = " << hotP << ", T = " << hoto_->temperature
+                                 << ") = " << heatFlux(*hotoPhase_));
+  VUREX_TRACE(v, 1, self, "maxdutyhot = " << maxdutyhot << " at P = " << hotP);
+  if (maxdutyhot.value() < 0.0) addWarning("unphysical hot side duty estimate");
+  const bool hotBends = Vurex::Units::sideBends(*hoti_, *hoto_);
+  maxduty = maxdutycold > maxdutyhot ? maxdutyhot : maxdutycold;
+  maxdutyHot_ = maxdutyhot.value();
+  maxdutyCold_ = maxdutycold.value();
+  zoned_ = false;
+  endDuty_ = maxduty.value();
+  if (maxduty.value() > 0.0 && (hotBends || coldBends)) {
+    zoneProfiles_(self);
+    if (zoned_) {
+      const double pinch = pinchDuty_;
+      VUREX_TRACE(v, 1, self,
+                  "maxduty at the end temperatures = " << maxduty << ", at the pinch = " << pinch
+                                                       << " W");
+      maxduty = Value(pinch, "W");
+    }
+  }
+  VUREX_TRACE(v, 1, self, "maxduty = " << maxduty);
+  return {maxdutyhot, maxdutycold};
+}
+
+// The starting duty and outlets, the unknowns' scaling and the solver's
+// starting point.
+void Exchanger::startOutlets_(const MaximumDuties& duties) {
+  startTemperatures_(evaluateSelf);
+  dutyhot = Value(startDuty_(duties.hot, duties.cold), "W");
+  if (option.value() == "UA") {
+    // Outlets that match the starting duty, with the heat capacity
+    // flows over the whole span.
+    const Value span = hoti_->temperature - coldi_->temperature;
+    hoto_->temperature = hoti_->temperature - span * (dutyhot / duties.hot);
+    coldo_->temperature = coldi_->temperature + span * (eta * dutyhot / duties.cold);
+  }
+  hoto_->pressure = hotP;
+  hoto_->setFlash(FlashMode::PT);
+  coldo_->pressure = coldP;
+  coldo_->setFlash(FlashMode::PT);
+  hoto_->estimate(hotP, hoto_->temperature);
+  coldo_->estimate(coldP, coldo_->temperature);
+  setup_of();
+  // The duty cannot leave (0, maxduty) on the way: no iterate crosses
+  // the temperatures or creates energy.
+  scaler_[0].setup(Scaler::Mode::arctangentExclusive, 0.0, maxduty.value(), 1.0, 10.0);
+  coldo_->pressure = coldP;
+  hoto_->pressure = hotP;
+  solver_.resize(static_cast<int>(size()));
+  init(solver_.x());
+}
+
+// The duty by Newton's method, or on the zones; true where the balances
+// may be closed.
+bool Exchanger::solveDuty_() {
+  int code = 0;
+  bool failed = false;
+  if (zoned_ && !hasEquilibria_) {
+    NITER_Exchanger = 0;
+    failed = solveOnZones_();
+  } else {
+    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+    failed = solver_.failed();
+    NITER_Exchanger = solver_.iterations();
+    if ((code != 0 || failed) && !hasEquilibria_ && bracketAndPolish_(code)) failed = false;
+  }
+  if (!zoned_ && !failed && code == 0 && !hasEquilibria_ && crossesInside_(evaluateSelf)) {
+    // Neither side bends by the rule, yet the curves cross inside: the
+    // duty again on the zones, up to the internal pinch.
+    zoneProfiles_(evaluateSelf);
+    if (zoned_) {
+      maxduty = Value(pinchDuty_, "W");
+      scaler_[0].setup(Scaler::Mode::arctangentExclusive, 0.0, maxduty.value(), 1.0, 10.0);
+      failed = solveOnZones_();
+    } else {
+      addError("Exchanger: the temperature-duty curves cross inside the exchanger");
+    }
+  }
+  if (code < 0) addWarning(solver_.message(code));
+  if (code > 0) addError(solver_.message(code));
+  if (failed) addError("MTD convergence failure;");
+  // A flowsheet's simultaneous solve may move the duty beyond this
+  // calculation's maxduty: there the range is a reference only.
+  scaler_[0].setup(Scaler::Mode::linear, 0.0, maxduty.value(), 1.0, 10.0);
+  return !failed && code <= 0;
+}
+
+// The zones' MTD carries no derivatives of its own, and Newton's method
+// over the flashes' unknowns strays: the duty by halving, each outlet
+// flashed on its own. True where it failed.
+bool Exchanger::solveOnZones_() {
+  double q = 0.0;
+  const bool zonesFailed = !bracketedSolve_(q, option.value() == "UA");
+  if (zonesFailed && setPointBeyond_)
+    addError("Specified outlet temperature needs more duty than the " +
+             std::to_string(maxduty.value()) +
+             " W at which the temperature-duty curves meet inside the exchanger");
+  return zonesFailed;
+}
+
+// The outlets' compositions and balances, the approaches and the results
+// of the option.
+void Exchanger::finishOutlets_(int solutionMode, bool closeBalances) {
+  constexpr const char* self = evaluateSelf;
+  const int v = verbosity_ + 10;
+  hoto_->calculateX(MassBalanceMode::N);
+  coldo_->calculateX(MassBalanceMode::N);
+  if (closeBalances) closeSideBalances_();
+  if (solutionMode < 2) {
+    hoto_->checkPhaseState();
+    coldo_->checkPhaseState();
+  }
+  VUREX_TRACE(v, 1, self, "Condition after convergence");
+  VUREX_TRACE(v, 1, self,
+              "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
+                           << " coldi->T = " << coldi_->temperature
+                           << " coldo->T = " << coldo_->temperature);
+  const Value Tco = *coldo_->objective()->unknown(0);
+  const Value Tho = *hoto_->objective()->unknown(0);
+  calculateApproaches(1, Tco, Tho);
+  VUREX_TRACE(v, 1, self,
+              "duty = " << dutyhot << " = " << 100.0 * dutyhot.value() / maxduty.value()
+                        << " % of maxduty");
+  dutycold = dutyhot * eta;
+  if (option.value() != "UA") A = dutyhot / (U * Ft * MTD);
+  if (option.value() != "Tcold") coldT = coldo_->temperature;
+  if (option.value() != "Thot") hotT = hoto_->temperature;
+  VUREX_TRACE(v, 1, self, "coldT = " << coldT << " hotT = " << hotT);
+  deltaTcold = coldo_->temperature - coldi_->temperature;
+  deltaThot = hoto_->temperature - hoti_->temperature;
+  heat_losses = dutyhot - dutycold;
+  if (solutionMode < 2 && errors().empty()) checkSecondLaw();
+  VUREX_TRACE(v, 1, self, "Final condition");
+  VUREX_TRACE(v, 1, self,
+              "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
+                           << " coldi->T = " << coldi_->temperature
+                           << " coldo->T = " << coldo_->temperature);
 }
 
 void Exchanger::checkSecondLaw() {
@@ -890,41 +1010,7 @@ bool Exchanger::crossesInside_(const char* caller) {
     const ProfilePoint cold = coldFlash.at(g * eta.value() * Q, Tci + g * (Tco - Tci));
     return hot.T - cold.T;
   };
-  // The smallest approach of the inner places, then a golden-section search
-  // between its neighbours: without a phase change the approach is smooth
-  // and has one smallest value there.
-  double least = std::numeric_limits<double>::infinity();
-  int at = 0;
-  for (int k = 1; k < crossCheckPoints; ++k) {
-    const double d = approach(static_cast<double>(k) / crossCheckPoints);
-    if (d < least) {
-      least = d;
-      at = k;
-    }
-  }
-  constexpr double golden = 0.6180339887498949;
-  double a = static_cast<double>(at - 1) / crossCheckPoints;
-  double b = static_cast<double>(at + 1) / crossCheckPoints;
-  double c = b - golden * (b - a);
-  double d = a + golden * (b - a);
-  double fc = approach(c);
-  double fd = approach(d);
-  for (int i = 0; i < goldenSteps && least >= -Vurex::Units::temperatureResolution; ++i) {
-    if (fc < fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - golden * (b - a);
-      fc = approach(c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + golden * (b - a);
-      fd = approach(d);
-    }
-    least = std::min({least, fc, fd});
-  }
+  const double least = leastApproach(approach, crossCheckPoints, goldenSteps);
   const bool crosses = least < -Vurex::Units::temperatureResolution;
   const bool failed = this->errors().size() != errors.size();
   restoreMessages(errors, warnings);

@@ -179,6 +179,29 @@ bool HeatTransfer::followPath_(const char* caller) {
   const bool firstHot = given1 > 0.0;
   // The approaches are the second side's temperature minus the first's.
   const double sign = firstHot ? -1.0 : 1.0;
+  if (!endsKeepTheirOrder_(sign)) return false;
+  if (!Vurex::Units::followsAPath(flowoption1.value()) ||
+      !Vurex::Units::followsAPath(flowoption2.value()))
+    return true;
+  Stream& hotIn = firstHot ? *in1_ : *in2_;
+  Stream& hotOut = firstHot ? *out1_ : *out2_;
+  Stream& coldIn = firstHot ? *in2_ : *in1_;
+  Stream& coldOut = firstHot ? *out2_ : *out1_;
+  if (!samePhases(hotIn, hotOut) || !samePhases(coldIn, coldOut))
+    return outletsKeepTheirOrder_(hotOut, coldOut);
+
+  if (!Vurex::Units::sideBends(hotIn, hotOut) && !Vurex::Units::sideBends(coldIn, coldOut))
+    return true;
+
+  const double Qhot = std::fabs(firstHot ? given1 : given2);
+  const double Qcold = std::fabs(firstHot ? given2 : given1);
+  return curvesKeepTheirOrder_(caller, {hotIn, hotOut, Qhot}, {coldIn, coldOut, Qcold}, sign);
+}
+
+// Whether hot stays above cold at both ends; an error where not. The
+// approaches are the second side's temperature minus the first's, times
+// sign hot minus cold.
+bool HeatTransfer::endsKeepTheirOrder_(double sign) {
   for (const auto& [approach, where] :
        {std::pair{&approach1, "the first side's outlet"}, std::pair{&approach2, "the other end"}}) {
     const double hotMinusCold = sign * approach->value();
@@ -190,49 +213,46 @@ bool HeatTransfer::followPath_(const char* caller) {
       return false;
     }
   }
-  if (!Vurex::Units::followsAPath(flowoption1.value()) ||
-      !Vurex::Units::followsAPath(flowoption2.value()))
+  return true;
+}
+
+// A side whose outlet carries other phases than its inlet (a vapour stream
+// condensed into a liquid one) has no flash that follows it from end to
+// end. Each side's temperature moves monotonically with its duty, so the
+// hot side stays above its outlet and the cold side below its own: where
+// the hot outlet is not below the cold outlet the curves cannot cross;
+// otherwise the path cannot be vouched for (an error, false).
+bool HeatTransfer::outletsKeepTheirOrder_(const Stream& hotOut, const Stream& coldOut) {
+  const double margin = hotOut.temperature.value() - coldOut.temperature.value();
+  if (margin >= -Vurex::Units::temperatureResolution) {
+    addWarning("the path between the ends is not followed: a side's outlet carries other "
+               "phases than its inlet; the mean difference is that of the end temperatures");
     return true;
-  Stream& hotIn = firstHot ? *in1_ : *in2_;
-  Stream& hotOut = firstHot ? *out1_ : *out2_;
-  Stream& coldIn = firstHot ? *in2_ : *in1_;
-  Stream& coldOut = firstHot ? *out2_ : *out1_;
-  // A side whose outlet carries other phases than its inlet (a vapour
-  // stream condensed into a liquid one) has no flash that follows it from
-  // end to end. Each side's temperature moves monotonically with its duty,
-  // so the hot side stays above its outlet and the cold side below its
-  // own: where the hot outlet is not below the cold outlet the curves
-  // cannot cross; otherwise the path cannot be vouched for.
-  if (!samePhases(hotIn, hotOut) || !samePhases(coldIn, coldOut)) {
-    const double margin = hotOut.temperature.value() - coldOut.temperature.value();
-    if (margin >= -Vurex::Units::temperatureResolution) {
-      addWarning("the path between the ends is not followed: a side's outlet carries other "
-                 "phases than its inlet; the mean difference is that of the end temperatures");
-      return true;
-    }
-    std::ostringstream message;
-    message << "the path between the ends cannot be followed (a side's outlet carries other "
-               "phases than its inlet) and the curves may cross: the hot outlet is "
-            << -margin << " K below the cold outlet";
-    addError(message.str());
-    return false;
   }
+  std::ostringstream message;
+  message << "the path between the ends cannot be followed (a side's outlet carries other "
+             "phases than its inlet) and the curves may cross: the hot outlet is "
+          << -margin << " K below the cold outlet";
+  addError(message.str());
+  return false;
+}
 
-  if (!Vurex::Units::sideBends(hotIn, hotOut) && !Vurex::Units::sideBends(coldIn, coldOut))
-    return true;
-
-  const double Qhot = std::fabs(firstHot ? given1 : given2);
-  const double Qcold = std::fabs(firstHot ? given2 : given1);
-  std::unique_ptr<Stream> hotProbe = Vurex::Units::profileProbe(hotIn, "HOTPROFILE", caller);
-  std::unique_ptr<Stream> coldProbe = Vurex::Units::profileProbe(coldIn, "COLDPROFILE", caller);
-  Vurex::Units::SideFlash hotFlash(*this, *hotProbe, hotIn, hotOut.pressure, -1.0,
+// Both sides' temperature-duty curves followed by flashes: a crossing
+// inside is an error (false); otherwise MTD is the zones' mean difference.
+bool HeatTransfer::curvesKeepTheirOrder_(const char* caller, const Side& hot, const Side& cold,
+                                         double sign) {
+  const double Qhot = hot.duty;
+  const double Qcold = cold.duty;
+  std::unique_ptr<Stream> hotProbe = Vurex::Units::profileProbe(hot.in, "HOTPROFILE", caller);
+  std::unique_ptr<Stream> coldProbe = Vurex::Units::profileProbe(cold.in, "COLDPROFILE", caller);
+  Vurex::Units::SideFlash hotFlash(*this, *hotProbe, hot.in, hot.out.pressure, -1.0,
                                    "hot side profile");
-  Vurex::Units::SideFlash coldFlash(*this, *coldProbe, coldIn, coldOut.pressure, 1.0,
+  Vurex::Units::SideFlash coldFlash(*this, *coldProbe, cold.in, cold.out.pressure, 1.0,
                                     "cold side profile");
   Vurex::Units::ExchangerProfiles profiles;
   profiles.set(flowoption1.value() != flowoption2.value(), Qcold / Qhot);
-  profiles.hot.build(hotFlash, Qhot, hotIn.temperature.value(), hotOut.temperature.value());
-  profiles.cold.build(coldFlash, Qcold, coldIn.temperature.value(), coldOut.temperature.value());
+  profiles.hot.build(hotFlash, Qhot, hot.in.temperature.value(), hot.out.temperature.value());
+  profiles.cold.build(coldFlash, Qcold, cold.in.temperature.value(), cold.out.temperature.value());
   const auto pinch = profiles.pinch(Qhot, hotFlash, coldFlash);
   if (pinch.hotT - pinch.coldT < -Vurex::Units::temperatureResolution) {
     std::ostringstream message;

@@ -36,6 +36,8 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 constexpr const char* source = "MultiExchanger";
+// The caller of the calculation's steps in messages and traces.
+constexpr const char* evaluateSelf = "MultiExchanger::go";
 
 // Whether an unsigned container size equals a signed configured count.
 bool equal_unsigned_signed(std::size_t size, int count) {
@@ -59,68 +61,12 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
     nmultiReactions = retrieveInteger(defaults, id, store, "nmultiReactions", -1, INT_MAX, 0);
     nStreams = retrieveInteger(defaults, id, store, "nStreams", 0, INT_MAX, 2);
     const int n = nStreams.value();
-
-    addQuantities(T, "T", "Temperature of outlet stream", n, Value(298.15, "K"));
-    addQuantities(P, "P", "Pressure of outlet stream", n, Value(101325.0, "Pa"));
-    addQuantities(duty, "duty", "Heat transfer duty", n, Value(0.0, "W"));
-    addQuantities(Qoffset, "Qoffset", "Duty offset", n, Value(0.0, "W"));
-    // A couple of U = 0 exchanges its duty offset only.
-    addQuantities(U, "U", "Overall heat transfer coefficient", n, Value(100.0, "W/(m2*K)"),
-                  Range::nonNegative);
-    addQuantities(deltaT, "deltaT", "Temperature difference", n, Value(0.0, "K"), Sign::difference);
-    addQuantities(deltaP, "deltaP", "Pressure difference", n, Value(0.0, "Pa"), Sign::difference);
-    addQuantities(MTD, "MTD", "Mean temperature difference", n, Value(0.0, "K"));
-    addQuantities(inletApproach, "inletApproach", "Temperature approach at inlet", n,
-                  Value(-10.0, "K"), Sign::difference);
-    addQuantities(outletApproach, "outletApproach", "Temperature approach at outlet", n,
-                  Value(-10.0, "K"), Sign::difference);
-    addQuantities(hfluxin, "hfluxin", "Heat flux inlet", n, Value(0.0, "W"));
-    addQuantities(flowcoefficient, "flowcoefficient", "Flow coefficient", n,
-                  Value(1000.0, "kg/m7"));
-    addQuantities(deltaPMax, "deltaPMax", "Maximum allowable pressure drop", n, Value(0.0, "Pa"),
-                  Sign::difference);
-
-    addStrings(pressureOption, "pressureOption", "Pressure computation option", n, "D");
-    // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta,
-    // which needs beta in (0, 1]; a D option only caps the drop there.
-    boundInput(beta, InputBounds::Range::fraction, [this] {
-      return std::any_of(pressureOption.begin(), pressureOption.end(),
-                         [](const String& option) { return option.value() == "K"; });
-    });
-    for (std::size_t i = 0; i < flowcoefficient.size(); ++i)
-      boundInput(flowcoefficient[i], InputBounds::Range::positive,
-                 [this, i] { return pressureOption[i].value() == "K"; });
-    boundInput(TsSet, InputBounds::Range::positive, [this] { return option.value() == "Ts"; });
-    maxNIn = n;
-    maxNOut = n;
-
     const int nr = nReactions.value();
     const int nm = nmultiReactions.value();
-    addIntegers(reactionSides, "reactionSides", "heat exchange side the reactions are taking place",
-                nr, -1);
-    addStrings(embeddedTypeReactions, "embeddedTypeReactions", "type of the embedded reaction", nr,
-               " ");
-    addStrings(embeddedTypemultiReactions, "embeddedTypemultiReactions",
-               "type of the embedded multireaction", nm, " ");
-    // The types a new unit is made of are shown with it.
-    for (std::size_t k = 0; k < embeddedTypeReactions.size(); ++k) {
-      const std::string& type = typeSetting(defaults, "embeddedTypeReactions", k);
-      if (!type.empty()) embeddedTypeReactions[k] = type;
-    }
-    for (std::size_t k = 0; k < embeddedTypemultiReactions.size(); ++k) {
-      const std::string& type = typeSetting(defaults, "embeddedTypemultiReactions", k);
-      if (!type.empty()) embeddedTypemultiReactions[k] = type;
-    }
+    declareCouples_(n);
+    declareReactionTypes_(defaults, nr, nm);
     readOptions(store);
-
-    addSubObjects<Reaction*>(0, defaults, store, nr, "embeddedTypeReactions", "Reaction",
-                             "reactions", "embedded Reaction", reactions);
-    equilibria_ = Vurex::Units::equilibriaOf(reactions);
-    nreactionEquilibriums = Vurex::Units::countOf(equilibria_);
-    hasEquilibria_ = nreactionEquilibriums.value() > 0;
-    addSubObjects<MultiReaction<2>*>(0, defaults, store, nm, "embeddedTypemultiReactions",
-                                     "MultiReaction", "multiReactions", "embedded MultiReaction",
-                                     multiReactions);
+    addReactions_(defaults, store, nr, nm);
 
     solver_.setStepFactor(0.5);
     Vurex::Units::setUnitSolverTolerances(solver_);
@@ -143,6 +89,74 @@ MultiExchanger::MultiExchanger(Defaults defaults, int id, Persistency* store, No
 }
 
 MultiExchanger::~MultiExchanger() = default;
+
+// The quantities and options of the n couples.
+void MultiExchanger::declareCouples_(int n) {
+  addQuantities(T, "T", "Temperature of outlet stream", n, Value(298.15, "K"));
+  addQuantities(P, "P", "Pressure of outlet stream", n, Value(101325.0, "Pa"));
+  addQuantities(duty, "duty", "Heat transfer duty", n, Value(0.0, "W"));
+  addQuantities(Qoffset, "Qoffset", "Duty offset", n, Value(0.0, "W"));
+  // A couple of U = 0 exchanges its duty offset only.
+  addQuantities(U, "U", "Overall heat transfer coefficient", n, Value(100.0, "W/(m2*K)"),
+                Range::nonNegative);
+  addQuantities(deltaT, "deltaT", "Temperature difference", n, Value(0.0, "K"), Sign::difference);
+  addQuantities(deltaP, "deltaP", "Pressure difference", n, Value(0.0, "Pa"), Sign::difference);
+  addQuantities(MTD, "MTD", "Mean temperature difference", n, Value(0.0, "K"));
+  addQuantities(inletApproach, "inletApproach", "Temperature approach at inlet", n,
+                Value(-10.0, "K"), Sign::difference);
+  addQuantities(outletApproach, "outletApproach", "Temperature approach at outlet", n,
+                Value(-10.0, "K"), Sign::difference);
+  addQuantities(hfluxin, "hfluxin", "Heat flux inlet", n, Value(0.0, "W"));
+  addQuantities(flowcoefficient, "flowcoefficient", "Flow coefficient", n, Value(1000.0, "kg/m7"));
+  addQuantities(deltaPMax, "deltaPMax", "Maximum allowable pressure drop", n, Value(0.0, "Pa"),
+                Sign::difference);
+
+  addStrings(pressureOption, "pressureOption", "Pressure computation option", n, "D");
+  // Beyond beta deltaPMax a K option follows a law in (1 - beta) / beta,
+  // which needs beta in (0, 1]; a D option only caps the drop there.
+  boundInput(beta, InputBounds::Range::fraction, [this] {
+    return std::any_of(pressureOption.begin(), pressureOption.end(),
+                       [](const String& option) { return option.value() == "K"; });
+  });
+  for (std::size_t i = 0; i < flowcoefficient.size(); ++i)
+    boundInput(flowcoefficient[i], InputBounds::Range::positive,
+               [this, i] { return pressureOption[i].value() == "K"; });
+  boundInput(TsSet, InputBounds::Range::positive, [this] { return option.value() == "Ts"; });
+  maxNIn = n;
+  maxNOut = n;
+}
+
+// The sides and embedded types of nr reactions and nm multi-phase
+// reactions; those of a new unit from its defaults.
+void MultiExchanger::declareReactionTypes_(const Defaults& defaults, int nr, int nm) {
+  addIntegers(reactionSides, "reactionSides", "heat exchange side the reactions are taking place",
+              nr, -1);
+  addStrings(embeddedTypeReactions, "embeddedTypeReactions", "type of the embedded reaction", nr,
+             " ");
+  addStrings(embeddedTypemultiReactions, "embeddedTypemultiReactions",
+             "type of the embedded multireaction", nm, " ");
+  // The types a new unit is made of are shown with it.
+  for (std::size_t k = 0; k < embeddedTypeReactions.size(); ++k) {
+    const std::string& type = typeSetting(defaults, "embeddedTypeReactions", k);
+    if (!type.empty()) embeddedTypeReactions[k] = type;
+  }
+  for (std::size_t k = 0; k < embeddedTypemultiReactions.size(); ++k) {
+    const std::string& type = typeSetting(defaults, "embeddedTypemultiReactions", k);
+    if (!type.empty()) embeddedTypemultiReactions[k] = type;
+  }
+}
+
+// The nr reactions and nm multi-phase reactions, made or read.
+void MultiExchanger::addReactions_(const Defaults& defaults, Persistency* store, int nr, int nm) {
+  addSubObjects<Reaction*>(0, defaults, store, nr, "embeddedTypeReactions", "Reaction", "reactions",
+                           "embedded Reaction", reactions);
+  equilibria_ = Vurex::Units::equilibriaOf(reactions);
+  nreactionEquilibriums = Vurex::Units::countOf(equilibria_);
+  hasEquilibria_ = nreactionEquilibriums.value() > 0;
+  addSubObjects<MultiReaction<2>*>(0, defaults, store, nm, "embeddedTypemultiReactions",
+                                   "MultiReaction", "multiReactions", "embedded MultiReaction",
+                                   multiReactions);
+}
 
 const std::string& MultiExchanger::type() const {
   static const std::string name = "MultiExchanger";
@@ -302,128 +316,156 @@ void MultiExchanger::restoreStart_(const std::vector<double>& start) {
 }
 
 void MultiExchanger::evaluate(int solutionMode, unsigned level) {
-  constexpr const char* self = "MultiExchanger::go";
   (void)level;
-  withCallerTrail(self, [&] {
+  withCallerTrail(evaluateSelf, [&] {
     resetErrors();
-    VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
+    VUREX_TRACE(verbosity_, 3, evaluateSelf, "Entered for " << fullTag());
     if (!inputsInRange()) return;
-    requireInvariant(nStreams.value() > 1, self, "nStreams.value() > 1", source);
-    VUREX_TRACE(verbosity_, 4, self,
+    requireInvariant(nStreams.value() > 1, evaluateSelf, "nStreams.value() > 1", source);
+    VUREX_TRACE(verbosity_, 4, evaluateSelf,
                 "nStreams = " << nStreams.value() << " inlets = " << nIn.value()
                               << " outlets = " << nOut.value());
-    requireConfiguration_(self);
+    requireConfiguration_(evaluateSelf);
     if (inStreams_.size() != static_cast<std::size_t>(nIn.value()) || isPristine()) setup();
     for (std::size_t k = 0; k < reactions.size(); ++k) {
       // Its equilibrium would have no outlet to hold at.
       if (equilibria_[k] != nullptr && sideOf_(k) < 0)
-        throw ErrorRunTime(self, "ReactionSide not set");
+        throw ErrorRunTime(evaluateSelf, "ReactionSide not set");
     }
 
-    const std::size_t n = inStreams_.size();
-    bool noFlow = true;
-    bool pressures = true;
-    for (std::size_t i = 0; i < n; ++i) {
-      Stream& si = *inStreams_[i];
-      Stream& so = *outStreams_[i];
-      if (!(si.temperature < maxT)) maxT = si.temperature;
-      if (!(minT < si.temperature)) minT = si.temperature;
-      deltaPMax[i] = si.pressure;
-      *so.totalPhase() = *si.totalPhase();
-      const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
-      pressures = pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta,
-                               si.pressure, P[i], flowcoefficient[i], in.vdot, self) &&
-                  pressures;
-      hfluxin[i] = in.mdot * in.h;
-      noFlow = noFlow && in.ndot.value() <= zeroFlow;
-    }
-    VUREX_TRACE(verbosity_, 4, self, "maxT = " << maxT << " minT = " << minT);
-    if (!pressures) return;
-
-    if (isPristine() && solutionMode == 1) {
-      startEquilibria_();
-      Ts = option.value() == "Ts" ? Value(TsSet) : maxT + Value(50.0, "K");
-    }
-    if (!hasEquilibria_) computeReactionConversions_();
-    setup_of();
-    // The wall lies between the inlet temperatures: scale it over at least 1 K.
-    const double lower = std::min(minT.value(), maxT.value() - 1.0);
-    const double upper = std::max(maxT.value(), minT.value() + 1.0);
-    scaler_[0].setup(Scaler::Mode::linear, lower, upper, 1.0, 10.0);
-    solver_.resize(static_cast<int>(size()));
+    const InletPass inlets = passInlets_();
+    if (!inlets.pressures) return;
+    prepareSolve_(solutionMode);
 
     if (solutionMode >= 2) {
       calculateResidualsLocal();
-    } else if (noFlow) {
+    } else if (inlets.noFlow) {
       // Without flow on any couple the wall's balance holds for every Ts:
       // the system is singular, and its Newton steps would take the outlet
       // temperatures anywhere. Nothing is exchanged: the inlets pass through.
       passInletsThrough_();
     } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        Stream& so = *outStreams_[i];
-        so.pressure = P[i];
-        VUREX_TRACE(verbosity_, 4, self, "P[" << i << "] = " << P[i]);
-        so.temperature = inStreams_[i]->temperature;
-        so.setFlash(FlashMode::PT);
-        so.estimate(P[i], inStreams_[i]->temperature);
-        if (option.value() == "Ts") outletApproach[i] = so.temperature - Ts;
-      }
-      init(solver_.x());
-      solver_.setVerbosity(0);
-      const std::vector<double> start(solver_.x(), solver_.x() + solver_.size());
-      // A calculation failure is recorded and the calculation goes on: an
-      // iterate may reach states the properties refuse.
-      int code = 0;
-      bool failed = false;
-      std::string thrown;
-      try {
-        code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
-        failed = solver_.failed();
-      } catch (const ErrorRunTime& e) {
-        thrown = e.message();
-        failed = true;
-      }
-      NITER_Exchanger = solver_.iterations();
-      bool bracketed = false;
-      if (code != 0 || failed) {
-        try {
-          bracketed = bracketAndPolish_();
-        } catch (const ErrorRunTime& e) {
-          if (thrown.empty()) thrown = e.message();
-        }
-      }
-      if (!bracketed) {
-        if (!thrown.empty()) addError(thrown);
-        if (!thrown.empty() || !physical_()) restoreStart_(start);
-        if (code < 0) addWarning(solver_.message(code));
-        if (code > 0) addError(solver_.message(code));
-        if (failed) addError("MTD convergence failure;");
-      }
+      startOutlets_();
+      solveWall_();
     }
-
-    for (std::size_t i = 0; i < n; ++i) {
-      T[i] = outStreams_[i]->temperature;
-      // Fractions from flows would be 0/0 without flow: keep the inlet's.
-      outStreams_[i]->calculateX(noFlow ? MassBalanceMode::Nx : MassBalanceMode::N);
-    }
-    if (!hasEquilibria_) computeReactionEquilibria_();
-    apparentDuty = Value(0.0, "W");
-    VUREX_TRACE(verbosity_, 4, self, "Ts = " << Ts);
-    if (option.value() != "Ts") TsSet = Ts;
-    for (std::size_t i = 0; i < n; ++i) {
-      Stream& si = *inStreams_[i];
-      Stream& so = *outStreams_[i];
-      const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
-      const auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
-      apparentDuty += out.h * out.mdot - in.h * in.mdot;
-      VUREX_TRACE(verbosity_, 4, self, "T[" << i << "] = " << T[i]);
-      deltaT[i] = so.temperature - si.temperature;
-    }
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
+    finishOutlets_(solutionMode, inlets.noFlow);
     incrementCalculations();
-    VUREX_TRACE(verbosity_, 3, self, "Done");
+    VUREX_TRACE(verbosity_, 3, evaluateSelf, "Done");
   });
+}
+
+// Each outlet a copy of its inlet, the temperature range of the inlets, the
+// couples' pressure drops and inlet enthalpy flows.
+MultiExchanger::InletPass MultiExchanger::passInlets_() {
+  constexpr const char* self = evaluateSelf;
+  InletPass pass;
+  for (std::size_t i = 0; i < inStreams_.size(); ++i) {
+    Stream& si = *inStreams_[i];
+    Stream& so = *outStreams_[i];
+    if (!(si.temperature < maxT)) maxT = si.temperature;
+    if (!(minT < si.temperature)) minT = si.temperature;
+    deltaPMax[i] = si.pressure;
+    *so.totalPhase() = *si.totalPhase();
+    const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
+    pass.pressures = pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta,
+                                  si.pressure, P[i], flowcoefficient[i], in.vdot, self) &&
+                     pass.pressures;
+    hfluxin[i] = in.mdot * in.h;
+    pass.noFlow = pass.noFlow && in.ndot.value() <= zeroFlow;
+  }
+  VUREX_TRACE(verbosity_, 4, self, "maxT = " << maxT << " minT = " << minT);
+  return pass;
+}
+
+// The starting wall temperature of a new unit, the reactions, the unknowns'
+// scaling and the solver's size.
+void MultiExchanger::prepareSolve_(int solutionMode) {
+  if (isPristine() && solutionMode == 1) {
+    startEquilibria_();
+    Ts = option.value() == "Ts" ? Value(TsSet) : maxT + Value(50.0, "K");
+  }
+  if (!hasEquilibria_) computeReactionConversions_();
+  setup_of();
+  // The wall lies between the inlet temperatures: scale it over at least 1 K.
+  const double lower = std::min(minT.value(), maxT.value() - 1.0);
+  const double upper = std::max(maxT.value(), minT.value() + 1.0);
+  scaler_[0].setup(Scaler::Mode::linear, lower, upper, 1.0, 10.0);
+  solver_.resize(static_cast<int>(size()));
+}
+
+// The outlets start at their inlets' temperatures and their pressures.
+void MultiExchanger::startOutlets_() {
+  for (std::size_t i = 0; i < inStreams_.size(); ++i) {
+    Stream& so = *outStreams_[i];
+    so.pressure = P[i];
+    VUREX_TRACE(verbosity_, 4, evaluateSelf, "P[" << i << "] = " << P[i]);
+    so.temperature = inStreams_[i]->temperature;
+    so.setFlash(FlashMode::PT);
+    so.estimate(P[i], inStreams_[i]->temperature);
+    if (option.value() == "Ts") outletApproach[i] = so.temperature - Ts;
+  }
+}
+
+// Newton's method, the bracketed solve where it fails; without either the
+// unit goes back to its start where an iterate was refused or unphysical.
+void MultiExchanger::solveWall_() {
+  init(solver_.x());
+  solver_.setVerbosity(0);
+  const std::vector<double> start(solver_.x(), solver_.x() + solver_.size());
+  // A calculation failure is recorded and the calculation goes on: an
+  // iterate may reach states the properties refuse.
+  int code = 0;
+  bool failed = false;
+  std::string thrown;
+  try {
+    code = verifiedSolveCode(solver_, solver_.solve(), balanceScale_);
+    failed = solver_.failed();
+  } catch (const ErrorRunTime& e) {
+    thrown = e.message();
+    failed = true;
+  }
+  NITER_Exchanger = solver_.iterations();
+  bool bracketed = false;
+  if (code != 0 || failed) {
+    try {
+      bracketed = bracketAndPolish_();
+    } catch (const ErrorRunTime& e) {
+      if (thrown.empty()) thrown = e.message();
+    }
+  }
+  if (!bracketed) {
+    if (!thrown.empty()) addError(thrown);
+    if (!thrown.empty() || !physical_()) restoreStart_(start);
+    if (code < 0) addWarning(solver_.message(code));
+    if (code > 0) addError(solver_.message(code));
+    if (failed) addError("MTD convergence failure;");
+  }
+}
+
+// The outlets' temperatures and compositions, the reactions' equilibria,
+// the apparent duty and the temperature changes.
+void MultiExchanger::finishOutlets_(int solutionMode, bool noFlow) {
+  constexpr const char* self = evaluateSelf;
+  const std::size_t n = inStreams_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    T[i] = outStreams_[i]->temperature;
+    // Fractions from flows would be 0/0 without flow: keep the inlet's.
+    outStreams_[i]->calculateX(noFlow ? MassBalanceMode::Nx : MassBalanceMode::N);
+  }
+  if (!hasEquilibria_) computeReactionEquilibria_();
+  apparentDuty = Value(0.0, "W");
+  VUREX_TRACE(verbosity_, 4, self, "Ts = " << Ts);
+  if (option.value() != "Ts") TsSet = Ts;
+  for (std::size_t i = 0; i < n; ++i) {
+    Stream& si = *inStreams_[i];
+    Stream& so = *outStreams_[i];
+    const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
+    const auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
+    apparentDuty += out.h * out.mdot - in.h * in.mdot;
+    VUREX_TRACE(verbosity_, 4, self, "T[" << i << "] = " << T[i]);
+    deltaT[i] = so.temperature - si.temperature;
+  }
+  if (solutionMode < 2 && errors().empty()) checkSecondLaw();
 }
 
 void MultiExchanger::checkSecondLaw() {

@@ -142,36 +142,8 @@ void MultiExchanger::calculateResidualsLocal() {
     totDuty = zeroWatt();
     balanceScale_ = 0.0;
     unsigned p = 1;
-    for (std::size_t i = 0; i < n; ++i) {
-      Stream& so = *outStreams_[i];
-      auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
-      calculateAverage(MTDoption.value(), inletApproach[i], outletApproach[i], MTD[i]);
-      Value Qr = zeroWatt();
-      if (out.ndot.value() > zeroFlow) {
-        duty[i] = U[i] * A * MTD[i] + Qoffset[i];
-        totDuty += duty[i];
-        Qr = reactionHeat_(i);
-        balanceScale_ += std::fabs(duty[i].value()) + std::fabs(Qr.value());
-        if (fixedWall) {
-          netDuty += duty[i] + Qr;
-        } else {
-          residuals[0] += duty[i] + Qr;
-        }
-        out.H = (hfluxin[i] - duty[i] - Qr) / out.ndot;
-      } else {
-        // No flow: nothing to heat, the outlet keeps the inlet's state.
-        duty[i] = zeroWatt();
-        out.H = my_cast<Phase::MassMolarProperties*>(inStreams_[i]->totalPhase(), self)->H;
-      }
-      so.pressure = P[i];
-      so.setFlash(FlashMode::PH);
-      ObjectiveNleAd& flash = *so.objective();
-      flash.calculateResiduals(residuals, p);
-      p += flash.size();
-      VUREX_TRACE(verbosity_, 5, self,
-                  "MTD[" << i << "] = " << MTD[i] << " Qr = " << Qr << " duty[" << i
-                         << "] = " << duty[i]);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+      coupleResiduals_(i, fixedWall, p);
     if (hasEquilibria_) {
       computeReactionEquilibria_();
       for (const ReactionEquilibrium* eq : equilibria_) {
@@ -189,6 +161,41 @@ void MultiExchanger::calculateResidualsLocal() {
     }
     residualCount_ = p;
   });
+}
+
+// Couple i at the present wall: its duty and reaction heat added to the
+// wall's balance (netDuty with the wall fixed, residual 0 otherwise), its
+// outlet's flash residuals from slot p on; p moves past them.
+void MultiExchanger::coupleResiduals_(std::size_t i, bool fixedWall, unsigned& p) {
+  constexpr const char* self = "MultiExchanger::calculateResidualsLocal";
+  Stream& so = *outStreams_[i];
+  auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
+  calculateAverage(MTDoption.value(), inletApproach[i], outletApproach[i], MTD[i]);
+  Value Qr = zeroWatt();
+  if (out.ndot.value() > zeroFlow) {
+    duty[i] = U[i] * A * MTD[i] + Qoffset[i];
+    totDuty += duty[i];
+    Qr = reactionHeat_(i);
+    balanceScale_ += std::fabs(duty[i].value()) + std::fabs(Qr.value());
+    if (fixedWall) {
+      netDuty += duty[i] + Qr;
+    } else {
+      residuals[0] += duty[i] + Qr;
+    }
+    out.H = (hfluxin[i] - duty[i] - Qr) / out.ndot;
+  } else {
+    // No flow: nothing to heat, the outlet keeps the inlet's state.
+    duty[i] = zeroWatt();
+    out.H = my_cast<Phase::MassMolarProperties*>(inStreams_[i]->totalPhase(), self)->H;
+  }
+  so.pressure = P[i];
+  so.setFlash(FlashMode::PH);
+  ObjectiveNleAd& flash = *so.objective();
+  flash.calculateResiduals(residuals, p);
+  p += flash.size();
+  VUREX_TRACE(verbosity_, 5, self,
+              "MTD[" << i << "] = " << MTD[i] << " Qr = " << Qr << " duty[" << i
+                     << "] = " << duty[i]);
 }
 
 // ---- reactions ------------------------------------------------------------------------------

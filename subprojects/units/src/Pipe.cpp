@@ -166,6 +166,28 @@ void Pipe::traceBeggsBrill_(const TwoPhaseFlowInputs& in, const TwoPhaseFlowResu
 
 // ---- go -------------------------------------------------------------------------------------
 
+// rho, Re, f and hL by the single-phase or the two-phase model; the message
+// of a two-phase model that failed.
+std::optional<std::string> Pipe::flowModel_(Phase::MassMolarProperties& total, bool flowing) {
+  if (inlet_->nphases() == 1) {
+    singlePhase_(total);
+    return std::nullopt;
+  }
+  const std::string& model = tpfm.value();
+  if (model != "homogeneous" && model != "beggs-brill")
+    throw ErrorBrowsing(goName, tag().c_str(), tpfm.description().c_str(), model.c_str());
+  if (flowing) {
+    if (!twoPhase_(total, model == "homogeneous"))
+      return "two phase flow model " + model +
+             ": rho, Re, f or hL not finite, frictional pressure drop taken as 0";
+  } else {
+    rho = total.rho;
+    for (Quantity* q : {&hL, &Re, &f})
+      q->clear();
+  }
+  return std::nullopt;
+}
+
 void Pipe::evaluate(int solutionMode, unsigned level) {
   constexpr const char* self = goName;
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
@@ -197,23 +219,7 @@ void Pipe::evaluate(int solutionMode, unsigned level) {
     E = v * v / 2.0;
     // A failed two-phase model is recorded after the flash drum, whose go
     // starts with a clean list.
-    std::optional<std::string> modelError;
-    if (inlet_->nphases() == 1) {
-      singlePhase_(total);
-    } else {
-      const std::string& model = tpfm.value();
-      if (model != "homogeneous" && model != "beggs-brill")
-        throw ErrorBrowsing(self, tag().c_str(), tpfm.description().c_str(), model.c_str());
-      if (flowing) {
-        if (!twoPhase_(total, model == "homogeneous"))
-          modelError = "two phase flow model " + model +
-                       ": rho, Re, f or hL not finite, frictional pressure drop taken as 0";
-      } else {
-        rho = total.rho;
-        for (Quantity* q : {&hL, &Re, &f})
-          q->clear();
-      }
-    }
+    const std::optional<std::string> modelError = flowModel_(total, flowing);
     vhDistributed = f * L / di;
     if (modelError) {
       deltaPfrictional.clear();

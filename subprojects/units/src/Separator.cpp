@@ -37,6 +37,20 @@ const Phase::MassMolarProperties* properties(const Stream& stream) {
 Value clipped(const Value& split) {
   return split.value() < 0.0 ? Value(0.0) : split;
 }
+
+// The enthalpy flows of the outlets with flow and properties taken from
+// the duty [W].
+void subtractOutletEnthalpies(Quantity& duty, const std::vector<Stream*>& outlets, int verbosity) {
+  for (Stream* outlet : outlets) {
+    const auto* props = properties(*outlet);
+    const Value& mdot = outlet->totalPhase()->mdot;
+    if (props == nullptr || !(mdot.value() > 0.0)) continue;
+    const Value contribution = props->h * mdot;
+    VUREX_TRACE(verbosity, 4, "Separator::go", "duty contribution = " << contribution);
+    duty -= contribution;
+  }
+}
+
 } // namespace
 
 Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
@@ -290,14 +304,7 @@ void Separator::evaluate(int solutionMode, unsigned level) {
         outlet->calculateX(outlet->representation());
       }
     }
-    for (Stream* outlet : outletstreams_) {
-      const auto* props = properties(*outlet);
-      const Value& mdot = outlet->totalPhase()->mdot;
-      if (props == nullptr || !(mdot.value() > 0.0)) continue;
-      const Value contribution = props->h * mdot;
-      VUREX_TRACE(verbosity_, 4, self, "duty contribution = " << contribution);
-      duty -= contribution;
-    }
+    subtractOutletEnthalpies(duty, outletstreams_, verbosity_);
     if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");

@@ -36,6 +36,65 @@ bool equal_unsigned_signed(std::size_t a, int b) {
   return b >= 0 && a == static_cast<std::size_t>(b);
 }
 
+constexpr const char* self = "Splitter::go";
+
+// The first phase of `out` with the index of `source` takes it (fraction
+// 1); every other phase is emptied.
+void placeAmongPhases(Stream& out, const Phase::Mass& source, int verbosity) {
+  bool found = false;
+  int k = 0;
+  for (Phase::Mass* q : out.phases()) {
+    VUREX_TRACE(verbosity, 4, self,
+                "Trying to match phase [" << k++ << "] " << q->fullTag() << " of type " << q->type()
+                                          << " with " << indexName(source.phaseIndex()));
+    if (found || q->phaseIndex() != source.phaseIndex()) {
+      q->fraction = Value(0.0);
+      VUREX_TRACE(verbosity, 4, self, "not found it");
+      q->clearComposition(MassBalanceMode::N);
+      q->calculateX(MassBalanceMode::N);
+    } else {
+      VUREX_TRACE(verbosity, 4, self, "found it");
+      *q = source;
+      q->fraction = Value(1.0);
+      found = true;
+    }
+  }
+  if (!found) {
+    throw ErrorRunTime(self, ("phase id " + indexName(source.phaseIndex()) + " missing").c_str());
+  }
+}
+
+// The outlet `out` holds the inlet phase `source` at the inlet's state,
+// prepared for a PH flash.
+void sendPhase(const Stream& in, Stream& out, const Phase::Mass& source, int verbosity) {
+  out.temperature = in.temperature;
+  out.pressure = in.pressure;
+  *out.totalPhase() = source;
+  out.totalPhase()->fraction = Value(1.0);
+  if (out.nphases() <= 1) {
+    if (out.phaseType(0) != source.phaseType()) {
+      throw ErrorRunTime(self, ("incompatible phase type " + typeName(source.phaseType()) +
+                                " for stream " + out.fullTag())
+                                   .c_str());
+    }
+  } else {
+    placeAmongPhases(out, source, verbosity);
+  }
+  prepareFlash(out);
+}
+
+// The outlet `out` without flow at the inlet's state, prepared for a PH
+// flash.
+void sendNothing(const Stream& in, Stream& out) {
+  out.temperature = in.temperature;
+  out.pressure = in.pressure;
+  Phase::Mass& total = *out.totalPhase();
+  total.fraction = Value(1.0);
+  total.totalFlow().clear();
+  total.calculateX(total.representation());
+  prepareFlash(out);
+}
+
 } // namespace
 
 Splitter::Splitter(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
@@ -58,7 +117,6 @@ void Splitter::calculate(int level) {
 }
 
 void Splitter::evaluate(int solutionMode, unsigned) {
-  constexpr const char* self = "Splitter::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     resetErrors();
@@ -77,42 +135,7 @@ void Splitter::evaluate(int solutionMode, unsigned) {
                     "Trying to match stream outlet[" << i << "] " << o->fullTag() << " of type "
                                                      << o->type() << " with "
                                                      << indexName(source.phaseIndex()));
-        o->temperature = in->temperature;
-        o->pressure = in->pressure;
-        *o->totalPhase() = source;
-        o->totalPhase()->fraction = Value(1.0);
-        if (o->nphases() <= 1) {
-          if (o->phaseType(0) != source.phaseType()) {
-            throw ErrorRunTime(self, ("incompatible phase type " + typeName(source.phaseType()) +
-                                      " for stream " + o->fullTag())
-                                         .c_str());
-          }
-        } else {
-          bool found = false;
-          int k = 0;
-          for (Phase::Mass* q : o->phases()) {
-            VUREX_TRACE(verbosity_, 4, self,
-                        "Trying to match phase [" << k++ << "] " << q->fullTag() << " of type "
-                                                  << q->type() << " with "
-                                                  << indexName(source.phaseIndex()));
-            if (found || q->phaseIndex() != source.phaseIndex()) {
-              q->fraction = Value(0.0);
-              VUREX_TRACE(verbosity_, 4, self, "not found it");
-              q->clearComposition(MassBalanceMode::N);
-              q->calculateX(MassBalanceMode::N);
-            } else {
-              VUREX_TRACE(verbosity_, 4, self, "found it");
-              *q = source;
-              q->fraction = Value(1.0);
-              found = true;
-            }
-          }
-          if (!found) {
-            throw ErrorRunTime(self,
-                               ("phase id " + indexName(source.phaseIndex()) + " missing").c_str());
-          }
-        }
-        prepareFlash(*o);
+        sendPhase(*in, *o, source, verbosity_);
         VUREX_TRACE(verbosity_, 4, self,
                     "set " << i << "-th phase type to " << typeName(source.phaseType()));
       }
@@ -123,13 +146,7 @@ void Splitter::evaluate(int solutionMode, unsigned) {
         VUREX_TRACE(verbosity_, 4, self,
                     "Zeroing stream outlet[" << i << "] " << o->fullTag() << " of type "
                                              << o->type());
-        o->temperature = in->temperature;
-        o->pressure = in->pressure;
-        Phase::Mass& total = *o->totalPhase();
-        total.fraction = Value(1.0);
-        total.totalFlow().clear();
-        total.calculateX(total.representation());
-        prepareFlash(*o);
+        sendNothing(*in, *o);
       }
     }
     if (solutionMode < 2 && errors().empty()) checkSecondLaw();

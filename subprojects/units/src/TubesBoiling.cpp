@@ -75,69 +75,91 @@ void TubesBoiling::preCalculate() {
     auto& vapour = *my_cast<Phase::MassMolarProperties*>(&outlet.at("Vphase"), self);
     const Value& Pout = outlet.pressure;
     const Value& Tout = outlet.temperature;
-    const Value& mdotIn = inlet.Q("Tphase.mdot");
-    const Value& mdotOut = outlet.Q("Tphase.mdot");
-    const Value g(9.806, "m/s2");
 
-    chi = vapour.mdot / mdotOut;
-    const Value& x = chi;
+    chi = vapour.mdot / outlet.Q("Tphase.mdot");
     const Value muL = liquid.mu(Pout, Tout);
     const Value muV = vapour.mu(Pout, Tout);
-    const Value& rhoV = vapour.rho;
-    const Value& rhoL = liquid.rho;
-    VUREX_TRACE(verbosity_, 4, self, "rhoG / rhoL = " << rhoV / rhoL);
-    VUREX_TRACE(verbosity_, 4, self, "muL / muV = " << muL / muV);
-    Xtt = pow((1.0 - x) / x, 0.9) * pow(rhoV / rhoL, 0.5) * pow(muL / muV, 0.1);
-    hLG = outlet.dhvl((inlet.temperature + Tout) / 2.0) / outlet.Q("Tphase.AMW");
-    const Value heatFlux = unit.duty2 / A;
-    Bo = heatFlux / (mdotIn * hLG / At);
-    E = 1.0 + 24000.0 * pow(Bo, 1.16) + 1.37 / pow(Xtt, 0.86);
-    Re_L1 = (1.0 - x) * mdotOut * di / muL / At;
-    const Value kL = liquid.kappa(Pout, Tout);
-    Pr_L1 = liquid.cp * muL / kL;
-    UL1 = 0.023 * pow(Re_L1, 0.8) * pow(Pr_L1, 0.4) * kL / di;
-    S = 1.0 / (1.0 + 1.15e-6 * E * E * pow(Re_L1, 1.17));
-
-    const bool boiling = vapour.fraction.value() > 0.0;
-    if (boiling) {
-      Pr = inlet.pressure / pseudoCriticalPressure_(inlet);
-      const Value M = outlet.Q("Tphase.AMW") / Value(1.0, "kg/kmol");
-      const Value q = heatFlux / Value(1.0, "W/m2");
-      UNB1 =
-          Value(55.0, "W/m2/K") * pow(Pr, 0.12) * pow(-log10(Pr), -0.55) * pow(q, 0.67) / sqrt(M);
-      U1 = E * UL1 + S * UNB1;
-    } else {
-      Pr = Value(0.0);
-      UNB1 = Value(0.0, "W/m2/K");
-      U1 = UL1;
-    }
-
-    v_V1 = vapour.vdot / At;
-    v_L1 = liquid.vdot / At;
-    Fr_V1 = v_V1 / sqrt(g * di);
-    Re_V1 = x * mdotOut * di / muV / At;
-
-    if (boiling) {
-      const Multiplier two = multiplier(Re_L1, Re_V1, Xtt);
-      // The single-phase friction of the phase the multiplier refers to.
-      const Value dP = two.turbulentLiquid
-                           ? 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di
-                           : 2.0 * (0.079 / pow(Re_V1, 0.2)) * rhoV * v_V1 * v_V1 * L / di;
-      alfa_1 = two.alfa;
-      deltaP_VL1 = two.phi2 * dP;
-      slip = x * (1.0 - alfa_1) * rhoL / ((1.0 - x) * alfa_1 * rhoV);
-      rho1 = alfa_1 * rhoV + (1.0 - alfa_1) * rhoL;
-      deltaP_A1 = accelerationDrop(mdotIn / At, x, alfa_1, rhoL, rhoV, inlet.Q("Tphase.rho"));
-    } else {
-      alfa_1 = Value(0.0);
-      deltaP_VL1 = 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di;
-      slip = Value(0.0);
-      rho1 = rhoL;
-      deltaP_A1 = Value(0.0, "Pa");
-    }
-    h = L;
-    deltaP_G1 = rho1 * g * h;
-    deltaP_1 = deltaP_VL1 + deltaP_A1 + deltaP_G1;
+    boilingCoefficient_(unit, inlet, outlet, liquid, vapour, muL, muV);
+    twoPhaseDrop_(inlet, outlet, liquid, vapour, muV);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+// U1 of the flow boiling correlation: the liquid's convective coefficient
+// enhanced by E, plus the nucleate boiling one suppressed by S where the
+// outlet has vapour.
+void TubesBoiling::boilingCoefficient_(HeatTransfer& unit, Stream& inlet, Stream& outlet,
+                                       Phase::MassMolarProperties& liquid,
+                                       Phase::MassMolarProperties& vapour, const Value& muL,
+                                       const Value& muV) {
+  constexpr const char* self = "TubesBoiling::preCalculate";
+  const Value& Pout = outlet.pressure;
+  const Value& Tout = outlet.temperature;
+  const Value& mdotIn = inlet.Q("Tphase.mdot");
+  const Value& mdotOut = outlet.Q("Tphase.mdot");
+  const Value& x = chi;
+  const Value& rhoV = vapour.rho;
+  const Value& rhoL = liquid.rho;
+  VUREX_TRACE(verbosity_, 4, self, "rhoG / rhoL = " << rhoV / rhoL);
+  VUREX_TRACE(verbosity_, 4, self, "muL / muV = " << muL / muV);
+  Xtt = pow((1.0 - x) / x, 0.9) * pow(rhoV / rhoL, 0.5) * pow(muL / muV, 0.1);
+  hLG = outlet.dhvl((inlet.temperature + Tout) / 2.0) / outlet.Q("Tphase.AMW");
+  const Value heatFlux = unit.duty2 / A;
+  Bo = heatFlux / (mdotIn * hLG / At);
+  E = 1.0 + 24000.0 * pow(Bo, 1.16) + 1.37 / pow(Xtt, 0.86);
+  Re_L1 = (1.0 - x) * mdotOut * di / muL / At;
+  const Value kL = liquid.kappa(Pout, Tout);
+  Pr_L1 = liquid.cp * muL / kL;
+  UL1 = 0.023 * pow(Re_L1, 0.8) * pow(Pr_L1, 0.4) * kL / di;
+  S = 1.0 / (1.0 + 1.15e-6 * E * E * pow(Re_L1, 1.17));
+
+  if (vapour.fraction.value() > 0.0) {
+    Pr = inlet.pressure / pseudoCriticalPressure_(inlet);
+    const Value M = outlet.Q("Tphase.AMW") / Value(1.0, "kg/kmol");
+    const Value q = heatFlux / Value(1.0, "W/m2");
+    UNB1 = Value(55.0, "W/m2/K") * pow(Pr, 0.12) * pow(-log10(Pr), -0.55) * pow(q, 0.67) / sqrt(M);
+    U1 = E * UL1 + S * UNB1;
+  } else {
+    Pr = Value(0.0);
+    UNB1 = Value(0.0, "W/m2/K");
+    U1 = UL1;
+  }
+}
+
+// deltaP_1: friction (by the two-phase multiplier where the outlet has
+// vapour), acceleration and the static head over the tube length.
+void TubesBoiling::twoPhaseDrop_(Stream& inlet, Stream& outlet, Phase::MassMolarProperties& liquid,
+                                 Phase::MassMolarProperties& vapour, const Value& muV) {
+  const Value& mdotIn = inlet.Q("Tphase.mdot");
+  const Value& mdotOut = outlet.Q("Tphase.mdot");
+  const Value g(9.806, "m/s2");
+  const Value& x = chi;
+  const Value& rhoV = vapour.rho;
+  const Value& rhoL = liquid.rho;
+  v_V1 = vapour.vdot / At;
+  v_L1 = liquid.vdot / At;
+  Fr_V1 = v_V1 / sqrt(g * di);
+  Re_V1 = x * mdotOut * di / muV / At;
+
+  if (vapour.fraction.value() > 0.0) {
+    const Multiplier two = multiplier(Re_L1, Re_V1, Xtt);
+    // The single-phase friction of the phase the multiplier refers to.
+    const Value dP = two.turbulentLiquid
+                         ? 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di
+                         : 2.0 * (0.079 / pow(Re_V1, 0.2)) * rhoV * v_V1 * v_V1 * L / di;
+    alfa_1 = two.alfa;
+    deltaP_VL1 = two.phi2 * dP;
+    slip = x * (1.0 - alfa_1) * rhoL / ((1.0 - x) * alfa_1 * rhoV);
+    rho1 = alfa_1 * rhoV + (1.0 - alfa_1) * rhoL;
+    deltaP_A1 = accelerationDrop(mdotIn / At, x, alfa_1, rhoL, rhoV, inlet.Q("Tphase.rho"));
+  } else {
+    alfa_1 = Value(0.0);
+    deltaP_VL1 = 2.0 * (0.079 / pow(Re_L1, 0.2)) * rhoL * v_L1 * v_L1 * L / di;
+    slip = Value(0.0);
+    rho1 = rhoL;
+    deltaP_A1 = Value(0.0, "Pa");
+  }
+  h = L;
+  deltaP_G1 = rho1 * g * h;
+  deltaP_1 = deltaP_VL1 + deltaP_A1 + deltaP_G1;
 }

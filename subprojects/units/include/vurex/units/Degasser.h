@@ -18,6 +18,9 @@
 #include "vurex/units/Connectivity.h"
 
 class Stream;
+namespace Phase {
+class Mass;
+}
 
 class Degasser : public Connectivity {
  public:
@@ -44,4 +47,6 @@ class Degasser : public Connectivity {
   bool streams_(const char* caller, Stream*& in, Stream*& vapor, Stream*& condensate);
   // The phase-index invariants.
   static void requirePhases_(const char* caller, Stream& in, Stream& vapor, Stream& condensate);
+  const Phase::Mass* vapourHolder_(const char* caller, Stream& in);
+  void distributePhases_(Stream& in, Stream& vapor, Stream& condensate, const Vurex::Value& vf);
 };

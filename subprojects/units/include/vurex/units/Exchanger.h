@@ -238,8 +238,28 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   void bypass_(const char* warning, int solutionMode);
   // The square system of a bypassed unit.
   void bypassResiduals_();
+  // --- steps of calculateResidualsLocal ---
+  unsigned outletFlashResiduals_();
+  void meanTemperatureDifference_(const Vurex::Value& Tco, const Vurex::Value& Tho);
+  void optionResidual_(const Vurex::Value& Tco, const Vurex::Value& Tho);
   // The stream lists and the four stream and phase views.
   void linkStreams_(const char* caller);
+  // --- steps of evaluate, in their order ---
+  struct MaximumDuties {
+    Vurex::Value hot;  // [W]
+    Vurex::Value cold; // [W]
+  };
+  void prepareSides_();
+  bool bypassedAsTrivial_(int solutionMode);
+  void startFromState_(int solutionMode);
+  void seedEquilibria_();
+  bool sidePressureDrops_();
+  void traceInitialCondition_();
+  MaximumDuties maximumDuties_();
+  void startOutlets_(const MaximumDuties& duties);
+  bool solveDuty_();
+  bool solveOnZones_();
+  void finishOutlets_(int solutionMode, bool closeBalances);
   // Starting outlet temperatures by the option (step of go).
   void startTemperatures_(const char* caller);
   // The starting duty [W], strictly inside (0, maxduty): by effectiveness

@@ -135,6 +135,15 @@ class HeatTransfer : public FlashDrum {
   // followed by flashes, a crossing is an error (false) and MTD is summed
   // over zones.
   bool followPath_(const char* caller);
+  // The steps of followPath_.
+  struct Side {
+    Stream& in;
+    Stream& out;
+    double duty; // [W], above 0
+  };
+  bool endsKeepTheirOrder_(double sign);
+  bool outletsKeepTheirOrder_(const Stream& hotOut, const Stream& coldOut);
+  bool curvesKeepTheirOrder_(const char* caller, const Side& hot, const Side& cold, double sign);
   // The process unit's single inlet and its flash stream.
   void bindProcessSide_(const char* caller);
 

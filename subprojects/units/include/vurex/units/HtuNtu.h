@@ -96,6 +96,34 @@ class HtuNtu : public Connectivity {
   // none. Needs "psiS".
   Vurex::Value initialLoadEstimate_();
 
+  // --- the steps of evaluate, in their order -------------------------------------------------
+  struct Feeds;
+  struct WorkingStream;
+  struct ThroughPacking;
+  Feeds attachStreams_();
+  WorkingStream workingStream_();
+  void traceFeeds_();
+  void requireOneRepresentation_(const Feeds& feeds, const WorkingStream& working);
+  // False, with the feeds bypassed into the products and a warning, where
+  // the packing has no gas or no liquid to work with.
+  bool packingCarriesBothPhases_(const Feeds& feeds, WorkingStream& working);
+  void bypassAll_(const Feeds& feeds, WorkingStream& working);
+  Vurex::Value flashOperatingState_(const Feeds& feeds, WorkingStream& working);
+  ThroughPacking operatingProperties_(const Feeds& feeds, const WorkingStream& working);
+  void sizeDiameter_(const ThroughPacking& through, const WorkingStream& working);
+  // PP is V / L.
+  void designHeight_(const Feeds& feeds, const ThroughPacking& through, const Vurex::Value& PP);
+  bool designComponentHeight_(int i, const Feeds& feeds, const ThroughPacking& through,
+                              const Vurex::Value& PP);
+  void loadingAndFloodingPoints_();
+  void ratePacking_(const Feeds& feeds, ThroughPacking& through, const Vurex::Value& PP);
+  void assembleProducts_(const Feeds& feeds, WorkingStream& working, const ThroughPacking& through,
+                         const Vurex::Value& workingPressure);
+  void closeEnergyBalance_(const Feeds& feeds);
+  void achievedSplits_(const Feeds& feeds);
+  int firstTransferred_() const;      // startID within the component list
+  Vurex::Value fedFlow_(int i) const; // [kmol/s]
+
   // --- packing and packed-bed correlations -------------------------------------------------
   // The seven constants of the packing named by "packing"; ErrorBrowsing
   // (from "HtuNtu::go", type "Packing type") when there is none.

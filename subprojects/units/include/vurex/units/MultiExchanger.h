@@ -176,6 +176,24 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   SolverNleRecipesAutomatic solver_;
 
  private:
+  // --- construction steps ---
+  void declareCouples_(int n);
+  void declareReactionTypes_(const Defaults& defaults, int nr, int nm);
+  void addReactions_(const Defaults& defaults, Persistency* store, int nr, int nm);
+
+  // --- steps of evaluate, in their order ---
+  struct InletPass {
+    bool noFlow = true;    // no couple carries flow
+    bool pressures = true; // every couple has its pressure drop
+  };
+  InletPass passInlets_();
+  void prepareSolve_(int solutionMode);
+  void startOutlets_();
+  void solveWall_();
+  void finishOutlets_(int solutionMode, bool noFlow);
+  // The residuals' step for one couple.
+  void coupleResiduals_(std::size_t i, bool fixedWall, unsigned& p);
+
   // The couple of reaction k, or -1 when its side names no couple.
   int sideOf_(std::size_t k) const;
   // Applies the single-side reactions in order.

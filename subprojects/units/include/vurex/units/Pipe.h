@@ -26,6 +26,7 @@
 #include "vurex/units/PipeBase.h"
 #include "vurex/units/TwoPhaseFlow.h"
 
+#include <optional>
 #include <string>
 
 class Stream;
@@ -94,6 +95,9 @@ class Pipe : public FlashDrum, public PipeBase {
   // rho, Re, f and hL of the two-phase model; false when one of them is not
   // finite (those are then 0).
   bool twoPhase_(Phase::MassMolarProperties& total, bool homogeneous);
+  // The inlet's flow model (a step of go): the message of a two-phase model
+  // that failed.
+  std::optional<std::string> flowModel_(Phase::MassMolarProperties& total, bool flowing);
   void traceBeggsBrill_(const Vurex::Units::TwoPhaseFlowInputs& in,
                         const Vurex::Units::TwoPhaseFlowResult& out, const Vurex::Value& qL,
                         const Vurex::Value& qV, const Vurex::Value& rhoL,

@@ -14,6 +14,10 @@
 
 #include "vurex/units/ShellAndTube.h"
 
+namespace Phase {
+class MassMolarProperties;
+}
+
 class TubesBoiling : public virtual ShellAndTube {
  public:
   // U1 is computed here and h set to L: outputs.
@@ -103,4 +107,10 @@ class TubesBoiling : public virtual ShellAndTube {
   // The pseudo-critical pressure of the inlet mixture (components with a
   // positive mole fraction that are not solid) [Pa].
   Vurex::Value pseudoCriticalPressure_(Stream& inlet);
+  // The steps of preCalculate at the outlet's viscosities muL and muV.
+  void boilingCoefficient_(HeatTransfer& unit, Stream& inlet, Stream& outlet,
+                           Phase::MassMolarProperties& liquid, Phase::MassMolarProperties& vapour,
+                           const Vurex::Value& muL, const Vurex::Value& muV);
+  void twoPhaseDrop_(Stream& inlet, Stream& outlet, Phase::MassMolarProperties& liquid,
+                     Phase::MassMolarProperties& vapour, const Vurex::Value& muV);
 };
