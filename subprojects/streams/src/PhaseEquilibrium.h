@@ -176,6 +176,8 @@ struct FlashScratch {
   } seed;
   // Amounts as values for the models' own interface.
   std::vector<Vurex::Value> values;
+  // The flash's unknowns and their scaling's round trip.
+  std::vector<double> unknowns, roundTrip;
 };
 
 // The Rachford-Rice root of sum z_i (K_i - 1) / (1 + alfa (K_i - 1)) = 0

@@ -11,6 +11,7 @@
 #include "StreamConstants.h"
 
 #include "vurex/core/Engineering.h"
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashTolerances.h"
@@ -264,17 +265,18 @@ bool oneDensity(const SidedModel (&sides)[2], const Value& T, const std::vector<
 // model do not separate its roots, a solve can end with the vapour and the
 // liquid exchanged, or with two copies of one phase split at any
 // fraction: each solves the flash equations, but its vapour fraction is not
-// the stream's.
-std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& T,
-                                 const std::vector<double>& y, const std::vector<double>& x,
-                                 double alfa, bool alike, std::vector<Value>& xv) {
+// the stream's. The models stand as the evaluation of the answer left them,
+// phase 0's prepared at amounts summing to sum0, phase 1's at sum1: their
+// molar densities are read there, the models left as they are.
+std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& sum0,
+                                 const Value& sum1, double alfa, bool alike) {
   if (!(alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction))
     return {};
   if (alike) return " two phases of one composition";
   Phase::EosInterface* eos0 = equationOfState(sides[0]);
   Phase::EosInterface* eos1 = equationOfState(sides[1]);
-  if (eos0 != nullptr && eos1 != nullptr &&
-      molarDensity(*eos0, T, y, xv) > molarDensity(*eos1, T, x, xv))
+  if (eos0 != nullptr && eos1 != nullptr && eos0 != eos1 &&
+      eos0->rho_(eos0->beta(), sum0).value() > eos1->rho_(eos1->beta(), sum1).value())
     return " the vapour denser than the liquid";
   return {};
 }
@@ -318,10 +320,18 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     for (std::size_t i = 0; i < z.size(); ++i)
       difference = std::max(difference, std::fabs(x[i] - y[i]));
     const double alfa = this->alfaClipped_.value();
-    // The density comparisons below prepare the models at the phases'
-    // compositions; so does the tangent-plane test.
-    movedModels = difference < alikeTolerance || (alfa > FlashTolerances::vanishedFraction &&
-                                                  alfa < 1.0 - FlashTolerances::vanishedFraction);
+    // The density comparison of alike phases prepares the models at the
+    // phases' compositions; so does the tangent-plane test. A split leaves
+    // them as they stand, and the verdict's second evaluation is then not
+    // needed where it would repeat the first: at a PT answer whose unknowns
+    // stand where their scaling's round trip leaves them (a set-point of a
+    // search on T, or of a PH or PS answer, is read from the models as
+    // that evaluation leaves them).
+    const bool split =
+        alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction;
+    movedModels = difference < alikeTolerance ||
+                  (split && (ptOfSearch_ || this->flashMode_ != FlashMode::PT ||
+                             !unknownsAtTheirRoundTrip_()));
     const bool alike = difference < alikeTolerance &&
                        oneDensity({{&this->phase0_->model(), this->phase0_->phaseType()},
                                    {&this->phase1_->model(), this->phase1_->phaseType()}},
@@ -329,9 +339,12 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     if constexpr (!StreamTwo::isLiquidLiquid) {
       const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                    {&this->phase1_->model(), this->phase1_->phaseType()}};
-      const SavedDensities saved(sides[0], sides[1]);
-      std::string fault =
-          phaseAssignmentFault(sides, this->T_, y, x, alfa, alike, scratch_->values);
+      // Where the comparison of alike phases moved the models, each is
+      // prepared at its phase's composition summing to 1.
+      const Value one(1.0);
+      const bool moved = difference < alikeTolerance;
+      std::string fault = phaseAssignmentFault(sides, moved ? one : this->ySum_,
+                                               moved ? one : this->xSum_, alfa, alike);
       if (!fault.empty()) return fault;
     }
     if (!(alfa <= FlashTolerances::vanishedFraction ||
@@ -379,6 +392,25 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     }
     return {};
   }
+}
+
+template <class F>
+bool StreamTwo<F>::unknownsAtTheirRoundTrip_() {
+  SolverNleInterface& solver = this->solver();
+  auto* scaled = dynamic_cast<ObjectiveNleAd*>(solver.objective());
+  if (scaled == nullptr) return false;
+  std::vector<double>& at = scratch_->unknowns;
+  std::vector<double>& roundTrip = scratch_->roundTrip;
+  at.resize(static_cast<std::size_t>(solver.size()));
+  scaled->init(at.data());
+  roundTrip.assign(at.begin(), at.end());
+  scaled->scalex(roundTrip.data());
+  // Written into the unknowns as the verdict's settling writes them; where
+  // that moves one, the unknowns go back to where they stood.
+  scaled->unscaleEvaluated(roundTrip.data());
+  if (roundTrip == at) return true;
+  scaled->assignUnknowns(at.data());
+  return false;
 }
 
 // ---- the fallback ---------------------------------------------------------------------------
@@ -611,6 +643,8 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, boo
   const bool warm = start == PtStart::fromAnswer;
   const bool holding = start == PtStart::heldPhase && absentPhase_ >= 0;
   this->flashMode_ = FlashMode::PT;
+  const Restored<bool> keptSearch(ptOfSearch_);
+  ptOfSearch_ = true;
   if (!holding) {
     absentPhase_ = -1;
     releaseOwnPressures_();
@@ -942,6 +976,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault(bool&);                                        \
+  template bool StreamTwo<F>::unknownsAtTheirRoundTrip_();                                         \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \
