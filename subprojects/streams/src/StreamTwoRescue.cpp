@@ -11,8 +11,8 @@
 #include "StreamConstants.h"
 
 #include "vurex/core/Engineering.h"
-#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/core/IllinoisSecant.h"
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
@@ -268,8 +268,8 @@ bool oneDensity(const SidedModel (&sides)[2], const Value& T, const std::vector<
 // the stream's. The models stand as the evaluation of the answer left them,
 // phase 0's prepared at amounts summing to sum0, phase 1's at sum1: their
 // molar densities are read there, the models left as they are.
-std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& sum0,
-                                 const Value& sum1, double alfa, bool alike) {
+std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& sum0, const Value& sum1,
+                                 double alfa, bool alike) {
   if (!(alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction))
     return {};
   if (alike) return " two phases of one composition";
