@@ -319,7 +319,7 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   const Value one(1.0);
   const double critical = eos.betac(one).value();
   const bool vapour = phaseType == PhaseType::vapor;
-  const bool belowPseudoCritical = T.value() < eos.Tcm(one).value();
+  const bool belowPseudoCritical = T.value() < eos.pseudoCriticalTemperature();
   const bool anyVapour = vapour && !belowPseudoCritical;
   const auto ownSide = [&](double root) {
     return vapour ? anyVapour || root <= critical : root >= critical;

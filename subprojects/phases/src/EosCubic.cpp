@@ -545,6 +545,13 @@ Value Interface::Tcm(const Value& sumx) {
   return toValue(ratio, T_, Value(0.0), units::temperature) / sumx;
 }
 
+double Interface::pseudoCriticalTemperature() {
+  if (getNumdir() != 0) return Tcm(Value(1.0)).value();
+  Partials ratio;
+  evaluateMixture<0>(ratio);
+  return ratio.value * (Omega_b_ / (constants_.R * Omega_a_));
+}
+
 // ---- Helmholtz energy ----------------------------------------------------------------
 
 Value Interface::helmholtz(const Value&, const Value& T, const Value& beta) {

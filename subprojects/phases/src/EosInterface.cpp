@@ -56,6 +56,10 @@ bool EosInterface::criticalPartials(double, CriticalPartials&) {
   return false;
 }
 
+double EosInterface::pseudoCriticalTemperature() {
+  return Tcm(Value(1.0)).value();
+}
+
 double EosInterface::densestFluid() const {
   return 0.999;
 }

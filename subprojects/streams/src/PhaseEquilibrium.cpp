@@ -150,9 +150,16 @@ void normaliseInto(const std::vector<double>& W, std::vector<double>& w) {
 
 } // namespace
 
-TangentPlane::TangentPlane(FugacityProbe& probe, std::vector<double> z,
-                           const std::vector<double>& lnphiZ)
-    : probe_(probe), z_(std::move(z)), d_(z_.size(), 0.0) {
+TangentPlane::TangentPlane(FugacityProbe& probe, const std::vector<double>& z,
+                           const std::vector<double>& lnphiZ) {
+  reset(probe, z, lnphiZ);
+}
+
+void TangentPlane::reset(FugacityProbe& probe, const std::vector<double>& z,
+                         const std::vector<double>& lnphiZ) {
+  probe_ = &probe;
+  z_.assign(z.begin(), z.end());
+  d_.assign(z_.size(), 0.0);
   for (std::size_t i = 0; i < z_.size(); ++i)
     d_[i] = z_[i] > 0.0 ? std::log(z_[i]) + lnphiZ[i] : 0.0;
 }
@@ -160,15 +167,26 @@ TangentPlane::TangentPlane(FugacityProbe& probe, std::vector<double> z,
 TangentPlane::Trial TangentPlane::run(const SidedModel& side, const std::vector<double>& W0,
                                       bool stopBelow, bool ownSideOnly) {
   Trial trial;
-  trial.W = W0;
+  run(side, W0, stopBelow, ownSideOnly, trial);
+  return trial;
+}
+
+void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bool stopBelow,
+                       bool ownSideOnly, Trial& trial) {
+  FugacityProbe& probe = *probe_;
+  trial.tm = 1.0;
+  trial.W.assign(W0.begin(), W0.end());
+  trial.reached = false;
+  trial.lowestTm = 1.0;
+  trial.closed = false;
   std::vector<double>& lnphi = lnphi_;
   for (int step = 0; step < trialSteps; ++step) {
     for (std::size_t i = 0; i < z_.size(); ++i)
       if (!(z_[i] > 0.0)) trial.W[i] = 0.0;
     normaliseInto(trial.W, w_);
-    if (!probe_.lnPhi(side, w_, lnphi, ownSideOnly)) {
+    if (!probe.lnPhi(side, w_, lnphi, ownSideOnly)) {
       trial.reached = false;
-      return trial;
+      return;
     }
     trial.reached = true;
     double tm = 1.0;
@@ -183,13 +201,13 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, const std::vector<
     }
     trial.tm = tm;
     trial.lowestTm = std::min(trial.lowestTm, tm);
-    if (stopBelow && tm < stabilityThreshold) return trial;
+    if (stopBelow && tm < stabilityThreshold) return;
     if (change < trialStepTolerance) break;
   }
   // tm of the last W, the stationary point when converged: 1 - sum W.
   double tm = 1.0;
   normaliseInto(trial.W, w_);
-  if (probe_.lnPhi(side, w_, lnphi, ownSideOnly)) {
+  if (probe.lnPhi(side, w_, lnphi, ownSideOnly)) {
     for (std::size_t i = 0; i < z_.size(); ++i) {
       if (!(z_[i] > 0.0)) continue;
       const double W = trial.W[i];
@@ -199,7 +217,6 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, const std::vector<
     trial.lowestTm = std::min(trial.lowestTm, tm);
     trial.closed = true;
   }
-  return trial;
 }
 
 // ---- what a test established --------------------------------------------------------------

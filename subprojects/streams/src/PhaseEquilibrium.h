@@ -92,17 +92,24 @@ class TangentPlane {
     bool closed = false;
   };
 
-  TangentPlane(FugacityProbe& probe, std::vector<double> z, const std::vector<double>& lnphiZ);
+  TangentPlane() = default;
+  TangentPlane(FugacityProbe& probe, const std::vector<double>& z,
+               const std::vector<double>& lnphiZ);
+  // The test of another reference, its storage reused.
+  void reset(FugacityProbe& probe, const std::vector<double>& z, const std::vector<double>& lnphiZ);
   // Successive substitution ln W_i = d_i - ln phi_i(w) from W0 with the model
   // `side`, until the steps fall below 1e-10, 300 steps, or (with
   // `stopBelow`) tm falls below -1e-8; with `ownSideOnly` every density on
   // the side of the model's phase type, or no trial.
   Trial run(const SidedModel& side, const std::vector<double>& W0, bool stopBelow,
             bool ownSideOnly = false);
+  // The same into `trial`, whose storage is reused.
+  void run(const SidedModel& side, const std::vector<double>& W0, bool stopBelow, bool ownSideOnly,
+           Trial& trial);
   const std::vector<double>& z() const { return z_; }
 
  private:
-  FugacityProbe& probe_;
+  FugacityProbe* probe_ = nullptr;
   std::vector<double> z_;
   std::vector<double> d_;
   // The normalised trial and its ln phi at each step, their storage reused.
@@ -160,6 +167,17 @@ struct TrialStart {
 struct FlashScratch {
   std::vector<double> z, x, y;
   std::vector<TrialStart> starts;
+  // The seed's: its feed, the ln phi of each model, the K-values and
+  // compositions it hands on, its test and the trials it keeps.
+  struct Seed {
+    std::vector<double> z, lnphi0, lnphi1, K, composition0, composition1, lnphi;
+    TangentPlane plane;
+    TangentPlane::Trial trial, lowest, incipient, unstableOn[2];
+  } seed;
+  // Amounts as values for the models' own interface.
+  std::vector<Vurex::Value> values;
+  // The flash's unknowns and their scaling's round trip.
+  std::vector<double> unknowns, roundTrip;
 };
 
 // The Rachford-Rice root of sum z_i (K_i - 1) / (1 + alfa (K_i - 1)) = 0

@@ -12,12 +12,14 @@
 
 #include "vurex/core/Engineering.h"
 #include "vurex/core/IllinoisSecant.h"
+#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -144,22 +146,23 @@ class SavedDensities {
   SavedDensities(const SidedModel& a, const SidedModel& b) {
     for (const SidedModel* side : {&a, &b}) {
       Phase::EosInterface* eos = equationOfState(*side);
-      if (eos != nullptr) saved_.push_back({eos, eos->beta()});
+      if (eos != nullptr) saved_[count_++] = {eos, eos->beta()};
     }
   }
   ~SavedDensities() {
-    for (Entry& e : saved_)
-      e.eos->beta() = e.beta;
+    for (std::size_t k = 0; k < count_; ++k)
+      saved_[k].eos->beta() = saved_[k].beta;
   }
   SavedDensities(const SavedDensities&) = delete;
   SavedDensities& operator=(const SavedDensities&) = delete;
 
  private:
   struct Entry {
-    Phase::EosInterface* eos;
+    Phase::EosInterface* eos = nullptr;
     Value beta;
   };
-  std::vector<Entry> saved_;
+  std::array<Entry, 2> saved_;
+  std::size_t count_ = 0;
 };
 
 using Vurex::Streams::TrialStart;
@@ -214,10 +217,18 @@ void normalisedValues(const Values& values, std::vector<double>& v) {
   normaliseInPlace(v);
 }
 
+// x as values into xv, whose storage is reused.
+void asValues(const std::vector<double>& x, std::vector<Value>& xv) {
+  xv.resize(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i)
+    xv[i] = Value(x[i]);
+}
+
 // Molar density [kmol/m3] of an equation of state at its reduced density,
-// for the composition x (summing to 1) at T [K].
-double molarDensity(Phase::EosInterface& eos, const Value& T, const std::vector<double>& x) {
-  std::vector<Value> xv(x.begin(), x.end());
+// for the composition x (summing to 1) at T [K]; xv holds x as values.
+double molarDensity(Phase::EosInterface& eos, const Value& T, const std::vector<double>& x,
+                    std::vector<Value>& xv) {
+  asValues(x, xv);
   eos.precompute(T, Vector(xv));
   return eos.rho_(eos.beta(), Value(1.0)).value();
 }
@@ -226,13 +237,13 @@ double molarDensity(Phase::EosInterface& eos, const Value& T, const std::vector<
 // give one density (a model without an equation of state tells none apart).
 // A pure component at its boiling point has a liquid and a vapour root.
 bool oneDensity(const SidedModel (&sides)[2], const Value& T, const std::vector<double>& y,
-                const std::vector<double>& x) {
+                const std::vector<double>& x, std::vector<Value>& xv) {
   Phase::EosInterface* eos0 = equationOfState(sides[0]);
   Phase::EosInterface* eos1 = equationOfState(sides[1]);
   if (eos0 == nullptr || eos1 == nullptr) return true;
   const SavedDensities saved(sides[0], sides[1]);
-  const double rho0 = molarDensity(*eos0, T, y);
-  const double rho1 = molarDensity(*eos1, T, x);
+  const double rho0 = molarDensity(*eos0, T, y, xv);
+  const double rho1 = molarDensity(*eos1, T, x, xv);
   return std::fabs(rho0 - rho1) <= alikeTolerance * std::max(rho0, rho1);
 }
 
@@ -241,16 +252,18 @@ bool oneDensity(const SidedModel (&sides)[2], const Value& T, const std::vector<
 // model do not separate its roots, a solve can end with the vapour and the
 // liquid exchanged, or with two copies of one phase split at any
 // fraction: each solves the flash equations, but its vapour fraction is not
-// the stream's.
-std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& T,
-                                 const std::vector<double>& y, const std::vector<double>& x,
+// the stream's. The models stand as the evaluation of the answer left them,
+// phase 0's prepared at amounts summing to sum0, phase 1's at sum1: their
+// molar densities are read there, the models left as they are.
+std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& sum0, const Value& sum1,
                                  double alfa, bool alike) {
   if (!(alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction))
     return {};
   if (alike) return " two phases of one composition";
   Phase::EosInterface* eos0 = equationOfState(sides[0]);
   Phase::EosInterface* eos1 = equationOfState(sides[1]);
-  if (eos0 != nullptr && eos1 != nullptr && molarDensity(*eos0, T, y) > molarDensity(*eos1, T, x))
+  if (eos0 != nullptr && eos1 != nullptr && eos0 != eos1 &&
+      eos0->rho_(eos0->beta(), sum0).value() > eos1->rho_(eos1->beta(), sum1).value())
     return " the vapour denser than the liquid";
   return {};
 }
@@ -261,10 +274,10 @@ std::string phaseAssignmentFault(const SidedModel (&sides)[2], const Value& T,
 // temperature, or a liquid lighter than it. (A continuation that only
 // steepens the slope keeps the value.) x sums to 1; T [K].
 bool correctedAtRoot(Phase::EosInterface& eos, const Value& T, const std::vector<double>& x,
-                     int phaseType) {
+                     int phaseType, std::vector<Value>& xv) {
   Value t = T;
   t.scalar().clearDerivatives();
-  std::vector<Value> xv(x.begin(), x.end());
+  asValues(x, xv);
   Value pressure;
   eos.calculatePressureEos_(t, Vector(xv), Value(1.0), phaseType, pressure);
   return pressure.value() != eos.Pcalc().value();
@@ -294,19 +307,31 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     for (std::size_t i = 0; i < z.size(); ++i)
       difference = std::max(difference, std::fabs(x[i] - y[i]));
     const double alfa = this->alfaClipped_.value();
-    // The density comparisons below prepare the models at the phases'
-    // compositions; so does the tangent-plane test.
-    movedModels = difference < alikeTolerance || (alfa > FlashTolerances::vanishedFraction &&
-                                                  alfa < 1.0 - FlashTolerances::vanishedFraction);
+    // The density comparison of alike phases prepares the models at the
+    // phases' compositions; so does the tangent-plane test. A split leaves
+    // them as they stand, and the verdict's second evaluation is then not
+    // needed where it would repeat the first: at a PT answer whose unknowns
+    // stand where their scaling's round trip leaves them (a set-point of a
+    // search on T, or of a PH or PS answer, is read from the models as
+    // that evaluation leaves them).
+    const bool split =
+        alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction;
+    movedModels = difference < alikeTolerance ||
+                  (split && (ptOfSearch_ || this->flashMode_ != FlashMode::PT ||
+                             !unknownsAtTheirRoundTrip_()));
     const bool alike = difference < alikeTolerance &&
                        oneDensity({{&this->phase0_->model(), this->phase0_->phaseType()},
                                    {&this->phase1_->model(), this->phase1_->phaseType()}},
-                                  this->T_, y, x);
+                                  this->T_, y, x, scratch_->values);
     if constexpr (!StreamTwo::isLiquidLiquid) {
       const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                    {&this->phase1_->model(), this->phase1_->phaseType()}};
-      const SavedDensities saved(sides[0], sides[1]);
-      std::string fault = phaseAssignmentFault(sides, this->T_, y, x, alfa, alike);
+      // Where the comparison of alike phases moved the models, each is
+      // prepared at its phase's composition summing to 1.
+      const Value one(1.0);
+      const bool moved = difference < alikeTolerance;
+      std::string fault = phaseAssignmentFault(sides, moved ? one : this->ySum_,
+                                               moved ? one : this->xSum_, alfa, alike);
       if (!fault.empty()) return fault;
     }
     if (!(alfa <= FlashTolerances::vanishedFraction ||
@@ -333,14 +358,18 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     movedModels = true;
     const SavedDensities saved(sides[0], sides[1]);
     FugacityProbe probe(this->P_, this->T_);
-    // The answer's own phase at its own density.
-    std::vector<double> lnphiZ;
+    // The answer's own phase at its own density; the test in the seed's
+    // storage, which the seed no longer needs.
+    Vurex::Streams::FlashScratch::Seed& storage = scratch_->seed;
+    std::vector<double>& lnphiZ = storage.lnphi;
     probe.lnPhiAsIs(sides[present], z, lnphiZ);
-    TangentPlane plane(probe, z, lnphiZ);
+    TangentPlane& plane = storage.plane;
+    plane.reset(probe, z, lnphiZ);
+    TangentPlane::Trial& trial = storage.trial;
     for (std::size_t index = firstUnknown; index < starts.size(); ++index) {
       if (known(index)) continue;
       const TrialStart& start = starts[index];
-      const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, true);
+      plane.run(sides[start.side], start.W, true, false, trial);
       if (trial.tm < FlashTolerances::stabilityThreshold) {
         std::ostringstream text;
         text << " single-phase answer unstable: tangent-plane distance " << trial.tm
@@ -352,11 +381,33 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
   }
 }
 
+template <class F>
+bool StreamTwo<F>::unknownsAtTheirRoundTrip_() {
+  SolverNleInterface& solver = this->solver();
+  auto* scaled = dynamic_cast<ObjectiveNleAd*>(solver.objective());
+  if (scaled == nullptr) return false;
+  std::vector<double>& at = scratch_->unknowns;
+  std::vector<double>& roundTrip = scratch_->roundTrip;
+  at.resize(static_cast<std::size_t>(solver.size()));
+  scaled->init(at.data());
+  roundTrip.assign(at.begin(), at.end());
+  scaled->scalex(roundTrip.data());
+  // Written into the unknowns as the verdict's settling writes them; where
+  // that moves one, the unknowns go back to where they stood.
+  scaled->unscaleEvaluated(roundTrip.data());
+  if (roundTrip == at) return true;
+  scaled->assignUnknowns(at.data());
+  return false;
+}
+
 // ---- the fallback ---------------------------------------------------------------------------
 
 template <class F>
 bool StreamTwo<F>::seedSplit_() {
-  const std::vector<double> z = normalised(plain(this->Tphase->fracs()));
+  if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+  Vurex::Streams::FlashScratch::Seed& seed = scratch_->seed;
+  std::vector<double>& z = seed.z;
+  normalisedValues(this->Tphase->fracs(), z);
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;
   absentPhase_ = -1;
@@ -372,7 +423,8 @@ bool StreamTwo<F>::seedSplit_() {
     FugacityProbe probe(this->P_, this->T_);
     // The feed as the phase of lower Gibbs energy among those with a
     // density on their own side, where the flash's bounds let it be.
-    std::vector<double> lnphi0, lnphi1;
+    std::vector<double>& lnphi0 = seed.lnphi0;
+    std::vector<double>& lnphi1 = seed.lnphi1;
     bool has0 = probe.lnPhi(sides[0], z, lnphi0, true);
     bool has1 = probe.lnPhi(sides[1], z, lnphi1, true);
     const bool ownSide = has0 || has1;
@@ -389,33 +441,40 @@ bool StreamTwo<F>::seedSplit_() {
     const int reference =
         !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1))) ? 0
                                                                                                 : 1;
-    TangentPlane plane(probe, z, reference == 0 ? lnphi0 : lnphi1);
+    TangentPlane& plane = seed.plane;
+    plane.reset(probe, z, reference == 0 ? lnphi0 : lnphi1);
     // The verdict on a single-phase answer at this state tests the same
     // phase at the same density with the same trials: what they find here
     // is kept for it.
     if (!stabilityRecord_) stabilityRecord_ = std::make_unique<Vurex::Streams::StabilityRecord>();
     Vurex::Streams::StabilityRecord& record = *stabilityRecord_;
     record.open(this->T_.value(), this->P_.value(), z, reference, densityOf(sides[reference]));
-    if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
     std::vector<TrialStart>& starts = scratch_->starts;
     trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference,
                 starts);
-    TangentPlane::Trial lowest;
+    // The trials kept are copies into the seed's storage.
+    TangentPlane::Trial& trial = seed.trial;
+    TangentPlane::Trial& lowest = seed.lowest;
     int lowestSide = -1;
-    TangentPlane::Trial incipient; // the other model's stationary trial
+    TangentPlane::Trial& incipient = seed.incipient; // the other model's stationary trial
     int incipientSide = -1;
-    TangentPlane::Trial unstableOn[2]; // the lowest trial below the threshold in each model
+    // The lowest trial below the threshold in each model, where there is one.
+    TangentPlane::Trial(&unstableOn)[2] = seed.unstableOn;
+    bool unstableIn[2] = {false, false};
     for (std::size_t index = 0; index < starts.size(); ++index) {
       const TrialStart& start = starts[index];
       // The incipient phase must have a density on its own side.
       const bool ownSideOnly = start.side != reference;
-      const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, false, ownSideOnly);
+      plane.run(sides[start.side], start.W, false, ownSideOnly, trial);
       record.keep(index, trial, ownSideOnly);
       if (!trial.reached) continue;
       TangentPlane::Trial& unstable = unstableOn[start.side];
+      bool& unstableHere = unstableIn[start.side];
       if (trial.tm < FlashTolerances::stabilityThreshold &&
-          (unstable.W.empty() || trial.tm < unstable.tm))
+          (!unstableHere || trial.tm < unstable.tm)) {
         unstable = trial;
+        unstableHere = true;
+      }
       if (lowestSide < 0 || trial.tm < lowest.tm) {
         lowest = trial;
         lowestSide = start.side;
@@ -427,9 +486,12 @@ bool StreamTwo<F>::seedSplit_() {
     }
     const std::size_t n = z.size();
     int absent = -1;
-    std::vector<double> K(n, 1.0);
-    std::vector<double> phase0Composition = z;
-    std::vector<double> phase1Composition = z;
+    std::vector<double>& K = seed.K;
+    K.assign(n, 1.0);
+    std::vector<double>& phase0Composition = seed.composition0;
+    std::vector<double>& phase1Composition = seed.composition1;
+    phase0Composition.assign(z.begin(), z.end());
+    phase1Composition.assign(z.begin(), z.end());
     if (lowestSide >= 0 && lowest.tm < FlashTolerances::stabilityThreshold) {
       // Unstable: the trial phase seeds the split (K = y / x).
       for (std::size_t i = 0; i < n; ++i) {
@@ -453,7 +515,7 @@ bool StreamTwo<F>::seedSplit_() {
       // Near the critical point the trial of the lowest distance alone can
       // lead the split to the trivial solution; where the trials of both
       // models are unstable, they stand for the two phases: K = W0 / W1.
-      if (!split.converged && !unstableOn[0].W.empty() && !unstableOn[1].W.empty()) {
+      if (!split.converged && unstableIn[0] && unstableIn[1]) {
         const std::vector<double> w0 = normalised(unstableOn[0].W);
         const std::vector<double> w1 = normalised(unstableOn[1].W);
         std::vector<double> bothTrials(n, 1.0);
@@ -466,12 +528,12 @@ bool StreamTwo<F>::seedSplit_() {
       // closest iterate starts the Newton steps that follow.
       if (!split.converged && !(split.change < substitutionSeedChange)) return false;
       // The densities of the split's compositions.
-      std::vector<double> ignored;
+      std::vector<double>& ignored = seed.lnphi;
       if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
       if (!probe.lnPhi(sides[1], split.x, ignored, true)) probe.lnPhi(sides[1], split.x, ignored);
-      K = split.K;
-      phase0Composition = split.y;
-      phase1Composition = split.x;
+      K.assign(split.K.begin(), split.K.end());
+      phase0Composition.assign(split.y.begin(), split.y.end());
+      phase1Composition.assign(split.x.begin(), split.x.end());
       this->alfa_ = Value(std::clamp(split.alfa, 0.0, 1.0));
     } else {
       // Stable: the feed stays in the reference phase; the other phase is
@@ -485,7 +547,7 @@ bool StreamTwo<F>::seedSplit_() {
         for (std::size_t index = 0; index < starts.size(); ++index) {
           const TrialStart& start = starts[index];
           if (start.side == reference) continue;
-          const TangentPlane::Trial trial = plane.run(sides[start.side], start.W, false);
+          plane.run(sides[start.side], start.W, false, false, trial);
           record.keep(index, trial, false);
           if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
             incipient = trial;
@@ -494,8 +556,13 @@ bool StreamTwo<F>::seedSplit_() {
         }
       }
       if (incipientSide < 0 || incipient.tm < FlashTolerances::stabilityThreshold) return false;
-      std::vector<double> ignored;
-      probe.lnPhi(sides[incipientSide], normalised(incipient.W), ignored, incipientOnItsSide);
+      // The incipient phase's composition, normalised.
+      std::vector<double>& incipientComposition =
+          reference == 0 ? phase1Composition : phase0Composition;
+      incipientComposition.assign(incipient.W.begin(), incipient.W.end());
+      normaliseInPlace(incipientComposition);
+      std::vector<double>& ignored = seed.lnphi;
+      probe.lnPhi(sides[incipientSide], incipientComposition, ignored, incipientOnItsSide);
       Phase::EosInterface* incipientEos = equationOfState(sides[incipientSide]);
       if (!incipientOnItsSide && incipientEos != nullptr)
         incipientEos->beta() = Value(incipientEos->betac(Value(1.0)).value());
@@ -509,13 +576,13 @@ bool StreamTwo<F>::seedSplit_() {
         K[i] = reference == 0 ? z[i] / w : w / z[i];
       }
       this->alfa_ = Value(reference == 0 ? 1.0 : 0.0);
-      (reference == 0 ? phase1Composition : phase0Composition) = normalised(incipient.W);
     }
     placeDensity_(0, phase0Composition, absent != 0);
     placeDensity_(1, phase1Composition, absent != 1);
     // An absent component's K-value from the fugacities of both phases at
     // their densities, as its equal-fugacity residual wants it.
-    std::vector<double> lnphi0At, lnphi1At;
+    std::vector<double>& lnphi0At = lnphi0;
+    std::vector<double>& lnphi1At = lnphi1;
     probe.lnPhiAsIs(sides[0], phase0Composition, lnphi0At);
     probe.lnPhiAsIs(sides[1], phase1Composition, lnphi1At);
     for (std::size_t i = 0; i < n; ++i)
@@ -539,7 +606,8 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
   if (present) {
     const bool beyond =
         (vapour && beta >= eos->betaVaporMax()) || (liquid && beta <= eos->betaLiquidMin());
-    own = beyond || correctedAtRoot(*eos, this->T_, x, type);
+    if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
+    own = beyond || correctedAtRoot(*eos, this->T_, x, type, scratch_->values);
   }
   eos->takeOwnPressure(own);
   const double lower = own || !liquid ? lowestReducedDensity : eos->betaLiquidMin();
@@ -562,6 +630,8 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, boo
   const bool warm = start == PtStart::fromAnswer;
   const bool holding = start == PtStart::heldPhase && absentPhase_ >= 0;
   this->flashMode_ = FlashMode::PT;
+  const Restored<bool> keptSearch(ptOfSearch_);
+  ptOfSearch_ = true;
   if (!holding) {
     absentPhase_ = -1;
     releaseOwnPressures_();
@@ -893,6 +963,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault(bool&);                                        \
+  template bool StreamTwo<F>::unknownsAtTheirRoundTrip_();                                         \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \

@@ -106,6 +106,7 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
                     const Vurex::Value& sumx) override;
   // a and b of the mixture read as the critical values of one component.
   Vurex::Value Tcm(const Vurex::Value& sumx) override;
+  double pseudoCriticalTemperature() override;
   void preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                            const Vurex::Value& sumx, int phaseType,
                            std::vector<Vurex::Value>& lnphi) override;

@@ -82,6 +82,9 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
                             const Vurex::Value& sumx) = 0;
   // Pseudo-critical temperature of the mixture [K].
   virtual Vurex::Value Tcm(const Vurex::Value& sumx) = 0;
+  // The value of Tcm for amounts summing to 1, on plain numbers where the
+  // model has them: a search for a density root asks it at every call.
+  virtual double pseudoCriticalTemperature();
   // Fills sResidual_ [J/(kmol*K)], hResidual_ [J/kmol], cpResidual_
   // [J/(kmol*K)] at beta_, for the pressure P [Pa] passed in.
   virtual void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,

@@ -183,6 +183,10 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
  private:
   // The fallback's PT start at Pset_, Tset_: false when none was found.
   bool seedSplit_();
+  // Whether the flash's unknowns stand where their scaling's round trip
+  // leaves them, the models as the last evaluation there left them; they
+  // stand as before either way.
+  bool unknownsAtTheirRoundTrip_();
   // Where a PT flash of the searches on T starts.
   enum class PtStart {
     fresh,      // as a fresh stream's flash does
@@ -266,6 +270,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   double absentBeta_ = 0.0;
   // Whether searchTemperature_ has run in this calculation (reset by setFlash).
   bool temperatureSearched_ = false;
+  // Whether a PT flash of a search on T is under way: its set-point's
+  // residual reads the models as the verdict's last evaluation leaves them.
+  bool ptOfSearch_ = false;
   // The stability test of the last PT seed in this calculation: the
   // verdict on a single-phase answer at its state takes the trials it ran.
   std::unique_ptr<Vurex::Streams::StabilityRecord> stabilityRecord_;
