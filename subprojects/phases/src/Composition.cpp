@@ -6,6 +6,8 @@
 #include "vurex/utility/Error.h"
 #include "vurex/value/Value.h"
 
+#include <string>
+
 namespace Phase::composition {
 
 namespace {
@@ -63,6 +65,14 @@ Basis basisOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
 void modeError(const char* function, Vurex::Utility::MassBalanceMode mode) {
   using Mode = Vurex::Utility::MassBalanceMode;
   throw ErrorSmartEnum(function, "massbalance", Mode::entry(mode).first.c_str());
+}
+
+void requireComponents(const char* function) {
+  if (NCOMPONENTS == 0) throw ErrorRunTime(function, "No components defined");
+}
+
+void requireIndex(const char* function, int i) {
+  if (i < 0 || i >= NCOMPONENTS) throw ErrorRunTime(function, std::to_string(i).c_str());
 }
 
 // Equal masses: the molar fractions go as 1 / mw, the mass fractions are equal.

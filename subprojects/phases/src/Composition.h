@@ -6,8 +6,11 @@
 // mass-balance mode fixes.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
 
+#include <optional>
 #include <vector>
 
 namespace Phase::composition {
@@ -21,6 +24,32 @@ enum class Basis { molarFraction, massFraction, molarFlow, massFlow };
 Basis basisOf(Vurex::Utility::MassBalanceMode mode, const char* function);
 // ErrorSmartEnum(function, "massbalance", name of mode).
 [[noreturn]] void modeError(const char* function, Vurex::Utility::MassBalanceMode mode);
+// ErrorRunTime(function, "No components defined") when the component list is empty.
+void requireComponents(const char* function);
+// ErrorRunTime(function, index as text) unless 0 <= i < N.
+void requireIndex(const char* function, int i);
+
+// The vector of a phase that a mode fixes, and its basis.
+struct Fixed {
+  std::vector<Quantity>& v;
+  Basis basis;
+};
+
+// The steps every composition setter takes, in this order: the component
+// list is not empty; the trace line on entry; then, under the caller trail of
+// `function`, the index check (when the setter has an index), the vector the
+// mode fixes (`fixedBy(function)`, which raises the phase's mode error) and
+// `change(fixed)` on it.
+template <class FixedBy, class Change>
+void set(int verbosity, const char* function, std::optional<int> index, FixedBy fixedBy,
+         Change change) {
+  requireComponents(function);
+  VUREX_TRACE(verbosity, 3, function, "Entered");
+  Vurex::Utility::withCallerTrail(function, [&] {
+    if (index) requireIndex(function, *index);
+    change(fixedBy(function));
+  });
+}
 
 // The setters. A key >= 0 leaves that component at 0 and shares among the
 // others; fractions are normalised, flows are 1 kg/s (equal masses) or

@@ -28,8 +28,12 @@ Basis massBasisOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
   return composition::basisOf(mode, function);
 }
 
-std::vector<Quantity>& fixedBy(Mass& phase, Basis basis) {
-  return basis == Basis::massFraction ? phase.w : phase.mdotcomps;
+// The vector of `phase` that `mode` fixes: w in mode Mw, mdotcomps in mode M.
+auto fixedBy(Mass& phase, Vurex::Utility::MassBalanceMode mode) {
+  return [&phase, mode](const char* function) {
+    const Basis basis = massBasisOf(mode, function);
+    return composition::Fixed{basis == Basis::massFraction ? phase.w : phase.mdotcomps, basis};
+  };
 }
 } // namespace
 
@@ -58,11 +62,11 @@ void Mass::addVariables() {
 // ---- checks --------------------------------------------------------------------------
 
 void Mass::requireComponents(const char* function) {
-  if (NCOMPONENTS == 0) throw ErrorRunTime(function, "No components defined");
+  composition::requireComponents(function);
 }
 
 void Mass::requireIndex(const char* function, int i) {
-  if (i < 0 || i >= NCOMPONENTS) throw ErrorRunTime(function, std::to_string(i).c_str());
+  composition::requireIndex(function, i);
 }
 
 void Mass::modeError(const char* function, MassBalanceMode mode) {
@@ -197,77 +201,38 @@ void Mass::setPhaseIndex(PhaseIndex base, int offset) {
 // ---- composition -----------------------------------------------------------------------
 
 void Mass::clearComposition(MassBalanceMode mode) {
-  constexpr const char* self = "Phase::Mass::clearComposition";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    const Basis basis = massBasisOf(mode, self);
-    composition::clear(fixedBy(*this, basis), basis);
-  });
+  composition::set(verbosity_, "Phase::Mass::clearComposition", std::nullopt, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::clear(f.v, f.basis); });
 }
 
 void Mass::setEquimass(MassBalanceMode mode) {
-  constexpr const char* self = "Phase::Mass::setEquimass";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    const Basis basis = massBasisOf(mode, self);
-    composition::equimass(fixedBy(*this, basis), basis);
-  });
+  composition::set(verbosity_, "Phase::Mass::setEquimass", std::nullopt, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::equimass(f.v, f.basis); });
 }
 
 void Mass::setEquimassNoKey(MassBalanceMode mode, int i) {
-  constexpr const char* self = "Phase::Mass::setEquimassNoKey";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    requireIndex(self, i);
-    const Basis basis = massBasisOf(mode, self);
-    composition::equimass(fixedBy(*this, basis), basis, i);
-  });
+  composition::set(verbosity_, "Phase::Mass::setEquimassNoKey", i, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::equimass(f.v, f.basis, i); });
 }
 
 void Mass::setEquimolar(MassBalanceMode mode) {
-  constexpr const char* self = "Phase::Mass::setEquimolar";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    const Basis basis = massBasisOf(mode, self);
-    composition::equimolar(fixedBy(*this, basis), basis);
-  });
+  composition::set(verbosity_, "Phase::Mass::setEquimolar", std::nullopt, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::equimolar(f.v, f.basis); });
 }
 
 void Mass::setEquimolarNoKey(MassBalanceMode mode, int i) {
-  constexpr const char* self = "Phase::Mass::setEquimolarNoKey";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    requireIndex(self, i);
-    const Basis basis = massBasisOf(mode, self);
-    composition::equimolar(fixedBy(*this, basis), basis, i);
-  });
+  composition::set(verbosity_, "Phase::Mass::setEquimolarNoKey", i, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::equimolar(f.v, f.basis, i); });
 }
 
 void Mass::setPure(MassBalanceMode mode, int i) {
-  constexpr const char* self = "Phase::Mass::setPure";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    requireIndex(self, i);
-    const Basis basis = massBasisOf(mode, self);
-    composition::pure(fixedBy(*this, basis), basis, i);
-  });
+  composition::set(verbosity_, "Phase::Mass::setPure", i, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::pure(f.v, f.basis, i); });
 }
 
 void Mass::setImpure(MassBalanceMode mode, int i, double e) {
-  constexpr const char* self = "Phase::Mass::setImpure";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    requireIndex(self, i);
-    const Basis basis = massBasisOf(mode, self);
-    composition::impure(fixedBy(*this, basis), basis, i, e);
-  });
+  composition::set(verbosity_, "Phase::Mass::setImpure", i, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::impure(f.v, f.basis, i, e); });
 }
 
 bool Mass::isPure() const {

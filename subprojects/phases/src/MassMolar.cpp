@@ -43,7 +43,7 @@ using composition::Basis;
 
 // The vector of `phase` that holds `basis`: x and w as fractions, ndotcomps
 // in kmol/s, mdotcomps in kg/s.
-std::vector<Quantity>& fixedBy(MassMolar& phase, Basis basis) {
+std::vector<Quantity>& holding(MassMolar& phase, Basis basis) {
   switch (basis) {
   case Basis::molarFraction:
     return phase.x;
@@ -54,6 +54,14 @@ std::vector<Quantity>& fixedBy(MassMolar& phase, Basis basis) {
   default:
     return phase.mdotcomps;
   }
+}
+
+// The vector of `phase` that `mode` fixes, any of the six modes.
+auto fixedBy(MassMolar& phase, Vurex::Utility::MassBalanceMode mode) {
+  return [&phase, mode](const char* function) {
+    const Basis basis = composition::basisOf(mode, function);
+    return composition::Fixed{holding(phase, basis), basis};
+  };
 }
 } // namespace
 
@@ -309,81 +317,48 @@ void MassMolar::calculateX(MassBalanceMode mode) {
 // ---- composition ----------------------------------------------------------------------------
 
 void MassMolar::clearComposition(MassBalanceMode mode) {
-  constexpr const char* self = "Phase::MassMolar::clearComposition";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    const Basis basis = composition::basisOf(mode, self);
-    composition::clear(fixedBy(*this, basis), basis);
-  });
+  composition::set(verbosity_, "Phase::MassMolar::clearComposition", std::nullopt,
+                   fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::clear(f.v, f.basis); });
 }
 
 void MassMolar::setEquimass(MassBalanceMode mode) {
-  constexpr const char* self = "Phase::MassMolar::setEquimass";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    const Basis basis = composition::basisOf(mode, self);
-    composition::equimass(fixedBy(*this, basis), basis);
-  });
+  composition::set(verbosity_, "Phase::MassMolar::setEquimass", std::nullopt, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::equimass(f.v, f.basis); });
 }
 
 void MassMolar::setEquimassNoKey(MassBalanceMode mode, int i) {
-  constexpr const char* self = "Phase::MassMolar::setEquimassNoKey";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    requireIndex(self, i);
-    const Basis basis = composition::basisOf(mode, self);
-    composition::equimass(fixedBy(*this, basis), basis, i);
-  });
+  composition::set(verbosity_, "Phase::MassMolar::setEquimassNoKey", i, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::equimass(f.v, f.basis, i); });
 }
 
 void MassMolar::setEquimolar(MassBalanceMode mode) {
-  constexpr const char* self = "Phase::MassMolar::setEquimolar";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    const Basis basis = composition::basisOf(mode, self);
-    composition::equimolar(fixedBy(*this, basis), basis);
-  });
+  composition::set(verbosity_, "Phase::MassMolar::setEquimolar", std::nullopt, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::equimolar(f.v, f.basis); });
 }
 
 void MassMolar::setEquimolarNoKey(MassBalanceMode mode, int i) {
-  constexpr const char* self = "Phase::MassMolar::setEquimolarNoKey";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    requireIndex(self, i);
-    const Basis basis = composition::basisOf(mode, self);
-    composition::equimolar(fixedBy(*this, basis), basis, i);
-  });
+  composition::set(verbosity_, "Phase::MassMolar::setEquimolarNoKey", i, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::equimolar(f.v, f.basis, i); });
 }
 
 void MassMolar::setPure(MassBalanceMode mode, int i) {
-  constexpr const char* self = "Phase::MassMolar::setPure";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
+  // A molar phase words the index error with the component count.
+  const auto checkedFixedBy = [&](const char* function) {
     if (i < 0 || i >= NCOMPONENTS) {
       const std::string text = "Wrong component index = " + std::to_string(i) +
                                "  NCOMPONENTS = " + std::to_string(NCOMPONENTS);
-      throw ErrorRunTime(self, text.c_str());
+      throw ErrorRunTime(function, text.c_str());
     }
-    const Basis basis = composition::basisOf(mode, self);
-    composition::pure(fixedBy(*this, basis), basis, i);
-  });
+    return fixedBy(*this, mode)(function);
+  };
+  composition::set(verbosity_, "Phase::MassMolar::setPure", std::nullopt, checkedFixedBy,
+                   [&](composition::Fixed f) { composition::pure(f.v, f.basis, i); });
 }
 
 void MassMolar::setImpure(MassBalanceMode mode, int i, double e) {
-  constexpr const char* self = "Phase::MassMolar::setImpure";
-  requireComponents(self);
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  withCallerTrail(self, [&] {
-    requireIndex(self, i);
-    const Basis basis = composition::basisOf(mode, self);
-    composition::impure(fixedBy(*this, basis), basis, i, e);
-  });
+  composition::set(verbosity_, "Phase::MassMolar::setImpure", i, fixedBy(*this, mode),
+                   [&](composition::Fixed f) { composition::impure(f.v, f.basis, i, e); });
 }
 
 bool MassMolar::isPure() const {
