@@ -84,13 +84,19 @@ bool LiquidRingVacuumPump::supportsSimultaneous() const {
   return false;
 }
 
-void LiquidRingVacuumPump::pre(int /*solutionMode*/, unsigned /*level*/) {
+void LiquidRingVacuumPump::pre(int solutionMode, unsigned /*level*/) {
   constexpr const char* self = "LiquidRingVacuumPump::pre";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   VUREX_TRACE(verbosity_, 4, self, "Setting input values");
   withCallerTrail(self, [&] {
-    Q(ringLiquid + "bis.T") = T;
-    Q(ringLiquid + "bis.P") = P;
+    // The re-entering ring liquid starts each sequential pass at the ring's
+    // temperature and the discharge pressure. In the residuals of a
+    // simultaneous solve its state is the solver's unknown, closed by the
+    // tear's equations: overwriting it would cut its derivatives.
+    if (solutionMode != 3) {
+      Q(ringLiquid + "bis.T") = T;
+      Q(ringLiquid + "bis.P") = P;
+    }
     Q("COMPRL.P") = P;
     Q("COMPRV.P") = P;
     Q("HX.T") = T;

@@ -404,6 +404,30 @@ TEST_F(FedPumpTest, OneCalculationBalancesToTheCaseTolerance) {
   }
 }
 
+// Calculated by its host as a case is, the host's simultaneous solve
+// around it: the pump answers without errors, balances to the case
+// tolerance and keeps its set-points on its units.
+TEST_F(FedPumpTest, CalculatedInsideAHostSolvedSimultaneously) {
+  const double tolerance = 1e-9;
+  withoutError([&] {
+    host->fs->setup();
+    host->fs->calculate(0);
+  });
+  LiquidRingVacuumPump& p = pump();
+  EXPECT_TRUE(p.errors().empty()) << ::testing::PrintToString(p.errors());
+  EXPECT_TRUE(host->fs->errors().empty()) << ::testing::PrintToString(host->fs->errors());
+  const double feed =
+      suction->totalPhase()->totalFlow().value() + makeup->totalPhase()->totalFlow().value();
+  for (int j = 0; j < NCOMPONENTS; ++j) {
+    const auto flow = [j](const Stream* s) { return s->totalPhase()->flow(j).value(); };
+    EXPECT_NEAR(flow(suction) + flow(makeup), flow(discharge) + flow(drain), tolerance * feed)
+        << components[j]->name();
+  }
+  EXPECT_NEAR(p.Q("S08bis.T").value(), p.T.value(), 1e-6);
+  EXPECT_DOUBLE_EQ(p.Q("TEE.outSplit", 0).value(), p.purge.value());
+  EXPECT_DOUBLE_EQ(p.cr.value(), p.P.value() / suction->Q("P").value());
+}
+
 } // namespace
 
 } // namespace liquidringvacuumpumptest
