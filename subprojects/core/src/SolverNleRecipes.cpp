@@ -16,6 +16,94 @@ double maxAbsPropagating(const std::vector<double>& v, int n) {
   return std::fabs(largestMagnitudeOrNaN(v.data(), n).value);
 }
 
+// Shortens the step p to the length stpmax when it is longer.
+void limitStepLength(std::vector<double>& p, int n, double stpmax) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    sum += p[i] * p[i];
+  const double norm = std::sqrt(sum);
+  if (norm > stpmax) {
+    for (int i = 0; i < n; ++i)
+      p[i] *= stpmax / norm;
+  }
+}
+
+double dotProduct(const std::vector<double>& a, const std::vector<double>& b, int n) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    sum += a[i] * b[i];
+  return sum;
+}
+
+// Largest |step_i| relative to max(|x_i|, 1).
+double largestRelativeChange(const std::vector<double>& step, const std::vector<double>& x, int n) {
+  double test = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double t = std::fabs(step[i]) / std::max(std::fabs(x[i]), 1.0);
+    if (t > test) test = t;
+  }
+  return test;
+}
+
+// x = xold + alam p.
+void placeTrialPoint(std::vector<double>& x, const std::vector<double>& xold,
+                     const std::vector<double>& p, double alam, int n, int v) {
+  for (int i = 0; i < n; ++i) {
+    x[i] = xold[i] + alam * p[i];
+    VUREX_TRACE(v, 3, "SolverNleRecipes::lnsrch_",
+                "x = " << x[i] << " xold = " << xold[i] << " lambda = " << alam << " p = " << p[i]);
+  }
+}
+
+// The next step fraction of the backtracking: the minimum of the quadratic
+// (first backtrack, alam2 == 0) or cubic model of f along the step, at most
+// half of alam.
+double backtrackedLambda(double alam, double alam2, double f, double f2, double fold,
+                         double slope) {
+  double tmplam;
+  if (alam2 == 0.0) {
+    // First trial with a finite f (the full step unless rejected): the
+    // quadratic through f at xold, the slope there and this trial.
+    tmplam = -slope * alam * alam / (2.0 * (f - fold - alam * slope));
+  } else {
+    const double rhs1 = f - fold - alam * slope;
+    const double rhs2 = f2 - fold - alam2 * slope;
+    const double a = (rhs1 / (alam * alam) - rhs2 / (alam2 * alam2)) / (alam - alam2);
+    const double b =
+        (-alam2 * rhs1 / (alam * alam) + alam * rhs2 / (alam2 * alam2)) / (alam - alam2);
+    if (a == 0.0) {
+      tmplam = -slope / (2.0 * b);
+    } else {
+      const double disc = b * b - 3.0 * a * slope;
+      if (disc < 0.0)
+        tmplam = 0.5 * alam;
+      else if (b <= 0.0)
+        tmplam = (-b + std::sqrt(disc)) / (3.0 * a);
+      else
+        tmplam = -slope / (b + std::sqrt(disc));
+    }
+    if (tmplam > 0.5 * alam) tmplam = 0.5 * alam;
+  }
+  return tmplam;
+}
+
+void traceTrial(int v, double f, double fold, double ALF, double alam, double slope) {
+  VUREX_TRACE(v, 2, "SolverNleRecipes::lnsrch_",
+              "f = " << f << " fold+ALF*alam*slope = " << fold + ALF * alam * slope << " fold = "
+                     << fold << " ALF = " << ALF << " alam = " << alam << " slope = " << slope);
+  VUREX_TRACE(v, 2, "SolverNleRecipes::lnsrch_",
+              "f = " << f << " fold = " << fold << " fold2 = " << fold);
+}
+
+void traceConvergenceOnDeltax(int v, double TOLX, double alamin, double alam, double test) {
+  VUREX_TRACE(v, 1, "SolverNleRecipes::lnsrch_",
+              "Convergence on deltax. For zero finding, the calling program should verify "
+              "the convergence.");
+  VUREX_TRACE(v, 1, "SolverNleRecipes::lnsrch_",
+              "TOLX = " << TOLX << " alamin = " << alamin << " alam = " << alam
+                        << " test = " << test);
+}
+
 } // namespace
 
 SolverNleRecipes::SolverNleRecipes(ObjectiveNleInterface* objective)
@@ -225,25 +313,12 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
   constexpr const char* self = "SolverNleRecipes::lnsrch_";
   const int v = traceVerbosity();
 
-  double sum = 0.0;
-  for (int i = 0; i < n_; ++i)
-    sum += p_[i] * p_[i];
-  const double norm = std::sqrt(sum);
-  if (norm > stpmax) {
-    for (int i = 0; i < n_; ++i)
-      p_[i] *= stpmax / norm;
-  }
-  double slope = 0.0;
-  for (int i = 0; i < n_; ++i)
-    slope += g_[i] * p_[i];
+  limitStepLength(p_, n_, stpmax);
+  const double slope = dotProduct(g_, p_, n_);
   if (slope >= 0.0) VUREX_TRACE(v, 1, self, "Caution positive or zero slope = " << slope);
   if (n_ < 1) return 9;
 
-  double test = 0.0;
-  for (int i = 0; i < n_; ++i) {
-    const double t = std::fabs(p_[i]) / std::max(std::fabs(xold_[i]), 1.0);
-    if (t > test) test = t;
-  }
+  const double test = largestRelativeChange(p_, xold_, n_);
   if (test == 0.0) return 9;
 
   const double alamin = TOLX_ / test;
@@ -251,17 +326,9 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
   double alam2 = 0.0;
   double f2 = 0.0;
   for (;;) {
-    for (int i = 0; i < n_; ++i) {
-      x_[i] = xold_[i] + alam * p_[i];
-      VUREX_TRACE(v, 3, self,
-                  "x = " << x_[i] << " xold = " << xold_[i] << " lambda = " << alam
-                         << " p = " << p_[i]);
-    }
+    placeTrialPoint(x_, xold_, p_, alam, n_, v);
     f = monotone_ ? trialMerit_() : calculateF();
-    VUREX_TRACE(v, 2, self,
-                "f = " << f << " fold+ALF*alam*slope = " << fold + ALF_ * alam * slope << " fold = "
-                       << fold << " ALF = " << ALF_ << " alam = " << alam << " slope = " << slope);
-    VUREX_TRACE(v, 2, self, "f = " << f << " fold = " << fold << " fold2 = " << fold);
+    traceTrial(v, f, fold, ALF_, alam, slope);
 
     if (monotone_ && std::isinf(f)) {
       // A rejected trial point: a tenth of the step, down to its minimum,
@@ -288,12 +355,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     // however short its step.
     if (maxAbsPropagating(F_, n_) < TOLF_) return 0;
     if (alam < alamin) {
-      VUREX_TRACE(v, 1, self,
-                  "Convergence on deltax. For zero finding, the calling program should verify "
-                  "the convergence.");
-      VUREX_TRACE(v, 1, self,
-                  "TOLX = " << TOLX_ << " alamin = " << alamin << " alam = " << alam
-                            << " test = " << test);
+      traceConvergenceOnDeltax(v, TOLX_, alamin, alam, test);
       // Back at xold with the residuals there, not those of the last trial:
       // the convergence test reads them, and the model holds this point.
       std::copy(xold_.begin(), xold_.end(), x_.begin());
@@ -302,30 +364,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     }
     if (lowerEnough) return 0;
 
-    double tmplam;
-    if (alam2 == 0.0) {
-      // First trial with a finite f (the full step unless rejected): the
-      // quadratic through f at xold, the slope there and this trial.
-      tmplam = -slope * alam * alam / (2.0 * (f - fold - alam * slope));
-    } else {
-      const double rhs1 = f - fold - alam * slope;
-      const double rhs2 = f2 - fold - alam2 * slope;
-      const double a = (rhs1 / (alam * alam) - rhs2 / (alam2 * alam2)) / (alam - alam2);
-      const double b =
-          (-alam2 * rhs1 / (alam * alam) + alam * rhs2 / (alam2 * alam2)) / (alam - alam2);
-      if (a == 0.0) {
-        tmplam = -slope / (2.0 * b);
-      } else {
-        const double disc = b * b - 3.0 * a * slope;
-        if (disc < 0.0)
-          tmplam = 0.5 * alam;
-        else if (b <= 0.0)
-          tmplam = (-b + std::sqrt(disc)) / (3.0 * a);
-        else
-          tmplam = -slope / (b + std::sqrt(disc));
-      }
-      if (tmplam > 0.5 * alam) tmplam = 0.5 * alam;
-    }
+    const double tmplam = backtrackedLambda(alam, alam2, f, f2, fold, slope);
     alam2 = alam;
     f2 = f;
     // Monotone: every trial is compared with f at xold (and the models of f

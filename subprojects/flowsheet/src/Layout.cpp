@@ -49,6 +49,68 @@ bool eastOrWest(VertexBase::Location location) {
 constexpr const char* eastOrWestText =
     "location == VertexBase::east || location == VertexBase::west";
 
+// The edges of a vertex that need dummies, by the side they meet it on.
+struct SideEdges {
+  std::vector<Layout::EdgeHandle> inN, inS, inE, outN, outS, outW;
+};
+
+SideEdges sideEdgesOf(const Layout::LayoutGraph& graph, Layout::VertexIndex v) {
+  SideEdges sides;
+  for (const Layout::EdgeHandle e : boost::make_iterator_range(boost::in_edges(v, graph))) {
+    switch (graph[e].targetLocation) {
+    case VertexBase::north:
+      sides.inN.push_back(e);
+      break;
+    case VertexBase::south:
+      sides.inS.push_back(e);
+      break;
+    case VertexBase::east:
+      sides.inE.push_back(e);
+      break;
+    case VertexBase::west:
+      break;
+    }
+  }
+  for (const Layout::EdgeHandle e : boost::make_iterator_range(boost::out_edges(v, graph))) {
+    switch (graph[e].sourceLocation) {
+    case VertexBase::north:
+      sides.outN.push_back(e);
+      break;
+    case VertexBase::south:
+      sides.outS.push_back(e);
+      break;
+    case VertexBase::west:
+      sides.outW.push_back(e);
+      break;
+    case VertexBase::east:
+      break;
+    }
+  }
+  return sides;
+}
+
+// Into a dummy's west side from the source end of `e`.
+void enterDummy(Layout::LayoutGraph& graph, Layout::EdgeHandle e, Layout::VertexIndex t) {
+  const Layout::Edge& record = graph[e];
+  Layout::Edge piece = attributesOf(record);
+  piece.sourceLocation = record.sourceLocation;
+  piece.sourcePosition = record.sourcePosition;
+  piece.targetLocation = VertexBase::west;
+  piece.targetPosition = 0;
+  boost::add_edge(boost::source(e, graph), t, piece, graph);
+}
+
+// From a dummy's east side to the target end of `e`.
+void leaveDummy(Layout::LayoutGraph& graph, Layout::EdgeHandle e, Layout::VertexIndex t) {
+  const Layout::Edge& record = graph[e];
+  Layout::Edge piece = attributesOf(record);
+  piece.sourceLocation = VertexBase::east;
+  piece.sourcePosition = 0;
+  piece.targetLocation = record.targetLocation;
+  piece.targetPosition = record.targetPosition;
+  boost::add_edge(t, boost::target(e, graph), piece, graph);
+}
+
 } // namespace
 
 // --- vertex geometry ----------------------------------------------------------------------
@@ -320,115 +382,78 @@ void Layout::insertPortDummies() {
     std::vector<VertexIndex> order;
     const std::vector<VertexIndex> current = layers_[d];
     for (const VertexIndex v : current) {
-      std::vector<EdgeHandle> inN, inS, inE, outN, outS, outW;
-      for (const EdgeHandle e : boost::make_iterator_range(boost::in_edges(v, graph_))) {
-        switch (graph_[e].targetLocation) {
-        case VertexBase::north:
-          inN.push_back(e);
-          break;
-        case VertexBase::south:
-          inS.push_back(e);
-          break;
-        case VertexBase::east:
-          inE.push_back(e);
-          break;
-        case VertexBase::west:
-          break;
-        }
-      }
-      for (const EdgeHandle e : boost::make_iterator_range(boost::out_edges(v, graph_))) {
-        switch (graph_[e].sourceLocation) {
-        case VertexBase::north:
-          outN.push_back(e);
-          break;
-        case VertexBase::south:
-          outS.push_back(e);
-          break;
-        case VertexBase::west:
-          outW.push_back(e);
-          break;
-        case VertexBase::east:
-          break;
-        }
-      }
-      std::vector<VertexIndex> before;
-      std::vector<VertexIndex> after;
-      auto newDummy = [&](Vertex* dummy, std::vector<VertexIndex>& list) {
-        const VertexIndex t = addVertex(dummy);
-        at(t).layer = d;
-        list.push_back(t);
-        return t;
-      };
-      // Into a dummy's west side from the source end of `e`.
-      auto enter = [&](EdgeHandle e, VertexIndex t) {
-        const Edge& record = graph_[e];
-        Edge piece = attributesOf(record);
-        piece.sourceLocation = record.sourceLocation;
-        piece.sourcePosition = record.sourcePosition;
-        piece.targetLocation = VertexBase::west;
-        piece.targetPosition = 0;
-        boost::add_edge(boost::source(e, graph_), t, piece, graph_);
-      };
-      // From a dummy's east side to the target end of `e`.
-      auto leave = [&](EdgeHandle e, VertexIndex t) {
-        const Edge& record = graph_[e];
-        Edge piece = attributesOf(record);
-        piece.sourceLocation = VertexBase::east;
-        piece.sourcePosition = 0;
-        piece.targetLocation = record.targetLocation;
-        piece.targetPosition = record.targetPosition;
-        boost::add_edge(t, boost::target(e, graph_), piece, graph_);
-      };
-      for (const EdgeHandle e : inE) {
-        const VertexIndex t = newDummy(new LongEdgeDummy(graph_[e].tag), before);
-        at(t).ports = {0, 0, 1, 1};
-        enter(e, t);
-        leave(e, t);
-        boost::remove_edge(e, graph_);
-      }
-      auto portDummies = [&](const std::vector<EdgeHandle>& in, const std::vector<EdgeHandle>& out,
-                             bool north, std::vector<VertexIndex>& list) {
-        const auto* owner = dynamic_cast<const NormalVertex*>(&at(v));
-        layoutAssert(owner != nullptr, "owner != nullptr");
-        for (unsigned k = 0; k < in.size() || k < out.size(); ++k) {
-          Vertex* dummy = north ? static_cast<Vertex*>(new NorthernPortDummy(owner, k))
-                                : static_cast<Vertex*>(new SouthernPortDummy(owner, k));
-          const VertexIndex t = newDummy(dummy, list);
-          at(t).ports = {0, 0, 0, 0};
-          if (k < in.size()) {
-            enter(in[k], t);
-            at(t).ports[VertexBase::west] = 1;
-            boost::remove_edge(in[k], graph_);
-          }
-          if (k < out.size()) {
-            leave(out[k], t);
-            at(t).ports[VertexBase::east] = 1;
-            boost::remove_edge(out[k], graph_);
-          }
-        }
-      };
-      if (!inN.empty() || !outN.empty()) portDummies(inN, outN, true, before);
-      if (!inS.empty() || !outS.empty()) portDummies(inS, outS, false, after);
-      for (const EdgeHandle e : outW) {
-        const VertexIndex t = newDummy(new LongEdgeDummy(graph_[e].tag), after);
-        at(t).ports = {0, 0, 1, 1};
-        const Edge& record = graph_[e];
-        Edge turn = attributesOf(record);
-        turn.sourceLocation = VertexBase::west;
-        turn.sourcePosition = record.sourcePosition;
-        turn.targetLocation = VertexBase::west;
-        turn.targetPosition = 0;
-        boost::add_edge(v, t, turn, graph_);
-        leave(e, t);
-        boost::remove_edge(e, graph_);
-      }
-      order.insert(order.end(), before.begin(), before.end());
-      order.push_back(v);
-      order.insert(order.end(), after.begin(), after.end());
+      const std::vector<VertexIndex> around = insertDummiesAround(v, d);
+      order.insert(order.end(), around.begin(), around.end());
     }
     layers_[d] = order;
     for (unsigned i = 0; i < order.size(); ++i)
       at(order[i]).position = i;
+  }
+}
+
+std::vector<Layout::VertexIndex> Layout::insertDummiesAround(VertexIndex v, unsigned layer) {
+  const SideEdges sides = sideEdgesOf(graph_, v);
+  std::vector<VertexIndex> before;
+  std::vector<VertexIndex> after;
+  for (const EdgeHandle e : sides.inE) {
+    const VertexIndex t = addDummy(new LongEdgeDummy(graph_[e].tag), layer, before);
+    at(t).ports = {0, 0, 1, 1};
+    enterDummy(graph_, e, t);
+    leaveDummy(graph_, e, t);
+    boost::remove_edge(e, graph_);
+  }
+  if (!sides.inN.empty() || !sides.outN.empty())
+    insertPortDummiesOn(v, layer, sides.inN, sides.outN, true, before);
+  if (!sides.inS.empty() || !sides.outS.empty())
+    insertPortDummiesOn(v, layer, sides.inS, sides.outS, false, after);
+  for (const EdgeHandle e : sides.outW) {
+    const VertexIndex t = addDummy(new LongEdgeDummy(graph_[e].tag), layer, after);
+    at(t).ports = {0, 0, 1, 1};
+    const Edge& record = graph_[e];
+    Edge turn = attributesOf(record);
+    turn.sourceLocation = VertexBase::west;
+    turn.sourcePosition = record.sourcePosition;
+    turn.targetLocation = VertexBase::west;
+    turn.targetPosition = 0;
+    boost::add_edge(v, t, turn, graph_);
+    leaveDummy(graph_, e, t);
+    boost::remove_edge(e, graph_);
+  }
+  std::vector<VertexIndex> order;
+  order.insert(order.end(), before.begin(), before.end());
+  order.push_back(v);
+  order.insert(order.end(), after.begin(), after.end());
+  return order;
+}
+
+Layout::VertexIndex Layout::addDummy(Vertex* dummy, unsigned layer,
+                                     std::vector<VertexIndex>& list) {
+  const VertexIndex t = addVertex(dummy);
+  at(t).layer = layer;
+  list.push_back(t);
+  return t;
+}
+
+void Layout::insertPortDummiesOn(VertexIndex v, unsigned layer, const std::vector<EdgeHandle>& in,
+                                 const std::vector<EdgeHandle>& out, bool north,
+                                 std::vector<VertexIndex>& list) {
+  const auto* owner = dynamic_cast<const NormalVertex*>(&at(v));
+  layoutAssert(owner != nullptr, "owner != nullptr");
+  for (unsigned k = 0; k < in.size() || k < out.size(); ++k) {
+    Vertex* dummy = north ? static_cast<Vertex*>(new NorthernPortDummy(owner, k))
+                          : static_cast<Vertex*>(new SouthernPortDummy(owner, k));
+    const VertexIndex t = addDummy(dummy, layer, list);
+    at(t).ports = {0, 0, 0, 0};
+    if (k < in.size()) {
+      enterDummy(graph_, in[k], t);
+      at(t).ports[VertexBase::west] = 1;
+      boost::remove_edge(in[k], graph_);
+    }
+    if (k < out.size()) {
+      leaveDummy(graph_, out[k], t);
+      at(t).ports[VertexBase::east] = 1;
+      boost::remove_edge(out[k], graph_);
+    }
   }
 }
 

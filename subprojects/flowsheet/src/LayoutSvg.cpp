@@ -87,133 +87,93 @@ void writeRule(std::ostream& out, const std::string& selector,
   out << "  }\n";
 }
 
-} // namespace
-
-void writeXmlEscaped(std::ostream& out, const std::string& text) {
-  for (const char c : text) {
-    switch (c) {
-    case '&':
-      out << "&amp;";
-      break;
-    case '<':
-      out << "&lt;";
-      break;
-    case '>':
-      out << "&gt;";
-      break;
-    default:
-      out << c;
-    }
-  }
-}
-
-void Layout::buildDrawing(Drawing& drawing, bool raster) const {
-  drawing.width = layerX_.back() + layerWidth_.back();
-  drawing.height = 0.0;
-  for (const VertexIndex v : boost::make_iterator_range(boost::vertices(graph_)))
-    drawing.height = std::max(drawing.height, at(v).y + at(v).height());
-
-  std::vector<VertexIndex> starts;
-  for (const VertexIndex v : boost::make_iterator_range(boost::vertices(graph_))) {
-    const Vertex& vertex = at(v);
-    if (const auto* normal = as<NormalVertex>(vertex)) {
+// The boxes and labels of the drawing; returns the vertices where paths start.
+std::vector<Layout::VertexIndex> drawBoxesAndLabels(const Layout& layout, Layout::Drawing& drawing,
+                                                    bool raster) {
+  const Layout::LayoutGraph& graph = layout.graph();
+  std::vector<Layout::VertexIndex> starts;
+  for (const Layout::VertexIndex v : boost::make_iterator_range(boost::vertices(graph))) {
+    const Layout::Vertex& vertex = *graph[v];
+    if (const auto* normal = as<Layout::NormalVertex>(vertex)) {
       starts.push_back(v);
       const VertexBase& unit = *normal->unit;
       drawing.boxes.push_back({vertex.border(VertexBase::west), vertex.y, unit.iconWidth(),
                                unit.iconHeight(), unit.iconFile(raster), unit.tag(),
                                static_cast<int>(unit.id()), unit.type()});
       drawing.labels[unit.tag()] = {vertex.x + vertex.width() / 2.0, vertex.y + vertex.height(),
-                                    fontSize_, unit.tag()};
-    } else if (const auto* label = as<EdgeLabelDummy>(vertex)) {
-      drawing.labels[label->label] = {vertex.x + vertex.width() / 2.0, vertex.y + fontSize_,
-                                      fontSize_, label->label};
-    } else if (as<SourceVertex>(vertex) || as<PortDummy>(vertex)) {
+                                    layout.fontSize(), unit.tag()};
+    } else if (const auto* label = as<Layout::EdgeLabelDummy>(vertex)) {
+      drawing.labels[label->label] = {vertex.x + vertex.width() / 2.0, vertex.y + layout.fontSize(),
+                                      layout.fontSize(), label->label};
+    } else if (as<Layout::SourceVertex>(vertex) || as<Layout::PortDummy>(vertex)) {
       starts.push_back(v);
     }
   }
-
-  for (const VertexIndex s : starts) {
-    for (const EdgeHandle first : boost::make_iterator_range(boost::out_edges(s, graph_))) {
-      EdgeHandle e = first;
-      const Edge& record = graph_[e];
-      Drawing::Path path;
-      path.backward = record.backward;
-      path.id = record.id;
-      path.type = record.type;
-      path.tag = record.tag;
-      const Style style{record.color, std::trunc(record.width)};
-      const auto known = drawing.styles.right.find(style);
-      if (known != drawing.styles.right.end()) {
-        path.style = known->second;
-      } else {
-        path.style = static_cast<int>(drawing.styles.size());
-        drawing.styles.insert({path.style, style});
-      }
-      auto& points = path.points;
-      const Vertex& start = at(s);
-      if (const auto* port = as<PortDummy>(start)) {
-        const NormalVertex& o = *port->owner;
-        const bool north = as<NorthernPortDummy>(start) != nullptr;
-        const VertexBase::Location side = north ? VertexBase::north : VertexBase::south;
-        const double px =
-            o.border(VertexBase::west) + o.edgeShift(side, o.ports[side] - port->index - 1);
-        points.emplace_back(px, o.border(side));
-        points.emplace_back(px, record.sourceY);
-      }
-      points.emplace_back(record.sourceX, record.sourceY);
-      auto route = [&](const Edge& piece) {
-        points.emplace_back(piece.segmentX, piece.sourceY);
-        points.emplace_back(piece.segmentX, piece.targetY);
-        points.emplace_back(piece.targetX, piece.targetY);
-      };
-      route(record);
-      VertexIndex t = boost::target(e, graph_);
-      while (as<LongEdgeDummy>(at(t)) || as<EdgeLabelDummy>(at(t))) {
-        points.emplace_back(at(t).x + at(t).width(), at(t).y);
-        e = *boost::out_edges(t, graph_).first;
-        route(graph_[e]);
-        t = boost::target(e, graph_);
-      }
-      if (const auto* port = as<PortDummy>(at(t))) {
-        const NormalVertex& o = *port->owner;
-        const bool north = as<NorthernPortDummy>(at(t)) != nullptr;
-        const VertexBase::Location side = north ? VertexBase::north : VertexBase::south;
-        const double px = o.border(VertexBase::west) + o.edgeShift(side, port->index);
-        points.emplace_back(px, graph_[e].targetY);
-        points.emplace_back(px, o.border(side));
-      }
-      drawing.paths.push_back(std::move(path));
-    }
-  }
-
-  for (Drawing::Path& path : drawing.paths)
-    mergeCollinear(path.points);
+  return starts;
 }
 
-void Layout::printSvg(std::ostream& out, bool raster) const {
-  layoutAssert(run_, "run_");
-  Drawing drawing;
-  buildDrawing(drawing, raster);
-  if (debug_) {
-    for (std::size_t i = 0; i < layers_.size(); ++i) {
-      std::cout << "Layer " << i << std::endl;
-      for (std::size_t j = 0; j < layers_[i].size(); ++j)
-        std::cout << "  Vertex " << j << ": " << at(layers_[i][j]).print() << std::endl;
-    }
-  }
-  const double p = p_;
-  const double w = drawing.width;
-  const double h = drawing.height;
-  const double l = arrowLength_;
-  const double a = arrowWidth_;
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
-         "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n";
-  out << "<svg version=\"1.1\" xmlns=\"" << svgNamespace << "\" xmlns:xlink=\"" << xlinkNamespace
-      << "\" width=\"" << w + 2 * p << "\" height=\"" << h + 2 * p << "\" viewBox=\"" << -p << " "
-      << -p << " " << w + 2 * p << " " << h + 2 * p << "\" >\n";
+// The drawing's style number of the edge's colour and width, added when new.
+int styleOf(Layout::Drawing& drawing, const Layout::Edge& record) {
+  const Layout::Style style{record.color, std::trunc(record.width)};
+  const auto known = drawing.styles.right.find(style);
+  if (known != drawing.styles.right.end()) return known->second;
+  const int index = static_cast<int>(drawing.styles.size());
+  drawing.styles.insert({index, style});
+  return index;
+}
 
-  const std::string padColor = debug_ ? "gray" : "white";
+// The path of one stream from `start` along `first` through the dummies it
+// crosses to the vertex where it ends.
+Layout::Drawing::Path tracePath(const Layout& layout, Layout::Drawing& drawing,
+                                Layout::VertexIndex s, Layout::EdgeHandle first) {
+  const Layout::LayoutGraph& graph = layout.graph();
+  auto at = [&](Layout::VertexIndex v) -> const Layout::Vertex& { return *graph[v]; };
+  Layout::EdgeHandle e = first;
+  const Layout::Edge& record = graph[e];
+  Layout::Drawing::Path path;
+  path.backward = record.backward;
+  path.id = record.id;
+  path.type = record.type;
+  path.tag = record.tag;
+  path.style = styleOf(drawing, record);
+  auto& points = path.points;
+  const Layout::Vertex& start = at(s);
+  if (const auto* port = as<Layout::PortDummy>(start)) {
+    const Layout::NormalVertex& o = *port->owner;
+    const bool north = as<Layout::NorthernPortDummy>(start) != nullptr;
+    const VertexBase::Location side = north ? VertexBase::north : VertexBase::south;
+    const double px =
+        o.border(VertexBase::west) + o.edgeShift(side, o.ports[side] - port->index - 1);
+    points.emplace_back(px, o.border(side));
+    points.emplace_back(px, record.sourceY);
+  }
+  points.emplace_back(record.sourceX, record.sourceY);
+  auto route = [&](const Layout::Edge& piece) {
+    points.emplace_back(piece.segmentX, piece.sourceY);
+    points.emplace_back(piece.segmentX, piece.targetY);
+    points.emplace_back(piece.targetX, piece.targetY);
+  };
+  route(record);
+  Layout::VertexIndex t = boost::target(e, graph);
+  while (as<Layout::LongEdgeDummy>(at(t)) || as<Layout::EdgeLabelDummy>(at(t))) {
+    points.emplace_back(at(t).x + at(t).width(), at(t).y);
+    e = *boost::out_edges(t, graph).first;
+    route(graph[e]);
+    t = boost::target(e, graph);
+  }
+  if (const auto* port = as<Layout::PortDummy>(at(t))) {
+    const Layout::NormalVertex& o = *port->owner;
+    const bool north = as<Layout::NorthernPortDummy>(at(t)) != nullptr;
+    const VertexBase::Location side = north ? VertexBase::north : VertexBase::south;
+    const double px = o.border(VertexBase::west) + o.edgeShift(side, port->index);
+    points.emplace_back(px, graph[e].targetY);
+    points.emplace_back(px, o.border(side));
+  }
+  return path;
+}
+
+void writeStyleSheet(std::ostream& out, const Layout::Drawing& drawing, bool debug) {
+  const std::string padColor = debug ? "gray" : "white";
   out << "  <style type=\"text/css\">\n";
   writeRule(out, ".edge-pad", {"fill: none;", "stroke-width: 4;", "stroke: " + padColor + ";"});
   writeRule(out, ".edge", {"fill: none;"});
@@ -232,7 +192,11 @@ void Layout::printSvg(std::ostream& out, bool raster) const {
               {"stroke: " + entry.second.color + ";", "stroke-width: " + width.str() + ";"});
   }
   out << "  </style>\n";
+}
 
+// The arrowheads, the label filter and every path, its arrowed end shortened
+// by the arrow length `l`; `a` is the arrow width.
+void writeDefs(std::ostream& out, const Layout::Drawing& drawing, double l, double a) {
   out << "  <defs>\n";
   out << "    <marker id=\"arrowhead-forward\" markerUnits=\"userSpaceOnUse\" refY=\"" << a / 2
       << "\" refX=\"0\" markerWidth=\"" << l << "\" markerHeight=\"" << a
@@ -261,8 +225,10 @@ void Layout::printSvg(std::ostream& out, bool raster) const {
     out << "L " << points.back().first << " " << points.back().second << "\" />\n";
   }
   out << "  </defs>\n";
+}
 
-  if (debug_) {
+void writeBackground(std::ostream& out, double p, double w, double h, bool debug) {
+  if (debug) {
     out << "  <rect fill=\"#e1ffff\" stroke=\"none\" x=\"" << -p << "\" y=\"" << -p << "\" width=\""
         << w + 2 * p << "\" height=\"" << h + 2 * p << "\" />\n";
     out << "  <rect fill=\"#b2ffff\" stroke=\"none\" x=\"0\" y=\"0\" width=\"" << w
@@ -273,9 +239,11 @@ void Layout::printSvg(std::ostream& out, bool raster) const {
     out << "  <rect fill=\"transparent\" stroke=\"none\" x=\"" << -p << "\" y=\"" << -p
         << "\" width=\"" << w + 2 * p << "\" height=\"" << h + 2 * p << "\" />\n";
   }
+}
 
+void writePathGroups(std::ostream& out, const Layout::Drawing& drawing) {
   for (std::size_t i = 0; i < drawing.paths.size(); ++i) {
-    const Drawing::Path& path = drawing.paths[i];
+    const Layout::Drawing::Path& path = drawing.paths[i];
     const auto style = drawing.styles.left.find(path.style);
     layoutAssert(style != drawing.styles.left.end(), "p != vr.styles.left.end()");
     out << "  <g data-id=\"" << path.id << "\" data-type=\"" << path.type << "\">\n";
@@ -285,7 +253,10 @@ void Layout::printSvg(std::ostream& out, bool raster) const {
     writeLabelTexts(out, drawing.labels.at(path.tag));
     out << "  </g>\n";
   }
-  for (const Drawing::Box& box : drawing.boxes) {
+}
+
+void writeBoxGroups(std::ostream& out, const Layout::Drawing& drawing) {
+  for (const Layout::Drawing::Box& box : drawing.boxes) {
     out << "  <g data-id=\"" << box.id << "\" data-type=\"" << box.type << "\">\n";
     out << "    <rect class=\"icon-border\" x=\"" << box.x << "\" y=\"" << box.y << "\" width=\""
         << box.width << "\" height=\"" << box.height << "\" />\n";
@@ -294,6 +265,88 @@ void Layout::printSvg(std::ostream& out, bool raster) const {
     writeLabelTexts(out, drawing.labels.at(box.tag));
     out << "  </g>\n";
   }
+}
+
+// The arrow of one path for SVG Tiny, `l` long and `a` wide.
+std::string tinyArrow(const Layout& layout, const Layout::Drawing::Path& path, double l, double a) {
+  // The tip lies on the end it points at, centred on the line.
+  const Point tip = path.backward ? path.points.front() : path.points.back();
+  const Point other = path.backward ? path.points[1] : path.points[path.points.size() - 2];
+  const auto [px, py] = tip;
+  const bool vertical = !same(py, other.second);
+  const bool down = vertical && (path.backward ? other.second < py : py > other.second);
+  const bool up = vertical && (path.backward ? other.second > py : py < other.second);
+  const bool right = path.backward ? !(other.first > px) : px > other.first;
+  if (down) return layout.arrowElement(px + a / 2, py - l, 90);
+  if (up) return layout.arrowElement(px - a / 2, py + l, 270);
+  if (right) return layout.arrowElement(px - l, py - a / 2, 0);
+  return layout.arrowElement(px + l, py + a / 2, 180);
+}
+
+} // namespace
+
+void writeXmlEscaped(std::ostream& out, const std::string& text) {
+  for (const char c : text) {
+    switch (c) {
+    case '&':
+      out << "&amp;";
+      break;
+    case '<':
+      out << "&lt;";
+      break;
+    case '>':
+      out << "&gt;";
+      break;
+    default:
+      out << c;
+    }
+  }
+}
+
+void Layout::buildDrawing(Drawing& drawing, bool raster) const {
+  drawing.width = layerX_.back() + layerWidth_.back();
+  drawing.height = 0.0;
+  for (const VertexIndex v : boost::make_iterator_range(boost::vertices(graph_)))
+    drawing.height = std::max(drawing.height, at(v).y + at(v).height());
+
+  const std::vector<VertexIndex> starts = drawBoxesAndLabels(*this, drawing, raster);
+  for (const VertexIndex s : starts)
+    for (const EdgeHandle first : boost::make_iterator_range(boost::out_edges(s, graph_)))
+      drawing.paths.push_back(tracePath(*this, drawing, s, first));
+
+  for (Drawing::Path& path : drawing.paths)
+    mergeCollinear(path.points);
+}
+
+void Layout::printSvg(std::ostream& out, bool raster) const {
+  layoutAssert(run_, "run_");
+  Drawing drawing;
+  buildDrawing(drawing, raster);
+  if (debug_) {
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+      std::cout << "Layer " << i << std::endl;
+      for (std::size_t j = 0; j < layers_[i].size(); ++j)
+        std::cout << "  Vertex " << j << ": " << at(layers_[i][j]).print() << std::endl;
+    }
+  }
+  const double p = p_;
+  const double w = drawing.width;
+  const double h = drawing.height;
+  const double l = arrowLength_;
+  const double a = arrowWidth_;
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+         "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n";
+  out << "<svg version=\"1.1\" xmlns=\"" << svgNamespace << "\" xmlns:xlink=\"" << xlinkNamespace
+      << "\" width=\"" << w + 2 * p << "\" height=\"" << h + 2 * p << "\" viewBox=\"" << -p << " "
+      << -p << " " << w + 2 * p << " " << h + 2 * p << "\" >\n";
+
+  writeStyleSheet(out, drawing, debug_);
+  writeDefs(out, drawing, l, a);
+
+  writeBackground(out, p, w, h, debug_);
+  writePathGroups(out, drawing);
+  writeBoxGroups(out, drawing);
   if (debug_) {
     for (std::size_t i = 0; i < layers_.size(); ++i)
       out << "  <rect fill=\"none\" stroke=\"red\" x=\"" << layerX_[i] << "\" y=\"0\" width=\""
@@ -340,24 +393,7 @@ void Layout::printSvgTiny(std::ostream& out, bool raster) const {
     for (std::size_t i = 0; i < path.points.size(); ++i)
       out << (i > 0 ? "L " : "") << path.points[i].first << " " << path.points[i].second << " ";
     out << "\" />\n";
-    // The arrow's tip lies on the end it points at, centred on the line.
-    const Point tip = path.backward ? path.points.front() : path.points.back();
-    const Point other = path.backward ? path.points[1] : path.points[path.points.size() - 2];
-    const auto [px, py] = tip;
-    std::string arrow;
-    const bool vertical = !same(py, other.second);
-    const bool down = vertical && (path.backward ? other.second < py : py > other.second);
-    const bool up = vertical && (path.backward ? other.second > py : py < other.second);
-    const bool right = path.backward ? !(other.first > px) : px > other.first;
-    if (down)
-      arrow = arrowElement(px + a / 2, py - l, 90);
-    else if (up)
-      arrow = arrowElement(px - a / 2, py + l, 270);
-    else if (right)
-      arrow = arrowElement(px - l, py - a / 2, 0);
-    else
-      arrow = arrowElement(px + l, py + a / 2, 180);
-    out << arrow << "\n";
+    out << tinyArrow(*this, path, l, a) << "\n";
     writeTinyLabel(out, drawing.labels.at(path.tag));
     out << "  </g>\n";
   }

@@ -275,6 +275,12 @@ class Layout {
  private:
   Vertex& at(VertexIndex v) const { return *graph_[v]; }
   VertexIndex addVertex(Vertex* vertex);
+  // Steps of insertPortDummies: the vertex with its dummies, in layer order.
+  std::vector<VertexIndex> insertDummiesAround(VertexIndex v, unsigned layer);
+  VertexIndex addDummy(Vertex* dummy, unsigned layer, std::vector<VertexIndex>& list);
+  void insertPortDummiesOn(VertexIndex v, unsigned layer, const std::vector<EdgeHandle>& in,
+                           const std::vector<EdgeHandle>& out, bool north,
+                           std::vector<VertexIndex>& list);
   // The edges (source, target, record) in global edge-list order.
   std::vector<std::tuple<VertexIndex, VertexIndex, Edge, EdgeHandle>> edgeList() const;
   double channelWidth(unsigned channel) const;
