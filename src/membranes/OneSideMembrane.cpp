@@ -9,6 +9,7 @@
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolar.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -19,6 +20,7 @@
 using Vurex::Value;
 using Vurex::Core::Bracket;
 using Vurex::Core::halveBracket;
+using Vurex::Units::UnitSolverTolerances;
 using Vurex::Utility::withCallerTrail;
 
 namespace {
@@ -230,7 +232,8 @@ double OneSideMembrane::closureRoot_(const std::vector<double>& fractions) const
   // Where the closure still exceeds the stage cut, the root lies above.
   Bracket bracket{low, high, -1.0, 1.0};
   halveBracket(
-      bracket, [&](double t) { return excess(t) > 0.0 ? -1.0 : 1.0; }, 1e-15 * high, 200);
+      bracket, [&](double t) { return excess(t) > 0.0 ? -1.0 : 1.0; },
+      UnitSolverTolerances::stageCutWidth * high, UnitSolverTolerances::stageCutHalvings);
   return 0.5 * (bracket.lo + bracket.hi);
 }
 

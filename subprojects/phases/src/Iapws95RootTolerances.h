@@ -21,6 +21,17 @@ struct Iapws95RootTolerances {
   static constexpr int roundOffSteps = 8;
   // A liquid branch's scan ends at delta = 1 within this.
   static constexpr double unitDelta = 1e-9;
+  // The scan for a branch's end: at most scanSteps steps back from a start
+  // not yet on the branch (a vapour's delta divided by vapourScanFactor, a
+  // liquid's raised by liquidScanStep), then along the branch towards
+  // delta = 1 (a vapour's delta times vapourScanFactor, a liquid's distance
+  // from 1 times liquidScanShrink, by at most liquidScanStep). Whether a
+  // pressure is reached scans the same way, at most reachSteps.
+  static constexpr int scanSteps = 200;
+  static constexpr double vapourScanFactor = 1.2;
+  static constexpr double liquidScanStep = 0.05;
+  static constexpr double liquidScanShrink = 0.8;
+  static constexpr int reachSteps = 60;
   // The saturation at T: only below the critical temperature by this [K];
   // its Newton steps end where the vapour's and the liquid's relative steps
   // fall below vapourStep and liquidStep (a cold liquid's density carries
@@ -42,6 +53,10 @@ struct Iapws95RootTolerances {
   // pressureSteps.
   static constexpr double lnPressureWidth = 1e-14;
   static constexpr int pressureSteps = 50;
+  // Its start: the auxiliary equation's temperature, by bisection to
+  // rounding (a width of zero), at most auxiliaryHalvings.
+  static constexpr double auxiliaryWidth = 0.0;
+  static constexpr int auxiliaryHalvings = 100;
 };
 
 } // namespace Phase

@@ -155,24 +155,25 @@ double Iapws95States::searchBranchEnd(Branch branch, double T) {
     // From the saturated vapour, which lies on the branch, up to where the
     // pressure stops rising.
     double a = std::min(auxiliaryVapourDelta(T), 0.999);
-    for (int k = 0; k < 200 && !rising(a); ++k)
-      a /= 1.2;
+    for (int k = 0; k < Iapws95RootTolerances::scanSteps && !rising(a); ++k)
+      a /= Iapws95RootTolerances::vapourScanFactor;
     double b = a;
     while (rising(b)) {
       if (b >= 1.0) return 1.0;
       a = b;
-      b = std::min(1.2 * b, 1.0);
+      b = std::min(Iapws95RootTolerances::vapourScanFactor * b, 1.0);
     }
     return lastRising(a, b, T);
   }
   double a = std::max(auxiliaryLiquidDelta(T), 1.001);
-  for (int k = 0; k < 200 && !rising(a); ++k)
-    a += 0.05;
+  for (int k = 0; k < Iapws95RootTolerances::scanSteps && !rising(a); ++k)
+    a += Iapws95RootTolerances::liquidScanStep;
   double b = a;
   while (rising(b)) {
     if (b <= 1.0) return 1.0;
     a = b;
-    b = std::max(1.0 + 0.8 * (b - 1.0), b - 0.05);
+    b = std::max(1.0 + Iapws95RootTolerances::liquidScanShrink * (b - 1.0),
+                 b - Iapws95RootTolerances::liquidScanStep);
     if (b - 1.0 < Iapws95RootTolerances::unitDelta) b = 1.0;
   }
   return lastRising(a, b, T);
@@ -212,13 +213,14 @@ bool Iapws95States::reaches(Branch branch, double T, double P) {
   double delta =
       vapour ? std::min(auxiliaryVapourDelta(T), 0.999) : std::max(auxiliaryLiquidDelta(T), 1.001);
   const double scale = gasConstantMass * reducing.rhoc * T;
-  for (int k = 0; k < 60; ++k) {
+  for (int k = 0; k < Iapws95RootTolerances::reachSteps; ++k) {
     const ReducedPressure reduced = reducedPressure(delta, T);
     if (!(reduced.slope > 0.0)) break;
     const double p = scale * reduced.value;
     if (vapour ? p >= P : p <= P) return true;
     const double next =
-        vapour ? std::min(1.2 * delta, 1.0) : std::max(1.0 + 0.8 * (delta - 1.0), 1.0);
+        vapour ? std::min(Iapws95RootTolerances::vapourScanFactor * delta, 1.0)
+               : std::max(1.0 + Iapws95RootTolerances::liquidScanShrink * (delta - 1.0), 1.0);
     if (next == delta) break;
     delta = next;
   }
@@ -348,7 +350,8 @@ std::optional<Iapws95States::Saturation> Iapws95States::saturationAtP(double P) 
   // on ln p with the slope of Clapeyron's equation.
   Vurex::Core::Bracket bracket{100.0, criticalTemperature, 0.0, 0.0};
   Vurex::Core::halveBracket(
-      bracket, [P](double T) { return auxiliaryPressure(T) - P; }, 0.0, 100);
+      bracket, [P](double T) { return auxiliaryPressure(T) - P; },
+      Iapws95RootTolerances::auxiliaryWidth, Iapws95RootTolerances::auxiliaryHalvings);
   double T = std::min(0.5 * (bracket.lo + bracket.hi), criticalTemperature - 1e-3);
   for (int k = 0; k < Iapws95RootTolerances::pressureSteps; ++k) {
     const std::optional<Saturation> s = saturationAtT(T);

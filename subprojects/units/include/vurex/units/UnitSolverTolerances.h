@@ -88,6 +88,12 @@ struct UnitSolverTolerances {
   static constexpr double bracketTemperatureWidth = 1e-10;
   static constexpr int bracketHalvings = 200;
 
+  // ---- a one-sided membrane's stage cut ----------------------------------------------------
+  // The bracket halving on the stage cut: to this share of the bracket's
+  // upper end (rounding), at most stageCutHalvings.
+  static constexpr double stageCutWidth = 1e-15;
+  static constexpr int stageCutHalvings = 200;
+
   // ---- transfer units ------------------------------------------------------------------------
   // Where K PP differs from 1 by less than this the operating and
   // equilibrium lines are parallel; |ln E| below noHeight is no height.
