@@ -104,6 +104,24 @@ class IdealActivityParameters {
   std::map<int, UnifacSubgroups> savedUnifac_;
 };
 
+// A case test with the test unit types registered and ideal activity
+// parameters in place for the hosts' activity-model drums.
+class BoundsHostTest : public casetest::CaseTest {
+ protected:
+  void SetUp() override {
+    casetest::CaseTest::SetUp();
+    flowsheettest::registerTestTypes();
+    activityParameters_.emplace();
+  }
+  void TearDown() override {
+    activityParameters_.reset();
+    casetest::CaseTest::TearDown();
+  }
+
+ private:
+  std::optional<IdealActivityParameters> activityParameters_;
+};
+
 // A feed of its own: mole fractions, T [K], P [Pa], mass flow [kg/s] and,
 // where it is not the host's, its stream type.
 struct Feed {

@@ -86,21 +86,7 @@ void checkRow(VertexBase& unit, const std::function<void()>& calculateHost, cons
   if (calculateHost && !refused && !unit.errors().empty()) calculateHost();
 }
 
-class UnitTypeBoundsTest : public CaseTest {
- protected:
-  void SetUp() override {
-    CaseTest::SetUp();
-    flowsheettest::registerTestTypes();
-    activityParameters_.emplace();
-  }
-  void TearDown() override {
-    activityParameters_.reset();
-    CaseTest::TearDown();
-  }
-
- private:
-  std::optional<IdealActivityParameters> activityParameters_;
-};
+class UnitTypeBoundsTest : public BoundsHostTest {};
 
 TEST_F(UnitTypeBoundsTest, EveryInputOfEveryUnitTypeOutsideItsRange) {
   int fed = 0;

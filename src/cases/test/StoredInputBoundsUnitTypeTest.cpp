@@ -112,21 +112,7 @@ std::unique_ptr<flowsheettest::TestFlowSheet> restored(Persistency& store, int i
   return std::unique_ptr<flowsheettest::TestFlowSheet>(host);
 }
 
-class StoredInputBoundsUnitTypeTest : public CaseTest {
- protected:
-  void SetUp() override {
-    CaseTest::SetUp();
-    flowsheettest::registerTestTypes();
-    activityParameters_.emplace();
-  }
-  void TearDown() override {
-    activityParameters_.reset();
-    CaseTest::TearDown();
-  }
-
- private:
-  std::optional<IdealActivityParameters> activityParameters_;
-};
+class StoredInputBoundsUnitTypeTest : public BoundsHostTest {};
 
 TEST_F(StoredInputBoundsUnitTypeTest, EveryInputOfEveryFedUnitTypeOutsideItsRangeInTheStore) {
   PersistencyOdbc store("persistency");
