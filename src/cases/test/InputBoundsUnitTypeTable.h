@@ -157,9 +157,9 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //   Decanter                 its setup fixes the splits of a nine-component
 //                            list (CO, NH3, H2, C2H6 beside the kernel's);
 //   PressureSwingAbsorption  its product is hydrogen, not on the list;
-//   LiquidRingVacuumPump     calculated as a flowsheet calculates its units
-//                            it aborts: its pre-step assigns a value the
-//                            simultaneous solve has seeded;
+//   LiquidRingVacuumPump     at P = 1e30 its host's simultaneous solve
+//                            throws from its retry instead of recording
+//                            an error;
 //   ReboilerCrossFlow        its zones' flashes fail on a plain host without
 //                            the shell's rating settings;
 //   FlashSplitter            the generic drum, whose phases its caller names;
@@ -169,6 +169,16 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //                            which these hosts do not hold;
 //   ColumnSection, MultiStage, MembraneMulti12: no host yet.
 inline const std::map<std::string, Fixture>& fixtures() {
+  // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
+  static const Fixture twoSideMembraneHost{
+      2,
+      2,
+      "StreamVapor",
+      unittest::dryGas(),
+      300.0,
+      10e5,
+      {},
+      {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}};
   static const std::map<std::string, Fixture> table{
       {"Mixer", {2, 1}},
       {"Divider", {1, 2}},
@@ -234,62 +244,13 @@ inline const std::map<std::string, Fixture>& fixtures() {
         {},
         {"StreamVapor", "StreamNrtl2LiquidSolidVapor"}}},
       {"CompressionStage", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 1e5}},
-      // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
       {"MultiExchanger", {2, 2, "StreamVapor", unittest::dryGas(), 400.0, 3e5}},
-      {"Membrane22Rtsc",
-       {2,
-        2,
-        "StreamVapor",
-        unittest::dryGas(),
-        300.0,
-        10e5,
-        {},
-        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
-      {"Membrane22Linear",
-       {2,
-        2,
-        "StreamVapor",
-        unittest::dryGas(),
-        300.0,
-        10e5,
-        {},
-        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
-      {"MembraneMulti22RtscCoflow",
-       {2,
-        2,
-        "StreamVapor",
-        unittest::dryGas(),
-        300.0,
-        10e5,
-        {},
-        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
-      {"MembraneMulti22RtscCounterflow",
-       {2,
-        2,
-        "StreamVapor",
-        unittest::dryGas(),
-        300.0,
-        10e5,
-        {},
-        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
-      {"MembraneMulti22LinearCoflow",
-       {2,
-        2,
-        "StreamVapor",
-        unittest::dryGas(),
-        300.0,
-        10e5,
-        {},
-        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
-      {"MembraneMulti22LinearCounterflow",
-       {2,
-        2,
-        "StreamVapor",
-        unittest::dryGas(),
-        300.0,
-        10e5,
-        {},
-        {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}}},
+      {"Membrane22Rtsc", twoSideMembraneHost},
+      {"Membrane22Linear", twoSideMembraneHost},
+      {"MembraneMulti22RtscCoflow", twoSideMembraneHost},
+      {"MembraneMulti22RtscCounterflow", twoSideMembraneHost},
+      {"MembraneMulti22LinearCoflow", twoSideMembraneHost},
+      {"MembraneMulti22LinearCounterflow", twoSideMembraneHost},
       // Biogas and air into the engine.
       {"ICE",
        {2,
@@ -311,7 +272,7 @@ inline const std::map<std::string, Fixture>& fixtures() {
         300.0,
         3e5,
         {},
-        {{unittest::dryGas(), 300.0, 1e5, 0.5}, {{0.0, 0.0, 1.0, 0.0, 0.0}, 300.0, 1e5, 5.0}}}},
+        {{unittest::dryGas(), 300.0, 1e5, 0.5}, {water, 300.0, 1e5, 5.0}}}},
       // A water-rich liquid heated by steam (an ideal vapour, as the zone's
       // own steam phase is made here).
       {"Zone",
