@@ -157,66 +157,80 @@ void Column::pre(int solutionMode, unsigned) {
   constexpr const char* self = "Column::pre";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
-    auto& enrich = *my_cast<ColumnSection*>(&at("ENRICH"), self);
-    auto& strip = *my_cast<ColumnSection*>(&at("STRIP"), self);
-    const double steps = static_cast<double>(stages.value()) - 1.0;
-
-    Q("COND.P") = P1;
-    const Value top = P1 + consenserDeltaP;
-    const Value dP = columnDeltaP / steps;
-    enrich.setPressureProfile(top, dP);
-    Q("FFLASH.P") =
-        (P1 + consenserDeltaP) + columnDeltaP * static_cast<double>(feedStage.value()) / steps;
-    strip.setPressureProfile(Q("FFLASH.P"), dP);
-
+    setPressureProfile_();
     if (isPristine() && solutionMode == 1) initializeFirstPass_();
     for (const Quantity* q : {&Ve, &Le, &Vs, &Ls, &BF, &DF, &alfa, &beta, &gamma, &delta})
       VUREX_TRACE(verbosity_, 4, self, q->tag() << " = " << *q);
-
-    const std::string& condenser = condenserOption.value();
-    if (condenser == "RR") {
-      Q("SPLIT.outSplit[0]") = gamma;
-    } else if (condenser == "Q1") {
-      addError("condenserOption Q1 not supported");
-    } else if (condenser != "DF") {
-      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "condenserOption",
-                          condenser.c_str());
-    }
-
-    const auto enrichmentStages = static_cast<std::size_t>(feedStage.value());
-    const std::pair<const char*, Value> sections[] = {{"ENRICH", Ve / (Ve + Le)},
-                                                      {"STRIP", Vs / (Vs + Ls)}};
-    for (const auto& [section, vapourFraction] : sections) {
-      const std::string stagePath = std::string(section) + ":S";
-      const int count = I(std::string(section) + ".nStage");
-      const std::size_t above = section == std::string("ENRICH") ? 0 : enrichmentStages;
-      for (int j = 0; j < count; ++j) {
-        Object& stage = at(stagePath, j);
-        if (solutionMode == 1) {
-          stage.S("option") = "PA";
-          if (stageVapourFractions_.empty())
-            stage.Q("alfa") = vapourFraction;
-          else
-            stage.Q("alfa") = Value(stageVapourFractions_.at(above + static_cast<std::size_t>(j)));
-        } else {
-          stage.S("option") = "PH";
-          stage.Q("duty").set(0.0, "W");
-        }
-      }
-    }
-
-    const std::string& reboiler = reboilerOption.value();
-    if (reboiler == "QN") {
-      Q("REB.duty") = QN;
-    } else if (reboiler == "BR") {
-      Q("REB.alfa") = delta;
-    } else if (reboiler == "BF") {
-      addError("reboilerOption BF not supported");
-    } else {
-      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "reboilerOption", reboiler.c_str());
-    }
+    setCondenserSetPoint_();
+    setStageOptions_(solutionMode);
+    setReboilerSetPoint_();
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Column::setPressureProfile_() {
+  constexpr const char* self = "Column::pre";
+  auto& enrich = *my_cast<ColumnSection*>(&at("ENRICH"), self);
+  auto& strip = *my_cast<ColumnSection*>(&at("STRIP"), self);
+  const double steps = static_cast<double>(stages.value()) - 1.0;
+
+  Q("COND.P") = P1;
+  const Value top = P1 + consenserDeltaP;
+  const Value dP = columnDeltaP / steps;
+  enrich.setPressureProfile(top, dP);
+  Q("FFLASH.P") =
+      (P1 + consenserDeltaP) + columnDeltaP * static_cast<double>(feedStage.value()) / steps;
+  strip.setPressureProfile(Q("FFLASH.P"), dP);
+}
+
+void Column::setCondenserSetPoint_() {
+  constexpr const char* self = "Column::pre";
+  const std::string& condenser = condenserOption.value();
+  if (condenser == "RR") {
+    Q("SPLIT.outSplit[0]") = gamma;
+  } else if (condenser == "Q1") {
+    addError("condenserOption Q1 not supported");
+  } else if (condenser != "DF") {
+    throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "condenserOption", condenser.c_str());
+  }
+}
+
+void Column::setStageOptions_(int solutionMode) {
+  const auto enrichmentStages = static_cast<std::size_t>(feedStage.value());
+  const std::pair<const char*, Value> sections[] = {{"ENRICH", Ve / (Ve + Le)},
+                                                    {"STRIP", Vs / (Vs + Ls)}};
+  for (const auto& [section, vapourFraction] : sections) {
+    const std::string stagePath = std::string(section) + ":S";
+    const int count = I(std::string(section) + ".nStage");
+    const std::size_t above = section == std::string("ENRICH") ? 0 : enrichmentStages;
+    for (int j = 0; j < count; ++j) {
+      Object& stage = at(stagePath, j);
+      if (solutionMode == 1) {
+        stage.S("option") = "PA";
+        if (stageVapourFractions_.empty())
+          stage.Q("alfa") = vapourFraction;
+        else
+          stage.Q("alfa") = Value(stageVapourFractions_.at(above + static_cast<std::size_t>(j)));
+      } else {
+        stage.S("option") = "PH";
+        stage.Q("duty").set(0.0, "W");
+      }
+    }
+  }
+}
+
+void Column::setReboilerSetPoint_() {
+  constexpr const char* self = "Column::pre";
+  const std::string& reboiler = reboilerOption.value();
+  if (reboiler == "QN") {
+    Q("REB.duty") = QN;
+  } else if (reboiler == "BR") {
+    Q("REB.alfa") = delta;
+  } else if (reboiler == "BF") {
+    addError("reboilerOption BF not supported");
+  } else {
+    throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "reboilerOption", reboiler.c_str());
+  }
 }
 
 void Column::calculate(int level) {

@@ -158,6 +158,15 @@ class Column : public FlowSheet {
   virtual bool allowsHeatBalancedStart() const { return true; }
 
  private:
+  // The steps of pre(): the pressures of the condenser, the feed flash and
+  // the sections' stages from P1 down; the reflux share (RR) or the
+  // refusal of the condenser option; each stage at its vapour fraction in a
+  // sequential pass (solutionMode 1), adiabatic otherwise; the reboiler's
+  // duty (QN) or vapour fraction (BR), or the refusal of its option.
+  void setPressureProfile_();
+  void setCondenserSetPoint_();
+  void setStageOptions_(int solutionMode);
+  void setReboilerSetPoint_();
   // First sequential pass of a pristine column: every torn stream and the
   // sections' feeds from the CMO estimates.
   void initializeFirstPass_();
