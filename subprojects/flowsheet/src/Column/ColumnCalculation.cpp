@@ -262,44 +262,65 @@ bool Column::heatBalancesStart_() const {
 
 void Column::initializeFirstPass_() {
   constexpr const char* self = "Column::pre";
-  Model& feedFlash = modelAt(*this, "FFLASH", self);
-  Object& flash = at("FFLASH");
-  Stream& feed = streamAt(*this, "F", self);
-  Stream& vapour = streamAt(*this, "FV", self);
-  Stream& liquid = streamAt(*this, "FL", self);
-  const auto sweepTo = [&](double vapourFraction) {
-    flash.Q("alfa").set(vapourFraction, "");
-    feedFlash.calculate(0);
-  };
+  const Value solid = estimateCmoFlows_();
+  const Value ndotF = streamAt(*this, "F", self).Q("Tphase.ndot");
+  seedSectionFeeds_(ndotF);
+  at("FFLASH").S("option") = "PA";
+  seedEnrichmentSweep_(ndotF, solid.value());
+  seedStrippingSweep_(ndotF);
 
-  feedFlash.calculate(0);
+  Object& flash = at("FFLASH");
+  flash.S("option") = "PH";
+  flash.Q("duty").set(0.0, "W");
+  modelAt(*this, "FFLASH", self).calculate(0);
+  if (!seedTornStreamsFromProfile_())
+    VUREX_TRACE(verbosity_, 1, self,
+                "No bubble-point profile of " << fullTag()
+                                              << "; the torn streams keep the sweep's");
+}
+
+Value Column::estimateCmoFlows_() {
+  constexpr const char* self = "Column::pre";
+  modelAt(*this, "FFLASH", self).calculate(0);
+  Stream& feed = streamAt(*this, "F", self);
   const Value solid = my_cast<FlashBase*>(&feed, self)->Fraction(PhaseIndex::solid1, true);
-  alfa = flash.Q("alfa");
+  alfa = at("FFLASH").Q("alfa");
   beta = solid;
   evaluateCmo_();
   modelAt(*this, "ENRICH", self).incrementCalculations();
   modelAt(*this, "STRIP", self).incrementCalculations();
-  const Value ndotF = feed.Q("Tphase.ndot");
+  return solid;
+}
 
+void Column::seedSectionFeeds_(const Value& ndotF) {
+  constexpr const char* self = "Column::pre";
   Stream& enrichFeed = streamAt(*this, "EF", self);
-  enrichFeed = vapour;
+  enrichFeed = streamAt(*this, "FV", self);
   flashAtFlow(enrichFeed, ndotF * Ve);
   Stream& stripFeed = streamAt(*this, "SF", self);
-  stripFeed = liquid;
+  stripFeed = streamAt(*this, "FL", self);
   flashAtFlow(stripFeed, ndotF * Ls);
   // The liquid leaving the enrichment section carries its CMO flow Le.
   Stream& enrichLiquid = streamAt(*this, "ELbis", self);
-  enrichLiquid = liquid;
+  enrichLiquid = streamAt(*this, "FL", self);
   flashAtFlow(enrichLiquid, ndotF * Le);
+}
 
-  flash.S("option") = "PA";
+void Column::sweepFeedFlash_(double vapourFraction) {
+  at("FFLASH").Q("alfa").set(vapourFraction, "");
+  modelAt(*this, "FFLASH", "Column::pre").calculate(0);
+}
+
+void Column::seedEnrichmentSweep_(const Value& ndotF, double solid) {
+  constexpr const char* self = "Column::pre";
+  Stream& vapour = streamAt(*this, "FV", self);
   const double pseudoVfMin = smallerOf(delta, DF);
-  const double pseudoVfMax = 1.0 - solid.value();
+  const double pseudoVfMax = 1.0 - solid;
   VUREX_TRACE(verbosity_, 4, self,
               "pseudoVaporFraction = [" << pseudoVfMin << " - " << pseudoVfMax << "]");
   const bool enrichmentSweep = pseudoVfMax > pseudoVfMin;
   if (!enrichmentSweep) addError("empty pseudo vapor fraction range");
-  if (enrichmentSweep) sweepTo(pseudoVfMin);
+  if (enrichmentSweep) sweepFeedFlash_(pseudoVfMin);
 
   Stream& reflux = streamAt(*this, "Rbis", self);
   reflux.temperature = vapour.temperature;
@@ -310,14 +331,18 @@ void Column::initializeFirstPass_() {
   auto& enrich = *my_cast<MultiStage*>(&at("ENRICH"), self);
   for (int i = 1; enrichmentSweep && i < feedStage.value(); ++i) {
     VUREX_TRACE(verbosity_, 4, self, "Initializing stage " << i << " in the enrichment section");
-    sweepTo(pseudoVfMin +
-            (static_cast<double>(i) / feedStage.value()) * (pseudoVfMax - pseudoVfMin));
+    sweepFeedFlash_(pseudoVfMin +
+                    (static_cast<double>(i) / feedStage.value()) * (pseudoVfMax - pseudoVfMin));
     Stream& copy = streamAt(enrich, enrich.cutname(0, i), self);
     copy.temperature = vapour.temperature;
     *copy.totalPhase() = *vapour.totalPhase();
     flashAtFlow(copy, ndotF * Ve);
   }
+}
 
+void Column::seedStrippingSweep_(const Value& ndotF) {
+  constexpr const char* self = "Column::pre";
+  Stream& liquid = streamAt(*this, "FL", self);
   const double pseudoVfMax2 = std::min(largerOf(delta, DF), 0.99);
   VUREX_TRACE(verbosity_, 4, self,
               "pseudoVaporFraction = [" << 0.0 << " - " << pseudoVfMax2 << "]");
@@ -326,27 +351,19 @@ void Column::initializeFirstPass_() {
   auto& strip = *my_cast<MultiStage*>(&at("STRIP"), self);
   for (int i = 1; strippingSweep && i < strippingStages_; ++i) {
     VUREX_TRACE(verbosity_, 4, self, "Initializing stage " << i << " in the stripping section");
-    sweepTo((static_cast<double>(i) / strippingStages_) * pseudoVfMax2);
+    sweepFeedFlash_((static_cast<double>(i) / strippingStages_) * pseudoVfMax2);
     Stream& copy = streamAt(strip, strip.cutname(0, i), self);
     copy.temperature = liquid.temperature;
     *copy.totalPhase() = *liquid.totalPhase();
     flashAtFlow(copy, ndotF * Vs);
   }
-  if (strippingSweep) sweepTo(pseudoVfMax2);
+  if (strippingSweep) sweepFeedFlash_(pseudoVfMax2);
 
   Stream& boilUp = streamAt(*this, "BVbis", self);
   boilUp.temperature = liquid.temperature;
   boilUp.pressure = P1 + consenserDeltaP + columnDeltaP;
   *boilUp.totalPhase() = *liquid.totalPhase();
   flashAtFlow(boilUp, ndotF * Vs);
-
-  flash.S("option") = "PH";
-  flash.Q("duty").set(0.0, "W");
-  feedFlash.calculate(0);
-  if (!seedTornStreamsFromProfile_())
-    VUREX_TRACE(verbosity_, 1, self,
-                "No bubble-point profile of " << fullTag()
-                                              << "; the torn streams keep the sweep's");
 }
 
 bool Column::seedTornStreamsFromProfile_() {

@@ -170,6 +170,17 @@ class Column : public FlowSheet {
   // First sequential pass of a pristine column: every torn stream and the
   // sections' feeds from the CMO estimates.
   void initializeFirstPass_();
+  // Its steps: the feed flashed, alfa and beta from it and the CMO flows
+  // (the feed's solid1 fraction returned); the sections' feeds and the
+  // enrichment section's liquid at their CMO flows (ndotF the feed's molar
+  // flow); the reflux and the enrichment section's torn vapours, then the
+  // stripping section's and the boil-up, each from the feed flash swept
+  // to a pseudo vapour fraction (sweepFeedFlash_).
+  Vurex::Value estimateCmoFlows_();
+  void seedSectionFeeds_(const Vurex::Value& ndotF);
+  void seedEnrichmentSweep_(const Vurex::Value& ndotF, double solid);
+  void seedStrippingSweep_(const Vurex::Value& ndotF);
+  void sweepFeedFlash_(double vapourFraction);
   // The torn streams at the bubble-point profile of the CMO flows with the
   // components' own K-values (see BubblePointProfile.h), where it settles;
   // false, with the streams left as they were, where it does not. At a
