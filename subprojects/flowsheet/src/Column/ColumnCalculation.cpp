@@ -370,6 +370,37 @@ bool Column::seedTornStreamsFromProfile_() {
   constexpr const char* self = "Column::pre";
   if (beta.value() != 0.0) return false;
   Stream& feed = streamAt(*this, "F", self);
+  CascadeFlows flows = cmoCascadeFlows_();
+
+  const BubblePointProfile method(NCOMPONENTS, [](int i, double T, double P) {
+    return components[i]->kvli(Value(T, "K"), Value(P, "Pa")).value();
+  });
+  const auto nc = static_cast<std::size_t>(NCOMPONENTS);
+  std::vector<double> z(nc);
+  for (std::size_t i = 0; i < nc; ++i)
+    z[i] = feed.totalPhase()->frac(static_cast<int>(i)).value();
+  const double T0 = method.bubbleTemperature(
+      z, flows.pressure[static_cast<std::size_t>(feedStage.value())], feed.temperature.value());
+  if (!std::isfinite(T0)) return false;
+  CascadeProfile profile = method.solve(flows, T0);
+  stageVapourFractions_.clear();
+  if (heatBalancesStart_()) {
+    CascadeFlows balanced = flows;
+    CascadeProfile balancedProfile = profile;
+    if (balanceStagesHeat_(method, balanced, balancedProfile)) {
+      flows = std::move(balanced);
+      profile = std::move(balancedProfile);
+    } else {
+      stageVapourFractions_.clear();
+    }
+  }
+  if (stageVapourFractions_.empty() && !profile.settled) return false;
+  seedTornStreams_(flows, profile);
+  return true;
+}
+
+CascadeFlows Column::cmoCascadeFlows_() {
+  constexpr const char* self = "Column::pre";
   Stream& vapour = streamAt(*this, "FV", self);
   Stream& liquid = streamAt(*this, "FL", self);
   auto& enrich = *my_cast<MultiStage*>(&at("ENRICH"), self);
@@ -411,39 +442,26 @@ bool Column::seedTornStreamsFromProfile_() {
     flows.pressure[static_cast<std::size_t>(m + 1 + i)] =
         strip.at(MultiStage::stagename(i)).Q("P").value();
   flows.pressure.back() = flows.pressure[count - 2];
+  return flows;
+}
 
-  const BubblePointProfile method(NCOMPONENTS, [](int i, double T, double P) {
-    return components[i]->kvli(Value(T, "K"), Value(P, "Pa")).value();
-  });
-  std::vector<double> z(nc);
-  for (std::size_t i = 0; i < nc; ++i)
-    z[i] = feed.totalPhase()->frac(static_cast<int>(i)).value();
-  const double T0 = method.bubbleTemperature(z, flows.pressure[static_cast<std::size_t>(m)],
-                                             feed.temperature.value());
-  if (!std::isfinite(T0)) return false;
-  CascadeProfile profile = method.solve(flows, T0);
-  stageVapourFractions_.clear();
-  if (heatBalancesStart_()) {
-    CascadeFlows balanced = flows;
-    CascadeProfile balancedProfile = profile;
-    if (balanceStagesHeat_(method, balanced, balancedProfile)) {
-      flows = std::move(balanced);
-      profile = std::move(balancedProfile);
-    } else {
-      stageVapourFractions_.clear();
-    }
-  }
-  if (stageVapourFractions_.empty() && !profile.settled) return false;
-
+void Column::seedTornStreams_(const CascadeFlows& flows, const CascadeProfile& profile) {
+  constexpr const char* self = "Column::pre";
+  Stream& vapour = streamAt(*this, "FV", self);
+  Stream& liquid = streamAt(*this, "FL", self);
+  auto& enrich = *my_cast<MultiStage*>(&at("ENRICH"), self);
+  auto& strip = *my_cast<MultiStage*>(&at("STRIP"), self);
+  const int m = feedStage.value();
+  const int N = stages.value();
   // A torn stream is flashed from its enthalpy and flows: each takes the
   // state of the feed flash's vapour or liquid product flashed at its
   // stage's temperature and composition, and the feed flash is calculated
   // again afterwards.
-  const Value ndotF = feed.Q("Tphase.ndot");
+  const Value ndotF = streamAt(*this, "F", self).Q("Tphase.ndot");
   const auto seed = [&](Stream& copy, Stream& phase, const std::vector<double>& fractions, int j,
                         double flow) {
     const auto k = static_cast<std::size_t>(j);
-    for (std::size_t i = 0; i < nc; ++i)
+    for (std::size_t i = 0; i < fractions.size(); ++i)
       phase.totalPhase()->frac(static_cast<int>(i)) = Value(fractions[i]);
     phase.temperature = Value(profile.T[k], "K");
     phase.pressure = Value(flows.pressure[k], "Pa");
@@ -466,7 +484,6 @@ bool Column::seedTornStreamsFromProfile_() {
          profile.y[static_cast<std::size_t>(m + 1 + i)], m + 1 + i, at(flows.vapour, m + 1 + i));
   seed(streamAt(*this, "BVbis", self), vapour, profile.y.back(), N + 1, flows.vapour.back());
   modelAt(*this, "FFLASH", self).calculate(0);
-  return true;
 }
 
 bool Column::balanceStagesHeat_(const BubblePointProfile& method, CascadeFlows& flows,

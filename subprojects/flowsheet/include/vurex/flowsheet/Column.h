@@ -190,6 +190,11 @@ class Column : public FlowSheet {
   // impurities to the heat effects, and a Newton step from there leaves its
   // reach by orders of magnitude.
   bool seedTornStreamsFromProfile_();
+  // Its steps: the CMO flows of the cascade, condenser to reboiler, with
+  // the feed's vapour and liquid on the stages they enter and the stages'
+  // pressures; each torn stream at the profile's state of its stage.
+  CascadeFlows cmoCascadeFlows_();
+  void seedTornStreams_(const CascadeFlows& flows, const CascadeProfile& profile);
   // From the CMO `flows` and their `profile`, the flows of the stages'
   // energy balances and their profile, and each stage's vapour fraction in
   // stageVapourFractions_; false where they settle on no start.
