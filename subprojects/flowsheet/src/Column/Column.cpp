@@ -41,93 +41,114 @@ Column::Column(Defaults defaults, int id, Persistency* store, Node* parent, Node
     maxNIn = 1;
     maxNOut = 3;
     inletRequired(0);
-    stages = retrieveInteger(defaults, id, store, "stages", 1, INT_MAX, -1);
-    feedStage = retrieveInteger(defaults, id, store, "feedStage", 0, stages.value(), -1);
-    strippingStages_ = stages.value() - feedStage.value();
-    nRatings = retrieveInteger(defaults, id, store, "nRatings", -1, INT_MAX, 0);
-    typeU = retrieveString(defaults, id, store, typeU.tag(), typeU.value());
-    typeW = retrieveString(defaults, id, store, typeW.tag(), typeW.value());
+    readSettings_(defaults, id, store);
     // The flash units follow the creation setting verbatim: without it the
     // type names nothing and the creation fails in the node factory.
     const std::string flash = "FlashDegasser<" + defaults.getString("typeU") + ">";
-
-    // The flow estimates divide by RR + BR + 1 and take RR / (1 + RR) as the
-    // reflux share: a given ratio must be above 0.
-    boundInput(RR, InputBounds::Range::positive,
-               [this] { return condenserOption.value() == "RR"; });
-    boundInput(BR, InputBounds::Range::positive, [this] { return reboilerOption.value() == "BR"; });
-    // A product's share of the feed, where given.
-    boundInput(DF, InputBounds::Range::fraction,
-               [this] { return condenserOption.value() == "DF"; });
-    boundInput(BF, InputBounds::Range::fraction, [this] { return reboilerOption.value() == "BF"; });
-    boundInput(P1, InputBounds::Range::positive);
-    const int profile = stages.value() + 2;
-    addQuantities(T, "T", "Temperature profile", profile, Value(298.15, "K"));
-    addQuantities(V, "V", "Vapor flow profile", profile, Value(0.0, "kmol/s"));
-    addQuantities(L, "L", "Liquid flow profile", profile, Value(0.0, "kmol/s"));
-    const int n = nRatings.value();
-    addStrings(embeddedTypeRatings, "embeddedTypeRatings", "type of the embedded rating", n, " ");
-    addStrings(ratingTarget, "ratingTarget", "Target of each RatingColumn subobject", n, "");
+    boundRatios_();
+    addProfilesAndRatingItems_();
 
     if (store != nullptr) {
       // The items registered after the flowsheet part, and the stored
       // connection limits, come back from the store; so do the children.
       readOptions(store);
     } else {
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < nRatings.value(); ++i)
         ratingTarget[static_cast<std::size_t>(i)] =
             defaults.getString("ratingTarget[" + std::to_string(i) + "]");
-
-      VUREX_TRACE(verbosity_, 3, self, "Define unit operations");
-      addUnit(FlowsheetTypeNames::columnSection,
-              sectionSettings(defaults, "ENRICH", "Enrichment section", feedStage.value(), flash));
-      addUnit(FlowsheetTypeNames::columnSection,
-              sectionSettings(defaults, "STRIP", "Stripping section", strippingStages_, flash));
-      addUnit(flash, defaults.forChild("FFLASH", "Feed Flash"));
-      addUnit(flash, defaults.forChild("REB", "Reboiler"));
-      addUnit(flash, defaults.forChild("COND", "Partial Condenser"));
-      addUnit("Divider", defaults.forChild("SPLIT", "Condensate split"));
-      addUnit("Mixer", defaults.forChild("M1", "Vapor feed Mixer"));
-      addUnit("Mixer", defaults.forChild("M2", "Liquid feed Mixer"));
-
-      VUREX_TRACE(verbosity_, 3, self, "Define stream objects and connect");
-      const std::string vapour = "StreamVapor";
-      const std::string liquid = typeW.value();
-      // clang-format off
-      addStream(vapour, defaults.forChild("FV", "Vapor Feed"), "FFLASH", "out1", "M1", "in2");
-      addStream(liquid, defaults.forChild("FL", "Liquid Feed"), "FFLASH", "out2", "M2", "in1");
-      addStream(liquid, defaults.forChild("DL", "Liquid Condensate"), "COND", "out2", "SPLIT", "in");
-      addStream(vapour, defaults.forChild("EV", "Vapor from Enrichment Section"), "ENRICH", "out1", "COND", "in1");
-      addStream(liquid, defaults.forChild("EL", "Liquid from Enrichment Section"), "ENRICH", "out2", "M2", "in2");
-      addStream(vapour, defaults.forChild("EF", "Vapor Feed to Enrichment Section"), "M1", "out", "ENRICH", "in1");
-      addStream(liquid, defaults.forChild("R", "Reflux Liquid Feed to Enrichment Section"), "SPLIT", "out1", "ENRICH", "in2");
-      addStream(vapour, defaults.forChild("SV", "Vapor from Stripping Section"), "STRIP", "out1", "M1", "in1");
-      addStream(liquid, defaults.forChild("SL", "Liquid from Stripping Section"), "STRIP", "out2", "REB", "in1");
-      addStream(liquid, defaults.forChild("SF", "Liquid Feed to Stripping Section"), "M2", "out", "STRIP", "in2");
-      addStream(vapour, defaults.forChild("BV", "Boilup Vapor Feed to Stripping Section"), "REB", "out1", "STRIP", "in1");
-      VUREX_TRACE(verbosity_, 4, self, "Setting input streams");
-      addStream(typeU.value(), defaults.forChild("F", "Feed"), "source", "out", "FFLASH", "in");
-      VUREX_TRACE(verbosity_, 4, self, "Setting output streams");
-      addStream(vapour, defaults.forChild("DV", "Vapor Distillate"), "COND", "out1", "sink", "in");
-      addStream(liquid, defaults.forChild("D", "Liquid Distillate Product"), "SPLIT", "out2", "sink", "in");
-      addStream(liquid, defaults.forChild("B", "Bottom Product"), "REB", "out2", "sink", "in");
-      // clang-format on
+      addUnits_(defaults, flash);
+      addStreams_(defaults);
     }
 
     registerSynonym("feed", "in1");
     registerSynonym("vdistillate", "out1");
     registerSynonym("ldistillate", "out2");
     registerSynonym("bottom", "out3");
-
-    VUREX_TRACE(verbosity_, 4, self, "Now allocating " << n << " RatingColumn subobject");
-    addSubObjects<RatingColumn*>(0, defaults, store, n, "embeddedTypeRatings", "RatingColumn",
-                                 "ratings", "embedded RatingColumn", ratings_);
-    for (std::size_t i = 0; i < ratings_.size(); ++i) {
-      ratings_[i]->setTarget(my_cast<ColumnSection*>(&at(ratingTarget[i].value()), self));
-      boundPartInputs(ratings_[i]->boundedInputs());
-    }
+    addRatings_(defaults, store);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Column::readSettings_(Defaults& defaults, int id, Persistency* store) {
+  stages = retrieveInteger(defaults, id, store, "stages", 1, INT_MAX, -1);
+  feedStage = retrieveInteger(defaults, id, store, "feedStage", 0, stages.value(), -1);
+  strippingStages_ = stages.value() - feedStage.value();
+  nRatings = retrieveInteger(defaults, id, store, "nRatings", -1, INT_MAX, 0);
+  typeU = retrieveString(defaults, id, store, typeU.tag(), typeU.value());
+  typeW = retrieveString(defaults, id, store, typeW.tag(), typeW.value());
+}
+
+void Column::boundRatios_() {
+  // The flow estimates divide by RR + BR + 1 and take RR / (1 + RR) as the
+  // reflux share: a given ratio must be above 0.
+  boundInput(RR, InputBounds::Range::positive, [this] { return condenserOption.value() == "RR"; });
+  boundInput(BR, InputBounds::Range::positive, [this] { return reboilerOption.value() == "BR"; });
+  // A product's share of the feed, where given.
+  boundInput(DF, InputBounds::Range::fraction, [this] { return condenserOption.value() == "DF"; });
+  boundInput(BF, InputBounds::Range::fraction, [this] { return reboilerOption.value() == "BF"; });
+  boundInput(P1, InputBounds::Range::positive);
+}
+
+void Column::addProfilesAndRatingItems_() {
+  const int profile = stages.value() + 2;
+  addQuantities(T, "T", "Temperature profile", profile, Value(298.15, "K"));
+  addQuantities(V, "V", "Vapor flow profile", profile, Value(0.0, "kmol/s"));
+  addQuantities(L, "L", "Liquid flow profile", profile, Value(0.0, "kmol/s"));
+  const int n = nRatings.value();
+  addStrings(embeddedTypeRatings, "embeddedTypeRatings", "type of the embedded rating", n, " ");
+  addStrings(ratingTarget, "ratingTarget", "Target of each RatingColumn subobject", n, "");
+}
+
+void Column::addUnits_(const Defaults& defaults, const std::string& flash) {
+  VUREX_TRACE(verbosity_, 3, "Column::Column", "Define unit operations");
+  addUnit(FlowsheetTypeNames::columnSection,
+          sectionSettings(defaults, "ENRICH", "Enrichment section", feedStage.value(), flash));
+  addUnit(FlowsheetTypeNames::columnSection,
+          sectionSettings(defaults, "STRIP", "Stripping section", strippingStages_, flash));
+  addUnit(flash, defaults.forChild("FFLASH", "Feed Flash"));
+  addUnit(flash, defaults.forChild("REB", "Reboiler"));
+  addUnit(flash, defaults.forChild("COND", "Partial Condenser"));
+  addUnit("Divider", defaults.forChild("SPLIT", "Condensate split"));
+  addUnit("Mixer", defaults.forChild("M1", "Vapor feed Mixer"));
+  addUnit("Mixer", defaults.forChild("M2", "Liquid feed Mixer"));
+}
+
+void Column::addStreams_(const Defaults& defaults) {
+  constexpr const char* self = "Column::Column";
+  VUREX_TRACE(verbosity_, 3, self, "Define stream objects and connect");
+  const std::string vapour = "StreamVapor";
+  const std::string liquid = typeW.value();
+  // clang-format off
+  addStream(vapour, defaults.forChild("FV", "Vapor Feed"), "FFLASH", "out1", "M1", "in2");
+  addStream(liquid, defaults.forChild("FL", "Liquid Feed"), "FFLASH", "out2", "M2", "in1");
+  addStream(liquid, defaults.forChild("DL", "Liquid Condensate"), "COND", "out2", "SPLIT", "in");
+  addStream(vapour, defaults.forChild("EV", "Vapor from Enrichment Section"), "ENRICH", "out1", "COND", "in1");
+  addStream(liquid, defaults.forChild("EL", "Liquid from Enrichment Section"), "ENRICH", "out2", "M2", "in2");
+  addStream(vapour, defaults.forChild("EF", "Vapor Feed to Enrichment Section"), "M1", "out", "ENRICH", "in1");
+  addStream(liquid, defaults.forChild("R", "Reflux Liquid Feed to Enrichment Section"), "SPLIT", "out1", "ENRICH", "in2");
+  addStream(vapour, defaults.forChild("SV", "Vapor from Stripping Section"), "STRIP", "out1", "M1", "in1");
+  addStream(liquid, defaults.forChild("SL", "Liquid from Stripping Section"), "STRIP", "out2", "REB", "in1");
+  addStream(liquid, defaults.forChild("SF", "Liquid Feed to Stripping Section"), "M2", "out", "STRIP", "in2");
+  addStream(vapour, defaults.forChild("BV", "Boilup Vapor Feed to Stripping Section"), "REB", "out1", "STRIP", "in1");
+  VUREX_TRACE(verbosity_, 4, self, "Setting input streams");
+  addStream(typeU.value(), defaults.forChild("F", "Feed"), "source", "out", "FFLASH", "in");
+  VUREX_TRACE(verbosity_, 4, self, "Setting output streams");
+  addStream(vapour, defaults.forChild("DV", "Vapor Distillate"), "COND", "out1", "sink", "in");
+  addStream(liquid, defaults.forChild("D", "Liquid Distillate Product"), "SPLIT", "out2", "sink", "in");
+  addStream(liquid, defaults.forChild("B", "Bottom Product"), "REB", "out2", "sink", "in");
+  // clang-format on
+}
+
+void Column::addRatings_(const Defaults& defaults, Persistency* store) {
+  constexpr const char* self = "Column::Column";
+  const int n = nRatings.value();
+  VUREX_TRACE(verbosity_, 4, self, "Now allocating " << n << " RatingColumn subobject");
+  addSubObjects<RatingColumn*>(0, defaults, store, n, "embeddedTypeRatings", "RatingColumn",
+                               "ratings", "embedded RatingColumn", ratings_);
+  for (std::size_t i = 0; i < ratings_.size(); ++i) {
+    ratings_[i]->setTarget(my_cast<ColumnSection*>(&at(ratingTarget[i].value()), self));
+    boundPartInputs(ratings_[i]->boundedInputs());
+  }
 }
 
 Column::~Column() {

@@ -158,6 +158,16 @@ class Column : public FlowSheet {
   virtual bool allowsHeatBalancedStart() const { return true; }
 
  private:
+  // The steps of construction: the settings read at creation (or from the
+  // store); the bounds of the given ratios and shares; the profiles and
+  // the ratings' items; the units and the streams joining them, for a
+  // column not read from the store; the ratings on their sections.
+  void readSettings_(Defaults& defaults, int id, Persistency* store);
+  void boundRatios_();
+  void addProfilesAndRatingItems_();
+  void addUnits_(const Defaults& defaults, const std::string& flash);
+  void addStreams_(const Defaults& defaults);
+  void addRatings_(const Defaults& defaults, Persistency* store);
   // The steps of pre(): the pressures of the condenser, the feed flash and
   // the sections' stages from P1 down; the reflux share (RR) or the
   // refusal of the condenser option; each stage at its vapour fraction in a
