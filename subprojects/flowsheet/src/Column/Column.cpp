@@ -198,45 +198,52 @@ void Column::setup() {
     for (std::vector<Quantity>* profile : {&T, &V, &L})
       for (Quantity& q : *profile)
         q.setOutput();
-
-    const std::string& condenser = condenserOption.value();
-    if (condenser == "Q1") {
-      Q1.setInput();
-      RR.setOutput();
-      DF.setOutput();
-    } else if (condenser == "RR") {
-      RR.setInput();
-      Q1.setOutput();
-      DF.setOutput();
-    } else if (condenser == "DF") {
-      DF.setInput();
-      Q1.setOutput();
-      RR.setOutput();
-    } else {
-      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "condenserOption",
-                          condenser.c_str());
-    }
-
-    const std::string& reboiler = reboilerOption.value();
-    if (reboiler == "QN") {
-      QN.setInput();
-      BR.setOutput();
-      BF.setOutput();
-      S("REB.option") = "DH";
-    } else if (reboiler == "BR") {
-      BR.setInput();
-      QN.setOutput();
-      BF.setOutput();
-      S("REB.option") = "DA";
-    } else if (reboiler == "BF") {
-      BF.setInput();
-      QN.setOutput();
-      BR.setOutput();
-      S("REB.option") = "DA";
-    } else {
-      throw ErrorBrowsing(self, tag().c_str(), type().c_str(), "reboilerOption", reboiler.c_str());
-    }
+    flagCondenserOption_();
+    flagReboilerOption_();
     BRs.setOutput();
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Column::flagCondenserOption_() {
+  const std::string& condenser = condenserOption.value();
+  if (condenser == "Q1") {
+    Q1.setInput();
+    RR.setOutput();
+    DF.setOutput();
+  } else if (condenser == "RR") {
+    RR.setInput();
+    Q1.setOutput();
+    DF.setOutput();
+  } else if (condenser == "DF") {
+    DF.setInput();
+    Q1.setOutput();
+    RR.setOutput();
+  } else {
+    throw ErrorBrowsing("Column::setup", tag().c_str(), type().c_str(), "condenserOption",
+                        condenser.c_str());
+  }
+}
+
+void Column::flagReboilerOption_() {
+  const std::string& reboiler = reboilerOption.value();
+  if (reboiler == "QN") {
+    QN.setInput();
+    BR.setOutput();
+    BF.setOutput();
+    S("REB.option") = "DH";
+  } else if (reboiler == "BR") {
+    BR.setInput();
+    QN.setOutput();
+    BF.setOutput();
+    S("REB.option") = "DA";
+  } else if (reboiler == "BF") {
+    BF.setInput();
+    QN.setOutput();
+    BR.setOutput();
+    S("REB.option") = "DA";
+  } else {
+    throw ErrorBrowsing("Column::setup", tag().c_str(), type().c_str(), "reboilerOption",
+                        reboiler.c_str());
+  }
 }

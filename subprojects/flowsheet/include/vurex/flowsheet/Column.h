@@ -168,6 +168,11 @@ class Column : public FlowSheet {
   void addUnits_(const Defaults& defaults, const std::string& flash);
   void addStreams_(const Defaults& defaults);
   void addRatings_(const Defaults& defaults, Persistency* store);
+  // The steps of setup(): the given one of Q1, RR and DF (condenser) or of
+  // QN, BR and BF (reboiler, with its option) an input, the others
+  // outputs; an unknown option refused.
+  void flagCondenserOption_();
+  void flagReboilerOption_();
   // The steps of pre(): the pressures of the condenser, the feed flash and
   // the sections' stages from P1 down; the reflux share (RR) or the
   // refusal of the condenser option; each stage at its vapour fraction in a
