@@ -201,49 +201,21 @@ CascadeProfile BubblePointProfile::solve(const CascadeFlows& flows,
   profile.x.assign(n, std::vector<double>(m, 0.0));
   profile.y.assign(n, std::vector<double>(m, 0.0));
   std::vector<std::vector<double>> K(n, std::vector<double>(m, 0.0));
-  const auto evaluateK = [&] {
-    for (std::size_t j = 0; j < n; ++j)
-      for (std::size_t i = 0; i < m; ++i)
-        K[j][i] = K_(static_cast<int>(i), profile.T[j], flows.pressure[j]);
-  };
   for (int iteration = 0; iteration < maxIterations; ++iteration) {
-    evaluateK();
-    for (std::size_t i = 0; i < m; ++i) {
-      const std::vector<double> x = componentProfile_(flows, K, static_cast<int>(i));
-      for (std::size_t j = 0; j < n; ++j)
-        profile.x[j][i] = std::max(x[j], 0.0);
+    evaluateK_(flows, profile.T, K);
+    liquidProfiles_(flows, K, profile.x);
+    const std::optional<double> change = moveToBubblePoints_(flows, profile);
+    if (!change) {
+      profile.lastChange = notANumber;
+      return profile;
     }
-    const std::vector<double> factors = thetaCorrection_(flows, profile.x);
-    for (std::vector<double>& x : profile.x)
-      for (std::size_t i = 0; i < m; ++i)
-        x[i] *= factors[i];
-    double change = 0.0;
-    for (std::size_t j = 0; j < n; ++j) {
-      std::vector<double>& x = profile.x[j];
-      double sum = 0.0;
-      for (double xi : x)
-        sum += xi;
-      if (!(sum > 0.0)) {
-        profile.lastChange = notANumber;
-        return profile;
-      }
-      for (double& xi : x)
-        xi /= sum;
-      const double T = bubbleTemperature(x, flows.pressure[j], profile.T[j]);
-      if (!std::isfinite(T)) {
-        profile.lastChange = notANumber;
-        return profile;
-      }
-      change = std::max(change, std::fabs(T - profile.T[j]));
-      profile.T[j] = T;
-    }
-    profile.lastChange = change;
-    if (change < settledTemperature) {
+    profile.lastChange = *change;
+    if (*change < settledTemperature) {
       profile.settled = true;
       break;
     }
   }
-  evaluateK();
+  evaluateK_(flows, profile.T, K);
   for (std::size_t j = 0; j < n; ++j) {
     double sum = 0.0;
     for (std::size_t i = 0; i < m; ++i)
@@ -252,4 +224,45 @@ CascadeProfile BubblePointProfile::solve(const CascadeFlows& flows,
       yi /= sum;
   }
   return profile;
+}
+
+void BubblePointProfile::evaluateK_(const CascadeFlows& flows, const std::vector<double>& T,
+                                    std::vector<std::vector<double>>& K) const {
+  for (std::size_t j = 0; j < K.size(); ++j)
+    for (std::size_t i = 0; i < K[j].size(); ++i)
+      K[j][i] = K_(static_cast<int>(i), T[j], flows.pressure[j]);
+}
+
+void BubblePointProfile::liquidProfiles_(const CascadeFlows& flows,
+                                         const std::vector<std::vector<double>>& K,
+                                         std::vector<std::vector<double>>& x) const {
+  const auto m = static_cast<std::size_t>(components_);
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::vector<double> component = componentProfile_(flows, K, static_cast<int>(i));
+    for (std::size_t j = 0; j < x.size(); ++j)
+      x[j][i] = std::max(component[j], 0.0);
+  }
+  const std::vector<double> factors = thetaCorrection_(flows, x);
+  for (std::vector<double>& stage : x)
+    for (std::size_t i = 0; i < m; ++i)
+      stage[i] *= factors[i];
+}
+
+std::optional<double> BubblePointProfile::moveToBubblePoints_(const CascadeFlows& flows,
+                                                              CascadeProfile& profile) const {
+  double change = 0.0;
+  for (std::size_t j = 0; j < profile.x.size(); ++j) {
+    std::vector<double>& x = profile.x[j];
+    double sum = 0.0;
+    for (double xi : x)
+      sum += xi;
+    if (!(sum > 0.0)) return std::nullopt;
+    for (double& xi : x)
+      xi /= sum;
+    const double T = bubbleTemperature(x, flows.pressure[j], profile.T[j]);
+    if (!std::isfinite(T)) return std::nullopt;
+    change = std::max(change, std::fabs(T - profile.T[j]));
+    profile.T[j] = T;
+  }
+  return change;
 }

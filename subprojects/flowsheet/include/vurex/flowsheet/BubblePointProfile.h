@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 struct CascadeFlows {
@@ -97,6 +98,19 @@ class BubblePointProfile {
   // theta is found.
   std::vector<double> thetaCorrection_(const CascadeFlows& flows,
                                        const std::vector<std::vector<double>>& x) const;
+
+  // The steps of solve(): the K-values K[stage][component] at the stages'
+  // temperatures T; every component's liquid profile at them,
+  // theta-corrected, into x[stage][component]; each stage's liquid
+  // normalised and its temperature moved to its bubble point, with the
+  // largest change [K], or nothing where a stage has no liquid or no
+  // bubble point.
+  void evaluateK_(const CascadeFlows& flows, const std::vector<double>& T,
+                  std::vector<std::vector<double>>& K) const;
+  void liquidProfiles_(const CascadeFlows& flows, const std::vector<std::vector<double>>& K,
+                       std::vector<std::vector<double>>& x) const;
+  std::optional<double> moveToBubblePoints_(const CascadeFlows& flows,
+                                            CascadeProfile& profile) const;
 
   int components_;
   KValue K_;
