@@ -26,6 +26,9 @@ constexpr Model::TraceNames unifacNames = {
     "Phase::Activity::Unifac::calculate_S_",
 };
 
+// The trace name of construction, whose steps trace under it.
+constexpr const char* constructorName = "Phase::Activity::Unifac::Unifac";
+
 // Half the coordination number of the lattice, z = 10.
 constexpr double halfCoordination = 5.0;
 
@@ -34,9 +37,16 @@ constexpr double halfCoordination = 5.0;
 // ---- construction ------------------------------------------------------------------------------
 
 Unifac::Unifac() : Model(unifacNames), nc_(unifacComponentCount()), ns_(0) {
-  constexpr const char* self = "Phase::Activity::Unifac::Unifac";
-  const std::size_t nc = static_cast<std::size_t>(nc_);
+  collectSubgroups_();
+  readGroupParameters_();
+  countComponentGroups_();
+  pureGroupFractions_();
+  pureSurfaceFractions_();
+  sizeWorkspace_();
+}
 
+void Unifac::collectSubgroups_() {
+  constexpr const char* self = constructorName;
   VUREX_TRACE(verbosity_, 5, self, "component subgroups:");
   std::set<int> present;
   int c = 0;
@@ -54,7 +64,9 @@ Unifac::Unifac() : Model(unifacNames), nc_(unifacComponentCount()), ns_(0) {
   VUREX_TRACE(verbosity_, 5, self, "subgroups present:");
   for (const int k : subgroups_)
     VUREX_TRACE(verbosity_, 5, self, "  " << k);
+}
 
+void Unifac::readGroupParameters_() {
   R_.resize(ns_);
   Q_.resize(ns_);
   for (std::size_t s = 0; s < ns_; ++s) {
@@ -68,7 +80,11 @@ Unifac::Unifac() : Model(unifacNames), nc_(unifacComponentCount()), ns_(0) {
     for (std::size_t l = 0; l < ns_; ++l)
       a_[pair(k, l)] = UnifacTables::a(UnifacTables::mainGroup(subgroups_[k]),
                                        UnifacTables::mainGroup(subgroups_[l]));
+}
 
+void Unifac::countComponentGroups_() {
+  constexpr const char* self = constructorName;
+  const std::size_t nc = static_cast<std::size_t>(nc_);
   // The components by their index in the list; a missing index raises.
   nu_.assign(nc * ns_, 0.0);
   r_.assign(nc, 0.0);
@@ -86,8 +102,11 @@ Unifac::Unifac() : Model(unifacNames), nc_(unifacComponentCount()), ns_(0) {
     VUREX_TRACE(verbosity_, 5, self, "  r[" << i << "] = " << r_[ui]);
     VUREX_TRACE(verbosity_, 5, self, "  q[" << i << "] = " << q_[ui]);
   }
+}
 
-  X0_.assign(nc * ns_, 0.0);
+void Unifac::pureGroupFractions_() {
+  constexpr const char* self = constructorName;
+  X0_.assign(static_cast<std::size_t>(nc_) * ns_, 0.0);
   VUREX_TRACE(verbosity_, 5, self, "subgroup molar fractions for all components:");
   for (int i = 0; i < nc_; ++i) {
     double D = 0.0;
@@ -100,8 +119,11 @@ Unifac::Unifac() : Model(unifacNames), nc_(unifacComponentCount()), ns_(0) {
                   "  X0[" << i << "][" << subgroups_[s] << "] = " << X0_[at(i, s)]);
     }
   }
+}
 
-  Theta0_.assign(nc * ns_, 0.0);
+void Unifac::pureSurfaceFractions_() {
+  constexpr const char* self = constructorName;
+  Theta0_.assign(static_cast<std::size_t>(nc_) * ns_, 0.0);
   VUREX_TRACE(verbosity_, 5, self, "subgroup surface area fractions for all components:");
   for (int i = 0; i < nc_; ++i) {
     double D1 = 0.0;
@@ -115,7 +137,10 @@ Unifac::Unifac() : Model(unifacNames), nc_(unifacComponentCount()), ns_(0) {
                   "  Theta0[" << i << "][" << subgroups_[s] << "] = " << Theta0_[at(i, s)]);
     }
   }
+}
 
+void Unifac::sizeWorkspace_() {
+  const std::size_t nc = static_cast<std::size_t>(nc_);
   X_.resize(ns_);
   V_.resize(nc);
   F_.resize(nc);

@@ -56,6 +56,15 @@ class Unifac : public Model {
   void calculateExcess(const Vector& x) override;
 
  private:
+  // The steps of construction: S from the map; R, Q and a of its groups;
+  // nu, r and q of the components; X0 and Theta0 of the pure components;
+  // the storage of every prepare.
+  void collectSubgroups_();
+  void readGroupParameters_();
+  void countComponentGroups_();
+  void pureGroupFractions_();
+  void pureSurfaceFractions_();
+  void sizeWorkspace_();
   // Positions: component i and group s (of S) -> i ns + s; groups k, l -> k ns + l.
   std::size_t at(int i, std::size_t s) const { return static_cast<std::size_t>(i) * ns_ + s; }
   std::size_t pair(std::size_t k, std::size_t l) const { return k * ns_ + l; }
