@@ -26,8 +26,15 @@ constexpr Model::TraceNames unifacNames = {
     "Phase::Activity::Unifac::calculate_S_",
 };
 
-// The trace name of construction, whose steps trace under it.
+// The trace names of construction and of calculateExcess, whose steps
+// trace under them.
 constexpr const char* constructorName = "Phase::Activity::Unifac::Unifac";
+constexpr const char* calculateExcessName = "Phase::Activity::Unifac::calculateExcess";
+
+// The mole fraction of component i.
+const Scalar& fractionOf(const Vector& x, int i) {
+  return x[static_cast<std::size_t>(i)].scalar();
+}
 
 // Half the coordination number of the lattice, z = 10.
 constexpr double halfCoordination = 5.0;
@@ -238,15 +245,20 @@ void Unifac::setTemperature(const Value& T) {
 // ---------------------------------------------------------------------------------
 
 void Unifac::calculateExcess(const Vector& x) {
-  constexpr const char* self = "Phase::Activity::Unifac::calculateExcess";
-  const auto xOf = [&](int i) -> const Scalar& { return x[static_cast<std::size_t>(i)].scalar(); };
+  combinatorialPart_(x);
+  mixtureSurfaceFractions_(x);
+  residualPart_();
+  activityCoefficients_();
+}
 
+void Unifac::combinatorialPart_(const Vector& x) {
+  constexpr const char* self = calculateExcessName;
   VUREX_TRACE(verbosity_, 5, self, "component volume and surface fractions:");
   Scalar sumr = 0.0;
   Scalar sumq = 0.0;
   for (int i = 0; i < nc_; ++i) {
-    sumr += xOf(i) * r_[static_cast<std::size_t>(i)];
-    sumq += xOf(i) * q_[static_cast<std::size_t>(i)];
+    sumr += fractionOf(x, i) * r_[static_cast<std::size_t>(i)];
+    sumq += fractionOf(x, i) * q_[static_cast<std::size_t>(i)];
   }
   for (int i = 0; i < nc_; ++i) {
     const std::size_t ui = static_cast<std::size_t>(i);
@@ -262,17 +274,20 @@ void Unifac::calculateExcess(const Vector& x) {
         (1.0 - V_[ui] + log(V_[ui])) - halfCoordination * q_[ui] * (1.0 - VF + log(VF));
     VUREX_TRACE(verbosity_, 5, self, "  logGammaC[" << i << "] = " << logGammaC_[ui].toString());
   }
+}
 
+void Unifac::mixtureSurfaceFractions_(const Vector& x) {
+  constexpr const char* self = calculateExcessName;
   VUREX_TRACE(verbosity_, 5, self, "subgroup molar fractions at mixture composition:");
   Scalar D = 0.0;
   for (int j = 0; j < nc_; ++j)
     for (std::size_t s = 0; s < ns_; ++s)
-      if (nu_[at(j, s)] != 0.0) D += nu_[at(j, s)] * xOf(j);
+      if (nu_[at(j, s)] != 0.0) D += nu_[at(j, s)] * fractionOf(x, j);
   for (std::size_t s = 0; s < ns_; ++s) {
     Scalar& X = X_[s];
     X = 0.0;
     for (int j = 0; j < nc_; ++j)
-      if (nu_[at(j, s)] != 0.0) X += nu_[at(j, s)] * xOf(j) / D;
+      if (nu_[at(j, s)] != 0.0) X += nu_[at(j, s)] * fractionOf(x, j) / D;
     VUREX_TRACE(verbosity_, 5, self, "  X[" << subgroups_[s] << "] = " << X.toString());
   }
 
@@ -285,7 +300,10 @@ void Unifac::calculateExcess(const Vector& x) {
     Theta_[s] = X_[s] * Q_[s] / den;
     VUREX_TRACE(verbosity_, 5, self, "  Theta[" << subgroups_[s] << "] = " << Theta_[s].toString());
   }
+}
 
+void Unifac::residualPart_() {
+  constexpr const char* self = calculateExcessName;
   VUREX_TRACE(verbosity_, 5, self, "subgroup activity coefficients at mixture composition:");
   groupActivities(
       self, [&](std::size_t m) -> const Scalar& { return Theta_[m]; }, logGAMMA_.data());
@@ -301,7 +319,10 @@ void Unifac::calculateExcess(const Vector& x) {
       if (nu_[at(i, s)] != 0.0) lnR += nu_[at(i, s)] * (logGAMMA_[s] - logGAMMAi_[at(i, s)]);
     VUREX_TRACE(verbosity_, 5, self, "  logGammaR[" << i << "] = " << lnR.toString());
   }
+}
 
+void Unifac::activityCoefficients_() {
+  constexpr const char* self = calculateExcessName;
   VUREX_TRACE(verbosity_, 5, self, "liquid activity coefficient:");
   for (int j = 0; j < NCOMPONENTS; ++j) {
     const std::size_t uj = static_cast<std::size_t>(j);

@@ -65,6 +65,12 @@ class Unifac : public Model {
   void pureGroupFractions_();
   void pureSurfaceFractions_();
   void sizeWorkspace_();
+  // The steps of calculateExcess: V, F and ln gamma^C; X and Theta of the
+  // mixture; ln Gamma of its groups and ln gamma^R; gamma.
+  void combinatorialPart_(const Vector& x);
+  void mixtureSurfaceFractions_(const Vector& x);
+  void residualPart_();
+  void activityCoefficients_();
   // Positions: component i and group s (of S) -> i ns + s; groups k, l -> k ns + l.
   std::size_t at(int i, std::size_t s) const { return static_cast<std::size_t>(i) * ns_ + s; }
   std::size_t pair(std::size_t k, std::size_t l) const { return k * ns_ + l; }
