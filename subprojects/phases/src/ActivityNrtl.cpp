@@ -111,66 +111,84 @@ void Nrtl::calculateExcess(const Vector& x) {
   constexpr const char* self = "Phase::Activity::Nrtl::calculateExcess";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    gE_ = 0.0;
-    dgEdT_ = 0.0;
-    d2gEdT2_ = 0.0;
-    for (int i = 0; i < n_; ++i) {
-      const std::size_t ui = static_cast<std::size_t>(i);
-      Scalar& S = sumG_[ui];
-      Scalar& dS = dsumG_[ui];
-      Scalar& d2S = d2sumG_[ui];
-      Scalar& C = sumGtau_[ui];
-      Scalar& dC = dsumGtau_[ui];
-      Scalar& d2C = d2sumGtau_[ui];
-      S = 0.0;
-      dS = 0.0;
-      d2S = 0.0;
-      C = 0.0;
-      dC = 0.0;
-      d2C = 0.0;
-      for (int j = 0; j < n_; ++j) {
-        const std::size_t ji = at(j, i);
-        const Scalar& xj = x[static_cast<std::size_t>(j)].scalar();
-        const Scalar xG = xj * G_[ji];
-        const Scalar xdG = xj * dG_[ji];
-        const Scalar xd2G = xj * d2G_[ji];
-        S += xG;
-        dS += xdG;
-        d2S += xd2G;
-        C += xG * tau_[ji];
-        dC += xdG * tau_[ji] + xG * dtau_[ji];
-        d2C += xd2G * tau_[ji] + 2.0 * xdG * dtau_[ji] + xG * d2tau_[ji];
-      }
-      ratio_[ui] = C / S;
-      const Scalar& xi = x[ui].scalar();
-      gE_ += xi * ratio_[ui];
-      dgEdT_ += xi * (dC / S - dS * C / (S * S));
-      d2gEdT2_ +=
-          xi * (d2C / S - (2.0 * dS * dC + d2S * C) / (S * S) + 2.0 * dS * dS * C / (S * S * S));
-    }
-
+    scaledExcessGibbs_(x);
     setExcessFromGibbs();
     VUREX_TRACE(verbosity_, 4, self,
                 "T() = " << T_.value() << " sE_ = " << sE_.value() << " hE_ = " << hE_.value()
                          << " gE_ = " << gE_.value());
-
-    for (int i = 0; i < n_; ++i) {
-      Scalar& gamma = gamma_[static_cast<std::size_t>(i)];
-      if (components[i]->hasHenry()) {
-        gamma = 1.0;
-      } else {
-        Scalar lnGamma = ratio_[static_cast<std::size_t>(i)];
-        for (int j = 0; j < n_; ++j) {
-          const std::size_t uj = static_cast<std::size_t>(j);
-          const std::size_t ij = at(i, j);
-          lnGamma += x[uj].scalar() * G_[ij] / sumG_[uj] * (tau_[ij] - ratio_[uj]);
-        }
-        gamma = exp(lnGamma);
-      }
-      VUREX_TRACE(verbosity_, 5, self, "gamma[" << i << "] = " << gamma.toString());
-    }
+    activityCoefficients_(x);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void Nrtl::scaledExcessGibbs_(const Vector& x) {
+  gE_ = 0.0;
+  dgEdT_ = 0.0;
+  d2gEdT2_ = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    const std::size_t ui = static_cast<std::size_t>(i);
+    componentSums_(i, x);
+    const Scalar& S = sumG_[ui];
+    const Scalar& dS = dsumG_[ui];
+    const Scalar& d2S = d2sumG_[ui];
+    const Scalar& C = sumGtau_[ui];
+    const Scalar& dC = dsumGtau_[ui];
+    const Scalar& d2C = d2sumGtau_[ui];
+    ratio_[ui] = C / S;
+    const Scalar& xi = x[ui].scalar();
+    gE_ += xi * ratio_[ui];
+    dgEdT_ += xi * (dC / S - dS * C / (S * S));
+    d2gEdT2_ +=
+        xi * (d2C / S - (2.0 * dS * dC + d2S * C) / (S * S) + 2.0 * dS * dS * C / (S * S * S));
+  }
+}
+
+void Nrtl::componentSums_(int i, const Vector& x) {
+  const std::size_t ui = static_cast<std::size_t>(i);
+  Scalar& S = sumG_[ui];
+  Scalar& dS = dsumG_[ui];
+  Scalar& d2S = d2sumG_[ui];
+  Scalar& C = sumGtau_[ui];
+  Scalar& dC = dsumGtau_[ui];
+  Scalar& d2C = d2sumGtau_[ui];
+  S = 0.0;
+  dS = 0.0;
+  d2S = 0.0;
+  C = 0.0;
+  dC = 0.0;
+  d2C = 0.0;
+  for (int j = 0; j < n_; ++j) {
+    const std::size_t ji = at(j, i);
+    const Scalar& xj = x[static_cast<std::size_t>(j)].scalar();
+    const Scalar xG = xj * G_[ji];
+    const Scalar xdG = xj * dG_[ji];
+    const Scalar xd2G = xj * d2G_[ji];
+    S += xG;
+    dS += xdG;
+    d2S += xd2G;
+    C += xG * tau_[ji];
+    dC += xdG * tau_[ji] + xG * dtau_[ji];
+    d2C += xd2G * tau_[ji] + 2.0 * xdG * dtau_[ji] + xG * d2tau_[ji];
+  }
+}
+
+void Nrtl::activityCoefficients_(const Vector& x) {
+  constexpr const char* self = "Phase::Activity::Nrtl::calculateExcess";
+  for (int i = 0; i < n_; ++i) {
+    Scalar& gamma = gamma_[static_cast<std::size_t>(i)];
+    if (components[i]->hasHenry()) {
+      gamma = 1.0;
+    } else {
+      Scalar lnGamma = ratio_[static_cast<std::size_t>(i)];
+      for (int j = 0; j < n_; ++j) {
+        const std::size_t uj = static_cast<std::size_t>(j);
+        const std::size_t ij = at(i, j);
+        lnGamma += x[uj].scalar() * G_[ij] / sumG_[uj] * (tau_[ij] - ratio_[uj]);
+      }
+      gamma = exp(lnGamma);
+    }
+    VUREX_TRACE(verbosity_, 5, self, "gamma[" << i << "] = " << gamma.toString());
+  }
 }
 
 // ---- the two parameter forms -------------------------------------------------------------------

@@ -54,6 +54,11 @@ class Nrtl : public Model {
 
  private:
   std::size_t at(int i, int j) const { return static_cast<std::size_t>(i * n_ + j); }
+  // The steps of calculateExcess: gE/(R T) and its T-derivatives from the
+  // sums S_i, C_i (componentSums_, with theirs) and their ratios; gamma.
+  void scaledExcessGibbs_(const Vector& x);
+  void componentSums_(int i, const Vector& x);
+  void activityCoefficients_(const Vector& x);
 
   int n_; // NCOMPONENTS when built
   // Per pair (i n + j), at the last temperature.
