@@ -697,7 +697,6 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
 
 template <class F>
 double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, bool* verified) {
-  const bool warm = start == PtStart::fromAnswer;
   const bool holding = start == PtStart::heldPhase && absentPhase_ >= 0;
   this->flashMode_ = FlashMode::PT;
   const Restored<bool> keptSearch(ptOfSearch_);
@@ -709,40 +708,62 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, boo
   this->Tset_ = Value(T, this->Tset_.units());
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;
-  // From the last PT answer where there is one; otherwise, or where that
-  // fails, as a fresh stream starts, so that the answer is the one a PT
-  // flash of the stream gives.
+  const bool heldAnswer = holding && heldPhaseAnswer_();
+  const bool converged = heldAnswer || ptAnswer_(start == PtStart::fromAnswer);
+  if (verified != nullptr) *verified = !heldAnswer;
+  this->flashMode_ = mode;
+  // A set pressure outside the flash's range is clipped: the residual of
+  // the pressure, scaled by the reference pressure, does not see that.
+  const double Pset = this->Pset_.value();
+  if (!(std::fabs(this->P_.value() - Pset) <= pressureTolerance * std::fabs(Pset)))
+    return notANumber;
+  if (!converged) return notANumber;
+  // The models stand at the PT answer after the verdict's evaluation. The
+  // residual divides by the set-point (plus its offset): its sign makes the
+  // residual grow with T, as the enthalpy and entropy of a stable answer do.
+  const double residual = this->calculateResidualsFlashMode().value();
+  const double divisor = mode == FlashMode::PH ? (this->Hset_ + this->hOffset_).value()
+                                               : (this->Sset_ + this->sOffset_).value();
+  return divisor < 0.0 ? -residual : residual;
+}
+
+template <class F>
+bool StreamTwo<F>::heldPhaseAnswer_() {
+  // The held rows keep the fraction and the absent phase: the present
+  // phase, of the feed's composition, takes its model's stable density
+  // root at T where the flash's rows accept it, else Newton's steps move
+  // its density there.
+  Phase::Generic* present = absentPhase_ == 0 ? this->phase1_ : this->phase0_;
+  FugacityProbe probe(this->P_, this->T_);
+  std::vector<double> lnphi;
+  const bool rooted = probe.lnPhi({&present->model(), present->phaseType()},
+                                  normalised(plain(this->Tphase->fracs())), lnphi);
+  double largest = rooted ? FlashVerdict::residualMaximum(*this).magnitudeOrInfinity()
+                          : std::numeric_limits<double>::infinity();
+  int code = 0;
+  if (!(largest < FlashTolerances::residualTolerance)) {
+    code = this->solveFlash(false, false);
+    largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
+  }
+  const bool converged = code <= 0 && largest < FlashTolerances::residualTolerance;
+  if (!converged) {
+    absentPhase_ = -1;
+    releaseOwnPressures_();
+  }
+  return converged;
+}
+
+template <class F>
+bool StreamTwo<F>::ptAnswer_(bool warm) {
+  // From the last PT answer where there is one (`warm`); otherwise, or
+  // where that fails, as a fresh stream starts, so that the answer is the
+  // one a PT flash of the stream gives.
   FlashVerdict verdict;
   verdict.converged = false;
   const auto judgeAndPolish = [&] {
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
   };
-  bool heldAnswer = false;
-  if (holding) {
-    // The held rows keep the fraction and the absent phase: the present
-    // phase, of the feed's composition, takes its model's stable density
-    // root at T where the flash's rows accept it, else Newton's steps
-    // move its density there.
-    Phase::Generic* present = absentPhase_ == 0 ? this->phase1_ : this->phase0_;
-    FugacityProbe probe(this->P_, this->T_);
-    std::vector<double> lnphi;
-    const bool rooted = probe.lnPhi({&present->model(), present->phaseType()},
-                                    normalised(plain(this->Tphase->fracs())), lnphi);
-    double largest = rooted ? FlashVerdict::residualMaximum(*this).magnitudeOrInfinity()
-                            : std::numeric_limits<double>::infinity();
-    int code = 0;
-    if (!(largest < FlashTolerances::residualTolerance)) {
-      code = this->solveFlash(false, false);
-      largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
-    }
-    verdict.converged = code <= 0 && largest < FlashTolerances::residualTolerance;
-    heldAnswer = verdict.converged;
-    if (!verdict.converged) {
-      absentPhase_ = -1;
-      releaseOwnPressures_();
-    }
-  }
   if constexpr (!StreamTwo::hasKValueUnknowns) {
     // Correlated K-values: the Rachford-Rice root is the PT answer, to
     // rounding, at a set pressure the flash holds. A Newton solve stops
@@ -751,7 +772,7 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, boo
     // residual too uneven in T to bracket.
     Value held = this->Pset_;
     clipValue(held, minimumPressure, maximumPressure);
-    if (!verdict.converged && held.value() == this->Pset_.value() && seedSplit_()) {
+    if (held.value() == this->Pset_.value() && seedSplit_()) {
       judgeAndPolish();
     }
   }
@@ -770,21 +791,7 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, boo
   if (!verdict.converged && seedSplit_()) {
     judgeAndPolish();
   }
-  if (verified != nullptr) *verified = !heldAnswer;
-  this->flashMode_ = mode;
-  // A set pressure outside the flash's range is clipped: the residual of
-  // the pressure, scaled by the reference pressure, does not see that.
-  const double Pset = this->Pset_.value();
-  if (!(std::fabs(this->P_.value() - Pset) <= pressureTolerance * std::fabs(Pset)))
-    return notANumber;
-  if (!verdict.converged) return notANumber;
-  // The models stand at the PT answer after the verdict's evaluation. The
-  // residual divides by the set-point (plus its offset): its sign makes the
-  // residual grow with T, as the enthalpy and entropy of a stable answer do.
-  const double residual = this->calculateResidualsFlashMode().value();
-  const double divisor = mode == FlashMode::PH ? (this->Hset_ + this->hOffset_).value()
-                                               : (this->Sset_ + this->sOffset_).value();
-  return divisor < 0.0 ? -residual : residual;
+  return verdict.converged;
 }
 
 template <class F>
@@ -1041,6 +1048,8 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template void StreamTwo<F>::placeDensity_(int, const std::vector<double>&, bool);                \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, PtStart, bool*);                 \
+  template bool StreamTwo<F>::heldPhaseAnswer_();                                                  \
+  template bool StreamTwo<F>::ptAnswer_(bool);                                                     \
   template bool StreamTwo<F>::solveForTemperature_();                                              \
   template bool StreamTwo<F>::searchTemperature_();                                                \
   template double StreamTwo<F>::frozenSetPointSlope_(int);                                         \

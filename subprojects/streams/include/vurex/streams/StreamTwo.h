@@ -201,6 +201,16 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // the PT answer fails its verdict. `verified` (if given) tells whether
   // the answer passed the whole verdict.
   double flashModeResidualAt_(double T, int mode, PtStart start, bool* verified = nullptr);
+  // The held start of flashModeResidualAt_: the present phase on its
+  // density root at T, by Newton's steps where the flash's rows want them;
+  // true where the rows are met, else the absent phase released and false.
+  bool heldPhaseAnswer_();
+  // The PT answer at Tset_ and Pset_ of flashModeResidualAt_, each attempt
+  // judged and polished until one passes its verdict: the correlation's
+  // split, a solve from the present answer (`warm`), the fresh seed, the
+  // Newton solve from the estimate, the stability test's split; true where
+  // one passed.
+  bool ptAnswer_(bool warm);
   // The fallback of PH and PS: leaves the PT answer at the temperature of
   // the set-point and true, or false where it found no bracket.
   bool solveForTemperature_();
