@@ -794,6 +794,28 @@ bool StreamTwo<F>::ptAnswer_(bool warm) {
   return verdict.converged;
 }
 
+namespace {
+
+// A first temperature [K] where the PT flash has an answer, `residual`
+// finite there, into a and ga: `start`, or the nearest one on either side
+// in doubling steps.
+template <class Residual>
+void firstAnswered(const Residual& residual, const Vurex::Core::SearchRange& range, double start,
+                   double& a, double& ga) {
+  a = start;
+  ga = residual(a);
+  for (double d = firstTemperatureStep; !std::isfinite(ga) && d <= largestTemperatureStep;
+       d *= 2.0) {
+    for (double sign : {1.0, -1.0}) {
+      a = range.clip(start + sign * d);
+      ga = residual(a);
+      if (std::isfinite(ga)) break;
+    }
+  }
+}
+
+} // namespace
+
 template <class F>
 bool StreamTwo<F>::solveForTemperature_() {
   const int mode = this->flashMode_;
@@ -807,19 +829,9 @@ bool StreamTwo<F>::solveForTemperature_() {
     return g;
   };
   const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
-  // A first point where the PT flash has an answer: the start, or the
-  // nearest one on either side.
-  const double start = range.clip(this->temperature.value());
-  double a = start;
-  double ga = residual(a);
-  for (double d = firstTemperatureStep; !std::isfinite(ga) && d <= largestTemperatureStep;
-       d *= 2.0) {
-    for (double sign : {1.0, -1.0}) {
-      a = range.clip(start + sign * d);
-      ga = residual(a);
-      if (std::isfinite(ga)) break;
-    }
-  }
+  double a = 0.0;
+  double ga = 0.0;
+  firstAnswered(residual, range, range.clip(this->temperature.value()), a, ga);
   // The residual grows with T. Where the PT flash has no answer, shorter
   // steps, then longer ones across the band; the secant's step where it
   // points further on.
