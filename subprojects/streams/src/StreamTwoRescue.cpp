@@ -888,6 +888,33 @@ double StreamTwo<F>::frozenSetPointSlope_(int mode) {
   return std::isfinite(slope) && slope > 0.0 ? slope : 0.0;
 }
 
+namespace {
+
+// The safeguarded secant search on T of searchTemperature_ from `from` [K],
+// where the residual is g; none where g has no value.
+template <class Residual, class LowerSlope>
+Vurex::Core::SecantEnd secantFrom(double from, double g, const Residual& residual,
+                                  const LowerSlope& lowerSlope,
+                                  const Vurex::Core::SearchRange& range) {
+  Vurex::Core::SecantEnd end{from, g, std::isfinite(g)};
+  if (end.finite)
+    end = Vurex::Core::safeguardedSecant(from, g, residual, lowerSlope, range,
+                                         {.largest = largestSecantStep},
+                                         {.relativeWidth = temperatureTolerance,
+                                          .residual = FlashTolerances::searchedSetPointResidual,
+                                          .maxSteps = secantSteps});
+  return end;
+}
+
+// A search that ends on its step in T (the PT answers' own tolerance
+// leaves the set-point's residual that uneven) hands an answer within the
+// tolerance to the Newton steps in the flash's own mode.
+bool setPointMet(const Vurex::Core::SecantEnd& end) {
+  return end.finite && std::fabs(end.fx) < FlashTolerances::residualTolerance;
+}
+
+} // namespace
+
 template <class F>
 bool StreamTwo<F>::searchTemperature_() {
   if constexpr (!StreamTwo::hasCorrelationKValues || StreamTwo::isLiquidLiquid) {
@@ -922,33 +949,17 @@ bool StreamTwo<F>::searchTemperature_() {
     // and falls short of a split's, whose amounts move with T.
     const auto lowerSlope = [&] { return frozenSetPointSlope_(mode); };
     const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
-    const auto search = [&](double from, double g) {
-      Vurex::Core::SecantEnd end{from, g, std::isfinite(g)};
-      if (end.finite)
-        end = Vurex::Core::safeguardedSecant(from, g, residual, lowerSlope, range,
-                                             {.largest = largestSecantStep},
-                                             {.relativeWidth = temperatureTolerance,
-                                              .residual = FlashTolerances::searchedSetPointResidual,
-                                              .maxSteps = secantSteps});
-      return end;
-    };
-    // A search that ends on its step in T (the PT answers' own tolerance
-    // leaves the set-point's residual that uneven) hands an answer within
-    // the tolerance to the Newton steps in the flash's own mode.
-    const auto found = [](const Vurex::Core::SecantEnd& end) {
-      return end.finite && std::fabs(end.fx) < FlashTolerances::residualTolerance;
-    };
     const double start = range.clip(this->temperature.value());
     const double g0 = residual(start);
-    Vurex::Core::SecantEnd end = search(start, g0);
-    if (found(end) && lastVerified) return true;
+    Vurex::Core::SecantEnd end = secantFrom(start, g0, residual, lowerSlope, range);
+    if (setPointMet(end) && lastVerified) return true;
     // A single phase held through the search: the stability test tells
     // whether it is the stable one (the models are put back at the answer
     // after it). Where not, or where the search failed, it goes on with
     // every answer verified, from a fresh PT flash.
     holdSinglePhase = false;
     double from = start;
-    if (found(end)) {
+    if (setPointMet(end)) {
       bool movedModels = true;
       const bool stable = this->stabilityFault(movedModels).empty();
       FlashVerdict::residualMaximum(*this);
@@ -960,7 +971,7 @@ bool StreamTwo<F>::searchTemperature_() {
     lastConverged = false;
     const double g = residual(from);
     // The PT answer of the last point evaluated is in place.
-    return found(search(from, g));
+    return setPointMet(secantFrom(from, g, residual, lowerSlope, range));
   }
 }
 
