@@ -338,9 +338,9 @@ bool StreamTwo<F>::nameSinglePhase_() {
     double betaOther = eos[1 - present]->beta().value();
     set(eos[named]->beta(), betaPresent);
     if (named == 1) {
-      betaOther = std::min(betaOther, 0.999 * eos[0]->betaVaporMax());
+      betaOther = std::min(betaOther, FlashTolerances::insideVaporBound * eos[0]->betaVaporMax());
     } else {
-      betaOther = std::max(betaOther, eos[1]->betaLiquidMin() + 1e-6);
+      betaOther = std::max(betaOther, eos[1]->betaLiquidMin() + FlashTolerances::insideLiquidBound);
     }
     set(eos[present]->beta(), betaOther);
     for (std::size_t k = 0; k < componentCount(); ++k)

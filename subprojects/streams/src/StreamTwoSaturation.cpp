@@ -186,6 +186,48 @@ bool bothEquationsOfState(const SidedModel (&sides)[2]) {
   return sides[0].eos != nullptr && sides[1].eos != nullptr;
 }
 
+// The phase a pure component z is in at T [K], the side of its model, on
+// its root, with ln phi of both models into lnphi: below its saturation
+// temperature Tsat the liquid, above it the vapour; without one, at or
+// above the critical pressure, the one root, liquid where it lies above the
+// critical reduced density, vapour otherwise (nameSinglePhase_). The
+// absent phase is the component on the other model's root, its own side's
+// where it has one. -1 where a root is missing, or at Tsat itself, where
+// the split is the set-point's (PH, PS), not PT's.
+int pureComponentPhase(FugacityProbe& probe, const SidedModel (&sides)[2],
+                       const std::vector<double>& z, double T, const std::optional<double>& Tsat,
+                       std::vector<double> (&lnphi)[2]) {
+  int present = -1;
+  if (Tsat) {
+    if (T == *Tsat) return -1;
+    present = T < *Tsat ? 1 : 0;
+    if (!probe.lnPhi(sides[present], z, lnphi[present], true)) return -1;
+  } else {
+    if (!probe.lnPhi(sides[1], z, lnphi[1])) return -1;
+    auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[1].model);
+    present = eos.beta().value() > eos.betac(Value(1.0)).value() ? 1 : 0;
+    if (present == 0 && !probe.lnPhi(sides[0], z, lnphi[0])) return -1;
+  }
+  const int absent = 1 - present;
+  if (!probe.lnPhi(sides[absent], z, lnphi[absent], true) &&
+      !probe.lnPhi(sides[absent], z, lnphi[absent]))
+    return -1;
+  return present;
+}
+
+// Each model's reduced density put inside the bounds of the flash's
+// density unknown of its phase.
+void intoFlashBounds(const SidedModel (&sides)[2]) {
+  for (const SidedModel& side : sides) {
+    auto& eos = dynamic_cast<Phase::EosInterface&>(*side.model);
+    double beta = eos.beta().value();
+    beta = side.phaseType == PhaseType::vapor
+               ? std::min(beta, FlashTolerances::insideVaporBound * eos.betaVaporMax())
+               : std::max(beta, eos.betaLiquidMin() + FlashTolerances::insideLiquidBound);
+    eos.beta() = Value(beta);
+  }
+}
+
 } // namespace
 
 template <class F>
@@ -209,38 +251,13 @@ bool StreamTwo<F>::seedOneComponent_() {
     z[i] = 1.0;
     FugacityProbe probe(this->Pset_, this->Tset_);
     std::vector<double> lnphi[2];
-    int present = -1;
-    if (Tsat) {
-      // At the saturation temperature itself the split is the set-point's
-      // (PH, PS), not PT's.
-      if (T == *Tsat) return false;
-      present = T < *Tsat ? 1 : 0;
-      if (!probe.lnPhi(sides[present], z, lnphi[present], true)) return false;
-    } else {
-      // At or above the critical pressure one root: liquid where it lies
-      // above the critical reduced density, vapour otherwise
-      // (nameSinglePhase_).
-      if (!probe.lnPhi(sides[1], z, lnphi[1])) return false;
-      auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[1].model);
-      present = eos.beta().value() > eos.betac(Value(1.0)).value() ? 1 : 0;
-      if (present == 0 && !probe.lnPhi(sides[0], z, lnphi[0])) return false;
-    }
-    // The phase absent is the component on the other model's root, its own
-    // side's where it has one.
+    const int present = pureComponentPhase(probe, sides, z, T, Tsat, lnphi);
+    if (present < 0) return false;
     const int absent = 1 - present;
-    if (!probe.lnPhi(sides[absent], z, lnphi[absent], true) &&
-        !probe.lnPhi(sides[absent], z, lnphi[absent]))
-      return false;
     this->T_ = this->Tset_;
     this->P_ = this->Pset_;
     absentPhase_ = -1;
-    for (int k = 0; k < 2; ++k) {
-      auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[k].model);
-      double beta = eos.beta().value();
-      beta = sides[k].phaseType == PhaseType::vapor ? std::min(beta, 0.999 * eos.betaVaporMax())
-                                                    : std::max(beta, eos.betaLiquidMin() + 1e-6);
-      eos.beta() = Value(beta);
-    }
+    intoFlashBounds(sides);
     // The component's K-value is 1; the absent components' from the
     // fugacities of both phases, as their equal-fugacity residuals want it.
     for (std::size_t k = 0; k < componentCount(); ++k)
