@@ -228,6 +228,20 @@ void intoFlashBounds(const SidedModel (&sides)[2]) {
   }
 }
 
+// The saturation temperature [K] of component `only` at P [Pa] on two
+// equations of state, up to the critical point, where the roots' range of
+// existence narrows to nothing and a search on ln K alone loses them; NaN
+// at or above it. Both roots are then the models' own (seedOneComponent_).
+double saturationOnModels(const SidedModel (&sides)[2], int only, double P) {
+  OneComponentSaturation saturation(sides, static_cast<std::size_t>(only), P);
+  const std::optional<double> Tsat =
+      saturation.temperature(wilsonSaturationTemperature(*components[only], P));
+  if (!Tsat) return notANumber;
+  for (const SidedModel& side : sides)
+    dynamic_cast<Phase::EosInterface&>(*side.model).takeOwnPressure(true);
+  return *Tsat;
+}
+
 } // namespace
 
 template <class F>
@@ -305,16 +319,7 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
     double T = notANumber;
     if constexpr (StreamTwo::hasKValueUnknowns) {
       if (bothEquationsOfState(sides)) {
-        // Up to the critical point, where the roots' range of existence
-        // narrows to nothing and a search on ln K alone loses them.
-        OneComponentSaturation saturation(sides, i, P.value());
-        const std::optional<double> Tsat =
-            saturation.temperature(wilsonSaturationTemperature(*components[only], P.value()));
-        if (!Tsat) return false;
-        T = *Tsat;
-        // Both roots are the models' own (seedOneComponent_).
-        for (const SidedModel& side : sides)
-          dynamic_cast<Phase::EosInterface&>(*side.model).takeOwnPressure(true);
+        T = saturationOnModels(sides, only, P.value());
       } else {
         const auto modelLnK = [&](double t) {
           return fugacities(t) ? lnphi1[i] - lnphi0[i] : notANumber;
@@ -336,27 +341,32 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
       for (std::size_t k = 0; k < componentCount(); ++k)
         this->kVL_[k] = Value(k == i ? 1.0 : std::exp(lnphi1[k] - lnphi0[k]));
     }
-    // At T the set-point's residual is linear in the vapour fraction (both
-    // phases are the pure component): the lever rule between all liquid and
-    // all vapour gives the fraction, inside [0, 1] only within the band.
-    // The whole system is evaluated: the models' residual properties, which
-    // H and S read, come with the equation-of-state residuals.
-    const auto residualAt = [&](double alfa) {
-      this->alfa_ = Value(alfa);
-      FlashVerdict::residualMaximum(*this);
-      return this->solver().F()[0];
-    };
-    const double allLiquid = residualAt(0.0);
-    const double allVapour = residualAt(1.0);
-    const double alfa = allLiquid / (allLiquid - allVapour);
-    // A set-point at a saturated phase within the vanished fraction still
-    // boils: the fraction goes to the bound.
-    if (!(alfa >= -FlashTolerances::vanishedFraction &&
-          alfa <= 1.0 + FlashTolerances::vanishedFraction))
-      return false;
-    residualAt(std::clamp(alfa, 0.0, 1.0));
-    return true;
+    return leverAtBoilingPoint_();
   }
+}
+
+template <class F>
+bool StreamTwo<F>::leverAtBoilingPoint_() {
+  // At T the set-point's residual is linear in the vapour fraction (both
+  // phases are the pure component): the lever rule between all liquid and
+  // all vapour gives the fraction, inside [0, 1] only within the band.
+  // The whole system is evaluated: the models' residual properties, which
+  // H and S read, come with the equation-of-state residuals.
+  const auto residualAt = [&](double alfa) {
+    this->alfa_ = Value(alfa);
+    FlashVerdict::residualMaximum(*this);
+    return this->solver().F()[0];
+  };
+  const double allLiquid = residualAt(0.0);
+  const double allVapour = residualAt(1.0);
+  const double alfa = allLiquid / (allLiquid - allVapour);
+  // A set-point at a saturated phase within the vanished fraction still
+  // boils: the fraction goes to the bound.
+  if (!(alfa >= -FlashTolerances::vanishedFraction &&
+        alfa <= 1.0 + FlashTolerances::vanishedFraction))
+    return false;
+  residualAt(std::clamp(alfa, 0.0, 1.0));
+  return true;
 }
 
 // The class instances are declared extern in the header: each member
@@ -365,6 +375,10 @@ template bool StreamTwo<FlashVl>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashVlT>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashVlTx>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashLlTx>::splitAtBoilingPoint_();
+template bool StreamTwo<FlashVl>::leverAtBoilingPoint_();
+template bool StreamTwo<FlashVlT>::leverAtBoilingPoint_();
+template bool StreamTwo<FlashVlTx>::leverAtBoilingPoint_();
+template bool StreamTwo<FlashLlTx>::leverAtBoilingPoint_();
 template bool StreamTwo<FlashVl>::seedOneComponent_();
 template bool StreamTwo<FlashVlT>::seedOneComponent_();
 template bool StreamTwo<FlashVlTx>::seedOneComponent_();

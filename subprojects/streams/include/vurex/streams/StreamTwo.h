@@ -237,6 +237,10 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // and vapour, leaves the answer at the boiling point of the set pressure
   // (K = 1), the vapour fraction by the lever rule, and true.
   bool splitAtBoilingPoint_();
+  // At the boiling point the T of the answer stands at: the vapour fraction
+  // by the lever rule between all liquid and all vapour, and true; false
+  // where the set-point lies outside the two-phase band.
+  bool leverAtBoilingPoint_();
   // PT of a feed of one fluid component on two equation-of-state phases:
   // the phase its saturation temperature at the set pressure (equal
   // fugacities of the models) puts it in, on its root, the other held
