@@ -297,6 +297,10 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // there without derivatives; false, J untouched, where the split is not
   // the plain one (above).
   bool fillDenseJacobian_(const double* x, const double* f, JacobianMatrix& J);
+  // Whether the flash's unknowns and phases are those of the dense
+  // evaluation: a vapour and a liquid on equations of state (into eos),
+  // T, P, their densities, alfa and the K-values in that order, no solid.
+  bool denseLayout_(Phase::EosInterface* (&eos)[2]);
   // Whether the last evaluation took the plain split on two
   // equation-of-state phases: the next one at a point nearby (a Newton step, or the same
   // point with the Jacobian) mostly does so too, and only then is the
