@@ -64,48 +64,19 @@ Number tangentAt(const Number& bound, const std::vector<double>& z, const std::v
   return atBound + slope * (alfa - bound);
 }
 
-} // namespace
-
-bool DenseSplitResiduals::evaluate(const State& s) {
-  std::vector<Number>& r = rows_;
+// FlashVl's corrections of the Rachford-Rice row rr: outside the range the
+// tangent of the sum at the nearer bound, which moves with the K-value of
+// the component that set it; the root at alfa = 1 (0) for all vapour
+// (liquid), from zk = sum z_i / K_i (kz = sum K_i z_i); slope 1 with every
+// K-value 1, the flat split's scale; outside the range the penalty.
+void correctSplitRow(Number& rr, const DenseSplitResiduals::State& s, const Number& alfa,
+                     const Number& zk, const Number& kz) {
   const std::vector<double>& z = *s.z;
   const std::vector<double>& Kv = *s.K;
-  const std::size_t n = z.size();
-  if (byK + static_cast<int>(n) > maxUnknowns) return false;
-  r.assign(byK + n, Number());
-  const Number P = Number::variable(s.P, byP);
-  const Number alfa = Number::variable(s.alfa, byAlfa);
-  // The split x_i = z_i / (1 + alfa (K_i - 1)), y_i = K_i x_i, in FlashVl's
-  // two forms of the denominator.
-  x_.assign(n, Number());
-  y_.assign(n, Number());
-  Number sums[2];
-  Number zk, kz; // sum z_i / K_i and sum K_i z_i
-  Number& rr = r[4];
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(z[i] > 0.0)) continue;
-    const Number K = Number::variable(Kv[i], byK + static_cast<int>(i));
-    const Number den =
-        s.alfa > 0.5 || Kv[i] < 1.0 ? fabs((1.0 - alfa) + alfa * K) : 1.0 + alfa * (K - 1.0);
-    // The value divided as the flash divides it (a dual number multiplies
-    // by the inverse): the models see the flash's compositions.
-    x_[i] = z[i] / den;
-    x_[i].value() = z[i] / den.value();
-    y_[i] = K * x_[i];
-    kz += K * z[i];
-    zk += z[i] / K;
-    sums[0] += y_[i];
-    sums[1] += x_[i];
-    rr += y_[i] - x_[i];
-  }
-  // FlashVl's corrections: outside the range the tangent of the sum at the
-  // nearer bound, which moves with the K-value of the component that set it;
-  // the root at alfa = 1 (0) for all vapour (liquid), slope 1 with every
-  // K-value 1, the flat split's scale; outside the range the penalty.
   const FlashVl::SplitCorrections& c = s.corrections;
   Number bound(c.bound);
   if (c.outside != 0) {
-    if (c.boundComponent < n)
+    if (c.boundComponent < z.size())
       bound = boundOf(z[c.boundComponent], Kv[c.boundComponent],
                       byK + static_cast<int>(c.boundComponent));
     rr = tangentAt(bound, z, Kv, alfa);
@@ -123,52 +94,103 @@ bool DenseSplitResiduals::evaluate(const State& s) {
     const Number penalty = (1.0 + fabs(rr)) * d * d;
     rr = c.outside > 0 ? rr - penalty : rr + penalty;
   }
+}
+
+} // namespace
+
+bool DenseSplitResiduals::evaluate(const State& s) {
+  std::vector<Number>& r = rows_;
+  const std::vector<double>& z = *s.z;
+  const std::vector<double>& Kv = *s.K;
+  const std::size_t n = z.size();
+  if (byK + static_cast<int>(n) > maxUnknowns) return false;
+  r.assign(byK + n, Number());
+  const Number P = Number::variable(s.P, byP);
+  const Number alfa = Number::variable(s.alfa, byAlfa);
+  Number sums[2];
+  Number zk, kz;
+  split_(s, alfa, sums, zk, kz);
+  correctSplitRow(r[4], s, alfa, zk, kz);
   // ln K_k first, then ln phi0_k added and ln phi1_k taken off.
   for (std::size_t i = 0; i < n; ++i)
     r[byK + i] = log(Number::variable(Kv[i], byK + static_cast<int>(i)));
-  const std::vector<Number>* compositions[2] = {&y_, &x_};
   // The stream's enthalpy or entropy from the phases present, as
   // Stream::calculateTotalH and calculateTotalS.
-  using SetPoint = State::SetPoint;
-  const bool setPointRow = s.setPoint != SetPoint::temperature;
+  const bool setPointRow = s.setPoint != State::SetPoint::temperature;
   Number total;
   const Number fractions[2] = {alfa, 1.0 - alfa};
-  for (int phase = 0; phase < 2; ++phase) {
-    Phase::EosInterface& model = *s.model[phase];
-    if (!model.correctedPressurePartials(s.T, s.beta[phase], sums[phase].value(),
-                                         s.phaseType[phase], pressure_))
-      return false;
-    const int byBeta = byBeta0 + phase;
-    Number pressure = chained(pressure_.value, byBeta, *compositions[phase]);
-    addSlope(pressure, pressure_.bySum, sums[phase]);
-    r[static_cast<std::size_t>(2 + phase)] = pressure / s.Pset - 1.0;
-    if (setPointRow && fractions[phase].value() > 0.0) {
-      amounts_.resize(n);
-      for (std::size_t i = 0; i < n; ++i)
-        amounts_[i] = (*compositions[phase])[i].value();
-      const double sum = sums[phase].value();
-      using Caloric = Phase::EosInterface::Caloric;
-      const Caloric which = s.setPoint == SetPoint::enthalpy ? Caloric::enthalpy : Caloric::entropy;
-      if (!model.caloricPartials(which, s.P, s.T, s.beta[phase], sum, amounts_, property_))
-        return false;
-      Number q = chained(property_.value, byBeta, *compositions[phase]);
-      addSlope(q, property_.byPressure, P);
-      addSlope(q, property_.bySum, sums[phase]);
-      total += fractions[phase] * q;
-    }
-    Phase::EosInterface::FugacityPartials& f = fugacity_[phase];
-    if (!model.fugacityPartials(s.P, s.T, s.beta[phase], sums[phase].value(), s.phaseType[phase],
-                                f))
-      return false;
-    const double sign = phase == 0 ? 1.0 : -1.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      Number lnphi = chained(f.lnphi[i], byBeta, *compositions[phase]);
-      addSlope(lnphi, f.byPressure, P);
-      addSlope(lnphi, f.bySum, sums[phase]);
-      r[byK + i] += sign * lnphi;
-    }
-  }
+  for (int phase = 0; phase < 2; ++phase)
+    if (!phaseRows_(s, phase, P, fractions[phase], sums[phase], setPointRow, total)) return false;
   if (setPointRow) r[0] = (total + s.offset) / (s.set + s.offset) - 1.0;
+  return true;
+}
+
+void DenseSplitResiduals::split_(const State& s, const Number& alfa, Number (&sums)[2], Number& zk,
+                                 Number& kz) {
+  const std::vector<double>& z = *s.z;
+  const std::vector<double>& Kv = *s.K;
+  const std::size_t n = z.size();
+  // The split x_i = z_i / (1 + alfa (K_i - 1)), y_i = K_i x_i, in FlashVl's
+  // two forms of the denominator.
+  x_.assign(n, Number());
+  y_.assign(n, Number());
+  Number& rr = rows_[4];
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(z[i] > 0.0)) continue;
+    const Number K = Number::variable(Kv[i], byK + static_cast<int>(i));
+    const Number den =
+        s.alfa > 0.5 || Kv[i] < 1.0 ? fabs((1.0 - alfa) + alfa * K) : 1.0 + alfa * (K - 1.0);
+    // The value divided as the flash divides it (a dual number multiplies
+    // by the inverse): the models see the flash's compositions.
+    x_[i] = z[i] / den;
+    x_[i].value() = z[i] / den.value();
+    y_[i] = K * x_[i];
+    kz += K * z[i];
+    zk += z[i] / K;
+    sums[0] += y_[i];
+    sums[1] += x_[i];
+    rr += y_[i] - x_[i];
+  }
+}
+
+bool DenseSplitResiduals::phaseRows_(const State& s, int phase, const Number& P,
+                                     const Number& fraction, const Number& sum, bool setPointRow,
+                                     Number& total) {
+  std::vector<Number>& r = rows_;
+  const std::size_t n = s.z->size();
+  const std::vector<Number>& composition = phase == 0 ? y_ : x_;
+  Phase::EosInterface& model = *s.model[phase];
+  if (!model.correctedPressurePartials(s.T, s.beta[phase], sum.value(), s.phaseType[phase],
+                                       pressure_))
+    return false;
+  const int byBeta = byBeta0 + phase;
+  Number pressure = chained(pressure_.value, byBeta, composition);
+  addSlope(pressure, pressure_.bySum, sum);
+  r[static_cast<std::size_t>(2 + phase)] = pressure / s.Pset - 1.0;
+  if (setPointRow && fraction.value() > 0.0) {
+    amounts_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+      amounts_[i] = composition[i].value();
+    using Caloric = Phase::EosInterface::Caloric;
+    const Caloric which =
+        s.setPoint == State::SetPoint::enthalpy ? Caloric::enthalpy : Caloric::entropy;
+    if (!model.caloricPartials(which, s.P, s.T, s.beta[phase], sum.value(), amounts_, property_))
+      return false;
+    Number q = chained(property_.value, byBeta, composition);
+    addSlope(q, property_.byPressure, P);
+    addSlope(q, property_.bySum, sum);
+    total += fraction * q;
+  }
+  Phase::EosInterface::FugacityPartials& f = fugacity_[phase];
+  if (!model.fugacityPartials(s.P, s.T, s.beta[phase], sum.value(), s.phaseType[phase], f))
+    return false;
+  const double sign = phase == 0 ? 1.0 : -1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Number lnphi = chained(f.lnphi[i], byBeta, composition);
+    addSlope(lnphi, f.byPressure, P);
+    addSlope(lnphi, f.bySum, sum);
+    r[byK + i] += sign * lnphi;
+  }
   return true;
 }
 

@@ -58,6 +58,18 @@ class DenseSplitResiduals {
   std::vector<Number>& rows() { return rows_; }
 
  private:
+  // The split's compositions into x_ and y_ at alfa, their sums, sum z_i /
+  // K_i into zk and sum K_i z_i into kz; the Rachford-Rice sum of y_i - x_i
+  // into row 4.
+  void split_(const State& s, const Number& alfa, Number (&sums)[2], Number& zk, Number& kz);
+  // The rows of phase `phase` (0 the vapour, 1 the liquid) of the given
+  // fraction and sum of amounts: its equation of state's, its ln phi added
+  // to (phase 0) or taken off (phase 1) the K-value rows, and with
+  // setPointRow its share of the stream's enthalpy or entropy added to
+  // total; false where its model declines its partials.
+  bool phaseRows_(const State& s, int phase, const Number& P, const Number& fraction,
+                  const Number& sum, bool setPointRow, Number& total);
+
   std::vector<Number> rows_;
   std::vector<Number> x_, y_;
   Phase::EosInterface::ResultPartials pressure_; // a phase's corrected pressure

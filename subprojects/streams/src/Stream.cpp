@@ -30,6 +30,39 @@ constexpr double startVaporReducedDensity = 1e-3;
 const std::string& indexName(int index) {
   return PhaseIndex::entry(index).first;
 }
+
+// The bounds of a phase's density unknown, held by reference by the flash:
+// a vapour's from `lowest` to `vaporTop`, a liquid's from `liquidBottom` to
+// `highest`, any other phase's over the whole range.
+void addDensityBounds(int phaseType, const double& lowest, const double& vaporTop,
+                      const double& liquidBottom, const double& highest, FlashBase::Bounds& lower,
+                      FlashBase::Bounds& upper) {
+  switch (phaseType) {
+  case PhaseType::vapor:
+    lower.emplace_back(lowest);
+    upper.emplace_back(vaporTop);
+    break;
+  case PhaseType::liquid:
+    lower.emplace_back(liquidBottom);
+    upper.emplace_back(highest);
+    break;
+  default:
+    lower.emplace_back(lowest);
+    upper.emplace_back(highest);
+    break;
+  }
+}
+
+// Like the water delta, an equation of state's reduced density has no units
+// until an estimate or a restore sets it, and the flash's state has no
+// composition yet to estimate it from: a fresh one starts inside the
+// phase's bounds, a vapour as a thin gas, a liquid halfway up.
+void startReducedDensity(Phase::EosInterface& eos, int phaseType) {
+  if (!eos.beta().units().isInvalid()) return;
+  eos.beta() = Vurex::Value(phaseType == PhaseType::liquid
+                                ? 0.5 * (eos.betaLiquidMin() + highestReducedDensity)
+                                : startVaporReducedDensity);
+}
 } // namespace
 
 Stream::Stream(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
@@ -106,56 +139,25 @@ void Stream::postconstruct_(int id) {
     }
     auto* generic = dynamic_cast<Phase::Generic*>(phase);
     if (generic == nullptr) continue;
+    const int type = phase->phaseType();
     if (Phase::Iapws* water = generic->model().waterModel()) {
       // The model's reduced density starts without units; a unit may
       // evaluate the flash's residuals (a simultaneous pass) before any
       // estimate, and a solver only rewrites the value. Start it at the
       // flash's own state, within the bounds below.
-      water->estimate(P_, T_, phase->phaseType());
+      water->estimate(P_, T_, type);
       // A vapour root below the critical density, a liquid one above.
       unknowns.emplace_back(water->delta());
-      switch (phase->phaseType()) {
-      case PhaseType::vapor:
-        lower.emplace_back(lowestReducedDensity);
-        upper.emplace_back(Phase::Iapws::deltac());
-        break;
-      case PhaseType::liquid:
-        lower.emplace_back(Phase::Iapws::deltac());
-        upper.emplace_back(highestWaterReducedDensity);
-        break;
-      default:
-        lower.emplace_back(lowestReducedDensity);
-        upper.emplace_back(highestWaterReducedDensity);
-        break;
-      }
+      addDensityBounds(type, lowestReducedDensity, Phase::Iapws::deltac(), Phase::Iapws::deltac(),
+                       highestWaterReducedDensity, lower, upper);
       continue;
     }
     Phase::EosInterface* eos = generic->model().equationOfState();
     if (eos == nullptr) continue;
-    // Like the water delta above, the model's reduced density has no units
-    // until an estimate or a restore sets it, and the flash's state has no
-    // composition yet to estimate it from: a fresh one starts inside the
-    // phase's bounds below, a vapour as a thin gas, a liquid halfway up.
-    if (eos->beta().units().isInvalid()) {
-      eos->beta() = Vurex::Value(phase->phaseType() == PhaseType::liquid
-                                     ? 0.5 * (eos->betaLiquidMin() + highestReducedDensity)
-                                     : startVaporReducedDensity);
-    }
+    startReducedDensity(*eos, type);
     unknowns.emplace_back(eos->beta());
-    switch (phase->phaseType()) {
-    case PhaseType::vapor:
-      lower.emplace_back(lowestReducedDensity);
-      upper.emplace_back(eos->betaVaporMax());
-      break;
-    case PhaseType::liquid:
-      lower.emplace_back(eos->betaLiquidMin());
-      upper.emplace_back(highestReducedDensity);
-      break;
-    default:
-      lower.emplace_back(lowestReducedDensity);
-      upper.emplace_back(highestReducedDensity);
-      break;
-    }
+    addDensityBounds(type, lowestReducedDensity, eos->betaVaporMax(), eos->betaLiquidMin(),
+                     highestReducedDensity, lower, upper);
   }
   addUnknowns(std::move(unknowns), std::move(lower), std::move(upper));
 }

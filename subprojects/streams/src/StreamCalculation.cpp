@@ -121,12 +121,7 @@ void Stream::go(int solutionMode, int) {
                              << ", flashoption = " << flashoption.value()
                              << " and cut mode = " << (cut ? "true" : "false"));
   VUREX_TRACE(verbosity_, 4, self, "Now setting Flash variables");
-  if (cut) {
-    const bool hasProperties = dynamic_cast<Phase::MassMolarProperties*>(Tphase) != nullptr;
-    setFlash(hasProperties ? FlashMode::PH : FlashMode::PT);
-  } else {
-    setFlash(FlashMode::fromString(flashoption.value()));
-  }
+  setFlashOfCalculation_(cut);
   Tphase->calculateX(balanceMode_(cut));
   const bool fresh = solutionMode < 2 && isPristine();
   const Vurex::Value& flow = Tphase->totalFlow();
@@ -138,64 +133,15 @@ void Stream::go(int solutionMode, int) {
   // only a stream without a passing seed then runs.
   const bool seedFirst = fresh && !zeroFlow && seedsFreshFlash_();
   FlashVerdict verdict;
-  // The verdict on the present answer, polished where it fails.
-  const auto judgeAndPolish = [&] {
-    judgeAnswer_([&] {
-      verdict = FlashVerdict::judge(*this);
-      polishAnswer_(verdict);
-    });
-  };
-  bool seeded = false;
-  const auto seedFresh = [&] {
-    if (!seedFreshFlash_()) return;
-    judgeAndPolish();
-    seeded = verdict.converged;
-  };
-  if (fresh) estimate(pressure, temperature);
-  if (seedFirst) seedFresh();
-  if (fresh && !seeded) {
-    // The whole start of a stream without the shortcut: the seed that
-    // failed is retried after the pre-solve, whose state it partly keeps.
-    if (seedFirst) estimate(pressure, temperature);
-    precompute_isIdeal();
-    if (seedFirst) {
-      seedFresh();
-      if (!seeded) estimate(pressure, temperature);
-    }
-  }
+  const bool seeded = fresh && startFresh_(seedFirst, verdict);
   // A first attempt with a fallback behind it ends as soon as it stops
   // converging; one without runs to the iteration limit.
   solver().setStallWindow(hasFlashFallback_() ? flashStallWindow : 0);
   int code = seeded ? 0 : solveFlash(solutionMode >= 2, zeroFlow);
-  // Judged on its final state whatever the solver said. An answer that
-  // fails gets the Newton solve once more from where it stopped (a stop on
-  // the step length leaves residuals above the tolerance), then the
-  // stream's fallback path, each judged in turn.
   flashRescued_ = false;
   bool firstAttemptPassed = true;
-  if (solutionMode < 2 && !zeroFlow && !seeded) {
-    // A first attempt ended for not converging is out of Newton's reach:
-    // its end is no start for more Newton steps, but the fallback's case.
-    const bool stalled = code == SolverNleRecipes::stalled;
-    judgeAnswer_([&] {
-      verdict = FlashVerdict::judge(*this);
-      firstAttemptPassed = verdict.converged;
-      if (!stalled) polishAnswer_(verdict);
-    });
-    if (!verdict.converged && rescueFlash_(code)) {
-      flashRescued_ = true;
-      judgeAndPolish();
-    }
-    // Where the fallback finds no answer either, a start that Newton's
-    // method reaches only slowly still gets the whole solve; not where it
-    // found that there is none.
-    if (!verdict.converged && stalled && code != noAnswerCode) {
-      solver().setStallWindow(0);
-      estimate(pressure, temperature);
-      code = solveFlash(false, false);
-      judgeAndPolish();
-    }
-  }
+  if (solutionMode < 2 && !zeroFlow && !seeded)
+    firstAttemptPassed = judgeFirstAttempt_(code, verdict);
   // In a simultaneous pass the flash is not solved here, and the units
   // downstream read this stream's phases before the flowsheet evaluates its
   // residuals: the split is brought to the present unknowns first, so the
@@ -204,6 +150,78 @@ void Stream::go(int solutionMode, int) {
   calculateX(balanceMode_(cut));
   if (solutionMode >= 2) return;
   niterFlash = iterations();
+  reportFlash_(code, firstAttemptPassed, verdict, zeroFlow);
+}
+
+void Stream::setFlashOfCalculation_(bool cut) {
+  if (cut) {
+    const bool hasProperties = dynamic_cast<Phase::MassMolarProperties*>(Tphase) != nullptr;
+    setFlash(hasProperties ? FlashMode::PH : FlashMode::PT);
+  } else {
+    setFlash(FlashMode::fromString(flashoption.value()));
+  }
+}
+
+void Stream::judgeAndPolish_(FlashVerdict& verdict) {
+  judgeAnswer_([&] {
+    verdict = FlashVerdict::judge(*this);
+    polishAnswer_(verdict);
+  });
+}
+
+bool Stream::startFresh_(bool seedFirst, FlashVerdict& verdict) {
+  bool seeded = false;
+  const auto seedFresh = [&] {
+    if (!seedFreshFlash_()) return;
+    judgeAndPolish_(verdict);
+    seeded = verdict.converged;
+  };
+  estimate(pressure, temperature);
+  if (seedFirst) seedFresh();
+  if (seeded) return true;
+  // The whole start of a stream without the shortcut: the seed that failed
+  // is retried after the pre-solve, whose state it partly keeps.
+  if (seedFirst) estimate(pressure, temperature);
+  precompute_isIdeal();
+  if (seedFirst) {
+    seedFresh();
+    if (!seeded) estimate(pressure, temperature);
+  }
+  return seeded;
+}
+
+bool Stream::judgeFirstAttempt_(int& code, FlashVerdict& verdict) {
+  // Judged on its final state whatever the solver said. An answer that
+  // fails gets the Newton solve once more from where it stopped (a stop on
+  // the step length leaves residuals above the tolerance), then the
+  // stream's fallback path, each judged in turn. A first attempt ended for
+  // not converging is out of Newton's reach: its end is no start for more
+  // Newton steps, but the fallback's case.
+  bool firstAttemptPassed = true;
+  const bool stalled = code == SolverNleRecipes::stalled;
+  judgeAnswer_([&] {
+    verdict = FlashVerdict::judge(*this);
+    firstAttemptPassed = verdict.converged;
+    if (!stalled) polishAnswer_(verdict);
+  });
+  if (!verdict.converged && rescueFlash_(code)) {
+    flashRescued_ = true;
+    judgeAndPolish_(verdict);
+  }
+  // Where the fallback finds no answer either, a start that Newton's
+  // method reaches only slowly still gets the whole solve; not where it
+  // found that there is none.
+  if (!verdict.converged && stalled && code != noAnswerCode) {
+    solver().setStallWindow(0);
+    estimate(pressure, temperature);
+    code = solveFlash(false, false);
+    judgeAndPolish_(verdict);
+  }
+  return firstAttemptPassed;
+}
+
+void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict& verdict,
+                          bool zeroFlow) {
   // A solver's complaint about a first attempt that Newton steps or the
   // fallback then brought to an answer that passed its verdict is a warning.
   if (code < 0 || (code > 0 && !firstAttemptPassed && verdict.converged)) {

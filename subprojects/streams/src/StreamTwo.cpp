@@ -46,6 +46,16 @@ const char* constructorName() {
   return name.c_str();
 }
 
+// The dense evaluation's set-point row of PH or PS: `which` property,
+// its set-point and offset.
+void setPointOf(Vurex::Streams::DenseSplitResiduals::State& state,
+                Vurex::Streams::DenseSplitResiduals::State::SetPoint which, const Value& set,
+                const Value& offset) {
+  state.setPoint = which;
+  state.set = set.value();
+  state.offset = offset.value();
+}
+
 } // namespace
 
 // ---- construction ---------------------------------------------------------------------------
@@ -217,27 +227,9 @@ bool StreamTwo<F>::plainBefore_() {
 template <class F>
 bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, JacobianMatrix& J) {
   using Dense = Vurex::Streams::DenseSplitResiduals;
-  if (!this->plainSplit()) return false;
-  const std::vector<Phase::Mass*>& phases = this->phases_;
-  if (phases.size() != 2 || phases[0] != this->phase0_ || phases[1] != this->phase1_) return false;
-  if (this->phase0_->phaseType() != PhaseType::vapor ||
-      this->phase1_->phaseType() != PhaseType::liquid)
-    return false;
-  Phase::EosInterface* eos[2] = {this->phase0_->model().equationOfState(),
-                                 this->phase1_->model().equationOfState()};
-  for (Phase::EosInterface* model : eos)
-    if (model == nullptr) return false;
-  // The unknowns in the order DenseSplitResiduals differentiates by.
+  Phase::EosInterface* eos[2] = {nullptr, nullptr};
+  if (!denseLayout_(eos)) return false;
   const std::size_t n = componentCount();
-  if (this->size() != 5 + n) return false;
-  const Value* const leading[] = {&this->T_, &this->P_, &eos[0]->beta(), &eos[1]->beta(),
-                                  &this->alfa_};
-  for (std::size_t i = 0; i < 5; ++i)
-    if (this->xp_[i] != leading[i]) return false;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (this->xp_[5 + k] != &this->kVL_[k]) return false;
-    if (components[static_cast<int>(k)]->isSolid()) return false;
-  }
   std::vector<Quantity>& fracs = this->Tphase->fracs();
   denseZ_.resize(n);
   denseK_.resize(n);
@@ -260,23 +252,17 @@ bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, Jacobian
   }
   state.phaseType[0] = PhaseType::vapor;
   state.phaseType[1] = PhaseType::liquid;
-  using SetPoint = Dense::State::SetPoint;
-  if (this->flashMode_ == FlashMode::PH) {
-    state.setPoint = SetPoint::enthalpy;
-    state.set = this->Hset_.value();
-    state.offset = this->hOffset_.value();
-  } else if (this->flashMode_ == FlashMode::PS) {
-    state.setPoint = SetPoint::entropy;
-    state.set = this->Sset_.value();
-    state.offset = this->sOffset_.value();
-  }
+  if (this->flashMode_ == FlashMode::PH)
+    setPointOf(state, Dense::State::SetPoint::enthalpy, this->Hset_, this->hOffset_);
+  else if (this->flashMode_ == FlashMode::PS)
+    setPointOf(state, Dense::State::SetPoint::entropy, this->Sset_, this->sOffset_);
   if (!dense_) dense_ = std::make_unique<Dense>();
   if (!dense_->evaluate(state)) {
     declinedModes_ |= 1u << this->flashMode_;
     return false;
   }
   std::vector<Dense::Number>& rows = dense_->rows();
-  if (state.setPoint == SetPoint::temperature)
+  if (state.setPoint == Dense::State::SetPoint::temperature)
     rows[0] = this->temperatureRow_(Dense::Number::variable(state.T, 0), state.Tset);
   rows[1] = this->pressureRow_(Dense::Number::variable(state.P, 1), state.Pset);
   for (std::size_t r = 0; r < rows.size(); ++r)
@@ -284,6 +270,32 @@ bool StreamTwo<F>::fillDenseJacobian_(const double* x, const double* f, Jacobian
       return false;
   this->packJacobian_(x, J, [&](unsigned r, unsigned c) { return rows[r][static_cast<int>(c)]; });
   ++denseJacobians_;
+  return true;
+}
+
+template <class F>
+bool StreamTwo<F>::denseLayout_(Phase::EosInterface* (&eos)[2]) {
+  if (!this->plainSplit()) return false;
+  const std::vector<Phase::Mass*>& phases = this->phases_;
+  if (phases.size() != 2 || phases[0] != this->phase0_ || phases[1] != this->phase1_) return false;
+  if (this->phase0_->phaseType() != PhaseType::vapor ||
+      this->phase1_->phaseType() != PhaseType::liquid)
+    return false;
+  eos[0] = this->phase0_->model().equationOfState();
+  eos[1] = this->phase1_->model().equationOfState();
+  for (Phase::EosInterface* model : eos)
+    if (model == nullptr) return false;
+  // The unknowns in the order DenseSplitResiduals differentiates by.
+  const std::size_t n = componentCount();
+  if (this->size() != 5 + n) return false;
+  const Value* const leading[] = {&this->T_, &this->P_, &eos[0]->beta(), &eos[1]->beta(),
+                                  &this->alfa_};
+  for (std::size_t i = 0; i < 5; ++i)
+    if (this->xp_[i] != leading[i]) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (this->xp_[5 + k] != &this->kVL_[k]) return false;
+    if (components[static_cast<int>(k)]->isSolid()) return false;
+  }
   return true;
 }
 
@@ -338,9 +350,9 @@ bool StreamTwo<F>::nameSinglePhase_() {
     double betaOther = eos[1 - present]->beta().value();
     set(eos[named]->beta(), betaPresent);
     if (named == 1) {
-      betaOther = std::min(betaOther, 0.999 * eos[0]->betaVaporMax());
+      betaOther = std::min(betaOther, FlashTolerances::insideVaporBound * eos[0]->betaVaporMax());
     } else {
-      betaOther = std::max(betaOther, eos[1]->betaLiquidMin() + 1e-6);
+      betaOther = std::max(betaOther, eos[1]->betaLiquidMin() + FlashTolerances::insideLiquidBound);
     }
     set(eos[present]->beta(), betaOther);
     for (std::size_t k = 0; k < componentCount(); ++k)

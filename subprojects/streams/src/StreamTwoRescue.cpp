@@ -402,6 +402,205 @@ bool StreamTwo<F>::unknownsAtTheirRoundTrip_() {
 
 // ---- the fallback ---------------------------------------------------------------------------
 
+namespace {
+
+using Vurex::Streams::FlashScratch;
+using Vurex::Streams::StabilityRecord;
+using Vurex::Streams::SubstitutionResult;
+
+// A trial's share of a feed component it holds none of, for that
+// component's K-value.
+constexpr double absentTrialShare = 1e-30;
+
+// The side whose model seeds the feed (seed.z), its ln phi in seed.lnphi0 or
+// seed.lnphi1: the phase of lower Gibbs energy among those with a density on
+// their own side, where the flash's bounds let it be; -1 where neither model
+// holds the feed. ownSide tells whether the densities are on their own side.
+int feedPhase(FugacityProbe& probe, const SidedModel (&sides)[2], FlashScratch::Seed& seed,
+              bool& ownSide) {
+  const std::vector<double>& z = seed.z;
+  std::vector<double>& lnphi0 = seed.lnphi0;
+  std::vector<double>& lnphi1 = seed.lnphi1;
+  bool has0 = probe.lnPhi(sides[0], z, lnphi0, true);
+  bool has1 = probe.lnPhi(sides[1], z, lnphi1, true);
+  ownSide = has0 || has1;
+  if (!ownSide) {
+    has0 = probe.lnPhi(sides[0], z, lnphi0);
+    has1 = probe.lnPhi(sides[1], z, lnphi1);
+  }
+  if (!has0 && !has1) return -1;
+  // Where both models hold the feed, one of them perhaps only beyond the
+  // bound of its flash unknown (a dense root of one beyond the vapour's
+  // bound), the one that can hold it there.
+  const bool within0 = has0 && withinFlashBounds(sides[0]);
+  const bool within1 = has1 && withinFlashBounds(sides[1]);
+  return !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1)))
+             ? 0
+             : 1;
+}
+
+// What the trials of the seed's stability test found, the trials themselves
+// copied into the seed's storage: the lowest trial (seed.lowest) and its
+// side, the other model's lowest stationary trial (seed.incipient) and its
+// side, and in each model the lowest trial below the threshold
+// (seed.unstableOn), where there is one.
+struct TrialFindings {
+  int lowestSide = -1;
+  int incipientSide = -1;
+  bool unstableIn[2] = {false, false};
+};
+
+// The trials from each start against the reference phase of side
+// `reference`, each kept in the record; the incipient phase must have a
+// density on its own side.
+TrialFindings runTrials(TangentPlane& plane, const SidedModel (&sides)[2],
+                        const std::vector<TrialStart>& starts, int reference,
+                        StabilityRecord& record, FlashScratch::Seed& seed) {
+  TrialFindings found;
+  TangentPlane::Trial& trial = seed.trial;
+  for (std::size_t index = 0; index < starts.size(); ++index) {
+    const TrialStart& start = starts[index];
+    const bool ownSideOnly = start.side != reference;
+    plane.run(sides[start.side], start.W, false, ownSideOnly, trial);
+    record.keep(index, trial, ownSideOnly);
+    if (!trial.reached) continue;
+    TangentPlane::Trial& unstable = seed.unstableOn[start.side];
+    bool& unstableHere = found.unstableIn[start.side];
+    if (trial.tm < FlashTolerances::stabilityThreshold &&
+        (!unstableHere || trial.tm < unstable.tm)) {
+      unstable = trial;
+      unstableHere = true;
+    }
+    if (found.lowestSide < 0 || trial.tm < seed.lowest.tm) {
+      seed.lowest = trial;
+      found.lowestSide = start.side;
+    }
+    if (start.side != reference && (found.incipientSide < 0 || trial.tm < seed.incipient.tm)) {
+      seed.incipient = trial;
+      found.incipientSide = start.side;
+    }
+  }
+  return found;
+}
+
+// The seed's K-values all 1 and both phases of the feed's composition, for
+// the split or the incipient phase to replace.
+void startAtFeed(FlashScratch::Seed& seed) {
+  seed.K.assign(seed.z.size(), 1.0);
+  seed.composition0.assign(seed.z.begin(), seed.z.end());
+  seed.composition1.assign(seed.z.begin(), seed.z.end());
+}
+
+// The split by successive substitution from K, each phase on its own side
+// where it can be, as the flash's bounds want it.
+SubstitutionResult substitutedSplit(FugacityProbe& probe, const SidedModel (&sides)[2],
+                                    const std::vector<double>& z,
+                                    const std::vector<double>& start) {
+  SubstitutionResult split =
+      Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, true);
+  if (!split.converged) {
+    SubstitutionResult anySide =
+        Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, false);
+    if (anySide.converged || anySide.change < split.change) split = std::move(anySide);
+  }
+  return split;
+}
+
+// An unstable feed split from its trials into seed.K and the phases'
+// compositions, the phases' models at their densities; the split's vapour
+// fraction in alfa. False where the substitution ends too far from an answer.
+bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], const TrialFindings& found,
+                     FlashScratch::Seed& seed, double& alfa) {
+  const std::vector<double>& z = seed.z;
+  const std::size_t n = z.size();
+  std::vector<double>& K = seed.K;
+  // The trial phase seeds the split (K = y / x).
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(z[i] > 0.0)) continue;
+    const double w = seed.lowest.W[i] > 0.0 ? seed.lowest.W[i] : absentTrialShare;
+    K[i] = found.lowestSide == 0 ? w / z[i] : z[i] / w;
+  }
+  SubstitutionResult split = substitutedSplit(probe, sides, z, K);
+  // Near the critical point the trial of the lowest distance alone can
+  // lead the split to the trivial solution; where the trials of both
+  // models are unstable, they stand for the two phases: K = W0 / W1.
+  if (!split.converged && found.unstableIn[0] && found.unstableIn[1]) {
+    const std::vector<double> w0 = normalised(seed.unstableOn[0].W);
+    const std::vector<double> w1 = normalised(seed.unstableOn[1].W);
+    std::vector<double> bothTrials(n, 1.0);
+    for (std::size_t i = 0; i < n; ++i)
+      if (z[i] > 0.0 && w0[i] > 0.0 && w1[i] > 0.0) bothTrials[i] = w0[i] / w1[i];
+    SubstitutionResult fromBoth = substitutedSplit(probe, sides, z, bothTrials);
+    if (fromBoth.converged || fromBoth.change < split.change) split = std::move(fromBoth);
+  }
+  // Near the critical point the substitution circles its answer: its
+  // closest iterate starts the Newton steps that follow.
+  if (!split.converged && !(split.change < substitutionSeedChange)) return false;
+  // The densities of the split's compositions.
+  std::vector<double>& ignored = seed.lnphi;
+  if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
+  if (!probe.lnPhi(sides[1], split.x, ignored, true)) probe.lnPhi(sides[1], split.x, ignored);
+  K.assign(split.K.begin(), split.K.end());
+  seed.composition0.assign(split.y.begin(), split.y.end());
+  seed.composition1.assign(split.x.begin(), split.x.end());
+  alfa = std::clamp(split.alfa, 0.0, 1.0);
+  return true;
+}
+
+// A stable feed in the phase of side `reference` beside the incipient phase
+// of the test into seed.K and the phases' compositions, the phases' models
+// at their densities: the other model's stationary trial with a density on
+// its own side, else (a liquid above the pseudo-critical temperature of
+// every incipient liquid, a vapour with a dense root only) on the root it
+// has, at its critical reduced density, the nearest on its own side. The
+// side the vapour-liquid flash holds absent in `absent`; false where there
+// is no incipient phase or it is unstable.
+bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], TangentPlane& plane,
+                     const std::vector<TrialStart>& starts, int reference, bool ownSide,
+                     bool liquidLiquid, StabilityRecord& record, const TrialFindings& found,
+                     FlashScratch::Seed& seed, int& absent) {
+  const std::vector<double>& z = seed.z;
+  TangentPlane::Trial& incipient = seed.incipient;
+  int incipientSide = found.incipientSide;
+  const bool incipientOnItsSide = incipientSide >= 0;
+  if (!incipientOnItsSide && !liquidLiquid) {
+    TangentPlane::Trial& trial = seed.trial;
+    for (std::size_t index = 0; index < starts.size(); ++index) {
+      const TrialStart& start = starts[index];
+      if (start.side == reference) continue;
+      plane.run(sides[start.side], start.W, false, false, trial);
+      record.keep(index, trial, false);
+      if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
+        incipient = trial;
+        incipientSide = start.side;
+      }
+    }
+  }
+  if (incipientSide < 0 || incipient.tm < FlashTolerances::stabilityThreshold) return false;
+  // The incipient phase's composition, normalised.
+  std::vector<double>& incipientComposition =
+      reference == 0 ? seed.composition1 : seed.composition0;
+  incipientComposition.assign(incipient.W.begin(), incipient.W.end());
+  normaliseInPlace(incipientComposition);
+  std::vector<double>& ignored = seed.lnphi;
+  probe.lnPhi(sides[incipientSide], incipientComposition, ignored, incipientOnItsSide);
+  Phase::EosInterface* incipientEos = equationOfState(sides[incipientSide]);
+  if (!incipientOnItsSide && incipientEos != nullptr)
+    incipientEos->beta() = Value(incipientEos->betac(Value(1.0)).value());
+  // The vapour-liquid flash holds that phase absent there (see the
+  // header): square whether or not it has a root on its side.
+  if (!liquidLiquid) absent = incipientSide;
+  probe.lnPhi(sides[reference], z, ignored, ownSide);
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    const double w = incipient.W[i] > 0.0 ? incipient.W[i] : absentTrialShare;
+    seed.K[i] = reference == 0 ? z[i] / w : w / z[i];
+  }
+  return true;
+}
+
+} // namespace
+
 template <class F>
 bool StreamTwo<F>::seedSplit_() {
   if (!scratch_) scratch_ = std::make_unique<Vurex::Streams::FlashScratch>();
@@ -421,28 +620,11 @@ bool StreamTwo<F>::seedSplit_() {
     const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                  {&this->phase1_->model(), this->phase1_->phaseType()}};
     FugacityProbe probe(this->P_, this->T_);
-    // The feed as the phase of lower Gibbs energy among those with a
-    // density on their own side, where the flash's bounds let it be.
-    std::vector<double>& lnphi0 = seed.lnphi0;
-    std::vector<double>& lnphi1 = seed.lnphi1;
-    bool has0 = probe.lnPhi(sides[0], z, lnphi0, true);
-    bool has1 = probe.lnPhi(sides[1], z, lnphi1, true);
-    const bool ownSide = has0 || has1;
-    if (!ownSide) {
-      has0 = probe.lnPhi(sides[0], z, lnphi0);
-      has1 = probe.lnPhi(sides[1], z, lnphi1);
-    }
-    if (!has0 && !has1) return false;
-    // Where both models hold the feed, one of them perhaps only beyond the
-    // bound of its flash unknown (a dense root of one beyond the vapour's
-    // bound), the one that can hold it there.
-    const bool within0 = has0 && withinFlashBounds(sides[0]);
-    const bool within1 = has1 && withinFlashBounds(sides[1]);
-    const int reference =
-        !has1 || (has0 && (within0 != within1 ? within0 : gibbs(z, lnphi0) < gibbs(z, lnphi1))) ? 0
-                                                                                                : 1;
+    bool ownSide = false;
+    const int reference = feedPhase(probe, sides, seed, ownSide);
+    if (reference < 0) return false;
     TangentPlane& plane = seed.plane;
-    plane.reset(probe, z, reference == 0 ? lnphi0 : lnphi1);
+    plane.reset(probe, z, reference == 0 ? seed.lnphi0 : seed.lnphi1);
     // The verdict on a single-phase answer at this state tests the same
     // phase at the same density with the same trials: what they find here
     // is kept for it.
@@ -452,141 +634,29 @@ bool StreamTwo<F>::seedSplit_() {
     std::vector<TrialStart>& starts = scratch_->starts;
     trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, reference,
                 starts);
-    // The trials kept are copies into the seed's storage.
-    TangentPlane::Trial& trial = seed.trial;
-    TangentPlane::Trial& lowest = seed.lowest;
-    int lowestSide = -1;
-    TangentPlane::Trial& incipient = seed.incipient; // the other model's stationary trial
-    int incipientSide = -1;
-    // The lowest trial below the threshold in each model, where there is one.
-    TangentPlane::Trial(&unstableOn)[2] = seed.unstableOn;
-    bool unstableIn[2] = {false, false};
-    for (std::size_t index = 0; index < starts.size(); ++index) {
-      const TrialStart& start = starts[index];
-      // The incipient phase must have a density on its own side.
-      const bool ownSideOnly = start.side != reference;
-      plane.run(sides[start.side], start.W, false, ownSideOnly, trial);
-      record.keep(index, trial, ownSideOnly);
-      if (!trial.reached) continue;
-      TangentPlane::Trial& unstable = unstableOn[start.side];
-      bool& unstableHere = unstableIn[start.side];
-      if (trial.tm < FlashTolerances::stabilityThreshold &&
-          (!unstableHere || trial.tm < unstable.tm)) {
-        unstable = trial;
-        unstableHere = true;
-      }
-      if (lowestSide < 0 || trial.tm < lowest.tm) {
-        lowest = trial;
-        lowestSide = start.side;
-      }
-      if (start.side != reference && (incipientSide < 0 || trial.tm < incipient.tm)) {
-        incipient = trial;
-        incipientSide = start.side;
-      }
-    }
-    const std::size_t n = z.size();
+    const TrialFindings found = runTrials(plane, sides, starts, reference, record, seed);
+    startAtFeed(seed);
     int absent = -1;
-    std::vector<double>& K = seed.K;
-    K.assign(n, 1.0);
-    std::vector<double>& phase0Composition = seed.composition0;
-    std::vector<double>& phase1Composition = seed.composition1;
-    phase0Composition.assign(z.begin(), z.end());
-    phase1Composition.assign(z.begin(), z.end());
-    if (lowestSide >= 0 && lowest.tm < FlashTolerances::stabilityThreshold) {
-      // Unstable: the trial phase seeds the split (K = y / x).
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!(z[i] > 0.0)) continue;
-        const double w = lowest.W[i] > 0.0 ? lowest.W[i] : 1e-30;
-        K[i] = lowestSide == 0 ? w / z[i] : z[i] / w;
-      }
-      // Each phase on its own side where it can be, as the flash's bounds
-      // want it.
-      const auto splitFrom = [&](const std::vector<double>& start) {
-        Vurex::Streams::SubstitutionResult split =
-            Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, true);
-        if (!split.converged) {
-          Vurex::Streams::SubstitutionResult anySide =
-              Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, false);
-          if (anySide.converged || anySide.change < split.change) split = std::move(anySide);
-        }
-        return split;
-      };
-      Vurex::Streams::SubstitutionResult split = splitFrom(K);
-      // Near the critical point the trial of the lowest distance alone can
-      // lead the split to the trivial solution; where the trials of both
-      // models are unstable, they stand for the two phases: K = W0 / W1.
-      if (!split.converged && unstableIn[0] && unstableIn[1]) {
-        const std::vector<double> w0 = normalised(unstableOn[0].W);
-        const std::vector<double> w1 = normalised(unstableOn[1].W);
-        std::vector<double> bothTrials(n, 1.0);
-        for (std::size_t i = 0; i < n; ++i)
-          if (z[i] > 0.0 && w0[i] > 0.0 && w1[i] > 0.0) bothTrials[i] = w0[i] / w1[i];
-        Vurex::Streams::SubstitutionResult fromBoth = splitFrom(bothTrials);
-        if (fromBoth.converged || fromBoth.change < split.change) split = std::move(fromBoth);
-      }
-      // Near the critical point the substitution circles its answer: its
-      // closest iterate starts the Newton steps that follow.
-      if (!split.converged && !(split.change < substitutionSeedChange)) return false;
-      // The densities of the split's compositions.
-      std::vector<double>& ignored = seed.lnphi;
-      if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
-      if (!probe.lnPhi(sides[1], split.x, ignored, true)) probe.lnPhi(sides[1], split.x, ignored);
-      K.assign(split.K.begin(), split.K.end());
-      phase0Composition.assign(split.y.begin(), split.y.end());
-      phase1Composition.assign(split.x.begin(), split.x.end());
-      this->alfa_ = Value(std::clamp(split.alfa, 0.0, 1.0));
+    if (found.lowestSide >= 0 && seed.lowest.tm < FlashTolerances::stabilityThreshold) {
+      double alfa = 0.0;
+      if (!splitFromTrials(probe, sides, found, seed, alfa)) return false;
+      this->alfa_ = Value(alfa);
     } else {
-      // Stable: the feed stays in the reference phase; the other phase is
-      // the incipient one of the test, the other model's stationary trial
-      // with a density on its own side, else (a liquid above the
-      // pseudo-critical temperature of every incipient liquid, a vapour with
-      // a dense root only) on the root it has, at its critical reduced
-      // density, the nearest on its own side.
-      const bool incipientOnItsSide = incipientSide >= 0;
-      if (!incipientOnItsSide && !StreamTwo::isLiquidLiquid) {
-        for (std::size_t index = 0; index < starts.size(); ++index) {
-          const TrialStart& start = starts[index];
-          if (start.side == reference) continue;
-          plane.run(sides[start.side], start.W, false, false, trial);
-          record.keep(index, trial, false);
-          if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
-            incipient = trial;
-            incipientSide = start.side;
-          }
-        }
-      }
-      if (incipientSide < 0 || incipient.tm < FlashTolerances::stabilityThreshold) return false;
-      // The incipient phase's composition, normalised.
-      std::vector<double>& incipientComposition =
-          reference == 0 ? phase1Composition : phase0Composition;
-      incipientComposition.assign(incipient.W.begin(), incipient.W.end());
-      normaliseInPlace(incipientComposition);
-      std::vector<double>& ignored = seed.lnphi;
-      probe.lnPhi(sides[incipientSide], incipientComposition, ignored, incipientOnItsSide);
-      Phase::EosInterface* incipientEos = equationOfState(sides[incipientSide]);
-      if (!incipientOnItsSide && incipientEos != nullptr)
-        incipientEos->beta() = Value(incipientEos->betac(Value(1.0)).value());
-      // The vapour-liquid flash holds that phase absent there (see the
-      // header): square whether or not it has a root on its side.
-      if (!StreamTwo::isLiquidLiquid) absent = incipientSide;
-      probe.lnPhi(sides[reference], z, ignored, ownSide);
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!(z[i] > 0.0)) continue;
-        const double w = incipient.W[i] > 0.0 ? incipient.W[i] : 1e-30;
-        K[i] = reference == 0 ? z[i] / w : w / z[i];
-      }
+      if (!incipientBeside(probe, sides, plane, starts, reference, ownSide,
+                           StreamTwo::isLiquidLiquid, record, found, seed, absent))
+        return false;
       this->alfa_ = Value(reference == 0 ? 1.0 : 0.0);
     }
-    placeDensity_(0, phase0Composition, absent != 0);
-    placeDensity_(1, phase1Composition, absent != 1);
+    placeDensity_(0, seed.composition0, absent != 0);
+    placeDensity_(1, seed.composition1, absent != 1);
     // An absent component's K-value from the fugacities of both phases at
     // their densities, as its equal-fugacity residual wants it.
-    std::vector<double>& lnphi0At = lnphi0;
-    std::vector<double>& lnphi1At = lnphi1;
-    probe.lnPhiAsIs(sides[0], phase0Composition, lnphi0At);
-    probe.lnPhiAsIs(sides[1], phase1Composition, lnphi1At);
-    for (std::size_t i = 0; i < n; ++i)
-      this->kVL_[i] = Value(z[i] > 0.0 ? K[i] : std::exp(lnphi1At[i] - lnphi0At[i]));
+    std::vector<double>& lnphi0At = seed.lnphi0;
+    std::vector<double>& lnphi1At = seed.lnphi1;
+    probe.lnPhiAsIs(sides[0], seed.composition0, lnphi0At);
+    probe.lnPhiAsIs(sides[1], seed.composition1, lnphi1At);
+    for (std::size_t i = 0; i < z.size(); ++i)
+      this->kVL_[i] = Value(z[i] > 0.0 ? seed.K[i] : std::exp(lnphi1At[i] - lnphi0At[i]));
     if (absent >= 0) holdAbsent_(absent);
     return true;
   }
@@ -627,7 +697,6 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
 
 template <class F>
 double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, bool* verified) {
-  const bool warm = start == PtStart::fromAnswer;
   const bool holding = start == PtStart::heldPhase && absentPhase_ >= 0;
   this->flashMode_ = FlashMode::PT;
   const Restored<bool> keptSearch(ptOfSearch_);
@@ -639,40 +708,62 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, boo
   this->Tset_ = Value(T, this->Tset_.units());
   this->T_ = this->Tset_;
   this->P_ = this->Pset_;
-  // From the last PT answer where there is one; otherwise, or where that
-  // fails, as a fresh stream starts, so that the answer is the one a PT
-  // flash of the stream gives.
+  const bool heldAnswer = holding && heldPhaseAnswer_();
+  const bool converged = heldAnswer || ptAnswer_(start == PtStart::fromAnswer);
+  if (verified != nullptr) *verified = !heldAnswer;
+  this->flashMode_ = mode;
+  // A set pressure outside the flash's range is clipped: the residual of
+  // the pressure, scaled by the reference pressure, does not see that.
+  const double Pset = this->Pset_.value();
+  if (!(std::fabs(this->P_.value() - Pset) <= pressureTolerance * std::fabs(Pset)))
+    return notANumber;
+  if (!converged) return notANumber;
+  // The models stand at the PT answer after the verdict's evaluation. The
+  // residual divides by the set-point (plus its offset): its sign makes the
+  // residual grow with T, as the enthalpy and entropy of a stable answer do.
+  const double residual = this->calculateResidualsFlashMode().value();
+  const double divisor = mode == FlashMode::PH ? (this->Hset_ + this->hOffset_).value()
+                                               : (this->Sset_ + this->sOffset_).value();
+  return divisor < 0.0 ? -residual : residual;
+}
+
+template <class F>
+bool StreamTwo<F>::heldPhaseAnswer_() {
+  // The held rows keep the fraction and the absent phase: the present
+  // phase, of the feed's composition, takes its model's stable density
+  // root at T where the flash's rows accept it, else Newton's steps move
+  // its density there.
+  Phase::Generic* present = absentPhase_ == 0 ? this->phase1_ : this->phase0_;
+  FugacityProbe probe(this->P_, this->T_);
+  std::vector<double> lnphi;
+  const bool rooted = probe.lnPhi({&present->model(), present->phaseType()},
+                                  normalised(plain(this->Tphase->fracs())), lnphi);
+  double largest = rooted ? FlashVerdict::residualMaximum(*this).magnitudeOrInfinity()
+                          : std::numeric_limits<double>::infinity();
+  int code = 0;
+  if (!(largest < FlashTolerances::residualTolerance)) {
+    code = this->solveFlash(false, false);
+    largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
+  }
+  const bool converged = code <= 0 && largest < FlashTolerances::residualTolerance;
+  if (!converged) {
+    absentPhase_ = -1;
+    releaseOwnPressures_();
+  }
+  return converged;
+}
+
+template <class F>
+bool StreamTwo<F>::ptAnswer_(bool warm) {
+  // From the last PT answer where there is one (`warm`); otherwise, or
+  // where that fails, as a fresh stream starts, so that the answer is the
+  // one a PT flash of the stream gives.
   FlashVerdict verdict;
   verdict.converged = false;
   const auto judgeAndPolish = [&] {
     verdict = FlashVerdict::judge(*this);
     this->polishFlash_(verdict);
   };
-  bool heldAnswer = false;
-  if (holding) {
-    // The held rows keep the fraction and the absent phase: the present
-    // phase, of the feed's composition, takes its model's stable density
-    // root at T where the flash's rows accept it, else Newton's steps
-    // move its density there.
-    Phase::Generic* present = absentPhase_ == 0 ? this->phase1_ : this->phase0_;
-    FugacityProbe probe(this->P_, this->T_);
-    std::vector<double> lnphi;
-    const bool rooted = probe.lnPhi({&present->model(), present->phaseType()},
-                                    normalised(plain(this->Tphase->fracs())), lnphi);
-    double largest = rooted ? FlashVerdict::residualMaximum(*this).magnitudeOrInfinity()
-                            : std::numeric_limits<double>::infinity();
-    int code = 0;
-    if (!(largest < FlashTolerances::residualTolerance)) {
-      code = this->solveFlash(false, false);
-      largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
-    }
-    verdict.converged = code <= 0 && largest < FlashTolerances::residualTolerance;
-    heldAnswer = verdict.converged;
-    if (!verdict.converged) {
-      absentPhase_ = -1;
-      releaseOwnPressures_();
-    }
-  }
   if constexpr (!StreamTwo::hasKValueUnknowns) {
     // Correlated K-values: the Rachford-Rice root is the PT answer, to
     // rounding, at a set pressure the flash holds. A Newton solve stops
@@ -681,7 +772,7 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, boo
     // residual too uneven in T to bracket.
     Value held = this->Pset_;
     clipValue(held, minimumPressure, maximumPressure);
-    if (!verdict.converged && held.value() == this->Pset_.value() && seedSplit_()) {
+    if (held.value() == this->Pset_.value() && seedSplit_()) {
       judgeAndPolish();
     }
   }
@@ -700,22 +791,30 @@ double StreamTwo<F>::flashModeResidualAt_(double T, int mode, PtStart start, boo
   if (!verdict.converged && seedSplit_()) {
     judgeAndPolish();
   }
-  if (verified != nullptr) *verified = !heldAnswer;
-  this->flashMode_ = mode;
-  // A set pressure outside the flash's range is clipped: the residual of
-  // the pressure, scaled by the reference pressure, does not see that.
-  const double Pset = this->Pset_.value();
-  if (!(std::fabs(this->P_.value() - Pset) <= pressureTolerance * std::fabs(Pset)))
-    return notANumber;
-  if (!verdict.converged) return notANumber;
-  // The models stand at the PT answer after the verdict's evaluation. The
-  // residual divides by the set-point (plus its offset): its sign makes the
-  // residual grow with T, as the enthalpy and entropy of a stable answer do.
-  const double residual = this->calculateResidualsFlashMode().value();
-  const double divisor = mode == FlashMode::PH ? (this->Hset_ + this->hOffset_).value()
-                                               : (this->Sset_ + this->sOffset_).value();
-  return divisor < 0.0 ? -residual : residual;
+  return verdict.converged;
 }
+
+namespace {
+
+// A first temperature [K] where the PT flash has an answer, `residual`
+// finite there, into a and ga: `start`, or the nearest one on either side
+// in doubling steps.
+template <class Residual>
+void firstAnswered(const Residual& residual, const Vurex::Core::SearchRange& range, double start,
+                   double& a, double& ga) {
+  a = start;
+  ga = residual(a);
+  for (double d = firstTemperatureStep; !std::isfinite(ga) && d <= largestTemperatureStep;
+       d *= 2.0) {
+    for (double sign : {1.0, -1.0}) {
+      a = range.clip(start + sign * d);
+      ga = residual(a);
+      if (std::isfinite(ga)) break;
+    }
+  }
+}
+
+} // namespace
 
 template <class F>
 bool StreamTwo<F>::solveForTemperature_() {
@@ -730,19 +829,9 @@ bool StreamTwo<F>::solveForTemperature_() {
     return g;
   };
   const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
-  // A first point where the PT flash has an answer: the start, or the
-  // nearest one on either side.
-  const double start = range.clip(this->temperature.value());
-  double a = start;
-  double ga = residual(a);
-  for (double d = firstTemperatureStep; !std::isfinite(ga) && d <= largestTemperatureStep;
-       d *= 2.0) {
-    for (double sign : {1.0, -1.0}) {
-      a = range.clip(start + sign * d);
-      ga = residual(a);
-      if (std::isfinite(ga)) break;
-    }
-  }
+  double a = 0.0;
+  double ga = 0.0;
+  firstAnswered(residual, range, range.clip(this->temperature.value()), a, ga);
   // The residual grows with T. Where the PT flash has no answer, shorter
   // steps, then longer ones across the band; the secant's step where it
   // points further on.
@@ -799,6 +888,33 @@ double StreamTwo<F>::frozenSetPointSlope_(int mode) {
   return std::isfinite(slope) && slope > 0.0 ? slope : 0.0;
 }
 
+namespace {
+
+// The safeguarded secant search on T of searchTemperature_ from `from` [K],
+// where the residual is g; none where g has no value.
+template <class Residual, class LowerSlope>
+Vurex::Core::SecantEnd secantFrom(double from, double g, const Residual& residual,
+                                  const LowerSlope& lowerSlope,
+                                  const Vurex::Core::SearchRange& range) {
+  Vurex::Core::SecantEnd end{from, g, std::isfinite(g)};
+  if (end.finite)
+    end = Vurex::Core::safeguardedSecant(from, g, residual, lowerSlope, range,
+                                         {.largest = largestSecantStep},
+                                         {.relativeWidth = temperatureTolerance,
+                                          .residual = FlashTolerances::searchedSetPointResidual,
+                                          .maxSteps = secantSteps});
+  return end;
+}
+
+// A search that ends on its step in T (the PT answers' own tolerance
+// leaves the set-point's residual that uneven) hands an answer within the
+// tolerance to the Newton steps in the flash's own mode.
+bool setPointMet(const Vurex::Core::SecantEnd& end) {
+  return end.finite && std::fabs(end.fx) < FlashTolerances::residualTolerance;
+}
+
+} // namespace
+
 template <class F>
 bool StreamTwo<F>::searchTemperature_() {
   if constexpr (!StreamTwo::hasCorrelationKValues || StreamTwo::isLiquidLiquid) {
@@ -833,33 +949,17 @@ bool StreamTwo<F>::searchTemperature_() {
     // and falls short of a split's, whose amounts move with T.
     const auto lowerSlope = [&] { return frozenSetPointSlope_(mode); };
     const Vurex::Core::SearchRange range = Vurex::Streams::temperatureRange();
-    const auto search = [&](double from, double g) {
-      Vurex::Core::SecantEnd end{from, g, std::isfinite(g)};
-      if (end.finite)
-        end = Vurex::Core::safeguardedSecant(from, g, residual, lowerSlope, range,
-                                             {.largest = largestSecantStep},
-                                             {.relativeWidth = temperatureTolerance,
-                                              .residual = FlashTolerances::searchedSetPointResidual,
-                                              .maxSteps = secantSteps});
-      return end;
-    };
-    // A search that ends on its step in T (the PT answers' own tolerance
-    // leaves the set-point's residual that uneven) hands an answer within
-    // the tolerance to the Newton steps in the flash's own mode.
-    const auto found = [](const Vurex::Core::SecantEnd& end) {
-      return end.finite && std::fabs(end.fx) < FlashTolerances::residualTolerance;
-    };
     const double start = range.clip(this->temperature.value());
     const double g0 = residual(start);
-    Vurex::Core::SecantEnd end = search(start, g0);
-    if (found(end) && lastVerified) return true;
+    Vurex::Core::SecantEnd end = secantFrom(start, g0, residual, lowerSlope, range);
+    if (setPointMet(end) && lastVerified) return true;
     // A single phase held through the search: the stability test tells
     // whether it is the stable one (the models are put back at the answer
     // after it). Where not, or where the search failed, it goes on with
     // every answer verified, from a fresh PT flash.
     holdSinglePhase = false;
     double from = start;
-    if (found(end)) {
+    if (setPointMet(end)) {
       bool movedModels = true;
       const bool stable = this->stabilityFault(movedModels).empty();
       FlashVerdict::residualMaximum(*this);
@@ -871,7 +971,7 @@ bool StreamTwo<F>::searchTemperature_() {
     lastConverged = false;
     const double g = residual(from);
     // The PT answer of the last point evaluated is in place.
-    return found(search(from, g));
+    return setPointMet(secantFrom(from, g, residual, lowerSlope, range));
   }
 }
 
@@ -971,6 +1071,8 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::seedSplit_();                                                        \
   template void StreamTwo<F>::placeDensity_(int, const std::vector<double>&, bool);                \
   template double StreamTwo<F>::flashModeResidualAt_(double, int, PtStart, bool*);                 \
+  template bool StreamTwo<F>::heldPhaseAnswer_();                                                  \
+  template bool StreamTwo<F>::ptAnswer_(bool);                                                     \
   template bool StreamTwo<F>::solveForTemperature_();                                              \
   template bool StreamTwo<F>::searchTemperature_();                                                \
   template double StreamTwo<F>::frozenSetPointSlope_(int);                                         \

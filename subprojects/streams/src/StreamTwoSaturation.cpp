@@ -186,6 +186,62 @@ bool bothEquationsOfState(const SidedModel (&sides)[2]) {
   return sides[0].eos != nullptr && sides[1].eos != nullptr;
 }
 
+// The phase a pure component z is in at T [K], the side of its model, on
+// its root, with ln phi of both models into lnphi: below its saturation
+// temperature Tsat the liquid, above it the vapour; without one, at or
+// above the critical pressure, the one root, liquid where it lies above the
+// critical reduced density, vapour otherwise (nameSinglePhase_). The
+// absent phase is the component on the other model's root, its own side's
+// where it has one. -1 where a root is missing, or at Tsat itself, where
+// the split is the set-point's (PH, PS), not PT's.
+int pureComponentPhase(FugacityProbe& probe, const SidedModel (&sides)[2],
+                       const std::vector<double>& z, double T, const std::optional<double>& Tsat,
+                       std::vector<double> (&lnphi)[2]) {
+  int present = -1;
+  if (Tsat) {
+    if (T == *Tsat) return -1;
+    present = T < *Tsat ? 1 : 0;
+    if (!probe.lnPhi(sides[present], z, lnphi[present], true)) return -1;
+  } else {
+    if (!probe.lnPhi(sides[1], z, lnphi[1])) return -1;
+    auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[1].model);
+    present = eos.beta().value() > eos.betac(Value(1.0)).value() ? 1 : 0;
+    if (present == 0 && !probe.lnPhi(sides[0], z, lnphi[0])) return -1;
+  }
+  const int absent = 1 - present;
+  if (!probe.lnPhi(sides[absent], z, lnphi[absent], true) &&
+      !probe.lnPhi(sides[absent], z, lnphi[absent]))
+    return -1;
+  return present;
+}
+
+// Each model's reduced density put inside the bounds of the flash's
+// density unknown of its phase.
+void intoFlashBounds(const SidedModel (&sides)[2]) {
+  for (const SidedModel& side : sides) {
+    auto& eos = dynamic_cast<Phase::EosInterface&>(*side.model);
+    double beta = eos.beta().value();
+    beta = side.phaseType == PhaseType::vapor
+               ? std::min(beta, FlashTolerances::insideVaporBound * eos.betaVaporMax())
+               : std::max(beta, eos.betaLiquidMin() + FlashTolerances::insideLiquidBound);
+    eos.beta() = Value(beta);
+  }
+}
+
+// The saturation temperature [K] of component `only` at P [Pa] on two
+// equations of state, up to the critical point, where the roots' range of
+// existence narrows to nothing and a search on ln K alone loses them; NaN
+// at or above it. Both roots are then the models' own (seedOneComponent_).
+double saturationOnModels(const SidedModel (&sides)[2], int only, double P) {
+  OneComponentSaturation saturation(sides, static_cast<std::size_t>(only), P);
+  const std::optional<double> Tsat =
+      saturation.temperature(wilsonSaturationTemperature(*components[only], P));
+  if (!Tsat) return notANumber;
+  for (const SidedModel& side : sides)
+    dynamic_cast<Phase::EosInterface&>(*side.model).takeOwnPressure(true);
+  return *Tsat;
+}
+
 } // namespace
 
 template <class F>
@@ -209,38 +265,13 @@ bool StreamTwo<F>::seedOneComponent_() {
     z[i] = 1.0;
     FugacityProbe probe(this->Pset_, this->Tset_);
     std::vector<double> lnphi[2];
-    int present = -1;
-    if (Tsat) {
-      // At the saturation temperature itself the split is the set-point's
-      // (PH, PS), not PT's.
-      if (T == *Tsat) return false;
-      present = T < *Tsat ? 1 : 0;
-      if (!probe.lnPhi(sides[present], z, lnphi[present], true)) return false;
-    } else {
-      // At or above the critical pressure one root: liquid where it lies
-      // above the critical reduced density, vapour otherwise
-      // (nameSinglePhase_).
-      if (!probe.lnPhi(sides[1], z, lnphi[1])) return false;
-      auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[1].model);
-      present = eos.beta().value() > eos.betac(Value(1.0)).value() ? 1 : 0;
-      if (present == 0 && !probe.lnPhi(sides[0], z, lnphi[0])) return false;
-    }
-    // The phase absent is the component on the other model's root, its own
-    // side's where it has one.
+    const int present = pureComponentPhase(probe, sides, z, T, Tsat, lnphi);
+    if (present < 0) return false;
     const int absent = 1 - present;
-    if (!probe.lnPhi(sides[absent], z, lnphi[absent], true) &&
-        !probe.lnPhi(sides[absent], z, lnphi[absent]))
-      return false;
     this->T_ = this->Tset_;
     this->P_ = this->Pset_;
     absentPhase_ = -1;
-    for (int k = 0; k < 2; ++k) {
-      auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[k].model);
-      double beta = eos.beta().value();
-      beta = sides[k].phaseType == PhaseType::vapor ? std::min(beta, 0.999 * eos.betaVaporMax())
-                                                    : std::max(beta, eos.betaLiquidMin() + 1e-6);
-      eos.beta() = Value(beta);
-    }
+    intoFlashBounds(sides);
     // The component's K-value is 1; the absent components' from the
     // fugacities of both phases, as their equal-fugacity residuals want it.
     for (std::size_t k = 0; k < componentCount(); ++k)
@@ -288,16 +319,7 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
     double T = notANumber;
     if constexpr (StreamTwo::hasKValueUnknowns) {
       if (bothEquationsOfState(sides)) {
-        // Up to the critical point, where the roots' range of existence
-        // narrows to nothing and a search on ln K alone loses them.
-        OneComponentSaturation saturation(sides, i, P.value());
-        const std::optional<double> Tsat =
-            saturation.temperature(wilsonSaturationTemperature(*components[only], P.value()));
-        if (!Tsat) return false;
-        T = *Tsat;
-        // Both roots are the models' own (seedOneComponent_).
-        for (const SidedModel& side : sides)
-          dynamic_cast<Phase::EosInterface&>(*side.model).takeOwnPressure(true);
+        T = saturationOnModels(sides, only, P.value());
       } else {
         const auto modelLnK = [&](double t) {
           return fugacities(t) ? lnphi1[i] - lnphi0[i] : notANumber;
@@ -319,27 +341,32 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
       for (std::size_t k = 0; k < componentCount(); ++k)
         this->kVL_[k] = Value(k == i ? 1.0 : std::exp(lnphi1[k] - lnphi0[k]));
     }
-    // At T the set-point's residual is linear in the vapour fraction (both
-    // phases are the pure component): the lever rule between all liquid and
-    // all vapour gives the fraction, inside [0, 1] only within the band.
-    // The whole system is evaluated: the models' residual properties, which
-    // H and S read, come with the equation-of-state residuals.
-    const auto residualAt = [&](double alfa) {
-      this->alfa_ = Value(alfa);
-      FlashVerdict::residualMaximum(*this);
-      return this->solver().F()[0];
-    };
-    const double allLiquid = residualAt(0.0);
-    const double allVapour = residualAt(1.0);
-    const double alfa = allLiquid / (allLiquid - allVapour);
-    // A set-point at a saturated phase within the vanished fraction still
-    // boils: the fraction goes to the bound.
-    if (!(alfa >= -FlashTolerances::vanishedFraction &&
-          alfa <= 1.0 + FlashTolerances::vanishedFraction))
-      return false;
-    residualAt(std::clamp(alfa, 0.0, 1.0));
-    return true;
+    return leverAtBoilingPoint_();
   }
+}
+
+template <class F>
+bool StreamTwo<F>::leverAtBoilingPoint_() {
+  // At T the set-point's residual is linear in the vapour fraction (both
+  // phases are the pure component): the lever rule between all liquid and
+  // all vapour gives the fraction, inside [0, 1] only within the band.
+  // The whole system is evaluated: the models' residual properties, which
+  // H and S read, come with the equation-of-state residuals.
+  const auto residualAt = [&](double alfa) {
+    this->alfa_ = Value(alfa);
+    FlashVerdict::residualMaximum(*this);
+    return this->solver().F()[0];
+  };
+  const double allLiquid = residualAt(0.0);
+  const double allVapour = residualAt(1.0);
+  const double alfa = allLiquid / (allLiquid - allVapour);
+  // A set-point at a saturated phase within the vanished fraction still
+  // boils: the fraction goes to the bound.
+  if (!(alfa >= -FlashTolerances::vanishedFraction &&
+        alfa <= 1.0 + FlashTolerances::vanishedFraction))
+    return false;
+  residualAt(std::clamp(alfa, 0.0, 1.0));
+  return true;
 }
 
 // The class instances are declared extern in the header: each member
@@ -348,6 +375,10 @@ template bool StreamTwo<FlashVl>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashVlT>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashVlTx>::splitAtBoilingPoint_();
 template bool StreamTwo<FlashLlTx>::splitAtBoilingPoint_();
+template bool StreamTwo<FlashVl>::leverAtBoilingPoint_();
+template bool StreamTwo<FlashVlT>::leverAtBoilingPoint_();
+template bool StreamTwo<FlashVlTx>::leverAtBoilingPoint_();
+template bool StreamTwo<FlashLlTx>::leverAtBoilingPoint_();
 template bool StreamTwo<FlashVl>::seedOneComponent_();
 template bool StreamTwo<FlashVlT>::seedOneComponent_();
 template bool StreamTwo<FlashVlTx>::seedOneComponent_();

@@ -112,6 +112,11 @@ struct FlashTolerances {
   // ---- the fallbacks ---------------------------------------------------------------------
   // Compositions closer than this count as one phase.
   static constexpr double alikeCompositions = 1e-6;
+  // A seed's density put inside the bounds of the flash's density unknown:
+  // a vapour's at most this share of its upper bound, a liquid's at least
+  // this above its lower one.
+  static constexpr double insideVaporBound = 0.999;
+  static constexpr double insideLiquidBound = 1e-6;
   // The PH and PS fallback's search on the temperature, inside the flash's
   // clip: its first and largest steps [K], relative tolerance and step limit.
   static constexpr double fallbackFirstStep = 2.0;

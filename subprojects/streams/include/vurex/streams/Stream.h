@@ -283,6 +283,22 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // The balance mode of a calculation: the flow-only mode of the total
   // phase's representation when torn, else the one "flowoption" names.
   MassBalanceMode balanceMode_(bool cut) const;
+  // The steps of go. The flash mode of a calculation: a torn stream's PH
+  // (PT without properties), else the one "flashoption" names.
+  void setFlashOfCalculation_(bool cut);
+  // The verdict on the present answer, polished where it fails.
+  void judgeAndPolish_(FlashVerdict& verdict);
+  // The start of a stream with no previous answer: the estimate, the seed
+  // first where `seedFirst`, else (or where it fails) the ideal pre-solve
+  // and the seed once more; true where a seed passed its verdict.
+  bool startFresh_(bool seedFirst, FlashVerdict& verdict);
+  // The verdict on the first attempt, which ended with `code`; where it
+  // fails, the fallback, and after a stall the whole solve, each judged in
+  // turn (their code in `code`). True where the first attempt passed.
+  bool judgeFirstAttempt_(int& code, FlashVerdict& verdict);
+  // The solver's code and the verdict as warnings or errors; a converged
+  // answer's phase state checked (with flow) and the calculation counted.
+  void reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict& verdict, bool zeroFlow);
 };
 
 // Makes the outlet's total phase the sum of the inlets' total phases (inlets

@@ -201,6 +201,16 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // the PT answer fails its verdict. `verified` (if given) tells whether
   // the answer passed the whole verdict.
   double flashModeResidualAt_(double T, int mode, PtStart start, bool* verified = nullptr);
+  // The held start of flashModeResidualAt_: the present phase on its
+  // density root at T, by Newton's steps where the flash's rows want them;
+  // true where the rows are met, else the absent phase released and false.
+  bool heldPhaseAnswer_();
+  // The PT answer at Tset_ and Pset_ of flashModeResidualAt_, each attempt
+  // judged and polished until one passes its verdict: the correlation's
+  // split, a solve from the present answer (`warm`), the fresh seed, the
+  // Newton solve from the estimate, the stability test's split; true where
+  // one passed.
+  bool ptAnswer_(bool warm);
   // The fallback of PH and PS: leaves the PT answer at the temperature of
   // the set-point and true, or false where it found no bracket.
   bool solveForTemperature_();
@@ -227,6 +237,10 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // and vapour, leaves the answer at the boiling point of the set pressure
   // (K = 1), the vapour fraction by the lever rule, and true.
   bool splitAtBoilingPoint_();
+  // At the boiling point the T of the answer stands at: the vapour fraction
+  // by the lever rule between all liquid and all vapour, and true; false
+  // where the set-point lies outside the two-phase band.
+  bool leverAtBoilingPoint_();
   // PT of a feed of one fluid component on two equation-of-state phases:
   // the phase its saturation temperature at the set pressure (equal
   // fugacities of the models) puts it in, on its root, the other held
@@ -283,6 +297,10 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // there without derivatives; false, J untouched, where the split is not
   // the plain one (above).
   bool fillDenseJacobian_(const double* x, const double* f, JacobianMatrix& J);
+  // Whether the flash's unknowns and phases are those of the dense
+  // evaluation: a vapour and a liquid on equations of state (into eos),
+  // T, P, their densities, alfa and the K-values in that order, no solid.
+  bool denseLayout_(Phase::EosInterface* (&eos)[2]);
   // Whether the last evaluation took the plain split on two
   // equation-of-state phases: the next one at a point nearby (a Newton step, or the same
   // point with the Jacobian) mostly does so too, and only then is the
