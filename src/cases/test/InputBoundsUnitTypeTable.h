@@ -157,17 +157,16 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //   Decanter                 its setup fixes the splits of a nine-component
 //                            list (CO, NH3, H2, C2H6 beside the kernel's);
 //   PressureSwingAbsorption  its product is hydrogen, not on the list;
-//   LiquidRingVacuumPump     at P = 1e30 its host's simultaneous solve
-//                            throws from its retry instead of recording
-//                            an error;
 //   ReboilerCrossFlow        its zones' flashes fail on a plain host without
 //                            the shell's rating settings;
-//   FlashSplitter            the generic drum, whose phases its caller names;
-//   FlashDegasser on Kwong-Redlich-Soave streams: the outlets' flashes fail
-//                            on the wet gas;
+//   FlashDegasser on Kwong-Redlich-Soave streams: on the wet gas (vapour
+//                            and a water-rich liquid at 330 K, 3 bar) the
+//                            drum ends without an error but leaves its
+//                            outlets at 298.15 K and 1 atm beside its
+//                            compositions, whose flashes then fail;
 //   HeatTransfer             it works on another unit (its process side),
 //                            which these hosts do not hold;
-//   ColumnSection, MultiStage, MembraneMulti12: no host yet.
+//   ColumnSection, MultiStage: no host yet.
 inline const std::map<std::string, Fixture>& fixtures() {
   // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
   static const Fixture twoSideMembraneHost{
@@ -203,10 +202,13 @@ inline const std::map<std::string, Fixture>& fixtures() {
       {"MultiCompressorIntercooled3", {1, 1, "StreamVapor", unittest::dryGas(), 300.0, 1e5}},
       {"Membrane12Rtsc", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 10e5}},
       {"Membrane12Cstr", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 10e5}},
+      {"MembraneMulti12", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 10e5}},
       {"MembraneMulti12<Membrane12Rtsc>", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 10e5}},
       {"MembraneMulti12<Membrane12Cstr>", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 10e5}},
       // The activity-model drums on ideal parameter sets; the vapour of a
       // liquid-solid-vapour drum leaves as a plain vapour.
+      // The generic drum on the phases of its default internal stream.
+      {"FlashSplitter", {1, 2, "StreamIdealLiquidSolid"}},
       {"FlashSplitter<StreamIdealLiquidSolid>", {1, 2, "StreamIdealLiquidSolid"}},
       {"FlashSplitter<StreamIdealLiquidSolidVapor>", {1, 3, "StreamIdealLiquidSolidVapor"}},
       {"FlashDegasser<StreamIdealSolidVapor>", {1, 2, "StreamIdealSolidVapor"}},
@@ -243,6 +245,7 @@ inline const std::map<std::string, Fixture>& fixtures() {
         {},
         {},
         {"StreamVapor", "StreamNrtl2LiquidSolidVapor"}}},
+      {"LiquidRingVacuumPump", {2, 2}},
       {"CompressionStage", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 1e5}},
       {"MultiExchanger", {2, 2, "StreamVapor", unittest::dryGas(), 400.0, 3e5}},
       {"Membrane22Rtsc", twoSideMembraneHost},

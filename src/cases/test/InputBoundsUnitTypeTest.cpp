@@ -184,6 +184,15 @@ std::vector<double> unitAndOutlets(const inputboundsunittype::Host& host, int ou
   return numbers;
 }
 
+// Whether `model` or a part of it holds an error.
+bool holdsAnError(const Model& model) {
+  if (!model.errors().empty()) return true;
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Model*>(child.get()); part && holdsAnError(*part))
+      return true;
+  return false;
+}
+
 // The count of numbers that differ in their bits (a NaN is no exception).
 std::size_t bitwiseChanged(const std::vector<double>& before, const std::vector<double>& after) {
   std::size_t changed =
@@ -250,6 +259,44 @@ TEST_F(UnitTypeBoundsTest, AFailedGoLeavesTheUnitAndItsOutletsAsTheyWere) {
       }
       row.undo(*host.unit);
     }
+  }
+}
+
+// A unit that stops its flowsheet's solve (its residuals cannot be
+// evaluated even where the solve starts: here a host whose outlets lack a
+// phase the unit routes) ends the flowsheet's calculate without a throw: an
+// error of the flowsheet names the unit, the unit holds the cause, and every
+// number of the host is as it was before.
+TEST_F(UnitTypeBoundsTest, ASolveStoppedByAUnitNamesItAndLeavesTheNumbersAsTheyWere) {
+  struct Row {
+    const char* name;
+    const char* type;
+    Fixture fixture;
+  };
+  const Row rows[] = {
+      // The drum's default internal stream routes a solid phase that the
+      // outlets do not have.
+      {"generic drum with liquid-vapour outlets", "FlashSplitter", Fixture{1, 2}},
+      // A liquid-solid-vapour drum whose condensate outlet has no solid.
+      {"liquid-solid-vapour degasser with a liquid-vapour condensate outlet",
+       "FlashDegasser<StreamKwongRedlichSoaveLiquidSolidVapor>",
+       Fixture{1, 2, "StreamKwongRedlichSoaveLiquidVapor"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Host host(NodeFactory::typeDescriptor(row.type), row.fixture);
+    std::vector<double> before;
+    collectNumbers(*host.fs, before);
+    ASSERT_NO_THROW(host.fs->calculate(0));
+    const std::string named = "unit " + host.unit->fullTag();
+    bool namesUnit = false;
+    for (const std::string& error : host.fs->errors())
+      namesUnit = namesUnit || error.find(named) != std::string::npos;
+    EXPECT_TRUE(namesUnit) << (host.fs->errors().empty() ? "no error" : host.fs->errors().front());
+    EXPECT_TRUE(holdsAnError(*host.unit));
+    std::vector<double> after;
+    collectNumbers(*host.fs, after);
+    EXPECT_EQ(bitwiseChanged(before, after), 0u);
   }
 }
 

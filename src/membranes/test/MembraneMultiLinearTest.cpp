@@ -367,9 +367,10 @@ TEST_F(LinearCascadeTest, CounterCurrentCascadeNeedsASweepOnItsInlet) {
   molarFeed(streamOf(*cascade, "FEED"), referenceFeed());
   molarFeed(streamOf(*cascade, "PERMEATESWEEP"), referenceSweep());
   printed([&] { cascade->setup(); });
-  const std::string message = messageOf([&] { cascade->calculate(0); });
-  EXPECT_THAT(message, HasSubstr("the inlet is not connected"));
-  EXPECT_THAT(message, HasSubstr("Called from function: MembraneMulti22LinearCounterflow::pre\n"));
+  // The calculation stops there with an error, not a throw.
+  ASSERT_NO_THROW(cascade->calculate(0));
+  ASSERT_EQ(cascade->errors().size(), 1u);
+  EXPECT_THAT(cascade->errors().front(), HasSubstr("the inlet is not connected"));
 }
 
 // Permeate product 0.3 kmol/s, sweep 0.1 kmol/s, feed 1 kmol/s: the feed's

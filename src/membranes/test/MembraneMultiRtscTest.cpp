@@ -295,9 +295,10 @@ TEST_F(CascadeTest, CounterCurrentCascadeNeedsASweepOnItsInlet) {
   molarFeed(dynamic_cast<Stream&>(cascade->at("FEED")), referenceFeed());
   molarFeed(dynamic_cast<Stream&>(cascade->at("PERMEATESWEEP")), referenceSweep());
   printed([&] { cascade->setup(); });
-  const std::string message = messageOf([&] { cascade->calculate(0); });
-  EXPECT_THAT(message, HasSubstr("the inlet is not connected"));
-  EXPECT_THAT(message, HasSubstr("Called from function: MembraneMulti22RtscCounterflow::pre\n"));
+  // The calculation stops there with an error, not a throw.
+  ASSERT_NO_THROW(cascade->calculate(0));
+  ASSERT_EQ(cascade->errors().size(), 1u);
+  EXPECT_THAT(cascade->errors().front(), HasSubstr("the inlet is not connected"));
 }
 
 // A stage replaced by a unit of another class stops every operation that

@@ -49,20 +49,6 @@ bool startsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// An Error's message as one line of a model's error list: what failed,
-// without the lines that name the functions it passed through.
-std::string oneLine(const std::string& message) {
-  std::istringstream lines(message);
-  std::string line;
-  std::string text;
-  while (std::getline(lines, line)) {
-    if (startsWith(line, "Error was thrown by function: ") ||
-        startsWith(line, "Called from function: ") || line.empty())
-      continue;
-    text += (text.empty() ? "" : " ") + line;
-  }
-  return text.empty() ? message : text;
-}
 } // namespace
 
 VertexBase::VertexBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
@@ -120,8 +106,11 @@ void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) 
       outletsBefore.take(*outlet);
   try {
     if (inputsInRange()) evaluate(solutionMode, level);
+  } catch (const ErrorInUnit& e) {
+    // A unit within this one (a composite's part) that stopped its solve.
+    addError(e.unit() + ": " + e.cause());
   } catch (const Error& e) {
-    addError(oneLine(e.message()));
+    addError(e.cause());
   } catch (const std::exception& e) {
     addError(fullTag() + ": " + e.what());
   }

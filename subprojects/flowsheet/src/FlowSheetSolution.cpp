@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iomanip>
 #include <iterator>
 #include <limits>
@@ -16,6 +17,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/EdgeBase.h"
+#include "vurex/core/TreeSnapshot.h"
 #include "vurex/flowsheet/CutPair.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/flowsheet/FlowSheetPrivate.h"
@@ -143,6 +145,26 @@ void addBoundaryStreams(const Connectivity& terminator, bool products,
   }
 }
 
+// The model of `root`'s tree (itself included) whose full tag is `fullTag`;
+// null if none is.
+Model* modelOfTree(Model& root, const std::string& fullTag) {
+  if (root.fullTag() == fullTag) return &root;
+  for (const auto& [tag, child] : root.children())
+    if (auto* part = dynamic_cast<Model*>(child.get()))
+      if (Model* found = modelOfTree(*part, fullTag)) return found;
+  return nullptr;
+}
+
+// A calculation of `flowsheet` stopped by `cause`, raised by the unit of
+// full tag `unit` where one is known: an error of the flowsheet naming the
+// unit, and the cause an error of the unit itself.
+void recordStop(FlowSheet& flowsheet, const std::string& cause, const std::string& unit) {
+  Model* failed = unit.empty() ? nullptr : modelOfTree(flowsheet, unit);
+  if (failed != nullptr && failed != &flowsheet) failed->addError(cause);
+  flowsheet.addError(unit.empty() ? "calculation stopped: " + cause
+                                  : "calculation stopped by unit " + unit + ": " + cause);
+}
+
 // Every unit of `flowsheet` without errors accounts for the entropy it
 // generates at the answer, the flowsheets within it unit by unit and then as
 // a whole, `flowsheet` last.
@@ -185,31 +207,46 @@ void FlowSheet::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
 void FlowSheet::calculate(int level) {
   constexpr const char* self = "FlowSheet::calculate";
   const auto at = static_cast<unsigned>(level);
-  // A flowsheet solved before starts from its last numbers, where the user
-  // assignments may look satisfied while an input they derive from has
-  // changed: the right side of a permeance over a selectivity differs from
-  // its left side by less than any solver tolerance in SI.
-  rederivePending_ = NITER.value() != -1;
-  if (supportsSimultaneous()) {
-    if (NITER.value() == -1) {
-      VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
-      private_->precomputing_ = true;
-      try {
-        evaluate(1, at);
-      } catch (...) {
+  // A solve stopped by an error (residuals that cannot be evaluated even at
+  // its start) ends the calculation with an error naming the unit that
+  // raised it; the whole tree gets back its numbers from before.
+  const Vurex::Core::TreeSnapshot before(*this);
+  try {
+    // A flowsheet solved before starts from its last numbers, where the user
+    // assignments may look satisfied while an input they derive from has
+    // changed: the right side of a permeance over a selectivity differs from
+    // its left side by less than any solver tolerance in SI.
+    rederivePending_ = NITER.value() != -1;
+    if (supportsSimultaneous()) {
+      if (NITER.value() == -1) {
+        VUREX_TRACE(verbosity_, 1, self, "Starting sequential pre-computation");
+        private_->precomputing_ = true;
+        try {
+          evaluate(1, at);
+        } catch (...) {
+          private_->precomputing_ = false;
+          throw;
+        }
         private_->precomputing_ = false;
-        throw;
+        VUREX_TRACE(verbosity_, 1, self, "Switch to simultaneous computation");
       }
-      private_->precomputing_ = false;
-      VUREX_TRACE(verbosity_, 1, self, "Switch to simultaneous computation");
+      evaluate(2, at);
+    } else {
+      evaluate(1, at);
     }
-    evaluate(2, at);
-  } else {
-    evaluate(1, at);
+    // Its units were balanced one by one during the passes; the case itself
+    // is no unit of anything, so its balance is computed here.
+    if (isRootOf(*this)) calculateBalance();
+  } catch (const ErrorInUnit& e) {
+    before.restore();
+    recordStop(*this, e.cause(), e.unit());
+  } catch (const Error& e) {
+    before.restore();
+    recordStop(*this, e.cause(), "");
+  } catch (const std::exception& e) {
+    before.restore();
+    recordStop(*this, e.what(), "");
   }
-  // Its units were balanced one by one during the passes; the case itself
-  // is no unit of anything, so its balance is computed here.
-  if (isRootOf(*this)) calculateBalance();
 }
 
 void FlowSheet::evaluate(int solutionMode, unsigned level) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -59,6 +60,26 @@ struct LevelVisitor : boost::default_dfs_visitor {
     }
   }
 };
+
+// The residuals of `unit` in a simultaneous solve's pass. What stops them
+// carries the unit that raised it (the innermost, in a unit made of units):
+// the solver rejects the trial point, and a solve that cannot even start
+// names the unit.
+void residualsOf(VertexBase& unit, int level) {
+  constexpr const char* self = "TaskGraph::coreSinglePass";
+  try {
+    if (auto* flowsheet = dynamic_cast<ObjectiveNleAdFlowsheet*>(&unit))
+      flowsheet->calculateResidualsLocal();
+    else
+      unit.evaluate(2, static_cast<unsigned>(level + 1));
+  } catch (const ErrorInUnit&) {
+    throw;
+  } catch (const Error& e) {
+    throw ErrorInUnit(e, unit.fullTag());
+  } catch (const std::exception& e) {
+    throw ErrorInUnit(self, unit.fullTag(), e.what());
+  }
+}
 
 } // namespace
 
@@ -538,10 +559,7 @@ void TaskGraph::coreSinglePass(int k, int mode, int level) {
     VUREX_TRACE(verbosity_, 2, self,
                 std::string(static_cast<std::size_t>(level) + 1, '=') << " " << unit.fullTag());
     if (mode == 3) {
-      if (auto* flowsheet = dynamic_cast<ObjectiveNleAdFlowsheet*>(&unit))
-        flowsheet->calculateResidualsLocal();
-      else
-        unit.evaluate(2, static_cast<unsigned>(level + 1));
+      residualsOf(unit, level);
       simultaneousIterations().addRow(simultaneousRow);
       simultaneousRow += 1;
     } else {

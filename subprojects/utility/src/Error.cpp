@@ -1,9 +1,32 @@
 #include "vurex/utility/Error.h"
 
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+namespace {
+bool startsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+} // namespace
+
 Error::Error(const char* function) {
   message_ = "Error was thrown by function: ";
   message_ += function;
   message_ += '\n';
+}
+
+std::string Error::cause() const {
+  std::istringstream lines(message_);
+  std::string line;
+  std::string text;
+  while (std::getline(lines, line)) {
+    if (startsWith(line, "Error was thrown by function: ") ||
+        startsWith(line, "Called from function: ") || line.empty())
+      continue;
+    text += (text.empty() ? "" : " ") + line;
+  }
+  return text.empty() ? message_ : text;
 }
 
 void Error::appendCaller(const char* function) {
@@ -23,6 +46,14 @@ void Error::appendText(const std::string& text) {
 
 ErrorRunTime::ErrorRunTime(const char* function, const char* text) : Error(function) {
   appendLine(std::string("Generic Run-Time error: ") + text);
+}
+
+ErrorInUnit::ErrorInUnit(const Error& cause, std::string unit)
+    : Error(cause), unit_(std::move(unit)) {}
+
+ErrorInUnit::ErrorInUnit(const char* function, std::string unit, const char* what)
+    : Error(function), unit_(std::move(unit)) {
+  appendLine(what);
 }
 
 ErrorBrowsing::ErrorBrowsing(const char* function, const char* modelTag, const char* modelType,

@@ -16,6 +16,9 @@ class Error {
   // Appends "Called from function: <function>\n".
   void appendCaller(const char* function);
   const std::string& message() const { return message_; }
+  // What failed, on one line: the message without the lines that name the
+  // functions it passed through (the whole message if nothing else is left).
+  std::string cause() const;
 
  protected:
   // Appends one line (text and a newline) to the message.
@@ -31,6 +34,20 @@ class Error {
 class ErrorRunTime : public Error {
  public:
   ErrorRunTime(const char* function, const char* text);
+};
+
+// An error raised while a unit (a vertex of a flowsheet) calculated, with
+// the unit's full tag: a handler past the unit (a flowsheet whose solve the
+// error stopped) can name the unit. The message is the cause's.
+class ErrorInUnit : public Error {
+ public:
+  ErrorInUnit(const Error& cause, std::string unit);
+  // An exception of a library, as an error of the system.
+  ErrorInUnit(const char* function, std::string unit, const char* what);
+  const std::string& unit() const { return unit_; }
+
+ private:
+  std::string unit_;
 };
 
 class ErrorBrowsing : public Error {

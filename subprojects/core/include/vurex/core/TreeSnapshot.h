@@ -1,0 +1,32 @@
+#pragma once
+// The numbers of a model's whole tree (the model, its parts, their parts
+// ...), taken when the snapshot is made, to be put back where the
+// calculation that followed failed beyond a single unit (a flowsheet's
+// solve stopped by an error): no half-done answer stands beside the error.
+
+#include <memory>
+
+class Model;
+
+namespace Vurex::Core {
+namespace detail {
+class TreeNumbers;
+}
+
+class TreeSnapshot {
+ public:
+  explicit TreeSnapshot(Model& model);
+  ~TreeSnapshot();
+  TreeSnapshot(const TreeSnapshot&) = delete;
+  TreeSnapshot& operator=(const TreeSnapshot&) = delete;
+
+  // Puts back the numbers of every model taken; a part made since is left
+  // as it is.
+  void restore() const;
+
+ private:
+  Model& model_;
+  std::unique_ptr<detail::TreeNumbers> numbers_;
+};
+
+} // namespace Vurex::Core

@@ -1,0 +1,18 @@
+#include "vurex/core/TreeSnapshot.h"
+
+#include "TreeNumbers.h"
+
+namespace Vurex::Core {
+
+TreeSnapshot::TreeSnapshot(Model& model)
+    : model_(model), numbers_(std::make_unique<detail::TreeNumbers>()) {
+  numbers_->take(model);
+}
+
+TreeSnapshot::~TreeSnapshot() = default;
+
+void TreeSnapshot::restore() const {
+  numbers_->restore(model_);
+}
+
+} // namespace Vurex::Core
