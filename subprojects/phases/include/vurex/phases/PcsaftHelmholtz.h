@@ -326,28 +326,22 @@ class PcsaftHelmholtz {
   template <class Number, class Temperature, class Fraction>
   void subtractChains(const Mixture<Temperature, Fraction>& mix, const Number& contact,
                       Number& aHc) const;
-  // What of a_res depends on the packing fraction alone, on Jet, a number
-  // in eta alone (e its variable).
+  // Steps of a_res, inlined as they were written inside it (the density
+  // search's cost depends on how it is compiled). The powers eta^l of the
+  // jet e in eta and the sums sum_l a_ql eta^l, sum_l b_ql eta^l, from which
+  // I_1 = sum_q weight_q sumA[q] (weight_0 = 1) and I_2 alike.
   template <class Jet>
-  struct PackingTerms {
-    Jet ratio1;          // eta/(1-eta)
-    Jet ratio2;          // eta/(1-eta)^2
-    Jet logE1;           // ln(1-eta)
-    Jet chainC1, atomC1; // C1 = 1 / (1 + mbar chainC1 + (1 - mbar) atomC1)
-    // sum_l a_ql eta^l and sum_l b_ql eta^l: I_1 = sum_q weight_q sumA[q]
-    // (weight_0 = 1), I_2 alike.
-    Jet sumA[PcsaftUniversal::nq], sumB[PcsaftUniversal::nq];
-  };
-  template <class Jet>
-  static PackingTerms<Jet> packingTerms(const Jet& e);
-  // a_hc and a_disp of the mixture at eta, series being the one in eta.
-  template <class Number, class Jet, class Temperature, class Fraction>
-  Number hardChain(const Vurex::Series<Number>& series, const PackingTerms<Jet>& terms,
-                   const Mixture<Temperature, Fraction>& mix) const;
-  template <class Number, class Density, class Jet, class Temperature, class Fraction>
-  static Number dispersion(const Density& rho, const Vurex::Series<Number>& series,
-                           const PackingTerms<Jet>& terms,
-                           const Mixture<Temperature, Fraction>& mix);
+  [[gnu::always_inline]] inline static void
+  polynomials(const Jet& e, Jet (&eL)[PcsaftUniversal::nl], Jet (&sumA)[PcsaftUniversal::nq],
+              Jet (&sumB)[PcsaftUniversal::nq]);
+  // The coefficients of I_1, I_2 and the denominator of C1 in the series
+  // in eta, their derivatives in eta weighted by the fractions' coefficients.
+  template <class Series, class Jet, class Coefficients, class Temperature, class Fraction>
+  [[gnu::always_inline]] inline static void
+  dispersionCoefficients(const Series& series, const Jet (&sumA)[PcsaftUniversal::nq],
+                         const Jet (&sumB)[PcsaftUniversal::nq], const Jet& chainC1,
+                         const Jet& atomC1, const Mixture<Temperature, Fraction>& mix,
+                         Coefficients& cI1, Coefficients& cI2, Coefficients& cC1);
   // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)).
   template <class Temperature>
   void diameters(const Temperature& T, Temperature* d) const;
@@ -718,46 +712,79 @@ void PcsaftHelmholtz::subtractChains(const Mixture<Temperature, Fraction>& mix,
 }
 
 template <class Jet>
-PcsaftHelmholtz::PackingTerms<Jet> PcsaftHelmholtz::packingTerms(const Jet& e) {
-  using std::log;
+void PcsaftHelmholtz::polynomials(const Jet& e, Jet (&eL)[PcsaftUniversal::nl],
+                                  Jet (&sumA)[PcsaftUniversal::nq],
+                                  Jet (&sumB)[PcsaftUniversal::nq]) {
   const auto& A = PcsaftUniversal::a;
   const auto& B = PcsaftUniversal::b;
-  PackingTerms<Jet> t;
-  const Jet inv1 = 1.0 / (1.0 - e);
-  t.ratio1 = e * inv1;
-  t.ratio2 = t.ratio1 * inv1;
-  t.logE1 = log(1.0 - e);
-  const Jet inv2 = inv1 * inv1;
-  const Jet u = inv1 / (2.0 - e); // 1/((1-eta)(2-eta))
-  Jet eL[PcsaftUniversal::nl];    // eta^l
   eL[0] = 1.0;
   for (int l = 1; l < PcsaftUniversal::nl; ++l)
     eL[l] = eL[l - 1] * e;
-  t.chainC1 = (8.0 * e - 2.0 * eL[2]) * (inv2 * inv2);
-  t.atomC1 = (20.0 * e - 27.0 * eL[2] + 12.0 * eL[3] - 2.0 * eL[4]) * (u * u);
   for (int q = 0; q < PcsaftUniversal::nq; ++q) {
-    t.sumA[q] = A[q][0];
-    t.sumB[q] = B[q][0];
+    sumA[q] = A[q][0];
+    sumB[q] = B[q][0];
     for (int l = 1; l < PcsaftUniversal::nl; ++l) {
-      t.sumA[q] += A[q][l] * eL[l];
-      t.sumB[q] += B[q][l] * eL[l];
+      sumA[q] += A[q][l] * eL[l];
+      sumB[q] += B[q][l] * eL[l];
     }
   }
-  return t;
 }
 
-// Hard spheres and the chains formed from them; ln g_ii = -ln(1-eta) +
-// ln(1 + 3z + 2z^2). The sums and products in place (the numbers are those
-// of the operators: products are exactly commutative).
-template <class Number, class Jet, class Temperature, class Fraction>
-Number PcsaftHelmholtz::hardChain(const Vurex::Series<Number>& series,
-                                  const PackingTerms<Jet>& terms,
-                                  const Mixture<Temperature, Fraction>& mix) const {
-  const Number ratio = series(terms.ratio1);
-  const Number logarithm = series(terms.logE1);
+template <class Series, class Jet, class Coefficients, class Temperature, class Fraction>
+void PcsaftHelmholtz::dispersionCoefficients(const Series& series,
+                                             const Jet (&sumA)[PcsaftUniversal::nq],
+                                             const Jet (&sumB)[PcsaftUniversal::nq],
+                                             const Jet& chainC1, const Jet& atomC1,
+                                             const Mixture<Temperature, Fraction>& mix,
+                                             Coefficients& cI1, Coefficients& cI2,
+                                             Coefficients& cC1) {
+  const auto dA0 = series.derivatives(sumA[0]), dA1 = series.derivatives(sumA[1]),
+             dA2 = series.derivatives(sumA[2]);
+  const auto dB0 = series.derivatives(sumB[0]), dB1 = series.derivatives(sumB[1]),
+             dB2 = series.derivatives(sumB[2]);
+  const auto dChain = series.derivatives(chainC1), dAtom = series.derivatives(atomC1);
+  const Fraction atomWeight = 1.0 - mix.mbar;
+  for (std::size_t k = 0; k < cI1.size(); ++k) {
+    cI1[k] = dA0[k] + mix.weight1 * dA1[k] + mix.weight2 * dA2[k];
+    cI2[k] = dB0[k] + mix.weight1 * dB1[k] + mix.weight2 * dB2[k];
+    cC1[k] = mix.mbar * dChain[k] + atomWeight * dAtom[k];
+  }
+  cC1[0] += 1.0;
+}
+
+template <class Density, class Temperature, class Fraction>
+PcsaftHelmholtz::Higher<Density, PcsaftHelmholtz::Higher<Temperature, Fraction>>
+PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const {
+  using Number = Higher<Density, Higher<Temperature, Fraction>>;
+  using std::log;
+
+  // What depends on eta alone is formed on a number in eta alone and then
+  // carried over to the number type by its derivatives in eta (Series).
+  const Number eta = rho * mix.zetat[3];
+  const Vurex::Series<Number> series(eta);
+  using Jet = typename Vurex::Series<Number>::Jet;
+  const Jet e = series.variable();
+  const Jet inv1 = 1.0 / (1.0 - e);
+  const Jet ratio1 = e * inv1;      // eta/(1-eta)
+  const Jet ratio2 = ratio1 * inv1; // eta/(1-eta)^2
+  const Jet logE1 = log(1.0 - e);
+  const Jet inv2 = inv1 * inv1;
+  const Jet u = inv1 / (2.0 - e); // 1/((1-eta)(2-eta))
+  Jet eL[PcsaftUniversal::nl], sumA[PcsaftUniversal::nq], sumB[PcsaftUniversal::nq];
+  polynomials(e, eL, sumA, sumB);
+  // C1 = 1 / (1 + mbar chainC1 + (1 - mbar) atomC1).
+  const Jet chainC1 = (8.0 * e - 2.0 * eL[2]) * (inv2 * inv2);
+  const Jet atomC1 = (20.0 * e - 27.0 * eL[2] + 12.0 * eL[3] - 2.0 * eL[4]) * (u * u);
+
+  // Hard spheres and the chains formed from them; ln g_ii = -ln(1-eta) +
+  // ln(1 + 3z + 2z^2).
+  const Number ratio = series(ratio1);
+  const Number logarithm = series(logE1);
+  // The sums and products in place (the numbers are those of the operators:
+  // products are exactly commutative).
   Number aHc = ratio; // a_hs, then mbar a_hs + chainSegments ln(1-eta)
   aHc *= mix.hsFirst;
-  Number term = series(terms.ratio2 + terms.logE1);
+  Number term = series(ratio2 + logE1);
   term *= mix.hsSecond;
   aHc += term;
   aHc -= logarithm;
@@ -767,33 +794,14 @@ Number PcsaftHelmholtz::hardChain(const Vurex::Series<Number>& series,
   aHc += term;
   const Number contact = mix.contact * ratio;
   subtractChains(mix, contact, aHc);
-  return aHc;
-}
 
-// a_disp = -pi rho (2 I1 m2es3 + mbar C1 I2 m2e2s3), with I_1, I_2 and the
-// denominator of C1 carried over at once, their derivatives in eta weighted
-// by the fractions' coefficients.
-template <class Number, class Density, class Jet, class Temperature, class Fraction>
-Number PcsaftHelmholtz::dispersion(const Density& rho, const Vurex::Series<Number>& series,
-                                   const PackingTerms<Jet>& terms,
-                                   const Mixture<Temperature, Fraction>& mix) {
-  using Coefficients = std::array<Fraction, Vurex::Series<Number>::order + 1>;
-  Coefficients cI1, cI2, cC1;
-  const auto dA0 = series.derivatives(terms.sumA[0]), dA1 = series.derivatives(terms.sumA[1]),
-             dA2 = series.derivatives(terms.sumA[2]);
-  const auto dB0 = series.derivatives(terms.sumB[0]), dB1 = series.derivatives(terms.sumB[1]),
-             dB2 = series.derivatives(terms.sumB[2]);
-  const auto dChain = series.derivatives(terms.chainC1), dAtom = series.derivatives(terms.atomC1);
-  const Fraction atomWeight = 1.0 - mix.mbar;
-  for (std::size_t k = 0; k < cI1.size(); ++k) {
-    cI1[k] = dA0[k] + mix.weight1 * dA1[k] + mix.weight2 * dA2[k];
-    cI2[k] = dB0[k] + mix.weight1 * dB1[k] + mix.weight2 * dB2[k];
-    cC1[k] = mix.mbar * dChain[k] + atomWeight * dAtom[k];
-  }
-  cC1[0] += 1.0;
+  // I_1, I_2 and the denominator of C1 carried over at once.
+  std::array<Fraction, Vurex::Series<Number>::order + 1> cI1, cI2, cC1;
+  dispersionCoefficients(series, sumA, sumB, chainC1, atomC1, mix, cI1, cI2, cC1);
   const Number I1 = series.fromDerivatives(cI1);
   const Number I2 = series.fromDerivatives(cI2);
-  Number term = 1.0 / series.fromDerivatives(cC1);
+  // a_disp = -pi rho (2 I1 m2es3 + mbar C1 I2 m2e2s3).
+  term = 1.0 / series.fromDerivatives(cC1);
   term *= I2;
   term *= mix.m2e2s3T;
   term *= mix.mbar;
@@ -802,20 +810,7 @@ Number PcsaftHelmholtz::dispersion(const Density& rho, const Vurex::Series<Numbe
   aDisp *= mix.m2es3T;
   aDisp += term;
   aDisp *= -pi * rho;
-  return aDisp;
-}
-
-// What depends on eta alone is formed on a number in eta alone and then
-// carried over to the number type by its derivatives in eta (Series).
-template <class Density, class Temperature, class Fraction>
-PcsaftHelmholtz::Higher<Density, PcsaftHelmholtz::Higher<Temperature, Fraction>>
-PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const {
-  using Number = Higher<Density, Higher<Temperature, Fraction>>;
-  const Number eta = rho * mix.zetat[3];
-  const Vurex::Series<Number> series(eta);
-  const auto terms = packingTerms(series.variable());
-  Number aHc = hardChain(series, terms, mix);
-  aHc += dispersion(rho, series, terms, mix);
+  aHc += aDisp;
   return aHc;
 }
 
