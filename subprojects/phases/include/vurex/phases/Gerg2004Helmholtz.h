@@ -274,9 +274,12 @@ class Gerg2004Helmholtz {
   // are formed to order 3 when it is, else to order 2.
   void termSumsAt(double delta, double tau, int order) const;
   // Its steps: the factors tau^t and their derivatives by tau, and the
-  // factors in delta (powers, decays, bells) with theirs, at the values given.
-  void tauFactorsAt(double tau) const;
-  void deltaFactorsAt(double delta) const;
+  // factors in delta (powers, decays, bells) with theirs, at the values
+  // given. These steps, and those of amountPartials and amountHessian below,
+  // are inlined into their callers, which they were written inside: the
+  // cost of a state depends on how these are compiled.
+  [[gnu::always_inline]] inline void tauFactorsAt(double tau) const;
+  [[gnu::always_inline]] inline void deltaFactorsAt(double delta) const;
   template <int order>
   void sumTerms() const;
   // The reducing functions at the fractions z unless they are already there.
@@ -320,7 +323,7 @@ class Gerg2004Helmholtz {
                      Hessian& hessian) const;
   // amountPartials's results at a new state (amountPartials_ holds its
   // fractions and amounts): alphar's partials and those by every amount.
-  void formAmountPartials(double delta, double tau, int rows) const;
+  [[gnu::always_inline]] inline void formAmountPartials(double delta, double tau, int rows) const;
   // What amountHessian's g_kl is formed from: the derivatives of delta and
   // tau by each fraction, p_k and q_k, their means over the fractions, the
   // weights a_10 rho and a_01 / T of the reducing functions' Hessians, and
@@ -331,9 +334,9 @@ class Gerg2004Helmholtz {
     double byVolume = 0.0, byTemperature = 0.0;
     std::array<double, NC> h{};
   };
-  void fractionSlopes(double rho, double T, const std::array<double, NC>& z, const Partials& sum,
-                      const std::array<Partials, NC>& explicitPartials,
-                      FractionSlopes& slopes) const;
+  [[gnu::always_inline]] inline void
+  fractionSlopes(double rho, double T, const std::array<double, NC>& z, const Partials& sum,
+                 const std::array<Partials, NC>& explicitPartials, FractionSlopes& slopes) const;
 
   int count_ = 0;
   std::array<int, NC> fluids_{};
