@@ -122,6 +122,16 @@ void EosInterface::correctPressure(const Value& T, const Value& sumx, int phaseT
   VUREX_TRACE(verbosity_, 4, self, "dpdbeta = " << dpdbeta_);
   pressureCorrected_ = vaporAboveCritical || liquidBelowCritical || dpdbeta_.value() < 0.0;
 
+  reshapePressure(liquid, liquidBelowCritical, vaporAboveCritical, betaCritical, P);
+}
+
+// P past the slope's sign change or across betac, as correctPressure
+// decided: a steep continuation where the slope is negative, else the
+// liquid's fall below betac or the vapour's rise above it.
+void EosInterface::reshapePressure(bool liquid, bool liquidBelowCritical, bool vaporAboveCritical,
+                                   const Value& betaCritical, Value& P) {
+  // Traces under the name of correctPressure's only caller.
+  constexpr const char* self = "Phase::EosInterface::calculatePressureEos_";
   if (dpdbeta_.value() < 0.0) {
     // Steep continuation toward the bound; only the slope term carries
     // derivatives, so the step it induces depends on the slope alone.

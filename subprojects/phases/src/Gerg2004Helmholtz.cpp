@@ -63,6 +63,14 @@ void fractionsNestedTooDeep() {
 
 Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
     : count_(static_cast<int>(fluids.size())) {
+  takeFluids(fluids);
+  addTermSums();
+  indexFactors();
+  splitTauExponents();
+}
+
+// The reducing functions' coefficients of every fluid and pair.
+void Gerg2004Helmholtz::takeFluids(const std::vector<int>& fluids) {
   for (int k = 0; k < count_; ++k) {
     const int f = fluids[static_cast<std::size_t>(k)];
     fluids_[static_cast<std::size_t>(k)] = f;
@@ -77,6 +85,11 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
       TcPair_.push_back(Gerg2004Data::tcPair_[index]);
       vcPair_.push_back(Gerg2004Data::vcPair_[index] / 8.0);
     }
+}
+
+// The fluids' term sums, then one per distinct departure function of the
+// pairs.
+void Gerg2004Helmholtz::addTermSums() {
   for (int k = 0; k < count_; ++k)
     addPureTerms(fluid(k));
   // Pairs with the same departure function share its term sums.
@@ -102,6 +115,9 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
     throw ErrorRunTime("Phase::Gerg2004Helmholtz::Gerg2004Helmholtz",
                        "more departure functions than the data set holds");
   termSums_.resize(termEnd_.size());
+}
+
+void Gerg2004Helmholtz::indexFactors() {
   tauFactors_.resize(tauExponents_.size());
   // A bell's factor follows the keys' factors.
   const int keys = static_cast<int>(deltaFactorKeys_.size());
@@ -126,6 +142,9 @@ Gerg2004Helmholtz::Gerg2004Helmholtz(const std::vector<int>& fluids)
     if (key[1] != 0 &&
         std::find(decayExponents_.begin(), decayExponents_.end(), key[1]) == decayExponents_.end())
       decayExponents_.push_back(key[1]);
+}
+
+void Gerg2004Helmholtz::splitTauExponents() {
   // tau^t = tau^w tau^f with w the whole part of t: one exponential per
   // distinct fractional part f.
   for (const double t : tauExponents_) {
@@ -193,29 +212,39 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau, int order) const {
   tau_ = tau;
   termOrder_ = order;
   // Compared as bits: -0.0 and 0.0 give different powers.
-  if (std::memcmp(&tau, &tauOfFactors_, sizeof tau) != 0) {
-    // tau^t and its derivatives t tau^(t-1) ..., tau > 0; the fractional
-    // powers as exp(f ln tau), one logarithm for every exponent.
-    const double inverse = 1.0 / tau;
-    const double logTau = std::log(tau);
-    for (std::size_t f = 0; f < tauFractions_.size(); ++f)
-      tauFractionPowers_[f] = tauFractions_[f] == 0.0 ? 1.0 : std::exp(tauFractions_[f] * logTau);
-    double whole = 1.0;
-    for (double& power : tauWholePowers_) {
-      power = whole;
-      whole *= tau;
-    }
-    for (std::size_t i = 0; i < tauExponents_.size(); ++i) {
-      const double t = tauExponents_[i];
-      const std::array<int, 2>& split = tauSplit_[i];
-      const double power = tauWholePowers_[static_cast<std::size_t>(split[0])] *
-                           tauFractionPowers_[static_cast<std::size_t>(split[1])];
-      const double first = t * power * inverse;
-      const double second = (t - 1.0) * first * inverse;
-      tauFactors_[i] = {power, first, second, (t - 2.0) * second * inverse};
-    }
-    tauOfFactors_ = tau;
+  if (std::memcmp(&tau, &tauOfFactors_, sizeof tau) != 0) tauFactorsAt(tau);
+  deltaFactorsAt(delta);
+  if (order >= 3)
+    sumTerms<3>();
+  else
+    sumTerms<2>();
+}
+
+void Gerg2004Helmholtz::tauFactorsAt(double tau) const {
+  // tau^t and its derivatives t tau^(t-1) ..., tau > 0; the fractional
+  // powers as exp(f ln tau), one logarithm for every exponent.
+  const double inverse = 1.0 / tau;
+  const double logTau = std::log(tau);
+  for (std::size_t f = 0; f < tauFractions_.size(); ++f)
+    tauFractionPowers_[f] = tauFractions_[f] == 0.0 ? 1.0 : std::exp(tauFractions_[f] * logTau);
+  double whole = 1.0;
+  for (double& power : tauWholePowers_) {
+    power = whole;
+    whole *= tau;
   }
+  for (std::size_t i = 0; i < tauExponents_.size(); ++i) {
+    const double t = tauExponents_[i];
+    const std::array<int, 2>& split = tauSplit_[i];
+    const double power = tauWholePowers_[static_cast<std::size_t>(split[0])] *
+                         tauFractionPowers_[static_cast<std::size_t>(split[1])];
+    const double first = t * power * inverse;
+    const double second = (t - 1.0) * first * inverse;
+    tauFactors_[i] = {power, first, second, (t - 2.0) * second * inverse};
+  }
+  tauOfFactors_ = tau;
+}
+
+void Gerg2004Helmholtz::deltaFactorsAt(double delta) const {
   // delta^e by whole powers: exact at delta = 0 as well.
   double power = 1.0, below = 0.0, below2 = 0.0, below3 = 0.0;
   for (std::size_t e = 0; e < deltaPowers_.size(); ++e) {
@@ -249,10 +278,6 @@ void Gerg2004Helmholtz::termSumsAt(double delta, double tau, int order) const {
     deltaFactors_[deltaFactorKeys_.size() + b] =
         product(deltaPowers_[static_cast<std::size_t>(bell.d)], bellExponentials_[shape]);
   }
-  if (order >= 3)
-    sumTerms<3>();
-  else
-    sumTerms<2>();
 }
 
 // The partials of every term sum to the given order from the factors of
@@ -351,44 +376,85 @@ Gerg2004Helmholtz::amountPartials(double rho, double T, const double* n, int ord
   // sums of the energy at this state are found again.
   const double delta = rho * v.value, tau = t.value * (1.0 / T);
   termSumsAt(delta, tau, order + 1);
-  if (!kept) {
-    std::array<double, maxTermSums> weights;
-    mixtureWeights(a.z.data(), weights.data());
-    fractionPartials(a.z, a.explicitPartials, rows);
-    // alphar, delta alphar_delta and tau alphar_tau.
-    a.sum = Partials();
-    for (std::size_t m = 0; m < termSums_.size(); ++m)
-      a.sum.add(weights[m], termSums_[m], rows + 1);
-    const Partials& sum = a.sum;
-    Partials byDelta, byTau;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; i + j < 3; ++j) {
-        byDelta.at[i][j] = delta * sum.at[i + 1][j] + i * sum.at[i][j];
-        byTau.at[i][j] = tau * sum.at[i][j + 1] + j * sum.at[i][j];
-      }
-    Partials mean;
-    for (std::size_t k = 0; k < count; ++k) {
-      Partials& f = a.byAmount[k];
-      f = a.explicitPartials[k];
-      f.add(v.gradient[k] / v.value, byDelta, rows);
-      f.add(t.gradient[k] / t.value, byTau, rows);
-      mean.add(a.z[k], f, rows);
-      a.byFraction[k] = f.at[0][0];
-    }
-    // Only the partials to second order are kept: byDelta and byTau have no
-    // third.
-    const double inverse = 1.0 / a.total;
-    for (std::size_t k = 0; k < count; ++k) {
-      Partials& f = a.byAmount[k];
-      f.add(-1.0, mean, rows);
-      for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-          f.at[i][j] = i + j < 3 ? f.at[i][j] * inverse : 0.0;
-    }
-  }
+  if (!kept) formAmountPartials(delta, tau, rows);
   if (hessian != nullptr)
     amountHessian(rho, T, a.total, a.z, a.sum, a.explicitPartials, a.byFraction, columns, *hessian);
   return a.byAmount;
+}
+
+// From the term sums at (delta, tau) and the reducing functions at the
+// kept fractions, to `rows` orders in delta.
+void Gerg2004Helmholtz::formAmountPartials(double delta, double tau, int rows) const {
+  const std::size_t count = static_cast<std::size_t>(count_);
+  AmountPartials& a = amountPartials_;
+  const Quadratic& v = reducingVolume_;
+  const Quadratic& t = reducingTemperature_;
+  std::array<double, maxTermSums> weights;
+  mixtureWeights(a.z.data(), weights.data());
+  fractionPartials(a.z, a.explicitPartials, rows);
+  // alphar, delta alphar_delta and tau alphar_tau.
+  a.sum = Partials();
+  for (std::size_t m = 0; m < termSums_.size(); ++m)
+    a.sum.add(weights[m], termSums_[m], rows + 1);
+  const Partials& sum = a.sum;
+  Partials byDelta, byTau;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; i + j < 3; ++j) {
+      byDelta.at[i][j] = delta * sum.at[i + 1][j] + i * sum.at[i][j];
+      byTau.at[i][j] = tau * sum.at[i][j + 1] + j * sum.at[i][j];
+    }
+  Partials mean;
+  for (std::size_t k = 0; k < count; ++k) {
+    Partials& f = a.byAmount[k];
+    f = a.explicitPartials[k];
+    f.add(v.gradient[k] / v.value, byDelta, rows);
+    f.add(t.gradient[k] / t.value, byTau, rows);
+    mean.add(a.z[k], f, rows);
+    a.byFraction[k] = f.at[0][0];
+  }
+  // Only the partials to second order are kept: byDelta and byTau have no
+  // third.
+  const double inverse = 1.0 / a.total;
+  for (std::size_t k = 0; k < count; ++k) {
+    Partials& f = a.byAmount[k];
+    f.add(-1.0, mean, rows);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        f.at[i][j] = i + j < 3 ? f.at[i][j] * inverse : 0.0;
+  }
+}
+
+void Gerg2004Helmholtz::fractionSlopes(double rho, double T, const std::array<double, NC>& z,
+                                       const Partials& sum,
+                                       const std::array<Partials, NC>& explicitPartials,
+                                       FractionSlopes& slopes) const {
+  const std::size_t count = static_cast<std::size_t>(count_);
+  const Quadratic& v = reducingVolume_;
+  const Quadratic& t = reducingTemperature_;
+  auto& [deltaBy, tauBy, p, q, deltaMean, tauMean, pMean, qMean, byVolume, byTemperature, h] =
+      slopes;
+  for (std::size_t k = 0; k < count; ++k) {
+    deltaBy[k] = rho * v.gradient[k];
+    tauBy[k] = t.gradient[k] / T;
+    p[k] = explicitPartials[k].at[1][0] + 0.5 * sum.at[2][0] * deltaBy[k] + sum.at[1][1] * tauBy[k];
+    q[k] = explicitPartials[k].at[0][1] + 0.5 * sum.at[0][2] * tauBy[k];
+    deltaMean += deltaBy[k] * z[k];
+    tauMean += tauBy[k] * z[k];
+    pMean += p[k] * z[k];
+    qMean += q[k] * z[k];
+  }
+  byVolume = sum.at[1][0] * rho;
+  byTemperature = sum.at[0][1] / T;
+  // h_k = sum_l g_kl z_l term by term, in one pass over k: the reducing
+  // functions' Hessians times z are kept with them.
+  for (std::size_t k = 0; k < count; ++k)
+    h[k] = p[k] * deltaMean + deltaBy[k] * pMean + q[k] * tauMean + tauBy[k] * qMean +
+           byVolume * v.hessianTimesZ[k] + byTemperature * t.hessianTimesZ[k];
+  for (const Departing& d : departing_) {
+    const double second = d.F * termSums_[d.sum].at[0][0];
+    h[d.k] += second * z[d.l];
+    h[d.l] += second * z[d.k];
+  }
 }
 
 void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
@@ -408,30 +474,10 @@ void Gerg2004Helmholtz::amountHessian(double rho, double T, double total,
   //   g_kl = weights'_kl + p_k delta_l + p_l delta_k + q_k tau_l + q_l tau_k
   //          + a_10 rho v_r,kl + a_01 T_r,kl / T,
   //   p_k = e_k,10 + a_20 delta_k / 2 + a_11 tau_k,  q_k = e_k,01 + a_02 tau_k / 2.
-  std::array<double, NC> deltaBy{}, tauBy{}, p{}, q{};
-  double deltaMean = 0.0, tauMean = 0.0, pMean = 0.0, qMean = 0.0;
-  for (std::size_t k = 0; k < count; ++k) {
-    deltaBy[k] = rho * v.gradient[k];
-    tauBy[k] = t.gradient[k] / T;
-    p[k] = explicitPartials[k].at[1][0] + 0.5 * sum.at[2][0] * deltaBy[k] + sum.at[1][1] * tauBy[k];
-    q[k] = explicitPartials[k].at[0][1] + 0.5 * sum.at[0][2] * tauBy[k];
-    deltaMean += deltaBy[k] * z[k];
-    tauMean += tauBy[k] * z[k];
-    pMean += p[k] * z[k];
-    qMean += q[k] * z[k];
-  }
-  const double byVolume = sum.at[1][0] * rho, byTemperature = sum.at[0][1] / T;
-  // h_k = sum_l g_kl z_l term by term, in one pass over k: the reducing
-  // functions' Hessians times z are kept with them.
-  std::array<double, NC> h{};
-  for (std::size_t k = 0; k < count; ++k)
-    h[k] = p[k] * deltaMean + deltaBy[k] * pMean + q[k] * tauMean + tauBy[k] * qMean +
-           byVolume * v.hessianTimesZ[k] + byTemperature * t.hessianTimesZ[k];
-  for (const Departing& d : departing_) {
-    const double second = d.F * termSums_[d.sum].at[0][0];
-    h[d.k] += second * z[d.l];
-    h[d.l] += second * z[d.k];
-  }
+  FractionSlopes slopes;
+  fractionSlopes(rho, T, z, sum, explicitPartials, slopes);
+  const auto& [deltaBy, tauBy, p, q, deltaMean, tauMean, pMean, qMean, byVolume, byTemperature, h] =
+      slopes;
   // Onto the amounts, z_i = n_i / n: with g_k = d alphar/dz_k and the bars
   // the means over z,
   // n^2 d2 alphar/dn_k dn_l = g_kl - (h_k + g_k) - (h_l + g_l) + hbar + 2 gbar.

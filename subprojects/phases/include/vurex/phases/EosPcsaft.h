@@ -72,7 +72,7 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   //   betac_i = 10^(-0.240371 log10 m_i - 0.705191) - 0.08333636 0.5119087^m_i - 0.0123;
   // each betac_i goes to the trace at its most verbose level.
   const Vurex::Value& betac(const Vurex::Value& sumx) override;
-  // beta_ = 1e-5 for a vapour (phase type 1), else 0.5; nothing else read.
+  // beta_ = 1e-5 for a vapour (phase type 1), else 0.45; nothing else read.
   void estimate(const Vurex::Value& P, const Vurex::Value& T, const Vector& x,
                 int phaseType) override;
   // The temperature [K], the composition and zeta3t_.

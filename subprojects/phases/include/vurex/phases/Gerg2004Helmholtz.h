@@ -257,6 +257,14 @@ class Gerg2004Helmholtz {
   void addPureTerms(int f);
   void addPolynomialTerms(const double* rows, int count);
   void addDepartureTerms(const Gerg2004Departure& d);
+  // The constructor's steps, in this order: the fluids and pairs with the
+  // coefficients of the reducing functions; the term sums; the slots of the
+  // tau and delta factors and of the bells' exponentials; the exponents of
+  // tau as a whole power times one of its distinct fractional powers.
+  void takeFluids(const std::vector<int>& fluids);
+  void addTermSums();
+  void indexFactors();
+  void splitTauExponents();
   // Index of the exponent t of tau in tauExponents_, and of the factor
   // delta^d exp(-delta^c) in deltaFactorKeys_, added if new.
   int tauExponent(double t);
@@ -265,6 +273,13 @@ class Gerg2004Helmholtz {
   // order: the highest order of the partials needed (at most 3); the sums
   // are formed to order 3 when it is, else to order 2.
   void termSumsAt(double delta, double tau, int order) const;
+  // Its steps: the factors tau^t and their derivatives by tau, and the
+  // factors in delta (powers, decays, bells) with theirs, at the values
+  // given. These steps, and those of amountPartials and amountHessian below,
+  // are inlined into their callers, which they were written inside: the
+  // cost of a state depends on how these are compiled.
+  [[gnu::always_inline]] inline void tauFactorsAt(double tau) const;
+  [[gnu::always_inline]] inline void deltaFactorsAt(double delta) const;
   template <int order>
   void sumTerms() const;
   // The reducing functions at the fractions z unless they are already there.
@@ -306,6 +321,22 @@ class Gerg2004Helmholtz {
                      const Partials& sum, const std::array<Partials, NC>& explicitPartials,
                      const std::array<double, NC>& byFraction, const Columns* columns,
                      Hessian& hessian) const;
+  // amountPartials's results at a new state (amountPartials_ holds its
+  // fractions and amounts): alphar's partials and those by every amount.
+  [[gnu::always_inline]] inline void formAmountPartials(double delta, double tau, int rows) const;
+  // What amountHessian's g_kl is formed from: the derivatives of delta and
+  // tau by each fraction, p_k and q_k, their means over the fractions, the
+  // weights a_10 rho and a_01 / T of the reducing functions' Hessians, and
+  // h_k = sum_l g_kl z_l.
+  struct FractionSlopes {
+    std::array<double, NC> deltaBy{}, tauBy{}, p{}, q{};
+    double deltaMean = 0.0, tauMean = 0.0, pMean = 0.0, qMean = 0.0;
+    double byVolume = 0.0, byTemperature = 0.0;
+    std::array<double, NC> h{};
+  };
+  [[gnu::always_inline]] inline void
+  fractionSlopes(double rho, double T, const std::array<double, NC>& z, const Partials& sum,
+                 const std::array<Partials, NC>& explicitPartials, FractionSlopes& slopes) const;
 
   int count_ = 0;
   std::array<int, NC> fluids_{};

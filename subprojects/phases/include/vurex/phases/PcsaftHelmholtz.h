@@ -326,6 +326,22 @@ class PcsaftHelmholtz {
   template <class Number, class Temperature, class Fraction>
   void subtractChains(const Mixture<Temperature, Fraction>& mix, const Number& contact,
                       Number& aHc) const;
+  // Steps of a_res, inlined as they were written inside it (the density
+  // search's cost depends on how it is compiled). The powers eta^l of the
+  // jet e in eta and the sums sum_l a_ql eta^l, sum_l b_ql eta^l, from which
+  // I_1 = sum_q weight_q sumA[q] (weight_0 = 1) and I_2 alike.
+  template <class Jet>
+  [[gnu::always_inline]] inline static void
+  polynomials(const Jet& e, Jet (&eL)[PcsaftUniversal::nl], Jet (&sumA)[PcsaftUniversal::nq],
+              Jet (&sumB)[PcsaftUniversal::nq]);
+  // The coefficients of I_1, I_2 and the denominator of C1 in the series
+  // in eta, their derivatives in eta weighted by the fractions' coefficients.
+  template <class Series, class Jet, class Coefficients, class Temperature, class Fraction>
+  [[gnu::always_inline]] inline static void
+  dispersionCoefficients(const Series& series, const Jet (&sumA)[PcsaftUniversal::nq],
+                         const Jet (&sumB)[PcsaftUniversal::nq], const Jet& chainC1,
+                         const Jet& atomC1, const Mixture<Temperature, Fraction>& mix,
+                         Coefficients& cI1, Coefficients& cI2, Coefficients& cC1);
   // d_i = sigma_i (1 - 0.12 exp(-3 eps_i / k T)).
   template <class Temperature>
   void diameters(const Temperature& T, Temperature* d) const;
@@ -349,6 +365,11 @@ class PcsaftHelmholtz {
   Vurex::Hyperdual<double, K> quadraticSum(const Vurex::Hyperdual<double, K>* x,
                                            const double (&w)[NC][NC],
                                            const double (&S)[NC][NC]) const;
+  // The same with the fractions the variables themselves (x_i that of
+  // direction i, as the composition's derivatives seed them).
+  template <int K>
+  Vurex::Hyperdual<double, K> variablesQuadraticSum(const Vurex::Hyperdual<double, K>* x,
+                                                    const double (&S)[NC][NC]) const;
 
   // With the fractions the variables themselves (areTheVariables), the
   // unscaled segment sums of the diameters d as segmentSums forms them, the
@@ -528,24 +549,7 @@ template <int K>
 Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual<double, K>* x,
                                                           const double (&)[NC][NC],
                                                           const double (&S)[NC][NC]) const {
-  // The fractions as the variables themselves (x_i that of direction i, as
-  // the composition's derivatives seed them): the gradient is S x and the
-  // Hessian S, the same numbers as below without the products by 0 and 1.
-  if (areTheVariables(x)) {
-    Vurex::Hyperdual<double, K> sum(0.0);
-    double value = 0.0;
-    for (int i = 0; i < n_; ++i) {
-      double s = 0.0;
-      for (int j = 0; j < n_; ++j)
-        s += S[i][j] * x[j].value();
-      value += 0.5 * x[i].value() * s;
-      sum[i] = s;
-      for (int j = i; j < n_; ++j)
-        sum.hessian(i, j) = S[i][j];
-    }
-    sum.value() = value;
-    return sum;
-  }
+  if (areTheVariables(x)) return variablesQuadraticSum(x, S);
   constexpr int k1 = K > 0 ? K : 1;
   double xv[NC], sx[NC];          // x_i, (S x)_i
   double dx[NC][k1], sdx[NC][k1]; // dx_i / dk, sum_j S_ij dx_j / dk
@@ -589,6 +593,27 @@ Vurex::Hyperdual<double, K> PcsaftHelmholtz::quadraticSum(const Vurex::Hyperdual
     for (int l = k; l < K; ++l)
       sum.hessian(k, l) += h[l];
   }
+  return sum;
+}
+
+// The gradient is S x and the Hessian S: the numbers of the general
+// quadraticSum without its products by 0 and 1.
+template <int K>
+Vurex::Hyperdual<double, K>
+PcsaftHelmholtz::variablesQuadraticSum(const Vurex::Hyperdual<double, K>* x,
+                                       const double (&S)[NC][NC]) const {
+  Vurex::Hyperdual<double, K> sum(0.0);
+  double value = 0.0;
+  for (int i = 0; i < n_; ++i) {
+    double s = 0.0;
+    for (int j = 0; j < n_; ++j)
+      s += S[i][j] * x[j].value();
+    value += 0.5 * x[i].value() * s;
+    sum[i] = s;
+    for (int j = i; j < n_; ++j)
+      sum.hessian(i, j) = S[i][j];
+  }
+  sum.value() = value;
   return sum;
 }
 
@@ -686,13 +711,52 @@ void PcsaftHelmholtz::subtractChains(const Mixture<Temperature, Fraction>& mix,
   }
 }
 
+template <class Jet>
+void PcsaftHelmholtz::polynomials(const Jet& e, Jet (&eL)[PcsaftUniversal::nl],
+                                  Jet (&sumA)[PcsaftUniversal::nq],
+                                  Jet (&sumB)[PcsaftUniversal::nq]) {
+  const auto& A = PcsaftUniversal::a;
+  const auto& B = PcsaftUniversal::b;
+  eL[0] = 1.0;
+  for (int l = 1; l < PcsaftUniversal::nl; ++l)
+    eL[l] = eL[l - 1] * e;
+  for (int q = 0; q < PcsaftUniversal::nq; ++q) {
+    sumA[q] = A[q][0];
+    sumB[q] = B[q][0];
+    for (int l = 1; l < PcsaftUniversal::nl; ++l) {
+      sumA[q] += A[q][l] * eL[l];
+      sumB[q] += B[q][l] * eL[l];
+    }
+  }
+}
+
+template <class Series, class Jet, class Coefficients, class Temperature, class Fraction>
+void PcsaftHelmholtz::dispersionCoefficients(const Series& series,
+                                             const Jet (&sumA)[PcsaftUniversal::nq],
+                                             const Jet (&sumB)[PcsaftUniversal::nq],
+                                             const Jet& chainC1, const Jet& atomC1,
+                                             const Mixture<Temperature, Fraction>& mix,
+                                             Coefficients& cI1, Coefficients& cI2,
+                                             Coefficients& cC1) {
+  const auto dA0 = series.derivatives(sumA[0]), dA1 = series.derivatives(sumA[1]),
+             dA2 = series.derivatives(sumA[2]);
+  const auto dB0 = series.derivatives(sumB[0]), dB1 = series.derivatives(sumB[1]),
+             dB2 = series.derivatives(sumB[2]);
+  const auto dChain = series.derivatives(chainC1), dAtom = series.derivatives(atomC1);
+  const Fraction atomWeight = 1.0 - mix.mbar;
+  for (std::size_t k = 0; k < cI1.size(); ++k) {
+    cI1[k] = dA0[k] + mix.weight1 * dA1[k] + mix.weight2 * dA2[k];
+    cI2[k] = dB0[k] + mix.weight1 * dB1[k] + mix.weight2 * dB2[k];
+    cC1[k] = mix.mbar * dChain[k] + atomWeight * dAtom[k];
+  }
+  cC1[0] += 1.0;
+}
+
 template <class Density, class Temperature, class Fraction>
 PcsaftHelmholtz::Higher<Density, PcsaftHelmholtz::Higher<Temperature, Fraction>>
 PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fraction>& mix) const {
   using Number = Higher<Density, Higher<Temperature, Fraction>>;
   using std::log;
-  const auto& A = PcsaftUniversal::a;
-  const auto& B = PcsaftUniversal::b;
 
   // What depends on eta alone is formed on a number in eta alone and then
   // carried over to the number type by its derivatives in eta (Series).
@@ -706,23 +770,11 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   const Jet logE1 = log(1.0 - e);
   const Jet inv2 = inv1 * inv1;
   const Jet u = inv1 / (2.0 - e); // 1/((1-eta)(2-eta))
-  Jet eL[PcsaftUniversal::nl];    // eta^l
-  eL[0] = 1.0;
-  for (int l = 1; l < PcsaftUniversal::nl; ++l)
-    eL[l] = eL[l - 1] * e;
+  Jet eL[PcsaftUniversal::nl], sumA[PcsaftUniversal::nq], sumB[PcsaftUniversal::nq];
+  polynomials(e, eL, sumA, sumB);
   // C1 = 1 / (1 + mbar chainC1 + (1 - mbar) atomC1).
   const Jet chainC1 = (8.0 * e - 2.0 * eL[2]) * (inv2 * inv2);
   const Jet atomC1 = (20.0 * e - 27.0 * eL[2] + 12.0 * eL[3] - 2.0 * eL[4]) * (u * u);
-  // I_1 = sum_q weight_q sum_l a_ql eta^l (weight_0 = 1), I_2 alike.
-  Jet sumA[PcsaftUniversal::nq], sumB[PcsaftUniversal::nq];
-  for (int q = 0; q < PcsaftUniversal::nq; ++q) {
-    sumA[q] = A[q][0];
-    sumB[q] = B[q][0];
-    for (int l = 1; l < PcsaftUniversal::nl; ++l) {
-      sumA[q] += A[q][l] * eL[l];
-      sumB[q] += B[q][l] * eL[l];
-    }
-  }
 
   // Hard spheres and the chains formed from them; ln g_ii = -ln(1-eta) +
   // ln(1 + 3z + 2z^2).
@@ -743,22 +795,9 @@ PcsaftHelmholtz::operator()(const Density& rho, const Mixture<Temperature, Fract
   const Number contact = mix.contact * ratio;
   subtractChains(mix, contact, aHc);
 
-  // I_1, I_2 and the denominator of C1 carried over at once, their
-  // derivatives in eta weighted by the fractions' coefficients.
-  using Coefficients = std::array<Fraction, Vurex::Series<Number>::order + 1>;
-  Coefficients cI1, cI2, cC1;
-  const auto dA0 = series.derivatives(sumA[0]), dA1 = series.derivatives(sumA[1]),
-             dA2 = series.derivatives(sumA[2]);
-  const auto dB0 = series.derivatives(sumB[0]), dB1 = series.derivatives(sumB[1]),
-             dB2 = series.derivatives(sumB[2]);
-  const auto dChain = series.derivatives(chainC1), dAtom = series.derivatives(atomC1);
-  const Fraction atomWeight = 1.0 - mix.mbar;
-  for (std::size_t k = 0; k < cI1.size(); ++k) {
-    cI1[k] = dA0[k] + mix.weight1 * dA1[k] + mix.weight2 * dA2[k];
-    cI2[k] = dB0[k] + mix.weight1 * dB1[k] + mix.weight2 * dB2[k];
-    cC1[k] = mix.mbar * dChain[k] + atomWeight * dAtom[k];
-  }
-  cC1[0] += 1.0;
+  // I_1, I_2 and the denominator of C1 carried over at once.
+  std::array<Fraction, Vurex::Series<Number>::order + 1> cI1, cI2, cC1;
+  dispersionCoefficients(series, sumA, sumB, chainC1, atomC1, mix, cI1, cI2, cC1);
   const Number I1 = series.fromDerivatives(cI1);
   const Number I2 = series.fromDerivatives(cI2);
   // a_disp = -pi rho (2 I1 m2es3 + mbar C1 I2 m2e2s3).
