@@ -12,6 +12,8 @@
 
 #include "cases/BiogasCase.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Benchmark : public BiogasCase {
@@ -19,7 +21,8 @@ class Benchmark : public BiogasCase {
   Benchmark(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Benchmark() override;
 
-  const std::string& type() const override; // "Benchmark"
+  static constexpr const char* typeName = "Benchmark";
+  const std::string& type() const override { return typeNameOf<Benchmark>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;

@@ -21,6 +21,8 @@
 
 #include "cases/CaseConventions.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Ferlan2010Fig11 : public CaseFlowSheet {
@@ -28,7 +30,8 @@ class Ferlan2010Fig11 : public CaseFlowSheet {
   Ferlan2010Fig11(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Ferlan2010Fig11() override;
 
-  const std::string& type() const override; // "Ferlan2010Fig11"
+  static constexpr const char* typeName = "Ferlan2010Fig11";
+  const std::string& type() const override { return typeNameOf<Ferlan2010Fig11>(); }
 
   void setup() override;
   // The area split among GM1, GM2 and GM3.

@@ -12,6 +12,7 @@
 // "ReactionOxidationCH4". A stored unit reads both back from the store.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/FlashDrum.h"
 
 #include <string>
@@ -22,7 +23,8 @@ class ICE : public FlashDrum {
   ~ICE() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "ICE"
+  static constexpr const char* typeName = "ICE";
+  const std::string& type() const override { return typeNameOf<ICE>(); }
   // Flash at "PT", 1 atm and 353.15 K, complete conversion of methane, then
   // FlashDrum::setup (the outlet must be attached). eta is left alone.
   void setup() override;

@@ -17,6 +17,8 @@
 
 #include "cases/CaseConventions.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Quorin2010Fig6b : public CaseFlowSheet {
@@ -24,7 +26,8 @@ class Quorin2010Fig6b : public CaseFlowSheet {
   Quorin2010Fig6b(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Quorin2010Fig6b() override;
 
-  const std::string& type() const override; // "Quorin2010Fig6b"
+  static constexpr const char* typeName = "Quorin2010Fig6b";
+  const std::string& type() const override { return typeNameOf<Quorin2010Fig6b>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;

@@ -17,6 +17,8 @@
 
 #include "cases/BiogasCase.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Tavesk2010Fig2 : public BiogasCase {
@@ -24,7 +26,8 @@ class Tavesk2010Fig2 : public BiogasCase {
   Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Tavesk2010Fig2() override;
 
-  const std::string& type() const override; // "Tavesk2010Fig2"
+  static constexpr const char* typeName = "Tavesk2010Fig2";
+  const std::string& type() const override { return typeNameOf<Tavesk2010Fig2>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;

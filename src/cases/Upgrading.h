@@ -26,6 +26,8 @@
 
 #include "cases/BiogasCase.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ class Upgrading : public BiogasCase {
   Upgrading(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Upgrading() override;
 
-  const std::string& type() const override; // "Upgrading"
+  static constexpr const char* typeName = "Upgrading";
+  const std::string& type() const override { return typeNameOf<Upgrading>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;

@@ -79,6 +79,7 @@
 #include "membranes/TwoSideMembrane.h"
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 
 #include <string>
 
@@ -100,7 +101,8 @@ class Membrane22Linear : public TwoSideMembrane {
   void setup_of() override;
 
   // --- Model -----------------------------------------------------------------------
-  const std::string& type() const override; // "Membrane22Linear"
+  static constexpr const char* typeName = "Membrane22Linear";
+  const std::string& type() const override { return typeNameOf<Membrane22Linear>(); }
 
   // S
   Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};

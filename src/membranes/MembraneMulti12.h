@@ -20,6 +20,7 @@
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ class MembraneMulti12 : public FlowSheet {
   MembraneMulti12(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~MembraneMulti12() override;
 
-  const std::string& type() const override; // "MembraneMulti12"
+  static constexpr const char* typeName = "MembraneMulti12";
+  const std::string& type() const override { return typeNameOf<MembraneMulti12>(); }
 
   // The tag of stage i, 1 <= i <= n: "GM" and i.
   std::string stagename(int i) const;

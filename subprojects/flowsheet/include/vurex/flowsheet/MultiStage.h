@@ -29,6 +29,7 @@
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 
 class MultiStage : public FlowSheet {
  public:
@@ -50,6 +51,8 @@ class MultiStage : public FlowSheet {
 
   // --- FlowSheet ---------------------------------------------------------------------
   const std::string& type() const override; // "MultiStage"
+  // The picture of the multi-stage units and of the two-feed trains.
+  static constexpr IconSpec icon{"MultiStage", 80.0, 20.0};
   // While pristine and in sequential mode: the cut copies from the feeds.
   void pre(int solutionMode, unsigned level) override;
   // Counts the calculation.

@@ -32,6 +32,7 @@
 #include "vurex/core/ObjectiveNleAdVertex.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/ElectricalConsumption.h"
 
@@ -49,7 +50,9 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   ~Compressor() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Compressor"
+  static constexpr const char* typeName = "Compressor";
+  static constexpr IconSpec icon{"Compressor", 62.0, 81.499969};
+  const std::string& type() const override { return typeNameOf<Compressor>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   // Binds out1, makes the isentropic clone the first time and primes both

@@ -14,6 +14,7 @@
 // error: the unit calculates nothing.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 #include <vector>
@@ -26,7 +27,8 @@ class Divider : public Connectivity {
   ~Divider() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Divider"
+  static constexpr const char* typeName = "Divider";
+  const std::string& type() const override { return typeNameOf<Divider>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}

@@ -64,6 +64,7 @@
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/UnitSolverTolerances.h"
 
@@ -91,7 +92,8 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   ~Exchanger() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Exchanger"
+  static constexpr const char* typeName = "Exchanger";
+  const std::string& type() const override { return typeNameOf<Exchanger>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}

@@ -15,6 +15,7 @@
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/FlashDrum.h"
 
 #include <string>
@@ -32,7 +33,8 @@ class HeatTransfer : public FlashDrum {
   ~HeatTransfer() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "HeatTransfer"
+  static constexpr const char* typeName = "HeatTransfer";
+  const std::string& type() const override { return typeNameOf<HeatTransfer>(); }
   // Every rating's setup in index order (not the flash drum's); the own
   // items carry their roles from their declarations.
   void setup() override;

@@ -34,6 +34,7 @@
 
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/ObjectiveFlood.h"
 #include "vurex/units/ObjectiveLoad.h"
@@ -54,7 +55,8 @@ class HtuNtu : public Connectivity {
   ~HtuNtu() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "HtuNtu"
+  static constexpr const char* typeName = "HtuNtu";
+  const std::string& type() const override { return typeNameOf<HtuNtu>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}

@@ -15,6 +15,7 @@
 // (EntropyGeneration.h).
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 class Mixer : public Connectivity {
@@ -23,7 +24,8 @@ class Mixer : public Connectivity {
   ~Mixer() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Mixer"
+  static constexpr const char* typeName = "Mixer";
+  const std::string& type() const override { return typeNameOf<Mixer>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}

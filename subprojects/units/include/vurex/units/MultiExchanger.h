@@ -49,6 +49,7 @@
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/MultiReaction.h"
 #include "vurex/units/UnitSolverTolerances.h"
@@ -71,7 +72,8 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   ~MultiExchanger() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "MultiExchanger"
+  static constexpr const char* typeName = "MultiExchanger";
+  const std::string& type() const override { return typeNameOf<MultiExchanger>(); }
   void calculate(int level) override;       // go (1, level)
   // The couples' streams; binds the reactions to the outlets' total phases.
   // A couple without its inlet or outlet raises the connection invariants.

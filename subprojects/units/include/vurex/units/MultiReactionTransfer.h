@@ -16,6 +16,7 @@
 // as in the base; both phases without flow record "Zero inlet streams,
 // bypassing block" once and end the calculation.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/MultiReaction.h"
 
 #include <string>
@@ -27,7 +28,8 @@ class MultiReactionTransfer : public MultiReaction<2> {
   MultiReactionTransfer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~MultiReactionTransfer() override;
 
-  const std::string& type() const override; // "MultiReactionTransfer"
+  static constexpr const char* typeName = "MultiReactionTransfer";
+  const std::string& type() const override { return typeNameOf<MultiReactionTransfer>(); }
   void calculate(int level) override;
   // Scales the unbounded transfer in the result phases by the common factor;
   // called by calculate.

@@ -22,6 +22,7 @@
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/FlashDrum.h"
 #include "vurex/units/PipeBase.h"
 #include "vurex/units/TwoPhaseFlow.h"
@@ -43,7 +44,8 @@ class Pipe : public FlashDrum, public PipeBase {
   ~Pipe() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Pipe"
+  static constexpr const char* typeName = "Pipe";
+  const std::string& type() const override { return typeNameOf<Pipe>(); }
   void calculate(int level) override;       // go (1, level)
   // The items carry their roles from their declarations; vhConcentrated, an
   // input, is shown among the results too. The flash drum's setup is not run.

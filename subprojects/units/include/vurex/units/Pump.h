@@ -23,6 +23,7 @@
 // is a compressor's job.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ElectricalConsumption.h"
 #include "vurex/units/FlashDrum.h"
 
@@ -32,7 +33,9 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   ~Pump() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Pump"
+  static constexpr const char* typeName = "Pump";
+  static constexpr IconSpec icon{"Pump", 80.0, 85.0};
+  const std::string& type() const override { return typeNameOf<Pump>(); }
   void calculate(int level) override;       // go (1, level)
   // The input and output flags of the efficiencies and powers; the
   // reactions are not bound here.

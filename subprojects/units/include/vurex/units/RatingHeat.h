@@ -13,6 +13,7 @@
 #include "vurex/core/InputBounds.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/value/Value.h"
 
 #include <string>
@@ -25,7 +26,8 @@ class RatingHeat : public Model {
   ~RatingHeat() override;
 
   // --- Model ------------------------------------------------------------------------
-  const std::string& type() const override; // "RatingHeat"
+  static constexpr const char* typeName = "RatingHeat";
+  const std::string& type() const override { return typeNameOf<RatingHeat>(); }
   int category() const override;            // 5: option
   // excessArea := A / Areq.
   void calculate(int level) override;

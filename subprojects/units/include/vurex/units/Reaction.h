@@ -22,6 +22,7 @@
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ class Reaction : public Model {
   ~Reaction() override;
 
   // --- Model --------------------------------------------------------------------
-  const std::string& type() const override; // "Reaction"
+  static constexpr const char* typeName = "Reaction";
+  const std::string& type() const override { return typeNameOf<Reaction>(); }
   int category() const override;            // 5: option
   void initializeNonPersistents() override {}
   // A reaction has no equations of its own: null.

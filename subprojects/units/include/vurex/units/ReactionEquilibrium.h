@@ -19,6 +19,7 @@
 // from this one; ReactionYield is the virtual base they share.
 
 #include "vurex/core/Vector.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <limits>
@@ -36,7 +37,8 @@ class ReactionEquilibrium : public virtual ReactionYield {
   ReactionEquilibrium(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionEquilibrium() override;
 
-  const std::string& type() const override; // "ReactionEquilibrium"
+  static constexpr const char* typeName = "ReactionEquilibrium";
+  const std::string& type() const override { return typeNameOf<ReactionEquilibrium>(); }
 
   // --- equilibrium ------------------------------------------------------------------
   // Teq = Tact + deltaT, then K (through the override, if any) and Kist for

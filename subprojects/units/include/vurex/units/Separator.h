@@ -32,6 +32,7 @@
 
 #include "vurex/core/ObjectiveNleAdVertex.h"
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 #include <vector>
@@ -47,7 +48,8 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   ~Separator() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Separator"
+  static constexpr const char* typeName = "Separator";
+  const std::string& type() const override { return typeNameOf<Separator>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}

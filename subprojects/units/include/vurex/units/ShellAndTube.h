@@ -11,6 +11,7 @@
 // reach the exchanger's four streams through in1, out1, in2 and out2, which
 // the parent HeatTransfer unit sets in its go.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/RatingHeat.h"
 
 class HeatTransfer;
@@ -26,7 +27,8 @@ class ShellAndTube : public RatingHeat {
   ~ShellAndTube() override;
 
   // --- Model / RatingHeat ---------------------------------------------------------------
-  const std::string& type() const override; // "ShellAndTube"
+  static constexpr const char* typeName = "ShellAndTube";
+  const std::string& type() const override { return typeNameOf<ShellAndTube>(); }
   // Tm, km, Rm and U := 1 / (Rm + R1f + R2f + 1/U2 + 1/U1) with the current
   // di (the geometry is not recomputed).
   void preCalculate() override;
