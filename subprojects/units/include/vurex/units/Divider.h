@@ -45,7 +45,7 @@ class Divider : public Connectivity {
   std::vector<Vurex::Value> fractions() const;
 
   std::vector<Quantity> outSplit; // "outSplit[i]": split fraction to outlet i [-]
-  Integer nOutlets{this, "nOutlets", "Number of streams connected at outlet", 0};
+  Integer VUREX_ITEM(nOutlets, "Number of streams connected at outlet", 0);
 
  private:
   // A warning for every fraction of `f` that differs from its outSplit.

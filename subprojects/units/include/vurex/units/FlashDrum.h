@@ -54,7 +54,7 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   unsigned emptyResidualCount() const { return emptyResidualCount_; }
 
   // mass-weighted mean inlet temperature [K]
-  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
 
  protected:
   // The inlet streams with flow.

@@ -39,7 +39,7 @@ class Mixer : public Connectivity {
   void checkSecondLaw() override;
 
   // iterations of the outlet's last sequential flash
-  Integer NITER{this, "NITER", "Number of iterations", -1};
+  Integer VUREX_ITEM(NITER, "Number of iterations", -1);
   // mass-weighted average inlet temperature [K]
-  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
 };

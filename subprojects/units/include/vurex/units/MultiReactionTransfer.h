@@ -41,7 +41,7 @@ class MultiReactionTransfer : public MultiReaction<2> {
   int limitingSide() const { return limitingSide_; }
 
   // the common scale of the last calculation
-  Quantity factor{this, "factor", "bounding factor to prevent negative flows", 1.0, ""};
+  Quantity VUREX_ITEM(factor, "bounding factor to prevent negative flows", 1.0, "");
   // "theta[i]": share of component i leaving in phase 1; the modules' trial
   // shares may leave [0, 1] while they converge (bound() keeps the flows),
   // so no range is declared.

@@ -95,13 +95,13 @@ class Reaction : public Model {
  public:
   // --- value items, in the order of registration ----------------------------------
   // rate asked for, flow unit
-  Quantity conv{this, "conv", "Rate of Reaction", 0.0, "[invalid unit]"};
+  Quantity VUREX_ITEM(conv, "Rate of Reaction", 0.0, "[invalid unit]");
   // rate applied after bounding, flow unit
-  Quantity actconv{this, "actconv", "Actual rate of Reaction", 0.0, "[invalid unit]", Role::output};
+  Quantity VUREX_ITEM(actconv, "Actual rate of Reaction", 0.0, "[invalid unit]", Role::output);
   // fractional conversion of the key component
-  Quantity z{this, "z", "Fractional conversion in terms of key component", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(z, "Fractional conversion in terms of key component", 0.0, "", Role::output);
   // key component index, -1 unset
-  Integer keycomp{this, "keycomp", "Key component", -1};
+  Integer VUREX_ITEM(keycomp, "Key component", -1);
   std::vector<Quantity> coeff;  // "coeff[i]": molar coefficients
   std::vector<Quantity> coeffm; // "coeffm[i]": mass-based coefficients
 };

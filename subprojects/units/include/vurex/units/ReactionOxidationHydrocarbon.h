@@ -28,7 +28,7 @@ class ReactionOxidationHydrocarbon : public virtual ReactionYield {
   static std::string formula(int x, int y);
 
   // number of carbon atoms
-  Integer x{this, "x", "number of Carbon atoms", 1};
+  Integer VUREX_ITEM(x, "number of Carbon atoms", 1);
   // number of hydrogen atoms
-  Integer y{this, "y", "number of Hydrogen atoms", 4};
+  Integer VUREX_ITEM(y, "number of Hydrogen atoms", 4);
 };

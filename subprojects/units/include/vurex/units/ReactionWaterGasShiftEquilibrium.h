@@ -27,5 +27,5 @@ class ReactionWaterGasShiftEquilibrium : public ReactionWaterGasShift, public Re
   void calculateKSollwert() override;
 
   // equilibrium constant from Gibbs free energies
-  Quantity Kgibbs{this, "Kgibbs", "Equilibrium constant from Gibbs free energies", 1.0, ""};
+  Quantity VUREX_ITEM(Kgibbs, "Equilibrium constant from Gibbs free energies", 1.0, "");
 };

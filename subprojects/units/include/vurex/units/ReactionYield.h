@@ -63,7 +63,7 @@ class ReactionYield : public Reaction {
 
   // --- settings -------------------------------------------------------------------
   // "z" or "conv"
-  String option{this, "option", "Calculation option", "z"};
+  String VUREX_ITEM(option, "Calculation option", "z");
   // Set by a unit that makes conv an unknown of its own equations: bounding
   // then records no warning, since the unit's iterates may overshoot.
   bool convUnknown_ = false;

@@ -35,5 +35,5 @@ class Selector : public Connectivity {
   void checkSecondLaw() override;
 
   // 0-based inlet position, -1 unset
-  Integer selectedInlet{this, "selectedInlet", "Selected inlet stream", -1};
+  Integer VUREX_ITEM(selectedInlet, "Selected inlet stream", -1);
 };
