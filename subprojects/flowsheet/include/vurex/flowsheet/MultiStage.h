@@ -66,23 +66,23 @@ class MultiStage : public FlowSheet {
 
   // --- value items, in the order of declaration ----------------------------------------
   std::vector<Quantity> deltaP; // "deltaP[j]": pressure spread of couple j [Pa]
-  Integer nStage{this, "nStage", "Number of stages", 0};
-  Integer nStreams{this, "nStreams", "Number of stream couples connected", 0};
+  Integer VUREX_ITEM(nStage, "Number of stages", 0);
+  Integer VUREX_ITEM(nStreams, "Number of stream couples connected", 0);
   // the couple never cut
-  Integer referenceStream{this, "referenceStream", "Reference stream will not be cut", -1};
+  Integer VUREX_ITEM(referenceStream, "Reference stream will not be cut", -1);
   std::vector<String> option; // "option[j]": "topbottom" or "bottomtop"
   // stored only
-  String pressureoption{this, "pressureoption",
-                        "Mechanical equilibrium setting equilibrium or separate", "equilibrium"};
+  String VUREX_ITEM(pressureoption, "Mechanical equilibrium setting equilibrium or separate",
+                    "equilibrium");
   // stage type
-  String typeT{this, "typeT", "the type of the model which sits on the Vertexes",
-               "FlashDegasser<StreamIdealLiquidVapor>"};
+  String VUREX_ITEM(typeT, "the type of the model which sits on the Vertexes",
+                    "FlashDegasser<StreamIdealLiquidVapor>");
   // stream type of "topbottom" couples
-  String typeU{this, "typeU", "the type of the model which sits on the top bottom Edges",
-               "StreamIdealLiquidVapor"};
+  String VUREX_ITEM(typeU, "the type of the model which sits on the top bottom Edges",
+                    "StreamIdealLiquidVapor");
   // stream type of "bottomtop" couples
-  String typeV{this, "typeV", "the type of the model which sits on the bottom top Edges",
-               "StreamLiquid"};
+  String VUREX_ITEM(typeV, "the type of the model which sits on the bottom top Edges",
+                    "StreamLiquid");
 
  private:
   // Whether couple j runs from the top down; ErrorBrowsing from `caller`
