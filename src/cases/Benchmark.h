@@ -35,7 +35,7 @@ class Benchmark : public BiogasCase {
   static HeatingValues& heatingValues();
 
   // LHV-based thermal power input [W], output
-  Quantity LHVin{this, "LHVin", "LHV-based thermal power input", 0.0, "W"};
+  Quantity VUREX_ITEM(LHVin, "LHV-based thermal power input", 0.0, "W");
   // electric yield on LHV basis [-], output
-  Quantity etaLhv{this, "etaLhv", "Electric yield on LHV basis", 0.35, ""};
+  Quantity VUREX_ITEM(etaLhv, "Electric yield on LHV basis", 0.35, "");
 };

@@ -39,5 +39,5 @@ class Ferlan2010Fig7aCounterflow : public Fig7aCapture {
   int sequential() const override;
 
   // the registered type of GM
-  String typeX{this, "typeX", optionDescription, "MembraneMulti22LinearCounterflow"};
+  String VUREX_ITEM(typeX, optionDescription, "MembraneMulti22LinearCounterflow");
 };

@@ -38,7 +38,7 @@ class Ferlan2010Fig7b : public Fig7aCapture {
   int sequential() const override;
 
   // the registered type of GM
-  String typeX{this, "typeX", optionDescription, "MembraneMulti22LinearCounterflow"};
+  String VUREX_ITEM(typeX, optionDescription, "MembraneMulti22LinearCounterflow");
 
  private:
   // The units and streams of a new case; TEE gets two outlets unless the

@@ -38,9 +38,9 @@ class ICE : public FlashDrum {
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
 
   // electric yield [-]
-  Quantity eta{this, "eta", "Electric yield", 0.35, "", Role::none, Range::fraction};
+  Quantity VUREX_ITEM(eta, "Electric yield", 0.35, "", Role::none, Range::fraction);
   // net electric power generated [W]
-  Quantity We{this, "We", "Net electric power generated", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(We, "Net electric power generated", 0.0, "W", Role::output);
   // actual thermal power input [W]
-  Quantity Wt{this, "Wt", "Actual thermal power input", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(Wt, "Actual thermal power input", 0.0, "W", Role::output);
 };
