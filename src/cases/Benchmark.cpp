@@ -26,11 +26,6 @@ Benchmark::Benchmark(Defaults defaults, int id, Persistency* store, Node* parent
 
 Benchmark::~Benchmark() = default;
 
-const std::string& Benchmark::type() const {
-  static const std::string name = "Benchmark";
-  return name;
-}
-
 void Benchmark::setup() {
   constexpr const char* self = "Benchmark::setup";
   withCallerTrail(self, [&] {

@@ -12,6 +12,8 @@
 
 #include "cases/BiogasCase.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Benchmark : public BiogasCase {
@@ -19,7 +21,8 @@ class Benchmark : public BiogasCase {
   Benchmark(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Benchmark() override;
 
-  const std::string& type() const override; // "Benchmark"
+  static constexpr const char* typeName = "Benchmark";
+  const std::string& type() const override { return typeNameOf<Benchmark>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;
@@ -32,7 +35,7 @@ class Benchmark : public BiogasCase {
   static HeatingValues& heatingValues();
 
   // LHV-based thermal power input [W], output
-  Quantity LHVin{this, "LHVin", "LHV-based thermal power input", 0.0, "W"};
+  Quantity VUREX_ITEM(LHVin, "LHV-based thermal power input", 0.0, "W");
   // electric yield on LHV basis [-], output
-  Quantity etaLhv{this, "etaLhv", "Electric yield on LHV basis", 0.35, ""};
+  Quantity VUREX_ITEM(etaLhv, "Electric yield on LHV basis", 0.35, "");
 };

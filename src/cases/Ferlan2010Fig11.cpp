@@ -82,11 +82,6 @@ Ferlan2010Fig11::Ferlan2010Fig11(Defaults defaults, int id, Persistency* store, 
 
 Ferlan2010Fig11::~Ferlan2010Fig11() = default;
 
-const std::string& Ferlan2010Fig11::type() const {
-  static const std::string name = "Ferlan2010Fig11";
-  return name;
-}
-
 void Ferlan2010Fig11::setup() {
   constexpr const char* self = "Ferlan2010Fig11::setup";
   withCallerTrail(self, [&] {

@@ -21,6 +21,8 @@
 
 #include "cases/CaseConventions.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Ferlan2010Fig11 : public CaseFlowSheet {
@@ -28,7 +30,8 @@ class Ferlan2010Fig11 : public CaseFlowSheet {
   Ferlan2010Fig11(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Ferlan2010Fig11() override;
 
-  const std::string& type() const override; // "Ferlan2010Fig11"
+  static constexpr const char* typeName = "Ferlan2010Fig11";
+  const std::string& type() const override { return typeNameOf<Ferlan2010Fig11>(); }
 
   void setup() override;
   // The area split among GM1, GM2 and GM3.
@@ -36,18 +39,18 @@ class Ferlan2010Fig11 : public CaseFlowSheet {
   void post(int solutionMode, unsigned level) override;
 
   // C1.We + C2.We + C3.We + C4.We [W]
-  Quantity power{this, "power", "Total energy consumption for compression", 0.0, "W"};
+  Quantity VUREX_ITEM(power, "Total energy consumption for compression", 0.0, "W");
   // The starting shares of A of GM2 and GM3.
   static constexpr double startK2 = 0.65;
   static constexpr double startK3 = 1.0 / 3000.0;
   // total membrane area [m2]
-  Quantity A{this, "A", "Total area", 3000000.0, "m2", Role::none, Range::positive};
+  Quantity VUREX_ITEM(A, "Total area", 3000000.0, "m2", Role::none, Range::positive);
   // share of A to GM1, One - k2 - k3 [-]
-  Quantity k1{this, "k1", "Fraction of total area to module I", 1.0 - startK2 - startK3, ""};
+  Quantity VUREX_ITEM(k1, "Fraction of total area to module I", 1.0 - startK2 - startK3, "");
   // share of A to GM2 [-]
-  Quantity k2{this,       "k2",        "Fraction of total area to module II", startK2, "",
-              Role::none, Range::share};
+  Quantity VUREX_ITEM(k2, "Fraction of total area to module II", startK2, "", Role::none,
+                      Range::share);
   // share of A to GM3 [-]
-  Quantity k3{this,       "k3",        "Fraction of total area to module III", startK3, "",
-              Role::none, Range::share};
+  Quantity VUREX_ITEM(k3, "Fraction of total area to module III", startK3, "", Role::none,
+                      Range::share);
 };

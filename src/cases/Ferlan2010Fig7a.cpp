@@ -31,11 +31,6 @@ Ferlan2010Fig7a::Ferlan2010Fig7a(Defaults defaults, int id, Persistency* store, 
 
 Ferlan2010Fig7a::~Ferlan2010Fig7a() = default;
 
-const std::string& Ferlan2010Fig7a::type() const {
-  static const std::string name = "Ferlan2010Fig7a";
-  return name;
-}
-
 void Ferlan2010Fig7a::setup() {
   constexpr const char* self = "Ferlan2010Fig7a::setup";
   withCallerTrail(self, [&] {

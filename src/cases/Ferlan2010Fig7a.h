@@ -8,6 +8,8 @@
 
 #include "cases/Fig7aCapture.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Ferlan2010Fig7a : public Fig7aCapture {
@@ -15,7 +17,8 @@ class Ferlan2010Fig7a : public Fig7aCapture {
   Ferlan2010Fig7a(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Ferlan2010Fig7a() override;
 
-  const std::string& type() const override; // "Ferlan2010Fig7a"
+  static constexpr const char* typeName = "Ferlan2010Fig7a";
+  const std::string& type() const override { return typeNameOf<Ferlan2010Fig7a>(); }
 
   void setup() override;
   void post(int solutionMode, unsigned level) override;

@@ -60,11 +60,6 @@ Ferlan2010Fig7aCounterflow::Ferlan2010Fig7aCounterflow(Defaults defaults, int id
 
 Ferlan2010Fig7aCounterflow::~Ferlan2010Fig7aCounterflow() = default;
 
-const std::string& Ferlan2010Fig7aCounterflow::type() const {
-  static const std::string name = "Ferlan2010Fig7aCounterflow";
-  return name;
-}
-
 void Ferlan2010Fig7aCounterflow::setup() {
   constexpr const char* self = "Ferlan2010Fig7aCounterflow::setup";
   withCallerTrail(self, [&] {

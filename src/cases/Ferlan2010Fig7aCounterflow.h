@@ -21,6 +21,8 @@
 
 #include "cases/Fig7aCapture.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Ferlan2010Fig7aCounterflow : public Fig7aCapture {
@@ -29,12 +31,13 @@ class Ferlan2010Fig7aCounterflow : public Fig7aCapture {
                              Node* root);
   ~Ferlan2010Fig7aCounterflow() override;
 
-  const std::string& type() const override; // "Ferlan2010Fig7aCounterflow"
+  static constexpr const char* typeName = "Ferlan2010Fig7aCounterflow";
+  const std::string& type() const override { return typeNameOf<Ferlan2010Fig7aCounterflow>(); }
 
   void setup() override;
   void post(int solutionMode, unsigned level) override;
   int sequential() const override;
 
   // the registered type of GM
-  String typeX{this, "typeX", optionDescription, "MembraneMulti22LinearCounterflow"};
+  String VUREX_ITEM(typeX, optionDescription, "MembraneMulti22LinearCounterflow");
 };

@@ -26,11 +26,6 @@ Ferlan2010Fig7b::Ferlan2010Fig7b(Defaults defaults, int id, Persistency* store, 
 
 Ferlan2010Fig7b::~Ferlan2010Fig7b() = default;
 
-const std::string& Ferlan2010Fig7b::type() const {
-  static const std::string name = "Ferlan2010Fig7b";
-  return name;
-}
-
 void Ferlan2010Fig7b::build_(const char* caller, const Defaults& defaults) {
   Defaults tee = defaults.forChild("TEE", "Stream Divider");
   if (!tee.hasInteger("nOutlets")) tee.setInteger("nOutlets", 2);

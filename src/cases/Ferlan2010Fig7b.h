@@ -20,6 +20,8 @@
 
 #include "cases/Fig7aCapture.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Ferlan2010Fig7b : public Fig7aCapture {
@@ -27,7 +29,8 @@ class Ferlan2010Fig7b : public Fig7aCapture {
   Ferlan2010Fig7b(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Ferlan2010Fig7b() override;
 
-  const std::string& type() const override; // "Ferlan2010Fig7b"
+  static constexpr const char* typeName = "Ferlan2010Fig7b";
+  const std::string& type() const override { return typeNameOf<Ferlan2010Fig7b>(); }
 
   void setup() override;
   void post(int solutionMode, unsigned level) override;
@@ -35,7 +38,7 @@ class Ferlan2010Fig7b : public Fig7aCapture {
   int sequential() const override;
 
   // the registered type of GM
-  String typeX{this, "typeX", optionDescription, "MembraneMulti22LinearCounterflow"};
+  String VUREX_ITEM(typeX, optionDescription, "MembraneMulti22LinearCounterflow");
 
  private:
   // The units and streams of a new case; TEE gets two outlets unless the

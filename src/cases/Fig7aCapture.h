@@ -24,11 +24,11 @@ class Fig7aCapture : public CaseFlowSheet {
   void makeUserEquations(AssignmentPosition& position) override; // none
 
   // blower power [W]
-  Quantity powerC1{this, "powerC1", "Blower power", 0.0, "W"};
+  Quantity VUREX_ITEM(powerC1, "Blower power", 0.0, "W");
   // vacuum pump power [W]
-  Quantity powerC2{this, "powerC2", "Vacuum pump power", 0.0, "W"};
+  Quantity VUREX_ITEM(powerC2, "Vacuum pump power", 0.0, "W");
   // powerC1 + powerC2 [W]
-  Quantity power{this, "power", "Total energy consumption", 0.0, "W"};
+  Quantity VUREX_ITEM(power, "Total energy consumption", 0.0, "W");
 
  protected:
   Fig7aCapture(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);

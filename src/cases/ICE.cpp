@@ -27,11 +27,6 @@ ICE::ICE(Defaults defaults, int id, Persistency* store, Node* parent, Node* root
 
 ICE::~ICE() = default;
 
-const std::string& ICE::type() const {
-  static const std::string name = "ICE";
-  return name;
-}
-
 void ICE::setup() {
   S("option") = "PT";
   Q("P").set(1.0, "atm");

@@ -12,6 +12,7 @@
 // "ReactionOxidationCH4". A stored unit reads both back from the store.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/FlashDrum.h"
 
 #include <string>
@@ -22,7 +23,8 @@ class ICE : public FlashDrum {
   ~ICE() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "ICE"
+  static constexpr const char* typeName = "ICE";
+  const std::string& type() const override { return typeNameOf<ICE>(); }
   // Flash at "PT", 1 atm and 353.15 K, complete conversion of methane, then
   // FlashDrum::setup (the outlet must be attached). eta is left alone.
   void setup() override;
@@ -36,9 +38,9 @@ class ICE : public FlashDrum {
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
 
   // electric yield [-]
-  Quantity eta{this, "eta", "Electric yield", 0.35, "", Role::none, Range::fraction};
+  Quantity VUREX_ITEM(eta, "Electric yield", 0.35, "", Role::none, Range::fraction);
   // net electric power generated [W]
-  Quantity We{this, "We", "Net electric power generated", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(We, "Net electric power generated", 0.0, "W", Role::output);
   // actual thermal power input [W]
-  Quantity Wt{this, "Wt", "Actual thermal power input", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(Wt, "Actual thermal power input", 0.0, "W", Role::output);
 };

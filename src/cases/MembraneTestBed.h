@@ -14,7 +14,7 @@ class MembraneTestBed : public CaseFlowSheet {
   ~MembraneTestBed() override;
 
   // the registered type of GM
-  String typeT{this, "typeT", optionDescription, ""};
+  String VUREX_ITEM(typeT, optionDescription, "");
 
  protected:
   MembraneTestBed(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);

@@ -41,11 +41,6 @@ Quorin2010Fig6b::Quorin2010Fig6b(Defaults defaults, int id, Persistency* store, 
 
 Quorin2010Fig6b::~Quorin2010Fig6b() = default;
 
-const std::string& Quorin2010Fig6b::type() const {
-  static const std::string name = "Quorin2010Fig6b";
-  return name;
-}
-
 void Quorin2010Fig6b::setup() {
   constexpr const char* self = "Quorin2010Fig6b::setup";
   withCallerTrail(self, [&] {

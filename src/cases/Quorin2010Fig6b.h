@@ -17,6 +17,8 @@
 
 #include "cases/CaseConventions.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Quorin2010Fig6b : public CaseFlowSheet {
@@ -24,22 +26,23 @@ class Quorin2010Fig6b : public CaseFlowSheet {
   Quorin2010Fig6b(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Quorin2010Fig6b() override;
 
-  const std::string& type() const override; // "Quorin2010Fig6b"
+  static constexpr const char* typeName = "Quorin2010Fig6b";
+  const std::string& type() const override { return typeNameOf<Quorin2010Fig6b>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;
   void post(int solutionMode, unsigned level) override;
 
   // total membrane area [m2], input
-  Quantity A{this, "A", "Total area", 1167.0, "m2", Role::none, Range::positive};
+  Quantity VUREX_ITEM(A, "Total area", 1167.0, "m2", Role::none, Range::positive);
   // share of A given to MODULE1, input
-  Quantity k1{this, "k1", "Fraction of total area to module I", 0.79, "", Role::none, Range::share};
+  Quantity VUREX_ITEM(k1, "Fraction of total area to module I", 0.79, "", Role::none, Range::share);
   // C1's electrical power [W], output
-  Quantity powerC1{this, "powerC1", "Blower power", 0.0, "W"};
+  Quantity VUREX_ITEM(powerC1, "Blower power", 0.0, "W");
   // C2's electrical power [W], output
-  Quantity powerC2{this, "powerC2", "Vacuum pump power", 0.0, "W"};
+  Quantity VUREX_ITEM(powerC2, "Vacuum pump power", 0.0, "W");
   // powerC1 + powerC2 [W], output
-  Quantity power{this, "power", "Total energy consumption", 0.0, "W"};
+  Quantity VUREX_ITEM(power, "Total energy consumption", 0.0, "W");
   // share of A given to MODULE2, closed on 1 - k1
-  Quantity k2{this, "k2", "Fraction of total area to module II", 0.21, ""};
+  Quantity VUREX_ITEM(k2, "Fraction of total area to module II", 0.21, "");
 };

@@ -39,11 +39,6 @@ Tavesk2010Fig2::Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, No
 
 Tavesk2010Fig2::~Tavesk2010Fig2() = default;
 
-const std::string& Tavesk2010Fig2::type() const {
-  static const std::string name = "Tavesk2010Fig2";
-  return name;
-}
-
 void Tavesk2010Fig2::setup() {
   constexpr const char* self = "Tavesk2010Fig2::setup";
   withCallerTrail(self, [&] {

@@ -17,6 +17,8 @@
 
 #include "cases/BiogasCase.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Tavesk2010Fig2 : public BiogasCase {
@@ -24,7 +26,8 @@ class Tavesk2010Fig2 : public BiogasCase {
   Tavesk2010Fig2(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Tavesk2010Fig2() override;
 
-  const std::string& type() const override; // "Tavesk2010Fig2"
+  static constexpr const char* typeName = "Tavesk2010Fig2";
+  const std::string& type() const override { return typeNameOf<Tavesk2010Fig2>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;
@@ -34,15 +37,15 @@ class Tavesk2010Fig2 : public BiogasCase {
   int sequential() const override;
 
   // the registered type of GMA and GMB
-  String typeX{this, "typeX", optionDescription, "MembraneMulti12<Membrane12Rtsc>"};
+  String VUREX_ITEM(typeX, optionDescription, "MembraneMulti12<Membrane12Rtsc>");
   // total membrane area [m2], input
-  Quantity A{this, "A", "Total area", 2800.0, "m2", Role::none, Range::positive};
+  Quantity VUREX_ITEM(A, "Total area", 2800.0, "m2", Role::none, Range::positive);
   // GMB's area over GMA's, input
-  Quantity areaRatio{this, "areaRatio", "Ratio of A2 by A1", 4.0, "", Role::none, Range::positive};
+  Quantity VUREX_ITEM(areaRatio, "Ratio of A2 by A1", 4.0, "", Role::none, Range::positive);
   // CO2 over CH4 permeance, input
-  Quantity alfa{this, "alfa", "Selectivity", 35.0, "", Role::none, Range::positive};
+  Quantity VUREX_ITEM(alfa, "Selectivity", 35.0, "", Role::none, Range::positive);
   // COMPR's electrical power [W], output
-  Quantity power{this, "power", "Energy consumption", 0.0, "W"};
+  Quantity VUREX_ITEM(power, "Energy consumption", 0.0, "W");
   // power per mole of RETEB [J/kmol], output
-  Quantity specificPower{this, "specificPower", "Specific compressor power", 0.0, "J/kmol"};
+  Quantity VUREX_ITEM(specificPower, "Specific compressor power", 0.0, "J/kmol");
 };

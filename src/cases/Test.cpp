@@ -26,11 +26,6 @@ Test::Test(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
 
 Test::~Test() = default;
 
-const std::string& Test::type() const {
-  static const std::string name = "Test";
-  return name;
-}
-
 void Test::setup() {
   constexpr const char* self = "Test::setup";
   withCallerTrail(self, [&] {

@@ -15,6 +15,8 @@
 
 #include "cases/MembraneTestBed.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Test : public MembraneTestBed {
@@ -22,7 +24,8 @@ class Test : public MembraneTestBed {
   Test(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Test() override;
 
-  const std::string& type() const override; // "Test"
+  static constexpr const char* typeName = "Test";
+  const std::string& type() const override { return typeNameOf<Test>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;

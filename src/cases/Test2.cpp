@@ -26,11 +26,6 @@ Test2::Test2(Defaults defaults, int id, Persistency* store, Node* parent, Node* 
 
 Test2::~Test2() = default;
 
-const std::string& Test2::type() const {
-  static const std::string name = "Test2";
-  return name;
-}
-
 void Test2::setup() {
   constexpr const char* self = "Test2::setup";
   withCallerTrail(self, [&] {

@@ -16,6 +16,8 @@
 
 #include "cases/MembraneTestBed.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Test2 : public MembraneTestBed {
@@ -23,7 +25,8 @@ class Test2 : public MembraneTestBed {
   Test2(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Test2() override;
 
-  const std::string& type() const override; // "Test2"
+  static constexpr const char* typeName = "Test2";
+  const std::string& type() const override { return typeNameOf<Test2>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;

@@ -58,11 +58,6 @@ Upgrading::Upgrading(Defaults defaults, int id, Persistency* store, Node* parent
 
 Upgrading::~Upgrading() = default;
 
-const std::string& Upgrading::type() const {
-  static const std::string name = "Upgrading";
-  return name;
-}
-
 void Upgrading::setup() {
   constexpr const char* self = "Upgrading::setup";
   withCallerTrail(self, [&] {

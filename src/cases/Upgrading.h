@@ -26,6 +26,8 @@
 
 #include "cases/BiogasCase.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ class Upgrading : public BiogasCase {
   Upgrading(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Upgrading() override;
 
-  const std::string& type() const override; // "Upgrading"
+  static constexpr const char* typeName = "Upgrading";
+  const std::string& type() const override { return typeNameOf<Upgrading>(); }
 
   void setup() override;
   void makeUserEquations(AssignmentPosition& position) override;
@@ -50,29 +53,29 @@ class Upgrading : public BiogasCase {
 
   // --- quantities, in the order of declaration --------------------------------------------
   // total area [m2], input
-  Quantity A{this, "A", "Total area", 1500.0, "m2", Role::none, Range::positive};
+  Quantity VUREX_ITEM(A, "Total area", 1500.0, "m2", Role::none, Range::positive);
   // area of GMB over that of GMA [-], input
-  Quantity areaRatio{this, "areaRatio", "Ratio of A2 by A1", 4.0, "", Role::none, Range::positive};
+  Quantity VUREX_ITEM(areaRatio, "Ratio of A2 by A1", 4.0, "", Role::none, Range::positive);
   // CO2 over CH4 selectivity [-], input
-  Quantity alfa{this, "alfa", "Selectivity", 35.0, "", Role::none, Range::positive};
+  Quantity VUREX_ITEM(alfa, "Selectivity", 35.0, "", Role::none, Range::positive);
   // raw biogas pressure [bar], input
-  Quantity Pin{this, "Pin", "Raw biogas pressure", 1.2, "bar", Role::none, Range::positive};
+  Quantity VUREX_ITEM(Pin, "Raw biogas pressure", 1.2, "bar", Role::none, Range::positive);
   // upgraded biogas pressure [bar], input
-  Quantity Pout{this, "Pout", "Upgraded biogas pressure", 5.0, "bar", Role::none, Range::positive};
+  Quantity VUREX_ITEM(Pout, "Upgraded biogas pressure", 5.0, "bar", Role::none, Range::positive);
   // fraction of raw biogas to ICE [-], input
-  Quantity splitToIce{this,       "splitToIce", "Fraction of raw biogas to ICE", 0.4, "",
-                      Role::none, Range::share};
+  Quantity VUREX_ITEM(splitToIce, "Fraction of raw biogas to ICE", 0.4, "", Role::none,
+                      Range::share);
   // LHV-based thermal power input [W], output
-  Quantity LHVin{this, "LHVin", "LHV-based thermal power input", 0.0, "W"};
+  Quantity VUREX_ITEM(LHVin, "LHV-based thermal power input", 0.0, "W");
   std::vector<Quantity> recoveryMembrane; // "recoveryMembrane[i]", output
   std::vector<Quantity> recoveryTotal;    // "recoveryTotal[i]", output
   std::vector<Quantity> purityUpgraded;   // "purity[i]", output
   // compressor power [W], output
-  Quantity powerConsumption{this, "powerConsumption", "Energy consumption", 0.0, "W"};
+  Quantity VUREX_ITEM(powerConsumption, "Energy consumption", 0.0, "W");
   // engine power [W], output
-  Quantity powerProduced{this, "powerProduced", "Energy production", 0.0, "W"};
+  Quantity VUREX_ITEM(powerProduced, "Energy production", 0.0, "W");
   // net power [W], output
-  Quantity power{this, "power", "Net energy production", 0.0, "W"};
+  Quantity VUREX_ITEM(power, "Net energy production", 0.0, "W");
   // compressor power per upgraded gas [J/kmol]
-  Quantity specificPower{this, "specificPower", "Specific compressor power", 0.0, "J/kmol"};
+  Quantity VUREX_ITEM(specificPower, "Specific compressor power", 0.0, "J/kmol");
 };

@@ -22,11 +22,6 @@ Membrane12Cstr::Membrane12Cstr(Defaults defaults, int id, Persistency* store, No
 
 Membrane12Cstr::~Membrane12Cstr() = default;
 
-const std::string& Membrane12Cstr::type() const {
-  static const std::string name = "Membrane12Cstr";
-  return name;
-}
-
 Value Membrane12Cstr::permeateSplit(const Value& pressureRatio, const Value& cutEstimate,
                                     const Value& factor) const {
   const Value one(1.0);

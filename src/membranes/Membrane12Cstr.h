@@ -8,12 +8,15 @@
 
 #include "membranes/OneSideMembrane.h"
 
+#include "vurex/persistency/TypeName.h"
+
 class Membrane12Cstr : public OneSideMembrane {
  public:
   Membrane12Cstr(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Membrane12Cstr() override;
 
-  const std::string& type() const override; // "Membrane12Cstr"
+  static constexpr const char* typeName = "Membrane12Cstr";
+  const std::string& type() const override { return typeNameOf<Membrane12Cstr>(); }
 
  protected:
   Vurex::Value permeateSplit(const Vurex::Value& pressureRatio, const Vurex::Value& cutEstimate,

@@ -22,11 +22,6 @@ Membrane12Rtsc::Membrane12Rtsc(Defaults defaults, int id, Persistency* store, No
 
 Membrane12Rtsc::~Membrane12Rtsc() = default;
 
-const std::string& Membrane12Rtsc::type() const {
-  static const std::string name = "Membrane12Rtsc";
-  return name;
-}
-
 Value Membrane12Rtsc::permeateSplit(const Value& pressureRatio, const Value& cutEstimate,
                                     const Value& factor) const {
   return pressureRatio / (1.0 / cutEstimate + 1.0 / factor);

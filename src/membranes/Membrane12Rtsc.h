@@ -7,12 +7,15 @@
 
 #include "membranes/OneSideMembrane.h"
 
+#include "vurex/persistency/TypeName.h"
+
 class Membrane12Rtsc : public OneSideMembrane {
  public:
   Membrane12Rtsc(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Membrane12Rtsc() override;
 
-  const std::string& type() const override; // "Membrane12Rtsc"
+  static constexpr const char* typeName = "Membrane12Rtsc";
+  const std::string& type() const override { return typeNameOf<Membrane12Rtsc>(); }
 
  protected:
   Vurex::Value permeateSplit(const Vurex::Value& pressureRatio, const Vurex::Value& cutEstimate,

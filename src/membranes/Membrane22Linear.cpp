@@ -82,11 +82,6 @@ Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store
 
 Membrane22Linear::~Membrane22Linear() = default;
 
-const std::string& Membrane22Linear::type() const {
-  static const std::string name = "Membrane22Linear";
-  return name;
-}
-
 void Membrane22Linear::setShares_(const Feeds& feeds, const char* caller) {
   const Phase::MassMolar& in1 = feeds.retentate;
   const Phase::MassMolar& in2 = feeds.permeate;

@@ -79,6 +79,7 @@
 #include "membranes/TwoSideMembrane.h"
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 
 #include <string>
 
@@ -100,14 +101,14 @@ class Membrane22Linear : public TwoSideMembrane {
   void setup_of() override;
 
   // --- Model -----------------------------------------------------------------------
-  const std::string& type() const override; // "Membrane22Linear"
+  static constexpr const char* typeName = "Membrane22Linear";
+  const std::string& type() const override { return typeNameOf<Membrane22Linear>(); }
 
   // S
-  Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};
+  Quantity VUREX_ITEM(stageCutEst, "Estimated stage cut", 0.5, "");
   // "mean", "outlet" or "bounded" (the stored description names the first
   // two, as every stored module has it)
-  String drivingForce{this, "drivingForce", "mole fractions of the driving force: mean or outlet",
-                      "mean"};
+  String VUREX_ITEM(drivingForce, "mole fractions of the driving force: mean or outlet", "mean");
 
  private:
   // The closed-form theta_i with the domain rules above.

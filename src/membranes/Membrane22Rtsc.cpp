@@ -39,11 +39,6 @@ Membrane22Rtsc::Membrane22Rtsc(Defaults defaults, int id, Persistency* store, No
 
 Membrane22Rtsc::~Membrane22Rtsc() = default;
 
-const std::string& Membrane22Rtsc::type() const {
-  static const std::string name = "Membrane22Rtsc";
-  return name;
-}
-
 void Membrane22Rtsc::setShares_(const Feeds& feeds, const char* caller) {
   const Phase::MassMolar& rt = feeds.retentate;
   const Phase::MassMolar& pt = feeds.permeate;

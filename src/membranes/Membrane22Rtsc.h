@@ -31,6 +31,8 @@
 
 #include "membranes/TwoSideMembrane.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class Membrane22Rtsc : public TwoSideMembrane {
@@ -41,7 +43,8 @@ class Membrane22Rtsc : public TwoSideMembrane {
   Membrane22Rtsc(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~Membrane22Rtsc() override;
 
-  const std::string& type() const override; // "Membrane22Rtsc"
+  static constexpr const char* typeName = "Membrane22Rtsc";
+  const std::string& type() const override { return typeNameOf<Membrane22Rtsc>(); }
 
  private:
   // theta_i = (np_i + J_i) / (nr_i + np_i), 0.5 for a component in neither

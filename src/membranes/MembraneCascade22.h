@@ -57,7 +57,7 @@ class MembraneCascade22 : public FlowSheet {
 
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], handed to every stage
   // membrane area of the cascade [m2]
-  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input, Range::positive};
+  Quantity VUREX_ITEM(A, "Membrane area", 1.0, "m2", Role::input, Range::positive);
   // whole retentate drop [Pa]
   Quantity deltaPretentate{
       this,        "deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa",
@@ -67,9 +67,9 @@ class MembraneCascade22 : public FlowSheet {
       this,        "deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa",
       Role::input, Sign::difference};
   // (permeate - sweep) over feed
-  Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.1, "", Role::output};
+  Quantity VUREX_ITEM(stageCut, "Fraction of feed to permeate", 0.1, "", Role::output);
   // n
-  Integer stages{this, "stages", "total number of stages", 10};
+  Integer VUREX_ITEM(stages, "total number of stages", 10);
 
  protected:
   enum class Flow { coCurrent, counterCurrent };

@@ -80,11 +80,6 @@ MembraneMulti12::MembraneMulti12(Defaults defaults, int id, Persistency* store, 
 
 MembraneMulti12::~MembraneMulti12() = default;
 
-const std::string& MembraneMulti12::type() const {
-  static const std::string name = "MembraneMulti12";
-  return name;
-}
-
 std::string MembraneMulti12::stagename(int i) const {
   constexpr const char* self = "MembraneMulti12::stagename";
   requireInvariant(i >= 1, self, "i>=1");

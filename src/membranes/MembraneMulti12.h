@@ -20,6 +20,7 @@
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ class MembraneMulti12 : public FlowSheet {
   MembraneMulti12(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~MembraneMulti12() override;
 
-  const std::string& type() const override; // "MembraneMulti12"
+  static constexpr const char* typeName = "MembraneMulti12";
+  const std::string& type() const override { return typeNameOf<MembraneMulti12>(); }
 
   // The tag of stage i, 1 <= i <= n: "GM" and i.
   std::string stagename(int i) const;
@@ -47,20 +49,20 @@ class MembraneMulti12 : public FlowSheet {
 
   // --- value items, in declaration order --------------------------------------------------
   // the stage type
-  String typeV{this, "typeV", "the type of the membrane model", "Membrane12Rtsc"};
+  String VUREX_ITEM(typeV, "the type of the membrane model", "Membrane12Rtsc");
   // total membrane area [m2], input
-  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input, Range::positive};
+  Quantity VUREX_ITEM(A, "Membrane area", 1.0, "m2", Role::input, Range::positive);
   // total retentate drop [bar], input
-  Quantity deltaPretentate{this,  "deltaPretentate", "Retentate pressure drop", 0.0,
-                           "bar", Role::input,       Sign::difference};
+  Quantity VUREX_ITEM(deltaPretentate, "Retentate pressure drop", 0.0, "bar", Role::input,
+                      Sign::difference);
   std::vector<Quantity> permeance; // "permeance[i]" [GPU]
   // permeate compartment [bar], input
-  Quantity Ppermeate{this,        "Ppermeate",    "Pressure of permeate compartment", 1.0, "bar",
-                     Role::input, Range::positive};
+  Quantity VUREX_ITEM(Ppermeate, "Pressure of permeate compartment", 1.0, "bar", Role::input,
+                      Range::positive);
   // permeate flow over feed flow, output
-  Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.5, "", Role::output};
+  Quantity VUREX_ITEM(stageCut, "Fraction of feed to permeate", 0.5, "", Role::output);
   // number of stages n
-  Integer stages{this, "stages", "total number of stages", -1};
+  Integer VUREX_ITEM(stages, "total number of stages", -1);
 
  private:
   // The quantities of one stage that the flowsheet reads and writes, found

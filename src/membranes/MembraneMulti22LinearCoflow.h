@@ -7,6 +7,8 @@
 
 #include "membranes/MembraneMulti22Linear.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class MembraneMulti22LinearCoflow : public MembraneMulti22Linear {
@@ -15,7 +17,8 @@ class MembraneMulti22LinearCoflow : public MembraneMulti22Linear {
                               Node* root);
   ~MembraneMulti22LinearCoflow() override;
 
-  const std::string& type() const override;            // "MembraneMulti22LinearCoflow"
+  static constexpr const char* typeName = "MembraneMulti22LinearCoflow";
+  const std::string& type() const override { return typeNameOf<MembraneMulti22LinearCoflow>(); }
   const std::string& permeateProduct() const override; // "PERMEATE" n
 
   // Pristine only: the stage-cut estimates; then the stages' area, drops and

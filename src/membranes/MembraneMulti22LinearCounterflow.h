@@ -12,6 +12,8 @@
 
 #include "membranes/MembraneMulti22Linear.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class MembraneMulti22LinearCounterflow : public MembraneMulti22Linear {
@@ -20,7 +22,10 @@ class MembraneMulti22LinearCounterflow : public MembraneMulti22Linear {
                                    Node* root);
   ~MembraneMulti22LinearCounterflow() override;
 
-  const std::string& type() const override;            // "MembraneMulti22LinearCounterflow"
+  static constexpr const char* typeName = "MembraneMulti22LinearCounterflow";
+  const std::string& type() const override {
+    return typeNameOf<MembraneMulti22LinearCounterflow>();
+  }
   const std::string& permeateProduct() const override; // "PERMEATE" 1
 
   // Pristine only: the stage-cut estimates and the torn permeates from the

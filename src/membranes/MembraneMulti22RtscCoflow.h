@@ -6,6 +6,8 @@
 
 #include "membranes/MembraneMulti22Rtsc.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class MembraneMulti22RtscCoflow : public MembraneMulti22Rtsc {
@@ -14,7 +16,8 @@ class MembraneMulti22RtscCoflow : public MembraneMulti22Rtsc {
                             Node* root);
   ~MembraneMulti22RtscCoflow() override;
 
-  const std::string& type() const override;            // "MembraneMulti22RtscCoflow"
+  static constexpr const char* typeName = "MembraneMulti22RtscCoflow";
+  const std::string& type() const override { return typeNameOf<MembraneMulti22RtscCoflow>(); }
   const std::string& permeateProduct() const override; // "PERMEATE" n
 
   // The stages' area, drops and permeances.

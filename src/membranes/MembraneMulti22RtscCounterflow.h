@@ -12,6 +12,8 @@
 
 #include "membranes/MembraneMulti22Rtsc.h"
 
+#include "vurex/persistency/TypeName.h"
+
 #include <string>
 
 class MembraneMulti22RtscCounterflow : public MembraneMulti22Rtsc {
@@ -20,7 +22,8 @@ class MembraneMulti22RtscCounterflow : public MembraneMulti22Rtsc {
                                  Node* root);
   ~MembraneMulti22RtscCounterflow() override;
 
-  const std::string& type() const override;            // "MembraneMulti22RtscCounterflow"
+  static constexpr const char* typeName = "MembraneMulti22RtscCounterflow";
+  const std::string& type() const override { return typeNameOf<MembraneMulti22RtscCounterflow>(); }
   const std::string& permeateProduct() const override; // "PERMEATE" 1
 
   // Pristine only: the torn permeates from the sweep; then the stages' area,

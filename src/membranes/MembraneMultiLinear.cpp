@@ -77,11 +77,6 @@ const std::string& MembraneMulti22LinearCoflow::permeateProduct() const {
   return permeateProduct_;
 }
 
-const std::string& MembraneMulti22LinearCoflow::type() const {
-  static const std::string name = "MembraneMulti22LinearCoflow";
-  return name;
-}
-
 void MembraneMulti22LinearCoflow::pre(int, unsigned) {
   constexpr const char* self = "MembraneMulti22LinearCoflow::pre";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
@@ -123,11 +118,6 @@ MembraneMulti22LinearCounterflow::~MembraneMulti22LinearCounterflow() = default;
 const std::string& MembraneMulti22LinearCounterflow::permeateProduct() const {
   static const std::string tag = "PERMEATE1";
   return tag;
-}
-
-const std::string& MembraneMulti22LinearCounterflow::type() const {
-  static const std::string name = "MembraneMulti22LinearCounterflow";
-  return name;
 }
 
 int MembraneMulti22LinearCounterflow::sequential() const {

@@ -39,11 +39,6 @@ const std::string& MembraneMulti22RtscCoflow::permeateProduct() const {
   return permeateProduct_;
 }
 
-const std::string& MembraneMulti22RtscCoflow::type() const {
-  static const std::string name = "MembraneMulti22RtscCoflow";
-  return name;
-}
-
 void MembraneMulti22RtscCoflow::pre(int, unsigned) {
   constexpr const char* self = "MembraneMulti22RtscCoflow::pre";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
@@ -84,11 +79,6 @@ MembraneMulti22RtscCounterflow::~MembraneMulti22RtscCounterflow() = default;
 const std::string& MembraneMulti22RtscCounterflow::permeateProduct() const {
   static const std::string tag = "PERMEATE1";
   return tag;
-}
-
-const std::string& MembraneMulti22RtscCounterflow::type() const {
-  static const std::string name = "MembraneMulti22RtscCounterflow";
-  return name;
 }
 
 int MembraneMulti22RtscCounterflow::sequential() const {

@@ -55,30 +55,26 @@ StringOption sweepStageDrivingForceOption() {
 
 // A one-side module or flowsheet, with the one-side icon.
 template <class T>
-TypeRow oneSide(const char* name, const char* description, const char* category) {
-  return {.creator = creatorFor<T>,
-          .name = name,
-          .description = description,
-          .category = category,
-          .icon = oneSideIcon,
-          .width = oneSideWidth,
-          .height = oneSideHeight};
+TypeRow oneSide(const char* description, const char* category) {
+  return rowFor<T>({.description = description,
+                    .category = category,
+                    .icon = oneSideIcon,
+                    .width = oneSideWidth,
+                    .height = oneSideHeight});
 }
 
 // A two-side module or cascade, with the two-side icon and its options.
 template <class T>
-TypeRow twoSide(const char* name, const char* description, const char* category,
+TypeRow twoSide(const char* description, const char* category,
                 std::vector<IntegerOption> integerOptions = {},
                 std::vector<StringOption> stringOptions = {}) {
-  return {.creator = creatorFor<T>,
-          .name = name,
-          .description = description,
-          .category = category,
-          .icon = twoSideIcon,
-          .width = twoSideWidth,
-          .height = twoSideHeight,
-          .integerOptions = std::move(integerOptions),
-          .stringOptions = std::move(stringOptions)};
+  return rowFor<T>({.description = description,
+                    .category = category,
+                    .icon = twoSideIcon,
+                    .width = twoSideWidth,
+                    .height = twoSideHeight,
+                    .integerOptions = std::move(integerOptions),
+                    .stringOptions = std::move(stringOptions)});
 }
 
 // "MembraneMulti12<type>": a MembraneMulti12 with the stage type preset.
@@ -94,20 +90,20 @@ AliasRow multi12Alias(const std::string& stageType, const char* description) {
 // clang-format off
 std::vector<TypeRow> membraneTable() {
   return {
-      oneSide<Membrane12Rtsc>("Membrane12Rtsc", "Free flow, concentrated parameters RTSC membrane model", "unit"),
-      oneSide<Membrane12Cstr>("Membrane12Cstr", "Free flow, concentrated parameters CSTR membrane model", "unit"),
-      {.creator = creatorFor<MembraneMulti12>, .name = "MembraneMulti12", .description = "Free flow, multi-stage membrane model", .category = "flowsheet",
+      oneSide<Membrane12Rtsc>("Free flow, concentrated parameters RTSC membrane model", "unit"),
+      oneSide<Membrane12Cstr>("Free flow, concentrated parameters CSTR membrane model", "unit"),
+      rowFor<MembraneMulti12>({.description = "Free flow, multi-stage membrane model", .category = "flowsheet",
        .icon = oneSideIcon, .width = oneSideWidth, .height = oneSideHeight,
        .integerOptions = {stagesOption()},
        .stringOptions = {StringOption("typeV", "the type of the membrane model", "Membrane12Rtsc", "MembraneType1")},
        .aliases = {multi12Alias("Membrane12Rtsc", "Free flow, multi-stage RTSC membrane model"),
-                   multi12Alias("Membrane12Cstr", "Free flow, multi-stage CSTR membrane model")}},
-      twoSide<Membrane22Rtsc>("Membrane22Rtsc", "Two-feeds, two-products, RTSC, concentrated parameters membrane model", "unit"),
-      twoSide<Membrane22Linear>("Membrane22Linear", "Two-feeds, two-products, linear average, concentrated parameters membrane model", "unit", {}, {drivingForceOption()}),
-      twoSide<MembraneMulti22RtscCoflow>("MembraneMulti22RtscCoflow", "Two-feeds, two-products, RTSC, co-current, multi-stage membrane model", "flowsheet", {stagesOption()}),
-      twoSide<MembraneMulti22RtscCounterflow>("MembraneMulti22RtscCounterflow", "Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model", "flowsheet", {stagesOption()}),
-      twoSide<MembraneMulti22LinearCoflow>("MembraneMulti22LinearCoflow", "Two-feeds, two-products, linear average, co-current, multi-stage membrane model", "flowsheet", {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()}),
-      twoSide<MembraneMulti22LinearCounterflow>("MembraneMulti22LinearCounterflow", "Two-feeds, two-products, linear average, counter-current, multi-stage membrane model", "flowsheet", {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()}),
+                   multi12Alias("Membrane12Cstr", "Free flow, multi-stage CSTR membrane model")}}),
+      twoSide<Membrane22Rtsc>("Two-feeds, two-products, RTSC, concentrated parameters membrane model", "unit"),
+      twoSide<Membrane22Linear>("Two-feeds, two-products, linear average, concentrated parameters membrane model", "unit", {}, {drivingForceOption()}),
+      twoSide<MembraneMulti22RtscCoflow>("Two-feeds, two-products, RTSC, co-current, multi-stage membrane model", "flowsheet", {stagesOption()}),
+      twoSide<MembraneMulti22RtscCounterflow>("Two-feeds, two-products, RTSC, counter-current, multi-stage membrane model", "flowsheet", {stagesOption()}),
+      twoSide<MembraneMulti22LinearCoflow>("Two-feeds, two-products, linear average, co-current, multi-stage membrane model", "flowsheet", {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()}),
+      twoSide<MembraneMulti22LinearCounterflow>("Two-feeds, two-products, linear average, counter-current, multi-stage membrane model", "flowsheet", {stagesOption()}, {drivingForceOption(), sweepStageDrivingForceOption()}),
   };
 }
 // clang-format on

@@ -67,22 +67,21 @@ class OneSideMembrane : public Separator {
   // --- quantities, in declaration order -------------------------------------------------
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], input
   // permeate compartment [bar], input
-  Quantity Ppermeate{this,        "Ppermeate",    "Pressure of permeate compartment", 1.0, "bar",
-                     Role::input, Range::positive};
+  Quantity VUREX_ITEM(Ppermeate, "Pressure of permeate compartment", 1.0, "bar", Role::input,
+                      Range::positive);
   // retentate drop [bar], input
-  Quantity deltaPretentate{this,  "deltaPretentate", "Retentate pressure drop", 0.0,
-                           "bar", Role::input,       Sign::difference};
+  Quantity VUREX_ITEM(deltaPretentate, "Retentate pressure drop", 0.0, "bar", Role::input,
+                      Sign::difference);
   // membrane area [m2], input
-  Quantity A{this, "A", "Membrane area", 1.0, "m2", Role::input, Range::positive};
+  Quantity VUREX_ITEM(A, "Membrane area", 1.0, "m2", Role::input, Range::positive);
   // estimated stage cut, input and output
-  Quantity stageCutEst{this, "stageCutEst", "Estimated stage cut", 0.5, ""};
+  Quantity VUREX_ITEM(stageCutEst, "Estimated stage cut", 0.5, "");
   // retentate compartment [bar], output
-  Quantity Pretentate{this, "Pretentate", "Pressure of retentate compartment",
-                      5.0,  "bar",        Role::output};
+  Quantity VUREX_ITEM(Pretentate, "Pressure of retentate compartment", 5.0, "bar", Role::output);
   // fraction of feed to permeate, output
-  Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.1, "", Role::output};
+  Quantity VUREX_ITEM(stageCut, "Fraction of feed to permeate", 0.1, "", Role::output);
   // pressure ratio, output
-  Quantity delta{this, "delta", "Pressure ratio", 1.0, "", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(delta, "Pressure ratio", 1.0, "", Role::output, Sign::difference);
   std::vector<Quantity> permeationFactor; // "permeationFactor[i]", output
 
  protected:

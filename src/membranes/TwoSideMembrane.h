@@ -71,13 +71,13 @@ class TwoSideMembrane : public MultiExchanger {
       this,        "deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa",
       Role::input, Sign::difference};
   // mole-weighted inlet temperature [K]
-  Quantity Tavg{this, "Tavg", "Mol weighted average inlet temperature", 0.0, "K"};
+  Quantity VUREX_ITEM(Tavg, "Mol weighted average inlet temperature", 0.0, "K");
   // (permeate - sweep) / feed
-  Quantity stageCut{this, "stageCut", "Fraction of feed to permeate", 0.1, "", Role::output};
+  Quantity VUREX_ITEM(stageCut, "Fraction of feed to permeate", 0.1, "", Role::output);
   // mean pressure ratio Pr / Pp
-  Quantity delta{this, "delta", "Pressure ratio", 1.0, "", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(delta, "Pressure ratio", 1.0, "", Role::output, Sign::difference);
   // both feeds' molar flow [kmol/s]
-  Quantity N{this, "N", "feeds total mole flow", 0.0, "kmol/s", Role::input, Range::nonNegative};
+  Quantity VUREX_ITEM(N, "feeds total mole flow", 0.0, "kmol/s", Role::input, Range::nonNegative);
   std::vector<Quantity> permeance;        // "permeance[i]" [GPU]
   std::vector<Quantity> permeationFactor; // "permeationFactor[i]": permeance A Pp / N
   std::vector<Quantity> lambda;           // "lambda[i]": combined inlet fraction

@@ -70,14 +70,14 @@ std::vector<TypeRow> flowsheetTable(const Vurex::Core::Enumerator& vapourCondens
                           IntegerOption("feedStage", "position of the feed stage", 1, 1, 2147483645)},
        .stringOptions = {StringOption("typeU", "the type of the vapor+condensate stream", "StreamIdealLiquidVapor", vapourCondensate.name()),
                          StringOption("typeW", "the type of the condensate stream", "StreamLiquid", condensate.name())}},
-      {.creator = creatorFor<ColumnSection>, .name = Names::columnSection, .description = "Section of a distillation column", .category = "flowsheet", .icon = "MultiStage", .width = 80.0, .height = 20.0},
+      withIcon({.creator = creatorFor<ColumnSection>, .name = Names::columnSection, .description = "Section of a distillation column", .category = "flowsheet"}, MultiStage::icon),
       {.creator = creatorFor<RatingColumnTraySieve>, .name = Names::ratingColumnTraySieve, .description = "Rating model for sieve trays", .category = "option"},
       {.creator = creatorFor<Zone>, .name = Names::zone, .description = "Zone of a vertical shell and tube water steam fed thermosiphon", .category = "unit"},
-      {.creator = creatorFor<MultiStage>, .name = Names::multiStage, .description = "Generic multi-stage countercurrent unit", .category = "unit", .icon = "MultiStage", .width = 80.0, .height = 20.0},
+      withIcon({.creator = creatorFor<MultiStage>, .name = Names::multiStage, .description = "Generic multi-stage countercurrent unit", .category = "unit"}, MultiStage::icon),
       {.creator = creatorFor<CompressionStage>, .name = Names::compressionStage, .description = "Single compression stage", .category = "flowsheet"},
-      {.creator = creatorFor<MultiCompressorIntercooled<1>>, .name = Names::multiCompressorIntercooled1, .description = "Single stage compressor with cooler", .category = "unit", .icon = "MultiStage", .width = 80.0, .height = 20.0},
-      {.creator = creatorFor<MultiCompressorIntercooled<2>>, .name = Names::multiCompressorIntercooled2, .description = "2-stage intercooled compressor", .category = "unit", .icon = "MultiStage", .width = 80.0, .height = 20.0},
-      {.creator = creatorFor<MultiCompressorIntercooled<3>>, .name = Names::multiCompressorIntercooled3, .description = "3-stage intercooled compressor", .category = "unit", .icon = "MultiStage", .width = 80.0, .height = 20.0},
+      withIcon({.creator = creatorFor<MultiCompressorIntercooled<1>>, .name = Names::multiCompressorIntercooled1, .description = "Single stage compressor with cooler", .category = "unit"}, MultiStage::icon),
+      withIcon({.creator = creatorFor<MultiCompressorIntercooled<2>>, .name = Names::multiCompressorIntercooled2, .description = "2-stage intercooled compressor", .category = "unit"}, MultiStage::icon),
+      withIcon({.creator = creatorFor<MultiCompressorIntercooled<3>>, .name = Names::multiCompressorIntercooled3, .description = "3-stage intercooled compressor", .category = "unit"}, MultiStage::icon),
   };
 }
 // clang-format on

@@ -8,6 +8,7 @@
 #include "vurex/core/EdgeBase.h"
 #include "vurex/flowsheet/FlowsheetTypeNames.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/units/Compressor.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
@@ -42,7 +43,7 @@ LiquidRingVacuumPump::LiquidRingVacuumPump(Defaults defaults, int id, Persistenc
       addUnit(flashType, defaults.forChild("DRUM1", "Separation drum"));
       addUnit("Pump", defaults.forChild("COMPRL", "Liquid Ring Vacuum Pump"));
       // The liquid pump is drawn as a compressor.
-      at("COMPRL").setIcon("Compressor", 62.0, 81.499969);
+      at("COMPRL").setIcon(Compressor::icon.name, Compressor::icon.width, Compressor::icon.height);
       addUnit("Mixer", defaults.forChild("MIX2", "Post Mixer"));
       VUREX_TRACE(verbosity_, 3, self, "Define stream objects and connect");
       // clang-format off

@@ -33,7 +33,7 @@ MultiStageOneTwo::MultiStageOneTwo(Defaults defaults, int id, Persistency* store
   maxNIn = 1;
   maxNOut = 2;
   inletRequired(0);
-  setIcon("MultiStage", 80.0, 20.0);
+  setIcon(MultiStage::icon.name, MultiStage::icon.width, MultiStage::icon.height);
   nStage = retrieveInteger(defaults, id, store, "nStage", 0, INT_MAX, 1);
   typeT = retrieveString(defaults, id, store, typeT.tag(), typeT.value());
   typeU = retrieveString(defaults, id, store, typeU.tag(), typeU.value());

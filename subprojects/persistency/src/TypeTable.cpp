@@ -12,6 +12,13 @@ Defaults presetInteger(const std::string& option, int value) {
   return presets;
 }
 
+TypeRow withIcon(TypeRow row, const IconSpec& icon) {
+  row.icon = icon.name;
+  row.width = icon.width;
+  row.height = icon.height;
+  return row;
+}
+
 void registerTypeRow(const TypeRow& row) {
   NodeFactory::registerCreator(row.creator, row.name, row.description, row.category,
                                row.instantiable, row.integerOptions, row.stringOptions, {},

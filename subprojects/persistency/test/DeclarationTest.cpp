@@ -13,9 +13,9 @@ class DeclaringBase : public Object {
   DeclaringBase(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
       : Object(std::move(defaults), id, store, parent, root) {}
 
-  Quantity T{this, "T", "Temperature", 25.0, "°C", Role::output};
+  Quantity VUREX_ITEM(T, "Temperature", 25.0, "°C", Role::output);
   Quantity dP{this, "deltaP", "Pressure drop", 1.5, "bar", Role::input, Sign::difference};
-  Integer n{this, "n", "Count", 3};
+  Integer VUREX_ITEM(n, "Count", 3);
 };
 
 class Declaring : public DeclaringBase {
@@ -24,10 +24,10 @@ class Declaring : public DeclaringBase {
       : DeclaringBase(std::move(defaults), id, store, parent, root) {}
 
   Quantity area{this, "A", "Area", 2.0, "cm2"};
-  Quantity eta{this, "eta", "Efficiency", 0.9, "", Role::input, Range::fraction};
-  String option{this, "option", "Pressure option", "P"};
-  StringVector notes{this, "notes", "Notes", 2, "x"};
-  IntegerVector flags{this, "flags", "Flags", 3, 7};
+  Quantity VUREX_ITEM(eta, "Efficiency", 0.9, "", Role::input, Range::fraction);
+  String VUREX_ITEM(option, "Pressure option", "P");
+  StringVector VUREX_ITEM(notes, "Notes", 2, "x");
+  IntegerVector VUREX_ITEM(flags, "Flags", 3, 7);
 };
 
 TEST(DeclarationTest, DeclaredQuantitiesAreRegisteredWithTheirFlags) {

@@ -55,11 +55,6 @@ Compressor::Compressor(Defaults defaults, int id, Persistency* store, Node* pare
 
 Compressor::~Compressor() = default;
 
-const std::string& Compressor::type() const {
-  static const std::string name = "Compressor";
-  return name;
-}
-
 void Compressor::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

@@ -47,11 +47,6 @@ Degasser::Degasser(Defaults defaults, int id, Persistency* store, Node* parent, 
 
 Degasser::~Degasser() = default;
 
-const std::string& Degasser::type() const {
-  static const std::string name = "Degasser";
-  return name;
-}
-
 void Degasser::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

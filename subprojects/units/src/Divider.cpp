@@ -43,11 +43,6 @@ Divider::Divider(Defaults defaults, int id, Persistency* store, Node* parent, No
 
 Divider::~Divider() = default;
 
-const std::string& Divider::type() const {
-  static const std::string name = "Divider";
-  return name;
-}
-
 void Divider::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

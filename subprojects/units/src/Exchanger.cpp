@@ -161,11 +161,6 @@ Exchanger::~Exchanger() {
   VUREX_TRACE(verbosity_, 3, self, "Done");
 }
 
-const std::string& Exchanger::type() const {
-  static const std::string name = "Exchanger";
-  return name;
-}
-
 void Exchanger::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

@@ -26,11 +26,6 @@ FlashDegasser::FlashDegasser(Defaults defaults, int id, Persistency* store, Node
 
 FlashDegasser::~FlashDegasser() = default;
 
-const std::string& FlashDegasser::type() const {
-  static const std::string name = "FlashDegasser";
-  return name;
-}
-
 VertexBase::Location FlashDegasser::locationFromPort(const std::string& port) const {
   return degas_->locationFromPort(port);
 }

@@ -31,18 +31,13 @@ FlashDrum::FlashDrum(Defaults defaults, int id, Persistency* store, Node* parent
     maxNIn = -1;
     maxNOut = 1;
     inletRequired(0);
-    setIcon("FlashDrum", 60.0, 99.985695);
+    setIcon(icon.name, icon.width, icon.height);
     for (SetPointBound& bound : setPointBounds())
       boundInput(*bound.quantity, bound.range, std::move(bound.applies));
   });
 }
 
 FlashDrum::~FlashDrum() = default;
-
-const std::string& FlashDrum::type() const {
-  static const std::string name = "FlashDrum";
-  return name;
-}
 
 void FlashDrum::calculate(int level) {
   run(1, static_cast<unsigned>(level));

@@ -28,11 +28,6 @@ FlashSplitter::FlashSplitter(Defaults defaults, int id, Persistency* store, Node
 
 FlashSplitter::~FlashSplitter() = default;
 
-const std::string& FlashSplitter::type() const {
-  static const std::string name = "FlashSplitter";
-  return name;
-}
-
 VertexBase::Location FlashSplitter::locationFromPort(const std::string& port) const {
   if (port == "out1") return north;
   if (port.compare(0, 3, "out") == 0) return south;

@@ -52,11 +52,6 @@ HeatTransfer::~HeatTransfer() {
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
-const std::string& HeatTransfer::type() const {
-  static const std::string name = "HeatTransfer";
-  return name;
-}
-
 void HeatTransfer::setup() {
   constexpr const char* self = "HeatTransfer::setup";
   withCallerTrail(self, [&] {

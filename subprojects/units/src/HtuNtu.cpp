@@ -71,11 +71,6 @@ HtuNtu::HtuNtu(Defaults defaults, int id, Persistency* store, Node* parent, Node
 
 HtuNtu::~HtuNtu() = default;
 
-const std::string& HtuNtu::type() const {
-  static const std::string name = "HtuNtu";
-  return name;
-}
-
 void HtuNtu::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

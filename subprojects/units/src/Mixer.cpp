@@ -30,11 +30,6 @@ Mixer::Mixer(Defaults defaults, int id, Persistency* store, Node* parent, Node* 
 
 Mixer::~Mixer() = default;
 
-const std::string& Mixer::type() const {
-  static const std::string name = "Mixer";
-  return name;
-}
-
 void Mixer::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

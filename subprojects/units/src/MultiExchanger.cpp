@@ -158,11 +158,6 @@ void MultiExchanger::addReactions_(const Defaults& defaults, Persistency* store,
                                    multiReactions);
 }
 
-const std::string& MultiExchanger::type() const {
-  static const std::string name = "MultiExchanger";
-  return name;
-}
-
 void MultiExchanger::calculate(int level) {
   constexpr const char* self = "MultiExchanger::calculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

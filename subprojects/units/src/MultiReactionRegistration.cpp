@@ -16,7 +16,7 @@ namespace {
 void registerTypes() {
   registerTypeTable({
       {.creator = creatorFor<MultiReaction<2>>, .name = "MultiReaction<2>", .description = "2-phase reaction", .category = "option"},
-      {.creator = creatorFor<MultiReactionTransfer>, .name = "MultiReactionTransfer", .description = "2-phase reaction with phase transfer", .category = "option"},
+      rowFor<MultiReactionTransfer>({.description = "2-phase reaction with phase transfer", .category = "option"}),
   });
 }
 // clang-format on

@@ -39,11 +39,6 @@ MultiReactionTransfer::MultiReactionTransfer(Defaults defaults, int id, Persiste
 
 MultiReactionTransfer::~MultiReactionTransfer() = default;
 
-const std::string& MultiReactionTransfer::type() const {
-  static const std::string name = "MultiReactionTransfer";
-  return name;
-}
-
 void MultiReactionTransfer::calculate(int) {
   constexpr const char* self = "MultiReactionTransfer::calculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag());

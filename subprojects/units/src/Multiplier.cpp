@@ -24,11 +24,6 @@ Multiplier::Multiplier(Defaults defaults, int id, Persistency* store, Node* pare
 
 Multiplier::~Multiplier() = default;
 
-const std::string& Multiplier::type() const {
-  static const std::string name = "Multiplier";
-  return name;
-}
-
 void Multiplier::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

@@ -38,11 +38,6 @@ ReactionOxidationEquilibriumCH4::ReactionOxidationEquilibriumCH4(Defaults defaul
 
 ReactionOxidationEquilibriumCH4::~ReactionOxidationEquilibriumCH4() = default;
 
-const std::string& ReactionOxidationEquilibriumCH4::type() const {
-  static const std::string name = "ReactionOxidationEquilibriumCH4";
-  return name;
-}
-
 ReactionOxidationEquilibriumN2::ReactionOxidationEquilibriumN2(Defaults defaults, int id,
                                                                Persistency* store, Node* parent,
                                                                Node* root)
@@ -51,11 +46,6 @@ ReactionOxidationEquilibriumN2::ReactionOxidationEquilibriumN2(Defaults defaults
       ReactionEquilibrium(defaults, id, store, parent, root) {}
 
 ReactionOxidationEquilibriumN2::~ReactionOxidationEquilibriumN2() = default;
-
-const std::string& ReactionOxidationEquilibriumN2::type() const {
-  static const std::string name = "ReactionOxidationEquilibriumN2";
-  return name;
-}
 
 ReactionReformingEquilibriumCH4::ReactionReformingEquilibriumCH4(Defaults defaults, int id,
                                                                  Persistency* store, Node* parent,
@@ -66,11 +56,6 @@ ReactionReformingEquilibriumCH4::ReactionReformingEquilibriumCH4(Defaults defaul
 
 ReactionReformingEquilibriumCH4::~ReactionReformingEquilibriumCH4() = default;
 
-const std::string& ReactionReformingEquilibriumCH4::type() const {
-  static const std::string name = "ReactionReformingEquilibriumCH4";
-  return name;
-}
-
 ReactionReformingEquilibriumC2H6::ReactionReformingEquilibriumC2H6(Defaults defaults, int id,
                                                                    Persistency* store, Node* parent,
                                                                    Node* root)
@@ -79,11 +64,6 @@ ReactionReformingEquilibriumC2H6::ReactionReformingEquilibriumC2H6(Defaults defa
       ReactionEquilibrium(defaults, id, store, parent, root) {}
 
 ReactionReformingEquilibriumC2H6::~ReactionReformingEquilibriumC2H6() = default;
-
-const std::string& ReactionReformingEquilibriumC2H6::type() const {
-  static const std::string name = "ReactionReformingEquilibriumC2H6";
-  return name;
-}
 
 ReactionReformingEquilibriumC3H8::ReactionReformingEquilibriumC3H8(Defaults defaults, int id,
                                                                    Persistency* store, Node* parent,
@@ -94,11 +74,6 @@ ReactionReformingEquilibriumC3H8::ReactionReformingEquilibriumC3H8(Defaults defa
 
 ReactionReformingEquilibriumC3H8::~ReactionReformingEquilibriumC3H8() = default;
 
-const std::string& ReactionReformingEquilibriumC3H8::type() const {
-  static const std::string name = "ReactionReformingEquilibriumC3H8";
-  return name;
-}
-
 ReactionReformingEquilibriumMeOH::ReactionReformingEquilibriumMeOH(Defaults defaults, int id,
                                                                    Persistency* store, Node* parent,
                                                                    Node* root)
@@ -107,11 +82,6 @@ ReactionReformingEquilibriumMeOH::ReactionReformingEquilibriumMeOH(Defaults defa
       ReactionEquilibrium(defaults, id, store, parent, root) {}
 
 ReactionReformingEquilibriumMeOH::~ReactionReformingEquilibriumMeOH() = default;
-
-const std::string& ReactionReformingEquilibriumMeOH::type() const {
-  static const std::string name = "ReactionReformingEquilibriumMeOH";
-  return name;
-}
 
 ReactionSynthesisEquilibriumNH3::ReactionSynthesisEquilibriumNH3(Defaults defaults, int id,
                                                                  Persistency* store, Node* parent,
@@ -122,11 +92,6 @@ ReactionSynthesisEquilibriumNH3::ReactionSynthesisEquilibriumNH3(Defaults defaul
 
 ReactionSynthesisEquilibriumNH3::~ReactionSynthesisEquilibriumNH3() = default;
 
-const std::string& ReactionSynthesisEquilibriumNH3::type() const {
-  static const std::string name = "ReactionSynthesisEquilibriumNH3";
-  return name;
-}
-
 ReactionWaterGasShiftEquilibrium::ReactionWaterGasShiftEquilibrium(Defaults defaults, int id,
                                                                    Persistency* store, Node* parent,
                                                                    Node* root)
@@ -135,11 +100,6 @@ ReactionWaterGasShiftEquilibrium::ReactionWaterGasShiftEquilibrium(Defaults defa
       ReactionEquilibrium(defaults, id, store, parent, root) {}
 
 ReactionWaterGasShiftEquilibrium::~ReactionWaterGasShiftEquilibrium() = default;
-
-const std::string& ReactionWaterGasShiftEquilibrium::type() const {
-  static const std::string name = "ReactionWaterGasShiftEquilibrium";
-  return name;
-}
 
 void ReactionWaterGasShiftEquilibrium::calculateKSollwert() {
   constexpr const char* self = "ReactionWaterGasShiftEquilibrium::calculateKSollwert";

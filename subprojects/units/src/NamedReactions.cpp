@@ -21,11 +21,6 @@ ReactionOxidationCO::ReactionOxidationCO(Defaults defaults, int id, Persistency*
 
 ReactionOxidationCO::~ReactionOxidationCO() = default;
 
-const std::string& ReactionOxidationCO::type() const {
-  static const std::string name = "ReactionOxidationCO";
-  return name;
-}
-
 ReactionOxidationMeOH::ReactionOxidationMeOH(Defaults defaults, int id, Persistency* store,
                                              Node* parent, Node* root)
     : ReactionYield(std::move(defaults), id, store, parent, root) {
@@ -33,11 +28,6 @@ ReactionOxidationMeOH::ReactionOxidationMeOH(Defaults defaults, int id, Persiste
 }
 
 ReactionOxidationMeOH::~ReactionOxidationMeOH() = default;
-
-const std::string& ReactionOxidationMeOH::type() const {
-  static const std::string name = "ReactionOxidationMeOH";
-  return name;
-}
 
 ReactionOxidationNH3::ReactionOxidationNH3(Defaults defaults, int id, Persistency* store,
                                            Node* parent, Node* root)
@@ -47,11 +37,6 @@ ReactionOxidationNH3::ReactionOxidationNH3(Defaults defaults, int id, Persistenc
 
 ReactionOxidationNH3::~ReactionOxidationNH3() = default;
 
-const std::string& ReactionOxidationNH3::type() const {
-  static const std::string name = "ReactionOxidationNH3";
-  return name;
-}
-
 ReactionOxidationPhenol::ReactionOxidationPhenol(Defaults defaults, int id, Persistency* store,
                                                  Node* parent, Node* root)
     : ReactionYield(std::move(defaults), id, store, parent, root) {
@@ -59,11 +44,6 @@ ReactionOxidationPhenol::ReactionOxidationPhenol(Defaults defaults, int id, Pers
 }
 
 ReactionOxidationPhenol::~ReactionOxidationPhenol() = default;
-
-const std::string& ReactionOxidationPhenol::type() const {
-  static const std::string name = "ReactionOxidationPhenol";
-  return name;
-}
 
 ReactionWaterGasC::ReactionWaterGasC(Defaults defaults, int id, Persistency* store, Node* parent,
                                      Node* root)
@@ -73,11 +53,6 @@ ReactionWaterGasC::ReactionWaterGasC(Defaults defaults, int id, Persistency* sto
 
 ReactionWaterGasC::~ReactionWaterGasC() = default;
 
-const std::string& ReactionWaterGasC::type() const {
-  static const std::string name = "ReactionWaterGasC";
-  return name;
-}
-
 ReactionOxidationN2::ReactionOxidationN2(Defaults defaults, int id, Persistency* store,
                                          Node* parent, Node* root)
     : ReactionYield(std::move(defaults), id, store, parent, root) {
@@ -85,11 +60,6 @@ ReactionOxidationN2::ReactionOxidationN2(Defaults defaults, int id, Persistency*
 }
 
 ReactionOxidationN2::~ReactionOxidationN2() = default;
-
-const std::string& ReactionOxidationN2::type() const {
-  static const std::string name = "ReactionOxidationN2";
-  return name;
-}
 
 ReactionReformingCH4::ReactionReformingCH4(Defaults defaults, int id, Persistency* store,
                                            Node* parent, Node* root)
@@ -99,11 +69,6 @@ ReactionReformingCH4::ReactionReformingCH4(Defaults defaults, int id, Persistenc
 
 ReactionReformingCH4::~ReactionReformingCH4() = default;
 
-const std::string& ReactionReformingCH4::type() const {
-  static const std::string name = "ReactionReformingCH4";
-  return name;
-}
-
 ReactionReformingC2H6::ReactionReformingC2H6(Defaults defaults, int id, Persistency* store,
                                              Node* parent, Node* root)
     : ReactionYield(std::move(defaults), id, store, parent, root) {
@@ -111,11 +76,6 @@ ReactionReformingC2H6::ReactionReformingC2H6(Defaults defaults, int id, Persiste
 }
 
 ReactionReformingC2H6::~ReactionReformingC2H6() = default;
-
-const std::string& ReactionReformingC2H6::type() const {
-  static const std::string name = "ReactionReformingC2H6";
-  return name;
-}
 
 ReactionReformingC3H8::ReactionReformingC3H8(Defaults defaults, int id, Persistency* store,
                                              Node* parent, Node* root)
@@ -125,11 +85,6 @@ ReactionReformingC3H8::ReactionReformingC3H8(Defaults defaults, int id, Persiste
 
 ReactionReformingC3H8::~ReactionReformingC3H8() = default;
 
-const std::string& ReactionReformingC3H8::type() const {
-  static const std::string name = "ReactionReformingC3H8";
-  return name;
-}
-
 ReactionReformingMeOH::ReactionReformingMeOH(Defaults defaults, int id, Persistency* store,
                                              Node* parent, Node* root)
     : ReactionYield(std::move(defaults), id, store, parent, root) {
@@ -137,11 +92,6 @@ ReactionReformingMeOH::ReactionReformingMeOH(Defaults defaults, int id, Persiste
 }
 
 ReactionReformingMeOH::~ReactionReformingMeOH() = default;
-
-const std::string& ReactionReformingMeOH::type() const {
-  static const std::string name = "ReactionReformingMeOH";
-  return name;
-}
 
 ReactionSynthesisNH3::ReactionSynthesisNH3(Defaults defaults, int id, Persistency* store,
                                            Node* parent, Node* root)
@@ -151,11 +101,6 @@ ReactionSynthesisNH3::ReactionSynthesisNH3(Defaults defaults, int id, Persistenc
 
 ReactionSynthesisNH3::~ReactionSynthesisNH3() = default;
 
-const std::string& ReactionSynthesisNH3::type() const {
-  static const std::string name = "ReactionSynthesisNH3";
-  return name;
-}
-
 ReactionWaterGasShift::ReactionWaterGasShift(Defaults defaults, int id, Persistency* store,
                                              Node* parent, Node* root)
     : ReactionYield(std::move(defaults), id, store, parent, root) {
@@ -163,8 +108,3 @@ ReactionWaterGasShift::ReactionWaterGasShift(Defaults defaults, int id, Persiste
 }
 
 ReactionWaterGasShift::~ReactionWaterGasShift() = default;
-
-const std::string& ReactionWaterGasShift::type() const {
-  static const std::string name = "ReactionWaterGasShift";
-  return name;
-}

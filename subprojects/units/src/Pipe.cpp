@@ -59,11 +59,6 @@ Pipe::~Pipe() {
   VUREX_TRACE(verbosity_, 3, self, "Done");
 }
 
-const std::string& Pipe::type() const {
-  static const std::string name = "Pipe";
-  return name;
-}
-
 void Pipe::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

@@ -18,16 +18,11 @@ Pump::Pump(Defaults defaults, int id, Persistency* store, Node* parent, Node* ro
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id);
   withCallerTrail(self, [&] {
     We.redeclare(Role::output);
-    setIcon("Pump", 80.0, 85.0);
+    setIcon(icon.name, icon.width, icon.height);
   });
 }
 
 Pump::~Pump() = default;
-
-const std::string& Pump::type() const {
-  static const std::string name = "Pump";
-  return name;
-}
 
 void Pump::calculate(int level) {
   run(1, static_cast<unsigned>(level));

@@ -20,11 +20,6 @@ RatingHeat::~RatingHeat() {
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
-const std::string& RatingHeat::type() const {
-  static const std::string name = "RatingHeat";
-  return name;
-}
-
 int RatingHeat::category() const {
   return 5;
 }

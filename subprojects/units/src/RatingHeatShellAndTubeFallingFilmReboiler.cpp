@@ -20,11 +20,6 @@ RatingHeatShellAndTubeFallingFilmReboiler::RatingHeatShellAndTubeFallingFilmRebo
 
 RatingHeatShellAndTubeFallingFilmReboiler::~RatingHeatShellAndTubeFallingFilmReboiler() = default;
 
-const std::string& RatingHeatShellAndTubeFallingFilmReboiler::type() const {
-  static const std::string name = "RatingHeatShellAndTubeFallingFilmReboiler";
-  return name;
-}
-
 void RatingHeatShellAndTubeFallingFilmReboiler::preCalculate() {
   constexpr const char* self = "RatingHeatShellAndTubeFallingFilmReboiler::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

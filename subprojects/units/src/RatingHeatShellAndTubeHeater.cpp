@@ -20,11 +20,6 @@ RatingHeatShellAndTubeHeater::RatingHeatShellAndTubeHeater(Defaults defaults, in
 
 RatingHeatShellAndTubeHeater::~RatingHeatShellAndTubeHeater() = default;
 
-const std::string& RatingHeatShellAndTubeHeater::type() const {
-  static const std::string name = "RatingHeatShellAndTubeHeater";
-  return name;
-}
-
 void RatingHeatShellAndTubeHeater::preCalculate() {
   constexpr const char* self = "RatingHeatShellAndTubeHeater::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

@@ -20,11 +20,6 @@ RatingHeatShellAndTubeRecovery::RatingHeatShellAndTubeRecovery(Defaults defaults
 
 RatingHeatShellAndTubeRecovery::~RatingHeatShellAndTubeRecovery() = default;
 
-const std::string& RatingHeatShellAndTubeRecovery::type() const {
-  static const std::string name = "RatingHeatShellAndTubeRecovery";
-  return name;
-}
-
 void RatingHeatShellAndTubeRecovery::preCalculate() {
   constexpr const char* self = "RatingHeatShellAndTubeRecovery::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

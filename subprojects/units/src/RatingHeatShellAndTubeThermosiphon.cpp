@@ -21,11 +21,6 @@ RatingHeatShellAndTubeThermosiphon::RatingHeatShellAndTubeThermosiphon(Defaults 
 
 RatingHeatShellAndTubeThermosiphon::~RatingHeatShellAndTubeThermosiphon() = default;
 
-const std::string& RatingHeatShellAndTubeThermosiphon::type() const {
-  static const std::string name = "RatingHeatShellAndTubeThermosiphon";
-  return name;
-}
-
 void RatingHeatShellAndTubeThermosiphon::preCalculate() {
   constexpr const char* self = "RatingHeatShellAndTubeThermosiphon::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());

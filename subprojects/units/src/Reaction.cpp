@@ -37,11 +37,6 @@ Reaction::Reaction(Defaults defaults, int id, Persistency* store, Node* parent, 
 
 Reaction::~Reaction() = default;
 
-const std::string& Reaction::type() const {
-  static const std::string name = "Reaction";
-  return name;
-}
-
 int Reaction::category() const {
   return 5;
 }

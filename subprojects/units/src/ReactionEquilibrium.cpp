@@ -20,11 +20,6 @@ ReactionEquilibrium::ReactionEquilibrium(Defaults defaults, int id, Persistency*
 
 ReactionEquilibrium::~ReactionEquilibrium() = default;
 
-const std::string& ReactionEquilibrium::type() const {
-  static const std::string name = "ReactionEquilibrium";
-  return name;
-}
-
 void ReactionEquilibrium::calculateEquilibrium(const Vector& x) {
   constexpr const char* self = "ReactionEquilibrium::calculateEquilibrium";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << tag());

@@ -18,11 +18,6 @@ ReactionOxidationHydrocarbon::ReactionOxidationHydrocarbon(Defaults defaults, in
 
 ReactionOxidationHydrocarbon::~ReactionOxidationHydrocarbon() = default;
 
-const std::string& ReactionOxidationHydrocarbon::type() const {
-  static const std::string name = "ReactionOxidationHydrocarbon";
-  return name;
-}
-
 std::string ReactionOxidationHydrocarbon::formula(int x, int y) {
   std::string text;
   if (x > 0) text += "C";

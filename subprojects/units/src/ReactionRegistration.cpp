@@ -37,8 +37,8 @@ namespace {
 
 // A reaction: an "option", not instantiable, icon "option" at 100 by 100.
 template <class T>
-TypeRow reaction(const char* name, const char* description) {
-  return {.creator = creatorFor<T>, .name = name, .description = description, .category = "option"};
+TypeRow reaction(const char* description) {
+  return rowFor<T>({.description = description, .category = "option"});
 }
 
 // An alias of the hydrocarbon combustion with its numbers of carbon and
@@ -52,28 +52,28 @@ AliasRow hydrocarbon(const char* name, const char* description, int x, int y) {
 // clang-format off
 std::vector<TypeRow> reactionTable() {
   return {
-      reaction<ReactionYield>("ReactionYield", "A reaction with specified fixed conversion"),
-      reaction<ReactionWaterGasShift>("ReactionWaterGasShift", "Water Gas Shift Reaction with specified fixed conversion"),
-      reaction<ReactionWaterGasC>("ReactionWaterGasC", "Water gas production fron C with specified fixed conversion"),
-      reaction<ReactionOxidationEquilibriumCH4>("ReactionOxidationEquilibriumCH4", "Reaction of combustion of methane at equilibrium"),
-      reaction<ReactionOxidationCO>("ReactionOxidationCO", "Reaction of total combustion of CO with specified fixed conversion"),
-      reaction<ReactionReformingCH4>("ReactionReformingCH4", "Reaction of reforming of methane with specified fixed conversion"),
-      reaction<ReactionReformingC3H8>("ReactionReformingC3H8", "Reaction of reforming of propane with specified fixed conversion"),
-      reaction<ReactionWaterGasShiftEquilibrium>("ReactionWaterGasShiftEquilibrium", "Water Gas Shift Reaction at equilibrium"),
-      reaction<ReactionReformingEquilibriumCH4>("ReactionReformingEquilibriumCH4", "Reaction of reforming of methane at equilibrium"),
-      reaction<ReactionReformingEquilibriumC3H8>("ReactionReformingEquilibriumC3H8", "Reaction of reforming of propane at equilibrium"),
-      reaction<ReactionReformingC2H6>("ReactionReformingC2H6", "Reaction of reforming of ethane with specified fixed conversion"),
-      reaction<ReactionReformingEquilibriumC2H6>("ReactionReformingEquilibriumC2H6", "Reaction of reforming of ethane at equilibrium"),
-      reaction<ReactionOxidationMeOH>("ReactionOxidationMeOH", "Reaction of total combustion of methanol with specified fixed conversion"),
-      reaction<ReactionReformingMeOH>("ReactionReformingMeOH", "Reaction of reforming of methanol with specified fixed conversion"),
-      reaction<ReactionReformingEquilibriumMeOH>("ReactionReformingEquilibriumMeOH", "Reaction of reforming of methanol at equilibrium"),
-      reaction<ReactionSynthesisNH3>("ReactionSynthesisNH3", "Reaction of synthesis of ammonia with specified fixed conversion"),
-      reaction<ReactionSynthesisEquilibriumNH3>("ReactionSynthesisEquilibriumNH3", "Reaction of synthesis of ammonia at equilibrium"),
-      reaction<ReactionOxidationN2>("ReactionOxidationN2", "Reaction of oxidation of nitrogen with specified fixed conversion"),
-      reaction<ReactionOxidationEquilibriumN2>("ReactionOxidationEquilibriumN2", "Reaction of oxidation of nitrogen at equilibrium"),
-      reaction<ReactionOxidationNH3>("ReactionOxidationNH3", "Reaction of total combustion of ammonia with specified fixed conversion"),
-      reaction<ReactionOxidationPhenol>("ReactionOxidationPhenol", "Reaction of total combustion of phenol with specified fixed conversion"),
-      {.creator = creatorFor<ReactionOxidationHydrocarbon>, .name = "ReactionOxidationHydrocarbon", .description = "Parameterized reaction for the total combustion of a generic hydrocarbon", .category = "option",
+      reaction<ReactionYield>("A reaction with specified fixed conversion"),
+      reaction<ReactionWaterGasShift>("Water Gas Shift Reaction with specified fixed conversion"),
+      reaction<ReactionWaterGasC>("Water gas production fron C with specified fixed conversion"),
+      reaction<ReactionOxidationEquilibriumCH4>("Reaction of combustion of methane at equilibrium"),
+      reaction<ReactionOxidationCO>("Reaction of total combustion of CO with specified fixed conversion"),
+      reaction<ReactionReformingCH4>("Reaction of reforming of methane with specified fixed conversion"),
+      reaction<ReactionReformingC3H8>("Reaction of reforming of propane with specified fixed conversion"),
+      reaction<ReactionWaterGasShiftEquilibrium>("Water Gas Shift Reaction at equilibrium"),
+      reaction<ReactionReformingEquilibriumCH4>("Reaction of reforming of methane at equilibrium"),
+      reaction<ReactionReformingEquilibriumC3H8>("Reaction of reforming of propane at equilibrium"),
+      reaction<ReactionReformingC2H6>("Reaction of reforming of ethane with specified fixed conversion"),
+      reaction<ReactionReformingEquilibriumC2H6>("Reaction of reforming of ethane at equilibrium"),
+      reaction<ReactionOxidationMeOH>("Reaction of total combustion of methanol with specified fixed conversion"),
+      reaction<ReactionReformingMeOH>("Reaction of reforming of methanol with specified fixed conversion"),
+      reaction<ReactionReformingEquilibriumMeOH>("Reaction of reforming of methanol at equilibrium"),
+      reaction<ReactionSynthesisNH3>("Reaction of synthesis of ammonia with specified fixed conversion"),
+      reaction<ReactionSynthesisEquilibriumNH3>("Reaction of synthesis of ammonia at equilibrium"),
+      reaction<ReactionOxidationN2>("Reaction of oxidation of nitrogen with specified fixed conversion"),
+      reaction<ReactionOxidationEquilibriumN2>("Reaction of oxidation of nitrogen at equilibrium"),
+      reaction<ReactionOxidationNH3>("Reaction of total combustion of ammonia with specified fixed conversion"),
+      reaction<ReactionOxidationPhenol>("Reaction of total combustion of phenol with specified fixed conversion"),
+      rowFor<ReactionOxidationHydrocarbon>({.description = "Parameterized reaction for the total combustion of a generic hydrocarbon", .category = "option",
        .integerOptions = {IntegerOption("x", "number of Carbon atoms", 1, 0, 998), IntegerOption("y", "number of Hydrogen atoms", 4, 0, 998)},
        .aliases = {
            hydrocarbon("ReactionOxidationC", "Reaction of total combustion of carbon with specified fixed conversion", 1, 0),
@@ -86,7 +86,7 @@ std::vector<TypeRow> reactionTable() {
            hydrocarbon("ReactionOxidationHydrocarbon<5,12>", "Reaction of total combustion of pentane with specified fixed conversion", 5, 12),
            hydrocarbon("ReactionOxidationHydrocarbon<6,14>", "Reaction of total combustion of hexane with specified fixed conversion", 6, 14),
            hydrocarbon("ReactionOxidationNaphthalene", "Reaction of total combustion of napthalene with specified fixed conversion", 10, 8),
-       }},
+       }}),
   };
 }
 // clang-format on

@@ -21,11 +21,6 @@ ReactionYield::ReactionYield(Defaults defaults, int id, Persistency* store, Node
 
 ReactionYield::~ReactionYield() = default;
 
-const std::string& ReactionYield::type() const {
-  static const std::string name = "ReactionYield";
-  return name;
-}
-
 void ReactionYield::calculate(int) {
   precalc();
   bound();

@@ -26,11 +26,6 @@ Selector::Selector(Defaults defaults, int id, Persistency* store, Node* parent, 
 
 Selector::~Selector() = default;
 
-const std::string& Selector::type() const {
-  static const std::string name = "Selector";
-  return name;
-}
-
 void Selector::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

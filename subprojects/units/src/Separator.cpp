@@ -84,11 +84,6 @@ Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent
 
 Separator::~Separator() = default;
 
-const std::string& Separator::type() const {
-  static const std::string name = "Separator";
-  return name;
-}
-
 void Separator::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }

@@ -24,11 +24,6 @@ ShellAndTube::ShellAndTube(Defaults defaults, int id, Persistency* store, Node* 
 
 ShellAndTube::~ShellAndTube() = default;
 
-const std::string& ShellAndTube::type() const {
-  static const std::string name = "ShellAndTube";
-  return name;
-}
-
 std::vector<InputBounds::PartBound> ShellAndTube::boundedInputs() const {
   std::vector<InputBounds::PartBound> bounded = RatingHeat::boundedInputs();
   for (const Quantity* q : {&N, &m, &L, &de, &D, &d1, &d2, &U1, &U2})

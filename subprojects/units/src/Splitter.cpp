@@ -28,7 +28,7 @@ const std::string& indexName(PhaseIndex index) {
   return PhaseIndex::entry(index).first;
 }
 
-const std::string& typeName(PhaseType type) {
+const std::string& phaseTypeName(PhaseType type) {
   return PhaseType::entry(type).first;
 }
 
@@ -73,7 +73,7 @@ void sendPhase(const Stream& in, Stream& out, const Phase::Mass& source, int ver
   out.totalPhase()->fraction = Value(1.0);
   if (out.nphases() <= 1) {
     if (out.phaseType(0) != source.phaseType()) {
-      throw ErrorRunTime(self, ("incompatible phase type " + typeName(source.phaseType()) +
+      throw ErrorRunTime(self, ("incompatible phase type " + phaseTypeName(source.phaseType()) +
                                 " for stream " + out.fullTag())
                                    .c_str());
     }
@@ -107,11 +107,6 @@ Splitter::Splitter(Defaults defaults, int id, Persistency* store, Node* parent, 
 
 Splitter::~Splitter() = default;
 
-const std::string& Splitter::type() const {
-  static const std::string name = "Splitter";
-  return name;
-}
-
 void Splitter::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
@@ -137,7 +132,7 @@ void Splitter::evaluate(int solutionMode, unsigned) {
                                                      << indexName(source.phaseIndex()));
         sendPhase(*in, *o, source, verbosity_);
         VUREX_TRACE(verbosity_, 4, self,
-                    "set " << i << "-th phase type to " << typeName(source.phaseType()));
+                    "set " << i << "-th phase type to " << phaseTypeName(source.phaseType()));
       }
     } else {
       addWarning("Empty inlet stream, bypassing block");

@@ -66,7 +66,7 @@ StringOption internalFlashType(const std::string& value) {
 
 // The alias "Separator<n>" with `nOutlets` preset.
 AliasRow separator(int nOutlets, const char* description) {
-  return {.name = "Separator<" + std::to_string(nOutlets) + ">",
+  return {.name = std::string(Separator::typeName) + "<" + std::to_string(nOutlets) + ">",
           .description = description,
           .presets = presetInteger("nOutlets", nOutlets)};
 }
@@ -80,13 +80,13 @@ AliasRow flash(const std::string& base, const std::string& streamType, const cha
 
 // A rating model: an "option", icon "option" at 100 by 100.
 template <class T>
-TypeRow rating(const char* name, const char* description) {
-  return {.creator = creatorFor<T>, .name = name, .description = description, .category = "option"};
+TypeRow rating(const char* description) {
+  return rowFor<T>({.description = description, .category = "option"});
 }
 
 // The icon sizes of the flowsheet pictures, as drawn.
-constexpr double drumWidth = 60.0;
-constexpr double drumHeight = 99.985695;
+constexpr double drumWidth = FlashDrum::icon.width;
+constexpr double drumHeight = FlashDrum::icon.height;
 constexpr double routerWidth = 73.0;
 constexpr double routerHeight = 83.46875;
 
@@ -106,45 +106,45 @@ constexpr const char* nrtl2LiquidVapor =
 // clang-format off
 std::vector<TypeRow> unitTable() {
   return {
-      {.creator = creatorFor<Divider>, .name = "Divider", .description = "Multi-stream divider", .category = "unit", .icon = "Divider", .width = routerWidth, .height = routerHeight,
-       .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 1, INT_MAX - 1)}},
-      {.creator = creatorFor<Mixer>, .name = "Mixer", .description = "Multi-stream mixer", .category = "unit", .icon = "Mixer", .width = routerWidth, .height = 83.4375},
-      {.creator = creatorFor<Separator>, .name = "Separator", .description = "Parameterized separator with many inlets and X outlets", .category = "unit", .icon = "Separator", .width = drumWidth, .height = drumHeight,
+      rowFor<Divider>({.description = "Multi-stream divider", .category = "unit", .icon = "Divider", .width = routerWidth, .height = routerHeight,
+       .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 1, INT_MAX - 1)}}),
+      rowFor<Mixer>({.description = "Multi-stream mixer", .category = "unit", .icon = "Mixer", .width = routerWidth, .height = 83.4375}),
+      rowFor<Separator>({.description = "Parameterized separator with many inlets and X outlets", .category = "unit", .icon = "Separator", .width = drumWidth, .height = drumHeight,
        .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 2, INT_MAX - 1)},
        .aliases = {separator(2, "Separator with many inlets and 2 outlets"),
-                   separator(3, "Separator with many inlets and 3 outlets")}},
-      {.creator = creatorFor<FlashDrum>, .name = "FlashDrum", .description = "Optionally reactive flash drum with many inlets and one outlet", .category = "unit", .icon = "FlashDrum", .width = drumWidth, .height = drumHeight},
-      {.creator = creatorFor<Degasser>, .name = "Degasser", .description = "Degasser with one vapor phase outlet and a fluid / condensate / solid phase outlet", .category = "unit", .icon = "FlashDrum", .width = drumWidth, .height = drumHeight},
-      {.creator = creatorFor<Splitter>, .name = "Splitter", .description = "Stream phase separator", .category = "unit", .icon = "Divider", .width = routerWidth, .height = routerHeight},
-      {.creator = creatorFor<FlashSplitter>, .name = "FlashSplitter", .description = "Parameterized vertex model to represent an (optionally) reactive Flash drum with many inlets and X outlets", .category = "unit", .icon = "FlashDrum", .width = drumWidth, .height = drumHeight,
+                   separator(3, "Separator with many inlets and 3 outlets")}}),
+      rowFor<FlashDrum>({.description = "Optionally reactive flash drum with many inlets and one outlet", .category = "unit"}, FlashDrum::icon),
+      rowFor<Degasser>({.description = "Degasser with one vapor phase outlet and a fluid / condensate / solid phase outlet", .category = "unit"}, FlashDrum::icon),
+      rowFor<Splitter>({.description = "Stream phase separator", .category = "unit", .icon = "Divider", .width = routerWidth, .height = routerHeight}),
+      rowFor<FlashSplitter>({.description = "Parameterized vertex model to represent an (optionally) reactive Flash drum with many inlets and X outlets", .category = "unit",
        .stringOptions = {internalFlashType("StreamIdealLiquidSolid")},
-       .aliases = {flash("FlashSplitter", "StreamIdealLiquidSolid", "Optionally reactive ideal flash drum with many inlets and 2 outlets, one liquid and one solid"),
-                   flash("FlashSplitter", "StreamIdealLiquidSolidVapor", "Optionally reactive ideal flash drum with many inlets and 3 outlets, one liquid, one solid and one vapor")}},
-      {.creator = creatorFor<HtuNtu>, .name = "HtuNtu", .description = "Absorber or stripper with countercurrent multicomponent mass transfer of dilute components", .category = "unit", .icon = "Column", .width = drumWidth, .height = 199.875},
-      {.creator = creatorFor<Multiplier>, .name = "Multiplier", .description = "Stream multiplier", .category = "unit", .icon = "Multiplier", .width = routerWidth, .height = routerHeight},
-      {.creator = creatorFor<Exchanger>, .name = "Exchanger", .description = "Rating heat exchanger", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0},
-      {.creator = creatorFor<Compressor>, .name = "Compressor", .description = "Isentropic compressor", .category = "unit", .icon = "Compressor", .width = 62.0, .height = 81.499969},
-      {.creator = creatorFor<MultiExchanger>, .name = "MultiExchanger", .description = "Rating multi-stream heat exchanger", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0},
-      {.creator = creatorFor<FlashDegasser>, .name = "FlashDegasser", .description = "Optionally reactive flash drum with many inlets and 2 outlets, one vapor and one liquid", .category = "unit", .icon = "FlashDrum", .width = drumWidth, .height = drumHeight,
+       .aliases = {flash(FlashSplitter::typeName, "StreamIdealLiquidSolid", "Optionally reactive ideal flash drum with many inlets and 2 outlets, one liquid and one solid"),
+                   flash(FlashSplitter::typeName, "StreamIdealLiquidSolidVapor", "Optionally reactive ideal flash drum with many inlets and 3 outlets, one liquid, one solid and one vapor")}}, FlashDrum::icon),
+      rowFor<HtuNtu>({.description = "Absorber or stripper with countercurrent multicomponent mass transfer of dilute components", .category = "unit", .icon = "Column", .width = drumWidth, .height = 199.875}),
+      rowFor<Multiplier>({.description = "Stream multiplier", .category = "unit", .icon = "Multiplier", .width = routerWidth, .height = routerHeight}),
+      rowFor<Exchanger>({.description = "Rating heat exchanger", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0}),
+      rowFor<Compressor>({.description = "Isentropic compressor", .category = "unit"}, Compressor::icon),
+      rowFor<MultiExchanger>({.description = "Rating multi-stream heat exchanger", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0}),
+      rowFor<FlashDegasser>({.description = "Optionally reactive flash drum with many inlets and 2 outlets, one vapor and one liquid", .category = "unit",
        .stringOptions = {internalFlashType("StreamIdealLiquidVapor")},
-       .aliases = {flash("FlashDegasser", "StreamIdealLiquidVapor", idealLiquidVapor),
-                   flash("FlashDegasser", "StreamIdealSolidVapor", "Optionally reactive ideal flash drum with many inlets and 2 outlets, one vapor and one solid"),
-                   flash("FlashDegasser", "StreamNrtl1LiquidVapor", nrtl1LiquidVapor),
-                   flash("FlashDegasser", "StreamNrtl2LiquidVapor", nrtl2LiquidVapor),
-                   flash("FlashDegasser", "StreamUnifacLiquidVapor", "Optionally reactive flash drum based on the UNIFAC activity coefficient model, with many inlets and 2 outlets, one vapor and one liquid"),
-                   flash("FlashDegasser", "StreamIdealLiquidSolidVapor", idealLiquidVapor),
-                   flash("FlashDegasser", "StreamNrtl1LiquidSolidVapor", nrtl1LiquidVapor),
-                   flash("FlashDegasser", "StreamNrtl2LiquidSolidVapor", nrtl2LiquidVapor),
-                   flash("FlashDegasser", "StreamKwongRedlichSoaveLiquidSolidVapor", "Optionally reactive flash drum based on the Kwong-Redlich-Soave equation of state, with many inlets and 3 outlets, one vapor, one liquid and one solid"),
-                   flash("FlashDegasser", "StreamKwongRedlichSoaveLiquidVapor", "Optionally reactive flash drum based on the Kwong-Redlich-Soave equation of state, with many inlets and 2 outlets, one vapor and one liquid")}},
-      {.creator = creatorFor<HeatTransfer>, .name = "HeatTransfer", .description = "Heat transfer unit operation rating", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0},
-      rating<RatingHeatShellAndTubeThermosiphon>("RatingHeatShellAndTubeThermosiphon", "Shell and Tube heat Vertical Thermosiphon"),
-      rating<RatingHeatShellAndTubeHeater>("RatingHeatShellAndTubeHeater", "Shell and Tube heat heater"),
-      rating<RatingHeatShellAndTubeFallingFilmReboiler>("RatingHeatShellAndTubeFallingFilmReboiler", "Shell and tube falling film reboiler"),
-      rating<RatingHeatShellAndTubeRecovery>("RatingHeatShellAndTubeRecovery", "Shell and tube heat recovery"),
-      {.creator = creatorFor<Pipe>, .name = "Pipe", .description = "Pipe model with liquid flow", .category = "unit", .icon = "Pipe", .width = 99.995331, .height = 30.000134},
-      {.creator = creatorFor<Pump>, .name = "Pump", .description = "Pump model for liquid flow", .category = "unit", .icon = "Pump", .width = 80.0, .height = 85.0},
-      {.creator = creatorFor<Selector>, .name = "Selector", .description = "Stream selector", .category = "unit", .icon = "Selector", .width = routerWidth, .height = routerHeight},
+       .aliases = {flash(FlashDegasser::typeName, "StreamIdealLiquidVapor", idealLiquidVapor),
+                   flash(FlashDegasser::typeName, "StreamIdealSolidVapor", "Optionally reactive ideal flash drum with many inlets and 2 outlets, one vapor and one solid"),
+                   flash(FlashDegasser::typeName, "StreamNrtl1LiquidVapor", nrtl1LiquidVapor),
+                   flash(FlashDegasser::typeName, "StreamNrtl2LiquidVapor", nrtl2LiquidVapor),
+                   flash(FlashDegasser::typeName, "StreamUnifacLiquidVapor", "Optionally reactive flash drum based on the UNIFAC activity coefficient model, with many inlets and 2 outlets, one vapor and one liquid"),
+                   flash(FlashDegasser::typeName, "StreamIdealLiquidSolidVapor", idealLiquidVapor),
+                   flash(FlashDegasser::typeName, "StreamNrtl1LiquidSolidVapor", nrtl1LiquidVapor),
+                   flash(FlashDegasser::typeName, "StreamNrtl2LiquidSolidVapor", nrtl2LiquidVapor),
+                   flash(FlashDegasser::typeName, "StreamKwongRedlichSoaveLiquidSolidVapor", "Optionally reactive flash drum based on the Kwong-Redlich-Soave equation of state, with many inlets and 3 outlets, one vapor, one liquid and one solid"),
+                   flash(FlashDegasser::typeName, "StreamKwongRedlichSoaveLiquidVapor", "Optionally reactive flash drum based on the Kwong-Redlich-Soave equation of state, with many inlets and 2 outlets, one vapor and one liquid")}}, FlashDrum::icon),
+      rowFor<HeatTransfer>({.description = "Heat transfer unit operation rating", .category = "unit", .icon = "Exchanger", .width = 80.0, .height = 80.0}),
+      rating<RatingHeatShellAndTubeThermosiphon>("Shell and Tube heat Vertical Thermosiphon"),
+      rating<RatingHeatShellAndTubeHeater>("Shell and Tube heat heater"),
+      rating<RatingHeatShellAndTubeFallingFilmReboiler>("Shell and tube falling film reboiler"),
+      rating<RatingHeatShellAndTubeRecovery>("Shell and tube heat recovery"),
+      rowFor<Pipe>({.description = "Pipe model with liquid flow", .category = "unit", .icon = "Pipe", .width = 99.995331, .height = 30.000134}),
+      rowFor<Pump>({.description = "Pump model for liquid flow", .category = "unit"}, Pump::icon),
+      rowFor<Selector>({.description = "Stream selector", .category = "unit", .icon = "Selector", .width = routerWidth, .height = routerHeight}),
   };
 }
 // clang-format on

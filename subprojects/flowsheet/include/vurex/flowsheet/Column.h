@@ -90,45 +90,48 @@ class Column : public FlowSheet {
 
   // --- quantities, in the order of registration ----------------------------------------
   // condenser duty [W]
-  Quantity Q1{this, "Q1", "Condenser heat duty", 0.0, "W"};
+  Quantity VUREX_ITEM(Q1, "Condenser heat duty", 0.0, "W");
   // molar reflux ratio [-]
-  Quantity RR{this, "RR", "Molar reflux ratio", 2.0, ""};
+  Quantity VUREX_ITEM(RR, "Molar reflux ratio", 2.0, "");
   // distillate to feed [-]
-  Quantity DF{this, "DF", "Molar distillate to feed ratio", 0.5, ""};
+  Quantity VUREX_ITEM(DF, "Molar distillate to feed ratio", 0.5, "");
   // condenser pressure [Pa]
-  Quantity P1{this, "P1", "Condenser pressure", 101325.0, "Pa"};
+  Quantity VUREX_ITEM(P1, "Condenser pressure", 101325.0, "Pa");
   // reboiler duty [W]
-  Quantity QN{this, "QN", "Reboiler heat duty", 0.0, "W"};
+  Quantity VUREX_ITEM(QN, "Reboiler heat duty", 0.0, "W");
   // solids-free boil-up ratio [-]
-  Quantity BR{this, "BR", "Solids-free molar boilup ratio", 2.0, ""};
+  Quantity VUREX_ITEM(BR, "Solids-free molar boilup ratio", 2.0, "");
   // boil-up over bottoms [-]
-  Quantity BRs{this, "BRs", "Molar boilup ratio with solids", 2.0, ""};
+  Quantity VUREX_ITEM(BRs, "Molar boilup ratio with solids", 2.0, "");
   // bottoms to feed [-]
-  Quantity BF{this, "BF", "Molar bottoms to feed ratio", 0.5, ""};
+  Quantity VUREX_ITEM(BF, "Molar bottoms to feed ratio", 0.5, "");
   // condenser pressure drop [Pa]
-  Quantity consenserDeltaP{this, "consenserDeltaP", "Condenser pressure drop", 0.0, "Pa"};
+  Quantity VUREX_ITEM(consenserDeltaP, "Condenser pressure drop", 0.0, "Pa");
   // top to bottom stage [Pa]
-  Quantity columnDeltaP{this, "columnDeltaP", "Column pressure drop", 0.0, "Pa"};
+  Quantity VUREX_ITEM(columnDeltaP, "Column pressure drop", 0.0, "Pa");
   // CMO enrichment vapour to feed [-]
-  Quantity Ve{this, "Ve",
-              "Ratio of Vapor in Enrichment section according to CMO hypothesis to feed", 0.5, ""};
+  Quantity VUREX_ITEM(Ve,
+                      "Ratio of Vapor in Enrichment section according to CMO hypothesis to feed",
+                      0.5, "");
   // CMO enrichment liquid to feed [-]
-  Quantity Le{this, "Le",
-              "Ratio of Liquid in Enrichment section according to CMO hypothesis to feed", 0.5, ""};
+  Quantity VUREX_ITEM(Le,
+                      "Ratio of Liquid in Enrichment section according to CMO hypothesis to feed",
+                      0.5, "");
   // CMO stripping vapour to feed [-]
-  Quantity Vs{this, "Vs", "Ratio of Vapor in Stripping section according to CMO hypothesis to feed",
-              0.5, ""};
+  Quantity VUREX_ITEM(Vs, "Ratio of Vapor in Stripping section according to CMO hypothesis to feed",
+                      0.5, "");
   // CMO stripping liquid to feed [-]
-  Quantity Ls{this, "Ls",
-              "Ratio of Liquid in Stripping section according to CMO hypothesis to feed", 0.5, ""};
+  Quantity VUREX_ITEM(Ls,
+                      "Ratio of Liquid in Stripping section according to CMO hypothesis to feed",
+                      0.5, "");
   // vapour fraction of the flashed feed [-]
-  Quantity alfa{this, "alfa", "vapor fraction in feed", 0.5, ""};
+  Quantity VUREX_ITEM(alfa, "vapor fraction in feed", 0.5, "");
   // solid1 fraction of the feed [-]
-  Quantity beta{this, "beta", "solids1 fraction in feed", 0.5, ""};
+  Quantity VUREX_ITEM(beta, "solids1 fraction in feed", 0.5, "");
   // condensate share returned as reflux [-]
-  Quantity gamma{this, "gamma", "condensate split fraction", 0.5, ""};
+  Quantity VUREX_ITEM(gamma, "condensate split fraction", 0.5, "");
   // reboiler vapour fraction [-]
-  Quantity delta{this, "delta", "reboiler vapor fraction", 0.5, "", Role::none, Sign::difference};
+  Quantity VUREX_ITEM(delta, "reboiler vapor fraction", 0.5, "", Role::none, Sign::difference);
 
   // Profiles of stages + 2 elements: 0 the condenser, 1 ... stages the stages
   // from the top, stages + 1 the reboiler.
@@ -137,19 +140,18 @@ class Column : public FlowSheet {
   std::vector<Quantity> L; // "L[k]" [kmol/s]
 
   // "Q1", "RR" or "DF"
-  String condenserOption{this, "condenserOption", "Column condenser calculation option", "RR"};
+  String VUREX_ITEM(condenserOption, "Column condenser calculation option", "RR");
   // "QN", "BR" or "BF"
-  String reboilerOption{this, "reboilerOption", "Column reboiler calculation option", "BR"};
+  String VUREX_ITEM(reboilerOption, "Column reboiler calculation option", "BR");
   // feed stream type
-  String typeU{this, "typeU", "the type of the vapor and condensate stream",
-               "StreamIdealLiquidVapor"};
+  String VUREX_ITEM(typeU, "the type of the vapor and condensate stream", "StreamIdealLiquidVapor");
   // liquid stream type
-  String typeW{this, "typeW", "the type of the condensate stream", "StreamLiquid"};
-  Integer stages{this, "stages", "total number of stages", 0};
+  String VUREX_ITEM(typeW, "the type of the condensate stream", "StreamLiquid");
+  Integer VUREX_ITEM(stages, "total number of stages", 0);
   // stages of the enrichment section
-  Integer feedStage{this, "feedStage", "position of the feed stage", 0};
+  Integer VUREX_ITEM(feedStage, "position of the feed stage", 0);
   std::vector<String> embeddedTypeRatings; // "embeddedTypeRatings[i]"
-  Integer nRatings{this, "nRatings", "Number of RatingHeat subobjects", 0};
+  Integer VUREX_ITEM(nRatings, "Number of RatingHeat subobjects", 0);
   std::vector<String> ratingTarget; // "ratingTarget[i]": "ENRICH" or "STRIP"
 
  protected:

@@ -49,31 +49,31 @@ class ColumnSection : public MultiStage {
 
   // --- quantities, in the order of registration (all outputs) ---------------------------
   // gas mass flow leaving the top [kg/s]
-  Quantity Gtop{this, "Gtop", "Gas flow, top", 0.0, "kg/s", Role::output};
+  Quantity VUREX_ITEM(Gtop, "Gas flow, top", 0.0, "kg/s", Role::output);
   // gas mass flow entering the bottom [kg/s]
-  Quantity Gbtm{this, "Gbtm", "Gas flow, bottom", 0.0, "kg/s", Role::output};
+  Quantity VUREX_ITEM(Gbtm, "Gas flow, bottom", 0.0, "kg/s", Role::output);
   // liquid mass flow entering the top [kg/s]
-  Quantity Ltop{this, "Ltop", "Liquid flow, top", 0.0, "kg/s", Role::output};
+  Quantity VUREX_ITEM(Ltop, "Liquid flow, top", 0.0, "kg/s", Role::output);
   // liquid mass flow leaving the bottom [kg/s]
-  Quantity Lbtm{this, "Lbtm", "Liquid flow, bottom", 0.0, "kg/s", Role::output};
+  Quantity VUREX_ITEM(Lbtm, "Liquid flow, bottom", 0.0, "kg/s", Role::output);
   // [kg/m3]
-  Quantity rhoGtop{this, "rhoGtop", "Gas density, top", 0.0, "kg/m3", Role::output};
+  Quantity VUREX_ITEM(rhoGtop, "Gas density, top", 0.0, "kg/m3", Role::output);
   // [kg/m3]
-  Quantity rhoGbtm{this, "rhoGbtm", "Gas density, bottom", 0.0, "kg/m3", Role::output};
+  Quantity VUREX_ITEM(rhoGbtm, "Gas density, bottom", 0.0, "kg/m3", Role::output);
   // [kg/m3]
-  Quantity rhoLtop{this, "rhoLtop", "Liquid density, top", 0.0, "kg/m3", Role::output};
+  Quantity VUREX_ITEM(rhoLtop, "Liquid density, top", 0.0, "kg/m3", Role::output);
   // [kg/m3]
-  Quantity rhoLbtm{this, "rhoLbtm", "Liquid density, bottom", 0.0, "kg/m3", Role::output};
+  Quantity VUREX_ITEM(rhoLbtm, "Liquid density, bottom", 0.0, "kg/m3", Role::output);
   // liquid surface tension [N/m]
-  Quantity sigmaTop{this, "sigmaTop", "Surface tension, top", 0.0, "N/m", Role::output};
+  Quantity VUREX_ITEM(sigmaTop, "Surface tension, top", 0.0, "N/m", Role::output);
   // [N/m]
-  Quantity sigmaBtm{this, "sigmaBtm", "Surface tension, bottom", 0.0, "N/m", Role::output};
+  Quantity VUREX_ITEM(sigmaBtm, "Surface tension, bottom", 0.0, "N/m", Role::output);
   // gas viscosity [Pa*s]
-  Quantity etaGtop{this, "etaGtop", "Gas viscosity, top", 0.0, "Pa*s", Role::output};
+  Quantity VUREX_ITEM(etaGtop, "Gas viscosity, top", 0.0, "Pa*s", Role::output);
   // [Pa*s]
-  Quantity etaGbtm{this, "etaGbtm", "Gas viscosity, bottom", 0.0, "Pa*s", Role::output};
+  Quantity VUREX_ITEM(etaGbtm, "Gas viscosity, bottom", 0.0, "Pa*s", Role::output);
   // liquid viscosity [Pa*s]
-  Quantity etaLtop{this, "etaLtop", "Liquid viscosity, top", 0.0, "Pa*s", Role::output};
+  Quantity VUREX_ITEM(etaLtop, "Liquid viscosity, top", 0.0, "Pa*s", Role::output);
   // [Pa*s]
-  Quantity etaLbtm{this, "etaLbtm", "Liquid viscosity, bottom", 0.0, "Pa*s", Role::output};
+  Quantity VUREX_ITEM(etaLbtm, "Liquid viscosity, bottom", 0.0, "Pa*s", Role::output);
 };

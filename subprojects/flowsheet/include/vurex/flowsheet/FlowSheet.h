@@ -160,14 +160,14 @@ class FlowSheet : public virtual VertexBase,
 
   // --- value items ----------------------------------------------------------------------
   // 1 = assignment enabled
-  IntegerVector enableAssignment{this, "enableAssignment", "Enable Assignment", 0, 1};
+  IntegerVector VUREX_ITEM(enableAssignment, "Enable Assignment", 0, 1);
   // -1 until solved
-  Integer NITER{this, "NITER", "Number of iterations for flowsheet cuts convergence", -1};
+  Integer VUREX_ITEM(NITER, "Number of iterations for flowsheet cuts convergence", -1);
   // sequential tolerance
-  Quantity seqTol{this,       "seqTol",       "Tolerance for sequential modular mode", 1e-6, "",
-                  Role::none, Range::positive};
+  Quantity VUREX_ITEM(seqTol, "Tolerance for sequential modular mode", 1e-6, "", Role::none,
+                      Range::positive);
   // current sequential error
-  Quantity seqErr{this, "seqErr", "Current error for sequential modular mode", 1e-6, ""};
+  Quantity VUREX_ITEM(seqErr, "Current error for sequential modular mode", 1e-6, "");
 
  protected:
   // The graph bookkeeping, the solver and the external connection maps.

@@ -51,14 +51,14 @@ class LiquidRingVacuumPump : public FlowSheet {
 
   // --- value items ------------------------------------------------------------------------------
   // discharge pressure [Pa]
-  Quantity P{this, "P", "Discharge pressure", 101325.0, "Pa", Role::input, Range::positive};
+  Quantity VUREX_ITEM(P, "Discharge pressure", 101325.0, "Pa", Role::input, Range::positive);
   // ring liquid temperature [K]
-  Quantity T{this, "T", "Liquid ring temperature", 278.15, "K", Role::input, Range::positive};
+  Quantity VUREX_ITEM(T, "Liquid ring temperature", 278.15, "K", Role::input, Range::positive);
   // share of the ring liquid purged [-]
-  Quantity purge{this,        "purge",     "Fraction of liquid ring circulation purged", 0.1, "",
-                 Role::input, Range::share};
+  Quantity VUREX_ITEM(purge, "Fraction of liquid ring circulation purged", 0.1, "", Role::input,
+                      Range::share);
   // compression ratio [-]
-  Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(cr, "Compression ratio", 1.0, "", Role::output);
   // total electrical power [W]
-  Quantity We{this, "We", "Total electrical power", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(We, "Total electrical power", 0.0, "W", Role::output);
 };

@@ -43,24 +43,24 @@ class MultiCompressorIntercooled : public MultiStageOneTwo {
 
   // --- quantities, in the order of declaration -----------------------------------------
   // intercooler temperature [K]
-  Quantity T{this, "T", "Intercooler temperature", 373.15, "K", Role::input, Range::positive};
+  Quantity VUREX_ITEM(T, "Intercooler temperature", 373.15, "K", Role::input, Range::positive);
   // discharge pressure [Pa]
-  Quantity P{this, "P", "Discharge pressure", 10.0, "barg", Role::input, Range::positive};
+  Quantity VUREX_ITEM(P, "Discharge pressure", 10.0, "barg", Role::input, Range::positive);
   // total electrical power [W]
-  Quantity We{this, "We", "Total electrical power requirement", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(We, "Total electrical power requirement", 0.0, "W", Role::output);
   // sum of the intercooler duties [W]
-  Quantity duty{this, "duty", "Sum of intercooler duties", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(duty, "Sum of intercooler duties", 0.0, "W", Role::output);
   // overall compression ratio [-]
-  Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(cr, "Compression ratio", 1.0, "", Role::output);
   // isentropic yield of every stage [-]
-  Quantity theta{this,         "theta",        "Isentropic yield of all stages", 1.0, "",
-                 Role::output, Range::fraction};
+  Quantity VUREX_ITEM(theta, "Isentropic yield of all stages", 1.0, "", Role::output,
+                      Range::fraction);
   // mechanical efficiency of every stage [-]
-  Quantity etaM{this,         "etaM",         "Mechanical efficiency of all stages", 0.9, "",
-                Role::output, Range::fraction};
+  Quantity VUREX_ITEM(etaM, "Mechanical efficiency of all stages", 0.9, "", Role::output,
+                      Range::fraction);
   // electrical efficiency of every stage [-]
-  Quantity etaE{this,         "etaE",         "Electrical efficiency of all stages", 0.9, "",
-                Role::output, Range::fraction};
+  Quantity VUREX_ITEM(etaE, "Electrical efficiency of all stages", 0.9, "", Role::output,
+                      Range::fraction);
 };
 
 extern template class MultiCompressorIntercooled<1>;

@@ -29,6 +29,7 @@
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 
 class MultiStage : public FlowSheet {
  public:
@@ -50,6 +51,8 @@ class MultiStage : public FlowSheet {
 
   // --- FlowSheet ---------------------------------------------------------------------
   const std::string& type() const override; // "MultiStage"
+  // The picture of the multi-stage units and of the two-feed trains.
+  static constexpr IconSpec icon{"MultiStage", 80.0, 20.0};
   // While pristine and in sequential mode: the cut copies from the feeds.
   void pre(int solutionMode, unsigned level) override;
   // Counts the calculation.
@@ -63,23 +66,23 @@ class MultiStage : public FlowSheet {
 
   // --- value items, in the order of declaration ----------------------------------------
   std::vector<Quantity> deltaP; // "deltaP[j]": pressure spread of couple j [Pa]
-  Integer nStage{this, "nStage", "Number of stages", 0};
-  Integer nStreams{this, "nStreams", "Number of stream couples connected", 0};
+  Integer VUREX_ITEM(nStage, "Number of stages", 0);
+  Integer VUREX_ITEM(nStreams, "Number of stream couples connected", 0);
   // the couple never cut
-  Integer referenceStream{this, "referenceStream", "Reference stream will not be cut", -1};
+  Integer VUREX_ITEM(referenceStream, "Reference stream will not be cut", -1);
   std::vector<String> option; // "option[j]": "topbottom" or "bottomtop"
   // stored only
-  String pressureoption{this, "pressureoption",
-                        "Mechanical equilibrium setting equilibrium or separate", "equilibrium"};
+  String VUREX_ITEM(pressureoption, "Mechanical equilibrium setting equilibrium or separate",
+                    "equilibrium");
   // stage type
-  String typeT{this, "typeT", "the type of the model which sits on the Vertexes",
-               "FlashDegasser<StreamIdealLiquidVapor>"};
+  String VUREX_ITEM(typeT, "the type of the model which sits on the Vertexes",
+                    "FlashDegasser<StreamIdealLiquidVapor>");
   // stream type of "topbottom" couples
-  String typeU{this, "typeU", "the type of the model which sits on the top bottom Edges",
-               "StreamIdealLiquidVapor"};
+  String VUREX_ITEM(typeU, "the type of the model which sits on the top bottom Edges",
+                    "StreamIdealLiquidVapor");
   // stream type of "bottomtop" couples
-  String typeV{this, "typeV", "the type of the model which sits on the bottom top Edges",
-               "StreamLiquid"};
+  String VUREX_ITEM(typeV, "the type of the model which sits on the bottom top Edges",
+                    "StreamLiquid");
 
  private:
   // Whether couple j runs from the top down; ErrorBrowsing from `caller`

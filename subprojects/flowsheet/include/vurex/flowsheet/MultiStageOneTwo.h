@@ -42,17 +42,16 @@ class MultiStageOneTwo : public FlowSheet {
 
   // --- value items, in the order of declaration ----------------------------------------
   std::vector<Quantity> deltaP; // "deltaP[0]", "deltaP[1]" [Pa]: stored only
-  Integer nStage{this, "nStage", "Number of stages", 0};
+  Integer VUREX_ITEM(nStage, "Number of stages", 0);
   // stored only
-  String pressureoption{this, "pressureoption",
-                        "Mechanical equilibrium setting equilibrium or separate", "equilibrium"};
+  String VUREX_ITEM(pressureoption, "Mechanical equilibrium setting equilibrium or separate",
+                    "equilibrium");
   // stage type
-  String typeT{this, "typeT", "the type of the model which sits on the Vertexes",
-               "CompressionStage"};
+  String VUREX_ITEM(typeT, "the type of the model which sits on the Vertexes", "CompressionStage");
   // feed, stage-to-stage and first product
-  String typeU{this, "typeU", "the type of the model which sits on the inflow outflow Edges",
-               "StreamVapor"};
+  String VUREX_ITEM(typeU, "the type of the model which sits on the inflow outflow Edges",
+                    "StreamVapor");
   // crossflow streams and their product
-  String typeV{this, "typeV", "the type of the model which sits on the outflow only Edges",
-               "StreamLiquid"};
+  String VUREX_ITEM(typeV, "the type of the model which sits on the outflow only Edges",
+                    "StreamLiquid");
 };

@@ -51,9 +51,9 @@ class PressureSwingAbsorption : public FlowSheet {
 
   // --- value items ------------------------------------------------------------------------------
   // share of the feed's hydrogen in the product [-]
-  Quantity recovery{this, "recovery", "H2 recovery", 0.7, "", Role::none, Range::fraction};
+  Quantity VUREX_ITEM(recovery, "H2 recovery", 0.7, "", Role::none, Range::fraction);
   // hydrogen mole fraction of the product [-]
-  Quantity purity{this, "purity", "H2 purity", 0.99999, "", Role::none, Range::fraction};
+  Quantity VUREX_ITEM(purity, "H2 purity", 0.99999, "", Role::none, Range::fraction);
   // "calculated" or "fixed" recovery
-  String option{this, "option", "Recovery mode", "calculated"};
+  String VUREX_ITEM(option, "Recovery mode", "calculated");
 };

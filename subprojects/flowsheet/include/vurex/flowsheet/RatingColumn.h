@@ -43,21 +43,21 @@ class RatingColumn : public Model {
 
   // --- quantities, in the order of registration ------------------------------------------
   // internal column diameter [m], input
-  Quantity Dc{this, "Dc", "Internal column diameter", 1.0, "m", Role::input};
+  Quantity VUREX_ITEM(Dc, "Internal column diameter", 1.0, "m", Role::input);
   // safety coefficient [-], input
-  Quantity eta{this, "eta", "Safety coefficient", 0.8, "", Role::input};
+  Quantity VUREX_ITEM(eta, "Safety coefficient", 0.8, "", Role::input);
   // gross cross-sectional area [m2], output
-  Quantity Ac{this, "Ac", "Gross cross sectional area of column", 0.0, "m2", Role::output};
+  Quantity VUREX_ITEM(Ac, "Gross cross sectional area of column", 0.0, "m2", Role::output);
   // rating parameter, minimum liquid load [-], output
-  Quantity kLm{this, "kLm", "Rating parameter for minimum liquid load", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(kLm, "Rating parameter for minimum liquid load", 1.0, "", Role::output);
   // rating parameter, maximum liquid load [-], output
-  Quantity kLM{this, "kLM", "Rating parameter for maximum liquid load", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(kLM, "Rating parameter for maximum liquid load", 1.0, "", Role::output);
   // rating parameter, minimum gas load [-], output
-  Quantity kGm{this, "kGm", "Rating parameter for minimum gas load", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(kGm, "Rating parameter for minimum gas load", 1.0, "", Role::output);
   // rating parameter, maximum gas load [-], output
-  Quantity kGM{this, "kGM", "Rating parameter for maximum gas load", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(kGM, "Rating parameter for maximum gas load", 1.0, "", Role::output);
   // overall rating parameter [-], output
-  Quantity k{this, "k", "Overall rating parameter", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(k, "Overall rating parameter", 0.0, "", Role::output);
 
  protected:
   ColumnSection* target_ = nullptr;

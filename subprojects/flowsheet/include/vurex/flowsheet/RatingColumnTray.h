@@ -23,29 +23,29 @@ class RatingColumnTray : public RatingColumn {
 
   // --- quantities, in the order of registration ------------------------------------------
   // tray spacing [m], input
-  Quantity H{this, "H", "Tray spacing", 0.5, "m", Role::input};
+  Quantity VUREX_ITEM(H, "Tray spacing", 0.5, "m", Role::input);
   // weir length [m], input
-  Quantity lw{this, "lw", "Weir length", 0.5, "m", Role::input};
+  Quantity VUREX_ITEM(lw, "Weir length", 0.5, "m", Role::input);
   // weir height [m], input
-  Quantity hw{this, "hw", "Weir height", 0.07, "m", Role::input};
+  Quantity VUREX_ITEM(hw, "Weir height", 0.07, "m", Role::input);
   // skirt clearance [m], input
-  Quantity hcl{this, "hcl", "Skirt clearance", 0.05, "m", Role::input};
+  Quantity VUREX_ITEM(hcl, "Skirt clearance", 0.05, "m", Role::input);
   // hole diameter [m], input
-  Quantity d{this, "d", "Hole or valve or bubble cap diameter", 0.01, "m", Role::input};
+  Quantity VUREX_ITEM(d, "Hole or valve or bubble cap diameter", 0.01, "m", Role::input);
   // hole pitch [m], input
-  Quantity p{this, "p", "Hole or valve or bubble cap pitch", 0.02, "m", Role::input};
+  Quantity VUREX_ITEM(p, "Hole or valve or bubble cap pitch", 0.02, "m", Role::input);
   // angle a weir chord subtends at the axis [rad], output
-  Quantity theta{this, "theta", "Angle facing the weir", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(theta, "Angle facing the weir", 0.0, "", Role::output);
   // one downcomer's area [m2], output
-  Quantity Ad{this, "Ad", "Single downcomer area", 0.0, "m2", Role::output};
+  Quantity VUREX_ITEM(Ad, "Single downcomer area", 0.0, "m2", Role::output);
   // hole area [m2], output
-  Quantity Ah{this, "Ah", "Hole or valve or bubble cap area", 0.0, "m2", Role::output};
+  Quantity VUREX_ITEM(Ah, "Hole or valve or bubble cap area", 0.0, "m2", Role::output);
   // active area [m2], output
-  Quantity Aac{this, "Aac", "Active cross sectional area of column", 0.0, "m2", Role::output};
+  Quantity VUREX_ITEM(Aac, "Active cross sectional area of column", 0.0, "m2", Role::output);
   // liquid flow path length [m], output
-  Quantity lL{this, "lL", "Length of liquid flow path", 0.0, "m", Role::output};
+  Quantity VUREX_ITEM(lL, "Length of liquid flow path", 0.0, "m", Role::output);
   // relative free area [-], output
-  Quantity phi{this, "phi", "Relative free area", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(phi, "Relative free area", 0.0, "", Role::output);
 
  private:
   // Errors for the combinations of design data no tray can have.

@@ -38,17 +38,17 @@ class RatingColumnTraySieve : public RatingColumnTray {
 
   // --- quantities, in the order of registration (all outputs) ---------------------------
   // flow parameter [-]
-  Quantity FLG{this, "FLG", "Flow parameter", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(FLG, "Flow parameter", 0.0, "", Role::output);
   // gas velocity over the active area [m/s]
-  Quantity Un{this, "Un",  "Linear gas velocity based on active cross sectional area",
-              0.0,  "m/s", Role::output};
+  Quantity VUREX_ITEM(Un, "Linear gas velocity based on active cross sectional area", 0.0, "m/s",
+                      Role::output);
   // gas velocity at flood [m/s]
-  Quantity Unflood{this, "Unflood", "Linear gas velocity at flood", 0.0, "m/s", Role::output};
+  Quantity VUREX_ITEM(Unflood, "Linear gas velocity at flood", 0.0, "m/s", Role::output);
   // gas velocity at weeping [m/s]
-  Quantity Unweep{this, "Unweep", "Linear gas velocity at gas maldistribution or weeping condition",
-                  0.0,  "m/s",    Role::output};
+  Quantity VUREX_ITEM(Unweep, "Linear gas velocity at gas maldistribution or weeping condition",
+                      0.0, "m/s", Role::output);
   // flooding approach [-]
-  Quantity FA{this, "FA", "Flooding approach", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(FA, "Flooding approach", 0.0, "", Role::output);
   // weeping approach [-]
-  Quantity WA{this, "WA", "Weeping approach", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(WA, "Weeping approach", 0.0, "", Role::output);
 };

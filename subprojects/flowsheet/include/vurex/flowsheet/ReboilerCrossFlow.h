@@ -58,58 +58,47 @@ class ReboilerCrossFlow : public FlowSheet {
 
   // --- value items ------------------------------------------------------------------------------
   // number of zones
-  Integer zones{this, "zones", "Number of zones", -1};
+  Integer VUREX_ITEM(zones, "Number of zones", -1);
   // pressure at the cold-side exit [Pa]
-  Quantity coldP{this,       "coldP",        "Pressure  at cold side exit", 0.0, "Pa",
-                 Role::none, Range::positive};
+  Quantity VUREX_ITEM(coldP, "Pressure  at cold side exit", 0.0, "Pa", Role::none, Range::positive);
   // vapour fraction at the cold-side exit [-]
-  Quantity coldAlfa{this,       "coldAlfa",  "Vapor fraction at cold side exit", 0.5, "",
-                    Role::none, Range::share};
+  Quantity VUREX_ITEM(coldAlfa, "Vapor fraction at cold side exit", 0.5, "", Role::none,
+                      Range::share);
   // number of tubes [-]
-  Quantity N{this, "N", "Number of tubes", 1.0, "", Role::none, Range::positive};
+  Quantity VUREX_ITEM(N, "Number of tubes", 1.0, "", Role::none, Range::positive);
   // tube length [m]
-  Quantity L{this, "L", "Length of tubes", 1.0, "m", Role::none, Range::positive};
+  Quantity VUREX_ITEM(L, "Length of tubes", 1.0, "m", Role::none, Range::positive);
   // tube external diameter [m]
-  Quantity de{this, "de", "Tube external diameter", 25.0, "mm", Role::none, Range::positive};
+  Quantity VUREX_ITEM(de, "Tube external diameter", 25.0, "mm", Role::none, Range::positive);
   // tube thickness [m]
-  Quantity s{this, "s", "Tube thickness", 2.0, "mm", Role::none, Range::nonNegative};
+  Quantity VUREX_ITEM(s, "Tube thickness", 2.0, "mm", Role::none, Range::nonNegative);
   // process side fouling resistance [m2*K/W]
-  Quantity R1f{this,
-               "R1f",
-               "Process side fouling thermal resistance",
-               0.0,
-               "m2*K/W",
-               Role::none,
-               Range::nonNegative};
+  Quantity VUREX_ITEM(R1f, "Process side fouling thermal resistance", 0.0, "m2*K/W", Role::none,
+                      Range::nonNegative);
   // utility side fouling resistance [m2*K/W]
-  Quantity R2f{this,
-               "R2f",
-               "Utility side fouling thermal resistance",
-               0.0,
-               "m2*K/W",
-               Role::none,
-               Range::nonNegative};
+  Quantity VUREX_ITEM(R2f, "Utility side fouling thermal resistance", 0.0, "m2*K/W", Role::none,
+                      Range::nonNegative);
   // available area, sum over zones [m2]
-  Quantity A{this, "A", "Available heat transfer area", 10.0, "m2", Role::output};
+  Quantity VUREX_ITEM(A, "Available heat transfer area", 10.0, "m2", Role::output);
   // required area, sum over zones [m2]
-  Quantity Areq{this, "Areq", "Required heat transfer area", 10.0, "m2", Role::output};
+  Quantity VUREX_ITEM(Areq, "Required heat transfer area", 10.0, "m2", Role::output);
   // A / Areq [-]
-  Quantity excessArea{this, "excessArea", "Ratio between available and required heat transfer area",
-                      1.0,  "",           Role::output};
+  Quantity VUREX_ITEM(excessArea, "Ratio between available and required heat transfer area", 1.0,
+                      "", Role::output);
   // mean steam factor of the zones [-]
   Quantity factor{
       this, "factor", "Factor to multiply the inlet feed so that the heat balance holds",
       1.0,  "",       Role::output};
   // total process-side pressure drop [Pa]
-  Quantity deltaP_1{this, "deltaP_1",   "Total pressure drop", 0.0,
-                    "Pa", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_1, "Total pressure drop", 0.0, "Pa", Role::output, Sign::difference);
   // sum of the cold-side duties [W]
-  Quantity duty{this, "duty", "Duty inlet - outlet", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(duty, "Duty inlet - outlet", 0.0, "W", Role::output);
   // mean of the zones' MTD [K]
-  Quantity MTD{this, "MTD", "Mean temperature difference obtained from linear average across zones",
-               0.0,  "K",   Role::output};
+  Quantity VUREX_ITEM(MTD, "Mean temperature difference obtained from linear average across zones",
+                      0.0, "K", Role::output);
   // |duty / Areq / MTD| [W/(m2*K)]
-  Quantity U{this, "U", "Average overall heat transfer coefficient", 0.0, "W/(m2*K)", Role::output};
+  Quantity VUREX_ITEM(U, "Average overall heat transfer coefficient", 0.0, "W/(m2*K)",
+                      Role::output);
   std::vector<Quantity> deltaPfraction; // "deltaPfraction[j]": share of the pressure drop [-]
   std::vector<Quantity> Lfraction;      // "Lfraction[j]": share of the tube length [-]
 

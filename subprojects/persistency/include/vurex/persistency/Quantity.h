@@ -15,6 +15,8 @@
 // input that means nothing outside a range declares the range in place of
 // the sign (a bounded item is absolute):
 //   Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::none, Range::fraction};
+// or, the tag being the member's name, with VUREX_ITEM (Type.h):
+//   Quantity VUREX_ITEM(etaM, "Mechanical efficiency", 0.9, "", Role::none, Range::fraction);
 
 #include <cstddef>
 #include <string>

@@ -6,12 +6,24 @@
 // A class declares each of its integers and texts once, as a member
 // initialised with its owner first, which registers it with the owner:
 //   String option{this, "option", "pressure option", "P"};
+// An item whose tag is its member's name names it once (VUREX_ITEM below):
+//   String VUREX_ITEM(option, "pressure option", "P");
 
 #include <iosfwd>
 #include <string>
 #include <utility>
 
 #include "vurex/persistency/Item.h"
+
+// The member `name` of any item class (String, Integer, their vectors,
+// Quantity, QuantityVector, QuantityMatrix), registered with `this` under the
+// tag "name"; the remaining arguments are the class's constructor's after
+// the tag. A macro because only the preprocessor turns a member's name into
+// its text. Items tagged otherwise than their member keep the full form.
+#define VUREX_ITEM(name, ...)                                                                      \
+  name {                                                                                           \
+    this, #name, __VA_ARGS__                                                                       \
+  }
 
 class Object;
 

@@ -5,11 +5,13 @@
 // so the table's order is the order of the type listing.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vurex/persistency/Defaults.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/persistency/TypeDescriptor.h"
+#include "vurex/persistency/TypeName.h"
 
 struct AliasRow {
   std::string name;
@@ -22,8 +24,8 @@ struct AliasRow {
 };
 
 struct TypeRow {
-  NodeCreator creator;
-  std::string name;
+  NodeCreator creator = nullptr; // rowFor fills these two from the class
+  std::string name = "";
   std::string description;
   std::string category;
   std::string icon = ""; // empty: the category
@@ -39,6 +41,22 @@ struct TypeRow {
 // The creator of class T, for a row.
 template <class T>
 constexpr NodeCreator creatorFor = &makeNode<T>;
+
+// The row with the picture `icon` (a class's own, see TypeName.h).
+TypeRow withIcon(TypeRow row, const IconSpec& icon);
+
+// The row of class T: its creator and its name (T::typeName) from the class,
+// the rest as `row` gives it; with `icon`, the picture that icon gives.
+template <class T>
+TypeRow rowFor(TypeRow row) {
+  row.creator = creatorFor<T>;
+  row.name = T::typeName;
+  return row;
+}
+template <class T>
+TypeRow rowFor(TypeRow row, const IconSpec& icon) {
+  return withIcon(rowFor<T>(std::move(row)), icon);
+}
 
 // The presets of an alias that fixes one string or one integer option.
 Defaults presetString(const std::string& option, const std::string& value);

@@ -110,9 +110,9 @@ class Mass : public Model {
 
   // --- the quantities -----------------------------------------------------------
   // , adimensional
-  Quantity fraction{this, "fraction", "phase fraction", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(fraction, "phase fraction", 1.0, "", Role::output);
   // , kg/s
-  Quantity mdot{this, "mdot", "mass flow", 10000.0, "kg/h", Role::output};
+  Quantity VUREX_ITEM(mdot, "mass flow", 10000.0, "kg/h", Role::output);
   std::vector<Quantity> w;         // "w[i]", adimensional
   std::vector<Quantity> mdotcomps; // "mdotcomps[i]", kg/s
 

@@ -76,9 +76,9 @@ class MassMolar : public Mass {
 
   // --- the quantities -----------------------------------------------------------
   // , kg/kmol
-  Quantity AMW{this, "AMW", "Average molecular weight", 18.0, "kg/kmol"};
+  Quantity VUREX_ITEM(AMW, "Average molecular weight", 18.0, "kg/kmol");
   // , kmol/s
-  Quantity ndot{this, "ndot", "Molar flow", 555.5555555555555, "kmol/h"};
+  Quantity VUREX_ITEM(ndot, "Molar flow", 555.5555555555555, "kmol/h");
   std::vector<Quantity> x;         // "x[i]", adimensional
   std::vector<Quantity> ndotcomps; // "ndotcomps[i]", kmol/s
 

@@ -62,25 +62,25 @@ class MassMolarProperties : public MassMolar {
 
   // --- the quantities -----------------------------------------------------------
   // , m3/s
-  Quantity vdot{this, "vdot", "Volume flow", 10.0, "m3/h"};
+  Quantity VUREX_ITEM(vdot, "Volume flow", 10.0, "m3/h");
   // , m3/kmol
-  Quantity v{this, "v", "Molar volume", 0.018, "m3/kmol"};
+  Quantity VUREX_ITEM(v, "Molar volume", 0.018, "m3/kmol");
   // , kg/m3
-  Quantity rho{this, "rho", "Mass Density", 1000.0, "kg/m3"};
+  Quantity VUREX_ITEM(rho, "Mass Density", 1000.0, "kg/m3");
   // , J/kg
-  Quantity h{this, "h", "Specific Enthalpy by mass", 18.0, "J/kg"};
+  Quantity VUREX_ITEM(h, "Specific Enthalpy by mass", 18.0, "J/kg");
   // , J/kmol
-  Quantity H{this, "H", "Specific Enthalpy by moles", 1.0, "J/kmol"};
+  Quantity VUREX_ITEM(H, "Specific Enthalpy by moles", 1.0, "J/kmol");
   // , J/(kg*K)
-  Quantity cp{this, "cp", "Specific Heat by mass", 4186.8, "J/kg/K"};
+  Quantity VUREX_ITEM(cp, "Specific Heat by mass", 4186.8, "J/kg/K");
   // , J/(kmol*K)
-  Quantity Cp{this, "Cp", "Specific Heat by moles", 4186.8 / 18.0, "J/kmol/K"};
+  Quantity VUREX_ITEM(Cp, "Specific Heat by moles", 4186.8 / 18.0, "J/kmol/K");
   // , J/(kg*K)
-  Quantity s{this, "s", "Specific Entropy by mass", 0.0, "J/kg/K"};
+  Quantity VUREX_ITEM(s, "Specific Entropy by mass", 0.0, "J/kg/K");
   // , J/(kmol*K)
-  Quantity S{this, "S", "Specific Entropy by moles", 0.0, "J/kmol/K"};
+  Quantity VUREX_ITEM(S, "Specific Entropy by moles", 0.0, "J/kmol/K");
   // , J/kg
-  Quantity g{this, "g", "Specific Gibbs free energy by mass", 0.0, "J/kg"};
+  Quantity VUREX_ITEM(g, "Specific Gibbs free energy by mass", 0.0, "J/kg");
 
  private:
   // vdot = mdot / rho, or cleared when rho is 0.

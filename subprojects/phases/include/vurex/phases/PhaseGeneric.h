@@ -67,7 +67,7 @@ class PhaseGeneric : public Phase::Generic {
 
   // --- option -------------------------------------------------------------------------
   // the phase type's name
-  String typeP{this, "typeP", "the phase type", "liquid"};
+  String VUREX_ITEM(typeP, "the phase type", "liquid");
 };
 
 // ---- the instances of the phases library ---------------------------------------------

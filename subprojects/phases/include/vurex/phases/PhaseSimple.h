@@ -28,7 +28,7 @@ class PhaseSimple : public Phase::Mass {
   Phase::Mass& operator=(const Phase::Mass& other) override;
 
   // the phase type's name
-  String typeP{this, "typeP", "the phase type", "vapor"};
+  String VUREX_ITEM(typeP, "the phase type", "vapor");
 };
 
 class PhaseSimpleTotal : public Phase::Mass, public Phase::Total {

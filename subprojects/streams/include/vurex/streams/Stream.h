@@ -192,9 +192,9 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   Quantity pressure{this, "P", "Pressure", 101325.0, "Pa", Role::output};
   Integer niterFlash{this, "NITER_NLEFlash", "Number of iterations for Flash", -1};
   // a MassBalanceMode name
-  String flowoption{this, "flowoption", "Feed stream flow configuration", "Nx"};
+  String VUREX_ITEM(flowoption, "Feed stream flow configuration", "Nx");
   // a FlashMode name
-  String flashoption{this, "flashoption", "Feed stream Flash configuration", "PT"};
+  String VUREX_ITEM(flashoption, "Feed stream Flash configuration", "PT");
 
  protected:
   // --- what the concrete constructors call ------------------------------------------------

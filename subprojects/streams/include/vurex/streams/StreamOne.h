@@ -66,7 +66,7 @@ class StreamOne : public Stream, public Flash {
 
   // --- option ---------------------------------------------------------------------
   // the phase's registered type
-  String embeddedTypePhase{this, "embeddedTypePhase", "Type of the embedded phase", " "};
+  String VUREX_ITEM(embeddedTypePhase, "Type of the embedded phase", " ");
 
  protected:
   // An equation-of-state phase whose answer failed its verdict, at a set

@@ -71,7 +71,7 @@ class StreamOneSolid : public Stream, public Flash {
 
   // --- option ---------------------------------------------------------------------
   // the fluid phase's registered type
-  String embeddedTypePhase{this, "embeddedTypePhase", "Type of the embedded fluid phase", " "};
+  String VUREX_ITEM(embeddedTypePhase, "Type of the embedded fluid phase", " ");
 
  private:
   // Views of the child phases, not owned.

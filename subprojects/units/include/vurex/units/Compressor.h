@@ -32,6 +32,7 @@
 #include "vurex/core/ObjectiveNleAdVertex.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/ElectricalConsumption.h"
 
@@ -49,7 +50,9 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
   ~Compressor() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Compressor"
+  static constexpr const char* typeName = "Compressor";
+  static constexpr IconSpec icon{"Compressor", 62.0, 81.499969};
+  const std::string& type() const override { return typeNameOf<Compressor>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   // Binds out1, makes the isentropic clone the first time and primes both
@@ -81,48 +84,49 @@ class Compressor : public Connectivity, public ElectricalConsumption, public Obj
 
   // --- quantities, in the order of registration ----------------------------------------
   // outlet temperature [K]
-  Quantity T{this, "T", "Temperature", 298.15, "K", Role::output};
+  Quantity VUREX_ITEM(T, "Temperature", 298.15, "K", Role::output);
   // outlet pressure [Pa]
-  Quantity P{this, "P", "Pressure", 101325.0, "Pa", Role::output};
+  Quantity VUREX_ITEM(P, "Pressure", 101325.0, "Pa", Role::output);
   // pressure drop, negative for a rise [Pa]
-  Quantity deltaP{this, "deltaP", "Pressure drop", 0.0, "Pa", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP, "Pressure drop", 0.0, "Pa", Role::output, Sign::difference);
   // molar vapour fraction of the outlet [-]
-  Quantity alfa{this, "alfa", "Molar vapor fraction", 0.5, ""};
+  Quantity VUREX_ITEM(alfa, "Molar vapor fraction", 0.5, "");
   // enthalpy flow in - out [W]
-  Quantity duty{this, "duty", "Duty inlet - outlet", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(duty, "Duty inlet - outlet", 0.0, "W", Role::output);
   // entropy flow in - out [W/K]
-  Quantity deltas{this, "deltas", "Entropy power", 0.0, "W/K", Role::none, Sign::difference};
+  Quantity VUREX_ITEM(deltas, "Entropy power", 0.0, "W/K", Role::none, Sign::difference);
   // deltaP / vdot^2 [kg/m7]
-  Quantity flowcoefficient{this, "flowcoefficient", "Flow coefficient", 1000.0, "kg/m7"};
+  Quantity VUREX_ITEM(flowcoefficient, "Flow coefficient", 1000.0, "kg/m7");
   // the lowest inlet pressure [Pa]
-  Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
-                     Role::none, Sign::difference};
+  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::none,
+                      Sign::difference);
   // share of deltaPMax where clipping starts [-]
-  Quantity beta{this, "beta",
-                "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9, ""};
+  Quantity
+      VUREX_ITEM(beta,
+                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
+                 0.9, "");
   // mass-weighted mean inlet temperature [K]
-  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
   // not used by the calculation
-  Integer NITER{this, "NITER", "Number of iterations", -1};
+  Integer VUREX_ITEM(NITER, "Number of iterations", -1);
   // "P" or "D"
-  String option{this, "option", "pressure option", "P"};
+  String VUREX_ITEM(option, "pressure option", "P");
   // compression ratio [-]
-  Quantity cr{this, "cr", "Compression ratio", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(cr, "Compression ratio", 1.0, "", Role::output);
   // isentropic efficiency [-]
-  Quantity theta{this, "theta", "Isentropic yield", 1.0, "", Role::input, Range::fraction};
+  Quantity VUREX_ITEM(theta, "Isentropic yield", 1.0, "", Role::input, Range::fraction);
   // isentropic fluid power [W]
-  Quantity Wfis{this, "Wfis", "Isentropic fluid power", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(Wfis, "Isentropic fluid power", 0.0, "W", Role::output);
   // fluid power [W]
-  Quantity Wf{this, "Wf", "Fluid power", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(Wf, "Fluid power", 0.0, "W", Role::output);
   // shaft power [W]
-  Quantity Wm{this, "Wm", "Shaft power", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(Wm, "Shaft power", 0.0, "W", Role::output);
   // mechanical efficiency [-]
-  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::input, Range::fraction};
+  Quantity VUREX_ITEM(etaM, "Mechanical efficiency", 0.9, "", Role::input, Range::fraction);
   // electrical efficiency [-]
-  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, "", Role::input, Range::fraction};
+  Quantity VUREX_ITEM(etaE, "Electrical efficiency", 0.9, "", Role::input, Range::fraction);
   // isentropic outlet temperature [K]
-  Quantity Tis{this, "Tis", "Isentropic outlet temperature", 298.15, "K", Role::output};
+  Quantity VUREX_ITEM(Tis, "Isentropic outlet temperature", 298.15, "K", Role::output);
 
  private:
   // myout_ := out1 as a stream with molar properties (ErrorDynamicCast under

@@ -106,14 +106,12 @@ class Connectivity : public virtual VertexBase {
   Integer nIn;  // "nIn": connected inlets (not stored)
   Integer nOut; // "nOut": connected outlets (not stored)
   // -1 unlimited
-  Integer maxNIn{this, "maxNIn", "Maximum number of connected inlet EdgeBases or -1 for unlimited",
-                 -1};
+  Integer VUREX_ITEM(maxNIn, "Maximum number of connected inlet EdgeBases or -1 for unlimited", -1);
   // -1 unlimited
-  Integer maxNOut{this, "maxNOut",
-                  "Maximum number of connected outlet EdgeBases or -1 for unlimited", -1};
+  Integer VUREX_ITEM(maxNOut, "Maximum number of connected outlet EdgeBases or -1 for unlimited",
+                     -1);
   // 'R' per required inlet position
-  String constraints{this, "constraints", "Used internally to persist connectivity constraints",
-                     ""};
+  String VUREX_ITEM(constraints, "Used internally to persist connectivity constraints", "");
 
  protected:
   // The common start of a unit's go: "no inlet connected, nothing to do"

@@ -15,6 +15,7 @@
 //
 // Ports are drawn: out1 north, out2 south, everything else west.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 class Stream;
@@ -28,7 +29,8 @@ class Degasser : public Connectivity {
   ~Degasser() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Degasser"
+  static constexpr const char* typeName = "Degasser";
+  const std::string& type() const override { return typeNameOf<Degasser>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}

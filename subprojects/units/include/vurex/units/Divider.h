@@ -14,6 +14,7 @@
 // error: the unit calculates nothing.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 #include <vector>
@@ -26,7 +27,8 @@ class Divider : public Connectivity {
   ~Divider() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Divider"
+  static constexpr const char* typeName = "Divider";
+  const std::string& type() const override { return typeNameOf<Divider>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
@@ -43,7 +45,7 @@ class Divider : public Connectivity {
   std::vector<Vurex::Value> fractions() const;
 
   std::vector<Quantity> outSplit; // "outSplit[i]": split fraction to outlet i [-]
-  Integer nOutlets{this, "nOutlets", "Number of streams connected at outlet", 0};
+  Integer VUREX_ITEM(nOutlets, "Number of streams connected at outlet", 0);
 
  private:
   // A warning for every fraction of `f` that differs from its outSplit.

@@ -26,11 +26,11 @@ class ElectricalConsumption : public virtual Model {
   void calculateElectricalConsumption();
 
   // power factor
-  Quantity cosphi{this, "cosphi", "cosine of phi", 0.9, "", Role::input, Range::fraction};
+  Quantity VUREX_ITEM(cosphi, "cosine of phi", 0.9, "", Role::input, Range::fraction);
   // electrical power, W
-  Quantity We{this, "We", "Electrical power", 1.0, "W", Role::input};
+  Quantity VUREX_ITEM(We, "Electrical power", 1.0, "W", Role::input);
   // voltage, V
-  Quantity V{this, "V", "Voltage", 380.0, "V", Role::input, Range::positive};
+  Quantity VUREX_ITEM(V, "Voltage", 380.0, "V", Role::input, Range::positive);
   // current, A
-  Quantity i{this, "i", "Current", 0.0, "A", Role::output};
+  Quantity VUREX_ITEM(i, "Current", 0.0, "A", Role::output);
 };

@@ -64,6 +64,7 @@
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/UnitSolverTolerances.h"
 
@@ -91,7 +92,8 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   ~Exchanger() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Exchanger"
+  static constexpr const char* typeName = "Exchanger";
+  const std::string& type() const override { return typeNameOf<Exchanger>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
@@ -130,27 +132,26 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
 
   // --- quantities -------------------------------------------------------------------------
   // outlet temperatures [K], pressures [Pa]
-  Quantity coldT{this, "coldT", "Temperature of cold outlet stream", 298.15, "K", Role::output};
-  Quantity coldP{this, "coldP", "Pressure of cold outlet stream", 101325.0, "Pa", Role::output};
-  Quantity hotT{this, "hotT", "Temperature of hot outlet stream", 298.15, "K", Role::output};
-  Quantity hotP{this, "hotP", "Pressure of hot outlet stream", 101325.0, "Pa", Role::output};
+  Quantity VUREX_ITEM(coldT, "Temperature of cold outlet stream", 298.15, "K", Role::output);
+  Quantity VUREX_ITEM(coldP, "Pressure of cold outlet stream", 101325.0, "Pa", Role::output);
+  Quantity VUREX_ITEM(hotT, "Temperature of hot outlet stream", 298.15, "K", Role::output);
+  Quantity VUREX_ITEM(hotP, "Pressure of hot outlet stream", 101325.0, "Pa", Role::output);
   // [W]
-  Quantity dutyhot{this, "dutyhot", "Hot side duty absolute value", 0.0, "W", Role::output};
-  Quantity dutycold{this, "dutycold", "Cold side duty absolute value", 0.0, "W"};
-  Quantity heat_losses{this, "heat_losses", "Heat losses to environment dutyhot minus dutycold",
-                       0.0,  "W",           Role::output};
+  Quantity VUREX_ITEM(dutyhot, "Hot side duty absolute value", 0.0, "W", Role::output);
+  Quantity VUREX_ITEM(dutycold, "Cold side duty absolute value", 0.0, "W");
+  Quantity VUREX_ITEM(heat_losses, "Heat losses to environment dutyhot minus dutycold", 0.0, "W",
+                      Role::output);
   // dutycold / dutyhot [-]
   Quantity eta{
       this,       "eta",          "Heat transfer efficiency dutycold divided by dutyhot", 1.0, "",
       Role::none, Range::fraction};
   // [W/(m2*K)]
-  Quantity U{this,           "U",        "Overall heat transfer coefficient in terms of dutyhot",
-             100.0,          "W/(m2*K)", Role::none,
-             Range::positive};
+  Quantity VUREX_ITEM(U, "Overall heat transfer coefficient in terms of dutyhot", 100.0, "W/(m2*K)",
+                      Role::none, Range::positive);
   // MTD correction [-]
-  Quantity Ft{this, "Ft", "MTD correction factor", 1.0, "", Role::none, Range::fraction};
+  Quantity VUREX_ITEM(Ft, "MTD correction factor", 1.0, "", Role::none, Range::fraction);
   // [m2]
-  Quantity A{this, "A", "Heat transfer area", 10.0, "m2", Role::output};
+  Quantity VUREX_ITEM(A, "Heat transfer area", 10.0, "m2", Role::output);
   // outlet - inlet [K]
   Quantity deltaTcold{
       this,         "deltaTcold",    "Temperature difference for cold stream", 0.0, "K",
@@ -159,13 +160,13 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
       this,         "deltaThot",     "Temperature difference for hot stream", 0.0, "K",
       Role::output, Sign::difference};
   // [Pa]
-  Quantity deltaPhot{this,         "deltaPhot",     "Pressure difference for hot stream", 0.0, "Pa",
-                     Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaPhot, "Pressure difference for hot stream", 0.0, "Pa", Role::output,
+                      Sign::difference);
   Quantity deltaPcold{
       this,         "deltaPcold",    "Pressure difference for cold stream", 0.0, "Pa",
       Role::output, Sign::difference};
   // [K]
-  Quantity MTD{this, "MTD", "Mean temperature difference", 0.0, "K"};
+  Quantity VUREX_ITEM(MTD, "Mean temperature difference", 0.0, "K");
   // [K]
   Quantity deltaTcoldApproach{
       this,         "deltaTcoldApproach", "Temperature approach for cold stream", 0.0, "K",
@@ -175,14 +176,14 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
       this,         "deltaThotApproach", "Temperature approach for hot stream", 0.0, "K",
       Role::output, Sign::difference};
   // inlet enthalpy flows [W]
-  Quantity coldhfluxin{this, "coldhfluxin", "Heat flux cold side inlet", 0.0, "W"};
-  Quantity hothfluxin{this, "hothfluxin", "Heat flux hot side inlet", 0.0, "W"};
+  Quantity VUREX_ITEM(coldhfluxin, "Heat flux cold side inlet", 0.0, "W");
+  Quantity VUREX_ITEM(hothfluxin, "Heat flux hot side inlet", 0.0, "W");
   // [kg/m7]
-  Quantity coldflowcoefficient{this,    "coldflowcoefficient", "Flow coefficient cold side", 1000.0,
-                               "kg/m7", Role::output};
+  Quantity VUREX_ITEM(coldflowcoefficient, "Flow coefficient cold side", 1000.0, "kg/m7",
+                      Role::output);
   // [kg/m7]
-  Quantity hotflowcoefficient{this,    "hotflowcoefficient", "Flow coefficient hot side", 1000.0,
-                              "kg/m7", Role::output};
+  Quantity VUREX_ITEM(hotflowcoefficient, "Flow coefficient hot side", 1000.0, "kg/m7",
+                      Role::output);
   // the inlet pressures [Pa]
   Quantity deltaPcoldMax{
       this,       "deltaPcoldMax", "maximum allowable pressure drop, cold side", 0.0, "Pa",
@@ -191,26 +192,26 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
       this,       "deltaPhotMax",  "maximum allowable pressure drop, hot side", 0.0, "Pa",
       Role::none, Sign::difference};
   // [-]
-  Quantity beta{this, "beta",
-                "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9, ""};
+  Quantity
+      VUREX_ITEM(beta,
+                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
+                 0.9, "");
   // [W], given in kW
-  Quantity maxduty{this, "maxduty", "Maximum allowable duty", 100.0, "kW"};
+  Quantity VUREX_ITEM(maxduty, "Maximum allowable duty", 100.0, "kW");
   // , "Thot", "Tcold"
-  String option{this, "option", "Calculation mode", "UA"};
+  String VUREX_ITEM(option, "Calculation mode", "UA");
   // pressure options
-  String hotoption{this, "hotoption", "Pressure computation option, hot side", "D"};
-  String coldoption{this, "coldoption", "Pressure computation option, cold side", "D"};
+  String VUREX_ITEM(hotoption, "Pressure computation option, hot side", "D");
+  String VUREX_ITEM(coldoption, "Pressure computation option, cold side", "D");
   // "forward", "backward", "mixed"
-  String hotflowoption{this, "hotflowoption", "Flow Direction option hot side", "backward"};
-  String coldflowoption{this, "coldflowoption", "Flow Direction option cold side", "forward"};
+  String VUREX_ITEM(hotflowoption, "Flow Direction option hot side", "backward");
+  String VUREX_ITEM(coldflowoption, "Flow Direction option cold side", "forward");
   // as calculateAverage
-  String MTDoption{this, "MTDoption", "MTD calculation mode", "LMTD"};
+  String VUREX_ITEM(MTDoption, "MTD calculation mode", "LMTD");
   // -1 until the first solution
-  Integer NITER_Exchanger{this, "NITER_Exchanger", "Number of iterations", -1};
-  Integer nReactions{this, "nReactions", "Number of reactions", 0};
-  Integer nreactionEquilibriums{this, "nreactionEquilibriums", "Number of equilibrium reactions",
-                                0};
+  Integer VUREX_ITEM(NITER_Exchanger, "Number of iterations", -1);
+  Integer VUREX_ITEM(nReactions, "Number of reactions", 0);
+  Integer VUREX_ITEM(nreactionEquilibriums, "Number of equilibrium reactions", 0);
   std::vector<Integer> reactionSides;        // 0 hot, other cold, -1 unset
   std::vector<String> embeddedTypeReactions; //
   std::vector<Reaction*> reactions;          // children "reactions[i]"

@@ -18,6 +18,7 @@
 //
 // Ports are drawn as the degasser's: out1 north, out2 south, the rest west.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/FlashRouterBase.h"
 
 #include <memory>
@@ -30,7 +31,8 @@ class FlashDegasser : public FlashRouterBase {
   ~FlashDegasser() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "FlashDegasser"
+  static constexpr const char* typeName = "FlashDegasser";
+  const std::string& type() const override { return typeNameOf<FlashDegasser>(); }
   void initializeNonPersistents() override;
 
   // --- VertexBase -------------------------------------------------------------------

@@ -16,6 +16,7 @@
 // initializeNonPersistents. Base of the pump and of later units.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/FlashDrumBase.h"
 
@@ -25,7 +26,9 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   ~FlashDrum() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "FlashDrum"
+  static constexpr const char* typeName = "FlashDrum";
+  static constexpr IconSpec icon{"FlashDrum", 60.0, 99.985695}; // also of the derived units
+  const std::string& type() const override { return typeNameOf<FlashDrum>(); }
   void calculate(int level) override;       // go (1, level)
   // The binding, then the reactions bound to the outlet's total phase.
   void setup() override;
@@ -51,7 +54,7 @@ class FlashDrum : public Connectivity, public FlashDrumBase {
   unsigned emptyResidualCount() const { return emptyResidualCount_; }
 
   // mass-weighted mean inlet temperature [K]
-  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
 
  protected:
   // The inlet streams with flow.

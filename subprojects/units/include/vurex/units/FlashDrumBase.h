@@ -121,38 +121,37 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
 
   // --- quantities, in the order of construction --------------------------------------
   // outlet temperature [K]
-  Quantity T{this, "T", "Temperature", 298.15, "K", Role::output};
+  Quantity VUREX_ITEM(T, "Temperature", 298.15, "K", Role::output);
   // outlet pressure [Pa]
-  Quantity P{this, "P", "Pressure", 101325.0, "Pa", Role::output};
+  Quantity VUREX_ITEM(P, "Pressure", 101325.0, "Pa", Role::output);
   // enthalpy flow in - out [W]
-  Quantity duty{this, "duty", "Duty inlet - outlet", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(duty, "Duty inlet - outlet", 0.0, "W", Role::output);
   // molar vapour fraction [-]
-  Quantity alfa{this, "alfa", "Molar vapor fraction", 0.5, "", Role::output};
+  Quantity VUREX_ITEM(alfa, "Molar vapor fraction", 0.5, "", Role::output);
   // entropy flow in - out [W/K]
-  Quantity deltas{this, "deltas", "Entropy power", 0.0, "W/K", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltas, "Entropy power", 0.0, "W/K", Role::output, Sign::difference);
   // pressure drop [Pa]
-  Quantity deltaP{this, "deltaP", "Pressure drop", 0.0, "Pa", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP, "Pressure drop", 0.0, "Pa", Role::output, Sign::difference);
   // deltaP / vdot^2 [kg/m7]
-  Quantity flowcoefficient{this,   "flowcoefficient", "Flow coefficient",
-                           1000.0, "kg/m7",           Role::output};
+  Quantity VUREX_ITEM(flowcoefficient, "Flow coefficient", 1000.0, "kg/m7", Role::output);
   // the feed pressure [Pa]
-  Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
-                     Role::none, Sign::difference};
+  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::none,
+                      Sign::difference);
   // share of deltaPMax where clipping starts [-]
-  Quantity beta{this, "beta",
-                "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9, ""};
+  Quantity
+      VUREX_ITEM(beta,
+                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
+                 0.9, "");
 
   // two letters, pressure and flash
-  String option{this, "option", "Flash configuration", "PT"};
+  String VUREX_ITEM(option, "Flash configuration", "PT");
   // "series" or "parallel"
-  String reactionMode{this, "reactionMode", "Reaction processing mode", "series"};
-  Integer nReactions{this, "nReactions", "Number of reactions", 0};
+  String VUREX_ITEM(reactionMode, "Reaction processing mode", "series");
+  Integer VUREX_ITEM(nReactions, "Number of reactions", 0);
   // (computed)
-  Integer nreactionEquilibriums{this, "nreactionEquilibriums", "Number of equilibrium reactions",
-                                0};
+  Integer VUREX_ITEM(nreactionEquilibriums, "Number of equilibrium reactions", 0);
   // iterations of the last solve, -1 before
-  Integer NITER{this, "NITER", "Number of iterations", -1};
+  Integer VUREX_ITEM(NITER, "Number of iterations", -1);
   std::vector<String> embeddedTypeReactions; // "embeddedTypeReactions[i]"
   std::vector<Reaction*> reactions;          // the children "reactions[i]", not owned
 

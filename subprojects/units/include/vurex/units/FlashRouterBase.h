@@ -43,7 +43,7 @@ class FlashRouterBase : public Connectivity, public FlashDrumBase {
   Stream& internalStream() { return *stream_; }
 
   // mass-weighted mean inlet temperature [K]
-  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
   // type of the internal stream
   String embeddedTypeStream;
 

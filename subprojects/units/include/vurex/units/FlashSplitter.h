@@ -18,6 +18,7 @@
 //
 // Ports are drawn: out1 north, the other outlets south, the rest west.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/FlashRouterBase.h"
 
 #include <memory>
@@ -30,7 +31,8 @@ class FlashSplitter : public FlashRouterBase {
   ~FlashSplitter() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "FlashSplitter"
+  static constexpr const char* typeName = "FlashSplitter";
+  const std::string& type() const override { return typeNameOf<FlashSplitter>(); }
   void initializeNonPersistents() override;
 
   // --- VertexBase -------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/FlashDrum.h"
 
 #include <string>
@@ -32,7 +33,8 @@ class HeatTransfer : public FlashDrum {
   ~HeatTransfer() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "HeatTransfer"
+  static constexpr const char* typeName = "HeatTransfer";
+  const std::string& type() const override { return typeNameOf<HeatTransfer>(); }
   // Every rating's setup in index order (not the flash drum's); the own
   // items carry their roles from their declarations.
   void setup() override;
@@ -55,59 +57,37 @@ class HeatTransfer : public FlashDrum {
   FlashDrumBase* processUnit() const { return processUnit_; }
 
   // process duty over utility duty [-], input
-  Quantity eta{this,
-               "eta",
-               "Heat transfer efficiency process duty divided by utility duty",
-               1.0,
-               "",
-               Role::input,
-               Range::fraction};
+  Quantity VUREX_ITEM(eta, "Heat transfer efficiency process duty divided by utility duty", 1.0, "",
+                      Role::input, Range::fraction);
   // outlet temperature of side 1 [K]
-  Quantity T1{this, "T1", "Temperature of outlet for first side", 298.15, "K", Role::output};
+  Quantity VUREX_ITEM(T1, "Temperature of outlet for first side", 298.15, "K", Role::output);
   // outlet temperature of side 2 [K]
-  Quantity T2{this, "T2", "Temperature of outlet for second side", 298.15, "K", Role::output};
+  Quantity VUREX_ITEM(T2, "Temperature of outlet for second side", 298.15, "K", Role::output);
   // process unit's duty [W]
-  Quantity duty1{this, "duty1", "First side duty", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(duty1, "First side duty", 0.0, "W", Role::output);
   // -duty1 / eta [W]
-  Quantity duty2{this, "duty2", "Second side duty", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(duty2, "Second side duty", 0.0, "W", Role::output);
   // duty2 + duty1 [W]
-  Quantity heat_losses{this, "heat_losses", "Heat losses to environment dutyhot minus dutycold",
-                       0.0,  "W",           Role::output};
+  Quantity VUREX_ITEM(heat_losses, "Heat losses to environment dutyhot minus dutycold", 0.0, "W",
+                      Role::output);
   // side 1 inlet minus outlet [K]
-  Quantity deltaT1{this,
-                   "deltaT1",
-                   "Temperature difference for first side positive if cooling",
-                   0.0,
-                   "K",
-                   Role::output,
-                   Sign::difference};
+  Quantity VUREX_ITEM(deltaT1, "Temperature difference for first side positive if cooling", 0.0,
+                      "K", Role::output, Sign::difference);
   // side 2 inlet minus outlet [K]
-  Quantity deltaT2{this,
-                   "deltaT2",
-                   "Temperature difference for second side positive if cooling",
-                   0.0,
-                   "K",
-                   Role::output,
-                   Sign::difference};
+  Quantity VUREX_ITEM(deltaT2, "Temperature difference for second side positive if cooling", 0.0,
+                      "K", Role::output, Sign::difference);
   // mean of approach1 and approach2 [K]
-  Quantity MTD{this, "MTD", "Mean temperature difference", 0.0, "K", Role::output};
+  Quantity VUREX_ITEM(MTD, "Mean temperature difference", 0.0, "K", Role::output);
   // first end approach [K]
-  Quantity approach1{this,
-                     "approach1",
-                     "Temperature approach at exit of first side positive if second side is hotter",
-                     0.0,
-                     "K",
-                     Role::output,
-                     Sign::difference};
+  Quantity
+      VUREX_ITEM(approach1,
+                 "Temperature approach at exit of first side positive if second side is hotter",
+                 0.0, "K", Role::output, Sign::difference);
   // second end approach [K]
-  Quantity approach2{this,
-                     "approach2",
-                     "Temperature approach at the other end, second side minus first side, by the "
-                     "flow directions",
-                     0.0,
-                     "K",
-                     Role::output,
-                     Sign::difference};
+  Quantity VUREX_ITEM(approach2,
+                      "Temperature approach at the other end, second side minus first side, by the "
+                      "flow directions",
+                      0.0, "K", Role::output, Sign::difference);
   // feed factor that closes the heat balance [-]
   Quantity factor{
       this, "factor", "Factor to multiply the inlet feed so that the heat balance holds",
@@ -116,13 +96,13 @@ class HeatTransfer : public FlashDrum {
   // path of the process unit
   String processSide;
   // "forward", "backward" or "mixed"
-  String flowoption1{this, "flowoption1", "Flow Direction option first side", "forward"};
+  String VUREX_ITEM(flowoption1, "Flow Direction option first side", "forward");
   // likewise
-  String flowoption2{this, "flowoption2", "Flow Direction option second side", "backward"};
+  String VUREX_ITEM(flowoption2, "Flow Direction option second side", "backward");
   // a calculateAverage option
-  String MTDoption{this, "MTDoption", "MTD calculation mode", "LmtdClipped"};
+  String VUREX_ITEM(MTDoption, "MTD calculation mode", "LmtdClipped");
 
-  Integer nRatings{this, "nRatings", "Number of RatingHeat subobjects", 0};
+  Integer VUREX_ITEM(nRatings, "Number of RatingHeat subobjects", 0);
   std::vector<String> embeddedTypeRatings; // "embeddedTypeRatings[i]"
   std::vector<RatingHeat*> ratings;        // the children "ratings[i]", not owned
 

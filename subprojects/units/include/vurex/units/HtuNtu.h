@@ -34,6 +34,7 @@
 
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/ObjectiveFlood.h"
 #include "vurex/units/ObjectiveLoad.h"
@@ -54,7 +55,8 @@ class HtuNtu : public Connectivity {
   ~HtuNtu() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "HtuNtu"
+  static constexpr const char* typeName = "HtuNtu";
+  const std::string& type() const override { return typeNameOf<HtuNtu>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
@@ -158,113 +160,112 @@ class HtuNtu : public Connectivity {
 
   // --- quantities, in the order of registration ---------------------------------------------
   // [W]
-  Quantity duty{this, "duty", "Heat duty", 0.0, "W"};
+  Quantity VUREX_ITEM(duty, "Heat duty", 0.0, "W");
   // [Pa]
-  Quantity deltaP{this,       "deltaP",        "Vapor phase pressure drop across unit", 0.0, "Pa",
-                  Role::none, Sign::difference};
+  Quantity VUREX_ITEM(deltaP, "Vapor phase pressure drop across unit", 0.0, "Pa", Role::none,
+                      Sign::difference);
   // [m]
-  Quantity D{this, "D", "Column internal diameter", 1.0, "m"};
+  Quantity VUREX_ITEM(D, "Column internal diameter", 1.0, "m");
   // [m]
-  Quantity H{this, "H", "Packing height", 10.0, "m"};
+  Quantity VUREX_ITEM(H, "Packing height", 10.0, "m");
   // [1/m]
-  Quantity ap{this,       "ap",           "Specific packing surface area", 260.0, "1/m",
-              Role::none, Range::positive};
-  Quantity epsilon{this, "epsilon", "Porosity", 0.68, "", Role::none, Range::fraction};
+  Quantity VUREX_ITEM(ap, "Specific packing surface area", 260.0, "1/m", Role::none,
+                      Range::positive);
+  Quantity VUREX_ITEM(epsilon, "Porosity", 0.68, "", Role::none, Range::fraction);
   // The packing's coefficients, all above 0; a new unit starts with those
   // of its default packing.
   Quantity CL{
       this,           "CL", "Coefficient for calculation of mass trasfer in the liquid phase",
       1.246,          "",   Role::none,
       Range::positive};
-  Quantity CG{this,           "CG", "Coefficient for calculation of mass trasfer in the gas phase",
-              0.387,          "",   Role::none,
-              Range::positive};
-  Quantity CS{this,       "CS",           "Coefficient for loading point calculation", 2.454, "",
-              Role::none, Range::positive};
-  Quantity CFl{this,       "CFl",          "Coefficient for flooding point calculation", 1.899, "",
-               Role::none, Range::positive};
-  Quantity CP0{this,       "CP0",          "Coefficient for pressure drop calculation", 1.329, "",
-               Role::none, Range::positive};
+  Quantity VUREX_ITEM(CG, "Coefficient for calculation of mass trasfer in the gas phase", 0.387, "",
+                      Role::none, Range::positive);
+  Quantity VUREX_ITEM(CS, "Coefficient for loading point calculation", 2.454, "", Role::none,
+                      Range::positive);
+  Quantity VUREX_ITEM(CFl, "Coefficient for flooding point calculation", 1.899, "", Role::none,
+                      Range::positive);
+  Quantity VUREX_ITEM(CP0, "Coefficient for pressure drop calculation", 1.329, "", Role::none,
+                      Range::positive);
   // [kmol/s]
-  Quantity V{this, "V", "Molar flow of gas", 0.0, "kmol/s"};
+  Quantity VUREX_ITEM(V, "Molar flow of gas", 0.0, "kmol/s");
   // [kmol/s]
-  Quantity L{this, "L", "Molar flow of liquid", 0.0, "kmol/s"};
+  Quantity VUREX_ITEM(L, "Molar flow of liquid", 0.0, "kmol/s");
   // [K]
-  Quantity T{this, "T", "Temperature", 0.0, "K"};
+  Quantity VUREX_ITEM(T, "Temperature", 0.0, "K");
   // [Pa]
-  Quantity P{this, "P", "Pressure", 0.0, "Pa"};
+  Quantity VUREX_ITEM(P, "Pressure", 0.0, "Pa");
   // [kg/m3]
-  Quantity rhov{this, "rhov", "Density of gas", 0.0, "kg/m3"};
+  Quantity VUREX_ITEM(rhov, "Density of gas", 0.0, "kg/m3");
   // [kg/m3]
-  Quantity rhol{this, "rhol", "Density of liquid", 0.0, "kg/m3"};
+  Quantity VUREX_ITEM(rhol, "Density of liquid", 0.0, "kg/m3");
   // [Pa*s]
-  Quantity muv{this, "muv", "Viscosity of gas", 0.0, "Pa*s"};
+  Quantity VUREX_ITEM(muv, "Viscosity of gas", 0.0, "Pa*s");
   // [Pa*s]
-  Quantity mul{this, "mul", "Viscosity of liquid", 0.0, "Pa*s"};
+  Quantity VUREX_ITEM(mul, "Viscosity of liquid", 0.0, "Pa*s");
   // [m/s2]
-  Quantity psiS{this, "psiS", "Resistance coefficient at the loading point", 0.0, "m/s2"};
+  Quantity VUREX_ITEM(psiS, "Resistance coefficient at the loading point", 0.0, "m/s2");
   // [m/s2]
-  Quantity psiFl{this, "psiFl", "Resistance coefficient at the flooding point", 0.0, "m/s2"};
+  Quantity VUREX_ITEM(psiFl, "Resistance coefficient at the flooding point", 0.0, "m/s2");
   // [m2]
-  Quantity Ac{this, "Ac", "Column internal cross-sectional area", 0.0, "m2"};
+  Quantity VUREX_ITEM(Ac, "Column internal cross-sectional area", 0.0, "m2");
   // [m/s]
-  Quantity uV{this, "uV", "Gas superficial velocity", 0.0, "m/s"};
+  Quantity VUREX_ITEM(uV, "Gas superficial velocity", 0.0, "m/s");
   // [m/s]
-  Quantity uVS{this, "uVS", "Gas superficial velocity at the loading point", 0.0, "m/s"};
+  Quantity VUREX_ITEM(uVS, "Gas superficial velocity at the loading point", 0.0, "m/s");
   // [m/s]
-  Quantity uVFl{this, "uVFl", "Gas superficial velocity at the flooding point", 0.0, "m/s"};
+  Quantity VUREX_ITEM(uVFl, "Gas superficial velocity at the flooding point", 0.0, "m/s");
   // [m/s]
-  Quantity uVzero{this, "uVzero", "Reference gas superficial velocity", 0.0, "m/s"};
+  Quantity VUREX_ITEM(uVzero, "Reference gas superficial velocity", 0.0, "m/s");
   // [m/s]
-  Quantity uL{this, "uL", "Liquid superficial velocity", 0.0, "m/s"};
+  Quantity VUREX_ITEM(uL, "Liquid superficial velocity", 0.0, "m/s");
   // [m/s]
-  Quantity uLS{this, "uLS", "Liquid superficial velocity at the loading point", 0.0, "m/s"};
+  Quantity VUREX_ITEM(uLS, "Liquid superficial velocity at the loading point", 0.0, "m/s");
   // [m/s]
-  Quantity uLFl{this, "uLFl", "Liquid superficial velocity at the flooding point", 0.0, "m/s"};
-  Quantity fractloadL{this, "fractloadL", "Liquid load relative to loading point load", 0.0, ""};
-  Quantity fractloadV{this, "fractloadV", "Gas load relative to loading point load", 0.0, ""};
-  Quantity fractfloodL{this, "fractfloodL", "Liquid load relative to flooding point load", 0.0, ""};
+  Quantity VUREX_ITEM(uLFl, "Liquid superficial velocity at the flooding point", 0.0, "m/s");
+  Quantity VUREX_ITEM(fractloadL, "Liquid load relative to loading point load", 0.0, "");
+  Quantity VUREX_ITEM(fractloadV, "Gas load relative to loading point load", 0.0, "");
+  Quantity VUREX_ITEM(fractfloodL, "Liquid load relative to flooding point load", 0.0, "");
   // Also the design's fraction of the flooding gas velocity: a usual one.
-  Quantity fractfloodV{this, "fractfloodV", "Gas load relative to flooding point load", 0.7, ""};
-  Quantity hL{this, "hL", "Volumetric column liquid hold-up", 0.0, ""};
-  Quantity hLFl{this, "hLFl", "Volumetric column liquid hold-up at the flooding point", 0.0, ""};
+  Quantity VUREX_ITEM(fractfloodV, "Gas load relative to flooding point load", 0.7, "");
+  Quantity VUREX_ITEM(hL, "Volumetric column liquid hold-up", 0.0, "");
+  Quantity VUREX_ITEM(hLFl, "Volumetric column liquid hold-up at the flooding point", 0.0, "");
   // [m]
-  Quantity dh{this, "dh", "Hydraulic diameter of the dumped packing", 0.0, "m"};
-  Quantity ReG{this, "ReG", "Adimensional Reynolds number in the gas phase", 0.0, ""};
-  Quantity ReL{this, "ReL", "Adimensional Reynolds number in the liquid phase", 0.0, ""};
-  Quantity FrL{this, "FrL", "Adimensional Froude number in the liquid phase", 0.0, ""};
-  Quantity WeL{this, "WeL", "Adimensional Weber number in the liquid phase", 0.0, ""};
+  Quantity VUREX_ITEM(dh, "Hydraulic diameter of the dumped packing", 0.0, "m");
+  Quantity VUREX_ITEM(ReG, "Adimensional Reynolds number in the gas phase", 0.0, "");
+  Quantity VUREX_ITEM(ReL, "Adimensional Reynolds number in the liquid phase", 0.0, "");
+  Quantity VUREX_ITEM(FrL, "Adimensional Froude number in the liquid phase", 0.0, "");
+  Quantity VUREX_ITEM(WeL, "Adimensional Weber number in the liquid phase", 0.0, "");
   // [1/m]
-  Quantity ae{this, "ae", "Volumetric specific interface area between the phases", 0.0, "1/m"};
-  Quantity K{this, "K", "Pressure drop wall factor", 0.0, ""};
-  Quantity ReGdp{this, "ReGdp",
-                 "Adimensional Reynolds number in the gas phase for pressure drop calculation", 0.0,
-                 ""};
-  Quantity psi0{this, "psi0", "Resistance coefficient for dry pressure drop calculation", 0.0, ""};
+  Quantity VUREX_ITEM(ae, "Volumetric specific interface area between the phases", 0.0, "1/m");
+  Quantity VUREX_ITEM(K, "Pressure drop wall factor", 0.0, "");
+  Quantity VUREX_ITEM(ReGdp,
+                      "Adimensional Reynolds number in the gas phase for pressure drop calculation",
+                      0.0, "");
+  Quantity VUREX_ITEM(psi0, "Resistance coefficient for dry pressure drop calculation", 0.0, "");
   // [Pa]
-  Quantity Fv2{this, "Fv2", "Square of flow factor", 0.0, "Pa"};
+  Quantity VUREX_ITEM(Fv2, "Square of flow factor", 0.0, "Pa");
   // [m]
-  Quantity dp{this, "dp", "Particle diameter", 0.0, "m"};
+  Quantity VUREX_ITEM(dp, "Particle diameter", 0.0, "m");
   // [Pa]
-  Quantity deltaP0{this, "deltaP0", "Pressure drop dry", 0.0, "Pa", Role::none, Sign::difference};
-  Quantity FrLdp{this, "FrLdp",
+  Quantity VUREX_ITEM(deltaP0, "Pressure drop dry", 0.0, "Pa", Role::none, Sign::difference);
+  Quantity
+      VUREX_ITEM(FrLdp,
                  "Adimensional Froude number in the liquid phase for pressure drop calculation",
-                 0.0, ""};
-  Quantity psiL{this, "psiL", "Resistance coefficient for irrigated pressure drop calculation", 0.0,
-                ""};
-  Quantity hLS{this, "hLS", "Volumetric column liquid hold-up at the loading point", 0.0, ""};
+                 0.0, "");
+  Quantity VUREX_ITEM(psiL, "Resistance coefficient for irrigated pressure drop calculation", 0.0,
+                      "");
+  Quantity VUREX_ITEM(hLS, "Volumetric column liquid hold-up at the loading point", 0.0, "");
 
-  Integer NITER_load{this, "NITER_load", "Number of iterations for loading point calculation", 0};
-  Integer NITER_flood{this, "NITER_flood", "Number of iterations for flooding point calculation",
-                      0};
+  Integer VUREX_ITEM(NITER_load, "Number of iterations for loading point calculation", 0);
+  Integer VUREX_ITEM(NITER_flood, "Number of iterations for flooding point calculation", 0);
 
   std::vector<Quantity> KVL;                     // "KVL[i]"
   std::vector<Quantity> Hcomps;                  // "Hcomps[i]" [m]
   std::array<std::vector<Quantity>, 2> outSplit; // "outSplit[0][i]" gas, "outSplit[1][i]" liquid
 
-  Integer startID{this, "startID", "First component to be separated", 3};
+  Integer VUREX_ITEM(startID, "First component to be separated", 3);
 
-  String packing{this, "packing", "Packing type", "Ceramic BerlSaddle 25"};
-  String hydraulics_calc{this, "hydraulics_calc", "Hydraulic calculation mode", "Rating"};
-  String masstransfer_calc{this, "masstransfer_calc", "Mass trasfer calculation mode", "Rating"};
+  String VUREX_ITEM(packing, "Packing type", "Ceramic BerlSaddle 25");
+  String VUREX_ITEM(hydraulics_calc, "Hydraulic calculation mode", "Rating");
+  String VUREX_ITEM(masstransfer_calc, "Mass trasfer calculation mode", "Rating");
 };

@@ -15,6 +15,7 @@
 // (EntropyGeneration.h).
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 class Mixer : public Connectivity {
@@ -23,7 +24,8 @@ class Mixer : public Connectivity {
   ~Mixer() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Mixer"
+  static constexpr const char* typeName = "Mixer";
+  const std::string& type() const override { return typeNameOf<Mixer>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
@@ -37,7 +39,7 @@ class Mixer : public Connectivity {
   void checkSecondLaw() override;
 
   // iterations of the outlet's last sequential flash
-  Integer NITER{this, "NITER", "Number of iterations", -1};
+  Integer VUREX_ITEM(NITER, "Number of iterations", -1);
   // mass-weighted average inlet temperature [K]
-  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K"};
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K");
 };

@@ -49,6 +49,7 @@
 #include "vurex/core/SolverNleRecipes.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 #include "vurex/units/MultiReaction.h"
 #include "vurex/units/UnitSolverTolerances.h"
@@ -71,7 +72,8 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   ~MultiExchanger() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "MultiExchanger"
+  static constexpr const char* typeName = "MultiExchanger";
+  const std::string& type() const override { return typeNameOf<MultiExchanger>(); }
   void calculate(int level) override;       // go (1, level)
   // The couples' streams; binds the reactions to the outlets' total phases.
   // A couple without its inlet or outlet raises the connection invariants.
@@ -122,45 +124,43 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
 
   // --- single quantities --------------------------------------------------------------------
   // solid temperature [K]
-  Quantity Ts{this, "Ts", "Solid temperature", 298.15, "K", Role::output};
+  Quantity VUREX_ITEM(Ts, "Solid temperature", 298.15, "K", Role::output);
   // [K]
-  Quantity TsSet{this, "TsSet", "Solid temperature set value used when option is set to Ts", 298.15,
-                 "K"};
+  Quantity VUREX_ITEM(TsSet, "Solid temperature set value used when option is set to Ts", 298.15,
+                      "K");
   // [m2]
-  Quantity A{this, "A", "Heat transfer area", 10.0, "m2", Role::output, Range::positive};
+  Quantity VUREX_ITEM(A, "Heat transfer area", 10.0, "m2", Role::output, Range::positive);
   // [-]
-  Quantity beta{this, "beta",
-                "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9, ""};
+  Quantity
+      VUREX_ITEM(beta,
+                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
+                 0.9, "");
   // heat lost by the wall [W]
-  Quantity netDuty{this, "netDuty", "Heat losses", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(netDuty, "Heat losses", 0.0, "W", Role::output);
   // sum of the duties [W]
-  Quantity totDuty{this, "totDuty", "Sum of heat transfer duties", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(totDuty, "Sum of heat transfer duties", 0.0, "W", Role::output);
   // outlet - inlet enthalpy flows [W]
-  Quantity apparentDuty{this, "apparentDuty", "Duty from overall heat balance", 0.0,
-                        "W",  Role::output};
+  Quantity VUREX_ITEM(apparentDuty, "Duty from overall heat balance", 0.0, "W", Role::output);
   // highest inlet temperature seen [K]
-  Quantity maxT{this, "maxT", "Maximum allowable temperature at outlet", 50.0, "K"};
+  Quantity VUREX_ITEM(maxT, "Maximum allowable temperature at outlet", 50.0, "K");
   // lowest inlet temperature seen [K]
-  Quantity minT{this, "minT", "Minimum allowable temperature at outlet", 1500.0, "K"};
+  Quantity VUREX_ITEM(minT, "Minimum allowable temperature at outlet", 1500.0, "K");
 
   // -1 until the first solution
-  Integer NITER_Exchanger{this, "NITER_Exchanger", "Number of iterations", -1};
+  Integer VUREX_ITEM(NITER_Exchanger, "Number of iterations", -1);
   // or "Ts"
-  String option{this, "option", "Calculation mode", "UA"};
+  String VUREX_ITEM(option, "Calculation mode", "UA");
   // , "multireactionfirst"
-  String reactionOrder{this, "reactionOrder", "Order of Reaction conversion computation",
-                       "reactionsfirst"};
+  String VUREX_ITEM(reactionOrder, "Order of Reaction conversion computation", "reactionsfirst");
   // as calculateAverage
-  String MTDoption{this, "MTDoption", "MTD calculation mode", "LMTD"};
+  String VUREX_ITEM(MTDoption, "MTD calculation mode", "LMTD");
   std::vector<String> pressureOption; // "pressureOption[i]"
   // couples
-  Integer nStreams{this, "nStreams", "Number of stream couples connected", 2};
-  Integer nReactions{this, "nReactions", "Number of reactions", 0};
-  Integer nmultiReactions{this, "nmultiReactions", "Number of multistream reactions", 0};
+  Integer VUREX_ITEM(nStreams, "Number of stream couples connected", 2);
+  Integer VUREX_ITEM(nReactions, "Number of reactions", 0);
+  Integer VUREX_ITEM(nmultiReactions, "Number of multistream reactions", 0);
   // equilibrium reactions among them
-  Integer nreactionEquilibriums{this, "nreactionEquilibriums", "Number of equilibrium reactions",
-                                0};
+  Integer VUREX_ITEM(nreactionEquilibriums, "Number of equilibrium reactions", 0);
   std::vector<Integer> reactionSides;             // couple of each reaction, -1 unset
   std::vector<String> embeddedTypeReactions;      // registered types
   std::vector<String> embeddedTypemultiReactions; //

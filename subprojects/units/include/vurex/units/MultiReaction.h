@@ -55,22 +55,21 @@ class MultiReaction : public Model {
 
   // --- value items ------------------------------------------------------------------
   // number of reacting phases
-  Integer nPhases{this, "nPhases", "Number of reacting phases", -1};
+  Integer VUREX_ITEM(nPhases, "Number of reacting phases", -1);
   // conversion asked for
-  Quantity z{this,        "z", "Set fractional conversion in terms of key component",
-             0.0,         "",  Role::none,
-             Range::share};
+  Quantity VUREX_ITEM(z, "Set fractional conversion in terms of key component", 0.0, "", Role::none,
+                      Range::share);
   // conversion applied after bounding
-  Quantity actz{this, "actz", "Actual fractional conversion in terms of key component",
-                0.0,  "",     Role::output};
+  Quantity VUREX_ITEM(actz, "Actual fractional conversion in terms of key component", 0.0, "",
+                      Role::output);
   // rate of reaction, kmol/s
-  Quantity conv{this, "conv", "Rate of Reaction", 0.0, "kmol/s", Role::output};
+  Quantity VUREX_ITEM(conv, "Rate of Reaction", 0.0, "kmol/s", Role::output);
   // "coeffv[k][i]": coefficient of component i in reacting phase k.
   std::vector<std::vector<Quantity>> coeffv;
   // reacting phase of the key component, -1 unset
-  Integer keyphase{this, "keyphase", "Phase the key component is located in", -1};
+  Integer VUREX_ITEM(keyphase, "Phase the key component is located in", -1);
   // key component, -1 unset
-  Integer keycomp{this, "keycomp", "Key component", -1};
+  Integer VUREX_ITEM(keycomp, "Key component", -1);
 
  protected:
   // "MultiReaction<N>::" followed by `operation`, for traces and errors.

@@ -16,6 +16,7 @@
 // as in the base; both phases without flow record "Zero inlet streams,
 // bypassing block" once and end the calculation.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/MultiReaction.h"
 
 #include <string>
@@ -27,7 +28,8 @@ class MultiReactionTransfer : public MultiReaction<2> {
   MultiReactionTransfer(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~MultiReactionTransfer() override;
 
-  const std::string& type() const override; // "MultiReactionTransfer"
+  static constexpr const char* typeName = "MultiReactionTransfer";
+  const std::string& type() const override { return typeNameOf<MultiReactionTransfer>(); }
   void calculate(int level) override;
   // Scales the unbounded transfer in the result phases by the common factor;
   // called by calculate.
@@ -39,7 +41,7 @@ class MultiReactionTransfer : public MultiReaction<2> {
   int limitingSide() const { return limitingSide_; }
 
   // the common scale of the last calculation
-  Quantity factor{this, "factor", "bounding factor to prevent negative flows", 1.0, ""};
+  Quantity VUREX_ITEM(factor, "bounding factor to prevent negative flows", 1.0, "");
   // "theta[i]": share of component i leaving in phase 1; the modules' trial
   // shares may leave [0, 1] while they converge (bound() keeps the flows),
   // so no range is declared.

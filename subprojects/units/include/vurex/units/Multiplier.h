@@ -5,6 +5,7 @@
 // (1 - nOut) times the inlet's mass flow and enthalpy flow, so that the
 // balance verification accepts it; without an inlet they are 0.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 class Multiplier : public Connectivity {
@@ -13,7 +14,8 @@ class Multiplier : public Connectivity {
   ~Multiplier() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Multiplier"
+  static constexpr const char* typeName = "Multiplier";
+  const std::string& type() const override { return typeNameOf<Multiplier>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}

@@ -22,6 +22,7 @@
 
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/FlashDrum.h"
 #include "vurex/units/PipeBase.h"
 #include "vurex/units/TwoPhaseFlow.h"
@@ -43,7 +44,8 @@ class Pipe : public FlashDrum, public PipeBase {
   ~Pipe() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Pipe"
+  static constexpr const char* typeName = "Pipe";
+  const std::string& type() const override { return typeNameOf<Pipe>(); }
   void calculate(int level) override;       // go (1, level)
   // The items carry their roles from their declarations; vhConcentrated, an
   // input, is shown among the results too. The flash drum's setup is not run.
@@ -58,9 +60,9 @@ class Pipe : public FlashDrum, public PipeBase {
   void evaluate(int solutionMode, unsigned level) override;
 
   // mixture velocity [m/s]
-  Quantity v{this, "v", "Mixture velocity", 1.0, "m/s", Role::output};
+  Quantity VUREX_ITEM(v, "Mixture velocity", 1.0, "m/s", Role::output);
   // Reynolds number [-]
-  Quantity Re{this, "Re", "Reynolds number", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Re, "Reynolds number", 1.0, "", Role::output);
   // velocity heads of fittings [-]
   Quantity vhConcentrated{
       this,        "vhConcentrated",  "Velocity heads due to concentrated pressure losses", 0.0, "",
@@ -70,24 +72,24 @@ class Pipe : public FlashDrum, public PipeBase {
       this, "vhDistributed", "Velocity heads due to distributed pressure losses", 0.0,
       "",   Role::output};
   // mass kinetic energy [m2/s2]
-  Quantity E{this, "E", "Mass kinetic energy", 1.0, "m2/s2", Role::output};
+  Quantity VUREX_ITEM(E, "Mass kinetic energy", 1.0, "m2/s2", Role::output);
   // Moody friction factor [-]
-  Quantity f{this, "f", "Moody friction factor", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(f, "Moody friction factor", 1.0, "", Role::output);
   // mixture density [kg/m3]
-  Quantity rho{this, "rho", "Mixture density", 1.0, "kg/m3", Role::output};
+  Quantity VUREX_ITEM(rho, "Mixture density", 1.0, "kg/m3", Role::output);
   // [Pa]
-  Quantity deltaPfrictional{this,         "deltaPfrictional", "Frictional pressure drop", 0.0, "Pa",
-                            Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaPfrictional, "Frictional pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
   // [Pa]
   Quantity deltaPgravitational{
       this,         "deltaPgravitational", "Gravitational pressure drop", 0.0, "Pa",
       Role::output, Sign::difference};
   // mixture residence time [s]
-  Quantity tau{this, "tau", "Mixture residence time", 0.0, "s", Role::output};
+  Quantity VUREX_ITEM(tau, "Mixture residence time", 0.0, "s", Role::output);
   // liquid holdup [-]
-  Quantity hL{this, "hL", "Liquid holdup", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(hL, "Liquid holdup", 0.0, "", Role::output);
   // "beggs-brill" or "homogeneous"
-  String tpfm{this, "tpfm", "two phase flow model", "beggs-brill"};
+  String VUREX_ITEM(tpfm, "two phase flow model", "beggs-brill");
 
  private:
   // rho, Re, f and hL of a single-phase inlet.

@@ -20,23 +20,23 @@ class PipeBase : public virtual Model {
   void calculateGeometry();
 
   // external diameter [m]
-  Quantity de{this, "de", "External diameter", 50.0, "mm", Role::input, Range::positive};
+  Quantity VUREX_ITEM(de, "External diameter", 50.0, "mm", Role::input, Range::positive);
   // wall thickness [m]
-  Quantity s{this, "s", "thickness", 5.0, "mm", Role::input, Range::nonNegative};
+  Quantity VUREX_ITEM(s, "thickness", 5.0, "mm", Role::input, Range::nonNegative);
   // length [m]
-  Quantity L{this, "L", "Length", 10.0, "m", Role::input, Range::positive};
+  Quantity VUREX_ITEM(L, "Length", 10.0, "m", Role::input, Range::positive);
   // elevation, positive ascending [m]
-  Quantity h{this, "h", "Elevation positive for ascending", 0.0, "m", Role::input};
+  Quantity VUREX_ITEM(h, "Elevation positive for ascending", 0.0, "m", Role::input);
   // roughness [m]
-  Quantity eps{this, "eps", "Rugosity", 0.0457, "mm", Role::none, Range::nonNegative};
+  Quantity VUREX_ITEM(eps, "Rugosity", 0.0457, "mm", Role::none, Range::nonNegative);
   // internal diameter [m]
-  Quantity di{this, "di", "Internal diameter", 40.0, "mm", Role::output};
+  Quantity VUREX_ITEM(di, "Internal diameter", 40.0, "mm", Role::output);
   // cross-section [m2]
-  Quantity At{this, "At", "Cross-section area", 1.0, "m2", Role::output};
+  Quantity VUREX_ITEM(At, "Cross-section area", 1.0, "m2", Role::output);
   // inclination, positive ascending [rad]
-  Quantity theta{this, "theta", "Angle positive for ascending", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(theta, "Angle positive for ascending", 0.0, "", Role::output);
   // relative roughness [-]
-  Quantity ed{this, "ed", "Adimensional rugosity", 1e-6, "", Role::output};
+  Quantity VUREX_ITEM(ed, "Adimensional rugosity", 1e-6, "", Role::output);
   // volume [m3]
-  Quantity V{this, "V", "Volume", 0.0, "m3", Role::output};
+  Quantity VUREX_ITEM(V, "Volume", 0.0, "m3", Role::output);
 };

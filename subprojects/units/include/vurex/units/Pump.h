@@ -23,6 +23,7 @@
 // is a compressor's job.
 
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ElectricalConsumption.h"
 #include "vurex/units/FlashDrum.h"
 
@@ -32,7 +33,9 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   ~Pump() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Pump"
+  static constexpr const char* typeName = "Pump";
+  static constexpr IconSpec icon{"Pump", 80.0, 85.0};
+  const std::string& type() const override { return typeNameOf<Pump>(); }
   void calculate(int level) override;       // go (1, level)
   // The input and output flags of the efficiencies and powers; the
   // reactions are not bound here.
@@ -45,17 +48,17 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   Vurex::Value energyBalance() override;
 
   // mechanical efficiency [-]
-  Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::input, Range::fraction};
+  Quantity VUREX_ITEM(etaM, "Mechanical efficiency", 0.9, "", Role::input, Range::fraction);
   // electrical efficiency [-]
-  Quantity etaE{this, "etaE", "Electrical efficiency", 0.9, "", Role::input, Range::fraction};
+  Quantity VUREX_ITEM(etaE, "Electrical efficiency", 0.9, "", Role::input, Range::fraction);
   // fluid density [kg/m3]
-  Quantity rho{this, "rho", "Fluid density", 0.0, "kg/m3", Role::output};
+  Quantity VUREX_ITEM(rho, "Fluid density", 0.0, "kg/m3", Role::output);
   // fluid power [W]
-  Quantity Wf{this, "Wf", "Fluid power", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(Wf, "Fluid power", 0.0, "W", Role::output);
   // shaft power [W]
-  Quantity Wm{this, "Wm", "Shaft power", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(Wm, "Shaft power", 0.0, "W", Role::output);
   // compression ratio [-]
-  Quantity cr{this, "cr", "Compression ratio", 1.0, ""};
+  Quantity VUREX_ITEM(cr, "Compression ratio", 1.0, "");
 
  protected:
   // -deltaP mdot / rho of the feed [W], 0 without feed.

@@ -13,6 +13,7 @@
 #include "vurex/core/InputBounds.h"
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/value/Value.h"
 
 #include <string>
@@ -25,7 +26,8 @@ class RatingHeat : public Model {
   ~RatingHeat() override;
 
   // --- Model ------------------------------------------------------------------------
-  const std::string& type() const override; // "RatingHeat"
+  static constexpr const char* typeName = "RatingHeat";
+  const std::string& type() const override { return typeNameOf<RatingHeat>(); }
   int category() const override;            // 5: option
   // excessArea := A / Areq.
   void calculate(int level) override;
@@ -47,14 +49,14 @@ class RatingHeat : public Model {
   void rate(const Vurex::Value& duty, const Vurex::Value& MTD);
 
   // overall heat transfer coefficient [W/(m2*K)]
-  Quantity U{this, "U", "Overall heat transfer coefficient", 100.0, "W/(m2*K)", Role::input};
+  Quantity VUREX_ITEM(U, "Overall heat transfer coefficient", 100.0, "W/(m2*K)", Role::input);
   // MTD correction factor [-]
-  Quantity Ft{this, "Ft", "MTD correction factor", 1.0, "", Role::none, Range::fraction};
+  Quantity VUREX_ITEM(Ft, "MTD correction factor", 1.0, "", Role::none, Range::fraction);
   // available area [m2]
-  Quantity A{this, "A", "Available heat transfer area", 10.0, "m2", Role::input};
+  Quantity VUREX_ITEM(A, "Available heat transfer area", 10.0, "m2", Role::input);
   // required area [m2]
-  Quantity Areq{this, "Areq", "Required heat transfer area", 10.0, "m2", Role::output};
+  Quantity VUREX_ITEM(Areq, "Required heat transfer area", 10.0, "m2", Role::output);
   // A / Areq [-]
-  Quantity excessArea{this, "excessArea", "Ratio between available and required heat transfer area",
-                      1.0,  "",           Role::output};
+  Quantity VUREX_ITEM(excessArea, "Ratio between available and required heat transfer area", 1.0,
+                      "", Role::output);
 };

@@ -7,6 +7,7 @@
 // the shell side, the tube side and then the overall coefficient, so U is
 // formed from the film coefficients of the same pass.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ShellCondensing.h"
 #include "vurex/units/TubesFallingFilmBoiling.h"
 
@@ -17,6 +18,9 @@ class RatingHeatShellAndTubeFallingFilmReboiler : public ShellCondensing,
                                             Node* parent, Node* root);
   ~RatingHeatShellAndTubeFallingFilmReboiler() override;
 
-  const std::string& type() const override; // "RatingHeatShellAndTubeFallingFilmReboiler"
+  static constexpr const char* typeName = "RatingHeatShellAndTubeFallingFilmReboiler";
+  const std::string& type() const override {
+    return typeNameOf<RatingHeatShellAndTubeFallingFilmReboiler>();
+  }
   void preCalculate() override;
 };

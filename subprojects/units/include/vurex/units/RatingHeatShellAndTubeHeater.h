@@ -7,6 +7,7 @@
 // the shell side, the tube side and then the overall coefficient, so U is
 // formed from the film coefficients of the same pass.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ShellCondensing.h"
 #include "vurex/units/TubesSensible.h"
 
@@ -16,6 +17,7 @@ class RatingHeatShellAndTubeHeater : public ShellCondensing, public TubesSensibl
                                Node* root);
   ~RatingHeatShellAndTubeHeater() override;
 
-  const std::string& type() const override; // "RatingHeatShellAndTubeHeater"
+  static constexpr const char* typeName = "RatingHeatShellAndTubeHeater";
+  const std::string& type() const override { return typeNameOf<RatingHeatShellAndTubeHeater>(); }
   void preCalculate() override;
 };

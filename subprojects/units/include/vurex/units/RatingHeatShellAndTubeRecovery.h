@@ -7,6 +7,7 @@
 // the shell side, the tube side and then the overall coefficient, so U is
 // formed from the film coefficients of the same pass.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ShellSensible.h"
 #include "vurex/units/TubesSensible.h"
 
@@ -16,6 +17,7 @@ class RatingHeatShellAndTubeRecovery : public ShellSensible, public TubesSensibl
                                  Node* root);
   ~RatingHeatShellAndTubeRecovery() override;
 
-  const std::string& type() const override; // "RatingHeatShellAndTubeRecovery"
+  static constexpr const char* typeName = "RatingHeatShellAndTubeRecovery";
+  const std::string& type() const override { return typeNameOf<RatingHeatShellAndTubeRecovery>(); }
   void preCalculate() override;
 };

@@ -8,6 +8,7 @@
 // the shell side, the tube side and then the overall coefficient, so U is
 // formed from the film coefficients of the same pass.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ShellCondensing.h"
 #include "vurex/units/TubesBoiling.h"
 
@@ -17,6 +18,9 @@ class RatingHeatShellAndTubeThermosiphon : public ShellCondensing, public TubesB
                                      Node* root);
   ~RatingHeatShellAndTubeThermosiphon() override;
 
-  const std::string& type() const override; // "RatingHeatShellAndTubeThermosiphon"
+  static constexpr const char* typeName = "RatingHeatShellAndTubeThermosiphon";
+  const std::string& type() const override {
+    return typeNameOf<RatingHeatShellAndTubeThermosiphon>();
+  }
   void preCalculate() override;
 };

@@ -22,6 +22,7 @@
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ class Reaction : public Model {
   ~Reaction() override;
 
   // --- Model --------------------------------------------------------------------
-  const std::string& type() const override; // "Reaction"
+  static constexpr const char* typeName = "Reaction";
+  const std::string& type() const override { return typeNameOf<Reaction>(); }
   int category() const override;            // 5: option
   void initializeNonPersistents() override {}
   // A reaction has no equations of its own: null.
@@ -93,13 +95,13 @@ class Reaction : public Model {
  public:
   // --- value items, in the order of registration ----------------------------------
   // rate asked for, flow unit
-  Quantity conv{this, "conv", "Rate of Reaction", 0.0, "[invalid unit]"};
+  Quantity VUREX_ITEM(conv, "Rate of Reaction", 0.0, "[invalid unit]");
   // rate applied after bounding, flow unit
-  Quantity actconv{this, "actconv", "Actual rate of Reaction", 0.0, "[invalid unit]", Role::output};
+  Quantity VUREX_ITEM(actconv, "Actual rate of Reaction", 0.0, "[invalid unit]", Role::output);
   // fractional conversion of the key component
-  Quantity z{this, "z", "Fractional conversion in terms of key component", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(z, "Fractional conversion in terms of key component", 0.0, "", Role::output);
   // key component index, -1 unset
-  Integer keycomp{this, "keycomp", "Key component", -1};
+  Integer VUREX_ITEM(keycomp, "Key component", -1);
   std::vector<Quantity> coeff;  // "coeff[i]": molar coefficients
   std::vector<Quantity> coeffm; // "coeffm[i]": mass-based coefficients
 };

@@ -19,6 +19,7 @@
 // from this one; ReactionYield is the virtual base they share.
 
 #include "vurex/core/Vector.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <limits>
@@ -36,7 +37,8 @@ class ReactionEquilibrium : public virtual ReactionYield {
   ReactionEquilibrium(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionEquilibrium() override;
 
-  const std::string& type() const override; // "ReactionEquilibrium"
+  static constexpr const char* typeName = "ReactionEquilibrium";
+  const std::string& type() const override { return typeNameOf<ReactionEquilibrium>(); }
 
   // --- equilibrium ------------------------------------------------------------------
   // Teq = Tact + deltaT, then K (through the override, if any) and Kist for
@@ -54,16 +56,16 @@ class ReactionEquilibrium : public virtual ReactionYield {
 
   // --- value items, in the order of registration ----------------------------------
   // , K
-  Quantity Teq{this, "Teq", "Equilibrium temperature", 298.15, "K", Role::none, Range::positive};
+  Quantity VUREX_ITEM(Teq, "Equilibrium temperature", 298.15, "K", Role::none, Range::positive);
   // , K: temperature of the reacting phase
-  Quantity Tact{this, "Tact", "Actual temperature", 298.15, "K"};
+  Quantity VUREX_ITEM(Tact, "Actual temperature", 298.15, "K");
   // , K: approach to equilibrium
-  Quantity deltaT{this,       "deltaT",        "Temperature approach to equilibrium", 0.0, "K",
-                  Role::none, Sign::difference};
+  Quantity VUREX_ITEM(deltaT, "Temperature approach to equilibrium", 0.0, "K", Role::none,
+                      Sign::difference);
   // , Pa: pressure of the reacting phase
-  Quantity P{this, "P", "Equilibrium pressure", 101325.0, "Pa", Role::none, Range::positive};
+  Quantity VUREX_ITEM(P, "Equilibrium pressure", 101325.0, "Pa", Role::none, Range::positive);
   // target equilibrium constant
-  Quantity K{this, "K", "Equilibrium constant Sollwert", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(K, "Equilibrium constant Sollwert", 1.0, "", Role::output);
   // actual equilibrium constant
-  Quantity Kist{this, "Kist", "Equilibrium constant Ist Wert", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Kist, "Equilibrium constant Ist Wert", 1.0, "", Role::output);
 };

@@ -3,6 +3,7 @@
 // conversion of CO (the key component):
 //   CO + 0.5 O2 = CO2
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -12,5 +13,6 @@ class ReactionOxidationCO : public ReactionYield {
   ReactionOxidationCO(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionOxidationCO() override;
 
-  const std::string& type() const override; // "ReactionOxidationCO"
+  static constexpr const char* typeName = "ReactionOxidationCO";
+  const std::string& type() const override { return typeNameOf<ReactionOxidationCO>(); }
 };

@@ -4,6 +4,7 @@
 // say. The stoichiometry is ReactionOxidationHydrocarbon's, the equilibrium
 // residual ReactionEquilibrium's.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionOxidationHydrocarbon.h"
 
@@ -16,5 +17,6 @@ class ReactionOxidationEquilibriumCH4 : public ReactionOxidationHydrocarbon,
                                   Node* root);
   ~ReactionOxidationEquilibriumCH4() override;
 
-  const std::string& type() const override; // "ReactionOxidationEquilibriumCH4"
+  static constexpr const char* typeName = "ReactionOxidationEquilibriumCH4";
+  const std::string& type() const override { return typeNameOf<ReactionOxidationEquilibriumCH4>(); }
 };

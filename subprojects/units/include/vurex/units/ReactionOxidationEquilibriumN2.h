@@ -3,6 +3,7 @@
 // stoichiometry is ReactionOxidationN2's, the equilibrium residual
 // ReactionEquilibrium's.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionOxidationN2.h"
 
@@ -14,5 +15,6 @@ class ReactionOxidationEquilibriumN2 : public ReactionOxidationN2, public Reacti
                                  Node* root);
   ~ReactionOxidationEquilibriumN2() override;
 
-  const std::string& type() const override; // "ReactionOxidationEquilibriumN2"
+  static constexpr const char* typeName = "ReactionOxidationEquilibriumN2";
+  const std::string& type() const override { return typeNameOf<ReactionOxidationEquilibriumN2>(); }
 };

@@ -10,6 +10,7 @@
 // x = y = 0, raises ErrorNoComponent.
 
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -20,13 +21,14 @@ class ReactionOxidationHydrocarbon : public virtual ReactionYield {
                                Node* root);
   ~ReactionOxidationHydrocarbon() override;
 
-  const std::string& type() const override; // "ReactionOxidationHydrocarbon"
+  static constexpr const char* typeName = "ReactionOxidationHydrocarbon";
+  const std::string& type() const override { return typeNameOf<ReactionOxidationHydrocarbon>(); }
 
   // The formula of CxHy as the component list names it.
   static std::string formula(int x, int y);
 
   // number of carbon atoms
-  Integer x{this, "x", "number of Carbon atoms", 1};
+  Integer VUREX_ITEM(x, "number of Carbon atoms", 1);
   // number of hydrogen atoms
-  Integer y{this, "y", "number of Hydrogen atoms", 4};
+  Integer VUREX_ITEM(y, "number of Hydrogen atoms", 4);
 };

@@ -3,6 +3,7 @@
 // conversion of CH4O (the key component):
 //   CH4O + 1.5 O2 = CO2 + 2 H2O
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -12,5 +13,6 @@ class ReactionOxidationMeOH : public ReactionYield {
   ReactionOxidationMeOH(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionOxidationMeOH() override;
 
-  const std::string& type() const override; // "ReactionOxidationMeOH"
+  static constexpr const char* typeName = "ReactionOxidationMeOH";
+  const std::string& type() const override { return typeNameOf<ReactionOxidationMeOH>(); }
 };

@@ -4,6 +4,7 @@
 //   0.5 N2 + O2 = NO2
 // Also the stoichiometry of an equilibrium reaction, hence the virtual base.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -13,5 +14,6 @@ class ReactionOxidationN2 : public virtual ReactionYield {
   ReactionOxidationN2(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionOxidationN2() override;
 
-  const std::string& type() const override; // "ReactionOxidationN2"
+  static constexpr const char* typeName = "ReactionOxidationN2";
+  const std::string& type() const override { return typeNameOf<ReactionOxidationN2>(); }
 };

@@ -3,6 +3,7 @@
 // conversion of C6H6O (the key component):
 //   C6H6O + 7 O2 = 6 CO2 + 3 H2O
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -12,5 +13,6 @@ class ReactionOxidationPhenol : public ReactionYield {
   ReactionOxidationPhenol(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionOxidationPhenol() override;
 
-  const std::string& type() const override; // "ReactionOxidationPhenol"
+  static constexpr const char* typeName = "ReactionOxidationPhenol";
+  const std::string& type() const override { return typeNameOf<ReactionOxidationPhenol>(); }
 };

@@ -4,6 +4,7 @@
 //   C2H6 + 2 H2O = 2 CO + 5 H2
 // Also the stoichiometry of an equilibrium reaction, hence the virtual base.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -13,5 +14,6 @@ class ReactionReformingC2H6 : public virtual ReactionYield {
   ReactionReformingC2H6(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionReformingC2H6() override;
 
-  const std::string& type() const override; // "ReactionReformingC2H6"
+  static constexpr const char* typeName = "ReactionReformingC2H6";
+  const std::string& type() const override { return typeNameOf<ReactionReformingC2H6>(); }
 };

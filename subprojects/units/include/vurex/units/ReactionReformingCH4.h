@@ -4,6 +4,7 @@
 //   CH4 + H2O = CO + 3 H2
 // Also the stoichiometry of an equilibrium reaction, hence the virtual base.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -13,5 +14,6 @@ class ReactionReformingCH4 : public virtual ReactionYield {
   ReactionReformingCH4(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionReformingCH4() override;
 
-  const std::string& type() const override; // "ReactionReformingCH4"
+  static constexpr const char* typeName = "ReactionReformingCH4";
+  const std::string& type() const override { return typeNameOf<ReactionReformingCH4>(); }
 };

@@ -3,6 +3,7 @@
 // The stoichiometry is ReactionReformingC2H6's, the equilibrium residual
 // ReactionEquilibrium's.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionReformingC2H6.h"
 
@@ -14,5 +15,8 @@ class ReactionReformingEquilibriumC2H6 : public ReactionReformingC2H6, public Re
                                    Node* root);
   ~ReactionReformingEquilibriumC2H6() override;
 
-  const std::string& type() const override; // "ReactionReformingEquilibriumC2H6"
+  static constexpr const char* typeName = "ReactionReformingEquilibriumC2H6";
+  const std::string& type() const override {
+    return typeNameOf<ReactionReformingEquilibriumC2H6>();
+  }
 };

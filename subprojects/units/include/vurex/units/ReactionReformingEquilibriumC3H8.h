@@ -3,6 +3,7 @@
 // The stoichiometry is ReactionReformingC3H8's, the equilibrium residual
 // ReactionEquilibrium's.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionReformingC3H8.h"
 
@@ -14,5 +15,8 @@ class ReactionReformingEquilibriumC3H8 : public ReactionReformingC3H8, public Re
                                    Node* root);
   ~ReactionReformingEquilibriumC3H8() override;
 
-  const std::string& type() const override; // "ReactionReformingEquilibriumC3H8"
+  static constexpr const char* typeName = "ReactionReformingEquilibriumC3H8";
+  const std::string& type() const override {
+    return typeNameOf<ReactionReformingEquilibriumC3H8>();
+  }
 };

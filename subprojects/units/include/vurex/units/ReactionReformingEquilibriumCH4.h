@@ -3,6 +3,7 @@
 // The stoichiometry is ReactionReformingCH4's, the equilibrium residual
 // ReactionEquilibrium's.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionReformingCH4.h"
 
@@ -14,5 +15,6 @@ class ReactionReformingEquilibriumCH4 : public ReactionReformingCH4, public Reac
                                   Node* root);
   ~ReactionReformingEquilibriumCH4() override;
 
-  const std::string& type() const override; // "ReactionReformingEquilibriumCH4"
+  static constexpr const char* typeName = "ReactionReformingEquilibriumCH4";
+  const std::string& type() const override { return typeNameOf<ReactionReformingEquilibriumCH4>(); }
 };

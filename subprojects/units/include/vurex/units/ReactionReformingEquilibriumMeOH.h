@@ -3,6 +3,7 @@
 // The stoichiometry is ReactionReformingMeOH's, the equilibrium residual
 // ReactionEquilibrium's.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionReformingMeOH.h"
 
@@ -14,5 +15,8 @@ class ReactionReformingEquilibriumMeOH : public ReactionReformingMeOH, public Re
                                    Node* root);
   ~ReactionReformingEquilibriumMeOH() override;
 
-  const std::string& type() const override; // "ReactionReformingEquilibriumMeOH"
+  static constexpr const char* typeName = "ReactionReformingEquilibriumMeOH";
+  const std::string& type() const override {
+    return typeNameOf<ReactionReformingEquilibriumMeOH>();
+  }
 };

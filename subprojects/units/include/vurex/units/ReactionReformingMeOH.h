@@ -4,6 +4,7 @@
 //   CH4O + H2O = CO2 + 3 H2
 // Also the stoichiometry of an equilibrium reaction, hence the virtual base.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -13,5 +14,6 @@ class ReactionReformingMeOH : public virtual ReactionYield {
   ReactionReformingMeOH(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionReformingMeOH() override;
 
-  const std::string& type() const override; // "ReactionReformingMeOH"
+  static constexpr const char* typeName = "ReactionReformingMeOH";
+  const std::string& type() const override { return typeNameOf<ReactionReformingMeOH>(); }
 };

@@ -3,6 +3,7 @@
 // equilibrium. The stoichiometry is ReactionSynthesisNH3's, the equilibrium
 // residual ReactionEquilibrium's.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionSynthesisNH3.h"
 
@@ -14,5 +15,6 @@ class ReactionSynthesisEquilibriumNH3 : public ReactionSynthesisNH3, public Reac
                                   Node* root);
   ~ReactionSynthesisEquilibriumNH3() override;
 
-  const std::string& type() const override; // "ReactionSynthesisEquilibriumNH3"
+  static constexpr const char* typeName = "ReactionSynthesisEquilibriumNH3";
+  const std::string& type() const override { return typeNameOf<ReactionSynthesisEquilibriumNH3>(); }
 };

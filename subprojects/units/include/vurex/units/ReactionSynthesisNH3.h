@@ -5,6 +5,7 @@
 //   NH3 = 0.5 N2 + 1.5 H2
 // Also the stoichiometry of an equilibrium reaction, hence the virtual base.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -14,5 +15,6 @@ class ReactionSynthesisNH3 : public virtual ReactionYield {
   ReactionSynthesisNH3(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionSynthesisNH3() override;
 
-  const std::string& type() const override; // "ReactionSynthesisNH3"
+  static constexpr const char* typeName = "ReactionSynthesisNH3";
+  const std::string& type() const override { return typeNameOf<ReactionSynthesisNH3>(); }
 };

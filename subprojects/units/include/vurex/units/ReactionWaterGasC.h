@@ -3,6 +3,7 @@
 // of C (the key component):
 //   C + H2O = CO + H2
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -12,5 +13,6 @@ class ReactionWaterGasC : public ReactionYield {
   ReactionWaterGasC(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionWaterGasC() override;
 
-  const std::string& type() const override; // "ReactionWaterGasC"
+  static constexpr const char* typeName = "ReactionWaterGasC";
+  const std::string& type() const override { return typeNameOf<ReactionWaterGasC>(); }
 };

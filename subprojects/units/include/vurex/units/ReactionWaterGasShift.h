@@ -4,6 +4,7 @@
 //   CO2 + H2 = CO + H2O
 // Also the stoichiometry of an equilibrium reaction, hence the virtual base.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionYield.h"
 
 #include <string>
@@ -13,5 +14,6 @@ class ReactionWaterGasShift : public virtual ReactionYield {
   ReactionWaterGasShift(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~ReactionWaterGasShift() override;
 
-  const std::string& type() const override; // "ReactionWaterGasShift"
+  static constexpr const char* typeName = "ReactionWaterGasShift";
+  const std::string& type() const override { return typeNameOf<ReactionWaterGasShift>(); }
 };

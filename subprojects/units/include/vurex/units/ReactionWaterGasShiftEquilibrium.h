@@ -7,6 +7,7 @@
 // and "Kgibbs" is set to 1. A Teq that is not positive records the error
 // "Teq must be positive" and keeps K.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/ReactionEquilibrium.h"
 #include "vurex/units/ReactionWaterGasShift.h"
 
@@ -18,10 +19,13 @@ class ReactionWaterGasShiftEquilibrium : public ReactionWaterGasShift, public Re
                                    Node* root);
   ~ReactionWaterGasShiftEquilibrium() override;
 
-  const std::string& type() const override; // "ReactionWaterGasShiftEquilibrium"
+  static constexpr const char* typeName = "ReactionWaterGasShiftEquilibrium";
+  const std::string& type() const override {
+    return typeNameOf<ReactionWaterGasShiftEquilibrium>();
+  }
   // K at Teq from the correlation; Kgibbs = 1.
   void calculateKSollwert() override;
 
   // equilibrium constant from Gibbs free energies
-  Quantity Kgibbs{this, "Kgibbs", "Equilibrium constant from Gibbs free energies", 1.0, ""};
+  Quantity VUREX_ITEM(Kgibbs, "Equilibrium constant from Gibbs free energies", 1.0, "");
 };

@@ -23,6 +23,7 @@
 // or warnings; an unknown option raises ErrorBrowsing, a phase whose flows
 // are neither kmol/s nor kg/s ErrorRunTime.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Reaction.h"
 #include "vurex/units/UnitSolverTolerances.h"
 
@@ -39,7 +40,8 @@ class ReactionYield : public Reaction {
   ~ReactionYield() override;
 
   // --- Model --------------------------------------------------------------------
-  const std::string& type() const override; // "ReactionYield"
+  static constexpr const char* typeName = "ReactionYield";
+  const std::string& type() const override { return typeNameOf<ReactionYield>(); }
   // precalc, bound and postcalc, in this order.
   void calculate(int level) override;
   void setup() override {}
@@ -61,7 +63,7 @@ class ReactionYield : public Reaction {
 
   // --- settings -------------------------------------------------------------------
   // "z" or "conv"
-  String option{this, "option", "Calculation option", "z"};
+  String VUREX_ITEM(option, "Calculation option", "z");
   // Set by a unit that makes conv an unknown of its own equations: bounding
   // then records no warning, since the unit's iterates may overshoot.
   bool convUnknown_ = false;

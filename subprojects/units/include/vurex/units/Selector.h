@@ -7,6 +7,7 @@
 // tested before any stream is touched); a selected position that is free
 // fails as an unconnected inlet.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 class Selector : public Connectivity {
@@ -15,7 +16,8 @@ class Selector : public Connectivity {
   ~Selector() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Selector"
+  static constexpr const char* typeName = "Selector";
+  const std::string& type() const override { return typeNameOf<Selector>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
@@ -33,5 +35,5 @@ class Selector : public Connectivity {
   void checkSecondLaw() override;
 
   // 0-based inlet position, -1 unset
-  Integer selectedInlet{this, "selectedInlet", "Selected inlet stream", -1};
+  Integer VUREX_ITEM(selectedInlet, "Selected inlet stream", -1);
 };

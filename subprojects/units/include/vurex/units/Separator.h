@@ -32,6 +32,7 @@
 
 #include "vurex/core/ObjectiveNleAdVertex.h"
 #include "vurex/persistency/Quantity.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 #include <vector>
@@ -47,7 +48,8 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
   ~Separator() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Separator"
+  static constexpr const char* typeName = "Separator";
+  const std::string& type() const override { return typeNameOf<Separator>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
@@ -88,31 +90,28 @@ class Separator : public Connectivity, public ObjectiveNleAdVertex {
 
   // --- quantities -----------------------------------------------------------------------
   // outlet temperature [K]
-  Quantity T{this, "T", "Temperature", 298.15, "K", Role::output};
+  Quantity VUREX_ITEM(T, "Temperature", 298.15, "K", Role::output);
   // outlet pressure [Pa]
-  Quantity P{this, "P", "Pressure", 101325.0, "Pa", Role::output};
+  Quantity VUREX_ITEM(P, "Pressure", 101325.0, "Pa", Role::output);
   // enthalpy flow inlet - outlet [W]
-  Quantity duty{this, "duty", "Duty inlet-outlet", 0.0, "W", Role::output};
+  Quantity VUREX_ITEM(duty, "Duty inlet-outlet", 0.0, "W", Role::output);
   // overall pressure drop [Pa]
-  Quantity deltaP{this, "deltaP", "Overall pressure drop", 0.0, "Pa", Role::none, Sign::difference};
+  Quantity VUREX_ITEM(deltaP, "Overall pressure drop", 0.0, "Pa", Role::none, Sign::difference);
   // [kg/m7]
-  Quantity flowcoefficient{this, "flowcoefficient", "Flow coefficient", 1000.0, "kg/m7"};
+  Quantity VUREX_ITEM(flowcoefficient, "Flow coefficient", 1000.0, "kg/m7");
   // the lowest inlet pressure [Pa]
-  Quantity deltaPMax{this,       "deltaPMax",     "Maximum allowable pressure drop", 0.0, "Pa",
-                     Role::none, Sign::difference};
+  Quantity VUREX_ITEM(deltaPMax, "Maximum allowable pressure drop", 0.0, "Pa", Role::none,
+                      Sign::difference);
   // share of deltaPMax where clipping starts [-]
-  Quantity beta{this,
-                "beta",
-                "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
-                0.9,
-                "",
-                Role::none,
-                Range::fraction};
+  Quantity
+      VUREX_ITEM(beta,
+                 "Fraction of deltaPmax when the pressure drop limitation logic will start acting",
+                 0.9, "", Role::none, Range::fraction);
   // mass-weighted mean inlet temperature [K]
-  Quantity Tavg{this, "Tavg", "Mass-weighted average inlet temperature", 298.15, "K", Role::output};
+  Quantity VUREX_ITEM(Tavg, "Mass-weighted average inlet temperature", 298.15, "K", Role::output);
   // pressure option "D", "P", "K" or "S"
-  String option{this, "option", "Pressure option: {DPKS}", "P"};
-  Integer nOutlets{this, "nOutlets", "The number of outlets", 2};
+  String VUREX_ITEM(option, "Pressure option: {DPKS}", "P");
+  Integer VUREX_ITEM(nOutlets, "The number of outlets", 2);
   std::vector<Quantity> outSplitTotal;         // "outSplitTotal[i]": sum of clipped splits [-]
   std::vector<Quantity> deltaPstream;          // "deltaPstream[i]": drop of outlet i [Pa]
   std::vector<std::vector<Quantity>> outSplit; // "outSplit[i][j]": component j to outlet i [-]

@@ -11,6 +11,7 @@
 // reach the exchanger's four streams through in1, out1, in2 and out2, which
 // the parent HeatTransfer unit sets in its go.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/RatingHeat.h"
 
 class HeatTransfer;
@@ -26,7 +27,8 @@ class ShellAndTube : public RatingHeat {
   ~ShellAndTube() override;
 
   // --- Model / RatingHeat ---------------------------------------------------------------
-  const std::string& type() const override; // "ShellAndTube"
+  static constexpr const char* typeName = "ShellAndTube";
+  const std::string& type() const override { return typeNameOf<ShellAndTube>(); }
   // Tm, km, Rm and U := 1 / (Rm + R1f + R2f + 1/U2 + 1/U1) with the current
   // di (the geometry is not recomputed).
   void preCalculate() override;
@@ -46,55 +48,55 @@ class ShellAndTube : public RatingHeat {
   Stream& out2();
 
   // number of tubes [-]
-  Quantity N{this, "N", "Number of tubes", 1.0, "", Role::input};
+  Quantity VUREX_ITEM(N, "Number of tubes", 1.0, "", Role::input);
   // number of passes [-]
-  Quantity m{this, "m", "Number of passes", 1.0, "", Role::input};
+  Quantity VUREX_ITEM(m, "Number of passes", 1.0, "", Role::input);
   // tube length [m]
-  Quantity L{this, "L", "Length of tubes", 1.0, "m", Role::input};
+  Quantity VUREX_ITEM(L, "Length of tubes", 1.0, "m", Role::input);
   // tube external diameter [m]
-  Quantity de{this, "de", "Tube external diameter", 25.0, "mm", Role::input};
+  Quantity VUREX_ITEM(de, "Tube external diameter", 25.0, "mm", Role::input);
   // tube thickness [m]
-  Quantity s{this, "s", "Tube thickness", 2.0, "mm", Role::input};
+  Quantity VUREX_ITEM(s, "Tube thickness", 2.0, "mm", Role::input);
   // process side fouling resistance [m2*K/W]
-  Quantity R1f{this, "R1f", "Process side fouling thermal resistance", 0.0, "m2*K/W", Role::input};
+  Quantity VUREX_ITEM(R1f, "Process side fouling thermal resistance", 0.0, "m2*K/W", Role::input);
   // utility side fouling resistance [m2*K/W]
-  Quantity R2f{this, "R2f", "Utility side fouling thermal resistance", 0.0, "m2*K/W", Role::input};
+  Quantity VUREX_ITEM(R2f, "Utility side fouling thermal resistance", 0.0, "m2*K/W", Role::input);
   // process (tube) side film coefficient [W/(m2*K)]
-  Quantity U1{this, "U1", "Process side heat transfer coefficient", 300.0, "W/(m2*K)", Role::input};
+  Quantity VUREX_ITEM(U1, "Process side heat transfer coefficient", 300.0, "W/(m2*K)", Role::input);
   // utility (shell) side film coefficient [W/(m2*K)]
-  Quantity U2{this,   "U2",       "Utility side heat transfer coefficient",
-              1000.0, "W/(m2*K)", Role::input};
+  Quantity VUREX_ITEM(U2, "Utility side heat transfer coefficient", 1000.0, "W/(m2*K)",
+                      Role::input);
   // elevation, positive ascending [m]
-  Quantity h{this, "h", "Elevation positive for ascending", 0.0, "m"};
+  Quantity VUREX_ITEM(h, "Elevation positive for ascending", 0.0, "m");
   // roughness [m]
-  Quantity eps{this, "eps", "Rugosity", 0.0457, "mm"};
+  Quantity VUREX_ITEM(eps, "Rugosity", 0.0457, "mm");
   // shell inner diameter [m]
-  Quantity D{this, "D", "Shell inner diameter", 1.0, "m", Role::input};
+  Quantity VUREX_ITEM(D, "Shell inner diameter", 1.0, "m", Role::input);
   // number of segmental baffles [-]
-  Quantity b{this, "b", "Number of segmental baffles", 0.0, "", Role::input};
+  Quantity VUREX_ITEM(b, "Number of segmental baffles", 0.0, "", Role::input);
   // fractional baffle cut [-]
-  Quantity c{this, "c", "Fractional baffle cut", 0.0, "", Role::input};
+  Quantity VUREX_ITEM(c, "Fractional baffle cut", 0.0, "", Role::input);
   // number of sealing strip pairs [-]
-  Quantity ns{this, "ns", "Number of sealing strips pairs", 0.0, "", Role::input};
+  Quantity VUREX_ITEM(ns, "Number of sealing strips pairs", 0.0, "", Role::input);
   // inlet nozzle diameter [m]
-  Quantity d1{this, "d1", "Inner diameter of inlet nozzle", 0.1, "m", Role::input};
+  Quantity VUREX_ITEM(d1, "Inner diameter of inlet nozzle", 0.1, "m", Role::input);
   // outlet nozzle diameter [m]
-  Quantity d2{this, "d2", "Inner diameter of outlet nozzle", 0.1, "m", Role::input};
+  Quantity VUREX_ITEM(d2, "Inner diameter of outlet nozzle", 0.1, "m", Role::input);
   // tube internal diameter [m]
-  Quantity di{this, "di", "Tube internal diameter", 21.0, "mm", Role::output};
+  Quantity VUREX_ITEM(di, "Tube internal diameter", 21.0, "mm", Role::output);
   // flow cross-section of the tubes of one pass [m2]
-  Quantity At{this, "At", "Tubes total cross-section available for fluid flow",
-              1.0,  "m2", Role::output};
+  Quantity VUREX_ITEM(At, "Tubes total cross-section available for fluid flow", 1.0, "m2",
+                      Role::output);
   // wall conductivity [W/(m*K)]
-  Quantity km{this, "km",      "Thermal conductivity of the exchanger material",
-              1.0,  "W/(m*K)", Role::output};
+  Quantity VUREX_ITEM(km, "Thermal conductivity of the exchanger material", 1.0, "W/(m*K)",
+                      Role::output);
   // wall resistance [m2*K/W]
-  Quantity Rm{this, "Rm",     "Heat transfer resistance of the exchanger material",
-              1.0,  "m2*K/W", Role::output};
+  Quantity VUREX_ITEM(Rm, "Heat transfer resistance of the exchanger material", 1.0, "m2*K/W",
+                      Role::output);
   // inclination [rad]
-  Quantity theta{this, "theta", "Angle positive for ascending", 0.0, "", Role::output};
+  Quantity VUREX_ITEM(theta, "Angle positive for ascending", 0.0, "", Role::output);
   // relative roughness [-]
-  Quantity ed{this, "ed", "Adimensional rugosity", 1e-6, "", Role::output};
+  Quantity VUREX_ITEM(ed, "Adimensional rugosity", 1e-6, "", Role::output);
 
  protected:
   // The parent as a HeatTransfer unit (ErrorDynamicCast naming `caller`).

@@ -26,14 +26,14 @@ class ShellCondensing : public virtual ShellAndTube {
   Vurex::Units::ShellGeometry shellGeometry() const;
 
   // film Reynolds number of the condensate [-]
-  Quantity Re_L2{this, "Re_L2", "Terminal Reynolds number of the condensing film at the shell side",
-                 1.0,  "",      Role::output};
+  Quantity VUREX_ITEM(Re_L2, "Terminal Reynolds number of the condensing film at the shell side",
+                      1.0, "", Role::output);
   // Prandtl number of the condensate [-]
-  Quantity Pr_L2{this, "Pr_L2", "Terminal Prandtl number of the condensing film at the shell side",
-                 1.0,  "",      Role::output};
+  Quantity VUREX_ITEM(Pr_L2, "Terminal Prandtl number of the condensing film at the shell side",
+                      1.0, "", Role::output);
   // Dukler reading [-], no derivatives
-  Quantity Du_L2{this, "Du_L2", "Dukler diagram reading", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Du_L2, "Dukler diagram reading", 1.0, "", Role::output);
   // shell-side pressure drop [Pa]
-  Quantity deltaP_2{this,         "deltaP_2",      "Shell-side pressure drop", 0.0, "Pa",
-                    Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_2, "Shell-side pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
 };

@@ -48,15 +48,15 @@ class ShellSensible : public virtual ShellAndTube {
                                  const Vurex::Units::ShellFluid& fluid);
 
   // shell-side Reynolds number [-]
-  Quantity Re_2{this, "Re_2", "Reynolds number at the shell side", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Re_2, "Reynolds number at the shell side", 1.0, "", Role::output);
   // shell-side Prandtl number [-]
-  Quantity Pr_2{this, "Pr_2", "Prandtl number at the shell side", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Pr_2, "Prandtl number at the shell side", 1.0, "", Role::output);
   // Prandtl number at wall conditions [-]
-  Quantity Pr_w2{this, "Pr_w2", "Prandtl number at the shell side wall conditions",
-                 1.0,  "",      Role::output};
+  Quantity VUREX_ITEM(Pr_w2, "Prandtl number at the shell side wall conditions", 1.0, "",
+                      Role::output);
   // shell-side Nusselt number [-]
-  Quantity Nu_2{this, "Nu_2", "Nusselt number at the shell side", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Nu_2, "Nusselt number at the shell side", 1.0, "", Role::output);
   // shell-side pressure drop [Pa]
-  Quantity deltaP_2{this,         "deltaP_2",      "Shell-side pressure drop", 0.0, "Pa",
-                    Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_2, "Shell-side pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
 };

@@ -12,6 +12,7 @@
 // (the flash splitter uses it after a restore); with no outlet flow at all
 // every phase fraction becomes 0.
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/units/Connectivity.h"
 
 class Splitter : public Connectivity {
@@ -20,7 +21,8 @@ class Splitter : public Connectivity {
   ~Splitter() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "Splitter"
+  static constexpr const char* typeName = "Splitter";
+  const std::string& type() const override { return typeNameOf<Splitter>(); }
   void calculate(int level) override;       // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}

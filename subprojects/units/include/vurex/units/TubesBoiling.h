@@ -45,11 +45,11 @@ class TubesBoiling : public virtual ShellAndTube {
   void preCalculate() override;
 
   // liquid-only Reynolds number [-]
-  Quantity Re_L1{this, "Re_L1", "Reynolds number based on liquid only flow and physical properties",
-                 1.0,  "",      Role::output};
+  Quantity VUREX_ITEM(Re_L1, "Reynolds number based on liquid only flow and physical properties",
+                      1.0, "", Role::output);
   // liquid Prandtl number [-]
-  Quantity Pr_L1{this, "Pr_L1", "Prandlt number based on liquid physical properties",
-                 1.0,  "",      Role::output};
+  Quantity VUREX_ITEM(Pr_L1, "Prandlt number based on liquid physical properties", 1.0, "",
+                      Role::output);
   // liquid forced-convection coefficient [W/m2/K]
   Quantity UL1{
       this,
@@ -59,49 +59,48 @@ class TubesBoiling : public virtual ShellAndTube {
       "W/m2/K",
       Role::output};
   // vapour mass quality [-]
-  Quantity chi{this, "chi", "mass base vapor quality", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(chi, "mass base vapor quality", 1.0, "", Role::output);
   // Martinelli parameter [-]
-  Quantity Xtt{this, "Xtt", "Martinelli parameter", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Xtt, "Martinelli parameter", 1.0, "", Role::output);
   // latent heat [J/kg]
-  Quantity hLG{this, "hLG", "mass base latent heat of vaporization", 0.0, "J/kg", Role::output};
+  Quantity VUREX_ITEM(hLG, "mass base latent heat of vaporization", 0.0, "J/kg", Role::output);
   // boiling number [-]
-  Quantity Bo{this, "Bo", "Boiling number", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Bo, "Boiling number", 1.0, "", Role::output);
   // enhancement factor [-]
-  Quantity E{this, "E", "convection enhancement factor", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(E, "convection enhancement factor", 1.0, "", Role::output);
   // suppression factor [-]
-  Quantity S{this, "S", "boiling suppression factor", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(S, "boiling suppression factor", 1.0, "", Role::output);
   // reduced pressure [-]
-  Quantity Pr{this, "Pr", "reduced pressure", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Pr, "reduced pressure", 1.0, "", Role::output);
   // superficial vapour velocity [m/s]
-  Quantity v_V1{this, "v_V1", "Superficial vapor velocity", 0.0, "m/s", Role::output};
+  Quantity VUREX_ITEM(v_V1, "Superficial vapor velocity", 0.0, "m/s", Role::output);
   // superficial liquid velocity [m/s]
-  Quantity v_L1{this, "v_L1", "Superficial liquid velocity", 0.0, "m/s", Role::output};
+  Quantity VUREX_ITEM(v_L1, "Superficial liquid velocity", 0.0, "m/s", Role::output);
   // Froude number [-]
-  Quantity Fr_V1{this, "Fr_V1", "Froude number for the liquid in the tubes", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Fr_V1, "Froude number for the liquid in the tubes", 1.0, "", Role::output);
   // vapour volume holdup [-]
-  Quantity alfa_1{this, "alfa_1", "Vapor volume holdup fraction", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(alfa_1, "Vapor volume holdup fraction", 1.0, "", Role::output);
   // nucleate pool boiling coefficient [W/m2/K]
-  Quantity UNB1{this, "UNB1", "nucleate pool boiling coefficient", 1.0, "W/m2/K", Role::output};
+  Quantity VUREX_ITEM(UNB1, "nucleate pool boiling coefficient", 1.0, "W/m2/K", Role::output);
   // vapour-only Reynolds number [-]
-  Quantity Re_V1{this, "Re_V1", "Reynolds number based on vapor only flow and physical properties",
-                 1.0,  "",      Role::output};
+  Quantity VUREX_ITEM(Re_V1, "Reynolds number based on vapor only flow and physical properties",
+                      1.0, "", Role::output);
   // acceleration [Pa]
-  Quantity deltaP_A1{this,         "deltaP_A1",     "Acceleration pressure drop", 0.0, "Pa",
-                     Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_A1, "Acceleration pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
   // static head [Pa]
-  Quantity deltaP_G1{this,         "deltaP_G1",     "Gravitational pressure drop", 0.0, "Pa",
-                     Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_G1, "Gravitational pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
   // two-phase friction [Pa]
-  Quantity deltaP_VL1{this, "deltaP_VL1", "Two phase pressure drop", 0.0,
-                      "Pa", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_VL1, "Two phase pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
   // total [Pa]
-  Quantity deltaP_1{this, "deltaP_1",   "Total pressure drop", 0.0,
-                    "Pa", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_1, "Total pressure drop", 0.0, "Pa", Role::output, Sign::difference);
   // vapour over liquid velocity [-]
-  Quantity slip{this, "slip", "ratio of the average vapor and liquid velocities",
-                1.0,  "",     Role::output};
+  Quantity VUREX_ITEM(slip, "ratio of the average vapor and liquid velocities", 1.0, "",
+                      Role::output);
   // mean density by holdup [kg/m3]
-  Quantity rho1{this, "rho1", "Average density based on holdup", 0.0, "kg/m3", Role::output};
+  Quantity VUREX_ITEM(rho1, "Average density based on holdup", 0.0, "kg/m3", Role::output);
 
  private:
   // The pseudo-critical pressure of the inlet mixture (components with a

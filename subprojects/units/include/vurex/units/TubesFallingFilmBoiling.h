@@ -22,26 +22,23 @@ class TubesFallingFilmBoiling : public virtual ShellAndTube {
   void preCalculate() override;
 
   // film Reynolds number [-]
-  Quantity Re_L1{this, "Re_L1", "Terminal Reynolds number of the boiling film",
-                 1.0,  "",      Role::output};
+  Quantity VUREX_ITEM(Re_L1, "Terminal Reynolds number of the boiling film", 1.0, "", Role::output);
   // film Prandtl number [-]
-  Quantity Pr_L1{this, "Pr_L1", "Terminal Prandtl number of the boiling film",
-                 1.0,  "",      Role::output};
+  Quantity VUREX_ITEM(Pr_L1, "Terminal Prandtl number of the boiling film", 1.0, "", Role::output);
   // Kunz-Yerazunis reading [-], no derivatives
-  Quantity Ky_L1{this, "Ky_L1", "Kunz-Yerazunis diagram reading", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Ky_L1, "Kunz-Yerazunis diagram reading", 1.0, "", Role::output);
   // vapour Reynolds number [-]
-  Quantity Re_V1{this, "Re_V1", "Reynolds number based on vapor only flow and physical properties",
-                 1.0, ""};
+  Quantity VUREX_ITEM(Re_V1, "Reynolds number based on vapor only flow and physical properties",
+                      1.0, "");
   // acceleration [Pa]
-  Quantity deltaP_A1{this,         "deltaP_A1",     "Acceleration pressure drop", 0.0, "Pa",
-                     Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_A1, "Acceleration pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
   // vapour friction [Pa]
-  Quantity deltaP_V1{this,         "deltaP_V1",     "Vapor-phase pressure drop", 0.0, "Pa",
-                     Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_V1, "Vapor-phase pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
   // total [Pa]
-  Quantity deltaP_1{this, "deltaP_1",   "Total pressure drop", 0.0,
-                    "Pa", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_1, "Total pressure drop", 0.0, "Pa", Role::output, Sign::difference);
   // not computed
-  Quantity slip{this, "slip", "ratio of the average vapor and liquid velocities",
-                1.0,  "",     Role::output};
+  Quantity VUREX_ITEM(slip, "ratio of the average vapor and liquid velocities", 1.0, "",
+                      Role::output);
 };

@@ -25,30 +25,29 @@ class TubesSensible : public virtual ShellAndTube {
   void preCalculate() override;
 
   // Reynolds number [-]
-  Quantity Re_1{this, "Re_1", "Reynolds number", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Re_1, "Reynolds number", 1.0, "", Role::output);
   // Prandtl number [-]
-  Quantity Pr_1{this, "Pr_1", "Prandtl number", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Pr_1, "Prandtl number", 1.0, "", Role::output);
   // Darcy friction factor [-]
-  Quantity f{this, "f", "friction factor", 1.0, ""};
+  Quantity VUREX_ITEM(f, "friction factor", 1.0, "");
   // Nusselt number [-]
-  Quantity Nu_1{this, "Nu_1", "Nusselt number", 1.0, "", Role::output};
+  Quantity VUREX_ITEM(Nu_1, "Nusselt number", 1.0, "", Role::output);
   // superficial velocity [m/s]
-  Quantity v_1{this, "v_1", "Superficial velocity", 1.0, "m/s", Role::output};
+  Quantity VUREX_ITEM(v_1, "Superficial velocity", 1.0, "m/s", Role::output);
   // acceleration pressure drop [Pa], not computed
-  Quantity deltaP_A1{this,         "deltaP_A1",     "Acceleration pressure drop", 1.0, "Pa",
-                     Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_A1, "Acceleration pressure drop", 1.0, "Pa", Role::output,
+                      Sign::difference);
   // static head [Pa]
-  Quantity deltaP_G1{this,         "deltaP_G1",     "Gravitational pressure drop", 1.0, "Pa",
-                     Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_G1, "Gravitational pressure drop", 1.0, "Pa", Role::output,
+                      Sign::difference);
   // friction [Pa]
-  Quantity deltaP_F1{this,         "deltaP_F1",     "Frictional pressure drop", 1.0, "Pa",
-                     Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_F1, "Frictional pressure drop", 1.0, "Pa", Role::output,
+                      Sign::difference);
   // total [Pa]
-  Quantity deltaP_1{this, "deltaP_1",   "Total pressure drop", 1.0,
-                    "Pa", Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaP_1, "Total pressure drop", 1.0, "Pa", Role::output, Sign::difference);
   // inlet density [kg/m3]
-  Quantity rho1{this, "rho1", "Density", 1.0, "kg/m3", Role::output};
-  String correlation{this, "correlation", "Heat transfer correlation", "PetukhovKirilov"};
+  Quantity VUREX_ITEM(rho1, "Density", 1.0, "kg/m3", Role::output);
+  String VUREX_ITEM(correlation, "Heat transfer correlation", "PetukhovKirilov");
 
   // The phase of `stream` the tube-side properties come from: "Lphase",
   // else "Xphase", else "Tphase" (ErrorDynamicCast naming `caller` when it
