@@ -23,6 +23,7 @@
 #include "vurex/core/Numeric.h"
 
 #include <limits>
+#include <optional>
 
 class SolverNleRecipes : public virtual SolverNleInterface {
  public:
@@ -80,6 +81,15 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // those of the returned x. Returns 0 (step accepted), -4 (plateau), -5
   // (step below its minimum, x reset to xold and evaluated there again), 8
   // (step length became NaN) or 9 (no usable direction).
+  // The Newton step of an iteration from x: f, F_ and J at x, the gradient
+  // g_ of f, xold_ = x and p_ = -J⁻¹·F (a held unknown left out). Returns
+  // the factorisation's code, 0 unless J is singular.
+  int newtonStep_(double& f);
+  // The code that ends the solve after the line search returned `check`
+  // with merit f: 0 where the residuals or the step meet their tolerances,
+  // else the line search's failure (-1 where f is at a minimum); none where
+  // the iteration goes on.
+  std::optional<int> stepVerdict_(int check, double f) const;
   int lnsrch_(double fold, double& f, double stpmax);
   // The line search of the largest residual (see SolverNleInterface::Merit)
   // from xold, whose merit is `fold`: 0 with the first trial that lowers
