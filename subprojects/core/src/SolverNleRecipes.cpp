@@ -374,11 +374,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     if (monotone_ && std::isinf(f)) {
       // A rejected trial point: a tenth of the step, down to its minimum,
       // where the iteration ends at xold with the residuals there.
-      if (alam < alamin) {
-        std::copy(xold_.begin(), xold_.end(), x_.begin());
-        f = calculateF();
-        return -5;
-      }
+      if (alam < alamin) return backToStart_(f);
       alam *= 0.1;
       VUREX_TRACE(v, 2, self, "Lambda = " << alam);
       continue;
@@ -397,11 +393,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     if (maxAbsPropagating(F_, n_) < TOLF_) return 0;
     if (alam < alamin) {
       traceConvergenceOnDeltax(v, TOLX_, alamin, alam, test);
-      // Back at xold with the residuals there, not those of the last trial:
-      // the convergence test reads them, and the model holds this point.
-      std::copy(xold_.begin(), xold_.end(), x_.begin());
-      f = calculateF();
-      return -5;
+      return backToStart_(f);
     }
     if (lowerEnough) return 0;
 
@@ -416,6 +408,12 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     VUREX_TRACE(v, 2, self, "Lambda = " << alam);
     if (std::isnan(alam)) return 8;
   }
+}
+
+int SolverNleRecipes::backToStart_(double& f) {
+  std::copy(xold_.begin(), xold_.end(), x_.begin());
+  f = calculateF();
+  return -5;
 }
 
 void SolverNleRecipes::checkHeldUnknown_() const {

@@ -91,6 +91,10 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // the iteration goes on.
   std::optional<int> stepVerdict_(int check, double f) const;
   int lnsrch_(double fold, double& f, double stpmax);
+  // Ends a line search with x back at xold and the residuals there, not
+  // those of the last trial: the convergence test reads them, and the model
+  // holds this point; f is their merit. Returns -5.
+  int backToStart_(double& f);
   // The line search of the largest residual (see SolverNleInterface::Merit)
   // from xold, whose merit is `fold`: 0 with the first trial that lowers
   // it, else -5 with x reset to xold and evaluated there again. f is the
