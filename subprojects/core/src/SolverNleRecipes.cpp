@@ -375,7 +375,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
       // A rejected trial point: a tenth of the step, down to its minimum,
       // where the iteration ends at xold with the residuals there.
       if (alam < alamin) return backToStart_(f);
-      alam *= 0.1;
+      alam *= smallestBacktrack;
       VUREX_TRACE(v, 2, self, "Lambda = " << alam);
       continue;
     }
@@ -404,7 +404,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     // along p pass through it); otherwise with this trial.
     if (!monotone_) fold = f;
     // A NaN tmplam must give a NaN alam.
-    alam = std::isnan(tmplam) ? tmplam : std::max(tmplam, 0.1 * alam);
+    alam = std::isnan(tmplam) ? tmplam : std::max(tmplam, smallestBacktrack * alam);
     VUREX_TRACE(v, 2, self, "Lambda = " << alam);
     if (std::isnan(alam)) return 8;
   }

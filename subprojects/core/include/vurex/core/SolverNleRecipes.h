@@ -130,6 +130,10 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   double TOLX_ = 1e-8;       // relative step; also sets the smallest line-search step
   double TOLF_ = 1e-5;       // largest residual magnitude; relative plateau tolerance
   double TOLMIN_ = 1e-6;     // spurious convergence to a minimum of f
+  // A backtrack shortens the step to no less than this fraction of the last
+  // trial's, and a trial point the model cannot evaluate (monotone mode) to
+  // exactly this fraction.
+  static constexpr double smallestBacktrack = 0.1;
   std::vector<double> g_;    // gradient of f at the start of the iteration
   std::vector<double> p_;    // Newton step, then search direction
   std::vector<double> xold_; // x at the start of the iteration

@@ -37,6 +37,15 @@ struct FlowSheetSolveTolerances {
   // columnSettledTemperature, or after columnIterations.
   static constexpr double columnSettledTemperature = 1e-10;
   static constexpr int columnIterations = 200;
+  // The passes of the bubble-point method at the flows of the stages'
+  // energy balances stop at a largest relative change of a liquid flow of
+  // columnSettledFlows, or after columnHeatBalancePasses; the profile they
+  // end at is a start of the column's solve where the bubble-point method
+  // settled or its last temperature change [K] lies below
+  // columnStartTemperatureChange.
+  static constexpr double columnSettledFlows = 1e-13;
+  static constexpr int columnHeatBalancePasses = 100;
+  static constexpr double columnStartTemperatureChange = 1e-6;
   // The search for a bubble point: its first, largest and smallest steps
   // [K], its step limit, and the relative width and residual of the secant
   // that ends it.
