@@ -268,18 +268,20 @@ double inletFlow(const std::vector<EdgeBase*>& inlets) {
   return inflow;
 }
 
-// The sequential passes' run of errors that fell by less than 1 % each:
-// more than 10 such passes in a row end the loop.
+// The sequential passes' run of errors that fell by less than the factor
+// of FlowSheetSolveTolerances::sequentialStagnation each: a run longer than
+// sequentialStagnantPasses ends the loop.
 class SequentialStagnation {
  public:
   // Counts the pass from error `previous` to `error`; whether it ends the
   // loop.
   bool ends(double error, double previous) {
-    if (std::fabs(error / previous) > 0.99) return ++run_ > 10;
+    if (std::fabs(error / previous) > FlowSheetSolveTolerances::sequentialStagnation)
+      return ++run_ > FlowSheetSolveTolerances::sequentialStagnantPasses;
     run_ = 0;
     return false;
   }
-  bool ended() const { return run_ > 10; }
+  bool ended() const { return run_ > FlowSheetSolveTolerances::sequentialStagnantPasses; }
 
  private:
   int run_ = 0;

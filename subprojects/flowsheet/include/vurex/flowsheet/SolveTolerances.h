@@ -23,6 +23,13 @@ struct FlowSheetSolveTolerances {
   // on the unknowns (2^-51).
   static constexpr double degenerateDerivatives = 2.0 * std::numeric_limits<double>::epsilon();
 
+  // ---- the sequential passes ------------------------------------------------------------
+  // A run of more than sequentialStagnantPasses passes in a row, each of
+  // which leaves the error above sequentialStagnation times the one before,
+  // ends the passes.
+  static constexpr double sequentialStagnation = 0.99;
+  static constexpr int sequentialStagnantPasses = 10;
+
   // ---- torn streams --------------------------------------------------------------------------
   // The iterations without a halving of the largest residual after which the
   // relative closure of the torn flows stops.
