@@ -34,6 +34,28 @@ Defaults withTwoOutlets(Defaults defaults) {
 const Value& molarFlow(Stream& stream, const char* caller) {
   return my_cast<Phase::MassMolar*>(stream.totalPhase(), caller)->ndot;
 }
+
+// Total molar flow N, flow-weighted temperature sum W (the weights as plain
+// numbers) and the lowest inlet pressure Pmin of the connected inlets.
+struct InletMix {
+  Value N = Value(0.0, "kmol/s");
+  Value W = Value(0.0, "K");
+  Value Pmin;
+};
+
+InletMix mixInlets(const std::vector<EdgeBase*>& inlets, const char* caller) {
+  InletMix mix;
+  bool first = true;
+  for (EdgeBase* edge : inlets) {
+    Stream& stream = *my_cast<Stream*>(edge, caller);
+    const Value& n = molarFlow(stream, caller);
+    mix.N += n;
+    mix.W += stream.temperature * n.value();
+    if (first || stream.pressure < mix.Pmin) mix.Pmin = stream.pressure;
+    first = false;
+  }
+  return mix;
+}
 } // namespace
 
 OneSideMembrane::OneSideMembrane(Defaults defaults, int id, Persistency* store, Node* parent,
@@ -88,50 +110,16 @@ void OneSideMembrane::pre_calculate() {
   const char* const self = names_.preCalculate;
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
-    // Total molar flow, flow-weighted temperature (the weights as plain
-    // numbers) and the lowest inlet pressure of all connected inlets.
-    Value N(0.0, "kmol/s");
-    Value W(0.0, "K");
-    Value Pmin;
-    bool first = true;
-    for (EdgeBase* edge : connectedInlets()) {
-      Stream& stream = *my_cast<Stream*>(edge, self);
-      const Value& n = molarFlow(stream, self);
-      N += n;
-      W += stream.temperature * n.value();
-      if (first || stream.pressure < Pmin) Pmin = stream.pressure;
-      first = false;
-    }
+    const InletMix mix = mixInlets(connectedInlets(), self);
     // A NaN flow counts as not zero, so it shows in the result.
-    if (N.value() != 0.0) {
-      T = W / N.value();
+    if (mix.N.value() != 0.0) {
+      T = mix.W / mix.N.value();
     } else {
       T = referenceTemperature;
     }
-
-    retentatePressureInvalid_ =
-        !pressureDrop(*this, "D", deltaPretentate, Pmin, beta, Pmin, Pretentate, flowcoefficient,
-                      Value(1.0, "m3/s"), self);
-    permeatePressureInvalid_ = !(Ppermeate.value() > 0.0);
-    if (permeatePressureInvalid_) {
-      delta = Value(0.0);
-    } else {
-      delta = (Pmin - deltaPretentate / 2.0) / Ppermeate;
-    }
-    deltaPstream[0] = Pmin - Ppermeate;
-    deltaPstream[1] = deltaPretentate;
-    option = std::string("S");
+    setPressures_(mix.Pmin, self);
     VUREX_TRACE(verbosity_, 5, self, "stageCutEst = " << stageCutEst);
-
-    const bool flowing = N.value() > 0.0;
-    for (std::size_t i = 0; i < permeance.size(); ++i) {
-      const Value capacity = permeance[i] * A;
-      if (permeatePressureInvalid_ || !flowing || !(capacity.value() > 0.0)) {
-        permeationFactor[i] = Value(0.0);
-      } else {
-        permeationFactor[i] = capacity * Ppermeate / N;
-      }
-    }
+    setPermeationFactors_(mix.N);
     // The closure stageCutEst = sum x_i s_i(stageCutEst) is also met by a
     // stage cut of 0, which is no answer where the pressure ratio drives a
     // component through: an estimate not above 0 stands for the positive
@@ -140,25 +128,56 @@ void OneSideMembrane::pre_calculate() {
     positiveRoot_ = drivesPermeation_(fractions) ? closureRoot_(fractions) : 0.0;
     const Value theta =
         stageCutEst.value() > 0.0 || positiveRoot_ == 0.0 ? stageCutEst : Value(positiveRoot_);
-    const bool cutPossible = theta.value() > 0.0 && delta.value() > 0.0;
-    for (std::size_t i = 0; i < permeance.size(); ++i) {
-      const Value& factor = permeationFactor[i];
-      Value& split = outSplit[0][i];
-      if (!(factor.value() > 0.0) || !cutPossible) {
-        split = Value(0.0);
-      } else if (!splitWithoutFormula(theta, split)) {
-        split = permeateSplit(delta, theta, factor);
-      }
-      // Above one the whole component permeates: with no outlet-2 share
-      // left from an earlier calculation, the separator's normalisation
-      // gives exactly 1 and 0.
-      if (split.value() > 1.0) outSplit[1][i] = Value(0.0);
-      VUREX_TRACE(verbosity_, 5, self,
-                  "outSplit[0][" << i << "] = " << split << ", permeationFactor[" << i
-                                 << "] = " << factor);
-    }
+    setPermeateSplits_(theta, self);
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void OneSideMembrane::setPressures_(const Value& Pmin, const char* caller) {
+  retentatePressureInvalid_ =
+      !pressureDrop(*this, "D", deltaPretentate, Pmin, beta, Pmin, Pretentate, flowcoefficient,
+                    Value(1.0, "m3/s"), caller);
+  permeatePressureInvalid_ = !(Ppermeate.value() > 0.0);
+  if (permeatePressureInvalid_) {
+    delta = Value(0.0);
+  } else {
+    delta = (Pmin - deltaPretentate / 2.0) / Ppermeate;
+  }
+  deltaPstream[0] = Pmin - Ppermeate;
+  deltaPstream[1] = deltaPretentate;
+  option = std::string("S");
+}
+
+void OneSideMembrane::setPermeationFactors_(const Value& N) {
+  const bool flowing = N.value() > 0.0;
+  for (std::size_t i = 0; i < permeance.size(); ++i) {
+    const Value capacity = permeance[i] * A;
+    if (permeatePressureInvalid_ || !flowing || !(capacity.value() > 0.0)) {
+      permeationFactor[i] = Value(0.0);
+    } else {
+      permeationFactor[i] = capacity * Ppermeate / N;
+    }
+  }
+}
+
+void OneSideMembrane::setPermeateSplits_(const Value& theta, const char* caller) {
+  const bool cutPossible = theta.value() > 0.0 && delta.value() > 0.0;
+  for (std::size_t i = 0; i < permeance.size(); ++i) {
+    const Value& factor = permeationFactor[i];
+    Value& split = outSplit[0][i];
+    if (!(factor.value() > 0.0) || !cutPossible) {
+      split = Value(0.0);
+    } else if (!splitWithoutFormula(theta, split)) {
+      split = permeateSplit(delta, theta, factor);
+    }
+    // Above one the whole component permeates: with no outlet-2 share
+    // left from an earlier calculation, the separator's normalisation
+    // gives exactly 1 and 0.
+    if (split.value() > 1.0) outSplit[1][i] = Value(0.0);
+    VUREX_TRACE(verbosity_, 5, caller,
+                "outSplit[0][" << i << "] = " << split << ", permeationFactor[" << i
+                               << "] = " << factor);
+  }
 }
 
 void OneSideMembrane::post_calculate() {

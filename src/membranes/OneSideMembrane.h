@@ -102,6 +102,16 @@ class OneSideMembrane : public Separator {
   void pre_calculate();
   void post_calculate();
 
+  // The steps of pre_calculate, `caller` naming it in traces and errors.
+  // The retentate's pressure and its drop from the lowest inlet pressure
+  // Pmin, the pressure ratio delta and the outlets' pressure drops.
+  void setPressures_(const Vurex::Value& Pmin, const char* caller);
+  // Each component's permeation factor from the total inlet flow N.
+  void setPermeationFactors_(const Vurex::Value& N);
+  // Each component's fraction to the permeate at the stage-cut estimate
+  // theta.
+  void setPermeateSplits_(const Vurex::Value& theta, const char* caller);
+
   // The fractions of the feed on inlet 1 that the stage cut sums over, as
   // plain numbers.
   std::vector<double> feedFractions_(const char* caller);

@@ -38,6 +38,90 @@ const char* boolText(bool value) {
   return value ? "true" : "false";
 }
 
+// The XML declaration, the style sheet and the opening element of a page.
+void writeOpening(std::ostream& out, const Node& model) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<?xml-stylesheet type=\"text/xsl\" href=\"model.xsl\"?>\n"
+      << "<model xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+         " xsi:noNamespaceSchemaLocation=\"model_new.xsd\""
+      << identity(model) << ">\n";
+}
+
+// The ancestors of a model, from its parent up to the root, which is its
+// own parent.
+void writeBreadcrumbs(std::ostream& out, const Node& model) {
+  out << "  <breadcrumbs>\n";
+  const Node* ancestor = &model;
+  while (ancestor->parent() != nullptr && ancestor->parent() != ancestor) {
+    ancestor = dynamic_cast<const Node*>(ancestor->parent());
+    if (ancestor == nullptr) break;
+    out << "    <breadcrumb" << identity(*ancestor) << "/>\n";
+  }
+  out << "  </breadcrumbs>\n";
+}
+
+void writeSiblings(std::ostream& out, const Model* preceding, const Model* following) {
+  if (preceding != nullptr) out << "  <preceding-sibling" << identity(*preceding) << "/>\n";
+  if (following != nullptr) out << "  <following-sibling" << identity(*following) << "/>\n";
+}
+
+void writeStrings(std::ostream& out, const StringTable& strings) {
+  out << "  <strings>\n";
+  for (const auto& [tag, item] : strings) {
+    out << "    <string tag=\"" << text(tag) << "\" description=\"" << text(item->description())
+        << "\" value=\"" << text(item->value()) << "\"/>\n";
+  }
+  out << "  </strings>\n";
+}
+
+void writeIntegers(std::ostream& out, const IntegerTable& integers) {
+  out << "  <integers>\n";
+  for (const auto& [tag, item] : integers) {
+    if (item == nullptr) continue;
+    out << "    <integer tag=\"" << text(tag) << "\" description=\"" << text(item->description())
+        << "\" value=\"" << std::to_string(item->value()) << "\"/>\n";
+  }
+  out << "  </integers>\n";
+}
+
+void writeQuantities(std::ostream& out, const QuantityTable& quantities) {
+  out << "  <quantities>\n";
+  for (const auto& [tag, item] : quantities) {
+    out << "    <quantity tag=\"" << text(tag) << "\" description=\"" << text(item->description())
+        << "\" value=\"" << xmlNumber(item->value()) << "\" unit=\""
+        << xmlEscape(item->unitString()) << "\" input=\"" << boolText(item->input())
+        << "\" output=\"" << boolText(item->output()) << "\" />\n";
+  }
+  out << "  </quantities>\n";
+}
+
+// The children's entries, each child's own page written (with its
+// siblings) right after its entry.
+void writeSubmodels(std::ostream& out, const Node::Children& children,
+                    const std::string& directory) {
+  out << "  <submodels>\n";
+  for (auto it = children.begin(); it != children.end(); ++it) {
+    out << "    <submodel" << identity(*it->second) << "/>\n";
+    Model* child = my_cast<Model*>(it->second.get(), "Model::printXml");
+    const Model* previous =
+        it == children.begin()
+            ? nullptr
+            : my_cast<const Model*>(std::prev(it)->second.get(), "Model::printXml");
+    const auto next = std::next(it);
+    const Model* nextModel = next == children.end()
+                                 ? nullptr
+                                 : my_cast<const Model*>(next->second.get(), "Model::printXml");
+    child->printXml(directory, previous, nextModel);
+  }
+  out << "  </submodels>\n";
+}
+
+void writeClosing(std::ostream& out) {
+  out << "  <version>" << xmlEscape(VUREX_VERSION) << "</version>\n"
+      << "  <timestamp>" << xmlEscape(Stopwatch().timestamp()) << "</timestamp>\n"
+      << "</model>\n";
+}
+
 } // namespace
 
 void Model::printXml(const std::string& directory, const Model* preceding, const Model* following) {
@@ -47,67 +131,14 @@ void Model::printXml(const std::string& directory, const Model* preceding, const
   std::ofstream out(fileName, std::ios::out | std::ios::trunc);
   if (!out) throw ErrorRunTime("Model::printXml", cannotWrite.c_str());
 
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<?xml-stylesheet type=\"text/xsl\" href=\"model.xsl\"?>\n"
-      << "<model xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-         " xsi:noNamespaceSchemaLocation=\"model_new.xsd\""
-      << identity(*this) << ">\n";
-
-  out << "  <breadcrumbs>\n";
-  // From the parent up to the root, which is its own parent.
-  const Node* ancestor = this;
-  while (ancestor->parent() != nullptr && ancestor->parent() != ancestor) {
-    ancestor = dynamic_cast<const Node*>(ancestor->parent());
-    if (ancestor == nullptr) break;
-    out << "    <breadcrumb" << identity(*ancestor) << "/>\n";
-  }
-  out << "  </breadcrumbs>\n";
-  if (preceding != nullptr) out << "  <preceding-sibling" << identity(*preceding) << "/>\n";
-  if (following != nullptr) out << "  <following-sibling" << identity(*following) << "/>\n";
-
-  out << "  <strings>\n";
-  for (const auto& [tag, item] : strings_) {
-    out << "    <string tag=\"" << text(tag) << "\" description=\"" << text(item->description())
-        << "\" value=\"" << text(item->value()) << "\"/>\n";
-  }
-  out << "  </strings>\n";
-
-  out << "  <integers>\n";
-  for (const auto& [tag, item] : integers_) {
-    if (item == nullptr) continue;
-    out << "    <integer tag=\"" << text(tag) << "\" description=\"" << text(item->description())
-        << "\" value=\"" << std::to_string(item->value()) << "\"/>\n";
-  }
-  out << "  </integers>\n";
-
-  out << "  <quantities>\n";
-  for (const auto& [tag, item] : quantities_) {
-    out << "    <quantity tag=\"" << text(tag) << "\" description=\"" << text(item->description())
-        << "\" value=\"" << xmlNumber(item->value()) << "\" unit=\""
-        << xmlEscape(item->unitString()) << "\" input=\"" << boolText(item->input())
-        << "\" output=\"" << boolText(item->output()) << "\" />\n";
-  }
-  out << "  </quantities>\n";
-
-  out << "  <submodels>\n";
-  for (auto it = children_.begin(); it != children_.end(); ++it) {
-    out << "    <submodel" << identity(*it->second) << "/>\n";
-    Model* child = my_cast<Model*>(it->second.get(), "Model::printXml");
-    const Model* previous =
-        it == children_.begin()
-            ? nullptr
-            : my_cast<const Model*>(std::prev(it)->second.get(), "Model::printXml");
-    const auto next = std::next(it);
-    const Model* nextModel = next == children_.end()
-                                 ? nullptr
-                                 : my_cast<const Model*>(next->second.get(), "Model::printXml");
-    child->printXml(directory, previous, nextModel);
-  }
-  out << "  </submodels>\n";
-
-  out << "  <version>" << xmlEscape(VUREX_VERSION) << "</version>\n"
-      << "  <timestamp>" << xmlEscape(Stopwatch().timestamp()) << "</timestamp>\n"
-      << "</model>\n";
+  writeOpening(out, *this);
+  writeBreadcrumbs(out, *this);
+  writeSiblings(out, preceding, following);
+  writeStrings(out, strings_);
+  writeIntegers(out, integers_);
+  writeQuantities(out, quantities_);
+  writeSubmodels(out, children_, directory);
+  writeClosing(out);
   out.close();
   // A page that was opened but could not be written completely (a full disk,
   // say) is as much a failure as one that could not be opened.

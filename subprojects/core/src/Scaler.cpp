@@ -3,6 +3,7 @@
 #include "vurex/utility/Error.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -17,6 +18,19 @@ constexpr double nearEnd = 1e-4;
 
 double sign(double v) {
   return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
+}
+
+// Refuses, for a map of `mode` (power, log), bounds `name`min and `name`max
+// that are zero or of opposite signs.
+void requireOneSignedBounds(const char* function, const char* name, double min, double max,
+                            const char* mode) {
+  const auto refuse = [&](const std::string& what) {
+    throw ErrorScaler(function, (what + " with Vurex::Utility::ScalingMode::" + mode).c_str());
+  };
+  const std::string bound = name;
+  if (min == 0.0) refuse(bound + "min must be non-null");
+  if (max == 0.0) refuse(bound + "max must be non-null");
+  if (min * max <= 0.0) refuse(bound + "min and " + bound + "max must have the same sign");
 }
 
 } // namespace
@@ -47,20 +61,8 @@ void Scaler::setup(Mode mode, double xmin, double xmax, double ymin, double ymax
   case linear:
     break;
   case power:
-    if (xmin == 0.0)
-      throw ErrorScaler(self, "xmin must be non-null with Vurex::Utility::ScalingMode::power");
-    if (xmax == 0.0)
-      throw ErrorScaler(self, "xmax must be non-null with Vurex::Utility::ScalingMode::power");
-    if (xmin * xmax <= 0.0)
-      throw ErrorScaler(self, "xmin and xmax must have the same sign with "
-                              "Vurex::Utility::ScalingMode::power");
-    if (ymin == 0.0)
-      throw ErrorScaler(self, "ymin must be non-null with Vurex::Utility::ScalingMode::power");
-    if (ymax == 0.0)
-      throw ErrorScaler(self, "ymax must be non-null with Vurex::Utility::ScalingMode::power");
-    if (ymin * ymax <= 0.0)
-      throw ErrorScaler(self, "ymin and ymax must have the same sign with "
-                              "Vurex::Utility::ScalingMode::power");
+    requireOneSignedBounds(self, "x", xmin, xmax, "power");
+    requireOneSignedBounds(self, "y", ymin, ymax, "power");
     p_ = std::log(ymin / ymax) / std::log(xmin / xmax);
     pinv_ = 1.0 / p_;
     break;
@@ -78,13 +80,7 @@ void Scaler::setup(Mode mode, double xmin, double xmax, double ymin, double ymax
     p_ = deltay_ / 10.0;
     break;
   case log:
-    if (xmin == 0.0)
-      throw ErrorScaler(self, "xmin must be non-null with Vurex::Utility::ScalingMode::log");
-    if (xmax == 0.0)
-      throw ErrorScaler(self, "xmax must be non-null with Vurex::Utility::ScalingMode::log");
-    if (xmin * xmax <= 0.0)
-      throw ErrorScaler(self, "xmin and xmax must have the same sign with "
-                              "Vurex::Utility::ScalingMode::log");
+    requireOneSignedBounds(self, "x", xmin, xmax, "log");
     break;
   default:
     throwUnknownMode(self);

@@ -18,8 +18,10 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 // The study's own trace lines: one star, printed while the global verbosity
-// plus the study's own is at least -10.
-#define SENSITIVITY_TRACE(message) VUREX_TRACE(verbosity_ + 11, 1, "Sensitivity::execute", message)
+// plus the study's own (`verbosity`) is at least -10.
+#define STUDY_TRACE(verbosity, message)                                                            \
+  VUREX_TRACE((verbosity) + 11, 1, "Sensitivity::execute", message)
+#define SENSITIVITY_TRACE(message) STUDY_TRACE(verbosity_, message)
 
 std::unique_ptr<Ordering> makeOrdering(const SensitivityInput& input) {
   const auto& controlled = input.controlled;
@@ -50,6 +52,41 @@ double valueIn(const Vurex::Value& quantity, const std::string& unit) {
   return unit.empty() ? quantity.value() : quantity.toDouble(unit);
 }
 
+// The figures of a study's rounds, traced at its end.
+struct RoundTotals {
+  int errors = 0;
+  int warnings = 0;
+  int iterations = 0;
+  int errorFreeIterations = 0;
+  int rounds = 0;
+  int errorFreeRounds = 0;
+  double time = 0.0; // [s]
+
+  // A round with these errors, warnings and solver iterations.
+  void count(int roundErrors, int roundWarnings, int roundIterations) {
+    errors += roundErrors;
+    warnings += roundWarnings;
+    iterations += roundIterations;
+    if (roundErrors == 0) {
+      errorFreeIterations += roundIterations;
+      ++errorFreeRounds;
+    }
+    ++rounds;
+  }
+
+  void trace(int verbosity) const {
+    STUDY_TRACE(verbosity, "Total calculation time = " << time << " s");
+    STUDY_TRACE(verbosity, "Total errors = " << errors);
+    STUDY_TRACE(verbosity, "Total warnings = " << warnings);
+    STUDY_TRACE(verbosity, "Total iterations = " << iterations);
+    STUDY_TRACE(verbosity, "Total iterations for errorfree rows = " << errorFreeIterations);
+    STUDY_TRACE(verbosity, "Average iterations for each errorfree row = "
+                               << static_cast<double>(errorFreeIterations) / errorFreeRounds);
+    STUDY_TRACE(verbosity, "Errorfree rows = " << errorFreeRounds << " / " << rounds << " = "
+                                               << errorFreeRounds * 100.0 / rounds << " %");
+  }
+};
+
 } // namespace
 
 Sensitivity::Sensitivity(SensitivityInput input, std::string resultsFile)
@@ -77,9 +114,7 @@ void Sensitivity::execute() {
   constexpr const char* self = "Sensitivity::execute";
   withCallerTrail(self, [&] {
     SENSITIVITY_TRACE("Entered");
-    int totalErrors = 0, totalWarnings = 0, totalIterations = 0, errorFreeIterations = 0;
-    int roundsDone = 0, errorFreeRounds = 0;
-    double totalTime = 0.0;
+    RoundTotals totals;
 
     if (!isValid() || !ordering_) throw ErrorRunTime(self, "Sensitivity not defined");
     if (model_ == nullptr) throw ErrorRunTime(self, "Model error");
@@ -93,17 +128,8 @@ void Sensitivity::execute() {
 
     for (int round = startinground; round < ordering_->maxRound(); ++round) {
       model_->resetErrors();
-      std::ostringstream description;
-      description << "[";
-      for (std::size_t j = 0; j < controlled.size(); ++j) {
-        const ControlledVariable& variable = controlled[j];
-        auto& quantity = model_->Q(variable.path);
-        const std::string unit = variable.unit.empty() ? quantity.unitString() : variable.unit;
-        quantity.set(variable.value(ordering_->coordinate(round, static_cast<int>(j))), unit);
-        description << variable.path << " = " << quantity << " ";
-      }
-      description << "]\n";
-      SENSITIVITY_TRACE("Performing round " << round << ": " << description.str());
+      const std::string description = setControlled_(round);
+      SENSITIVITY_TRACE("Performing round " << round << ": " << description);
 
       stopwatch.restart();
       // An error raised by the calculation ends this round only: the round
@@ -115,15 +141,7 @@ void Sensitivity::execute() {
 
       addResult(round, seconds);
       const int errors = static_cast<int>(model_->errors().size());
-      const int iterations = model_->I("NITER");
-      totalErrors += errors;
-      totalWarnings += static_cast<int>(model_->warnings().size());
-      totalIterations += iterations;
-      if (errors == 0) {
-        errorFreeIterations += iterations;
-        ++errorFreeRounds;
-      }
-      ++roundsDone;
+      totals.count(errors, static_cast<int>(model_->warnings().size()), model_->I("NITER"));
 
       writeSensitivityResults(resultsFile_, *this);
 
@@ -131,18 +149,23 @@ void Sensitivity::execute() {
         converged->restore();
       else
         converged.emplace(*model_);
-      totalTime += seconds;
+      totals.time += seconds;
     }
-
-    SENSITIVITY_TRACE("Total calculation time = " << totalTime << " s");
-    SENSITIVITY_TRACE("Total errors = " << totalErrors);
-    SENSITIVITY_TRACE("Total warnings = " << totalWarnings);
-    SENSITIVITY_TRACE("Total iterations = " << totalIterations);
-    SENSITIVITY_TRACE("Total iterations for errorfree rows = " << errorFreeIterations);
-    SENSITIVITY_TRACE("Average iterations for each errorfree row = "
-                      << static_cast<double>(errorFreeIterations) / errorFreeRounds);
-    SENSITIVITY_TRACE("Errorfree rows = " << errorFreeRounds << " / " << roundsDone << " = "
-                                          << errorFreeRounds * 100.0 / roundsDone << " %");
+    totals.trace(verbosity_);
     SENSITIVITY_TRACE("Exit");
   });
+}
+
+std::string Sensitivity::setControlled_(int round) {
+  std::ostringstream description;
+  description << "[";
+  for (std::size_t j = 0; j < controlled.size(); ++j) {
+    const ControlledVariable& variable = controlled[j];
+    auto& quantity = model_->Q(variable.path);
+    const std::string unit = variable.unit.empty() ? quantity.unitString() : variable.unit;
+    quantity.set(variable.value(ordering_->coordinate(round, static_cast<int>(j))), unit);
+    description << variable.path << " = " << quantity << " ";
+  }
+  description << "]\n";
+  return description.str();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -85,6 +86,58 @@ double backtrackedLambda(double alam, double alam2, double f, double f2, double 
     if (tmplam > 0.5 * alam) tmplam = 0.5 * alam;
   }
   return tmplam;
+}
+
+// The code that ends a solve at its start point, whose largest residual is
+// `test`: 3 where a residual is infinite or NaN, 0 (converged, no Jacobian
+// needed) below a hundredth of the residual tolerance; none otherwise.
+std::optional<int> startPointCode(double test, double TOLF, const std::vector<double>& F, int n,
+                                  int v) {
+  constexpr const char* self = "SolverNleRecipes::solve";
+  if (std::isinf(test) || std::isnan(test)) {
+    VUREX_TRACE(v, 1, self, "(test == infinity()) || isnan(test)");
+    return 3;
+  }
+  VUREX_TRACE(v, 1, self,
+              "test = " << test << " TOLF = " << TOLF << " 0.01*TOLF = " << 0.01 * TOLF);
+  if (test < 0.01 * TOLF) {
+    VUREX_TRACE(v, 1, self, "test < 0.01*TOLF");
+    VUREX_TRACE(v, 1, self, "F[0] = " << (n > 0 ? F[0] : 0.0));
+    VUREX_TRACE(v, 1, self, "newton converged: test < 0.01*TOLF");
+    return 0;
+  }
+  return std::nullopt;
+}
+
+double euclideanNorm(const std::vector<double>& x, int n) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    sum += x[i] * x[i];
+  return std::sqrt(sum);
+}
+
+// Largest |g_i| max(|x_i|, 1) / max(f, n / 2): how far f at x is from a
+// stationary point. NaN as soon as one entry is NaN (a NaN f included), so
+// a NaN merit keeps the line search's own code.
+double relativeGradient(const std::vector<double>& g, const std::vector<double>& x, double f,
+                        int n) {
+  const double den = 0.5 * n > f ? 0.5 * n : f;
+  double test = 0.0;
+  for (int i = 0; i < n && !std::isnan(test); ++i) {
+    const double t = std::fabs(g[i]) * std::max(std::fabs(x[i]), 1.0) / den;
+    if (std::isnan(t) || t > test) test = t;
+  }
+  return test;
+}
+
+// Largest |x_i - xold_i| relative to max(|x_i|, 1).
+double largestRelativeMove(const std::vector<double>& x, const std::vector<double>& xold, int n) {
+  double test = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double t = std::fabs(x[i] - xold[i]) / std::max(std::fabs(x[i]), 1.0);
+    if (t > test) test = t;
+  }
+  return test;
 }
 
 void traceTrial(int v, double f, double fold, double ALF, double alam, double slope) {
@@ -194,24 +247,10 @@ int SolverNleRecipes::solve() {
 
   objective_->scalex(x_.data());
   calculateF();
-  double test = maxAbsPropagating(F_, n_);
-  if (std::isinf(test) || std::isnan(test)) {
-    VUREX_TRACE(v, 1, self, "(test == infinity()) || isnan(test)");
-    return finish(3);
-  }
-  VUREX_TRACE(v, 1, self,
-              "test = " << test << " TOLF = " << TOLF_ << " 0.01*TOLF = " << 0.01 * TOLF_);
-  if (test < 0.01 * TOLF_) {
-    VUREX_TRACE(v, 1, self, "test < 0.01*TOLF");
-    VUREX_TRACE(v, 1, self, "F[0] = " << (n_ > 0 ? F_[0] : 0.0));
-    VUREX_TRACE(v, 1, self, "newton converged: test < 0.01*TOLF");
-    return finish(0);
-  }
+  const double test = maxAbsPropagating(F_, n_);
+  if (const std::optional<int> code = startPointCode(test, TOLF_, F_, n_, v)) return finish(*code);
 
-  double sum = 0.0;
-  for (int i = 0; i < n_; ++i)
-    sum += x_[i] * x_[i];
-  stpmax_ = stepFactor_ * std::max(std::sqrt(sum), static_cast<double>(n_));
+  stpmax_ = stepFactor_ * std::max(euclideanNorm(x_, n_), static_cast<double>(n_));
   VUREX_TRACE(v, 1, self, "Newton iterations beginning with stpmax = " << stpmax_);
   VUREX_TRACE(v, 1, self, "Newton iteration  SSQ  x");
   StallWatch stall{test, 0};
@@ -221,18 +260,8 @@ int SolverNleRecipes::solve() {
       VUREX_TRACE(v, 1, self, "newton reached MAXITS");
       return finish(iterationLimit);
     }
-    double f = calculateFJ();
-    modelAtX_ = false;
-    leastMerit_ = std::min(leastMerit_, f);
-    // Gradient of f before the factorisation overwrites a dense J.
-    J_.transposeTimes(F_.data(), g_.data());
-    for (int i = 0; i < n_; ++i) {
-      xold_[i] = x_[i];
-      p_[i] = -F_[i];
-    }
-    holdUnknown_();
-    int check = J_.solve(p_.data());
-    VUREX_TRACE(v, 1, self, "backslash returned check = " << check);
+    double f = 0.0;
+    int check = newtonStep_(f);
     if (check != 0) return finish(check);
 
     // The model already holds x (calculateFJ): only the rounding of the
@@ -246,34 +275,7 @@ int SolverNleRecipes::solve() {
                 "lnsrch_ returned x = " << (n_ > 0 ? x_[0] : 0.0) << " check = " << check);
     if (check == 9) VUREX_TRACE(v, 1, self, "Unknown direction");
 
-    // A NaN residual never counts as converged: the test propagates it.
-    test = maxAbsPropagating(F_, n_);
-    VUREX_TRACE(v, 1, self, "test = " << test << " TOLF = " << TOLF_);
-    if (test < TOLF_) {
-      VUREX_TRACE(v, 1, self, "newton converged: test < TOLF");
-      return finish(0);
-    }
-    if (check != 0) {
-      // A NaN merit function (den) keeps the line search's own code.
-      const double den = 0.5 * n_ > f ? 0.5 * n_ : f;
-      test = 0.0;
-      for (int i = 0; i < n_ && !std::isnan(test); ++i) {
-        const double t = std::fabs(g_[i]) * std::max(std::fabs(x_[i]), 1.0) / den;
-        if (std::isnan(t) || t > test) test = t;
-      }
-      const int result = test < TOLMIN_ ? -1 : check;
-      VUREX_TRACE(v, 1, self, "lnsrch step check != 0; test < TOLMIN ? " << result);
-      return finish(result);
-    }
-    test = 0.0;
-    for (int i = 0; i < n_; ++i) {
-      const double t = std::fabs(x_[i] - xold_[i]) / std::max(std::fabs(x_[i]), 1.0);
-      if (t > test) test = t;
-    }
-    if (test < TOLX_) {
-      VUREX_TRACE(v, 1, self, "newton converged: test < TOLX");
-      return finish(0);
-    }
+    if (const std::optional<int> code = stepVerdict_(check, f)) return finish(*code);
     ++iterations_;
     if (stalled_(stall, maxAbsPropagating(F_, n_))) {
       VUREX_TRACE(v, 1, self,
@@ -281,6 +283,45 @@ int SolverNleRecipes::solve() {
       return finish(stalled);
     }
   }
+}
+
+std::optional<int> SolverNleRecipes::stepVerdict_(int check, double f) const {
+  constexpr const char* self = "SolverNleRecipes::solve";
+  const int v = traceVerbosity();
+  // A NaN residual never counts as converged: the test propagates it.
+  const double test = maxAbsPropagating(F_, n_);
+  VUREX_TRACE(v, 1, self, "test = " << test << " TOLF = " << TOLF_);
+  if (test < TOLF_) {
+    VUREX_TRACE(v, 1, self, "newton converged: test < TOLF");
+    return 0;
+  }
+  if (check != 0) {
+    const int result = relativeGradient(g_, x_, f, n_) < TOLMIN_ ? -1 : check;
+    VUREX_TRACE(v, 1, self, "lnsrch step check != 0; test < TOLMIN ? " << result);
+    return result;
+  }
+  if (largestRelativeMove(x_, xold_, n_) < TOLX_) {
+    VUREX_TRACE(v, 1, self, "newton converged: test < TOLX");
+    return 0;
+  }
+  return std::nullopt;
+}
+
+int SolverNleRecipes::newtonStep_(double& f) {
+  f = calculateFJ();
+  modelAtX_ = false;
+  leastMerit_ = std::min(leastMerit_, f);
+  // Gradient of f before the factorisation overwrites a dense J.
+  J_.transposeTimes(F_.data(), g_.data());
+  for (int i = 0; i < n_; ++i) {
+    xold_[i] = x_[i];
+    p_[i] = -F_[i];
+  }
+  holdUnknown_();
+  const int check = J_.solve(p_.data());
+  VUREX_TRACE(traceVerbosity(), 1, "SolverNleRecipes::solve",
+              "backslash returned check = " << check);
+  return check;
 }
 
 bool SolverNleRecipes::stalled_(StallWatch& watch, double largest) const {
@@ -333,12 +374,8 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     if (monotone_ && std::isinf(f)) {
       // A rejected trial point: a tenth of the step, down to its minimum,
       // where the iteration ends at xold with the residuals there.
-      if (alam < alamin) {
-        std::copy(xold_.begin(), xold_.end(), x_.begin());
-        f = calculateF();
-        return -5;
-      }
-      alam *= 0.1;
+      if (alam < alamin) return backToStart_(f);
+      alam *= smallestBacktrack;
       VUREX_TRACE(v, 2, self, "Lambda = " << alam);
       continue;
     }
@@ -356,11 +393,7 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     if (maxAbsPropagating(F_, n_) < TOLF_) return 0;
     if (alam < alamin) {
       traceConvergenceOnDeltax(v, TOLX_, alamin, alam, test);
-      // Back at xold with the residuals there, not those of the last trial:
-      // the convergence test reads them, and the model holds this point.
-      std::copy(xold_.begin(), xold_.end(), x_.begin());
-      f = calculateF();
-      return -5;
+      return backToStart_(f);
     }
     if (lowerEnough) return 0;
 
@@ -371,10 +404,16 @@ int SolverNleRecipes::lnsrch_(double fold, double& f, double stpmax) {
     // along p pass through it); otherwise with this trial.
     if (!monotone_) fold = f;
     // A NaN tmplam must give a NaN alam.
-    alam = std::isnan(tmplam) ? tmplam : std::max(tmplam, 0.1 * alam);
+    alam = std::isnan(tmplam) ? tmplam : std::max(tmplam, smallestBacktrack * alam);
     VUREX_TRACE(v, 2, self, "Lambda = " << alam);
     if (std::isnan(alam)) return 8;
   }
+}
+
+int SolverNleRecipes::backToStart_(double& f) {
+  std::copy(xold_.begin(), xold_.end(), x_.begin());
+  f = calculateF();
+  return -5;
 }
 
 void SolverNleRecipes::checkHeldUnknown_() const {

@@ -4,6 +4,8 @@
 #include "vurex/utility/Error.h"
 
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,57 @@ void forEachAncestor(const Persistent& node, Visit visit) {
   }
 }
 
+// The children of type `typeKey` by the index in their tags, whatever the
+// text order of the tags (null where no child has that index), and how many
+// there are.
+struct RestoredElements {
+  std::vector<Node*> elements;
+  std::size_t matching;
+};
+RestoredElements restoredElements(const Node::Children& children, std::size_t count,
+                                  const std::string& typeKey) {
+  std::vector<Node*> matching;
+  for (const auto& [tag, child] : children) {
+    if (child->type().compare(0, typeKey.size(), typeKey) == 0) matching.push_back(child.get());
+  }
+  std::vector<Node*> elements(count, nullptr);
+  for (Node* child : matching) {
+    const long index = indexInTag(child->tag());
+    if (index < 0) failInconsistent(typeKey, matching.size(), count, "no index in " + child->tag());
+    if (static_cast<std::size_t>(index) >= count)
+      failInconsistent(typeKey, matching.size(), count, "index out of range in " + child->tag());
+    if (elements[index] != nullptr)
+      failInconsistent(typeKey, matching.size(), count, "duplicate index in " + child->tag());
+    elements[index] = child;
+  }
+  return {std::move(elements), matching.size()};
+}
+
+// The factory does not tell which class an alias stands for, so a child
+// asked for under an alias of its owner's (or an ancestor's) class is only
+// recognised once it is being built: when `model` is such a sub-object, its
+// constructor's class (what typeid gives while the constructor runs) must
+// not reappear among its ancestors.
+void refuseRecursiveAlias(const Persistent& model, const std::string& typeKey) {
+  if (creationsInProgress.empty() || creationsInProgress.back().owner != model.parent() ||
+      model.parent() == &model)
+    return;
+  const std::type_info& mine = typeid(model);
+  const std::string& asked = *creationsInProgress.back().type;
+  forEachAncestor(model, [&](const Persistent& ancestor) {
+    if (typeid(ancestor) == mine) fail(typeKey, "recursive unit type " + asked);
+  });
+}
+
+// Whether `type` is the registered name of `model` or of an ancestor: the
+// same class, refused before it is built.
+bool isOwnOrAncestorType(const Persistent& model, const std::string& type) {
+  bool recursive = type == model.type();
+  forEachAncestor(
+      model, [&](const Persistent& ancestor) { recursive = recursive || type == ancestor.type(); });
+  return recursive;
+}
+
 } // namespace
 
 std::size_t Model::subObjectCount_(int count, const std::string& typeKey) {
@@ -82,55 +135,22 @@ void Model::addSubObjectNodes_(int verbosityOffset, const Defaults& defaults, Pe
   VUREX_TRACE(v, 1, self, "Entered with count = " << count << " and typeKey = " << typeKey);
 
   if (store != nullptr) {
-    // Restoring: the elements are children already; each goes to the index
-    // in its tag, whatever the text order of the tags.
-    std::vector<Node*> matching;
-    for (const auto& [tag, child] : children_) {
-      if (child->type().compare(0, typeKey.size(), typeKey) == 0) matching.push_back(child.get());
-    }
-    std::vector<Node*> elements(count, nullptr);
-    for (Node* child : matching) {
-      const long index = indexInTag(child->tag());
-      if (index < 0)
-        failInconsistent(typeKey, matching.size(), count, "no index in " + child->tag());
-      if (static_cast<std::size_t>(index) >= count)
-        failInconsistent(typeKey, matching.size(), count, "index out of range in " + child->tag());
-      if (elements[index] != nullptr)
-        failInconsistent(typeKey, matching.size(), count, "duplicate index in " + child->tag());
-      elements[index] = child;
-    }
+    // Restoring: the elements are children already.
+    const RestoredElements restored = restoredElements(children_, count, typeKey);
     for (std::size_t i = 0; i < count; ++i) {
-      if (elements[i] == nullptr)
-        failInconsistent(typeKey, matching.size(), count, "no element " + std::to_string(i));
-      place(i, *elements[i]);
+      if (restored.elements[i] == nullptr)
+        failInconsistent(typeKey, restored.matching, count, "no element " + std::to_string(i));
+      place(i, *restored.elements[i]);
     }
   } else {
-    // The factory does not tell which class an alias stands for, so a child
-    // asked for under an alias of its owner's (or an ancestor's) class is
-    // only recognised once it is being built: when this model is such a
-    // sub-object, its constructor's class (what typeid gives while the
-    // constructor runs) must not reappear among its ancestors.
-    if (!creationsInProgress.empty() && creationsInProgress.back().owner == parent() &&
-        parent() != this) {
-      const std::type_info& mine = typeid(*this);
-      const std::string& asked = *creationsInProgress.back().type;
-      forEachAncestor(*this, [&](const Persistent& ancestor) {
-        if (typeid(ancestor) == mine) fail(typeKey, "recursive unit type " + asked);
-      });
-    }
+    refuseRecursiveAlias(*this, typeKey);
     for (std::size_t i = 0; i < count; ++i) {
       const std::string index = "[" + std::to_string(i) + "]";
       const std::string tag = tagPrefix + index;
       const std::string& type = defaults.getString(typeOptionPrefix + index);
       if (type.empty()) fail(typeKey, "type unspecified for " + tag);
       VUREX_TRACE(v, 2, self, "allocating a " << type << " with tag = " << tag);
-      // The same registered name as this model or an ancestor: the same
-      // class, refused before it is built.
-      bool recursive = type == this->type();
-      forEachAncestor(*this, [&](const Persistent& ancestor) {
-        recursive = recursive || type == ancestor.type();
-      });
-      if (recursive) fail(typeKey, "recursive unit type " + type);
+      if (isOwnOrAncestorType(*this, type)) fail(typeKey, "recursive unit type " + type);
       Node* child = nullptr;
       {
         const CreationRecord record(this, type);

@@ -294,6 +294,51 @@ void FlowSheet::evaluate(int solutionMode, unsigned level) {
   });
 }
 
+namespace {
+
+// The flow entering an embedded flowsheet: the summed flows of its inlet
+// streams.
+double inletFlow(const std::vector<EdgeBase*>& inlets) {
+  double inflow = 0.0;
+  for (EdgeBase* edge : inlets)
+    if (const auto* stream = dynamic_cast<const Stream*>(edge)) inflow += flowOf(*stream);
+  return inflow;
+}
+
+// The sequential passes' run of errors that fell by less than the factor
+// of FlowSheetSolveTolerances::sequentialStagnation each: a run longer than
+// sequentialStagnantPasses ends the loop.
+class SequentialStagnation {
+ public:
+  // Counts the pass from error `previous` to `error`; whether it ends the
+  // loop.
+  bool ends(double error, double previous) {
+    if (std::fabs(error / previous) > FlowSheetSolveTolerances::sequentialStagnation)
+      return ++run_ > FlowSheetSolveTolerances::sequentialStagnantPasses;
+    run_ = 0;
+    return false;
+  }
+  bool ended() const { return run_ > FlowSheetSolveTolerances::sequentialStagnantPasses; }
+
+ private:
+  int run_ = 0;
+};
+
+// What the sequential loop failed to reach: its iteration limit reached, its
+// errors stagnant, its error NaN.
+std::vector<const char*> sequentialShortfalls(bool limitReached, bool stagnant, double error) {
+  std::vector<const char*> shortfalls;
+  if (limitReached)
+    shortfalls.push_back("flowsheet sequential convergence failure: maximum iterations reached;");
+  if (stagnant)
+    shortfalls.push_back("flowsheet sequential convergence failure: non decreasing residues;");
+  if (std::isnan(error))
+    shortfalls.push_back("flowsheet sequential convergence failure: NaN residue;");
+  return shortfalls;
+}
+
+} // namespace
+
 void FlowSheet::solveSequentially_(int level) {
   constexpr const char* self = "FlowSheet::go";
   const int N = std::max(private_->sequentialIterations_, sequential());
@@ -301,14 +346,10 @@ void FlowSheet::solveSequentially_(int level) {
       verbosity_, 4, self,
       "Calculating sequentially flowsheet with maximum iterations = " << N << " level = " << level);
   const auto at = static_cast<unsigned>(level);
-  double previous = 1.0;
   int k = 0;
-  int run = 0;
+  SequentialStagnation stagnation;
   const bool embedded = !isRootOf(*this);
-  double inflow = 0.0;
-  if (embedded)
-    for (EdgeBase* edge : connectedInlets())
-      if (const auto* stream = dynamic_cast<const Stream*>(edge)) inflow += flowOf(*stream);
+  const double inflow = embedded ? inletFlow(connectedInlets()) : 0.0;
   while (k < N) {
     resetErrors();
     pre(1, at);
@@ -319,28 +360,19 @@ void FlowSheet::solveSequentially_(int level) {
     AssignmentPosition position = firstAssignment();
     makeSequentialAssembly(position);
     directstep();
-    previous = seqErr.value();
+    const double previous = seqErr.value();
     seqErr = Value(deltaseq());
     VUREX_TRACE(verbosity_, 1, self,
                 std::string(static_cast<std::size_t>(level) + 1, '=')
                     << " Iter = " << k << " Error = " << seqErr);
     if (seqErr.value() < seqTol.value() && closed) break;
-    if (std::fabs(seqErr.value() / previous) > 0.99) {
-      if (++run > 10) break;
-    } else {
-      run = 0;
-    }
+    if (stagnation.ends(seqErr.value(), previous)) break;
     if (std::isnan(seqErr.value())) break;
     ++k;
   }
   NITER = k;
-  std::vector<const char*> shortfalls;
-  if (NITER.value() >= N)
-    shortfalls.push_back("flowsheet sequential convergence failure: maximum iterations reached;");
-  if (run > 10)
-    shortfalls.push_back("flowsheet sequential convergence failure: non decreasing residues;");
-  if (std::isnan(seqErr.value()))
-    shortfalls.push_back("flowsheet sequential convergence failure: NaN residue;");
+  const std::vector<const char*> shortfalls =
+      sequentialShortfalls(NITER.value() >= N, stagnation.ended(), seqErr.value());
   if (shortfalls.empty()) {
     // Each unit has judged its own answer in its pass; the flowsheet's own
     // account waits for the answer a simultaneous solve may still move.

@@ -50,13 +50,21 @@ MultiStage::MultiStage(Defaults defaults, int id, Persistency* store, Node* pare
   typeU = retrieveString(defaults, id, store, typeU.tag(), typeU.value());
   typeV = retrieveString(defaults, id, store, typeV.tag(), typeV.value());
 
-  const int n = nStage.value();
   const int m = nStreams.value();
   addQuantities(deltaP, "deltaP", "Pressure difference", m, Value(0.0, "Pa"), Sign::difference);
   addStrings(option, "option", "topbottom or bottomtop", m, topBottom);
   if (store != nullptr) return;
 
-  for (int j = 0; j < m; ++j) {
+  readDirections_(defaults);
+  addStages_(defaults);
+  connectStages_(defaults);
+  addFeedsAndProducts_(defaults);
+  VUREX_TRACE(verbosity_, 4, self, "Done");
+}
+
+void MultiStage::readDirections_(const Defaults& defaults) {
+  constexpr const char* self = "MultiStage::MultiStage";
+  for (int j = 0; j < nStreams.value(); ++j) {
     const std::string key = "option[" + std::to_string(j) + "]";
     VUREX_TRACE(verbosity_, 4, self, "Looking for " << key);
     if (defaults.hasString(key)) {
@@ -64,14 +72,19 @@ MultiStage::MultiStage(Defaults defaults, int id, Persistency* store, Node* pare
       VUREX_TRACE(verbosity_, 4, self, "Found " << key << " = " << defaults.getString(key));
     }
   }
+}
 
-  VUREX_TRACE(verbosity_, 3, self, "Define unit operations");
-  for (int i = 0; i < n; ++i)
+void MultiStage::addStages_(const Defaults& defaults) {
+  VUREX_TRACE(verbosity_, 3, "MultiStage::MultiStage", "Define unit operations");
+  for (int i = 0; i < nStage.value(); ++i)
     addUnit(typeT.value(), defaults.forChild(stagename(i), "Stage " + std::to_string(i)));
+}
 
+void MultiStage::connectStages_(const Defaults& defaults) {
+  constexpr const char* self = "MultiStage::MultiStage";
   VUREX_TRACE(verbosity_, 3, self, "Define stream objects and connect");
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < m; ++j) {
+  for (int i = 0; i < nStage.value(); ++i) {
+    for (int j = 0; j < nStreams.value(); ++j) {
       if (!hasInternalStream_(j, i, self)) continue;
       const bool down = topBottom_(j, self);
       const int next = down ? i + 1 : i - 1;
@@ -85,10 +98,13 @@ MultiStage::MultiStage(Defaults defaults, int id, Persistency* store, Node* pare
                 stagename(next), portInlet(j + 1));
     }
   }
+}
 
+void MultiStage::addFeedsAndProducts_(const Defaults& defaults) {
+  const int n = nStage.value();
   const std::string last = std::to_string(n - 1);
-  for (int j = 0; j < m; ++j) {
-    if (topBottom_(j, self)) {
+  for (int j = 0; j < nStreams.value(); ++j) {
+    if (topBottom_(j, "MultiStage::MultiStage")) {
       addStream(typeU.value(), defaults.forChild(feedname(j), "TB feed to stage 00"), "source",
                 "out", stagename(0), portInlet(j + 1));
       addStream(typeU.value(), defaults.forChild(letter(j), "TB product from stage " + last),
@@ -100,7 +116,6 @@ MultiStage::MultiStage(Defaults defaults, int id, Persistency* store, Node* pare
                 "out", stagename(n - 1), portInlet(j + 1));
     }
   }
-  VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
 MultiStage::~MultiStage() {

@@ -15,6 +15,7 @@
 #include "vurex/flowsheet/ColumnSection.h"
 #include "vurex/flowsheet/MultiStage.h"
 #include "vurex/flowsheet/RatingColumn.h"
+#include "vurex/flowsheet/SolveTolerances.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/FlashBase.h"
@@ -56,13 +57,12 @@ struct Cmo {
   Value gamma() const { return RR / (One + RR); }
 };
 
-// The passes of the bubble-point method and the stages' energy balances,
-// and the largest relative change of a liquid flow at which they stop.
-constexpr int heatBalancePasses = 100;
-constexpr double settledFlows = 1e-13;
-// The temperature change [K] of the bubble-point method's last iteration
-// below which a profile at heat-balanced flows is a start, settled or not.
-constexpr double startTemperatureChange = 1e-6;
+// The passes of the bubble-point method at heat-balanced flows: their limit,
+// the change of the flows at which they stop, and the temperature change of
+// a profile that is a start (see FlowSheetSolveTolerances).
+constexpr int heatBalancePasses = FlowSheetSolveTolerances::columnHeatBalancePasses;
+constexpr double settledFlows = FlowSheetSolveTolerances::columnSettledFlows;
+constexpr double startTemperatureChange = FlowSheetSolveTolerances::columnStartTemperatureChange;
 
 Stream& streamAt(Object& owner, const std::string& tag, const char* caller) {
   return *my_cast<Stream*>(&owner.at(tag), caller);

@@ -53,6 +53,10 @@ class Sensitivity : public SensitivityInput, public SensitivityResult, public Di
   const std::string& resultsFile() const { return resultsFile_; }
 
  private:
+  // Sets every controlled quantity to its grid value of `round`; returns
+  // the round's description "[<path> = <quantity> ...]".
+  std::string setControlled_(int round);
+
   Model* model_ = nullptr;
   std::unique_ptr<Ordering> ordering_;
   std::string resultsFile_;

@@ -23,6 +23,7 @@
 #include "vurex/core/Numeric.h"
 
 #include <limits>
+#include <optional>
 
 class SolverNleRecipes : public virtual SolverNleInterface {
  public:
@@ -80,7 +81,20 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // those of the returned x. Returns 0 (step accepted), -4 (plateau), -5
   // (step below its minimum, x reset to xold and evaluated there again), 8
   // (step length became NaN) or 9 (no usable direction).
+  // The Newton step of an iteration from x: f, F_ and J at x, the gradient
+  // g_ of f, xold_ = x and p_ = -J⁻¹·F (a held unknown left out). Returns
+  // the factorisation's code, 0 unless J is singular.
+  int newtonStep_(double& f);
+  // The code that ends the solve after the line search returned `check`
+  // with merit f: 0 where the residuals or the step meet their tolerances,
+  // else the line search's failure (-1 where f is at a minimum); none where
+  // the iteration goes on.
+  std::optional<int> stepVerdict_(int check, double f) const;
   int lnsrch_(double fold, double& f, double stpmax);
+  // Ends a line search with x back at xold and the residuals there, not
+  // those of the last trial: the convergence test reads them, and the model
+  // holds this point; f is their merit. Returns -5.
+  int backToStart_(double& f);
   // The line search of the largest residual (see SolverNleInterface::Merit)
   // from xold, whose merit is `fold`: 0 with the first trial that lowers
   // it, else -5 with x reset to xold and evaluated there again. f is the
@@ -116,6 +130,10 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   double TOLX_ = 1e-8;       // relative step; also sets the smallest line-search step
   double TOLF_ = 1e-5;       // largest residual magnitude; relative plateau tolerance
   double TOLMIN_ = 1e-6;     // spurious convergence to a minimum of f
+  // A backtrack shortens the step to no less than this fraction of the last
+  // trial's, and a trial point the model cannot evaluate (monotone mode) to
+  // exactly this fraction.
+  static constexpr double smallestBacktrack = 0.1;
   std::vector<double> g_;    // gradient of f at the start of the iteration
   std::vector<double> p_;    // Newton step, then search direction
   std::vector<double> xold_; // x at the start of the iteration

@@ -85,6 +85,16 @@ class MultiStage : public FlowSheet {
                     "StreamLiquid");
 
  private:
+  // --- construction of a fresh unit ----------------------------------------------------
+  // The couples' directions from the settings "option[<j>]" given.
+  void readDirections_(const Defaults& defaults);
+  // The stages S[0] ... S[n-1].
+  void addStages_(const Defaults& defaults);
+  // Each couple's internal streams from stage to stage.
+  void connectStages_(const Defaults& defaults);
+  // Each couple's feed from "source" and product to "sink".
+  void addFeedsAndProducts_(const Defaults& defaults);
+
   // Whether couple j runs from the top down; ErrorBrowsing from `caller`
   // for a direction other than "topbottom" and "bottomtop".
   bool topBottom_(int j, const char* caller) const;

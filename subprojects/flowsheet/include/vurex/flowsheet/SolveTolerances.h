@@ -23,6 +23,13 @@ struct FlowSheetSolveTolerances {
   // on the unknowns (2^-51).
   static constexpr double degenerateDerivatives = 2.0 * std::numeric_limits<double>::epsilon();
 
+  // ---- the sequential passes ------------------------------------------------------------
+  // A run of more than sequentialStagnantPasses passes in a row, each of
+  // which leaves the error above sequentialStagnation times the one before,
+  // ends the passes.
+  static constexpr double sequentialStagnation = 0.99;
+  static constexpr int sequentialStagnantPasses = 10;
+
   // ---- torn streams --------------------------------------------------------------------------
   // The iterations without a halving of the largest residual after which the
   // relative closure of the torn flows stops.
@@ -37,6 +44,15 @@ struct FlowSheetSolveTolerances {
   // columnSettledTemperature, or after columnIterations.
   static constexpr double columnSettledTemperature = 1e-10;
   static constexpr int columnIterations = 200;
+  // The passes of the bubble-point method at the flows of the stages'
+  // energy balances stop at a largest relative change of a liquid flow of
+  // columnSettledFlows, or after columnHeatBalancePasses; the profile they
+  // end at is a start of the column's solve where the bubble-point method
+  // settled or its last temperature change [K] lies below
+  // columnStartTemperatureChange.
+  static constexpr double columnSettledFlows = 1e-13;
+  static constexpr int columnHeatBalancePasses = 100;
+  static constexpr double columnStartTemperatureChange = 1e-6;
   // The search for a bubble point: its first, largest and smallest steps
   // [K], its step limit, and the relative width and residual of the secant
   // that ends it.
