@@ -137,6 +137,23 @@ namespace {
 constexpr double stabilityThreshold = FlashTolerances::stabilityThreshold;
 constexpr double trialStepTolerance = FlashTolerances::trialStepTolerance;
 constexpr int trialSteps = FlashTolerances::trialSteps;
+constexpr int trialAccelerateEvery = FlashTolerances::substitutionAccelerateEvery;
+constexpr double trivialTrial = FlashTolerances::trivialTrial;
+
+// 1 / (1 - lambda) of the dominant eigenvalue lambda of a fixed-point
+// iteration from its last two steps, 1 where lambda is not in (0, 0.99).
+double dominantEigenvalueFactor(const std::vector<double>& previous,
+                                const std::vector<double>& step) {
+  double num = 0.0;
+  double den = 0.0;
+  for (std::size_t i = 0; i < step.size(); ++i) {
+    num += step[i] * step[i];
+    den += previous[i] * step[i];
+  }
+  if (den == 0.0) return 1.0;
+  const double lambda = num / den;
+  return lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
+}
 
 // W / sum W into w, whose storage is reused.
 void normaliseInto(const std::vector<double>& W, std::vector<double>& w) {
@@ -156,8 +173,10 @@ TangentPlane::TangentPlane(FugacityProbe& probe, const std::vector<double>& z,
 }
 
 void TangentPlane::reset(FugacityProbe& probe, const std::vector<double>& z,
-                         const std::vector<double>& lnphiZ) {
+                         const std::vector<double>& lnphiZ, const SidedModel* referenceSide) {
   probe_ = &probe;
+  referenceModel_ = referenceSide != nullptr ? referenceSide->model : nullptr;
+  referenceType_ = referenceSide != nullptr ? referenceSide->phaseType : 0;
   z_.assign(z.begin(), z.end());
   d_.assign(z_.size(), 0.0);
   for (std::size_t i = 0; i < z_.size(); ++i)
@@ -179,29 +198,69 @@ void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bo
   trial.reached = false;
   trial.lowestTm = 1.0;
   trial.closed = false;
+  const bool onReference = onReference_(side);
+  if (onReference && trial.W == z_) {
+    // The reference phase itself, its own stationary point: tm = 0.
+    trial.tm = 0.0;
+    trial.lowestTm = 0.0;
+    trial.reached = true;
+    trial.closed = true;
+    return;
+  }
+  const std::size_t n = z_.size();
   std::vector<double>& lnphi = lnphi_;
-  for (int step = 0; step < trialSteps; ++step) {
-    for (std::size_t i = 0; i < z_.size(); ++i)
+  step_.assign(n, 0.0);
+  previous_.assign(n, 0.0);
+  bool extrapolated = false;
+  for (int iteration = 0; iteration < trialSteps; ++iteration) {
+    for (std::size_t i = 0; i < n; ++i)
       if (!(z_[i] > 0.0)) trial.W[i] = 0.0;
     normaliseInto(trial.W, w_);
     if (!probe.lnPhi(side, w_, lnphi, ownSideOnly)) {
+      if (extrapolated) {
+        // Past the trial's root: the plain step instead.
+        trial.W.swap(plain_);
+        extrapolated = false;
+        continue;
+      }
       trial.reached = false;
       return;
     }
     trial.reached = true;
     double tm = 1.0;
     double change = 0.0;
-    for (std::size_t i = 0; i < z_.size(); ++i) {
+    double fromFeed = 0.0;
+    previous_.swap(step_);
+    for (std::size_t i = 0; i < n; ++i) {
+      step_[i] = 0.0;
       if (!(z_[i] > 0.0)) continue;
       const double W = trial.W[i];
-      tm += W * (std::log(W) + lnphi[i] - d_[i] - 1.0);
-      const double next = std::exp(d_[i] - lnphi[i]);
-      change = std::max(change, std::fabs(std::log(next / W)));
-      trial.W[i] = next;
+      const double lnW = std::log(W);
+      tm += W * (lnW + lnphi[i] - d_[i] - 1.0);
+      step_[i] = d_[i] - lnphi[i] - lnW;
+      change = std::max(change, std::fabs(step_[i]));
+      fromFeed += (w_[i] - z_[i]) * (w_[i] - z_[i]);
     }
     trial.tm = tm;
     trial.lowestTm = std::min(trial.lowestTm, tm);
     if (stopBelow && tm < stabilityThreshold) return;
+    if (onReference && fromFeed < trivialTrial) {
+      // On its way to the trivial solution, the reference itself (tm = 0).
+      for (std::size_t i = 0; i < n; ++i)
+        if (z_[i] > 0.0) trial.W[i] *= std::exp(step_[i]);
+      return;
+    }
+    double factor = 1.0;
+    if (change >= trialStepTolerance &&
+        iteration % trialAccelerateEvery == trialAccelerateEvery - 1)
+      factor = dominantEigenvalueFactor(previous_, step_);
+    plain_.assign(trial.W.begin(), trial.W.end());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!(z_[i] > 0.0)) continue;
+      plain_[i] = std::exp(d_[i] - lnphi[i]);
+      trial.W[i] = factor == 1.0 ? plain_[i] : trial.W[i] * std::exp(factor * step_[i]);
+    }
+    extrapolated = factor != 1.0;
     if (change < trialStepTolerance) break;
   }
   // tm of the last W, the stationary point when converged: 1 - sum W.
@@ -305,19 +364,6 @@ double rachfordRice(const std::vector<double>& z, const std::vector<double>& K) 
 namespace {
 
 constexpr double trivialSplit = FlashTolerances::trivialSplit;
-
-// The split of ln K on the Rachford-Rice fraction and its residual
-// r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)) over the present components.
-// A point is evaluated again and again in place: its storage is reused.
-struct SplitPoint {
-  bool evaluated = false; // the fugacities of both phases
-  bool finite() const { return evaluated && std::isfinite(largest); }
-  double alfa = 0.0;
-  std::vector<double> x, y, lnphi0, lnphi1, r;
-  double largest = std::numeric_limits<double>::infinity(); // max |r_i|
-  // Scratch: the K-values and a normalised composition.
-  std::vector<double> K, normalised;
-};
 
 void splitAt(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
              const std::vector<double>& z, const std::vector<double>& lnK, bool ownSideOnly,
@@ -435,7 +481,7 @@ std::vector<double> LnKSplit::lnK(const double* unknowns) const {
 }
 
 void LnKSplit::residuals_(const std::vector<double>& lnK, double* f) {
-  SplitPoint point;
+  SplitPoint& point = point_;
   splitAt(probe_, phase0_, phase1_, z_, lnK, ownSideOnly_, point);
   for (std::size_t j = 0; j < present_.size(); ++j)
     f[j] = point.evaluated ? point.r[present_[j]] : std::numeric_limits<double>::quiet_NaN();
@@ -518,31 +564,41 @@ bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
 
 // ---- successive substitution ------------------------------------------------------------------
 
-SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
-                                          const SidedModel& phase1, const std::vector<double>& z,
-                                          std::vector<double> K, bool ownSideOnly) {
+void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
+                            const SidedModel& phase1, const std::vector<double>& z,
+                            const std::vector<double>& K, bool ownSideOnly,
+                            SubstitutionScratch& scratch, SubstitutionResult& result) {
   constexpr int steps = FlashTolerances::substitutionSteps;
   constexpr double tolerance = FlashTolerances::substitutionTolerance;
   constexpr int accelerateEvery = FlashTolerances::substitutionAccelerateEvery;
   constexpr int stepHalvings = FlashTolerances::splitStepHalvings;
   const std::size_t n = z.size();
-  SubstitutionResult result;
+  result.clear();
   // The iterate of the smallest step, where the iteration does not settle.
-  SubstitutionResult best;
-  std::vector<double> lnK(n), delta(n, 0.0), previous(n, 0.0);
+  SubstitutionResult& best = scratch.best;
+  best.clear();
+  std::vector<double>& lnK = scratch.lnK;
+  std::vector<double>& delta = scratch.delta;
+  std::vector<double>& previous = scratch.previous;
+  lnK.resize(n);
+  delta.assign(n, 0.0);
+  previous.assign(n, 0.0);
   for (std::size_t i = 0; i < n; ++i)
     lnK[i] = std::log(K[i]);
   // The last step, taken back by halves where it left a phase without a
   // density root (an accelerated step most often overshoots so); where no
   // half of it has one, Newton's method below goes on from the closest
   // iterate.
-  std::vector<double> lastLnK(n, 0.0), lastStep(n, 0.0);
+  std::vector<double>& lastLnK = scratch.lastLnK;
+  std::vector<double>& lastStep = scratch.lastStep;
+  lastLnK.assign(n, 0.0);
+  lastStep.assign(n, 0.0);
   int halvings = 0;
-  SplitPoint point;
+  SplitPoint& point = scratch.point;
   for (int step = 0; step < steps; ++step) {
     splitAt(probe, phase0, phase1, z, lnK, ownSideOnly, point);
     if (!point.evaluated) {
-      if (step == 0) return result;
+      if (step == 0) return;
       if (halvings == stepHalvings) break;
       ++halvings;
       for (std::size_t i = 0; i < n; ++i) {
@@ -562,9 +618,12 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
     }
     result.steps = step + 1;
     if (change < best.change) answerAt(point, false, result.steps, best);
-    if (change < tolerance) return answerAt(point, true, result.steps);
+    if (change < tolerance) {
+      answerAt(point, true, result.steps, result);
+      return;
+    }
     // Both phases alike: the trivial solution, no split.
-    if (trivial < trivialSplit) return result;
+    if (trivial < trivialSplit) return;
     double lambda = 0.0;
     if (step % accelerateEvery == accelerateEvery - 1) {
       double num = 0.0;
@@ -584,7 +643,7 @@ SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel
     }
   }
   best.steps = result.steps;
-  return newtonOnLnK(probe, phase0, phase1, z, best, tolerance, ownSideOnly);
+  result = newtonOnLnK(probe, phase0, phase1, z, best, tolerance, ownSideOnly);
 }
 
 } // namespace Vurex::Streams

@@ -19,6 +19,7 @@
 #include "vurex/phases/Generic.h"
 #include "vurex/value/Value.h"
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -95,12 +96,20 @@ class TangentPlane {
   TangentPlane() = default;
   TangentPlane(FugacityProbe& probe, const std::vector<double>& z,
                const std::vector<double>& lnphiZ);
-  // The test of another reference, its storage reused.
-  void reset(FugacityProbe& probe, const std::vector<double>& z, const std::vector<double>& lnphiZ);
+  // The test of another reference, its storage reused. `referenceSide`,
+  // where given, is the reference's model and side with the reference on
+  // the density root a trial of that side finds at z: a trial of that side
+  // from z is the reference itself (tm = 0, no evaluation), and one that
+  // comes within 1e-6 of z has found it (the trivial solution) and stops.
+  void reset(FugacityProbe& probe, const std::vector<double>& z, const std::vector<double>& lnphiZ,
+             const SidedModel* referenceSide = nullptr);
   // Successive substitution ln W_i = d_i - ln phi_i(w) from W0 with the model
-  // `side`, until the steps fall below 1e-10, 300 steps, or (with
-  // `stopBelow`) tm falls below -1e-8; with `ownSideOnly` every density on
-  // the side of the model's phase type, or no trial.
+  // `side`, every fifth step extrapolated along the iteration's dominant
+  // eigenvalue (a plain step instead where that leaves the trial without a
+  // density root), until the steps fall below 1e-10, 300 steps, the trial
+  // reaches the reference (see reset), or (with `stopBelow`) tm falls below
+  // -1e-8; with `ownSideOnly` every density on the side of the model's
+  // phase type, or no trial.
   Trial run(const SidedModel& side, const std::vector<double>& W0, bool stopBelow,
             bool ownSideOnly = false);
   // The same into `trial`, whose storage is reused.
@@ -109,11 +118,20 @@ class TangentPlane {
   const std::vector<double>& z() const { return z_; }
 
  private:
+  // Whether `side` is the reference's own (see reset).
+  bool onReference_(const SidedModel& side) const {
+    return referenceModel_ != nullptr && side.model == referenceModel_ &&
+           side.phaseType == referenceType_;
+  }
+
   FugacityProbe* probe_ = nullptr;
   std::vector<double> z_;
   std::vector<double> d_;
-  // The normalised trial and its ln phi at each step, their storage reused.
-  std::vector<double> w_, lnphi_;
+  const Phase::Generic::Interface* referenceModel_ = nullptr;
+  int referenceType_ = 0;
+  // The normalised trial and its ln phi at each step, the steps of ln W, the
+  // last two and the plain step an extrapolation replaced: storage reused.
+  std::vector<double> w_, lnphi_, step_, previous_, plain_;
 };
 
 // What a tangent-plane test established at one state, for a later test of
@@ -162,24 +180,6 @@ struct TrialStart {
   std::vector<double> W;
 };
 
-// Storage a two-phase stream's seed and verdict reuse from flash to flash:
-// the feed and the answer's compositions (normalised), the trial starts.
-struct FlashScratch {
-  std::vector<double> z, x, y;
-  std::vector<TrialStart> starts;
-  // The seed's: its feed, the ln phi of each model, the K-values and
-  // compositions it hands on, its test and the trials it keeps.
-  struct Seed {
-    std::vector<double> z, lnphi0, lnphi1, K, composition0, composition1, lnphi;
-    TangentPlane plane;
-    TangentPlane::Trial trial, lowest, incipient, unstableOn[2];
-  } seed;
-  // Amounts as values for the models' own interface.
-  std::vector<Vurex::Value> values;
-  // The flash's unknowns and their scaling's round trip.
-  std::vector<double> unknowns, roundTrip;
-};
-
 // The Rachford-Rice root of sum z_i (K_i - 1) / (1 + alfa (K_i - 1)) = 0
 // between its poles; 1 when every present K exceeds 1, 0 when none does.
 double rachfordRice(const std::vector<double>& z, const std::vector<double>& K);
@@ -200,13 +200,67 @@ struct SubstitutionResult {
   std::vector<double> K, x, y;
   int steps = 0;
   double change = std::numeric_limits<double>::infinity();
+  // No iterate, the storage kept.
+  void clear() {
+    converged = false;
+    alfa = 0.0;
+    K.clear();
+    x.clear();
+    y.clear();
+    steps = 0;
+    change = std::numeric_limits<double>::infinity();
+  }
 };
-// With `ownSideOnly` each phase's density stays on its own side. Where the
-// iteration does not settle, Newton's method on ln K (the core solver over a
-// LnKSplit) finishes it from the iterate of the smallest step.
-SubstitutionResult successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
-                                          const SidedModel& phase1, const std::vector<double>& z,
-                                          std::vector<double> K, bool ownSideOnly);
+
+// The split of ln K on the Rachford-Rice fraction and its residual
+// r_i = ln K_i - (ln phi1_i(x) - ln phi0_i(y)) over the present components.
+// A point is evaluated again and again in place: its storage is reused.
+struct SplitPoint {
+  bool evaluated = false; // the fugacities of both phases
+  bool finite() const { return evaluated && std::isfinite(largest); }
+  double alfa = 0.0;
+  std::vector<double> x, y, lnphi0, lnphi1, r;
+  double largest = std::numeric_limits<double>::infinity(); // max |r_i|
+  // Scratch: the K-values and a normalised composition.
+  std::vector<double> K, normalised;
+};
+
+// The storage successive substitution reuses from call to call.
+struct SubstitutionScratch {
+  std::vector<double> lnK, delta, previous, lastLnK, lastStep;
+  SplitPoint point;
+  SubstitutionResult best;
+};
+
+// From the K-values K into result (their storage reused); with `ownSideOnly`
+// each phase's density stays on its own side. Where the iteration does not
+// settle, Newton's method on ln K (the core solver over a LnKSplit)
+// finishes it from the iterate of the smallest step.
+void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
+                            const SidedModel& phase1, const std::vector<double>& z,
+                            const std::vector<double>& K, bool ownSideOnly,
+                            SubstitutionScratch& scratch, SubstitutionResult& result);
+
+// Storage a two-phase stream's seed and verdict reuse from flash to flash:
+// the feed and the answer's compositions (normalised), the trial starts.
+struct FlashScratch {
+  std::vector<double> z, x, y;
+  std::vector<TrialStart> starts;
+  // The seed's: its feed, the ln phi of each model, the K-values and
+  // compositions it hands on, its test and the trials it keeps.
+  struct Seed {
+    std::vector<double> z, lnphi0, lnphi1, K, composition0, composition1, lnphi;
+    TangentPlane plane;
+    TangentPlane::Trial trial, lowest, incipient, unstableOn[2];
+    // The split's substitutions: the one kept and the others tried.
+    SubstitutionScratch substitution;
+    SubstitutionResult split, otherSide, fromBoth;
+  } seed;
+  // Amounts as values for the models' own interface.
+  std::vector<Vurex::Value> values;
+  // The flash's unknowns and their scaling's round trip.
+  std::vector<double> unknowns, roundTrip;
+};
 
 // The split's equations in ln K for the core solver: the unknowns are ln K_i
 // of the components present in z (identity scaling), the residuals
@@ -247,6 +301,7 @@ class LnKSplit : public ObjectiveNleInterface {
   std::vector<double> lnK_;
   std::vector<std::size_t> present_;
   bool ownSideOnly_;
+  SplitPoint point_; // the residuals', evaluated in place
 };
 
 } // namespace Vurex::Streams

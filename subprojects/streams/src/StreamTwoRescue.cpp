@@ -491,19 +491,19 @@ void startAtFeed(FlashScratch::Seed& seed) {
   seed.composition1.assign(seed.z.begin(), seed.z.end());
 }
 
-// The split by successive substitution from K, each phase on its own side
-// where it can be, as the flash's bounds want it.
-SubstitutionResult substitutedSplit(FugacityProbe& probe, const SidedModel (&sides)[2],
-                                    const std::vector<double>& z,
-                                    const std::vector<double>& start) {
-  SubstitutionResult split =
-      Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, true);
-  if (!split.converged) {
-    SubstitutionResult anySide =
-        Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, false);
-    if (anySide.converged || anySide.change < split.change) split = std::move(anySide);
-  }
-  return split;
+// The split by successive substitution from K into `split`, each phase on
+// its own side where it can be, as the flash's bounds want it; the
+// substitutions in the seed's storage.
+void substitutedSplit(FugacityProbe& probe, const SidedModel (&sides)[2],
+                      const std::vector<double>& z, const std::vector<double>& start,
+                      FlashScratch::Seed& seed, SubstitutionResult& split) {
+  Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, true,
+                                         seed.substitution, split);
+  if (split.converged) return;
+  SubstitutionResult& anySide = seed.otherSide;
+  Vurex::Streams::successiveSubstitution(probe, sides[0], sides[1], z, start, false,
+                                         seed.substitution, anySide);
+  if (anySide.converged || anySide.change < split.change) std::swap(split, anySide);
 }
 
 // An unstable feed split from its trials into seed.K and the phases'
@@ -520,7 +520,8 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], const T
     const double w = seed.lowest.W[i] > 0.0 ? seed.lowest.W[i] : absentTrialShare;
     K[i] = found.lowestSide == 0 ? w / z[i] : z[i] / w;
   }
-  SubstitutionResult split = substitutedSplit(probe, sides, z, K);
+  SubstitutionResult& split = seed.split;
+  substitutedSplit(probe, sides, z, K, seed, split);
   // Near the critical point the trial of the lowest distance alone can
   // lead the split to the trivial solution; where the trials of both
   // models are unstable, they stand for the two phases: K = W0 / W1.
@@ -530,8 +531,9 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], const T
     std::vector<double> bothTrials(n, 1.0);
     for (std::size_t i = 0; i < n; ++i)
       if (z[i] > 0.0 && w0[i] > 0.0 && w1[i] > 0.0) bothTrials[i] = w0[i] / w1[i];
-    SubstitutionResult fromBoth = substitutedSplit(probe, sides, z, bothTrials);
-    if (fromBoth.converged || fromBoth.change < split.change) split = std::move(fromBoth);
+    SubstitutionResult& fromBoth = seed.fromBoth;
+    substitutedSplit(probe, sides, z, bothTrials, seed, fromBoth);
+    if (fromBoth.converged || fromBoth.change < split.change) std::swap(split, fromBoth);
   }
   // Near the critical point the substitution circles its answer: its
   // closest iterate starts the Newton steps that follow.
@@ -624,7 +626,9 @@ bool StreamTwo<F>::seedSplit_() {
     const int reference = feedPhase(probe, sides, seed, ownSide);
     if (reference < 0) return false;
     TangentPlane& plane = seed.plane;
-    plane.reset(probe, z, reference == 0 ? seed.lnphi0 : seed.lnphi1);
+    // The reference is on the root its side finds at z: its own trials can
+    // stop at the trivial solution.
+    plane.reset(probe, z, reference == 0 ? seed.lnphi0 : seed.lnphi1, &sides[reference]);
     // The verdict on a single-phase answer at this state tests the same
     // phase at the same density with the same trials: what they find here
     // is kept for it.

@@ -631,6 +631,88 @@ TEST_F(FlashGridTableTest, LnKSplitJacobianMatchesDifferences) {
   }
 }
 
+// The tangent-plane test's trials, extrapolated every fifth step, against
+// the conditions of their ends evaluated afresh: a trial that converges
+// ends on a stationary point, ln W_i + ln phi_i(w) - d_i = 0, where
+// tm = 1 - sum W; a trial of the reference's own side from the feed is the
+// reference (tm = 0), and one that reaches the feed ends there with tm = 0
+// within rounding. The vapour is the reference in every row, below and
+// above the mixture's two-phase region.
+TEST_F(FlashGridTableTest, TangentPlaneTrialsEndOnStationaryPointsOrTheReference) {
+  struct TrialRow {
+    GridModel model;
+    std::vector<double> z;
+    double T, P;
+  };
+  const std::vector<double> co2Methane{0.5, 0.5, 0.0, 0.0, 0.0};
+  const TrialRow rows[] = {
+      {GridModel::pengRobinson, co2Methane, 230.0, 3e6},
+      {GridModel::pengRobinson, co2Methane, 300.0, 5e6},
+      {GridModel::redlichKwongSoave, naturalGas(), 200.0, 3e6},
+      {GridModel::redlichKwongSoave, naturalGas(), 320.0, 1e6},
+  };
+  using Vurex::Streams::TangentPlane;
+  // Inside the two-phase region the trials end away from the feed.
+  int stationaryEnds = 0;
+  for (const TrialRow& row : rows) {
+    SCOPED_TRACE(std::string(gridModelName(row.model)) + " at " + std::to_string(row.T) + " K, " +
+                 std::to_string(row.P) + " Pa");
+    auto stream = makeGridStream(row.model);
+    auto& two = dynamic_cast<StreamTwo<FlashVlTx>&>(*stream);
+    const Vurex::Streams::SidedModel sides[2] = {{&two.phase0().model(), two.phase0().phaseType()},
+                                                 {&two.phase1().model(), two.phase1().phaseType()}};
+    Vurex::Streams::FugacityProbe probe(pascal(row.P), kelvin(row.T));
+    std::vector<double> lnphiZ;
+    ASSERT_TRUE(probe.lnPhi(sides[0], row.z, lnphiZ, true));
+    TangentPlane plane;
+    plane.reset(probe, row.z, lnphiZ, &sides[0]);
+
+    const TangentPlane::Trial feed = plane.run(sides[0], row.z, false);
+    EXPECT_TRUE(feed.reached);
+    EXPECT_EQ(feed.tm, 0.0);
+
+    const std::vector<double> K = Vurex::Streams::wilsonKValues(row.P, row.T);
+    std::vector<double> vapourLike(row.z.size()), liquidLike(row.z.size());
+    for (std::size_t i = 0; i < row.z.size(); ++i) {
+      vapourLike[i] = row.z[i] * K[i];
+      liquidLike[i] = row.z[i] / K[i];
+    }
+    const struct {
+      int side;
+      const std::vector<double>& start;
+    } trials[] = {{0, vapourLike}, {1, liquidLike}, {1, row.z}};
+    for (const auto& t : trials) {
+      const TangentPlane::Trial trial = plane.run(sides[t.side], t.start, false, t.side != 0);
+      if (!trial.reached) continue;
+      std::vector<double> w = trial.W;
+      double sumW = 0.0;
+      for (double v : w)
+        sumW += v;
+      for (double& v : w)
+        v /= sumW;
+      double distance = 0.0; // from the feed, squared
+      for (std::size_t i = 0; i < w.size(); ++i)
+        distance += (w[i] - row.z[i]) * (w[i] - row.z[i]);
+      if (t.side == 0 && distance < 1e-12) {
+        EXPECT_NEAR(trial.tm, 0.0, 1e-10) << "a trial at the feed";
+        continue;
+      }
+      std::vector<double> lnphi;
+      ASSERT_TRUE(probe.lnPhi(sides[t.side], w, lnphi, t.side != 0));
+      double stationary = 0.0;
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        if (!(row.z[i] > 0.0)) continue;
+        const double d = std::log(row.z[i]) + lnphiZ[i];
+        stationary = std::max(stationary, std::fabs(std::log(trial.W[i]) + lnphi[i] - d));
+      }
+      EXPECT_LT(stationary, 1e-8) << "trial of side " << t.side;
+      EXPECT_NEAR(trial.tm, 1.0 - sumW, 1e-8) << "trial of side " << t.side;
+      ++stationaryEnds;
+    }
+  }
+  EXPECT_GE(stationaryEnds, 2);
+}
+
 // ---- single-phase streams ---------------------------------------------------------------
 
 struct SinglePhaseRow {

@@ -103,6 +103,9 @@ struct FlashTolerances {
   // trialSteps.
   static constexpr double trialStepTolerance = 1e-10;
   static constexpr int trialSteps = 300;
+  // A trial of the reference's own side whose composition comes within this
+  // squared distance of the feed has reached the trivial solution.
+  static constexpr double trivialTrial = 1e-12;
   // The relative difference of two states' T, P and density within which
   // they are one state, and the margin above the stability threshold of a
   // trial known stable.
