@@ -688,8 +688,8 @@ void StreamTwo<F>::placeDensity_(int phase, const std::vector<double>& x, bool p
   const double upper = own || !vapour ? highestReducedDensity : eos->betaVaporMax();
   if (!own) {
     // Inside the bounds of the flash's density unknown.
-    if (vapour) beta = std::min(beta, 0.999 * upper);
-    if (liquid) beta = std::max(beta, lower + 1e-6);
+    if (vapour) beta = std::min(beta, FlashTolerances::insideVaporBound * upper);
+    if (liquid) beta = std::max(beta, lower + FlashTolerances::insideLiquidBound);
   }
   // The flash's density unknowns follow the phase vector: phase 0's comes
   // first where it has one.
