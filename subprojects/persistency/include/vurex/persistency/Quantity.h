@@ -77,6 +77,11 @@ class Quantity : public Item, public Vurex::Value {
 
   const std::string& type() const override;
 
+  // The item whose value part `v` is; null for a value that is no item's.
+  static const Quantity* of(const Vurex::Value& v) {
+    return v.isItem() ? static_cast<const Quantity*>(&v) : nullptr;
+  }
+
   // Gives the item the flags of `role` alone: a class that uses an item of
   // its base in another role says so once, in its constructor (before a
   // store's flags are read).
