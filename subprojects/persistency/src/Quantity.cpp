@@ -11,6 +11,9 @@ using Vurex::Value;
 
 template class TypeVector<Value>;
 
+// Sign and range live in the value part's tail padding.
+static_assert(sizeof(Quantity) == sizeof(Item) + sizeof(Value));
+
 Quantity::Quantity(const std::string& tag, const std::string& description, double value,
                    std::string_view unit, Persistent* parent)
     : Item(tag, description, parent), Value(value, unit) {

@@ -63,7 +63,7 @@ namespace {
 
 constexpr std::uint32_t chunkBits = 10;
 constexpr std::uint32_t chunkSize = 1u << chunkBits;
-constexpr std::uint32_t maxChunks = 4096;
+constexpr std::uint32_t maxChunks = 64; // 65,536 records, the numbers a uint16_t holds
 
 struct Chunk {
   UnitArray records[chunkSize];
@@ -95,7 +95,7 @@ struct UnitArrayHash {
 // (values of static objects may be combined after the end of main).
 struct Table {
   std::mutex mutex;
-  std::unordered_map<UnitArray, std::uint32_t, UnitArrayHash> index{{UnitArray(0), 0},
+  std::unordered_map<UnitArray, std::uint16_t, UnitArrayHash> index{{UnitArray(0), 0},
                                                                     {UnitArray(invalidUnits), 1}};
   std::uint32_t count = 2;
 };
@@ -107,13 +107,13 @@ Table& table() {
 
 } // namespace
 
-const UnitArray& InternedUnits::record(std::uint32_t index) {
+const UnitArray& InternedUnits::record(std::uint16_t index) {
   return chunks[index >> chunkBits]
       .load(std::memory_order_acquire)
       ->records[index & (chunkSize - 1)];
 }
 
-std::uint32_t InternedUnits::indexOf(const UnitArray& units) {
+std::uint16_t InternedUnits::indexOf(const UnitArray& units) {
   Table& t = table();
   const std::lock_guard<std::mutex> lock(t.mutex);
   const auto found = t.index.find(units);
@@ -127,9 +127,9 @@ std::uint32_t InternedUnits::indexOf(const UnitArray& units) {
     chunks[c].store(new Chunk(firstChunk()), std::memory_order_release);
   const_cast<Chunk*>(chunks[c].load(std::memory_order_relaxed))->records[index & (chunkSize - 1)] =
       units;
-  t.index.emplace(units, index);
+  t.index.emplace(units, static_cast<std::uint16_t>(index));
   ++t.count;
-  return index;
+  return static_cast<std::uint16_t>(index);
 }
 
 std::size_t InternedUnits::recordCount() {
@@ -142,20 +142,21 @@ std::size_t InternedUnits::recordCount() {
 // a direct-mapped per-thread cache answers them without the lock.
 InternedUnits InternedUnits::combine(InternedUnits a, InternedUnits b, bool subtract) {
   struct Entry {
-    std::uint32_t a, b, result;
+    std::uint64_t key; // a, b and the operation; 0 (a sum of two adimensionals) never comes
+    std::uint16_t result;
   };
-  constexpr std::uint32_t cacheSize = 256;
-  // Entry a = 0 is never asked for (adimensional operands do not come here).
+  constexpr std::uint64_t cacheSize = 256;
   thread_local Entry cache[cacheSize] = {};
-  const std::uint32_t key = subtract ? (b.index_ | 0x80000000u) : b.index_;
-  Entry& entry = cache[(a.index_ * 31u + key * 17u + (subtract ? 7u : 0u)) & (cacheSize - 1)];
-  if (entry.a == a.index_ && entry.b == key) return InternedUnits(entry.result);
+  const std::uint64_t key =
+      std::uint64_t{a.index_} << 17 | std::uint64_t{b.index_} << 1 | (subtract ? 1u : 0u);
+  Entry& entry = cache[(key * 0x9E3779B97F4A7C15ull) >> 56];
+  if (entry.key == key) return InternedUnits(entry.result);
   UnitArray units(a.array());
   if (subtract)
     units -= b.array();
   else
     units += b.array();
   const InternedUnits result(units);
-  entry = Entry{a.index_, key, result.index_};
+  entry = Entry{key, result.index_};
   return result;
 }

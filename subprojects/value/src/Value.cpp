@@ -9,6 +9,9 @@
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
+// Flags and units live in the scalar's tail padding (see Value.h).
+static_assert(sizeof(Value) == sizeof(Value::Scalar));
+
 namespace {
 
 // Names of the operations as the error messages give them.

@@ -17,6 +17,7 @@
 //   Quantity etaM{this, "etaM", "Mechanical efficiency", 0.9, "", Role::none, Range::fraction};
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,11 +34,11 @@ enum class Role { none, input, output };
 // dimension (a temperature, pressure or area above zero, a flow of material
 // not below zero): `absolute` items must, `difference` items (drops, rises,
 // approaches, balances) keep any sign.
-enum class Sign { absolute, difference };
+enum class Sign : std::uint8_t { absolute, difference };
 
 // The range outside which a number set as the item's value means nothing (an
 // efficiency above 1, a length not above 0); `any` declares none.
-enum class Range {
+enum class Range : std::uint8_t {
   any,
   positive,    // above 0
   fraction,    // above 0 and at most 1
@@ -95,6 +96,7 @@ class Quantity : public Item, public Vurex::Value {
 
   void declare_(Object& owner, Role role, Sign sign);
 
+  // In the value part's tail padding.
   Sign sign_ = Sign::absolute;
   Range range_ = Range::any;
 };

@@ -101,7 +101,8 @@ inline constexpr UnitArray adimensionalUnits{0};
 // ---- InternedUnits -------------------------------------------------------------
 // A set of exponents held once per process: every distinct UnitArray that a
 // value ever takes is kept in one shared, immutable record, and a value holds
-// the record's 4-byte number instead of nine exponents. Equal units are equal
+// the record's 2-byte number instead of nine exponents (a process meets a
+// few hundred sets; the 65,536th distinct one raises ErrorUnit). Equal units are equal
 // numbers; the record 0 is adimensional and 1 the no-units marker, so the
 // common cases of the algebra never reach the table. Products and quotients
 // of other units look their result up in a small per-thread cache before
@@ -147,15 +148,15 @@ class InternedUnits {
   static std::size_t recordCount();
 
  private:
-  static constexpr std::uint32_t adimensionalIndex = 0;
-  static constexpr std::uint32_t invalidIndex = 1;
-  explicit constexpr InternedUnits(std::uint32_t index) noexcept : index_(index) {}
+  static constexpr std::uint16_t adimensionalIndex = 0;
+  static constexpr std::uint16_t invalidIndex = 1;
+  explicit constexpr InternedUnits(std::uint16_t index) noexcept : index_(index) {}
 
-  static const UnitArray& record(std::uint32_t index);
-  static std::uint32_t indexOf(const UnitArray& units);
+  static const UnitArray& record(std::uint16_t index);
+  static std::uint16_t indexOf(const UnitArray& units);
   static InternedUnits combine(InternedUnits a, InternedUnits b, bool subtract);
 
-  std::uint32_t index_;
+  std::uint16_t index_;
 };
 inline constexpr const char* baseUnitSymbols[ndimensions] = {"kmol", "rad", "A", "m", "cd",
                                                              "kg",   "K",   "s", "€"};
