@@ -383,7 +383,7 @@ inline std::vector<std::string> probedItems(VertexBase& unit) {
 }
 
 inline bool declaredRefused(VertexBase& unit, Vurex::Value& item, double x) {
-  const auto* q = dynamic_cast<const Quantity*>(&item);
+  const auto* q = Quantity::of(item);
   if (q != nullptr && q->range() != Range::any && !InputBounds::refusal(*q, q->range(), x).empty())
     return true;
   return !unit.inputBounds().refusal(item, x).empty() || !std::isfinite(x);

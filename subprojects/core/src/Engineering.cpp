@@ -188,7 +188,7 @@ bool pressureDrop(Model& model, std::string option, Value& deltaP, const Value& 
 }
 
 std::string outletPressureError(const Value& P) {
-  const auto* quantity = dynamic_cast<const Quantity*>(&P);
+  const auto* quantity = Quantity::of(P);
   std::ostringstream text;
   text << (quantity != nullptr ? quantity->tag() : std::string("P")) << " = " << P.value()
        << ": the outlet pressure must be above 0";

@@ -57,7 +57,7 @@ void ObjectiveNleAd::setScaler(unsigned i, Value* unknown, const Scaler& scaler,
 }
 
 const Quantity* ObjectiveNleAd::unknownQuantity(unsigned i) const {
-  return dynamic_cast<const Quantity*>(xp_[i]);
+  return Quantity::of(*xp_[i]);
 }
 
 std::string ObjectiveNleAd::describeUnknown_(unsigned i) const {

@@ -6,6 +6,7 @@
 #include <boost/uuid/uuid_io.hpp>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <unordered_set>
 
 #include "vurex/utility/Error.h"
@@ -47,25 +48,61 @@ void requireTagLength(const char* function, const std::string& tag) {
   }
 }
 
-
-const std::string* checkedTag(const std::string& tag) {
+const std::string& checkedTag(const std::string& tag) {
   if (!checkTagCharacters(tag)) {
     throw ErrorInvalidCharacter("Item::Item", "tag", tag.c_str());
   }
   requireTagLength("Item::Item", tag);
-  return Item::sharedText(tag);
+  return tag;
 }
 
-const std::string* checkedDescription(const std::string& description) {
+const std::string& checkedDescription(const std::string& description) {
   if (!checkDescriptionCharacters(description)) {
     throw ErrorInvalidCharacter("Item::Item", "description", description.c_str());
   }
-  return Item::sharedText(description);
+  return description;
 }
+
+// The records of sharedTexts, found by both texts without copying them.
+struct TextsKey {
+  std::string_view tag;
+  std::string_view description;
+};
+
+struct TextsHash {
+  using is_transparent = void;
+  std::size_t operator()(const TextsKey& k) const {
+    const std::hash<std::string_view> h;
+    return h(k.tag) * 31u ^ h(k.description);
+  }
+  std::size_t operator()(const Item::Texts& t) const {
+    return (*this)(TextsKey{t.tag, t.description});
+  }
+};
+
+struct TextsEqual {
+  using is_transparent = void;
+  static TextsKey key(const TextsKey& k) { return k; }
+  static TextsKey key(const Item::Texts& t) { return TextsKey{t.tag, t.description}; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return key(a).tag == key(b).tag && key(a).description == key(b).description;
+  }
+};
 
 } // namespace
 
 // ---- Item -------------------------------------------------------------------
+
+// One record per distinct pair, never freed (as the texts above).
+const Item::Texts* Item::sharedTexts(const std::string& tag, const std::string& description) {
+  static std::mutex mutex;
+  static auto* const records = new std::unordered_set<Texts, TextsHash, TextsEqual>();
+  const std::lock_guard<std::mutex> lock(mutex);
+  const auto found = records->find(TextsKey{tag, description});
+  if (found != records->end()) return &*found;
+  return &*records->insert(Texts{tag, description}).first;
+}
 
 // One copy per distinct text, never freed (the set is not destroyed either,
 // so items of static objects may outlive everything).
@@ -79,29 +116,24 @@ const std::string* Item::sharedText(const std::string& text) {
 }
 
 Item::Item(const std::string& tag, const std::string& description, Persistent* parent)
-    : tag_(checkedTag(tag)), description_(checkedDescription(description)), parent_(parent) {}
+    : texts_(sharedTexts(checkedTag(tag), checkedDescription(description))), parent_(parent) {}
 
-Item::Item(const Item& other) : tag_(other.tag_), description_(other.description_) {}
+Item::Item(const Item& other) : texts_(other.texts_) {}
 
 Item::Item(Item&& other) noexcept
-    : tag_(other.tag_), description_(other.description_),
-      parent_(other.isOwnParent() ? nullptr : other.parent_) {
-  other.tag_ = sharedText(std::string());
-  other.description_ = other.tag_;
+    : texts_(other.texts_), parent_(other.isOwnParent() ? nullptr : other.parent_) {
+  other.texts_ = sharedTexts(std::string(), std::string());
 }
 
 Item& Item::operator=(const Item& other) {
-  tag_ = other.tag_;
-  description_ = other.description_;
+  texts_ = other.texts_;
   return *this;
 }
 
 Item& Item::operator=(Item&& other) noexcept {
   if (this != &other) {
-    tag_ = other.tag_;
-    description_ = other.description_;
-    other.tag_ = sharedText(std::string());
-    other.description_ = other.tag_;
+    texts_ = other.texts_;
+    other.texts_ = sharedTexts(std::string(), std::string());
     if (!other.isOwnParent()) {
       parent_ = other.parent_;
     }
@@ -110,8 +142,7 @@ Item& Item::operator=(Item&& other) noexcept {
 }
 
 void Item::setStoredTexts(const std::string& tag, const std::string& description) {
-  tag_ = sharedText(tag);
-  description_ = sharedText(description);
+  texts_ = sharedTexts(tag, description);
 }
 
 bool Item::isOwnParent() const {
@@ -123,21 +154,21 @@ void Item::setTag(const std::string& tag) {
     throw ErrorInvalidCharacter("Item::setTag", "tag", tag.c_str());
   }
   requireTagLength("Item::setTag", tag);
-  tag_ = sharedText(tag);
+  texts_ = sharedTexts(tag, texts_->description);
 }
 
 void Item::setDescription(const std::string& description) {
   if (!checkDescriptionCharacters(description)) {
     throw ErrorInvalidCharacter("Item::setDescription", "description", description.c_str());
   }
-  description_ = sharedText(description);
+  texts_ = sharedTexts(texts_->tag, description);
 }
 
 std::string Item::fullTag() const {
   if (parent_ != nullptr && !isOwnParent()) {
-    return parent_->fullTag() + ":" + *tag_;
+    return parent_->fullTag() + ":" + texts_->tag;
   }
-  return *tag_;
+  return texts_->tag;
 }
 
 // ---- Persistent -------------------------------------------------------------

@@ -75,23 +75,23 @@ Object::~Object() = default;
 // ---- registration ---------------------------------------------------------------
 
 void Object::addInteger(Integer& item) {
-  integers_.assign(item.tag_, &item);
+  integers_.assign(item.sharedTag(), &item);
   item.parent_ = this;
 }
 void Object::addIntegerVector(IntegerVector& item) {
-  integerVectors_.assign(item.tag_, &item);
+  integerVectors_.assign(item.sharedTag(), &item);
   item.parent_ = this;
 }
 void Object::addQuantity(Quantity& item) {
-  quantities_.assign(item.tag_, &item);
+  quantities_.assign(item.sharedTag(), &item);
   item.parent_ = this;
 }
 void Object::addString(String& item) {
-  strings_.assign(item.tag_, &item);
+  strings_.assign(item.sharedTag(), &item);
   item.parent_ = this;
 }
 void Object::addStringVector(StringVector& item) {
-  stringVectors_.assign(item.tag_, &item);
+  stringVectors_.assign(item.sharedTag(), &item);
   item.parent_ = this;
 }
 

@@ -11,17 +11,26 @@ using Vurex::Value;
 
 template class TypeVector<Value>;
 
+// Sign and range live in the value part's tail padding.
+static_assert(sizeof(Quantity) == sizeof(Item) + sizeof(Value));
+
 Quantity::Quantity(const std::string& tag, const std::string& description, double value,
                    std::string_view unit, Persistent* parent)
-    : Item(tag, description, parent), Value(value, unit) {}
+    : Item(tag, description, parent), Value(value, unit) {
+  markItem();
+}
 
 Quantity::Quantity(const std::string& tag, const std::string& description, const Value& v,
                    Persistent* parent)
-    : Item(tag, description, parent), Value(v) {}
+    : Item(tag, description, parent), Value(v) {
+  markItem();
+}
 
 Quantity::Quantity(const std::string& tag, const std::string& description, double value,
                    const UnitArray& units, Persistent* parent)
-    : Item(tag, description, parent), Value(value, units) {}
+    : Item(tag, description, parent), Value(value, units) {
+  markItem();
+}
 
 Quantity::Quantity(Object* owner, const std::string& tag, const std::string& description,
                    double value, std::string_view unit, Role role, Sign sign)
@@ -59,6 +68,7 @@ void Quantity::redeclare(Role role) {
 Quantity::Quantity(Quantity&& other) noexcept
     : Item(std::move(static_cast<Item&>(other))), Value(static_cast<const Value&>(other)),
       sign_(other.sign_), range_(other.range_) {
+  markItem();
   other.parent_ = nullptr;
 }
 

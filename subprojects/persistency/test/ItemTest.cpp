@@ -46,9 +46,16 @@ TEST(Item, CharacterRulesOfTagsAndDescriptions) {
 }
 
 TEST(Item, SetTagAdmitsDotsAndColonsButKeepsTheTagOnFailure) {
-  Integer item("x", "", 0, nullptr);
+  Integer item("x", "the x", 0, nullptr);
+  const Integer other("x", "the x", 0, nullptr);
   item.setTag("a.b:c");
   EXPECT_EQ(item.tag(), "a.b:c");
+  EXPECT_EQ(item.description(), "the x");
+  EXPECT_EQ(other.tag(), "x"); // the two shared their texts
+  item.setDescription("the a");
+  EXPECT_EQ(item.tag(), "a.b:c");
+  EXPECT_EQ(item.description(), "the a");
+  EXPECT_EQ(other.description(), "the x");
   EXPECT_EQ(errorOf([&] { item.setTag("a/b"); }), invalid("Item::setTag", "tag", "a/b"));
   EXPECT_EQ(item.tag(), "a.b:c");
   EXPECT_EQ(errorOf([&] { item.setDescription("(x)"); }),

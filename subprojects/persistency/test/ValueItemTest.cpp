@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "TestSupport.h"
 #include "vurex/persistency/Quantity.h"
@@ -120,6 +121,14 @@ TEST(ValueItems, QuantityAssignmentChecksUnitsAndKeepsNameAndFlags) {
   EXPECT_EQ(open.unitString(), pressure.unitString());
   EXPECT_EQ(open.tag(), "X");
   EXPECT_TRUE(open.input());
+
+  // The item is found from its value part; a copy of the value is no item's.
+  EXPECT_EQ(Quantity::of(static_cast<const Value&>(open)), &open);
+  const Value copy(open);
+  EXPECT_EQ(Quantity::of(copy), nullptr);
+  EXPECT_EQ(Quantity::of(Value(open) * 2.0), nullptr);
+  Quantity moved(std::move(open));
+  EXPECT_EQ(Quantity::of(static_cast<const Value&>(moved)), &moved);
 
   QuantityVector empty("qv", "", 0, Value(), nullptr);
   EXPECT_EQ(empty.unit(), "");

@@ -32,10 +32,11 @@ ErrorUnit::ErrorUnit(const char* function, const char* message, const UnitArray&
 // ---- Dimension -------------------------------------------------------------------
 
 Dimension::Dimension(std::string name, std::string siUnit, const UnitArray& exponents)
-    : exponents_(exponents), name_(std::move(name)), siUnit_(std::move(siUnit)) {}
+    : exponents_(exponents), interned_(exponents), name_(std::move(name)),
+      siUnit_(std::move(siUnit)) {}
 
 Dimension::Dimension(const Dimension& o)
-    : exponents_(o.exponents_), name_(o.name_), siUnit_(o.siUnit_) {}
+    : exponents_(o.exponents_), interned_(o.interned_), name_(o.name_), siUnit_(o.siUnit_) {}
 
 void Dimension::addUnit(const std::string& unit, double factor, double offset) {
   if (conversions_.find(unit) != conversions_.end())
@@ -363,6 +364,16 @@ double UnitEngine::toSI(double x, std::string_view unit, UnitArray& exponents) c
   }
   const UnitEntry& entry = entryOf_(unit, "UnitEngine::toSI");
   exponents = entry.dimension->exponents();
+  return x * entry.conversion->factor + entry.conversion->offset;
+}
+
+double UnitEngine::toSI(double x, std::string_view unit, InternedUnits& units) const {
+  if (unit == invalidUnitText) {
+    units = InternedUnits::invalid();
+    return x;
+  }
+  const UnitEntry& entry = entryOf_(unit, "UnitEngine::toSI");
+  units = entry.dimension->interned();
   return x * entry.conversion->factor + entry.conversion->offset;
 }
 

@@ -9,6 +9,9 @@
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
+// Flags and units live in the scalar's tail padding (see Value.h).
+static_assert(sizeof(Value) == sizeof(Value::Scalar));
+
 namespace {
 
 // Names of the operations as the error messages give them.
@@ -34,20 +37,16 @@ const char* const fnFreeMinus = "operator -";
 
 // ---- construction and assignment ---------------------------------------------------
 
-Value::GenericValue(double x, std::string_view unit)
-    : value_(), input_(false), output_(false), units_(0) {
+Value::GenericValue(double x, std::string_view unit) : value_() {
   value_ = unitEngine.toSI(x, unit, units_);
 }
 
-Value::GenericValue(const Scalar& a, std::string_view unit)
-    : value_(a), input_(false), output_(false), units_(0) {
+Value::GenericValue(const Scalar& a, std::string_view unit) : value_(a) {
   // SI = x factor + offset: the derivatives scale with the factor.
   const double si = unitEngine.toSI(a.value(), unit, units_);
   value_ *= unitEngine.factorToSI(unit);
   value_.setValue(si);
 }
-
-Value::~GenericValue() = default;
 
 Value& Value::operator=(const GenericValue& w) {
   if (units_ != w.units_ && !units_.isInvalid())
@@ -73,7 +72,7 @@ Value& Value::operator=(double x) {
   if (!units_.isAll(0) && !units_.isInvalid())
     throw ErrorUnit(fnAssign, "destination already has units",
                     UnitArray::toStringStatic(units_).c_str());
-  units_ = adimensionalUnits;
+  units_ = InternedUnits();
   value_ = x;
   return *this;
 }
@@ -82,7 +81,7 @@ Value& Value::operator=(const Scalar& a) {
   if (!units_.isAll(0) && !units_.isInvalid())
     throw ErrorUnit(fnAssign, "destination already has units",
                     UnitArray::toStringStatic(units_).c_str());
-  units_ = adimensionalUnits;
+  units_ = InternedUnits();
   value_ = a;
   return *this;
 }

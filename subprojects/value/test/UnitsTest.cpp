@@ -172,6 +172,46 @@ TEST(UnitArray, ExponentArithmetic) {
   EXPECT_EQ(length[3], 1);
 }
 
+// Interned units: equal sets are equal numbers, and products and quotients
+// (from the table the first time, from the per-thread cache after) give the
+// exponents that UnitArray's own arithmetic gives.
+TEST(InternedUnits, CombineAsTheirExponentsDo) {
+  const UnitArray sets[] = {
+      UnitArray(0),
+      UnitArray(invalidUnits),
+      UnitArray(0, 0, 0, 1, 0, 0, 0, 0, 0),    // m
+      UnitArray(0, 0, 0, 0, 0, 0, 0, 1, 0),    // s
+      UnitArray(0, 0, 0, -1, 0, 1, 0, -2, 0),  // Pa
+      UnitArray(-1, 0, 0, 2, 0, 1, -1, -2, 0), // J/(kmol K)
+      UnitArray(0, 0, 0, -1, 0, 0, 0, 0, 0),   // 1/m: m times it is adimensional
+      UnitArray(3, -2, 1, 7, -4, 2, 5, -9, 1),
+  };
+  for (const UnitArray& a : sets) {
+    for (const UnitArray& b : sets) {
+      EXPECT_EQ(InternedUnits(a) == InternedUnits(b), a == b) << a << " | " << b;
+      UnitArray sum(a), difference(a);
+      sum += b;
+      difference -= b;
+      for (int pass = 0; pass < 2; ++pass) {
+        InternedUnits product(a), quotient(a);
+        product += InternedUnits(b);
+        quotient -= InternedUnits(b);
+        EXPECT_TRUE(product.array() == sum) << a << " * " << b << " pass " << pass;
+        EXPECT_TRUE(quotient.array() == difference) << a << " / " << b << " pass " << pass;
+        EXPECT_TRUE(product == InternedUnits(sum)) << a << " * " << b;
+        EXPECT_EQ(product.isAdimensional(), sum.isAll(0)) << a << " * " << b;
+        EXPECT_EQ(quotient.isInvalid(), difference.isInvalid()) << a << " / " << b;
+      }
+    }
+  }
+  // A record stays where it is while others are added.
+  const UnitArray& pascal = InternedUnits(sets[4]).array();
+  for (int e = 10; e < 200; ++e)
+    (void)InternedUnits(UnitArray(0, 0, 0, e, 0, 0, 0, 0, 0));
+  EXPECT_TRUE(pascal == sets[4]);
+  EXPECT_EQ(&pascal, &InternedUnits(sets[4]).array());
+}
+
 TEST(UnitArray, IndexOutsideTheNineDimensionsAsserts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   UnitArray units(0);

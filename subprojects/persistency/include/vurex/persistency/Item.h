@@ -8,8 +8,9 @@
 // name an object uniquely within its tree. A root is its own parent.
 //
 // Every instance of a model class has items of the same tags and
-// descriptions ("T", "Temperature"), so an item refers to one shared copy of
-// each text, kept for the life of the process, instead of owning its own.
+// descriptions ("T", "Temperature"), so an item refers to one shared record
+// of its two texts, kept for the life of the process, instead of owning
+// copies.
 
 #include <string>
 
@@ -40,8 +41,8 @@ class Item {
   // Type name of the item ("Quantity", "String", ... or a node's type).
   virtual const std::string& type() const = 0;
 
-  const std::string& tag() const { return *tag_; }
-  const std::string& description() const { return *description_; }
+  const std::string& tag() const { return texts_->tag; }
+  const std::string& description() const { return texts_->description; }
   Persistent* parent() const { return parent_; }
 
   // Checks with checkNameCharacters, which also admits "." and ":", and the
@@ -56,6 +57,15 @@ class Item {
   // The process-wide shared copy of `text`, kept for the life of the process.
   static const std::string* sharedText(const std::string& text);
 
+  // The two texts of an item, one record per distinct pair.
+  struct Texts {
+    std::string tag;
+    std::string description;
+  };
+  // The process-wide record of the two texts, kept for the life of the
+  // process.
+  static const Texts* sharedTexts(const std::string& tag, const std::string& description);
+
  protected:
   // Objects register their value items and become their parent.
   friend class Object;
@@ -64,10 +74,11 @@ class Item {
   // Takes texts as they are, without the checks of the constructor (texts
   // read back from a store).
   void setStoredTexts(const std::string& tag, const std::string& description);
+  // The shared copy of the tag (it outlives every table that holds it).
+  const std::string* sharedTag() const { return &texts_->tag; }
 
-  const std::string* tag_;         // shared copy, never null
-  const std::string* description_; // shared copy, never null
-  Persistent* parent_ = nullptr;   // non-owning
+  const Texts* texts_;           // shared record, never null
+  Persistent* parent_ = nullptr; // non-owning
 };
 
 class Persistent : public Item {

@@ -19,6 +19,7 @@
 //   Quantity VUREX_ITEM(etaM, "Mechanical efficiency", 0.9, "", Role::none, Range::fraction);
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,11 +36,11 @@ enum class Role { none, input, output };
 // dimension (a temperature, pressure or area above zero, a flow of material
 // not below zero): `absolute` items must, `difference` items (drops, rises,
 // approaches, balances) keep any sign.
-enum class Sign { absolute, difference };
+enum class Sign : std::uint8_t { absolute, difference };
 
 // The range outside which a number set as the item's value means nothing (an
 // efficiency above 1, a length not above 0); `any` declares none.
-enum class Range {
+enum class Range : std::uint8_t {
   any,
   positive,    // above 0
   fraction,    // above 0 and at most 1
@@ -79,6 +80,11 @@ class Quantity : public Item, public Vurex::Value {
 
   const std::string& type() const override;
 
+  // The item whose value part `v` is; null for a value that is no item's.
+  static const Quantity* of(const Vurex::Value& v) {
+    return v.isItem() ? static_cast<const Quantity*>(&v) : nullptr;
+  }
+
   // Gives the item the flags of `role` alone: a class that uses an item of
   // its base in another role says so once, in its constructor (before a
   // store's flags are read).
@@ -92,6 +98,7 @@ class Quantity : public Item, public Vurex::Value {
 
   void declare_(Object& owner, Role role, Sign sign);
 
+  // In the value part's tail padding.
   Sign sign_ = Sign::absolute;
   Range range_ = Range::any;
 };

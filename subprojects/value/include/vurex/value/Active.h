@@ -242,8 +242,8 @@ class GenericActive<double> {
   using Pair = ActivePairs::Pair;
 
   // construction and assignment
-  GenericActive() noexcept : val_(0.0), active_(false), dense_{} {}
-  GenericActive(double x) noexcept : val_(x), active_(false), dense_{} {}
+  GenericActive() noexcept : val_(0.0), dense_{}, active_(false) {}
+  GenericActive(double x) noexcept : val_(x), dense_{}, active_(false) {}
   // A copy is never active: it is an ordinary dependent scalar.
   GenericActive(const GenericActive& o);
   GenericActive(GenericActive&& o) noexcept;
@@ -339,10 +339,12 @@ class GenericActive<double> {
   void sparseMerge(const GenericActive& l, const GenericActive& r, double lv, double rv, Op op);
   [[noreturn]] void failStrictAssignment() const;
 
+  // The flag comes last, so a holder can keep small members of its own in
+  // the padding after it.
   double val_;
-  bool active_;
   double dense_[denseSize];
   ActivePairs sparse_;
+  bool active_;
 };
 
 // ---- inline hot paths -------------------------------------------------------

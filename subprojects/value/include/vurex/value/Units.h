@@ -19,6 +19,7 @@
 #include "vurex/utility/Error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <iosfwd>
@@ -96,6 +97,67 @@ class UnitArray {
 std::ostream& operator<<(std::ostream& out, const UnitArray& units);
 
 inline constexpr UnitArray adimensionalUnits{0};
+
+// ---- InternedUnits -------------------------------------------------------------
+// A set of exponents held once per process: every distinct UnitArray that a
+// value ever takes is kept in one shared, immutable record, and a value holds
+// the record's 2-byte number instead of nine exponents (a process meets a
+// few hundred sets; the 65,536th distinct one raises ErrorUnit). Equal units are equal
+// numbers; the record 0 is adimensional and 1 the no-units marker, so the
+// common cases of the algebra never reach the table. Products and quotients
+// of other units look their result up in a small per-thread cache before
+// the table. Records are never removed or moved (a reference to one stays
+// valid for the life of the process).
+
+class InternedUnits {
+ public:
+  // Adimensional.
+  constexpr InternedUnits() noexcept : index_(adimensionalIndex) {}
+  // The record of `units`, added when the process has not seen them before.
+  explicit InternedUnits(const UnitArray& units)
+      : index_(units.isAll(0)      ? adimensionalIndex
+               : units.isInvalid() ? invalidIndex
+                                   : indexOf(units)) {}
+  static constexpr InternedUnits invalid() noexcept { return InternedUnits(invalidIndex); }
+
+  const UnitArray& array() const { return record(index_); }
+  operator const UnitArray&() const { return array(); } // NOLINT: read as the exponents
+  const int& operator[](int i) const { return array()[i]; }
+
+  bool operator==(InternedUnits o) const { return index_ == o.index_; }
+  bool operator!=(InternedUnits o) const { return index_ != o.index_; }
+  bool isAdimensional() const { return index_ == adimensionalIndex; }
+  bool isInvalid() const { return index_ == invalidIndex; }
+  // UnitArray's forms of the two tests above.
+  bool isAll(int e) const { return e == 0 ? isAdimensional() : array().isAll(e); }
+
+  // Place-by-place sum and difference of the exponents (products and
+  // quotients of values); a marker on either side gives the marker.
+  InternedUnits& operator+=(InternedUnits o) {
+    if (o.index_ == adimensionalIndex || index_ == invalidIndex) return *this;
+    if (index_ == adimensionalIndex || o.index_ == invalidIndex) return *this = o;
+    return *this = combine(*this, o, false);
+  }
+  InternedUnits& operator-=(InternedUnits o) {
+    if (o.index_ == adimensionalIndex || index_ == invalidIndex) return *this;
+    if (o.index_ == invalidIndex) return *this = o;
+    return *this = combine(*this, o, true);
+  }
+
+  // Number of distinct exponent sets held (the two fixed ones included).
+  static std::size_t recordCount();
+
+ private:
+  static constexpr std::uint16_t adimensionalIndex = 0;
+  static constexpr std::uint16_t invalidIndex = 1;
+  explicit constexpr InternedUnits(std::uint16_t index) noexcept : index_(index) {}
+
+  static const UnitArray& record(std::uint16_t index);
+  static std::uint16_t indexOf(const UnitArray& units);
+  static InternedUnits combine(InternedUnits a, InternedUnits b, bool subtract);
+
+  std::uint16_t index_;
+};
 inline constexpr const char* baseUnitSymbols[ndimensions] = {"kmol", "rad", "A", "m", "cd",
                                                              "kg",   "K",   "s", "€"};
 
@@ -136,11 +198,13 @@ class Dimension {
   double fromSI(double y, std::string_view unit) const;
 
   const UnitArray& exponents() const { return exponents_; }
+  InternedUnits interned() const { return interned_; }
   const std::string& name() const { return name_; }
   const std::string& siUnit() const { return siUnit_; }
 
  private:
   UnitArray exponents_;
+  InternedUnits interned_;
   std::string name_;
   std::string siUnit_;
   std::map<std::string, Conversion, std::less<>> conversions_;
@@ -164,6 +228,7 @@ class UnitEngine {
   // "[invalid unit]" returns x with the no-units marker. Unregistered texts
   // raise the unsupported-unit ErrorUnit from "UnitEngine::toSI".
   double toSI(double x, std::string_view unit, UnitArray& exponents) const;
+  double toSI(double x, std::string_view unit, InternedUnits& units) const;
   // SI value y expressed in `unit`; "[invalid unit]" is not a unit here.
   double fromSI(double y, std::string_view unit) const;
   // The factor of `unit` (dSI/dx), 1 for "[invalid unit]"; unregistered texts

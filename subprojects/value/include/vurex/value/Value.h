@@ -1,14 +1,19 @@
 #pragma once
 // Vurex::Value: the dimensioned value of every physical
 // quantity: a differentiation scalar holding the SI value and its derivatives,
-// an input flag, an output flag and the nine exponents of its units.
+// an input flag, an output flag and its units (the number of the process's
+// one record of their nine exponents, InternedUnits).
+//
+// A value is as small as its scalar: the flags and the units' number sit in
+// the scalar's tail padding, and the class has no virtual functions. A model
+// holds a few hundred values per stream, so every byte here counts that often.
 //
 // The algebra is guarded: sums, differences, comparisons and assignments
 // demand equal units; products and quotients combine the exponents;
 // transcendental functions demand a dimensionless argument; sqrt and curt
 // demand exponents divisible by 2 or 3. Every violation raises ErrorUnit
-// naming the operation. The tests compare nine integers and never touch the
-// unit table; only construction from a unit text, checkuom, toDouble and
+// naming the operation. The tests compare two unit numbers and never touch
+// the unit table; only construction from a unit text, checkuom, toDouble and
 // unitString use the table.
 //
 // A default-constructed value has no units yet (the `invalidUnits` marker):
@@ -35,24 +40,27 @@ class GenericValue<GenericActive<double>> {
 
   // construction (flags false, except for the copy, which copies them)
   // Value 0, no units yet.
-  GenericValue() : value_(), input_(false), output_(false), units_(invalidUnits) {}
+  GenericValue() : value_(), units_(InternedUnits::invalid()) {}
   // Dimensionless number.
-  GenericValue(double x) : value_(x), input_(false), output_(false), units_(0) {}
-  GenericValue(double x, const UnitArray& units)
-      : value_(x), input_(false), output_(false), units_(units) {}
+  GenericValue(double x) : value_(x) {}
+  GenericValue(double x, const UnitArray& units) : value_(x), units_(units) {}
+  GenericValue(double x, InternedUnits units) : value_(x), units_(units) {}
   // x given in `unit`, converted to SI. "[invalid unit]" keeps x without
   // units; "" is dimensionless; an unregistered text raises ErrorUnit.
   GenericValue(double x, std::string_view unit);
-  GenericValue(const Scalar& a, const UnitArray& units)
-      : value_(a), input_(false), output_(false), units_(units) {}
-  GenericValue(Scalar&& a, const UnitArray& units)
-      : value_(std::move(a)), input_(false), output_(false), units_(units) {}
+  GenericValue(const Scalar& a, const UnitArray& units) : value_(a), units_(units) {}
+  GenericValue(Scalar&& a, const UnitArray& units) : value_(std::move(a)), units_(units) {}
+  GenericValue(const Scalar& a, InternedUnits units) : value_(a), units_(units) {}
+  GenericValue(Scalar&& a, InternedUnits units) : value_(std::move(a)), units_(units) {}
   // The value of `a` converted from `unit`; its derivatives scaled by the
   // unit's factor (2 "bar" with derivative 1 gives 200000 Pa and 100000).
   GenericValue(const Scalar& a, std::string_view unit);
-  GenericValue(const GenericValue&) = default;
-  GenericValue(GenericValue&&) noexcept = default;
-  virtual ~GenericValue();
+  // Copies take value, flags and units; a copy is never part of an item.
+  GenericValue(const GenericValue& o)
+      : value_(o.value_), input_(o.input_), output_(o.output_), units_(o.units_) {}
+  GenericValue(GenericValue&& o) noexcept
+      : value_(std::move(o.value_)), input_(o.input_), output_(o.output_), units_(o.units_) {}
+  ~GenericValue() = default;
 
   // assignment (flags never change)
   // Raises "destination already has incompatible units" when this value has
@@ -68,9 +76,10 @@ class GenericValue<GenericActive<double>> {
   double value() const { return value_.value(); } // SI
   Scalar& scalar() { return value_; }
   const Scalar& scalar() const { return value_; }
-  UnitArray& units() { return units_; }
-  const UnitArray& units() const { return units_; }
-  void setUnits(const UnitArray& units) { units_ = units; } // no test
+  // The units' record (it reads as the UnitArray of the exponents).
+  InternedUnits units() const { return units_; }
+  void setUnits(const UnitArray& units) { units_ = InternedUnits(units); } // no test
+  void setUnits(InternedUnits units) { units_ = units; }
   // Canonical text of the units ("[invalid unit]" without units).
   std::string unitString() const;
   bool isNan() const;
@@ -82,6 +91,9 @@ class GenericValue<GenericActive<double>> {
   bool& output() { return output_; }
   bool output() const { return output_; }
   void setOutput() { output_ = true; }
+  // Whether this value is the value part of a named item (a Quantity of the
+  // store), set by that item alone.
+  bool isItem() const { return item_; }
 
   // Marks the value as an input, then assigns x given in `unit` (the flag
   // stays set when the assignment raises).
@@ -189,16 +201,21 @@ class GenericValue<GenericActive<double>> {
     return r;
   }
   friend GenericValue operator/(double x, const GenericValue& v) {
-    UnitArray units(0);
+    InternedUnits units;
     units -= v.units_;
     return GenericValue(x / v.value_, units);
   }
 
  protected:
-  Scalar value_;
-  bool input_;
-  bool output_;
-  UnitArray units_;
+  // For the item that this value is part of.
+  void markItem() { item_ = true; }
+
+  // The scalar's tail padding holds the members after it.
+  [[no_unique_address]] Scalar value_;
+  bool input_ = false;
+  bool output_ = false;
+  bool item_ = false;
+  InternedUnits units_;
 
  private:
   [[noreturn]] static void incompatible(const char* function, const UnitArray& first,
