@@ -72,6 +72,26 @@ Model& modelAt(Object& owner, const std::string& tag, const char* caller) {
   return *my_cast<Model*>(&owner.at(tag), caller);
 }
 
+// The feed flash's products, the two sections and the feed stage m of N
+// stages, as the cascade's seeding reads them.
+struct CascadeParts {
+  Stream& vapour;
+  Stream& liquid;
+  MultiStage& enrich;
+  MultiStage& strip;
+  int m;
+  int N;
+};
+
+CascadeParts cascadeParts(Column& column, const char* caller) {
+  return {streamAt(column, "FV", caller),
+          streamAt(column, "FL", caller),
+          *my_cast<MultiStage*>(&column.at("ENRICH"), caller),
+          *my_cast<MultiStage*>(&column.at("STRIP"), caller),
+          column.feedStage.value(),
+          column.stages.value()};
+}
+
 // The stream's total phase, its total molar flow and its flash options set
 // for a flash at T and P of the given flow and composition; then calculated.
 void flashAtFlow(Stream& stream, const Value& ndot) {
@@ -401,12 +421,7 @@ bool Column::seedTornStreamsFromProfile_() {
 
 CascadeFlows Column::cmoCascadeFlows_() {
   constexpr const char* self = "Column::pre";
-  Stream& vapour = streamAt(*this, "FV", self);
-  Stream& liquid = streamAt(*this, "FL", self);
-  auto& enrich = *my_cast<MultiStage*>(&at("ENRICH"), self);
-  auto& strip = *my_cast<MultiStage*>(&at("STRIP"), self);
-  const int m = feedStage.value();
-  const int N = stages.value();
+  const auto [vapour, liquid, enrich, strip, m, N] = cascadeParts(*this, self);
 
   // Stage 0 the total condenser, 1 ... m the enrichment section, m + 1 ... N
   // the stripping section, N + 1 the reboiler; flows relative to the feed.
@@ -447,12 +462,7 @@ CascadeFlows Column::cmoCascadeFlows_() {
 
 void Column::seedTornStreams_(const CascadeFlows& flows, const CascadeProfile& profile) {
   constexpr const char* self = "Column::pre";
-  Stream& vapour = streamAt(*this, "FV", self);
-  Stream& liquid = streamAt(*this, "FL", self);
-  auto& enrich = *my_cast<MultiStage*>(&at("ENRICH"), self);
-  auto& strip = *my_cast<MultiStage*>(&at("STRIP"), self);
-  const int m = feedStage.value();
-  const int N = stages.value();
+  const auto [vapour, liquid, enrich, strip, m, N] = cascadeParts(*this, self);
   // A torn stream is flashed from its enthalpy and flows: each takes the
   // state of the feed flash's vapour or liquid product flashed at its
   // stage's temperature and composition, and the feed flash is calculated
