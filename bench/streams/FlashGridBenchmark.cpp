@@ -232,6 +232,14 @@ void FlashGrid(benchmark::State& state) {
       }
       states.push_back(s);
     }
+    // A process's first flash also pays for faulting in its code and
+    // building tables once (1-2 ms); one untimed flash keeps that out of the
+    // first row's figures.
+    if (!states.empty()) {
+      const auto warm = makeStream(model);
+      feed(*warm, z, states.front().P, states.front().T);
+      warm->calculate(1);
+    }
     int failures = 0, rescued = 0, maxIterations = 0, disagreements = 0;
     std::vector<double> times;
     std::string firstError;
