@@ -159,11 +159,16 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //   PressureSwingAbsorption  its product is hydrogen, not on the list;
 //   ReboilerCrossFlow        its zones' flashes fail on a plain host without
 //                            the shell's rating settings;
-//   FlashDegasser on Kwong-Redlich-Soave streams: on the wet gas (vapour
-//                            and a water-rich liquid at 330 K, 3 bar) the
-//                            drum ends without an error but leaves its
-//                            outlets at 298.15 K and 1 atm beside its
-//                            compositions, whose flashes then fail;
+//   FlashDegasser on Kwong-Redlich-Soave streams: its outlets take the
+//                            drum's T and P (by default 298.15 K and
+//                            1 atm), but a routed outlet is prepared for
+//                            its flash and not solved, and a copied
+//                            equation-of-state phase lacks its reduced
+//                            density: the outlets' flash residuals stay
+//                            off and the flowsheet records the failure
+//                            (as behind a Degasser, Splitter or Divider
+//                            on such streams; the disabled test of routed
+//                            outlets shows it);
 //   HeatTransfer             it works on another unit (its process side),
 //                            which these hosts do not hold;
 //   ColumnSection, MultiStage: no host yet.
