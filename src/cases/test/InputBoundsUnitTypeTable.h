@@ -171,7 +171,7 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //                            outlets shows it);
 //   HeatTransfer             it works on another unit (its process side),
 //                            which these hosts do not hold;
-//   ColumnSection, MultiStage: no host yet.
+//   ColumnSection: no host yet.
 inline const std::map<std::string, Fixture>& fixtures() {
   // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
   static const Fixture twoSideMembraneHost{
@@ -251,6 +251,9 @@ inline const std::map<std::string, Fixture>& fixtures() {
         {},
         {"StreamVapor", "StreamNrtl2LiquidSolidVapor"}}},
       {"LiquidRingVacuumPump", {2, 2}},
+      // One stage of the default cascade: the wet gas down against a second
+      // feed of it up, through an ideal liquid-vapour degasser.
+      {"MultiStage", {2, 2}},
       {"CompressionStage", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 1e5}},
       {"MultiExchanger", {2, 2, "StreamVapor", unittest::dryGas(), 400.0, 3e5}},
       {"Membrane22Rtsc", twoSideMembraneHost},
