@@ -171,7 +171,6 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //                            outlets shows it);
 //   HeatTransfer             it works on another unit (its process side),
 //                            which these hosts do not hold;
-//   ColumnSection: no host yet.
 inline const std::map<std::string, Fixture>& fixtures() {
   // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
   static const Fixture twoSideMembraneHost{
@@ -254,6 +253,23 @@ inline const std::map<std::string, Fixture>& fixtures() {
       // One stage of the default cascade: the wet gas down against a second
       // feed of it up, through an ideal liquid-vapour degasser.
       {"MultiStage", {2, 2}},
+      // One stage, as a column makes it: the wet gas as a vapour from
+      // below, water from above.
+      {"ColumnSection",
+       {2,
+        2,
+        "StreamVapor",
+        unittest::wetGas(),
+        380.0,
+        3e5,
+        {},
+        {{unittest::wetGas(), 380.0, 3e5}, {water, 330.0, 3e5, 1.0, "StreamLiquid"}},
+        {"StreamVapor", "StreamLiquid"},
+        [](Defaults& d) {
+          d.setString("typeT", "FlashDegasser<StreamIdealLiquidVapor>");
+          d.setString("typeU", "StreamLiquid");
+          d.setString("typeV", "StreamVapor");
+        }}},
       {"CompressionStage", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 1e5}},
       {"MultiExchanger", {2, 2, "StreamVapor", unittest::dryGas(), 400.0, 3e5}},
       {"Membrane22Rtsc", twoSideMembraneHost},
