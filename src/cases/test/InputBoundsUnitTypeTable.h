@@ -159,14 +159,18 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //   PressureSwingAbsorption  its product is hydrogen, not on the list;
 //   ReboilerCrossFlow        its zones' flashes fail on a plain host without
 //                            the shell's rating settings;
-//   FlashDegasser on Kwong-Redlich-Soave streams: on the wet gas (vapour
-//                            and a water-rich liquid at 330 K, 3 bar) the
-//                            drum ends without an error but leaves its
-//                            outlets at 298.15 K and 1 atm beside its
-//                            compositions, whose flashes then fail;
+//   FlashDegasser on Kwong-Redlich-Soave streams: its outlets take the
+//                            drum's T and P (by default 298.15 K and
+//                            1 atm), but a routed outlet is prepared for
+//                            its flash and not solved, and a copied
+//                            equation-of-state phase lacks its reduced
+//                            density: the outlets' flash residuals stay
+//                            off and the flowsheet records the failure
+//                            (as behind a Degasser, Splitter or Divider
+//                            on such streams; the disabled test of routed
+//                            outlets shows it);
 //   HeatTransfer             it works on another unit (its process side),
 //                            which these hosts do not hold;
-//   ColumnSection, MultiStage: no host yet.
 inline const std::map<std::string, Fixture>& fixtures() {
   // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
   static const Fixture twoSideMembraneHost{
@@ -246,6 +250,26 @@ inline const std::map<std::string, Fixture>& fixtures() {
         {},
         {"StreamVapor", "StreamNrtl2LiquidSolidVapor"}}},
       {"LiquidRingVacuumPump", {2, 2}},
+      // One stage of the default cascade: the wet gas down against a second
+      // feed of it up, through an ideal liquid-vapour degasser.
+      {"MultiStage", {2, 2}},
+      // One stage, as a column makes it: the wet gas as a vapour from
+      // below, water from above.
+      {"ColumnSection",
+       {2,
+        2,
+        "StreamVapor",
+        unittest::wetGas(),
+        380.0,
+        3e5,
+        {},
+        {{unittest::wetGas(), 380.0, 3e5}, {water, 330.0, 3e5, 1.0, "StreamLiquid"}},
+        {"StreamVapor", "StreamLiquid"},
+        [](Defaults& d) {
+          d.setString("typeT", "FlashDegasser<StreamIdealLiquidVapor>");
+          d.setString("typeU", "StreamLiquid");
+          d.setString("typeV", "StreamVapor");
+        }}},
       {"CompressionStage", {1, 2, "StreamVapor", unittest::dryGas(), 300.0, 1e5}},
       {"MultiExchanger", {2, 2, "StreamVapor", unittest::dryGas(), 400.0, 3e5}},
       {"Membrane22Rtsc", twoSideMembraneHost},

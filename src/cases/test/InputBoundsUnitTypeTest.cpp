@@ -17,6 +17,7 @@
 #include "InputBoundsUnitTypeTable.h"
 
 #include "vurex/flowsheet/FlowSheet.h"
+#include "vurex/streams/FlashVerdict.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/Compressor.h"
 #include "vurex/utility/Error.h"
@@ -297,6 +298,52 @@ TEST_F(UnitTypeBoundsTest, ASolveStoppedByAUnitNamesItAndLeavesTheNumbersAsTheyW
     std::vector<double> after;
     collectNumbers(*host.fs, after);
     EXPECT_EQ(bitwiseChanged(before, after), 0u);
+  }
+}
+
+// Units that route the phases of a stream to their outlets (their own flash
+// drum's where they have one) on equation-of-state streams: the outlets are
+// answers of their own flashes at the state they are given, so the host
+// ends without an error. The check re-evaluates each outlet's own flash
+// equations; the state is the drum's set-points, or the inlet's.
+// Disabled while the fault stands: a routed outlet is prepared for its PH
+// flash but nothing solves it, and a copied equation-of-state phase lacks
+// its reduced density (an absent phase its whole state), so the outlets'
+// residuals stay off by 1e2-1e4 and the flowsheet records the failure.
+TEST_F(UnitTypeBoundsTest, DISABLED_RoutedOutletsOfEquationOfStateStreamsAreAnswersOfTheirFlashes) {
+  const std::string lv = "StreamKwongRedlichSoaveLiquidVapor";
+  const std::string lsv = "StreamKwongRedlichSoaveLiquidSolidVapor";
+  struct Row {
+    std::string type;
+    std::string streamType;
+    bool drum; // at its own set-points 320 K, 2 bar; else at the inlet's 330 K, 3 bar
+  };
+  const Row rows[] = {
+      {"Degasser", lv, false},
+      {"Splitter", lv, false},
+      {"Divider", lv, false},
+      {"FlashDegasser<" + lv + ">", lv, true},
+      {"FlashDegasser<" + lsv + ">", lsv, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    Host host(NodeFactory::typeDescriptor(row.type), Fixture{1, 2, row.streamType});
+    if (row.drum) {
+      host.unit->S("option") = std::string("PT");
+      host.unit->Q("T").scalar() = 320.0;
+      host.unit->Q("P").scalar() = 2e5;
+    }
+    ASSERT_NO_THROW(host.fs->calculate(0));
+    EXPECT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+    EXPECT_TRUE(host.fs->errors().empty()) << host.fs->errors().front();
+    for (const char* tag : {"OUT1", "OUT2"}) {
+      SCOPED_TRACE(tag);
+      auto& out = dynamic_cast<Stream&>(host.fs->at(tag));
+      EXPECT_EQ(out.temperature.value(), row.drum ? 320.0 : 330.0);
+      EXPECT_EQ(out.pressure.value(), row.drum ? 2e5 : 3e5);
+      EXPECT_LT(FlashVerdict::residualMaximum(out).magnitudeOrInfinity(),
+                FlashVerdict::residualTolerance);
+    }
   }
 }
 
