@@ -617,6 +617,19 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   return true;
 }
 
+// The seed's K-values; an absent component's from the fugacities of both
+// phases at their densities, as its equal-fugacity residual wants it.
+void seededKValues(FugacityProbe& probe, const SidedModel (&sides)[2], FlashScratch::Seed& seed,
+                   std::vector<Value>& kVL) {
+  const std::vector<double>& z = seed.z;
+  std::vector<double>& lnphi0At = seed.lnphi0;
+  std::vector<double>& lnphi1At = seed.lnphi1;
+  probe.lnPhiAsIs(sides[0], seed.composition0, lnphi0At);
+  probe.lnPhiAsIs(sides[1], seed.composition1, lnphi1At);
+  for (std::size_t i = 0; i < z.size(); ++i)
+    kVL[i] = Value(z[i] > 0.0 ? seed.K[i] : std::exp(lnphi1At[i] - lnphi0At[i]));
+}
+
 } // namespace
 
 template <class F>
@@ -669,14 +682,7 @@ bool StreamTwo<F>::seedSplit_() {
     }
     placeDensity_(0, seed.composition0, absent != 0);
     placeDensity_(1, seed.composition1, absent != 1);
-    // An absent component's K-value from the fugacities of both phases at
-    // their densities, as its equal-fugacity residual wants it.
-    std::vector<double>& lnphi0At = seed.lnphi0;
-    std::vector<double>& lnphi1At = seed.lnphi1;
-    probe.lnPhiAsIs(sides[0], seed.composition0, lnphi0At);
-    probe.lnPhiAsIs(sides[1], seed.composition1, lnphi1At);
-    for (std::size_t i = 0; i < z.size(); ++i)
-      this->kVL_[i] = Value(z[i] > 0.0 ? seed.K[i] : std::exp(lnphi1At[i] - lnphi0At[i]));
+    seededKValues(probe, sides, seed, this->kVL_);
     if (absent >= 0) holdAbsent_(absent);
     return true;
   }
