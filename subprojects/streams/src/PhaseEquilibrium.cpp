@@ -165,6 +165,73 @@ void normaliseInto(const std::vector<double>& W, std::vector<double>& w) {
     v /= sum;
 }
 
+// A trial at W0 before its first step.
+void startTrial(const std::vector<double>& W0, TangentPlane::Trial& trial) {
+  trial.tm = 1.0;
+  trial.W.assign(W0.begin(), W0.end());
+  trial.reached = false;
+  trial.lowestTm = 1.0;
+  trial.closed = false;
+}
+
+// A trial that stands at the reference: the trivial stationary point.
+void closeAtReference(TangentPlane::Trial& trial) {
+  trial.tm = 0.0;
+  trial.lowestTm = 0.0;
+  trial.reached = true;
+  trial.closed = true;
+}
+
+// What one substitution step at trial W (w its normalised form) measures:
+// its tangent-plane distance, the largest step in ln W and the squared
+// distance of w from the feed. The step goes into `step`.
+struct StepMeasures {
+  double tm = 1.0;
+  double change = 0.0;
+  double fromFeed = 0.0;
+};
+
+StepMeasures measureStep(const std::vector<double>& z, const std::vector<double>& d,
+                         const std::vector<double>& W, const std::vector<double>& w,
+                         const std::vector<double>& lnphi, std::vector<double>& step) {
+  StepMeasures measures;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    step[i] = 0.0;
+    if (!(z[i] > 0.0)) continue;
+    const double lnW = std::log(W[i]);
+    measures.tm += W[i] * (lnW + lnphi[i] - d[i] - 1.0);
+    step[i] = d[i] - lnphi[i] - lnW;
+    measures.change = std::max(measures.change, std::fabs(step[i]));
+    measures.fromFeed += (w[i] - z[i]) * (w[i] - z[i]);
+  }
+  return measures;
+}
+
+// The next trial: the plain substitution exp(d - ln phi) into `plain`, and W
+// that one or, where `factor` extrapolates, W moved `factor` steps in ln W.
+void nextTrial(const std::vector<double>& z, const std::vector<double>& d,
+               const std::vector<double>& lnphi, const std::vector<double>& step, double factor,
+               std::vector<double>& plain, std::vector<double>& W) {
+  plain.assign(W.begin(), W.end());
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    plain[i] = std::exp(d[i] - lnphi[i]);
+    W[i] = factor == 1.0 ? plain[i] : W[i] * std::exp(factor * step[i]);
+  }
+}
+
+// The tangent-plane distance of trial W at its ln phi:
+// 1 + sum W (ln W + ln phi - d - 1).
+double planeDistance(const std::vector<double>& z, const std::vector<double>& d,
+                     const std::vector<double>& W, const std::vector<double>& lnphi) {
+  double tm = 1.0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    tm += W[i] * (std::log(W[i]) + lnphi[i] - d[i] - 1.0);
+  }
+  return tm;
+}
+
 } // namespace
 
 TangentPlane::TangentPlane(FugacityProbe& probe, const std::vector<double>& z,
@@ -193,18 +260,11 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, const std::vector<
 void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bool stopBelow,
                        bool ownSideOnly, Trial& trial) {
   FugacityProbe& probe = *probe_;
-  trial.tm = 1.0;
-  trial.W.assign(W0.begin(), W0.end());
-  trial.reached = false;
-  trial.lowestTm = 1.0;
-  trial.closed = false;
+  startTrial(W0, trial);
   const bool onReference = onReference_(side);
   if (onReference && trial.W == z_) {
     // The reference phase itself, its own stationary point: tm = 0.
-    trial.tm = 0.0;
-    trial.lowestTm = 0.0;
-    trial.reached = true;
-    trial.closed = true;
+    closeAtReference(trial);
     return;
   }
   const std::size_t n = z_.size();
@@ -227,20 +287,8 @@ void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bo
       return;
     }
     trial.reached = true;
-    double tm = 1.0;
-    double change = 0.0;
-    double fromFeed = 0.0;
     previous_.swap(step_);
-    for (std::size_t i = 0; i < n; ++i) {
-      step_[i] = 0.0;
-      if (!(z_[i] > 0.0)) continue;
-      const double W = trial.W[i];
-      const double lnW = std::log(W);
-      tm += W * (lnW + lnphi[i] - d_[i] - 1.0);
-      step_[i] = d_[i] - lnphi[i] - lnW;
-      change = std::max(change, std::fabs(step_[i]));
-      fromFeed += (w_[i] - z_[i]) * (w_[i] - z_[i]);
-    }
+    const auto [tm, change, fromFeed] = measureStep(z_, d_, trial.W, w_, lnphi, step_);
     trial.tm = tm;
     trial.lowestTm = std::min(trial.lowestTm, tm);
     if (stopBelow && tm < stabilityThreshold) return;
@@ -254,24 +302,14 @@ void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bo
     if (change >= trialStepTolerance &&
         iteration % trialAccelerateEvery == trialAccelerateEvery - 1)
       factor = dominantEigenvalueFactor(previous_, step_);
-    plain_.assign(trial.W.begin(), trial.W.end());
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!(z_[i] > 0.0)) continue;
-      plain_[i] = std::exp(d_[i] - lnphi[i]);
-      trial.W[i] = factor == 1.0 ? plain_[i] : trial.W[i] * std::exp(factor * step_[i]);
-    }
+    nextTrial(z_, d_, lnphi, step_, factor, plain_, trial.W);
     extrapolated = factor != 1.0;
     if (change < trialStepTolerance) break;
   }
   // tm of the last W, the stationary point when converged: 1 - sum W.
-  double tm = 1.0;
   normaliseInto(trial.W, w_);
   if (probe.lnPhi(side, w_, lnphi, ownSideOnly)) {
-    for (std::size_t i = 0; i < z_.size(); ++i) {
-      if (!(z_[i] > 0.0)) continue;
-      const double W = trial.W[i];
-      tm += W * (std::log(W) + lnphi[i] - d_[i] - 1.0);
-    }
+    const double tm = planeDistance(z_, d_, trial.W, lnphi);
     trial.tm = tm;
     trial.lowestTm = std::min(trial.lowestTm, tm);
     trial.closed = true;
