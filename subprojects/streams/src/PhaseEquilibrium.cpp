@@ -602,6 +602,60 @@ bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
 
 // ---- successive substitution ------------------------------------------------------------------
 
+namespace {
+
+// The last step of ln K halved, and ln K where it now leads.
+void halveLastStep(const std::vector<double>& lastLnK, std::vector<double>& lastStep,
+                   std::vector<double>& lnK) {
+  for (std::size_t i = 0; i < lnK.size(); ++i) {
+    lastStep[i] *= 0.5;
+    lnK[i] = lastLnK[i] + lastStep[i];
+  }
+}
+
+// The substitution's step in ln K at `point` into `delta`; returns the
+// squared distance of the next ln K from zero over the fed components (0 at
+// the trivial solution).
+double stepAndTrivialDistance(const SplitPoint& point, const std::vector<double>& z,
+                              std::vector<double>& delta) {
+  double trivial = 0.0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    delta[i] = -point.r[i];
+    const double next = point.lnphi1[i] - point.lnphi0[i];
+    if (z[i] > 0.0) trivial += next * next;
+  }
+  return trivial;
+}
+
+// 1 / (1 - lambda) of the dominant eigenvalue lambda of the substitution
+// over the fed components from its last two steps, 1 where lambda is not in
+// (0, 0.99).
+double accelerationFactor(const std::vector<double>& z, const std::vector<double>& previous,
+                          const std::vector<double>& delta) {
+  double num = 0.0;
+  double den = 0.0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    num += delta[i] * delta[i];
+    den += previous[i] * delta[i];
+  }
+  double lambda = 0.0;
+  if (den != 0.0) lambda = num / den;
+  return lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
+}
+
+// ln K moved `factor` steps; where it stood and the step taken are kept.
+void takeStep(double factor, const std::vector<double>& delta, std::vector<double>& lnK,
+              std::vector<double>& lastLnK, std::vector<double>& lastStep) {
+  lastLnK.assign(lnK.begin(), lnK.end());
+  for (std::size_t i = 0; i < lnK.size(); ++i) {
+    lastStep[i] = factor * delta[i];
+    lnK[i] += lastStep[i];
+  }
+}
+
+} // namespace
+
 void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                             const SidedModel& phase1, const std::vector<double>& z,
                             const std::vector<double>& K, bool ownSideOnly,
@@ -639,21 +693,13 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
       if (step == 0) return;
       if (halvings == stepHalvings) break;
       ++halvings;
-      for (std::size_t i = 0; i < n; ++i) {
-        lastStep[i] *= 0.5;
-        lnK[i] = lastLnK[i] + lastStep[i];
-      }
+      halveLastStep(lastLnK, lastStep, lnK);
       continue;
     }
     halvings = 0;
     const double change = point.largest;
-    double trivial = 0.0;
     previous.swap(delta);
-    for (std::size_t i = 0; i < n; ++i) {
-      delta[i] = -point.r[i];
-      const double next = point.lnphi1[i] - point.lnphi0[i];
-      if (z[i] > 0.0) trivial += next * next;
-    }
+    const double trivial = stepAndTrivialDistance(point, z, delta);
     result.steps = step + 1;
     if (change < best.change) answerAt(point, false, result.steps, best);
     if (change < tolerance) {
@@ -662,23 +708,10 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
     }
     // Both phases alike: the trivial solution, no split.
     if (trivial < trivialSplit) return;
-    double lambda = 0.0;
-    if (step % accelerateEvery == accelerateEvery - 1) {
-      double num = 0.0;
-      double den = 0.0;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!(z[i] > 0.0)) continue;
-        num += delta[i] * delta[i];
-        den += previous[i] * delta[i];
-      }
-      if (den != 0.0) lambda = num / den;
-    }
-    const double factor = lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
-    lastLnK.assign(lnK.begin(), lnK.end());
-    for (std::size_t i = 0; i < n; ++i) {
-      lastStep[i] = factor * delta[i];
-      lnK[i] += lastStep[i];
-    }
+    const double factor = step % accelerateEvery == accelerateEvery - 1
+                              ? accelerationFactor(z, previous, delta)
+                              : 1.0;
+    takeStep(factor, delta, lnK, lastLnK, lastStep);
   }
   best.steps = result.steps;
   result = newtonOnLnK(probe, phase0, phase1, z, best, tolerance, ownSideOnly);
