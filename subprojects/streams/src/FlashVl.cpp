@@ -37,6 +37,39 @@ std::size_t componentCount() {
   return static_cast<std::size_t>(NCOMPONENTS);
 }
 
+// What the sum of the split tells beside its value.
+struct SplitSum {
+  bool allOne = true; // every K-value of a present component near 1
+  bool stays = false; // a component that stays in phase 1
+  double slope = 0.0; // the split's slope in alfa, sum (y_i - x_i)^2 / z_i
+  int present = 0;    // the components present
+};
+
+// Adds sum (y_i - x_i) over the present components to `res` (-x_i for one
+// that stays in phase 1) at split fraction a.
+SplitSum sumOfSplit(const std::vector<Value>& xL, const std::vector<Value>& yV,
+                    const std::vector<Value>& kVL, double a, Value& res) {
+  SplitSum sum;
+  for (std::size_t i = 0; i < componentCount(); ++i) {
+    const Value& x = xL[i];
+    const Value& y = yV[i];
+    if (!(x.value() + y.value() > 0.0)) continue;
+    ++sum.present;
+    const double K = kVL[i].value();
+    if (K > 0.0) {
+      res += y - x;
+      if (std::fabs(K - 1.0) > oneTolerance) sum.allOne = false;
+      const double d = y.value() - x.value();
+      const double z = a * y.value() + (1.0 - a) * x.value();
+      if (z > 0.0) sum.slope += d * d / z;
+    } else {
+      res -= x;
+      sum.stays = true;
+    }
+  }
+  return sum;
+}
+
 } // namespace
 
 FlashVl::FlashVl()
@@ -223,30 +256,7 @@ void FlashVl::hardclipalfa(Value& a) {
 Value FlashVl::calculateResidualsRrg() {
   Value res = adimensionalZero;
   plainSplit_ = false;
-  bool allOne = true;
-  bool stays = false; // a component that stays in phase 1
-  // The split's slope in alfa, sum (y_i - x_i)^2 / z_i, and the components
-  // present.
-  double slope = 0.0;
-  int present = 0;
-  const double a = alfa_.value();
-  for (std::size_t i = 0; i < componentCount(); ++i) {
-    const Value& x = xL_[i];
-    const Value& y = yV_[i];
-    if (!(x.value() + y.value() > 0.0)) continue;
-    ++present;
-    const double K = kVL_[i].value();
-    if (K > 0.0) {
-      res += y - x;
-      if (std::fabs(K - 1.0) > oneTolerance) allOne = false;
-      const double d = y.value() - x.value();
-      const double z = a * y.value() + (1.0 - a) * x.value();
-      if (z > 0.0) slope += d * d / z;
-    } else {
-      res -= x;
-      stays = true;
-    }
-  }
+  const auto [allOne, stays, slope, present] = sumOfSplit(xL_, yV_, kVL_, alfa_.value(), res);
   if (flashMode_ == FlashMode::PA) return res;
   const bool allVapour = zk_.value() <= 1.0 && kz_.value() > 1.0;
   const bool allLiquid = zk_.value() > 1.0 && kz_.value() <= 1.0;

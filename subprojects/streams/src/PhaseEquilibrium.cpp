@@ -165,6 +165,73 @@ void normaliseInto(const std::vector<double>& W, std::vector<double>& w) {
     v /= sum;
 }
 
+// A trial at W0 before its first step.
+void startTrial(const std::vector<double>& W0, TangentPlane::Trial& trial) {
+  trial.tm = 1.0;
+  trial.W.assign(W0.begin(), W0.end());
+  trial.reached = false;
+  trial.lowestTm = 1.0;
+  trial.closed = false;
+}
+
+// A trial that stands at the reference: the trivial stationary point.
+void closeAtReference(TangentPlane::Trial& trial) {
+  trial.tm = 0.0;
+  trial.lowestTm = 0.0;
+  trial.reached = true;
+  trial.closed = true;
+}
+
+// What one substitution step at trial W (w its normalised form) measures:
+// its tangent-plane distance, the largest step in ln W and the squared
+// distance of w from the feed. The step goes into `step`.
+struct StepMeasures {
+  double tm = 1.0;
+  double change = 0.0;
+  double fromFeed = 0.0;
+};
+
+StepMeasures measureStep(const std::vector<double>& z, const std::vector<double>& d,
+                         const std::vector<double>& W, const std::vector<double>& w,
+                         const std::vector<double>& lnphi, std::vector<double>& step) {
+  StepMeasures measures;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    step[i] = 0.0;
+    if (!(z[i] > 0.0)) continue;
+    const double lnW = std::log(W[i]);
+    measures.tm += W[i] * (lnW + lnphi[i] - d[i] - 1.0);
+    step[i] = d[i] - lnphi[i] - lnW;
+    measures.change = std::max(measures.change, std::fabs(step[i]));
+    measures.fromFeed += (w[i] - z[i]) * (w[i] - z[i]);
+  }
+  return measures;
+}
+
+// The next trial: the plain substitution exp(d - ln phi) into `plain`, and W
+// that one or, where `factor` extrapolates, W moved `factor` steps in ln W.
+void nextTrial(const std::vector<double>& z, const std::vector<double>& d,
+               const std::vector<double>& lnphi, const std::vector<double>& step, double factor,
+               std::vector<double>& plain, std::vector<double>& W) {
+  plain.assign(W.begin(), W.end());
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    plain[i] = std::exp(d[i] - lnphi[i]);
+    W[i] = factor == 1.0 ? plain[i] : W[i] * std::exp(factor * step[i]);
+  }
+}
+
+// The tangent-plane distance of trial W at its ln phi:
+// 1 + sum W (ln W + ln phi - d - 1).
+double planeDistance(const std::vector<double>& z, const std::vector<double>& d,
+                     const std::vector<double>& W, const std::vector<double>& lnphi) {
+  double tm = 1.0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    tm += W[i] * (std::log(W[i]) + lnphi[i] - d[i] - 1.0);
+  }
+  return tm;
+}
+
 } // namespace
 
 TangentPlane::TangentPlane(FugacityProbe& probe, const std::vector<double>& z,
@@ -193,18 +260,11 @@ TangentPlane::Trial TangentPlane::run(const SidedModel& side, const std::vector<
 void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bool stopBelow,
                        bool ownSideOnly, Trial& trial) {
   FugacityProbe& probe = *probe_;
-  trial.tm = 1.0;
-  trial.W.assign(W0.begin(), W0.end());
-  trial.reached = false;
-  trial.lowestTm = 1.0;
-  trial.closed = false;
+  startTrial(W0, trial);
   const bool onReference = onReference_(side);
   if (onReference && trial.W == z_) {
     // The reference phase itself, its own stationary point: tm = 0.
-    trial.tm = 0.0;
-    trial.lowestTm = 0.0;
-    trial.reached = true;
-    trial.closed = true;
+    closeAtReference(trial);
     return;
   }
   const std::size_t n = z_.size();
@@ -227,20 +287,8 @@ void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bo
       return;
     }
     trial.reached = true;
-    double tm = 1.0;
-    double change = 0.0;
-    double fromFeed = 0.0;
     previous_.swap(step_);
-    for (std::size_t i = 0; i < n; ++i) {
-      step_[i] = 0.0;
-      if (!(z_[i] > 0.0)) continue;
-      const double W = trial.W[i];
-      const double lnW = std::log(W);
-      tm += W * (lnW + lnphi[i] - d_[i] - 1.0);
-      step_[i] = d_[i] - lnphi[i] - lnW;
-      change = std::max(change, std::fabs(step_[i]));
-      fromFeed += (w_[i] - z_[i]) * (w_[i] - z_[i]);
-    }
+    const auto [tm, change, fromFeed] = measureStep(z_, d_, trial.W, w_, lnphi, step_);
     trial.tm = tm;
     trial.lowestTm = std::min(trial.lowestTm, tm);
     if (stopBelow && tm < stabilityThreshold) return;
@@ -254,24 +302,14 @@ void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bo
     if (change >= trialStepTolerance &&
         iteration % trialAccelerateEvery == trialAccelerateEvery - 1)
       factor = dominantEigenvalueFactor(previous_, step_);
-    plain_.assign(trial.W.begin(), trial.W.end());
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!(z_[i] > 0.0)) continue;
-      plain_[i] = std::exp(d_[i] - lnphi[i]);
-      trial.W[i] = factor == 1.0 ? plain_[i] : trial.W[i] * std::exp(factor * step_[i]);
-    }
+    nextTrial(z_, d_, lnphi, step_, factor, plain_, trial.W);
     extrapolated = factor != 1.0;
     if (change < trialStepTolerance) break;
   }
   // tm of the last W, the stationary point when converged: 1 - sum W.
-  double tm = 1.0;
   normaliseInto(trial.W, w_);
   if (probe.lnPhi(side, w_, lnphi, ownSideOnly)) {
-    for (std::size_t i = 0; i < z_.size(); ++i) {
-      if (!(z_[i] > 0.0)) continue;
-      const double W = trial.W[i];
-      tm += W * (std::log(W) + lnphi[i] - d_[i] - 1.0);
-    }
+    const double tm = planeDistance(z_, d_, trial.W, lnphi);
     trial.tm = tm;
     trial.lowestTm = std::min(trial.lowestTm, tm);
     trial.closed = true;
@@ -564,6 +602,60 @@ bool LnKSplit::jacobian_(const std::vector<double>& lnK, JacobianMatrix& J) {
 
 // ---- successive substitution ------------------------------------------------------------------
 
+namespace {
+
+// The last step of ln K halved, and ln K where it now leads.
+void halveLastStep(const std::vector<double>& lastLnK, std::vector<double>& lastStep,
+                   std::vector<double>& lnK) {
+  for (std::size_t i = 0; i < lnK.size(); ++i) {
+    lastStep[i] *= 0.5;
+    lnK[i] = lastLnK[i] + lastStep[i];
+  }
+}
+
+// The substitution's step in ln K at `point` into `delta`; returns the
+// squared distance of the next ln K from zero over the fed components (0 at
+// the trivial solution).
+double stepAndTrivialDistance(const SplitPoint& point, const std::vector<double>& z,
+                              std::vector<double>& delta) {
+  double trivial = 0.0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    delta[i] = -point.r[i];
+    const double next = point.lnphi1[i] - point.lnphi0[i];
+    if (z[i] > 0.0) trivial += next * next;
+  }
+  return trivial;
+}
+
+// 1 / (1 - lambda) of the dominant eigenvalue lambda of the substitution
+// over the fed components from its last two steps, 1 where lambda is not in
+// (0, 0.99).
+double accelerationFactor(const std::vector<double>& z, const std::vector<double>& previous,
+                          const std::vector<double>& delta) {
+  double num = 0.0;
+  double den = 0.0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!(z[i] > 0.0)) continue;
+    num += delta[i] * delta[i];
+    den += previous[i] * delta[i];
+  }
+  double lambda = 0.0;
+  if (den != 0.0) lambda = num / den;
+  return lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
+}
+
+// ln K moved `factor` steps; where it stood and the step taken are kept.
+void takeStep(double factor, const std::vector<double>& delta, std::vector<double>& lnK,
+              std::vector<double>& lastLnK, std::vector<double>& lastStep) {
+  lastLnK.assign(lnK.begin(), lnK.end());
+  for (std::size_t i = 0; i < lnK.size(); ++i) {
+    lastStep[i] = factor * delta[i];
+    lnK[i] += lastStep[i];
+  }
+}
+
+} // namespace
+
 void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                             const SidedModel& phase1, const std::vector<double>& z,
                             const std::vector<double>& K, bool ownSideOnly,
@@ -601,21 +693,13 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
       if (step == 0) return;
       if (halvings == stepHalvings) break;
       ++halvings;
-      for (std::size_t i = 0; i < n; ++i) {
-        lastStep[i] *= 0.5;
-        lnK[i] = lastLnK[i] + lastStep[i];
-      }
+      halveLastStep(lastLnK, lastStep, lnK);
       continue;
     }
     halvings = 0;
     const double change = point.largest;
-    double trivial = 0.0;
     previous.swap(delta);
-    for (std::size_t i = 0; i < n; ++i) {
-      delta[i] = -point.r[i];
-      const double next = point.lnphi1[i] - point.lnphi0[i];
-      if (z[i] > 0.0) trivial += next * next;
-    }
+    const double trivial = stepAndTrivialDistance(point, z, delta);
     result.steps = step + 1;
     if (change < best.change) answerAt(point, false, result.steps, best);
     if (change < tolerance) {
@@ -624,23 +708,10 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
     }
     // Both phases alike: the trivial solution, no split.
     if (trivial < trivialSplit) return;
-    double lambda = 0.0;
-    if (step % accelerateEvery == accelerateEvery - 1) {
-      double num = 0.0;
-      double den = 0.0;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!(z[i] > 0.0)) continue;
-        num += delta[i] * delta[i];
-        den += previous[i] * delta[i];
-      }
-      if (den != 0.0) lambda = num / den;
-    }
-    const double factor = lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
-    lastLnK.assign(lnK.begin(), lnK.end());
-    for (std::size_t i = 0; i < n; ++i) {
-      lastStep[i] = factor * delta[i];
-      lnK[i] += lastStep[i];
-    }
+    const double factor = step % accelerateEvery == accelerateEvery - 1
+                              ? accelerationFactor(z, previous, delta)
+                              : 1.0;
+    takeStep(factor, delta, lnK, lastLnK, lastStep);
   }
   best.steps = result.steps;
   result = newtonOnLnK(probe, phase0, phase1, z, best, tolerance, ownSideOnly);

@@ -283,6 +283,61 @@ bool correctedAtRoot(Phase::EosInterface& eos, const Value& T, const std::vector
   return pressure.value() != eos.Pcalc().value();
 }
 
+using Vurex::Streams::FlashScratch;
+using Vurex::Streams::StabilityRecord;
+
+// The largest difference of two compositions over their first n fractions.
+double largestDifference(const std::vector<double>& x, const std::vector<double>& y,
+                         std::size_t n) {
+  double difference = 0.0;
+  for (std::size_t i = 0; i < n; ++i)
+    difference = std::max(difference, std::fabs(x[i] - y[i]));
+  return difference;
+}
+
+// The tangent-plane test of a single-phase answer held by side `present`: the
+// fault of the first trial below the threshold, or none. Trials the record
+// of the seed already ran at this state are not run again; once one runs,
+// the models have moved.
+std::string trialFault(const SidedModel (&sides)[2], int present, const std::vector<double>& z,
+                       const Value& P, const Value& T, bool liquidLiquid,
+                       const StabilityRecord* record, FlashScratch& scratch, bool& movedModels) {
+  // A trial the seed of this state ran as this test runs it, from the
+  // same phase at the same density, found what it would find here.
+  std::vector<TrialStart>& starts = scratch.starts;
+  trialStarts(z, P.value(), T.value(), liquidLiquid, present, starts);
+  const bool recorded = record != nullptr &&
+                        record->holds(T.value(), P.value(), z, present, densityOf(sides[present]));
+  const auto known = [&](std::size_t index) { return recorded && record->knownStable(index); };
+  std::size_t firstUnknown = 0;
+  while (firstUnknown < starts.size() && known(firstUnknown))
+    ++firstUnknown;
+  if (firstUnknown == starts.size()) return {};
+  movedModels = true;
+  const SavedDensities saved(sides[0], sides[1]);
+  FugacityProbe probe(P, T);
+  // The answer's own phase at its own density; the test in the seed's
+  // storage, which the seed no longer needs.
+  FlashScratch::Seed& storage = scratch.seed;
+  std::vector<double>& lnphiZ = storage.lnphi;
+  probe.lnPhiAsIs(sides[present], z, lnphiZ);
+  TangentPlane& plane = storage.plane;
+  plane.reset(probe, z, lnphiZ);
+  TangentPlane::Trial& trial = storage.trial;
+  for (std::size_t index = firstUnknown; index < starts.size(); ++index) {
+    if (known(index)) continue;
+    const TrialStart& start = starts[index];
+    plane.run(sides[start.side], start.W, true, false, trial);
+    if (trial.tm < FlashTolerances::stabilityThreshold) {
+      std::ostringstream text;
+      text << " single-phase answer unstable: tangent-plane distance " << trial.tm << " of a trial "
+           << (start.side == 0 ? "phase 0" : "phase 1") << " phase";
+      return text.str();
+    }
+  }
+  return {};
+}
+
 } // namespace
 
 // ---- the verdict's stability test --------------------------------------------------------
@@ -303,9 +358,7 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     normalisedValues(this->Tphase->fracs(), z);
     normalisedValues(this->xL_, x);
     normalisedValues(this->yV_, y);
-    double difference = 0.0;
-    for (std::size_t i = 0; i < z.size(); ++i)
-      difference = std::max(difference, std::fabs(x[i] - y[i]));
+    const double difference = largestDifference(x, y, z.size());
     const double alfa = this->alfaClipped_.value();
     // The density comparison of alike phases prepares the models at the
     // phases' compositions; so does the tangent-plane test. A split leaves
@@ -341,43 +394,8 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     const int present = alfa >= 0.5 ? 0 : 1;
     const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                  {&this->phase1_->model(), this->phase1_->phaseType()}};
-    // A trial the seed of this state ran as this test runs it, from the
-    // same phase at the same density, found what it would find here.
-    std::vector<TrialStart>& starts = scratch_->starts;
-    trialStarts(z, this->P_.value(), this->T_.value(), StreamTwo::isLiquidLiquid, present, starts);
-    const bool recorded =
-        stabilityRecord_ && stabilityRecord_->holds(this->T_.value(), this->P_.value(), z, present,
-                                                    densityOf(sides[present]));
-    const auto known = [&](std::size_t index) {
-      return recorded && stabilityRecord_->knownStable(index);
-    };
-    std::size_t firstUnknown = 0;
-    while (firstUnknown < starts.size() && known(firstUnknown))
-      ++firstUnknown;
-    if (firstUnknown == starts.size()) return {};
-    movedModels = true;
-    const SavedDensities saved(sides[0], sides[1]);
-    FugacityProbe probe(this->P_, this->T_);
-    // The answer's own phase at its own density; the test in the seed's
-    // storage, which the seed no longer needs.
-    Vurex::Streams::FlashScratch::Seed& storage = scratch_->seed;
-    std::vector<double>& lnphiZ = storage.lnphi;
-    probe.lnPhiAsIs(sides[present], z, lnphiZ);
-    TangentPlane& plane = storage.plane;
-    plane.reset(probe, z, lnphiZ);
-    TangentPlane::Trial& trial = storage.trial;
-    for (std::size_t index = firstUnknown; index < starts.size(); ++index) {
-      if (known(index)) continue;
-      const TrialStart& start = starts[index];
-      plane.run(sides[start.side], start.W, true, false, trial);
-      if (trial.tm < FlashTolerances::stabilityThreshold) {
-        std::ostringstream text;
-        text << " single-phase answer unstable: tangent-plane distance " << trial.tm
-             << " of a trial " << (start.side == 0 ? "phase 0" : "phase 1") << " phase";
-        return text.str();
-      }
-    }
-    return {};
+    return trialFault(sides, present, z, this->P_, this->T_, StreamTwo::isLiquidLiquid,
+                      stabilityRecord_.get(), *scratch_, movedModels);
   }
 }
 
@@ -404,8 +422,6 @@ bool StreamTwo<F>::unknownsAtTheirRoundTrip_() {
 
 namespace {
 
-using Vurex::Streams::FlashScratch;
-using Vurex::Streams::StabilityRecord;
 using Vurex::Streams::SubstitutionResult;
 
 // A trial's share of a feed component it holds none of, for that
@@ -601,6 +617,19 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   return true;
 }
 
+// The seed's K-values; an absent component's from the fugacities of both
+// phases at their densities, as its equal-fugacity residual wants it.
+void seededKValues(FugacityProbe& probe, const SidedModel (&sides)[2], FlashScratch::Seed& seed,
+                   std::vector<Value>& kVL) {
+  const std::vector<double>& z = seed.z;
+  std::vector<double>& lnphi0At = seed.lnphi0;
+  std::vector<double>& lnphi1At = seed.lnphi1;
+  probe.lnPhiAsIs(sides[0], seed.composition0, lnphi0At);
+  probe.lnPhiAsIs(sides[1], seed.composition1, lnphi1At);
+  for (std::size_t i = 0; i < z.size(); ++i)
+    kVL[i] = Value(z[i] > 0.0 ? seed.K[i] : std::exp(lnphi1At[i] - lnphi0At[i]));
+}
+
 } // namespace
 
 template <class F>
@@ -653,14 +682,7 @@ bool StreamTwo<F>::seedSplit_() {
     }
     placeDensity_(0, seed.composition0, absent != 0);
     placeDensity_(1, seed.composition1, absent != 1);
-    // An absent component's K-value from the fugacities of both phases at
-    // their densities, as its equal-fugacity residual wants it.
-    std::vector<double>& lnphi0At = seed.lnphi0;
-    std::vector<double>& lnphi1At = seed.lnphi1;
-    probe.lnPhiAsIs(sides[0], seed.composition0, lnphi0At);
-    probe.lnPhiAsIs(sides[1], seed.composition1, lnphi1At);
-    for (std::size_t i = 0; i < z.size(); ++i)
-      this->kVL_[i] = Value(z[i] > 0.0 ? seed.K[i] : std::exp(lnphi1At[i] - lnphi0At[i]));
+    seededKValues(probe, sides, seed, this->kVL_);
     if (absent >= 0) holdAbsent_(absent);
     return true;
   }
