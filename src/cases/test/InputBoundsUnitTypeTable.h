@@ -7,6 +7,7 @@
 
 #include "CaseTestSupport.h"
 #include "FlowsheetTestSupport.h"
+#include "ReactionTestSupport.h"
 
 #include "vurex/core/VertexBase.h"
 #include "vurex/phases/ActivityParameters.h"
@@ -136,7 +137,9 @@ struct Feed {
 // stream type, the feed of every inlet and settings of the unit. Where the
 // inlets differ, `feeds` gives each its own; where the outlets do,
 // `outletTypes` gives each its stream type; `settings` adds creation
-// settings beyond the descriptor's.
+// settings beyond the descriptor's; `components` names the component list
+// of a unit that needs another than the kernel's five (the mole fractions
+// then follow its order).
 struct Fixture {
   int inlets = 1;
   int outlets = 1;
@@ -148,15 +151,30 @@ struct Fixture {
   std::vector<Feed> feeds = {};
   std::vector<std::string> outletTypes = {};
   std::function<void(Defaults&)> settings = {};
+  std::vector<std::string> components = {};
+};
+
+// The global component list replaced by `names` for as long as it lives,
+// the list before put back afterwards.
+class ComponentListInUse {
+ public:
+  explicit ComponentListInUse(const std::vector<std::string>& names) {
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      saved_.push_back(components[i]->name());
+    reactiontest::fillComponents(names);
+  }
+  ~ComponentListInUse() { reactiontest::fillComponents(saved_); }
+  ComponentListInUse(const ComponentListInUse&) = delete;
+  ComponentListInUse& operator=(const ComponentListInUse&) = delete;
+
+ private:
+  std::vector<std::string> saved_;
 };
 
 inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 
-// The hosts of the types, on the kernel's five components. Not fed, and
-// checked on go alone:
-//   Decanter                 its setup fixes the splits of a nine-component
-//                            list (CO, NH3, H2, C2H6 beside the kernel's);
-//   PressureSwingAbsorption  its product is hydrogen, not on the list;
+// The hosts of the types, on the kernel's five components unless a host
+// names its own list. Not fed, and checked on go alone:
 //   ReboilerCrossFlow        its zones' flashes fail on a plain host without
 //                            the shell's rating settings;
 //   FlashDegasser on Kwong-Redlich-Soave streams: its outlets take the
@@ -182,7 +200,32 @@ inline const std::map<std::string, Fixture>& fixtures() {
       10e5,
       {},
       {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}};
+  // The decanter's setup fixes the splits of nine components: a cold
+  // two-phase feed of them at 30 bar, as its own test feeds it.
+  static const std::vector<std::string> nine{"CO2", "CH4", "H2O", "N2",  "O2",
+                                             "CO",  "NH3", "H2",  "C2H6"};
+  static const Fixture decanterHost{
+      .inlets = 1,
+      .outlets = 3,
+      .streamType = "StreamIdealLiquidVapor",
+      .z = {0.15, 0.05, 0.30, 0.05, 0.02, 0.05, 0.10, 0.03, 0.25},
+      .T = 260.0,
+      .P = 30e5,
+      .outletTypes = {"StreamVapor", "StreamIdealLiquidVapor", "StreamIdealLiquidVapor"},
+      .components = nine};
+  // The pressure-swing unit purifies hydrogen: a reformer gas at 20 bar on
+  // the seven components it names.
+  static const Fixture pressureSwingHost{
+      .inlets = 1,
+      .outlets = 2,
+      .streamType = "StreamIdealLiquidVapor",
+      .z = {0.01, 0.02, 0.0, 0.04, 0.1, 0.08, 0.75}, // H2O N2 O2 CH4 CO CO2 H2
+      .T = 310.0,
+      .P = 2e6,
+      .components = {"H2O", "N2", "O2", "CH4", "CO", "CO2", "H2"}};
   static const std::map<std::string, Fixture> table{
+      {"Decanter", decanterHost},
+      {"PressureSwingAbsorption", pressureSwingHost},
       {"Mixer", {2, 1}},
       {"Divider", {1, 2}},
       {"Separator<2>", {1, 2}},
@@ -358,10 +401,13 @@ inline Defaults settingsOf(const TypeDescriptor& d) {
 }
 
 struct Host {
+  // Outlives the flowsheet, whose phases are sized by the list.
+  std::optional<ComponentListInUse> componentList;
   std::unique_ptr<flowsheettest::TestFlowSheet> fs;
   VertexBase* unit = nullptr;
 
   Host(const TypeDescriptor& d, const Fixture& fixture) {
+    if (!fixture.components.empty()) componentList.emplace(fixture.components);
     fs = flowsheettest::makeRoot("TestFlowSheet", Defaults("HOST", "host flowsheet"));
     Defaults settings = settingsOf(d);
     if (fixture.settings) fixture.settings(settings);
