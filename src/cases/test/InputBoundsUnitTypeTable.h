@@ -139,7 +139,8 @@ struct Feed {
 // `outletTypes` gives each its stream type; `settings` adds creation
 // settings beyond the descriptor's; `components` names the component list
 // of a unit that needs another than the kernel's five (the mole fractions
-// then follow its order).
+// then follow its order); `neighbours` adds units and streams the unit
+// works with to the host.
 struct Fixture {
   int inlets = 1;
   int outlets = 1;
@@ -152,6 +153,7 @@ struct Fixture {
   std::vector<std::string> outletTypes = {};
   std::function<void(Defaults&)> settings = {};
   std::vector<std::string> components = {};
+  std::function<void(flowsheettest::TestFlowSheet&)> neighbours = {};
 };
 
 // The global component list replaced by `names` for as long as it lives,
@@ -193,8 +195,6 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //                            (as behind a Degasser, Splitter or Divider
 //                            on such streams; the disabled test of routed
 //                            outlets shows it);
-//   HeatTransfer             it works on another unit (its process side),
-//                            which these hosts do not hold;
 inline const std::map<std::string, Fixture>& fixtures() {
   // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
   static const Fixture twoSideMembraneHost{
@@ -229,7 +229,39 @@ inline const std::map<std::string, Fixture>& fixtures() {
       .T = 310.0,
       .P = 2e6,
       .components = {"H2O", "N2", "O2", "CH4", "CO", "CO2", "H2"}};
+  // The utility side of an exchanger: steam at 4 bar condensed at 410 K
+  // against the host's drum P, which boils a water-rich feed at 370 K and
+  // 1 atm.
+  static const Fixture heatTransferHost{
+      .inlets = 1,
+      .outlets = 1,
+      .streamType = "StreamVapor",
+      .z = water,
+      .T = 420.0,
+      .P = 4e5,
+      .prepare =
+          [](VertexBase& unit) {
+            unit.Q("T").set(410.0, "K");
+            unit.Q("P").set(4e5, "Pa");
+          },
+      .feeds = {{water, 420.0, 4e5, 0.1}},
+      .outletTypes = {"StreamLiquid"},
+      .settings = [](Defaults& d) { d.setString("processSide", "P"); },
+      .neighbours =
+          [](flowsheettest::TestFlowSheet& host) {
+            host.addUnit("FlashDrum", Defaults("P", "process side"));
+            const std::string type = "StreamIdealLiquidVapor";
+            host.addStream(type, Defaults("PIN", "process feed"), "source", "out", "P", "in1");
+            host.addStream(type, Defaults("POUT", "process product"), "P", "out1", "sink", "in");
+            unittest::feed(dynamic_cast<Stream&>(host.at("PIN")), {0.01, 0.01, 0.98, 0.0, 0.0}, 1.0,
+                           350.0, 101325.0);
+            auto& drum = dynamic_cast<VertexBase&>(host.at("P"));
+            drum.S("option") = std::string("PT");
+            drum.Q("T").set(370.0, "K");
+            drum.Q("P").set(101325.0, "Pa");
+          }};
   static const std::map<std::string, Fixture> table{
+      {"HeatTransfer", heatTransferHost},
       {"Decanter", decanterHost},
       {"PressureSwingAbsorption", pressureSwingHost},
       {"Mixer", {2, 1}},
@@ -427,6 +459,7 @@ struct Host {
                     Defaults("OUT" + std::to_string(k), "product"), "U", "out" + std::to_string(k),
                     "sink", "in");
     }
+    if (fixture.neighbours) fixture.neighbours(*fs);
     unit = &dynamic_cast<VertexBase&>(fs->at("U"));
     if (fixture.prepare) fixture.prepare(*unit);
     fs->setup();
