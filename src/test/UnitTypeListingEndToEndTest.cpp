@@ -75,16 +75,6 @@ TEST(UnitTypeListingTest, OptionsAsListed) {
   EXPECT_EQ(column["stringOptions"][0]["enumerator"].asString(), "streamVCEnum");
   EXPECT_EQ(column["stringOptions"][1]["enumerator"].asString(), "streamCEnum");
 
-  // The cross-flow reboiler advertises its number of zones, which it cannot
-  // be built without.
-  const Json::Value& reboiler = types[position(types, "ReboilerCrossFlow")];
-  ASSERT_EQ(reboiler["integerOptions"].size(), 1u);
-  EXPECT_EQ(reboiler["integerOptions"][0]["name"].asString(), "zones");
-  EXPECT_EQ(reboiler["integerOptions"][0]["value"].asInt(), 1);
-  EXPECT_EQ(reboiler["integerOptions"][0]["min"].asInt(), 1);
-  EXPECT_EQ(reboiler["integerOptions"][0]["max"].asInt(), 2147483646);
-  EXPECT_EQ(reboiler["stringOptions"].size(), 0u);
-
   // Of the unit types only the parameterised ones advertise an option.
   const std::vector<typetable::ListedType> units = typetable::read(
       std::string(RIVELT_SOURCE_DIR) + "/subprojects/units/test/data/unit-types.tsv");

@@ -177,14 +177,8 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 
 // The hosts of the types, on the kernel's five components unless a host
 // names its own list. Not fed, and checked on go alone:
-//   ReboilerCrossFlow        fed as its own test feeds it (water at 2 bar,
-//                            steam at 5 bar on the IAPWS streams, one
-//                            thermosiphon rating per zone), the host's
-//                            solve ends with the flash checks of the steam
-//                            and condensate streams failing (STMIN, B[0]
-//                            off by 0.036, C[0] and the condensate outlet
-//                            by 68 in their second equation), and an ideal
-//                            steam leaves the rating no liquid condensate;
+//   ReboilerCrossFlow        its zones' flashes fail on a plain host without
+//                            the shell's rating settings;
 //   FlashDegasser on Kwong-Redlich-Soave streams: its outlets take the
 //                            drum's T and P (by default 298.15 K and
 //                            1 atm), but a routed outlet is prepared for
@@ -420,7 +414,9 @@ inline const std::map<std::string, Fixture>& fixtures() {
   return table;
 }
 
-// The unit's settings: the descriptor's options at their listed values.
+// The unit's settings: the descriptor's options at their listed values; a
+// cross-flow reboiler also needs its zones and a rating, which it does not
+// list.
 inline Defaults settingsOf(const TypeDescriptor& d) {
   Defaults defaults("U", "unit under test");
   // Two stages of a staged unit say what ten would, in a fifth of the time.
@@ -428,6 +424,11 @@ inline Defaults settingsOf(const TypeDescriptor& d) {
     defaults.setInteger(o.name, o.name == "stages" ? o.min : o.value);
   for (const StringOption& o : d.stringOptions)
     defaults.setString(o.name, o.value);
+  if (d.name == "ReboilerCrossFlow") {
+    defaults.setInteger("zones", 1);
+    defaults.setInteger("nRatings", 1);
+    defaults.setString("embeddedTypeRatings[0]", "RatingHeatShellAndTubeThermosiphon");
+  }
   return defaults;
 }
 

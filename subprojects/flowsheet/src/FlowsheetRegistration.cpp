@@ -61,8 +61,7 @@ std::vector<TypeRow> flowsheetTable(const Vurex::Core::Enumerator& vapourCondens
   namespace Names = FlowsheetTypeNames;
   return {
       {.creator = creatorFor<Terminator>, .name = Names::terminator, .description = "Source or sink of all streams entering a flowsheet", .category = "unit"},
-      {.creator = creatorFor<ReboilerCrossFlow>, .name = Names::reboilerCrossFlow, .description = "Vertical shell and tube water steam heated reboiler", .category = "unit",
-       .integerOptions = {IntegerOption("zones", "Number of zones", 1, 1, 2147483646)}},
+      {.creator = creatorFor<ReboilerCrossFlow>, .name = Names::reboilerCrossFlow, .description = "Vertical shell and tube water steam heated reboiler", .category = "unit"},
       {.creator = creatorFor<Decanter>, .name = Names::decanter, .description = "Vapor-Liquid-Liquid decanter", .category = "flowsheet", .icon = "Decanter", .width = 99.986, .height = 59.999771},
       {.creator = creatorFor<LiquidRingVacuumPump>, .name = Names::liquidRingVacuumPump, .description = "Liquid ring vacuum pump", .category = "flowsheet", .icon = "LiquidRingVacuumPump", .width = 200.0, .height = 232.5},
       {.creator = creatorFor<PressureSwingAbsorption>, .name = Names::pressureSwingAbsorption, .description = "Pressure Swing Absorbtion", .category = "flowsheet", .icon = "Column", .width = 60.0, .height = 199.875},
