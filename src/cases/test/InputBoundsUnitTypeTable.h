@@ -177,8 +177,14 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 
 // The hosts of the types, on the kernel's five components unless a host
 // names its own list. Not fed, and checked on go alone:
-//   ReboilerCrossFlow        its zones' flashes fail on a plain host without
-//                            the shell's rating settings;
+//   ReboilerCrossFlow        fed as its own test feeds it (water at 2 bar,
+//                            steam at 5 bar on the IAPWS streams, one
+//                            thermosiphon rating per zone), the host's
+//                            solve ends with the flash checks of the steam
+//                            and condensate streams failing (STMIN, B[0]
+//                            off by 0.036, C[0] and the condensate outlet
+//                            by 68 in their second equation), and an ideal
+//                            steam leaves the rating no liquid condensate;
 //   FlashDegasser on Kwong-Redlich-Soave streams: its outlets take the
 //                            drum's T and P (by default 298.15 K and
 //                            1 atm), but a routed outlet is prepared for
