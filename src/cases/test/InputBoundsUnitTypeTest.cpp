@@ -301,33 +301,34 @@ TEST_F(UnitTypeBoundsTest, ASolveStoppedByAUnitNamesItAndLeavesTheNumbersAsTheyW
   }
 }
 
-// Units that route the phases of a stream to their outlets (their own flash
-// drum's where they have one) on equation-of-state streams: the outlets are
-// answers of their own flashes at the state they are given, so the host
-// ends without an error. The check re-evaluates each outlet's own flash
-// equations; the state is the drum's set-points, or the inlet's.
-// Disabled while the fault stands: a routed outlet is prepared for its PH
-// flash but nothing solves it, and a copied equation-of-state phase lacks
-// its reduced density (an absent phase its whole state), so the outlets'
-// residuals stay off by 1e2-1e4 and the flowsheet records the failure.
-TEST_F(UnitTypeBoundsTest, DISABLED_RoutedOutletsOfEquationOfStateStreamsAreAnswersOfTheirFlashes) {
-  const std::string lv = "StreamKwongRedlichSoaveLiquidVapor";
+// Units that route the phases of a stream, or copies of it, to their
+// outlets (their own flash drum's where they have one) on equation-of-state
+// streams: a route changes no temperature, pressure or phase composition,
+// so each outlet is an answer of its own flash at the state it is given and
+// the host ends without an error. The check re-evaluates each outlet's own
+// flash equations (pressure of every phase's density root, the enthalpy
+// set-point, the split and the equal fugacities); the state is the drum's
+// set-points, or the inlet's.
+TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfTheirFlashes) {
+  const std::string krs = "StreamKwongRedlichSoaveLiquidVapor";
   const std::string lsv = "StreamKwongRedlichSoaveLiquidSolidVapor";
   struct Row {
     std::string type;
     std::string streamType;
     bool drum; // at its own set-points 320 K, 2 bar; else at the inlet's 330 K, 3 bar
   };
-  const Row rows[] = {
-      {"Degasser", lv, false},
-      {"Splitter", lv, false},
-      {"Divider", lv, false},
-      {"FlashDegasser<" + lv + ">", lv, true},
+  std::vector<Row> rows{
+      {"FlashDegasser<" + krs + ">", krs, true},
       {"FlashDegasser<" + lsv + ">", lsv, true},
   };
+  for (const char* router : {"Degasser", "Splitter", "Divider", "Multiplier", "Selector"})
+    for (const std::string& streamType : {krs, std::string("StreamPengRobinsonLiquidVapor")})
+      rows.push_back({router, streamType, false});
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.type);
-    Host host(NodeFactory::typeDescriptor(row.type), Fixture{1, 2, row.streamType});
+    SCOPED_TRACE(row.type + " on " + row.streamType);
+    Fixture fixture = fixtures().at(row.drum ? "FlashDegasser" : row.type);
+    fixture.streamType = row.streamType;
+    Host host(NodeFactory::typeDescriptor(row.type), fixture);
     if (row.drum) {
       host.unit->S("option") = std::string("PT");
       host.unit->Q("T").scalar() = 320.0;
@@ -336,11 +337,12 @@ TEST_F(UnitTypeBoundsTest, DISABLED_RoutedOutletsOfEquationOfStateStreamsAreAnsw
     ASSERT_NO_THROW(host.fs->calculate(0));
     EXPECT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
     EXPECT_TRUE(host.fs->errors().empty()) << host.fs->errors().front();
-    for (const char* tag : {"OUT1", "OUT2"}) {
-      SCOPED_TRACE(tag);
-      auto& out = dynamic_cast<Stream&>(host.fs->at(tag));
-      EXPECT_EQ(out.temperature.value(), row.drum ? 320.0 : 330.0);
-      EXPECT_EQ(out.pressure.value(), row.drum ? 2e5 : 3e5);
+    auto& in = dynamic_cast<Stream&>(host.fs->at("IN1"));
+    for (int k = 1; k <= fixture.outlets; ++k) {
+      SCOPED_TRACE(k);
+      auto& out = dynamic_cast<Stream&>(host.fs->at("OUT" + std::to_string(k)));
+      EXPECT_EQ(out.temperature.value(), row.drum ? 320.0 : in.temperature.value());
+      EXPECT_EQ(out.pressure.value(), row.drum ? 2e5 : in.pressure.value());
       EXPECT_LT(FlashVerdict::residualMaximum(out).magnitudeOrInfinity(),
                 FlashVerdict::residualTolerance);
     }

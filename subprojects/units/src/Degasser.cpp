@@ -146,8 +146,13 @@ void Degasser::evaluate(int solutionMode, unsigned) {
     }
     const Phase::Mass* holder = vapourHolder_(self, *in);
     if (vapor->nphases() > 1) {
-      for (Phase::Mass* p : vapor->phases())
-        if (p->phaseType() != PhaseType::vapor) empty(*p);
+      // An emptied phase holds no share of the outlet either: its flash
+      // takes the vapour fraction from the phases' fractions.
+      for (Phase::Mass* p : vapor->phases()) {
+        if (p->phaseType() == PhaseType::vapor) continue;
+        empty(*p);
+        p->fraction = Value(0.0);
+      }
     }
     if (condensate->nphases() > 1) empty(*condensate->totalPhase());
     const Value vf = holder->fraction;
@@ -157,8 +162,8 @@ void Degasser::evaluate(int solutionMode, unsigned) {
       condensate->totalPhase()->calculateProperties(condensate->pressure, condensate->temperature,
                                                     true);
     }
-    prepareFlash(*vapor);
-    prepareFlash(*condensate);
+    prepareFlash(*vapor, *in);
+    prepareFlash(*condensate, *in);
     if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
