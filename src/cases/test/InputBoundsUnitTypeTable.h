@@ -159,16 +159,6 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //   PressureSwingAbsorption  its product is hydrogen, not on the list;
 //   ReboilerCrossFlow        its zones' flashes fail on a plain host without
 //                            the shell's rating settings;
-//   FlashDegasser on Kwong-Redlich-Soave streams: its outlets take the
-//                            drum's T and P (by default 298.15 K and
-//                            1 atm), but a routed outlet is prepared for
-//                            its flash and not solved, and a copied
-//                            equation-of-state phase lacks its reduced
-//                            density: the outlets' flash residuals stay
-//                            off and the flowsheet records the failure
-//                            (as behind a Degasser, Splitter or Divider
-//                            on such streams; the disabled test of routed
-//                            outlets shows it);
 //   HeatTransfer             it works on another unit (its process side),
 //                            which these hosts do not hold;
 inline const std::map<std::string, Fixture>& fixtures() {
@@ -219,6 +209,12 @@ inline const std::map<std::string, Fixture>& fixtures() {
       {"FlashDegasser<StreamNrtl1LiquidVapor>", {1, 2, "StreamNrtl1LiquidVapor"}},
       {"FlashDegasser<StreamNrtl2LiquidVapor>", {1, 2, "StreamNrtl2LiquidVapor"}},
       {"FlashDegasser<StreamUnifacLiquidVapor>", {1, 2, "StreamUnifacLiquidVapor"}},
+      // The Kwong-Redlich-Soave drums at their default set-points, 298.15 K
+      // and 1 atm, both outlets of the drum's stream type.
+      {"FlashDegasser<StreamKwongRedlichSoaveLiquidVapor>",
+       {1, 2, "StreamKwongRedlichSoaveLiquidVapor"}},
+      {"FlashDegasser<StreamKwongRedlichSoaveLiquidSolidVapor>",
+       {1, 2, "StreamKwongRedlichSoaveLiquidSolidVapor"}},
       {"FlashDegasser<StreamIdealLiquidSolidVapor>",
        {1,
         2,
