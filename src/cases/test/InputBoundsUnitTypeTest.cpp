@@ -316,18 +316,26 @@ TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfThei
     std::string type;
     std::string streamType;
     bool drum; // at its own set-points 320 K, 2 bar; else at the inlet's 330 K, 3 bar
+    std::vector<std::string> outletTypes = {}; // where not the stream type
   };
+  const std::string vapour = "StreamKwongRedlichSoaveVapor";
   std::vector<Row> rows{
       {"FlashDegasser<" + krs + ">", krs, true},
       {"FlashDegasser<" + lsv + ">", lsv, true},
+      // Outlets of one phase, or of other phases than the inlet's.
+      {"FlashDegasser<" + lsv + ">", lsv, true, {vapour, lsv}},
+      {"Degasser", krs, false, {vapour, krs}},
+      {"Splitter", krs, false, {vapour, "StreamKwongRedlichSoaveLiquid"}},
   };
   for (const char* router : {"Degasser", "Splitter", "Divider", "Multiplier", "Selector"})
     for (const std::string& streamType : {krs, std::string("StreamPengRobinsonLiquidVapor")})
       rows.push_back({router, streamType, false});
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.type + " on " + row.streamType);
+    SCOPED_TRACE(row.type + " on " + row.streamType +
+                 (row.outletTypes.empty() ? "" : " to " + row.outletTypes.front()));
     Fixture fixture = fixtures().at(row.drum ? "FlashDegasser" : row.type);
     fixture.streamType = row.streamType;
+    fixture.outletTypes = row.outletTypes;
     Host host(NodeFactory::typeDescriptor(row.type), fixture);
     if (row.drum) {
       host.unit->S("option") = std::string("PT");

@@ -17,9 +17,11 @@
 
 namespace Vurex::Units {
 
-// The unknowns of `outlet`'s flash but its phase fractions, from `source`'s
-// where both flashes have the same unknowns and a phase has a density of
-// its own, the split laid out again; otherwise nothing.
+// Where a phase of `outlet` has a density of its own: each such density
+// from `source`'s phase of the same index and model, temperature, pressure
+// and the K-values from the unknowns of `source`'s flash of the same names,
+// the split laid out again. The phase fractions stay the route's. Where
+// `source` lacks any of them, nothing changes.
 void carryFlashUnknowns(Stream& outlet, const Stream& source);
 
 // Flash mode PH with the stream's own pressure and molar enthalpy; flash
