@@ -357,5 +357,55 @@ TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfThei
   }
 }
 
+// A degasser's first calculation, before any flash of its outlets: the
+// condensate's vapour phase holds nothing (not what it held before), and
+// the outlets carry the inlet's enthalpy flow: the vapour's and the
+// liquid's, each at the inlet's temperature and pressure. The condensate's
+// total enthalpy is its liquid's, whatever phase fractions its flash held
+// before.
+TEST_F(UnitTypeBoundsTest, ADegassersFirstCalculationBalancesAndLeavesTheCondensateNoVapour) {
+  const std::string krs = "StreamKwongRedlichSoaveLiquidVapor";
+  struct Row {
+    std::string type;
+    std::string streamType;
+  };
+  const Row rows[] = {
+      {"Degasser", flowsheettest::streamType},
+      {"Degasser", krs},
+      {"FlashDegasser<StreamIdealLiquidVapor>", flowsheettest::streamType},
+      {"FlashDegasser<" + krs + ">", krs},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type + " on " + row.streamType);
+    Fixture fixture = fixtures().at("Degasser");
+    fixture.streamType = row.streamType;
+    Host host(NodeFactory::typeDescriptor(row.type), fixture);
+    host.unit->go(1, 0);
+    ASSERT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+    auto& vapour = dynamic_cast<Stream&>(host.fs->at("OUT1"));
+    auto& condensate = dynamic_cast<Stream&>(host.fs->at("OUT2"));
+    const Phase::Mass& gas = *condensate.findPhase(Stream::PhaseIndex::vapor);
+    EXPECT_EQ(gas.fraction.value(), 0.0);
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      EXPECT_EQ(gas.flow(i).value(), 0.0) << i;
+    const Phase::Mass& liquid = *condensate.findPhase(Stream::PhaseIndex::liquid1);
+    const auto enthalpy = [](const Phase::Mass& phase) { return phase.Q("H").value(); };
+    const auto molarFlow = [](const Phase::Mass& phase) { return phase.Q("ndot").value(); };
+    EXPECT_NEAR(enthalpy(*condensate.totalPhase()), enthalpy(liquid),
+                1e-12 * std::fabs(enthalpy(liquid)));
+    // The inlet's flow of enthalpy, less the heat a drum removes.
+    const Stream& in = dynamic_cast<Stream&>(host.fs->at("IN1"));
+    const bool drum = row.type != "Degasser";
+    const double duty = drum ? host.unit->Q("duty").value() : 0.0;
+    const double entering = molarFlow(*in.totalPhase()) * enthalpy(*in.totalPhase()) - duty;
+    const double leaving = molarFlow(*vapour.totalPhase()) * enthalpy(*vapour.totalPhase()) +
+                           molarFlow(*condensate.totalPhase()) * enthalpy(*condensate.totalPhase());
+    EXPECT_NEAR(leaving, entering, 1e-9 * std::fabs(entering));
+    host.unit->checkBalance();
+    EXPECT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+    EXPECT_TRUE(host.unit->warnings().empty()) << host.unit->warnings().front();
+  }
+}
+
 } // namespace
 } // namespace inputboundsunittypetest
