@@ -185,16 +185,6 @@ inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 //                            off by 0.036, C[0] and the condensate outlet
 //                            by 68 in their second equation), and an ideal
 //                            steam leaves the rating no liquid condensate;
-//   FlashDegasser on Kwong-Redlich-Soave streams: its outlets take the
-//                            drum's T and P (by default 298.15 K and
-//                            1 atm), but a routed outlet is prepared for
-//                            its flash and not solved, and a copied
-//                            equation-of-state phase lacks its reduced
-//                            density: the outlets' flash residuals stay
-//                            off and the flowsheet records the failure
-//                            (as behind a Degasser, Splitter or Divider
-//                            on such streams; the disabled test of routed
-//                            outlets shows it);
 inline const std::map<std::string, Fixture>& fixtures() {
   // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
   static const Fixture twoSideMembraneHost{
@@ -300,6 +290,12 @@ inline const std::map<std::string, Fixture>& fixtures() {
       {"FlashDegasser<StreamNrtl1LiquidVapor>", {1, 2, "StreamNrtl1LiquidVapor"}},
       {"FlashDegasser<StreamNrtl2LiquidVapor>", {1, 2, "StreamNrtl2LiquidVapor"}},
       {"FlashDegasser<StreamUnifacLiquidVapor>", {1, 2, "StreamUnifacLiquidVapor"}},
+      // The Kwong-Redlich-Soave drums at their default set-points, 298.15 K
+      // and 1 atm, both outlets of the drum's stream type.
+      {"FlashDegasser<StreamKwongRedlichSoaveLiquidVapor>",
+       {1, 2, "StreamKwongRedlichSoaveLiquidVapor"}},
+      {"FlashDegasser<StreamKwongRedlichSoaveLiquidSolidVapor>",
+       {1, 2, "StreamKwongRedlichSoaveLiquidSolidVapor"}},
       {"FlashDegasser<StreamIdealLiquidSolidVapor>",
        {1,
         2,

@@ -301,33 +301,42 @@ TEST_F(UnitTypeBoundsTest, ASolveStoppedByAUnitNamesItAndLeavesTheNumbersAsTheyW
   }
 }
 
-// Units that route the phases of a stream to their outlets (their own flash
-// drum's where they have one) on equation-of-state streams: the outlets are
-// answers of their own flashes at the state they are given, so the host
-// ends without an error. The check re-evaluates each outlet's own flash
-// equations; the state is the drum's set-points, or the inlet's.
-// Disabled while the fault stands: a routed outlet is prepared for its PH
-// flash but nothing solves it, and a copied equation-of-state phase lacks
-// its reduced density (an absent phase its whole state), so the outlets'
-// residuals stay off by 1e2-1e4 and the flowsheet records the failure.
-TEST_F(UnitTypeBoundsTest, DISABLED_RoutedOutletsOfEquationOfStateStreamsAreAnswersOfTheirFlashes) {
-  const std::string lv = "StreamKwongRedlichSoaveLiquidVapor";
+// Units that route the phases of a stream, or copies of it, to their
+// outlets (their own flash drum's where they have one) on equation-of-state
+// streams: a route changes no temperature, pressure or phase composition,
+// so each outlet is an answer of its own flash at the state it is given and
+// the host ends without an error. The check re-evaluates each outlet's own
+// flash equations (pressure of every phase's density root, the enthalpy
+// set-point, the split and the equal fugacities); the state is the drum's
+// set-points, or the inlet's.
+TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfTheirFlashes) {
+  const std::string krs = "StreamKwongRedlichSoaveLiquidVapor";
   const std::string lsv = "StreamKwongRedlichSoaveLiquidSolidVapor";
   struct Row {
     std::string type;
     std::string streamType;
     bool drum; // at its own set-points 320 K, 2 bar; else at the inlet's 330 K, 3 bar
+    std::vector<std::string> outletTypes = {}; // where not the stream type
   };
-  const Row rows[] = {
-      {"Degasser", lv, false},
-      {"Splitter", lv, false},
-      {"Divider", lv, false},
-      {"FlashDegasser<" + lv + ">", lv, true},
+  const std::string vapour = "StreamKwongRedlichSoaveVapor";
+  std::vector<Row> rows{
+      {"FlashDegasser<" + krs + ">", krs, true},
       {"FlashDegasser<" + lsv + ">", lsv, true},
+      // Outlets of one phase, or of other phases than the inlet's.
+      {"FlashDegasser<" + lsv + ">", lsv, true, {vapour, lsv}},
+      {"Degasser", krs, false, {vapour, krs}},
+      {"Splitter", krs, false, {vapour, "StreamKwongRedlichSoaveLiquid"}},
   };
+  for (const char* router : {"Degasser", "Splitter", "Divider", "Multiplier", "Selector"})
+    for (const std::string& streamType : {krs, std::string("StreamPengRobinsonLiquidVapor")})
+      rows.push_back({router, streamType, false});
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.type);
-    Host host(NodeFactory::typeDescriptor(row.type), Fixture{1, 2, row.streamType});
+    SCOPED_TRACE(row.type + " on " + row.streamType +
+                 (row.outletTypes.empty() ? "" : " to " + row.outletTypes.front()));
+    Fixture fixture = fixtures().at(row.drum ? "FlashDegasser" : row.type);
+    fixture.streamType = row.streamType;
+    fixture.outletTypes = row.outletTypes;
+    Host host(NodeFactory::typeDescriptor(row.type), fixture);
     if (row.drum) {
       host.unit->S("option") = std::string("PT");
       host.unit->Q("T").scalar() = 320.0;
@@ -336,14 +345,65 @@ TEST_F(UnitTypeBoundsTest, DISABLED_RoutedOutletsOfEquationOfStateStreamsAreAnsw
     ASSERT_NO_THROW(host.fs->calculate(0));
     EXPECT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
     EXPECT_TRUE(host.fs->errors().empty()) << host.fs->errors().front();
-    for (const char* tag : {"OUT1", "OUT2"}) {
-      SCOPED_TRACE(tag);
-      auto& out = dynamic_cast<Stream&>(host.fs->at(tag));
-      EXPECT_EQ(out.temperature.value(), row.drum ? 320.0 : 330.0);
-      EXPECT_EQ(out.pressure.value(), row.drum ? 2e5 : 3e5);
+    auto& in = dynamic_cast<Stream&>(host.fs->at("IN1"));
+    for (int k = 1; k <= fixture.outlets; ++k) {
+      SCOPED_TRACE(k);
+      auto& out = dynamic_cast<Stream&>(host.fs->at("OUT" + std::to_string(k)));
+      EXPECT_EQ(out.temperature.value(), row.drum ? 320.0 : in.temperature.value());
+      EXPECT_EQ(out.pressure.value(), row.drum ? 2e5 : in.pressure.value());
       EXPECT_LT(FlashVerdict::residualMaximum(out).magnitudeOrInfinity(),
                 FlashVerdict::residualTolerance);
     }
+  }
+}
+
+// A degasser's first calculation, before any flash of its outlets: the
+// condensate's vapour phase holds nothing (not what it held before), and
+// the outlets carry the inlet's enthalpy flow: the vapour's and the
+// liquid's, each at the inlet's temperature and pressure. The condensate's
+// total enthalpy is its liquid's, whatever phase fractions its flash held
+// before.
+TEST_F(UnitTypeBoundsTest, ADegassersFirstCalculationBalancesAndLeavesTheCondensateNoVapour) {
+  const std::string krs = "StreamKwongRedlichSoaveLiquidVapor";
+  struct Row {
+    std::string type;
+    std::string streamType;
+  };
+  const Row rows[] = {
+      {"Degasser", flowsheettest::streamType},
+      {"Degasser", krs},
+      {"FlashDegasser<StreamIdealLiquidVapor>", flowsheettest::streamType},
+      {"FlashDegasser<" + krs + ">", krs},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type + " on " + row.streamType);
+    Fixture fixture = fixtures().at("Degasser");
+    fixture.streamType = row.streamType;
+    Host host(NodeFactory::typeDescriptor(row.type), fixture);
+    host.unit->go(1, 0);
+    ASSERT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+    auto& vapour = dynamic_cast<Stream&>(host.fs->at("OUT1"));
+    auto& condensate = dynamic_cast<Stream&>(host.fs->at("OUT2"));
+    const Phase::Mass& gas = *condensate.findPhase(Stream::PhaseIndex::vapor);
+    EXPECT_EQ(gas.fraction.value(), 0.0);
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      EXPECT_EQ(gas.flow(i).value(), 0.0) << i;
+    const Phase::Mass& liquid = *condensate.findPhase(Stream::PhaseIndex::liquid1);
+    const auto enthalpy = [](const Phase::Mass& phase) { return phase.Q("H").value(); };
+    const auto molarFlow = [](const Phase::Mass& phase) { return phase.Q("ndot").value(); };
+    EXPECT_NEAR(enthalpy(*condensate.totalPhase()), enthalpy(liquid),
+                1e-12 * std::fabs(enthalpy(liquid)));
+    // The inlet's flow of enthalpy, less the heat a drum removes.
+    const Stream& in = dynamic_cast<Stream&>(host.fs->at("IN1"));
+    const bool drum = row.type != "Degasser";
+    const double duty = drum ? host.unit->Q("duty").value() : 0.0;
+    const double entering = molarFlow(*in.totalPhase()) * enthalpy(*in.totalPhase()) - duty;
+    const double leaving = molarFlow(*vapour.totalPhase()) * enthalpy(*vapour.totalPhase()) +
+                           molarFlow(*condensate.totalPhase()) * enthalpy(*condensate.totalPhase());
+    EXPECT_NEAR(leaving, entering, 1e-9 * std::fabs(entering));
+    host.unit->checkBalance();
+    EXPECT_TRUE(host.unit->errors().empty()) << host.unit->errors().front();
+    EXPECT_TRUE(host.unit->warnings().empty()) << host.unit->warnings().front();
   }
 }
 

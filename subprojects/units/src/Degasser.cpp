@@ -115,7 +115,7 @@ void Degasser::distributePhases_(Stream& in, Stream& vapor, Stream& condensate, 
       if (vapor.nphases() > 1) *vapor.totalPhase() = *p;
       VUREX_TRACE(verbosity_, 4, self, "Looking for vapor phase in condensateStream");
       if (Phase::Mass* gas = condensate.findPhase(PhaseIndex::vapor)) {
-        gas->clear();
+        empty(*gas);
         gas->fraction = Value(0.0);
       }
     } else {
@@ -146,19 +146,25 @@ void Degasser::evaluate(int solutionMode, unsigned) {
     }
     const Phase::Mass* holder = vapourHolder_(self, *in);
     if (vapor->nphases() > 1) {
-      for (Phase::Mass* p : vapor->phases())
-        if (p->phaseType() != PhaseType::vapor) empty(*p);
+      // An emptied phase holds no share of the outlet either: its flash
+      // takes the vapour fraction from the phases' fractions.
+      for (Phase::Mass* p : vapor->phases()) {
+        if (p->phaseType() == PhaseType::vapor) continue;
+        empty(*p);
+        p->fraction = Value(0.0);
+      }
     }
     if (condensate->nphases() > 1) empty(*condensate->totalPhase());
     const Value vf = holder->fraction;
     distributePhases_(*in, *vapor, *condensate, vf);
-    if (condensate->nphases() > 1) {
-      condensate->prepare_residuals();
+    prepareFlash(*vapor, *in);
+    // The flash's set-point is the phases' mixed enthalpy; the totals are
+    // weighted by the flash's phase fractions, which are the route's only
+    // once it is prepared.
+    prepareFlash(*condensate, *in);
+    if (condensate->nphases() > 1)
       condensate->totalPhase()->calculateProperties(condensate->pressure, condensate->temperature,
                                                     true);
-    }
-    prepareFlash(*vapor);
-    prepareFlash(*condensate);
     if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");

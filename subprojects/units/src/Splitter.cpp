@@ -80,7 +80,7 @@ void sendPhase(const Stream& in, Stream& out, const Phase::Mass& source, int ver
   } else {
     placeAmongPhases(out, source, verbosity);
   }
-  prepareFlash(out);
+  prepareFlash(out, in);
 }
 
 // The outlet `out` without flow at the inlet's state, prepared for a PH
@@ -92,7 +92,7 @@ void sendNothing(const Stream& in, Stream& out) {
   total.fraction = Value(1.0);
   total.totalFlow().clear();
   total.calculateX(total.representation());
-  prepareFlash(out);
+  prepareFlash(out, in);
 }
 
 } // namespace
