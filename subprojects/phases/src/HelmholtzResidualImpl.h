@@ -15,6 +15,17 @@ namespace helmholtz_detail {
 
 using Vurex::Dual;
 
+// Whether the model's alphar takes the amounts as the fractions of one
+// kmol, as given (Energy::fractionsAsGiven), rather than being of degree 0
+// in them.
+template <class Energy>
+constexpr bool takesFractionsAsGiven() {
+  if constexpr (requires { Energy::fractionsAsGiven; })
+    return Energy::fractionsAsGiven;
+  else
+    return false;
+}
+
 // Variable k of G at the value x; with G = 0 the plain value.
 template <int G>
 Dual<double, G> variable(double x, int k) {
@@ -172,9 +183,6 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
   std::array<double, NC> byAmount{};
   Hessian hessian;
   amountDerivatives(rho, T, amounts, byAmount.data(), G > 0 ? &hessian : nullptr, columns);
-  D total(0.0);
-  for (int k = 0; k < count; ++k)
-    total += variable<G>(amounts[k], 2 + k);
   D dA(results.densityTerm.value());
   D A(results.reduced.value());
   for (int k = 0; k < G; ++k) {
@@ -183,7 +191,8 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
   }
   results.lnZAtHeldPressure = !(1.0 + dA.value() > 0.0);
   const D lnZ = results.lnZAtHeldPressure ? D(0.0) : log(1.0 + dA);
-  for (int k = 0; k < count; ++k) {
+  // dA/dn_k with its gradient.
+  const auto derivativeOf = [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
     D derivative(byAmount[i]);
     if constexpr (G > 0) {
@@ -192,7 +201,27 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
       for (int j = 0; j < count; ++j)
         derivative[2 + j] = hessian[i][static_cast<std::size_t>(j)];
     }
-    results.lnphi[i] = Vurex::widened<Gradient>(A + total * derivative + dA - lnZ);
+    return derivative;
+  };
+  if constexpr (takesFractionsAsGiven<Energy>()) {
+    // A of fractions as given: sum_j n_j dA/dn_j takes the place of the
+    // derivative of the total amount.
+    std::array<D, NC> derivatives;
+    D weighted(0.0);
+    for (int j = 0; j < count; ++j) {
+      derivatives[static_cast<std::size_t>(j)] = derivativeOf(j);
+      weighted += variable<G>(amounts[j], 2 + j) * derivatives[static_cast<std::size_t>(j)];
+    }
+    for (int k = 0; k < count; ++k)
+      results.lnphi[static_cast<std::size_t>(k)] = Vurex::widened<Gradient>(
+          A + derivatives[static_cast<std::size_t>(k)] - weighted + dA - lnZ);
+  } else {
+    D total(0.0);
+    for (int k = 0; k < count; ++k)
+      total += variable<G>(amounts[k], 2 + k);
+    for (int k = 0; k < count; ++k)
+      results.lnphi[static_cast<std::size_t>(k)] =
+          Vurex::widened<Gradient>(A + total * derivativeOf(k) + dA - lnZ);
   }
   results.fugacitiesFilled = true;
 }

@@ -29,7 +29,15 @@
 //                                            arithmetic (nested Vurex::Dual),
 //                                            the amounts plain or of a lower
 //                                            level W
-// and, where it has them in closed form for cost, optionally
+// optionally
+//   static constexpr bool fractionsAsGiven   true where alphar takes the
+//                                            amounts as the fractions of one
+//                                            kmol as they are given (not
+//                                            normalised, so not of degree 0
+//                                            in them): ln phi_k is then
+//                                            A + dA/dn_k - sum_j n_j dA/dn_j
+//                                            + rho A_rho - ln Z
+// and, where it has them in closed form for cost,
 //   amountDerivatives(rho, T, n, byAmount, hessian, columns)
 //                                            alphar's derivatives by the
 //                                            amounts on such numbers, and its
