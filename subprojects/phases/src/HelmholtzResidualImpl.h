@@ -152,17 +152,23 @@ void HelmholtzResidual<Energy>::curvatureWith(double rho, double T, const double
 }
 
 // The same pressure and slope as evaluateWith forms, on numbers carrying
-// the derivatives by rho alone to second order.
+// the derivatives by rho alone to second order (or the model's own
+// densityDerivatives).
 template <class Energy>
 void HelmholtzResidual<Energy>::pressureAlongDensity(double rho, double T, const double* amounts,
                                                      double& P, double& dPdrho) const {
   using namespace helmholtz_detail;
-  using X = Dual<Dual<double, 1>, 1>;
-  X r(Dual<double, 1>::variable(rho, 0));
-  r[0] = Dual<double, 1>(1.0);
-  const X A = energy_.reducedResidual(r, X(T), amounts);
-  const double aR = A[0].value();
-  const double aRR = A[0][0];
+  double aR = 0.0, aRR = 0.0;
+  if constexpr (requires { energy_.densityDerivatives(rho, T, amounts, aR, aRR); }) {
+    energy_.densityDerivatives(rho, T, amounts, aR, aRR);
+  } else {
+    using X = Dual<Dual<double, 1>, 1>;
+    X r(Dual<double, 1>::variable(rho, 0));
+    r[0] = Dual<double, 1>(1.0);
+    const X A = energy_.reducedResidual(r, X(T), amounts);
+    aR = A[0].value();
+    aRR = A[0][0];
+  }
   constexpr double R = gasConstant;
   const double dA = rho * aR; // delta alphar_delta
   P = R * (rho * T * (1.0 + dA));

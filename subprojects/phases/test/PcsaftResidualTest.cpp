@@ -1,13 +1,15 @@
 // PC-SAFT's residual Helmholtz energy, whose a_res takes the fractions as
 // they are given (not normalised), through the generic residual evaluator
 // (Phase::HelmholtzResidual) against the model's own route (EosPcsaft): the
-// same pressure, slope by temperature, residual enthalpy, entropy and heat
-// capacity, ln phi, and the partials of P and ln phi by T, the packing
-// fraction and the fractions. The two routes share the energy alone: the
-// evaluator differentiates on nested dual numbers in the molar density,
-// EosPcsaft on hyper-dual ones in the number density, so they agree to
-// round-off. The evaluator's partials are at constant molar density; they
-// are carried to constant packing fraction eta = rho zeta3 below by hand:
+// same pressure (also along the density alone, as a density search asks it,
+// from the mixture the energy keeps for one T and x), slope by temperature,
+// residual enthalpy, entropy and heat capacity, ln phi, and the partials of
+// P and ln phi by T, the packing fraction and the fractions. The two routes
+// share the energy alone: the evaluator differentiates on nested dual
+// numbers in the molar density, EosPcsaft on hyper-dual ones in the number
+// density, so they agree to round-off. The evaluator's partials are at
+// constant molar density; they are carried to constant packing fraction
+// eta = rho zeta3 below by hand:
 //   zeta3 = (pi/6) N_A sum_i x_i m_i d_i^3,
 //   d_i = sigma_i (1 - 0.12 exp(-3 eps_i / T)),
 //   d/dq at eta = d/dq at rho + d/drho (-rho dzeta3/dq / zeta3), q = T, x_m.
@@ -50,7 +52,29 @@ struct PcsaftEnergy {
   X reducedResidual(const X& rho, const X& T, const W* x) const {
     return energy(T, rho * perKmol, x);
   }
+  // A_rho and A_rhorho [(m3/kmol)^n] at plain rho, T and x, on numbers of
+  // the number density alone over the mixture of the last T and x, formed
+  // anew when either changes.
+  void densityDerivatives(double rho, double T, const double* x, double& aR, double& aRR) const {
+    bool same = kept && keptT == T;
+    for (int i = 0; i < count(); ++i)
+      same = same && keptX[static_cast<std::size_t>(i)] == x[i];
+    if (!same) {
+      energy.mixture(T, x, mixture);
+      kept = true;
+      keptT = T;
+      std::copy(x, x + count(), keptX.begin());
+    }
+    using Number = Vurex::Hyperdual<double, 1>;
+    const Number a = energy(Number::variable(rho * perKmol, 0), mixture);
+    aR = a[0] * perKmol;
+    aRR = a.hessian(0, 0) * perKmol * perKmol;
+  }
   Phase::PcsaftHelmholtz energy;
+  mutable Phase::PcsaftHelmholtz::Mixture<double, double> mixture;
+  mutable bool kept = false;
+  mutable double keptT = 0.0;
+  mutable std::array<double, NC> keptX{};
 };
 
 // zeta3 per molar density [m3/kmol] and its derivatives by T and x_m.
@@ -97,6 +121,7 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
     std::vector<double> x;
   } rows[] = {
       {"thin gas", 300.0, 1e-3, {0.7, 0.3, 0.0}},
+      {"its fractions, colder and denser", 260.0, 0.05, {0.7, 0.3, 0.0}},
       {"dense gas", 250.0, 0.2, {0.6, 0.1, 0.3}},
       {"liquid", 150.0, 0.45, {0.2, 0.8, 0.0}},
       {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
@@ -134,6 +159,12 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
 
     const double RT = R * row.T;
     near(r.pressure.value(), P, P, "P");
+    // The density search's path, from the mixture kept for this T and x.
+    double plainP = 0.0, dPdrho = 0.0, modelP = 0.0, dPdeta = 0.0;
+    residual.pressureAlongDensity(rho, row.T, row.x.data(), plainP, dPdrho);
+    ASSERT_TRUE(model.plainPressure(row.T, row.eta, modelP, dPdeta));
+    near(plainP, modelP, P, "P along the density");
+    near(dPdrho / p.zeta3, dPdeta, dPdeta, "dP/deta along the density");
     near(r.dPdT.value(), model.dpdT(T, model.beta(), sumx).value(), r.dPdT.value(), "dP/dT");
     near(r.hVolume.value() + P / rho - RT, model.hResidual().value(), RT, "h_res");
     near(r.sVolume.value() + R * std::log(P / (rho * RT)), model.sResidual().value(), R, "s_res");

@@ -37,6 +37,12 @@
 //                                            in them): ln phi_k is then
 //                                            A + dA/dn_k - sum_j n_j dA/dn_j
 //                                            + rho A_rho - ln Z
+//   densityDerivatives(rho, T, n, aR, aRR)   A_rho and A_rhorho at plain rho,
+//                                            T and n, for pressureAlongDensity
+//                                            (asked at one T and n many
+//                                            times): a model that keeps what
+//                                            depends on T and n alone from one
+//                                            call to the next
 // and, where it has them in closed form for cost,
 //   amountDerivatives(rho, T, n, byAmount, hessian, columns)
 //                                            alphar's derivatives by the
