@@ -26,6 +26,22 @@ constexpr bool takesFractionsAsGiven() {
     return false;
 }
 
+// P as the model reports it (Energy::reportedPressure, e.g. kept positive),
+// else P itself.
+template <class Energy, class Number>
+Number reported(const Energy& energy, const Number& P) {
+  if constexpr (requires { energy.reportedPressure(P); })
+    return energy.reportedPressure(P);
+  else
+    return P;
+}
+template <class Energy>
+constexpr bool reportsItsOwnPressure() {
+  return requires(const Energy& energy, double P) {
+    energy.reportedPressure(P);
+  };
+}
+
 // Variable k of G at the value x; with G = 0 the plain value.
 template <int G>
 Dual<double, G> variable(double x, int k) {
@@ -116,7 +132,7 @@ void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double*
   const D pressure = R * (r * t * (1.0 + dA));
   const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
   const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
-  results.pressure = Vurex::widened<Gradient>(pressure);
+  results.pressure = Vurex::widened<Gradient>(reported(energy_, pressure));
   results.dPdrho = Vurex::widened<Gradient>(dPdrho);
   results.dPdT = Vurex::widened<Gradient>(dPdT);
   results.sVolume = Vurex::widened<Gradient>(D(-R) * (a + t * aT));
@@ -171,7 +187,7 @@ void HelmholtzResidual<Energy>::pressureAlongDensity(double rho, double T, const
   }
   constexpr double R = gasConstant;
   const double dA = rho * aR; // delta alphar_delta
-  P = R * (rho * T * (1.0 + dA));
+  P = reported(energy_, R * (rho * T * (1.0 + dA)));
   dPdrho = R * (T * (1.0 + 2.0 * dA + rho * rho * aRR));
 }
 
@@ -195,8 +211,18 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
     dA[k] = results.densityTerm[k];
     A[k] = results.reduced[k];
   }
-  results.lnZAtHeldPressure = !(1.0 + dA.value() > 0.0);
-  const D lnZ = results.lnZAtHeldPressure ? D(0.0) : log(1.0 + dA);
+  D Z = 1.0 + dA;
+  if constexpr (reportsItsOwnPressure<Energy>()) {
+    // Z of the pressure the model reports stands for 1 + rho A_rho (and is
+    // taken as it is for ln Z, which 1 + (Z - 1) would round at a small Z).
+    D P(results.pressure.value());
+    for (int k = 0; k < G; ++k)
+      P[k] = results.pressure[k];
+    Z = P / (variable<G>(rho, 0) * gasConstant * variable<G>(T, 1));
+    dA = Z - 1.0;
+  }
+  results.lnZAtHeldPressure = !(Z.value() > 0.0);
+  const D lnZ = results.lnZAtHeldPressure ? D(0.0) : log(Z);
   // dA/dn_k with its gradient.
   const auto derivativeOf = [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);

@@ -1,15 +1,15 @@
 // PC-SAFT's residual Helmholtz energy, whose a_res takes the fractions as
 // they are given (not normalised), through the generic residual evaluator
 // (Phase::HelmholtzResidual) against the model's own route (EosPcsaft): the
-// same pressure (also along the density alone, as a density search asks it,
-// from the mixture the energy keeps for one T and x), slope by temperature,
-// residual enthalpy, entropy and heat capacity, ln phi, and the partials of
-// P and ln phi by T, the packing fraction and the fractions. The two routes
-// share the energy alone: the evaluator differentiates on nested dual
-// numbers in the molar density, EosPcsaft on hyper-dual ones in the number
-// density, so they agree to round-off. The evaluator's partials are at
-// constant molar density; they are carried to constant packing fraction
-// eta = rho zeta3 below by hand:
+// same pressure, kept positive (also along the density alone, as a density
+// search asks it, from the mixture the energy keeps for one T and x), slope
+// by temperature, residual enthalpy, entropy and heat capacity, ln phi (with
+// Z of the pressure kept positive), and the partials of P and ln phi by T,
+// the packing fraction and the fractions. The two routes share the energy
+// alone: the evaluator differentiates on nested dual numbers in the molar
+// density, EosPcsaft on hyper-dual ones in the number density, so they agree
+// to round-off. The evaluator's partials are at constant molar density; they
+// are carried to constant packing fraction eta = rho zeta3 below by hand:
 //   zeta3 = (pi/6) N_A sum_i x_i m_i d_i^3,
 //   d_i = sigma_i (1 - 0.12 exp(-3 eps_i / T)),
 //   d/dq at eta = d/dq at rho + d/drho (-rho dzeta3/dq / zeta3), q = T, x_m.
@@ -18,6 +18,7 @@
 #include "EosTestSupport.h"
 #include "PcsaftTestSupport.h"
 
+#include "vurex/core/Engineering.h"
 #include "vurex/phases/EosPcsaft.h"
 #include "vurex/phases/PcsaftHelmholtz.h"
 
@@ -27,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pcsaftresidualtest {
@@ -69,6 +71,14 @@ struct PcsaftEnergy {
     const Number a = energy(Number::variable(rho * perKmol, 0), mixture);
     aR = a[0] * perKmol;
     aRR = a.hessian(0, 0) * perKmol * perKmol;
+  }
+  // EosPcsaft's pressure, kept positive.
+  template <class Number>
+  Number reportedPressure(const Number& P) const {
+    if constexpr (std::is_same_v<Number, double>)
+      return smoothPositiveActive(GenericActive<double>(P)).value();
+    else
+      return smoothPositiveNumber(P);
   }
   Phase::PcsaftHelmholtz energy;
   mutable Phase::PcsaftHelmholtz::Mixture<double, double> mixture;
@@ -125,6 +135,7 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
       {"dense gas", 250.0, 0.2, {0.6, 0.1, 0.3}},
       {"liquid", 150.0, 0.45, {0.2, 0.8, 0.0}},
       {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
+      {"negative pressure, kept positive", 120.0, 0.2, {0.7, 0.3, 0.0}},
   };
   const Phase::HelmholtzResidual<PcsaftEnergy> residual;
   const double R = PcsaftEnergy::gasConstant;
@@ -164,7 +175,7 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
     residual.pressureAlongDensity(rho, row.T, row.x.data(), plainP, dPdrho);
     ASSERT_TRUE(model.plainPressure(row.T, row.eta, modelP, dPdeta));
     near(plainP, modelP, P, "P along the density");
-    near(dPdrho / p.zeta3, dPdeta, dPdeta, "dP/deta along the density");
+    near(dPdrho / p.zeta3, dPdeta, std::fabs(dPdeta), "dP/deta along the density");
     near(r.dPdT.value(), model.dpdT(T, model.beta(), sumx).value(), r.dPdT.value(), "dP/dT");
     near(r.hVolume.value() + P / rho - RT, model.hResidual().value(), RT, "h_res");
     near(r.sVolume.value() + R * std::log(P / (rho * RT)), model.sResidual().value(), R, "s_res");

@@ -43,6 +43,12 @@
 //                                            times): a model that keeps what
 //                                            depends on T and n alone from one
 //                                            call to the next
+//   X reportedPressure(const X& P)           the pressure the model reports
+//                                            for its own P on any such number
+//                                            or a double (e.g. kept
+//                                            positive): the results' pressure,
+//                                            and its Z = P / (rho R T) in ln
+//                                            phi in place of 1 + rho A_rho
 // and, where it has them in closed form for cost,
 //   amountDerivatives(rho, T, n, byAmount, hessian, columns)
 //                                            alphar's derivatives by the
