@@ -15,6 +15,33 @@ namespace helmholtz_detail {
 
 using Vurex::Dual;
 
+// Whether the model's alphar takes the amounts as the fractions of one
+// kmol, as given (Energy::fractionsAsGiven), rather than being of degree 0
+// in them.
+template <class Energy>
+constexpr bool takesFractionsAsGiven() {
+  if constexpr (requires { Energy::fractionsAsGiven; })
+    return Energy::fractionsAsGiven;
+  else
+    return false;
+}
+
+// P as the model reports it (Energy::reportedPressure, e.g. kept positive),
+// else P itself.
+template <class Energy, class Number>
+Number reported(const Energy& energy, const Number& P) {
+  if constexpr (requires { energy.reportedPressure(P); })
+    return energy.reportedPressure(P);
+  else
+    return P;
+}
+template <class Energy>
+constexpr bool reportsItsOwnPressure() {
+  return requires(const Energy& energy, double P) {
+    energy.reportedPressure(P);
+  };
+}
+
 // Variable k of G at the value x; with G = 0 the plain value.
 template <int G>
 Dual<double, G> variable(double x, int k) {
@@ -105,7 +132,7 @@ void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double*
   const D pressure = R * (r * t * (1.0 + dA));
   const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
   const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
-  results.pressure = Vurex::widened<Gradient>(pressure);
+  results.pressure = Vurex::widened<Gradient>(reported(energy_, pressure));
   results.dPdrho = Vurex::widened<Gradient>(dPdrho);
   results.dPdT = Vurex::widened<Gradient>(dPdT);
   results.sVolume = Vurex::widened<Gradient>(D(-R) * (a + t * aT));
@@ -141,20 +168,26 @@ void HelmholtzResidual<Energy>::curvatureWith(double rho, double T, const double
 }
 
 // The same pressure and slope as evaluateWith forms, on numbers carrying
-// the derivatives by rho alone to second order.
+// the derivatives by rho alone to second order (or the model's own
+// densityDerivatives).
 template <class Energy>
 void HelmholtzResidual<Energy>::pressureAlongDensity(double rho, double T, const double* amounts,
                                                      double& P, double& dPdrho) const {
   using namespace helmholtz_detail;
-  using X = Dual<Dual<double, 1>, 1>;
-  X r(Dual<double, 1>::variable(rho, 0));
-  r[0] = Dual<double, 1>(1.0);
-  const X A = energy_.reducedResidual(r, X(T), amounts);
-  const double aR = A[0].value();
-  const double aRR = A[0][0];
+  double aR = 0.0, aRR = 0.0;
+  if constexpr (requires { energy_.densityDerivatives(rho, T, amounts, aR, aRR); }) {
+    energy_.densityDerivatives(rho, T, amounts, aR, aRR);
+  } else {
+    using X = Dual<Dual<double, 1>, 1>;
+    X r(Dual<double, 1>::variable(rho, 0));
+    r[0] = Dual<double, 1>(1.0);
+    const X A = energy_.reducedResidual(r, X(T), amounts);
+    aR = A[0].value();
+    aRR = A[0][0];
+  }
   constexpr double R = gasConstant;
   const double dA = rho * aR; // delta alphar_delta
-  P = R * (rho * T * (1.0 + dA));
+  P = reported(energy_, R * (rho * T * (1.0 + dA)));
   dPdrho = R * (T * (1.0 + 2.0 * dA + rho * rho * aRR));
 }
 
@@ -172,18 +205,26 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
   std::array<double, NC> byAmount{};
   Hessian hessian;
   amountDerivatives(rho, T, amounts, byAmount.data(), G > 0 ? &hessian : nullptr, columns);
-  D total(0.0);
-  for (int k = 0; k < count; ++k)
-    total += variable<G>(amounts[k], 2 + k);
   D dA(results.densityTerm.value());
   D A(results.reduced.value());
   for (int k = 0; k < G; ++k) {
     dA[k] = results.densityTerm[k];
     A[k] = results.reduced[k];
   }
-  results.lnZAtHeldPressure = !(1.0 + dA.value() > 0.0);
-  const D lnZ = results.lnZAtHeldPressure ? D(0.0) : log(1.0 + dA);
-  for (int k = 0; k < count; ++k) {
+  D Z = 1.0 + dA;
+  if constexpr (reportsItsOwnPressure<Energy>()) {
+    // Z of the pressure the model reports stands for 1 + rho A_rho (and is
+    // taken as it is for ln Z, which 1 + (Z - 1) would round at a small Z).
+    D P(results.pressure.value());
+    for (int k = 0; k < G; ++k)
+      P[k] = results.pressure[k];
+    Z = P / (variable<G>(rho, 0) * gasConstant * variable<G>(T, 1));
+    dA = Z - 1.0;
+  }
+  results.lnZAtHeldPressure = !(Z.value() > 0.0);
+  const D lnZ = results.lnZAtHeldPressure ? D(0.0) : log(Z);
+  // dA/dn_k with its gradient.
+  const auto derivativeOf = [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
     D derivative(byAmount[i]);
     if constexpr (G > 0) {
@@ -192,7 +233,27 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
       for (int j = 0; j < count; ++j)
         derivative[2 + j] = hessian[i][static_cast<std::size_t>(j)];
     }
-    results.lnphi[i] = Vurex::widened<Gradient>(A + total * derivative + dA - lnZ);
+    return derivative;
+  };
+  if constexpr (takesFractionsAsGiven<Energy>()) {
+    // A of fractions as given: sum_j n_j dA/dn_j takes the place of the
+    // derivative of the total amount.
+    std::array<D, NC> derivatives;
+    D weighted(0.0);
+    for (int j = 0; j < count; ++j) {
+      derivatives[static_cast<std::size_t>(j)] = derivativeOf(j);
+      weighted += variable<G>(amounts[j], 2 + j) * derivatives[static_cast<std::size_t>(j)];
+    }
+    for (int k = 0; k < count; ++k)
+      results.lnphi[static_cast<std::size_t>(k)] = Vurex::widened<Gradient>(
+          A + derivatives[static_cast<std::size_t>(k)] - weighted + dA - lnZ);
+  } else {
+    D total(0.0);
+    for (int k = 0; k < count; ++k)
+      total += variable<G>(amounts[k], 2 + k);
+    for (int k = 0; k < count; ++k)
+      results.lnphi[static_cast<std::size_t>(k)] =
+          Vurex::widened<Gradient>(A + total * derivativeOf(k) + dA - lnZ);
   }
   results.fugacitiesFilled = true;
 }

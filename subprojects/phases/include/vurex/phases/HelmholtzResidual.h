@@ -29,7 +29,27 @@
 //                                            arithmetic (nested Vurex::Dual),
 //                                            the amounts plain or of a lower
 //                                            level W
-// and, where it has them in closed form for cost, optionally
+// optionally
+//   static constexpr bool fractionsAsGiven   true where alphar takes the
+//                                            amounts as the fractions of one
+//                                            kmol as they are given (not
+//                                            normalised, so not of degree 0
+//                                            in them): ln phi_k is then
+//                                            A + dA/dn_k - sum_j n_j dA/dn_j
+//                                            + rho A_rho - ln Z
+//   densityDerivatives(rho, T, n, aR, aRR)   A_rho and A_rhorho at plain rho,
+//                                            T and n, for pressureAlongDensity
+//                                            (asked at one T and n many
+//                                            times): a model that keeps what
+//                                            depends on T and n alone from one
+//                                            call to the next
+//   X reportedPressure(const X& P)           the pressure the model reports
+//                                            for its own P on any such number
+//                                            or a double (e.g. kept
+//                                            positive): the results' pressure,
+//                                            and its Z = P / (rho R T) in ln
+//                                            phi in place of 1 + rho A_rho
+// and, where it has them in closed form for cost,
 //   amountDerivatives(rho, T, n, byAmount, hessian, columns)
 //                                            alphar's derivatives by the
 //                                            amounts on such numbers, and its

@@ -1,0 +1,198 @@
+// PC-SAFT's residual Helmholtz energy, whose a_res takes the fractions as
+// they are given (not normalised), through the generic residual evaluator
+// (Phase::HelmholtzResidual) against the model's own route (EosPcsaft): the
+// same pressure, kept positive (also along the density alone, as a density
+// search asks it, from the mixture the energy keeps for one T and x), slope
+// by temperature, residual enthalpy, entropy and heat capacity, ln phi (with
+// Z of the pressure kept positive), and the partials of P and ln phi by T,
+// the packing fraction and the fractions. The two routes share the energy
+// alone: the evaluator differentiates on nested dual numbers in the molar
+// density, EosPcsaft on hyper-dual ones in the number density, so they agree
+// to round-off. The evaluator's partials are at constant molar density; they
+// are carried to constant packing fraction eta = rho zeta3 below by hand:
+//   zeta3 = (pi/6) N_A sum_i x_i m_i d_i^3,
+//   d_i = sigma_i (1 - 0.12 exp(-3 eps_i / T)),
+//   d/dq at eta = d/dq at rho + d/drho (-rho dzeta3/dq / zeta3), q = T, x_m.
+
+#include "../src/HelmholtzResidualImpl.h"
+#include "EosTestSupport.h"
+#include "PcsaftTestSupport.h"
+
+#include "vurex/core/Engineering.h"
+#include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/PcsaftHelmholtz.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace pcsaftresidualtest {
+namespace {
+
+using namespace eostest;
+using Phase::EosInterface;
+using Phase::PcsaftParameters;
+
+// a_res of the process-wide tables in the evaluator's variables: the molar
+// density [kmol/m3] to the number density [A^-3] with EosPcsaft's constants.
+struct PcsaftEnergy {
+  static constexpr int NC = PcsaftParameters::NC;
+  static constexpr double avogadro = 6.022045e23;              // 1/mol
+  static constexpr double boltzmann = 8.31441 / 6.022045e23;   // J/K
+  static constexpr double perKmol = 1e-30 * avogadro * 1000.0; // A^-3 per kmol/m3
+  static constexpr double gasConstant = boltzmann * avogadro * 1000.0;
+  static constexpr bool fractionsAsGiven = true;
+
+  PcsaftEnergy() { energy.load(); }
+  int count() const { return PcsaftParameters::ncomp; }
+  template <class X, class W = X>
+  X reducedResidual(const X& rho, const X& T, const W* x) const {
+    return energy(T, rho * perKmol, x);
+  }
+  // A_rho and A_rhorho [(m3/kmol)^n] at plain rho, T and x, on numbers of
+  // the number density alone over the mixture of the last T and x, formed
+  // anew when either changes.
+  void densityDerivatives(double rho, double T, const double* x, double& aR, double& aRR) const {
+    bool same = kept && keptT == T;
+    for (int i = 0; i < count(); ++i)
+      same = same && keptX[static_cast<std::size_t>(i)] == x[i];
+    if (!same) {
+      energy.mixture(T, x, mixture);
+      kept = true;
+      keptT = T;
+      std::copy(x, x + count(), keptX.begin());
+    }
+    using Number = Vurex::Hyperdual<double, 1>;
+    const Number a = energy(Number::variable(rho * perKmol, 0), mixture);
+    aR = a[0] * perKmol;
+    aRR = a.hessian(0, 0) * perKmol * perKmol;
+  }
+  // EosPcsaft's pressure, kept positive.
+  template <class Number>
+  Number reportedPressure(const Number& P) const {
+    if constexpr (std::is_same_v<Number, double>)
+      return smoothPositiveActive(GenericActive<double>(P)).value();
+    else
+      return smoothPositiveNumber(P);
+  }
+  Phase::PcsaftHelmholtz energy;
+  mutable Phase::PcsaftHelmholtz::Mixture<double, double> mixture;
+  mutable bool kept = false;
+  mutable double keptT = 0.0;
+  mutable std::array<double, NC> keptX{};
+};
+
+// zeta3 per molar density [m3/kmol] and its derivatives by T and x_m.
+struct Packing {
+  double zeta3, byT;
+  std::array<double, PcsaftParameters::NC> byFraction{};
+};
+Packing packing(double T, const std::vector<double>& x) {
+  constexpr double pi = Phase::PcsaftHelmholtz::pi;
+  Packing p{0.0, 0.0};
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double sigma = PcsaftParameters::sigma[i], eps = PcsaftParameters::epsk[i];
+    const double m = PcsaftParameters::m[i];
+    const double e = std::exp(-3.0 * eps / T);
+    const double d = sigma * (1.0 - 0.12 * e);
+    const double dT = -sigma * 0.12 * e * 3.0 * eps / (T * T);
+    const double scale = pi / 6.0 * PcsaftEnergy::perKmol;
+    p.zeta3 += scale * x[i] * m * d * d * d;
+    p.byT += scale * x[i] * m * 3.0 * d * d * dT;
+    p.byFraction[i] = scale * m * d * d * d;
+  }
+  return p;
+}
+
+// g (by rho, T, x) as partials by (T, eta, x) at constant eta.
+EosInterface::StatePartials
+atPackingFraction(const Phase::HelmholtzResidual<PcsaftEnergy>::Gradient& g, double rho,
+                  const Packing& p, int n) {
+  EosInterface::StatePartials r(g.value());
+  r[0] = g[1] - g[0] * rho * p.byT / p.zeta3;
+  r[1] = g[0] / p.zeta3;
+  for (int m = 0; m < n; ++m)
+    r[2 + m] = g[2 + m] - g[0] * rho * p.byFraction[static_cast<std::size_t>(m)] / p.zeta3;
+  return r;
+}
+
+class PcsaftResidual : public pcsafttest::TablesFixture {};
+
+TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
+  pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
+  const struct {
+    const char* what;
+    double T, eta;
+    std::vector<double> x;
+  } rows[] = {
+      {"thin gas", 300.0, 1e-3, {0.7, 0.3, 0.0}},
+      {"its fractions, colder and denser", 260.0, 0.05, {0.7, 0.3, 0.0}},
+      {"dense gas", 250.0, 0.2, {0.6, 0.1, 0.3}},
+      {"liquid", 150.0, 0.45, {0.2, 0.8, 0.0}},
+      {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
+      {"negative pressure, kept positive", 120.0, 0.2, {0.7, 0.3, 0.0}},
+  };
+  const Phase::HelmholtzResidual<PcsaftEnergy> residual;
+  const double R = PcsaftEnergy::gasConstant;
+  constexpr double tolerance = 1e-12;
+  const auto near = [&](double a, double b, double scale, const std::string& what) {
+    EXPECT_NEAR(a, b, tolerance * scale) << what;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int n = static_cast<int>(row.x.size());
+    Phase::EosPcsaft model;
+    Composition fractions(row.x);
+    const Value T = kelvin(row.T);
+    const Value sumx = fractions.sum();
+    model.precompute(T, fractions.view());
+    model.beta() = Value(row.eta);
+    const double P = model.pressure(model.beta()).value();
+    const double rho = model.molarDensity().value();
+    model.calculateResiduals(Value(P, "Pa"), T, Value(1.0));
+    std::vector<Value> lnphi(static_cast<std::size_t>(n));
+    model.preparefugacity_eos(Value(P, "Pa"), T, fractions.view(), sumx, 1, lnphi);
+    EosInterface::StatePartials pressure;
+    EosInterface::FugacityPartials fugacities;
+    ASSERT_TRUE(model.pressurePartials(row.T, row.eta, pressure));
+    ASSERT_TRUE(model.fugacityPartials(P, row.T, row.eta, sumx.value(), 1, fugacities));
+
+    Phase::HelmholtzResidual<PcsaftEnergy>::Results r;
+    residual.evaluate(rho, row.T, row.x.data(), r);
+    residual.addFugacities(rho, row.T, row.x.data(), r);
+    const Packing p = packing(row.T, row.x);
+    ASSERT_NEAR(row.eta / rho, p.zeta3, 1e-14 * p.zeta3);
+
+    const double RT = R * row.T;
+    near(r.pressure.value(), P, P, "P");
+    // The density search's path, from the mixture kept for this T and x.
+    double plainP = 0.0, dPdrho = 0.0, modelP = 0.0, dPdeta = 0.0;
+    residual.pressureAlongDensity(rho, row.T, row.x.data(), plainP, dPdrho);
+    ASSERT_TRUE(model.plainPressure(row.T, row.eta, modelP, dPdeta));
+    near(plainP, modelP, P, "P along the density");
+    near(dPdrho / p.zeta3, dPdeta, std::fabs(dPdeta), "dP/deta along the density");
+    near(r.dPdT.value(), model.dpdT(T, model.beta(), sumx).value(), r.dPdT.value(), "dP/dT");
+    near(r.hVolume.value() + P / rho - RT, model.hResidual().value(), RT, "h_res");
+    near(r.sVolume.value() + R * std::log(P / (rho * RT)), model.sResidual().value(), R, "s_res");
+    near(r.cpResidual.value(), model.cpResidual().value(), R, "cp_res");
+    const EosInterface::StatePartials byEta = atPackingFraction(r.pressure, rho, p, n);
+    for (int v = 0; v < 2 + n; ++v)
+      near(byEta[v], pressure[v], std::fabs(pressure[v]) + P, "dP/d variable " + std::to_string(v));
+    for (int k = 0; k < n; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      near(r.lnphi[i].value(), lnphi[i].value(), 1.0, "ln phi " + std::to_string(k));
+      const EosInterface::StatePartials g = atPackingFraction(r.lnphi[i], rho, p, n);
+      for (int v = 0; v < 2 + n; ++v)
+        near(g[v], fugacities.lnphi[i][v], std::max(1.0, std::fabs(g[v])),
+             "d ln phi " + std::to_string(k) + "/d variable " + std::to_string(v));
+    }
+  }
+}
+
+} // namespace
+} // namespace pcsaftresidualtest
