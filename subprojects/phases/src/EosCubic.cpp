@@ -194,9 +194,10 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
 }
 
 void Interface::forgetStates() {
-  for (State& state : states_)
-    state.filled = false;
-  denseState_.filled = denseVolumeState_.filled = false;
+  if (solverStates_)
+    for (State& state : solverStates_->states)
+      state.filled = false;
+  if (denseStates_) denseStates_->pressureAndSums.filled = denseStates_->volume.filled = false;
 }
 
 // The phase prepares a state and then asks for its pressure, which
@@ -326,12 +327,14 @@ const Interface::State& Interface::stateAt(const Value& T, const Value& beta, De
 }
 
 const Interface::State& Interface::stateAt(double T, double beta, Depth depth) {
+  if (!solverStates_) solverStates_ = std::make_unique<SolverStates>();
+  SolverStates& kept = *solverStates_;
   State* state = nullptr;
-  for (State& s : states_)
+  for (State& s : kept.states)
     if (s.filled && s.T == T && s.beta == beta && (s.withGradient || getNumdir() == 0)) state = &s;
   if (state == nullptr) {
-    lastState_ = 1 - lastState_;
-    state = &states_[at(lastState_)];
+    kept.last = 1 - kept.last;
+    state = &kept.states[at(kept.last)];
     state->T = T;
     state->beta = beta;
     state->filled = true;
@@ -427,7 +430,8 @@ Interface::StatePartials Interface::toStatePartials(const Partials& p) const {
 
 const Interface::State* Interface::denseStateAt(double T, double beta, Depth depth) {
   if (NCOMPONENTS > partialComponents) return nullptr;
-  State& state = depth == Depth::volume ? denseVolumeState_ : denseState_;
+  if (!denseStates_) denseStates_ = std::make_unique<DenseStates>();
+  State& state = depth == Depth::volume ? denseStates_->volume : denseStates_->pressureAndSums;
   if (!state.filled || state.T != T || state.beta != beta) {
     state.filled = true;
     state.withGradient = true;

@@ -52,6 +52,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace Phase::EosCubic {
@@ -232,9 +233,19 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // The evaluated states, which a new precompute makes stale.
   void forgetStates();
   std::vector<double> amountValues_; // the amounts' values at precompute
-  std::array<State, 2> states_;
-  int lastState_ = 0;
-  State denseState_, denseVolumeState_;
+  // The last two states the solver's evaluations asked for, and the two of
+  // the dense partials. Each pair is made on its first use: a model that
+  // has not evaluated yet (a stream not flashed) holds neither, and one
+  // whose stream never takes the dense partials holds only the first.
+  struct SolverStates {
+    std::array<State, 2> states;
+    int last = 0;
+  };
+  struct DenseStates {
+    State pressureAndSums, volume;
+  };
+  std::unique_ptr<SolverStates> solverStates_;
+  std::unique_ptr<DenseStates> denseStates_;
   Partials mixtureRatio_; // A / B of the last Tcm
   Partials lnphiPartials_;
   std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute
