@@ -77,13 +77,10 @@ void withGradient(const F& f) {
 // ---- construction ----------------------------------------------------------------
 
 Interface::Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2)
-    : Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"), sumsPerAmount_(at(NCOMPONENTS)),
-      T_(0.0, "K") {
+    : Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"), T_(0.0, "K") {
   constants_.R = gasConstant.value();
   constants_.d1 = d1;
   constants_.d2 = d2;
-  constants_.pure.resize(at(NCOMPONENTS));
-  pureUsable_.resize(at(NCOMPONENTS));
   betac_ = Value(betaCritical);
   betaVaporMax_ = 1.2 * betaCritical;
   betaLiquidMin_ = 0.8 * betaCritical;
@@ -158,6 +155,11 @@ bool Interface::precomputePlain(const Value& T, const std::vector<double>& x) {
 void Interface::formSums(bool constantsChanged, const double* amounts) {
   const double R = constants_.R;
   if (constantsChanged) {
+    // Sized here rather than at construction: a model that never evaluates
+    // holds no per-component constants.
+    constants_.pure.resize(at(NCOMPONENTS));
+    pureUsable_.resize(at(NCOMPONENTS));
+    sumsPerAmount_.resize(at(NCOMPONENTS));
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const ComponentGeneric& c = *components[i];
       CubicConstants::Pure& pure = constants_.pure[at(i)];

@@ -166,13 +166,14 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
               "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
   withCallerTrail(self, [&] {
     startMixing();
+    std::vector<Value>& enthalpies = componentValues(componentEnthalpies_);
     // The other phase types have no routes: 0 J/kmol.
     const char* route = type == PhaseType::vapor    ? " components[i]->hv = "
                         : type == PhaseType::liquid ? " components[i]->hl = "
                                                     : " components[i]->hs = ";
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
-        Value& hi = componentValues_[i];
+        Value& hi = enthalpies[i];
         hi = enthalpyRoute(type, i, T, P);
         VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
         addMixed(x[i], hi, false, units::molarEnthalpy, self);
@@ -221,11 +222,12 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     startMixing();
+    std::vector<Value>& entropies = componentValues(componentEntropies_);
     // An absent component stays out, slope included: that of x ln x is
     // unbounded at x = 0, and no finite number stands for it in a Jacobian.
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
-      Value& si = componentValues_[i];
+      Value& si = entropies[i];
       if (type == PhaseType::vapor)
         si = component(i).sv(T, P);
       else if (type == PhaseType::liquid)
@@ -249,10 +251,11 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     startMixing();
+    std::vector<Value>& heatCapacities = componentValues(componentHeatCapacities_);
     // The other phase types have no routes: 0 J/(kmol*K).
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
-        Value& cpi = componentValues_[i];
+        Value& cpi = heatCapacities[i];
         cpi = heatCapacityRoute(type, i, T, P);
         VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
         addMixed(x[i], cpi, false, units::molarEntropy, self);
@@ -276,12 +279,16 @@ void Ideal::startMixing() {
   mixingValue_ = 0.0;
   mixingPartials_.clear();
   mixingInputs_.clear();
-  if (componentValues_.size() != count()) {
-    // Two partials per component present, one per absent one with a slope.
-    componentValues_.resize(count());
+  // Two partials per component present, one per absent one with a slope.
+  if (mixingInputs_.capacity() < 2 * count()) {
     mixingPartials_.reserve(2 * count());
     mixingInputs_.reserve(2 * count());
   }
+}
+
+std::vector<Value>& Ideal::componentValues(std::vector<Value>& list) {
+  if (list.size() != count()) list.resize(count());
+  return list;
 }
 
 void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, const UnitArray& units,

@@ -62,8 +62,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // --- construction ---------------------------------------------------------------
   // The model constants Omega_a, Omega_b, the critical reduced density and the
   // volume shifts d1, d2; the bounds become 1.2 betac (vapour) and 0.8 betac
-  // (liquid). The per-component vectors take the size of the component list,
-  // which must not change afterwards.
+  // (liquid). The per-component vectors take the size of the component list
+  // at the first precompute; the list must not change afterwards.
   Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2);
   ~Interface() override;
 

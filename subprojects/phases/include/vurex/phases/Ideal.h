@@ -134,9 +134,11 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
                 const char* function);
   Vurex::Value mixed(const UnitArray& units) const;
 
-  // The q_i by component of the property being mixed (a value keeps its
-  // units, and its place while the sum's partials point at it).
-  std::vector<Vurex::Value> componentValues_;
+  // The q_i by component, one list per property (a value keeps its units,
+  // and its place while the sum's partials point at it), each sized at its
+  // property's first use.
+  std::vector<Vurex::Value> componentEnthalpies_, componentEntropies_, componentHeatCapacities_;
+  std::vector<Vurex::Value>& componentValues(std::vector<Vurex::Value>& list);
   double mixingValue_ = 0.0;
   std::vector<double> mixingPartials_;
   std::vector<const GenericActive<double>*> mixingInputs_;
