@@ -3,13 +3,13 @@
 #include "vurex/core/ObjectiveNleAd.h"
 
 double Automatic::calculateFJ() {
-  (*objective_)(x_.data(), F_.data(), &J_);
+  (*objective_)(x_.data(), F_.data(), &jacobian_());
   ++jacobianEvaluations_;
   return ssq(F_.data());
 }
 
 ResidualMaximum Automatic::verifySolution() {
-  return verify_("Automatic::verifySolution", &J_);
+  return verify_("Automatic::verifySolution", &jacobian_());
 }
 
 ResidualMaximum Automatic::verifyResiduals() {

@@ -15,6 +15,7 @@ double Numeric::calculateFJ() {
   constexpr const char* self = "Numeric::calculateFJ";
   VUREX_TRACE(traceVerbosity(), 2, self, "calculating reference base case, n_ = " << n_);
   (*objective_)(x_.data(), F_.data(), nullptr);
+  JacobianMatrix& J = jacobian_();
   for (int i = 0; i < n_; ++i) {
     const double old = x_[i];
     double perturbed = (old + 1e-4) * 1.0001;
@@ -27,7 +28,7 @@ double Numeric::calculateFJ() {
                 "Perturbing " << i << "-th variable from " << old << " to " << perturbed);
     (*objective_)(x_.data(), Fperturbed_.data(), nullptr);
     for (int j = 0; j < n_; ++j) {
-      const double d = J_.setElement(j, i, (Fperturbed_[j] - F_[j]) / h);
+      const double d = J.setElement(j, i, (Fperturbed_[j] - F_[j]) / h);
       VUREX_TRACE(traceVerbosity(), 3, self,
                   "Derivative d y[" << j << "] / d x[" << i << "] = " << d);
     }

@@ -40,6 +40,12 @@ unsigned ObjectiveNleAd::addUnknown(Value* unknown, const Scaler& scaler, const 
   return size();
 }
 
+void ObjectiveNleAd::reserveUnknowns(unsigned count) {
+  scaler_.reserve(count);
+  scaledFrom_.reserve(count);
+  ObjectiveNleAuto::reserveUnknowns(count);
+}
+
 void ObjectiveNleAd::addObjectiveFunction(const ObjectiveNleAd& other) {
   // Counted first: `other` may be this objective itself.
   const unsigned n = other.size();

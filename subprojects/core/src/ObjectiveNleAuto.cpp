@@ -25,6 +25,12 @@ unsigned ObjectiveNleAuto::addUnknown(Value* unknown, const std::string& name) {
   return size();
 }
 
+void ObjectiveNleAuto::reserveUnknowns(unsigned count) {
+  xp_.reserve(count);
+  names_.reserve(count);
+  residuals.reserve(count);
+}
+
 void ObjectiveNleAuto::replaceUnknown(unsigned i, Value* unknown, const std::string& name) {
   xp_[i] = unknown;
   names_[i] = name;

@@ -11,14 +11,17 @@ void SolverNleInterface::resize(int n) {
   F_.clear();
   x_.clear();
   n_ = n;
+  J_.clear();
   if (n > 0) {
     F_.assign(n, 0.0);
     x_.assign(n, 0.0);
-    J_.resize(n);
-  } else {
-    J_.clear();
   }
   VUREX_TRACE(traceVerbosity(), 1, "SolverNleInterface::resize", "Set size = " << n);
+}
+
+JacobianMatrix& SolverNleInterface::jacobian_() {
+  if (n_ > 0 && J_.size() != n_) J_.resize(n_);
+  return J_;
 }
 
 double SolverNleInterface::calculateF() {

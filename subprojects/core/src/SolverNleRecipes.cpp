@@ -164,10 +164,6 @@ SolverNleRecipes::SolverNleRecipes(ObjectiveNleInterface* objective)
 
 void SolverNleRecipes::resize(int n) {
   SolverNleInterface::resize(n);
-  const std::size_t size = static_cast<std::size_t>(std::max(n, 0));
-  g_.assign(size, 0.0);
-  p_.assign(size, 0.0);
-  xold_.assign(size, 0.0);
   VUREX_TRACE(traceVerbosity(), 1, "SolverNleRecipes::resize", "Set size = " << n);
 }
 
@@ -236,10 +232,19 @@ int SolverNleRecipes::finish(int code) {
   return code;
 }
 
+void SolverNleRecipes::sizeStepArrays_() {
+  const std::size_t size = static_cast<std::size_t>(std::max(n_, 0));
+  if (g_.size() == size) return;
+  g_.assign(size, 0.0);
+  p_.assign(size, 0.0);
+  xold_.assign(size, 0.0);
+}
+
 int SolverNleRecipes::solve() {
   constexpr const char* self = "SolverNleRecipes::solve";
   const int v = traceVerbosity();
   checkHeldUnknown_();
+  sizeStepArrays_();
   modelAtX_ = false;
   iterations_ = 0;
   leastMerit_ = std::numeric_limits<double>::infinity();
@@ -312,13 +317,14 @@ int SolverNleRecipes::newtonStep_(double& f) {
   modelAtX_ = false;
   leastMerit_ = std::min(leastMerit_, f);
   // Gradient of f before the factorisation overwrites a dense J.
-  J_.transposeTimes(F_.data(), g_.data());
+  JacobianMatrix& J = jacobian_();
+  J.transposeTimes(F_.data(), g_.data());
   for (int i = 0; i < n_; ++i) {
     xold_[i] = x_[i];
     p_[i] = -F_[i];
   }
   holdUnknown_();
-  const int check = J_.solve(p_.data());
+  const int check = J.solve(p_.data());
   VUREX_TRACE(traceVerbosity(), 1, "SolverNleRecipes::solve",
               "backslash returned check = " << check);
   return check;
@@ -429,7 +435,7 @@ void SolverNleRecipes::checkHeldUnknown_() const {
 void SolverNleRecipes::holdUnknown_() {
   if (held_.unknown < 0) return;
   for (int column = 0; column < n_; ++column)
-    J_.setElement(held_.row, column, column == held_.unknown ? 1.0 : 0.0);
+    jacobian_().setElement(held_.row, column, column == held_.unknown ? 1.0 : 0.0);
   p_[held_.row] = 0.0;
 }
 

@@ -619,6 +619,24 @@ TEST(SolverNleInterface, ResizeToThePresentSizeKeepsTheState) {
   EXPECT_EQ(solver.J().size(), 3);
 }
 
+// An owner declares its unknowns in steps, resizing the solver each time;
+// the solve works at the last size, its Jacobian and step arrays included.
+// f_i = 2 x_i - 1 - i has the root x_i = (1 + i) / 2.
+TEST(SolverNleRecipes, ResizedInStepsBeforeItsFirstSolveSolvesAtTheLastSize) {
+  const int n = 3;
+  FunctionObjective objective(n, [](const double* x, double* f) {
+    for (int i = 0; i < n; ++i)
+      f[i] = 2 * x[i] - 1 - i;
+  });
+  SolverNleRecipesNumeric solver(1, &objective);
+  solver.resize(2);
+  solver.resize(n);
+  EXPECT_EQ(solver.solve(), 0);
+  EXPECT_EQ(solver.J().size(), n);
+  for (int i = 0; i < n; ++i)
+    EXPECT_NEAR(solver.x()[i], 0.5 * (1 + i), 1e-9);
+}
+
 TEST(Numeric, ForwardDifferencesStayFiniteWhereTheStepVanishes) {
   FunctionObjective objective(2, [](const double* x, double* f) {
     f[0] = x[0] * x[0];

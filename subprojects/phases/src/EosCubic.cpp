@@ -77,13 +77,10 @@ void withGradient(const F& f) {
 // ---- construction ----------------------------------------------------------------
 
 Interface::Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2)
-    : Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"), sumsPerAmount_(at(NCOMPONENTS)),
-      T_(0.0, "K") {
+    : Omega_a_(omegaA), Omega_b_(omegaB), B_(0.0, "m3/kmol"), T_(0.0, "K") {
   constants_.R = gasConstant.value();
   constants_.d1 = d1;
   constants_.d2 = d2;
-  constants_.pure.resize(at(NCOMPONENTS));
-  pureUsable_.resize(at(NCOMPONENTS));
   betac_ = Value(betaCritical);
   betaVaporMax_ = 1.2 * betaCritical;
   betaLiquidMin_ = 0.8 * betaCritical;
@@ -158,6 +155,11 @@ bool Interface::precomputePlain(const Value& T, const std::vector<double>& x) {
 void Interface::formSums(bool constantsChanged, const double* amounts) {
   const double R = constants_.R;
   if (constantsChanged) {
+    // Sized here rather than at construction: a model that never evaluates
+    // holds no per-component constants.
+    constants_.pure.resize(at(NCOMPONENTS));
+    pureUsable_.resize(at(NCOMPONENTS));
+    sumsPerAmount_.resize(at(NCOMPONENTS));
     for (int i = 0; i < NCOMPONENTS; ++i) {
       const ComponentGeneric& c = *components[i];
       CubicConstants::Pure& pure = constants_.pure[at(i)];
@@ -194,9 +196,10 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
 }
 
 void Interface::forgetStates() {
-  for (State& state : states_)
-    state.filled = false;
-  denseState_.filled = denseVolumeState_.filled = false;
+  if (solverStates_)
+    for (State& state : solverStates_->states)
+      state.filled = false;
+  if (denseStates_) denseStates_->pressureAndSums.filled = denseStates_->volume.filled = false;
 }
 
 // The phase prepares a state and then asks for its pressure, which
@@ -326,12 +329,14 @@ const Interface::State& Interface::stateAt(const Value& T, const Value& beta, De
 }
 
 const Interface::State& Interface::stateAt(double T, double beta, Depth depth) {
+  if (!solverStates_) solverStates_ = std::make_unique<SolverStates>();
+  SolverStates& kept = *solverStates_;
   State* state = nullptr;
-  for (State& s : states_)
+  for (State& s : kept.states)
     if (s.filled && s.T == T && s.beta == beta && (s.withGradient || getNumdir() == 0)) state = &s;
   if (state == nullptr) {
-    lastState_ = 1 - lastState_;
-    state = &states_[at(lastState_)];
+    kept.last = 1 - kept.last;
+    state = &kept.states[at(kept.last)];
     state->T = T;
     state->beta = beta;
     state->filled = true;
@@ -427,7 +432,8 @@ Interface::StatePartials Interface::toStatePartials(const Partials& p) const {
 
 const Interface::State* Interface::denseStateAt(double T, double beta, Depth depth) {
   if (NCOMPONENTS > partialComponents) return nullptr;
-  State& state = depth == Depth::volume ? denseVolumeState_ : denseState_;
+  if (!denseStates_) denseStates_ = std::make_unique<DenseStates>();
+  State& state = depth == Depth::volume ? denseStates_->volume : denseStates_->pressureAndSums;
   if (!state.filled || state.T != T || state.beta != beta) {
     state.filled = true;
     state.withGradient = true;

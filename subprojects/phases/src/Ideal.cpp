@@ -91,15 +91,10 @@ const Value& minimumPressure() {
 } // namespace
 
 Ideal::Ideal()
-    : muvi_(count(), 0.0), mwi_(count(), 0.0), pmol_(0.0, units::pressure),
-      rhomol_(0.0, units::molarDensity), vmol_(0.0, units::molarVolume),
-      rhoi_(0.0, units::molarDensity), hmol_(0.0, units::molarEnthalpy),
-      smol_(0.0, units::molarEntropy), cpmol_(0.0, units::molarEntropy), ki_(0.0), lnphi_(count()),
-      muk_(count(), 0.0), mwk_(count(), 0.0), kvk_(count(), 0.0), componentEnthalpies_(count()),
-      componentEntropies_(count()), componentHeatCapacities_(count()) {
-  mixingPartials_.reserve(2 * count());
-  mixingInputs_.reserve(2 * count());
-}
+    : pmol_(0.0, units::pressure), rhomol_(0.0, units::molarDensity),
+      vmol_(0.0, units::molarVolume), rhoi_(0.0, units::molarDensity),
+      hmol_(0.0, units::molarEnthalpy), smol_(0.0, units::molarEntropy),
+      cpmol_(0.0, units::molarEntropy), ki_(0.0), lnphi_(count()) {}
 
 Ideal::~Ideal() = default;
 
@@ -171,13 +166,14 @@ const Value& Ideal::enthalpyAs(PhaseType type, const Value& P, const Value& T, c
               "Entered with Pres = " << P << " Temp = " << T << " phaseType = " << nameOf(type));
   withCallerTrail(self, [&] {
     startMixing();
+    std::vector<Value>& enthalpies = componentValues(componentEnthalpies_);
     // The other phase types have no routes: 0 J/kmol.
     const char* route = type == PhaseType::vapor    ? " components[i]->hv = "
                         : type == PhaseType::liquid ? " components[i]->hl = "
                                                     : " components[i]->hs = ";
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
-        Value& hi = componentEnthalpies_[i];
+        Value& hi = enthalpies[i];
         hi = enthalpyRoute(type, i, T, P);
         VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x[i] << route << hi);
         addMixed(x[i], hi, false, units::molarEnthalpy, self);
@@ -226,11 +222,12 @@ const Value& Ideal::entropyAs(PhaseType type, const Value& P, const Value& T, co
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     startMixing();
+    std::vector<Value>& entropies = componentValues(componentEntropies_);
     // An absent component stays out, slope included: that of x ln x is
     // unbounded at x = 0, and no finite number stands for it in a Jacobian.
     for (std::size_t i = 0; i < count(); ++i) {
       if (!present(x, i)) continue;
-      Value& si = componentEntropies_[i];
+      Value& si = entropies[i];
       if (type == PhaseType::vapor)
         si = component(i).sv(T, P);
       else if (type == PhaseType::liquid)
@@ -254,10 +251,11 @@ const Value& Ideal::heatCapacityAs(PhaseType type, const Value& P, const Value& 
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
     startMixing();
+    std::vector<Value>& heatCapacities = componentValues(componentHeatCapacities_);
     // The other phase types have no routes: 0 J/(kmol*K).
     for (std::size_t i = 0; i < count() && hasRoutes(type); ++i) {
       if (present(x, i)) {
-        Value& cpi = componentHeatCapacities_[i];
+        Value& cpi = heatCapacities[i];
         cpi = heatCapacityRoute(type, i, T, P);
         VUREX_TRACE(verbosity_, 3, self, "x[" << i << "] = " << x[i] << " cpmol = " << cpi);
         addMixed(x[i], cpi, false, units::molarEntropy, self);
@@ -281,6 +279,16 @@ void Ideal::startMixing() {
   mixingValue_ = 0.0;
   mixingPartials_.clear();
   mixingInputs_.clear();
+  // Two partials per component present, one per absent one with a slope.
+  if (mixingInputs_.capacity() < 2 * count()) {
+    mixingPartials_.reserve(2 * count());
+    mixingInputs_.reserve(2 * count());
+  }
+}
+
+std::vector<Value>& Ideal::componentValues(std::vector<Value>& list) {
+  if (list.size() != count()) list.resize(count());
+  return list;
 }
 
 void Ideal::addMixed(const Value& x, const Value& q, bool entropyOfMixing, const UnitArray& units,
@@ -343,6 +351,11 @@ const Value& Ideal::fugacity_(int i) {
 
 // ---- transport -----------------------------------------------------------------------------
 
+std::vector<Ideal::PureTransport>& Ideal::pureTransport() {
+  if (pureTransport_.size() != count()) pureTransport_.resize(count());
+  return pureTransport_;
+}
+
 Value Ideal::mu_(const Value& T, const Value& P, const Vector& x) {
   constexpr const char* self = "Phase::Ideal::mu_";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
@@ -351,11 +364,12 @@ Value Ideal::mu_(const Value& T, const Value& P, const Vector& x) {
       // Wilke's rule: mu = sum_i mu_i / (1 + sum_{j != i} (x_j / x_i) phi_ij),
       // phi_ij = (1 + (mu_i/mu_j)^1/2 (M_j/M_i)^1/4)^2 / (8 (1 + M_i/M_j))^1/2.
       const std::size_t n = count();
+      std::vector<PureTransport>& pure = pureTransport();
       for (std::size_t i = 0; i < n; ++i) {
         if (!present(x, i)) continue;
-        muvi_[i] = component(i).muv(T, P).value();
-        mwi_[i] = component(i).mw().value();
-        VUREX_TRACE(verbosity_, 4, self, "muv[" << i << "] = " << muvi_[i]);
+        pure[i].mu = component(i).muv(T, P).value();
+        pure[i].mw = component(i).mw().value();
+        VUREX_TRACE(verbosity_, 4, self, "muv[" << i << "] = " << pure[i].mu);
       }
       muvv_ = 0.0;
       for (std::size_t i = 0; i < n; ++i) {
@@ -364,12 +378,12 @@ Value Ideal::mu_(const Value& T, const Value& P, const Vector& x) {
         double d = 1.0;
         for (std::size_t j = 0; j < n; ++j) {
           if (j == i || !present(x, j)) continue;
-          const double a =
-              1.0 + std::sqrt(muvi_[i] / muvi_[j]) * std::sqrt(std::sqrt(mwi_[j] / mwi_[i]));
-          const double phi = a * a / std::sqrt(8.0 * (1.0 + mwi_[i] / mwi_[j]));
+          const double a = 1.0 + std::sqrt(pure[i].mu / pure[j].mu) *
+                                     std::sqrt(std::sqrt(pure[j].mw / pure[i].mw));
+          const double phi = a * a / std::sqrt(8.0 * (1.0 + pure[i].mw / pure[j].mw));
           d += x[j].value() / xi * phi;
         }
-        muvv_ += muvi_[i] / d;
+        muvv_ += pure[i].mu / d;
       }
       VUREX_TRACE(verbosity_, 4, self, "muvv_ = " << muvv_);
       return Value(muvv_, units::viscosity);
@@ -397,11 +411,12 @@ Value Ideal::kappa_(const Value& T, const Value& P, const Vector& x) {
       // k = sum_i x_i k_i / sum_j x_j phi_ij, phi_ii = 1,
       // phi_ij = (1 + ((mu_i/mu_j) (M_j/M_i)^1/2)^1/2)^2 / (8 (1 + M_j/M_i))^1/2.
       // The pure values depend on the component alone: fetched once per call.
+      std::vector<PureTransport>& pure = pureTransport();
       for (std::size_t i = 0; i < n; ++i) {
         if (!present(x, i)) continue;
-        muk_[i] = component(i).muv(T, P).value();
-        mwk_[i] = component(i).mw().value();
-        kvk_[i] = component(i).kv(T, P).value();
+        pure[i].mu = component(i).muv(T, P).value();
+        pure[i].mw = component(i).mw().value();
+        pure[i].kv = component(i).kv(T, P).value();
       }
       double k = 0.0;
       for (std::size_t i = 0; i < n; ++i) {
@@ -411,12 +426,13 @@ Value Ideal::kappa_(const Value& T, const Value& P, const Vector& x) {
           if (!present(x, j)) continue;
           double phi = 1.0;
           if (j != i) {
-            const double a = 1.0 + std::sqrt(muk_[i] / muk_[j] * std::sqrt(mwk_[j] / mwk_[i]));
-            phi = a * a / std::sqrt(8.0 * (1.0 + mwk_[j] / mwk_[i]));
+            const double a =
+                1.0 + std::sqrt(pure[i].mu / pure[j].mu * std::sqrt(pure[j].mw / pure[i].mw));
+            phi = a * a / std::sqrt(8.0 * (1.0 + pure[j].mw / pure[i].mw));
           }
           d += x[j].value() * phi;
         }
-        k += x[i].value() * kvk_[i] / d;
+        k += x[i].value() * pure[i].kv / d;
       }
       return Value(k, units::conductivity);
     }

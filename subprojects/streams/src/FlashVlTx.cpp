@@ -31,6 +31,7 @@ void FlashVlTx::prepare_Flash_residuals() {}
 
 void FlashVlTx::addUnknowns(Unknowns unknowns, Bounds lower, Bounds upper) {
   const int densities = static_cast<int>(unknowns.size());
+  reserveUnknowns(static_cast<unsigned>(densities + NCOMPONENTS + 3));
   FlashVl::addUnknowns(std::move(unknowns), std::move(lower), std::move(upper));
   for (int i = 0; i < NCOMPONENTS; ++i) {
     addUnknown(&kVL_[static_cast<std::size_t>(i)],

@@ -77,6 +77,8 @@ class ObjectiveNleAd : public ObjectiveNleAuto {
   // Appends an unknown (not owned) with a copy of its scaler and one residual
   // slot; returns size().
   unsigned addUnknown(Vurex::Value* unknown, const Scaler& scaler, const std::string& name);
+  // Room for `count` unknowns in all, with their scalers.
+  void reserveUnknowns(unsigned count);
   // Appends the unknowns of `other` with copies of its scalers, each named
   // other.name() + "/" + its own name; `other` is left unchanged.
   void addObjectiveFunction(const ObjectiveNleAd& other);

@@ -44,6 +44,9 @@ class ObjectiveNleAuto : public ObjectiveNleInterface {
   // --- unknowns -----------------------------------------------------------
   // Appends an unknown (not owned) and one residual slot; returns size().
   unsigned addUnknown(Vurex::Value* unknown, const std::string& name);
+  // Room for `count` unknowns in all, so that an objective that knows its
+  // size holds no more than it needs.
+  void reserveUnknowns(unsigned count);
   void replaceUnknown(unsigned i, Vurex::Value* unknown, const std::string& name);
   Vurex::Value* unknown(unsigned i) const { return xp_[i]; }
   const std::string& unknownName(unsigned i) const { return names_[i]; }

@@ -52,8 +52,9 @@ class SolverNleInterface : public Diagnostic {
   ~SolverNleInterface() override = default;
 
   // --- size and settings --------------------------------------------------
-  // Reallocates x, F_ and J for n unknowns (nothing happens for the present
-  // size); J chooses dense or sparse storage.
+  // Reallocates x and F_ for n unknowns (nothing happens for the present
+  // size). J takes its storage, dense or sparse, on its first use after
+  // that: an owner that never solves holds none.
   virtual void resize(int n);
   // Each argument replaces its tolerance unless it is exactly 0.
   virtual void setTolerances(double ALF, double TOLX, double TOLF, double TOLMIN) = 0;
@@ -159,7 +160,7 @@ class SolverNleInterface : public Diagnostic {
   const double* x() const { return x_.data(); }
   double* F() { return F_.data(); }
   const double* F() const { return F_.data(); }
-  JacobianMatrix& J() { return J_; }
+  JacobianMatrix& J() { return jacobian_(); }
   ObjectiveNleInterface* objective() const { return objective_; }
   int maxIterations() const { return maxIterations_; }
   int stallWindow() const { return stallWindow_; }
@@ -182,6 +183,8 @@ class SolverNleInterface : public Diagnostic {
   // `modelAtX`, J being null), the residuals traced under `self`; returns
   // the largest.
   ResidualMaximum verifyAt_(const char* self, JacobianMatrix* J, bool modelAtX = false);
+  // J_, sized for the present n on its first use.
+  JacobianMatrix& jacobian_();
 
   int n_ = 0;
   ObjectiveNleInterface* objective_;

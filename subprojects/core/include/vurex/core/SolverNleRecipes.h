@@ -16,8 +16,9 @@
 // On every return the objective's unscalex has been called with the final x,
 // so the model's unknowns hold the result.
 //
-// All arrays are allocated by resize(), none during solve() (apart from the
-// sparse factorisation).
+// The step's arrays are allocated by the first solve() after a resize(), the
+// Jacobian by its first evaluation; none after that (apart from the sparse
+// factorisation).
 
 #include "vurex/core/Automatic.h"
 #include "vurex/core/Numeric.h"
@@ -134,6 +135,8 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // trial's, and a trial point the model cannot evaluate (monotone mode) to
   // exactly this fraction.
   static constexpr double smallestBacktrack = 0.1;
+  // g_, p_ and xold_ sized for the present n.
+  void sizeStepArrays_();
   std::vector<double> g_;    // gradient of f at the start of the iteration
   std::vector<double> p_;    // Newton step, then search direction
   std::vector<double> xold_; // x at the start of the iteration

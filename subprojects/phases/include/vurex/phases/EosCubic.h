@@ -52,6 +52,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace Phase::EosCubic {
@@ -61,8 +62,8 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // --- construction ---------------------------------------------------------------
   // The model constants Omega_a, Omega_b, the critical reduced density and the
   // volume shifts d1, d2; the bounds become 1.2 betac (vapour) and 0.8 betac
-  // (liquid). The per-component vectors take the size of the component list,
-  // which must not change afterwards.
+  // (liquid). The per-component vectors take the size of the component list
+  // at the first precompute; the list must not change afterwards.
   Interface(double omegaA, double omegaB, double betaCritical, double d1, double d2);
   ~Interface() override;
 
@@ -232,9 +233,19 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // The evaluated states, which a new precompute makes stale.
   void forgetStates();
   std::vector<double> amountValues_; // the amounts' values at precompute
-  std::array<State, 2> states_;
-  int lastState_ = 0;
-  State denseState_, denseVolumeState_;
+  // The last two states the solver's evaluations asked for, and the two of
+  // the dense partials. Each pair is made on its first use: a model that
+  // has not evaluated yet (a stream not flashed) holds neither, and one
+  // whose stream never takes the dense partials holds only the first.
+  struct SolverStates {
+    std::array<State, 2> states;
+    int last = 0;
+  };
+  struct DenseStates {
+    State pressureAndSums, volume;
+  };
+  std::unique_ptr<SolverStates> solverStates_;
+  std::unique_ptr<DenseStates> denseStates_;
   Partials mixtureRatio_; // A / B of the last Tcm
   Partials lnphiPartials_;
   std::vector<const GenericActive<double>*> inputs_; // the x_i of precompute

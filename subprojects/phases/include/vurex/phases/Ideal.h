@@ -28,7 +28,9 @@
 //
 // The thermodynamic results live in the members below (derived models write
 // into them too); the per-component arrays are sized by the component count
-// at construction, which must not change while the model exists.
+// (the results at construction, the scratch of the mixing sums and of the
+// transport rules at their first use), which must not change while the
+// model exists.
 
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
@@ -99,8 +101,6 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   PhaseType phaseType_;
   double muvv_ = 0.0;               // last vapour viscosity, Pa*s
   double lnmul_ = 0.0;              // ln of the last liquid viscosity
-  std::vector<double> muvi_;        // component vapour viscosities, Pa*s
-  std::vector<double> mwi_;         // component molecular weights, kg/kmol
   Vurex::Value pmol_;               // pressure result, Pa
   Vurex::Value rhomol_;             // molar density result, kmol/m3
   Vurex::Value vmol_;               // molar volume accumulator, m3/kmol
@@ -112,10 +112,16 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   std::vector<Vurex::Value> lnphi_; // ln fugacity coefficients, one per component
 
  private:
-  // Scratch of the vapour conductivity: viscosities, weights, conductivities.
-  std::vector<double> muk_;
-  std::vector<double> mwk_;
-  std::vector<double> kvk_;
+  // Scratch of the vapour transport rules, per component: the viscosity
+  // [Pa*s], the molecular weight [kg/kmol] and the conductivity (the
+  // conductivity's rule only).
+  struct PureTransport {
+    double mu = 0.0;
+    double mw = 0.0;
+    double kv = 0.0;
+  };
+  std::vector<PureTransport> pureTransport_;
+  std::vector<PureTransport>& pureTransport();
   // sum_i x_i q_i, with - R ln x_i added to q_i for the entropy of mixing,
   // over the components added since startMixing: its value, and its
   // partials by its inputs (the fractions and the q_i).
@@ -128,8 +134,11 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
                 const char* function);
   Vurex::Value mixed(const UnitArray& units) const;
 
-  // The q_i by component, one list per property (a value keeps its units).
+  // The q_i by component, one list per property (a value keeps its units,
+  // and its place while the sum's partials point at it), each sized at its
+  // property's first use.
   std::vector<Vurex::Value> componentEnthalpies_, componentEntropies_, componentHeatCapacities_;
+  std::vector<Vurex::Value>& componentValues(std::vector<Vurex::Value>& list);
   double mixingValue_ = 0.0;
   std::vector<double> mixingPartials_;
   std::vector<const GenericActive<double>*> mixingInputs_;
