@@ -563,13 +563,18 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   TangentPlane::Trial& incipient = seed.incipient;
   int incipientSide = found.incipientSide;
   const bool incipientOnItsSide = incipientSide >= 0;
-  if (!incipientOnItsSide && !liquidLiquid) {
+  if (!liquidLiquid) {
+    // The trials of the other side on the root they find, whichever: the
+    // incipient phase where none found one on its own side; the verdict on
+    // this answer runs each so, and what they find here is kept for it.
     TangentPlane::Trial& trial = seed.trial;
     for (std::size_t index = 0; index < starts.size(); ++index) {
       const TrialStart& start = starts[index];
       if (start.side == reference) continue;
+      if (incipientOnItsSide && record.knownStable(index)) continue;
       plane.run(sides[start.side], start.W, false, false, trial);
       record.keep(index, trial, false);
+      if (incipientOnItsSide) continue;
       if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
         incipient = trial;
         incipientSide = start.side;
