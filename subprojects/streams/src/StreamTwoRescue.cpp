@@ -12,7 +12,6 @@
 
 #include "vurex/core/Engineering.h"
 #include "vurex/core/IllinoisSecant.h"
-#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
@@ -354,16 +353,13 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     const double alfa = this->alfaClipped_.value();
     // The tangent-plane test prepares the models at the trials'
     // compositions; the comparisons of the phases read them where the
-    // evaluation of the answer left them. A split leaves them as they stand,
-    // and the verdict's second evaluation is then not needed where it would
-    // repeat the first: at a PT answer whose unknowns stand where their
-    // scaling's round trip leaves them (a set-point of a search on T, or of
-    // a PH or PS answer, is read from the models as that evaluation leaves
-    // them).
+    // evaluation of the answer left them. A split leaves them as they stand:
+    // a PT answer's unknowns then go where a second evaluation would leave
+    // them without it, but a set-point of a search on T, or of a PH or PS
+    // answer, is read from the models as that evaluation leaves them.
     const bool split =
         alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction;
-    movedModels = split && (ptOfSearch_ || this->flashMode_ != FlashMode::PT ||
-                            !unknownsAtTheirRoundTrip_());
+    movedModels = split && (ptOfSearch_ || this->flashMode_ != FlashMode::PT);
     const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                  {&this->phase1_->model(), this->phase1_->phaseType()}};
     const bool alike = difference < alikeTolerance && oneDensity(sides, this->ySum_, this->xSum_);
@@ -379,25 +375,6 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     return trialFault(sides, present, z, this->P_, this->T_, StreamTwo::isLiquidLiquid,
                       stabilityRecord_.get(), *scratch_, movedModels);
   }
-}
-
-template <class F>
-bool StreamTwo<F>::unknownsAtTheirRoundTrip_() {
-  SolverNleInterface& solver = this->solver();
-  auto* scaled = dynamic_cast<ObjectiveNleAd*>(solver.objective());
-  if (scaled == nullptr) return false;
-  std::vector<double>& at = scratch_->unknowns;
-  std::vector<double>& roundTrip = scratch_->roundTrip;
-  at.resize(static_cast<std::size_t>(solver.size()));
-  scaled->init(at.data());
-  roundTrip.assign(at.begin(), at.end());
-  scaled->scalex(roundTrip.data());
-  // Written into the unknowns as the verdict's settling writes them; where
-  // that moves one, the unknowns go back to where they stood.
-  scaled->unscaleEvaluated(roundTrip.data());
-  if (roundTrip == at) return true;
-  scaled->assignUnknowns(at.data());
-  return false;
 }
 
 // ---- the fallback ---------------------------------------------------------------------------
@@ -1076,7 +1053,6 @@ bool StreamTwo<F>::seedFreshFlash_() {
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault(bool&);                                        \
-  template bool StreamTwo<F>::unknownsAtTheirRoundTrip_();                                         \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \
