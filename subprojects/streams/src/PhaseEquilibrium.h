@@ -258,8 +258,6 @@ struct FlashScratch {
   } seed;
   // Amounts as values for the models' own interface.
   std::vector<Vurex::Value> values;
-  // The flash's unknowns and their scaling's round trip.
-  std::vector<double> unknowns, roundTrip;
 };
 
 // The split's equations in ln K for the core solver: the unknowns are ln K_i

@@ -12,7 +12,6 @@
 
 #include "vurex/core/Engineering.h"
 #include "vurex/core/IllinoisSecant.h"
-#include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
@@ -224,26 +223,18 @@ void asValues(const std::vector<double>& x, std::vector<Value>& xv) {
     xv[i] = Value(x[i]);
 }
 
-// Molar density [kmol/m3] of an equation of state at its reduced density,
-// for the composition x (summing to 1) at T [K]; xv holds x as values.
-double molarDensity(Phase::EosInterface& eos, const Value& T, const std::vector<double>& x,
-                    std::vector<Value>& xv) {
-  asValues(x, xv);
-  eos.precompute(T, Vector(xv));
-  return eos.rho_(eos.beta(), Value(1.0)).value();
-}
-
 // True where two phases of one composition are one phase: their models
 // give one density (a model without an equation of state tells none apart).
-// A pure component at its boiling point has a liquid and a vapour root.
-bool oneDensity(const SidedModel (&sides)[2], const Value& T, const std::vector<double>& y,
-                const std::vector<double>& x, std::vector<Value>& xv) {
+// A pure component at its boiling point has a liquid and a vapour root. The
+// models stand as the evaluation of the answer left them, phase 0's
+// prepared at amounts summing to sum0, phase 1's at sum1: their molar
+// densities [kmol/m3] are read there, the models left as they are.
+bool oneDensity(const SidedModel (&sides)[2], const Value& sum0, const Value& sum1) {
   Phase::EosInterface* eos0 = equationOfState(sides[0]);
   Phase::EosInterface* eos1 = equationOfState(sides[1]);
   if (eos0 == nullptr || eos1 == nullptr) return true;
-  const SavedDensities saved(sides[0], sides[1]);
-  const double rho0 = molarDensity(*eos0, T, y, xv);
-  const double rho1 = molarDensity(*eos1, T, x, xv);
+  const double rho0 = eos0->rho_(eos0->beta(), sum0).value();
+  const double rho1 = eos1->rho_(eos1->beta(), sum1).value();
   return std::fabs(rho0 - rho1) <= alikeTolerance * std::max(rho0, rho1);
 }
 
@@ -360,31 +351,20 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
     normalisedValues(this->yV_, y);
     const double difference = largestDifference(x, y, z.size());
     const double alfa = this->alfaClipped_.value();
-    // The density comparison of alike phases prepares the models at the
-    // phases' compositions; so does the tangent-plane test. A split leaves
-    // them as they stand, and the verdict's second evaluation is then not
-    // needed where it would repeat the first: at a PT answer whose unknowns
-    // stand where their scaling's round trip leaves them (a set-point of a
-    // search on T, or of a PH or PS answer, is read from the models as
-    // that evaluation leaves them).
+    // The tangent-plane test prepares the models at the trials'
+    // compositions; the comparisons of the phases read them where the
+    // evaluation of the answer left them. A split leaves them as they stand:
+    // a PT answer's unknowns then go where a second evaluation would leave
+    // them without it, but a set-point of a search on T, or of a PH or PS
+    // answer, is read from the models as that evaluation leaves them.
     const bool split =
         alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction;
-    movedModels = difference < alikeTolerance ||
-                  (split && (ptOfSearch_ || this->flashMode_ != FlashMode::PT ||
-                             !unknownsAtTheirRoundTrip_()));
-    const bool alike = difference < alikeTolerance &&
-                       oneDensity({{&this->phase0_->model(), this->phase0_->phaseType()},
-                                   {&this->phase1_->model(), this->phase1_->phaseType()}},
-                                  this->T_, y, x, scratch_->values);
+    movedModels = split && (ptOfSearch_ || this->flashMode_ != FlashMode::PT);
+    const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                                 {&this->phase1_->model(), this->phase1_->phaseType()}};
+    const bool alike = difference < alikeTolerance && oneDensity(sides, this->ySum_, this->xSum_);
     if constexpr (!StreamTwo::isLiquidLiquid) {
-      const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
-                                   {&this->phase1_->model(), this->phase1_->phaseType()}};
-      // Where the comparison of alike phases moved the models, each is
-      // prepared at its phase's composition summing to 1.
-      const Value one(1.0);
-      const bool moved = difference < alikeTolerance;
-      std::string fault = phaseAssignmentFault(sides, moved ? one : this->ySum_,
-                                               moved ? one : this->xSum_, alfa, alike);
+      std::string fault = phaseAssignmentFault(sides, this->ySum_, this->xSum_, alfa, alike);
       if (!fault.empty()) return fault;
     }
     if (!(alfa <= FlashTolerances::vanishedFraction ||
@@ -392,30 +372,9 @@ std::string StreamTwo<F>::stabilityFault(bool& movedModels) {
       return {};
     // The phase that holds the feed; of two alike phases, the larger.
     const int present = alfa >= 0.5 ? 0 : 1;
-    const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
-                                 {&this->phase1_->model(), this->phase1_->phaseType()}};
     return trialFault(sides, present, z, this->P_, this->T_, StreamTwo::isLiquidLiquid,
                       stabilityRecord_.get(), *scratch_, movedModels);
   }
-}
-
-template <class F>
-bool StreamTwo<F>::unknownsAtTheirRoundTrip_() {
-  SolverNleInterface& solver = this->solver();
-  auto* scaled = dynamic_cast<ObjectiveNleAd*>(solver.objective());
-  if (scaled == nullptr) return false;
-  std::vector<double>& at = scratch_->unknowns;
-  std::vector<double>& roundTrip = scratch_->roundTrip;
-  at.resize(static_cast<std::size_t>(solver.size()));
-  scaled->init(at.data());
-  roundTrip.assign(at.begin(), at.end());
-  scaled->scalex(roundTrip.data());
-  // Written into the unknowns as the verdict's settling writes them; where
-  // that moves one, the unknowns go back to where they stood.
-  scaled->unscaleEvaluated(roundTrip.data());
-  if (roundTrip == at) return true;
-  scaled->assignUnknowns(at.data());
-  return false;
 }
 
 // ---- the fallback ---------------------------------------------------------------------------
@@ -581,13 +540,18 @@ bool incipientBeside(FugacityProbe& probe, const SidedModel (&sides)[2], Tangent
   TangentPlane::Trial& incipient = seed.incipient;
   int incipientSide = found.incipientSide;
   const bool incipientOnItsSide = incipientSide >= 0;
-  if (!incipientOnItsSide && !liquidLiquid) {
+  if (!liquidLiquid) {
+    // The trials of the other side on the root they find, whichever: the
+    // incipient phase where none found one on its own side; the verdict on
+    // this answer runs each so, and what they find here is kept for it.
     TangentPlane::Trial& trial = seed.trial;
     for (std::size_t index = 0; index < starts.size(); ++index) {
       const TrialStart& start = starts[index];
       if (start.side == reference) continue;
+      if (incipientOnItsSide && record.knownStable(index)) continue;
       plane.run(sides[start.side], start.W, false, false, trial);
       record.keep(index, trial, false);
+      if (incipientOnItsSide) continue;
       if (trial.reached && (incipientSide < 0 || trial.tm < incipient.tm)) {
         incipient = trial;
         incipientSide = start.side;
@@ -1089,7 +1053,6 @@ bool StreamTwo<F>::seedFreshFlash_() {
 // defined here is instantiated here.
 #define VUREX_STREAM_TWO_RESCUE(F)                                                                 \
   template std::string StreamTwo<F>::stabilityFault(bool&);                                        \
-  template bool StreamTwo<F>::unknownsAtTheirRoundTrip_();                                         \
   template bool StreamTwo<F>::rescueFlash_(int&);                                                  \
   template bool StreamTwo<F>::hasFlashFallback_() const;                                           \
   template bool StreamTwo<F>::seedFreshFlash_();                                                   \

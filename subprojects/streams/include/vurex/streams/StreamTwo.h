@@ -183,10 +183,6 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
  private:
   // The fallback's PT start at Pset_, Tset_: false when none was found.
   bool seedSplit_();
-  // Whether the flash's unknowns stand where their scaling's round trip
-  // leaves them, the models as the last evaluation there left them; they
-  // stand as before either way.
-  bool unknownsAtTheirRoundTrip_();
   // Where a PT flash of the searches on T starts.
   enum class PtStart {
     fresh,      // as a fresh stream's flash does
