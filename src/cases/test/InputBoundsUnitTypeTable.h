@@ -7,6 +7,7 @@
 
 #include "CaseTestSupport.h"
 #include "FlowsheetTestSupport.h"
+#include "ReactionTestSupport.h"
 
 #include "vurex/core/VertexBase.h"
 #include "vurex/phases/ActivityParameters.h"
@@ -136,7 +137,10 @@ struct Feed {
 // stream type, the feed of every inlet and settings of the unit. Where the
 // inlets differ, `feeds` gives each its own; where the outlets do,
 // `outletTypes` gives each its stream type; `settings` adds creation
-// settings beyond the descriptor's.
+// settings beyond the descriptor's; `components` names the component list
+// of a unit that needs another than the kernel's five (the mole fractions
+// then follow its order); `neighbours` adds units and streams the unit
+// works with to the host.
 struct Fixture {
   int inlets = 1;
   int outlets = 1;
@@ -148,19 +152,39 @@ struct Fixture {
   std::vector<Feed> feeds = {};
   std::vector<std::string> outletTypes = {};
   std::function<void(Defaults&)> settings = {};
+  std::vector<std::string> components = {};
+  std::function<void(flowsheettest::TestFlowSheet&)> neighbours = {};
+};
+
+// The global component list replaced by `names` for as long as it lives,
+// the list before put back afterwards.
+class ComponentListInUse {
+ public:
+  explicit ComponentListInUse(const std::vector<std::string>& names) {
+    for (int i = 0; i < NCOMPONENTS; ++i)
+      saved_.push_back(components[i]->name());
+    reactiontest::fillComponents(names);
+  }
+  ~ComponentListInUse() { reactiontest::fillComponents(saved_); }
+  ComponentListInUse(const ComponentListInUse&) = delete;
+  ComponentListInUse& operator=(const ComponentListInUse&) = delete;
+
+ private:
+  std::vector<std::string> saved_;
 };
 
 inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 
-// The hosts of the types, on the kernel's five components. Not fed, and
-// checked on go alone:
-//   Decanter                 its setup fixes the splits of a nine-component
-//                            list (CO, NH3, H2, C2H6 beside the kernel's);
-//   PressureSwingAbsorption  its product is hydrogen, not on the list;
-//   ReboilerCrossFlow        its zones' flashes fail on a plain host without
-//                            the shell's rating settings;
-//   HeatTransfer             it works on another unit (its process side),
-//                            which these hosts do not hold;
+// The hosts of the types, on the kernel's five components unless a host
+// names its own list. Not fed, and checked on go alone:
+//   ReboilerCrossFlow        fed as its own test feeds it (water at 2 bar,
+//                            steam at 5 bar on the IAPWS streams, one
+//                            thermosiphon rating per zone), the host's
+//                            solve ends with the flash checks of the steam
+//                            and condensate streams failing (STMIN, B[0]
+//                            off by 0.036, C[0] and the condensate outlet
+//                            by 68 in their second equation), and an ideal
+//                            steam leaves the rating no liquid condensate;
 inline const std::map<std::string, Fixture>& fixtures() {
   // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
   static const Fixture twoSideMembraneHost{
@@ -172,7 +196,64 @@ inline const std::map<std::string, Fixture>& fixtures() {
       10e5,
       {},
       {{unittest::dryGas(), 300.0, 10e5}, {unittest::dryGas(), 300.0, 1e5, 0.01}}};
+  // The decanter's setup fixes the splits of nine components: a cold
+  // two-phase feed of them at 30 bar, as its own test feeds it.
+  static const std::vector<std::string> nine{"CO2", "CH4", "H2O", "N2",  "O2",
+                                             "CO",  "NH3", "H2",  "C2H6"};
+  static const Fixture decanterHost{
+      .inlets = 1,
+      .outlets = 3,
+      .streamType = "StreamIdealLiquidVapor",
+      .z = {0.15, 0.05, 0.30, 0.05, 0.02, 0.05, 0.10, 0.03, 0.25},
+      .T = 260.0,
+      .P = 30e5,
+      .outletTypes = {"StreamVapor", "StreamIdealLiquidVapor", "StreamIdealLiquidVapor"},
+      .components = nine};
+  // The pressure-swing unit purifies hydrogen: a reformer gas at 20 bar on
+  // the seven components it names.
+  static const Fixture pressureSwingHost{
+      .inlets = 1,
+      .outlets = 2,
+      .streamType = "StreamIdealLiquidVapor",
+      .z = {0.01, 0.02, 0.0, 0.04, 0.1, 0.08, 0.75}, // H2O N2 O2 CH4 CO CO2 H2
+      .T = 310.0,
+      .P = 2e6,
+      .components = {"H2O", "N2", "O2", "CH4", "CO", "CO2", "H2"}};
+  // The utility side of an exchanger: steam at 4 bar condensed at 410 K
+  // against the host's drum P, which boils a water-rich feed at 370 K and
+  // 1 atm.
+  static const Fixture heatTransferHost{
+      .inlets = 1,
+      .outlets = 1,
+      .streamType = "StreamVapor",
+      .z = water,
+      .T = 420.0,
+      .P = 4e5,
+      .prepare =
+          [](VertexBase& unit) {
+            unit.Q("T").set(410.0, "K");
+            unit.Q("P").set(4e5, "Pa");
+          },
+      .feeds = {{water, 420.0, 4e5, 0.1}},
+      .outletTypes = {"StreamLiquid"},
+      .settings = [](Defaults& d) { d.setString("processSide", "P"); },
+      .neighbours =
+          [](flowsheettest::TestFlowSheet& host) {
+            host.addUnit("FlashDrum", Defaults("P", "process side"));
+            const std::string type = "StreamIdealLiquidVapor";
+            host.addStream(type, Defaults("PIN", "process feed"), "source", "out", "P", "in1");
+            host.addStream(type, Defaults("POUT", "process product"), "P", "out1", "sink", "in");
+            unittest::feed(dynamic_cast<Stream&>(host.at("PIN")), {0.01, 0.01, 0.98, 0.0, 0.0}, 1.0,
+                           350.0, 101325.0);
+            auto& drum = dynamic_cast<VertexBase&>(host.at("P"));
+            drum.S("option") = std::string("PT");
+            drum.Q("T").set(370.0, "K");
+            drum.Q("P").set(101325.0, "Pa");
+          }};
   static const std::map<std::string, Fixture> table{
+      {"HeatTransfer", heatTransferHost},
+      {"Decanter", decanterHost},
+      {"PressureSwingAbsorption", pressureSwingHost},
       {"Mixer", {2, 1}},
       {"Divider", {1, 2}},
       {"Separator<2>", {1, 2}},
@@ -354,10 +435,13 @@ inline Defaults settingsOf(const TypeDescriptor& d) {
 }
 
 struct Host {
+  // Outlives the flowsheet, whose phases are sized by the list.
+  std::optional<ComponentListInUse> componentList;
   std::unique_ptr<flowsheettest::TestFlowSheet> fs;
   VertexBase* unit = nullptr;
 
   Host(const TypeDescriptor& d, const Fixture& fixture) {
+    if (!fixture.components.empty()) componentList.emplace(fixture.components);
     fs = flowsheettest::makeRoot("TestFlowSheet", Defaults("HOST", "host flowsheet"));
     Defaults settings = settingsOf(d);
     if (fixture.settings) fixture.settings(settings);
@@ -378,6 +462,7 @@ struct Host {
                     Defaults("OUT" + std::to_string(k), "product"), "U", "out" + std::to_string(k),
                     "sink", "in");
     }
+    if (fixture.neighbours) fixture.neighbours(*fs);
     unit = &dynamic_cast<VertexBase&>(fs->at("U"));
     if (fixture.prepare) fixture.prepare(*unit);
     fs->setup();

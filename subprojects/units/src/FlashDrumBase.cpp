@@ -12,6 +12,7 @@
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/FlashVerdict.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/Connectivity.h"
 #include "vurex/units/EntropyGeneration.h"
 #include "vurex/units/Invariant.h"
 #include "vurex/units/Reaction.h"
@@ -442,6 +443,8 @@ void FlashDrumBase::checkSecondLaw() {
     const bool gas = vapour != nullptr && vapour->fraction.value() > 0.0;
     cause = gas ? Vurex::Units::gasCompressedWithoutWork : Vurex::Units::isenthalpicCompression;
   }
+  if (const auto* unit = dynamic_cast<const Connectivity*>(this); unit != nullptr && cause.empty())
+    cause = Vurex::Units::vapourWithoutPhaseCause(*unit, *myout_);
   account.report(*this, verbosity_, "FlashDrumBase::go", cause);
 }
 

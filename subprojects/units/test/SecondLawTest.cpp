@@ -10,6 +10,7 @@
 #include "vurex/units/Compressor.h"
 #include "vurex/units/Divider.h"
 #include "vurex/units/Exchanger.h"
+#include "vurex/units/FlashSplitter.h"
 #include "vurex/units/MultiExchanger.h"
 #include "vurex/units/Pipe.h"
 #include "vurex/units/Pump.h"
@@ -121,6 +122,23 @@ Outcome divider() {
   return outcomeOf(unit);
 }
 
+// The generic flash splitter on its default internal stream, liquid and
+// solid, fed a wet gas at 330 K and 3 bar and flashed at its default
+// 298.15 K and 1 atm: the gas is forced into the liquid.
+Outcome flashSplitter() {
+  TestFlowsheet fs;
+  Defaults settings("UNIT", "test flash splitter");
+  settings.setString("embeddedTypeStream", "StreamIdealLiquidSolid");
+  auto& unit = fs.unit<FlashSplitter>(settings);
+  Stream& in = fs.stream("StreamIdealLiquidVapor", "IN");
+  feed(in, {0.1, 0.4, 0.4, 0.08, 0.02, 0.0}, 1.0, 330.0, 3 * bar);
+  TestFlowsheet::attach(unit, in, "in");
+  for (const char* tag : {"OUT1", "OUT2"})
+    TestFlowsheet::attach(unit, fs.stream("StreamIdealLiquidSolid", tag), "out");
+  unit.calculate(0);
+  return outcomeOf(unit);
+}
+
 TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
   using exchangertest::Feed;
   struct Row {
@@ -158,6 +176,9 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
       {"separator raising air from 1 bar to 101325 Pa",
        [] { return separator(false, 101325.0); },
        "a gas's pressure raised without work"},
+      {"flash splitter forcing a wet gas into its liquid-solid stream",
+       [] { return flashSplitter(); },
+       "the feed holds vapour that the flashed stream STREAM has no phase for"},
       {"separator halving air", [] { return separator(false); }, ""},
       {"divider", [] { return divider(); }, ""},
       // Offsets that take 30 kW from the cold air (some 20 K colder) to the

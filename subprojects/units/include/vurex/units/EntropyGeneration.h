@@ -73,6 +73,11 @@ class EntropyAccount {
 inline constexpr const char* gasCompressedWithoutWork = "a gas's pressure raised without work";
 inline constexpr const char* isenthalpicCompression = "an isenthalpic compression";
 
+// The cause text when a stream at an inlet of `unit` holds vapour that the
+// stream the unit flashes its feed into (`flashed`) has no phase for, so
+// that the flash forces it into a condensed phase; "" otherwise.
+std::string vapourWithoutPhaseCause(const Connectivity& unit, Stream& flashed);
+
 // The departure [W/K] of a stream's entropy change from the one its enthalpy
 // change implies at constant pressure and heat capacity,
 //   mdot (s_out - s_in) - mdot (h_out - h_in) ln(T_out / T_in) / (T_out - T_in),

@@ -28,7 +28,8 @@
 //      state against its phase (Stream::checkPhaseState) and traces the
 //      entropy generated from the feed to the outlet, the heat taken as
 //      crossing at the outlet's temperature, warning when it is negative
-//      (EntropyGeneration.h): a pressure raised without work.
+//      (EntropyGeneration.h): a pressure raised without work, or a feed's
+//      vapour that the flashed stream has no phase for.
 // A derived unit that works on the fluid (the pump) returns that work from
 // workOnFluid_: the outlet's enthalpy flow is the feed's less duty plus the
 // work, and duty is the heat removed.
