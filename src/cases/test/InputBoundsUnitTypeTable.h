@@ -176,15 +176,7 @@ class ComponentListInUse {
 inline const std::vector<double> water{0.0, 0.0, 1.0, 0.0, 0.0};
 
 // The hosts of the types, on the kernel's five components unless a host
-// names its own list. Not fed, and checked on go alone:
-//   ReboilerCrossFlow        fed as its own test feeds it (water at 2 bar,
-//                            steam at 5 bar on the IAPWS streams, one
-//                            thermosiphon rating per zone), the host's
-//                            solve ends with the flash checks of the steam
-//                            and condensate streams failing (STMIN, B[0]
-//                            off by 0.036, C[0] and the condensate outlet
-//                            by 68 in their second equation), and an ideal
-//                            steam leaves the rating no liquid condensate;
+// names its own list.
 inline const std::map<std::string, Fixture>& fixtures() {
   // The two-side membranes: a retentate feed at 10 bar, a small sweep at 1 bar.
   static const Fixture twoSideMembraneHost{
@@ -250,8 +242,34 @@ inline const std::map<std::string, Fixture>& fixtures() {
             drum.Q("T").set(370.0, "K");
             drum.Q("P").set(101325.0, "Pa");
           }};
+  // Water at 2 bar boiled by steam at 5 bar on the IAPWS streams, one
+  // thermosiphon rating per zone in a 0.6 m shell of five baffles.
+  static const Fixture reboilerHost{
+      .inlets = 2,
+      .outlets = 2,
+      .streamType = "StreamNrtl2LiquidSolidVapor",
+      .z = water,
+      .T = 385.0,
+      .P = 2e5,
+      .prepare =
+          [](VertexBase& unit) {
+            unit.Q("coldP").set(1.8e5, "Pa");
+            unit.Q("coldAlfa").set(0.2, "");
+            unit.Q("N").set(120.0, "");
+            unit.Q("L").set(3.0, "m");
+            for (int j = 0; j < unit.I("zones"); ++j) {
+              const std::string rating = "HX[" + std::to_string(j) + "].HOT:ratings[0].";
+              unit.Q(rating + "D").set(0.6, "m");
+              unit.Q(rating + "b").set(5.0, "");
+              unit.Q(rating + "c").set(0.25, "");
+              unit.Q(rating + "d1").set(0.15, "m");
+            }
+          },
+      .feeds = {{water, 385.0, 2e5}, {water, 440.0, 5e5, 0.5, "StreamIapwsVapor"}},
+      .outletTypes = {"StreamNrtl2LiquidSolidVapor", "StreamIapwsLiquid"}};
   static const std::map<std::string, Fixture> table{
       {"HeatTransfer", heatTransferHost},
+      {"ReboilerCrossFlow", reboilerHost},
       {"Decanter", decanterHost},
       {"PressureSwingAbsorption", pressureSwingHost},
       {"Mixer", {2, 1}},

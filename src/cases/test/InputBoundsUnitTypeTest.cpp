@@ -214,6 +214,9 @@ TEST_F(UnitTypeBoundsTest, AFailedGoLeavesTheUnitAndItsOutletsAsTheyWere) {
     std::function<void(VertexBase&)> before; // settings of the answer
     std::function<void(VertexBase&)> fail;   // what makes go fail
     std::function<void(VertexBase&)> undo;   // the failing input put back
+    // The error is held by the part that failed (a composite's unit), not
+    // by the composite itself.
+    bool partHoldsTheError = false;
   };
   const auto set = [](const char* path, double x) {
     return [=](VertexBase& unit) { unit.Q(path).scalar() = x; };
@@ -235,6 +238,9 @@ TEST_F(UnitTypeBoundsTest, AFailedGoLeavesTheUnitAndItsOutletsAsTheyWere) {
        set("P", 5e5)},
       {"column at RR = 0", "Column", [](VertexBase&) {}, set("RR", 0.0), set("RR", 2.0)},
       {"column at RR = -1", "Column", [](VertexBase&) {}, set("RR", -1.0), set("RR", 2.0)},
+      // A wall thicker than the tube's radius: the zones' ratings have no bore.
+      {"reboiler whose tubes have no bore", "ReboilerCrossFlow", [](VertexBase&) {}, set("s", 1e30),
+       set("s", 2e-3), true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -247,7 +253,7 @@ TEST_F(UnitTypeBoundsTest, AFailedGoLeavesTheUnitAndItsOutletsAsTheyWere) {
     row.fail(*host.unit);
     host.unit->resetErrors();
     ASSERT_NO_THROW(host.unit->go(1, 0));
-    EXPECT_FALSE(host.unit->errors().empty());
+    EXPECT_TRUE(row.partHoldsTheError ? holdsAnError(*host.unit) : !host.unit->errors().empty());
     row.undo(*host.unit);
     EXPECT_EQ(bitwiseChanged(before, unitAndOutlets(host, fixture.outlets)), 0u);
     // A composite that refused its inputs still answers a solver's call for

@@ -9,6 +9,7 @@
 #include "vurex/core/ObjectiveNleAd.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/FlashUnknowns.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/Text.h"
@@ -29,12 +30,16 @@ int boundaryIndex(const std::string& port, std::size_t prefixLength, const char*
 }
 
 // The copy of one stream onto another across the flowsheet boundary; the
-// receiving stream is flashed at PH from its own P and T next time.
+// receiving stream is flashed at PH from its own P and T next time. Nothing
+// flashes a copy of an inlet, so the unknowns of the source's answer that
+// the estimate would replace (an equation-of-state phase's density) are
+// carried over: the copy is an answer of its own flash.
 void copyStream(Stream& from, Stream& to) {
   to = from;
   to.setFlash(FlashMode::PH);
   to.estimate(to.pressure, to.temperature);
   to.estimateFlash();
+  Vurex::Units::carryFlashUnknowns(to, from);
 }
 
 } // namespace

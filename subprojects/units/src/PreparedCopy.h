@@ -13,16 +13,10 @@
 // nothing solves that flash afterwards.
 
 #include "vurex/streams/Stream.h"
+#include "vurex/units/FlashUnknowns.h"
 #include "vurex/value/Value.h"
 
 namespace Vurex::Units {
-
-// Where a phase of `outlet` has a density of its own: each such density
-// from `source`'s phase of the same index and model, temperature, pressure
-// and the K-values from the unknowns of `source`'s flash of the same names,
-// the split laid out again. The phase fractions stay the route's. Where
-// `source` lacks any of them, nothing changes.
-void carryFlashUnknowns(Stream& outlet, const Stream& source);
 
 // Flash mode PH with the stream's own pressure and molar enthalpy; flash
 // estimate at the stream's P and T, residuals laid out, the stream type's

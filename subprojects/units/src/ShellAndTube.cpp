@@ -6,8 +6,10 @@
 #include "vurex/units/HeatTransfer.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
 
 #include <cmath>
+#include <sstream>
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -39,6 +41,14 @@ void ShellAndTube::calculateGeometry() {
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id());
   withCallerTrail(self, [&] {
     di = de - 2.0 * s;
+    // A wall of half the external diameter or more leaves the tube no bore:
+    // no flow area, wall resistance or tube-side film to rate.
+    if (!(di.value() > 0.0)) {
+      std::ostringstream text;
+      text << "s = " << s.value() << ": Tube thickness leaves no bore in a tube of external "
+           << "diameter " << de.value() << " m";
+      throw ErrorRunTime(self, text.str().c_str());
+    }
     At = N * di * di * pi / 4.0 / m;
     A = N * (di + de) * pi * L / 2.0;
     theta = atan(h / L);
