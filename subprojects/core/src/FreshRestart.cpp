@@ -39,7 +39,16 @@ bool hasErrors(const Model& model) {
 // itself.
 class NumbersBefore {
  public:
-  explicit NumbersBefore(Object& root) { collect(root, false); }
+  explicit NumbersBefore(Object& root) {
+    // Counted first: a case holds tens of thousands of numbers, and a list
+    // grown by doubling would fault in fresh memory for every copy.
+    std::size_t count = 0;
+    visit(root, false, [&count](Vurex::Value&, bool, bool) { ++count; });
+    numbers_.reserve(count);
+    visit(root, false, [this](Vurex::Value& value, bool input, bool part) {
+      numbers_.push_back({&value, value.value(), input, part});
+    });
+  }
 
   // Puts back the numbers that are not estimates: the inputs, which the
   // first calculation may have written, and the case's own numbers that it
@@ -73,7 +82,9 @@ class NumbersBefore {
     bool ofPart;
   };
 
-  void collect(Object& object, bool part) {
+  // Calls add(value, input, part) for every number of the tree, in one order.
+  template <class Add>
+  static void visit(Object& object, bool part, const Add& add) {
     for (const auto& [tag, quantity] : object.quantities())
       add(*quantity, quantity->input(), part);
     for (const auto& [tag, vector] : object.quantityVectors())
@@ -83,10 +94,7 @@ class NumbersBefore {
       for (Vurex::Value& element : matrix->value())
         add(element, matrix->input(), part);
     for (const auto& [tag, child] : object.children())
-      collect(*my_cast<Object*>(child.get(), self), true);
-  }
-  void add(Vurex::Value& value, bool input, bool part) {
-    numbers_.push_back({&value, value.value(), input, part});
+      visit(*my_cast<Object*>(child.get(), self), true, add);
   }
 
   std::vector<Number> numbers_;

@@ -213,16 +213,21 @@ struct FreeLists {
 };
 constinit thread_local FreeLists freeLists{};
 
+// Hands every block on the thread's free lists back to the heap.
+void emptyFreeLists() noexcept {
+  for (int k = 0; k < pooledClasses; ++k) {
+    while (FreeBlock* block = freeLists.head[k]) {
+      freeLists.head[k] = block->next;
+      ::operator delete(static_cast<void*>(block));
+    }
+    freeLists.count[k] = 0;
+  }
+}
+
 struct Reaper {
   bool armed = false;
   ~Reaper() {
-    for (int k = 0; k < pooledClasses; ++k) {
-      while (FreeBlock* block = freeLists.head[k]) {
-        freeLists.head[k] = block->next;
-        ::operator delete(static_cast<void*>(block));
-      }
-      freeLists.count[k] = 0;
-    }
+    emptyFreeLists();
     freeLists.closed = true;
   }
 };
@@ -268,9 +273,18 @@ void release(void* block, std::uint32_t capacity) noexcept {
 
 ActiveState::ActiveState(int n) : numdir_(n), seeded_(n > 0 ? n : 0, nullptr) {}
 
+namespace {
+// The states popped, kept with their storage for the next pushes: a model
+// that takes its own slopes pushes and pops a state at every call, and a
+// Newton solve one at every Jacobian, so a state is reused rather than
+// allocated. Lives and dies with the stack.
+std::vector<std::unique_ptr<ActiveState>>* spareStates = nullptr;
+} // namespace
+
 void initializeActiveStates() {
   if (activeStatesCount++ == 0) {
     activeStateStack = new std::vector<std::unique_ptr<ActiveState>>();
+    spareStates = new std::vector<std::unique_ptr<ActiveState>>();
     activeStateStack->push_back(std::make_unique<ActiveState>(0));
     numdir = 0;
   }
@@ -280,17 +294,28 @@ void finalizeActiveStates() {
   if (--activeStatesCount == 0) {
     delete activeStateStack;
     activeStateStack = nullptr;
+    delete spareStates;
+    spareStates = nullptr;
   }
 }
 
 void pushActiveState(int n) {
   if (activeStateStack == nullptr) initializeActiveStates();
-  activeStateStack->push_back(std::make_unique<ActiveState>(n));
+  if (spareStates->empty()) {
+    activeStateStack->push_back(std::make_unique<ActiveState>(n));
+  } else {
+    std::unique_ptr<ActiveState> state = std::move(spareStates->back());
+    spareStates->pop_back();
+    state->numdir_ = n;
+    state->seeded_.assign(n > 0 ? static_cast<std::size_t>(n) : 0u, nullptr);
+    activeStateStack->push_back(std::move(state));
+  }
   numdir = n;
 }
 
 void popActiveState() {
   if (activeStateStack == nullptr || activeStateStack->empty()) return;
+  spareStates->push_back(std::move(activeStateStack->back()));
   activeStateStack->pop_back();
   if (!activeStateStack->empty()) numdir = activeStateStack->back()->numdir_;
 }

@@ -339,6 +339,55 @@ TEST(Active, NestedStatesRestoreTheEnclosingMode) {
   EXPECT_EQ(getNumdir(), base);
 }
 
+// A state pushed after others were popped has its own count and no seeded
+// scalar of theirs, whatever the counts pushed before.
+TEST(Active, ReusedStatesStartEmpty) {
+  const std::size_t depth = activeStateStack->size();
+  Scalar x(1.0);
+  for (const int n : {12, 3, 40, 0, 7}) {
+    ActiveStateScope scope(n);
+    EXPECT_EQ(getNumdir(), n);
+    ASSERT_EQ(activeStateStack->size(), depth + 1);
+    const ActiveState& top = *activeStateStack->back();
+    EXPECT_EQ(top.numdir_, n);
+    ASSERT_EQ(top.seeded_.size(), static_cast<std::size_t>(n));
+    EXPECT_TRUE(std::all_of(top.seeded_.begin(), top.seeded_.end(),
+                            [](const Scalar* s) { return s == nullptr; }));
+    if (n > 2) x.seed(2); // left seeded: the next state must not see it
+  }
+  EXPECT_EQ(activeStateStack->size(), depth);
+}
+
+// The pairs of a sparse solve that has ended are dropped by the first
+// assignment in dense mode; a later sparse solve starts that scalar without
+// them, as it would a fresh one.
+TEST(Active, DenseAssignmentDropsTheListOfAnEndedSparseSolve) {
+  Scalar byCopy, byMove, byNumber;
+  {
+    ActiveStateScope sparse(10);
+    Scalar x(3.0);
+    x.seed(7);
+    byCopy = x * 2.0;
+    byMove = x * 3.0;
+    byNumber = x * 4.0;
+    ASSERT_EQ(byCopy.sparseDerivatives(), (Pairs{{7, 2.0}}));
+    x.unseed(7);
+  }
+  const Scalar five(5.0);
+  byCopy = five;
+  byMove = Scalar(6.0);
+  byNumber = 7.0;
+  for (const Scalar* s : {&byCopy, &byMove, &byNumber})
+    EXPECT_TRUE(s->sparseDerivatives().empty());
+  EXPECT_EQ(byCopy.value(), 5.0);
+  EXPECT_EQ(byMove.value(), 6.0);
+  EXPECT_EQ(byNumber.value(), 7.0);
+  ActiveStateScope sparse(10);
+  byCopy += byNumber;
+  EXPECT_TRUE(byCopy.sparseDerivatives().empty());
+  EXPECT_EQ(byCopy.derivative(7), 0.0);
+}
+
 TEST(Active, ZeroDirectionsComputeValuesOnly) {
   ASSERT_EQ(getNumdir(), 0);
   Scalar x(3.0);

@@ -21,7 +21,10 @@
 // lives in a block outside the scalar, taken from a per-thread free list
 // (ActivePairs), so a scalar without derivatives - every stored quantity of a
 // model that has not been solved - holds no block, and the temporaries of an
-// evaluation reuse the blocks of those before them. The mode is
+// evaluation reuse the blocks of those before them. An assignment in dense
+// mode hands the scalar's block back to the free list (its pairs belong to a
+// sparse evaluation that has ended), where the next sparse evaluation takes
+// it, rather than leaving it with the scalar for the rest of the run. The mode is
 // not stored in the scalar: every operation asks `numdir`, so all scalars that
 // meet in an operation must have been built under the same mode.
 //
@@ -159,6 +162,13 @@ class ActivePairs {
   const Pair& operator[](std::size_t i) const { return data_[i]; }
 
   void clear() { size_ = 0; }
+  // Empties the list and hands its block back.
+  void clearAndRelease() noexcept {
+    release();
+    size_ = 0;
+  }
+  // Whether the list holds a block (even if empty).
+  bool holdsBlock() const { return data_ != nullptr; }
   // Room for n pairs; the pairs held are kept.
   void reserve(std::size_t n) {
     if (n > capacity_) grow(n, true);
@@ -332,6 +342,12 @@ class GenericActive<double> {
 
   static bool sparse() { return numdir > denseSize; }
   void clearDenseDirections();
+  // A dense-mode assignment makes the pairs of an earlier sparse evaluation
+  // stale: their block goes back to the free list instead of staying with
+  // the scalar for the rest of the run.
+  void releaseStaleList() noexcept {
+    if (sparse_.holdsBlock()) sparse_.clearAndRelease();
+  }
   // Derivatives of l op r in the first numdir slots (either may be *this).
   void denseCombine(const GenericActive& l, const GenericActive& r, Op op);
   // Sparse lists: this->sparse_ becomes the merge of l's and r's pairs for
@@ -380,6 +396,7 @@ inline GenericActive<double>& GenericActive<double>::operator=(const GenericActi
     } else {
       for (int i = 0; i < numdir; ++i)
         dense_[i] = o.dense_[i];
+      releaseStaleList();
     }
   }
   if (numdir != 0 && strict_ro && active_) failStrictAssignment();
@@ -394,6 +411,7 @@ inline GenericActive<double>& GenericActive<double>::operator=(GenericActive&& o
     } else {
       for (int i = 0; i < numdir; ++i)
         dense_[i] = o.dense_[i];
+      releaseStaleList();
     }
   }
   if (numdir != 0 && strict_ro && active_) failStrictAssignment();
@@ -406,6 +424,7 @@ inline GenericActive<double>& GenericActive<double>::operator=(double x) {
     sparse_.clear();
   } else {
     clearDenseDirections();
+    releaseStaleList();
   }
   return *this;
 }
