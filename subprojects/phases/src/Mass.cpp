@@ -27,14 +27,6 @@ Basis massBasisOf(Vurex::Utility::MassBalanceMode mode, const char* function) {
   if (mode != Mode::Mw && mode != Mode::M) composition::modeError(function, mode);
   return composition::basisOf(mode, function);
 }
-
-// The vector of `phase` that `mode` fixes: w in mode Mw, mdotcomps in mode M.
-auto fixedBy(Mass& phase, Vurex::Utility::MassBalanceMode mode) {
-  return [&phase, mode](const char* function) {
-    const Basis basis = massBasisOf(mode, function);
-    return composition::Fixed{basis == Basis::massFraction ? phase.w : phase.mdotcomps, basis};
-  };
-}
 } // namespace
 
 // ---- construction ------------------------------------------------------------------
@@ -67,6 +59,11 @@ void Mass::requireComponents(const char* function) {
 
 void Mass::requireIndex(const char* function, int i) {
   composition::requireIndex(function, i);
+}
+
+void Mass::requireComponentsIn_(const char* member) const {
+  // The name is put together only for the error.
+  if (NCOMPONENTS == 0) requireComponents((phaseClassName() + "::" + member).c_str());
 }
 
 void Mass::modeError(const char* function, MassBalanceMode mode) {
@@ -164,27 +161,39 @@ Mass::MassBalanceMode Mass::representation() const {
 }
 
 Value& Mass::totalFlow() {
-  return mdot;
+  return represented().total;
 }
 
 const Value& Mass::flow(int i) const {
-  requireComponents("Phase::Mass::flow");
-  return mdotcomps.at(static_cast<std::size_t>(i));
+  requireComponentsIn_("flow");
+  return const_cast<Mass*>(this)->represented().flows.at(static_cast<std::size_t>(i));
 }
 
 Value& Mass::flow(int i) {
-  requireComponents("Phase::Mass::flow");
-  return mdotcomps[static_cast<std::size_t>(i)];
+  requireComponentsIn_("flow");
+  return represented().flows[static_cast<std::size_t>(i)];
 }
 
 Value& Mass::frac(int i) {
-  requireComponents("Phase::Mass::frac");
-  return w[static_cast<std::size_t>(i)];
+  requireComponentsIn_("frac");
+  return represented().fractions[static_cast<std::size_t>(i)];
 }
 
 std::vector<Quantity>& Mass::fracs() {
-  requireComponents("Phase::Mass::fracs");
-  return w;
+  requireComponentsIn_("fracs");
+  return represented().fractions;
+}
+
+Mass::Represented Mass::represented() {
+  return {mdot, mdotcomps, w};
+}
+
+std::string Mass::phaseClassName() const {
+  return "Phase::Mass";
+}
+
+std::vector<Quantity>& Mass::fixedBy(MassBalanceMode mode, const char* function) {
+  return massBasisOf(mode, function) == Basis::massFraction ? w : mdotcomps;
 }
 
 void Mass::calculateProperties(const Value&, const Value&, bool writeH) {
@@ -200,39 +209,50 @@ void Mass::setPhaseIndex(PhaseIndex base, int offset) {
 
 // ---- composition -----------------------------------------------------------------------
 
+template <class Change>
+void Mass::setComposition_(const char* setter, std::optional<int> index, MassBalanceMode mode,
+                           Change change) {
+  const std::string function = phaseClassName() + "::" + setter;
+  const auto fixed = [&](const char* f) {
+    std::vector<Quantity>& v = fixedBy(mode, f);
+    return composition::Fixed{v, composition::basisOf(mode, f)};
+  };
+  composition::set(verbosity_, function.c_str(), index, fixed, change);
+}
+
 void Mass::clearComposition(MassBalanceMode mode) {
-  composition::set(verbosity_, "Phase::Mass::clearComposition", std::nullopt, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::clear(f.v, f.basis); });
+  setComposition_("clearComposition", std::nullopt, mode,
+                  [&](composition::Fixed f) { composition::clear(f.v, f.basis); });
 }
 
 void Mass::setEquimass(MassBalanceMode mode) {
-  composition::set(verbosity_, "Phase::Mass::setEquimass", std::nullopt, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::equimass(f.v, f.basis); });
+  setComposition_("setEquimass", std::nullopt, mode,
+                  [&](composition::Fixed f) { composition::equimass(f.v, f.basis); });
 }
 
 void Mass::setEquimassNoKey(MassBalanceMode mode, int i) {
-  composition::set(verbosity_, "Phase::Mass::setEquimassNoKey", i, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::equimass(f.v, f.basis, i); });
+  setComposition_("setEquimassNoKey", i, mode,
+                  [&](composition::Fixed f) { composition::equimass(f.v, f.basis, i); });
 }
 
 void Mass::setEquimolar(MassBalanceMode mode) {
-  composition::set(verbosity_, "Phase::Mass::setEquimolar", std::nullopt, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::equimolar(f.v, f.basis); });
+  setComposition_("setEquimolar", std::nullopt, mode,
+                  [&](composition::Fixed f) { composition::equimolar(f.v, f.basis); });
 }
 
 void Mass::setEquimolarNoKey(MassBalanceMode mode, int i) {
-  composition::set(verbosity_, "Phase::Mass::setEquimolarNoKey", i, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::equimolar(f.v, f.basis, i); });
+  setComposition_("setEquimolarNoKey", i, mode,
+                  [&](composition::Fixed f) { composition::equimolar(f.v, f.basis, i); });
 }
 
 void Mass::setPure(MassBalanceMode mode, int i) {
-  composition::set(verbosity_, "Phase::Mass::setPure", i, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::pure(f.v, f.basis, i); });
+  setComposition_("setPure", i, mode,
+                  [&](composition::Fixed f) { composition::pure(f.v, f.basis, i); });
 }
 
 void Mass::setImpure(MassBalanceMode mode, int i, double e) {
-  composition::set(verbosity_, "Phase::Mass::setImpure", i, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::impure(f.v, f.basis, i, e); });
+  setComposition_("setImpure", i, mode,
+                  [&](composition::Fixed f) { composition::impure(f.v, f.basis, i, e); });
 }
 
 bool Mass::isPure() const {

@@ -55,14 +55,6 @@ std::vector<Quantity>& holding(MassMolar& phase, Basis basis) {
     return phase.mdotcomps;
   }
 }
-
-// The vector of `phase` that `mode` fixes, any of the six modes.
-auto fixedBy(MassMolar& phase, Vurex::Utility::MassBalanceMode mode) {
-  return [&phase, mode](const char* function) {
-    const Basis basis = composition::basisOf(mode, function);
-    return composition::Fixed{holding(phase, basis), basis};
-  };
-}
 } // namespace
 
 MassMolar::MassMolar(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
@@ -87,28 +79,16 @@ Mass::MassBalanceMode MassMolar::representation() const {
   return MassBalanceMode::Nx;
 }
 
-Value& MassMolar::totalFlow() {
-  return ndot;
+Mass::Represented MassMolar::represented() {
+  return {ndot, ndotcomps, x};
 }
 
-const Value& MassMolar::flow(int i) const {
-  requireComponents("Phase::MassMolar::flow");
-  return ndotcomps.at(static_cast<std::size_t>(i));
+std::string MassMolar::phaseClassName() const {
+  return "Phase::MassMolar";
 }
 
-Value& MassMolar::flow(int i) {
-  requireComponents("Phase::MassMolar::flow");
-  return ndotcomps[static_cast<std::size_t>(i)];
-}
-
-Value& MassMolar::frac(int i) {
-  requireComponents("Phase::MassMolar::frac");
-  return x[static_cast<std::size_t>(i)];
-}
-
-std::vector<Quantity>& MassMolar::fracs() {
-  requireComponents("Phase::MassMolar::fracs");
-  return x;
+std::vector<Quantity>& MassMolar::fixedBy(MassBalanceMode mode, const char* function) {
+  return holding(*this, composition::basisOf(mode, function));
 }
 
 // ---- molecular weights ------------------------------------------------------------------
@@ -316,32 +296,6 @@ void MassMolar::calculateX(MassBalanceMode mode) {
 
 // ---- composition ----------------------------------------------------------------------------
 
-void MassMolar::clearComposition(MassBalanceMode mode) {
-  composition::set(verbosity_, "Phase::MassMolar::clearComposition", std::nullopt,
-                   fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::clear(f.v, f.basis); });
-}
-
-void MassMolar::setEquimass(MassBalanceMode mode) {
-  composition::set(verbosity_, "Phase::MassMolar::setEquimass", std::nullopt, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::equimass(f.v, f.basis); });
-}
-
-void MassMolar::setEquimassNoKey(MassBalanceMode mode, int i) {
-  composition::set(verbosity_, "Phase::MassMolar::setEquimassNoKey", i, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::equimass(f.v, f.basis, i); });
-}
-
-void MassMolar::setEquimolar(MassBalanceMode mode) {
-  composition::set(verbosity_, "Phase::MassMolar::setEquimolar", std::nullopt, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::equimolar(f.v, f.basis); });
-}
-
-void MassMolar::setEquimolarNoKey(MassBalanceMode mode, int i) {
-  composition::set(verbosity_, "Phase::MassMolar::setEquimolarNoKey", i, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::equimolar(f.v, f.basis, i); });
-}
-
 void MassMolar::setPure(MassBalanceMode mode, int i) {
   // A molar phase words the index error with the component count.
   const auto checkedFixedBy = [&](const char* function) {
@@ -350,15 +304,11 @@ void MassMolar::setPure(MassBalanceMode mode, int i) {
                                "  NCOMPONENTS = " + std::to_string(NCOMPONENTS);
       throw ErrorRunTime(function, text.c_str());
     }
-    return fixedBy(*this, mode)(function);
+    std::vector<Quantity>& v = fixedBy(mode, function);
+    return composition::Fixed{v, composition::basisOf(mode, function)};
   };
   composition::set(verbosity_, "Phase::MassMolar::setPure", std::nullopt, checkedFixedBy,
                    [&](composition::Fixed f) { composition::pure(f.v, f.basis, i); });
-}
-
-void MassMolar::setImpure(MassBalanceMode mode, int i, double e) {
-  composition::set(verbosity_, "Phase::MassMolar::setImpure", i, fixedBy(*this, mode),
-                   [&](composition::Fixed f) { composition::impure(f.v, f.basis, i, e); });
 }
 
 bool MassMolar::isPure() const {

@@ -190,6 +190,15 @@ void Stream::estimateFlash() {}
 
 void Stream::prepare_residuals() {}
 
+Stream& Stream::assign(const Stream& other) {
+  Object::operator=(other);
+  return *this;
+}
+
+Stream& Stream::operator=(const Stream& other) {
+  return assign(other);
+}
+
 // ---- StreamInterface ------------------------------------------------------------------------
 
 const std::vector<Phase::Mass*>& Stream::phases() const {

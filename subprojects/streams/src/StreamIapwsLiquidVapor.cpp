@@ -104,15 +104,6 @@ void StreamIapwsLiquidVapor::initializeNonPersistents() {
 
 // ---- Stream ---------------------------------------------------------------------------------
 
-Stream& StreamIapwsLiquidVapor::assign(const Stream& other) {
-  Object::operator=(other);
-  return *this;
-}
-
-Stream& StreamIapwsLiquidVapor::operator=(const Stream& other) {
-  return assign(other);
-}
-
 Stream::MassBalanceMode StreamIapwsLiquidVapor::representation() const {
   return MassBalanceMode::Nx;
 }

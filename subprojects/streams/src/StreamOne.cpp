@@ -57,15 +57,6 @@ std::unique_ptr<Node> StreamOne::clone() const {
   return cloneStream(*this);
 }
 
-Stream& StreamOne::assign(const Stream& other) {
-  Object::operator=(other);
-  return *this;
-}
-
-Stream& StreamOne::operator=(const Stream& other) {
-  return assign(other);
-}
-
 StreamOne::MassBalanceMode StreamOne::representation() const {
   return MassBalanceMode::Nx;
 }

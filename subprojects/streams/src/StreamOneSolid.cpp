@@ -54,15 +54,6 @@ std::unique_ptr<Node> StreamOneSolid::clone() const {
   return cloneStream(*this);
 }
 
-Stream& StreamOneSolid::assign(const Stream& other) {
-  Object::operator=(other);
-  return *this;
-}
-
-Stream& StreamOneSolid::operator=(const Stream& other) {
-  return assign(other);
-}
-
 StreamOneSolid::MassBalanceMode StreamOneSolid::representation() const {
   return MassBalanceMode::Nx;
 }

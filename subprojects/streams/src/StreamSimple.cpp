@@ -163,17 +163,6 @@ std::unique_ptr<Node> StreamSimple<NV, NL, NS>::clone() const {
 }
 
 template <int NV, int NL, int NS>
-Stream& StreamSimple<NV, NL, NS>::assign(const Stream& other) {
-  Object::operator=(other);
-  return *this;
-}
-
-template <int NV, int NL, int NS>
-Stream& StreamSimple<NV, NL, NS>::operator=(const Stream& other) {
-  return assign(other);
-}
-
-template <int NV, int NL, int NS>
 Stream::MassBalanceMode StreamSimple<NV, NL, NS>::representation() const {
   return MassBalanceMode::Mw;
 }

@@ -74,17 +74,6 @@ const std::string& StreamTwoFluids<F, Names>::type() const {
 // ---- Stream ---------------------------------------------------------------------------------
 
 template <class F, class Names>
-Stream& StreamTwoFluids<F, Names>::assign(const Stream& other) {
-  Object::operator=(other);
-  return *this;
-}
-
-template <class F, class Names>
-Stream& StreamTwoFluids<F, Names>::operator=(const Stream& other) {
-  return assign(other);
-}
-
-template <class F, class Names>
 Stream::MassBalanceMode StreamTwoFluids<F, Names>::representation() const {
   return MassBalanceMode::Nx;
 }

@@ -105,11 +105,7 @@ class TestStream : public Stream {
     static const std::string name = "TestStream";
     return name;
   }
-  Stream& assign(const Stream& other) override {
-    Object::operator=(other);
-    return *this;
-  }
-  Stream& operator=(const Stream& other) override { return assign(other); }
+  using Stream::operator=;
   Mode representation() const override { return representation_; }
   void precompute_isIdeal() override { ++precomputes; }
 

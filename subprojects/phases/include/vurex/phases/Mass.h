@@ -25,6 +25,8 @@
 #include "vurex/utility/SmartEnum.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -126,8 +128,33 @@ class Mass : public Model {
     copy->addVariables();
     return copy;
   }
+  // --- what a class of the family describes a phase by ---------------------------
+  // The quantities of the representation: its total flow, its component flows
+  // and its fractions (mdot, mdotcomps and w here; ndot, ndotcomps and x in a
+  // molar phase). totalFlow, flow, frac and fracs answer from them.
+  struct Represented {
+    Quantity& total;
+    std::vector<Quantity>& flows;
+    std::vector<Quantity>& fractions;
+  };
+  virtual Represented represented();
+  // The qualified class name under which the shared operations report
+  // (errors, trace lines, caller trails): "Phase::Mass" here.
+  virtual std::string phaseClassName() const;
+  // The per-component vector that `mode` fixes, the one the composition
+  // setters write: w in mode Mw and mdotcomps in mode M here. A mode the class
+  // does not hold: ErrorSmartEnum(function, "massbalance").
+  virtual std::vector<Quantity>& fixedBy(MassBalanceMode mode, const char* function);
+  // The steps every composition setter takes, reporting as
+  // "<phaseClassName>::<setter>", over fixedBy(mode): `change` writes it.
+  template <class Change>
+  void setComposition_(const char* setter, std::optional<int> index, MassBalanceMode mode,
+                       Change change);
+
   // ErrorRunTime(function, "No components defined") when the list is empty.
   static void requireComponents(const char* function);
+  // The same from "<phaseClassName>::<member>".
+  void requireComponentsIn_(const char* member) const;
   // ErrorRunTime(function, index as text) unless 0 <= i < N.
   static void requireIndex(const char* function, int i);
   // ErrorSmartEnum(function, "massbalance", name of mode).

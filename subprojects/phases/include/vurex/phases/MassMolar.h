@@ -33,23 +33,12 @@ class MassMolar : public Mass {
   void calculateMw_() override;
   void calculateM_() override;
   MassBalanceMode representation() const override; // Nx
-  Vurex::Value& totalFlow() override;              // ndot
-  const Vurex::Value& flow(int i) const override;  // ndotcomps.at(i)
-  Vurex::Value& flow(int i) override;              // ndotcomps[i]
-  Vurex::Value& frac(int i) override;              // x[i]
-  std::vector<Quantity>& fracs() override;         // x
   void calculateX(MassBalanceMode mode) override;
-  void setEquimolar(MassBalanceMode mode) override;
-  void setEquimass(MassBalanceMode mode) override;
   // Index error text: "Wrong component index = <i>  NCOMPONENTS = <N>".
   void setPure(MassBalanceMode mode, int i) override;
-  void setImpure(MassBalanceMode mode, int i, double e) override;
-  void setEquimolarNoKey(MassBalanceMode mode, int i) override;
-  void setEquimassNoKey(MassBalanceMode mode, int i) override;
   // Exactly one molar fraction within 10 epsilon of 1, the others within
   // 10 epsilon of 0 (or negative).
   bool isPure() const override;
-  void clearComposition(MassBalanceMode mode) override;
   // With a molar phase: molar component flows, then mode N; with a mass-only
   // phase: mass component flows, then mode M.
   Mass& operator+=(const Mass& other) override;
@@ -83,6 +72,11 @@ class MassMolar : public Mass {
   std::vector<Quantity> ndotcomps; // "ndotcomps[i]", kmol/s
 
  protected:
+  Represented represented() override;          // ndot, ndotcomps, x
+  std::string phaseClassName() const override; // "Phase::MassMolar"
+  // Any of the six modes: x, w, ndotcomps or mdotcomps.
+  std::vector<Quantity>& fixedBy(MassBalanceMode mode, const char* function) override;
+
   Vurex::Value mw_;     // result of mww and mwx, kg/kmol
   Vurex::Value sumwmw_; // work sum of mww, kmol/kg
 

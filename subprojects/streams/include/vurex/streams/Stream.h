@@ -87,8 +87,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   virtual bool testsStability() const { return false; }
   // Whether the last calculation's flash needed the fallback path.
   bool flashRescued() const { return flashRescued_; }
-  virtual Stream& assign(const Stream& other) = 0;
-  virtual Stream& operator=(const Stream& other) = 0;
+  // Copies the other stream's object data by tag (Object::operator=); both
+  // are the same for every stream. A derived stream keeps operator= visible
+  // beside its own implicit copy assignment with `using Stream::operator=`.
+  virtual Stream& assign(const Stream& other);
+  virtual Stream& operator=(const Stream& other);
   // The stream's mass-balance mode; every phase has the same.
   virtual MassBalanceMode representation() const = 0;
   // Set-points for mode fm from "P", "T" and the total phase's properties;

@@ -73,8 +73,7 @@ class StreamIapwsLiquidVapor : public Stream, public FlashVlT {
   void initializeNonPersistents() override;
 
   // --- Stream ---------------------------------------------------------------------
-  Stream& assign(const Stream& other) override;
-  Stream& operator=(const Stream& other) override;
+  using Stream::operator=;
   MassBalanceMode representation() const override; // Nx
   // PA: "P" and the vapour phase's fraction; SA: the total phase's molar
   // entropy and the vapour phase's fraction; every other mode as

@@ -49,8 +49,7 @@ class StreamOne : public Stream, public Flash {
   ObjectiveNleAd* objective() override { return this; }
 
   // --- Stream ---------------------------------------------------------------------
-  Stream& assign(const Stream& other) override;
-  Stream& operator=(const Stream& other) override;
+  using Stream::operator=;
   MassBalanceMode representation() const override; // Nx
 
   // --- the stream's half of the flash -------------------------------------------------

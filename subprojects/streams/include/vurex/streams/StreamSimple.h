@@ -49,8 +49,7 @@ class StreamSimple : public StreamBaseSimple, public Flash {
   ObjectiveNleAd* objective() override { return this; }
 
   // --- Stream ---------------------------------------------------------------------
-  Stream& assign(const Stream& other) override;
-  Stream& operator=(const Stream& other) override;
+  using Stream::operator=;
   MassBalanceMode representation() const override; // Mw
   // PH, RH, RT, PS: a PT flash at "P" and "T", then the mode's name into
   // "flashoption" when given by number; PT, PA, SA and other modes as

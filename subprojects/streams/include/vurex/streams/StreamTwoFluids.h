@@ -37,8 +37,7 @@ class StreamTwoFluids : public Stream, public F {
   ObjectiveNleAd* objective() override { return this; }
 
   // --- Stream ---------------------------------------------------------------------
-  Stream& assign(const Stream& other) override;
-  Stream& operator=(const Stream& other) override;
+  using Stream::operator=;
   MassBalanceMode representation() const override; // Nx
   // PA: the pressure "P" and the fraction of phase 0 as set-points; SA: the
   // total phase's molar entropy and the fraction of phase 0; every other mode
