@@ -100,7 +100,7 @@ void flashAtFlow(Stream& stream, const Value& ndot) {
   stream.Q("Tphase.ndot") = ndot;
   stream.flashoption = std::string("PT");
   stream.flowoption = std::string("Nx");
-  stream.calculate(0);
+  stream.go(1, 0);
 }
 
 // The smaller and larger of the plain values of delta and DF; DF when equal.
