@@ -8,6 +8,7 @@
 #include "vurex/core/EdgeBase.h"
 #include "vurex/flowsheet/FlowsheetTypeNames.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/streams/Stream.h"
 #include "vurex/units/Compressor.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -128,7 +129,7 @@ void LiquidRingVacuumPump::setup() {
     Q(ringLiquid + ":Tphase.x", 0).set(1.0, "");
     for (int i = 1; i < NCOMPONENTS; ++i)
       Q(ringLiquid + ":Tphase.x", i).set(0.0, "");
-    my_cast<Model*>(&at(ringLiquid), self)->calculate(0);
+    my_cast<Stream*>(&at(ringLiquid), self)->go(1, 0);
     S("COMPRV.option") = "P";
     Q("COMPRV.deltas").set(0.0, "W/K");
     for (const char* drum : {"DRUM1", "DRUM2"}) {

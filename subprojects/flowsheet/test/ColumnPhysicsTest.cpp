@@ -4,6 +4,9 @@
 // liquid and for a two-phase feed and for a long column; and the Jacobian of
 // its simultaneous system.
 
+#include <bit>
+#include <cstdint>
+
 #include "ColumnTestSupport.h"
 #include "vurex/flowsheet/FlowsheetTypeNames.h"
 #include "vurex/test/JacobianCheck.h"
@@ -376,6 +379,60 @@ TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
     }
     for (std::size_t k = 1; k < col.T.size(); ++k)
       EXPECT_GE(col.T[k].value(), col.T[k - 1].value() - 1e-8) << "T[" << k << "]";
+  }
+}
+
+// Every number of `model` and of its parts, in the order of their items.
+void collectNumbers(const Object& model, std::vector<double>& numbers) {
+  for (const auto& [tag, q] : model.quantities())
+    numbers.push_back(q->value());
+  for (const auto& [tag, vector] : model.quantityVectors())
+    for (const Vurex::Value& element : vector->value())
+      numbers.push_back(element.value());
+  for (const auto& [tag, matrix] : model.quantityMatrices())
+    for (const Vurex::Value& element : matrix->value())
+      numbers.push_back(element.value());
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Object*>(child.get())) collectNumbers(*part, numbers);
+}
+
+// The column's own numbers, then every number of its products.
+std::vector<double> columnAndProducts(ColumnHost& h) {
+  std::vector<double> numbers = h.column->ownNumbers();
+  for (const char* product : {"DV", "D", "B"})
+    collectNumbers(h.stream(product), numbers);
+  return numbers;
+}
+
+// A column calculated on its own that fails (one allowed no Newton step)
+// leaves its own numbers and its products as they were before, bit for bit,
+// like any unit's calculate: the estimates of a new column, or the answer
+// of the calculation before.
+TEST_F(ColumnPhysicsTest, AFailedColumnKeepsItsNumbersAndItsProducts) {
+  for (bool solvedBefore : {false, true}) {
+    SCOPED_TRACE(solvedBefore ? "after an answer" : "a new column");
+    ColumnHost h(columnSettings(50, 20), true, registerColumnWithoutNewtonSteps());
+    feed(h.stream("F"), equimolar, 1.0, bubbleTemperature(equimolar, atmosphere), atmosphere);
+    h.host->setup();
+    if (solvedBefore) {
+      // Within its host the column is solved by the host's own solve.
+      h.host->calculate(0);
+      ASSERT_TRUE(h.column->errors().empty()) << h.column->errors().front();
+      ASSERT_TRUE(h.host->errors().empty()) << h.host->errors().front();
+      // The ratios of the answer changed, so the next calculation starts anew.
+      h.column->NITER = -1;
+      h.column->setPristineRecursive();
+    }
+    const std::vector<double> before = columnAndProducts(h);
+    h.column->calculate(0);
+    ASSERT_FALSE(h.column->errors().empty());
+    const std::vector<double> after = columnAndProducts(h);
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < before.size(); ++k)
+      if (std::bit_cast<std::uint64_t>(before[k]) != std::bit_cast<std::uint64_t>(after[k]))
+        ++changed;
+    EXPECT_EQ(changed, 0u);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Invariant.h"
 
+#include "vurex/core/TreeSnapshot.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
@@ -169,7 +170,19 @@ int Stream::category() const {
 }
 
 void Stream::calculate(int level) {
-  go(1, level);
+  // A stream calculated on its own, as a unit's calculate: a state it
+  // cannot be flashed at is its error, and it keeps its numbers from before.
+  // The units that flash their streams call go, whose throw is their error.
+  const Vurex::Core::TreeSnapshot before(*this);
+  try {
+    go(1, level);
+  } catch (const Error& e) {
+    before.restore();
+    addError(e.cause());
+  } catch (const std::exception& e) {
+    before.restore();
+    addError(fullTag() + ": " + e.what());
+  }
 }
 
 void Stream::setup() {}

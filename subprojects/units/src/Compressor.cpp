@@ -176,7 +176,7 @@ void Compressor::outletState_(int solutionMode) {
   if (solutionMode < 2) {
     myout_->temperature = isentropic_->temperature;
     myout_->estimate(myout_->pressure, myout_->temperature);
-    myout_->calculate(0);
+    myout_->go(1, 0);
   } else {
     myout_->objective()->calculateResiduals(residuals, 0);
     myout_->calculateX(MassBalanceMode::Nx);

@@ -561,12 +561,12 @@ double Exchanger::residualAtDuty_(double q) {
   hotoPhase_->H = (hothfluxin - dutyhot) / hotoPhase_->ndot;
   hoto_->pressure = hotP;
   hoto_->setFlash(FlashMode::PH);
-  hoto_->calculate(0);
+  hoto_->go(1, 0);
   dutycold = dutyhot * eta;
   coldoPhase_->H = (coldhfluxin + dutycold) / coldoPhase_->ndot;
   coldo_->pressure = coldP;
   coldo_->setFlash(FlashMode::PH);
-  coldo_->calculate(0);
+  coldo_->go(1, 0);
   const Value Tco = coldo_->temperature;
   const Value Tho = hoto_->temperature;
   calculateApproaches(0, Tco, Tho);
@@ -802,7 +802,7 @@ Exchanger::MaximumDuties Exchanger::maximumDuties_() {
   coldo_->pressure = coldP;
   coldo_->temperature = hoti_->temperature;
   coldo_->setFlash(FlashMode::PT);
-  coldo_->calculate(0);
+  coldo_->go(1, 0);
   const Value maxdutycold = heatFlux(*coldoPhase_) - coldhfluxin;
   VUREX_TRACE(v, 1, self,
               "coldhfluxout(P = " << coldP << ", T = " << coldo_->temperature
@@ -816,7 +816,7 @@ Exchanger::MaximumDuties Exchanger::maximumDuties_() {
   hoto_->pressure = hotP;
   hoto_->temperature = coldi_->temperature;
   hoto_->setFlash(FlashMode::PT);
-  hoto_->calculate(0);
+  hoto_->go(1, 0);
   const Value maxdutyhot = hothfluxin - heatFlux(*hotoPhase_);
   VUREX_TRACE(v, 1, self,
               "hothfluxout(P = " << hotP << ", T = " << hoto_->temperature
@@ -1051,7 +1051,7 @@ void Exchanger::closeSideBalances_() {
       const double next = T - m / slope;
       out.temperature = Value(next, "K");
       out.setFlash(FlashMode::PT);
-      out.calculate(0);
+      out.go(1, 0);
       out.calculateX(MassBalanceMode::N);
       moved = true;
       const double mNext = miss();

@@ -523,7 +523,7 @@ void HtuNtu::assembleProducts_(const Feeds& feeds, WorkingStream& working,
   VUREX_TRACE(verbosity_, 4, self, "outletstreams_[1]->P = " << liqout.pressure);
 
   vapout.setFlash(FlashMode::PT);
-  vapout.calculate(0);
+  vapout.go(1, 0);
 }
 
 // The liquid product closes the energy balance; an empty one has no molar
@@ -554,7 +554,7 @@ void HtuNtu::closeEnergyBalance_(const Feeds& feeds) {
               "outletstreams_[0]->Tphase->mdot = " << vapout.totalPhase()->mdot);
   VUREX_TRACE(verbosity_, 4, self,
               "outletstreams_[0]->Tphase->h = " << withProperties(*vapout.totalPhase()).h);
-  liqout.calculate(0);
+  liqout.go(1, 0);
   duty = enthalpyFlow(*vapin) + enthalpyFlow(*liqin) - enthalpyFlow(vapout) - enthalpyFlow(liqout);
 }
 

@@ -50,7 +50,7 @@ bool MultiExchanger::bracketCouple_(std::size_t i) {
     duty[i] = Value(0.0, "W");
     so.temperature = si.temperature;
     so.setFlash(FlashMode::PT);
-    so.calculate(0);
+    so.go(1, 0);
     return true;
   }
   // The balance of the couple, oriented to rise with z.
@@ -63,7 +63,7 @@ bool MultiExchanger::bracketCouple_(std::size_t i) {
     const Value Qr = reactionHeat_(i);
     so.temperature = Ts + b;
     so.setFlash(FlashMode::PT);
-    so.calculate(0);
+    so.go(1, 0);
     return orientation * (out.H * out.ndot - (hfluxin[i] - duty[i] - Qr)).value();
   };
   Bracket b{};
@@ -79,7 +79,7 @@ bool MultiExchanger::bracketCouple_(std::size_t i) {
     const Value Qr = reactionHeat_(i);
     so.temperature = Ts;
     so.setFlash(FlashMode::PT);
-    so.calculate(0);
+    so.go(1, 0);
     duty[i] = hfluxin[i] - Qr - out.H * out.ndot;
     MTD[i] = (duty[i] - Qoffset[i]) / (U[i] * A);
     return true;

@@ -18,7 +18,7 @@ namespace Vurex::Units {
 // that is not its phase's stays with the stream.
 inline void flashPrivateStream(Model& unit, Stream& stream, const std::string& name) {
   stream.resetErrors();
-  stream.calculate(0);
+  stream.go(1, 0);
   for (const std::string& error : stream.errors())
     unit.addError(name + ": " + error);
   for (const std::string& warning : stream.warnings())

@@ -420,6 +420,28 @@ TEST_F(SecondLawTest, SingleStreamsWarnOfAStateThatIsNotTheirPhases) {
   }
 }
 
+// A stream calculated on its own at a state it cannot have (a temperature
+// not above 0 K, or not a number) records an error, as a unit's calculate
+// does, and keeps the numbers of its answer from before: nothing is thrown.
+TEST_F(SecondLawTest, AStreamCalculatedAtAnImpossibleStateRecordsAnError) {
+  for (const char* type : {"StreamLiquid", "StreamVapor", "StreamIdealLiquidVapor"})
+    for (double T : {0.0, -10.0, std::nan("")}) {
+      SCOPED_TRACE(std::string(type) + " at " + std::to_string(T) + " K");
+      TestFlowsheet fs;
+      Stream& s = fs.stream(type, "S");
+      feed(s, water, 1.0, 300.0, 1 * bar);
+      const double ndot = s.Q("Tphase.ndot").value();
+      const double h = hOf(s);
+      s.temperature = kelvin(T);
+      ASSERT_NO_THROW(s.calculate(0));
+      ASSERT_EQ(s.errors().size(), 1u) << joined(s.errors());
+      EXPECT_NE(s.errors().front().find("temperature not above 0 K"), std::string::npos)
+          << s.errors().front();
+      EXPECT_EQ(s.Q("Tphase.ndot").value(), ndot);
+      EXPECT_EQ(hOf(s), h);
+    }
+}
+
 // A drum that heats liquid water to 600 K leaves the warning on its outlet;
 // cooled again to 300 K the outlet drops it.
 TEST_F(SecondLawTest, AnOutletDropsTheWarningOnceItsStateIsItsPhasesAgain) {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/TreeSnapshot.h"
 #include "vurex/flowsheet/BubblePointProfile.h"
 #include "vurex/flowsheet/Column.h"
 #include "vurex/flowsheet/ColumnSection.h"
@@ -98,7 +100,7 @@ void flashAtFlow(Stream& stream, const Value& ndot) {
   stream.Q("Tphase.ndot") = ndot;
   stream.flashoption = std::string("PT");
   stream.flowoption = std::string("Nx");
-  stream.calculate(0);
+  stream.go(1, 0);
 }
 
 // The smaller and larger of the plain values of delta and DF; DF when equal.
@@ -254,6 +256,18 @@ void Column::setReboilerSetPoint_() {
 }
 
 void Column::calculate(int level) {
+  const std::vector<double> own = ownNumbers();
+  std::vector<std::unique_ptr<Vurex::Core::TreeSnapshot>> products;
+  for (EdgeBase* product : connectedOutlets())
+    products.push_back(std::make_unique<Vurex::Core::TreeSnapshot>(*product));
+  calculateFromItsStarts_(level);
+  if (errors().empty()) return;
+  restoreOwnNumbers(own);
+  for (const auto& product : products)
+    product->restore();
+}
+
+void Column::calculateFromItsStarts_(int level) {
   const bool first = NITER.value() == -1;
   cmoStart_ = false;
   FlowSheet::calculate(level);

@@ -69,7 +69,9 @@ class Column : public FlowSheet {
   // The flowsheet's calculation. A first one with reflux and boil-up ratios
   // starts from flows that balance the stages' heat (see
   // seedTornStreamsFromProfile_), as it does within a case; where that
-  // fails, it is done again from the CMO flows.
+  // fails, it is done again from the CMO flows. A calculation that ends
+  // with errors leaves the column's own numbers and its products as they
+  // were before it, as a unit's calculate does.
   void calculate(int level) override;
   // Cuts, set-points of condenser, feed flash and reboiler, the 10 %
   // step limit and the flags of the options.
@@ -229,6 +231,8 @@ class Column : public FlowSheet {
   // with reflux and boil-up ratios, where the column allows it, unless it
   // is the CMO start's retry.
   bool heatBalancesStart_() const;
+  // The heat-balanced start, then the CMO start where it failed.
+  void calculateFromItsStarts_(int level);
   bool cmoStart_ = false;
   // Each stage's vapour fraction at that start, from the top; empty at the
   // CMO start, where each section's stages share theirs.

@@ -117,7 +117,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 
   // --- Model ----------------------------------------------------------------------------
   int category() const override; // 2: stream
-  // go (1, level).
+  // go (1, level); what it raises becomes the stream's error, and the
+  // stream keeps its numbers from before.
   void calculate(int level) override;
   void setup() override;
   // "P" and "T" into the flash, then every phase of phases_ in position order.
