@@ -3,15 +3,37 @@
 #include "PhaseGenericImpl.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/phases/PcsaftParameters.h"
 #include "vurex/utility/CallerTrail.h"
+#include "vurex/utility/Error.h"
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
 
 namespace Phase {
+
+namespace {
+
+// The tables start empty and nothing in the kernel fills them: a component in
+// use without parameters would give a NaN density deep inside a flash.
+void requireParameters(const char* self, const Vector& x) {
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    if (!(x[i].value() > 0.0)) continue;
+    if (i < PcsaftParameters::ncomp && PcsaftParameters::m[i] > 0.0 &&
+        PcsaftParameters::sigma[i] > 0.0 && PcsaftParameters::epsk[i] >= 0.0)
+      continue;
+    const std::string text = "component " + components[i]->name() +
+                             " has no PC-SAFT parameters (segment number, segment diameter "
+                             "and dispersion energy must be set before use)";
+    throw ErrorRunTime(self, text.c_str());
+  }
+}
+
+} // namespace
 
 Pcsaft::Pcsaft() {
   constexpr const char* self = "Phase::Pcsaft::Pcsaft";
@@ -30,6 +52,7 @@ void Pcsaft::prepare(const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::Pcsaft::prepare";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
+    requireParameters(self, x);
     precompute(T, x);
   });
 }
@@ -67,6 +90,7 @@ void Pcsaft::estimate(const Value& P, const Value& T, const Vector& x, int) {
   constexpr const char* self = "Phase::Pcsaft::estimate";
   withCallerTrail(self, [&] {
     VUREX_TRACE(verbosity_, 3, self, "Entered");
+    requireParameters(self, x);
     precompute(T, x);
     setbeta(Ideal::calculate_rho_(P, T, x));
   });

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,27 +201,24 @@ TEST_F(PcsaftPhase, CalculateResidualsWritesOnlyTheResidualParts) {
   }
 }
 
-// Nothing fills the tables: with all parameters 0 the PC-SAFT results are
-// not finite (pressure, ln phi and the residual parts not-a-number) and
-// nothing is raised.
+// Nothing fills the tables: with all parameters 0 the model would give a NaN
+// pressure and density, so it refuses the first component in use, by name,
+// before evaluating anything.
 TEST_F(PcsaftPhase, EmptyParameterTables) {
   clearTables();
-  const Value P = pascal(1e5);
   Phase::Pcsaft model;
   model.setPhaseType(PhaseType::vapor);
   model.beta() = Value(0.05);
-  EXPECT_NO_THROW({
-    model.prepare(T, x.view());
-    EXPECT_TRUE(std::isnan(model.calculate_P_(Value(), T, x.view(), x.sum()).value()));
-    // The packing fraction over a zero volume per molecule.
-    EXPECT_FALSE(std::isfinite(model.calculate_rho_(P, T, x.view()).value()));
-    model.preparefugacity(P, T, x.view(), x.sum());
-    for (int i = 0; i < NCOMPONENTS; ++i)
-      EXPECT_TRUE(std::isnan(model.fugacity_(i).value())) << i;
-  });
-  EXPECT_TRUE(std::isnan(model.calculate_H_(P, T, x.view()).value()));
-  EXPECT_TRUE(std::isnan(model.calculate_S_(P, T, x.view()).value()));
-  EXPECT_TRUE(std::isnan(model.calculate_Cp_(P, T, x.view()).value()));
+  for (const auto& call :
+       {std::function<void()>([&] { model.prepare(T, x.view()); }),
+        std::function<void()>([&] { model.estimate(pascal(1e5), T, x.view(), 1); })}) {
+    try {
+      call();
+      ADD_FAILURE() << "not refused";
+    } catch (const ErrorRunTime& e) {
+      EXPECT_NE(e.message().find("has no PC-SAFT parameters"), std::string::npos) << e.message();
+    }
+  }
 }
 
 TEST_F(PcsaftPhase, TraceLines) {
