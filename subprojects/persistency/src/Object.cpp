@@ -643,6 +643,18 @@ std::string Object::retrieveString(Defaults& defaults, int id, Persistency* stor
 // ---- snapshots
 // -----------------------------------------------------------------------------------
 
+void Object::shrinkTables() {
+  integers_.shrinkToFit();
+  integerVectors_.shrinkToFit();
+  quantities_.shrinkToFit();
+  quantityVectors_.shrinkToFit();
+  quantityMatrices_.shrinkToFit();
+  strings_.shrinkToFit();
+  stringVectors_.shrinkToFit();
+  for (auto& [tag, child] : children_)
+    if (auto* object = dynamic_cast<Object*>(child.get())) object->shrinkTables();
+}
+
 void Object::push() {
   VUREX_TRACE(verbosity_, 3, "Object::push",
               "Entered for " << tag() << " with id " << static_cast<unsigned>(id_));

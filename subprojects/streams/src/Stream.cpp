@@ -161,6 +161,9 @@ void Stream::postconstruct_(int id) {
                      highestReducedDensity, lower, upper);
   }
   addUnknowns(std::move(unknowns), std::move(lower), std::move(upper));
+  // The stream and its phases have registered their items: a table's spare
+  // room would stay for the stream's life.
+  shrinkTables();
 }
 
 // ---- Model ----------------------------------------------------------------------------------

@@ -146,6 +146,9 @@ class Object : public Node {
   void clear();
 
   // --- tables ---------------------------------------------------------------------
+  // Fits the tables of the subtree to the items registered: a model calls it
+  // once it is built (a later registration only grows a table again).
+  void shrinkTables();
   const IntegerTable& integers() const { return integers_; }
   const IntegerVectorTable& integerVectors() const { return integerVectors_; }
   const QuantityTable& quantities() const { return quantities_; }

@@ -102,6 +102,10 @@ class TagTable {
     const Slot* slot = lowerBound(tag);
     return slot != endSlot() && *slot->tag == tag ? const_iterator(slot) : end();
   }
+  // Gives back the room the array kept for more entries; an object calls it
+  // once it has registered its items.
+  void shrinkToFit() { slots_.shrink_to_fit(); }
+
   std::size_t count(const std::string& tag) const { return find(tag) == end() ? 0 : 1; }
   bool contains(const std::string& tag) const { return find(tag) != end(); }
 
