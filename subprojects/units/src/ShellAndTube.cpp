@@ -61,7 +61,7 @@ void ShellAndTube::preCalculate() {
   constexpr const char* self = "ShellAndTube::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered with id = " << id());
   withCallerTrail(self, [&] {
-    HeatTransfer& unit = unit_(self);
+    HeatTransfer& unit = heatTransfer_(self);
     const Value Tm = ((unit.T1 - unit.deltaT1 / 2.0) + unit.T2 - unit.deltaT2 / 2.0) / 2.0;
     km = (Tm / Value(50.0, "K") + 7.54) * Value(1.0, "W/(m*K)");
     Rm = (de + di) * log(de / di) / (4.0 * km);
@@ -71,7 +71,7 @@ void ShellAndTube::preCalculate() {
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }
 
-HeatTransfer& ShellAndTube::unit_(const char* caller) {
+HeatTransfer& ShellAndTube::heatTransfer_(const char* caller) {
   return *my_cast<HeatTransfer*>(dynamic_cast<Node*>(parent()), caller);
 }
 
@@ -87,20 +87,20 @@ Stream& requireStream(Stream* stream, const char* caller) {
 
 Stream& ShellAndTube::in1() {
   constexpr const char* self = "ShellAndTube::in1";
-  return requireStream(unit_(self).in1(), self);
+  return requireStream(heatTransfer_(self).in1(), self);
 }
 
 Stream& ShellAndTube::out1() {
   constexpr const char* self = "ShellAndTube::out1";
-  return requireStream(unit_(self).out1(), self);
+  return requireStream(heatTransfer_(self).out1(), self);
 }
 
 Stream& ShellAndTube::in2() {
   constexpr const char* self = "ShellAndTube::in2";
-  return requireStream(unit_(self).in2(), self);
+  return requireStream(heatTransfer_(self).in2(), self);
 }
 
 Stream& ShellAndTube::out2() {
   constexpr const char* self = "ShellAndTube::out2";
-  return requireStream(unit_(self).out2(), self);
+  return requireStream(heatTransfer_(self).out2(), self);
 }

@@ -68,7 +68,7 @@ void TubesBoiling::preCalculate() {
   constexpr const char* self = "TubesBoiling::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
-    HeatTransfer& unit = unit_(self);
+    HeatTransfer& unit = heatTransfer_(self);
     Stream& inlet = in1();
     Stream& outlet = out1();
     auto& liquid = *my_cast<Phase::MassMolarProperties*>(&outlet.at("Lphase"), self);

@@ -36,7 +36,7 @@ void TubesSensible::preCalculate() {
   constexpr const char* self = "TubesSensible::preCalculate";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
-    HeatTransfer& unit = unit_(self);
+    HeatTransfer& unit = heatTransfer_(self);
     Stream& inlet = in1();
     Stream& outlet = out1();
     v_1 = inlet.Q("Tphase.vdot") / At;

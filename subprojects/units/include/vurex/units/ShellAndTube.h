@@ -100,5 +100,5 @@ class ShellAndTube : public RatingHeat {
 
  protected:
   // The parent as a HeatTransfer unit (ErrorDynamicCast naming `caller`).
-  HeatTransfer& unit_(const char* caller);
+  HeatTransfer& heatTransfer_(const char* caller);
 };
