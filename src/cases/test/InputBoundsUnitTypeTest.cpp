@@ -33,6 +33,8 @@
 namespace inputboundsunittypetest {
 namespace {
 
+using flowsheettest::collectNumbers;
+
 using casetest::CaseTest;
 using namespace inputboundsunittype;
 
@@ -161,20 +163,6 @@ TEST_F(UnitTypeBoundsTest, AFlashDrumAtNoTemperatureRecordsAnErrorThroughGo) {
     EXPECT_EQ(changed, 1u); // T itself
     EXPECT_ANY_THROW(drum.evaluate(1, 0));
   }
-}
-
-// Every number of `model` and of its parts, in the order of their items.
-void collectNumbers(const Object& model, std::vector<double>& numbers) {
-  for (const auto& [tag, q] : model.quantities())
-    numbers.push_back(q->value());
-  for (const auto& [tag, vector] : model.quantityVectors())
-    for (const Vurex::Value& element : vector->value())
-      numbers.push_back(element.value());
-  for (const auto& [tag, matrix] : model.quantityMatrices())
-    for (const Vurex::Value& element : matrix->value())
-      numbers.push_back(element.value());
-  for (const auto& [tag, child] : model.children())
-    if (const auto* part = dynamic_cast<const Object*>(child.get())) collectNumbers(*part, numbers);
 }
 
 // The unit's own numbers, then every number of each outlet OUT1, OUT2 ...

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ColumnTestSupport.h"
+#include "FlowsheetTestSupport.h"
 #include "vurex/flowsheet/FlowsheetTypeNames.h"
 #include "vurex/test/JacobianCheck.h"
 
@@ -18,6 +19,7 @@ namespace columnphysicstest {
 namespace {
 
 using namespace columntest;
+using flowsheettest::collectNumbers;
 
 class ColumnPhysicsTest : public TwoComponentTest {
  protected:
@@ -380,20 +382,6 @@ TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
     for (std::size_t k = 1; k < col.T.size(); ++k)
       EXPECT_GE(col.T[k].value(), col.T[k - 1].value() - 1e-8) << "T[" << k << "]";
   }
-}
-
-// Every number of `model` and of its parts, in the order of their items.
-void collectNumbers(const Object& model, std::vector<double>& numbers) {
-  for (const auto& [tag, q] : model.quantities())
-    numbers.push_back(q->value());
-  for (const auto& [tag, vector] : model.quantityVectors())
-    for (const Vurex::Value& element : vector->value())
-      numbers.push_back(element.value());
-  for (const auto& [tag, matrix] : model.quantityMatrices())
-    for (const Vurex::Value& element : matrix->value())
-      numbers.push_back(element.value());
-  for (const auto& [tag, child] : model.children())
-    if (const auto* part = dynamic_cast<const Object*>(child.get())) collectNumbers(*part, numbers);
 }
 
 // The column's own numbers, then every number of its products.

@@ -240,4 +240,18 @@ inline void addDegasserRecycle(FlowSheet& f) {
   f.addCut("R");
 }
 
+// Every number of `model` and of its parts, in the order of their items.
+inline void collectNumbers(const Object& model, std::vector<double>& numbers) {
+  for (const auto& [tag, q] : model.quantities())
+    numbers.push_back(q->value());
+  for (const auto& [tag, vector] : model.quantityVectors())
+    for (const Vurex::Value& element : vector->value())
+      numbers.push_back(element.value());
+  for (const auto& [tag, matrix] : model.quantityMatrices())
+    for (const Vurex::Value& element : matrix->value())
+      numbers.push_back(element.value());
+  for (const auto& [tag, child] : model.children())
+    if (const auto* part = dynamic_cast<const Object*>(child.get())) collectNumbers(*part, numbers);
+}
+
 } // namespace flowsheettest
