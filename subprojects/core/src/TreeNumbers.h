@@ -27,6 +27,17 @@ class TreeNumbers {
     for (const auto& [tag, child] : model.children())
       take(*my_cast<Model*>(child.get(), "TreeNumbers::take"));
   }
+  // Takes the numbers of `model` and of all its parts again, into the
+  // vectors of the last take where the tree holds the same models in the
+  // same order; otherwise as take.
+  void retake(Model& model) {
+    std::size_t next = 0;
+    if (retakeInPlace(model, next) && next == kept_.size()) return;
+    kept_.clear();
+    index_.clear();
+    take(model);
+  }
+
   // Puts back the numbers of `model` and of all its parts; a part made
   // since they were taken is left as it is.
   void restore(Model& model) const {
@@ -39,6 +50,16 @@ class TreeNumbers {
   const std::vector<std::pair<Model*, std::vector<double>>>& kept() const { return kept_; }
 
  private:
+  bool retakeInPlace(Model& model, std::size_t& next) {
+    if (next >= kept_.size() || kept_[next].first != &model) return false;
+    std::vector<double>& numbers = kept_[next++].second;
+    numbers.clear();
+    forEachOwnNumber(model, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
+    for (const auto& [tag, child] : model.children())
+      if (!retakeInPlace(*my_cast<Model*>(child.get(), "TreeNumbers::retake"), next)) return false;
+    return true;
+  }
+
   std::vector<std::pair<Model*, std::vector<double>>> kept_;
   std::map<const Model*, std::size_t> index_;
 };

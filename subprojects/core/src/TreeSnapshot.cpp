@@ -5,14 +5,19 @@
 namespace Vurex::Core {
 
 TreeSnapshot::TreeSnapshot(Model& model)
-    : model_(model), numbers_(std::make_unique<detail::TreeNumbers>()) {
+    : model_(&model), numbers_(std::make_unique<detail::TreeNumbers>()) {
   numbers_->take(model);
 }
 
 TreeSnapshot::~TreeSnapshot() = default;
 
+void TreeSnapshot::retake(Model& model) {
+  model_ = &model;
+  numbers_->retake(model);
+}
+
 void TreeSnapshot::restore() const {
-  numbers_->restore(model_);
+  numbers_->restore(*model_);
 }
 
 } // namespace Vurex::Core

@@ -13,6 +13,9 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 
+#include <memory>
+#include <vector>
+
 using Vurex::Streams::requireInvariant;
 using Vurex::Utility::PhaseIndex;
 using Vurex::Utility::PhaseType;
@@ -172,11 +175,42 @@ int Stream::category() const {
   return 2;
 }
 
+namespace {
+
+// The snapshots of the streams being calculated on their own in this thread,
+// one per depth of nesting, kept from call to call so that taking the
+// numbers again reuses their storage.
+class CalculateSnapshots {
+ public:
+  explicit CalculateSnapshots(Model& stream) {
+    if (pool_.size() <= depth_)
+      pool_.push_back(std::make_unique<Vurex::Core::TreeSnapshot>(stream));
+    else
+      pool_[depth_]->retake(stream);
+    snapshot_ = pool_[depth_++].get();
+  }
+  ~CalculateSnapshots() { --depth_; }
+  CalculateSnapshots(const CalculateSnapshots&) = delete;
+  CalculateSnapshots& operator=(const CalculateSnapshots&) = delete;
+
+  void restore() const { snapshot_->restore(); }
+
+ private:
+  static thread_local std::vector<std::unique_ptr<Vurex::Core::TreeSnapshot>> pool_;
+  static thread_local std::size_t depth_;
+  const Vurex::Core::TreeSnapshot* snapshot_;
+};
+
+thread_local std::vector<std::unique_ptr<Vurex::Core::TreeSnapshot>> CalculateSnapshots::pool_;
+thread_local std::size_t CalculateSnapshots::depth_ = 0;
+
+} // namespace
+
 void Stream::calculate(int level) {
   // A stream calculated on its own, as a unit's calculate: a state it
   // cannot be flashed at is its error, and it keeps its numbers from before.
   // The units that flash their streams call go, whose throw is their error.
-  const Vurex::Core::TreeSnapshot before(*this);
+  const CalculateSnapshots before(*this);
   try {
     go(1, level);
   } catch (const Error& e) {

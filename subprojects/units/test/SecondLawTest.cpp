@@ -430,8 +430,16 @@ TEST_F(SecondLawTest, AStreamCalculatedAtAnImpossibleStateRecordsAnError) {
       TestFlowsheet fs;
       Stream& s = fs.stream(type, "S");
       feed(s, water, 1.0, 300.0, 1 * bar);
+      const double hFed = hOf(s);
+      // Calculated on its own before: what is put back is the state of the
+      // last calculate, not of the first.
+      s.calculate(0);
+      s.temperature = kelvin(350.0);
+      s.calculate(0);
+      ASSERT_TRUE(s.errors().empty()) << joined(s.errors());
       const double ndot = s.Q("Tphase.ndot").value();
       const double h = hOf(s);
+      ASSERT_NE(h, hFed);
       s.temperature = kelvin(T);
       ASSERT_NO_THROW(s.calculate(0));
       ASSERT_EQ(s.errors().size(), 1u) << joined(s.errors());

@@ -20,12 +20,17 @@ class TreeSnapshot {
   TreeSnapshot(const TreeSnapshot&) = delete;
   TreeSnapshot& operator=(const TreeSnapshot&) = delete;
 
+  // Takes the numbers of `model`'s tree anew, into the storage of the last
+  // take where the tree is still made of the same models in the same order
+  // (a stream calculated again and again allocates nothing).
+  void retake(Model& model);
+
   // Puts back the numbers of every model taken; a part made since is left
   // as it is.
   void restore() const;
 
  private:
-  Model& model_;
+  Model* model_;
   std::unique_ptr<detail::TreeNumbers> numbers_;
 };
 
