@@ -254,8 +254,7 @@ void Compressor::checkSecondLaw() {
     auto* in = dynamic_cast<Stream*>(edge);
     if (in == nullptr) continue;
     account.inlet(*in);
-    const Phase::Mass* vapour = in->findPhase(PhaseIndex::vapor);
-    if (vapour != nullptr && vapour->fraction.value() > 0.0) vapourIn = true;
+    vapourIn = vapourIn || Vurex::Units::holdsVapour(*in);
   }
   account.outlet(*myout_);
   const bool rise = myout_->pressure.value() > deltaPMax.value();

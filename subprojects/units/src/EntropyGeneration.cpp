@@ -115,21 +115,23 @@ void EntropyAccount::report(Model& unit, int verbosity, const char* caller,
   unit.addWarning(text.str());
 }
 
-namespace {
 bool holdsVapour(Stream& stream) {
   const Phase::Mass* vapour = stream.findPhase(Vurex::Utility::PhaseIndex::vapor);
   return vapour != nullptr && vapour->fraction.value() > 0.0;
 }
-} // namespace
 
-std::string vapourWithoutPhaseCause(const Connectivity& unit, Stream& flashed) {
-  if (flashed.findPhase(Vurex::Utility::PhaseIndex::vapor) != nullptr) return "";
+bool feedHoldsVapour(const Connectivity& unit) {
   for (EdgeBase* edge : unit.connectedInlets()) {
     auto* in = dynamic_cast<Stream*>(edge);
-    if (in == nullptr || !holdsVapour(*in)) continue;
-    return "the feed holds vapour that the flashed stream " + flashed.tag() + " has no phase for";
+    if (in != nullptr && holdsVapour(*in)) return true;
   }
-  return "";
+  return false;
+}
+
+std::string vapourWithoutPhaseCause(const Connectivity& unit, Stream& flashed) {
+  if (flashed.findPhase(Vurex::Utility::PhaseIndex::vapor) != nullptr || !feedHoldsVapour(unit))
+    return "";
+  return "the feed holds vapour that the flashed stream " + flashed.tag() + " has no phase for";
 }
 
 double modelDeparture(const Stream& in, const Stream& out) {

@@ -439,9 +439,8 @@ void FlashDrumBase::checkSecondLaw() {
   addHeatRejected(account);
   std::string cause;
   if (myout_->pressure.value() > deltaPMax.value()) {
-    const Phase::Mass* vapour = myout_->findPhase(PhaseIndex::vapor);
-    const bool gas = vapour != nullptr && vapour->fraction.value() > 0.0;
-    cause = gas ? Vurex::Units::gasCompressedWithoutWork : Vurex::Units::isenthalpicCompression;
+    cause = Vurex::Units::holdsVapour(*myout_) ? Vurex::Units::gasCompressedWithoutWork
+                                               : Vurex::Units::isenthalpicCompression;
   }
   if (const auto* unit = dynamic_cast<const Connectivity*>(this); unit != nullptr && cause.empty())
     cause = Vurex::Units::vapourWithoutPhaseCause(*unit, *myout_);

@@ -4,6 +4,7 @@
 
 #include "vurex/phases/Mass.h"
 #include "vurex/streams/Stream.h"
+#include "vurex/units/EntropyGeneration.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/SmartEnum.h"
@@ -80,20 +81,10 @@ void Pump::evaluate(int solutionMode, unsigned level) {
       bindOutlet_(self);
     }
     powers_();
-    if (myout_->pressure.value() > deltaPMax.value() && feedHoldsVapour_())
+    if (myout_->pressure.value() > deltaPMax.value() && Vurex::Units::feedHoldsVapour(*this))
       addWarning(fullTag() + ": the feed holds vapour; raising a gas's pressure is a " +
                  "compressor's job (Compressor)");
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
-}
-
-bool Pump::feedHoldsVapour_() {
-  for (EdgeBase* edge : connectedInlets()) {
-    auto* in = dynamic_cast<Stream*>(edge);
-    if (in == nullptr) continue;
-    const Phase::Mass* vapour = in->findPhase(Vurex::Utility::PhaseIndex::vapor);
-    if (vapour != nullptr && vapour->fraction.value() > 0.0) return true;
-  }
-  return false;
 }

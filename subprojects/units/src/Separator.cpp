@@ -313,11 +313,9 @@ void Separator::checkSecondLaw() {
   addHeatRejected(account);
   // The pressure options may set an outlet above the lowest inlet.
   bool gasRaised = false;
-  for (Stream* outlet : outletstreams_) {
-    const Phase::Mass* vapour = outlet->findPhase(PhaseIndex::vapor);
-    gasRaised = gasRaised || (outlet->pressure.value() > deltaPMax.value() && vapour != nullptr &&
-                              vapour->fraction.value() > 0.0);
-  }
+  for (Stream* outlet : outletstreams_)
+    gasRaised = gasRaised || (outlet->pressure.value() > deltaPMax.value() &&
+                              Vurex::Units::holdsVapour(*outlet));
   account.report(*this, verbosity_, "Separator::go",
                  gasRaised ? Vurex::Units::gasCompressedWithoutWork : "");
 }

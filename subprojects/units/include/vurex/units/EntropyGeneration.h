@@ -73,6 +73,12 @@ class EntropyAccount {
 inline constexpr const char* gasCompressedWithoutWork = "a gas's pressure raised without work";
 inline constexpr const char* isenthalpicCompression = "an isenthalpic compression";
 
+// Whether `stream` holds vapour: a vapour phase with a share of its flow.
+bool holdsVapour(Stream& stream);
+
+// Whether a stream at an inlet of `unit` holds vapour.
+bool feedHoldsVapour(const Connectivity& unit);
+
 // The cause text when a stream at an inlet of `unit` holds vapour that the
 // stream the unit flashes its feed into (`flashed`) has no phase for, so
 // that the flash forces it into a condensed phase; "" otherwise.

@@ -36,7 +36,7 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   static constexpr const char* typeName = "Pump";
   static constexpr IconSpec icon{"Pump", 80.0, 85.0};
   const std::string& type() const override { return typeNameOf<Pump>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   // The input and output flags of the efficiencies and powers; the
   // reactions are not bound here.
   void setup() override;
@@ -68,5 +68,4 @@ class Pump : public ElectricalConsumption, public FlashDrum {
   void powers_();
   // The feed's density, or out1's without a feed [kg/m3].
   Vurex::Value feedDensity_();
-  bool feedHoldsVapour_();
 };
