@@ -302,16 +302,21 @@ TEST_F(UnitTypeBoundsTest, ASolveStoppedByAUnitNamesItAndLeavesTheNumbersAsTheyW
 // the host ends without an error. The check re-evaluates each outlet's own
 // flash equations (pressure of every phase's density root, the enthalpy
 // set-point, the split and the equal fugacities); the state is the drum's
-// set-points, or the inlet's.
+// set-points, or the inlet's. The GERG-2004 streams carry a natural gas
+// (CO2/CH4/N2 6/90/4) at 170 K and 2 MPa, where a few per cent of it is
+// liquid.
 TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfTheirFlashes) {
   const std::string krs = "StreamKwongRedlichSoaveLiquidVapor";
   const std::string lsv = "StreamKwongRedlichSoaveLiquidSolidVapor";
+  const std::string gerg = "StreamGerg2004LiquidVapor";
   struct Row {
     std::string type;
     std::string streamType;
-    bool drum; // at its own set-points 320 K, 2 bar; else at the inlet's 330 K, 3 bar
+    bool drum; // at its own set-points 320 K, 2 bar; else at the inlet's
     std::vector<std::string> outletTypes = {}; // where not the stream type
+    std::optional<Feed> feed = {};             // where not the host's 330 K, 3 bar wet gas
   };
+  const Feed naturalGas{{0.06, 0.90, 0.0, 0.04, 0.0}, 170.0, 2e6};
   const std::string vapour = "StreamKwongRedlichSoaveVapor";
   std::vector<Row> rows{
       {"FlashDegasser<" + krs + ">", krs, true},
@@ -320,16 +325,25 @@ TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfThei
       {"FlashDegasser<" + lsv + ">", lsv, true, {vapour, lsv}},
       {"Degasser", krs, false, {vapour, krs}},
       {"Splitter", krs, false, {vapour, "StreamKwongRedlichSoaveLiquid"}},
+      {"Degasser", gerg, false, {"StreamGerg2004Vapor", gerg}, naturalGas},
+      {"Splitter", gerg, false, {"StreamGerg2004Vapor", "StreamGerg2004Liquid"}, naturalGas},
   };
-  for (const char* router : {"Degasser", "Splitter", "Divider", "Multiplier", "Selector"})
+  for (const char* router : {"Degasser", "Splitter", "Divider", "Multiplier", "Selector"}) {
     for (const std::string& streamType : {krs, std::string("StreamPengRobinsonLiquidVapor")})
       rows.push_back({router, streamType, false});
+    rows.push_back({router, gerg, false, {}, naturalGas});
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type + " on " + row.streamType +
                  (row.outletTypes.empty() ? "" : " to " + row.outletTypes.front()));
     Fixture fixture = fixtures().at(row.drum ? "FlashDegasser" : row.type);
     fixture.streamType = row.streamType;
     fixture.outletTypes = row.outletTypes;
+    if (row.feed) {
+      fixture.z = row.feed->z;
+      fixture.T = row.feed->T;
+      fixture.P = row.feed->P;
+    }
     Host host(NodeFactory::typeDescriptor(row.type), fixture);
     if (row.drum) {
       host.unit->S("option") = std::string("PT");
