@@ -77,7 +77,7 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   ~FlashDrumBase() override;
 
   // --- Model ------------------------------------------------------------------------
-  // bindReactions_.
+  // Binds every reaction to the outlet's total phase (bindReactions_).
   void setup() override;
   ObjectiveNleAd* objective() override { return this; }
 
