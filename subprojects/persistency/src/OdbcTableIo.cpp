@@ -388,7 +388,7 @@ bool compareScalars(const char* function, int nid, const ItemTable<Item>& table,
     // A damaged store may hold an item twice: then every row of it is
     // written, as the unkeyed update does.
     const bool keyed = found == 1 && only->rowid;
-    Parameters& out = keyed ? changes.keyedRows : changes.rows;
+    Parameters& out = changes.rowsFor(keyed);
     if (keyed) out.bigInteger(*only->rowid);
     out.integer(nid);
     tagColumn.write(out, *item);
