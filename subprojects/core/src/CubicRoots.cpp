@@ -62,7 +62,8 @@ CubicRoots realCubicRoots(double c2, double c1, double c0) {
   }
   // Three real roots (the trigonometric form), p <= 0.
   const double radius = std::sqrt(std::max(-thirdP, 0.0));
-  const double cosine = radius > 0.0 ? std::clamp(-halfQ / (radius * radius * radius), -1.0, 1.0) : 1.0;
+  const double cosine =
+      radius > 0.0 ? std::clamp(-halfQ / (radius * radius * radius), -1.0, 1.0) : 1.0;
   const double angle = std::acos(cosine) / 3.0;
   constexpr double third = 2.0 * std::numbers::pi / 3.0;
   for (int k = 0; k < 3; ++k)

@@ -18,8 +18,8 @@ struct CubicRow {
 };
 
 CubicRow fromRoots(const char* what, double r1, double r2, double r3, double tolerance = 1e-14) {
-  return {what,    -(r1 + r2 + r3),           r1 * r2 + r1 * r3 + r2 * r3,
-          -r1 * r2 * r3, {r1, r2, r3}, tolerance};
+  return {what,          -(r1 + r2 + r3), r1 * r2 + r1 * r3 + r2 * r3,
+          -r1 * r2 * r3, {r1, r2, r3},    tolerance};
 }
 
 CubicRow withComplexPair(const char* what, double r, double s, double t) {

@@ -546,10 +546,10 @@ bool Interface::plainPressureRoots(double T, double P, PressureRoots& roots) {
   const double Astar = sqrtA * sqrtA / (n * n) * P / (RT * RT);
   const double u = constants_.d1 + constants_.d2;
   const double w = constants_.d1 * constants_.d2;
-  const Vurex::Core::CubicRoots Z =
-      Vurex::Core::realCubicRoots((u - 1.0) * Bstar - 1.0,
-                                  Astar + w * Bstar * Bstar - u * Bstar * (Bstar + 1.0),
-                                  -(Astar * Bstar + w * Bstar * Bstar * (Bstar + 1.0)));
+  const double c2 = (u - 1.0) * Bstar - 1.0;
+  const double c1 = Astar + w * Bstar * Bstar - u * Bstar * (Bstar + 1.0);
+  const double c0 = -(Astar * Bstar + w * Bstar * Bstar * (Bstar + 1.0));
+  const Vurex::Core::CubicRoots Z = Vurex::Core::realCubicRoots(c2, c1, c0);
   if (Z.count == 0) return false;
   roots.count = 0;
   // The largest Z is the lowest reduced density.
