@@ -90,6 +90,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
   bool plainPressure(double T, double beta, double& P, double& slope) override;
+  // The roots of the cubic in the compressibility factor, for a model whose
+  // pressure is the cubic's (plainPressureRisesAbovePseudoCritical: one
+  // built on it with a pressure of its own says false and gets none).
+  bool plainPressureRoots(double T, double P, PressureRoots& roots) override;
   // Above Tcm, the critical temperature of the cubic with the mixture's a
   // and b, its isotherm has no loop. A model built on a cubic whose
   // pressure is its own (PC-SAFT, GERG-2004) says false.
