@@ -288,23 +288,31 @@ double largestDifference(const std::vector<double>& x, const std::vector<double>
 
 // Whether a vapour answer's liquid cannot be tested: Wilson's K-values put
 // the feed beyond its dew point (their liquid trial W = z / K sums above 1),
-// and the liquid's model has no density root of its own kind at that trial.
-// A multiparameter equation's liquid can lie beyond the range of its
-// reduced density (GERG-2004's liquid water is denser than the co-volume of
-// the cubic that reduces it): its trials then find only the vapour root,
-// and their distances say nothing of the liquid that forms. Where the test
-// runs, the liquid's model has moved.
+// and the liquid's model has no density root of its own kind at that trial
+// because its liquid lies beyond the range of its reduced density: its
+// pressure at its densest fluid is still below P. A multiparameter equation
+// does so where a cubic does not (GERG-2004's liquid water is denser than
+// the co-volume of the cubic that reduces it): its trials then find only
+// the vapour root, and their distances say nothing of the liquid that
+// forms. Where the test runs, the liquid's model has moved.
 bool untestableLiquid(const SidedModel& liquid, const std::vector<double>& wilsonLiquid,
-                      FugacityProbe& probe, FlashScratch& scratch, bool& movedModels) {
+                      const Value& P, const Value& T, FugacityProbe& probe, FlashScratch& scratch,
+                      bool& movedModels) {
   double dew = 0.0;
   for (double w : wilsonLiquid)
     dew += w;
-  if (!(dew > 1.0)) return false;
+  Phase::EosInterface* eos = equationOfState(liquid);
+  if (!(dew > 1.0) || eos == nullptr) return false;
   movedModels = true;
   std::vector<double>& trial = scratch.x;
   trial.assign(wilsonLiquid.begin(), wilsonLiquid.end());
   normaliseInPlace(trial);
-  return !probe.lnPhi(liquid, trial, scratch.seed.lnphi, true);
+  if (probe.lnPhi(liquid, trial, scratch.seed.lnphi, true)) return false;
+  Value t = T;
+  t.scalar().clearDerivatives();
+  asValues(trial, scratch.values);
+  eos->precompute(t, Vector(scratch.values));
+  return !(eos->eos(t, Value(eos->densestFluid()), Value(1.0)).value() > P.value());
 }
 
 // The tangent-plane test of a single-phase answer held by side `present`: the
@@ -326,7 +334,7 @@ std::string trialFault(const SidedModel (&sides)[2], int present, const std::vec
   // Wilson's liquid trial is the second start of a vapour-liquid test.
   if (!liquidLiquid && sides[present].phaseType == PhaseType::vapor &&
       sides[1 - present].phaseType == PhaseType::liquid &&
-      untestableLiquid(sides[1 - present], starts[1].W, probe, scratch, movedModels))
+      untestableLiquid(sides[1 - present], starts[1].W, P, T, probe, scratch, movedModels))
     return " single-phase vapour of unknown stability: Wilson's K-values put the feed beyond its"
            " dew point, and the liquid's model has no liquid density root to test it";
   std::size_t firstUnknown = 0;
