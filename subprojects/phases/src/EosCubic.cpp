@@ -197,6 +197,7 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
 }
 
 void Interface::forgetStates() {
+  residualInputs_.kept = false;
   if (solverStates_)
     for (State& state : solverStates_->states)
       state.filled = false;
@@ -230,6 +231,30 @@ void Interface::keepPrecomputeInputs(const Vector& x) {
     xOfPrecompute_[at(i)] = x[at(i)].scalar();
   directionsOfPrecompute_ = getNumdir();
   precomputed_ = true;
+}
+
+bool Interface::sameResidualInputs(const Value& P, const Value& T, const Value& sumx) const {
+  const ResidualInputs& kept = residualInputs_;
+  const int directions = getNumdir();
+  const auto same = [&](const Value& a, const Value& b) {
+    return sameScalar(a.scalar(), b.scalar(), directions) && a.units() == b.units();
+  };
+  return kept.kept && kept.directions == directions && same(P, kept.P) && same(T, kept.T) &&
+         same(sumx, kept.sumx) && same(beta_, kept.beta);
+}
+
+void Interface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {
+  if (sameResidualInputs(P, T, sumx)) return;
+  residualInputs_.kept = false; // until the parts are whole
+  EosInterface::calculateResiduals(P, T, sumx);
+  // Member by member: each copy reuses the derivatives' storage it holds.
+  ResidualInputs& kept = residualInputs_;
+  kept.directions = getNumdir();
+  kept.P = P;
+  kept.T = T;
+  kept.sumx = sumx;
+  kept.beta = beta_;
+  kept.kept = true;
 }
 
 // ---- evaluations -----------------------------------------------------------------
