@@ -452,9 +452,14 @@ void FlowSheet::solveSimultaneously_(int level) {
   // removed and the one left named, as a stream's own flash ends; the
   // flowsheet is solved again from there, the removed phase held absent.
   if (settleVanishedPhases_(*this, true)) {
+    // Released however the solve ends: the next calculation's flashes
+    // start with no phase held.
+    struct Release {
+      FlowSheet& flowsheet;
+      ~Release() { settleVanishedPhases_(flowsheet, false); }
+    } release{*this};
     init(solver.x());
     solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
-    settleVanishedPhases_(*this, false);
     NITER = iterations;
     largest = largestScaledResidual_();
     if (!(largest.value < convergedResidual)) {
