@@ -333,6 +333,11 @@ TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfThei
       rows.push_back({router, streamType, false});
     rows.push_back({router, gerg, false, {}, naturalGas});
   }
+  // The same natural gas at 330 K and 3 bar, all vapour: the simultaneous
+  // solve's answer holds it as one phase, as the stream's own flash does.
+  const Feed dryGas{{0.06, 0.90, 0.0, 0.04, 0.0}, 330.0, 3e5};
+  for (const char* router : {"Divider", "Multiplier"})
+    rows.push_back({router, gerg, false, {}, dryGas});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type + " on " + row.streamType +
                  (row.outletTypes.empty() ? "" : " to " + row.outletTypes.front()));

@@ -3,6 +3,7 @@
 // and estimates); the rest is StreamTwoFluids'.
 
 #include "vurex/streams/StreamTwo.h"
+#include "vurex/phases/DensityRoot.h"
 
 #include "StreamClone.h"
 
@@ -180,6 +181,59 @@ bool StreamTwo<F>::pinVanishedPhase_() {
 }
 
 template <class F>
+bool StreamTwo<F>::settleVanishedPhase() {
+  if constexpr (StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return false;
+    if (this->alfaUnknown_ < 0 || splitRow_ < 0 || absentPhase_ >= 0) return false;
+    const double alfa = this->alfa_.value();
+    const bool allVapour = std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction;
+    const bool allLiquid = std::fabs(alfa) <= FlashTolerances::vanishedFraction;
+    if (!allVapour && !allLiquid) return false;
+    const bool pinned = alfa != 0.0 && alfa != 1.0;
+    if (pinned)
+      this->alfa_ =
+          (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
+    const bool named = nameSinglePhase_();
+    // The enclosing solve's passes set the flash up again: the phase stays
+    // held absent through its next solve, until releaseVanishedPhase.
+    keepVanishedPhase_ = absentPhase_ >= 0;
+    // The enclosing solve may leave the phase that holds the feed on a
+    // density that only its corrected pressure meets: it starts again from
+    // the phase's own root.
+    const int present = this->alfa_.value() == 1.0 ? 0 : 1;
+    Phase::Generic* phase = present == 0 ? this->phase0_ : this->phase1_;
+    bool placed = false;
+    if (Phase::EosInterface* eos = phase->model().equationOfState()) {
+      const Vector z(this->Tphase->fracs());
+      const double root = Phase::stableDensityRoot(*eos, phase->phaseType(), this->P_, this->T_, z);
+      const double beta = eos->beta().value();
+      placed = std::isfinite(root) && !(std::fabs(root - beta) <= Phase::rootTolerance * root);
+      if (placed) eos->beta() = Value(root) + eos->beta().scalar().derivativePart();
+    }
+    return pinned || named || placed;
+  }
+}
+
+template <class F>
+void StreamTwo<F>::carryVanishedPhase(const Stream& source) {
+  const auto* held = dynamic_cast<const StreamTwo*>(&source);
+  if (held == nullptr || !held->keepVanishedPhase_) return;
+  absentPhase_ = held->absentPhase_;
+  absentLnK_ = held->absentLnK_;
+  absentBeta_ = held->absentBeta_;
+  keepVanishedPhase_ = true;
+  Phase::Generic* phases[2] = {this->phase0_, this->phase1_};
+  Phase::Generic* heldPhases[2] = {held->phase0_, held->phase1_};
+  for (int k = 0; k < 2; ++k) {
+    Phase::EosInterface* eos = phases[k]->model().equationOfState();
+    const Phase::EosInterface* from = heldPhases[k]->model().equationOfState();
+    if (eos != nullptr && from != nullptr) eos->takeOwnPressure(from->takesOwnPressure());
+  }
+}
+
+template <class F>
 int StreamTwo<F>::calculateResidualsEos(std::vector<Value>& residuals, int offset) {
   const int count = Stream::calculateResidualsEos(residuals, offset);
   if (absentPhase_ < 0) return count;
@@ -301,7 +355,7 @@ bool StreamTwo<F>::denseLayout_(Phase::EosInterface* (&eos)[2]) {
 
 template <class F>
 void StreamTwo<F>::setFlash(Stream::FlashMode fm) {
-  absentPhase_ = -1;
+  if (!keepVanishedPhase_) absentPhase_ = -1;
   temperatureSearched_ = false;
   // A calculation's models may differ from the last one's (their
   // parameters are the case's to change): no test of then holds now.

@@ -249,5 +249,9 @@ class FlowSheet : public virtual VertexBase,
   void residualScales_(std::vector<double>& scales, std::size_t offset) const;
   // Every flowing stream of `flowsheet` and the flowsheets within it judged
   // by its flash's rules; a failure is this flowsheet's error.
+  // Stream::settleVanishedPhase (`settle`, else releaseVanishedPhase) on
+  // every stream of `flowsheet` (and its nested flowsheets) with a flash in
+  // the solve; true where one moved.
+  static bool settleVanishedPhases_(FlowSheet& flowsheet, bool settle);
   void judgeStreams_(FlowSheet& flowsheet);
 };

@@ -135,6 +135,12 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
 
   // Stream's, forgetting a phase held absent by the last fallback.
   void setFlash(Stream::FlashMode fm) override;
+  // The fraction pinned to its bound and the single phase named as
+  // pinVanishedPhase_ and nameSinglePhase_ do, without a Newton step of
+  // the stream's own: the other unknowns are the enclosing solve's.
+  bool settleVanishedPhase() override;
+  void releaseVanishedPhase() override { keepVanishedPhase_ = false; }
+  void carryVanishedPhase(const Stream& source) override;
   // Stream's pressure rows, that of a phase held absent replaced (above).
   int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
 
@@ -274,6 +280,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The phase held absent (0 or 1), -1 for none; its K-values' logarithms
   // and reduced density.
   int absentPhase_ = -1;
+  // Whether setFlash keeps the phase held absent (settleVanishedPhase).
+  bool keepVanishedPhase_ = false;
   // The row of the Rachford-Rice residual in the last evaluation.
   int splitRow_ = -1;
   std::vector<double> absentLnK_;
