@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -365,6 +366,53 @@ TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfThei
       EXPECT_EQ(out.temperature.value(), row.drum ? 320.0 : in.temperature.value());
       EXPECT_EQ(out.pressure.value(), row.drum ? 2e5 : in.pressure.value());
       EXPECT_LT(FlashVerdict::residualMaximum(out).magnitudeOrInfinity(),
+                FlashVerdict::residualTolerance);
+    }
+  }
+}
+
+// A host whose simultaneous solve ended all vapour holds no phase absent
+// into its next calculation: moved to a state where a few per cent of the
+// natural gas condenses, it ends as a fresh host at that state does, its
+// outlets two-phase.
+TEST_F(UnitTypeBoundsTest, AVapourAnswerHoldsNoPhaseAbsentIntoTheNextCalculation) {
+  const Feed dryGas{{0.06, 0.90, 0.0, 0.04, 0.0}, 330.0, 3e5};
+  const Feed naturalGas{{0.06, 0.90, 0.0, 0.04, 0.0}, 170.0, 2e6};
+  const auto hostAt = [](const char* router, const Feed& feed) {
+    Fixture fixture = fixtures().at(router);
+    fixture.streamType = "StreamGerg2004LiquidVapor";
+    fixture.z = feed.z;
+    fixture.T = feed.T;
+    fixture.P = feed.P;
+    return std::make_unique<Host>(NodeFactory::typeDescriptor(router), fixture);
+  };
+  const auto vapourFraction = [](Host& host, const std::string& tag) {
+    auto& stream = dynamic_cast<Stream&>(host.fs->at(tag));
+    return stream.findPhase(Stream::PhaseIndex::vapor)->fraction.value();
+  };
+  for (const char* router : {"Divider", "Multiplier"}) {
+    SCOPED_TRACE(router);
+    const auto moved = hostAt(router, dryGas);
+    ASSERT_NO_THROW(moved->fs->calculate(0));
+    ASSERT_TRUE(moved->fs->errors().empty()) << moved->fs->errors().front();
+    ASSERT_EQ(vapourFraction(*moved, "OUT1"), 1.0);
+    auto& in = dynamic_cast<Stream&>(moved->fs->at("IN1"));
+    unittest::feed(in, naturalGas.z, naturalGas.mdot, naturalGas.T, naturalGas.P);
+    ASSERT_NO_THROW(moved->fs->calculate(0));
+    EXPECT_TRUE(moved->fs->errors().empty()) << moved->fs->errors().front();
+    const auto fresh = hostAt(router, naturalGas);
+    ASSERT_NO_THROW(fresh->fs->calculate(0));
+    ASSERT_TRUE(fresh->fs->errors().empty()) << fresh->fs->errors().front();
+    const Fixture fixture = fixtures().at(router);
+    for (int k = 1; k <= fixture.outlets; ++k) {
+      const std::string tag = "OUT" + std::to_string(k);
+      SCOPED_TRACE(tag);
+      const double expected = vapourFraction(*fresh, tag);
+      ASSERT_GT(expected, 0.0);
+      ASSERT_LT(expected, 1.0);
+      EXPECT_NEAR(vapourFraction(*moved, tag), expected, 1e-8);
+      EXPECT_LT(FlashVerdict::residualMaximum(dynamic_cast<Stream&>(moved->fs->at(tag)))
+                    .magnitudeOrInfinity(),
                 FlashVerdict::residualTolerance);
     }
   }
