@@ -3,7 +3,6 @@
 // and estimates); the rest is StreamTwoFluids'.
 
 #include "vurex/streams/StreamTwo.h"
-#include "vurex/phases/DensityRoot.h"
 
 #include "StreamClone.h"
 
@@ -14,6 +13,7 @@
 #include "PropertyModelPhase.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -155,24 +156,39 @@ int StreamTwo<F>::calculateResidualsEquilibrium(std::vector<Value>& residuals, i
 }
 
 template <class F>
+bool StreamTwo<F>::splitSolvedFor_() const {
+  // With a vapour fraction set alfa is no unknown to pin.
+  if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return false;
+  return this->alfaUnknown_ >= 0 && splitRow_ >= 0;
+}
+
+template <class F>
+std::optional<bool> StreamTwo<F>::vanishedToVapour_() const {
+  // On either side of the bound: a phase within the vanished fraction of
+  // nothing is no phase, and nothing of it enters the totals.
+  const double alfa = this->alfa_.value();
+  if (std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction) return true;
+  if (std::fabs(alfa) <= FlashTolerances::vanishedFraction) return false;
+  return std::nullopt;
+}
+
+template <class F>
+void StreamTwo<F>::pinAlfa_(bool allVapour) {
+  // The bound keeps alfa's seed: the Jacobian still has its column.
+  this->alfa_ =
+      (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
+}
+
+template <class F>
 bool StreamTwo<F>::pinVanishedPhase_() {
   if constexpr (StreamTwo::isLiquidLiquid) {
     return false;
   } else {
-    // With a vapour fraction set alfa is no unknown to pin.
-    if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return false;
-    if (this->alfaUnknown_ < 0 || splitRow_ < 0) return false;
+    if (!splitSolvedFor_()) return false;
     if (absentPhase_ >= 0) return nameSinglePhase_();
-    const double alfa = this->alfa_.value();
-    // On either side of the bound: a phase within the vanished fraction of
-    // nothing is no phase, and nothing of it enters the totals.
-    const bool allVapour =
-        alfa != 1.0 && std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction;
-    const bool allLiquid = alfa != 0.0 && std::fabs(alfa) <= FlashTolerances::vanishedFraction;
-    if (!allVapour && !allLiquid) return nameSinglePhase_();
-    // The bound keeps alfa's seed: the Jacobian still has its column.
-    this->alfa_ =
-        (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
+    const std::optional<bool> vanished = vanishedToVapour_();
+    if (!vanished || this->alfa_.value() == (*vanished ? 1.0 : 0.0)) return nameSinglePhase_();
+    pinAlfa_(*vanished);
     // The pinned fraction stands in for the split's residual.
     this->polishStep_({this->alfaUnknown_, splitRow_});
     nameSinglePhase_();
@@ -185,16 +201,11 @@ bool StreamTwo<F>::settleVanishedPhase() {
   if constexpr (StreamTwo::isLiquidLiquid) {
     return false;
   } else {
-    if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return false;
-    if (this->alfaUnknown_ < 0 || splitRow_ < 0 || absentPhase_ >= 0) return false;
-    const double alfa = this->alfa_.value();
-    const bool allVapour = std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction;
-    const bool allLiquid = std::fabs(alfa) <= FlashTolerances::vanishedFraction;
-    if (!allVapour && !allLiquid) return false;
-    const bool pinned = alfa != 0.0 && alfa != 1.0;
-    if (pinned)
-      this->alfa_ =
-          (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
+    if (!splitSolvedFor_() || absentPhase_ >= 0) return false;
+    const std::optional<bool> vanished = vanishedToVapour_();
+    if (!vanished) return false;
+    const bool pinned = this->alfa_.value() != (*vanished ? 1.0 : 0.0);
+    if (pinned) pinAlfa_(*vanished);
     const bool named = nameSinglePhase_();
     // The enclosing solve's passes set the flash up again: the phase stays
     // held absent through its next solve, until releaseVanishedPhase.

@@ -63,6 +63,7 @@
 #include "vurex/value/Value.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,14 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // moves to this one's model (the state is the same) with the other held
   // absent; true where it moved.
   bool nameSinglePhase_();
+  // Whether the flash solves for alfa (no vapour fraction set) with a
+  // split residual of its own.
+  bool splitSolvedFor_() const;
+  // Where alfa lies within the vanished fraction of a bound, on either side:
+  // true at all vapour, false at all liquid; else none.
+  std::optional<bool> vanishedToVapour_() const;
+  // alfa set to its bound (1 all vapour, else 0), its seed kept.
+  void pinAlfa_(bool allVapour);
   // Both phase models back on their corrected pressures (the seeds of one
   // component and nameSinglePhase_ put a phase on its model's own).
   void releaseOwnPressures_();
