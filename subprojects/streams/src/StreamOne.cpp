@@ -1,9 +1,10 @@
 // The single-phase stream: construction over its one phase, the stream's
-// half of its flash, clone.
+// half of its flash, its rescue and its phase-state warning; the rest is
+// StreamOneFluid's.
 
 #include "vurex/streams/StreamOne.h"
 
-#include "StreamClone.h"
+#include "PropertyModelPhase.h"
 
 #include "vurex/components/ComponentGeneric.h"
 #include "vurex/components/ListComponents.h"
@@ -24,59 +25,40 @@
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseType;
 
+namespace {
+
+constexpr const char* constructorName = "StreamOne::StreamOne";
+
+} // namespace
+
 StreamOne::StreamOne(Defaults defaults, int id, Persistency* store, Node* parent, Node* root,
                      bool /*mostDerived*/)
-    : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root) {
-  static constexpr const char* self = "StreamOne::StreamOne";
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  embeddedTypePhase =
-      retrieveString(defaults, id, store, embeddedTypePhase.tag(), embeddedTypePhase.value());
-  Object::readOptions(store);
-  phases_.assign(1, nullptr);
+    : Model(defaults, id, store, parent, root),
+      StreamOneFluid(defaults, id, store, parent, root, 1, constructorName) {
+  const char* self = constructorName;
   Tphase = addPhase(embeddedTypePhase.value(), "Tphase", "Total phase", 0, store);
-  phase_ = dynamic_cast<Phase::Generic*>(Tphase);
   // A phase without a property model would leave the flash nothing to
   // compute with.
-  if (phase_ == nullptr)
-    throw ErrorDynamicCast(self, Tphase->type().c_str(), "Phase::Generic", Tphase->tag().c_str());
-  x_ = &phase_->x;
-  postconstruct_(id);
-  appendName("StreamOne[" + PhaseType::entry(phase_->phaseType()).first + ":" +
-             embeddedTypePhase.value() + "]:" + fullTag());
-  VUREX_TRACE(verbosity_, 4, self, "Done with objective " << name());
+  fluid_ = propertyModelPhase(Tphase, self);
+  x_ = &fluid_->x;
+  finishConstruction_(id, self);
 }
 
 StreamOne::~StreamOne() = default;
 
-const std::string& StreamOne::type() const {
-  static const std::string name = "StreamOne";
-  return name;
-}
-
-std::unique_ptr<Node> StreamOne::clone() const {
-  return cloneStream(*this);
-}
-
-StreamOne::MassBalanceMode StreamOne::representation() const {
-  return MassBalanceMode::Nx;
-}
-
 void StreamOne::prepare_residuals() {
   prepare_Flash_residuals();
-  xSum_ = adimensionalZero;
-  for (const Quantity& x : phase_->x)
-    xSum_ += x;
-  phase_->prepare(T_);
+  prepareFluid_();
 }
 
 bool StreamOne::rescueFlash_(int& code) {
-  if (Phase::Iapws* water = phase_->model().waterModel()) return rescueWater_(*water, code);
-  Phase::EosInterface* eos = phase_->model().equationOfState();
+  if (Phase::Iapws* water = fluid_->model().waterModel()) return rescueWater_(*water, code);
+  Phase::EosInterface* eos = fluid_->model().equationOfState();
   if (eos == nullptr || eos->takesOwnPressure()) return false;
   if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
   if (!std::isfinite(T_.value())) return false;
-  const double root = Phase::stableDensityRootOfAmounts(*eos, phase_->phaseType(), Pset_, T_,
-                                                        Vector(phase_->x), true);
+  const double root = Phase::stableDensityRootOfAmounts(*eos, fluid_->phaseType(), Pset_, T_,
+                                                        Vector(fluid_->x), true);
   if (std::isnan(root)) return false;
   eos->takeOwnPressure(true);
   setDensityBounds_(0, &eos->beta(), 0.0, 1.0);
@@ -90,7 +72,7 @@ bool StreamOne::rescueWater_(Phase::Iapws& water, int& code) {
   using Branch = Phase::Iapws95States::Branch;
   if (flashMode_ == FlashMode::RH || flashMode_ == FlashMode::RT) return false;
   if (!std::isfinite(T_.value())) return false;
-  const Branch branch = phase_->phaseType() == PhaseType::vapor ? Branch::vapour : Branch::liquid;
+  const Branch branch = fluid_->phaseType() == PhaseType::vapor ? Branch::vapour : Branch::liquid;
   const std::optional<double> root =
       Phase::Iapws95States::densityRoot(branch, T_.value(), Pset_.value());
   if (!root || water.delta().value() == *root) return false;
@@ -100,12 +82,8 @@ bool StreamOne::rescueWater_(Phase::Iapws& water, int& code) {
   return true;
 }
 
-int StreamOne::calculateResidualsEquilibrium(std::vector<Vurex::Value>&, int) {
-  return 0;
-}
-
 std::string StreamOne::phaseStateWarning_() {
-  const PhaseType type = phase_->phaseType();
+  const PhaseType type = fluid_->phaseType();
   const bool liquid = type == PhaseType::liquid;
   if (!liquid && type != PhaseType::vapor) return {};
   const double T = temperature.value();
@@ -118,9 +96,9 @@ std::string StreamOne::phaseStateWarning_() {
   double sum = 0.0;
   std::string belowRange;
   double rangeMin = 0.0;
-  const auto n = static_cast<int>(phase_->x.size());
+  const auto n = static_cast<int>(fluid_->x.size());
   for (int i = 0; i < n && i < NCOMPONENTS; ++i) {
-    const double x = phase_->x[static_cast<std::size_t>(i)].value();
+    const double x = fluid_->x[static_cast<std::size_t>(i)].value();
     if (!(x > 0.0)) continue;
     const ComponentGeneric& c = *components[i];
     if (c.isSolid()) continue;

@@ -1,10 +1,8 @@
 // The fluid-plus-solid stream: construction over its fluid and solid phase,
-// clone, and the stream's half of its flash (the split of the inert solids,
-// fractions and compositions by phase).
+// the split of the inert solids before the flash, fractions and compositions
+// by phase; the rest is StreamOneFluid's.
 
 #include "vurex/streams/StreamOneSolid.h"
-
-#include "StreamClone.h"
 
 #include "PropertyModelPhase.h"
 
@@ -19,16 +17,17 @@ using Vurex::Value;
 using Vurex::Utility::PhaseType;
 using Vurex::Utility::withCallerTrail;
 
+namespace {
+
+constexpr const char* constructorName = "StreamOneSolid::StreamOneSolid";
+
+} // namespace
+
 StreamOneSolid::StreamOneSolid(Defaults defaults, int id, Persistency* store, Node* parent,
                                Node* root, bool /*mostDerived*/)
-    : Model(defaults, id, store, parent, root), Stream(defaults, id, store, parent, root),
-      none_(0.0) {
-  static constexpr const char* self = "StreamOneSolid::StreamOneSolid";
-  VUREX_TRACE(verbosity_, 3, self, "Entered");
-  embeddedTypePhase =
-      retrieveString(defaults, id, store, embeddedTypePhase.tag(), embeddedTypePhase.value());
-  Object::readOptions(store);
-  phases_.assign(2, nullptr);
+    : Model(defaults, id, store, parent, root),
+      StreamOneFluid(defaults, id, store, parent, root, 2, constructorName), none_(0.0) {
+  const char* self = constructorName;
   Tphase = addPhase("PhaseTotal", "Tphase", "Total phase", -1, store);
   my_cast<Phase::Total*>(Tphase, self)->setStream(this);
   Phase::Mass* fluid = addPhase(embeddedTypePhase.value(), "Xphase", "Fluid phase", 0, store);
@@ -37,26 +36,10 @@ StreamOneSolid::StreamOneSolid(Defaults defaults, int id, Persistency* store, No
   solid_ = propertyModelPhase(solid, self);
   // Fraction and X answer by phase; there is no single composition.
   x_ = nullptr;
-  postconstruct_(id);
-  appendName("StreamOneSolid[" + PhaseType::entry(fluid_->phaseType()).first + ":" +
-             embeddedTypePhase.value() + "]:" + fullTag());
-  VUREX_TRACE(verbosity_, 4, self, "Done with objective " << name());
+  finishConstruction_(id, self);
 }
 
 StreamOneSolid::~StreamOneSolid() = default;
-
-const std::string& StreamOneSolid::type() const {
-  static const std::string name = "StreamOneSolid";
-  return name;
-}
-
-std::unique_ptr<Node> StreamOneSolid::clone() const {
-  return cloneStream(*this);
-}
-
-StreamOneSolid::MassBalanceMode StreamOneSolid::representation() const {
-  return MassBalanceMode::Nx;
-}
 
 void StreamOneSolid::prepare_residuals() {
   static constexpr const char* self = "StreamOneSolid::prepare_residuals";
@@ -64,15 +47,8 @@ void StreamOneSolid::prepare_residuals() {
     prepare_Flash_residuals();
     calculateInertSolids(Tphase->fracs(), solid_->x, Vector(fluid_->x), solid_->fraction,
                          fluid_->fraction);
-    xSum_ = adimensionalZero;
-    for (const Quantity& x : fluid_->x)
-      xSum_ += x;
-    fluid_->prepare(T_);
+    prepareFluid_();
   });
-}
-
-int StreamOneSolid::calculateResidualsEquilibrium(std::vector<Value>&, int) {
-  return 0;
 }
 
 Value& StreamOneSolid::Fraction(PhaseIndex index, bool) {

@@ -114,6 +114,7 @@ TEST_F(StreamOneSolidTest, PhasesAndTheirIndicesFollowTheFluidType) {
     SCOPED_TRACE(row.name);
     const auto stream = makeStreamOneSolid(row.fluidType);
     EXPECT_EQ(stream->type(), "StreamOneSolid");
+    EXPECT_EQ(stream->embeddedTypePhase.description(), "Type of the embedded fluid phase");
     EXPECT_EQ(stream->category(), 2);
     EXPECT_EQ(stream->representation(), Vurex::Utility::MassBalanceMode::Nx);
     EXPECT_EQ(stream->totalPhase()->tag(), "Tphase");

@@ -87,6 +87,7 @@ TEST_F(StreamOneTest, ItsOnePhaseIsTheTotalPhaseAtPositionZero) {
     SCOPED_TRACE(c.phaseType);
     const auto stream = makeStreamOne(c.phaseType);
     EXPECT_EQ(stream->type(), "StreamOne");
+    EXPECT_EQ(stream->embeddedTypePhase.description(), "Type of the embedded phase");
     EXPECT_EQ(stream->category(), 2);
     ASSERT_EQ(stream->phases().size(), 1u);
     EXPECT_EQ(stream->phases()[0], stream->totalPhase());

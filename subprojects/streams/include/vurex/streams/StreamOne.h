@@ -14,20 +14,21 @@
 // A phase type without a property model (a total or simple phase) is
 // refused at construction.
 
-#include "vurex/persistency/Type.h"
 #include "vurex/phases/Generic.h"
-#include "vurex/streams/Flash.h"
-#include "vurex/streams/Stream.h"
+#include "vurex/streams/StreamOneFluid.h"
 
-#include <memory>
 #include <string>
 
 namespace Phase {
 class Iapws;
 }
 
-class StreamOne : public Stream, public Flash {
+class StreamOne : public StreamOneFluid<StreamOne> {
  public:
+  // The registered type name, and the description of "embeddedTypePhase".
+  static constexpr const char* typeName = "StreamOne";
+  static constexpr const char* embeddedTypeDescription = "Type of the embedded phase";
+
   // The share by which a bubble or dew pressure must pass the stream's
   // pressure to be reported: the ideal K-values stand in for the phase
   // model's own boundary, which lies a few per cent off for other models.
@@ -41,31 +42,13 @@ class StreamOne : public Stream, public Flash {
             bool mostDerived = true);
   ~StreamOne() override;
 
-  // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "StreamOne"
-  // A new unlinked StreamOne from the current defaults, with this stream's
-  // values copied by tag.
-  std::unique_ptr<Node> clone() const override;
-  ObjectiveNleAd* objective() override { return this; }
-
-  // --- Stream ---------------------------------------------------------------------
-  using Stream::operator=;
-  MassBalanceMode representation() const override; // Nx
-
   // --- the stream's half of the flash -------------------------------------------------
-  // Before each evaluation: the flash's prepare_Flash_residuals, the sum of
-  // the phase's mole fractions into xSum_ (not normalised), and the model
-  // prepared at the flash temperature.
+  // Before each evaluation: the flash's prepare_Flash_residuals, then the
+  // phase's mole fractions summed and its model prepared (prepareFluid_).
   void prepare_residuals() override;
-  // A single phase has no equilibrium: nothing written.
-  int calculateResidualsEquilibrium(std::vector<Vurex::Value>& residuals, int offset) override;
 
   // --- the phase ------------------------------------------------------------------
-  Phase::Generic& phase() const { return *phase_; }
-
-  // --- option ---------------------------------------------------------------------
-  // the phase's registered type
-  String VUREX_ITEM(embeddedTypePhase, "Type of the embedded phase", " ");
+  Phase::Generic& phase() const { return *fluid_; }
 
  protected:
   // An equation-of-state phase whose answer failed its verdict, at a set
@@ -90,6 +73,6 @@ class StreamOne : public Stream, public Flash {
 
  private:
   bool rescueWater_(Phase::Iapws& water, int& code);
-
-  Phase::Generic* phase_ = nullptr; // a child node, not owned
 };
+
+extern template class StreamOneFluid<StreamOne>;

@@ -18,18 +18,16 @@
 // therefore has the unknowns T, P and, for an equation-of-state fluid, its
 // reduced density; flash modes PT, PH, RH, RT and PS.
 
-#include "vurex/persistency/Type.h"
 #include "vurex/phases/Generic.h"
-#include "vurex/streams/Flash.h"
-#include "vurex/streams/Stream.h"
+#include "vurex/streams/StreamOneFluid.h"
 #include "vurex/value/Value.h"
 
-#include <memory>
-#include <string>
-#include <vector>
-
-class StreamOneSolid : public Stream, public Flash {
+class StreamOneSolid : public StreamOneFluid<StreamOneSolid> {
  public:
+  // The registered type name, and the description of "embeddedTypePhase".
+  static constexpr const char* typeName = "StreamOneSolid";
+  static constexpr const char* embeddedTypeDescription = "Type of the embedded fluid phase";
+
   // --- construction ---------------------------------------------------------------
   // The node creator's arguments; `mostDerived` changes nothing (the virtual
   // bases are built by the language's rules). A total phase that is no
@@ -39,24 +37,11 @@ class StreamOneSolid : public Stream, public Flash {
                  bool mostDerived = true);
   ~StreamOneSolid() override;
 
-  // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "StreamOneSolid"
-  // A new unlinked stream from the current defaults (so the same fluid
-  // type), with this stream's values copied by tag.
-  std::unique_ptr<Node> clone() const override;
-  ObjectiveNleAd* objective() override { return this; }
-
-  // --- Stream ---------------------------------------------------------------------
-  using Stream::operator=;
-  MassBalanceMode representation() const override; // Nx
-
   // --- the stream's half of the flash -------------------------------------------------
   // Before each evaluation: the solid components into the solid phase and
-  // the others into the fluid phase (compositions and fractions), the sum of
-  // the fluid's mole fractions into xSum_, the fluid's model prepared at T_.
+  // the others into the fluid phase (compositions and fractions), then the
+  // fluid's mole fractions summed and its model prepared (prepareFluid_).
   void prepare_residuals() override;
-  // No equilibrium: nothing written.
-  int calculateResidualsEquilibrium(std::vector<Vurex::Value>& residuals, int offset) override;
   // The fraction of the fluid phase or of the solid phase (the fluid's
   // index is tested first), 0 for any other index; `clipped` is not used.
   Vurex::Value& Fraction(PhaseIndex index, bool clipped) override;
@@ -68,13 +53,9 @@ class StreamOneSolid : public Stream, public Flash {
   Phase::Generic& fluidPhase() const { return *fluid_; }
   Phase::Generic& solidPhase() const { return *solid_; }
 
-  // --- option ---------------------------------------------------------------------
-  // the fluid phase's registered type
-  String VUREX_ITEM(embeddedTypePhase, "Type of the embedded fluid phase", " ");
-
  private:
-  // Views of the child phases, not owned.
-  Phase::Generic* fluid_ = nullptr;
-  Phase::Generic* solid_ = nullptr;
-  Vurex::Value none_; // what Fraction hands out for other phases
+  Phase::Generic* solid_ = nullptr; // a child node, not owned
+  Vurex::Value none_;               // what Fraction hands out for other phases
 };
+
+extern template class StreamOneFluid<StreamOneSolid>;
