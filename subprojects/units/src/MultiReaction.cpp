@@ -49,14 +49,8 @@ template <int N>
 MultiReaction<N>::~MultiReaction() = default;
 
 template <int N>
-const std::string& MultiReaction<N>::type() const {
-  static const std::string name = "MultiReaction<" + std::to_string(N) + ">";
-  return name;
-}
-
-template <int N>
 std::string MultiReaction<N>::qualified(const char* operation) {
-  return "MultiReaction<" + std::to_string(N) + ">::" + operation;
+  return std::string(typeName) + "::" + operation;
 }
 
 template <int N>

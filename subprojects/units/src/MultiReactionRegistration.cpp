@@ -15,7 +15,7 @@ namespace {
 // clang-format off
 void registerTypes() {
   registerTypeTable({
-      {.creator = creatorFor<MultiReaction<2>>, .name = "MultiReaction<2>", .description = "2-phase reaction", .category = "option"},
+      rowFor<MultiReaction<2>>({.description = "2-phase reaction", .category = "option"}),
       rowFor<MultiReactionTransfer>({.description = "2-phase reaction with phase transfer", .category = "option"}),
   });
 }

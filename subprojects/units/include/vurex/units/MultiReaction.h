@@ -25,11 +25,28 @@
 #include "vurex/core/Model.h"
 #include "vurex/persistency/Quantity.h"
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/phases/PhaseTotal.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// "MultiReaction<N>" for a one-digit N, as a constant: the registration row
+// reads the type name during static initialisation.
+template <int N>
+constexpr auto multiReactionTypeName() {
+  static_assert(N >= 1 && N <= 9, "the type name holds one digit");
+  constexpr std::string_view stem = "MultiReaction<";
+  std::array<char, stem.size() + 3> name{}; // the digit, '>' and the terminating zero
+  std::copy(stem.begin(), stem.end(), name.begin());
+  name[stem.size()] = static_cast<char>('0' + N);
+  name[stem.size() + 1] = '>';
+  return name;
+}
 
 template <int N>
 class MultiReaction : public Model {
@@ -39,7 +56,9 @@ class MultiReaction : public Model {
   ~MultiReaction() override;
 
   // --- Model --------------------------------------------------------------------
-  const std::string& type() const override; // "MultiReaction<N>"
+  static constexpr auto typeNameText = multiReactionTypeName<N>();
+  static constexpr const char* typeName = typeNameText.data(); // "MultiReaction<N>"
+  const std::string& type() const override { return typeNameOf<MultiReaction>(); }
   int category() const override { return 5; }
   void calculate(int level) override;
   void setup() override {}
