@@ -1,6 +1,7 @@
 #pragma once
 // The check states published with the IAPWS-95 formulation: single-phase
-// states and saturation states, as printed there (nine significant digits).
+// states (the release's Table 7) and saturation states, as printed there
+// (nine significant digits).
 
 namespace iapws95check {
 

@@ -17,7 +17,8 @@
 //   n = sum_i n_i,   B = sum_i n_i b_i,
 //   A = sum_i sum_j n_i n_j sqrt(a_i a_j) = (sum_i n_i sqrt(a_i))^2,
 //
-// and every a_i follows the Soave temperature function
+// and every a_i follows the Soave temperature function (G. Soave, Chem. Eng.
+// Sci. 27, 1197 (1972); KwongRedlichSoave.h)
 //
 //   sqrt(a_i) = sqrt(ac_i) (1 + m_i (1 - sqrt(T / Tc_i))),   ac_i = Omega_a R^2 Tc_i^2 / Pc_i,
 //

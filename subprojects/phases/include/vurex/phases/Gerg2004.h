@@ -23,6 +23,10 @@
 // is not a GERG-2004 fluid").
 //
 // The component list must not change while the model exists.
+//
+// Source: O. Kunz, R. Klimeck, W. Wagner and M. Jaeschke, The GERG-2004
+// Wide-Range Equation of State for Natural Gases and Other Mixtures, GERG
+// Technical Monograph 15 (2007) (Gerg2004Helmholtz.h, Gerg2004Data.h).
 
 #include "vurex/phases/Eos.h"
 #include "vurex/phases/Gerg2004Helmholtz.h"

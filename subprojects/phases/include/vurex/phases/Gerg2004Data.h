@@ -10,7 +10,9 @@
 // (16,17). The asymmetric reducing parameters are held for i first.
 //
 // Source: the appendix tables of GERG Technical Monograph 15 (O. Kunz,
-// R. Klimeck, W. Wagner and M. Jaeschke, 2007), as data/gerg2004 holds them.
+// R. Klimeck, W. Wagner and M. Jaeschke, 2007), as data/gerg2004 holds them;
+// the terms that GERG-2008 kept unchanged checked against O. Kunz and
+// W. Wagner, J. Chem. Eng. Data 57, 3032 (2012).
 //
 // Tables (readers index them directly, without bound checks):
 //   pure_[i]       reducing density (mol/dm3 = kmol/m3), temperature (K), molar

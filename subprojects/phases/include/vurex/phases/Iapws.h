@@ -24,7 +24,11 @@
 // apart, by name: the component named exactly "H2O" gets ln phi and M, every
 // other ln phi 0 and its own molecular weight.
 //
-// Source: IAPWS-95, the release's Tables 1 and 2 (Iapws95Helmholtz.h).
+// Source: IAPWS, Release on the IAPWS Formulation 1995 for the Thermodynamic
+// Properties of Ordinary Water Substance for General and Scientific Use:
+// phi0 from Table 1 and phir from Table 2 (Iapws95Helmholtz.h), whose
+// Table 7 (p, cv, w and s at single-phase states) the tests check; W. Wagner
+// and A. Pruss, J. Phys. Chem. Ref. Data 31, 387 (2002).
 //
 // phi0 and phir are dual numbers of two directions, the partials by delta
 // (entry 0) and by tau (entry 1), over the solver's scalar: each value and

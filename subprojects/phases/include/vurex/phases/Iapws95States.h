@@ -18,6 +18,10 @@
 // auxiliary equations of the IAPWS-95 release for the saturation pressure
 // and the saturated densities.
 //
+// Source: the IAPWS-95 release and W. Wagner and A. Pruss, J. Phys. Chem.
+// Ref. Data 31, 387 (2002); the Helmholtz energy of its Tables 1 and 2
+// (Iapws95Helmholtz.h).
+//
 // Units: T in K, pressures in Pa, molar enthalpy J/kmol, molar entropy
 // J/(kmol K); molar quantities with M = 18.015268 kg/kmol, as the phase model.
 
