@@ -8,6 +8,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/phases/StreamInterface.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
@@ -109,17 +110,6 @@ void StreamBaseSimple::updateFlash() {
 
 // ---- StreamSimple<V,L,S> ---------------------------------------------------------------------
 
-template <>
-const char* const StreamSimpleNames<0, 1, 0>::typeName = "StreamSimpleLiquid";
-template <>
-const char* const StreamSimpleNames<0, 0, 1>::typeName = "StreamSimpleSolid";
-template <>
-const char* const StreamSimpleNames<1, 0, 0>::typeName = "StreamSimpleVapor";
-template <>
-const char* const StreamSimpleNames<0, 1, 1>::typeName = "StreamSimpleLiquidSolid";
-template <>
-const char* const StreamSimpleNames<1, 1, 1>::typeName = "StreamSimpleLiquidSolidVapor";
-
 template <int NV, int NL, int NS>
 const std::string& StreamSimple<NV, NL, NS>::className() {
   static const std::string name = "StreamSimple<" + std::to_string(NV) + "," + std::to_string(NL) +
@@ -153,8 +143,7 @@ StreamSimple<NV, NL, NS>::~StreamSimple() = default;
 
 template <int NV, int NL, int NS>
 const std::string& StreamSimple<NV, NL, NS>::type() const {
-  static const std::string name = StreamSimpleNames<NV, NL, NS>::typeName;
-  return name;
+  return typeNameOf<StreamSimple>();
 }
 
 template <int NV, int NL, int NS>

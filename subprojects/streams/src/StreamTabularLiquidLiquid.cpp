@@ -4,6 +4,8 @@
 
 #include "StreamClone.h"
 
+#include "vurex/persistency/TypeName.h"
+
 namespace {
 
 constexpr const char* phase0Type = "PhaseIdeal<liquid>";
@@ -18,8 +20,7 @@ StreamTabularLiquidLiquid::StreamTabularLiquidLiquid(Defaults defaults, int id, 
 StreamTabularLiquidLiquid::~StreamTabularLiquidLiquid() = default;
 
 const std::string& StreamTabularLiquidLiquid::type() const {
-  static const std::string name = "StreamTabularLiquidLiquid";
-  return name;
+  return typeNameOf<StreamTabularLiquidLiquid>();
 }
 
 std::unique_ptr<Node> StreamTabularLiquidLiquid::clone() const {

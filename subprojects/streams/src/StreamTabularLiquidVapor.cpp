@@ -4,6 +4,8 @@
 
 #include "StreamClone.h"
 
+#include "vurex/persistency/TypeName.h"
+
 namespace {
 
 constexpr const char* phase0Type = "PhaseIdeal<vapor>";
@@ -18,8 +20,7 @@ StreamTabularLiquidVapor::StreamTabularLiquidVapor(Defaults defaults, int id, Pe
 StreamTabularLiquidVapor::~StreamTabularLiquidVapor() = default;
 
 const std::string& StreamTabularLiquidVapor::type() const {
-  static const std::string name = "StreamTabularLiquidVapor";
-  return name;
+  return typeNameOf<StreamTabularLiquidVapor>();
 }
 
 std::unique_ptr<Node> StreamTabularLiquidVapor::clone() const {

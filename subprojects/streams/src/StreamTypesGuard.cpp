@@ -72,35 +72,31 @@ struct StreamTypeRow {
 };
 
 template <class S>
-StreamTypeRow stream(const char* name, const char* description, int aliasesBefore,
+StreamTypeRow stream(const char* description, int aliasesBefore,
                      const std::vector<StringOption>& options = {}) {
-  return {{.creator = creatorFor<S>,
-           .name = name,
-           .description = description,
-           .category = "stream",
-           .stringOptions = options},
+  return {rowFor<S>({.description = description, .category = "stream", .stringOptions = options}),
           aliasesBefore};
 }
 
 // clang-format off
 const std::vector<StreamTypeRow>& streamTypeTable() {
   static const std::vector<StreamTypeRow> table = {
-      stream<StreamSimple<0, 1, 0>>("StreamSimpleLiquid", "Simple, mass-balance only stream with one liquid phase", 0),
-      stream<StreamSimple<0, 0, 1>>("StreamSimpleSolid", "Simple, mass-balance only stream with one solid phase", 0),
-      stream<StreamSimple<1, 0, 0>>("StreamSimpleVapor", "Simple, mass-balance only stream with one vapor phase", 0),
-      stream<StreamSimple<0, 1, 1>>("StreamSimpleLiquidSolid", "Simple, mass-balance only stream with one liquid and one solid phase", 0),
-      stream<StreamSimple<1, 1, 1>>("StreamSimpleLiquidSolidVapor", "Simple, mass-balance only stream with one liquid, one solid and one vapor phase", 0),
-      stream<StreamOne>("StreamOne", "Parameterized single-phase stream", 0, onePhase()),
-      stream<StreamTwo<FlashVl>>("StreamVl", "Parameterized two-phase stream with kvli independent from temperature and composition", 16, vapourLiquid()),
-      stream<StreamTwo<FlashVlT>>("StreamVlT", "Parameterized two-phase stream with kvli dependent from temperature but not from composition", 16, vapourLiquid()),
-      stream<StreamTwo<FlashVlTx>>("StreamVlTx", "Parameterized vapor-liquid stream with with kvli dependent from temperature and composition", 16, vapourLiquid()),
-      stream<StreamTwo<FlashLlTx>>("StreamLlTx", "Parametrized liquid-liquid stream with with kvli dependent from temperature and composition", 16, liquidLiquid()),
-      stream<StreamTabularLiquidLiquid>("StreamTabularLiquidLiquid", "aaaaaaaaaaaaaaa", 16),
-      stream<StreamTabularLiquidVapor>("StreamTabularLiquidVapor", "aaaaaaaaaaaaaaa", 16),
-      stream<StreamOneSolid>("StreamOneSolid", "Parameterized stream with a single fluid phase and one solid phase", 26, oneFluidPhase()),
-      stream<StreamTwoSolid<FlashVlT>>("StreamSolidVlT", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", 31, vapourLiquid()),
-      stream<StreamTwoSolid<FlashVlTx>>("StreamSolidVlTx", "Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", 31, vapourLiquid()),
-      stream<StreamIapwsLiquidVapor>("StreamIapwsLiquidVapor", "Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase", 35),
+      stream<StreamSimple<0, 1, 0>>("Simple, mass-balance only stream with one liquid phase", 0),
+      stream<StreamSimple<0, 0, 1>>("Simple, mass-balance only stream with one solid phase", 0),
+      stream<StreamSimple<1, 0, 0>>("Simple, mass-balance only stream with one vapor phase", 0),
+      stream<StreamSimple<0, 1, 1>>("Simple, mass-balance only stream with one liquid and one solid phase", 0),
+      stream<StreamSimple<1, 1, 1>>("Simple, mass-balance only stream with one liquid, one solid and one vapor phase", 0),
+      stream<StreamOne>("Parameterized single-phase stream", 0, onePhase()),
+      stream<StreamTwo<FlashVl>>("Parameterized two-phase stream with kvli independent from temperature and composition", 16, vapourLiquid()),
+      stream<StreamTwo<FlashVlT>>("Parameterized two-phase stream with kvli dependent from temperature but not from composition", 16, vapourLiquid()),
+      stream<StreamTwo<FlashVlTx>>("Parameterized vapor-liquid stream with with kvli dependent from temperature and composition", 16, vapourLiquid()),
+      stream<StreamTwo<FlashLlTx>>("Parametrized liquid-liquid stream with with kvli dependent from temperature and composition", 16, liquidLiquid()),
+      stream<StreamTabularLiquidLiquid>("aaaaaaaaaaaaaaa", 16),
+      stream<StreamTabularLiquidVapor>("aaaaaaaaaaaaaaa", 16),
+      stream<StreamOneSolid>("Parameterized stream with a single fluid phase and one solid phase", 26, oneFluidPhase()),
+      stream<StreamTwoSolid<FlashVlT>>("Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature but not from composition", 31, vapourLiquid()),
+      stream<StreamTwoSolid<FlashVlTx>>("Parameterized three-phase stream with two fluid phases and one solid phase and with kvli dependent from temperature and from composition", 31, vapourLiquid()),
+      stream<StreamIapwsLiquidVapor>("Stream based on the IAPWS-95 equation of state with one liquid and one vapor phase", 35),
   };
   return table;
 }

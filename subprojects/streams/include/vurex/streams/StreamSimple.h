@@ -27,15 +27,35 @@
 #include <string>
 #include <vector>
 
-// The registered type name of each instance; specialised in the source.
+// The registered type name of each instance.
 template <int NV, int NL, int NS>
-struct StreamSimpleNames {
-  static const char* const typeName;
+struct StreamSimpleNames;
+template <>
+struct StreamSimpleNames<0, 1, 0> {
+  static constexpr const char* typeName = "StreamSimpleLiquid";
+};
+template <>
+struct StreamSimpleNames<0, 0, 1> {
+  static constexpr const char* typeName = "StreamSimpleSolid";
+};
+template <>
+struct StreamSimpleNames<1, 0, 0> {
+  static constexpr const char* typeName = "StreamSimpleVapor";
+};
+template <>
+struct StreamSimpleNames<0, 1, 1> {
+  static constexpr const char* typeName = "StreamSimpleLiquidSolid";
+};
+template <>
+struct StreamSimpleNames<1, 1, 1> {
+  static constexpr const char* typeName = "StreamSimpleLiquidSolidVapor";
 };
 
 template <int NV, int NL, int NS>
 class StreamSimple : public StreamBaseSimple, public Flash {
  public:
+  static constexpr const char* typeName = StreamSimpleNames<NV, NL, NS>::typeName;
+
   // --- construction ---------------------------------------------------------------
   // The node creator's arguments; `mostDerived` changes nothing. A total
   // phase that is no Phase::Total raises ErrorDynamicCast.

@@ -9,6 +9,8 @@
 
 class StreamTabularLiquidVapor : public StreamTabular {
  public:
+  static constexpr const char* typeName = "StreamTabularLiquidVapor";
+
   // --- construction ---------------------------------------------------------------
   // The node creator's arguments; the phase options of the defaults are
   // replaced by the phase types above.
@@ -17,7 +19,7 @@ class StreamTabularLiquidVapor : public StreamTabular {
   ~StreamTabularLiquidVapor() override;
 
   // --- Model ----------------------------------------------------------------------
-  const std::string& type() const override; // "StreamTabularLiquidVapor"
+  const std::string& type() const override; // typeName
   // A new unlinked stream of this class with this stream's values copied by tag.
   std::unique_ptr<Node> clone() const override;
 };

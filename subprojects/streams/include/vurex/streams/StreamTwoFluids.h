@@ -32,6 +32,8 @@
 template <class F, class Names>
 class StreamTwoFluids : public Stream, public F {
  public:
+  static constexpr const char* typeName = Names::typeName;
+
   // --- Model ----------------------------------------------------------------------
   const std::string& type() const override; // Names::typeName
   ObjectiveNleAd* objective() override { return this; }
