@@ -20,7 +20,7 @@
 
 #include "vurex/core/Engineering.h"
 #include "vurex/phases/EosPcsaft.h"
-#include "vurex/phases/PcsaftHelmholtz.h"
+#include "vurex/phases/PcsaftEnergy.h"
 
 #include <gtest/gtest.h>
 
@@ -38,53 +38,27 @@ using namespace eostest;
 using Phase::EosInterface;
 using Phase::PcsaftParameters;
 
-// a_res of the process-wide tables in the evaluator's variables: the molar
-// density [kmol/m3] to the number density [A^-3] with EosPcsaft's constants.
-struct PcsaftEnergy {
-  static constexpr int NC = PcsaftParameters::NC;
-  static constexpr double avogadro = 6.022045e23;              // 1/mol
-  static constexpr double boltzmann = 8.31441 / 6.022045e23;   // J/K
-  static constexpr double perKmol = 1e-30 * avogadro * 1000.0; // A^-3 per kmol/m3
-  static constexpr double gasConstant = boltzmann * avogadro * 1000.0;
-  static constexpr bool fractionsAsGiven = true;
+using Phase::PcsaftEnergy;
 
-  PcsaftEnergy() { energy.load(); }
-  int count() const { return PcsaftParameters::ncomp; }
+// The same energy without its own amount derivatives: the evaluator takes
+// them on dual numbers in the amounts.
+struct GenericAmounts {
+  static constexpr int NC = PcsaftEnergy::NC;
+  static constexpr double gasConstant = PcsaftEnergy::gasConstant;
+  static constexpr bool fractionsAsGiven = true;
+  int count() const { return energy.count(); }
   template <class X, class W = X>
   X reducedResidual(const X& rho, const X& T, const W* x) const {
-    return energy(T, rho * perKmol, x);
+    return energy.reducedResidual(rho, T, x);
   }
-  // A_rho and A_rhorho [(m3/kmol)^n] at plain rho, T and x, on numbers of
-  // the number density alone over the mixture of the last T and x, formed
-  // anew when either changes.
   void densityDerivatives(double rho, double T, const double* x, double& aR, double& aRR) const {
-    bool same = kept && keptT == T;
-    for (int i = 0; i < count(); ++i)
-      same = same && keptX[static_cast<std::size_t>(i)] == x[i];
-    if (!same) {
-      energy.mixture(T, x, mixture);
-      kept = true;
-      keptT = T;
-      std::copy(x, x + count(), keptX.begin());
-    }
-    using Number = Vurex::Hyperdual<double, 1>;
-    const Number a = energy(Number::variable(rho * perKmol, 0), mixture);
-    aR = a[0] * perKmol;
-    aRR = a.hessian(0, 0) * perKmol * perKmol;
+    energy.densityDerivatives(rho, T, x, aR, aRR);
   }
-  // EosPcsaft's pressure, kept positive.
   template <class Number>
   Number reportedPressure(const Number& P) const {
-    if constexpr (std::is_same_v<Number, double>)
-      return smoothPositiveActive(GenericActive<double>(P)).value();
-    else
-      return smoothPositiveNumber(P);
+    return energy.reportedPressure(P);
   }
-  Phase::PcsaftHelmholtz energy;
-  mutable Phase::PcsaftHelmholtz::Mixture<double, double> mixture;
-  mutable bool kept = false;
-  mutable double keptT = 0.0;
-  mutable std::array<double, NC> keptX{};
+  PcsaftEnergy energy;
 };
 
 // zeta3 per molar density [m3/kmol] and its derivatives by T and x_m.
@@ -110,8 +84,8 @@ Packing packing(double T, const std::vector<double>& x) {
 }
 
 // g (by rho, T, x) as partials by (T, eta, x) at constant eta.
-EosInterface::StatePartials
-atPackingFraction(const Phase::HelmholtzResidual<PcsaftEnergy>::Gradient& g, double rho,
+template <class Gradient>
+EosInterface::StatePartials atPackingFraction(const Gradient& g, double rho,
                   const Packing& p, int n) {
   EosInterface::StatePartials r(g.value());
   r[0] = g[1] - g[0] * rho * p.byT / p.zeta3;
@@ -121,9 +95,25 @@ atPackingFraction(const Phase::HelmholtzResidual<PcsaftEnergy>::Gradient& g, dou
   return r;
 }
 
-class PcsaftResidual : public pcsafttest::TablesFixture {};
+// One component per fluid, as pcsafttest::useFluids.
+void useFluidList(const std::vector<pcsafttest::Fluid>& fluids) {
+  for (std::size_t i = 0; i < fluids.size(); ++i) {
+    const std::string name = "C" + std::to_string(i);
+    components.add(makeComponent(name.c_str(), 300.0, 4e6, 0.1));
+    PcsaftParameters::m[i] = fluids[i].m;
+    PcsaftParameters::sigma[i] = fluids[i].sigma;
+    PcsaftParameters::epsk[i] = fluids[i].epsk;
+  }
+  PcsaftParameters::resize(static_cast<int>(fluids.size()));
+}
 
-TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
+template <class Energy>
+class PcsaftResidual : public pcsafttest::TablesFixture {};
+// The energy's own amount derivatives, and the evaluator's on dual numbers.
+using Energies = ::testing::Types<PcsaftEnergy, GenericAmounts>;
+TYPED_TEST_SUITE(PcsaftResidual, Energies);
+
+TYPED_TEST(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
   pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
   const struct {
     const char* what;
@@ -137,7 +127,7 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
       {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
       {"negative pressure, kept positive", 120.0, 0.2, {0.7, 0.3, 0.0}},
   };
-  const Phase::HelmholtzResidual<PcsaftEnergy> residual;
+  const Phase::HelmholtzResidual<TypeParam> residual;
   const double R = PcsaftEnergy::gasConstant;
   constexpr double tolerance = 1e-12;
   const auto near = [&](double a, double b, double scale, const std::string& what) {
@@ -162,7 +152,7 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
     ASSERT_TRUE(model.pressurePartials(row.T, row.eta, pressure));
     ASSERT_TRUE(model.fugacityPartials(P, row.T, row.eta, sumx.value(), 1, fugacities));
 
-    Phase::HelmholtzResidual<PcsaftEnergy>::Results r;
+    typename Phase::HelmholtzResidual<TypeParam>::Results r;
     residual.evaluate(rho, row.T, row.x.data(), r);
     residual.addFugacities(rho, row.T, row.x.data(), r);
     const Packing p = packing(row.T, row.x);
@@ -190,6 +180,66 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
       for (int v = 0; v < 2 + n; ++v)
         near(g[v], fugacities.lnphi[i][v], std::max(1.0, std::fabs(g[v])),
              "d ln phi " + std::to_string(k) + "/d variable " + std::to_string(v));
+    }
+  }
+}
+
+// The energy's own amount derivatives (hyper-dual in T and rho over a dual
+// in the fractions, from a kept mixture) against the evaluator's dual
+// numbers in the amounts: every result's gradient, ln phi's too, at the
+// three widths the energy picks (2, 5 and all fractions), with a k_ij, at
+// consecutive states of one T and x (the kept mixture) and a new T.
+class PcsaftOwnAmounts : public pcsafttest::TablesFixture {};
+
+TEST_F(PcsaftOwnAmounts, AreThoseOnDualNumbers) {
+  using pcsafttest::ethane, pcsafttest::methane, pcsafttest::nitrogen;
+  const struct {
+    const char* what;
+    std::vector<pcsafttest::Fluid> fluids;
+    std::vector<double> x;
+  } mixtures[] = {
+      {"two fluids", {methane, ethane}, {0.6, 0.4}},
+      {"three, one absent", {methane, ethane, nitrogen}, {0.7, 0.3, 0.0}},
+      {"six, not summing to 1", {methane, ethane, nitrogen, ethane, methane, nitrogen},
+       {0.2, 0.1, 0.3, 0.15, 0.25, 0.1}},
+  };
+  const struct {
+    double rho, T; // kmol/m3, K
+  } states[] = {{0.5, 300.0}, {12.0, 300.0}, {18.0, 160.0}};
+  using Own = Phase::HelmholtzResidual<PcsaftEnergy>;
+  using Generic = Phase::HelmholtzResidual<GenericAmounts>;
+  for (const auto& mixture : mixtures) {
+    SCOPED_TRACE(mixture.what);
+    pcsafttest::clearTables();
+    components.clear();
+    useFluidList(mixture.fluids);
+    PcsaftParameters::kij[0][1] = PcsaftParameters::kij[1][0] = 0.03;
+    const Own own;
+    const Generic generic;
+    const int n = static_cast<int>(mixture.x.size());
+    for (const auto& state : states) {
+      SCOPED_TRACE(state.rho);
+      Own::Results a;
+      Generic::Results b;
+      own.evaluate(state.rho, state.T, mixture.x.data(), a);
+      generic.evaluate(state.rho, state.T, mixture.x.data(), b);
+      own.addFugacities(state.rho, state.T, mixture.x.data(), a);
+      generic.addFugacities(state.rho, state.T, mixture.x.data(), b);
+      const auto same = [&](const auto& p, const auto& q, const char* what) {
+        for (int v = 0; v < 2 + n; ++v)
+          EXPECT_NEAR(p[v], q[v], 1e-12 * std::max(1.0, std::fabs(q[v])))
+              << what << " by variable " << v;
+      };
+      same(a.pressure, b.pressure, "P");
+      same(a.dPdrho, b.dPdrho, "dP/drho");
+      same(a.dPdT, b.dPdT, "dP/dT");
+      same(a.sVolume, b.sVolume, "s");
+      same(a.hVolume, b.hVolume, "h");
+      same(a.cpResidual, b.cpResidual, "cp");
+      same(own.curvature(state.rho, state.T, mixture.x.data()),
+           generic.curvature(state.rho, state.T, mixture.x.data()), "A_TT");
+      for (std::size_t k = 0; k < mixture.x.size(); ++k)
+        same(a.lnphi[k], b.lnphi[k], "ln phi");
     }
   }
 }
