@@ -94,38 +94,23 @@ double partial(const X& x, int i, int j) {
 // A's derivatives by rho and T to third order come from one evaluation on
 // numbers of rho and T alone, with the amounts plain; their derivatives by
 // the amounts to second order in rho and T in closed form from the same term
-// sums (the model's amountDerivatives).
+// sums (the model's amountDerivatives). A model with its own
+// stateDerivatives gives them all at once.
 template <class Energy>
 template <int N, int G>
 void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double* amounts,
                                              Results& results) const {
   using namespace helmholtz_detail;
   using D = Dual<double, G>;
-  const int count = energy_.count();
   constexpr double R = gasConstant;
-  constexpr int order = G == 0 ? 2 : 3;
 
-  const Jet<order> A = energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
-  std::array<Jet<2>, NC> byAmount;
-  if constexpr (G > 0)
-    amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
-  // d^(i+j) A / drho^i dT^j with its gradient by (rho, T, n).
-  const auto derivative = [&](int i, int j) {
-    D r(partial(A, i, j));
-    if constexpr (G > 0) {
-      r[0] = partial(A, i + 1, j);
-      r[1] = partial(A, i, j + 1);
-      for (int k = 0; k < count; ++k)
-        r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], i, j);
-    }
-    return r;
-  };
-  const D a = derivative(0, 0);
-  const D aR = derivative(1, 0);
-  const D aT = derivative(0, 1);
-  const D aRR = derivative(2, 0);
-  const D aRT = derivative(1, 1);
-  const D aTT = derivative(0, 2);
+  const StateDerivatives<G> d = stateDerivatives<G>(rho, T, amounts);
+  const D& a = d[0];
+  const D& aR = d[1];
+  const D& aT = d[2];
+  const D& aRR = d[3];
+  const D& aRT = d[4];
+  const D& aTT = d[5];
 
   const D r = variable<G>(rho, 0), t = variable<G>(T, 1);
   const D dA = r * aR; // delta alphar_delta
@@ -147,24 +132,67 @@ void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double*
   results.fugacitiesFilled = false;
 }
 
+// d^(i+j) A / drho^i dT^j to i + j = 2 with their gradients by (rho, T, n)
+// (values only for G = 0): the model's own, else from numbers in rho and T
+// and the amounts' derivatives on them.
+template <class Energy>
+template <int G>
+auto HelmholtzResidual<Energy>::stateDerivatives(double rho, double T, const double* amounts) const
+    -> StateDerivatives<G> {
+  using namespace helmholtz_detail;
+  StateDerivatives<G> d;
+  if constexpr (requires { energy_.stateDerivatives(rho, T, amounts, d); }) {
+    energy_.stateDerivatives(rho, T, amounts, d);
+  } else {
+    using D = Dual<double, G>;
+    const int count = energy_.count();
+    constexpr int order = G == 0 ? 2 : 3;
+    const Jet<order> A =
+        energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
+    std::array<Jet<2>, NC> byAmount;
+    if constexpr (G > 0)
+      amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
+    const auto derivative = [&](int i, int j) {
+      D r(partial(A, i, j));
+      if constexpr (G > 0) {
+        r[0] = partial(A, i + 1, j);
+        r[1] = partial(A, i, j + 1);
+        for (int k = 0; k < count; ++k)
+          r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], i, j);
+      }
+      return r;
+    };
+    d = {derivative(0, 0), derivative(1, 0), derivative(0, 1),
+         derivative(2, 0), derivative(1, 1), derivative(0, 2)};
+  }
+  return d;
+}
+
 // A_TT as evaluateWith forms it.
 template <class Energy>
 template <int N, int G>
 void HelmholtzResidual<Energy>::curvatureWith(double rho, double T, const double* amounts,
                                               Gradient& aTT) const {
   using namespace helmholtz_detail;
-  constexpr int order = G == 0 ? 2 : 3;
-  const Jet<order> A = energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
-  Dual<double, G> r(partial(A, 0, 2));
-  if constexpr (G > 0) {
-    std::array<Jet<2>, NC> byAmount;
-    amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
-    r[0] = partial(A, 1, 2);
-    r[1] = partial(A, 0, 3);
-    for (int k = 0; k < energy_.count(); ++k)
-      r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], 0, 2);
+  if constexpr (requires(StateDerivatives<G> & d) {
+                  energy_.stateDerivatives(rho, T, amounts, d);
+                }) {
+    aTT = Vurex::widened<Gradient>(stateDerivatives<G>(rho, T, amounts)[5]);
+  } else {
+    constexpr int order = G == 0 ? 2 : 3;
+    const Jet<order> A =
+        energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
+    Dual<double, G> r(partial(A, 0, 2));
+    if constexpr (G > 0) {
+      std::array<Jet<2>, NC> byAmount;
+      amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
+      r[0] = partial(A, 1, 2);
+      r[1] = partial(A, 0, 3);
+      for (int k = 0; k < energy_.count(); ++k)
+        r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], 0, 2);
+    }
+    aTT = Vurex::widened<Gradient>(r);
   }
-  aTT = Vurex::widened<Gradient>(r);
 }
 
 // The same pressure and slope as evaluateWith forms, on numbers carrying

@@ -8,12 +8,14 @@
 //   densityDerivatives   A_rho, A_rhorho at plain rho for a density search,
 //                        over the mixture of the last T and x, kept;
 //   reportedPressure     the pressure kept positive (smoothPositive*);
-//   amountDerivatives    dA/dx_k (and the Hessian by the fractions) on the
-//                        energy's own numbers: a hyper-dual number in (T,
-//                        rho) over a dual number in the fractions, one
-//                        evaluation over the mixture kept for T and x, in
-//                        place of dual numbers in the fractions over nested
-//                        duals in rho and T.
+//   stateDerivatives     A and its derivatives by rho and T to second
+//                        order, each with its gradient by rho, T and the
+//                        fractions: one hyper-dual number in (T, rho) over a
+//                        dual number in every variable, over the mixture
+//                        kept for T and x, in place of nested duals in rho
+//                        and T and dual numbers in the fractions over them;
+//   amountDerivatives    dA/dx_k and the Hessian by the fractions at a plain
+//                        state, on a hyper-dual number in the fractions.
 // The constants are those EosPcsaft works with (its k_B N_A is R).
 //
 // Not thread-safe: the kept mixtures are the energy's own scratch.
@@ -69,20 +71,36 @@ class PcsaftEnergy {
       return smoothPositiveNumber(P);
   }
 
-  // dA/dx_k into byAmount[k] on X, the evaluator's plain numbers or its
-  // numbers in (rho, T) to second order (Dual<Dual<double, 2>, 2>, rho
-  // direction 0); with hessian (plain X only) d2A/dx_k dx_l, with columns
-  // only those columns l (the others 0).
-  template <class X, class Hessian, class Columns>
-  void amountDerivatives(const X& rho, const X& T, const double* x, X* byAmount, Hessian* hessian,
+  // A, A_rho, A_T, A_rhorho, A_rhoT, A_TT [(m3/kmol)^i K^-j] at plain rho, T
+  // and x into d, each with its gradient by (rho, T, x_0 ..) (G = 0: values
+  // only): one hyper-dual number in (T, rho) over a dual number of W
+  // directions (0 with G = 0, else the fewest of 4, 7 and 2 + NC that hold
+  // rho, T and every fraction), over the mixture kept for T and x.
+  template <int G>
+  void stateDerivatives(double rho, double T, const double* x,
+                        std::array<Vurex::Dual<double, G>, 6>& d) const {
+    const int n = count();
+    const auto withWidth = [&](auto width) {
+      stateDerivativesWith<decltype(width)::value>(rho, T, x, d);
+    };
+    if constexpr (G == 0)
+      withWidth(std::integral_constant<int, 0>{});
+    else if (2 + n <= 4)
+      withWidth(std::integral_constant<int, 4>{});
+    else if (2 + n <= 7)
+      withWidth(std::integral_constant<int, 7>{});
+    else
+      withWidth(std::integral_constant<int, 2 + NC>{});
+  }
+
+  // dA/dx_k into byAmount[k] at plain rho, T and x; with hessian
+  // d2A/dx_k dx_l, with columns only those columns l (the others 0).
+  template <class Hessian, class Columns>
+  void amountDerivatives(double rho, double T, const double* x, double* byAmount, Hessian* hessian,
                          const Columns* columns) const {
     const int n = count();
     const auto withWidth = [&](auto width) {
-      constexpr int M = decltype(width)::value;
-      if constexpr (std::is_same_v<X, double>)
-        plainAmountDerivatives<M>(rho, T, x, byAmount, hessian, columns);
-      else
-        secondOrderAmountDerivatives<M>(Vurex::valueOf(rho), Vurex::valueOf(T), x, byAmount);
+      plainAmountDerivatives<decltype(width)::value>(rho, T, x, byAmount, hessian, columns);
     };
     if (n <= 2)
       withWidth(std::integral_constant<int, 2>{});
@@ -139,54 +157,55 @@ class PcsaftEnergy {
     }
   }
 
-  // T the hyper-dual variable 0 and the number density 1, the fractions the
-  // inner dual's directions: each of A's derivatives to second order in T
-  // and rho carries its derivatives by the fractions.
-  template <int M, class X>
-  void secondOrderAmountDerivatives(double rho, double T, const double* x, X* byAmount) const {
-    static_assert(std::is_same_v<X, Vurex::Dual<Vurex::Dual<double, 2>, 2>>,
-                  "the evaluator's numbers in rho and T to second order");
-    using Inner = Vurex::Dual<double, M>;
-    using Thermal = PcsaftHelmholtz::Mixture<Vurex::Hyperdual<Inner, 1>, Inner>;
-    Kept<Thermal>& kept = std::get<Kept<Thermal>>(thermal_);
+  // The inner directions are the evaluator's variables: 0 the molar
+  // density, 1 T, 2 + i fraction i; the hyper-dual number's are T (0) and
+  // the number density (1).
+  template <int W>
+  using Inner = Vurex::Dual<double, W>;
+  template <int W>
+  using Thermal = PcsaftHelmholtz::Mixture<Vurex::Hyperdual<Inner<W>, 1>, Inner<W>>;
+  template <int W>
+  static Inner<W> seeded(double value, int k) {
+    if constexpr (W == 0)
+      return Inner<W>(value);
+    else
+      return Inner<W>::variable(value, k);
+  }
+
+  template <int W, int G>
+  void stateDerivativesWith(double rho, double T, const double* x,
+                            std::array<Vurex::Dual<double, G>, 6>& d) const {
+    Kept<Thermal<W>>& kept = std::get<Kept<Thermal<W>>>(thermal_);
     const int n = count();
     if (!kept.holds(T, x, n)) {
-      Inner fractions[NC];
+      Inner<W> fractions[NC];
       for (int i = 0; i < n; ++i)
-        fractions[i] = Inner::variable(x[i], i);
-      Vurex::Hyperdual<Inner, 1> t{Inner(T)};
-      t[0] = Inner(1.0);
+        fractions[i] = seeded<W>(x[i], 2 + i);
+      Vurex::Hyperdual<Inner<W>, 1> t{seeded<W>(T, 1)};
+      t[0] = Inner<W>(1.0);
       energy_.mixture(t, fractions, kept.mixture);
       kept.keep(T, x, n);
     }
-    Vurex::Hyperdual<Inner, 2> density{Inner(rho * perKmol)};
-    density[1] = Inner(1.0);
-    const Vurex::Hyperdual<Inner, 2> a = energy_(density, kept.mixture);
+    Inner<W> number(rho * perKmol);
+    if constexpr (W > 0) number[0] = perKmol;
+    Vurex::Hyperdual<Inner<W>, 2> density{number};
+    density[1] = Inner<W>(1.0);
+    const Vurex::Hyperdual<Inner<W>, 2> a = energy_(density, kept.mixture);
     constexpr double r1 = perKmol, r2 = perKmol * perKmol;
-    for (int k = 0; k < n; ++k) {
-      // Direction 0 of X is rho, 1 is T.
-      const double byRho = a[1][k] * r1, byT = a[0][k];
-      X& d = byAmount[k];
-      d.value() = Vurex::Dual<double, 2>(a.value()[k]);
-      d.value()[0] = byRho;
-      d.value()[1] = byT;
-      d[0] = Vurex::Dual<double, 2>(byRho);
-      d[0][0] = a.hessian(1, 1)[k] * r2;
-      d[0][1] = a.hessian(0, 1)[k] * r1;
-      d[1] = Vurex::Dual<double, 2>(byT);
-      d[1][0] = d[0][1];
-      d[1][1] = a.hessian(0, 0)[k];
+    const Inner<W> byOrder[6] = {
+        a.value(), a[1] * r1, a[0], a.hessian(1, 1) * r2, a.hessian(0, 1) * r1, a.hessian(0, 0)};
+    for (int m = 0; m < 6; ++m) {
+      Vurex::Dual<double, G>& out = d[static_cast<std::size_t>(m)];
+      out = Vurex::Dual<double, G>(byOrder[m].value());
+      if constexpr (G > 0)
+        for (int v = 0; v < 2 + n; ++v)
+          out[v] = byOrder[m][v];
     }
   }
 
   PcsaftHelmholtz energy_;
   mutable Kept<PcsaftHelmholtz::Mixture<double, double>> plain_;
-  mutable std::tuple<Kept<PcsaftHelmholtz::Mixture<Vurex::Hyperdual<Vurex::Dual<double, 2>, 1>,
-                                                   Vurex::Dual<double, 2>>>,
-                     Kept<PcsaftHelmholtz::Mixture<Vurex::Hyperdual<Vurex::Dual<double, 5>, 1>,
-                                                   Vurex::Dual<double, 5>>>,
-                     Kept<PcsaftHelmholtz::Mixture<Vurex::Hyperdual<Vurex::Dual<double, NC>, 1>,
-                                                   Vurex::Dual<double, NC>>>>
+  mutable std::tuple<Kept<Thermal<0>>, Kept<Thermal<4>>, Kept<Thermal<7>>, Kept<Thermal<2 + NC>>>
       thermal_;
 };
 
