@@ -42,6 +42,15 @@ constexpr bool reportsItsOwnPressure() {
   };
 }
 
+// Whether the model gives A and its derivatives by rho and T to second
+// order with their gradients of size G itself (stateDerivatives).
+template <class Energy, int G>
+constexpr bool ownStateDerivatives() {
+  return requires(const Energy& energy, const double* n, std::array<Dual<double, G>, 6>& d) {
+    energy.stateDerivatives(0.0, 0.0, n, d);
+  };
+}
+
 // Variable k of G at the value x; with G = 0 the plain value.
 template <int G>
 Dual<double, G> variable(double x, int k) {
@@ -104,47 +113,34 @@ void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double*
   using D = Dual<double, G>;
   constexpr double R = gasConstant;
 
-  const StateDerivatives<G> d = stateDerivatives<G>(rho, T, amounts);
-  const D& a = d[0];
-  const D& aR = d[1];
-  const D& aT = d[2];
-  const D& aRR = d[3];
-  const D& aRT = d[4];
-  const D& aTT = d[5];
+  // The results from d^(i+j) A / drho^i dT^j to i + j = 2 with their
+  // gradients by (rho, T, n).
+  const auto fill = [&](const D& a, const D& aR, const D& aT, const D& aRR, const D& aRT,
+                        const D& aTT) __attribute__((always_inline)) {
+    const D r = variable<G>(rho, 0), t = variable<G>(T, 1);
+    const D dA = r * aR; // delta alphar_delta
+    const D pressure = R * (r * t * (1.0 + dA));
+    const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
+    const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
+    results.pressure = Vurex::widened<Gradient>(reported(energy_, pressure));
+    results.dPdrho = Vurex::widened<Gradient>(dPdrho);
+    results.dPdT = Vurex::widened<Gradient>(dPdT);
+    results.sVolume = Vurex::widened<Gradient>(D(-R) * (a + t * aT));
+    results.hVolume = Vurex::widened<Gradient>(D(-R) * (t * t * aT));
+    results.cpResidual = Vurex::widened<Gradient>(D(-R) * (t * t * aTT + 2.0 * t * aT) +
+                                                  t * dPdT * dPdT / (r * r * dPdrho) - R);
 
-  const D r = variable<G>(rho, 0), t = variable<G>(T, 1);
-  const D dA = r * aR; // delta alphar_delta
-  const D pressure = R * (r * t * (1.0 + dA));
-  const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
-  const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
-  results.pressure = Vurex::widened<Gradient>(reported(energy_, pressure));
-  results.dPdrho = Vurex::widened<Gradient>(dPdrho);
-  results.dPdT = Vurex::widened<Gradient>(dPdT);
-  results.sVolume = Vurex::widened<Gradient>(D(-R) * (a + t * aT));
-  results.hVolume = Vurex::widened<Gradient>(D(-R) * (t * t * aT));
-  results.cpResidual = Vurex::widened<Gradient>(D(-R) * (t * t * aTT + 2.0 * t * aT) +
-                                                t * dPdT * dPdT / (r * r * dPdrho) - R);
-
-  results.reduced = Vurex::widened<Gradient>(a);
-  results.densityTerm = Vurex::widened<Gradient>(dA);
-  results.byDensity = Vurex::widened<Gradient>(aR);
-  results.byTemperature = Vurex::widened<Gradient>(aT);
-  results.fugacitiesFilled = false;
-}
-
-// d^(i+j) A / drho^i dT^j to i + j = 2 with their gradients by (rho, T, n)
-// (values only for G = 0): the model's own, else from numbers in rho and T
-// and the amounts' derivatives on them.
-template <class Energy>
-template <int G>
-auto HelmholtzResidual<Energy>::stateDerivatives(double rho, double T, const double* amounts) const
-    -> StateDerivatives<G> {
-  using namespace helmholtz_detail;
-  StateDerivatives<G> d;
-  if constexpr (requires { energy_.stateDerivatives(rho, T, amounts, d); }) {
+    results.reduced = Vurex::widened<Gradient>(a);
+    results.densityTerm = Vurex::widened<Gradient>(dA);
+    results.byDensity = Vurex::widened<Gradient>(aR);
+    results.byTemperature = Vurex::widened<Gradient>(aT);
+    results.fugacitiesFilled = false;
+  };
+  if constexpr (ownStateDerivatives<Energy, G>()) {
+    StateDerivatives<G> d;
     energy_.stateDerivatives(rho, T, amounts, d);
+    fill(d[0], d[1], d[2], d[3], d[4], d[5]);
   } else {
-    using D = Dual<double, G>;
     const int count = energy_.count();
     constexpr int order = G == 0 ? 2 : 3;
     const Jet<order> A =
@@ -162,10 +158,9 @@ auto HelmholtzResidual<Energy>::stateDerivatives(double rho, double T, const dou
       }
       return r;
     };
-    d = {derivative(0, 0), derivative(1, 0), derivative(0, 1),
-         derivative(2, 0), derivative(1, 1), derivative(0, 2)};
+    fill(derivative(0, 0), derivative(1, 0), derivative(0, 1), derivative(2, 0), derivative(1, 1),
+         derivative(0, 2));
   }
-  return d;
 }
 
 // A_TT as evaluateWith forms it.
@@ -174,10 +169,10 @@ template <int N, int G>
 void HelmholtzResidual<Energy>::curvatureWith(double rho, double T, const double* amounts,
                                               Gradient& aTT) const {
   using namespace helmholtz_detail;
-  if constexpr (requires(StateDerivatives<G> & d) {
-                  energy_.stateDerivatives(rho, T, amounts, d);
-                }) {
-    aTT = Vurex::widened<Gradient>(stateDerivatives<G>(rho, T, amounts)[5]);
+  if constexpr (ownStateDerivatives<Energy, G>()) {
+    StateDerivatives<G> d;
+    energy_.stateDerivatives(rho, T, amounts, d);
+    aTT = Vurex::widened<Gradient>(d[5]);
   } else {
     constexpr int order = G == 0 ? 2 : 3;
     const Jet<order> A =

@@ -155,8 +155,6 @@ class HelmholtzResidual {
   // A, A_rho, A_T, A_rhorho, A_rhoT, A_TT with gradients of size G.
   template <int G>
   using StateDerivatives = std::array<Vurex::Dual<double, G>, 6>;
-  template <int G>
-  StateDerivatives<G> stateDerivatives(double rho, double T, const double* amounts) const;
   template <int N, int G>
   void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
   template <int N, int G>
