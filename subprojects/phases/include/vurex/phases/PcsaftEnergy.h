@@ -44,7 +44,6 @@ class PcsaftEnergy {
 
   PcsaftEnergy() { energy_.load(); }
   int count() const { return PcsaftParameters::ncomp; }
-  const PcsaftHelmholtz& helmholtz() const { return energy_; }
 
   template <class X, class W = X>
   X reducedResidual(const X& rho, const X& T, const W* x) const {
