@@ -2,8 +2,11 @@
 
 #include "cases/Benchmark.h"
 
+#include <string>
+
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
+#include "vurex/utility/Error.h"
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -51,6 +54,15 @@ void Benchmark::makeUserEquations(AssignmentPosition& position) {
   constexpr const char* self = "Benchmark::makeUserEquations";
   traceUserEquations(self, UserEquationTrace::upperCase);
   withCallerTrail(self, [&] {
+    // The air is sized through its mass flow: a flow option that derives
+    // that flow from others (its mole flow, its component flows) would
+    // overwrite the unknown at every pass.
+    const std::string& option = S("AirToICE.flowoption");
+    if (option != "Mx" && option != "Mw")
+      throw ErrorRunTime(self, ("AirToICE.flowoption = " + option +
+                                ": the air is sized through its mass flow, which needs the flow "
+                                "option Mx or Mw")
+                                   .c_str());
     // Each substitution removes from the air the oxygen above 1 % of the
     // flue gas's mass, converted to air by the air's oxygen mass fraction.
     Value& air = Q("AirToICE:Tphase.mdot");

@@ -26,7 +26,9 @@ class ICE : public FlashDrum {
   static constexpr const char* typeName = "ICE";
   const std::string& type() const override { return typeNameOf<ICE>(); }
   // Flash at "PT", 1 atm and 353.15 K, complete conversion of methane, then
-  // FlashDrum::setup (the outlet must be attached). eta is left alone.
+  // FlashDrum::setup (the outlet must be attached). eta is left alone. Run
+  // once, when the engine is made: a calculation keeps the option, P, T and
+  // z the engine holds.
   void setup() override;
 
   // --- VertexBase -------------------------------------------------------------------

@@ -59,13 +59,11 @@ class MembraneCascade22 : public FlowSheet {
   // membrane area of the cascade [m2]
   Quantity VUREX_ITEM(A, "Membrane area", 1.0, "m2", Role::input, Range::positive);
   // whole retentate drop [Pa]
-  Quantity deltaPretentate{
-      this,        "deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa",
-      Role::input, Sign::difference};
+  Quantity VUREX_ITEM(deltaPretentate, "Retentate compartment pressure drop", 0.0, "Pa",
+                      Role::input, Sign::difference);
   // whole permeate drop [Pa]
-  Quantity deltaPpermeate{
-      this,        "deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa",
-      Role::input, Sign::difference};
+  Quantity VUREX_ITEM(deltaPpermeate, "Permeate compartment pressure drop", 0.0, "Pa", Role::input,
+                      Sign::difference);
   // (permeate - sweep) over feed
   Quantity VUREX_ITEM(stageCut, "Fraction of feed to permeate", 0.1, "", Role::output);
   // n

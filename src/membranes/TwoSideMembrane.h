@@ -63,13 +63,11 @@ class TwoSideMembrane : public MultiExchanger {
   const Vurex::Value& permeateShare() const { return permeateShare_; }
 
   // in1 to out1 [Pa]
-  Quantity deltaPretentate{
-      this,        "deltaPretentate", "Retentate compartment pressure drop", 0.0, "Pa",
-      Role::input, Sign::difference};
+  Quantity VUREX_ITEM(deltaPretentate, "Retentate compartment pressure drop", 0.0, "Pa",
+                      Role::input, Sign::difference);
   // in2 to out2 [Pa]
-  Quantity deltaPpermeate{
-      this,        "deltaPpermeate", "Permeate compartment pressure drop", 0.0, "Pa",
-      Role::input, Sign::difference};
+  Quantity VUREX_ITEM(deltaPpermeate, "Permeate compartment pressure drop", 0.0, "Pa", Role::input,
+                      Sign::difference);
   // mole-weighted inlet temperature [K]
   Quantity VUREX_ITEM(Tavg, "Mol weighted average inlet temperature", 0.0, "K");
   // (permeate - sweep) / feed

@@ -410,6 +410,40 @@ TEST_F(CaseStoreTest, PurityOutOfBandIsCountedAndStoredAsAnError) {
   }
 }
 
+// The reference plant sizes its air through the air's mass flow: a flow
+// option edited in the store of a calculated plant that derives that flow
+// from others (a mole flow, component flows) is an error of the case naming
+// the option, stored with it, and the program ends normally; "Mw", which
+// keeps the mass flow given, calculates as "Mx" does.
+TEST_F(CaseStoreTest, AirFlowOptionThatCannotSizeTheAirIsAnError) {
+  struct Row {
+    const char* option;
+    bool refused;
+  };
+  const Row rows[] = {{"Nx", true}, {"Nw", true}, {"N", true}, {"M", true}, {"Mw", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option);
+    const std::string tag = std::string("air") + row.option;
+    const long id = created({"Benchmark", tag}, tag);
+    const std::string caseNode = std::to_string(id);
+    ASSERT_EQ(runWithStore({"calculate", caseNode}, scratch.path()).status, id % 256);
+    const long air =
+        store.integer("SELECT ID FROM N WHERE PARENT=" + caseNode + " AND TAG='AirToICE'");
+    ASSERT_TRUE(store.exec(std::string("UPDATE S SET VALUE='") + row.option +
+                           "' WHERE NID=" + std::to_string(air) + " AND TAG='flowoption'"));
+    const Result c = runWithStore({"calculate", caseNode}, scratch.path());
+    EXPECT_EQ(c.status, id % 256) << c.err;
+    EXPECT_TRUE(contains(c.out, std::string("Computation complete with ") +
+                                    (row.refused ? "1 errors" : "0 errors")))
+        << caseprogram::lineStarting(c.out, "Vurex::User::Case::calculateSync * Computation");
+    const std::string named = std::string("AirToICE.flowoption = ") + row.option +
+                              ": the air is sized through its mass flow";
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM SVV JOIN SV ON SV.ID=SVV.VID WHERE SV.NID=" +
+                            caseNode + " AND SV.TAG='errors' AND SVV.VALUE LIKE '%" + named + "%'"),
+              row.refused ? 1 : 0);
+  }
+}
+
 // ---- every test bed, created, calculated and exported ----------------------------------
 
 TEST_F(CaseStoreTest, EveryTestBedIsCalculatedWithBalancedResults) {

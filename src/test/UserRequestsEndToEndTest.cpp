@@ -116,7 +116,9 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
     const char* tag;
     std::string descriptor;
     std::map<std::string, double> stored;
-    bool feedGiven = true; // a quantity of the stream FEED is among them
+    // The stream given a number, whose total phase must agree with its
+    // inputs (none: no stream is given one).
+    const char* stream = "FEED";
   };
   // clang-format off
   const Row rows[] = {
@@ -131,16 +133,28 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
       {"Test2<Membrane22Rtsc>", "high", R"({"quantities":{"FEED.P":1e30}})", {{"FEED.P", 1e30}}},
       // Differences keep their sign.
       {"Test2<Membrane22Rtsc>", "rise", R"({"quantities":{"GM.deltaPretentate":-1000}})",
-       {{"GM.deltaPretentate", -1000.0}}, false},
+       {{"GM.deltaPretentate", -1000.0}}, nullptr},
       // An element of an array of differences keeps its sign as well.
       {"Test2<Membrane22Rtsc>", "elementRise", R"({"quantities":{"GM.deltaPMax[1]":-500}})",
-       {{"GM.deltaPMax[1]", -500.0}}, false},
+       {{"GM.deltaPMax[1]", -500.0}}, nullptr},
       // A feed's mole fractions, two levels down, as any other vector
       // element.
       {"Test2<Membrane22Rtsc>", "fractions",
        R"({"quantities":{"FEED.Tphase.x[0]":0.125,"FEED.Tphase.x[1]":0.25,"FEED.Tphase.x[2]":0.0625,)"
        R"("FEED.Tphase.x[3]":0.5,"FEED.Tphase.x[4]":0.0625}})",
        {{"FEED.Tphase.x[0]", 0.125}, {"FEED.Tphase.x[3]", 0.5}, {"FEED.Tphase.x[4]", 0.0625}}},
+      // Numbers on the other basis than the stream's flow option: the air
+      // is stated by its mass flow ("Mx"), the feed by its mole flow and
+      // mole fractions ("Nx"); each number given is kept and the other
+      // basis follows from it.
+      {"Benchmark", "airMass", R"({"quantities":{"AirToICE.Tphase.mdot":3}})",
+       {{"AirToICE.Tphase.mdot", 3.0}}, "AirToICE"},
+      {"Benchmark", "airMoles", R"({"quantities":{"AirToICE.Tphase.ndot":0.1}})",
+       {{"AirToICE.Tphase.ndot", 0.1}}, "AirToICE"},
+      {"Test2<Membrane22Rtsc>", "massFractions",
+       R"({"quantities":{"FEED.Tphase.w[0]":0.5,"FEED.Tphase.w[1]":0.2,"FEED.Tphase.w[2]":0.1,)"
+       R"("FEED.Tphase.w[3]":0.125,"FEED.Tphase.w[4]":0.075}})",
+       {{"FEED.Tphase.w[0]", 0.5}, {"FEED.Tphase.w[1]", 0.2}, {"FEED.Tphase.w[3]", 0.125}}},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -152,20 +166,27 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
     const Dump created = dumped(id);
     for (const auto& [path, value] : row.stored)
       EXPECT_EQ(created.number(path), value) << path;
-    if (!row.feedGiven) continue;
-    // The feed's total phase agrees with its own inputs: its mole flows are
-    // its flow times its fractions, its mass flow their sum in kg.
+    if (row.stream == nullptr) continue;
+    // The stream's total phase agrees with its own inputs: its mole flows
+    // are its flow times its fractions, its mass flow their sum in kg, its
+    // mass fractions each mass flow's share.
+    const std::string phase = std::string(row.stream) + ".Tphase.";
     double mdot = 0.0;
+    double mdotcomps[5];
     const double molarMass[] = {44.0095, 16.0425, 18.01528, 28.0134, 31.9988}; // kg/kmol
     for (int i = 0; i < 5; ++i) {
       const std::string k = "[" + std::to_string(i) + "]";
-      EXPECT_NEAR(created.number("FEED.Tphase.ndotcomps" + k),
-                  created.number("FEED.Tphase.ndot") * created.number("FEED.Tphase.x" + k),
-                  1e-12 * created.number("FEED.Tphase.ndot"))
+      EXPECT_NEAR(created.number(phase + "ndotcomps" + k),
+                  created.number(phase + "ndot") * created.number(phase + "x" + k),
+                  1e-10 * created.number(phase + "ndot")) // the dump's twelve digits
           << i;
-      mdot += created.number("FEED.Tphase.ndotcomps" + k) * molarMass[i];
+      mdotcomps[i] = created.number(phase + "ndotcomps" + k) * molarMass[i];
+      mdot += mdotcomps[i];
     }
-    EXPECT_NEAR(created.number("FEED.Tphase.mdot"), mdot, 1e-4 * mdot);
+    EXPECT_NEAR(created.number(phase + "mdot"), mdot, 1e-4 * mdot);
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NEAR(created.number(phase + "w[" + std::to_string(i) + "]"), mdotcomps[i] / mdot, 1e-4)
+          << i;
   }
   // The case calculated is the one asked for: its area and feed temperature
   // stay as given through the calculation.

@@ -190,4 +190,47 @@ TEST_F(IceTest, BurnsAllTheMethaneAndReportsThePowerThatLeavesTheFlueGas) {
   EXPECT_NEAR(engine.Wt.value(), drum.unit.duty.value(), 1e-9 * engine.Wt.value());
 }
 
+// The engine's set-points and conversion are its set-up's only where nobody
+// set them after it: a calculation keeps what the engine holds, and ends as
+// a plain drum with the same reaction at the same state.
+TEST_F(IceTest, CalculatesAtTheSetPointsAndConversionItHolds) {
+  struct Case {
+    const char* name;
+    double T, P, z;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "as set up",              .T = 353.15, .P = 101325.0, .z = 1.0},
+      {.name = "400 K, 2 bar, half",     .T = 400.0,  .P = 2e5,      .z = 0.5},
+      {.name = "320 K, 1.5 bar, a tenth", .T = 320.0,  .P = 1.5e5,    .z = 0.1},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Burner<ICE> b(Defaults("ICE", "engine"));
+    b.unit.setup();
+    b.unit.T = kelvin(k.T);
+    b.unit.P = Value(k.P, "Pa");
+    b.unit.reactions[0]->Q("z") = Value(k.z);
+    b.unit.evaluate(1, 0);
+    Burner<FlashDrum> drum(drumSettings({"ReactionOxidationCH4"}));
+    drum.unit.setup();
+    drum.unit.T = kelvin(k.T);
+    drum.unit.P = Value(k.P, "Pa");
+    drum.unit.reactions[0]->Q("z") = Value(k.z);
+    drum.unit.evaluate(1, 0);
+
+    ICE& engine = b.unit;
+    ASSERT_TRUE(engine.errors().empty()) << ::testing::PrintToString(engine.errors());
+    EXPECT_EQ(engine.T.value(), k.T);
+    EXPECT_EQ(engine.P.value(), k.P);
+    EXPECT_EQ(engine.reactions[0]->Q("z").value(), k.z);
+    EXPECT_NEAR(b.flue.temperature.value(), k.T, 1e-9 * k.T);
+    EXPECT_NEAR(b.flue.pressure.value(), k.P, 1e-9 * k.P);
+    const double fed = b.fuel.totalPhase()->flow(at("CH4")).value();
+    EXPECT_NEAR(b.flue.totalPhase()->flow(at("CH4")).value(), (1.0 - k.z) * fed, 1e-12);
+    EXPECT_NEAR(engine.Wt.value(), drum.unit.duty.value(), 1e-9 * engine.Wt.value());
+  }
+}
+
 } // namespace

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -302,16 +303,21 @@ TEST_F(UnitTypeBoundsTest, ASolveStoppedByAUnitNamesItAndLeavesTheNumbersAsTheyW
 // the host ends without an error. The check re-evaluates each outlet's own
 // flash equations (pressure of every phase's density root, the enthalpy
 // set-point, the split and the equal fugacities); the state is the drum's
-// set-points, or the inlet's.
+// set-points, or the inlet's. The GERG-2004 streams carry a natural gas
+// (CO2/CH4/N2 6/90/4) at 170 K and 2 MPa, where a few per cent of it is
+// liquid.
 TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfTheirFlashes) {
   const std::string krs = "StreamKwongRedlichSoaveLiquidVapor";
   const std::string lsv = "StreamKwongRedlichSoaveLiquidSolidVapor";
+  const std::string gerg = "StreamGerg2004LiquidVapor";
   struct Row {
     std::string type;
     std::string streamType;
-    bool drum; // at its own set-points 320 K, 2 bar; else at the inlet's 330 K, 3 bar
+    bool drum; // at its own set-points 320 K, 2 bar; else at the inlet's
     std::vector<std::string> outletTypes = {}; // where not the stream type
+    std::optional<Feed> feed = {};             // where not the host's 330 K, 3 bar wet gas
   };
+  const Feed naturalGas{{0.06, 0.90, 0.0, 0.04, 0.0}, 170.0, 2e6};
   const std::string vapour = "StreamKwongRedlichSoaveVapor";
   std::vector<Row> rows{
       {"FlashDegasser<" + krs + ">", krs, true},
@@ -320,16 +326,30 @@ TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfThei
       {"FlashDegasser<" + lsv + ">", lsv, true, {vapour, lsv}},
       {"Degasser", krs, false, {vapour, krs}},
       {"Splitter", krs, false, {vapour, "StreamKwongRedlichSoaveLiquid"}},
+      {"Degasser", gerg, false, {"StreamGerg2004Vapor", gerg}, naturalGas},
+      {"Splitter", gerg, false, {"StreamGerg2004Vapor", "StreamGerg2004Liquid"}, naturalGas},
   };
-  for (const char* router : {"Degasser", "Splitter", "Divider", "Multiplier", "Selector"})
+  for (const char* router : {"Degasser", "Splitter", "Divider", "Multiplier", "Selector"}) {
     for (const std::string& streamType : {krs, std::string("StreamPengRobinsonLiquidVapor")})
       rows.push_back({router, streamType, false});
+    rows.push_back({router, gerg, false, {}, naturalGas});
+  }
+  // The same natural gas at 330 K and 3 bar, all vapour: the simultaneous
+  // solve's answer holds it as one phase, as the stream's own flash does.
+  const Feed dryGas{{0.06, 0.90, 0.0, 0.04, 0.0}, 330.0, 3e5};
+  for (const char* router : {"Divider", "Multiplier"})
+    rows.push_back({router, gerg, false, {}, dryGas});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type + " on " + row.streamType +
                  (row.outletTypes.empty() ? "" : " to " + row.outletTypes.front()));
     Fixture fixture = fixtures().at(row.drum ? "FlashDegasser" : row.type);
     fixture.streamType = row.streamType;
     fixture.outletTypes = row.outletTypes;
+    if (row.feed) {
+      fixture.z = row.feed->z;
+      fixture.T = row.feed->T;
+      fixture.P = row.feed->P;
+    }
     Host host(NodeFactory::typeDescriptor(row.type), fixture);
     if (row.drum) {
       host.unit->S("option") = std::string("PT");
@@ -346,6 +366,53 @@ TEST_F(UnitTypeBoundsTest, RoutedOutletsOfEquationOfStateStreamsAreAnswersOfThei
       EXPECT_EQ(out.temperature.value(), row.drum ? 320.0 : in.temperature.value());
       EXPECT_EQ(out.pressure.value(), row.drum ? 2e5 : in.pressure.value());
       EXPECT_LT(FlashVerdict::residualMaximum(out).magnitudeOrInfinity(),
+                FlashVerdict::residualTolerance);
+    }
+  }
+}
+
+// A host whose simultaneous solve ended all vapour holds no phase absent
+// into its next calculation: moved to a state where a few per cent of the
+// natural gas condenses, it ends as a fresh host at that state does, its
+// outlets two-phase.
+TEST_F(UnitTypeBoundsTest, AVapourAnswerHoldsNoPhaseAbsentIntoTheNextCalculation) {
+  const Feed dryGas{{0.06, 0.90, 0.0, 0.04, 0.0}, 330.0, 3e5};
+  const Feed naturalGas{{0.06, 0.90, 0.0, 0.04, 0.0}, 170.0, 2e6};
+  const auto hostAt = [](const char* router, const Feed& feed) {
+    Fixture fixture = fixtures().at(router);
+    fixture.streamType = "StreamGerg2004LiquidVapor";
+    fixture.z = feed.z;
+    fixture.T = feed.T;
+    fixture.P = feed.P;
+    return std::make_unique<Host>(NodeFactory::typeDescriptor(router), fixture);
+  };
+  const auto vapourFraction = [](Host& host, const std::string& tag) {
+    auto& stream = dynamic_cast<Stream&>(host.fs->at(tag));
+    return stream.findPhase(Stream::PhaseIndex::vapor)->fraction.value();
+  };
+  for (const char* router : {"Divider", "Multiplier"}) {
+    SCOPED_TRACE(router);
+    const auto moved = hostAt(router, dryGas);
+    ASSERT_NO_THROW(moved->fs->calculate(0));
+    ASSERT_TRUE(moved->fs->errors().empty()) << moved->fs->errors().front();
+    ASSERT_EQ(vapourFraction(*moved, "OUT1"), 1.0);
+    auto& in = dynamic_cast<Stream&>(moved->fs->at("IN1"));
+    unittest::feed(in, naturalGas.z, naturalGas.mdot, naturalGas.T, naturalGas.P);
+    ASSERT_NO_THROW(moved->fs->calculate(0));
+    EXPECT_TRUE(moved->fs->errors().empty()) << moved->fs->errors().front();
+    const auto fresh = hostAt(router, naturalGas);
+    ASSERT_NO_THROW(fresh->fs->calculate(0));
+    ASSERT_TRUE(fresh->fs->errors().empty()) << fresh->fs->errors().front();
+    const Fixture fixture = fixtures().at(router);
+    for (int k = 1; k <= fixture.outlets; ++k) {
+      const std::string tag = "OUT" + std::to_string(k);
+      SCOPED_TRACE(tag);
+      const double expected = vapourFraction(*fresh, tag);
+      ASSERT_GT(expected, 0.0);
+      ASSERT_LT(expected, 1.0);
+      EXPECT_NEAR(vapourFraction(*moved, tag), expected, 1e-8);
+      EXPECT_LT(FlashVerdict::residualMaximum(dynamic_cast<Stream&>(moved->fs->at(tag)))
+                    .magnitudeOrInfinity(),
                 FlashVerdict::residualTolerance);
     }
   }

@@ -4,7 +4,8 @@
 // Whatever the case holds from before (the answer to the earlier inputs, the
 // numbers its set-up derived from them), the stored answer must be that of a
 // new case made at the moved inputs (the invariant: the answer depends on
-// the inputs, not on the path to them). Runs against the data source
+// the inputs, not on the path to them). Numbers given to "new" hold through
+// every calculation alike. Runs against the data source
 // "persistency" of the ini file that ODBCINI names.
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -140,12 +142,14 @@ int quietly(Action&& action, std::string* printed = nullptr) {
   return status;
 }
 
-// "new": the case made with `options` and stored; its id.
-int created(const std::string& type, const Defaults& options) {
+// "new": the case made with `options` and the numbers `given` (paths of
+// "new", SI) and stored; its id.
+int created(const std::string& type, const Defaults& options,
+            const std::map<std::string, double>& given = {}) {
   int status = -1;
   int id = -1;
   quietly([&] {
-    id = createCase_(type, options, {}, status, false).id();
+    id = createCase_(type, options, given, status, false).id();
     return status;
   });
   EXPECT_EQ(status, 0) << "new " << type;
@@ -427,6 +431,111 @@ TEST_F(StoredCaseMovesTest, DISABLED_StagedCaseMovedEndsAsANewCaseOfItsStagesAtE
     for (int stages = 2; stages <= defaultStages(row.type) + 7; ++stages)
       for (const Route route : {Route::store, Route::homotopy})
         expectMovedLikeNew(row, stages, route);
+}
+
+// ---- the engine's set-points given at "new" ------------------------------------------------
+
+// A biogas plant whose engine is given its flash set-points and conversion at
+// "new" (after the case's set-up, as every number of "new" is). Every
+// "calculate" of the stored case keeps them; its answer is that of the same
+// plant made in process with the engine's numbers set after its set-up, and
+// by invariants: the flue gas leaves at the engine's T and P, the methane of
+// the engine's feeds burns by the conversion given (CH4 + 2 O2 -> CO2 +
+// 2 H2O), and the engine's thermal power is the enthalpy flow its feeds lose
+// in leaving as that flue gas.
+struct EngineRow {
+  const char* name;
+  const char* type;
+  std::map<std::string, double> given; // paths of "new", SI
+  double T, P, z;                      // what the engine holds
+};
+
+// The engine's set-points and conversion, as the stored rows name them.
+const InputItem engineT{"ICE", "T"}, engineP{"ICE", "P"}, engineZ{"ICE:reactions[0]", "z"};
+
+// The component flows [kmol/s] and the enthalpy flow [W] of `streams` of
+// `plant` together.
+struct Flows {
+  std::vector<double> n = std::vector<double>(5, 0.0);
+  double H = 0.0;
+};
+Flows flowsOf(Object& plant, const std::vector<std::string>& streams) {
+  Flows sum;
+  for (const std::string& stream : streams) {
+    for (int i = 0; i < 5; ++i)
+      sum.n[static_cast<std::size_t>(i)] += casetest::flowOf(plant, stream, i);
+    sum.H += plant.Q(stream + ":Tphase.mdot").value() * plant.Q(stream + ":Tphase.h").value();
+  }
+  return sum;
+}
+
+void expectEngineKeeps(Object& plant, const EngineRow& row) {
+  EXPECT_EQ(valueOf(plant, engineT).value(), row.T);
+  EXPECT_EQ(valueOf(plant, engineP).value(), row.P);
+  EXPECT_EQ(valueOf(plant, engineZ).value(), row.z);
+  EXPECT_EQ(nodeOf(plant, engineT).S("option"), "PT");
+}
+
+void expectEngineBalances(Object& plant, const EngineRow& row) {
+  using casetest::CH4, casetest::CO2, casetest::H2O, casetest::N2, casetest::O2;
+  EXPECT_NEAR(plant.Q("FlueGas.T").value(), row.T, 1e-9 * row.T);
+  EXPECT_NEAR(plant.Q("FlueGas.P").value(), row.P, 1e-9 * row.P);
+  const Flows in = flowsOf(plant, casetest::inletsOf(plant, "ICE"));
+  const Flows out = flowsOf(plant, {"FlueGas"});
+  const double burnt = row.z * in.n[CH4];
+  std::vector<double> change(5, 0.0);
+  change[CO2] = burnt;
+  change[CH4] = -burnt;
+  change[H2O] = 2.0 * burnt;
+  change[O2] = -2.0 * burnt;
+  double total = 0.0;
+  for (double n : in.n)
+    total += n;
+  for (int i = 0; i < 5; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    EXPECT_NEAR(out.n[k], in.n[k] + change[k], 1e-12 * total) << "component " << i;
+  }
+  const double Wt = plant.Q("ICE.Wt").value();
+  EXPECT_GT(Wt, 0.0);
+  EXPECT_NEAR(Wt, in.H - out.H, 1e-9 * Wt);
+}
+
+TEST_F(StoredCaseMovesTest, EngineSetPointsGivenAtNewHoldThroughEveryCalculation) {
+  const std::map<std::string, double> hot = {
+      {"ICE.T", 400.0}, {"ICE.P", 2e5}, {"ICE.reactions[0].z", 0.5}};
+  // clang-format off
+  const EngineRow rows[] = {
+      {.name = "Benchmark as set up",           .type = "Benchmark", .given = {}, .T = 353.15, .P = 101325.0, .z = 1.0},
+      {.name = "Benchmark 400 K, 2 bar, half",  .type = "Benchmark", .given = hot, .T = 400.0,  .P = 2e5,      .z = 0.5},
+      {.name = "Upgrading as set up",           .type = "Upgrading", .given = {}, .T = 353.15, .P = 101325.0, .z = 1.0},
+      {.name = "Upgrading 400 K, 2 bar, half",  .type = "Upgrading", .given = hot, .T = 400.0,  .P = 2e5,      .z = 0.5},
+  };
+  // clang-format on
+  for (const EngineRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const Defaults options = casetest::options();
+      const int id = created(row.type, options, row.given);
+      // The first calculation starts from a new case's estimates, the second
+      // from the stored answer.
+      for (const char* pass : {"first", "second"}) {
+        SCOPED_TRACE(std::string(pass) + " calculation");
+        calculated(id);
+        Vurex::User::Case stored{Vurex::User::Handle(id)};
+        ASSERT_NE(stored.model(), nullptr);
+        Object& plant = *stored.model();
+        expectEngineKeeps(plant, row);
+        expectEngineBalances(plant, row);
+        std::vector<InputItem> items;
+        collectInputs(plant, "", items);
+        const auto fresh =
+            freshCase(row.type, options, {{engineT, row.T}, {engineP, row.P}, {engineZ, row.z}});
+        expectEngineKeeps(*fresh, row);
+        expectLikeFresh(plant, *fresh, items);
+      }
+    });
+  }
 }
 
 } // namespace

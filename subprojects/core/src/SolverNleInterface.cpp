@@ -31,7 +31,8 @@ double SolverNleInterface::calculateF() {
 }
 
 SolverNleInterface::Settings SolverNleInterface::settings() const {
-  return {maxIterations_, stallWindow_, stepFactor_, residualTolerance(), merit_, held_, halvings_};
+  return {maxIterations_, stallWindow_, stepFactor_, residualTolerance(), merit_, held_, halvings_,
+          jacobianAtStart_};
 }
 
 void SolverNleInterface::apply(const Settings& settings) {
@@ -42,6 +43,7 @@ void SolverNleInterface::apply(const Settings& settings) {
   merit_ = settings.merit;
   held_ = settings.held;
   halvings_ = settings.halvings;
+  jacobianAtStart_ = settings.jacobianAtStart;
 }
 
 SolverNleInterface::SettingsScope::SettingsScope(SolverNleInterface& solver,

@@ -251,7 +251,11 @@ int SolverNleRecipes::solve() {
   resetCounters();
 
   objective_->scalex(x_.data());
-  calculateF();
+  bool startHasJacobian = jacobianAtStart_ && maxIterations_ > 0;
+  if (startHasJacobian)
+    calculateFJ();
+  else
+    calculateF();
   const double test = maxAbsPropagating(F_, n_);
   if (const std::optional<int> code = startPointCode(test, TOLF_, F_, n_, v)) return finish(*code);
 
@@ -266,7 +270,8 @@ int SolverNleRecipes::solve() {
       return finish(iterationLimit);
     }
     double f = 0.0;
-    int check = newtonStep_(f);
+    int check = newtonStep_(f, startHasJacobian);
+    startHasJacobian = false;
     if (check != 0) return finish(check);
 
     // The model already holds x (calculateFJ): only the rounding of the
@@ -312,8 +317,8 @@ std::optional<int> SolverNleRecipes::stepVerdict_(int check, double f) const {
   return std::nullopt;
 }
 
-int SolverNleRecipes::newtonStep_(double& f) {
-  f = calculateFJ();
+int SolverNleRecipes::newtonStep_(double& f, bool evaluated) {
+  f = evaluated ? ssq(F_.data()) : calculateFJ();
   modelAtX_ = false;
   leastMerit_ = std::min(leastMerit_, f);
   // Gradient of f before the factorisation overwrites a dense J.

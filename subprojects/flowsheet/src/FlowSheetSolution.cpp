@@ -448,6 +448,29 @@ void FlowSheet::solveSimultaneously_(int level) {
     addError(message.str());
     return;
   }
+  // A phase the answer holds within the vanished fraction of nothing is
+  // removed and the one left named, as a stream's own flash ends; the
+  // flowsheet is solved again from there, the removed phase held absent.
+  if (settleVanishedPhases_(*this, true)) {
+    // Released however the solve ends: the next calculation's flashes
+    // start with no phase held.
+    struct Release {
+      FlowSheet& flowsheet;
+      ~Release() { settleVanishedPhases_(flowsheet, false); }
+    } release{*this};
+    init(solver.x());
+    solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
+    NITER = iterations;
+    largest = largestScaledResidual_();
+    if (!(largest.value < convergedResidual)) {
+      std::ostringstream message;
+      message << "simultaneous convergence failure with a vanished phase removed; largest "
+                 "residual "
+              << std::setprecision(2) << largest.value << " at " << largest.equation;
+      addError(message.str());
+      return;
+    }
+  }
   judgeStreams_(*this);
   // The units only wrote residuals in the solve's passes.
   checkSecondLawOfTree(*this);
@@ -543,6 +566,24 @@ FlowSheet::LargestResidual FlowSheet::largestScaledResidual_() const {
     if (std::isnan(scaled)) break;
   }
   return largest;
+}
+
+bool FlowSheet::settleVanishedPhases_(FlowSheet& flowsheet, bool settle) {
+  bool moved = false;
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
+      moved = settleVanishedPhases_(*nested, settle) || moved;
+      continue;
+    }
+    auto* stream = dynamic_cast<Stream*>(child.get());
+    if (stream == nullptr || stream->objective() == nullptr || !hasPhasesToJudge(*stream)) continue;
+    if (std::fabs(stream->totalPhase()->totalFlow().value()) <= Stream::zeroFlowFlash) continue;
+    if (settle)
+      moved = stream->settleVanishedPhase() || moved;
+    else
+      stream->releaseVanishedPhase();
+  }
+  return moved;
 }
 
 void FlowSheet::judgeStreams_(FlowSheet& flowsheet) {

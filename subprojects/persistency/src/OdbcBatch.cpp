@@ -52,6 +52,10 @@ void executeColumnArrays(const PreparedLookup& prepared, const std::string& head
 
 } // namespace
 
+std::size_t rowsPerExecution(const PreparedLookup& prepared) {
+  return prepared.columnArrays ? arrayBatchRows : PersistencyOdbc::batchRows;
+}
+
 void executeRows(const PreparedLookup& prepared, const RowsStatement& statement,
                  Parameters& parameters, std::size_t columns, const char* function, int verbosity,
                  bool everyRowMatches) {

@@ -67,6 +67,12 @@ class Parameters {
     texts_.push_back(0);
   }
   std::size_t size() const { return parameters_.size(); }
+  // Drops every parameter and text, keeping the room: for the next batch
+  // once the last has run.
+  void clear() {
+    parameters_.clear();
+    texts_.clear();
+  }
 
   // Binds parameters [from, from + count) as markers 1 .. count. No text may
   // be added until the batch has run: the bound texts would move. The last
@@ -216,8 +222,11 @@ struct RowsStatement {
   }
 };
 
+// The rows executeRows sends in one execution through `prepared`.
+std::size_t rowsPerExecution(const PreparedLookup& prepared);
+
 // Sends the rows of `parameters` (`columns` each) through `statement`,
-// batchRows rows per execution. With `everyRowMatches` (updates) a batch
+// batchRows rows per execution (rowsPerExecution). With `everyRowMatches` (updates) a batch
 // that changes fewer rows than it carries fails: a row it should write is
 // missing.
 void executeRows(const PreparedLookup& prepared, const RowsStatement& statement,

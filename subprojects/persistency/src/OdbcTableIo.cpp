@@ -192,16 +192,24 @@ void insertScalars(const Session& session, const std::vector<const ItemTable<Ite
                    int offset) {
   using D = Scalar<Item>;
   const std::size_t columns = 1 + std::size(D::columns);
+  const RowsStatement statement = insertion(D::name, insertedNames("NID", D::columns), columns);
+  // Collected and sent one execution's rows at a time: the same statements
+  // as for the whole table at once, without holding all its parameters.
+  const std::size_t perExecution = rowsPerExecution(session.prepared);
   Parameters rows;
-  rows.reserve(itemCount(tables) * columns);
+  rows.reserve(std::min(itemCount(tables), perExecution) * columns);
+  std::size_t collected = 0;
   for (const auto* table : tables) {
     for (const auto& [tag, item] : *table) {
       rows.integer(nidOf(*item, offset));
       writeRow(rows, *item, D::columns);
+      if (++collected < perExecution) continue;
+      executeRows(session.prepared, statement, rows, columns, session.function, session.verbosity);
+      rows.clear();
+      collected = 0;
     }
   }
-  executeRows(session.prepared, insertion(D::name, insertedNames("NID", D::columns), columns), rows,
-              columns, session.function, session.verbosity);
+  executeRows(session.prepared, statement, rows, columns, session.function, session.verbosity);
 }
 
 namespace {
@@ -388,7 +396,7 @@ bool compareScalars(const char* function, int nid, const ItemTable<Item>& table,
     // A damaged store may hold an item twice: then every row of it is
     // written, as the unkeyed update does.
     const bool keyed = found == 1 && only->rowid;
-    Parameters& out = keyed ? changes.keyedRows : changes.rows;
+    Parameters& out = changes.rowsFor(keyed);
     if (keyed) out.bigInteger(*only->rowid);
     out.integer(nid);
     tagColumn.write(out, *item);

@@ -78,6 +78,17 @@ void selectVectors(const Session& session, const std::string& where, Values& val
 template <class Item>
 struct ScalarChanges {
   Parameters rows, keyedRows;
+  // The rows an update may write (after a calculation most scalars changed).
+  std::size_t expectedRows = 0;
+  // The parameters of the form that a changed row takes: by row key or by
+  // content. The first row reserves room for all the expected ones there,
+  // so that neither list grows step by step nor is room kept in the form
+  // the store does not use.
+  Parameters& rowsFor(bool keyed) {
+    Parameters& out = keyed ? keyedRows : rows;
+    if (out.size() == 0) out.reserve(expectedRows * (keyed ? 4 : 3));
+    return out;
+  }
 };
 // The element rows an update writes into one vector table: (ID, VALUE) of
 // vectors of unchanged length; the vectors whose length changed have their

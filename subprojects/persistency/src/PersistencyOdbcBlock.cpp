@@ -179,13 +179,13 @@ void PersistencyOdbc::insertNodes(const std::vector<Node*>& nodes, int offset) {
 
 namespace {
 
-// Room for every scalar: after a calculation most of them changed.
-void reserveScalars(const std::vector<const Object*>& objects, OdbcTables::Changes& changes) {
+// Every scalar may have changed.
+void expectScalars(const std::vector<const Object*>& objects, OdbcTables::Changes& changes) {
   OdbcTables::forEachScalar([&]<class Item>() {
     std::size_t items = 0;
     for (const Object* object : objects)
       items += OdbcTables::Scalar<Item>::of(*object).size();
-    changes.scalar<Item>().rows.reserve(items * 3);
+    changes.scalar<Item>().expectedRows = items;
   });
 }
 
@@ -201,7 +201,7 @@ void requireNoScalars(const Object& object) {
 // the NIDs of the nodes whose values changed, in subtree order.
 std::vector<int> collectChanges(const std::vector<const Object*>& objects, OdbcBlock::Image* block,
                                 OdbcTables::Changes& changes) {
-  reserveScalars(objects, changes);
+  expectScalars(objects, changes);
   std::vector<int> changed;
   for (const Object* object : objects) {
     const int nid = object->id() - object->offset();

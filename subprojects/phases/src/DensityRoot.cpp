@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using Vurex::Value;
@@ -277,6 +278,63 @@ double warmRoot(PressureCurve& curve, double target, double start) {
   return notANumber;
 }
 
+// A root of a model that gives them in closed form taken to the rounding of
+// its pressure as the scans' refinement takes it: Newton's method on the
+// model's own pressure until a step falls below bracketWidth. NaN where it
+// does not get there in a few steps from the closed form's root, or meets
+// a pressure that does not rise (roots that are not those of the model's
+// plain pressure): the scans then decide.
+double polishedRoot(PressureCurve& curve, double target, double beta) {
+  constexpr int polishSteps = 4;
+  for (int k = 0; k < polishSteps; ++k) {
+    double slope = 0.0;
+    const double p = curve.at(beta, slope);
+    if (!(slope > 0.0) || !std::isfinite(p)) return notANumber;
+    const double step = (p - target) / slope;
+    beta -= step;
+    if (std::fabs(step) <= bracketWidth * beta) return beta;
+  }
+  return notANumber;
+}
+
+// The stable root of a phase among every root of the model (ascending),
+// chosen as the scans choose it; nullopt where the scans must decide.
+// Below the pseudo-critical temperature the loop lies around the critical
+// reduced density: the lowest root is the vapour's where it lies below it
+// (else it is the one root, on the liquid's branch), the highest the
+// liquid's where it lies above it. Above it the one root is a vapour's
+// anywhere and a liquid's at or above the critical reduced density. Without
+// a root of its own kind a phase takes the other kind's, unless
+// `ownSideOnly`.
+std::optional<double> rootAmong(PressureCurve& curve, double target,
+                                const EosInterface::PressureRoots& roots, bool vapour,
+                                bool belowPseudoCritical, double critical, bool ownSideOnly) {
+  int count = roots.count;
+  // The scans reach no root above the highest density they try.
+  while (count > 0 && !(roots.beta[static_cast<std::size_t>(count - 1)] <= highestReducedDensity))
+    --count;
+  if (count == 0 || !(roots.beta[0] >= lowestReducedDensity)) return std::nullopt;
+  const double lowest = roots.beta[0];
+  const double highest = roots.beta[static_cast<std::size_t>(count - 1)];
+  double own = notANumber;
+  double other = notANumber;
+  if (belowPseudoCritical) {
+    const double vapourRoot = lowest <= critical ? lowest : notANumber;
+    const double liquidRoot = highest >= critical ? highest : notANumber;
+    own = vapour ? vapourRoot : liquidRoot;
+    other = vapour ? liquidRoot : vapourRoot;
+  } else {
+    if (count != 1) return std::nullopt;
+    own = vapour || lowest >= critical ? lowest : notANumber;
+    other = lowest;
+  }
+  const double chosen = !std::isnan(own) || ownSideOnly ? own : other;
+  if (std::isnan(chosen)) return notANumber;
+  const double root = polishedRoot(curve, target, chosen);
+  if (std::isnan(root)) return std::nullopt;
+  return root;
+}
+
 // The reduced density of an ideal gas at P and T (molar density per reduced
 // density from the model itself).
 double idealGasReducedDensity(EosInterface& eos, const Value& P, const Value& T) {
@@ -333,6 +391,13 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
     if (cubicLike) return vapour ? anyVapour || root <= critical : root >= critical;
     return vapour ? root <= warmMargin * critical : root >= critical / warmMargin;
   };
+  // A model with its roots in closed form (a cubic) needs no search.
+  EosInterface::PressureRoots roots;
+  if (eos.plainPressureRoots(T.value(), target, roots)) {
+    if (const std::optional<double> root =
+            rootAmong(curve, target, roots, vapour, belowPseudoCritical, critical, ownSideOnly))
+      return *root;
+  }
   EosInterface::RootHint& hint = eos.rootHint();
   if (hint.T == T.value() && hint.P == target && hint.phaseType == phaseType) {
     const double root = warmRoot(curve, target, hint.beta);

@@ -3,6 +3,7 @@
 #include "PhysicalUnits.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/core/CubicRoots.h"
 #include "vurex/core/Engineering.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
@@ -196,6 +197,7 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
 }
 
 void Interface::forgetStates() {
+  residualInputs_.kept = false;
   if (solverStates_)
     for (State& state : solverStates_->states)
       state.filled = false;
@@ -229,6 +231,30 @@ void Interface::keepPrecomputeInputs(const Vector& x) {
     xOfPrecompute_[at(i)] = x[at(i)].scalar();
   directionsOfPrecompute_ = getNumdir();
   precomputed_ = true;
+}
+
+bool Interface::sameResidualInputs(const Value& P, const Value& T, const Value& sumx) const {
+  const ResidualInputs& kept = residualInputs_;
+  const int directions = getNumdir();
+  const auto same = [&](const Value& a, const Value& b) {
+    return sameScalar(a.scalar(), b.scalar(), directions) && a.units() == b.units();
+  };
+  return kept.kept && kept.directions == directions && same(P, kept.P) && same(T, kept.T) &&
+         same(sumx, kept.sumx) && same(beta_, kept.beta);
+}
+
+void Interface::calculateResiduals(const Value& P, const Value& T, const Value& sumx) {
+  if (sameResidualInputs(P, T, sumx)) return;
+  residualInputs_.kept = false; // until the parts are whole
+  EosInterface::calculateResiduals(P, T, sumx);
+  // Member by member: each copy reuses the derivatives' storage it holds.
+  ResidualInputs& kept = residualInputs_;
+  kept.directions = getNumdir();
+  kept.P = P;
+  kept.T = T;
+  kept.sumx = sumx;
+  kept.beta = beta_;
+  kept.kept = true;
 }
 
 // ---- evaluations -----------------------------------------------------------------
@@ -527,6 +553,35 @@ bool Interface::plainPressure(double T, double beta, double& P, double& slope) {
       -n * R * T / (free * free) +
       A * (2.0 * V + (constants_.d1 + constants_.d2) * B) / (attraction * attraction);
   slope = dPdV * (-V / beta);
+  return true;
+}
+
+// With the molar a = A / n^2 and b = B / n, A* = a P / (R T)^2 and
+// B* = b P / (R T), the pressure above at v = Z R T / P is the cubic
+//   Z^3 + ((d1 + d2 - 1) B* - 1) Z^2 + (A* + d1 d2 B*^2 - (d1 + d2) B* (B* + 1)) Z
+//     - (A* B* + d1 d2 B*^2 (B* + 1)) = 0,
+// and beta = b / v = B* / Z; the roots with Z > B* are the fluid's.
+bool Interface::plainPressureRoots(double T, double P, PressureRoots& roots) {
+  if (!plainPressureRisesAbovePseudoCritical()) return false;
+  const double n = sums_[0];
+  if (!(n > 0.0) || !(P > 0.0) || !(T > 0.0)) return false;
+  const double sqrtA = sums_[2] - std::sqrt(T) * sums_[3];
+  const double RT = constants_.R * T;
+  const double Bstar = sums_[1] / n * P / RT;
+  const double Astar = sqrtA * sqrtA / (n * n) * P / (RT * RT);
+  const double u = constants_.d1 + constants_.d2;
+  const double w = constants_.d1 * constants_.d2;
+  const double c2 = (u - 1.0) * Bstar - 1.0;
+  const double c1 = Astar + w * Bstar * Bstar - u * Bstar * (Bstar + 1.0);
+  const double c0 = -(Astar * Bstar + w * Bstar * Bstar * (Bstar + 1.0));
+  const Vurex::Core::CubicRoots Z = Vurex::Core::realCubicRoots(c2, c1, c0);
+  if (Z.count == 0) return false;
+  roots.count = 0;
+  // The largest Z is the lowest reduced density.
+  for (int k = Z.count - 1; k >= 0; --k) {
+    const double z = Z.z[static_cast<std::size_t>(k)];
+    if (z > Bstar) roots.beta[static_cast<std::size_t>(roots.count++)] = Bstar / z;
+  }
   return true;
 }
 

@@ -27,6 +27,10 @@ bool EosInterface::plainPressure(double, double, double&, double&) {
   return false;
 }
 
+bool EosInterface::plainPressureRoots(double, double, PressureRoots&) {
+  return false;
+}
+
 bool EosInterface::pressurePartials(double, double, StatePartials&) {
   return false;
 }

@@ -37,10 +37,10 @@ using enum StreamShape;
 // clang-format off
 std::vector<PhaseModelRow> makeTable() {
   return {
-      {.creator = creatorFor<PhaseSimpleTotal>, .name = "PhaseSimpleTotal", .description = "Total phase model for simple mass-balance only"},
-      {.creator = creatorFor<PhaseSimple>, .name = "PhaseSimple", .description = "Simple, mass-balance only phase", .phaseTypes = any,
+      {.creator = creatorFor<PhaseSimpleTotal>, .name = PhaseSimpleTotal::typeName, .description = "Total phase model for simple mass-balance only"},
+      {.creator = creatorFor<PhaseSimple>, .name = PhaseSimple::typeName, .description = "Simple, mass-balance only phase", .phaseTypes = any,
        .aliasDescription = "Simple, mass-balance only, {} phase"},
-      {.creator = creatorFor<PhaseTotal>, .name = "PhaseTotal", .description = "Total phase model for mass and molar-balance"},
+      {.creator = creatorFor<PhaseTotal>, .name = PhaseTotal::typeName, .description = "Total phase model for mass and molar-balance"},
       {.creator = generic<Phase::Ideal>, .name = genericName<Phase::Ideal>, .description = "ideal phase", .phaseTypes = any,
        .streamStem = "Ideal stream",
        .streams = {{vapor, 1, "StreamVapor"}, {liquid, 2, "StreamLiquid"}, {solid, 3, "StreamSolid"}, {liquidVapor, 19},

@@ -16,11 +16,6 @@ PhaseSimple::PhaseSimple(Defaults defaults, int id, Persistency* store, Node* pa
 
 PhaseSimple::~PhaseSimple() = default;
 
-const std::string& PhaseSimple::type() const {
-  static const std::string name = "PhaseSimple";
-  return name;
-}
-
 std::unique_ptr<Node> PhaseSimple::clone() const {
   // The phase type travels as the option, whatever the registry lists.
   Defaults defaults = currentDefaults();
@@ -51,11 +46,6 @@ PhaseSimpleTotal::PhaseSimpleTotal(Defaults defaults, int id, Persistency* store
 }
 
 PhaseSimpleTotal::~PhaseSimpleTotal() = default;
-
-const std::string& PhaseSimpleTotal::type() const {
-  static const std::string name = "PhaseSimpleTotal";
-  return name;
-}
 
 std::unique_ptr<Node> PhaseSimpleTotal::clone() const {
   return cloneAs<PhaseSimpleTotal>(currentDefaults());

@@ -23,11 +23,6 @@ PhaseTotal::PhaseTotal(Defaults defaults, int id, Persistency* store, Node* pare
 
 PhaseTotal::~PhaseTotal() = default;
 
-const std::string& PhaseTotal::type() const {
-  static const std::string name = "PhaseTotal";
-  return name;
-}
-
 std::unique_ptr<Node> PhaseTotal::clone() const {
   return cloneAs<PhaseTotal>(currentDefaults());
 }

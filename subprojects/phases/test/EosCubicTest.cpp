@@ -542,6 +542,56 @@ namespace {
 // differences of the values. Some fractions are exactly 0: the derivatives
 // along an absent component are exact too. Seven directions, past the
 // scalar's five inline ones.
+// The residual parts asked for again at the same inputs are those a fresh
+// model forms there, number for number; a change of any one input, of a
+// derivative alone or of the amounts prepared (at the same sum) forms them
+// anew.
+TEST_F(CubicTest, ResidualPartsFollowEveryInput) {
+  components.add(makeComponent("X", 300.0, 5e6, 0.0));
+  components.add(makeComponent("Y", 600.0, 5e6, 0.0));
+  struct Inputs {
+    double P, T, beta, x0;
+    bool seedP;
+  };
+  constexpr Inputs base{2e6, 350.0, 0.2, 0.3, false};
+  const struct {
+    const char* what;
+    Inputs inputs;
+  } rows[] = {
+      {"the same", base},
+      {"P", {2.1e6, 350.0, 0.2, 0.3, false}},
+      {"a derivative of P", {2e6, 350.0, 0.2, 0.3, true}},
+      {"T", {2e6, 351.0, 0.2, 0.3, false}},
+      {"beta", {2e6, 350.0, 0.21, 0.3, false}},
+      {"the amounts", {2e6, 350.0, 0.2, 0.4, false}},
+  };
+  const auto evaluate = [](Interface& eos, const Inputs& in) {
+    Value P = pascal(in.P);
+    if (in.seedP) P.scalar().seed(0);
+    const Value T = kelvin(in.T);
+    Composition x{in.x0, 1.0 - in.x0};
+    x.values[0].scalar().seed(1);
+    eos.precompute(T, x.view());
+    eos.beta() = Value(in.beta);
+    eos.calculateResiduals(P, T, x.sum());
+    return std::vector<Value>{eos.sResidual(), eos.hResidual(), eos.cpResidual()};
+  };
+  pushActiveState(2);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    PengRobinson kept, fresh;
+    (void)evaluate(kept, base);
+    const std::vector<Value> again = evaluate(kept, row.inputs);
+    const std::vector<Value> afresh = evaluate(fresh, row.inputs);
+    for (std::size_t r = 0; r < afresh.size(); ++r) {
+      EXPECT_EQ(again[r].value(), afresh[r].value()) << r;
+      for (int d = 0; d < 2; ++d)
+        EXPECT_EQ(again[r].scalar().derivative(d), afresh[r].scalar().derivative(d)) << r;
+    }
+  }
+  popActiveState();
+}
+
 TEST_F(CubicTest, SolverDerivativesAlongEveryVariable) {
   fillKernelComponents();
   const struct {

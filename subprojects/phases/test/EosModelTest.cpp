@@ -270,11 +270,13 @@ TEST_F(EosModel, RepeatedEvaluationsDoNotAllocate) {
           model->calculate_rho_(P, T, x.view());
           model->preparefugacity(P, T, x.view(), s);
         };
-        // The first calls build their constants; the second makes up the
-        // derivative blocks the model's own values took from the thread's
-        // free lists in the first, after which every block is reused.
+        // The first calls build their constants; the second (at another
+        // state: one at the same inputs reads the residual parts the first
+        // formed) makes up the derivative blocks the model's own values
+        // took from the thread's free lists in the first, after which every
+        // block is reused.
         evaluate(300.0);
-        evaluate(300.0);
+        evaluate(305.0);
         const long before = allocations.load();
         ::operator delete(::operator new(16)); // the counter counts
         ASSERT_EQ(allocations.load() - before, 1);

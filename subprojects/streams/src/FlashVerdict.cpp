@@ -146,6 +146,12 @@ ResidualMaximum FlashVerdict::residualMaximum(Stream& stream) {
   return solver.largestResidualOrNaN();
 }
 
+ResidualMaximum FlashVerdict::residualMaximumAsEvaluated(Stream& stream) {
+  SolverNleInterface& solver = stream.solver();
+  if (!settleUnknowns(solver)) return residualMaximum(stream);
+  return solver.largestResidualOrNaN();
+}
+
 std::string FlashVerdict::failureMessage(const std::string& reason) {
   return "Flash convergence failure in stream::calculate;" + reason;
 }

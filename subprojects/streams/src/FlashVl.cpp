@@ -25,8 +25,7 @@ constexpr double epsilon = std::numeric_limits<double>::epsilon();
 constexpr double oneTolerance = FlashTolerances::unitKValue;
 constexpr double boilingTolerance = FlashTolerances::roundOffKValue;
 constexpr double flatSlope = FlashTolerances::flatSplitSlope;
-// Narrowest range of alfa and half of it.
-constexpr double narrowestRange = 1e4 * epsilon;
+constexpr double narrowestRange = FlashTolerances::narrowestSplitRange;
 constexpr double halfNarrowestRange = 0.5 * narrowestRange;
 
 // Scaler of alfa.

@@ -291,11 +291,14 @@ std::optional<double> Stream::polishStep_(SolverNleInterface::HeldUnknown held) 
                .stepFactor = std::numeric_limits<double>::infinity(),
                .residualTolerance = std::numeric_limits<double>::min(),
                .merit = SolverNleInterface::Merit::largestResidual,
-               .held = held});
+               .held = held,
+               .jacobianAtStart = true});
   objective->init(newton.x());
   const int code = newton.solve();
-  // The unknowns as the verdict reads them, through the scaling once more.
-  const double largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
+  // The solve ends with the residuals evaluated where it leaves the
+  // unknowns: the unknowns as the verdict reads them, through the scaling
+  // once more.
+  const double largest = FlashVerdict::residualMaximumAsEvaluated(*this).magnitudeOrInfinity();
   if (code != 0 && code != SolverNleRecipes::iterationLimit) return std::nullopt;
   return largest;
 }

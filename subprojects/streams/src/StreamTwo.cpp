@@ -13,6 +13,7 @@
 #include "PropertyModelPhase.h"
 
 #include "vurex/components/ListComponents.h"
+#include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosInterface.h"
 #include "vurex/streams/FlashTolerances.h"
 #include "vurex/streams/FlashVerdict.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -154,28 +156,91 @@ int StreamTwo<F>::calculateResidualsEquilibrium(std::vector<Value>& residuals, i
 }
 
 template <class F>
+bool StreamTwo<F>::splitSolvedFor_() const {
+  // With a vapour fraction set alfa is no unknown to pin.
+  if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return false;
+  return this->alfaUnknown_ >= 0 && splitRow_ >= 0;
+}
+
+template <class F>
+std::optional<bool> StreamTwo<F>::vanishedToVapour_() const {
+  // On either side of the bound: a phase within the vanished fraction of
+  // nothing is no phase, and nothing of it enters the totals.
+  const double alfa = this->alfa_.value();
+  if (std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction) return true;
+  if (std::fabs(alfa) <= FlashTolerances::vanishedFraction) return false;
+  return std::nullopt;
+}
+
+template <class F>
+void StreamTwo<F>::pinAlfa_(bool allVapour) {
+  // The bound keeps alfa's seed: the Jacobian still has its column.
+  this->alfa_ =
+      (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
+}
+
+template <class F>
 bool StreamTwo<F>::pinVanishedPhase_() {
   if constexpr (StreamTwo::isLiquidLiquid) {
     return false;
   } else {
-    // With a vapour fraction set alfa is no unknown to pin.
-    if (this->flashMode_ == FlashMode::PA || this->flashMode_ == FlashMode::SA) return false;
-    if (this->alfaUnknown_ < 0 || splitRow_ < 0) return false;
+    if (!splitSolvedFor_()) return false;
     if (absentPhase_ >= 0) return nameSinglePhase_();
-    const double alfa = this->alfa_.value();
-    // On either side of the bound: a phase within the vanished fraction of
-    // nothing is no phase, and nothing of it enters the totals.
-    const bool allVapour =
-        alfa != 1.0 && std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction;
-    const bool allLiquid = alfa != 0.0 && std::fabs(alfa) <= FlashTolerances::vanishedFraction;
-    if (!allVapour && !allLiquid) return nameSinglePhase_();
-    // The bound keeps alfa's seed: the Jacobian still has its column.
-    this->alfa_ =
-        (allVapour ? adimensionalOne : adimensionalZero) + this->alfa_.scalar().derivativePart();
+    const std::optional<bool> vanished = vanishedToVapour_();
+    if (!vanished || this->alfa_.value() == (*vanished ? 1.0 : 0.0)) return nameSinglePhase_();
+    pinAlfa_(*vanished);
     // The pinned fraction stands in for the split's residual.
     this->polishStep_({this->alfaUnknown_, splitRow_});
     nameSinglePhase_();
     return true;
+  }
+}
+
+template <class F>
+bool StreamTwo<F>::settleVanishedPhase() {
+  if constexpr (StreamTwo::isLiquidLiquid) {
+    return false;
+  } else {
+    if (!splitSolvedFor_() || absentPhase_ >= 0) return false;
+    const std::optional<bool> vanished = vanishedToVapour_();
+    if (!vanished) return false;
+    const bool pinned = this->alfa_.value() != (*vanished ? 1.0 : 0.0);
+    if (pinned) pinAlfa_(*vanished);
+    const bool named = nameSinglePhase_();
+    // The enclosing solve's passes set the flash up again: the phase stays
+    // held absent through its next solve, until releaseVanishedPhase.
+    keepVanishedPhase_ = absentPhase_ >= 0;
+    // The enclosing solve may leave the phase that holds the feed on a
+    // density that only its corrected pressure meets: it starts again from
+    // the phase's own root.
+    const int present = this->alfa_.value() == 1.0 ? 0 : 1;
+    Phase::Generic* phase = present == 0 ? this->phase0_ : this->phase1_;
+    bool placed = false;
+    if (Phase::EosInterface* eos = phase->model().equationOfState()) {
+      const Vector z(this->Tphase->fracs());
+      const double root = Phase::stableDensityRoot(*eos, phase->phaseType(), this->P_, this->T_, z);
+      const double beta = eos->beta().value();
+      placed = std::isfinite(root) && !(std::fabs(root - beta) <= Phase::rootTolerance * root);
+      if (placed) eos->beta() = Value(root) + eos->beta().scalar().derivativePart();
+    }
+    return pinned || named || placed;
+  }
+}
+
+template <class F>
+void StreamTwo<F>::carryVanishedPhase(const Stream& source) {
+  const auto* held = dynamic_cast<const StreamTwo*>(&source);
+  if (held == nullptr || !held->keepVanishedPhase_) return;
+  absentPhase_ = held->absentPhase_;
+  absentLnK_ = held->absentLnK_;
+  absentBeta_ = held->absentBeta_;
+  keepVanishedPhase_ = true;
+  Phase::Generic* phases[2] = {this->phase0_, this->phase1_};
+  Phase::Generic* heldPhases[2] = {held->phase0_, held->phase1_};
+  for (int k = 0; k < 2; ++k) {
+    Phase::EosInterface* eos = phases[k]->model().equationOfState();
+    const Phase::EosInterface* from = heldPhases[k]->model().equationOfState();
+    if (eos != nullptr && from != nullptr) eos->takeOwnPressure(from->takesOwnPressure());
   }
 }
 
@@ -301,7 +366,7 @@ bool StreamTwo<F>::denseLayout_(Phase::EosInterface* (&eos)[2]) {
 
 template <class F>
 void StreamTwo<F>::setFlash(Stream::FlashMode fm) {
-  absentPhase_ = -1;
+  if (!keepVanishedPhase_) absentPhase_ = -1;
   temperatureSearched_ = false;
   // A calculation's models may differ from the last one's (their
   // parameters are the case's to change): no test of then holds now.

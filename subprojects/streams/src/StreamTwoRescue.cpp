@@ -286,6 +286,35 @@ double largestDifference(const std::vector<double>& x, const std::vector<double>
   return difference;
 }
 
+// Whether a vapour answer's liquid cannot be tested: Wilson's K-values put
+// the feed beyond its dew point (their liquid trial W = z / K sums above 1),
+// and the liquid's model has no density root of its own kind at that trial
+// because its liquid lies beyond the range of its reduced density: its
+// pressure at its densest fluid is still below P. A multiparameter equation
+// does so where a cubic does not (GERG-2004's liquid water is denser than
+// the co-volume of the cubic that reduces it): its trials then find only
+// the vapour root, and their distances say nothing of the liquid that
+// forms. Where the test runs, the liquid's model has moved.
+bool untestableLiquid(const SidedModel& liquid, const std::vector<double>& wilsonLiquid,
+                      const Value& P, const Value& T, FugacityProbe& probe, FlashScratch& scratch,
+                      bool& movedModels) {
+  double dew = 0.0;
+  for (double w : wilsonLiquid)
+    dew += w;
+  Phase::EosInterface* eos = equationOfState(liquid);
+  if (!(dew > 1.0) || eos == nullptr) return false;
+  movedModels = true;
+  std::vector<double>& trial = scratch.x;
+  trial.assign(wilsonLiquid.begin(), wilsonLiquid.end());
+  normaliseInPlace(trial);
+  if (probe.lnPhi(liquid, trial, scratch.seed.lnphi, true)) return false;
+  Value t = T;
+  t.scalar().clearDerivatives();
+  asValues(trial, scratch.values);
+  eos->precompute(t, Vector(scratch.values));
+  return !(eos->eos(t, Value(eos->densestFluid()), Value(1.0)).value() > P.value());
+}
+
 // The tangent-plane test of a single-phase answer held by side `present`: the
 // fault of the first trial below the threshold, or none. Trials the record
 // of the seed already ran at this state are not run again; once one runs,
@@ -300,13 +329,19 @@ std::string trialFault(const SidedModel (&sides)[2], int present, const std::vec
   const bool recorded = record != nullptr &&
                         record->holds(T.value(), P.value(), z, present, densityOf(sides[present]));
   const auto known = [&](std::size_t index) { return recorded && record->knownStable(index); };
+  const SavedDensities saved(sides[0], sides[1]);
+  FugacityProbe probe(P, T);
+  // Wilson's liquid trial is the second start of a vapour-liquid test.
+  if (!liquidLiquid && sides[present].phaseType == PhaseType::vapor &&
+      sides[1 - present].phaseType == PhaseType::liquid &&
+      untestableLiquid(sides[1 - present], starts[1].W, P, T, probe, scratch, movedModels))
+    return " single-phase vapour of unknown stability: Wilson's K-values put the feed beyond its"
+           " dew point, and the liquid's model has no liquid density root to test it";
   std::size_t firstUnknown = 0;
   while (firstUnknown < starts.size() && known(firstUnknown))
     ++firstUnknown;
   if (firstUnknown == starts.size()) return {};
   movedModels = true;
-  const SavedDensities saved(sides[0], sides[1]);
-  FugacityProbe probe(P, T);
   // The answer's own phase at its own density; the test in the seed's
   // storage, which the seed no longer needs.
   FlashScratch::Seed& storage = scratch.seed;

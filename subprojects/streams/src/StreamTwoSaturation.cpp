@@ -159,9 +159,7 @@ class OneComponentSaturation {
   }
 
  private:
-  static double betaOf(const SidedModel& side) {
-    return dynamic_cast<Phase::EosInterface&>(*side.model).beta().value();
-  }
+  static double betaOf(const SidedModel& side) { return side.eos->beta().value(); }
   static constexpr double distinctRoots = FlashTolerances::distinctRoots;
   static constexpr int bisections = FlashTolerances::boilingBisections;
 
@@ -204,7 +202,7 @@ int pureComponentPhase(FugacityProbe& probe, const SidedModel (&sides)[2],
     if (!probe.lnPhi(sides[present], z, lnphi[present], true)) return -1;
   } else {
     if (!probe.lnPhi(sides[1], z, lnphi[1])) return -1;
-    auto& eos = dynamic_cast<Phase::EosInterface&>(*sides[1].model);
+    Phase::EosInterface& eos = *sides[1].eos;
     present = eos.beta().value() > eos.betac(Value(1.0)).value() ? 1 : 0;
     if (present == 0 && !probe.lnPhi(sides[0], z, lnphi[0])) return -1;
   }
@@ -219,7 +217,7 @@ int pureComponentPhase(FugacityProbe& probe, const SidedModel (&sides)[2],
 // density unknown of its phase.
 void intoFlashBounds(const SidedModel (&sides)[2]) {
   for (const SidedModel& side : sides) {
-    auto& eos = dynamic_cast<Phase::EosInterface&>(*side.model);
+    Phase::EosInterface& eos = *side.eos;
     double beta = eos.beta().value();
     beta = side.phaseType == PhaseType::vapor
                ? std::min(beta, FlashTolerances::insideVaporBound * eos.betaVaporMax())
@@ -238,7 +236,7 @@ double saturationOnModels(const SidedModel (&sides)[2], int only, double P) {
       saturation.temperature(wilsonSaturationTemperature(*components[only], P));
   if (!Tsat) return notANumber;
   for (const SidedModel& side : sides)
-    dynamic_cast<Phase::EosInterface&>(*side.model).takeOwnPressure(true);
+    side.eos->takeOwnPressure(true);
   return *Tsat;
 }
 
@@ -281,7 +279,7 @@ bool StreamTwo<F>::seedOneComponent_() {
     // Near the critical point the root's slope is below the one under which
     // the flash's pressure turns to its continuation: the root found here
     // is the model's own, and the phase type only names it.
-    dynamic_cast<Phase::EosInterface&>(*sides[present].model).takeOwnPressure(true);
+    sides[present].eos->takeOwnPressure(true);
     return true;
   }
 }

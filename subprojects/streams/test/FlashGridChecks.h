@@ -133,15 +133,20 @@ inline std::vector<double> stableRoots(Phase::EosInterface& eos, double T, doubl
 }
 
 // ln phi of composition w at the stable root of least Gibbs energy (no root
-// for a model without a density).
+// for a model without a density). With `fluidOnly`, a root where some
+// |ln phi| exceeds 100 (phi beyond 1e+-43) counts as none: a multiparameter
+// equation's stable roots inside its two-phase region, which no fluid has.
 inline std::vector<double> lnPhiLeastGibbs(Phase::Generic* phase, double T, double P,
-                                           const std::vector<double>& w) {
+                                           const std::vector<double>& w, bool fluidOnly = false) {
   Phase::EosInterface* eos = eosOf(phase);
   if (eos == nullptr) return lnPhiAt(phase, T, P, w, 0.0);
   std::vector<double> best;
   double bestG = std::numeric_limits<double>::infinity();
   for (double root : stableRoots(*eos, T, P, w)) {
     std::vector<double> lnphi = lnPhiAt(phase, T, P, w, root);
+    if (fluidOnly &&
+        std::any_of(lnphi.begin(), lnphi.end(), [](double v) { return !(std::fabs(v) <= 100.0); }))
+      continue;
     double g = 0.0;
     for (std::size_t i = 0; i < w.size(); ++i)
       if (w[i] > 0.0) g += w[i] * lnphi[i];
@@ -155,9 +160,11 @@ inline std::vector<double> lnPhiLeastGibbs(Phase::Generic* phase, double T, doub
 
 // The lowest tangent-plane distance of trial phases against the phase
 // `present` of composition z at its own density, searched by successive
-// substitution from Wilson's trials and from each component nearly pure.
+// substitution from Wilson's trials and from each component nearly pure
+// (with `onlyPure`, only that component); `fluidOnly` as lnPhiLeastGibbs.
 inline double lowestTangentPlaneDistance(const Answer& a, Phase::Generic* present, double beta,
-                                         Phase::Generic* trialModel) {
+                                         Phase::Generic* trialModel, int onlyPure = -1,
+                                         bool fluidOnly = false) {
   const std::vector<double> z = normalised(a.z);
   const std::vector<double> lnphiZ = lnPhiAt(present, a.T, a.P, z, beta);
   std::vector<double> d(z.size(), 0.0);
@@ -176,7 +183,7 @@ inline double lowestTangentPlaneDistance(const Answer& a, Phase::Generic* presen
   starts.push_back(vapour);
   starts.push_back(liquid);
   for (std::size_t j = 0; j < z.size(); ++j) {
-    if (!(z[j] > 0.0)) continue;
+    if (!(z[j] > 0.0) || (onlyPure >= 0 && j != static_cast<std::size_t>(onlyPure))) continue;
     std::vector<double> W(z.size());
     for (std::size_t i = 0; i < z.size(); ++i)
       W[i] = 0.1 * z[i] + (i == j ? 0.9 : 0.0);
@@ -187,7 +194,8 @@ inline double lowestTangentPlaneDistance(const Answer& a, Phase::Generic* presen
     for (int step = 0; step < 60; ++step) {
       for (std::size_t i = 0; i < z.size(); ++i)
         if (!(z[i] > 0.0)) W[i] = 0.0;
-      const std::vector<double> lnphi = lnPhiLeastGibbs(trialModel, a.T, a.P, normalised(W));
+      const std::vector<double> lnphi =
+          lnPhiLeastGibbs(trialModel, a.T, a.P, normalised(W), fluidOnly);
       if (lnphi.empty()) break;
       double tm = 1.0;
       double change = 0.0;

@@ -1,9 +1,11 @@
 // Flashes of gases of the kernel's five components with little or much water
 // at 280-400 K and 1-50 bar, on the vapour-liquid streams of each model. A
 // model whose parameters are missing for a component in use refuses the flash
-// with an error naming that component; no flash ends in NaN.
+// with an error naming that component; no flash ends in NaN. No flash of a
+// wet gas ends without an error on a trivial or unstable answer.
 
 #include "FlashGrid.h"
+#include "FlashGridChecks.h"
 #include "StreamTwoTestFixture.h"
 
 #include "vurex/phases/PcsaftParameters.h"
@@ -12,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,97 @@ TEST_F(WetGasFlashTest, PcsaftWithoutParametersRefusesNamingTheComponent) {
       ADD_FAILURE() << "the flash was not refused";
     } catch (const ErrorRunTime& e) {
       EXPECT_THAT(e.message(), HasSubstr("component CO2 has no PC-SAFT parameters"));
+    }
+  }
+}
+
+// The wet gas (water's partial pressure 1.2 bar at 3 bar, above its vapour
+// pressure of 0.17 bar at 330 K) must condense water; the natural gas is a
+// liquid at 150 K, 5 MPa and a gas at 330 K, 3 bar. Each answer without an
+// error is checked on the model's own equations, evaluated directly: the
+// material balance, equal fugacities of two phases, and no trial phase (from
+// Wilson's K-values and from each component nearly pure, water among them)
+// below the tangent plane of a present phase; a GERG-2004 answer lies near
+// Peng-Robinson's (its vapour fraction within 0.05). GERG-2004's liquid water
+// is denser than the co-volume that reduces its density: it has no liquid
+// root to test a wet gas with, and must say so rather than answer a vapour.
+TEST_F(WetGasFlashTest, AnswersWithoutAnErrorAreStableSplitsOrPhases) {
+  const GridModel gerg = GridModel::gerg2004;
+  const GridModel pr = GridModel::pengRobinson;
+  constexpr int water = 2;
+  struct Row {
+    GridModel model;
+    const char* feed;
+    const std::vector<double>* z;
+    double T, P;
+    bool mustAnswer;
+  };
+  const std::vector<double>& gas = naturalGas();
+  const Row rows[] = {
+      {gerg, "wet gas", &wetGas(), 300.0, 3e5, false},
+      {gerg, "wet gas", &wetGas(), 330.0, 3e5, false},
+      {gerg, "wet gas", &wetGas(), 350.0, 3e5, false},
+      {gerg, "natural gas", &gas, 150.0, 5e6, true},
+      {gerg, "natural gas", &gas, 330.0, 3e5, true},
+      {gerg, "dry gas", &dryGas, 330.0, 3e5, true},
+      {pr, "wet gas", &wetGas(), 300.0, 3e5, true},
+      {pr, "wet gas", &wetGas(), 330.0, 3e5, true},
+      {pr, "wet gas", &wetGas(), 350.0, 3e5, true},
+      {pr, "natural gas", &gas, 150.0, 5e6, true},
+  };
+  const auto vapourFraction = [](Stream& stream) { return answerOf(stream).alfa; };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(gridModelName(row.model)) + ", " + row.feed + " at " +
+                 std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa");
+    auto stream = makeGridStream(row.model);
+    feed(*stream, *row.z, row.P, row.T);
+    stream->calculate(1);
+    if (!stream->errors().empty()) {
+      EXPECT_FALSE(row.mustAnswer) << stream->errors().front();
+      continue;
+    }
+    const Answer a = answerOf(*stream);
+    ASSERT_GE(a.alfa, 0.0);
+    ASSERT_LE(a.alfa, 1.0);
+    for (std::size_t i = 0; i < a.z.size(); ++i)
+      EXPECT_NEAR(a.alfa * a.y[i] + (1.0 - a.alfa) * a.x[i], a.z[i], 1e-10) << "component " << i;
+    Phase::Generic* phases[2] = {a.phase0, a.phase1};
+    const std::vector<double> comp[2] = {normalised(a.y), normalised(a.x)};
+    const bool present[2] = {a.alfa > 1e-8, a.alfa < 1.0 - 1e-8};
+    double beta[2] = {0.0, 0.0};
+    std::vector<double> lnphi[2];
+    for (int k = 0; k < 2; ++k) {
+      if (!present[k]) continue;
+      beta[k] = eosOf(phases[k])->beta().value();
+      lnphi[k] = lnPhiAt(phases[k], a.T, a.P, comp[k], beta[k]);
+    }
+    if (present[0] && present[1]) {
+      for (std::size_t i = 0; i < a.z.size(); ++i) {
+        if (!(a.z[i] > 0.0)) continue;
+        EXPECT_NEAR(std::log(comp[0][i]) + lnphi[0][i], std::log(comp[1][i]) + lnphi[1][i], 1e-8)
+            << "component " << i;
+      }
+    }
+    // GERG-2004 has stable roots inside the two-phase region that no fluid
+    // has, where trials reach absurd fugacities (see the grid table test):
+    // its trials are Wilson's and water, on the roots a fluid can have.
+    const bool isGerg = row.model == gerg;
+    const int onlyPure = isGerg ? water : -1;
+    for (int k = 0; k < 2; ++k) {
+      if (!present[k]) continue;
+      Answer own = a;
+      own.z = comp[k];
+      for (Phase::Generic* trial : phases)
+        EXPECT_GE(lowestTangentPlaneDistance(own, phases[k], beta[k], trial, onlyPure, isGerg),
+                  -1e-8)
+            << "phase " << k;
+    }
+    if (isGerg) {
+      auto reference = makeGridStream(pr);
+      feed(*reference, *row.z, row.P, row.T);
+      reference->calculate(1);
+      ASSERT_TRUE(reference->errors().empty());
+      EXPECT_NEAR(a.alfa, vapourFraction(*reference), 0.05);
     }
   }
 }

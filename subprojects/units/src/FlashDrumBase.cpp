@@ -91,11 +91,13 @@ std::vector<FlashDrumBase::SetPointBound> FlashDrumBase::setPointBounds() {
 
 void FlashDrumBase::setup() {
   constexpr const char* self = "FlashDrumBase::setup";
-  withCallerTrail(self, [&] {
-    if (myout_ == nullptr) return;
-    for (Reaction* r : reactions)
-      r->setOut(*myout_->totalPhase());
-  });
+  withCallerTrail(self, [&] { bindReactions_(); });
+}
+
+void FlashDrumBase::bindReactions_() {
+  if (myout_ == nullptr) return;
+  for (Reaction* r : reactions)
+    r->setOut(*myout_->totalPhase());
 }
 
 // ---- flash mode and set-points ------------------------------------------------------
@@ -178,7 +180,7 @@ void FlashDrumBase::setup_of() {
     ObjectiveNleAd& flash = *myout_->objective();
     nFlashUnknowns_ = flash.size();
     solver_.resize(static_cast<int>(nFlashUnknowns_) + nreactionEquilibriums.value());
-    setup();
+    bindReactions_();
     addObjectiveFunction(flash);
     for (std::size_t i = 0; i < reactions.size(); ++i) {
       if (reactionEquilibriums_[i] == nullptr) continue;

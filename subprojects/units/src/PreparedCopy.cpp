@@ -77,6 +77,7 @@ void carryFlashUnknowns(Stream& outlet, const Stream& source) {
   }
   for (const auto& [to, from] : carried)
     *to = *from;
+  outlet.carryVanishedPhase(source);
   outlet.prepare_residuals();
 }
 

@@ -5,6 +5,7 @@
 #include "Support.h"
 #include "vurex/core/FreshRestart.h"
 #include "vurex/core/Model.h"
+#include "vurex/core/ReleaseDerivatives.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/NodeFactory.h"
 
@@ -89,6 +90,7 @@ int Case::calculateSync() {
                      "Computation complete with " << model_->errors().size() << " errors and "
                                                   << model_->warnings().size() << " warnings");
     VUREX_USER_TRACE(0, function, "Updating results to persistent storage");
+    releaseDerivatives(*model_);
     detail::updateStoredCase(*model_, id_);
     VUREX_USER_TRACE(0, function, "Updated results to persistent storage");
     if (test_) printFramed(function, *model_, equalsLine);

@@ -10,6 +10,7 @@
 #include "vurex/core/Model.h"
 #include "vurex/core/VertexBase.h"
 #include "vurex/phases/Mass.h"
+#include "vurex/phases/MassMolar.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/utility/Error.h"
 
@@ -236,10 +237,30 @@ void checkComposition(const Object& owner, const std::string& name, const std::s
   text << std::setprecision(12) << vector << " sums to " << sum << ": a composition must sum to 1";
   refuse(text.str());
 }
+
+// The balance that completes a stream's total phase from what was given to
+// it: the one its flow option names ("Mx": mass flow and mole fractions),
+// except that component flows, a total flow or a composition given on the
+// other basis are the ones kept (a mass flow given to a stream that states
+// its moles), so that no number given is recalculated from one that was not.
+Stream::MassBalanceMode balanceKeeping(const Stream& stream, const std::set<std::string>& given) {
+  const auto has = [&given](const char* leaf) { return given.count(leaf) != 0; };
+  if (has("ndotcomps") != has("mdotcomps"))
+    return Stream::MassBalanceMode::fromString(has("ndotcomps") ? "N" : "M");
+  const std::string option = stream.flowoption.value();
+  const bool stated = has("mdot") || has("ndot") || has("x") || has("w");
+  if (option.size() != 2 && !stated) return Stream::MassBalanceMode::fromString(option);
+  char flow = option.empty() ? 'N' : option[0];
+  char composition = option.size() == 2 ? option[1] : (flow == 'M' ? 'w' : 'x');
+  if (has("mdot") != has("ndot")) flow = has("mdot") ? 'M' : 'N';
+  if (has("w") != has("x")) composition = has("w") ? 'w' : 'x';
+  return Stream::MassBalanceMode::fromString(std::string{flow, composition});
+}
 } // namespace
 
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities) {
-  std::set<Stream*> touched;
+  // Each stream given a number, with the leaves given to its total phase.
+  std::map<Stream*, std::set<std::string>> touched;
   std::set<const Object*> owners;
   std::map<std::string, std::pair<Object*, std::string>> compositions;
   for (const auto& [path, number] : quantities) {
@@ -251,12 +272,21 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
     quantity.scalar() = number;
     if (const auto element = indexed(parts.leaf); element && isComposition(element->first))
       compositions[joined(parts.owner, element->first)] = {&owner, element->first};
-    if (Stream* stream = streamOf(&owner)) touched.insert(stream);
+    if (Stream* stream = streamOf(&owner)) {
+      std::set<std::string>& given = touched[stream];
+      const auto element = indexed(parts.leaf);
+      if (&owner == stream->totalPhase()) given.insert(element ? element->first : parts.leaf);
+    }
   }
   for (const auto& [vector, where] : compositions)
     checkComposition(*where.first, where.second, vector);
   checkShareSums(model, owners);
-  for (Stream* stream : touched)
-    stream->totalPhase()->calculate(0);
+  for (const auto& [stream, given] : touched) {
+    // A phase on a mass basis alone knows its mass balance only.
+    if (dynamic_cast<Phase::MassMolar*>(stream->totalPhase()) == nullptr)
+      stream->totalPhase()->calculate(0);
+    else
+      stream->totalPhase()->calculateX(balanceKeeping(*stream, given));
+  }
 }
 } // namespace Vurex::User::detail

@@ -15,16 +15,16 @@ namespace Vurex::User::detail {
 // and an index in square brackets ("FEED.Tphase.x[0]"), at any depth.
 // After a quantity of a stream or of one of its phases, the stream's total
 // phase is recalculated, as setting the stream up does, so what was derived
-// from it follows. Raises ErrorRunTime naming the path for a path that names
-// nothing ("quantity path FEED.Tphase.y names nothing: FEED.Tphase has no
-// quantity y"; "index 9 out of range for FEED.Tphase.x (0 to 4)" for an
-// element past a vector's end), for a composition (mole fractions x, mass
-// fractions w) given in part or whole that does not sum to 1 within 1e-9,
-// and for an absolute state outside its physical range: a temperature or
-// pressure not above zero, a negative flow of a stream or phase, an area not
-// above zero, an input outside the range its unit or case declares (shares
-// of one whole that sum above 1 among them), and a number that is not
-// finite, for any quantity. Quantities declared as differences
-// (Sign::difference: drops, approaches, balances) keep any sign.
+// from it follows: from the flows and fractions its flow option names,
+// or from those given where they are on the other basis (a mass flow given
+// to a stream stated by its mole flow is kept, its mole flow follows). Raises ErrorRunTime naming
+// the path for a path that names nothing ("quantity path FEED.Tphase.y names nothing: FEED.Tphase
+// has no quantity y"; "index 9 out of range for FEED.Tphase.x (0 to 4)" for an element past a
+// vector's end), for a composition (mole fractions x, mass fractions w) given in part or whole that
+// does not sum to 1 within 1e-9, and for an absolute state outside its physical range: a
+// temperature or pressure not above zero, a negative flow of a stream or phase, an area not above
+// zero, an input outside the range its unit or case declares (shares of one whole that sum above 1
+// among them), and a number that is not finite, for any quantity. Quantities declared as
+// differences (Sign::difference: drops, approaches, balances) keep any sign.
 void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities);
 } // namespace Vurex::User::detail

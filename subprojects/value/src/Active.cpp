@@ -1,4 +1,5 @@
 #include "vurex/value/Active.h"
+#include "vurex/value/ActiveRelease.h"
 
 #include <algorithm>
 #include <bit>
@@ -267,6 +268,10 @@ void release(void* block, std::uint32_t capacity) noexcept {
   ::operator delete(block);
 }
 
+void releaseFreeBlocks() noexcept {
+  emptyFreeLists();
+}
+
 } // namespace activepairblocks
 
 // ---- state stack ----------------------------------------------------------------
@@ -488,6 +493,8 @@ GenericActive<double> operator/(double c, const GenericActive<double>& a) {
 namespace {} // namespace
 
 struct ActiveAccess {
+  // The pairs of a scalar whose solves have ended go back with their block.
+  static void releaseList(GenericActive<double>& a) noexcept { a.releaseStaleList(); }
   // Dense mode: r's slots become sum_i partials[i] * inputs[i]'s slots.
   // The sums run over all five slots, a fixed length the compiler unrolls,
   // in registers; only the first numdir are kept (the same sums, term by
@@ -596,6 +603,10 @@ struct ActiveAccess {
     }
   }
 };
+
+void releaseDerivativeList(GenericActive<double>& scalar) noexcept {
+  ActiveAccess::releaseList(scalar);
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cassert>
 #include <charconv>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <unordered_map>
@@ -105,15 +106,8 @@ Table& table() {
   return *t;
 }
 
-} // namespace
-
-const UnitArray& InternedUnits::record(std::uint16_t index) {
-  return chunks[index >> chunkBits]
-      .load(std::memory_order_acquire)
-      ->records[index & (chunkSize - 1)];
-}
-
-std::uint16_t InternedUnits::indexOf(const UnitArray& units) {
+// The record of `units` from the shared table, added where it is new.
+std::uint16_t lookUpOrAdd(const UnitArray& units) {
   Table& t = table();
   const std::lock_guard<std::mutex> lock(t.mutex);
   const auto found = t.index.find(units);
@@ -130,6 +124,32 @@ std::uint16_t InternedUnits::indexOf(const UnitArray& units) {
   t.index.emplace(units, static_cast<std::uint16_t>(index));
   ++t.count;
   return static_cast<std::uint16_t>(index);
+}
+
+} // namespace
+
+const UnitArray& InternedUnits::record(std::uint16_t index) {
+  return chunks[index >> chunkBits]
+      .load(std::memory_order_acquire)
+      ->records[index & (chunkSize - 1)];
+}
+
+// A model's results take the same few units over and over: a direct-mapped
+// per-thread cache of the numbers handed out (each names its record for
+// ever) answers them without the lock and the shared table.
+std::uint16_t InternedUnits::indexOf(const UnitArray& units) {
+  struct Entry {
+    UnitArray units{invalidUnits}; // an empty entry holds the marker's own record
+    std::uint16_t index = invalidIndex;
+  };
+  constexpr int cacheBits = 6;
+  constexpr int hashBits = std::numeric_limits<std::size_t>::digits;
+  thread_local Entry cache[1u << cacheBits];
+  Entry& entry = cache[UnitArrayHash{}(units) >> (hashBits - cacheBits)];
+  if (entry.units == units) return entry.index;
+  const std::uint16_t index = lookUpOrAdd(units);
+  entry = Entry{units, index};
+  return index;
 }
 
 std::size_t InternedUnits::recordCount() {

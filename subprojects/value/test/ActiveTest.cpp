@@ -1,4 +1,5 @@
 #include "vurex/value/Active.h"
+#include "vurex/value/ActiveRelease.h"
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,31 @@ TEST(Active, DenseAssignmentDropsTheListOfAnEndedSparseSolve) {
   byCopy += byNumber;
   EXPECT_TRUE(byCopy.sparseDerivatives().empty());
   EXPECT_EQ(byCopy.derivative(7), 0.0);
+}
+
+TEST(Active, ReleasedListsLeaveTheValueAndComeBackEmpty) {
+  Scalar kept, released;
+  {
+    ActiveStateScope sparse(10);
+    Scalar x(3.0);
+    x.seed(7);
+    kept = x * 2.0;
+    released = x * 4.0 + 1.0;
+    x.unseed(7);
+  }
+  releaseDerivativeList(released);
+  activepairblocks::releaseFreeBlocks();
+  EXPECT_EQ(released.value(), 13.0);
+  EXPECT_FALSE(released.sparseDerivatives().holdsBlock());
+  EXPECT_EQ(kept.sparseDerivatives(), (Pairs{{7, 2.0}}));
+  // The next solve builds its lists as before, from blocks it takes anew.
+  ActiveStateScope sparse(10);
+  Scalar y(2.0);
+  y.seed(3);
+  released = released * y;
+  EXPECT_EQ(released.value(), 26.0);
+  EXPECT_EQ(released.sparseDerivatives(), (Pairs{{3, 13.0}}));
+  y.unseed(3);
 }
 
 TEST(Active, ZeroDirectionsComputeValuesOnly) {

@@ -6,6 +6,8 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -210,6 +212,29 @@ TEST(InternedUnits, CombineAsTheirExponentsDo) {
     (void)InternedUnits(UnitArray(0, 0, 0, e, 0, 0, 0, 0, 0));
   EXPECT_TRUE(pascal == sets[4]);
   EXPECT_EQ(&pascal, &InternedUnits(sets[4]).array());
+}
+
+// Far more units than a thread keeps at hand, met again in another order
+// and on another thread: each names one record, its own exponents.
+TEST(InternedUnits, SameRecordOnEveryLookUpAndThread) {
+  std::vector<UnitArray> sets;
+  for (int e = -150; e <= 150; ++e)
+    if (e != 0) sets.emplace_back(0, 0, 0, e, 0, 1, 0, -2, 0);
+  std::vector<const UnitArray*> first;
+  for (const UnitArray& u : sets)
+    first.push_back(&InternedUnits(u).array());
+  const auto sameRecords = [&] {
+    bool same = true;
+    for (std::size_t k = sets.size(); k-- > 0;) {
+      const UnitArray& record = InternedUnits(sets[k]).array();
+      same = same && &record == first[k] && record == sets[k];
+    }
+    return same;
+  };
+  EXPECT_TRUE(sameRecords());
+  bool sameOnOtherThread = false;
+  std::thread([&] { sameOnOtherThread = sameRecords(); }).join();
+  EXPECT_TRUE(sameOnOtherThread);
 }
 
 TEST(UnitArray, IndexOutsideTheNineDimensionsAsserts) {

@@ -104,6 +104,10 @@ class SolverNleInterface : public Diagnostic {
     HeldUnknown held;
     // The halvings of a step under the largest-residual merit.
     int halvings = halvingsOfTheLargestResidual;
+    // A solve that takes its first step whatever its start (a polish step
+    // past the tolerance) evaluates the start once, with the Jacobian,
+    // where another evaluates the residuals first and then both.
+    bool jacobianAtStart = false;
   };
   Settings settings() const;
   void apply(const Settings& settings);
@@ -194,6 +198,7 @@ class SolverNleInterface : public Diagnostic {
   Merit merit_ = Merit::halfSumOfSquares;
   HeldUnknown held_;
   int halvings_ = halvingsOfTheLargestResidual;
+  bool jacobianAtStart_ = false;
   int iterations_ = 0;
   std::vector<double> F_;
   std::vector<double> x_;

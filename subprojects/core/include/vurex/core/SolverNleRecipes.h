@@ -84,8 +84,9 @@ class SolverNleRecipes : public virtual SolverNleInterface {
   // (step length became NaN) or 9 (no usable direction).
   // The Newton step of an iteration from x: f, F_ and J at x, the gradient
   // g_ of f, xold_ = x and p_ = -J⁻¹·F (a held unknown left out). Returns
-  // the factorisation's code, 0 unless J is singular.
-  int newtonStep_(double& f);
+  // the factorisation's code, 0 unless J is singular. `evaluated`: F_ and J
+  // hold x's already (the start evaluated with the Jacobian).
+  int newtonStep_(double& f, bool evaluated = false);
   // The code that ends the solve after the line search returned `check`
   // with merit f: 0 where the residuals or the step meet their tolerances,
   // else the line search's failure (-1 where f is at a minimum); none where

@@ -50,6 +50,6 @@ class Decanter : public FlowSheet {
 
   // --- value items ------------------------------------------------------------------------------
   // water mole fraction wanted in the light liquid [-]
-  Quantity xH2O{this,       "xH2O",      "Molar fraction of water in the light phase", 0.01, "",
-                Role::none, Range::share};
+  Quantity VUREX_ITEM(xH2O, "Molar fraction of water in the light phase", 0.01, "", Role::none,
+                      Range::share);
 };

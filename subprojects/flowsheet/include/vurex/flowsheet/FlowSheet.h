@@ -247,6 +247,10 @@ class FlowSheet : public virtual VertexBase,
   // The scales of this flowsheet's residuals (its assignments', then those
   // of embedded flowsheets among its objectives) from `offset` on.
   void residualScales_(std::vector<double>& scales, std::size_t offset) const;
+  // Stream::settleVanishedPhase (`settle`, else releaseVanishedPhase) on
+  // every stream of `flowsheet` (and its nested flowsheets) with a flash in
+  // the solve; true where one moved.
+  static bool settleVanishedPhases_(FlowSheet& flowsheet, bool settle);
   // Every flowing stream of `flowsheet` and the flowsheets within it judged
   // by its flash's rules; a failure is this flowsheet's error.
   void judgeStreams_(FlowSheet& flowsheet);

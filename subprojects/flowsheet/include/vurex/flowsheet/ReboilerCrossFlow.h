@@ -86,9 +86,8 @@ class ReboilerCrossFlow : public FlowSheet {
   Quantity VUREX_ITEM(excessArea, "Ratio between available and required heat transfer area", 1.0,
                       "", Role::output);
   // mean steam factor of the zones [-]
-  Quantity factor{
-      this, "factor", "Factor to multiply the inlet feed so that the heat balance holds",
-      1.0,  "",       Role::output};
+  Quantity VUREX_ITEM(factor, "Factor to multiply the inlet feed so that the heat balance holds",
+                      1.0, "", Role::output);
   // total process-side pressure drop [Pa]
   Quantity VUREX_ITEM(deltaP_1, "Total pressure drop", 0.0, "Pa", Role::output, Sign::difference);
   // sum of the cold-side duties [W]

@@ -7,6 +7,9 @@
 //   ln gamma_i = C_i/S_i + sum_j (x_j G_ij / S_j) (tau_ij - C_j/S_j),
 //   G_ij = exp(-alpha_ij tau_ij),  tau_ii = 0, G_ii = 1.
 //
+// Source: H. Renon and J. M. Prausnitz, Local Compositions in Thermodynamic
+// Excess Functions for Liquid Mixtures, AIChE J. 14, 135 (1968).
+//
 // The forms differ in how they get alpha_ij and tau_ij (T in K) from the
 // process-wide sets of ActivityParameters.h, with their first and second
 // temperature derivatives:

@@ -15,6 +15,10 @@
 //                      - sum_m Theta_m Psi_km / sum_n Theta_n Psi_nm)
 //   ln gamma_i^R = sum_k nu_k(i) (ln Gamma_k - ln Gamma_k(i))
 //
+// Source: A. Fredenslund, R. L. Jones and J. M. Prausnitz, Group-Contribution
+// Estimation of Activity Coefficients in Nonideal Liquid Mixtures, AIChE J.
+// 21, 1086 (1975).
+//
 // with Theta the surface fractions of the groups in the mixture, and
 // Gamma_k(i) the same in pure component i. A component referred to Henry's
 // law gets gamma 1 and still counts in V, F, X and Theta. The excess

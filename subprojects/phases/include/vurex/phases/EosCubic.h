@@ -90,6 +90,10 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                        const Vurex::Value& sumx) override;
   bool plainPressure(double T, double beta, double& P, double& slope) override;
+  // The roots of the cubic in the compressibility factor, for a model whose
+  // pressure is the cubic's (plainPressureRisesAbovePseudoCritical: one
+  // built on it with a pressure of its own says false and gets none).
+  bool plainPressureRoots(double T, double P, PressureRoots& roots) override;
   // Above Tcm, the critical temperature of the cubic with the mixture's a
   // and b, its isotherm has no loop. A model built on a cubic whose
   // pressure is its own (PC-SAFT, GERG-2004) says false.
@@ -116,6 +120,12 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // (the model's stored results untouched); false while directions are in
   // force.
   bool plainLnPhi(double P, double T, double sumx, int phaseType, double* lnphi);
+  // The residual parts as the contract forms them, read from the last call
+  // where P, T, sumx and beta_ (values, units and derivatives) and the
+  // amounts of the precompute are the same: a phase's properties ask for
+  // them again at the state of the flash's last evaluation.
+  void calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
+                          const Vurex::Value& sumx) override;
   Vurex::Value helmholtz(const Vurex::Value& sumx, const Vurex::Value& T,
                          const Vurex::Value& beta) override;
   Vurex::Value helmholtzi(const Vurex::Value& sumx, const Vurex::Value& T, const Vurex::Value& beta,
@@ -245,6 +255,16 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
     State pressureAndSums, volume;
   };
   std::unique_ptr<SolverStates> solverStates_;
+  // The inputs of the residual parts last formed, which a new precompute
+  // makes stale.
+  struct ResidualInputs {
+    bool kept = false;
+    int directions = 0;
+    Vurex::Value P, T, sumx, beta;
+  };
+  ResidualInputs residualInputs_;
+  bool sameResidualInputs(const Vurex::Value& P, const Vurex::Value& T,
+                          const Vurex::Value& sumx) const;
   std::unique_ptr<DenseStates> denseStates_;
   Partials mixtureRatio_; // A / B of the last Tcm
   Partials lnphiPartials_;

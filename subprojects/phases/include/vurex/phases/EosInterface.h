@@ -35,6 +35,7 @@
 #include "vurex/value/Dual.h"
 #include "vurex/value/Value.h"
 
+#include <array>
 #include <vector>
 
 namespace Phase {
@@ -67,6 +68,14 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // that has them in closed form: false where it has not (then eos and
   // dpdbeta). A density root's search calls it at many densities.
   virtual bool plainPressure(double T, double beta, double& P, double& slope);
+  // Every reduced density in (0, 1) at which plainPressure equals P [Pa] at
+  // T [K], ascending, for a model that has them in closed form (a cubic):
+  // false where it has not (then a search).
+  struct PressureRoots {
+    std::array<double, 3> beta{};
+    int count = 0;
+  };
+  virtual bool plainPressureRoots(double T, double P, PressureRoots& roots);
   // The highest reduced density at which the model still describes a fluid
   // (below 1): a search for a liquid's density root starts there.
   virtual double densestFluid() const;

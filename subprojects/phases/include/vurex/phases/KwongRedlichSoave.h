@@ -3,6 +3,9 @@
 // with d1 = 1, d2 = 0, so the attraction term is a / (v (v + b)),
 //   Omega_a = 0.42747, Omega_b = 0.08664, betac = 0.25992,
 //   m(omega) = 0.48 + 1.574 omega - 0.176 omega^2.
+//
+// Source: G. Soave, Equilibrium Constants from a Modified Redlich-Kwong
+// Equation of State, Chem. Eng. Sci. 27, 1197 (1972).
 
 #include "vurex/phases/EosCubic.h"
 

@@ -8,6 +8,7 @@
 // no phase type (0).
 
 #include "vurex/persistency/Type.h"
+#include "vurex/persistency/TypeName.h"
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/StreamInterface.h"
 
@@ -19,7 +20,8 @@ class PhaseSimple : public Phase::Mass {
   PhaseSimple(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~PhaseSimple() override;
 
-  const std::string& type() const override; // "PhaseSimple"
+  static constexpr const char* typeName = "PhaseSimple";
+  const std::string& type() const override { return typeNameOf<PhaseSimple>(); }
   // An unlinked copy with the same quantities and phase type.
   std::unique_ptr<Node> clone() const override;
   // ErrorRunTime "No components defined" on an empty component list.
@@ -36,7 +38,8 @@ class PhaseSimpleTotal : public Phase::Mass, public Phase::Total {
   PhaseSimpleTotal(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~PhaseSimpleTotal() override;
 
-  const std::string& type() const override; // "PhaseSimpleTotal"
+  static constexpr const char* typeName = "PhaseSimpleTotal";
+  const std::string& type() const override { return typeNameOf<PhaseSimpleTotal>(); }
   std::unique_ptr<Node> clone() const override;
   void initializeNonPersistents() override;
   Phase::Mass& operator=(Phase::Mass&& other) override;

@@ -12,6 +12,7 @@
 // its phases. Until a stream links it (Phase::Total::setStream), the four
 // combining operations raise ErrorRunTime "No stream linked".
 
+#include "vurex/persistency/TypeName.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/phases/StreamInterface.h"
 
@@ -24,7 +25,8 @@ class PhaseTotal : public Phase::MassMolarProperties, public Phase::Total {
   PhaseTotal(Defaults defaults, int id, Persistency* store, Node* parent, Node* root);
   ~PhaseTotal() override;
 
-  const std::string& type() const override; // "PhaseTotal"
+  static constexpr const char* typeName = "PhaseTotal";
+  const std::string& type() const override { return typeNameOf<PhaseTotal>(); }
   // An unlinked copy with the same quantities.
   std::unique_ptr<Node> clone() const override;
   // ErrorRunTime "No components defined" on an empty component list.

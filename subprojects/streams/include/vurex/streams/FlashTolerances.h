@@ -82,6 +82,9 @@ struct FlashTolerances {
   // A split whose residual moves less than this with alfa is scaled up to it
   // in the stream's own solve.
   static constexpr double flatSplitSlope = 1e-2;
+  // The narrowest range of alfa between the split's bounds: bounds closer
+  // than this (10^4 times the double-precision epsilon) are moved apart to it.
+  static constexpr double narrowestSplitRange = 1e4 * std::numeric_limits<double>::epsilon();
   // The Rachford-Rice fraction: the relative width and the step limit of its
   // Newton steps inside the bracket between the poles.
   static constexpr double rachfordRiceWidth = 1e-15;

@@ -48,4 +48,9 @@ struct FlashVerdict : FlashTolerances {
   // The largest residual of the flash at the unknowns' present values, the
   // stream left at them (the residuals alone); NaN-aware.
   static ResidualMaximum residualMaximum(Stream& stream);
+  // The same where the stream's solver has just evaluated the residuals at
+  // the unknowns' present values (its solve ended there): the largest of
+  // those, the unknowns taken where another evaluation would leave them
+  // (their scaling's round trip) without it.
+  static ResidualMaximum residualMaximumAsEvaluated(Stream& stream);
 };

@@ -114,6 +114,18 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   void checkPhaseState();
   // The warning checkPhaseState recorded last ("" none).
   const std::string& phaseStateMessage() const { return phaseStateMessage_; }
+  // At the answer of a solve that holds this stream's flash among its own
+  // equations: a phase within the vanished fraction of nothing is removed
+  // and the one left named, as the stream's own flash ends; true where the
+  // unknowns moved (the enclosing solve then solves again from them).
+  // Here: nothing to remove.
+  virtual bool settleVanishedPhase() { return false; }
+  // The end of the solve that follows settleVanishedPhase: the next
+  // set-up of the flash forgets the phase held absent.
+  virtual void releaseVanishedPhase() {}
+  // A copy of `source`'s flash unknowns holds absent the phase `source`
+  // holds so after settleVanishedPhase. Here: none to hold.
+  virtual void carryVanishedPhase(const Stream& /*source*/) {}
 
   // --- Model ----------------------------------------------------------------------------
   int category() const override; // 2: stream

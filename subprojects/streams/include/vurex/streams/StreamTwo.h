@@ -63,6 +63,7 @@
 #include "vurex/value/Value.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,12 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
 
   // Stream's, forgetting a phase held absent by the last fallback.
   void setFlash(Stream::FlashMode fm) override;
+  // The fraction pinned to its bound and the single phase named as
+  // pinVanishedPhase_ and nameSinglePhase_ do, without a Newton step of
+  // the stream's own: the other unknowns are the enclosing solve's.
+  bool settleVanishedPhase() override;
+  void releaseVanishedPhase() override { keepVanishedPhase_ = false; }
+  void carryVanishedPhase(const Stream& source) override;
   // Stream's pressure rows, that of a phase held absent replaced (above).
   int calculateResidualsEos(std::vector<Vurex::Value>& residuals, int offset) override;
 
@@ -253,6 +260,14 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // moves to this one's model (the state is the same) with the other held
   // absent; true where it moved.
   bool nameSinglePhase_();
+  // Whether the flash solves for alfa (no vapour fraction set) with a
+  // split residual of its own.
+  bool splitSolvedFor_() const;
+  // Where alfa lies within the vanished fraction of a bound, on either side:
+  // true at all vapour, false at all liquid; else none.
+  std::optional<bool> vanishedToVapour_() const;
+  // alfa set to its bound (1 all vapour, else 0), its seed kept.
+  void pinAlfa_(bool allVapour);
   // Both phase models back on their corrected pressures (the seeds of one
   // component and nameSinglePhase_ put a phase on its model's own).
   void releaseOwnPressures_();
@@ -274,6 +289,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // The phase held absent (0 or 1), -1 for none; its K-values' logarithms
   // and reduced density.
   int absentPhase_ = -1;
+  // Whether setFlash keeps the phase held absent (settleVanishedPhase).
+  bool keepVanishedPhase_ = false;
   // The row of the Rachford-Rice residual in the last evaluation.
   int splitRow_ = -1;
   std::vector<double> absentLnK_;

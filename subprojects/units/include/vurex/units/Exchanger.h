@@ -94,7 +94,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // --- Model ----------------------------------------------------------------------
   static constexpr const char* typeName = "Exchanger";
   const std::string& type() const override { return typeNameOf<Exchanger>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
   ObjectiveNleAd* objective() override { return this; }
@@ -142,9 +142,8 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   Quantity VUREX_ITEM(heat_losses, "Heat losses to environment dutyhot minus dutycold", 0.0, "W",
                       Role::output);
   // dutycold / dutyhot [-]
-  Quantity eta{
-      this,       "eta",          "Heat transfer efficiency dutycold divided by dutyhot", 1.0, "",
-      Role::none, Range::fraction};
+  Quantity VUREX_ITEM(eta, "Heat transfer efficiency dutycold divided by dutyhot", 1.0, "",
+                      Role::none, Range::fraction);
   // [W/(m2*K)]
   Quantity VUREX_ITEM(U, "Overall heat transfer coefficient in terms of dutyhot", 100.0, "W/(m2*K)",
                       Role::none, Range::positive);
@@ -153,28 +152,23 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // [m2]
   Quantity VUREX_ITEM(A, "Heat transfer area", 10.0, "m2", Role::output);
   // outlet - inlet [K]
-  Quantity deltaTcold{
-      this,         "deltaTcold",    "Temperature difference for cold stream", 0.0, "K",
-      Role::output, Sign::difference};
-  Quantity deltaThot{
-      this,         "deltaThot",     "Temperature difference for hot stream", 0.0, "K",
-      Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaTcold, "Temperature difference for cold stream", 0.0, "K", Role::output,
+                      Sign::difference);
+  Quantity VUREX_ITEM(deltaThot, "Temperature difference for hot stream", 0.0, "K", Role::output,
+                      Sign::difference);
   // [Pa]
   Quantity VUREX_ITEM(deltaPhot, "Pressure difference for hot stream", 0.0, "Pa", Role::output,
                       Sign::difference);
-  Quantity deltaPcold{
-      this,         "deltaPcold",    "Pressure difference for cold stream", 0.0, "Pa",
-      Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaPcold, "Pressure difference for cold stream", 0.0, "Pa", Role::output,
+                      Sign::difference);
   // [K]
   Quantity VUREX_ITEM(MTD, "Mean temperature difference", 0.0, "K");
   // [K]
-  Quantity deltaTcoldApproach{
-      this,         "deltaTcoldApproach", "Temperature approach for cold stream", 0.0, "K",
-      Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaTcoldApproach, "Temperature approach for cold stream", 0.0, "K",
+                      Role::output, Sign::difference);
   // [K]
-  Quantity deltaThotApproach{
-      this,         "deltaThotApproach", "Temperature approach for hot stream", 0.0, "K",
-      Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaThotApproach, "Temperature approach for hot stream", 0.0, "K",
+                      Role::output, Sign::difference);
   // inlet enthalpy flows [W]
   Quantity VUREX_ITEM(coldhfluxin, "Heat flux cold side inlet", 0.0, "W");
   Quantity VUREX_ITEM(hothfluxin, "Heat flux hot side inlet", 0.0, "W");
@@ -185,12 +179,10 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   Quantity VUREX_ITEM(hotflowcoefficient, "Flow coefficient hot side", 1000.0, "kg/m7",
                       Role::output);
   // the inlet pressures [Pa]
-  Quantity deltaPcoldMax{
-      this,       "deltaPcoldMax", "maximum allowable pressure drop, cold side", 0.0, "Pa",
-      Role::none, Sign::difference};
-  Quantity deltaPhotMax{
-      this,       "deltaPhotMax",  "maximum allowable pressure drop, hot side", 0.0, "Pa",
-      Role::none, Sign::difference};
+  Quantity VUREX_ITEM(deltaPcoldMax, "maximum allowable pressure drop, cold side", 0.0, "Pa",
+                      Role::none, Sign::difference);
+  Quantity VUREX_ITEM(deltaPhotMax, "maximum allowable pressure drop, hot side", 0.0, "Pa",
+                      Role::none, Sign::difference);
   // [-]
   Quantity
       VUREX_ITEM(beta,

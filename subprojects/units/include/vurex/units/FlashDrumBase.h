@@ -77,7 +77,7 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   ~FlashDrumBase() override;
 
   // --- Model ------------------------------------------------------------------------
-  // Binds every reaction to the outlet's total phase.
+  // Binds every reaction to the outlet's total phase (bindReactions_).
   void setup() override;
   ObjectiveNleAd* objective() override { return this; }
 
@@ -101,8 +101,11 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   virtual void addHeatRejected(Vurex::Units::EntropyAccount& account) const;
 
   // --- objective --------------------------------------------------------------------
-  // Once: the outlet flash's unknowns, then the rate of every equilibrium
-  // reaction (whose option becomes "conv"); the solver sized to them.
+  // Once: bindReactions_ (not the virtual setup: a derived unit's setup sets
+  // its inputs when the unit is made, and a stored unit keeps the inputs it
+  // was given after that), the outlet flash's unknowns, then the rate of
+  // every equilibrium reaction (whose option becomes "conv"); the solver
+  // sized to them.
   void setup_of() override;
   // Reactions (with equilibrium reactions), the 'H' / 'S' set-point, the
   // outlet's flash residuals from slot 0, then one equilibrium residual per
@@ -157,6 +160,9 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   std::vector<Reaction*> reactions;          // the children "reactions[i]", not owned
 
  protected:
+  // Every reaction bound to the outlet's total phase, once the outlet is
+  // bound (nothing before).
+  void bindReactions_();
   // The combined feed, assigned by the derived unit.
   PhaseTotal pin;
   // Work done on the fluid [W], set by go after the pressure step from

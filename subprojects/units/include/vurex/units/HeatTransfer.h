@@ -89,9 +89,8 @@ class HeatTransfer : public FlashDrum {
                       "flow directions",
                       0.0, "K", Role::output, Sign::difference);
   // feed factor that closes the heat balance [-]
-  Quantity factor{
-      this, "factor", "Factor to multiply the inlet feed so that the heat balance holds",
-      1.0,  "",       Role::output};
+  Quantity VUREX_ITEM(factor, "Factor to multiply the inlet feed so that the heat balance holds",
+                      1.0, "", Role::output);
 
   // path of the process unit
   String processSide;

@@ -57,7 +57,7 @@ class HtuNtu : public Connectivity {
   // --- Model ----------------------------------------------------------------------
   static constexpr const char* typeName = "HtuNtu";
   const std::string& type() const override { return typeNameOf<HtuNtu>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   void setup() override {}
   void initializeNonPersistents() override {}
   ObjectiveNleAd* objective() override { return nullptr; }
@@ -174,10 +174,8 @@ class HtuNtu : public Connectivity {
   Quantity VUREX_ITEM(epsilon, "Porosity", 0.68, "", Role::none, Range::fraction);
   // The packing's coefficients, all above 0; a new unit starts with those
   // of its default packing.
-  Quantity CL{
-      this,           "CL", "Coefficient for calculation of mass trasfer in the liquid phase",
-      1.246,          "",   Role::none,
-      Range::positive};
+  Quantity VUREX_ITEM(CL, "Coefficient for calculation of mass trasfer in the liquid phase", 1.246,
+                      "", Role::none, Range::positive);
   Quantity VUREX_ITEM(CG, "Coefficient for calculation of mass trasfer in the gas phase", 0.387, "",
                       Role::none, Range::positive);
   Quantity VUREX_ITEM(CS, "Coefficient for loading point calculation", 2.454, "", Role::none,

@@ -46,7 +46,7 @@ class Pipe : public FlashDrum, public PipeBase {
   // --- Model ----------------------------------------------------------------------
   static constexpr const char* typeName = "Pipe";
   const std::string& type() const override { return typeNameOf<Pipe>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   // The items carry their roles from their declarations; vhConcentrated, an
   // input, is shown among the results too. The flash drum's setup is not run.
   void setup() override;
@@ -64,13 +64,11 @@ class Pipe : public FlashDrum, public PipeBase {
   // Reynolds number [-]
   Quantity VUREX_ITEM(Re, "Reynolds number", 1.0, "", Role::output);
   // velocity heads of fittings [-]
-  Quantity vhConcentrated{
-      this,        "vhConcentrated",  "Velocity heads due to concentrated pressure losses", 0.0, "",
-      Role::input, Range::nonNegative};
+  Quantity VUREX_ITEM(vhConcentrated, "Velocity heads due to concentrated pressure losses", 0.0, "",
+                      Role::input, Range::nonNegative);
   // velocity heads of the wall [-]
-  Quantity vhDistributed{
-      this, "vhDistributed", "Velocity heads due to distributed pressure losses", 0.0,
-      "",   Role::output};
+  Quantity VUREX_ITEM(vhDistributed, "Velocity heads due to distributed pressure losses", 0.0, "",
+                      Role::output);
   // mass kinetic energy [m2/s2]
   Quantity VUREX_ITEM(E, "Mass kinetic energy", 1.0, "m2/s2", Role::output);
   // Moody friction factor [-]
@@ -81,9 +79,8 @@ class Pipe : public FlashDrum, public PipeBase {
   Quantity VUREX_ITEM(deltaPfrictional, "Frictional pressure drop", 0.0, "Pa", Role::output,
                       Sign::difference);
   // [Pa]
-  Quantity deltaPgravitational{
-      this,         "deltaPgravitational", "Gravitational pressure drop", 0.0, "Pa",
-      Role::output, Sign::difference};
+  Quantity VUREX_ITEM(deltaPgravitational, "Gravitational pressure drop", 0.0, "Pa", Role::output,
+                      Sign::difference);
   // mixture residence time [s]
   Quantity VUREX_ITEM(tau, "Mixture residence time", 0.0, "s", Role::output);
   // liquid holdup [-]

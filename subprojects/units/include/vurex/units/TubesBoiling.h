@@ -51,13 +51,9 @@ class TubesBoiling : public virtual ShellAndTube {
   Quantity VUREX_ITEM(Pr_L1, "Prandlt number based on liquid physical properties", 1.0, "",
                       Role::output);
   // liquid forced-convection coefficient [W/m2/K]
-  Quantity UL1{
-      this,
-      "UL1",
-      "liquid phase forced convection coefficient based on the liquid fraction of the flow",
-      1.0,
-      "W/m2/K",
-      Role::output};
+  Quantity VUREX_ITEM(
+      UL1, "liquid phase forced convection coefficient based on the liquid fraction of the flow",
+      1.0, "W/m2/K", Role::output);
   // vapour mass quality [-]
   Quantity VUREX_ITEM(chi, "mass base vapor quality", 1.0, "", Role::output);
   // Martinelli parameter [-]
