@@ -14,12 +14,16 @@
 //   d_i = sigma_i (1 - 0.12 exp(-3 eps_i / T)),
 //   d/dq at eta = d/dq at rho + d/drho (-rho dzeta3/dq / zeta3), q = T, x_m.
 
+#include "../src/HelmholtzModelImpl.h"
 #include "../src/HelmholtzResidualImpl.h"
 #include "EosTestSupport.h"
 #include "PcsaftTestSupport.h"
 
 #include "vurex/core/Engineering.h"
+#include "vurex/phases/Eos.h"
 #include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/HelmholtzModel.h"
+#include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/PcsaftEnergy.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -241,6 +246,144 @@ TEST_F(PcsaftOwnAmounts, AreThoseOnDualNumbers) {
       for (std::size_t k = 0; k < mixture.x.size(); ++k)
         same(a.lnphi[k], b.lnphi[k], "ln phi");
     }
+  }
+}
+
+// The adapter over PC-SAFT's energy with the packing fraction as its density
+// unknown: the density map rho = eta / packingPerDensity(T, x) in its four
+// forms, the cubic base kept for everything else.
+class PackingFractionModel
+    : public Phase::HelmholtzModel<PcsaftEnergy, Phase::Eos<Phase::EosCubic::KwongRedlichSoave>> {
+ public:
+  PackingFractionModel() : HelmholtzModel("PackingFractionModel", "PC-SAFT") {
+    positionOf_.resize(static_cast<std::size_t>(NCOMPONENTS));
+    std::iota(positionOf_.begin(), positionOf_.end(), 0);
+  }
+
+  void precompute(const Value& T, const Vector& x) override {
+    HelmholtzModel::precompute(T, x);
+    x_.assign(positionOf_.size(), 0.0);
+    std::vector<const Scalar*> inputs{&T.scalar()};
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+      x_[i] = x[i].value();
+      inputs.push_back(&x[i].scalar());
+    }
+    // The map's partials by T and the x_i, handed to the solver's scalar.
+    const DenseNumber b = packing(T.value());
+    std::vector<double> partials{b[0]};
+    for (std::size_t i = 0; i < x_.size(); ++i)
+      partials.push_back(b[2 + static_cast<int>(i)]);
+    perDensity_ = chainRule(b.value(), partials.data(), inputs.data(),
+                                   static_cast<int>(inputs.size()));
+  }
+
+ protected:
+  Value densityOf(const Value&, const Value& beta, const Value&) override {
+    return Value(beta.scalar() * (1.0 / perDensity_), Phase::units::molarDensity);
+  }
+  Value densityPerBeta(const Value&, const Value&) override {
+    return Value(1.0 / perDensity_, Phase::units::molarDensity);
+  }
+  void plainDensity(double T, double beta, double& rho, double& perBeta) const override {
+    const double b = energy().packingPerDensity(T, x_.data());
+    rho = beta / b;
+    perBeta = 1.0 / b;
+  }
+  DenseNumber denseDensity(double T, double beta, double) const override {
+    return DenseNumber::variable(beta, 1) / packing(T);
+  }
+  DenseNumber denseDensityPerBeta(double T, double) const override { return 1.0 / packing(T); }
+
+ private:
+  DenseNumber packing(double T) const {
+    std::array<DenseNumber, PcsaftEnergy::NC> x{};
+    for (std::size_t i = 0; i < x_.size(); ++i)
+      x[i] = DenseNumber::variable(x_[i], 2 + static_cast<int>(i));
+    return energy().packingPerDensity(DenseNumber::variable(T, 0), x.data());
+  }
+
+  std::vector<double> x_;
+  Scalar perDensity_; // m3/kmol
+};
+
+// The adapter through that map against the model's own route (EosPcsaft),
+// which turns the packing fraction into a density by hand: the pressure and
+// dP/deta on the solver's scalar along T, eta and the fractions, on plain
+// numbers and in dense form, ln phi's dense partials, and the dense slope
+// against the solver's.
+class PcsaftDensityMap : public pcsafttest::TablesFixture {};
+
+TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {
+  pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
+  const struct {
+    const char* what;
+    double T, eta;
+    std::vector<double> x;
+  } rows[] = {
+      {"thin gas", 300.0, 1e-3, {0.7, 0.3, 0.0}},
+      {"dense gas", 250.0, 0.2, {0.6, 0.1, 0.3}},
+      {"liquid", 150.0, 0.45, {0.2, 0.8, 0.0}},
+      {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
+  };
+  constexpr double tolerance = 1e-12;
+  const auto near = [&](double a, double b, const std::string& what) {
+    EXPECT_NEAR(a, b, tolerance * std::max(1.0, std::fabs(b))) << what;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int n = static_cast<int>(row.x.size());
+    Composition fractions(row.x);
+    Value T = kelvin(row.T);
+    const Value sumx = fractions.sum();
+    Phase::EosPcsaft own;
+    PackingFractionModel adapted;
+    own.precompute(T, fractions.view());
+    adapted.precompute(T, fractions.view());
+    EosInterface::StatePartials ownP, adaptedP, slope;
+    ASSERT_TRUE(own.pressurePartials(row.T, row.eta, ownP));
+    ASSERT_TRUE(adapted.pressurePartials(row.T, row.eta, adaptedP));
+    ASSERT_TRUE(adapted.slopePartials(row.T, row.eta, slope));
+    const double P = ownP.value();
+    for (int v = 0; v < 2 + n; ++v)
+      near(adaptedP[v] / (std::fabs(P) + 1.0), ownP[v] / (std::fabs(P) + 1.0),
+           "dense dP/d variable " + std::to_string(v));
+    near(slope.value(), ownP[1], "dense dP/deta");
+
+    double ownPlain = 0.0, ownSlope = 0.0, plain = 0.0, plainSlope = 0.0;
+    ASSERT_TRUE(own.plainPressure(row.T, row.eta, ownPlain, ownSlope));
+    ASSERT_TRUE(adapted.plainPressure(row.T, row.eta, plain, plainSlope));
+    near(plain / P, ownPlain / P, "plain P");
+    near(plainSlope / ownSlope, 1.0, "plain dP/deta");
+
+    EosInterface::FugacityPartials ownF, adaptedF;
+    ASSERT_TRUE(own.fugacityPartials(P, row.T, row.eta, sumx.value(), 1, ownF));
+    ASSERT_TRUE(adapted.fugacityPartials(P, row.T, row.eta, sumx.value(), 1, adaptedF));
+    for (std::size_t k = 0; k < row.x.size(); ++k)
+      for (int v = 0; v < 2 + n; ++v)
+        near(adaptedF.lnphi[k][v], ownF.lnphi[k][v],
+             "d ln phi " + std::to_string(k) + "/d variable " + std::to_string(v));
+
+    // On the solver's scalar along T (0), eta (1) and the fractions (2 + i).
+    ActiveStateScope directions(2 + n);
+    Value eta(row.eta);
+    T.scalar().seed(0);
+    eta.scalar().seed(1);
+    for (int i = 0; i < n; ++i)
+      fractions.values[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+    adapted.precompute(T, fractions.view());
+    const Value pressure = adapted.eos(T, eta, sumx);
+    const Value dPdeta = adapted.dpdbeta(T, eta, sumx);
+    near(pressure.value() / P, 1.0, "P");
+    for (int v = 0; v < 2 + n; ++v) {
+      near(pressure.scalar().derivative(v) / (std::fabs(P) + 1.0), ownP[v] / (std::fabs(P) + 1.0),
+           "dP/d variable " + std::to_string(v));
+      near(dPdeta.scalar().derivative(v) / std::max(1.0, std::fabs(slope[v])),
+           slope[v] / std::max(1.0, std::fabs(slope[v])), "d2P/deta d variable " + std::to_string(v));
+    }
+    T.scalar().unseed(0);
+    eta.scalar().unseed(1);
+    for (int i = 0; i < n; ++i)
+      fractions.values[static_cast<std::size_t>(i)].scalar().unseed(2 + i);
   }
 }
 

@@ -16,6 +16,8 @@
 //                        and T and dual numbers in the fractions over them;
 //   amountDerivatives    dA/dx_k and the Hessian by the fractions at a plain
 //                        state, on a hyper-dual number in the fractions.
+// Beside them the map from PC-SAFT's density unknown, the packing fraction
+// eta = rho packingPerDensity(T, x), to the molar density rho.
 // The constants are those EosPcsaft works with (its k_B N_A is R).
 //
 // Not thread-safe: the kept mixtures are the energy's own scratch.
@@ -60,6 +62,14 @@ class PcsaftEnergy {
     const Number a = energy_(Number::variable(rho * perKmol, 0), plain_.mixture);
     aR = a[0] * perKmol;
     aRR = a.hessian(0, 0) * perKmol * perKmol;
+  }
+
+  // The packing fraction of one kmol/m3 at T [K] and the fractions x,
+  // (pi/6) N_A sum_i x_i m_i d_i(T)^3 [m3/kmol], over any number type of T
+  // and x (d_i moves with T).
+  template <class X>
+  X packingPerDensity(const X& T, const X* x) const {
+    return energy_.mixture(T, x).zetat[3] * perKmol;
   }
 
   template <class Number>
