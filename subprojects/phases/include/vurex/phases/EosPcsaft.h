@@ -171,12 +171,11 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // ares_ at eta_ (preparefugacity_eos sets it as well).
   void helmholtzResidual();
 
-  static constexpr double NA_ = 6.022045e23;           // 1/mol
-  static constexpr double kB_ = 8.31441 / 6.022045e23; // J/K
-  // From a number density in A^-3 to kmol/m3: A^3 to m3, molecules per mol,
-  // mol per kmol.
-  static constexpr double perKmol_ = 1e-30 * NA_ * 1000.0;
-  static constexpr double gasConstant_ = kB_ * NA_ * 1000.0; // J/(kmol K)
+  // PC-SAFT's constants, those of its energy.
+  static constexpr double NA_ = PcsaftHelmholtz::avogadro;              // 1/mol
+  static constexpr double kB_ = PcsaftHelmholtz::boltzmann;             // J/K
+  static constexpr double perKmol_ = PcsaftHelmholtz::perKmol;          // A^-3 per kmol/m3
+  static constexpr double gasConstant_ = PcsaftHelmholtz::gasConstant; // J/(kmol K)
 
   PcsaftHelmholtz energy_; // the parameters of the last precompute
   Scalar T_;               // K

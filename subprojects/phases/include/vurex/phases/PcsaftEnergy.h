@@ -18,7 +18,7 @@
 //                        state, on a hyper-dual number in the fractions.
 // Beside them the map from PC-SAFT's density unknown, the packing fraction
 // eta = rho packingPerDensity(T, x), to the molar density rho.
-// The constants are those EosPcsaft works with (its k_B N_A is R).
+// The constants are the energy's (its k_B N_A is R).
 //
 // Not thread-safe: the kept mixtures are the energy's own scratch.
 
@@ -38,10 +38,8 @@ namespace Phase {
 class PcsaftEnergy {
  public:
   static constexpr int NC = PcsaftParameters::NC;
-  static constexpr double avogadro = 6.022045e23;              // 1/mol
-  static constexpr double boltzmann = 8.31441 / 6.022045e23;   // J/K
-  static constexpr double perKmol = 1e-30 * avogadro * 1000.0; // A^-3 per kmol/m3
-  static constexpr double gasConstant = boltzmann * avogadro * 1000.0; // J/(kmol K)
+  static constexpr double perKmol = PcsaftHelmholtz::perKmol;         // A^-3 per kmol/m3
+  static constexpr double gasConstant = PcsaftHelmholtz::gasConstant; // J/(kmol K)
   static constexpr bool fractionsAsGiven = true;
 
   PcsaftEnergy() { energy_.load(); }
