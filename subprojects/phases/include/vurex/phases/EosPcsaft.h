@@ -172,9 +172,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   void helmholtzResidual();
 
   // PC-SAFT's constants, those of its energy.
-  static constexpr double NA_ = PcsaftHelmholtz::avogadro;              // 1/mol
-  static constexpr double kB_ = PcsaftHelmholtz::boltzmann;             // J/K
-  static constexpr double perKmol_ = PcsaftHelmholtz::perKmol;          // A^-3 per kmol/m3
+  static constexpr double NA_ = PcsaftHelmholtz::avogadro;             // 1/mol
+  static constexpr double kB_ = PcsaftHelmholtz::boltzmann;            // J/K
+  static constexpr double perKmol_ = PcsaftHelmholtz::perKmol;         // A^-3 per kmol/m3
   static constexpr double gasConstant_ = PcsaftHelmholtz::gasConstant; // J/(kmol K)
 
   PcsaftHelmholtz energy_; // the parameters of the last precompute
