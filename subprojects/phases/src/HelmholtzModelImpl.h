@@ -375,6 +375,47 @@ bool HelmholtzModel<Energy, Base>::fugacityPartials(double P, double T, double b
   return true;
 }
 
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::denseEnergyPartials(double T, double beta, EnergyPartials& e) {
+  if (!denseFormHolds()) return false;
+  const double sumx = sumOfAmounts_;
+  const DenseNumber rho = denseDensity(T, beta, sumx);
+  const Slot& slot = slotAt(rho.value(), T, true);
+  const Results& r = slot.results;
+  const Gradient aTT = residual_.curvature(slot.key[0], slot.key[1], slot.key.data() + 2);
+  const DenseNumber s = amountSum(sumx);
+  const auto narrow = [&](const DenseNumber& y) { return this->narrowed(y, -1, -1).value; };
+  e.a = narrow(s * chained(r.reduced, rho));
+  e.aT = narrow(s * chained(r.byTemperature, rho));
+  e.aTT = narrow(s * chained(aTT, rho));
+  e.dPdT = narrow(chained(r.dPdT, rho));
+  // V = sumx / rho: dP/dV = -dP/drho rho^2 / sumx, as dpdv.
+  e.dPdV = narrow(-chained(r.dPdrho, rho) * rho * rho / s);
+  return true;
+}
+
+// As helmholtzi: ln phi_i + ln Z of the model's own Z where that is positive.
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::denseAmountPartials(double T, double beta,
+                                                       std::vector<StatePartials>& ai) {
+  if (!denseFormHolds()) return false;
+  const DenseNumber rho = denseDensity(T, beta, sumOfAmounts_);
+  Slot& slot = slotAt(rho.value(), T, true);
+  if (!slot.results.fugacitiesFilled || !slot.everyColumn) {
+    residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
+    slot.everyColumn = true;
+  }
+  const Results& r = slot.results;
+  DenseNumber lnZ(0.0);
+  if (!r.lnZAtHeldPressure) lnZ = log(1.0 + chained(r.densityTerm, rho));
+  ai.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
+  for (std::size_t c = 0; c < positionOf_.size(); ++c)
+    ai[c] = this->narrowed(chained(r.lnphi[static_cast<std::size_t>(positionOf_[c])], rho) + lnZ,
+                           -1, -1)
+                .value;
+  return true;
+}
+
 // The residual part as calculateResiduals forms it, then the ideal gas's.
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::caloricPartials(Caloric which, double P, double T, double beta,

@@ -294,6 +294,14 @@ class PackingFractionModel
   }
   DenseNumber denseDensityPerBeta(double T, double) const override { return 1.0 / packing(T); }
 
+ public:
+  bool energyPartials(double T, double beta, EnergyPartials& e) override {
+    return denseEnergyPartials(T, beta, e);
+  }
+  bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override {
+    return denseAmountPartials(T, beta, ai);
+  }
+
  private:
   DenseNumber packing(double T) const {
     std::array<DenseNumber, PcsaftEnergy::NC> x{};
@@ -309,8 +317,8 @@ class PackingFractionModel
 // The adapter through that map against the model's own route (EosPcsaft),
 // which turns the packing fraction into a density by hand: the pressure and
 // dP/deta on the solver's scalar along T, eta and the fractions, on plain
-// numbers and in dense form, ln phi's dense partials, and the dense slope
-// against the solver's.
+// numbers and in dense form, the dense partials of A, A_T, A_TT, dP/dT,
+// dP/dV, d(n A)/dn_i and ln phi, and the dense slope against the solver's.
 class PcsaftDensityMap : public pcsafttest::TablesFixture {};
 
 TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {
@@ -354,6 +362,28 @@ TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {
     ASSERT_TRUE(adapted.plainPressure(row.T, row.eta, plain, plainSlope));
     near(plain / P, ownPlain / P, "plain P");
     near(plainSlope / ownSlope, 1.0, "plain dP/deta");
+
+    EosInterface::EnergyPartials ownE, adaptedE;
+    ASSERT_TRUE(own.energyPartials(row.T, row.eta, ownE));
+    ASSERT_TRUE(adapted.energyPartials(row.T, row.eta, adaptedE));
+    const auto same = [&](const EosInterface::StatePartials& a,
+                          const EosInterface::StatePartials& b, const std::string& what) {
+      const double scale = std::fabs(b.value());
+      for (int v = 0; v < 2 + n; ++v)
+        near(a[v] / std::max(1.0, scale), b[v] / std::max(1.0, scale),
+             what + " by variable " + std::to_string(v));
+      near(a.value() / std::max(1.0, scale), b.value() / std::max(1.0, scale), what);
+    };
+    same(adaptedE.a, ownE.a, "sumx A");
+    same(adaptedE.aT, ownE.aT, "sumx A_T");
+    same(adaptedE.aTT, ownE.aTT, "sumx A_TT");
+    same(adaptedE.dPdT, ownE.dPdT, "dP/dT");
+    same(adaptedE.dPdV, ownE.dPdV, "dP/dV");
+    std::vector<EosInterface::StatePartials> ownA, adaptedA;
+    ASSERT_TRUE(own.amountPartials(row.T, row.eta, ownA));
+    ASSERT_TRUE(adapted.amountPartials(row.T, row.eta, adaptedA));
+    for (std::size_t k = 0; k < row.x.size(); ++k)
+      same(adaptedA[k], ownA[k], "d(n A)/dn_" + std::to_string(k));
 
     EosInterface::FugacityPartials ownF, adaptedF;
     ASSERT_TRUE(own.fugacityPartials(P, row.T, row.eta, sumx.value(), 1, ownF));

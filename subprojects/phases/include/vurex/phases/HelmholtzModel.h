@@ -127,6 +127,8 @@ class HelmholtzModel : public Base {
                         FugacityPartials& f) override;
   bool caloricPartials(Caloric which, double P, double T, double beta, double sumx,
                        const std::vector<double>& x, ResultPartials& q) override;
+  // Declined unless the shell takes them from denseEnergyPartials and
+  // denseAmountPartials (below): a caller that has them takes another route.
   bool energyPartials(double, double, EnergyPartials&) override { return false; }
   bool amountPartials(double, double, std::vector<StatePartials>&) override { return false; }
 
@@ -152,6 +154,13 @@ class HelmholtzModel : public Base {
   virtual DenseNumber denseDensityPerBeta(double T, double sumx) const;
   // sumx as the sum of the x_i (directions 2 + i) in dense form.
   static DenseNumber amountSum(double sumx);
+
+  // The dense form of helmholtz, helmholtzT, helmholtzT2, dpdT and dpdv, and
+  // of helmholtzi of every component of the list, at T [K] and beta for the
+  // amounts of the last precompute (their sum standing for sumx); false
+  // where pressurePartials declines.
+  bool denseEnergyPartials(double T, double beta, EnergyPartials& e);
+  bool denseAmountPartials(double T, double beta, std::vector<StatePartials>& ai);
 
   std::vector<int> positionOf_; // per component: position in the mixture or -1
 
