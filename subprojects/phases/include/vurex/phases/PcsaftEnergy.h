@@ -42,8 +42,18 @@ class PcsaftEnergy {
   static constexpr double gasConstant = PcsaftHelmholtz::gasConstant; // J/(kmol K)
   static constexpr bool fractionsAsGiven = true;
 
-  PcsaftEnergy() { energy_.load(); }
+  PcsaftEnergy() { load(); }
   int count() const { return PcsaftParameters::ncomp; }
+  // Reads the process-wide parameter tables again; whether they changed
+  // (then no kept mixture holds).
+  bool load() {
+    if (!energy_.load()) return false;
+    plain_.valid = false;
+    std::apply([](auto&... kept) { ((kept.valid = false), ...); }, thermal_);
+    return true;
+  }
+  // The energy in its own variables (T, the number density [A^-3], x).
+  const PcsaftHelmholtz& function() const { return energy_; }
 
   template <class X, class W = X>
   X reducedResidual(const X& rho, const X& T, const W* x) const {
@@ -52,14 +62,35 @@ class PcsaftEnergy {
 
   // A_rho [m3/kmol] and A_rhorho [(m3/kmol)^2] at plain rho, T and x.
   void densityDerivatives(double rho, double T, const double* x, double& aR, double& aRR) const {
-    if (!plain_.holds(T, x, count())) {
-      energy_.mixture(T, x, plain_.mixture);
-      plain_.keep(T, x, count());
-    }
+    numberDensityDerivatives(rho * perKmol, T, x, aR, aRR);
+    aR *= perKmol;
+    aRR *= perKmol * perKmol;
+  }
+  // The same by the number density rho [A^-3], the energy's own.
+  void numberDensityDerivatives(double rho, double T, const double* x, double& aR,
+                                double& aRR) const {
     using Number = Vurex::Hyperdual<double, 1>;
-    const Number a = energy_(Number::variable(rho * perKmol, 0), plain_.mixture);
-    aR = a[0] * perKmol;
-    aRR = a.hessian(0, 0) * perKmol * perKmol;
+    const Number a = energy_(Number::variable(rho, 0), plainMixture(T, x));
+    aR = a[0];
+    aRR = a.hessian(0, 0);
+  }
+
+  // zetat3 = (pi/6) sum_i x_i m_i d_i(T)^3 [A^3] at plain T and x, with its
+  // gradient by (rho, T, x_0 ..) (G = 0: the value), from the mixture that
+  // densityDerivatives (G = 0) or stateDerivatives keeps for T and x.
+  template <int G>
+  Vurex::Dual<double, G> segmentVolume(double T, const double* x) const {
+    Vurex::Dual<double, G> v;
+    if constexpr (G == 0)
+      v = Vurex::Dual<double, G>(plainMixture(T, x).zetat[3]);
+    else
+      withWidthOf<G>([&](auto width) {
+        const auto& zetat3 = thermalMixture<decltype(width)::value>(T, x).zetat[3].value();
+        v = Vurex::Dual<double, G>(zetat3.value());
+        for (int k = 0; k < 2 + count(); ++k)
+          v[k] = zetat3[inner(k)];
+      });
+    return v;
   }
 
   // The packing fraction of one kmol/m3 at T [K] and the fractions x,
@@ -86,18 +117,17 @@ class PcsaftEnergy {
   template <int G>
   void stateDerivatives(double rho, double T, const double* x,
                         std::array<Vurex::Dual<double, G>, 6>& d) const {
-    const int n = count();
-    const auto withWidth = [&](auto width) {
-      stateDerivativesWith<decltype(width)::value>(rho, T, x, d);
-    };
-    if constexpr (G == 0)
-      withWidth(std::integral_constant<int, 0>{});
-    else if (2 + n <= 4)
-      withWidth(std::integral_constant<int, 4>{});
-    else if (2 + n <= 7)
-      withWidth(std::integral_constant<int, 7>{});
-    else
-      withWidth(std::integral_constant<int, 2 + NC>{});
+    withWidthOf<G>([&](auto width) {
+      stateDerivativesWith<decltype(width)::value>(rho * perKmol, perKmol, T, x, d);
+    });
+  }
+  // The same by the number density rho [A^-3] (direction 0 of the
+  // gradients too), the energy's own.
+  template <int G>
+  void numberDensityStateDerivatives(double rho, double T, const double* x,
+                                     std::array<Vurex::Dual<double, G>, 6>& d) const {
+    withWidthOf<G>(
+        [&](auto width) { stateDerivativesWith<decltype(width)::value>(rho, 1.0, T, x, d); });
   }
 
   // dA/dx_k into byAmount[k] at plain rho, T and x; with hessian
@@ -105,16 +135,19 @@ class PcsaftEnergy {
   template <class Hessian, class Columns>
   void amountDerivatives(double rho, double T, const double* x, double* byAmount, Hessian* hessian,
                          const Columns* columns) const {
-    const int n = count();
-    const auto withWidth = [&](auto width) {
-      plainAmountDerivatives<decltype(width)::value>(rho, T, x, byAmount, hessian, columns);
-    };
-    if (n <= 2)
-      withWidth(std::integral_constant<int, 2>{});
-    else if (n <= 5)
-      withWidth(std::integral_constant<int, 5>{});
-    else
-      withWidth(std::integral_constant<int, NC>{});
+    withAmountWidth([&](auto width) {
+      plainAmountDerivatives<decltype(width)::value>(rho * perKmol, T, x, nullptr, byAmount,
+                                                     hessian, columns);
+    });
+  }
+  // The same at the number density rho [A^-3], every column, with A into a.
+  template <class Hessian>
+  void numberDensityAmountDerivatives(double rho, double T, const double* x, double& a,
+                                      double* byAmount, Hessian* hessian) const {
+    const std::array<bool, NC>* everyColumn = nullptr;
+    withAmountWidth([&](auto width) {
+      plainAmountDerivatives<decltype(width)::value>(rho, T, x, &a, byAmount, hessian, everyColumn);
+    });
   }
 
  private:
@@ -135,16 +168,31 @@ class PcsaftEnergy {
     }
   };
 
+  // call(width) with the fewest of 2, 5 and NC fractions' directions that
+  // hold every fraction, as an integral constant.
+  template <class Call>
+  void withAmountWidth(Call&& call) const {
+    const int n = count();
+    if (n <= 2)
+      call(std::integral_constant<int, 2>{});
+    else if (n <= 5)
+      call(std::integral_constant<int, 5>{});
+    else
+      call(std::integral_constant<int, NC>{});
+  }
+
+  // At the number density `number` [A^-3]; A into *value where given.
   template <int M, class Hessian, class Columns>
-  void plainAmountDerivatives(double rho, double T, const double* x, double* byAmount,
-                              Hessian* hessian, const Columns* columns) const {
+  void plainAmountDerivatives(double number, double T, const double* x, double* value,
+                              double* byAmount, Hessian* hessian, const Columns* columns) const {
     const int n = count();
     if (hessian == nullptr) {
       using Number = Vurex::Dual<double, M>;
       Number fractions[NC];
       for (int i = 0; i < n; ++i)
         fractions[i] = Number::variable(x[i], i);
-      const Number a = energy_(T, rho * perKmol, fractions);
+      const Number a = energy_(T, number, fractions);
+      if (value != nullptr) *value = a.value();
       for (int k = 0; k < n; ++k)
         byAmount[k] = a[k];
       return;
@@ -153,7 +201,8 @@ class PcsaftEnergy {
     Number fractions[NC];
     for (int i = 0; i < n; ++i)
       fractions[i] = Number::variable(x[i], i);
-    const Number a = energy_(T, rho * perKmol, fractions);
+    const Number a = energy_(T, number, fractions);
+    if (value != nullptr) *value = a.value();
     for (int k = 0; k < n; ++k) {
       byAmount[k] = a[k];
       for (int l = 0; l < n; ++l) {
@@ -164,9 +213,11 @@ class PcsaftEnergy {
     }
   }
 
-  // The inner directions are the evaluator's variables: 0 the molar
-  // density, 1 T, 2 + i fraction i; the hyper-dual number's are T (0) and
-  // the number density (1).
+  // The inner directions are T (0), the density (1) and fraction i (2 + i):
+  // T first, where the mixture's terms in T alone take their narrow path;
+  // the evaluator's variable k is inner direction inner(k). The hyper-dual
+  // number's are T (0) and the number density (1).
+  static constexpr int inner(int k) { return k < 2 ? 1 - k : k; }
   template <int W>
   using Inner = Vurex::Dual<double, W>;
   template <int W>
@@ -179,26 +230,58 @@ class PcsaftEnergy {
       return Inner<W>::variable(value, k);
   }
 
-  template <int W, int G>
-  void stateDerivativesWith(double rho, double T, const double* x,
-                            std::array<Vurex::Dual<double, G>, 6>& d) const {
+  // call(width) with the inner directions W as an integral constant: 0 for
+  // G = 0, else the fewest of 4, 7 and 2 + NC that hold rho, T and every
+  // fraction.
+  template <int G, class Call>
+  void withWidthOf(Call&& call) const {
+    const int n = count();
+    if constexpr (G == 0)
+      call(std::integral_constant<int, 0>{});
+    else if (2 + n <= 4)
+      call(std::integral_constant<int, 4>{});
+    else if (2 + n <= 7)
+      call(std::integral_constant<int, 7>{});
+    else
+      call(std::integral_constant<int, 2 + NC>{});
+  }
+
+  const PcsaftHelmholtz::Mixture<double, double>& plainMixture(double T, const double* x) const {
+    if (!plain_.holds(T, x, count())) {
+      energy_.mixture(T, x, plain_.mixture);
+      plain_.keep(T, x, count());
+    }
+    return plain_.mixture;
+  }
+
+  template <int W>
+  const Thermal<W>& thermalMixture(double T, const double* x) const {
     Kept<Thermal<W>>& kept = std::get<Kept<Thermal<W>>>(thermal_);
     const int n = count();
     if (!kept.holds(T, x, n)) {
       Inner<W> fractions[NC];
       for (int i = 0; i < n; ++i)
         fractions[i] = seeded<W>(x[i], 2 + i);
-      Vurex::Hyperdual<Inner<W>, 1> t{seeded<W>(T, 1)};
+      Vurex::Hyperdual<Inner<W>, 1> t{seeded<W>(T, 0)};
       t[0] = Inner<W>(1.0);
       energy_.mixture(t, fractions, kept.mixture);
       kept.keep(T, x, n);
     }
-    Inner<W> number(rho * perKmol);
-    if constexpr (W > 0) number[0] = perKmol;
-    Vurex::Hyperdual<Inner<W>, 2> density{number};
+    return kept.mixture;
+  }
+
+  // At the number density `number` [A^-3], with r1 = d number / d rho of
+  // the caller's density rho.
+  template <int W, int G>
+  void stateDerivativesWith(double number, double r1, double T, const double* x,
+                            std::array<Vurex::Dual<double, G>, 6>& d) const {
+    const int n = count();
+    Inner<W> seed(number);
+    if constexpr (W > 0) seed[1] = r1;
+    Vurex::Hyperdual<Inner<W>, 2> density{seed};
     density[1] = Inner<W>(1.0);
-    const Vurex::Hyperdual<Inner<W>, 2> a = energy_(density, kept.mixture);
-    constexpr double r1 = perKmol, r2 = perKmol * perKmol;
+    const Vurex::Hyperdual<Inner<W>, 2> a = energy_(density, thermalMixture<W>(T, x));
+    const double r2 = r1 * r1;
     const Inner<W> byOrder[6] = {
         a.value(), a[1] * r1, a[0], a.hessian(1, 1) * r2, a.hessian(0, 1) * r1, a.hessian(0, 0)};
     for (int m = 0; m < 6; ++m) {
@@ -206,7 +289,7 @@ class PcsaftEnergy {
       out = Vurex::Dual<double, G>(byOrder[m].value());
       if constexpr (G > 0)
         for (int v = 0; v < 2 + n; ++v)
-          out[v] = byOrder[m][v];
+          out[v] = byOrder[m][inner(v)];
     }
   }
 
