@@ -4,8 +4,16 @@
 // and preparefugacity, with no derivative directions and with five dense ones
 // (the packing fraction, T and three fractions). The heap allocations per
 // iteration are counted by a global operator new.
+//
+// PcsaftResidualState: the same state through the generic residual
+// evaluator (HelmholtzResidual) over PC-SAFT's energy, its results and ln phi
+// with their gradients by rho, T and the five fractions, with the energy's
+// own amount derivatives (own) and with the evaluator's dual numbers in the
+// amounts (generic).
 
+#include "HelmholtzResidualImpl.h"
 #include "vurex/phases/Pcsaft.h"
+#include "vurex/phases/PcsaftEnergy.h"
 
 #include "vurex/test/AllocationCounter.h"
 #include "vurex/test/KernelComponents.h"
@@ -86,6 +94,47 @@ void BM_PcsaftIterateWithDerivatives(benchmark::State& state) {
   run(state, 5);
 }
 
+// PcsaftEnergy without its own amount derivatives.
+struct GenericAmounts {
+  static constexpr int NC = Phase::PcsaftEnergy::NC;
+  static constexpr double gasConstant = Phase::PcsaftEnergy::gasConstant;
+  static constexpr bool fractionsAsGiven = true;
+  int count() const { return energy.count(); }
+  template <class X, class W = X>
+  X reducedResidual(const X& rho, const X& T, const W* x) const {
+    return energy.reducedResidual(rho, T, x);
+  }
+  template <class Number>
+  Number reportedPressure(const Number& P) const {
+    return energy.reportedPressure(P);
+  }
+  Phase::PcsaftEnergy energy;
+};
+
+template <class Energy>
+void residualState(benchmark::State& state) {
+  setParameters();
+  PcsaftParameters::resize(5);
+  const Phase::HelmholtzResidual<Energy> residual;
+  typename Phase::HelmholtzResidual<Energy>::Results results;
+  const double x[5] = {0.1, 0.8, 0.0, 0.07, 0.03};
+  const double rho = 1.3, T = 300.0; // kmol/m3, K
+  for (auto _ : state) {
+    residual.evaluate(rho, T, x, results);
+    residual.addFugacities(rho, T, x, results);
+    benchmark::DoNotOptimize(results.lnphi[1].value());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_PcsaftResidualStateOwn(benchmark::State& state) {
+  residualState<Phase::PcsaftEnergy>(state);
+}
+void BM_PcsaftResidualStateGeneric(benchmark::State& state) {
+  residualState<GenericAmounts>(state);
+}
+
+BENCHMARK(BM_PcsaftResidualStateOwn);
+BENCHMARK(BM_PcsaftResidualStateGeneric);
 BENCHMARK(BM_PcsaftIterate);
 BENCHMARK(BM_PcsaftIterateWithDerivatives);
 

@@ -4,16 +4,17 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
+#include "vurex/phases/PcsaftEnergy.h"
 #include "vurex/phases/PcsaftUniversal.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
-#include <tuple>
 #include <type_traits>
 
 using Vurex::Value;
@@ -46,17 +47,9 @@ namespace {
 
 using Scalar = EosPcsaft::Scalar;
 
-// The variable of direction k at the value a, a constant if k is negative or
-// beyond N.
-template <int N>
-Vurex::Dual<double, N> variableOrConstant(double a, int k) {
-  using Number = Vurex::Dual<double, N>;
-  return k >= 0 && k < N ? Number::variable(a, k) : Number(a);
-}
-
 } // namespace
 
-EosPcsaft::EosPcsaft() = default;
+EosPcsaft::EosPcsaft() : energy_(std::make_unique<PcsaftEnergy>()) {}
 
 EosPcsaft::~EosPcsaft() = default;
 
@@ -74,53 +67,32 @@ Scalar EosPcsaft::toSolver(const Gradient& y, const Scalar& T, const Scalar& rho
   return chainRule(y.value(), &y[0], inputs, directionX + ncomp);
 }
 
-// T and rho are the hyper-dual variables 0 and 1, every variable also a
-// direction of the inner dual number, so that each derivative up to second
-// order in (T, rho) carries its gradient in (T, rho, x): the third
-// derivatives that the slopes of P and Cp need, and the mixed second
-// derivatives by T or rho and a fraction. The fractions stay at the inner
-// level, where what depends on them alone costs a first-order dual's arithmetic.
-template <int N>
-const EosPcsaft::ThermalMixture<N>& EosPcsaft::thermalMixture(double T) {
-  ThermalMixture<N>& mix = std::get<ThermalMixture<N>>(thermalMixtures_);
-  if (thermalDirections_ == N && thermalT_ == T) return mix;
-  using Inner = Vurex::Dual<double, N>;
-  Inner x[NC];
-  for (int i = 0; i < ncomp; ++i)
-    x[i] = variableOrConstant<N>(x_[i].value(), directionX + i);
-  Vurex::Hyperdual<Inner, 1> Tn(variableOrConstant<N>(T, directionT));
-  Tn[0] = Inner(1.0);
-  energy_.mixture(Tn, x, mix);
-  thermalDirections_ = N;
-  thermalT_ = T;
-  return mix;
+template <int G>
+EosPcsaft::Gradient EosPcsaft::inModelVariables(const Vurex::Dual<double, G>& y) {
+  Gradient r(y.value());
+  if constexpr (G > 0) {
+    static_assert(directionX == 2 && G <= maxDirections);
+    r[directionT] = y[1];
+    r[directionRho] = y[0];
+    for (int k = directionX; k < G; ++k)
+      r[k] = y[k];
+  }
+  return r;
 }
 
-const PcsaftHelmholtz::Mixture<double, double>& EosPcsaft::plainMixture() {
-  if (plainMixtureValid_) return plainMixture_;
-  double x[NC];
-  for (int i = 0; i < ncomp; ++i)
-    x[i] = x_[i].value();
-  energy_.mixture(T_.value(), x, plainMixture_);
-  plainMixtureValid_ = true;
-  return plainMixture_;
-}
-
+// With the gradients by every model variable (none for N = 0).
 template <int N>
 void EosPcsaft::evaluateEnergy(double T, double rho) {
-  using Inner = Vurex::Dual<double, N>;
-  using Number = Vurex::Hyperdual<Inner, 2>;
-  Number rhoN(variableOrConstant<N>(rho, directionRho));
-  rhoN[1] = Inner(1.0);
-  const Number a = energy_(rhoN, thermalMixture<N>(T));
-  const auto widen = [](const Inner& y) { return Vurex::widened<Gradient>(y); };
+  constexpr int G = N == 0 ? 0 : maxDirections;
+  std::array<Vurex::Dual<double, G>, 6> d;
+  energy_->numberDensityStateDerivatives<G>(rho, T, fractions_, d);
   EnergyDerivatives& e = energyAt_;
-  e.a = widen(a.value());
-  e.aT = widen(a[0]);
-  e.aRho = widen(a[1]);
-  e.aTT = widen(a.hessian(0, 0));
-  e.aTRho = widen(a.hessian(0, 1));
-  e.aRhoRho = widen(a.hessian(1, 1));
+  e.a = inModelVariables(d[0]);
+  e.aRho = inModelVariables(d[1]);
+  e.aT = inModelVariables(d[2]);
+  e.aRhoRho = inModelVariables(d[3]);
+  e.aTRho = inModelVariables(d[4]);
+  e.aTT = inModelVariables(d[5]);
 }
 
 const EosPcsaft::EnergyDerivatives& EosPcsaft::energyAt(double T, double rho) {
@@ -145,29 +117,28 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
     VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T << " ncomp = " << ncomp);
     // What was kept stays valid at the same T, x and parameters (a phase
     // prepared and then asked for its pressure precomputes twice).
-    bool same = !energy_.load() && T_.value() == T.value();
+    bool same = !energy_->load() && T_.value() == T.value();
     T_ = T.scalar();
     for (int i = 0; i < ncomp; ++i) {
       const Scalar& xi = x[static_cast<std::size_t>(i)].scalar();
       same = same && x_[i].value() == xi.value();
       x_[i] = xi;
+      fractions_[i] = xi.value();
       VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x_[i].value());
     }
     if (!same) {
       energyAt_.valid = false;
       secondOrder_.valid = false;
-      plainMixtureValid_ = false;
-      thermalDirections_ = -1;
     }
     // zeta3t_ from the mixture that the next evaluations at T_ share.
     zeta3t_ = withDirections([&](auto directions) {
       constexpr int N = decltype(directions)::value;
-      if constexpr (N == 0) {
-        return Scalar(plainMixture().zetat[3]);
-      } else {
-        const Vurex::Dual<double, N>& packing = thermalMixture<N>(T_.value()).zetat[3].value();
-        return toSolver(Vurex::widened<Gradient>(packing), T_, Scalar());
-      }
+      if constexpr (N == 0)
+        return Scalar(energy_->segmentVolume<0>(T_.value(), fractions_).value());
+      else
+        return toSolver(
+            inModelVariables(energy_->segmentVolume<maxDirections>(T_.value(), fractions_)), T_,
+            Scalar());
     });
   });
 }
@@ -207,11 +178,11 @@ Scalar EosPcsaft::compressibility() {
 // The density derivatives alone, which a search for a density root asks for
 // many times at one temperature.
 void EosPcsaft::plainDensityDerivatives(double rho, double& P, double& dPdrho) {
-  using Number = Vurex::Hyperdual<double, 1>;
   const double T = T_.value();
-  const Number a = energy_(Number::variable(rho, 0), plainMixture());
-  P = pressureOf(T, rho, a[0]);
-  dPdrho = densitySlopeOf(T, rho, a[0], a.hessian(0, 0));
+  double aRho = 0.0, aRhoRho = 0.0;
+  energy_->numberDensityDerivatives(rho, T, fractions_, aRho, aRhoRho);
+  P = pressureOf(T, rho, aRho);
+  dPdrho = densitySlopeOf(T, rho, aRho, aRhoRho);
 }
 
 bool EosPcsaft::plainPressure(double T, double beta, double& P, double& slope) {
@@ -229,7 +200,7 @@ const EosPcsaft::EnergyDerivatives& EosPcsaft::energyWithEveryDirection(double T
   withEveryVariable([&](auto directions) {
     constexpr int N = decltype(directions)::value;
     // The number density as the packing fraction over zeta3t(T, x).
-    const Gradient packing = Vurex::widened<Gradient>(thermalMixture<N>(T).zetat[3].value());
+    const Gradient packing = inModelVariables(energy_->segmentVolume<maxDirections>(T, fractions_));
     rho = Gradient::variable(beta, directionRho) / packing;
     EnergyDerivatives& e = energyAt_;
     if (e.valid && e.T == T && e.rho == rho.value() && e.directions == N) return;
@@ -332,7 +303,7 @@ const Value& EosPcsaft::betac(const Value& sumx) {
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   betac_ = 0.0;
   for (int i = 0; i < ncomp; ++i) {
-    const double mi = energy_.segments(i);
+    const double mi = energy_->function().segments(i);
     const double betaci = std::pow(10.0, -0.240371 * std::log10(mi) - 0.705191) -
                           0.08333636 * std::pow(0.5119087, mi) - 0.0123;
     VUREX_TRACE(verbosity_, 5, self, "betac[" << i << "] = " << betaci);
@@ -437,35 +408,6 @@ Value EosPcsaft::helmholtzi(const Value&, const Value& T, const Value& beta, int
 
 // ---- fugacity coefficients ---------------------------------------------------------------------
 
-template <int M, bool secondOrder>
-void EosPcsaft::compositionDerivatives(double T, double rho, double& a, double* ax,
-                                       double (*axx)[NC]) const {
-  using Number =
-      std::conditional_t<secondOrder, Vurex::Hyperdual<double, M>, Vurex::Dual<double, M>>;
-  Number x[NC];
-  for (int i = 0; i < ncomp; ++i)
-    x[i] = Number::variable(x_[i].value(), i);
-  const Number e = energy_(T, rho, x);
-  a = e.value();
-  for (int k = 0; k < ncomp; ++k) {
-    ax[k] = e[k];
-    if constexpr (secondOrder)
-      for (int j = 0; j < ncomp; ++j)
-        axx[k][j] = e.hessian(k, j);
-  }
-}
-
-template <bool secondOrder>
-void EosPcsaft::fractionDerivatives(double T, double rho, double& a, double* ax,
-                                    double (*axx)[NC]) const {
-  if (ncomp <= 2)
-    compositionDerivatives<2, secondOrder>(T, rho, a, ax, axx);
-  else if (ncomp <= 5)
-    compositionDerivatives<5, secondOrder>(T, rho, a, ax, axx);
-  else
-    compositionDerivatives<NC, secondOrder>(T, rho, a, ax, axx);
-}
-
 // mu_k = a_res + da/dx_k - sum_j x_j da/dx_j at constant T and rho, plus
 // rho da/drho when asked: the derivative of the amounts' a_res by amount k at
 // constant T and volume. The solver's derivatives of mu_k need the second
@@ -477,10 +419,7 @@ void EosPcsaft::potentials(const Scalar& Tsolver, const Scalar& rhoSolver, bool 
   const double T = Tsolver.value(), rho = rhoSolver.value();
   const bool secondOrder = getNumdir() != 0;
   double a = 0.0, ax[NC] = {}, axx[NC][NC] = {};
-  if (secondOrder)
-    fractionDerivatives<true>(T, rho, a, ax, axx);
-  else
-    fractionDerivatives<false>(T, rho, a, ax, axx);
+  energy_->numberDensityAmountDerivatives(rho, T, fractions_, a, ax, secondOrder ? &axx : nullptr);
 
   if (!secondOrder) {
     a0 = Scalar(a);

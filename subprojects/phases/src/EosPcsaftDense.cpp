@@ -4,6 +4,7 @@
 // evaluations at one density are the hot loop of every density search.
 
 #include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/PcsaftEnergy.h"
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
@@ -22,12 +23,13 @@ void EosPcsaft::evaluateSecondOrder(double T, double beta) {
   for (int i = 0; i < ncomp; ++i)
     x[i] = Number::variable(x_[i].value(), directionX + i);
   PcsaftHelmholtz::Mixture<Number, Number> mix;
-  energy_.mixture(Number::variable(T, directionT), x, mix);
+  const PcsaftHelmholtz& energy = energy_->function();
+  energy.mixture(Number::variable(T, directionT), x, mix);
   // The number density as the packing fraction over zeta3t(T, x).
   const Gradient packing = Vurex::widened<Gradient>(mix.zetat[3].firstOrder());
   SecondOrder& s = secondOrder_;
   s.rho = Gradient::variable(beta, directionRho) / packing;
-  const Number a = energy_(Number::variable(s.rho.value(), directionRho), mix);
+  const Number a = energy(Number::variable(s.rho.value(), directionRho), mix);
   s.a = Gradient(a.value());
   s.aT = Gradient(a[directionT]);
   s.aRho = Gradient(a[directionRho]);

@@ -123,17 +123,17 @@ GenericActive<double> HelmholtzModel<Energy, Base>::mapped(const Gradient& g) co
 template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::eos(const Vurex::Value& T, const Vurex::Value& beta,
                                                const Vurex::Value& sumx) {
-  return Vurex::Value(mapped(evaluated(T, this->rho_(beta, sumx)).pressure), units::pressure);
+  return Vurex::Value(mapped(evaluated(T, densityOf(T, beta, sumx)).pressure), units::pressure);
 }
 
-// dP/dbeta = dP/drho drho/dbeta, rho = sumx beta / B.
+// dP/dbeta = dP/drho drho/dbeta.
 template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                                                    const Vurex::Value& sumx) {
   // Pa per kmol/m3 has the units of J/kmol.
-  const Vurex::Value dPdrho(mapped(evaluated(T, this->rho_(beta, sumx)).dPdrho),
+  const Vurex::Value dPdrho(mapped(evaluated(T, densityOf(T, beta, sumx)).dPdrho),
                             units::molarEnthalpy);
-  return dPdrho * (sumx / this->B_);
+  return dPdrho * densityPerBeta(T, sumx);
 }
 
 // As eos and dpdbeta for sumx 1, without the kept evaluations and the
@@ -143,10 +143,10 @@ bool HelmholtzModel<Energy, Base>::plainPressure(double T, double beta, double& 
   std::array<double, Residual::NC> amounts{};
   for (int k = 0; k < residual_.energy().count(); ++k)
     amounts[static_cast<std::size_t>(k)] = amounts_[static_cast<std::size_t>(k)].value();
-  const double B = this->B_.value();
-  double dPdrho = 0.0;
-  residual_.pressureAlongDensity(beta / B, T, amounts.data(), P, dPdrho);
-  slope = dPdrho * (1.0 / B);
+  double rho = 0.0, perBeta = 0.0, dPdrho = 0.0;
+  plainDensity(T, beta, rho, perBeta);
+  residual_.pressureAlongDensity(rho, T, amounts.data(), P, dPdrho);
+  slope = dPdrho * perBeta;
   return true;
 }
 
@@ -154,7 +154,7 @@ bool HelmholtzModel<Energy, Base>::plainPressure(double T, double beta, double& 
 template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                                                 const Vurex::Value& sumx) {
-  const Vurex::Value rho = this->rho_(beta, sumx);
+  const Vurex::Value rho = densityOf(T, beta, sumx);
   const Vurex::Value dPdrho(mapped(evaluated(T, rho).dPdrho), units::molarEnthalpy);
   return -dPdrho * rho * rho / sumx;
 }
@@ -162,7 +162,7 @@ Vurex::Value HelmholtzModel<Energy, Base>::dpdv(const Vurex::Value& T, const Vur
 template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::dpdT(const Vurex::Value& T, const Vurex::Value& beta,
                                                 const Vurex::Value& sumx) {
-  return Vurex::Value(mapped(evaluated(T, this->rho_(beta, sumx)).dPdT),
+  return Vurex::Value(mapped(evaluated(T, densityOf(T, beta, sumx)).dPdT),
                       helmholtz_detail::pressurePerKelvin);
 }
 
@@ -172,7 +172,7 @@ void HelmholtzModel<Energy, Base>::calculateResiduals(const Vurex::Value& P, con
   constexpr const char* self = "Phase::HelmholtzModel<Energy, Base>::calculateResiduals";
   Vurex::Utility::withCallerTrail(self, [&] {
     VUREX_TRACE(this->verbosity_, 3, self, "Entered");
-    const Vurex::Value rhoValue = this->rho_(this->beta_, sumx);
+    const Vurex::Value rhoValue = densityOf(T, this->beta_, sumx);
     const Results& r = evaluated(T, rhoValue);
     const Scalar& rho = rhoValue.scalar();
     const Scalar& t = T.scalar();
@@ -195,7 +195,7 @@ void HelmholtzModel<Energy, Base>::preparefugacity_eos(const Vurex::Value& P, co
   constexpr const char* self = "Phase::HelmholtzModel<Energy, Base>::preparefugacity_eos";
   Vurex::Utility::withCallerTrail(self, [&] {
     VUREX_TRACE(this->verbosity_, 3, self, "Entered");
-    const Vurex::Value rhoValue = this->rho_(this->beta_, sumx);
+    const Vurex::Value rhoValue = densityOf(T, this->beta_, sumx);
     const Results& r = withFugacities(T, rhoValue);
     Scalar lnZ(0.0);
     if (r.lnZAtHeldPressure) lnZ = log(P.scalar() / (rhoValue.scalar() * R * T.scalar()));
@@ -223,7 +223,7 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::helmholtz(const Vurex::Value& sumx,
                                                      const Vurex::Value& T,
                                                      const Vurex::Value& beta) {
-  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  const Results& r = evaluated(T, densityOf(T, beta, sumx));
   return sumx * Vurex::Value(mapped(r.reduced), units::adimensional);
 }
 
@@ -231,7 +231,7 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT(const Vurex::Value& sumx,
                                                       const Vurex::Value& T,
                                                       const Vurex::Value& beta) {
-  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  const Results& r = evaluated(T, densityOf(T, beta, sumx));
   return sumx * Vurex::Value(mapped(r.byTemperature), units::perKelvin);
 }
 
@@ -239,7 +239,7 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT2(const Vurex::Value& sumx,
                                                        const Vurex::Value& T,
                                                        const Vurex::Value& beta) {
-  const Results& r = evaluated(T, this->rho_(beta, sumx));
+  const Results& r = evaluated(T, densityOf(T, beta, sumx));
   const Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
   const Gradient aTT =
       residual_.curvature(slot.key[0], slot.key[1], slot.key.data() + 2, r.gradients);
@@ -250,7 +250,7 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::helmholtzi(const Vurex::Value& sumx,
                                                       const Vurex::Value& T,
                                                       const Vurex::Value& beta, int i) {
-  const Results& r = withFugacities(T, this->rho_(beta, sumx));
+  const Results& r = withFugacities(T, densityOf(T, beta, sumx));
   Scalar own = mapped(r.lnphi[static_cast<std::size_t>(positionOf_[static_cast<std::size_t>(i)])]);
   if (!r.lnZAtHeldPressure) own += log(1.0 + mapped(r.densityTerm));
   return Vurex::Value(own, units::adimensional);
@@ -274,10 +274,38 @@ auto HelmholtzModel<Energy, Base>::amountSum(double sumx) -> DenseNumber {
   return s;
 }
 
+// ---- the density map: Base's co-volume, rho = sumx beta / B ------------------------------
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::densityOf(const Vurex::Value&, const Vurex::Value& beta,
+                                                     const Vurex::Value& sumx) {
+  return this->rho_(beta, sumx);
+}
+
+template <class Energy, class Base>
+Vurex::Value HelmholtzModel<Energy, Base>::densityPerBeta(const Vurex::Value&,
+                                                          const Vurex::Value& sumx) {
+  return sumx / this->B_;
+}
+
+template <class Energy, class Base>
+void HelmholtzModel<Energy, Base>::plainDensity(double, double beta, double& rho,
+                                                double& perBeta) const {
+  const double B = this->B_.value();
+  rho = beta / B;
+  perBeta = 1.0 / B;
+}
+
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::denseDensityPerBeta(double, double sumx) const -> DenseNumber {
+  return amountSum(sumx) / Vurex::widened<DenseNumber>(this->coVolumePartials());
+}
+
 // The value as rho_ forms it, (s beta) / B: a dual number divides by
 // multiplying with the inverse, and GERG-2004 is evaluated at this value.
 template <class Energy, class Base>
-auto HelmholtzModel<Energy, Base>::denseDensity(double beta, double sumx) const -> DenseNumber {
+auto HelmholtzModel<Energy, Base>::denseDensity(double, double beta, double sumx) const
+    -> DenseNumber {
   const StatePartials B = this->coVolumePartials();
   DenseNumber rho = amountSum(sumx);
   rho *= DenseNumber::variable(beta, 1);
@@ -304,20 +332,19 @@ auto HelmholtzModel<Energy, Base>::chained(const Gradient& g, const DenseNumber&
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::pressurePartials(double T, double beta, StatePartials& P) {
   if (!denseFormHolds()) return false;
-  const DenseNumber rho = denseDensity(beta, sumOfAmounts_);
+  const DenseNumber rho = denseDensity(T, beta, sumOfAmounts_);
   P = this->narrowed(chained(slotAt(rho.value(), T, true).results.pressure, rho), -1, -1).value;
   return true;
 }
 
-// As dpdbeta: dP/drho sumx / B.
+// As dpdbeta: dP/drho drho/dbeta.
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::slopePartials(double T, double beta, StatePartials& slope) {
   if (!denseFormHolds()) return false;
   const double sumx = sumOfAmounts_;
-  const DenseNumber rho = denseDensity(beta, sumx);
+  const DenseNumber rho = denseDensity(T, beta, sumx);
   const DenseNumber dPdrho = chained(slotAt(rho.value(), T, true).results.dPdrho, rho);
-  const DenseNumber B = Vurex::widened<DenseNumber>(this->coVolumePartials());
-  slope = this->narrowed(dPdrho * (amountSum(sumx) / B), -1, -1).value;
+  slope = this->narrowed(dPdrho * denseDensityPerBeta(T, sumx), -1, -1).value;
   return true;
 }
 
@@ -325,7 +352,7 @@ template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::fugacityPartials(double P, double T, double beta, double sumx,
                                                     int, FugacityPartials& f) {
   if (!denseFormHolds()) return false;
-  const DenseNumber rho = denseDensity(beta, sumx);
+  const DenseNumber rho = denseDensity(T, beta, sumx);
   Slot& slot = slotAt(rho.value(), T, true);
   if (!slot.results.fugacitiesFilled || !slot.everyColumn) {
     residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
@@ -348,13 +375,54 @@ bool HelmholtzModel<Energy, Base>::fugacityPartials(double P, double T, double b
   return true;
 }
 
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::denseEnergyPartials(double T, double beta, EnergyPartials& e) {
+  if (!denseFormHolds()) return false;
+  const double sumx = sumOfAmounts_;
+  const DenseNumber rho = denseDensity(T, beta, sumx);
+  const Slot& slot = slotAt(rho.value(), T, true);
+  const Results& r = slot.results;
+  const Gradient aTT = residual_.curvature(slot.key[0], slot.key[1], slot.key.data() + 2);
+  const DenseNumber s = amountSum(sumx);
+  const auto narrow = [&](const DenseNumber& y) { return this->narrowed(y, -1, -1).value; };
+  e.a = narrow(s * chained(r.reduced, rho));
+  e.aT = narrow(s * chained(r.byTemperature, rho));
+  e.aTT = narrow(s * chained(aTT, rho));
+  e.dPdT = narrow(chained(r.dPdT, rho));
+  // V = sumx / rho: dP/dV = -dP/drho rho^2 / sumx, as dpdv.
+  e.dPdV = narrow(-chained(r.dPdrho, rho) * rho * rho / s);
+  return true;
+}
+
+// As helmholtzi: ln phi_i + ln Z of the model's own Z where that is positive.
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::denseAmountPartials(double T, double beta,
+                                                       std::vector<StatePartials>& ai) {
+  if (!denseFormHolds()) return false;
+  const DenseNumber rho = denseDensity(T, beta, sumOfAmounts_);
+  Slot& slot = slotAt(rho.value(), T, true);
+  if (!slot.results.fugacitiesFilled || !slot.everyColumn) {
+    residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
+    slot.everyColumn = true;
+  }
+  const Results& r = slot.results;
+  DenseNumber lnZ(0.0);
+  if (!r.lnZAtHeldPressure) lnZ = log(1.0 + chained(r.densityTerm, rho));
+  ai.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
+  for (std::size_t c = 0; c < positionOf_.size(); ++c)
+    ai[c] = this->narrowed(chained(r.lnphi[static_cast<std::size_t>(positionOf_[c])], rho) + lnZ,
+                           -1, -1)
+                .value;
+  return true;
+}
+
 // The residual part as calculateResiduals forms it, then the ideal gas's.
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::caloricPartials(Caloric which, double P, double T, double beta,
                                                    double sumx, const std::vector<double>& x,
                                                    ResultPartials& q) {
   if (!denseFormHolds()) return false;
-  const DenseNumber rho = denseDensity(beta, sumx);
+  const DenseNumber rho = denseDensity(T, beta, sumx);
   const Results& r = slotAt(rho.value(), T, true).results;
   const DenseNumber t = DenseNumber::variable(T, 0);
   const DenseNumber p = DenseNumber::variable(P, byPressure);

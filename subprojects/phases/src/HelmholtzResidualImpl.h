@@ -42,6 +42,15 @@ constexpr bool reportsItsOwnPressure() {
   };
 }
 
+// Whether the model gives A and its derivatives by rho and T to second
+// order with their gradients of size G itself (stateDerivatives).
+template <class Energy, int G>
+constexpr bool ownStateDerivatives() {
+  return requires(const Energy& energy, const double* n, std::array<Dual<double, G>, 6>& d) {
+    energy.stateDerivatives(0.0, 0.0, n, d);
+  };
+}
+
 // Variable k of G at the value x; with G = 0 the plain value.
 template <int G>
 Dual<double, G> variable(double x, int k) {
@@ -94,57 +103,64 @@ double partial(const X& x, int i, int j) {
 // A's derivatives by rho and T to third order come from one evaluation on
 // numbers of rho and T alone, with the amounts plain; their derivatives by
 // the amounts to second order in rho and T in closed form from the same term
-// sums (the model's amountDerivatives).
+// sums (the model's amountDerivatives). A model with its own
+// stateDerivatives gives them all at once.
 template <class Energy>
 template <int N, int G>
 void HelmholtzResidual<Energy>::evaluateWith(double rho, double T, const double* amounts,
                                              Results& results) const {
   using namespace helmholtz_detail;
   using D = Dual<double, G>;
-  const int count = energy_.count();
   constexpr double R = gasConstant;
-  constexpr int order = G == 0 ? 2 : 3;
 
-  const Jet<order> A = energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
-  std::array<Jet<2>, NC> byAmount;
-  if constexpr (G > 0)
-    amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
-  // d^(i+j) A / drho^i dT^j with its gradient by (rho, T, n).
-  const auto derivative = [&](int i, int j) {
-    D r(partial(A, i, j));
-    if constexpr (G > 0) {
-      r[0] = partial(A, i + 1, j);
-      r[1] = partial(A, i, j + 1);
-      for (int k = 0; k < count; ++k)
-        r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], i, j);
-    }
-    return r;
+  // The results from d^(i+j) A / drho^i dT^j to i + j = 2 with their
+  // gradients by (rho, T, n).
+  const auto fill = [&](const D& a, const D& aR, const D& aT, const D& aRR, const D& aRT,
+                        const D& aTT) __attribute__((always_inline)) {
+    const D r = variable<G>(rho, 0), t = variable<G>(T, 1);
+    const D dA = r * aR; // delta alphar_delta
+    const D pressure = R * (r * t * (1.0 + dA));
+    const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
+    const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
+    results.pressure = Vurex::widened<Gradient>(reported(energy_, pressure));
+    results.dPdrho = Vurex::widened<Gradient>(dPdrho);
+    results.dPdT = Vurex::widened<Gradient>(dPdT);
+    results.sVolume = Vurex::widened<Gradient>(D(-R) * (a + t * aT));
+    results.hVolume = Vurex::widened<Gradient>(D(-R) * (t * t * aT));
+    results.cpResidual = Vurex::widened<Gradient>(D(-R) * (t * t * aTT + 2.0 * t * aT) +
+                                                  t * dPdT * dPdT / (r * r * dPdrho) - R);
+
+    results.reduced = Vurex::widened<Gradient>(a);
+    results.densityTerm = Vurex::widened<Gradient>(dA);
+    results.byDensity = Vurex::widened<Gradient>(aR);
+    results.byTemperature = Vurex::widened<Gradient>(aT);
+    results.fugacitiesFilled = false;
   };
-  const D a = derivative(0, 0);
-  const D aR = derivative(1, 0);
-  const D aT = derivative(0, 1);
-  const D aRR = derivative(2, 0);
-  const D aRT = derivative(1, 1);
-  const D aTT = derivative(0, 2);
-
-  const D r = variable<G>(rho, 0), t = variable<G>(T, 1);
-  const D dA = r * aR; // delta alphar_delta
-  const D pressure = R * (r * t * (1.0 + dA));
-  const D dPdrho = R * (t * (1.0 + 2.0 * dA + r * r * aRR));
-  const D dPdT = R * (r * (1.0 + dA + t * r * aRT));
-  results.pressure = Vurex::widened<Gradient>(reported(energy_, pressure));
-  results.dPdrho = Vurex::widened<Gradient>(dPdrho);
-  results.dPdT = Vurex::widened<Gradient>(dPdT);
-  results.sVolume = Vurex::widened<Gradient>(D(-R) * (a + t * aT));
-  results.hVolume = Vurex::widened<Gradient>(D(-R) * (t * t * aT));
-  results.cpResidual = Vurex::widened<Gradient>(D(-R) * (t * t * aTT + 2.0 * t * aT) +
-                                                t * dPdT * dPdT / (r * r * dPdrho) - R);
-
-  results.reduced = Vurex::widened<Gradient>(a);
-  results.densityTerm = Vurex::widened<Gradient>(dA);
-  results.byDensity = Vurex::widened<Gradient>(aR);
-  results.byTemperature = Vurex::widened<Gradient>(aT);
-  results.fugacitiesFilled = false;
+  if constexpr (ownStateDerivatives<Energy, G>()) {
+    StateDerivatives<G> d;
+    energy_.stateDerivatives(rho, T, amounts, d);
+    fill(d[0], d[1], d[2], d[3], d[4], d[5]);
+  } else {
+    const int count = energy_.count();
+    constexpr int order = G == 0 ? 2 : 3;
+    const Jet<order> A =
+        energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
+    std::array<Jet<2>, NC> byAmount;
+    if constexpr (G > 0)
+      amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
+    const auto derivative = [&](int i, int j) {
+      D r(partial(A, i, j));
+      if constexpr (G > 0) {
+        r[0] = partial(A, i + 1, j);
+        r[1] = partial(A, i, j + 1);
+        for (int k = 0; k < count; ++k)
+          r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], i, j);
+      }
+      return r;
+    };
+    fill(derivative(0, 0), derivative(1, 0), derivative(0, 1), derivative(2, 0), derivative(1, 1),
+         derivative(0, 2));
+  }
 }
 
 // A_TT as evaluateWith forms it.
@@ -153,18 +169,25 @@ template <int N, int G>
 void HelmholtzResidual<Energy>::curvatureWith(double rho, double T, const double* amounts,
                                               Gradient& aTT) const {
   using namespace helmholtz_detail;
-  constexpr int order = G == 0 ? 2 : 3;
-  const Jet<order> A = energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
-  Dual<double, G> r(partial(A, 0, 2));
-  if constexpr (G > 0) {
-    std::array<Jet<2>, NC> byAmount;
-    amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
-    r[0] = partial(A, 1, 2);
-    r[1] = partial(A, 0, 3);
-    for (int k = 0; k < energy_.count(); ++k)
-      r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], 0, 2);
+  if constexpr (ownStateDerivatives<Energy, G>()) {
+    StateDerivatives<G> d;
+    energy_.stateDerivatives(rho, T, amounts, d);
+    aTT = Vurex::widened<Gradient>(d[5]);
+  } else {
+    constexpr int order = G == 0 ? 2 : 3;
+    const Jet<order> A =
+        energy_.reducedResidual(seeded<order>(rho, 0), seeded<order>(T, 1), amounts);
+    Dual<double, G> r(partial(A, 0, 2));
+    if constexpr (G > 0) {
+      std::array<Jet<2>, NC> byAmount;
+      amountDerivatives(seeded<2>(rho, 0), seeded<2>(T, 1), amounts, byAmount.data());
+      r[0] = partial(A, 1, 2);
+      r[1] = partial(A, 0, 3);
+      for (int k = 0; k < energy_.count(); ++k)
+        r[2 + k] = partial(byAmount[static_cast<std::size_t>(k)], 0, 2);
+    }
+    aTT = Vurex::widened<Gradient>(r);
   }
-  aTT = Vurex::widened<Gradient>(r);
 }
 
 // The same pressure and slope as evaluateWith forms, on numbers carrying

@@ -13,6 +13,7 @@
 #include "vurex/core/Engineering.h"
 #include "vurex/phases/DensityRoot.h"
 #include "vurex/phases/EosPcsaft.h"
+#include "vurex/phases/PcsaftEnergy.h"
 #include "vurex/phases/PcsaftHelmholtz.h"
 #include "vurex/phases/PcsaftUniversal.h"
 #include "vurex/test/ErrorMessage.h"
@@ -554,8 +555,8 @@ TEST_F(PcsaftEos, InteractionParametersAreReadAsStored) {
     PcsaftParameters::kij[1][0] = k10;
     Probe eos;
     eos.precompute(kelvin(250.0), x.view());
-    if (e01 != nullptr) *e01 = eos.energy_.crossEnergy(0, 1);
-    if (e10 != nullptr) *e10 = eos.energy_.crossEnergy(1, 0);
+    if (e01 != nullptr) *e01 = eos.energy_->function().crossEnergy(0, 1);
+    if (e10 != nullptr) *e10 = eos.energy_->function().crossEnergy(1, 0);
     return eos.helmholtz(Value(1.0), kelvin(250.0), Value(0.2)).value();
   };
   const double e = std::sqrt(methane.epsk * ethane.epsk);

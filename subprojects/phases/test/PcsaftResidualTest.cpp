@@ -14,19 +14,24 @@
 //   d_i = sigma_i (1 - 0.12 exp(-3 eps_i / T)),
 //   d/dq at eta = d/dq at rho + d/drho (-rho dzeta3/dq / zeta3), q = T, x_m.
 
+#include "../src/HelmholtzModelImpl.h"
 #include "../src/HelmholtzResidualImpl.h"
 #include "EosTestSupport.h"
 #include "PcsaftTestSupport.h"
 
 #include "vurex/core/Engineering.h"
+#include "vurex/phases/Eos.h"
 #include "vurex/phases/EosPcsaft.h"
-#include "vurex/phases/PcsaftHelmholtz.h"
+#include "vurex/phases/HelmholtzModel.h"
+#include "vurex/phases/KwongRedlichSoave.h"
+#include "vurex/phases/PcsaftEnergy.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -38,53 +43,27 @@ using namespace eostest;
 using Phase::EosInterface;
 using Phase::PcsaftParameters;
 
-// a_res of the process-wide tables in the evaluator's variables: the molar
-// density [kmol/m3] to the number density [A^-3] with EosPcsaft's constants.
-struct PcsaftEnergy {
-  static constexpr int NC = PcsaftParameters::NC;
-  static constexpr double avogadro = 6.022045e23;              // 1/mol
-  static constexpr double boltzmann = 8.31441 / 6.022045e23;   // J/K
-  static constexpr double perKmol = 1e-30 * avogadro * 1000.0; // A^-3 per kmol/m3
-  static constexpr double gasConstant = boltzmann * avogadro * 1000.0;
-  static constexpr bool fractionsAsGiven = true;
+using Phase::PcsaftEnergy;
 
-  PcsaftEnergy() { energy.load(); }
-  int count() const { return PcsaftParameters::ncomp; }
+// The same energy without its own amount derivatives: the evaluator takes
+// them on dual numbers in the amounts.
+struct GenericAmounts {
+  static constexpr int NC = PcsaftEnergy::NC;
+  static constexpr double gasConstant = PcsaftEnergy::gasConstant;
+  static constexpr bool fractionsAsGiven = true;
+  int count() const { return energy.count(); }
   template <class X, class W = X>
   X reducedResidual(const X& rho, const X& T, const W* x) const {
-    return energy(T, rho * perKmol, x);
+    return energy.reducedResidual(rho, T, x);
   }
-  // A_rho and A_rhorho [(m3/kmol)^n] at plain rho, T and x, on numbers of
-  // the number density alone over the mixture of the last T and x, formed
-  // anew when either changes.
   void densityDerivatives(double rho, double T, const double* x, double& aR, double& aRR) const {
-    bool same = kept && keptT == T;
-    for (int i = 0; i < count(); ++i)
-      same = same && keptX[static_cast<std::size_t>(i)] == x[i];
-    if (!same) {
-      energy.mixture(T, x, mixture);
-      kept = true;
-      keptT = T;
-      std::copy(x, x + count(), keptX.begin());
-    }
-    using Number = Vurex::Hyperdual<double, 1>;
-    const Number a = energy(Number::variable(rho * perKmol, 0), mixture);
-    aR = a[0] * perKmol;
-    aRR = a.hessian(0, 0) * perKmol * perKmol;
+    energy.densityDerivatives(rho, T, x, aR, aRR);
   }
-  // EosPcsaft's pressure, kept positive.
   template <class Number>
   Number reportedPressure(const Number& P) const {
-    if constexpr (std::is_same_v<Number, double>)
-      return smoothPositiveActive(GenericActive<double>(P)).value();
-    else
-      return smoothPositiveNumber(P);
+    return energy.reportedPressure(P);
   }
-  Phase::PcsaftHelmholtz energy;
-  mutable Phase::PcsaftHelmholtz::Mixture<double, double> mixture;
-  mutable bool kept = false;
-  mutable double keptT = 0.0;
-  mutable std::array<double, NC> keptX{};
+  PcsaftEnergy energy;
 };
 
 // zeta3 per molar density [m3/kmol] and its derivatives by T and x_m.
@@ -110,8 +89,8 @@ Packing packing(double T, const std::vector<double>& x) {
 }
 
 // g (by rho, T, x) as partials by (T, eta, x) at constant eta.
-EosInterface::StatePartials
-atPackingFraction(const Phase::HelmholtzResidual<PcsaftEnergy>::Gradient& g, double rho,
+template <class Gradient>
+EosInterface::StatePartials atPackingFraction(const Gradient& g, double rho,
                   const Packing& p, int n) {
   EosInterface::StatePartials r(g.value());
   r[0] = g[1] - g[0] * rho * p.byT / p.zeta3;
@@ -121,9 +100,25 @@ atPackingFraction(const Phase::HelmholtzResidual<PcsaftEnergy>::Gradient& g, dou
   return r;
 }
 
-class PcsaftResidual : public pcsafttest::TablesFixture {};
+// One component per fluid, as pcsafttest::useFluids.
+void useFluidList(const std::vector<pcsafttest::Fluid>& fluids) {
+  for (std::size_t i = 0; i < fluids.size(); ++i) {
+    const std::string name = "C" + std::to_string(i);
+    components.add(makeComponent(name.c_str(), 300.0, 4e6, 0.1));
+    PcsaftParameters::m[i] = fluids[i].m;
+    PcsaftParameters::sigma[i] = fluids[i].sigma;
+    PcsaftParameters::epsk[i] = fluids[i].epsk;
+  }
+  PcsaftParameters::resize(static_cast<int>(fluids.size()));
+}
 
-TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
+template <class Energy>
+class PcsaftResidual : public pcsafttest::TablesFixture {};
+// The energy's own amount derivatives, and the evaluator's on dual numbers.
+using Energies = ::testing::Types<PcsaftEnergy, GenericAmounts>;
+TYPED_TEST_SUITE(PcsaftResidual, Energies);
+
+TYPED_TEST(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
   pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
   const struct {
     const char* what;
@@ -137,7 +132,7 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
       {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
       {"negative pressure, kept positive", 120.0, 0.2, {0.7, 0.3, 0.0}},
   };
-  const Phase::HelmholtzResidual<PcsaftEnergy> residual;
+  const Phase::HelmholtzResidual<TypeParam> residual;
   const double R = PcsaftEnergy::gasConstant;
   constexpr double tolerance = 1e-12;
   const auto near = [&](double a, double b, double scale, const std::string& what) {
@@ -162,7 +157,7 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
     ASSERT_TRUE(model.pressurePartials(row.T, row.eta, pressure));
     ASSERT_TRUE(model.fugacityPartials(P, row.T, row.eta, sumx.value(), 1, fugacities));
 
-    Phase::HelmholtzResidual<PcsaftEnergy>::Results r;
+    typename Phase::HelmholtzResidual<TypeParam>::Results r;
     residual.evaluate(rho, row.T, row.x.data(), r);
     residual.addFugacities(rho, row.T, row.x.data(), r);
     const Packing p = packing(row.T, row.x);
@@ -191,6 +186,234 @@ TEST_F(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
         near(g[v], fugacities.lnphi[i][v], std::max(1.0, std::fabs(g[v])),
              "d ln phi " + std::to_string(k) + "/d variable " + std::to_string(v));
     }
+  }
+}
+
+// The energy's own amount derivatives (hyper-dual in T and rho over a dual
+// in the fractions, from a kept mixture) against the evaluator's dual
+// numbers in the amounts: every result's gradient, ln phi's too, at the
+// three widths the energy picks (2, 5 and all fractions), with a k_ij, at
+// consecutive states of one T and x (the kept mixture) and a new T.
+class PcsaftOwnAmounts : public pcsafttest::TablesFixture {};
+
+TEST_F(PcsaftOwnAmounts, AreThoseOnDualNumbers) {
+  using pcsafttest::ethane, pcsafttest::methane, pcsafttest::nitrogen;
+  const struct {
+    const char* what;
+    std::vector<pcsafttest::Fluid> fluids;
+    std::vector<double> x;
+  } mixtures[] = {
+      {"two fluids", {methane, ethane}, {0.6, 0.4}},
+      {"three, one absent", {methane, ethane, nitrogen}, {0.7, 0.3, 0.0}},
+      {"six, not summing to 1", {methane, ethane, nitrogen, ethane, methane, nitrogen},
+       {0.2, 0.1, 0.3, 0.15, 0.25, 0.1}},
+  };
+  const struct {
+    double rho, T; // kmol/m3, K
+  } states[] = {{0.5, 300.0}, {12.0, 300.0}, {18.0, 160.0}};
+  using Own = Phase::HelmholtzResidual<PcsaftEnergy>;
+  using Generic = Phase::HelmholtzResidual<GenericAmounts>;
+  for (const auto& mixture : mixtures) {
+    SCOPED_TRACE(mixture.what);
+    pcsafttest::clearTables();
+    components.clear();
+    useFluidList(mixture.fluids);
+    PcsaftParameters::kij[0][1] = PcsaftParameters::kij[1][0] = 0.03;
+    const Own own;
+    const Generic generic;
+    const int n = static_cast<int>(mixture.x.size());
+    for (const auto& state : states) {
+      SCOPED_TRACE(state.rho);
+      Own::Results a;
+      Generic::Results b;
+      own.evaluate(state.rho, state.T, mixture.x.data(), a);
+      generic.evaluate(state.rho, state.T, mixture.x.data(), b);
+      own.addFugacities(state.rho, state.T, mixture.x.data(), a);
+      generic.addFugacities(state.rho, state.T, mixture.x.data(), b);
+      const auto same = [&](const auto& p, const auto& q, const char* what) {
+        for (int v = 0; v < 2 + n; ++v)
+          EXPECT_NEAR(p[v], q[v], 1e-12 * std::max(1.0, std::fabs(q[v])))
+              << what << " by variable " << v;
+      };
+      same(a.pressure, b.pressure, "P");
+      same(a.dPdrho, b.dPdrho, "dP/drho");
+      same(a.dPdT, b.dPdT, "dP/dT");
+      same(a.sVolume, b.sVolume, "s");
+      same(a.hVolume, b.hVolume, "h");
+      same(a.cpResidual, b.cpResidual, "cp");
+      same(own.curvature(state.rho, state.T, mixture.x.data()),
+           generic.curvature(state.rho, state.T, mixture.x.data()), "A_TT");
+      for (std::size_t k = 0; k < mixture.x.size(); ++k)
+        same(a.lnphi[k], b.lnphi[k], "ln phi");
+    }
+  }
+}
+
+// The adapter over PC-SAFT's energy with the packing fraction as its density
+// unknown: the density map rho = eta / packingPerDensity(T, x) in its four
+// forms, the cubic base kept for everything else.
+class PackingFractionModel
+    : public Phase::HelmholtzModel<PcsaftEnergy, Phase::Eos<Phase::EosCubic::KwongRedlichSoave>> {
+ public:
+  PackingFractionModel() : HelmholtzModel("PackingFractionModel", "PC-SAFT") {
+    positionOf_.resize(static_cast<std::size_t>(NCOMPONENTS));
+    std::iota(positionOf_.begin(), positionOf_.end(), 0);
+  }
+
+  void precompute(const Value& T, const Vector& x) override {
+    HelmholtzModel::precompute(T, x);
+    x_.assign(positionOf_.size(), 0.0);
+    std::vector<const Scalar*> inputs{&T.scalar()};
+    for (std::size_t i = 0; i < x_.size(); ++i) {
+      x_[i] = x[i].value();
+      inputs.push_back(&x[i].scalar());
+    }
+    // The map's partials by T and the x_i, handed to the solver's scalar.
+    const DenseNumber b = packing(T.value());
+    std::vector<double> partials{b[0]};
+    for (std::size_t i = 0; i < x_.size(); ++i)
+      partials.push_back(b[2 + static_cast<int>(i)]);
+    perDensity_ = chainRule(b.value(), partials.data(), inputs.data(),
+                                   static_cast<int>(inputs.size()));
+  }
+
+ protected:
+  Value densityOf(const Value&, const Value& beta, const Value&) override {
+    return Value(beta.scalar() * (1.0 / perDensity_), Phase::units::molarDensity);
+  }
+  Value densityPerBeta(const Value&, const Value&) override {
+    return Value(1.0 / perDensity_, Phase::units::molarDensity);
+  }
+  void plainDensity(double T, double beta, double& rho, double& perBeta) const override {
+    const double b = energy().packingPerDensity(T, x_.data());
+    rho = beta / b;
+    perBeta = 1.0 / b;
+  }
+  DenseNumber denseDensity(double T, double beta, double) const override {
+    return DenseNumber::variable(beta, 1) / packing(T);
+  }
+  DenseNumber denseDensityPerBeta(double T, double) const override { return 1.0 / packing(T); }
+
+ public:
+  bool energyPartials(double T, double beta, EnergyPartials& e) override {
+    return denseEnergyPartials(T, beta, e);
+  }
+  bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override {
+    return denseAmountPartials(T, beta, ai);
+  }
+
+ private:
+  DenseNumber packing(double T) const {
+    std::array<DenseNumber, PcsaftEnergy::NC> x{};
+    for (std::size_t i = 0; i < x_.size(); ++i)
+      x[i] = DenseNumber::variable(x_[i], 2 + static_cast<int>(i));
+    return energy().packingPerDensity(DenseNumber::variable(T, 0), x.data());
+  }
+
+  std::vector<double> x_;
+  Scalar perDensity_; // m3/kmol
+};
+
+// The adapter through that map against the model's own route (EosPcsaft),
+// which turns the packing fraction into a density by hand: the pressure and
+// dP/deta on the solver's scalar along T, eta and the fractions, on plain
+// numbers and in dense form, the dense partials of A, A_T, A_TT, dP/dT,
+// dP/dV, d(n A)/dn_i and ln phi, and the dense slope against the solver's.
+class PcsaftDensityMap : public pcsafttest::TablesFixture {};
+
+TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {
+  pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
+  const struct {
+    const char* what;
+    double T, eta;
+    std::vector<double> x;
+  } rows[] = {
+      {"thin gas", 300.0, 1e-3, {0.7, 0.3, 0.0}},
+      {"dense gas", 250.0, 0.2, {0.6, 0.1, 0.3}},
+      {"liquid", 150.0, 0.45, {0.2, 0.8, 0.0}},
+      {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
+  };
+  constexpr double tolerance = 1e-12;
+  const auto near = [&](double a, double b, const std::string& what) {
+    EXPECT_NEAR(a, b, tolerance * std::max(1.0, std::fabs(b))) << what;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int n = static_cast<int>(row.x.size());
+    Composition fractions(row.x);
+    Value T = kelvin(row.T);
+    const Value sumx = fractions.sum();
+    Phase::EosPcsaft own;
+    PackingFractionModel adapted;
+    own.precompute(T, fractions.view());
+    adapted.precompute(T, fractions.view());
+    EosInterface::StatePartials ownP, adaptedP, slope;
+    ASSERT_TRUE(own.pressurePartials(row.T, row.eta, ownP));
+    ASSERT_TRUE(adapted.pressurePartials(row.T, row.eta, adaptedP));
+    ASSERT_TRUE(adapted.slopePartials(row.T, row.eta, slope));
+    const double P = ownP.value();
+    for (int v = 0; v < 2 + n; ++v)
+      near(adaptedP[v] / (std::fabs(P) + 1.0), ownP[v] / (std::fabs(P) + 1.0),
+           "dense dP/d variable " + std::to_string(v));
+    near(slope.value(), ownP[1], "dense dP/deta");
+
+    double ownPlain = 0.0, ownSlope = 0.0, plain = 0.0, plainSlope = 0.0;
+    ASSERT_TRUE(own.plainPressure(row.T, row.eta, ownPlain, ownSlope));
+    ASSERT_TRUE(adapted.plainPressure(row.T, row.eta, plain, plainSlope));
+    near(plain / P, ownPlain / P, "plain P");
+    near(plainSlope / ownSlope, 1.0, "plain dP/deta");
+
+    EosInterface::EnergyPartials ownE, adaptedE;
+    ASSERT_TRUE(own.energyPartials(row.T, row.eta, ownE));
+    ASSERT_TRUE(adapted.energyPartials(row.T, row.eta, adaptedE));
+    const auto same = [&](const EosInterface::StatePartials& a,
+                          const EosInterface::StatePartials& b, const std::string& what) {
+      const double scale = std::fabs(b.value());
+      for (int v = 0; v < 2 + n; ++v)
+        near(a[v] / std::max(1.0, scale), b[v] / std::max(1.0, scale),
+             what + " by variable " + std::to_string(v));
+      near(a.value() / std::max(1.0, scale), b.value() / std::max(1.0, scale), what);
+    };
+    same(adaptedE.a, ownE.a, "sumx A");
+    same(adaptedE.aT, ownE.aT, "sumx A_T");
+    same(adaptedE.aTT, ownE.aTT, "sumx A_TT");
+    same(adaptedE.dPdT, ownE.dPdT, "dP/dT");
+    same(adaptedE.dPdV, ownE.dPdV, "dP/dV");
+    std::vector<EosInterface::StatePartials> ownA, adaptedA;
+    ASSERT_TRUE(own.amountPartials(row.T, row.eta, ownA));
+    ASSERT_TRUE(adapted.amountPartials(row.T, row.eta, adaptedA));
+    for (std::size_t k = 0; k < row.x.size(); ++k)
+      same(adaptedA[k], ownA[k], "d(n A)/dn_" + std::to_string(k));
+
+    EosInterface::FugacityPartials ownF, adaptedF;
+    ASSERT_TRUE(own.fugacityPartials(P, row.T, row.eta, sumx.value(), 1, ownF));
+    ASSERT_TRUE(adapted.fugacityPartials(P, row.T, row.eta, sumx.value(), 1, adaptedF));
+    for (std::size_t k = 0; k < row.x.size(); ++k)
+      for (int v = 0; v < 2 + n; ++v)
+        near(adaptedF.lnphi[k][v], ownF.lnphi[k][v],
+             "d ln phi " + std::to_string(k) + "/d variable " + std::to_string(v));
+
+    // On the solver's scalar along T (0), eta (1) and the fractions (2 + i).
+    ActiveStateScope directions(2 + n);
+    Value eta(row.eta);
+    T.scalar().seed(0);
+    eta.scalar().seed(1);
+    for (int i = 0; i < n; ++i)
+      fractions.values[static_cast<std::size_t>(i)].scalar().seed(2 + i);
+    adapted.precompute(T, fractions.view());
+    const Value pressure = adapted.eos(T, eta, sumx);
+    const Value dPdeta = adapted.dpdbeta(T, eta, sumx);
+    near(pressure.value() / P, 1.0, "P");
+    for (int v = 0; v < 2 + n; ++v) {
+      near(pressure.scalar().derivative(v) / (std::fabs(P) + 1.0), ownP[v] / (std::fabs(P) + 1.0),
+           "dP/d variable " + std::to_string(v));
+      near(dPdeta.scalar().derivative(v) / std::max(1.0, std::fabs(slope[v])),
+           slope[v] / std::max(1.0, std::fabs(slope[v])), "d2P/deta d variable " + std::to_string(v));
+    }
+    T.scalar().unseed(0);
+    eta.scalar().unseed(1);
+    for (int i = 0; i < n; ++i)
+      fractions.values[static_cast<std::size_t>(i)].scalar().unseed(2 + i);
   }
 }
 

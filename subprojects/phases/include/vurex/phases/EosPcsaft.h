@@ -25,6 +25,8 @@
 // that follow at the same state; what depends on T and x alone is formed
 // once per precompute. Without solver directions the pressure takes only the
 // density derivatives, as a search for a density root asks it many times.
+// These evaluations, and the mixtures kept for one T and x, are those of
+// PcsaftEnergy, which the generic evaluator (HelmholtzResidual) reads too.
 //
 // The density unknown beta_ of the equation-of-state interface is here the
 // packing fraction eta = rho zeta3t_, zeta3t_ = (pi/6) sum_i x_i m_i d_i^3.
@@ -53,9 +55,11 @@
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
 
-#include <tuple>
+#include <memory>
 
 namespace Phase {
+
+class PcsaftEnergy;
 
 class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
  public:
@@ -171,16 +175,18 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // ares_ at eta_ (preparefugacity_eos sets it as well).
   void helmholtzResidual();
 
-  static constexpr double NA_ = 6.022045e23;           // 1/mol
-  static constexpr double kB_ = 8.31441 / 6.022045e23; // J/K
-  // From a number density in A^-3 to kmol/m3: A^3 to m3, molecules per mol,
-  // mol per kmol.
-  static constexpr double perKmol_ = 1e-30 * NA_ * 1000.0;
-  static constexpr double gasConstant_ = kB_ * NA_ * 1000.0; // J/(kmol K)
+  // PC-SAFT's constants, those of its energy.
+  static constexpr double NA_ = PcsaftHelmholtz::avogadro;             // 1/mol
+  static constexpr double kB_ = PcsaftHelmholtz::boltzmann;            // J/K
+  static constexpr double perKmol_ = PcsaftHelmholtz::perKmol;         // A^-3 per kmol/m3
+  static constexpr double gasConstant_ = PcsaftHelmholtz::gasConstant; // J/(kmol K)
 
-  PcsaftHelmholtz energy_; // the parameters of the last precompute
-  Scalar T_;               // K
+  // The energy with the parameters of the last precompute and the mixtures
+  // it keeps for one T and x (held apart: its header is not this one's).
+  std::unique_ptr<PcsaftEnergy> energy_;
+  Scalar T_; // K
   Scalar x_[NC];
+  double fractions_[NC] = {}; // the values of x_
   Scalar zeta3t_;        // (pi/6) sum_i x_i m_i d_i^3 [A^3]
   Scalar eta_;           // packing fraction of the last pressure
   Scalar numberDensity_; // number density of the last pressure [A^-3]
@@ -200,8 +206,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
 
   // a_res and its derivatives by T and rho to second order at one (T, rho)
   // and the composition of the last precompute, each with its gradient: the
-  // one evaluation that P, dP/drho, H, S, Cp and the interface's slopes share.
-  // Kept until the state, the direction count or the composition changes.
+  // one evaluation that P, dP/drho, H, S, Cp and the interface's slopes share
+  // (the energy's stateDerivatives). Kept until the state, the direction
+  // count or the composition changes.
   struct EnergyDerivatives {
     bool valid = false;
     double T = 0.0, rho = 0.0;
@@ -209,10 +216,13 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
     Gradient a, aT, aRho, aTT, aTRho, aRhoRho;
   };
   const EnergyDerivatives& energyAt(double T, double rho);
-  // The evaluation behind energyAt: a hyper-dual number in (T, rho) over a
-  // dual number of N directions in every model variable.
+  // The evaluation behind energyAt, values only for N = 0.
   template <int N>
   void evaluateEnergy(double T, double rho);
+  // y with its gradient by the energy's variables (the density 0, T 1, x_i
+  // 2 + i) as one by the model's (T, rho, x_i).
+  template <int G>
+  static Gradient inModelVariables(const Vurex::Dual<double, G>& y);
   // energyAt with the gradient of every model variable, at T and the
   // number density of the packing fraction beta, which goes to rho with its
   // partials by T, beta and x_i.
@@ -273,36 +283,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // derivatives axx by the fractions there.
   void potentialGradients(const Gradient& a, const Gradient& aT, const Gradient& aRho, double rho,
                           bool densityTerm, const double (*axx)[NC], Gradient* mu) const;
-  // compositionDerivatives with the fewest directions that hold ncomp.
-  template <bool secondOrder>
-  void fractionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
-  // a = a_res, ax[k] = da/dx_k and, if secondOrder, axx[k][j] = d2a/dx_k dx_j
-  // at T and rho, with the fractions the only variables; M >= ncomp.
-  template <int M, bool secondOrder>
-  void compositionDerivatives(double T, double rho, double& a, double* ax, double (*axx)[NC]) const;
 
   EnergyDerivatives energyAt_;
   SecondOrder secondOrder_;
-
-  // The mixture's part of a_res (what depends on T and the composition, not
-  // on the density) for the composition of the last precompute, kept for
-  // the evaluations that follow at one temperature: in plain numbers at T_
-  // for the pressure without solver directions, and in T alone over a dual
-  // number of N directions for energyAt. zeta3t_ is read from them.
-  template <int N>
-  using ThermalMixture =
-      PcsaftHelmholtz::Mixture<Vurex::Hyperdual<Vurex::Dual<double, N>, 1>, Vurex::Dual<double, N>>;
-  const PcsaftHelmholtz::Mixture<double, double>& plainMixture();
-  template <int N>
-  const ThermalMixture<N>& thermalMixture(double T);
-  PcsaftHelmholtz::Mixture<double, double> plainMixture_;
-  bool plainMixtureValid_ = false;
-  // One per direction count that withDirections gives; valid is the one of
-  // thermalDirections_ (-1: none) at thermalT_.
-  std::tuple<ThermalMixture<0>, ThermalMixture<4>, ThermalMixture<7>, ThermalMixture<maxDirections>>
-      thermalMixtures_;
-  int thermalDirections_ = -1;
-  double thermalT_ = 0.0;
 };
 
 template <class F>

@@ -12,13 +12,15 @@
 // *Partials). Without solver directions only the values are formed.
 //
 // Base is the cubic property model whose reduced density beta is the
-// flash's density unknown: the molar density is sumx beta / B with its
-// co-volume B (rho_, coVolumePartials), and it supplies the start
+// flash's density unknown: by default the molar density is sumx beta / B
+// with its co-volume B (rho_, coVolumePartials), and it supplies the start
 // (estimate), the bounds, the critical reduced density and the
 // pseudo-critical temperature that the pressure correction of the interface
 // uses; every pressure and slope is the model's. Base's own helmholtz* and
 // plain ln phi are not the model's: their dense forms and plain paths
-// decline.
+// decline. A shell whose beta is another reduced density (PC-SAFT's packing
+// fraction, which moves with T and x) overrides the density map, in each of
+// its four forms (see "the density map" below).
 //
 // The shell (the public class of the model) builds the model's Energy from
 // its component list and maps each component to the model's fluid position
@@ -83,7 +85,7 @@ class HelmholtzModel : public Base {
   Vurex::Value dpdT(const Vurex::Value& T, const Vurex::Value& beta,
                     const Vurex::Value& sumx) override;
   // The model's pressure [Pa] and dP/dbeta [Pa] at T [K] and beta, values
-  // only, for the amounts and co-volume of the last precompute (sumx 1).
+  // only, for the amounts and density map of the last precompute (sumx 1).
   bool plainPressure(double T, double beta, double& P, double& slope) override;
   bool plainPressureRisesAbovePseudoCritical() const override { return false; }
   // Nor are Base's plain ln phi the model's, nor its plain preparation
@@ -114,9 +116,9 @@ class HelmholtzModel : public Base {
   // --- partials in dense form ---------------------------------------------------
   // The dense form of eos, dpdbeta, preparefugacity_eos and calculate_H_ /
   // calculate_S_ (after calculateResiduals): the model's gradients by rho, T
-  // and the fluid amounts chained to T, beta and the x_i through
-  // rho = sumx beta / B, sumx the sum of the x_i (so bySum is 0; without a
-  // sumx argument, that of the amounts of the last precompute). ln phi does
+  // and the fluid amounts chained to T, beta and the x_i through the density
+  // map, sumx the sum of the x_i (so bySum is 0; without a sumx argument,
+  // that of the amounts of the last precompute). ln phi does
   // not depend on P. The correction reads Base's betac, co-volume and Tcm,
   // whose partials are Base's (criticalPartials).
   bool pressurePartials(double T, double beta, StatePartials& P) override;
@@ -125,14 +127,44 @@ class HelmholtzModel : public Base {
                         FugacityPartials& f) override;
   bool caloricPartials(Caloric which, double P, double T, double beta, double sumx,
                        const std::vector<double>& x, ResultPartials& q) override;
+  // Declined unless the shell takes them from denseEnergyPartials and
+  // denseAmountPartials (below): a caller that has them takes another route.
   bool energyPartials(double, double, EnergyPartials&) override { return false; }
   bool amountPartials(double, double, std::vector<StatePartials>&) override { return false; }
 
  protected:
+  using Scalar = GenericActive<double>;
+  // The dense form's numbers: the partials' directions and P beside them.
+  static constexpr int byPressure = StatePartials::directions;
+  using DenseNumber = Vurex::Dual<double, byPressure + 1>;
+
+  // --- the density map ----------------------------------------------------------
+  // The molar density rho [kmol/m3] that the density unknown beta gives for
+  // the amounts of the last precompute (sumx their sum) at T [K], and
+  // drho/dbeta, in the four forms the interface reads: on the solver's
+  // scalar; on plain numbers for sumx 1 (what a density root's search asks
+  // at every point it tries); in dense form, with the partials by T (0),
+  // beta (1) and the x_i (2 + i). By default Base's co-volume map
+  // rho = sumx beta / B, whose B moves with the x_i alone.
+  virtual Vurex::Value densityOf(const Vurex::Value& T, const Vurex::Value& beta,
+                                 const Vurex::Value& sumx);
+  virtual Vurex::Value densityPerBeta(const Vurex::Value& T, const Vurex::Value& sumx);
+  virtual void plainDensity(double T, double beta, double& rho, double& perBeta) const;
+  virtual DenseNumber denseDensity(double T, double beta, double sumx) const;
+  virtual DenseNumber denseDensityPerBeta(double T, double sumx) const;
+  // sumx as the sum of the x_i (directions 2 + i) in dense form.
+  static DenseNumber amountSum(double sumx);
+
+  // The dense form of helmholtz, helmholtzT, helmholtzT2, dpdT and dpdv, and
+  // of helmholtzi of every component of the list, at T [K] and beta for the
+  // amounts of the last precompute (their sum standing for sumx); false
+  // where pressurePartials declines.
+  bool denseEnergyPartials(double T, double beta, EnergyPartials& e);
+  bool denseAmountPartials(double T, double beta, std::vector<StatePartials>& ai);
+
   std::vector<int> positionOf_; // per component: position in the mixture or -1
 
  private:
-  using Scalar = GenericActive<double>;
   using Results = typename Residual::Results;
   using Gradient = typename Residual::Gradient;
   static constexpr int NC = Residual::NC;
@@ -148,14 +180,8 @@ class HelmholtzModel : public Base {
   // precompute, with or without gradients; it becomes the last slot.
   Slot& slotAt(double rho, double T, bool gradients);
 
-  // The dense form's numbers: the partials' directions and P beside them.
-  static constexpr int byPressure = StatePartials::directions;
-  using DenseNumber = Vurex::Dual<double, byPressure + 1>;
   // Whether the dense form holds the component list.
   bool denseFormHolds() const;
-  // sumx as the sum of the x_i, and rho = sumx beta / B.
-  static DenseNumber amountSum(double sumx);
-  DenseNumber denseDensity(double beta, double sumx) const;
   // A result's gradient by (rho, T, amounts) chained onto the dense
   // directions through rho.
   DenseNumber chained(const Gradient& g, const DenseNumber& rho) const;

@@ -49,6 +49,16 @@
 //                                            positive): the results' pressure,
 //                                            and its Z = P / (rho R T) in ln
 //                                            phi in place of 1 + rho A_rho
+//   stateDerivatives(rho, T, n, d)           A, A_rho, A_T, A_rhorho, A_rhoT
+//                                            and A_TT at plain rho, T, n into
+//                                            d, a std::array of six
+//                                            Vurex::Dual<double, G>, each
+//                                            with its gradient by (rho, T,
+//                                            n_0 ..) (G = 0: values only),
+//                                            from one evaluation on the
+//                                            model's own numbers: in place of
+//                                            the evaluation in rho and T and
+//                                            the amounts' derivatives on it
 // and, where it has them in closed form for cost,
 //   amountDerivatives(rho, T, n, byAmount, hessian, columns)
 //                                            alphar's derivatives by the
@@ -142,6 +152,9 @@ class HelmholtzResidual {
   // size G (N, or 0 without gradients) as integral constants.
   template <class Call>
   void dispatch(bool gradients, Call&& call) const;
+  // A, A_rho, A_T, A_rhorho, A_rhoT, A_TT with gradients of size G.
+  template <int G>
+  using StateDerivatives = std::array<Vurex::Dual<double, G>, 6>;
   template <int N, int G>
   void evaluateWith(double rho, double T, const double* amounts, Results& results) const;
   template <int N, int G>

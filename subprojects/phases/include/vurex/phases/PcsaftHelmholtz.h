@@ -71,6 +71,12 @@ class PcsaftHelmholtz {
       std::conditional_t<Vurex::IsLowerDual<B, A>::value || Vurex::IsNarrowerHyperdual<B, A>::value,
                          A, B>;
   static constexpr double pi = 3.14159265359;
+  static constexpr double avogadro = 6.022045e23;            // 1/mol
+  static constexpr double boltzmann = 8.31441 / 6.022045e23; // J/K
+  // From a number density in A^-3 to kmol/m3: A^3 to m3, molecules per mol,
+  // mol per kmol.
+  static constexpr double perKmol = 1e-30 * avogadro * 1000.0;
+  static constexpr double gasConstant = boltzmann * avogadro * 1000.0; // J/(kmol K)
 
   // Copies the process-wide parameter tables (PcsaftParameters) for their
   // first ncomp components; whether they differ from the last load.
