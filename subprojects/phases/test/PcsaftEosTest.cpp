@@ -47,6 +47,7 @@ class Probe : public Phase::EosPcsaft {
   using EosPcsaft::eta_;
   using EosPcsaft::helmholtzResidual;
   using EosPcsaft::P_;
+  using EosPcsaft::beta_;
   using EosPcsaft::zeta3t_;
 
   // P at eta before the smoothing [Pa].
@@ -257,6 +258,38 @@ TEST_F(PcsaftEos, PrecomputeKeepsThePressureState) {
   EXPECT_EQ(eos.dPdeta_.value(), dPdeta);
   EXPECT_EQ(eos.dpdbeta(Value(), Value(), Value()).value(), dPdeta);
   EXPECT_EQ(eos.molarDensity().value(), eta / (eos.zeta3t_.value() * perKmol));
+}
+
+// The model never corrects its pressure, whoever asks: a caller holding only
+// the equation-of-state interface (the flash's density placement does) gets
+// the model's own pressure, not a cubic's correction of it, for a liquid in
+// the loop (230 K at a packing fraction of 0.01 gave -1.3e9 Pa there, the
+// model 1.2e6 Pa) as for a vapour on the liquid's side.
+TEST_F(PcsaftEos, PressureThroughTheInterfaceIsTheModelsOwn) {
+  useFluids({methane, ethane});
+  // clang-format off
+  const struct { const char* name; double T, eta; int phaseType; } cases[] = {
+      {.name = "liquid in the loop", .T = 230.0, .eta = 0.01, .phaseType = Vurex::Utility::PhaseType::liquid},
+      {.name = "dense liquid",       .T = 230.0, .eta = 0.45, .phaseType = Vurex::Utility::PhaseType::liquid},
+      {.name = "dense vapour",       .T = 230.0, .eta = 0.3,  .phaseType = Vurex::Utility::PhaseType::vapor},
+      {.name = "thin vapour",        .T = 300.0, .eta = 1e-4, .phaseType = Vurex::Utility::PhaseType::vapor},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Composition x{0.6, 0.4};
+    Probe own;
+    own.precompute(kelvin(c.T), x.view());
+    const double expected = own.pressure(Value(c.eta)).value();
+
+    Probe eos;
+    eos.beta_ = Value(c.eta);
+    Phase::EosInterface& asked = eos;
+    Value P;
+    asked.calculatePressureEos_(kelvin(c.T), x.view(), Value(1.0), c.phaseType, P);
+    EXPECT_EQ(P.value(), expected);
+    EXPECT_EQ(asked.Pcalc().value(), expected);
+  }
 }
 
 // A density root's search reads the pressure on plain numbers: the smoothed

@@ -157,7 +157,7 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // precompute (T, x), then result = Pcalc_ = pressure (beta_) [Pa]; sumx and
   // the phase type are not read.
   void calculatePressureEos_(const Vurex::Value& T, const Vector& x, const Vurex::Value& sumx,
-                             int phaseType, Vurex::Value& result);
+                             int phaseType, Vurex::Value& result) override;
   // eta_ = the scalar of dens (its unit is ignored); P_ and dPdeta_ at eta_
   // and the last precompute; returns the smoothed P_ [Pa].
   Vurex::Value pressure(const Vurex::Value& dens);
