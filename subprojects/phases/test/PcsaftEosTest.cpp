@@ -41,13 +41,13 @@ constexpr double perKmol = 1e-30 * 6.022045e23 * 1000.0;
 class Probe : public Phase::EosPcsaft {
  public:
   using EosPcsaft::ares_;
+  using EosPcsaft::beta_;
   using EosPcsaft::compressibility;
   using EosPcsaft::dPdeta_;
   using EosPcsaft::energy_;
   using EosPcsaft::eta_;
   using EosPcsaft::helmholtzResidual;
   using EosPcsaft::P_;
-  using EosPcsaft::beta_;
   using EosPcsaft::zeta3t_;
 
   // P at eta before the smoothing [Pa].
