@@ -27,34 +27,31 @@
 #include <string>
 #include <vector>
 
-// The registered type name of each instance.
-template <int NV, int NL, int NS>
-struct StreamSimpleNames;
-template <>
-struct StreamSimpleNames<0, 1, 0> {
-  static constexpr const char* typeName = "StreamSimpleLiquid";
-};
-template <>
-struct StreamSimpleNames<0, 0, 1> {
-  static constexpr const char* typeName = "StreamSimpleSolid";
-};
-template <>
-struct StreamSimpleNames<1, 0, 0> {
-  static constexpr const char* typeName = "StreamSimpleVapor";
-};
-template <>
-struct StreamSimpleNames<0, 1, 1> {
-  static constexpr const char* typeName = "StreamSimpleLiquidSolid";
-};
-template <>
-struct StreamSimpleNames<1, 1, 1> {
-  static constexpr const char* typeName = "StreamSimpleLiquidSolidVapor";
-};
+// The registered type name of the stream with NV vapour, NL liquid and NS
+// solid phases; null for a combination that is not registered.
+constexpr const char* streamSimpleTypeName(int NV, int NL, int NS) {
+  const int phases = 100 * NV + 10 * NL + NS; // the three counts as digits
+  switch (phases) {
+  case 10:
+    return "StreamSimpleLiquid";
+  case 1:
+    return "StreamSimpleSolid";
+  case 100:
+    return "StreamSimpleVapor";
+  case 11:
+    return "StreamSimpleLiquidSolid";
+  case 111:
+    return "StreamSimpleLiquidSolidVapor";
+  default:
+    return nullptr;
+  }
+}
 
 template <int NV, int NL, int NS>
 class StreamSimple : public StreamBaseSimple, public Flash {
  public:
-  static constexpr const char* typeName = StreamSimpleNames<NV, NL, NS>::typeName;
+  static constexpr const char* typeName = streamSimpleTypeName(NV, NL, NS);
+  static_assert(typeName != nullptr, "no registered simple stream has these phases");
 
   // --- construction ---------------------------------------------------------------
   // The node creator's arguments; `mostDerived` changes nothing. A total
