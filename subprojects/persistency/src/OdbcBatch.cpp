@@ -12,6 +12,20 @@ namespace {
 // one short text whatever the count, so only the size of the arrays bounds it.
 constexpr std::size_t arrayBatchRows = 10000;
 
+// A statement of a batch shorter than batchRows serves the rest of one table
+// and is seldom met again, yet the driver keeps a table per bound marker
+// (about 200 bytes each, never shrunk while the statement lives) besides
+// the compiled statement. Those of many markers are released once they have
+// run, so the next table's statements reuse their memory rather than fresh
+// pages; small ones stay prepared for the next tree of the same shape.
+constexpr std::size_t keptMarkers = 1000;
+
+void releaseRemainder(const PreparedLookup& prepared, const RowsStatement& statementText,
+                      std::size_t rows, std::size_t markers) {
+  if (prepared.release && rows < PersistencyOdbc::batchRows && markers > keptMarkers)
+    prepared.release(statementText.sql(rows));
+}
+
 // Executes `statement` once with the parameters `bind` binds; returns the
 // number of rows it changed.
 template <class Bind>
@@ -71,6 +85,7 @@ void executeRows(const PreparedLookup& prepared, const RowsStatement& statement,
         prepared, statement, n,
         [&](const OdbcHandle& h) { parameters.bind(h, first * columns, n * columns, function); },
         function, verbosity);
+    releaseRemainder(prepared, statement, n, n * columns);
     if (everyRowMatches && changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
   }
 }
@@ -86,12 +101,14 @@ bool updateByRowKey(const PreparedLookup& prepared, const RowsStatement& byKey,
         prepared, byKey, n,
         [&](const OdbcHandle& h) { parameters.bind(h, first * columns, n * columns, function); },
         function, verbosity);
+    releaseRemainder(prepared, byKey, n, n * columns);
     if (found >= static_cast<SQLLEN>(n)) continue;
     resent = true;
     const SQLLEN changed = executeBatch(
         prepared, byContent, n,
         [&](const OdbcHandle& h) { parameters.bindRows(h, first, n, columns, 1, function); },
         function, verbosity);
+    releaseRemainder(prepared, byContent, n, n * (columns - 1));
     if (changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
   }
   return resent;
