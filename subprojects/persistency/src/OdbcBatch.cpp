@@ -20,12 +20,6 @@ constexpr std::size_t arrayBatchRows = 10000;
 // pages; small ones stay prepared for the next tree of the same shape.
 constexpr std::size_t keptMarkers = 1000;
 
-void releaseRemainder(const PreparedLookup& prepared, const RowsStatement& statementText,
-                      std::size_t rows, std::size_t markers) {
-  if (prepared.release && rows < PersistencyOdbc::batchRows && markers > keptMarkers)
-    prepared.release(statementText.sql(rows));
-}
-
 // Executes `statement` once with the parameters `bind` binds; returns the
 // number of rows it changed.
 template <class Bind>
@@ -44,15 +38,19 @@ SQLLEN executeBound(const OdbcHandle& statement, Bind bind, const char* function
   return changed;
 }
 
-// Executes the batch of `rows` rows whose parameters `bind` binds; returns
-// the number of rows the statement changed.
+// Executes the batch of `rows` rows (`markers` parameters) whose parameters
+// `bind` binds; returns the number of rows the statement changed.
 template <class Bind>
 SQLLEN executeBatch(const PreparedLookup& prepared, const RowsStatement& statementText,
-                    std::size_t rows, Bind bind, const char* function, int verbosity) {
-  const OdbcHandle& statement = prepared(statementText.sql(rows));
+                    std::size_t rows, std::size_t markers, Bind bind, const char* function,
+                    int verbosity) {
+  const std::string sql = statementText.sql(rows);
   VUREX_TRACE(verbosity, 4, function,
               "executing " << statementText.head << "... for " << rows << " rows");
-  return executeBound(statement, bind, function);
+  const SQLLEN changed = executeBound(prepared(sql), bind, function);
+  if (prepared.release && rows < PersistencyOdbc::batchRows && markers > keptMarkers)
+    prepared.release(sql);
+  return changed;
 }
 
 [[noreturn]] void missingStoredRow(const char* function) {
@@ -82,10 +80,9 @@ void executeRows(const PreparedLookup& prepared, const RowsStatement& statement,
   for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
     const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
     const SQLLEN changed = executeBatch(
-        prepared, statement, n,
+        prepared, statement, n, n * columns,
         [&](const OdbcHandle& h) { parameters.bind(h, first * columns, n * columns, function); },
         function, verbosity);
-    releaseRemainder(prepared, statement, n, n * columns);
     if (everyRowMatches && changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
   }
 }
@@ -98,17 +95,15 @@ bool updateByRowKey(const PreparedLookup& prepared, const RowsStatement& byKey,
   for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
     const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
     const SQLLEN found = executeBatch(
-        prepared, byKey, n,
+        prepared, byKey, n, n * columns,
         [&](const OdbcHandle& h) { parameters.bind(h, first * columns, n * columns, function); },
         function, verbosity);
-    releaseRemainder(prepared, byKey, n, n * columns);
     if (found >= static_cast<SQLLEN>(n)) continue;
     resent = true;
     const SQLLEN changed = executeBatch(
-        prepared, byContent, n,
+        prepared, byContent, n, n * (columns - 1),
         [&](const OdbcHandle& h) { parameters.bindRows(h, first, n, columns, 1, function); },
         function, verbosity);
-    releaseRemainder(prepared, byContent, n, n * (columns - 1));
     if (changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
   }
   return resent;
