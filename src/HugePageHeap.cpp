@@ -21,6 +21,14 @@ void reserveHugePageHeap() {
   const std::uintptr_t begin = (first + hugePage - 1) & ~(hugePage - 1);
   const std::uintptr_t end = (first + reserve) & ~(hugePage - 1);
   std::free(block);
+  if (end <= begin) return;
   // Advice only: a kernel without huge pages refuses it, and nothing changes.
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  // The heap's top starts below the first huge-page boundary, and blocks
+  // carved from there would be faulted in 4 KiB at a time (up to 2 MiB of
+  // them, each fault costing as much as a whole huge page's). One block
+  // spanning that gap, kept and never touched, starts the later ones on the
+  // boundary. Where the allocator places it elsewhere it goes again.
+  void* gap = std::malloc(begin - first);
+  if (gap != nullptr && gap != block) std::free(gap);
 }

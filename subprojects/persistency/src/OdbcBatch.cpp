@@ -12,6 +12,14 @@ namespace {
 // one short text whatever the count, so only the size of the arrays bounds it.
 constexpr std::size_t arrayBatchRows = 10000;
 
+// A statement of a batch shorter than batchRows serves the rest of one table
+// and is seldom met again, yet the driver keeps a table per bound marker
+// (about 200 bytes each, never shrunk while the statement lives) besides
+// the compiled statement. Those of many markers are released once they have
+// run, so the next table's statements reuse their memory rather than fresh
+// pages; small ones stay prepared for the next tree of the same shape.
+constexpr std::size_t keptMarkers = 1000;
+
 // Executes `statement` once with the parameters `bind` binds; returns the
 // number of rows it changed.
 template <class Bind>
@@ -30,15 +38,19 @@ SQLLEN executeBound(const OdbcHandle& statement, Bind bind, const char* function
   return changed;
 }
 
-// Executes the batch of `rows` rows whose parameters `bind` binds; returns
-// the number of rows the statement changed.
+// Executes the batch of `rows` rows (`markers` parameters) whose parameters
+// `bind` binds; returns the number of rows the statement changed.
 template <class Bind>
 SQLLEN executeBatch(const PreparedLookup& prepared, const RowsStatement& statementText,
-                    std::size_t rows, Bind bind, const char* function, int verbosity) {
-  const OdbcHandle& statement = prepared(statementText.sql(rows));
+                    std::size_t rows, std::size_t markers, Bind bind, const char* function,
+                    int verbosity) {
+  const std::string sql = statementText.sql(rows);
   VUREX_TRACE(verbosity, 4, function,
               "executing " << statementText.head << "... for " << rows << " rows");
-  return executeBound(statement, bind, function);
+  const SQLLEN changed = executeBound(prepared(sql), bind, function);
+  if (prepared.release && rows < PersistencyOdbc::batchRows && markers > keptMarkers)
+    prepared.release(sql);
+  return changed;
 }
 
 [[noreturn]] void missingStoredRow(const char* function) {
@@ -68,7 +80,7 @@ void executeRows(const PreparedLookup& prepared, const RowsStatement& statement,
   for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
     const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
     const SQLLEN changed = executeBatch(
-        prepared, statement, n,
+        prepared, statement, n, n * columns,
         [&](const OdbcHandle& h) { parameters.bind(h, first * columns, n * columns, function); },
         function, verbosity);
     if (everyRowMatches && changed < static_cast<SQLLEN>(n)) missingStoredRow(function);
@@ -83,13 +95,13 @@ bool updateByRowKey(const PreparedLookup& prepared, const RowsStatement& byKey,
   for (std::size_t first = 0; first < rows; first += PersistencyOdbc::batchRows) {
     const std::size_t n = std::min(PersistencyOdbc::batchRows, rows - first);
     const SQLLEN found = executeBatch(
-        prepared, byKey, n,
+        prepared, byKey, n, n * columns,
         [&](const OdbcHandle& h) { parameters.bind(h, first * columns, n * columns, function); },
         function, verbosity);
     if (found >= static_cast<SQLLEN>(n)) continue;
     resent = true;
     const SQLLEN changed = executeBatch(
-        prepared, byContent, n,
+        prepared, byContent, n, n * (columns - 1),
         [&](const OdbcHandle& h) { parameters.bindRows(h, first, n, columns, 1, function); },
         function, verbosity);
     if (changed < static_cast<SQLLEN>(n)) missingStoredRow(function);

@@ -203,10 +203,12 @@ class Parameters {
 };
 
 // The prepared statement of a text, and whether rows travel as one array
-// per column (PostgreSQL).
+// per column (PostgreSQL). `release`, where given, frees the statement of a
+// text: its next use prepares it again.
 struct PreparedLookup {
   std::function<const OdbcHandle&(const std::string& sql)> prepared;
   bool columnArrays = false;
+  std::function<void(const std::string& sql)> release;
   const OdbcHandle& operator()(const std::string& sql) const { return prepared(sql); }
 };
 
@@ -226,7 +228,9 @@ struct RowsStatement {
 std::size_t rowsPerExecution(const PreparedLookup& prepared);
 
 // Sends the rows of `parameters` (`columns` each) through `statement`,
-// batchRows rows per execution (rowsPerExecution). With `everyRowMatches` (updates) a batch
+// batchRows rows per execution (rowsPerExecution). The statement of a last,
+// shorter batch with many markers is released once it has run (see
+// OdbcBatch.cpp). With `everyRowMatches` (updates) a batch
 // that changes fewer rows than it carries fails: a row it should write is
 // missing.
 void executeRows(const PreparedLookup& prepared, const RowsStatement& statement,

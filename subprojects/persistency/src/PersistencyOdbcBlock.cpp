@@ -87,7 +87,8 @@ OdbcTables::Session PersistencyOdbc::session(const char* function) {
           {[this, function](const std::string& sql) -> const OdbcHandle& {
              return prepared(sql, function);
            },
-           dialect_ == Dialect::PostgreSQL},
+           dialect_ == Dialect::PostgreSQL,
+           [this](const std::string& sql) { prepared_.erase(sql); }},
           function,
           verbosity_ + localOffset,
           exactNumbers(),

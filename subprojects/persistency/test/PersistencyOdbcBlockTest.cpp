@@ -229,6 +229,46 @@ TEST_F(OdbcStoreTest, AnUpdateAfterTheRowsWereRenumberedWritesItsOwnRows) {
   expectSameValues(*restoreTree(*store, id), *restored);
 }
 
+TEST_F(OdbcStoreTest, TreesOfOneLargeShapeStoredAndUpdatedInTurnReadBackAsWritten) {
+  // Each insert and each update ends its tables with a batch shorter than a
+  // full one and of many markers, whose statement the store lets go once it
+  // has run: the next tree of the same shape has it prepared again, and its
+  // rows must go where the first tree's went, no stale handle or binding
+  // left behind.
+  const TreeCase& large = trees[std::size(trees) - 1];
+  // PostgreSQL takes each table as one statement of a few array markers.
+  const bool batched = !RawDatabase().isPostgreSQL();
+  std::vector<std::unique_ptr<OdbcTestModel>> stored;
+  std::vector<int> ids;
+  for (int k = 0; k < 2; ++k) {
+    stored.push_back(shapedTree(large));
+    stored.back()->T = Value(300.0 + k, "K");
+    const StatementCounts start = PersistencyOdbc::statementCounts();
+    ids.push_back(stored.back()->insert(*store));
+    // The second tree needs the released statements again.
+    if (batched) {
+      EXPECT_GT((PersistencyOdbc::statementCounts() - start).prepares, 0);
+    }
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", tree " + std::to_string(k));
+      auto restored = restoreTree(*store, ids[k]);
+      ASSERT_TRUE(restored);
+      expectSameValues(*restored, *stored[k]);
+      // Every child's quantities change: an update of many rows.
+      for (const auto& [tag, child] : restored->children()) {
+        auto& c = dynamic_cast<OdbcTestModel&>(*child);
+        c.T = Value(c.T.value() + 1.0 + static_cast<double>(k), "K");
+        c.P = Value(c.P.value() * 2.0, "Pa");
+      }
+      restored->update(*store);
+      expectSameValues(*restoreTree(*store, ids[k]), *restored);
+      stored[k] = std::move(restored);
+    }
+  }
+}
+
 TEST_F(OdbcStoreTest, AFailedCommandLeavesEveryTableAsItWas) {
   RawDatabase raw;
   auto tree = makeTree("case", 2);
