@@ -448,32 +448,32 @@ void FlowSheet::solveSimultaneously_(int level) {
     addError(message.str());
     return;
   }
-  // A phase the answer holds within the vanished fraction of nothing is
-  // removed and the one left named, as a stream's own flash ends; the
-  // flowsheet is solved again from there, the removed phase held absent.
-  if (settleVanishedPhases_(*this, true)) {
-    // Released however the solve ends: the next calculation's flashes
-    // start with no phase held.
-    struct Release {
-      FlowSheet& flowsheet;
-      ~Release() { settleVanishedPhases_(flowsheet, false); }
-    } release{*this};
-    init(solver.x());
-    solveToRoundOff_(solver, static_cast<unsigned>(level), iterations);
-    NITER = iterations;
-    largest = largestScaledResidual_();
-    if (!(largest.value < convergedResidual)) {
-      std::ostringstream message;
-      message << "simultaneous convergence failure with a vanished phase removed; largest "
-                 "residual "
-              << std::setprecision(2) << largest.value << " at " << largest.equation;
-      addError(message.str());
-      return;
-    }
-  }
+  if (!solveWithVanishedPhasesRemoved_(solver, static_cast<unsigned>(level), iterations)) return;
   judgeStreams_(*this);
   // The units only wrote residuals in the solve's passes.
   checkSecondLawOfTree(*this);
+}
+
+bool FlowSheet::solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsigned level,
+                                                int& iterations) {
+  if (!settleVanishedPhases_(*this, true)) return true;
+  // Released however the solve ends: the next calculation's flashes start
+  // with no phase held.
+  struct Release {
+    FlowSheet& flowsheet;
+    ~Release() { settleVanishedPhases_(flowsheet, false); }
+  } release{*this};
+  init(solver.x());
+  solveToRoundOff_(solver, level, iterations);
+  NITER = iterations;
+  const LargestResidual largest = largestScaledResidual_();
+  if (largest.value < convergedResidual) return true;
+  std::ostringstream message;
+  message << "simultaneous convergence failure with a vanished phase removed; largest "
+             "residual "
+          << std::setprecision(2) << largest.value << " at " << largest.equation;
+  addError(message.str());
+  return false;
 }
 
 bool FlowSheet::closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned level, int& iterations,

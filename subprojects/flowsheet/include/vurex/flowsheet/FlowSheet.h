@@ -216,6 +216,12 @@ class FlowSheet : public virtual VertexBase,
   struct LargestResidual;
   bool closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned level, int& iterations,
                                  LargestResidual& largest);
+  // From a converged answer: a phase the answer holds within the vanished
+  // fraction of nothing is removed and the one left named, as a stream's own
+  // flash ends, and where any moved the flowsheet is solved again with the
+  // removed phases held absent; false (with an error) where that does not
+  // converge.
+  bool solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsigned level, int& iterations);
   // The relative closure of the torn flows on or off, here and in the
   // flowsheets whose equations this one includes.
   void setTornFlowsRelative_(bool relative);
