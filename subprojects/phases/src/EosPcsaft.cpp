@@ -143,6 +143,26 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
   });
 }
 
+// ---- the cubic base's pseudo-critical temperature -------------------------------------------
+
+void EosPcsaft::precomputeCubicBase() {
+  cubicAmounts_.resize(static_cast<std::size_t>(NCOMPONENTS));
+  for (int i = 0; i < NCOMPONENTS; ++i)
+    cubicAmounts_[static_cast<std::size_t>(i)] =
+        i < ncomp ? Value(x_[i], units::adimensional) : Value(0.0);
+  EosCubic::KwongRedlichSoave::precompute(Value(T_, units::temperature), Vector(cubicAmounts_));
+}
+
+Value EosPcsaft::Tcm(const Value& sumx) {
+  precomputeCubicBase();
+  return EosCubic::KwongRedlichSoave::Tcm(sumx);
+}
+
+double EosPcsaft::pseudoCriticalTemperature() {
+  precomputeCubicBase();
+  return EosCubic::KwongRedlichSoave::pseudoCriticalTemperature();
+}
+
 // ---- pressure ---------------------------------------------------------------------------
 
 Value EosPcsaft::pressure(const Value& dens) {

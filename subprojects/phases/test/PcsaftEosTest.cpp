@@ -369,6 +369,99 @@ TEST_F(PcsaftEos, HighestDensityRoot) {
   }
 }
 
+// Methane and ethane with their critical constants (K, Pa, acentric factor)
+// beside their PC-SAFT parameters.
+void useMethaneAndEthane() {
+  components.add(makeComponent("methane", 190.56, 4.599e6, 0.011));
+  components.add(makeComponent("ethane", 305.32, 4.872e6, 0.0995));
+  const Fluid fluids[] = {methane, ethane};
+  for (int i = 0; i < 2; ++i) {
+    PcsaftParameters::m[i] = fluids[i].m;
+    PcsaftParameters::sigma[i] = fluids[i].sigma;
+    PcsaftParameters::epsk[i] = fluids[i].epsk;
+  }
+  PcsaftParameters::resize(2);
+}
+
+// The pseudo-critical temperature is the Kwong-Redlich-Soave one of the
+// temperature and composition of the last precompute, the temperature at
+// which the mixture's a and b would be the critical values of one component:
+//   a_i = 0.42747 R^2 Tc_i^2 / Pc_i (1 + m_i (1 - sqrt(T / Tc_i)))^2,
+//   b_i = 0.08664 R Tc_i / Pc_i,  m_i = 0.48 + 1.574 w_i - 0.176 w_i^2,
+//   A = (sum_i x_i sqrt(a_i))^2,  B = sum_i x_i b_i,  Tcm = 0.08664 A / (0.42747 R B),
+// derived here by hand (R cancels); for a pure fluid Tc (1 + m (1 - sqrt(T / Tc)))^2.
+TEST_F(PcsaftEos, PseudoCriticalTemperatureOfTheCubicBase) {
+  useMethaneAndEthane();
+  const double Tc[] = {190.56, 305.32}, Pc[] = {4.599e6, 4.872e6}, omega[] = {0.011, 0.0995};
+  const struct {
+    double T; // K
+    std::vector<double> x;
+  } rows[] = {{150.0, {1.0, 0.0}}, {250.0, {0.0, 1.0}}, {200.0, {0.7, 0.3}}, {320.0, {0.2, 0.8}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K, x0 = " + std::to_string(row.x[0]));
+    double sqrtA = 0.0, B = 0.0;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double m = 0.48 + 1.574 * omega[i] - 0.176 * omega[i] * omega[i];
+      const double alpha = 1.0 + m * (1.0 - std::sqrt(row.T / Tc[i]));
+      sqrtA += row.x[i] * std::sqrt(0.42747 * Tc[i] * Tc[i] / Pc[i]) * alpha;
+      B += row.x[i] * 0.08664 * Tc[i] / Pc[i];
+    }
+    const double expected = 0.08664 * sqrtA * sqrtA / (0.42747 * B);
+    Probe eos;
+    Composition x(row.x);
+    eos.precompute(kelvin(row.T), x.view());
+    EXPECT_NEAR(eos.Tcm(Value(1.0)).value(), expected, 1e-12 * expected);
+    EXPECT_NEAR(eos.pseudoCriticalTemperature(), expected, 1e-12 * expected);
+    // Amounts twice the fractions: the mixture's a and b per amount are the same.
+    Composition twice{2.0 * row.x[0], 2.0 * row.x[1]};
+    eos.precompute(kelvin(row.T), twice.view());
+    EXPECT_NEAR(eos.Tcm(Value(2.0)).value(), expected, 1e-12 * expected);
+  }
+}
+
+// A vapour's own root below the pseudo-critical temperature is the lowest
+// root on the rising branch that starts at the dilute gas; where that branch
+// turns below the pressure, there is none. Expected: a walk up that branch
+// in steps of 1e-4 in the packing fraction. Near the critical point the loop
+// is narrower than a step of the search's scan, which must not step over it
+// onto the liquid's root (190 K, 4.6 MPa).
+TEST_F(PcsaftEos, VapourRootBelowThePseudoCriticalTemperature) {
+  useMethaneAndEthane();
+  const struct {
+    double T, P; // K, Pa
+  } rows[] = {{150.0, 5e5},   {150.0, 3e6},   {180.0, 3e6},
+              {185.0, 4.2e6}, {188.0, 4.6e6}, {190.0, 4.6e6}};
+  Composition x{1.0, 0.0};
+  const int vapour = Vurex::Utility::PhaseType::vapor;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.T) + " K, " + std::to_string(row.P) + " Pa");
+    Probe eos;
+    eos.estimate(pascal(row.P), kelvin(row.T), x.view(), vapour);
+    eos.precompute(kelvin(row.T), x.view());
+    ASSERT_LT(row.T, eos.pseudoCriticalTemperature());
+    double expected = std::nan("");
+    double previous = 1e-8;
+    for (double eta = 1e-4; eta < 0.7; eta += 1e-4) {
+      double P = 0.0, slope = 0.0;
+      ASSERT_TRUE(eos.plainPressure(row.T, eta, P, slope));
+      if (P >= row.P) {
+        expected = previous; // the root within this step
+        break;
+      }
+      if (!(slope > 0.0)) break; // the branch turns below P
+      previous = eta;
+    }
+    const double root =
+        Phase::stableDensityRoot(eos, vapour, pascal(row.P), kelvin(row.T), x.view(), true);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(root)) << root;
+    } else {
+      EXPECT_GE(root, expected);
+      EXPECT_LE(root, expected + 1e-4);
+    }
+  }
+}
+
 // What one object keeps between evaluations (the mixture's part at its
 // temperature, the energy's derivatives at a state) follows every
 // precompute: one object led through the rows in turn gives, with and

@@ -47,7 +47,8 @@
 //
 // Nothing is checked: with parameters at 0, at eta = 0 or at eta >= 1 the
 // results are not-a-number and nothing is raised. Tcm is that of the
-// Kwong-Redlich-Soave base, which evaluates the cubic equation.
+// Kwong-Redlich-Soave base, which evaluates the cubic equation for the
+// temperature and composition of the last precompute.
 
 #include "vurex/phases/KwongRedlichSoave.h"
 #include "vurex/phases/PcsaftHelmholtz.h"
@@ -56,6 +57,7 @@
 #include "vurex/value/Hyperdual.h"
 
 #include <memory>
+#include <vector>
 
 namespace Phase {
 
@@ -98,6 +100,12 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // This pressure is not the cubic base's: nothing keeps it rising above the
   // cubic's Tcm.
   bool plainPressureRisesAbovePseudoCritical() const override { return false; }
+  // The Kwong-Redlich-Soave base's Tcm [K] for the temperature and
+  // composition of the last precompute. PC-SAFT's precompute leaves the
+  // cubic's mixing sums unformed (its energy needs none): they are formed
+  // here, from the components' critical constants, when a caller asks.
+  Vurex::Value Tcm(const Vurex::Value& sumx) override;
+  double pseudoCriticalTemperature() override;
   // beta is the packing fraction; the temperature must be that of the last
   // precompute (false otherwise).
   bool pressurePartials(double T, double beta, StatePartials& P) override;
@@ -195,6 +203,10 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   Scalar ares_;
 
  private:
+  // The cubic base's precompute at T_ and x_ (0 past the tables' count).
+  void precomputeCubicBase();
+  std::vector<Vurex::Value> cubicAmounts_;
+
   // The model's variables as dual-number directions: T, rho, then x_i.
   static constexpr int directionT = 0;
   static constexpr int directionRho = 1;
