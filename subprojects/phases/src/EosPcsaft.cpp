@@ -1,4 +1,5 @@
 #include "vurex/phases/EosPcsaft.h"
+#include "EosPcsaftDenseState.h"
 
 #include "PhysicalUnits.h"
 
@@ -49,7 +50,9 @@ using Scalar = EosPcsaft::Scalar;
 
 } // namespace
 
-EosPcsaft::EosPcsaft() : energy_(std::make_unique<PcsaftEnergy>()) {}
+EosPcsaft::EosPcsaft()
+    : residual_(std::make_unique<HelmholtzResidual<PcsaftEnergy>>()),
+      energy_(&residual_->energy()) {}
 
 EosPcsaft::~EosPcsaft() = default;
 
@@ -128,7 +131,7 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
     }
     if (!same) {
       energyAt_.valid = false;
-      secondOrder_.valid = false;
+      if (dense_) dense_->valid = false;
     }
     // zeta3t_ from the mixture that the next evaluations at T_ share.
     zeta3t_ = withDirections([&](auto directions) {
@@ -212,52 +215,6 @@ bool EosPcsaft::plainPressure(double T, double beta, double& P, double& slope) {
   plainDensityDerivatives(beta / packing, P, dPdrho);
   P = smoothPositiveActive(Scalar(P)).value();
   slope = dPdrho / packing;
-  return true;
-}
-
-const EosPcsaft::EnergyDerivatives& EosPcsaft::energyWithEveryDirection(double T, double beta,
-                                                                        Gradient& rho) {
-  withEveryVariable([&](auto directions) {
-    constexpr int N = decltype(directions)::value;
-    // The number density as the packing fraction over zeta3t(T, x).
-    const Gradient packing = inModelVariables(energy_->segmentVolume<maxDirections>(T, fractions_));
-    rho = Gradient::variable(beta, directionRho) / packing;
-    EnergyDerivatives& e = energyAt_;
-    if (e.valid && e.T == T && e.rho == rho.value() && e.directions == N) return;
-    evaluateEnergy<N>(T, rho.value());
-    e.valid = true;
-    e.T = T;
-    e.rho = rho.value();
-    e.directions = N;
-  });
-  return energyAt_;
-}
-
-EosPcsaft::Gradient EosPcsaft::byPackingFraction(const Gradient& y, const Gradient& rho) {
-  Gradient r(y.value());
-  for (int k = 0; k < maxDirections; ++k)
-    r[k] = (k == directionRho ? 0.0 : y[k]) + y[directionRho] * rho[k];
-  return r;
-}
-
-bool EosPcsaft::energyPartials(double T, double beta, EnergyPartials& out) {
-  if (T != T_.value()) return false;
-  Gradient rho;
-  const EnergyDerivatives& e = energyWithEveryDirection(T, beta, rho);
-  const Gradient Tv = Gradient::variable(T, directionT);
-  const Gradient rhoV = Gradient::variable(rho.value(), directionRho);
-  // The amounts' sum, which helmholtz and dpdv take as sumx.
-  Gradient sumx(0.0);
-  for (int i = 0; i < ncomp; ++i)
-    sumx += Gradient::variable(x_[i].value(), directionX + i);
-  out.a = sumx * byPackingFraction(e.a, rho);
-  out.aT = sumx * byPackingFraction(e.aT, rho);
-  out.aTT = sumx * byPackingFraction(e.aTT, rho);
-  out.dPdT = byPackingFraction(temperatureSlopeOf(Tv, rhoV, e.aRho, e.aTRho), rho);
-  const Gradient dPdrho =
-      byPackingFraction(densitySlopeOf(Tv, rhoV, e.aRho, e.aRhoRho) * perKmol_, rho);
-  const Gradient rhoMolar = rho / perKmol_;
-  out.dPdV = -dPdrho * rhoMolar * rhoMolar / sumx;
   return true;
 }
 

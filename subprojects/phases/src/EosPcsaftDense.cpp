@@ -1,95 +1,120 @@
 // PC-SAFT's results with their partials in dense form, for the callers
 // that chain them onto a few unknowns of their own (the flash's dense
-// Jacobian). Kept apart from the model's solver-scalar path, whose
-// evaluations at one density are the hot loop of every density search.
+// Jacobian): the generic evaluator's results at the molar density of the
+// packing fraction, in the dense form every model of a residual Helmholtz
+// energy shares (HelmholtzDense). Kept apart from the model's solver-scalar
+// path, whose evaluations at one density are the hot loop of every density
+// search.
 
-#include "vurex/phases/EosPcsaft.h"
-#include "vurex/phases/PcsaftEnergy.h"
+#include "EosPcsaftDenseState.h"
+#include "HelmholtzResidualImpl.h"
 
 #include "vurex/components/ListComponents.h"
-#include "vurex/core/Engineering.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstddef>
+#include <numeric>
 #include <type_traits>
 
 namespace Phase {
 
-template <int N>
-void EosPcsaft::evaluateSecondOrder(double T, double beta) {
-  using Number = Vurex::Hyperdual<double, N>;
-  Number x[NC];
-  for (int i = 0; i < ncomp; ++i)
-    x[i] = Number::variable(x_[i].value(), directionX + i);
-  PcsaftHelmholtz::Mixture<Number, Number> mix;
-  const PcsaftHelmholtz& energy = energy_->function();
-  energy.mixture(Number::variable(T, directionT), x, mix);
-  // The number density as the packing fraction over zeta3t(T, x).
-  const Gradient packing = Vurex::widened<Gradient>(mix.zetat[3].firstOrder());
-  SecondOrder& s = secondOrder_;
-  s.rho = Gradient::variable(beta, directionRho) / packing;
-  const Number a = energy(Number::variable(s.rho.value(), directionRho), mix);
-  s.a = Gradient(a.value());
-  s.aT = Gradient(a[directionT]);
-  s.aRho = Gradient(a[directionRho]);
-  for (int k = 0; k < N; ++k) {
-    s.a[k] = a[k];
-    s.aT[k] = a.hessian(directionT, k);
-    s.aRho[k] = a.hessian(directionRho, k);
-  }
-  for (int k = 0; k < ncomp; ++k)
-    for (int j = 0; j < ncomp; ++j)
-      s.axx[k][j] = a.hessian(directionX + k, directionX + j);
+namespace {
+
+using DenseNumber = EosPcsaftDenseState::Number;
+using DenseForm = EosPcsaftDenseState::Form;
+constexpr int byPressure = EosPcsaftDenseState::byPressure;
+constexpr int bySum = EosPcsaftDenseState::bySum;
+
+// Component i is the fluid at position i of the energy's mixture.
+constexpr std::array<int, PcsaftEnergy::NC> positions = [] {
+  std::array<int, PcsaftEnergy::NC> p{};
+  std::iota(p.begin(), p.end(), 0);
+  return p;
+}();
+
+int denseComponents() {
+  return std::min(PcsaftParameters::ncomp, NCOMPONENTS);
 }
 
-const EosPcsaft::SecondOrder& EosPcsaft::secondOrderAt(double T, double beta) {
-  SecondOrder& s = secondOrder_;
-  if (s.valid && s.T == T && s.beta == beta) return s;
-  withEveryVariable(
-      [&](auto directions) { evaluateSecondOrder<decltype(directions)::value>(T, beta); });
-  s.valid = true;
-  s.T = T;
-  s.beta = beta;
-  return s;
+DenseForm formOf(const EosPcsaftDenseState& d) {
+  return DenseForm(d.results, d.rho, positions.data(), denseComponents());
+}
+
+} // namespace
+
+// rho = eta / packingPerDensity(T, x), then one evaluation with ln phi by
+// every fraction.
+EosPcsaftDenseState& EosPcsaft::denseAt(double T, double beta) {
+  static_assert(std::is_same_v<Gradient, StatePartials>,
+                "the model's variables are the contract's inputs, in its order");
+  if (!dense_) dense_ = std::make_unique<EosPcsaftDenseState>();
+  EosPcsaftDenseState& d = *dense_;
+  if (d.valid && d.T == T && d.beta == beta) return d;
+  std::array<DenseNumber, NC> x{};
+  for (int i = 0; i < ncomp; ++i)
+    x[static_cast<std::size_t>(i)] = DenseNumber::variable(fractions_[i], directionX + i);
+  d.rho = DenseNumber::variable(beta, directionRho) /
+          energy_->packingPerDensity(DenseNumber::variable(T, directionT), x.data());
+  residual_->evaluate(d.rho.value(), T, fractions_, d.results);
+  residual_->addFugacities(d.rho.value(), T, fractions_, d.results);
+  d.curvatureFilled = false;
+  d.valid = true;
+  d.T = T;
+  d.beta = beta;
+  return d;
 }
 
 bool EosPcsaft::pressurePartials(double T, double beta, StatePartials& P) {
-  static_assert(std::is_same_v<Gradient, StatePartials>,
-                "the model's variables are the contract's inputs, in its order");
   if (T != T_.value()) return false;
-  const SecondOrder& s = secondOrderAt(T, beta);
-  const Gradient byDensity = pressureOf(Gradient::variable(T, directionT),
-                                        Gradient::variable(s.rho.value(), directionRho), s.aRho);
-  P = smoothPositiveNumber(byPackingFraction(byDensity, s.rho));
+  P = narrowed(formOf(denseAt(T, beta)).pressure(), -1, -1).value;
+  return true;
+}
+
+bool EosPcsaft::energyPartials(double T, double beta, EnergyPartials& out) {
+  if (T != T_.value()) return false;
+  EosPcsaftDenseState& d = denseAt(T, beta);
+  if (!d.curvatureFilled) {
+    d.aTT = residual_->curvature(d.rho.value(), T, fractions_);
+    d.curvatureFilled = true;
+  }
+  // The amounts' sum, which helmholtz and dpdv take as sumx.
+  DenseNumber sumx(0.0);
+  for (int i = 0; i < ncomp; ++i)
+    sumx += DenseNumber::variable(fractions_[i], directionX + i);
+  const DenseForm::Helmholtz e = formOf(d).helmholtz(d.aTT, sumx);
+  out.a = narrowed(e.a, -1, -1).value;
+  out.aT = narrowed(e.aT, -1, -1).value;
+  out.aTT = narrowed(e.aTT, -1, -1).value;
+  out.dPdT = narrowed(e.dPdT, -1, -1).value;
+  out.dPdV = narrowed(e.dPdV, -1, -1).value;
   return true;
 }
 
 bool EosPcsaft::amountPartials(double T, double beta, std::vector<StatePartials>& ai) {
   if (T != T_.value()) return false;
-  const SecondOrder& s = secondOrderAt(T, beta);
-  Gradient mu[NC];
-  potentialGradients(s.a, s.aT, s.aRho, s.rho.value(), true, s.axx, mu);
+  const EosPcsaftDenseState& d = denseAt(T, beta);
+  const auto totals = residual_->amountDerivativesOfTotal(d.rho.value(), T, fractions_, d.results);
+  const DenseForm form = formOf(d);
   ai.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
-  for (int k = 0; k < std::min(ncomp, NCOMPONENTS); ++k)
-    ai[static_cast<std::size_t>(k)] = byPackingFraction(mu[k], s.rho);
+  for (int k = 0; k < denseComponents(); ++k)
+    ai[static_cast<std::size_t>(k)] = narrowed(form.amount(k, totals), -1, -1).value;
   return true;
 }
 
-// ln phi_k = mu_k + (Z - 1) - ln Z as preparefugacity_eos, each part with
-// its partials by T, the packing fraction and the x_i.
-bool EosPcsaft::fugacityPartials(double, double T, double beta, double, int, FugacityPartials& f) {
-  StatePartials P;
-  if (!pressurePartials(T, beta, P)) return false;
-  const SecondOrder& s = secondOrderAt(T, beta);
-  Gradient mu[NC];
-  potentialGradients(s.a, s.aT, s.aRho, s.rho.value(), false, s.axx, mu);
-  const Gradient Z = P * 1e-30 / (s.rho * kB_ * Gradient::variable(T, directionT));
-  const Gradient common = Z - 1.0 - log(Z);
+// The pressure is kept positive, so ln phi's Z is the model's own.
+bool EosPcsaft::fugacityPartials(double P, double T, double beta, double, int,
+                                 FugacityPartials& f) {
+  if (T != T_.value()) return false;
+  const DenseForm form = formOf(denseAt(T, beta));
+  const DenseNumber lnZ = form.heldLnZ(P, T, byPressure);
   f.lnphi.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
-  for (int k = 0; k < std::min(ncomp, NCOMPONENTS); ++k)
-    f.lnphi[static_cast<std::size_t>(k)] = common + byPackingFraction(mu[k], s.rho);
   f.byPressure = 0.0;
+  for (int k = 0; k < denseComponents(); ++k) {
+    const ResultPartials q = narrowed(form.lnphi(k, lnZ), byPressure, -1);
+    f.lnphi[static_cast<std::size_t>(k)] = q.value;
+    f.byPressure = q.byPressure;
+  }
   f.bySum = 0.0;
   return true;
 }
@@ -116,23 +141,12 @@ bool EosPcsaft::criticalPartials(double, CriticalPartials&) {
 bool EosPcsaft::residualPartials(Caloric which, double P, double T, double beta, double sumx,
                                  ResultPartials& q) {
   if (T != T_.value()) return false;
-  const SecondOrder& s = secondOrderAt(T, beta);
-  constexpr int byPressure = 2 + partialComponents;
-  constexpr int bySum = byPressure + 1;
-  using Number = Vurex::Dual<double, bySum + 1>;
-  const double R = gasConstant_;
-  const Number Tv = Number::variable(T, directionT);
-  const Number Pv = Number::variable(P, byPressure);
-  const Number aT = Vurex::widened<Number>(byPackingFraction(s.aT, s.rho));
-  const Number rhoMolar = Vurex::widened<Number>(s.rho) / perKmol_;
-  Number molar;
-  if (which == Caloric::enthalpy) {
-    molar = -R * Tv * (Tv * aT + 1.0) + Pv / rhoMolar;
-  } else {
-    const Number a = Vurex::widened<Number>(byPackingFraction(s.a, s.rho));
-    molar = -R * (Tv * aT + a) + R * log(Pv / (rhoMolar * R * Tv));
-  }
-  q = narrowed(Number::variable(sumx, bySum) * molar, byPressure, bySum);
+  const DenseForm form = formOf(denseAt(T, beta));
+  const DenseNumber t = DenseNumber::variable(T, directionT);
+  const DenseNumber p = DenseNumber::variable(P, byPressure);
+  const DenseNumber molar =
+      which == Caloric::enthalpy ? form.residualEnthalpy(p, t) : form.residualEntropy(p, t);
+  q = narrowed(DenseNumber::variable(sumx, bySum) * molar, byPressure, bySum);
   return true;
 }
 

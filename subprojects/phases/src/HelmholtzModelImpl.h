@@ -2,6 +2,7 @@
 // Definitions of Phase::HelmholtzModel (HelmholtzModel.h), for the source
 // that instantiates it for a model.
 
+#include "HelmholtzDense.h"
 #include "HelmholtzResidualImpl.h"
 #include "PhysicalUnits.h"
 
@@ -315,25 +316,17 @@ auto HelmholtzModel<Energy, Base>::denseDensity(double, double beta, double sumx
   return rho;
 }
 
-// Direction 0 of g is rho, 1 T, 2 + k the amount at position k, which
-// moves with each x_i of a component naming that fluid.
 template <class Energy, class Base>
-auto HelmholtzModel<Energy, Base>::chained(const Gradient& g, const DenseNumber& rho) const
-    -> DenseNumber {
-  DenseNumber r(g.value());
-  for (int k = 0; k < DenseNumber::directions; ++k)
-    r[k] = g[0] * rho[k];
-  r[0] += g[1];
-  for (std::size_t c = 0; c < positionOf_.size(); ++c)
-    r[2 + static_cast<int>(c)] += g[2 + positionOf_[c]];
-  return r;
+auto HelmholtzModel<Energy, Base>::denseForm(const Results& r, const DenseNumber& rho) const
+    -> Dense {
+  return Dense(r, rho, positionOf_.data(), static_cast<int>(positionOf_.size()));
 }
 
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::pressurePartials(double T, double beta, StatePartials& P) {
   if (!denseFormHolds()) return false;
   const DenseNumber rho = denseDensity(T, beta, sumOfAmounts_);
-  P = this->narrowed(chained(slotAt(rho.value(), T, true).results.pressure, rho), -1, -1).value;
+  P = this->narrowed(denseForm(slotAt(rho.value(), T, true).results, rho).pressure(), -1, -1).value;
   return true;
 }
 
@@ -343,8 +336,8 @@ bool HelmholtzModel<Energy, Base>::slopePartials(double T, double beta, StatePar
   if (!denseFormHolds()) return false;
   const double sumx = sumOfAmounts_;
   const DenseNumber rho = denseDensity(T, beta, sumx);
-  const DenseNumber dPdrho = chained(slotAt(rho.value(), T, true).results.dPdrho, rho);
-  slope = this->narrowed(dPdrho * denseDensityPerBeta(T, sumx), -1, -1).value;
+  const Dense dense = denseForm(slotAt(rho.value(), T, true).results, rho);
+  slope = this->narrowed(dense.slope(denseDensityPerBeta(T, sumx)), -1, -1).value;
   return true;
 }
 
@@ -358,16 +351,12 @@ bool HelmholtzModel<Energy, Base>::fugacityPartials(double P, double T, double b
     residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
     slot.everyColumn = true;
   }
-  const bool held = slot.results.lnZAtHeldPressure;
-  DenseNumber lnZ(0.0);
-  if (held)
-    lnZ = log(DenseNumber::variable(P, byPressure) / (rho * R * DenseNumber::variable(T, 0)));
+  const Dense dense = denseForm(slot.results, rho);
+  const DenseNumber lnZ = dense.heldLnZ(P, T, byPressure);
   f.lnphi.resize(positionOf_.size());
   f.byPressure = 0.0;
   for (std::size_t c = 0; c < positionOf_.size(); ++c) {
-    DenseNumber lnphi = chained(slot.results.lnphi[static_cast<std::size_t>(positionOf_[c])], rho);
-    if (held) lnphi -= lnZ;
-    const ResultPartials q = this->narrowed(lnphi, byPressure, -1);
+    const ResultPartials q = this->narrowed(dense.lnphi(static_cast<int>(c), lnZ), byPressure, -1);
     f.lnphi[c] = q.value;
     f.byPressure = q.byPressure;
   }
@@ -383,36 +372,28 @@ bool HelmholtzModel<Energy, Base>::denseEnergyPartials(double T, double beta, En
   const Slot& slot = slotAt(rho.value(), T, true);
   const Results& r = slot.results;
   const Gradient aTT = residual_.curvature(slot.key[0], slot.key[1], slot.key.data() + 2);
-  const DenseNumber s = amountSum(sumx);
+  const typename Dense::Helmholtz dense = denseForm(r, rho).helmholtz(aTT, amountSum(sumx));
   const auto narrow = [&](const DenseNumber& y) { return this->narrowed(y, -1, -1).value; };
-  e.a = narrow(s * chained(r.reduced, rho));
-  e.aT = narrow(s * chained(r.byTemperature, rho));
-  e.aTT = narrow(s * chained(aTT, rho));
-  e.dPdT = narrow(chained(r.dPdT, rho));
-  // V = sumx / rho: dP/dV = -dP/drho rho^2 / sumx, as dpdv.
-  e.dPdV = narrow(-chained(r.dPdrho, rho) * rho * rho / s);
+  e.a = narrow(dense.a);
+  e.aT = narrow(dense.aT);
+  e.aTT = narrow(dense.aTT);
+  e.dPdT = narrow(dense.dPdT);
+  e.dPdV = narrow(dense.dPdV);
   return true;
 }
 
-// As helmholtzi: ln phi_i + ln Z of the model's own Z where that is positive.
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::denseAmountPartials(double T, double beta,
                                                        std::vector<StatePartials>& ai) {
   if (!denseFormHolds()) return false;
   const DenseNumber rho = denseDensity(T, beta, sumOfAmounts_);
-  Slot& slot = slotAt(rho.value(), T, true);
-  if (!slot.results.fugacitiesFilled || !slot.everyColumn) {
-    residual_.addFugacities(slot.key[0], slot.key[1], slot.key.data() + 2, slot.results);
-    slot.everyColumn = true;
-  }
-  const Results& r = slot.results;
-  DenseNumber lnZ(0.0);
-  if (!r.lnZAtHeldPressure) lnZ = log(1.0 + chained(r.densityTerm, rho));
+  const Slot& slot = slotAt(rho.value(), T, true);
+  const auto totals = residual_.amountDerivativesOfTotal(slot.key[0], slot.key[1],
+                                                         slot.key.data() + 2, slot.results);
+  const Dense dense = denseForm(slot.results, rho);
   ai.assign(static_cast<std::size_t>(NCOMPONENTS), StatePartials(0.0));
   for (std::size_t c = 0; c < positionOf_.size(); ++c)
-    ai[c] = this->narrowed(chained(r.lnphi[static_cast<std::size_t>(positionOf_[c])], rho) + lnZ,
-                           -1, -1)
-                .value;
+    ai[c] = this->narrowed(dense.amount(static_cast<int>(c), totals), -1, -1).value;
   return true;
 }
 
@@ -423,12 +404,11 @@ bool HelmholtzModel<Energy, Base>::caloricPartials(Caloric which, double P, doub
                                                    ResultPartials& q) {
   if (!denseFormHolds()) return false;
   const DenseNumber rho = denseDensity(T, beta, sumx);
-  const Results& r = slotAt(rho.value(), T, true).results;
+  const Dense dense = denseForm(slotAt(rho.value(), T, true).results, rho);
   const DenseNumber t = DenseNumber::variable(T, 0);
   const DenseNumber p = DenseNumber::variable(P, byPressure);
-  const DenseNumber molar = which == Caloric::enthalpy
-                                ? chained(r.hVolume, rho) + p / rho - R * t
-                                : chained(r.sVolume, rho) + R * log(p / (rho * R * t));
+  const DenseNumber molar =
+      which == Caloric::enthalpy ? dense.residualEnthalpy(p, t) : dense.residualEntropy(p, t);
   q = this->narrowed(amountSum(sumx) * molar, byPressure, -1);
   this->addIdealGasPartials(which, T, P, x, q);
   return true;

@@ -221,7 +221,8 @@ void HelmholtzResidual<Energy>::pressureAlongDensity(double rho, double T, const
 template <class Energy>
 template <int N, int G>
 void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const double* amounts,
-                                               Results& results, const Columns* columns) const {
+                                               Results& results, const Columns* columns,
+                                               bool withoutLnZ) const {
   using namespace helmholtz_detail;
   using D = Dual<double, G>;
   const int count = energy_.count();
@@ -236,16 +237,18 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
   }
   D Z = 1.0 + dA;
   if constexpr (reportsItsOwnPressure<Energy>()) {
-    // Z of the pressure the model reports stands for 1 + rho A_rho (and is
-    // taken as it is for ln Z, which 1 + (Z - 1) would round at a small Z).
-    D P(results.pressure.value());
-    for (int k = 0; k < G; ++k)
-      P[k] = results.pressure[k];
-    Z = P / (variable<G>(rho, 0) * gasConstant * variable<G>(T, 1));
-    dA = Z - 1.0;
+    if (!withoutLnZ) {
+      // Z of the pressure the model reports stands for 1 + rho A_rho (and is
+      // taken as it is for ln Z, which 1 + (Z - 1) would round at a small Z).
+      D P(results.pressure.value());
+      for (int k = 0; k < G; ++k)
+        P[k] = results.pressure[k];
+      Z = P / (variable<G>(rho, 0) * gasConstant * variable<G>(T, 1));
+      dA = Z - 1.0;
+    }
   }
   results.lnZAtHeldPressure = !(Z.value() > 0.0);
-  const D lnZ = results.lnZAtHeldPressure ? D(0.0) : log(Z);
+  const D lnZ = withoutLnZ || results.lnZAtHeldPressure ? D(0.0) : log(Z);
   // dA/dn_k with its gradient.
   const auto derivativeOf = [&](int k) {
     const std::size_t i = static_cast<std::size_t>(k);
@@ -379,6 +382,19 @@ void HelmholtzResidual<Energy>::addFugacities(double rho, double T, const double
   dispatch(results.gradients, [&](auto n, auto g) {
     fugacitiesWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, results, columns);
   });
+}
+
+// ln phi's terms without -ln Z and with the model's own rho A_rho.
+template <class Energy>
+auto HelmholtzResidual<Energy>::amountDerivativesOfTotal(double rho, double T,
+                                                         const double* amounts,
+                                                         const Results& results) const
+    -> std::array<Gradient, NC> {
+  Results total = results;
+  dispatch(results.gradients, [&](auto n, auto g) {
+    fugacitiesWith<decltype(n)::value, decltype(g)::value>(rho, T, amounts, total, nullptr, true);
+  });
+  return total.lnphi;
 }
 
 } // namespace Phase

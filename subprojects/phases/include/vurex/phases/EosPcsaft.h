@@ -27,6 +27,10 @@
 // density derivatives, as a search for a density root asks it many times.
 // These evaluations, and the mixtures kept for one T and x, are those of
 // PcsaftEnergy, which the generic evaluator (HelmholtzResidual) reads too.
+// The partials in dense form (pressurePartials and those after it) are the
+// generic evaluator's at the molar density of the packing fraction, in the
+// dense form that Phase::HelmholtzModel gives every such model
+// (src/HelmholtzDense.h); this class keeps their one evaluation per state.
 //
 // The density unknown beta_ of the equation-of-state interface is here the
 // packing fraction eta = rho zeta3t_, zeta3t_ = (pi/6) sum_i x_i m_i d_i^3.
@@ -62,6 +66,9 @@
 namespace Phase {
 
 class PcsaftEnergy;
+template <class Energy>
+class HelmholtzResidual;
+struct EosPcsaftDenseState;
 
 class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
  public:
@@ -190,16 +197,19 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   static constexpr double gasConstant_ = PcsaftHelmholtz::gasConstant; // J/(kmol K)
 
   // The energy with the parameters of the last precompute and the mixtures
-  // it keeps for one T and x (held apart: its header is not this one's).
-  std::unique_ptr<PcsaftEnergy> energy_;
+  // it keeps for one T and x, in the generic evaluator that forms the dense
+  // partials (held apart: their headers are not this one's); energy_ is
+  // residual_'s.
+  std::unique_ptr<HelmholtzResidual<PcsaftEnergy>> residual_;
+  PcsaftEnergy* energy_;
   Scalar T_; // K
   Scalar x_[NC];
   double fractions_[NC] = {}; // the values of x_
-  Scalar zeta3t_;        // (pi/6) sum_i x_i m_i d_i^3 [A^3]
-  Scalar eta_;           // packing fraction of the last pressure
-  Scalar numberDensity_; // number density of the last pressure [A^-3]
-  Scalar P_;             // Pa, smoothed once pressure returns
-  Scalar dPdeta_;        // Pa, at constant T and x
+  Scalar zeta3t_;             // (pi/6) sum_i x_i m_i d_i^3 [A^3]
+  Scalar eta_;                // packing fraction of the last pressure
+  Scalar numberDensity_;      // number density of the last pressure [A^-3]
+  Scalar P_;                  // Pa, smoothed once pressure returns
+  Scalar dPdeta_;             // Pa, at constant T and x
   Scalar ares_;
 
  private:
@@ -235,29 +245,11 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // 2 + i) as one by the model's (T, rho, x_i).
   template <int G>
   static Gradient inModelVariables(const Vurex::Dual<double, G>& y);
-  // energyAt with the gradient of every model variable, at T and the
-  // number density of the packing fraction beta, which goes to rho with its
-  // partials by T, beta and x_i.
-  const EnergyDerivatives& energyWithEveryDirection(double T, double beta, Gradient& rho);
-  // a_res and its first derivatives by T and rho, each with its gradient in
-  // every model variable, and the second derivatives by the fractions, at T
-  // and the number density rho of the packing fraction beta: what the dense
-  // P, ln phi, H and S need, from one hyper-dual number in every variable,
-  // without the third derivatives of energyAt. Kept until the state or the
-  // composition changes.
-  struct SecondOrder {
-    bool valid = false;
-    double T = 0.0, beta = 0.0;
-    Gradient rho; // A^-3, with its partials by T, beta and x_i
-    Gradient a, aT, aRho;
-    double axx[NC][NC] = {};
-  };
-  const SecondOrder& secondOrderAt(double T, double beta);
-  template <int N>
-  void evaluateSecondOrder(double T, double beta);
-  // y by T, rho and x_i as partials by T, beta and x_i, rho the number
-  // density with its partials by the latter.
-  static Gradient byPackingFraction(const Gradient& y, const Gradient& rho);
+  // The dense partials' evaluation (src/EosPcsaftDenseState.h): the generic
+  // evaluator's results with ln phi at T and the molar density of the
+  // packing fraction beta, whose partials by T, beta and x_i the density
+  // carries. Kept until the state or the composition changes.
+  EosPcsaftDenseState& denseAt(double T, double beta);
   // The solver scalar of y, whose partials are by T, rho and x_i.
   Scalar toSolver(const Gradient& y, const Scalar& T, const Scalar& rho) const;
   // The number of dual directions that carries the model's variables: 0 when
@@ -297,7 +289,7 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
                           bool densityTerm, const double (*axx)[NC], Gradient* mu) const;
 
   EnergyDerivatives energyAt_;
-  SecondOrder secondOrder_;
+  std::unique_ptr<EosPcsaftDenseState> dense_; // once a dense partial is asked
 };
 
 template <class F>

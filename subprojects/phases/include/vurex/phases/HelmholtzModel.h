@@ -48,6 +48,10 @@
 
 namespace Phase {
 
+// The dense form of one evaluation's results (src/HelmholtzDense.h).
+template <class Energy, class Dense>
+class HelmholtzDense;
+
 template <class Energy, class Base>
 class HelmholtzModel : public Base {
  public:
@@ -182,9 +186,9 @@ class HelmholtzModel : public Base {
 
   // Whether the dense form holds the component list.
   bool denseFormHolds() const;
-  // A result's gradient by (rho, T, amounts) chained onto the dense
-  // directions through rho.
-  DenseNumber chained(const Gradient& g, const DenseNumber& rho) const;
+  // The dense form of results at the density rho of the dense density map.
+  using Dense = HelmholtzDense<Energy, DenseNumber>;
+  Dense denseForm(const Results& r, const DenseNumber& rho) const;
   // A result as a value carrying the derivatives of rho, T and the amounts
   // along the solver's directions.
   Scalar mapped(const Gradient& g) const;

@@ -126,6 +126,7 @@ class HelmholtzResidual {
   // Number of variables: rho, T and one amount per fluid.
   int size() const { return 2 + energy_.count(); }
   const Energy& energy() const { return energy_; }
+  Energy& energy() { return energy_; }
 
   // Evaluates the state but ln phi; amounts[k] is the amount of fluid k of
   // the mixture. Without gradients only the values are formed.
@@ -146,6 +147,12 @@ class HelmholtzResidual {
   using Hessian = std::array<std::array<double, NC>, NC>;
   void addFugacities(double rho, double T, const double* amounts, Results& results,
                      const Columns* columns = nullptr) const;
+  // d(n A)/dn_k [-] at constant T and volume of every fluid k (by position),
+  // with the gradients of the results of evaluate at the same state: ln phi_k
+  // + ln Z of the model's own Z, formed without ln Z (so where the model
+  // reports a pressure of its own, or its Z is not positive, too).
+  std::array<Gradient, NC> amountDerivativesOfTotal(double rho, double T, const double* amounts,
+                                                    const Results& results) const;
 
  private:
   // Calls call(N, G) with the direction count N for size() and the gradient
@@ -165,9 +172,10 @@ class HelmholtzResidual {
   template <class X>
   void amountDerivatives(const X& rho, const X& T, const double* amounts, X* byAmount,
                          Hessian* hessian = nullptr, const Columns* columns = nullptr) const;
+  // withoutLnZ: d(n A)/dn_k into results.lnphi in place of ln phi.
   template <int N, int G>
   void fugacitiesWith(double rho, double T, const double* amounts, Results& results,
-                      const Columns* columns) const;
+                      const Columns* columns, bool withoutLnZ = false) const;
 
   Energy energy_;
 };
