@@ -314,11 +314,13 @@ class PackingFractionModel
   Scalar perDensity_; // m3/kmol
 };
 
-// The adapter through that map against the model's own route (EosPcsaft),
-// which turns the packing fraction into a density by hand: the pressure and
-// dP/deta on the solver's scalar along T, eta and the fractions, on plain
-// numbers and in dense form, the dense partials of A, A_T, A_TT, dP/dT,
-// dP/dV, d(n A)/dn_i and ln phi, and the dense slope against the solver's.
+// The adapter through that map against the model's own route (EosPcsaft):
+// the pressure and dP/deta on the solver's scalar along T, eta and the
+// fractions, where EosPcsaft turns the packing fraction into a density by
+// hand, and on plain numbers; the dense partials of P, A, A_T, A_TT, dP/dT,
+// dP/dV, d(n A)/dn_i and ln phi, whose formulas both share, so that there
+// the map and its chaining are what is compared; and the dense slope
+// against the solver's.
 class PcsaftDensityMap : public pcsafttest::TablesFixture {};
 
 TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {
