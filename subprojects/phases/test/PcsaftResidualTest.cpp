@@ -90,8 +90,8 @@ Packing packing(double T, const std::vector<double>& x) {
 
 // g (by rho, T, x) as partials by (T, eta, x) at constant eta.
 template <class Gradient>
-EosInterface::StatePartials atPackingFraction(const Gradient& g, double rho,
-                  const Packing& p, int n) {
+EosInterface::StatePartials atPackingFraction(const Gradient& g, double rho, const Packing& p,
+                                              int n) {
   EosInterface::StatePartials r(g.value());
   r[0] = g[1] - g[0] * rho * p.byT / p.zeta3;
   r[1] = g[0] / p.zeta3;
@@ -205,7 +205,8 @@ TEST_F(PcsaftOwnAmounts, AreThoseOnDualNumbers) {
   } mixtures[] = {
       {"two fluids", {methane, ethane}, {0.6, 0.4}},
       {"three, one absent", {methane, ethane, nitrogen}, {0.7, 0.3, 0.0}},
-      {"six, not summing to 1", {methane, ethane, nitrogen, ethane, methane, nitrogen},
+      {"six, not summing to 1",
+       {methane, ethane, nitrogen, ethane, methane, nitrogen},
        {0.2, 0.1, 0.3, 0.15, 0.25, 0.1}},
   };
   const struct {
@@ -273,8 +274,8 @@ class PackingFractionModel
     std::vector<double> partials{b[0]};
     for (std::size_t i = 0; i < x_.size(); ++i)
       partials.push_back(b[2 + static_cast<int>(i)]);
-    perDensity_ = chainRule(b.value(), partials.data(), inputs.data(),
-                                   static_cast<int>(inputs.size()));
+    perDensity_ =
+        chainRule(b.value(), partials.data(), inputs.data(), static_cast<int>(inputs.size()));
   }
 
  protected:
@@ -410,7 +411,8 @@ TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {
       near(pressure.scalar().derivative(v) / (std::fabs(P) + 1.0), ownP[v] / (std::fabs(P) + 1.0),
            "dP/d variable " + std::to_string(v));
       near(dPdeta.scalar().derivative(v) / std::max(1.0, std::fabs(slope[v])),
-           slope[v] / std::max(1.0, std::fabs(slope[v])), "d2P/deta d variable " + std::to_string(v));
+           slope[v] / std::max(1.0, std::fabs(slope[v])),
+           "d2P/deta d variable " + std::to_string(v));
     }
     T.scalar().unseed(0);
     eta.scalar().unseed(1);

@@ -214,8 +214,8 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // Runs precompute (T, x) and writes the corrected pressure at beta_ [Pa]
   // into P; also sets Pcalc_, Pcm() and dpdbeta_. A model that never
   // corrects its pressure writes its own here (and Pcalc_ with it).
-  virtual void calculatePressureEos_(const Vurex::Value& T, const Vector& x, const Vurex::Value& sumx,
-                             int phaseType, Vurex::Value& P);
+  virtual void calculatePressureEos_(const Vurex::Value& T, const Vector& x,
+                                     const Vurex::Value& sumx, int phaseType, Vurex::Value& P);
 
   // Mechanical stability at the reduced density beta_: dP/drho > 0 at constant
   // T [K] and composition x, read from dpdbeta (the density grows with beta)
