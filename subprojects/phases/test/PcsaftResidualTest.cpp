@@ -112,6 +112,23 @@ void useFluidList(const std::vector<pcsafttest::Fluid>& fluids) {
   PcsaftParameters::resize(static_cast<int>(fluids.size()));
 }
 
+// States of methane, ethane and nitrogen (one of them at a pressure the
+// model keeps positive) at which two routes are compared.
+struct MixtureState {
+  const char* what;
+  double T, eta;
+  std::vector<double> x;
+  bool keptPositive = false; // the model's pressure below 0, smoothed positive
+};
+const MixtureState mixtureStates[] = {
+    {"thin gas", 300.0, 1e-3, {0.7, 0.3, 0.0}},
+    {"its fractions, colder and denser", 260.0, 0.05, {0.7, 0.3, 0.0}},
+    {"dense gas", 250.0, 0.2, {0.6, 0.1, 0.3}},
+    {"liquid", 150.0, 0.45, {0.2, 0.8, 0.0}},
+    {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
+    {"negative pressure, kept positive", 120.0, 0.2, {0.7, 0.3, 0.0}, true},
+};
+
 template <class Energy>
 class PcsaftResidual : public pcsafttest::TablesFixture {};
 // The energy's own amount derivatives, and the evaluator's on dual numbers.
@@ -120,25 +137,13 @@ TYPED_TEST_SUITE(PcsaftResidual, Energies);
 
 TYPED_TEST(PcsaftResidual, AgreesWithTheModelsOwnRoute) {
   pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
-  const struct {
-    const char* what;
-    double T, eta;
-    std::vector<double> x;
-  } rows[] = {
-      {"thin gas", 300.0, 1e-3, {0.7, 0.3, 0.0}},
-      {"its fractions, colder and denser", 260.0, 0.05, {0.7, 0.3, 0.0}},
-      {"dense gas", 250.0, 0.2, {0.6, 0.1, 0.3}},
-      {"liquid", 150.0, 0.45, {0.2, 0.8, 0.0}},
-      {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
-      {"negative pressure, kept positive", 120.0, 0.2, {0.7, 0.3, 0.0}},
-  };
   const Phase::HelmholtzResidual<TypeParam> residual;
   const double R = PcsaftEnergy::gasConstant;
   constexpr double tolerance = 1e-12;
   const auto near = [&](double a, double b, double scale, const std::string& what) {
     EXPECT_NEAR(a, b, tolerance * scale) << what;
   };
-  for (const auto& row : rows) {
+  for (const MixtureState& row : mixtureStates) {
     SCOPED_TRACE(row.what);
     const int n = static_cast<int>(row.x.size());
     Phase::EosPcsaft model;
@@ -326,21 +331,14 @@ class PcsaftDensityMap : public pcsafttest::TablesFixture {};
 
 TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {
   pcsafttest::useFluids({pcsafttest::methane, pcsafttest::ethane, pcsafttest::nitrogen});
-  const struct {
-    const char* what;
-    double T, eta;
-    std::vector<double> x;
-  } rows[] = {
-      {"thin gas", 300.0, 1e-3, {0.7, 0.3, 0.0}},
-      {"dense gas", 250.0, 0.2, {0.6, 0.1, 0.3}},
-      {"liquid", 150.0, 0.45, {0.2, 0.8, 0.0}},
-      {"fractions summing to 1.3", 280.0, 0.1, {0.5, 0.5, 0.3}},
-  };
   constexpr double tolerance = 1e-12;
   const auto near = [&](double a, double b, const std::string& what) {
     EXPECT_NEAR(a, b, tolerance * std::max(1.0, std::fabs(b))) << what;
   };
-  for (const auto& row : rows) {
+  for (const MixtureState& row : mixtureStates) {
+    // Where the pressure is kept positive, its slope by eta is that of the
+    // smoothing while the model's slope stays the unsmoothed one.
+    if (row.keptPositive) continue;
     SCOPED_TRACE(row.what);
     const int n = static_cast<int>(row.x.size());
     Composition fractions(row.x);
