@@ -11,6 +11,8 @@
 #include "vurex/phases/PcsaftParameters.h"
 #include "vurex/test/CriticalComponents.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +192,17 @@ inline void setPcsaftParameters() {
     Phase::PcsaftParameters::sigma[i] = rows[i].sigma;
     Phase::PcsaftParameters::epsk[i] = rows[i].epsk;
   }
+}
+
+// The tables as the kernel leaves them: no component in use, every
+// parameter 0.
+inline void clearPcsaftParameters() {
+  Phase::PcsaftParameters::resize(0);
+  std::fill(std::begin(Phase::PcsaftParameters::m), std::end(Phase::PcsaftParameters::m), 0.0);
+  std::fill(std::begin(Phase::PcsaftParameters::sigma), std::end(Phase::PcsaftParameters::sigma),
+            0.0);
+  std::fill(std::begin(Phase::PcsaftParameters::epsk), std::end(Phase::PcsaftParameters::epsk),
+            0.0);
 }
 
 // The stream types of the grid.

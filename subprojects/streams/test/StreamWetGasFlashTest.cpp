@@ -23,10 +23,16 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// Each test starts and leaves PC-SAFT's tables as the kernel leaves them,
+// whatever ran before it in the process.
 class WetGasFlashTest : public StreamTwoTest {
  protected:
+  void SetUp() override {
+    StreamTwoTest::SetUp();
+    clearPcsaftParameters();
+  }
   void TearDown() override {
-    Phase::PcsaftParameters::resize(0);
+    clearPcsaftParameters();
     StreamTwoTest::TearDown();
   }
 };
