@@ -243,33 +243,36 @@ TEST_F(CreationTest, RestoredMultiPhaseReactionsKeepTheirItems) {
 
 TEST(ReactionGuardTest, FurtherGuardsOnlyCount) {
   const std::size_t types = NodeFactory::typeDescriptors().size();
+  // Counted from the guards held when the test starts: the library's own,
+  // and those that other tests of the process keep for its lifetime.
   const int reactions = ReactionRegistration::types.count();
   const int multiReactions = MultiReactionRegistration::types.count();
-  EXPECT_EQ(reactions, 1) << "this library's own guard";
-  EXPECT_EQ(multiReactions, 1);
+  EXPECT_GE(reactions, 1) << "this library's own guard";
+  EXPECT_GE(multiReactions, 1);
   {
-    const ReactionRegistration::Guard second;
-    EXPECT_EQ(ReactionRegistration::types.count(), 2);
+    const ReactionRegistration::Guard another;
+    EXPECT_EQ(ReactionRegistration::types.count(), reactions + 1);
     {
       const ReactionRegistration::Guard third;
-      EXPECT_EQ(ReactionRegistration::types.count(), 3);
+      EXPECT_EQ(ReactionRegistration::types.count(), reactions + 2);
     }
-    const MultiReactionRegistration::Guard secondMulti;
-    EXPECT_EQ(MultiReactionRegistration::types.count(), 2);
+    const MultiReactionRegistration::Guard anotherMulti;
+    EXPECT_EQ(MultiReactionRegistration::types.count(), multiReactions + 1);
     EXPECT_EQ(NodeFactory::typeDescriptors().size(), types);
   }
-  EXPECT_EQ(ReactionRegistration::types.count(), 1);
-  EXPECT_EQ(MultiReactionRegistration::types.count(), 1);
+  EXPECT_EQ(ReactionRegistration::types.count(), reactions);
+  EXPECT_EQ(MultiReactionRegistration::types.count(), multiReactions);
 }
 
 TEST(ReactionGuardTest, LastGuardRemovesNothing) {
-  // In a child process: the library's own guards are released there only.
+  // In a child process: every guard held is released there only.
   EXPECT_EXIT(
       {
-        ReactionRegistration::types.leave();
-        MultiReactionRegistration::types.leave();
-        bool kept = ReactionRegistration::types.count() == 0 &&
-                    MultiReactionRegistration::types.count() == 0;
+        while (ReactionRegistration::types.count() > 0)
+          ReactionRegistration::types.leave();
+        while (MultiReactionRegistration::types.count() > 0)
+          MultiReactionRegistration::types.leave();
+        bool kept = true;
         kept = kept &&
                typetable::registeredRun(reactionRows()) == typetable::namesOf(reactionRows()) &&
                typetable::registeredRun(multiReactionRows()) ==

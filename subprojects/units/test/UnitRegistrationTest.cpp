@@ -351,26 +351,30 @@ TEST_F(UnitCreationTest, UnitsCreateTheirEmbeddedObjectsByName) {
 // ---- the guard
 // ------------------------------------------------------------------------------------
 
+// Counted from the guards held when the test starts: the registration's own,
+// and those that other tests of the process keep for its lifetime.
 TEST(UnitGuardTest, FurtherGuardsOnlyCount) {
   const std::size_t types = NodeFactory::typeDescriptors().size();
-  EXPECT_EQ(UnitRegistration::types.count(), 1) << "the registration's own guard";
+  const int units = UnitRegistration::types.count();
+  EXPECT_GE(units, 1) << "the registration's own guard";
   const int multiReactions = MultiReactionRegistration::types.count();
   {
-    const UnitRegistration::Guard second;
-    EXPECT_EQ(UnitRegistration::types.count(), 2);
+    const UnitRegistration::Guard another;
+    EXPECT_EQ(UnitRegistration::types.count(), units + 1);
     EXPECT_EQ(MultiReactionRegistration::types.count(), multiReactions + 1);
     EXPECT_EQ(NodeFactory::typeDescriptors().size(), types);
   }
-  EXPECT_EQ(UnitRegistration::types.count(), 1);
+  EXPECT_EQ(UnitRegistration::types.count(), units);
   EXPECT_EQ(MultiReactionRegistration::types.count(), multiReactions);
 }
 
 TEST(UnitGuardTest, LastGuardRemovesNothing) {
-  // In a child process: the registration's own guard is released there only.
+  // In a child process: every guard held is released there only.
   EXPECT_EXIT(
       {
-        UnitRegistration::types.leave();
-        bool kept = UnitRegistration::types.count() == 0;
+        while (UnitRegistration::types.count() > 0)
+          UnitRegistration::types.leave();
+        bool kept = true;
         kept = kept && typetable::registeredRun(unittypes::entries()) ==
                            typetable::namesOf(unittypes::entries());
         fillKernelComponents();
