@@ -176,11 +176,7 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
     }
     revisionOfPure_ = components.revision();
   }
-  constants_.inUse.clear();
-  for (int i = 0; i < NCOMPONENTS; ++i) {
-    if (!pureUsable_[at(i)] && amounts[i] == 0.0) continue;
-    constants_.inUse.push_back(i);
-  }
+  componentsInUse(amounts, constants_.inUse);
   // The sums are linear in the amounts: those of a unit amount of i are
   // their derivatives by x_i, fixed by the constants and the components in
   // use.
@@ -194,6 +190,14 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
     inUseOfSumsPerAmount_ = constants_.inUse;
   }
   sums_ = sumsOf([&](int j) { return amounts[j]; });
+}
+
+void Interface::componentsInUse(const double* amounts, std::vector<int>& inUse) const {
+  inUse.clear();
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    if (!pureUsable_[at(i)] && amounts[i] == 0.0) continue;
+    inUse.push_back(i);
+  }
 }
 
 void Interface::forgetStates() {
@@ -608,9 +612,20 @@ Value Interface::Tcm(const Value& sumx) {
 
 double Interface::pseudoCriticalTemperature() {
   if (getNumdir() != 0) return Tcm(Value(1.0)).value();
-  Partials ratio;
-  evaluateMixture<0>(ratio);
-  return ratio.value * (Omega_b_ / (constants_.R * Omega_a_));
+  return pseudoCriticalOfSums({sums_[0], sums_[1], sums_[2], sums_[3]}, T_.value());
+}
+
+double Interface::pseudoCriticalOfSums(const CubicAmountSums<double>& sums, double T) const {
+  return cubicAttraction(sums, T) / sums.B * (Omega_b_ / (constants_.R * Omega_a_));
+}
+
+bool Interface::plainPseudoCriticalTemperature(double T, const double* amounts, double& Tcm) {
+  if (revisionOfPure_ != components.revision()) return false;
+  componentsInUse(amounts, inUseOfPseudoCritical_);
+  const auto sums = cubicAmountSums<double>(constants_, inUseOfPseudoCritical_,
+                                            [&](int i) { return amounts[i]; });
+  Tcm = pseudoCriticalOfSums(sums, T);
+  return true;
 }
 
 // ---- Helmholtz energy ----------------------------------------------------------------
