@@ -60,6 +60,7 @@
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -219,6 +220,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   void precomputeCubicBase();
   std::vector<Vurex::Value> cubicAmounts_;
   std::vector<double> cubicAmountValues_; // their values, for the plain pseudo-critical T
+  // The energy's record of the plain mixture it last gave for T_ and x_
+  // (0: none since they changed), for the density search's many calls.
+  std::uint64_t plainMixtureHeld_ = 0;
 
   // The model's variables as dual-number directions: T, rho, then x_i.
   static constexpr int directionT = 0;
