@@ -163,14 +163,9 @@ Value EosPcsaft::Tcm(const Value& sumx) {
 }
 
 double EosPcsaft::pseudoCriticalTemperature() {
-  if (getNumdir() == 0) {
-    // On plain numbers once the base holds the components' constants: a
-    // density search asks at every new T and x.
-    cubicAmountValues_.assign(static_cast<std::size_t>(NCOMPONENTS), 0.0);
-    std::copy(fractions_, fractions_ + std::min(ncomp, NCOMPONENTS), cubicAmountValues_.begin());
-    double Tcm = 0.0;
-    if (plainPseudoCriticalTemperature(T_.value(), cubicAmountValues_.data(), Tcm)) return Tcm;
-  }
+  // On plain numbers, the sums alone: a density search asks at every new T and x.
+  if (getNumdir() == 0)
+    return plainPseudoCriticalTemperature(T_.value(), fractions_, std::min(ncomp, NCOMPONENTS));
   precomputeCubicBase();
   return EosCubic::KwongRedlichSoave::pseudoCriticalTemperature();
 }

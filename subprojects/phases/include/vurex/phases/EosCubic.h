@@ -151,11 +151,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value B_; // m3/kmol
   // The co-volume B of the amounts of the last precompute, with its partials.
   StatePartials coVolumePartials() const;
-  // The pseudo-critical temperature [K] of the amounts (one per component)
-  // at T [K], on plain numbers, leaving the precompute's state as it is;
-  // false while the components' constants are not those of the component
-  // list (a precompute forms them).
-  bool plainPseudoCriticalTemperature(double T, const double* amounts, double& Tcm);
+  // The pseudo-critical temperature [K] at T [K] of the amounts of the
+  // first `count` components (the others' 0), on plain numbers; the
+  // precompute's sums stay as they are (a precompute after a change of the
+  // component list forms them again).
+  double plainPseudoCriticalTemperature(double T, const double* amounts, int count);
 
  private:
   // The model's variables: T, beta and the four mixing sums of the amounts.
@@ -245,9 +245,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // The pure constants where the component list changed, the components in
   // use and the mixing sums of the amounts (one per component).
   void formSums(bool constantsChanged, const double* amounts);
+  // Each component's constants, for the component list's revision.
+  void formPureConstants();
   // The components whose amount enters the sums: those with usable
-  // constants and any with an amount.
-  void componentsInUse(const double* amounts, std::vector<int>& inUse) const;
+  // constants and any with an amount (those past `count` have none).
+  void componentsInUse(const double* amounts, int count, std::vector<int>& inUse) const;
   std::vector<int> inUseOfPseudoCritical_; // scratch of plainPseudoCriticalTemperature
   // Tcm = Omega_b A / (Omega_a R B) of the mixing sums at T [K].
   double pseudoCriticalOfSums(const CubicAmountSums<double>& sums, double T) const;

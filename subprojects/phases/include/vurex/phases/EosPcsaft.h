@@ -112,8 +112,7 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // composition of the last precompute. PC-SAFT's precompute leaves the
   // cubic's mixing sums unformed (its energy needs none): they are formed
   // here, from the components' critical constants, when a caller asks
-  // (without solver directions, the sums alone on plain numbers once the
-  // base holds those constants).
+  // (without solver directions, the sums alone on plain numbers).
   Vurex::Value Tcm(const Vurex::Value& sumx) override;
   double pseudoCriticalTemperature() override;
   // beta is the packing fraction; the temperature must be that of the last
@@ -219,7 +218,6 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // The cubic base's precompute at T_ and x_ (0 past the tables' count).
   void precomputeCubicBase();
   std::vector<Vurex::Value> cubicAmounts_;
-  std::vector<double> cubicAmountValues_; // their values, for the plain pseudo-critical T
   // The energy's record of the plain mixture it last gave for T_ and x_
   // (0: none since they changed), for the density search's many calls.
   std::uint64_t plainMixtureHeld_ = 0;
