@@ -153,34 +153,32 @@ bool Interface::precomputePlain(const Value& T, const std::vector<double>& x) {
   return true;
 }
 
-void Interface::formSums(bool constantsChanged, const double* amounts) {
+void Interface::formPureConstants() {
   const double R = constants_.R;
-  if (constantsChanged) {
-    // Sized here rather than at construction: a model that never evaluates
-    // holds no per-component constants.
-    constants_.pure.resize(at(NCOMPONENTS));
-    pureUsable_.resize(at(NCOMPONENTS));
-    sumsPerAmount_.resize(at(NCOMPONENTS));
-    for (int i = 0; i < NCOMPONENTS; ++i) {
-      const ComponentGeneric& c = *components[i];
-      CubicConstants::Pure& pure = constants_.pure[at(i)];
-      const double Tc = c.Tc().value();
-      const double Pc = c.Pc().value();
-      const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
-      const double m = alphaSlope(c.omega()).value();
-      pure.b = Omega_b_ * R * Tc / Pc;
-      pure.constant = sqrtAc * (1.0 + m);
-      pure.root = sqrtAc * m / std::sqrt(Tc);
-      pureUsable_[at(i)] = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
-                           std::isfinite(pure.b) && Tc > 0.0;
-    }
-    revisionOfPure_ = components.revision();
-  }
-  constants_.inUse.clear();
+  // Sized here rather than at construction: a model that never evaluates
+  // holds no per-component constants.
+  constants_.pure.resize(at(NCOMPONENTS));
+  pureUsable_.resize(at(NCOMPONENTS));
+  sumsPerAmount_.resize(at(NCOMPONENTS));
   for (int i = 0; i < NCOMPONENTS; ++i) {
-    if (!pureUsable_[at(i)] && amounts[i] == 0.0) continue;
-    constants_.inUse.push_back(i);
+    const ComponentGeneric& c = *components[i];
+    CubicConstants::Pure& pure = constants_.pure[at(i)];
+    const double Tc = c.Tc().value();
+    const double Pc = c.Pc().value();
+    const double sqrtAc = std::sqrt(Omega_a_ * R * R * Tc * Tc / Pc);
+    const double m = alphaSlope(c.omega()).value();
+    pure.b = Omega_b_ * R * Tc / Pc;
+    pure.constant = sqrtAc * (1.0 + m);
+    pure.root = sqrtAc * m / std::sqrt(Tc);
+    pureUsable_[at(i)] = std::isfinite(pure.constant) && std::isfinite(pure.root) &&
+                         std::isfinite(pure.b) && Tc > 0.0;
   }
+  revisionOfPure_ = components.revision();
+}
+
+void Interface::formSums(bool constantsChanged, const double* amounts) {
+  if (constantsChanged) formPureConstants();
+  componentsInUse(amounts, NCOMPONENTS, constants_.inUse);
   // The sums are linear in the amounts: those of a unit amount of i are
   // their derivatives by x_i, fixed by the constants and the components in
   // use.
@@ -194,6 +192,14 @@ void Interface::formSums(bool constantsChanged, const double* amounts) {
     inUseOfSumsPerAmount_ = constants_.inUse;
   }
   sums_ = sumsOf([&](int j) { return amounts[j]; });
+}
+
+void Interface::componentsInUse(const double* amounts, int count, std::vector<int>& inUse) const {
+  inUse.clear();
+  for (int i = 0; i < NCOMPONENTS; ++i) {
+    if (!pureUsable_[at(i)] && (i >= count || amounts[i] == 0.0)) continue;
+    inUse.push_back(i);
+  }
 }
 
 void Interface::forgetStates() {
@@ -608,9 +614,25 @@ Value Interface::Tcm(const Value& sumx) {
 
 double Interface::pseudoCriticalTemperature() {
   if (getNumdir() != 0) return Tcm(Value(1.0)).value();
-  Partials ratio;
-  evaluateMixture<0>(ratio);
-  return ratio.value * (Omega_b_ / (constants_.R * Omega_a_));
+  return pseudoCriticalOfSums({sums_[0], sums_[1], sums_[2], sums_[3]}, T_.value());
+}
+
+double Interface::pseudoCriticalOfSums(const CubicAmountSums<double>& sums, double T) const {
+  return cubicAttraction(sums, T) / sums.B * (Omega_b_ / (constants_.R * Omega_a_));
+}
+
+double Interface::plainPseudoCriticalTemperature(double T, const double* amounts, int count) {
+  if (revisionOfPure_ != components.revision()) {
+    formPureConstants();
+    // What the last precompute formed is of the former constants.
+    precomputed_ = false;
+    inUseOfSumsPerAmount_.assign(1, -1); // no list of components in use
+    forgetStates();
+  }
+  componentsInUse(amounts, count, inUseOfPseudoCritical_);
+  const auto sums = cubicAmountSums<double>(constants_, inUseOfPseudoCritical_,
+                                            [&](int i) { return i < count ? amounts[i] : 0.0; });
+  return pseudoCriticalOfSums(sums, T);
 }
 
 // ---- Helmholtz energy ----------------------------------------------------------------

@@ -131,6 +131,7 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
     }
     if (!same) {
       energyAt_.valid = false;
+      plainMixtureHeld_ = 0;
       if (dense_) dense_->valid = false;
     }
     // zeta3t_ from the mixture that the next evaluations at T_ share.
@@ -162,6 +163,9 @@ Value EosPcsaft::Tcm(const Value& sumx) {
 }
 
 double EosPcsaft::pseudoCriticalTemperature() {
+  // On plain numbers, the sums alone: a density search asks at every new T and x.
+  if (getNumdir() == 0)
+    return plainPseudoCriticalTemperature(T_.value(), fractions_, std::min(ncomp, NCOMPONENTS));
   precomputeCubicBase();
   return EosCubic::KwongRedlichSoave::pseudoCriticalTemperature();
 }
@@ -203,7 +207,8 @@ Scalar EosPcsaft::compressibility() {
 void EosPcsaft::plainDensityDerivatives(double rho, double& P, double& dPdrho) {
   const double T = T_.value();
   double aRho = 0.0, aRhoRho = 0.0;
-  energy_->numberDensityDerivatives(rho, T, fractions_, aRho, aRhoRho);
+  energy_->numberDensityDerivatives(rho, energy_->plainMixture(T, fractions_, plainMixtureHeld_),
+                                    aRho, aRhoRho);
   P = pressureOf(T, rho, aRho);
   dPdrho = densitySlopeOf(T, rho, aRho, aRhoRho);
 }

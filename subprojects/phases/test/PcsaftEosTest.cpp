@@ -390,32 +390,75 @@ void useMethaneAndEthane() {
 //   b_i = 0.08664 R Tc_i / Pc_i,  m_i = 0.48 + 1.574 w_i - 0.176 w_i^2,
 //   A = (sum_i x_i sqrt(a_i))^2,  B = sum_i x_i b_i,  Tcm = 0.08664 A / (0.42747 R B),
 // derived here by hand (R cancels); for a pure fluid Tc (1 + m (1 - sqrt(T / Tc)))^2.
+struct CriticalConstants {
+  double Tc, Pc, omega; // K, Pa, -
+};
+
+double handPseudoCritical(const CriticalConstants (&c)[2], double T, const std::vector<double>& x) {
+  double sqrtA = 0.0, B = 0.0;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const double m = 0.48 + 1.574 * c[i].omega - 0.176 * c[i].omega * c[i].omega;
+    const double alpha = 1.0 + m * (1.0 - std::sqrt(T / c[i].Tc));
+    sqrtA += x[i] * std::sqrt(0.42747 * c[i].Tc * c[i].Tc / c[i].Pc) * alpha;
+    B += x[i] * 0.08664 * c[i].Tc / c[i].Pc;
+  }
+  return 0.08664 * sqrtA * sqrtA / (0.42747 * B);
+}
+
+const CriticalConstants methaneCritical{190.56, 4.599e6, 0.011};
+const CriticalConstants ethaneCritical{305.32, 4.872e6, 0.0995};
+
 TEST_F(PcsaftEos, PseudoCriticalTemperatureOfTheCubicBase) {
   useMethaneAndEthane();
-  const double Tc[] = {190.56, 305.32}, Pc[] = {4.599e6, 4.872e6}, omega[] = {0.011, 0.0995};
+  const CriticalConstants critical[] = {methaneCritical, ethaneCritical};
   const struct {
     double T; // K
     std::vector<double> x;
   } rows[] = {{150.0, {1.0, 0.0}}, {250.0, {0.0, 1.0}}, {200.0, {0.7, 0.3}}, {320.0, {0.2, 0.8}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.T) + " K, x0 = " + std::to_string(row.x[0]));
-    double sqrtA = 0.0, B = 0.0;
-    for (std::size_t i = 0; i < 2; ++i) {
-      const double m = 0.48 + 1.574 * omega[i] - 0.176 * omega[i] * omega[i];
-      const double alpha = 1.0 + m * (1.0 - std::sqrt(row.T / Tc[i]));
-      sqrtA += row.x[i] * std::sqrt(0.42747 * Tc[i] * Tc[i] / Pc[i]) * alpha;
-      B += row.x[i] * 0.08664 * Tc[i] / Pc[i];
-    }
-    const double expected = 0.08664 * sqrtA * sqrtA / (0.42747 * B);
+    const double expected = handPseudoCritical(critical, row.T, row.x);
     Probe eos;
     Composition x(row.x);
     eos.precompute(kelvin(row.T), x.view());
+    // Asked first without solver directions, then with the base's precompute.
+    EXPECT_NEAR(eos.pseudoCriticalTemperature(), expected, 1e-12 * expected);
     EXPECT_NEAR(eos.Tcm(Value(1.0)).value(), expected, 1e-12 * expected);
     EXPECT_NEAR(eos.pseudoCriticalTemperature(), expected, 1e-12 * expected);
     // Amounts twice the fractions: the mixture's a and b per amount are the same.
     Composition twice{2.0 * row.x[0], 2.0 * row.x[1]};
     eos.precompute(kelvin(row.T), twice.view());
     EXPECT_NEAR(eos.Tcm(Value(2.0)).value(), expected, 1e-12 * expected);
+  }
+}
+
+// A new component list (the two critical constants swapped, the PC-SAFT
+// parameters kept) gives the new list's Tcm, whichever of the two is asked
+// first after the change.
+TEST_F(PcsaftEos, PseudoCriticalTemperatureFollowsTheComponentList) {
+  const double T = 220.0;
+  const std::vector<double> fractions{0.6, 0.4};
+  const CriticalConstants swapped[] = {ethaneCritical, methaneCritical};
+  const double expected = handPseudoCritical(swapped, T, fractions);
+  for (const bool plainFirst : {true, false}) {
+    SCOPED_TRACE(plainFirst ? "plain first" : "with the base's precompute first");
+    useMethaneAndEthane();
+    Probe eos;
+    Composition x(fractions);
+    eos.precompute(kelvin(T), x.view());
+    ASSERT_GT(eos.Tcm(Value(1.0)).value(), 0.0);
+    components.clear();
+    components.add(
+        makeComponent("ethane", ethaneCritical.Tc, ethaneCritical.Pc, ethaneCritical.omega));
+    components.add(
+        makeComponent("methane", methaneCritical.Tc, methaneCritical.Pc, methaneCritical.omega));
+    eos.precompute(kelvin(T), x.view());
+    if (plainFirst) {
+      EXPECT_NEAR(eos.pseudoCriticalTemperature(), expected, 1e-12 * expected);
+    }
+    EXPECT_NEAR(eos.Tcm(Value(1.0)).value(), expected, 1e-12 * expected);
+    EXPECT_NEAR(eos.pseudoCriticalTemperature(), expected, 1e-12 * expected);
+    components.clear();
   }
 }
 

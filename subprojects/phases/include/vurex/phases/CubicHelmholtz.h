@@ -62,11 +62,13 @@ struct CubicAmountSums {
   N rootPart;
 };
 
-// `amount(i)` gives n_i as an N.
+// Over the components `inUse` (by index, in order); `amount(i)` gives n_i
+// as an N.
 template <class N, class Amount>
-CubicAmountSums<N> cubicAmountSums(const CubicConstants& c, const Amount& amount) {
+CubicAmountSums<N> cubicAmountSums(const CubicConstants& c, const std::vector<int>& inUse,
+                                   const Amount& amount) {
   CubicAmountSums<N> sums{N(0.0), N(0.0), N(0.0), N(0.0)};
-  for (int i : c.inUse) {
+  for (int i : inUse) {
     const CubicConstants::Pure& pure = c.pure[static_cast<std::size_t>(i)];
     const N ni = amount(i);
     sums.n += ni;
@@ -75,6 +77,12 @@ CubicAmountSums<N> cubicAmountSums(const CubicConstants& c, const Amount& amount
     sums.rootPart += ni * pure.root;
   }
   return sums;
+}
+
+// Over the constants' components in use.
+template <class N, class Amount>
+CubicAmountSums<N> cubicAmountSums(const CubicConstants& c, const Amount& amount) {
+  return cubicAmountSums<N>(c, c.inUse, amount);
 }
 
 // A = (sum_i n_i sqrt(a_i))^2 at T [Pa m6]. The sums may be numbers of a

@@ -151,6 +151,11 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   Vurex::Value B_; // m3/kmol
   // The co-volume B of the amounts of the last precompute, with its partials.
   StatePartials coVolumePartials() const;
+  // The pseudo-critical temperature [K] at T [K] of the amounts of the
+  // first `count` components (the others' 0), on plain numbers; the
+  // precompute's sums stay as they are (a precompute after a change of the
+  // component list forms them again).
+  double plainPseudoCriticalTemperature(double T, const double* amounts, int count);
 
  private:
   // The model's variables: T, beta and the four mixing sums of the amounts.
@@ -240,6 +245,14 @@ class Interface : public virtual Diagnostic, public virtual EosInterface {
   // The pure constants where the component list changed, the components in
   // use and the mixing sums of the amounts (one per component).
   void formSums(bool constantsChanged, const double* amounts);
+  // Each component's constants, for the component list's revision.
+  void formPureConstants();
+  // The components whose amount enters the sums: those with usable
+  // constants and any with an amount (those past `count` have none).
+  void componentsInUse(const double* amounts, int count, std::vector<int>& inUse) const;
+  std::vector<int> inUseOfPseudoCritical_; // scratch of plainPseudoCriticalTemperature
+  // Tcm = Omega_b A / (Omega_a R B) of the mixing sums at T [K].
+  double pseudoCriticalOfSums(const CubicAmountSums<double>& sums, double T) const;
   // The evaluated states, which a new precompute makes stale.
   void forgetStates();
   std::vector<double> amountValues_; // the amounts' values at precompute

@@ -60,6 +60,7 @@
 #include "vurex/value/Dual.h"
 #include "vurex/value/Hyperdual.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -110,7 +111,8 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // The Kwong-Redlich-Soave base's Tcm [K] for the temperature and
   // composition of the last precompute. PC-SAFT's precompute leaves the
   // cubic's mixing sums unformed (its energy needs none): they are formed
-  // here, from the components' critical constants, when a caller asks.
+  // here, from the components' critical constants, when a caller asks
+  // (without solver directions, the sums alone on plain numbers).
   Vurex::Value Tcm(const Vurex::Value& sumx) override;
   double pseudoCriticalTemperature() override;
   // beta is the packing fraction; the temperature must be that of the last
@@ -216,6 +218,9 @@ class EosPcsaft : public PcsaftParameters, public EosCubic::KwongRedlichSoave {
   // The cubic base's precompute at T_ and x_ (0 past the tables' count).
   void precomputeCubicBase();
   std::vector<Vurex::Value> cubicAmounts_;
+  // The energy's record of the plain mixture it last gave for T_ and x_
+  // (0: none since they changed), for the density search's many calls.
+  std::uint64_t plainMixtureHeld_ = 0;
 
   // The model's variables as dual-number directions: T, rho, then x_i.
   static constexpr int directionT = 0;

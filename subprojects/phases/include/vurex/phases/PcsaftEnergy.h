@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <tuple>
 #include <type_traits>
 
@@ -48,7 +49,7 @@ class PcsaftEnergy {
   // (then no kept mixture holds).
   bool load() {
     if (!energy_.load()) return false;
-    plain_.valid = false;
+    plain_.forget();
     std::apply([](auto&... kept) { ((kept.valid = false), ...); }, thermal_);
     return true;
   }
@@ -69,10 +70,27 @@ class PcsaftEnergy {
   // The same by the number density rho [A^-3], the energy's own.
   void numberDensityDerivatives(double rho, double T, const double* x, double& aR,
                                 double& aRR) const {
+    numberDensityDerivatives(rho, plainMixture(T, x), aR, aRR);
+  }
+  // The same over the mixture that plainMixture(T, x, held) gave.
+  void numberDensityDerivatives(double rho, const PcsaftHelmholtz::Mixture<double, double>& mixture,
+                                double& aR, double& aRR) const {
     using Number = Vurex::Hyperdual<double, 1>;
-    const Number a = energy_(Number::variable(rho, 0), plainMixture(T, x));
+    const Number a = energy_(Number::variable(rho, 0), mixture);
     aR = a[0];
     aRR = a.hessian(0, 0);
+  }
+  // The mixture kept for plain T and x, for a caller that asks many times at
+  // one T and x: `held` is its record of the last it was given (0: none, or
+  // T or x changed since), matched without comparing T and x again while
+  // the energy has formed no other.
+  const PcsaftHelmholtz::Mixture<double, double>& plainMixture(double T, const double* x,
+                                                               std::uint64_t& held) const {
+    if (held == 0 || held != plain_.stamp) {
+      plainMixture(T, x);
+      held = plain_.stamp;
+    }
+    return plain_.mixture;
   }
 
   // zetat3 = (pi/6) sum_i x_i m_i d_i(T)^3 [A^3] at plain T and x, with its
@@ -158,11 +176,17 @@ class PcsaftEnergy {
     bool valid = false;
     double T = 0.0;
     std::array<double, NC> x{};
+    std::uint64_t stamp = 1; // changes whenever the mixture kept does
     bool holds(double t, const double* fractions, int n) const {
       return valid && T == t && std::equal(fractions, fractions + n, x.begin());
     }
+    void forget() {
+      valid = false;
+      ++stamp;
+    }
     void keep(double t, const double* fractions, int n) {
       valid = true;
+      ++stamp;
       T = t;
       std::copy(fractions, fractions + n, x.begin());
     }
