@@ -214,6 +214,29 @@ void HelmholtzResidual<Energy>::pressureAlongDensity(double rho, double T, const
   dPdrho = R * (T * (1.0 + 2.0 * dA + rho * rho * aRR));
 }
 
+namespace helmholtz_detail {
+
+// Z = 1 + rho A_rho with its gradient (dA = rho A_rho); for a model that
+// reports its own pressure, Z of that pressure, which stands for it (and is
+// taken as it is for ln Z, which 1 + (Z - 1) would round at a small Z), and
+// dA moved to Z - 1.
+template <class Energy, int G, class Results>
+Dual<double, G> compressibility(const Results& results, double rho, double T, Dual<double, G>& dA) {
+  if constexpr (reportsItsOwnPressure<Energy>()) {
+    Dual<double, G> P(results.pressure.value());
+    for (int k = 0; k < G; ++k)
+      P[k] = results.pressure[k];
+    const Dual<double, G> Z =
+        P / (variable<G>(rho, 0) * HelmholtzResidual<Energy>::gasConstant * variable<G>(T, 1));
+    dA = Z - 1.0;
+    return Z;
+  } else {
+    return 1.0 + dA;
+  }
+}
+
+} // namespace helmholtz_detail
+
 // ln phi_k = d(n A)/dn_k at constant T and V - ln Z = A + n dA/dn_k +
 // rho A_rho - ln Z (rho = n / V moves with n_k). Its gradient by the amounts
 // needs A's Hessian by them; its entries by rho and T are the amount entries
@@ -235,18 +258,7 @@ void HelmholtzResidual<Energy>::fugacitiesWith(double rho, double T, const doubl
     dA[k] = results.densityTerm[k];
     A[k] = results.reduced[k];
   }
-  D Z = 1.0 + dA;
-  if constexpr (reportsItsOwnPressure<Energy>()) {
-    if (!withoutLnZ) {
-      // Z of the pressure the model reports stands for 1 + rho A_rho (and is
-      // taken as it is for ln Z, which 1 + (Z - 1) would round at a small Z).
-      D P(results.pressure.value());
-      for (int k = 0; k < G; ++k)
-        P[k] = results.pressure[k];
-      Z = P / (variable<G>(rho, 0) * gasConstant * variable<G>(T, 1));
-      dA = Z - 1.0;
-    }
-  }
+  const D Z = withoutLnZ ? 1.0 + dA : compressibility<Energy>(results, rho, T, dA);
   results.lnZAtHeldPressure = !(Z.value() > 0.0);
   const D lnZ = withoutLnZ || results.lnZAtHeldPressure ? D(0.0) : log(Z);
   // dA/dn_k with its gradient.
