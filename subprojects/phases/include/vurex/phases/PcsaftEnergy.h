@@ -210,8 +210,9 @@ class PcsaftEnergy {
   void plainAmountDerivatives(double number, double T, const double* x, double* value,
                               double* byAmount, Hessian* hessian, const Columns* columns) const {
     const int n = count();
-    if (hessian == nullptr) {
-      using Number = Vurex::Dual<double, M>;
+    // A with the fractions as variables: first order where no Hessian is
+    // asked, else second.
+    const auto energyOf = [&]<class Number>(std::type_identity<Number>) {
       Number fractions[NC];
       for (int i = 0; i < n; ++i)
         fractions[i] = Number::variable(x[i], i);
@@ -219,16 +220,14 @@ class PcsaftEnergy {
       if (value != nullptr) *value = a.value();
       for (int k = 0; k < n; ++k)
         byAmount[k] = a[k];
+      return a;
+    };
+    if (hessian == nullptr) {
+      energyOf(std::type_identity<Vurex::Dual<double, M>>{});
       return;
     }
-    using Number = Vurex::Hyperdual<double, M>;
-    Number fractions[NC];
-    for (int i = 0; i < n; ++i)
-      fractions[i] = Number::variable(x[i], i);
-    const Number a = energy_(T, number, fractions);
-    if (value != nullptr) *value = a.value();
+    const auto a = energyOf(std::type_identity<Vurex::Hyperdual<double, M>>{});
     for (int k = 0; k < n; ++k) {
-      byAmount[k] = a[k];
       for (int l = 0; l < n; ++l) {
         const bool wanted = columns == nullptr || (*columns)[static_cast<std::size_t>(l)];
         (*hessian)[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] =
