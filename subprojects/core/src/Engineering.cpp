@@ -39,7 +39,9 @@ Value degenerateMean(const Value& a, const Value& b) {
 // Logarithmic mean of two like-signed differences; the linear mean where the
 // two are so close that the quotient would lose every digit.
 Value logMean(const Value& a, const Value& b) {
-  if (std::fabs(a.value() - b.value()) < 1e-8 * (1.0 + std::fabs(a.value() + b.value()))) {
+  // Below this relative gap (a - b) / ln(a / b) has lost about half its digits.
+  constexpr double linearBelow = 1e-8;
+  if (std::fabs(a.value() - b.value()) < linearBelow * (1.0 + std::fabs(a.value() + b.value()))) {
     return linearMean(a, b);
   }
   return (a - b) / log(a / b);
@@ -126,10 +128,12 @@ Value colebrookFactor(const Value& Re, const Value& roughness) {
 Value frictionFactor(const Value& Re, Value roughness) {
   if (Re.value() <= 0.0) return adimensionalZero;
   if (Re.value() < laminarLimit) return 64.0 / Re;
-  if (roughness.value() < 1e-6) {
-    roughness = 1e-6;
-  } else if (roughness.value() > 0.05) {
-    roughness = 0.05;
+  // The relative roughness the Colebrook correlation was fitted over.
+  constexpr double smoothest = 1e-6, roughest = 0.05;
+  if (roughness.value() < smoothest) {
+    roughness = smoothest;
+  } else if (roughness.value() > roughest) {
+    roughness = roughest;
   }
   const Value turbulent = colebrookFactor(Re, roughness);
   if (Re.value() >= turbulentLimit) return turbulent;

@@ -5,6 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The forward-difference step: x_i -> (x_i + absoluteStep) (1 + relativeStep);
+// where that step vanishes against the variable's size, the same fraction of
+// the size itself.
+constexpr double absoluteStep = 1e-4;
+constexpr double relativeStep = 1e-4;
+constexpr double vanishingStep = 1e-12;
+
+} // namespace
+
 void Numeric::resize(int n) {
   SolverNleInterface::resize(n);
   Fperturbed_.assign(std::max(n, 0), 0.0);
@@ -18,10 +29,11 @@ double Numeric::calculateFJ() {
   JacobianMatrix& J = jacobian_();
   for (int i = 0; i < n_; ++i) {
     const double old = x_[i];
-    double perturbed = (old + 1e-4) * 1.0001;
+    double perturbed = (old + absoluteStep) * (1.0 + relativeStep);
     // Near x_i = -1.0001 the step above vanishes: fall back to a relative one.
     const double floor = std::max(1.0, std::fabs(old));
-    if (!(std::fabs(perturbed - old) >= 1e-12 * floor)) perturbed = old + 1.0001e-4 * floor;
+    if (!(std::fabs(perturbed - old) >= vanishingStep * floor))
+      perturbed = old + absoluteStep * (1.0 + relativeStep) * floor;
     const double h = perturbed - old;
     x_[i] = perturbed;
     VUREX_TRACE(traceVerbosity(), 2, self,

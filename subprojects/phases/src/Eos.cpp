@@ -50,11 +50,12 @@ void Eos<C>::initializeNonPersistents(const Vector& x, const Value& rho, const V
     sumx_ = x.sum();
     this->beta_ = this->B_ * rho / (amw * sumx_);
     // A new model (B = 0) or an empty composition starts from a thin gas.
+    constexpr double thinnest = 1e-6, densest = 0.99;
     const double beta = this->beta_.value();
-    if (beta > 0.99) {
-      this->beta_ = 0.99;
-    } else if (beta < 1e-6 || std::isnan(beta)) {
-      this->beta_ = 1e-6;
+    if (beta > densest) {
+      this->beta_ = densest;
+    } else if (beta < thinnest || std::isnan(beta)) {
+      this->beta_ = thinnest;
     }
   });
 }

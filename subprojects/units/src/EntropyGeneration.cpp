@@ -152,9 +152,11 @@ double modelDeparture(const Stream& in, const Stream& out) {
   const double dh = b->h.value() - a->h.value();
   const double ds = b->s.value() - a->s.value();
   // ln(T2 / T1) / (T2 - T1), the mean of 1 / T at constant heat capacity.
+  // Below this the series to x^2 is exact to round-off, where the quotient loses digits.
+  constexpr double seriesBelow = 1e-6;
   const double x = (T2 - T1) / T1;
   const double meanInverse =
-      std::fabs(x) < 1e-6 ? (1.0 - x / 2.0 + x * x / 3.0) / T1 : std::log1p(x) / (T2 - T1);
+      std::fabs(x) < seriesBelow ? (1.0 - x / 2.0 + x * x / 3.0) / T1 : std::log1p(x) / (T2 - T1);
   return mdot * (ds - dh * meanInverse);
 }
 

@@ -516,9 +516,12 @@ double Exchanger::startDuty_(const Value& maxdutyhot, const Value& maxdutycold) 
                          (cold == "forward" || cold == "backward");
     double effectiveness = (1.0 - std::exp(-ntu * (1.0 + r))) / (1.0 + r);
     if (counter) {
-      effectiveness = std::fabs(1.0 - r) < 1e-9 ? ntu / (1.0 + ntu)
-                                                : (1.0 - std::exp(-ntu * (1.0 - r))) /
-                                                      (1.0 - r * std::exp(-ntu * (1.0 - r)));
+      // Balanced streams: the general form is 0/0 there, its limit ntu / (1 + ntu).
+      constexpr double balancedWithin = 1e-9;
+      effectiveness =
+          std::fabs(1.0 - r) < balancedWithin
+              ? ntu / (1.0 + ntu)
+              : (1.0 - std::exp(-ntu * (1.0 - r))) / (1.0 - r * std::exp(-ntu * (1.0 - r)));
     }
     q = effectiveness * Cmin * span;
   }
