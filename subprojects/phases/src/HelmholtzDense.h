@@ -5,8 +5,7 @@
 // whose gradients are by (rho, T, the amounts by position), chained onto the
 // dense directions T (0), the density unknown beta (1) and the x_i (2 + i)
 // through the density map's molar density rho [kmol/m3], which carries its
-// partials by them. Every dense result of HelmholtzModel is formed here, and
-// those of a shell that keeps its own evaluation (EosPcsaft) too.
+// partials by them. Every dense result of HelmholtzModel is formed here.
 //
 // The results hold the state at rho's value; with ln phi once added
 // (addFugacities with every column) for lnphi, and A_TT (curvature) for

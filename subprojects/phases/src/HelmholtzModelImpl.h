@@ -24,6 +24,7 @@ HelmholtzModel<Energy, Base>::HelmholtzModel(const char* className, const char* 
     : modelName_(modelName), precomputeName_(std::string(className) + "::precompute"),
       residualsName_(std::string(className) + "::calculateResiduals"),
       fugacitiesName_(std::string(className) + "::preparefugacity_eos"),
+      pressureName_(std::string(className) + "::calculatePressureEos_"),
       residual_(std::forward<Arguments>(energyArguments)...) {}
 
 template <class Energy, class Base>
@@ -38,19 +39,40 @@ void HelmholtzModel<Energy, Base>::precompute(const Vurex::Value& T, const Vecto
                                 " is not a " + modelName_ + " fluid")
                                    .c_str());
   Vurex::Utility::withCallerTrail(self, [&] {
-    Base::precompute(T, x);
-    for (Scalar& amount : amounts_)
-      amount = 0.0;
+    precomputeBase(T, x);
+    // A fluid's amount is that of the first component naming it, plus the
+    // others'; 0 where none names it. Its derivatives are read only under
+    // solver directions.
+    const int count = residual_.energy().count();
+    const bool directions = getNumdir() != 0;
+    std::array<bool, NC> named{};
+    std::array<double, NC> values{};
     sumOfAmounts_ = 0.0;
     for (std::size_t c = 0; c < positionOf_.size(); ++c) {
-      amounts_[static_cast<std::size_t>(positionOf_[c])] += x[c].scalar();
-      sumOfAmounts_ += x[c].value();
+      const std::size_t k = static_cast<std::size_t>(positionOf_[c]);
+      const Scalar& amount = x[c].scalar();
+      values[k] = named[k] ? values[k] + amount.value() : amount.value();
+      if (directions) {
+        if (named[k])
+          amounts_[k] += amount;
+        else
+          amounts_[k] = amount;
+      }
+      named[k] = true;
+      sumOfAmounts_ += amount.value();
+    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+      if (!named[k]) amounts_[k] = 0.0;
+    // The plain pressure kept holds while the amounts do (it knows its T).
+    if (values != amountValues_) {
+      amountValues_ = values;
+      plain_.filled = false;
     }
     // The amounts' derivatives hold until the next precompute.
     moving_ = 0;
     typename Residual::Columns moving{};
-    if (getNumdir() != 0)
-      for (int k = 0; k < residual_.energy().count(); ++k) {
+    if (directions)
+      for (int k = 0; k < count; ++k) {
         const Scalar& amount = amounts_[static_cast<std::size_t>(k)];
         if (amount.sumDerivatives() == 0.0) continue;
         inputs_[static_cast<std::size_t>(2 + k)] = amount.derivativePart();
@@ -68,14 +90,21 @@ void HelmholtzModel<Energy, Base>::precompute(const Vurex::Value& T, const Vecto
 }
 
 template <class Energy, class Base>
-auto HelmholtzModel<Energy, Base>::evaluated(const Vurex::Value& T, const Vurex::Value& rho)
+void HelmholtzModel<Energy, Base>::forgetEvaluations() {
+  for (Slot& slot : slots_)
+    slot.filled = false;
+  plain_.filled = false;
+}
+
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::evaluated(const Vurex::Value& T, const Scalar& rho)
     -> const Results& {
   // Without solver directions the values alone do. With them only the
   // inputs that move along some direction enter the chain rule.
   const bool gradients = getNumdir() != 0;
   carried_ = 0;
   if (gradients) {
-    inputs_[0] = rho.scalar().derivativePart();
+    inputs_[0] = rho.derivativePart();
     inputs_[1] = T.scalar().derivativePart();
     const auto carry = [&](int e) {
       inputPointers_[static_cast<std::size_t>(carried_)] = &inputs_[static_cast<std::size_t>(e)];
@@ -95,7 +124,7 @@ auto HelmholtzModel<Energy, Base>::slotAt(double rho, double T, bool gradients) 
   key[0] = rho;
   key[1] = T;
   for (int k = 0; k < residual_.energy().count(); ++k)
-    key[static_cast<std::size_t>(2 + k)] = amounts_[static_cast<std::size_t>(k)].value();
+    key[static_cast<std::size_t>(2 + k)] = amountValues_[static_cast<std::size_t>(k)];
   for (int s = 0; s < 2; ++s) {
     Slot& slot = slots_[static_cast<std::size_t>(s)];
     if (slot.filled && slot.key == key && slot.results.gradients == gradients) {
@@ -124,7 +153,8 @@ GenericActive<double> HelmholtzModel<Energy, Base>::mapped(const Gradient& g) co
 template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::eos(const Vurex::Value& T, const Vurex::Value& beta,
                                                const Vurex::Value& sumx) {
-  return Vurex::Value(mapped(evaluated(T, densityOf(T, beta, sumx)).pressure), units::pressure);
+  return Vurex::Value(mapped(evaluated(T, densityOf(T, beta, sumx).scalar()).pressure),
+                      units::pressure);
 }
 
 // dP/dbeta = dP/drho drho/dbeta.
@@ -132,7 +162,7 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::dpdbeta(const Vurex::Value& T, const Vurex::Value& beta,
                                                    const Vurex::Value& sumx) {
   // Pa per kmol/m3 has the units of J/kmol.
-  const Vurex::Value dPdrho(mapped(evaluated(T, densityOf(T, beta, sumx)).dPdrho),
+  const Vurex::Value dPdrho(mapped(evaluated(T, densityOf(T, beta, sumx).scalar()).dPdrho),
                             units::molarEnthalpy);
   return dPdrho * densityPerBeta(T, sumx);
 }
@@ -141,14 +171,42 @@ Vurex::Value HelmholtzModel<Energy, Base>::dpdbeta(const Vurex::Value& T, const 
 // results no density root's search reads.
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::plainPressure(double T, double beta, double& P, double& slope) {
-  std::array<double, Residual::NC> amounts{};
-  for (int k = 0; k < residual_.energy().count(); ++k)
-    amounts[static_cast<std::size_t>(k)] = amounts_[static_cast<std::size_t>(k)].value();
-  double rho = 0.0, perBeta = 0.0, dPdrho = 0.0;
+  if (!densityMapHoldsAt(T)) return false;
+  double rho = 0.0, perBeta = 0.0;
   plainDensity(T, beta, rho, perBeta);
-  residual_.pressureAlongDensity(rho, T, amounts.data(), P, dPdrho);
-  slope = dPdrho * perBeta;
+  P = plainPressureAt(rho, T);
+  slope = plain_.dPdrho * perBeta;
   return true;
+}
+
+template <class Energy, class Base>
+double HelmholtzModel<Energy, Base>::plainPressureAt(double rho, double T) {
+  if (!plain_.filled || plain_.rho != rho || plain_.T != T) {
+    residual_.pressureAlongDensity(rho, T, amountValues_.data(), plain_.P, plain_.dPdrho);
+    plain_.filled = true;
+    plain_.rho = rho;
+    plain_.T = T;
+  }
+  return plain_.P;
+}
+
+template <class Energy, class Base>
+void HelmholtzModel<Energy, Base>::calculatePressureEos_(const Vurex::Value& T, const Vector& x,
+                                                         const Vurex::Value& sumx, int phaseType,
+                                                         Vurex::Value& P) {
+  if (!pressureNeverCorrected_) {
+    Base::calculatePressureEos_(T, x, sumx, phaseType, P);
+    return;
+  }
+  const char* self = pressureName_.c_str();
+  Vurex::Utility::withCallerTrail(self, [&] {
+    VUREX_TRACE(this->verbosity_, 3, self, "Entered with beta_ = " << this->beta_);
+    precompute(T, x);
+    P = eos(T, this->beta_, sumx);
+    // Never corrected, the model's pressure is also the uncorrected one.
+    this->Pcalc_ = P;
+    VUREX_TRACE(this->verbosity_, 4, self, "P = " << P);
+  });
 }
 
 // V = sumx / rho: dP/dV = -dP/drho rho^2 / sumx.
@@ -156,27 +214,27 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                                                 const Vurex::Value& sumx) {
   const Vurex::Value rho = densityOf(T, beta, sumx);
-  const Vurex::Value dPdrho(mapped(evaluated(T, rho).dPdrho), units::molarEnthalpy);
+  const Vurex::Value dPdrho(mapped(evaluated(T, rho.scalar()).dPdrho), units::molarEnthalpy);
   return -dPdrho * rho * rho / sumx;
 }
 
 template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::dpdT(const Vurex::Value& T, const Vurex::Value& beta,
                                                 const Vurex::Value& sumx) {
-  return Vurex::Value(mapped(evaluated(T, densityOf(T, beta, sumx)).dPdT),
+  return Vurex::Value(mapped(evaluated(T, densityOf(T, beta, sumx).scalar()).dPdT),
                       helmholtz_detail::pressurePerKelvin);
 }
 
 template <class Energy, class Base>
 void HelmholtzModel<Energy, Base>::calculateResiduals(const Vurex::Value& P, const Vurex::Value& T,
                                                       const Vurex::Value& sumx) {
-  constexpr const char* self = "Phase::HelmholtzModel<Energy, Base>::calculateResiduals";
+  const char* self = residualsName_.c_str();
   Vurex::Utility::withCallerTrail(self, [&] {
     VUREX_TRACE(this->verbosity_, 3, self, "Entered");
-    const Vurex::Value rhoValue = densityOf(T, this->beta_, sumx);
-    const Results& r = evaluated(T, rhoValue);
-    const Scalar& rho = rhoValue.scalar();
-    const Scalar& t = T.scalar();
+    const Vurex::Value& temperature = stateTemperature(T);
+    const Scalar rho = stateDensity(temperature, sumx);
+    const Results& r = evaluated(temperature, rho);
+    const Scalar& t = temperature.scalar();
     const Scalar& p = P.scalar();
     const Scalar s = mapped(r.sVolume) + R * log(p / (rho * R * t));
     const Scalar h = mapped(r.hVolume) + p / rho - R * t;
@@ -184,8 +242,8 @@ void HelmholtzModel<Energy, Base>::calculateResiduals(const Vurex::Value& P, con
     this->hResidual_ = sumx * Vurex::Value(h, units::molarEnthalpy);
     this->cpResidual_ = sumx * Vurex::Value(mapped(r.cpResidual), units::molarEntropy);
     VUREX_TRACE(this->verbosity_, 4, self,
-                "rho = " << rhoValue << " this->sResidual_ = " << this->sResidual_
-                         << " this->hResidual_ = " << this->hResidual_);
+                "rho = " << Vurex::Value(rho, units::molarDensity) << " this->sResidual_ = "
+                         << this->sResidual_ << " this->hResidual_ = " << this->hResidual_);
   });
 }
 
@@ -193,22 +251,47 @@ template <class Energy, class Base>
 void HelmholtzModel<Energy, Base>::preparefugacity_eos(const Vurex::Value& P, const Vurex::Value& T,
                                                        const Vector&, const Vurex::Value& sumx, int,
                                                        std::vector<Vurex::Value>& lnphi) {
-  constexpr const char* self = "Phase::HelmholtzModel<Energy, Base>::preparefugacity_eos";
+  const char* self = fugacitiesName_.c_str();
   Vurex::Utility::withCallerTrail(self, [&] {
     VUREX_TRACE(this->verbosity_, 3, self, "Entered");
-    const Vurex::Value rhoValue = densityOf(T, this->beta_, sumx);
-    const Results& r = withFugacities(T, rhoValue);
+    const Vurex::Value& temperature = stateTemperature(T);
+    const Scalar rho = stateDensity(temperature, sumx);
+    if (getNumdir() == 0 && plainFugacitiesAt(P, temperature, rho, lnphi)) {
+      VUREX_TRACE(this->verbosity_, 4, self, "Done");
+      return;
+    }
+    const Results& r = withFugacities(temperature, rho);
     Scalar lnZ(0.0);
-    if (r.lnZAtHeldPressure) lnZ = log(P.scalar() / (rhoValue.scalar() * R * T.scalar()));
+    if (r.lnZAtHeldPressure) lnZ = log(P.scalar() / (rho * R * temperature.scalar()));
     for (std::size_t c = 0; c < positionOf_.size() && c < lnphi.size(); ++c) {
       const Scalar own = mapped(r.lnphi[static_cast<std::size_t>(positionOf_[c])]);
       lnphi[c] = Vurex::Value(r.lnZAtHeldPressure ? own - lnZ : own, units::adimensional);
     }
+    VUREX_TRACE(this->verbosity_, 4, self, "Done");
   });
 }
 
+// Values alone, where the model gives ln phi's without the whole evaluation.
 template <class Energy, class Base>
-auto HelmholtzModel<Energy, Base>::withFugacities(const Vurex::Value& T, const Vurex::Value& rho)
+bool HelmholtzModel<Energy, Base>::plainFugacitiesAt(const Vurex::Value& P, const Vurex::Value& T,
+                                                     const Scalar& rho,
+                                                     std::vector<Vurex::Value>& lnphi) {
+  if constexpr (!Residual::givesPlainFugacities) return false;
+  std::array<double, NC> values{};
+  bool heldLnZ = false;
+  const double modelP = plainPressureAt(rho.value(), T.value());
+  if (!residual_.plainFugacities(rho.value(), T.value(), amountValues_.data(), modelP, values,
+                                 heldLnZ))
+    return false;
+  const double lnZ = heldLnZ ? std::log(P.value() / (rho.value() * R * T.value())) : 0.0;
+  for (std::size_t c = 0; c < positionOf_.size() && c < lnphi.size(); ++c)
+    lnphi[c] =
+        Vurex::Value(values[static_cast<std::size_t>(positionOf_[c])] - lnZ, units::adimensional);
+  return true;
+}
+
+template <class Energy, class Base>
+auto HelmholtzModel<Energy, Base>::withFugacities(const Vurex::Value& T, const Scalar& rho)
     -> const Results& {
   evaluated(T, rho);
   Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
@@ -224,7 +307,7 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::helmholtz(const Vurex::Value& sumx,
                                                      const Vurex::Value& T,
                                                      const Vurex::Value& beta) {
-  const Results& r = evaluated(T, densityOf(T, beta, sumx));
+  const Results& r = evaluated(T, densityOf(T, beta, sumx).scalar());
   return sumx * Vurex::Value(mapped(r.reduced), units::adimensional);
 }
 
@@ -232,7 +315,7 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT(const Vurex::Value& sumx,
                                                       const Vurex::Value& T,
                                                       const Vurex::Value& beta) {
-  const Results& r = evaluated(T, densityOf(T, beta, sumx));
+  const Results& r = evaluated(T, densityOf(T, beta, sumx).scalar());
   return sumx * Vurex::Value(mapped(r.byTemperature), units::perKelvin);
 }
 
@@ -240,7 +323,7 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::helmholtzT2(const Vurex::Value& sumx,
                                                        const Vurex::Value& T,
                                                        const Vurex::Value& beta) {
-  const Results& r = evaluated(T, densityOf(T, beta, sumx));
+  const Results& r = evaluated(T, densityOf(T, beta, sumx).scalar());
   const Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
   const Gradient aTT =
       residual_.curvature(slot.key[0], slot.key[1], slot.key.data() + 2, r.gradients);
@@ -251,17 +334,28 @@ template <class Energy, class Base>
 Vurex::Value HelmholtzModel<Energy, Base>::helmholtzi(const Vurex::Value& sumx,
                                                       const Vurex::Value& T,
                                                       const Vurex::Value& beta, int i) {
-  const Results& r = withFugacities(T, densityOf(T, beta, sumx));
-  Scalar own = mapped(r.lnphi[static_cast<std::size_t>(positionOf_[static_cast<std::size_t>(i)])]);
-  if (!r.lnZAtHeldPressure) own += log(1.0 + mapped(r.densityTerm));
-  return Vurex::Value(own, units::adimensional);
+  const std::size_t position = static_cast<std::size_t>(positionOf_[static_cast<std::size_t>(i)]);
+  if constexpr (helmholtz_detail::reportsItsOwnPressure<Energy>()) {
+    // ln phi's Z is that of the reported pressure, which need not be the
+    // model's 1 + rho A_rho: the terms without ln Z.
+    const Results& r = evaluated(T, densityOf(T, beta, sumx).scalar());
+    const Slot& slot = slots_[static_cast<std::size_t>(lastSlot_)];
+    return Vurex::Value(mapped(residual_.amountDerivativesOfTotal(
+                            slot.key[0], slot.key[1], slot.key.data() + 2, r)[position]),
+                        units::adimensional);
+  } else {
+    const Results& r = withFugacities(T, densityOf(T, beta, sumx).scalar());
+    Scalar own = mapped(r.lnphi[position]);
+    if (!r.lnZAtHeldPressure) own += log(1.0 + mapped(r.densityTerm));
+    return Vurex::Value(own, units::adimensional);
+  }
 }
 
 // ---- dense form -------------------------------------------------------------------------
 
 template <class Energy, class Base>
-bool HelmholtzModel<Energy, Base>::denseFormHolds() const {
-  if (NCOMPONENTS > Base::partialComponents) return false;
+bool HelmholtzModel<Energy, Base>::denseFormHolds(double T) const {
+  if (NCOMPONENTS > Base::partialComponents || !densityMapHoldsAt(T)) return false;
   for (int position : positionOf_)
     if (position < 0) return false;
   return true;
@@ -324,7 +418,7 @@ auto HelmholtzModel<Energy, Base>::denseForm(const Results& r, const DenseNumber
 
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::pressurePartials(double T, double beta, StatePartials& P) {
-  if (!denseFormHolds()) return false;
+  if (!denseFormHolds(T)) return false;
   const DenseNumber rho = denseDensity(T, beta, sumOfAmounts_);
   P = this->narrowed(denseForm(slotAt(rho.value(), T, true).results, rho).pressure(), -1, -1).value;
   return true;
@@ -333,7 +427,7 @@ bool HelmholtzModel<Energy, Base>::pressurePartials(double T, double beta, State
 // As dpdbeta: dP/drho drho/dbeta.
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::slopePartials(double T, double beta, StatePartials& slope) {
-  if (!denseFormHolds()) return false;
+  if (pressureNeverCorrected_ || !denseFormHolds(T)) return false;
   const double sumx = sumOfAmounts_;
   const DenseNumber rho = denseDensity(T, beta, sumx);
   const Dense dense = denseForm(slotAt(rho.value(), T, true).results, rho);
@@ -342,9 +436,26 @@ bool HelmholtzModel<Energy, Base>::slopePartials(double T, double beta, StatePar
 }
 
 template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::criticalPartials(double sumx, CriticalPartials& c) {
+  return !pressureNeverCorrected_ && Base::criticalPartials(sumx, c);
+}
+
+template <class Energy, class Base>
+bool HelmholtzModel<Energy, Base>::correctedPressurePartials(double T, double beta, double sumx,
+                                                             int phaseType, ResultPartials& P) {
+  if (!pressureNeverCorrected_) return Base::correctedPressurePartials(T, beta, sumx, phaseType, P);
+  StatePartials p;
+  if (!pressurePartials(T, beta, p)) return false;
+  P.value = p;
+  P.byPressure = 0.0;
+  P.bySum = 0.0;
+  return true;
+}
+
+template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::fugacityPartials(double P, double T, double beta, double sumx,
                                                     int, FugacityPartials& f) {
-  if (!denseFormHolds()) return false;
+  if (!denseFormHolds(T)) return false;
   const DenseNumber rho = denseDensity(T, beta, sumx);
   Slot& slot = slotAt(rho.value(), T, true);
   if (!slot.results.fugacitiesFilled || !slot.everyColumn) {
@@ -366,7 +477,7 @@ bool HelmholtzModel<Energy, Base>::fugacityPartials(double P, double T, double b
 
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::denseEnergyPartials(double T, double beta, EnergyPartials& e) {
-  if (!denseFormHolds()) return false;
+  if (!denseFormHolds(T)) return false;
   const double sumx = sumOfAmounts_;
   const DenseNumber rho = denseDensity(T, beta, sumx);
   const Slot& slot = slotAt(rho.value(), T, true);
@@ -385,7 +496,7 @@ bool HelmholtzModel<Energy, Base>::denseEnergyPartials(double T, double beta, En
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::denseAmountPartials(double T, double beta,
                                                        std::vector<StatePartials>& ai) {
-  if (!denseFormHolds()) return false;
+  if (!denseFormHolds(T)) return false;
   const DenseNumber rho = denseDensity(T, beta, sumOfAmounts_);
   const Slot& slot = slotAt(rho.value(), T, true);
   const auto totals = residual_.amountDerivativesOfTotal(slot.key[0], slot.key[1],
@@ -397,12 +508,13 @@ bool HelmholtzModel<Energy, Base>::denseAmountPartials(double T, double beta,
   return true;
 }
 
-// The residual part as calculateResiduals forms it, then the ideal gas's.
+// The residual part as calculateResiduals forms it, then the ideal gas's
+// where Base has one.
 template <class Energy, class Base>
 bool HelmholtzModel<Energy, Base>::caloricPartials(Caloric which, double P, double T, double beta,
                                                    double sumx, const std::vector<double>& x,
                                                    ResultPartials& q) {
-  if (!denseFormHolds()) return false;
+  if (!denseFormHolds(T)) return false;
   const DenseNumber rho = denseDensity(T, beta, sumx);
   const Dense dense = denseForm(slotAt(rho.value(), T, true).results, rho);
   const DenseNumber t = DenseNumber::variable(T, 0);
@@ -410,7 +522,8 @@ bool HelmholtzModel<Energy, Base>::caloricPartials(Caloric which, double P, doub
   const DenseNumber molar =
       which == Caloric::enthalpy ? dense.residualEnthalpy(p, t) : dense.residualEntropy(p, t);
   q = this->narrowed(amountSum(sumx) * molar, byPressure, -1);
-  this->addIdealGasPartials(which, T, P, x, q);
+  if constexpr (requires { this->addIdealGasPartials(which, T, P, x, q); })
+    this->addIdealGasPartials(which, T, P, x, q);
   return true;
 }
 

@@ -396,6 +396,44 @@ void HelmholtzResidual<Energy>::addFugacities(double rho, double T, const double
   });
 }
 
+// As fugacitiesWith forms the values, rho A_rho = Z - 1 of that pressure.
+template <class Energy>
+bool HelmholtzResidual<Energy>::plainFugacities(double rho, double T, const double* amounts,
+                                                double P, std::array<double, NC>& lnphi,
+                                                bool& heldLnZ) const {
+  using namespace helmholtz_detail;
+  if constexpr (givesPlainFugacities) {
+    const int count = energy_.count();
+    double A = 0.0;
+    std::array<double, NC> byAmount{};
+    energy_.reducedWithAmountDerivatives(rho, T, amounts, A, byAmount.data());
+    const double Z = P / (rho * gasConstant * T);
+    const double dA = Z - 1.0;
+    heldLnZ = !(Z > 0.0);
+    const double lnZ = heldLnZ ? 0.0 : std::log(Z);
+    // The terms of Z apart from those of A, as for the pressure's own Z.
+    const double common = dA - lnZ;
+    if constexpr (takesFractionsAsGiven<Energy>()) {
+      double base = A;
+      for (int j = 0; j < count; ++j)
+        base -= amounts[j] * byAmount[static_cast<std::size_t>(j)];
+      for (int k = 0; k < count; ++k)
+        lnphi[static_cast<std::size_t>(k)] =
+            common + (base + byAmount[static_cast<std::size_t>(k)]);
+    } else {
+      double total = 0.0;
+      for (int k = 0; k < count; ++k)
+        total += amounts[k];
+      for (int k = 0; k < count; ++k)
+        lnphi[static_cast<std::size_t>(k)] =
+            common + (A + total * byAmount[static_cast<std::size_t>(k)]);
+    }
+    return true;
+  } else {
+    return false;
+  }
+}
+
 // ln phi's terms without -ln Z and with the model's own rho A_rho.
 template <class Energy>
 auto HelmholtzResidual<Energy>::amountDerivativesOfTotal(double rho, double T,

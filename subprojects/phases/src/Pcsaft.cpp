@@ -114,7 +114,7 @@ const Value& Pcsaft::calculate_S_(const Value& P, const Value& T, const Vector& 
 bool Pcsaft::caloricPartials(EosInterface::Caloric which, double P, double T, double beta,
                              double sumx, const std::vector<double>& x,
                              EosInterface::ResultPartials& q) {
-  if (!residualPartials(which, P, T, beta, sumx, q)) return false;
+  if (!EosPcsaft::caloricPartials(which, P, T, beta, sumx, x, q)) return false;
   addIdealGasPartials(which, T, P, x, q);
   return true;
 }

@@ -40,22 +40,30 @@ constexpr double perKmol = 1e-30 * 6.022045e23 * 1000.0;
 // The model with its internal steps and state in reach.
 class Probe : public Phase::EosPcsaft {
  public:
-  using EosPcsaft::ares_;
   using EosPcsaft::beta_;
-  using EosPcsaft::compressibility;
   using EosPcsaft::dPdeta_;
-  using EosPcsaft::energy_;
   using EosPcsaft::eta_;
-  using EosPcsaft::helmholtzResidual;
   using EosPcsaft::P_;
   using EosPcsaft::zeta3t_;
 
-  // P at eta before the smoothing [Pa].
+  // P at eta before the smoothing [Pa], at the temperature and composition
+  // of the last precompute: rho R T (1 + rho A_rho) from the energy's own
+  // density derivative, the model's state untouched.
   double unsmoothedPressure(double eta) {
-    eta_ = eta;
-    compressibility();
-    return P_.value();
+    const double rho = eta / (zeta3t_.value() * perKmol);
+    const double T = temperature_.value();
+    double aR = 0.0, aRR = 0.0;
+    energy().densityDerivatives(rho, T, fractions_, aR, aRR);
+    return rho * Phase::PcsaftEnergy::gasConstant * T * (1.0 + rho * aR);
   }
+  // Z of that pressure.
+  double compressibility(double eta) {
+    const double rho = eta / (zeta3t_.value() * perKmol);
+    return unsmoothedPressure(eta) /
+           (rho * Phase::PcsaftEnergy::gasConstant * temperature_.value());
+  }
+  // a_res [-] at eta through the interface (helmholtz of one kmol).
+  double ares(double eta) { return helmholtz(Value(1.0), temperature_, Value(eta)).value(); }
   // ln phi through the interface, one value per component of the list.
   std::vector<double> lnPhi() {
     std::vector<Value> lnphi(static_cast<std::size_t>(NCOMPONENTS));
@@ -219,13 +227,15 @@ TEST_F(PcsaftEos, SmoothedPressure) {
     eos.precompute(kelvin(c.T), x.view());
     const double computed = eos.unsmoothedPressure(c.eta);
     ASSERT_LT(computed, 2e-5);
-    const double slope = eos.dPdeta_.value();
 
+    // The unsmoothed pressure is formed here on another route: equal to
+    // round-off.
     const Value P = eos.pressure(Value(c.eta));
-    EXPECT_EQ(P.value(), smoothPositiveActive(Scalar(computed)).value());
+    const double smoothed = smoothPositiveActive(Scalar(computed)).value();
+    EXPECT_NEAR(P.value(), smoothed, 1e-12 * smoothed);
     EXPECT_GT(P.value(), 0.0);
     EXPECT_EQ(P.unitString(), Value(0.0, "Pa").unitString());
-    EXPECT_EQ(eos.dPdeta_.value(), slope);
+    const double slope = eos.dPdeta_.value();
     const double h = 1e-6 * c.eta;
     EXPECT_LT(
         relativeError(
@@ -234,10 +244,9 @@ TEST_F(PcsaftEos, SmoothedPressure) {
 
     eos.pressure(Value(c.eta));
     const std::vector<double> lnphi = eos.lnPhi();
-    eos.helmholtzResidual();
     const double rho = eos.molarDensity().value();
     const double Z = P.value() / (rho * 8314.41 * c.T);
-    EXPECT_NEAR(lnphi[0], eos.ares_.value() + Z - 1.0 - std::log(Z), 1e-9);
+    EXPECT_NEAR(lnphi[0], eos.ares(c.eta) + Z - 1.0 - std::log(Z), 1e-9);
   }
 }
 
@@ -575,14 +584,8 @@ TEST_F(PcsaftConsistency, CompressibilityIsTheSlopeOfTheHelmholtzEnergy) {
     SCOPED_TRACE(eta);
     Probe eos;
     at(eos, base, T, eta);
-    const double Z = eos.compressibility().value();
-    const double slope = firstDerivative(
-        [&](double e) {
-          eos.pressure(Value(e));
-          eos.helmholtzResidual();
-          return eos.ares_.value();
-        },
-        eta, 1e-3 * eta);
+    const double Z = eos.compressibility(eta);
+    const double slope = firstDerivative([&](double e) { return eos.ares(e); }, eta, 1e-3 * eta);
     EXPECT_NEAR(Z, 1.0 + eta * slope, 1e-10);
   }
 }
@@ -606,7 +609,7 @@ TEST_F(PcsaftConsistency, FugacityCoefficientsFromTheHelmholtzEnergy) {
     Probe eos;
     at(eos, base, T, eta);
     const double volume = 1.0 / eos.molarDensity().value(); // m3 per kmol of the base
-    const double Z = eos.compressibility().value();
+    const double Z = eos.compressibility(eta);
     at(eos, base, T, eta);
     const std::vector<double> lnphi = eos.lnPhi();
 
@@ -619,9 +622,7 @@ TEST_F(PcsaftConsistency, FugacityCoefficientsFromTheHelmholtzEnergy) {
         Composition x{n[0] / N, n[1] / N};
         eos.precompute(kelvin(T), x.view());
         eos.setbeta(Value(N / volume, "kmol/m3"));
-        eos.pressure(eos.beta());
-        eos.helmholtzResidual();
-        return N * eos.ares_.value();
+        return N * eos.ares(eos.beta().value());
       };
       EXPECT_NEAR(lnphi[k], firstDerivative(nA, base[k], 1e-4) - std::log(Z), 1e-9);
     }
@@ -633,10 +634,10 @@ TEST_F(PcsaftConsistency, MeanFugacityCoefficient) {
     SCOPED_TRACE(eta);
     Probe eos;
     at(eos, base, T, eta);
-    const double Z = eos.compressibility().value();
+    const double Z = eos.compressibility(eta);
     at(eos, base, T, eta);
     const std::vector<double> lnphi = eos.lnPhi();
-    EXPECT_NEAR(base[0] * lnphi[0] + base[1] * lnphi[1], eos.ares_.value() + Z - 1.0 - std::log(Z),
+    EXPECT_NEAR(base[0] * lnphi[0] + base[1] * lnphi[1], eos.ares(eta) + Z - 1.0 - std::log(Z),
                 1e-12);
   }
 }
@@ -724,8 +725,8 @@ TEST_F(PcsaftEos, InteractionParametersAreReadAsStored) {
     PcsaftParameters::kij[1][0] = k10;
     Probe eos;
     eos.precompute(kelvin(250.0), x.view());
-    if (e01 != nullptr) *e01 = eos.energy_->function().crossEnergy(0, 1);
-    if (e10 != nullptr) *e10 = eos.energy_->function().crossEnergy(1, 0);
+    if (e01 != nullptr) *e01 = eos.energy().function().crossEnergy(0, 1);
+    if (e10 != nullptr) *e10 = eos.energy().function().crossEnergy(1, 0);
     return eos.helmholtz(Value(1.0), kelvin(250.0), Value(0.2)).value();
   };
   const double e = std::sqrt(methane.epsk * ethane.epsk);
@@ -763,6 +764,7 @@ TEST_F(PcsaftEos, VapourLiquidEquilibrium) {
     // The root of P(eta) = P from a start on its branch (Newton).
     const auto root = [&](double P, double eta) {
       for (int i = 0; i < 100; ++i) {
+        eos.pressure(Value(eta));
         const double step = (eos.unsmoothedPressure(eta) - P) / eos.dPdeta_.value();
         eta -= step;
         if (std::abs(step) < 1e-15 * eta) break;

@@ -1,15 +1,15 @@
 // PC-SAFT's residual Helmholtz energy, whose a_res takes the fractions as
 // they are given (not normalised), through the generic residual evaluator
-// (Phase::HelmholtzResidual) against the model's own route (EosPcsaft): the
+// (Phase::HelmholtzResidual) against the phase's interface (EosPcsaft): the
 // same pressure, kept positive (also along the density alone, as a density
 // search asks it, from the mixture the energy keeps for one T and x), slope
 // by temperature, residual enthalpy, entropy and heat capacity, ln phi (with
 // Z of the pressure kept positive), and the partials of P and ln phi by T,
-// the packing fraction and the fractions. The two routes share the energy
-// alone: the evaluator differentiates on nested dual numbers in the molar
-// density, EosPcsaft on hyper-dual ones in the number density, so they agree
-// to round-off. The evaluator's partials are at constant molar density; they
-// are carried to constant packing fraction eta = rho zeta3 below by hand:
+// the packing fraction and the fractions. With the energy's amount
+// derivatives taken on dual numbers in the amounts the two routes share the
+// energy alone, so they agree to round-off. The evaluator's partials are at
+// constant molar density; they are carried to constant packing fraction
+// eta = rho zeta3 below by hand, against EosPcsaft's density map:
 //   zeta3 = (pi/6) N_A sum_i x_i m_i d_i^3,
 //   d_i = sigma_i (1 - 0.12 exp(-3 eps_i / T)),
 //   d/dq at eta = d/dq at rho + d/drho (-rho dzeta3/dq / zeta3), q = T, x_m.
@@ -320,13 +320,12 @@ class PackingFractionModel
   Scalar perDensity_; // m3/kmol
 };
 
-// The adapter through that map against the model's own route (EosPcsaft):
-// the pressure and dP/deta on the solver's scalar along T, eta and the
-// fractions, where EosPcsaft turns the packing fraction into a density by
-// hand, and on plain numbers; the dense partials of P, A, A_T, A_TT, dP/dT,
-// dP/dV, d(n A)/dn_i and ln phi, whose formulas both share, so that there
-// the map and its chaining are what is compared; and the dense slope
-// against the solver's.
+// The adapter through that map against EosPcsaft, whose map takes zeta3t
+// from the mixture the energy keeps for T and x and hands it to the solver's
+// scalar once per precompute: the pressure and dP/deta on the solver's
+// scalar along T, eta and the fractions, and on plain numbers; the dense partials of P, A, A_T,
+// A_TT, dP/dT, dP/dV, d(n A)/dn_i and ln phi, whose formulas both share, so that there the map and
+// its chaining are what is compared; and the dense slope against the solver's.
 class PcsaftDensityMap : public pcsafttest::TablesFixture {};
 
 TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {

@@ -56,7 +56,7 @@ Vurex::Value frictionFactor(const Vurex::Value& Re, Vurex::Value roughness);
 // An outlet pressure left at or below 0 (a drop beyond the inlet pressure)
 // has no state to flash: it is logged as an error on `model`, naming P when
 // it is a quantity of the model, and the result is false.
-bool pressureDrop(Model& model, std::string option, Vurex::Value& deltaP,
+bool pressureDrop(::Model& model, std::string option, Vurex::Value& deltaP,
                   const Vurex::Value& deltaPMax, const Vurex::Value& beta, const Vurex::Value& inP,
                   Vurex::Value& P, Vurex::Value& K, const Vurex::Value& flow, std::string caller);
 // The error pressureDrop logs for an outlet pressure P not above 0, for a

@@ -59,6 +59,11 @@
 //                                            model's own numbers: in place of
 //                                            the evaluation in rho and T and
 //                                            the amounts' derivatives on it
+//   reducedWithAmountDerivatives(rho, T, n, a, byAmount)
+//                                            A and dA/dn_k at plain rho, T, n:
+//                                            with the pressure there, ln
+//                                            phi's values without the whole
+//                                            evaluation (plainFugacities)
 // and, where it has them in closed form for cost,
 //   amountDerivatives(rho, T, n, byAmount, hessian, columns)
 //                                            alphar's derivatives by the
@@ -147,6 +152,16 @@ class HelmholtzResidual {
   using Hessian = std::array<std::array<double, NC>, NC>;
   void addFugacities(double rho, double T, const double* amounts, Results& results,
                      const Columns* columns = nullptr) const;
+  // ln phi of every fluid (by position) into lnphi, values only, at plain
+  // rho, T and amounts, from A and its amount derivatives alone (the
+  // model's reducedWithAmountDerivatives) and P [Pa], the pressure there as
+  // pressureAlongDensity gives it; heldLnZ as the results'
+  // lnZAtHeldPressure. False, nothing written, for a model without them.
+  bool plainFugacities(double rho, double T, const double* amounts, double P,
+                       std::array<double, NC>& lnphi, bool& heldLnZ) const;
+  static constexpr bool givesPlainFugacities = requires(const Energy& energy, double a, double* n) {
+    energy.reducedWithAmountDerivatives(0.0, 0.0, n, a, n);
+  };
   // d(n A)/dn_k [-] at constant T and volume of every fluid k (by position),
   // with the gradients of the results of evaluate at the same state: ln phi_k
   // + ln Z of the model's own Z, formed without ln Z (so where the model

@@ -15,7 +15,9 @@
 //                        kept for T and x, in place of nested duals in rho
 //                        and T and dual numbers in the fractions over them;
 //   amountDerivatives    dA/dx_k and the Hessian by the fractions at a plain
-//                        state, on a hyper-dual number in the fractions.
+//                        state, on a hyper-dual number in the fractions;
+//   reducedWithAmountDerivatives  A and dA/dx_k alone, on a dual number in
+//                        the fractions, for ln phi's values.
 // Beside them the map from PC-SAFT's density unknown, the packing fraction
 // eta = rho packingPerDensity(T, x), to the molar density rho.
 // The constants are the energy's (its k_B N_A is R).
@@ -30,7 +32,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <tuple>
 #include <type_traits>
 
@@ -49,7 +50,7 @@ class PcsaftEnergy {
   // (then no kept mixture holds).
   bool load() {
     if (!energy_.load()) return false;
-    plain_.forget();
+    plain_.valid = false;
     std::apply([](auto&... kept) { ((kept.valid = false), ...); }, thermal_);
     return true;
   }
@@ -61,36 +62,13 @@ class PcsaftEnergy {
     return energy_(T, rho * perKmol, x);
   }
 
-  // A_rho [m3/kmol] and A_rhorho [(m3/kmol)^2] at plain rho, T and x.
+  // A_rho [m3/kmol] and A_rhorho [(m3/kmol)^2] at plain rho, T and x, over
+  // the mixture kept for T and x: by the number density, the energy's own.
   void densityDerivatives(double rho, double T, const double* x, double& aR, double& aRR) const {
-    numberDensityDerivatives(rho * perKmol, T, x, aR, aRR);
-    aR *= perKmol;
-    aRR *= perKmol * perKmol;
-  }
-  // The same by the number density rho [A^-3], the energy's own.
-  void numberDensityDerivatives(double rho, double T, const double* x, double& aR,
-                                double& aRR) const {
-    numberDensityDerivatives(rho, plainMixture(T, x), aR, aRR);
-  }
-  // The same over the mixture that plainMixture(T, x, held) gave.
-  void numberDensityDerivatives(double rho, const PcsaftHelmholtz::Mixture<double, double>& mixture,
-                                double& aR, double& aRR) const {
     using Number = Vurex::Hyperdual<double, 1>;
-    const Number a = energy_(Number::variable(rho, 0), mixture);
-    aR = a[0];
-    aRR = a.hessian(0, 0);
-  }
-  // The mixture kept for plain T and x, for a caller that asks many times at
-  // one T and x: `held` is its record of the last it was given (0: none, or
-  // T or x changed since), matched without comparing T and x again while
-  // the energy has formed no other.
-  const PcsaftHelmholtz::Mixture<double, double>& plainMixture(double T, const double* x,
-                                                               std::uint64_t& held) const {
-    if (held == 0 || held != plain_.stamp) {
-      plainMixture(T, x);
-      held = plain_.stamp;
-    }
-    return plain_.mixture;
+    const Number a = energy_(Number::variable(rho * perKmol, 0), plainMixture(T, x));
+    aR = a[0] * perKmol;
+    aRR = a.hessian(0, 0) * (perKmol * perKmol);
   }
 
   // zetat3 = (pi/6) sum_i x_i m_i d_i(T)^3 [A^3] at plain T and x, with its
@@ -121,8 +99,9 @@ class PcsaftEnergy {
 
   template <class Number>
   Number reportedPressure(const Number& P) const {
+    // A plain pressure as a number without derivatives: the same clamp.
     if constexpr (std::is_same_v<Number, double>)
-      return smoothPositiveActive(GenericActive<double>(P)).value();
+      return smoothPositiveNumber(Vurex::Dual<double, 0>(P)).value();
     else
       return smoothPositiveNumber(P);
   }
@@ -139,14 +118,6 @@ class PcsaftEnergy {
       stateDerivativesWith<decltype(width)::value>(rho * perKmol, perKmol, T, x, d);
     });
   }
-  // The same by the number density rho [A^-3] (direction 0 of the
-  // gradients too), the energy's own.
-  template <int G>
-  void numberDensityStateDerivatives(double rho, double T, const double* x,
-                                     std::array<Vurex::Dual<double, G>, 6>& d) const {
-    withWidthOf<G>(
-        [&](auto width) { stateDerivativesWith<decltype(width)::value>(rho, 1.0, T, x, d); });
-  }
 
   // dA/dx_k into byAmount[k] at plain rho, T and x; with hessian
   // d2A/dx_k dx_l, with columns only those columns l (the others 0).
@@ -158,13 +129,15 @@ class PcsaftEnergy {
                                                      hessian, columns);
     });
   }
-  // The same at the number density rho [A^-3], every column, with A into a.
-  template <class Hessian>
-  void numberDensityAmountDerivatives(double rho, double T, const double* x, double& a,
-                                      double* byAmount, Hessian* hessian) const {
+  // A into a and dA/dx_k into byAmount[k] at plain rho, T and x: what ln phi's
+  // values need beside A_rho.
+  void reducedWithAmountDerivatives(double rho, double T, const double* x, double& a,
+                                    double* byAmount) const {
+    std::array<std::array<double, NC>, NC>* noHessian = nullptr;
     const std::array<bool, NC>* everyColumn = nullptr;
     withAmountWidth([&](auto width) {
-      plainAmountDerivatives<decltype(width)::value>(rho, T, x, &a, byAmount, hessian, everyColumn);
+      plainAmountDerivatives<decltype(width)::value>(rho * perKmol, T, x, &a, byAmount, noHessian,
+                                                     everyColumn);
     });
   }
 
@@ -176,17 +149,11 @@ class PcsaftEnergy {
     bool valid = false;
     double T = 0.0;
     std::array<double, NC> x{};
-    std::uint64_t stamp = 1; // changes whenever the mixture kept does
     bool holds(double t, const double* fractions, int n) const {
       return valid && T == t && std::equal(fractions, fractions + n, x.begin());
     }
-    void forget() {
-      valid = false;
-      ++stamp;
-    }
     void keep(double t, const double* fractions, int n) {
       valid = true;
-      ++stamp;
       T = t;
       std::copy(fractions, fractions + n, x.begin());
     }
