@@ -250,8 +250,11 @@ std::string Connectivity::portOutlet(int k) const {
 
 namespace {
 
+// Units ask for their connected streams at every calculation: one block of
+// room for all of them rather than a growth step per stream.
 std::vector<EdgeBase*> withoutGaps(const std::vector<EdgeBase*>& edges) {
   std::vector<EdgeBase*> connected;
+  connected.reserve(edges.size());
   for (EdgeBase* edge : edges)
     if (edge != nullptr) connected.push_back(edge);
   return connected;
