@@ -4,6 +4,7 @@
 // before a calculation, to be put back where it failed.
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "vurex/persistency/Object.h"
@@ -23,8 +24,21 @@ void forEachOwnNumber(O& object, Visit visit) {
       visit(element);
 }
 
+// How many numbers forEachOwnNumber visits.
+inline std::size_t ownNumberCount(const Object& object) {
+  std::size_t n = object.quantities().size();
+  for (const auto& [tag, vector] : object.quantityVectors())
+    n += vector->value().size();
+  for (const auto& [tag, matrix] : object.quantityMatrices())
+    n += matrix->value().size();
+  return n;
+}
+
+// Taken for every model before each calculation: one block of the right size
+// rather than a growth step per doubling.
 inline std::vector<double> ownNumbers(const Object& object) {
   std::vector<double> numbers;
+  numbers.reserve(ownNumberCount(object));
   forEachOwnNumber(object, [&](const Vurex::Value& v) { numbers.push_back(v.value()); });
   return numbers;
 }

@@ -250,8 +250,11 @@ std::string Connectivity::portOutlet(int k) const {
 
 namespace {
 
+// Units ask for their connected streams at every calculation: one block of
+// room for all of them rather than a growth step per stream.
 std::vector<EdgeBase*> withoutGaps(const std::vector<EdgeBase*>& edges) {
   std::vector<EdgeBase*> connected;
+  connected.reserve(edges.size());
   for (EdgeBase* edge : edges)
     if (edge != nullptr) connected.push_back(edge);
   return connected;
@@ -338,6 +341,18 @@ bool Connectivity::check() {
 
 // ---- balance -------------------------------------------------------------------------
 
+namespace {
+
+// v's value and units without its derivatives. The balances are read for
+// their values alone (the balance check compares them with its limits, the
+// store keeps them), so a pass of a solve builds no derivative list for them;
+// the same operations in the same order give them the same values.
+Value valueOnly(const Value& v) {
+  return Value(v.value(), v.units());
+}
+
+} // namespace
+
 void Connectivity::calculateBalance() {
   constexpr const char* self = "Connectivity::calculateBalance";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
@@ -354,11 +369,11 @@ void Connectivity::calculateBalance() {
       const Phase::Mass& total = *stream->totalPhase();
       for (int i = 0; i < NCOMPONENTS; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        mdotcomps_[k] += sign * total.mdotcomps[k];
+        mdotcomps_[k] += sign * valueOnly(total.mdotcomps[k]);
       }
-      (sign > 0.0 ? mdotin_ : mdotout_) += total.mdot;
+      (sign > 0.0 ? mdotin_ : mdotout_) += valueOnly(total.mdot);
       if (const auto* properties = dynamic_cast<const Phase::MassMolarProperties*>(&total)) {
-        cduty_ += sign * (total.mdot * properties->h);
+        cduty_ += sign * (valueOnly(total.mdot) * valueOnly(properties->h));
       }
     };
     for (EdgeBase* edge : outlets_)
