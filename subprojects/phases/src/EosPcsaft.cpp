@@ -55,15 +55,32 @@ void EosPcsaft::precompute(const Value& T, const Vector& x) {
   constexpr const char* self = "Phase::EosPcsaft::precompute";
   VUREX_TRACE(verbosity_, 3, self, "Entered with T = " << T << " ncomp = " << ncomp);
   const int count = std::min(ncomp, NCOMPONENTS);
-  positionOf_.resize(static_cast<std::size_t>(count));
-  std::iota(positionOf_.begin(), positionOf_.end(), 0);
+  // Values alone at the T, x and parameters of a last precompute on values
+  // alone find everything as it left them (a phase prepared and then asked
+  // for its pressure precomputes twice); so does each fraction up to the
+  // first that differs.
+  const bool plain = getNumdir() == 0;
+  bool same = plain && plainPrecompute_ && positionOf_.size() == static_cast<std::size_t>(count) &&
+              T.value() == temperature_.value();
   for (int i = 0; i < count; ++i) {
-    x_[i] = x[static_cast<std::size_t>(i)].scalar();
-    fractions_[i] = x_[i].value();
-    VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << x_[i].value());
+    const Scalar& xi = x[static_cast<std::size_t>(i)].scalar();
+    VUREX_TRACE(verbosity_, 4, self, "x[" << i << "] = " << xi.value());
+    if (same && fractions_[i] == xi.value()) continue;
+    same = false;
+    x_[i] = xi;
+    fractions_[i] = xi.value();
   }
   // Evaluations kept for other parameters no longer hold.
-  if (mutableEnergy().load()) forgetEvaluations();
+  if (mutableEnergy().load()) {
+    forgetEvaluations();
+    same = false;
+  }
+  if (same) return;
+  if (positionOf_.size() != static_cast<std::size_t>(count)) {
+    positionOf_.resize(static_cast<std::size_t>(count));
+    std::iota(positionOf_.begin(), positionOf_.end(), 0);
+  }
+  plainPrecompute_ = plain;
   temperature_ = T;
   HelmholtzModel::precompute(T, x);
   zeta3t_ = segmentVolume();

@@ -121,7 +121,8 @@ class EosPcsaft : public PcsaftParameters,
 
   static constexpr double perKmol_ = PcsaftEnergy::perKmol; // A^-3 per kmol/m3
 
-  Vurex::Value temperature_; // K, of the last precompute
+  Vurex::Value temperature_;     // K, of the last precompute
+  bool plainPrecompute_ = false; // the last precompute's without solver directions
   Scalar x_[PcsaftParameters::NC];
   double fractions_[PcsaftParameters::NC] = {}; // the values of x_
   Scalar zeta3t_;                               // (pi/6) sum_i x_i m_i d_i^3 [A^3]

@@ -150,7 +150,7 @@ class PcsaftEnergy {
     double T = 0.0;
     std::array<double, NC> x{};
     bool holds(double t, const double* fractions, int n) const {
-      return valid && T == t && std::equal(fractions, fractions + n, x.begin());
+      return valid && T == t && PcsaftHelmholtz::sameBits(fractions, x.data(), n);
     }
     void keep(double t, const double* fractions, int n) {
       valid = true;

@@ -51,6 +51,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace Phase {
@@ -81,6 +82,12 @@ class PcsaftHelmholtz {
   // Copies the process-wide parameter tables (PcsaftParameters) for their
   // first ncomp components; whether they differ from the last load.
   bool load();
+  // Whether the first n numbers of a and b agree bit for bit (the same bits
+  // give the same results): one block compare in place of a branch per
+  // number, for the checks of every precompute and every density step.
+  static bool sameBits(const double* a, const double* b, int n) {
+    return std::memcmp(a, b, sizeof(double) * static_cast<std::size_t>(n)) == 0;
+  }
 
   // m_i [-].
   double segments(int i) const { return m_[i]; }
@@ -439,12 +446,10 @@ class PcsaftHelmholtz {
 
 inline bool PcsaftHelmholtz::load() {
   using P = PcsaftParameters;
-  bool same = loaded_ && n_ == P::ncomp;
-  for (int i = 0; same && i < n_; ++i) {
-    same = m_[i] == P::m[i] && sigma_[i] == P::sigma[i] && epsk_[i] == P::epsk[i];
-    for (int j = 0; same && j < n_; ++j)
-      same = kij_[i][j] == P::kij[i][j];
-  }
+  bool same = loaded_ && n_ == P::ncomp && sameBits(m_, P::m, n_) &&
+              sameBits(sigma_, P::sigma, n_) && sameBits(epsk_, P::epsk, n_);
+  for (int i = 0; same && i < n_; ++i)
+    same = sameBits(kij_[i], P::kij[i], n_);
   if (same) return false;
   loaded_ = true;
   n_ = P::ncomp;
