@@ -239,7 +239,7 @@ thread_local Reaper reaper;
 // a half times that at 2 j + 1.
 int classOf(std::uint32_t capacity) {
   const int j = std::bit_width(capacity) - std::bit_width(ActivePairs::minimumCapacity);
-  const int k = 2 * j + (ActivePairs::powerOfTwo(capacity) ? 0 : 1);
+  const int k = 2 * j + (std::has_single_bit(capacity) ? 0 : 1);
   return k < pooledClasses ? k : pooledClasses;
 }
 

@@ -43,6 +43,7 @@
 // break the chain of derivatives, so it is an assertion failure. Compound
 // assignment (+=, *= ...) works in place and is not checked.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -131,11 +132,8 @@ class ActivePairs {
   // rather than half; the blocks held by a solve's lists make much of the
   // heap's peak.
   static constexpr std::uint32_t nextCapacity(std::uint32_t c) {
-    return powerOfTwo(c) ? c + c / 2 : c / 3 * 4;
+    return std::has_single_bit(c) ? c + c / 2 : c / 3 * 4;
   }
-  // std::has_single_bit without the population count, which the baseline
-  // x86-64 target turns into a library call on every block step.
-  static constexpr bool powerOfTwo(std::uint32_t c) { return c != 0 && (c & (c - 1)) == 0; }
 
   ActivePairs() noexcept : data_(nullptr), size_(0), capacity_(0) {}
   ActivePairs(const ActivePairs& o) : ActivePairs() { assign(o); }
