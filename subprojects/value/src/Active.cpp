@@ -185,12 +185,12 @@ std::ostringstream& textStream() {
 namespace activepairblocks {
 namespace {
 
-// The first pooledClasses capacities of the blocks' sequence are kept on the
+// Capacities minimumCapacity << k for k below pooledClasses are kept on the
 // free lists, at most keptPerClass blocks each (so a spike of long lists
 // does not stay allocated); longer blocks and the surplus go back to the
 // heap. Under the address sanitizer every block goes back, so that a use
 // after release is still caught.
-constexpr int pooledClasses = 13; // up to 256 pairs (4 KB)
+constexpr int pooledClasses = 7; // up to 256 pairs (4 KB)
 constexpr std::uint32_t keptPerClass = 4096;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool pooling = false;
@@ -234,12 +234,9 @@ struct Reaper {
 };
 thread_local Reaper reaper;
 
-// The class of a pooled capacity, or pooledClasses for a longer block: the
-// capacity's place in the sequence, minimumCapacity << j at 2 j and one and
-// a half times that at 2 j + 1.
+// The class of a pooled capacity, or pooledClasses for a longer block.
 int classOf(std::uint32_t capacity) {
-  const int j = std::bit_width(capacity) - std::bit_width(ActivePairs::minimumCapacity);
-  const int k = 2 * j + (std::has_single_bit(capacity) ? 0 : 1);
+  const int k = std::countr_zero(capacity) - std::countr_zero(ActivePairs::minimumCapacity);
   return k < pooledClasses ? k : pooledClasses;
 }
 

@@ -137,8 +137,7 @@ TEST(Active, SeededSparseListsMergeInDirectionOrder) {
   z.unseed(9);
 }
 
-// Lists of one block, across the steps to larger blocks (from a capacity of
-// a power of two and from one of one and a half times that), merged input by
+// Lists of one block, across the step to a larger block, merged input by
 // input and summed by direction in the chain rule, and longer than the
 // blocks kept for reuse: the sum of m seeded scalars x_k = k + 1 in
 // directions 2k + 1 (derivative 1 each), its square (2 S each,
@@ -146,7 +145,7 @@ TEST(Active, SeededSparseListsMergeInDirectionOrder) {
 // both (2 - 2 S each).
 TEST(Active, SparseListsOfEveryLengthKeepTheirPairs) {
   constexpr int block = static_cast<int>(ActivePairs::minimumCapacity);
-  for (int m : {1, block, block + 1, block + 3, 48, 49, 300}) {
+  for (int m : {1, block, block + 1, 48, 300}) {
     SCOPED_TRACE(m);
     ActiveStateScope scope(2 * m + 8); // sparse mode from m = 1 on
     std::vector<Scalar> x(static_cast<std::size_t>(m));

@@ -43,7 +43,6 @@
 // break the chain of derivatives, so it is an assertion failure. Compound
 // assignment (+=, *= ...) works in place and is not checked.
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -102,13 +101,12 @@ bool isNan(double x);
 // ---- the sparse derivative list ---------------------------------------------
 
 // Blocks of (direction, derivative) pairs for the sparse lists, kept per
-// thread on free lists by capacity (4, 6, 8, 12, 16 ... pairs), so that the
+// thread on free lists by capacity (4, 8, 16 ... pairs), so that the
 // temporaries of a model evaluated under a solve reuse the blocks of the
 // temporaries before them instead of calling the allocator. Longer blocks
 // come from the heap and go back to it.
 namespace activepairblocks {
-// A block of `capacity` pairs (a capacity of ActivePairs::nextCapacity's
-// sequence from minimumCapacity on).
+// A block of `capacity` pairs (a power of two from minimumCapacity on).
 void* acquire(std::uint32_t capacity);
 void release(void* block, std::uint32_t capacity) noexcept;
 } // namespace activepairblocks
@@ -127,13 +125,6 @@ class ActivePairs {
   using const_iterator = const Pair*;
   // The smallest block, in pairs.
   static constexpr std::uint32_t minimumCapacity = 4;
-  // The block capacity after c: two steps to each doubling (4, 6, 8, 12,
-  // 16 ...), so that a list leaves at most a third of its block unused
-  // rather than half; the blocks held by a solve's lists make much of the
-  // heap's peak.
-  static constexpr std::uint32_t nextCapacity(std::uint32_t c) {
-    return std::has_single_bit(c) ? c + c / 2 : c / 3 * 4;
-  }
 
   ActivePairs() noexcept : data_(nullptr), size_(0), capacity_(0) {}
   ActivePairs(const ActivePairs& o) : ActivePairs() { assign(o); }
@@ -231,19 +222,20 @@ class ActivePairs {
     data_ = nullptr;
     capacity_ = 0;
   }
-  // A block of at least n pairs (and larger than the present one); the
+  // A block of at least n pairs (and at least twice the present one); the
   // pairs held move over when `keep`.
   void grow(std::size_t n, bool keep) {
-    std::uint32_t capacity = capacity_ == 0 ? minimumCapacity : nextCapacity(capacity_);
+    std::size_t capacity = capacity_ == 0 ? minimumCapacity : 2u * capacity_;
     while (capacity < n)
-      capacity = nextCapacity(capacity);
-    Pair* pairs = static_cast<Pair*>(activepairblocks::acquire(capacity));
+      capacity *= 2u;
+    Pair* pairs =
+        static_cast<Pair*>(activepairblocks::acquire(static_cast<std::uint32_t>(capacity)));
     const std::uint32_t size = keep ? size_ : 0u;
     if (size != 0) std::memcpy(static_cast<void*>(pairs), data_, size * sizeof(Pair));
     release();
     data_ = pairs;
     size_ = size;
-    capacity_ = capacity;
+    capacity_ = static_cast<std::uint32_t>(capacity);
   }
 
   Pair* data_;
