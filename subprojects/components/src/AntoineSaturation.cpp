@@ -209,7 +209,7 @@ Value AntoineSaturation::cpl(const Value& T, const Value&) const {
     // of the liquid holds -d2(dhvl)/dT2; worked out only where T carries
     // derivatives.
     const Active& tau = T.scalar();
-    const Active slope = tau.sumDerivatives() == 0.0
+    const Active slope = !tau.hasDerivatives()
                              ? Active(derT)
                              : chained(tau, Slope{derT, dhvlCurvature(tau.value())});
     return cp - make(slope, joulePerKmolKelvin());

@@ -74,8 +74,8 @@ void HelmholtzModel<Energy, Base>::precompute(const Vurex::Value& T, const Vecto
     if (directions)
       for (int k = 0; k < count; ++k) {
         const Scalar& amount = amounts_[static_cast<std::size_t>(k)];
-        if (amount.sumDerivatives() == 0.0) continue;
-        inputs_[static_cast<std::size_t>(2 + k)] = amount.derivativePart();
+        if (!amount.hasDerivatives()) continue;
+        inputs_[static_cast<std::size_t>(2 + k)] = amount;
         movingAmounts_[static_cast<std::size_t>(moving_++)] = 2 + k;
         moving[static_cast<std::size_t>(k)] = true;
       }
@@ -104,14 +104,16 @@ auto HelmholtzModel<Energy, Base>::evaluated(const Vurex::Value& T, const Scalar
   const bool gradients = getNumdir() != 0;
   carried_ = 0;
   if (gradients) {
-    inputs_[0] = rho.derivativePart();
-    inputs_[1] = T.scalar().derivativePart();
     const auto carry = [&](int e) {
       inputPointers_[static_cast<std::size_t>(carried_)] = &inputs_[static_cast<std::size_t>(e)];
       carriedInputs_[static_cast<std::size_t>(carried_++)] = e;
     };
+    const Scalar* const state[2] = {&rho, &T.scalar()};
     for (int e = 0; e < 2; ++e)
-      if (inputs_[static_cast<std::size_t>(e)].sumDerivatives() != 0.0) carry(e);
+      if (state[e]->hasDerivatives()) {
+        inputs_[static_cast<std::size_t>(e)] = *state[e];
+        carry(e);
+      }
     for (int m = 0; m < moving_; ++m)
       carry(movingAmounts_[static_cast<std::size_t>(m)]);
   }

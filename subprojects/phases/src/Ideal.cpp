@@ -42,7 +42,7 @@ const ComponentGeneric& component(std::size_t i) {
 // where it carries derivatives: there a component enters or leaves the phase.
 // A negative fraction stays out, value and slope alike.
 bool absentWithSlope(const Vector& x, std::size_t i) {
-  return x[i].value() == 0.0 && numdir != 0 && x[i].scalar().sumDerivatives() != 0.0;
+  return x[i].value() == 0.0 && numdir != 0 && x[i].scalar().hasDerivatives();
 }
 
 // The value of a route for a component at fraction 0, or none where the

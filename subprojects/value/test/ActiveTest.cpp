@@ -88,6 +88,7 @@ TEST_P(AdTable, DenseWithThreeDirections) {
   for (int i = 0; i < 3; ++i)
     EXPECT_DOUBLE_EQ(r.derivative(i), c.dense[i]) << "direction " << i;
   EXPECT_DOUBLE_EQ(r.sumDerivatives(), c.sum);
+  EXPECT_EQ(r.hasDerivatives(), c.sum != 0.0);
   EXPECT_FALSE(r.isActive());
   x.unseed(0);
   y.unseed(1);
@@ -109,6 +110,8 @@ TEST_P(AdTable, SparseWithTenDirections) {
   }
   EXPECT_DOUBLE_EQ(r.derivative(5), 0.0); // a direction the list lacks
   EXPECT_DOUBLE_EQ(r.sumDerivatives(), c.sum);
+  // A pair whose derivative came out 0 (the self quotient) is no motion.
+  EXPECT_EQ(r.hasDerivatives(), c.sum != 0.0);
   x.unseed(7);
   y.unseed(2);
 }
@@ -313,6 +316,7 @@ TEST(Active, SlotsAboveTheDirectionCountKeepTheLeftOperand) {
   EXPECT_DOUBLE_EQ(r.derivative(0), 2.0);
   EXPECT_DOUBLE_EQ(r.derivative(4), 1.0);
   EXPECT_DOUBLE_EQ(r.sumDerivatives(), 3.0); // all five slots count
+  EXPECT_TRUE(a.hasDerivatives()); // slot 4 alone, above the two directions, as in the sum
   b.unseed(0);
 }
 

@@ -281,8 +281,8 @@ class HelmholtzModel : public helmholtz_detail::WithoutPlainFugacities<Base> {
   std::array<Scalar, NC> amounts_;        // by position, under solver directions
   std::array<double, NC> amountValues_{}; // by position, their values
   double sumOfAmounts_ = 0.0;             // of the last precompute, in the list's order
-  // Derivative parts of rho and T of the last evaluation and of the moving
-  // amounts of the last precompute.
+  // Copies of rho and T of the last evaluation and of the moving amounts of
+  // the last precompute, for their derivatives (the chain rule reads no value).
   std::array<Scalar, maxSize> inputs_;
   // The inputs that carry a derivative (carried_ of them): their positions
   // among rho, T and the amounts, and pointers to them; the amounts' since

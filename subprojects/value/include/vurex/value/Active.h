@@ -285,6 +285,18 @@ class GenericActive<double> {
   const double* denseDerivatives() const { return dense_; }
   // Sum of |derivative|: all pairs (sparse) or all five slots (dense).
   double sumDerivatives() const;
+  // Whether some derivative is not 0 (sumDerivatives() != 0), stopping at the
+  // first: the test of whether the scalar moves along any direction.
+  bool hasDerivatives() const {
+    if (sparse()) {
+      for (const Pair& p : sparse_)
+        if (p.second != 0.0) return true;
+      return false;
+    }
+    for (double d : dense_)
+      if (d != 0.0) return true;
+    return false;
+  }
   // Value 0, derivatives of this scalar.
   GenericActive derivativePart() const;
   // Value and every derivative 0 (sparse: the pairs stay, zeroed).
