@@ -406,6 +406,29 @@ class Series {
   // functions of u with such coefficients is carried over at once.
   template <class C>
   Number fromDerivatives(const std::array<C, order + 1>& c) const {
+    if constexpr (order >= 2 && sizeof(Number) > widestInlineSum)
+      return sumOutOfLine(c);
+    else
+      return sum(c);
+  }
+
+  // f(u) from f evaluated at variable().
+  Number operator()(const Jet& f) const { return fromDerivatives(derivatives(f)); }
+
+ private:
+  // A model's energy takes a series at every exp, log and power: the sum of
+  // a second-order series of a wide number, products of whole numbers, is
+  // called rather than copied into each, which would make the energy's code
+  // outgrow the instruction cache for no gain in time. A first-order sum is
+  // a multiply-add and stays in place.
+  static constexpr std::size_t widestInlineSum = 4 * sizeof(double);
+
+  template <class C>
+  [[gnu::noinline]] Number sumOutOfLine(const std::array<C, order + 1>& c) const {
+    return sum(c);
+  }
+  template <class C>
+  Number sum(const std::array<C, order + 1>& c) const {
     if constexpr (order == 0) {
       return Number(c[0]);
     } else {
@@ -417,10 +440,6 @@ class Series {
     }
   }
 
-  // f(u) from f evaluated at variable().
-  Number operator()(const Jet& f) const { return fromDerivatives(derivatives(f)); }
-
- private:
   double u0_;
   Number powers_[order > 0 ? order : 1]; // (u - u0)^k / k!, k = 1..order
 };
