@@ -61,8 +61,6 @@ void HelmholtzModel<Energy, Base>::precompute(const Vurex::Value& T, const Vecto
       named[k] = true;
       sumOfAmounts_ += amount.value();
     }
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
-      if (!named[k]) amounts_[k] = 0.0;
     // The plain pressure kept holds while the amounts do (it knows its T).
     if (values != amountValues_) {
       amountValues_ = values;
@@ -73,7 +71,8 @@ void HelmholtzModel<Energy, Base>::precompute(const Vurex::Value& T, const Vecto
     typename Residual::Columns moving{};
     if (directions)
       for (int k = 0; k < count; ++k) {
-        const Scalar& amount = amounts_[static_cast<std::size_t>(k)];
+        Scalar& amount = amounts_[static_cast<std::size_t>(k)];
+        if (!named[static_cast<std::size_t>(k)]) amount = 0.0;
         if (!amount.hasDerivatives()) continue;
         inputs_[static_cast<std::size_t>(2 + k)] = amount;
         movingAmounts_[static_cast<std::size_t>(moving_++)] = 2 + k;

@@ -323,9 +323,10 @@ class PackingFractionModel
 // The adapter through that map against EosPcsaft, whose map takes zeta3t
 // from the mixture the energy keeps for T and x and hands it to the solver's
 // scalar once per precompute: the pressure and dP/deta on the solver's
-// scalar along T, eta and the fractions, and on plain numbers; the dense partials of P, A, A_T,
-// A_TT, dP/dT, dP/dV, d(n A)/dn_i and ln phi, whose formulas both share, so that there the map and
-// its chaining are what is compared; and the dense slope against the solver's.
+// scalar along T, eta and the fractions, and on plain numbers; the dense
+// partials of P, A, A_T, A_TT, dP/dT, dP/dV, d(n A)/dn_i and ln phi, whose
+// formulas both share, so that there the map and its chaining are what is
+// compared; and the dense slope against the solver's.
 class PcsaftDensityMap : public pcsafttest::TablesFixture {};
 
 TEST_F(PcsaftDensityMap, CarriesThePackingFractionsPartials) {
