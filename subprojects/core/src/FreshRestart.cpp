@@ -39,7 +39,7 @@ bool hasErrors(const Model& model) {
 // itself.
 class NumbersBefore {
  public:
-  explicit NumbersBefore(Object& root) {
+  explicit NumbersBefore(Object& root) : root_(root) {
     // Counted first: a case holds tens of thousands of numbers, and a list
     // grown by doubling would fault in fresh memory for every copy.
     std::size_t count = 0;
@@ -62,14 +62,21 @@ class NumbersBefore {
   // is; so is every number of a part, changed or not: a calculation that
   // stopped early (a stage that met a state out of range) leaves the parts
   // after it with the numbers of the earlier answer, which are no estimates
-  // of the new one.
+  // of the new one. An input is a number flagged so before the calculation
+  // and after it: a stored start value that the solver takes over (a torn
+  // variable, the left side of a case's equation) keeps the input flag of
+  // the store until the calculation builds its equations, and holds what
+  // the failed solve left, which is no start.
   std::vector<bool> estimates() const {
+    const std::vector<bool> inputsNow = inputFlags(root_);
     std::vector<bool> flags;
     flags.reserve(numbers_.size());
-    for (const Number& number : numbers_) {
+    for (std::size_t k = 0; k < numbers_.size(); ++k) {
+      const Number& number = numbers_[k];
       const double now = number.value->value();
       const bool same = now == number.before || (std::isnan(now) && std::isnan(number.before));
-      flags.push_back(!number.input && (number.ofPart || !same));
+      const bool input = number.input && inputsNow[k];
+      flags.push_back(!input && (number.ofPart || !same || number.input));
     }
     return flags;
   }
@@ -97,6 +104,15 @@ class NumbersBefore {
       visit(*my_cast<Object*>(child.get(), self), true, add);
   }
 
+  // The input flag of every number of the tree, in visiting order.
+  std::vector<bool> inputFlags(Object& root) const {
+    std::vector<bool> flags;
+    flags.reserve(numbers_.size());
+    visit(root, false, [&flags](Vurex::Value&, bool input, bool) { flags.push_back(input); });
+    return flags;
+  }
+
+  Object& root_;
   std::vector<Number> numbers_;
 };
 

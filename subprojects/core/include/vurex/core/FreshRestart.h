@@ -12,9 +12,12 @@
 // the options of the same part of the case (OriginalOptions), and set up as
 // "new" sets it up. The estimates take the new case's values: every number
 // of the case's parts (units, streams, stages) and every number of the case
-// itself that the first calculation changed, inputs (flagged input and not
-// output) excepted; a calculation that stopped early leaves the parts after
-// it as the earlier answer had them. Every other number keeps the value it
+// itself that the first calculation changed, and every number the solver
+// sets (a torn variable, the left side of a case's equation, flagged input
+// in the store until the calculation builds its equations), inputs
+// (flagged input before and after the first calculation) excepted; a
+// calculation that stopped early leaves the parts after it as the earlier
+// answer had them. Every other number keeps the value it
 // had before the first calculation. Every integer (iteration counts among
 // them) takes the new case's value, and the whole tree counts as never
 // calculated. A new case whose tree differs from the case's in any part,
