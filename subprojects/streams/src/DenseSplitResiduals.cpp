@@ -4,6 +4,7 @@
 // partials chained onto the unknowns.
 
 #include "DenseSplitResiduals.h"
+#include "SplitDenominator.h"
 
 #include <cstddef>
 
@@ -50,13 +51,11 @@ Number boundOf(double zk, double Kk, int direction) {
 // The tangent of the sum of (y_i - x_i) at the bound, taken at alfa.
 Number tangentAt(const Number& bound, const std::vector<double>& z, const std::vector<double>& Kv,
                  const Number& alfa) {
-  const double b = bound.value();
   Number atBound, slope;
   for (std::size_t i = 0; i < z.size(); ++i) {
     if (!(z[i] > 0.0)) continue;
     const Number K = Number::variable(Kv[i], byK + static_cast<int>(i));
-    const Number den =
-        b > 0.5 || Kv[i] < 1.0 ? fabs((1.0 - bound) + bound * K) : 1.0 + bound * (K - 1.0);
+    const Number den = splitDenominator(bound, K);
     const Number term = (K - 1.0) * z[i] / den;
     atBound += term;
     slope -= (K - 1.0) * term / den;
@@ -138,8 +137,7 @@ void DenseSplitResiduals::split_(const State& s, const Number& alfa, Number (&su
   for (std::size_t i = 0; i < n; ++i) {
     if (!(z[i] > 0.0)) continue;
     const Number K = Number::variable(Kv[i], byK + static_cast<int>(i));
-    const Number den =
-        s.alfa > 0.5 || Kv[i] < 1.0 ? fabs((1.0 - alfa) + alfa * K) : 1.0 + alfa * (K - 1.0);
+    const Number den = splitDenominator(alfa, K);
     // The value divided as the flash divides it (a dual number multiplies
     // by the inverse): the models see the flash's compositions.
     x_[i] = z[i] / den;

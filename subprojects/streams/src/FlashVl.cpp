@@ -3,6 +3,8 @@
 
 #include "vurex/streams/FlashVl.h"
 
+#include "SplitDenominator.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/streams/FlashTolerances.h"
 #include "vurex/utility/CallerTrail.h"
@@ -15,6 +17,7 @@
 #include <limits>
 
 using Vurex::Value;
+using Vurex::Streams::splitDenominator;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::withCallerTrail;
 
@@ -105,13 +108,7 @@ void FlashVl::calculateSplit(const Vector& z) {
       continue;
     }
     if (K.value() > 0.0) {
-      // Written so that no difference of nearly equal terms appears: the
-      // first form for alfa near 1 or K < 1, the second for alfa near 0.
-      if (alfa_.value() > 0.5 || K.value() < 1.0) {
-        den_ = fabs((1.0 - alfa_) + alfa_ * K);
-      } else {
-        den_ = 1.0 + alfa_ * (K - 1.0);
-      }
+      den_ = splitDenominator(alfa_, K);
       x = zi / den_;
       y = K * x;
       if (sums) {
@@ -152,7 +149,6 @@ void FlashVl::tangentOutsideRange_(const Vector& z) {
   // with the K-values and z, so it enters with its derivatives: the tangent
   // then differentiates exactly in every unknown.
   const Value& bound = nearerBound_();
-  const double b = bound.value();
   rrBound_.clear();
   rrSlope_.clear();
   for (std::size_t i = 0; i < componentCount(); ++i) {
@@ -160,8 +156,7 @@ void FlashVl::tangentOutsideRange_(const Vector& z) {
     if (!(zi.value() > 0.0)) continue;
     const Value& K = kVL_[i];
     if (K.value() > 0.0) {
-      const Value den =
-          b > 0.5 || K.value() < 1.0 ? fabs((1.0 - bound) + bound * K) : 1.0 + bound * (K - 1.0);
+      const Value den = splitDenominator(bound, K);
       const Value term = (K - 1.0) * zi / den;
       rrBound_ += term;
       rrSlope_ -= (K - 1.0) * term / den;

@@ -141,12 +141,15 @@ constexpr int trialAccelerateEvery = FlashTolerances::substitutionAccelerateEver
 constexpr double trivialTrial = FlashTolerances::trivialTrial;
 
 // 1 / (1 - lambda) of the dominant eigenvalue lambda of a fixed-point
-// iteration from its last two steps, 1 where lambda is not in (0, 0.99).
+// iteration from its last two steps over the entries i that counts(i)
+// admits, 1 where lambda is not in (0, 0.99).
+template <class Counts>
 double dominantEigenvalueFactor(const std::vector<double>& previous,
-                                const std::vector<double>& step) {
+                                const std::vector<double>& step, Counts counts) {
   double num = 0.0;
   double den = 0.0;
   for (std::size_t i = 0; i < step.size(); ++i) {
+    if (!counts(i)) continue;
     num += step[i] * step[i];
     den += previous[i] * step[i];
   }
@@ -301,7 +304,7 @@ void TangentPlane::run(const SidedModel& side, const std::vector<double>& W0, bo
     double factor = 1.0;
     if (change >= trialStepTolerance &&
         iteration % trialAccelerateEvery == trialAccelerateEvery - 1)
-      factor = dominantEigenvalueFactor(previous_, step_);
+      factor = dominantEigenvalueFactor(previous_, step_, [](std::size_t) { return true; });
     nextTrial(z_, d_, lnphi, step_, factor, plain_, trial.W);
     extrapolated = factor != 1.0;
     if (change < trialStepTolerance) break;
@@ -627,23 +630,6 @@ double stepAndTrivialDistance(const SplitPoint& point, const std::vector<double>
   return trivial;
 }
 
-// 1 / (1 - lambda) of the dominant eigenvalue lambda of the substitution
-// over the fed components from its last two steps, 1 where lambda is not in
-// (0, 0.99).
-double accelerationFactor(const std::vector<double>& z, const std::vector<double>& previous,
-                          const std::vector<double>& delta) {
-  double num = 0.0;
-  double den = 0.0;
-  for (std::size_t i = 0; i < z.size(); ++i) {
-    if (!(z[i] > 0.0)) continue;
-    num += delta[i] * delta[i];
-    den += previous[i] * delta[i];
-  }
-  double lambda = 0.0;
-  if (den != 0.0) lambda = num / den;
-  return lambda > 0.0 && lambda < 0.99 ? 1.0 / (1.0 - lambda) : 1.0;
-}
-
 // ln K moved `factor` steps; where it stood and the step taken are kept.
 void takeStep(double factor, const std::vector<double>& delta, std::vector<double>& lnK,
               std::vector<double>& lastLnK, std::vector<double>& lastStep) {
@@ -687,6 +673,8 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
   lastStep.assign(n, 0.0);
   int halvings = 0;
   SplitPoint& point = scratch.point;
+  // The acceleration looks at the fed components only.
+  const auto fed = [&z](std::size_t i) { return z[i] > 0.0; };
   for (int step = 0; step < steps; ++step) {
     splitAt(probe, phase0, phase1, z, lnK, ownSideOnly, point);
     if (!point.evaluated) {
@@ -709,7 +697,7 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
     // Both phases alike: the trivial solution, no split.
     if (trivial < trivialSplit) return;
     const double factor = step % accelerateEvery == accelerateEvery - 1
-                              ? accelerationFactor(z, previous, delta)
+                              ? dominantEigenvalueFactor(previous, delta, fed)
                               : 1.0;
     takeStep(factor, delta, lnK, lastLnK, lastStep);
   }
