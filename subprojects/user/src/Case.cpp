@@ -8,6 +8,7 @@
 #include "vurex/core/ReleaseDerivatives.h"
 #include "vurex/flowsheet/FlowSheet.h"
 #include "vurex/persistency/NodeFactory.h"
+#include "vurex/user/UserExitCode.h"
 
 namespace Vurex::User {
 
@@ -82,7 +83,7 @@ int Case::setCheck() {
 
 int Case::calculateSync() {
   constexpr const char* function = "Vurex::User::Case::calculateSync";
-  if (!model_) return -81;
+  if (!model_) return userExitNoModel;
   try {
     calculateWithFreshRestart(*model_);
     model_->reportMessages();
@@ -102,20 +103,20 @@ int Case::calculateSync() {
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);
-    return -84;
+    return userExitCaseError;
   }
 }
 
 int Case::check() {
   constexpr const char* function = "Vurex::User::Case::check";
-  if (!model_) return -81;
+  if (!model_) return userExitNoModel;
   try {
     printFramed(function, *model_, dashLine);
     calculateVerbose(function, *model_);
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);
-    return -84;
+    return userExitCaseError;
   }
 }
 

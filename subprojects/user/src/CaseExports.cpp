@@ -4,6 +4,7 @@
 #include "Support.h"
 #include "vurex/core/Model.h"
 #include "vurex/user/Case.h"
+#include "vurex/user/UserExitCode.h"
 #include "vurex/utility/LibraryRegistry.h"
 #include "vurex/utility/StagedOutput.h"
 #include "vurex/utility/Stopwatch.h"
@@ -22,7 +23,7 @@ namespace {
 // looked at, never opened: anything there but a regular file is refused.
 template <class Write>
 int exportFile(const char* function, const Model* model, const std::string& fileName, Write write) {
-  if (model == nullptr) return -81;
+  if (model == nullptr) return userExitNoModel;
   try {
     if (Vurex::Utility::regularTargetExists(function, fileName))
       VUREX_USER_TRACE(0, function, "The " << fileName << " file exists and will be overwritten");
@@ -30,7 +31,7 @@ int exportFile(const char* function, const Model* model, const std::string& file
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);
-    return -84;
+    return userExitCaseError;
   }
 }
 
@@ -48,7 +49,7 @@ int Case::exportTxt(const std::string& fileName) {
 
 int Case::exportXml(const std::string& directory) {
   constexpr const char* function = "Vurex::User::Case::exportXml";
-  if (!model_) return -81;
+  if (!model_) return userExitNoModel;
   try {
     // An empty name would put the pages into the file-system root.
     if (directory.empty()) throw ErrorRunTime(function, "the directory name is empty");
@@ -74,7 +75,7 @@ int Case::exportXml(const std::string& directory) {
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);
-    return -84;
+    return userExitCaseError;
   }
 }
 

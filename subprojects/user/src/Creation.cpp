@@ -13,6 +13,7 @@
 #include "vurex/core/Model.h"
 #include "vurex/persistency/NodeFactory.h"
 #include "vurex/user/KernelInfo.h"
+#include "vurex/user/UserExitCode.h"
 
 using Vurex::User::Handle;
 namespace detail = Vurex::User::detail;
@@ -193,7 +194,7 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
     return handle;
   } catch (...) {
     detail::reportCurrentException(function);
-    status = -93;
+    status = userExitStoreError;
     return Handle::invalid();
   }
 }
@@ -206,7 +207,7 @@ Handle createCase(const std::string& type, const std::string& tag, const std::st
   try {
     CaseDescriptor caseDescriptor(type, tag, description);
     if (!parseCaseDescriptor(caseDescriptor, descriptor)) {
-      status = -93;
+      status = userExitStoreError;
       return Handle::invalid();
     }
     checkStoredLengths(function, caseDescriptor.defaults);
@@ -217,7 +218,7 @@ Handle createCase(const std::string& type, const std::string& tag, const std::st
                        status, true);
   } catch (...) {
     detail::reportCurrentException(function);
-    status = -93;
+    status = userExitStoreError;
     return Handle::invalid();
   }
 }
@@ -244,7 +245,7 @@ Handle duplicate(Handle handle, const std::string& tag, const std::string& descr
     return copy;
   } catch (...) {
     detail::reportCurrentException(function);
-    status = -93;
+    status = userExitStoreError;
     return Handle::invalid();
   }
 }
@@ -256,7 +257,7 @@ int remove(Handle handle) {
     return 0;
   } catch (...) {
     detail::reportCurrentException("Vurex::User::remove");
-    return -93;
+    return userExitStoreError;
   }
 }
 
@@ -269,7 +270,7 @@ int purge() {
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);
-    return -93;
+    return userExitStoreError;
   }
 }
 

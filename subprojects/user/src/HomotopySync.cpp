@@ -6,6 +6,7 @@
 #include "vurex/core/Homotopy.h"
 #include "vurex/core/Model.h"
 #include "vurex/user/Case.h"
+#include "vurex/user/UserExitCode.h"
 
 namespace Vurex::User {
 
@@ -16,7 +17,7 @@ constexpr const char* inputFile = "Homotopy.xml";
 int homotopySync(Case& theCase, const HomotopyInput& input) {
   constexpr const char* function = "Vurex::User::Case::homotopySync";
   Model* model = theCase.model();
-  if (model == nullptr) return -81;
+  if (model == nullptr) return userExitNoModel;
   try {
     VUREX_USER_TRACE(0, function, "Entering homotopy mode");
     Homotopy homotopy(input);
@@ -29,7 +30,7 @@ int homotopySync(Case& theCase, const HomotopyInput& input) {
     return 0;
   } catch (...) {
     detail::reportCurrentException(function);
-    return -84;
+    return userExitCaseError;
   }
 }
 
@@ -41,7 +42,7 @@ int homotopyCommand(int id) {
   } catch (...) {
     std::cerr << "The homotopy input " << inputFile << " cannot be read:" << std::endl;
     detail::reportCurrentException("Vurex::User::homotopyCommand");
-    return -84;
+    return userExitCaseError;
   }
   const int status = homotopySync(theCase, input);
   return status < 0 ? status : id;

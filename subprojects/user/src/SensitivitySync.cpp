@@ -7,6 +7,7 @@
 #include "vurex/core/Model.h"
 #include "vurex/core/Sensitivity.h"
 #include "vurex/user/Case.h"
+#include "vurex/user/UserExitCode.h"
 
 namespace Vurex::User {
 
@@ -19,7 +20,7 @@ SensitivityResult sensitivitySync(Case& theCase, const SensitivityInput& input, 
   constexpr const char* function = "Vurex::User::Case::sensitivitySync";
   Model* model = theCase.model();
   if (model == nullptr) {
-    status = -81;
+    status = userExitNoModel;
     return {};
   }
   std::unique_ptr<Sensitivity> study;
@@ -32,7 +33,7 @@ SensitivityResult sensitivitySync(Case& theCase, const SensitivityInput& input, 
     status = 0;
   } catch (...) {
     detail::reportCurrentException(function);
-    status = -84;
+    status = userExitCaseError;
   }
   if (!study) return {};
   return SensitivityResult{std::move(study->rows)};
@@ -46,7 +47,7 @@ int sensitivityCommand(int id) {
   } catch (...) {
     std::cerr << "The sensitivity input " << inputFile << " cannot be read:" << std::endl;
     detail::reportCurrentException("Vurex::User::sensitivityCommand");
-    return -84;
+    return userExitCaseError;
   }
   int status = 0;
   const SensitivityResult result = sensitivitySync(theCase, input, status);

@@ -7,17 +7,11 @@
 // commandLineMain, which starts the kernel before it looks at the arguments
 // and leaves through the exit path on every path.
 
+#include "vurex/user/UserExitCode.h"
+
 #include <optional>
 #include <string>
 #include <vector>
-
-// Exit statuses besides the ids of successful commands.
-enum UserExitCode : int {
-  userExitCommandLine = -1, // no command matched
-  userExitNoModel = -81,    // the case holds no model
-  userExitCaseError = -84,  // a case operation failed
-  userExitStoreError = -93, // creation, duplication, removal or purge failed
-};
 
 // The kernel program's start-up and exit path.
 struct KernelLifecycle {
