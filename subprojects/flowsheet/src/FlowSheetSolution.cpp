@@ -184,7 +184,7 @@ void checkSecondLawOfTree(FlowSheet& flowsheet) {
 
 void FlowSheet::checkSecondLaw() {
   if (isRootOf(*this)) return;
-  constexpr const char* self = "FlowSheet::go";
+  constexpr const char* self = "FlowSheet::checkSecondLaw";
   Vurex::Units::EntropyAccount account;
   addBoundaryStreams(*my_cast<Connectivity*>(&at("source"), self), false, account);
   addBoundaryStreams(*my_cast<Connectivity*>(&at("sink"), self), true, account);
@@ -250,11 +250,11 @@ void FlowSheet::calculate(int level) {
 }
 
 void FlowSheet::evaluate(int solutionMode, unsigned level) {
-  constexpr const char* self = "FlowSheet::go";
+  constexpr const char* self = "FlowSheet::evaluate";
   VUREX_TRACE(verbosity_, 3, self,
               "Entered with solutionMode = " << solutionMode << " level = " << level);
   if (children().size() <= 2) {
-    addError("flowsheet contains no unis, bypassing");
+    addError("flowsheet contains no units, bypassing");
     return;
   }
   withCallerTrail(self, [&] {
@@ -340,7 +340,7 @@ std::vector<const char*> sequentialShortfalls(bool limitReached, bool stagnant, 
 } // namespace
 
 void FlowSheet::solveSequentially_(int level) {
-  constexpr const char* self = "FlowSheet::go";
+  constexpr const char* self = "FlowSheet::solveSequentially_";
   const int N = std::max(private_->sequentialIterations_, sequential());
   VUREX_TRACE(
       verbosity_, 4, self,
@@ -400,7 +400,7 @@ bool FlowSheet::simultaneousSolveFollows_() const {
 }
 
 void FlowSheet::solveSimultaneously_(int level) {
-  constexpr const char* self = "FlowSheet::go";
+  constexpr const char* self = "FlowSheet::solveSimultaneously_";
   if (!supportsSimultaneous()) throw ErrorRunTime(self, "Simultaneous mode not supported");
   VUREX_TRACE(verbosity_, 4, self, "Calculating simultaneously flowsheet with level = " << level);
   SolverNleRecipesAutomatic& solver = private_->solver_;
@@ -478,7 +478,7 @@ bool FlowSheet::solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsign
 
 bool FlowSheet::closeTornFlowsRelatively_(SolverNleRecipes& solver, unsigned level, int& iterations,
                                           LargestResidual& largest) {
-  constexpr const char* self = "FlowSheet::go";
+  constexpr const char* self = "FlowSheet::closeTornFlowsRelatively_";
   // The traces hardly move the main flows and temperatures: from the answer
   // closed in kmol/s their equations are nearly linear, a step or two.
   const std::vector<double> closed(solver.x(), solver.x() + size());
@@ -654,7 +654,7 @@ FlowSheet::LogarithmicFlows::~LogarithmicFlows() {
 }
 
 int FlowSheet::solveFromStart_(SolverNleRecipes& solver, unsigned level) {
-  constexpr const char* self = "FlowSheet::go";
+  constexpr const char* self = "FlowSheet::solveFromStart_";
   const std::vector<double> start(solver.x(), solver.x() + size());
   // A line search that compares each trial with the one before it may take
   // a nearly converged flowsheet far away, even to a trial point where a

@@ -59,7 +59,7 @@ TEST_F(FlowSheetTest, ANewFlowsheetHasOnlyItsTerminators) {
   EXPECT_DOUBLE_EQ(fs->seqTol.value(), 1e-6);
   // Only the terminators: nothing to calculate.
   fs->go(0, 0);
-  EXPECT_THAT(fs->errors(), ElementsAre("flowsheet contains no unis, bypassing"));
+  EXPECT_THAT(fs->errors(), ElementsAre("flowsheet contains no units, bypassing"));
   EXPECT_EQ(fs->calculations(), 0);
 }
 

@@ -381,7 +381,7 @@ TEST_F(MultiStageTest, ACyclicUnitUsedBeforeItsSetupIsRefused) {
               HasSubstr("Called from function: MultiStage::pre\n"));
   const std::string message = messageOf([&] { unit.evaluate(1, 0); });
   EXPECT_THAT(message, HasSubstr("isDag()"));
-  EXPECT_THAT(message, HasSubstr("Called from function: FlowSheet::go\n"));
+  EXPECT_THAT(message, HasSubstr("Called from function: FlowSheet::evaluate\n"));
   EXPECT_TRUE(unit.isPristine());
 }
 

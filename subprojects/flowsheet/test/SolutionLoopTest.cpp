@@ -124,8 +124,8 @@ TEST_P(SequentialStop, StopsWhereTheRulesSayAndRecordsWhy) {
   EXPECT_EQ(fs->NITER.value(), c.niter);
   EXPECT_THAT(fs->errors(), ElementsAreArray(c.recorded));
   // one iteration line per pass at the default verbosity
-  EXPECT_EQ(occurrences(out, "FlowSheet::go * = Iter = "), c.passes);
-  EXPECT_THAT(out, HasSubstr("FlowSheet::go * = Iter = 0 Error = "));
+  EXPECT_EQ(occurrences(out, "FlowSheet::solveSequentially_ * = Iter = "), c.passes);
+  EXPECT_THAT(out, HasSubstr("FlowSheet::solveSequentially_ * = Iter = 0 Error = "));
   EXPECT_THAT(out, Not(HasSubstr("simultaneous")));
 }
 
@@ -139,7 +139,8 @@ TEST_F(SolutionLoopTest, ModesOfAFlowsheetWithoutSimultaneousSolution) {
   fs->script = {0.5, 0.25, 1e-7};
   buildChain();
   EXPECT_THAT(messageOf([&] { fs->evaluate(2, 0); }),
-              AllOf(HasSubstr("Simultaneous mode not supported"), HasSubstr("FlowSheet::go")));
+              AllOf(HasSubstr("Simultaneous mode not supported"),
+                    HasSubstr("FlowSheet::solveSimultaneously_")));
   EXPECT_EQ(fs->passes, 0u);
   const std::string out = printed([&] { fs->go(0, 0); });
   EXPECT_EQ(fs->passes, 3u);
@@ -164,7 +165,7 @@ TEST_F(SolutionLoopTest, FirstCalculateRunsBothSolutionsTheSecondOnlyTheSimultan
   const std::string first = printed([&] { fs->calculate(0); });
   EXPECT_THAT(fs->errors(), ElementsAre());
   const auto starting = first.find("FlowSheet::calculate * Starting sequential pre-computation");
-  const auto iteration = first.find("FlowSheet::go * = Iter = 0 Error = ");
+  const auto iteration = first.find("FlowSheet::solveSequentially_ * = Iter = 0 Error = ");
   const auto switching = first.find("FlowSheet::calculate * Switch to simultaneous computation");
   ASSERT_NE(starting, std::string::npos);
   ASSERT_NE(iteration, std::string::npos);
@@ -202,7 +203,8 @@ TEST_F(SolutionLoopTest, SimultaneousVerdictFollowsTheFinalResiduals) {
     EXPECT_THAT(fs->warnings(), ElementsAre());
     // The trace line says what happened, and a failure never that it
     // converged.
-    const std::string solve = lineWith(out, "FlowSheet::go * Simultaneous solve ");
+    const std::string solve =
+        lineWith(out, "FlowSheet::solveSimultaneously_ * Simultaneous solve ");
     EXPECT_THAT(solve, HasSubstr(row.converged ? "Simultaneous solve converged after "
                                                : "Simultaneous solve failed after "));
     EXPECT_THAT(solve, HasSubstr("; largest scaled residual "));
@@ -237,9 +239,12 @@ TEST_F(SolutionLoopTest, SequentialShortfallAheadOfASimultaneousSolveIsATraceLin
   const std::string out = printed([&] { fs->calculate(0); });
   EXPECT_EQ(fs->passes, 5u);
   EXPECT_THAT(out, Not(HasSubstr("sequential convergence failure")));
-  EXPECT_THAT(out, HasSubstr("FlowSheet::go * = Sequential passes of FS stopped at error 0.1 after "
-                             "5 iterations; the simultaneous solve goes on from there"));
-  EXPECT_THAT(lineWith(out, "FlowSheet::go * Simultaneous solve "),
+  EXPECT_THAT(
+      out,
+      HasSubstr(
+          "FlowSheet::solveSequentially_ * = Sequential passes of FS stopped at error 0.1 after "
+          "5 iterations; the simultaneous solve goes on from there"));
+  EXPECT_THAT(lineWith(out, "FlowSheet::solveSimultaneously_ * Simultaneous solve "),
               HasSubstr("Simultaneous solve converged after "));
   EXPECT_THAT(fs->errors(), ElementsAre());
 }

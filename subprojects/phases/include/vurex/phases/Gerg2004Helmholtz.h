@@ -276,8 +276,8 @@ class Gerg2004Helmholtz {
   // Its steps: the factors tau^t and their derivatives by tau, and the
   // factors in delta (powers, decays, bells) with theirs, at the values
   // given. These steps, and those of amountPartials and amountHessian below,
-  // are inlined into their callers, which they were written inside: the
-  // cost of a state depends on how these are compiled.
+  // are always inlined into their callers: the cost of a state depends on
+  // how these are compiled.
   [[gnu::always_inline]] inline void tauFactorsAt(double tau) const;
   [[gnu::always_inline]] inline void deltaFactorsAt(double delta) const;
   template <int order>

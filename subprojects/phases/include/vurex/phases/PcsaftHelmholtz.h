@@ -339,8 +339,8 @@ class PcsaftHelmholtz {
   template <class Number, class Temperature, class Fraction>
   void subtractChains(const Mixture<Temperature, Fraction>& mix, const Number& contact,
                       Number& aHc) const;
-  // Steps of a_res, inlined as they were written inside it (the density
-  // search's cost depends on how it is compiled). The powers eta^l of the
+  // Steps of a_res, always inlined into it (the density search's cost
+  // depends on how it is compiled). The powers eta^l of the
   // jet e in eta and the sums sum_l a_ql eta^l, sum_l b_ql eta^l, from which
   // I_1 = sum_q weight_q sumA[q] (weight_0 = 1) and I_2 alike.
   template <class Jet>
