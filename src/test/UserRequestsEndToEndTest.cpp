@@ -629,3 +629,115 @@ TEST_F(UserRequests, MissingIdsAreNamed) {
 }
 
 } // namespace
+
+namespace output_targets {
+
+// What a test puts where a command writes a file, and whether the command
+// then writes it: a regular file is replaced, a link to one keeps the link
+// and replaces the file it names; anything else stays as it was and is named
+// on standard error.
+struct Target {
+  const char* what;
+  void (*make)(const fs::path& at);
+  bool written;
+};
+
+const std::string before = "before the command\n";
+
+void writeBefore(const fs::path& at) {
+  std::ofstream(at) << before;
+}
+
+const Target targets[] = {
+    {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }, false},
+    {"a directory", [](const fs::path& at) { fs::create_directory(at); }, false},
+    {"a read-only file",
+     [](const fs::path& at) {
+       writeBefore(at);
+       fs::permissions(at, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     false},
+    {"a link to nothing",
+     [](const fs::path& at) { fs::create_symlink(at.string() + ".named", at); }, false},
+    {"a link to a regular file",
+     [](const fs::path& at) {
+       writeBefore(at.string() + ".named");
+       fs::create_symlink(at.string() + ".named", at);
+     },
+     true},
+};
+
+// A file one command writes, in the directory the command runs in, and how
+// the command ends when the file cannot be written: an export fails with
+// -84, the files a command writes besides its result are named on standard
+// error and the command still answers with the case's id (0).
+struct Written {
+  std::vector<std::string> command;
+  const char* file;
+  int failedStatus;
+};
+
+const Written files[] = {
+    {{"new", "Test2", "written"}, "1.svg", 0},
+    {{"calculate", "0"}, "content.xml", 0},
+    {{"calculate", "0"}, "cpMisf.dot", 0},
+    {{"calculate", "0"}, "start4.dot", 0},
+    {{"calculate", "0"}, "tasks4.svg", 0},
+    {{"txt", "0", "out"}, "out.txt", caseError},
+    {{"xml", "0", "pages"}, "pages/toc.xml", caseError},
+    {{"xml", "0", "pages"}, "pages/0.xml", caseError},
+    {{"sensitivity", "0"}, "SensitivityResults.xml", 0},
+};
+
+const char* sensitivityInput =
+    "<?xml version=\"1.0\"?>\n<sensitivity><name>area</name><type>Test2</type><id>0</id>"
+    "<order>lexicographic</order><timeout>60</timeout><startinground>0</startinground>"
+    "<controlled><variable start=\"1\" end=\"2\" points=\"2\" label=\"A\">GM.A</variable>"
+    "</controlled><monitored><variable label=\"recovery\">recovery[0]</variable></monitored>"
+    "</sensitivity>\n";
+
+} // namespace output_targets
+
+// Every file the program writes meets the same checks: none makes a command
+// wait, none that may not be written is replaced, and `new` answers with the
+// id of the case it stored whatever became of a picture.
+TEST_F(UserRequests, EveryFileWrittenRefusesWhatItMayNotReplace) {
+  using namespace output_targets;
+  for (const Written& file : files) {
+    for (const Target& target : targets) {
+      SCOPED_TRACE(std::string(file.file) + " as " + target.what);
+      const fs::path at = directory_ / file.file;
+      ASSERT_EQ(kernel({"purge"}).status, 0);
+      for (const fs::path& entry : std::vector<fs::path>(fs::directory_iterator(directory_), {}))
+        fs::remove_all(entry);
+      if (file.command.front() != "new") {
+        ASSERT_EQ(kernel({"new", "Test2", "written"}).status, 0);
+      }
+      if (file.command.front() == "xml") fs::create_directory(directory_ / "pages");
+      std::ofstream(directory_ / "SensitivityInput.xml") << sensitivityInput;
+      target.make(at);
+      const fs::file_type made = fs::symlink_status(at).type();
+
+      const Result r =
+          endToEnd::runFor(RIVELT_TEST_PROGRAM, file.command, directory_, std::chrono::seconds(60));
+      ASSERT_FALSE(r.timedOut);
+      EXPECT_EQ(fs::symlink_status(at).type(), made) << "the target was replaced";
+      if (target.written) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(readFile(at.string() + ".named"), before);
+      } else {
+        EXPECT_EQ(r.status, file.failedStatus) << r.err;
+        EXPECT_THAT(r.err,
+                    ::testing::AnyOf(HasSubstr("can not write to " + std::string(file.file)),
+                                     HasSubstr("can not write to ./" + std::string(file.file)),
+                                     HasSubstr("error writing file " + std::string(file.file))));
+        if (fs::is_regular_file(fs::symlink_status(at))) {
+          EXPECT_EQ(readFile(at), before);
+        }
+      }
+      if (file.command.front() == "new") {
+        EXPECT_EQ(caseId("written"), 0) << "the case is stored";
+      }
+    }
+  }
+}

@@ -6,7 +6,7 @@
 #include "vurex/core/XmlText.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
-#include "vurex/utility/RewrittenFile.h"
+#include "vurex/utility/OutputFile.h"
 #include "vurex/utility/SmartEnum.h"
 
 #include <iostream>
@@ -72,7 +72,8 @@ bool Model::printSvg(const std::string& fileName, bool, bool raster, unsigned) {
   }
   std::ostringstream out;
   writeSvgImage(*this, out, std::string(icon) + (raster ? ".png" : ".svg"), 100, 100);
-  return Vurex::Utility::rewriteFile(fileName, out.view());
+  Vurex::Utility::rewriteFile("Model::printSvg", fileName, out.view());
+  return true;
 }
 
 std::ostream& Model::writeSvgImage(const Model&, std::ostream& out, const std::string& image,

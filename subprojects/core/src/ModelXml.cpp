@@ -8,13 +8,14 @@
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/LibraryRegistry.h"
+#include "vurex/utility/OutputFile.h"
 #include "vurex/utility/SmartEnum.h"
 #include "vurex/utility/Stopwatch.h"
 #include "vurex/utility/Text.h"
 
-#include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 
 using Vurex::Core::xmlEscape;
 using Vurex::Core::xmlNumber;
@@ -127,9 +128,11 @@ void writeClosing(std::ostream& out) {
 void Model::printXml(const std::string& directory, const Model* preceding, const Model* following) {
   VUREX_TRACE(verbosity_ - 1, 3, "Model::printXml", "Entered with " << id());
   const std::string fileName = directory + "/" + std::to_string(id()) + ".xml";
-  const std::string cannotWrite = "can not write to " + fileName;
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  if (!out) throw ErrorRunTime("Model::printXml", cannotWrite.c_str());
+  // Opened before the pages of the submodels are written: pages appear
+  // parents first.
+  Vurex::Utility::OutputFile page("Model::printXml", fileName,
+                                  Vurex::Utility::OutputFile::Mode::rewrite);
+  std::ostringstream out;
 
   writeOpening(out, *this);
   writeBreadcrumbs(out, *this);
@@ -139,10 +142,8 @@ void Model::printXml(const std::string& directory, const Model* preceding, const
   writeQuantities(out, quantities_);
   writeSubmodels(out, children_, directory);
   writeClosing(out);
-  out.close();
-  // A page that was opened but could not be written completely (a full disk,
-  // say) is as much a failure as one that could not be opened.
-  if (!out) throw ErrorRunTime("Model::printXml", cannotWrite.c_str());
+  page.write(out.view());
+  page.finish();
   VUREX_TRACE(verbosity_ - 1, 4, "Model::printXml", "Done");
 }
 

@@ -6,7 +6,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
-#include "vurex/utility/RewrittenFile.h"
+#include "vurex/utility/OutputFile.h"
 
 #include <boost/multi_index/member.hpp>
 #include <boost/multi_index/ordered_index.hpp>
@@ -275,5 +275,6 @@ void VertexBase::translate(std::string& name) const {
 bool VertexBase::printSvg(const std::string& fileName, bool, bool raster, unsigned) {
   std::ostringstream out;
   writeSvgImage(*this, out, iconFile(raster), iconWidth(), iconHeight());
-  return Vurex::Utility::rewriteFile(fileName, out.view());
+  Vurex::Utility::rewriteFile("VertexBase::printSvg", fileName, out.view());
+  return true;
 }

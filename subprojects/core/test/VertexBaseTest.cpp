@@ -234,7 +234,14 @@ TEST_F(VertexBaseTest, PictureShowsTheVertexIcon) {
                   c.image + "\" width=\"80\" height=\"40\"/>\n</svg>\n");
   }
   std::filesystem::remove(file);
-  EXPECT_FALSE(vertex.printSvg("/nonexistent-directory/x.svg", true, true, 0));
+  try {
+    vertex.printSvg("/nonexistent-directory/x.svg", true, true, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorRunTime& error) {
+    EXPECT_NE(error.message().find("can not write to /nonexistent-directory/x.svg: "),
+              std::string::npos)
+        << error.message();
+  }
 }
 
 } // namespace

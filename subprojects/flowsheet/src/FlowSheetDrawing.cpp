@@ -2,7 +2,7 @@
 // its own: its connection check, its mass and energy balances, its layered
 // drawing and its plain DOT graph.
 
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/OutputFile.h"
 
 using Vurex::Value;
 using Vurex::Utility::withCallerTrail;
@@ -151,9 +152,7 @@ void FlowSheet::calculateBalance() {
 bool FlowSheet::printSvg(const std::string& fileName, bool tiny, bool raster, unsigned) {
   constexpr const char* self = "FlowSheet::printSvg";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
-  const std::string cannotWrite = "can not write to " + fileName;
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  if (!out) throw ErrorRunTime(self, cannotWrite.c_str());
+  std::ostringstream out;
   withCallerTrail(self, [&] {
     // Only the streams that leave a cut ("<tag>bis") name the cuts; the
     // records' own streams are never queued a second time.
@@ -190,10 +189,7 @@ bool FlowSheet::printSvg(const std::string& fileName, bool tiny, bool raster, un
       layout.printSvg(out, raster);
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
-  // A drawing that did not reach the file completely is no drawing.
-  out.flush();
-  out.close();
-  if (out.fail()) throw ErrorRunTime(self, cannotWrite.c_str());
+  Vurex::Utility::rewriteFile(self, fileName, out.view());
   return true;
 }
 

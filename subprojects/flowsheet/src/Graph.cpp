@@ -4,11 +4,12 @@
 
 #include <boost/graph/depth_first_search.hpp>
 
-#include <fstream>
+#include <sstream>
 
 #include "vurex/core/EdgeBase.h"
 #include "vurex/core/VertexBase.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/OutputFile.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ std::uint64_t Graph::edgeCount() const {
 }
 
 void Graph::printDot(const std::string& fileName, int offset) const {
-  std::ofstream out(fileName, std::ios::trunc);
+  std::ostringstream out;
   out << "digraph Q {\n";
   out << "  rankdir = LR;\n";
   for (const Vertex v : boost::make_iterator_range(boost::vertices(g_))) {
@@ -131,4 +132,5 @@ void Graph::printDot(const std::string& fileName, int offset) const {
         << urlNumber(stream->id(), offset) << "\"];\n";
   }
   out << "}\n";
+  Vurex::Utility::rewriteSideFile("Graph::printDot", fileName, out.view());
 }

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -20,6 +19,7 @@
 #include "vurex/core/VertexBase.h"
 #include "vurex/persistency/Node.h"
 #include "vurex/utility/Error.h"
+#include "vurex/utility/OutputFile.h"
 #include "vurex/utility/Stopwatch.h"
 
 using Vurex::Flowsheet::requireInvariant;
@@ -463,7 +463,7 @@ double TaskGraph::totalCost() const {
 }
 
 void TaskGraph::printDot(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::trunc);
+  std::ostringstream out;
   out << "digraph Q {\n  rankdir = TB;\n";
   for (const Vertex v : boost::make_iterator_range(boost::vertices(g_)))
     out << "  \"" << g_[v]->tag()
@@ -473,10 +473,11 @@ void TaskGraph::printDot(const std::string& fileName) const {
     out << "  \"" << g_[boost::source(e, g_)]->tag() << "\" -> \""
         << g_[boost::target(e, g_)]->tag() << "\";\n";
   out << "}\n";
+  Vurex::Utility::rewriteSideFile("TaskGraph::printDot", fileName, out.view());
 }
 
 void TaskGraph::printScheduleSvg(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::trunc);
+  std::ostringstream out;
   const auto P = static_cast<int>(taskLists_.size());
   const double M = makeSpan();
   const double C = totalCost();
@@ -508,6 +509,7 @@ void TaskGraph::printScheduleSvg(const std::string& fileName) const {
     out << "  </g>\n";
   }
   out << "</svg>\n";
+  Vurex::Utility::rewriteSideFile("TaskGraph::printScheduleSvg", fileName, out.view());
 }
 
 // ---- passes -----------------------------------------------------------------------------

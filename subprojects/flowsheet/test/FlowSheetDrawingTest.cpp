@@ -270,9 +270,10 @@ TEST_F(FlowSheetDrawingTest, AnUnwritableFileIsAnError) {
       ::testing::internal::CaptureStdout();
       const std::string message = messageOf([&] { sheet->printSvg(file, tiny, false, 0); });
       ::testing::internal::GetCapturedStdout();
-      EXPECT_EQ(message, "Error was thrown by function: FlowSheet::printSvg\n"
-                         "Generic Run-Time error: can not write to " +
-                             file + "\n");
+      EXPECT_THAT(message,
+                  ::testing::StartsWith("Error was thrown by function: FlowSheet::printSvg\n"
+                                        "Generic Run-Time error: can not write to " +
+                                        file + ": "));
     }
   }
 }

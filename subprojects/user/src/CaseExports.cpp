@@ -1,4 +1,4 @@
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Support.h"
@@ -13,19 +13,16 @@ namespace Vurex::User {
 
 namespace {
 
-[[noreturn]] void cannotWrite(const char* function, const std::string& fileName) {
-  throw ErrorRunTime(function, ("can not write to " + fileName).c_str());
-}
-
 // Shared by the spreadsheet and the text export: announces an existing file
 // and lets `write` fill a temporary file that replaces it once complete, so
 // a failed export leaves the old file (or none) as it was. The target is
-// looked at, never opened: anything there but a regular file is refused.
+// looked at, never opened: anything there but a regular file that may be
+// written is refused.
 template <class Write>
 int exportFile(const char* function, const Model* model, const std::string& fileName, Write write) {
   if (model == nullptr) return userExitNoModel;
   try {
-    if (Vurex::Utility::regularTargetExists(function, fileName))
+    if (Vurex::Utility::replaceableTarget(function, fileName).exists)
       VUREX_USER_TRACE(0, function, "The " << fileName << " file exists and will be overwritten");
     Vurex::Utility::writeStaged(function, fileName, write);
     return 0;
@@ -58,9 +55,7 @@ int Case::exportXml(const std::string& directory) {
     VUREX_USER_TRACE(0, function, "Recursively dumping as xml");
     model_->printXml(pages.path());
     VUREX_USER_TRACE(0, function, "Dumping toc as xml");
-    const std::string tocName = pages.path() + "/toc.xml";
-    std::ofstream toc(tocName, std::ios::out | std::ios::trunc);
-    if (!toc.is_open()) cannotWrite(function, directory + "/toc.xml");
+    std::ostringstream toc;
     toc << "<?xml version='1.0' encoding='UTF-8'?>\n"
         << "<?xml-stylesheet type=\"text/xsl\" href=\"flowsheet.xsl\"?>\n"
         << "<toc xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
@@ -69,8 +64,11 @@ int Case::exportXml(const std::string& directory) {
     toc << "  <version>" << VUREX_VERSION << "</version>\n"
         << "  <timestamp>" << Stopwatch().timestamp() << "</timestamp>\n"
         << "</toc>\n";
-    toc.close();
-    if (toc.fail()) cannotWrite(function, directory + "/toc.xml");
+    Vurex::Utility::OutputFile file(function, pages.path() + "/toc.xml",
+                                    Vurex::Utility::OutputFile::Mode::createNew,
+                                    directory + "/toc.xml");
+    file.write(toc.view());
+    file.finish();
     pages.commit(function);
     return 0;
   } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -160,6 +161,20 @@ void refuseUndeclaredValues(const char* function, const Defaults& settings,
   throw ErrorRunTime(function, text.c_str());
 }
 
+// The case is stored: whatever happens to its pictures, its id is the
+// command's answer, and a picture that failed is said on standard error.
+void writePictures(Model& model, int id) {
+  constexpr const char* function = "createCase_";
+  try {
+    VUREX_USER_TRACE(0, function, "Dumping all flowheet objects as tiny SVGs");
+    std::vector<std::string> names;
+    model.printSvgAll(".", true, true, static_cast<unsigned>(id), names);
+  } catch (...) {
+    std::cerr << "Warning: the pictures of case " << id << " are incomplete:" << std::endl;
+    detail::reportCurrentException(function);
+  }
+}
+
 } // namespace
 
 Handle createCase_(const std::string& type, const Defaults& defaults,
@@ -183,11 +198,7 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
     auto store = detail::openStore();
     const int id = model->insert(*store);
     VUREX_USER_TRACE(0, function, "Saved to persistent storage");
-    if (pictures) {
-      VUREX_USER_TRACE(0, function, "Dumping all flowheet objects as tiny SVGs");
-      std::vector<std::string> names;
-      model->printSvgAll(".", true, true, static_cast<unsigned>(id), names);
-    }
+    if (pictures) writePictures(*model, id);
     Handle handle(id, model->uuid(), model->type(), model->tag(), model->description(),
                   model->createdAt(), model->updatedAt());
     status = 0;

@@ -1,11 +1,11 @@
 #include "vurex/utility/StagedOutput.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "vurex/utility/Error.h"
@@ -16,54 +16,58 @@ namespace Vurex::Utility {
 
 namespace {
 
-[[noreturn]] void cannotWrite(const char* function, const std::string& name) {
-  throw ErrorRunTime(function, ("can not write to " + name).c_str());
-}
-
 // The directory part of a file name, "." when it has none.
 std::string directoryOf(const std::string& fileName) {
   const fs::path parent = fs::path(fileName).parent_path();
   return parent.empty() ? std::string(".") : parent.string();
 }
 
-// A hidden temporary name next to `fileName`: ".<name>.XXXXXX".
-std::string temporaryPattern(const std::string& fileName) {
-  const fs::path path(fileName);
-  return (fs::path(directoryOf(fileName)) / ("." + path.filename().string() + ".XXXXXX")).string();
+// A hidden temporary name next to `fileName`: ".<name>.<random>".
+std::string temporaryName(const std::string& fileName) {
+  static std::mt19937_64 draw{std::random_device{}()};
+  return (fs::path(directoryOf(fileName)) /
+          ("." + fs::path(fileName).filename().string() + "." + std::to_string(draw())))
+      .string();
 }
 
-// mkstemp gives the owner alone access; the finished file gets the usual
-// permissions of a new file.
-void givePermissionsOfANewFile(int descriptor) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(descriptor, static_cast<mode_t>(0666 & ~mask));
+// A file removed when it goes, unless kept.
+class Temporary {
+ public:
+  explicit Temporary(std::string name) : name_(std::move(name)) {}
+  ~Temporary() {
+    if (!kept_) std::remove(name_.c_str());
+  }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  const std::string& name() const { return name_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string name_;
+  bool kept_ = false;
+};
+
+[[noreturn]] void cannotRename(const char* function, const std::string& target,
+                               const std::error_code& error) {
+  throw ErrorRunTime(function, ("can not write to " + target + ": " + error.message()).c_str());
 }
 
 } // namespace
 
-StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
-  std::string pattern = temporaryPattern(target_);
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int descriptor = ::mkstemp(name.data());
-  if (descriptor < 0) return; // the stream stays closed: commit reports it
-  givePermissionsOfANewFile(descriptor);
-  ::close(descriptor);
-  temporary_ = name.data();
-  out_.open(temporary_, std::ios::out | std::ios::trunc);
-}
-
-StagedFile::~StagedFile() {
-  if (!committed_ && !temporary_.empty()) std::remove(temporary_.c_str());
-}
+StagedFile::StagedFile(std::string target) : target_(std::move(target)) {}
 
 void StagedFile::commit(const char* function) {
-  if (!out_.is_open()) cannotWrite(function, target_);
-  out_.close();
-  if (out_.fail() || std::rename(temporary_.c_str(), target_.c_str()) != 0)
-    cannotWrite(function, target_);
-  committed_ = true;
+  const std::string name = temporaryName(target_);
+  OutputFile file(function, name, OutputFile::Mode::createNew, target_);
+  Temporary temporary(name);
+  file.write(out_.view());
+  file.finish();
+  // The target may have changed since it was looked at.
+  replaceableTarget(function, target_);
+  std::error_code error;
+  fs::rename(name, target_, error);
+  if (error) cannotRename(function, target_, error);
+  temporary.keep();
 }
 
 StagedDirectory::StagedDirectory(const char* function, const std::string& directory)
@@ -71,7 +75,8 @@ StagedDirectory::StagedDirectory(const char* function, const std::string& direct
   std::string pattern = (fs::path(directory) / ".export.XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  if (::mkdtemp(name.data()) == nullptr) cannotWrite(function, directory);
+  if (::mkdtemp(name.data()) == nullptr)
+    throw ErrorRunTime(function, ("can not write to " + directory).c_str());
   temporary_ = name.data();
 }
 
@@ -81,21 +86,17 @@ StagedDirectory::~StagedDirectory() {
 }
 
 void StagedDirectory::commit(const char* function) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(temporary_)) {
-    const fs::path target = fs::path(directory_) / entry.path().filename();
+  std::vector<std::pair<fs::path, std::string>> moves;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temporary_))
+    moves.emplace_back(
+        entry.path(),
+        replaceableTarget(function, (fs::path(directory_) / entry.path().filename()).string())
+            .path);
+  for (const auto& [from, target] : moves) {
     std::error_code error;
-    fs::rename(entry.path(), target, error);
-    if (error) cannotWrite(function, target.string());
+    fs::rename(from, target, error);
+    if (error) cannotRename(function, target, error);
   }
-}
-
-bool regularTargetExists(const char* function, const std::string& fileName) {
-  std::error_code unknown;
-  const fs::file_status target = fs::status(fileName, unknown);
-  if (!fs::exists(target)) return false;
-  if (!fs::is_regular_file(target))
-    throw ErrorRunTime(function, ("can not write to " + fileName + ": not a regular file").c_str());
-  return true;
 }
 
 } // namespace Vurex::Utility

@@ -149,8 +149,9 @@ class Model : public Object {
   // and not listed; the walk goes on.
   void printSvgAll(const std::string& directory, bool tiny, bool raster, unsigned offset,
                    std::vector<std::string>& names);
-  // Writes this model's picture into `fileName`; returns false when the file
-  // could not be written. Here: the generic icon of the model's category
+  // Writes this model's picture into `fileName` (Utility::OutputFile); a
+  // file that may not be written raises ErrorRunTime "can not write to
+  // <fileName>: <reason>". Here: the generic icon of the model's category
   // (".png" when `raster`, else ".svg"), 100 by 100.
   virtual bool printSvg(const std::string& fileName, bool tiny, bool raster, unsigned offset);
   // The SVG document whose only content is one image reference.

@@ -3,37 +3,39 @@
 // renamed to their own names only once complete: an export that fails leaves
 // none of its files behind, and a file it would have replaced keeps its old
 // content. A rename within one directory is atomic. An export never opens
-// its target: what is there is only looked at (writeStaged).
+// its target: what is there is only looked at (replaceableTarget), and a
+// target that may not be replaced is refused before anything is written.
 
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "vurex/utility/OutputFile.h"
 
 namespace Vurex::Utility {
 
-// One file. The temporary file is removed unless commit succeeded.
+// One file, its content gathered in `stream` and written under a temporary
+// name at commit. Nothing is left behind unless commit succeeded.
 class StagedFile {
  public:
+  // `target` as replaceableTarget gives it.
   explicit StagedFile(std::string target);
-  ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
   std::ostream& stream() { return out_; }
-  // Closes the temporary file and renames it to the target; ErrorRunTime
-  // "can not write to <target>" when writing or renaming failed.
+  // Writes the temporary file and renames it to the target; ErrorRunTime
+  // "can not write to <target>: <reason>" when writing or renaming failed.
   void commit(const char* function);
 
  private:
   std::string target_;
-  std::string temporary_;
-  std::ofstream out_;
-  bool committed_ = false;
+  std::ostringstream out_;
 };
 
 // A set of files written into a temporary directory inside `directory`;
-// commit moves each into `directory`. The temporary directory is removed
-// with whatever it still holds.
+// commit moves each into `directory`, once every target there has been
+// found replaceable. The temporary directory is removed with whatever it
+// still holds.
 class StagedDirectory {
  public:
   StagedDirectory(const char* function, const std::string& directory);
@@ -50,19 +52,12 @@ class StagedDirectory {
   std::string temporary_;
 };
 
-// Whether a file is at `fileName` already. Anything there but a regular file
-// (a FIFO, whose opening would wait for a reader, a device, a directory)
-// raises ErrorRunTime "can not write to <fileName>: not a regular file" and is
-// left as it is.
-bool regularTargetExists(const char* function, const std::string& fileName);
-
 // Writes `fileName` in full through a StagedFile, `write` filling its
-// stream; refuses a target that is no regular file (regularTargetExists).
+// stream; refuses a target that may not be replaced (replaceableTarget).
 // ErrorRunTime when the file cannot be written.
 template <class Write>
 void writeStaged(const char* function, const std::string& fileName, Write&& write) {
-  regularTargetExists(function, fileName);
-  StagedFile file(fileName);
+  StagedFile file(replaceableTarget(function, fileName).path);
   write(file.stream());
   file.commit(function);
 }
