@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,14 @@ class MainJob : public testing::Test {
     writeExecutable(tree() / "build" / "src" / "rivelt", text);
   }
 
-  Result mainJob() {
+  // `environment`: settings added to the test's own.
+  Result mainJob(const std::vector<std::string>& environment = {}) {
     const char* path = std::getenv("PATH");
-    return endToEnd::run(
-        "/usr/bin/env",
-        {"PATH=" + (tree() / "stubs").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
-         "bash", (tree() / "scripts" / "run-default-case").string()},
-        tree());
+    std::vector<std::string> arguments{"PATH=" + (tree() / "stubs").string() + ":" +
+                                       (path != nullptr ? path : "/usr/bin:/bin")};
+    arguments.insert(arguments.end(), environment.begin(), environment.end());
+    arguments.insert(arguments.end(), {"bash", (tree() / "scripts" / "run-default-case").string()});
+    return endToEnd::run("/usr/bin/env", arguments, tree());
   }
 
   endToEnd::ScratchDirectory scratch_;
@@ -89,6 +91,25 @@ TEST_F(MainJob, RunsTheDefaultCaseAndPrintsOnlyItsStepsAndTheResult) {
   EXPECT_GT(store_.count("N"), before);
   EXPECT_EQ(endToEnd::run(RIVELT_TEST_PROGRAM, {"remove", id}, tree()).status, 0);
   EXPECT_EQ(store_.count("N"), before);
+}
+
+// With no data source registered the job sets one up; looking for it
+// neither creates the ini file it looks in nor prints anything.
+TEST_F(MainJob, LooksForTheDataSourceWithoutNoiseOrNewFiles) {
+  writeExecutable(tree() / "scripts" / "setup-datasource",
+                  "#!/bin/sh\necho set-up called\nexit 1\n");
+  const fs::path ini = tree() / "user.ini";
+  // A system directory with the driver list only (odbcinst reads that one).
+  const fs::path system = tree() / "system";
+  fs::create_directories(system);
+  std::ofstream(system / "odbcinst.ini").flush();
+  const Result r = mainJob({"ODBCINI=" + ini.string(), "ODBCSYSINI=" + system.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("main job: data source set-up failed (see run/datasource.log)"));
+  // Only the set-up wrote to the log.
+  EXPECT_EQ(endToEnd::readFile(tree() / "run" / "datasource.log"), "set-up called\n");
+  EXPECT_FALSE(fs::exists(ini));
+  EXPECT_FALSE(fs::exists(system / "odbc.ini"));
 }
 
 // A step that fails after the case was created removes it again: the store

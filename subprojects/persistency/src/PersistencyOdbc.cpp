@@ -16,6 +16,7 @@
 #include "OdbcSupport.h"
 #include "OdbcTableIo.h"
 #include "vurex/persistency/Node.h"
+#include "vurex/persistency/OdbcIniFiles.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Text.h"
 
@@ -36,6 +37,28 @@ const char* const closeText = "Error in SQLFreeStmt(hStatement_, SQL_CLOSE) ";
 std::string setting(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "zq";
+}
+
+// The message of a failed connection: the data source, where the driver
+// manager looks it up and how to register it. Of the diagnostics only the
+// SQLSTATE: a driver's text may repeat the login.
+std::string connectionFailure(const std::string& dataSource, SQLHDBC connection) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
+  const SQLRETURN diagnosed =
+      SQLGetDiagRec(SQL_HANDLE_DBC, connection, 1, state, &native, text, sizeof(text), nullptr);
+  const std::string sqlState =
+      SQL_SUCCEEDED(diagnosed) ? reinterpret_cast<const char*>(state) : "unknown";
+  const std::string files = OdbcIniFiles::user() + " or " + OdbcIniFiles::system();
+  const std::string advice =
+      "; scripts/setup-datasource sqlite (or postgresql) registers \"persistency\"";
+  // IM002: the driver manager found no such data source.
+  if (sqlState == "IM002")
+    return "Error while connecting to data source \"" + dataSource + "\": not registered in " +
+           files + advice;
+  return "Error while connecting to data source \"" + dataSource + "\" (SQLSTATE " + sqlState +
+         "), registered in " + files + advice;
 }
 
 // Only the store's own tables may be named: table names go into SQL text.
@@ -169,7 +192,7 @@ PersistencyOdbc::PersistencyOdbc(const std::string& dataSource) : dataSource_(da
   result = SQLConnect(hConnection_.get(), (SQLCHAR*)dataSource_.c_str(), SQL_NTS,
                       (SQLCHAR*)user.c_str(), SQL_NTS, (SQLCHAR*)password.c_str(), SQL_NTS);
   if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO)
-    throw ErrorOdbc(function, "Error while connecting to database");
+    throw ErrorOdbc(function, connectionFailure(dataSource_, hConnection_.get()).c_str());
   hConnection_.setConnected(true);
   VUREX_TRACE(v, 4, function, "Connected to DB");
   check(hStatement_.allocate(hConnection_.get()), function,

@@ -2,27 +2,158 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
+#include <string>
 #include <tuple>
+#include <vector>
+
+#include <stdlib.h>
 
 #include "OdbcTestSupport.h"
+#include "vurex/persistency/OdbcIniFiles.h"
 #include "vurex/test/ErrorMessage.h"
 #include "vurex/test/ScopedEnvironment.h"
 #include "vurex/utility/Diagnostic.h"
 
 namespace {
 
-TEST(PersistencyOdbcConnection, FailedConnectionsGiveTheTwoLineMessage) {
+// The user and system ini files that unixODBC's own tool reports for the
+// environment of this process.
+struct ReportedIniFiles {
+  std::string user;
+  std::string system;
+};
+
+ReportedIniFiles reportedByOdbcinst() {
+  ReportedIniFiles files;
+  FILE* pipe = popen("odbcinst -j 2>/dev/null", "r");
+  if (pipe == nullptr) return files;
+  std::array<char, 4096> line{};
+  const auto after = [](const std::string& text, const std::string& label) {
+    std::string rest = text.substr(text.find(':', label.size()) + 2);
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r'))
+      rest.pop_back();
+    return rest;
+  };
+  while (std::fgets(line.data(), line.size(), pipe) != nullptr) {
+    const std::string text = line.data();
+    if (text.rfind("USER DATA SOURCES", 0) == 0) files.user = after(text, "USER DATA SOURCES");
+    if (text.rfind("SYSTEM DATA SOURCES", 0) == 0)
+      files.system = after(text, "SYSTEM DATA SOURCES");
+  }
+  pclose(pipe);
+  return files;
+}
+
+// A directory of its own below the system's temporary one, removed with
+// everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "odbc-ini-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The files the driver manager reads, as odbcinst reports them: with HOME
+// moved or gone the user's file stays in the login's home directory.
+TEST(OdbcIniFiles, AreTheOnesTheDriverManagerReports) {
+  const ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string userIni = scratch.path() + "/user.ini";
+  using Unset = ScopedEnvironment::Unset;
+  struct Row {
+    const char* what;
+    std::function<void(std::vector<std::unique_ptr<ScopedEnvironment>>&)> set;
+  };
+  const auto with = [](const char* name, const std::string& value) {
+    return [name, value](std::vector<std::unique_ptr<ScopedEnvironment>>& scope) {
+      scope.push_back(std::make_unique<ScopedEnvironment>(name, value));
+    };
+  };
+  const auto without = [](const char* name) {
+    return [name](std::vector<std::unique_ptr<ScopedEnvironment>>& scope) {
+      scope.push_back(std::make_unique<ScopedEnvironment>(name, Unset{}));
+    };
+  };
+  const auto both = [](auto first, auto second) {
+    return [first, second](std::vector<std::unique_ptr<ScopedEnvironment>>& scope) {
+      first(scope);
+      second(scope);
+    };
+  };
+  const Row rows[] = {
+      {"ODBCINI and ODBCSYSINI set",
+       both(with("ODBCINI", userIni), with("ODBCSYSINI", scratch.path()))},
+      {"no ODBCINI, HOME elsewhere", both(without("ODBCINI"), with("HOME", scratch.path()))},
+      {"no ODBCINI, no HOME", both(without("ODBCINI"), without("HOME"))},
+      {"ODBCINI empty", both(with("ODBCINI", ""), without("ODBCSYSINI"))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::unique_ptr<ScopedEnvironment>> scope;
+    row.set(scope);
+    const ReportedIniFiles reported = reportedByOdbcinst();
+    ASSERT_FALSE(reported.user.empty());
+    EXPECT_EQ(OdbcIniFiles::user(), reported.user);
+    EXPECT_EQ(OdbcIniFiles::system(), reported.system);
+  }
+}
+
+// With no data source registered anywhere (empty user and system ini files)
+// the message names the data source, the files looked in and the script
+// that registers it.
+TEST(PersistencyOdbcConnection, AnUnregisteredDataSourceIsNamedWithWhereItWasLookedFor) {
+  const ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string userIni = scratch.path() + "/user.ini";
+  std::ofstream(userIni).flush();
+  const ScopedEnvironment user("ODBCINI", userIni);
+  const ScopedEnvironment system("ODBCSYSINI", scratch.path());
+  const ReportedIniFiles reported = reportedByOdbcinst();
+  ASSERT_EQ(reported.user, userIni);
   const std::string expected =
       "Error was thrown by function: PersistencyOdbc::PersistencyOdbc\n"
-      "Odbc database driver Error: error in call to Error while connecting to database\n";
-  EXPECT_EQ(messageOf([] { PersistencyOdbc store("no_such_data_source"); }), expected);
+      "Odbc database driver Error: error in call to Error while connecting to data source "
+      "\"persistency\": not registered in " +
+      reported.user + " or " + reported.system +
+      "; scripts/setup-datasource sqlite (or postgresql) registers \"persistency\"\n";
+  EXPECT_EQ(messageOf([] { PersistencyOdbc store("persistency"); }), expected);
+}
 
-  // A refused login reads the same, and never shows the password. (SQLite
-  // ignores the login.)
+TEST(PersistencyOdbcConnection, FailedConnectionsNameTheDataSourceAndWhereItIsRegistered) {
+  const ReportedIniFiles reported = reportedByOdbcinst();
+  const std::string message = messageOf([] { PersistencyOdbc store("no_such_data_source"); });
+  EXPECT_THAT(message,
+              testing::HasSubstr("data source \"no_such_data_source\": not registered in " +
+                                 reported.user + " or " + reported.system));
+
+  // A refused login names its data source, and never shows the password.
+  // (SQLite ignores the login.)
   if (!RawDatabase().isPostgreSQL()) return;
   const ScopedEnvironment wrongPassword("PERSISTENCY_PASSWORD", "not-the-password");
-  EXPECT_EQ(messageOf([] { PersistencyOdbc store("persistency"); }), expected);
+  const std::string refused = messageOf([] { PersistencyOdbc store("persistency"); });
+  EXPECT_THAT(refused, testing::HasSubstr("Error while connecting to data source \"persistency\" "
+                                          "(SQLSTATE "));
+  EXPECT_THAT(refused,
+              testing::HasSubstr("registered in " + reported.user + " or " + reported.system));
+  EXPECT_THAT(refused, testing::Not(testing::HasSubstr("not-the-password")));
 }
 
 TEST(ErrorOdbc, MessageForms) {

@@ -1,5 +1,5 @@
 #pragma once
-// ScopedEnvironment: sets an environment variable for a scope and restores
+// ScopedEnvironment: sets (or removes) an environment variable for a scope and restores
 // its previous value (or its absence) when the scope ends, also when a test
 // assertion leaves the scope early.
 
@@ -12,6 +12,12 @@ class ScopedEnvironment {
   ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
     if (const char* old = std::getenv(name_.c_str())) previous_ = old;
     setenv(name_.c_str(), value.c_str(), 1);
+  }
+  // Removes the variable for the scope.
+  struct Unset {};
+  ScopedEnvironment(std::string name, Unset) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+    unsetenv(name_.c_str());
   }
   ~ScopedEnvironment() {
     if (previous_)
