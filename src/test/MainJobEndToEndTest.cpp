@@ -68,10 +68,13 @@ class MainJob : public testing::Test {
   StoreReader store_;
 };
 
-// A run prints its steps and the path of the result only; the case stays.
+// A run prints its steps and the path of the result only; the case stays,
+// and nothing is left in HOME.
 TEST_F(MainJob, RunsTheDefaultCaseAndPrintsOnlyItsStepsAndTheResult) {
   const long before = store_.count("N");
-  const Result r = mainJob();
+  const fs::path home = tree() / "home";
+  fs::create_directories(home);
+  const Result r = mainJob({"HOME=" + home.string()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> lines = endToEnd::lines(r.out);
@@ -89,6 +92,7 @@ TEST_F(MainJob, RunsTheDefaultCaseAndPrintsOnlyItsStepsAndTheResult) {
   EXPECT_THAT(endToEnd::readFile(tree() / "run" / "calculate.log"),
               HasSubstr("Computation complete with 0 errors"));
   EXPECT_GT(store_.count("N"), before);
+  EXPECT_TRUE(fs::is_empty(home));
   EXPECT_EQ(endToEnd::run(RIVELT_TEST_PROGRAM, {"remove", id}, tree()).status, 0);
   EXPECT_EQ(store_.count("N"), before);
 }
