@@ -6,6 +6,7 @@
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/MassMolar.h"
 #include "vurex/units/MultiReactionTransfer.h"
+#include "vurex/units/UnitSolverTolerances.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -83,51 +84,73 @@ Membrane22Linear::Membrane22Linear(Defaults defaults, int id, Persistency* store
 Membrane22Linear::~Membrane22Linear() = default;
 
 void Membrane22Linear::setShares_(const Feeds& feeds, const char* caller) {
+  VUREX_TRACE(verbosity_, 5, caller, "stageCutEst = " << stageCutEst);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
+    Quantity& theta = transfer().theta[i];
+    theta = componentShare_(i, stageCutEst, feeds);
+    VUREX_TRACE(verbosity_, 5, caller, "theta[" << i << "] = " << theta.scalar().toString());
+    VUREX_TRACE(verbosity_, 5, caller,
+                "permeationFactor[" << i << "] = " << permeationFactor[i].scalar().toString());
+  }
+  boundCutError_ = boundCutVerdict_(feeds);
+}
+
+Value Membrane22Linear::componentShare_(std::size_t i, const Value& S, const Feeds& feeds) const {
   const Phase::MassMolar& in1 = feeds.retentate;
   const Phase::MassMolar& in2 = feeds.permeate;
-  VUREX_TRACE(verbosity_, 5, caller, "stageCutEst = " << stageCutEst);
-  const Value& S = stageCutEst;
   const Value rest = 1.0 - S;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
-    const Value& f = permeationFactor[i];
-    const Value both = in1.ndotcomps[i] + in2.ndotcomps[i];
-    Quantity& theta = transfer().theta[i];
-    if (!feeds.flowing || !(both.value() > 0.0)) {
-      theta = Value(0.5);
-    } else if (f.value() == 0.0) {
-      // Nothing crosses: the sweep's share stays on the permeate side.
-      theta = in2.ndotcomps[i] / both;
-    } else if (S.value() == 0.0) {
-      // The limit of the formula, where 1 / S would spoil the derivatives.
-      theta = Value(0.0);
-    } else {
-      const Value& x1 = in1.x[i];
-      const Value& x2 = in2.x[i];
-      switch (driving_) {
-      case Driving::outlet:
-        theta = (lambda[i] + rest * in2.ndot * x2 / (N * f * delta)) /
-                (lambda[i] * (1.0 + rest / delta * (1.0 / f + 1.0 / S)));
-        break;
-      case Driving::mean:
-        theta = (lambda[i] + rest * x1 - rest * x2 / delta +
-                 2.0 * rest * in2.ndot * x2 / (N * f * delta)) /
-                (lambda[i] * (1.0 + rest / delta * (2.0 / f + 1.0 / S)));
-        break;
-      case Driving::bounded: {
-        const Value u1 = in1.ndot / N;
-        const Value u2 = in2.ndot / N;
-        const Value a = inletWeight(u1, f * delta);
-        const Value b = inletWeight(u2, f);
-        theta = (rest * u2 * x2 / (f * delta) + a * rest * x1 + (1.0 - a) * lambda[i] -
-                 b * rest * x2 / delta) /
-                (lambda[i] * (rest / (f * delta) + (1.0 - a) + (1.0 - b) * rest / (delta * S)));
-        break;
-      }
-      }
-    }
-    VUREX_TRACE(verbosity_, 5, caller, "theta[" << i << "] = " << theta.scalar().toString());
-    VUREX_TRACE(verbosity_, 5, caller, "permeationFactor[" << i << "] = " << f.scalar().toString());
+  const Value& f = permeationFactor[i];
+  const Value both = in1.ndotcomps[i] + in2.ndotcomps[i];
+  if (!feeds.flowing || !(both.value() > 0.0)) return Value(0.5);
+  // Nothing crosses: the sweep's share stays on the permeate side.
+  if (f.value() == 0.0) return in2.ndotcomps[i] / both;
+  // The limit of the formula, where 1 / S would spoil the derivatives.
+  if (S.value() == 0.0) return Value(0.0);
+  const Value& x1 = in1.x[i];
+  const Value& x2 = in2.x[i];
+  switch (driving_) {
+  case Driving::outlet:
+    return (lambda[i] + rest * in2.ndot * x2 / (N * f * delta)) /
+           (lambda[i] * (1.0 + rest / delta * (1.0 / f + 1.0 / S)));
+  case Driving::mean:
+    return (lambda[i] + rest * x1 - rest * x2 / delta +
+            2.0 * rest * in2.ndot * x2 / (N * f * delta)) /
+           (lambda[i] * (1.0 + rest / delta * (2.0 / f + 1.0 / S)));
+  case Driving::bounded: {
+    const Value u1 = in1.ndot / N;
+    const Value u2 = in2.ndot / N;
+    const Value a = inletWeight(u1, f * delta);
+    const Value b = inletWeight(u2, f);
+    return (rest * u2 * x2 / (f * delta) + a * rest * x1 + (1.0 - a) * lambda[i] -
+            b * rest * x2 / delta) /
+           (lambda[i] * (rest / (f * delta) + (1.0 - a) + (1.0 - b) * rest / (delta * S)));
   }
+  }
+  return Value(0.0);
+}
+
+double Membrane22Linear::permeateShareAt_(double S, const Feeds& feeds) const {
+  double share = 0.0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i)
+    share += lambda[i].value() * componentShare_(i, Value(S), feeds).value();
+  return share;
+}
+
+std::string Membrane22Linear::boundCutVerdict_(const Feeds& feeds) const {
+  const double S = stageCutEst.value();
+  if (!feeds.flowing || !(delta.value() > 0.0) || (S != 0.0 && S != 1.0)) return {};
+  // The closure S = permeateShare(S) is met at 0 (nothing moves) and at 1
+  // (everything moves) whatever the stage; either is the stage's answer
+  // only where the closure, probed just inside, does not lead away from it.
+  const double probe = Vurex::Units::UnitSolverTolerances::stageCutProbe;
+  const double inside = S == 0.0 ? probe : 1.0 - probe;
+  const double share = permeateShareAt_(inside, feeds);
+  if (S == 0.0 ? !(share > inside) : !(share < inside)) return {};
+  std::ostringstream message;
+  message << (S == 0.0 ? "dead stage: stage cut 0" : "full stage: stage cut 1")
+          << " at a pressure ratio of " << delta.value() << ", where the stage-cut closure gives "
+          << share << " at an estimate of " << inside;
+  return message.str();
 }
 
 std::string Membrane22Linear::boundAdvice_(int side) const {

@@ -70,6 +70,10 @@
 // - f_i = 0 (no permeance, area or permeate pressure): the limit
 //   theta_i = n2_i / (n1_i + n2_i), nothing crosses the membrane;
 // - S = 0: the limit theta_i = 0, with zero derivatives.
+// An estimate S of exactly 0 or 1 meets the closure S = permeateShare()
+// whatever the stage (nothing or everything moves); where the closure
+// probed just inside that bound leads away from it, the stage records the
+// error "dead stage: stage cut 0 ..." or "full stage: stage cut 1 ...".
 //
 // The module is a two-couple MultiExchanger (calculation mode "Ts", wall
 // coefficient 0.01 W/(m2*K) per side, MTDoption "LmtdClipped") with one
@@ -113,6 +117,15 @@ class Membrane22Linear : public TwoSideMembrane {
  private:
   // The closed-form theta_i with the domain rules above.
   void setShares_(const Feeds& feeds, const char* caller) override;
+  // theta_i at the estimate S.
+  Vurex::Value componentShare_(std::size_t i, const Vurex::Value& S, const Feeds& feeds) const;
+  // sum lambda_i theta_i at the estimate S, as a plain number.
+  double permeateShareAt_(double S, const Feeds& feeds) const;
+  // At an estimate of exactly 0 or 1, where the closure probed just inside
+  // leads away from it: "dead stage: stage cut 0 ..." or "full stage: stage
+  // cut 1 ...", with the pressure ratio and the probe; empty otherwise.
+  std::string boundCutVerdict_(const Feeds& feeds) const;
+  std::string stageCutBoundError_() const override { return boundCutError_; }
   // Where the linear average would take more from the sweep than it holds,
   // the stage is no longer than the permeate's fall from the sweep's
   // fraction, which keeps its length against the stage's own permeate when
@@ -126,4 +139,6 @@ class Membrane22Linear : public TwoSideMembrane {
 
   enum class Driving { mean, outlet, bounded };
   Driving driving_ = Driving::mean; // "drivingForce"
+  // boundCutVerdict_ of the last calculation.
+  std::string boundCutError_;
 };

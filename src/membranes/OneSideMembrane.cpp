@@ -202,6 +202,18 @@ void OneSideMembrane::post_calculate() {
               << delta.value() << ", where the stage-cut closure has the root " << positiveRoot_;
       addError(message.str());
     }
+    // The closure is met at a stage cut of 1 too (nothing left to permeate
+    // from), which is the answer only where the permeation factors and the
+    // pressure ratio carry the whole feed through: where the closure falls
+    // short just below 1, a stage at 1 sits on that spurious root.
+    const bool full = stageCutEst.value() >= 1.0 || stageCut.value() >= 1.0;
+    if (full && !permeatePressureInvalid_ &&
+        closureExcess_(feedFractions_(self), 1.0 - UnitSolverTolerances::stageCutProbe) < 0.0) {
+      std::ostringstream message;
+      message << "full stage: stage cut 1 at a pressure ratio of " << delta.value()
+              << ", where the stage-cut closure has the root " << positiveRoot_;
+      addError(message.str());
+    }
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
 }
@@ -224,23 +236,25 @@ bool OneSideMembrane::drivesPermeation_(const std::vector<double>& fractions) co
   return delta.value() * permeating > 1.0;
 }
 
+double OneSideMembrane::closureExcess_(const std::vector<double>& fractions, double t) const {
+  const Value ratio(delta.value());
+  const Value cut(t);
+  double permeated = 0.0;
+  for (std::size_t i = 0; i < fractions.size(); ++i) {
+    const double factor = permeationFactor[i].value();
+    if (!(factor > 0.0) || !(fractions[i] > 0.0)) continue;
+    Value split;
+    if (!splitWithoutFormula(cut, split)) split = permeateSplit(ratio, cut, Value(factor));
+    permeated += fractions[i] * std::min(split.value(), 1.0);
+  }
+  return permeated / t - 1.0;
+}
+
 double OneSideMembrane::closureRoot_(const std::vector<double>& fractions) const {
   // h(t) = sum x_i min(s_i(t), 1) / t - 1 is positive just above 0 (see
   // drivesPermeation_); the smallest t in (0, 1] where it stops being
   // positive is found by doubling from 2^-40, then by bisection.
-  const Value ratio(delta.value());
-  const auto excess = [&](double t) {
-    const Value cut(t);
-    double permeated = 0.0;
-    for (std::size_t i = 0; i < fractions.size(); ++i) {
-      const double factor = permeationFactor[i].value();
-      if (!(factor > 0.0) || !(fractions[i] > 0.0)) continue;
-      Value split;
-      if (!splitWithoutFormula(cut, split)) split = permeateSplit(ratio, cut, Value(factor));
-      permeated += fractions[i] * std::min(split.value(), 1.0);
-    }
-    return permeated / t - 1.0;
-  };
+  const auto excess = [&](double t) { return closureExcess_(fractions, t); };
   double low = std::ldexp(1.0, -40);
   double high = 2.0 * low;
   while (high < 1.0 && excess(high) > 0.0) {

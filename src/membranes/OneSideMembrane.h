@@ -30,7 +30,10 @@
 //
 // A stage cut below half that positive root after the calculation (the
 // stage sits near the closure's root 0 although permeation is driven) is
-// recorded as the error "dead stage: ...".
+// recorded as the error "dead stage: ...". A stage cut of 1 (the whole feed
+// permeates) where the closure falls below the cut just short of 1 (the
+// permeation factors and the pressure ratio cannot carry the whole feed
+// through) is recorded as the error "full stage: ...".
 //
 // One calculation advances "nCalculations" by two (the separator's count and
 // the module's own). Without a stream on "feed" the module records
@@ -118,6 +121,9 @@ class OneSideMembrane : public Separator {
   // Whether the pressure ratio drives a permeating component through, so
   // that the stage-cut closure has a positive root besides 0.
   bool drivesPermeation_(const std::vector<double>& fractions) const;
+  // The closure's relative excess at the stage cut t in (0, 1]: the share
+  // of the feed that permeates at the estimate t, over t, less 1.
+  double closureExcess_(const std::vector<double>& fractions, double t) const;
   // The smallest positive root of the stage-cut closure, from the current
   // pressure ratio and permeation factors; drivesPermeation_ must hold.
   double closureRoot_(const std::vector<double>& fractions) const;

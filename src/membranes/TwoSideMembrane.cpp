@@ -173,6 +173,7 @@ void TwoSideMembrane::post_calculate() {
     // The exchanger cleared the errors since pre_calculate ran.
     if (noPermeatePressure_) addError("mean permeate pressure must be greater than 0");
     reportBoundedTransfer_();
+    if (const std::string error = stageCutBoundError_(); !error.empty()) addError(error);
     // Both ratios as the streams carry them: the transfer actually applied,
     // after any bounding, moved `moved` onto the sweep.
     Value cut(0.0);

@@ -120,6 +120,9 @@ class TwoSideMembrane : public MultiExchanger {
   // lose a component, 1 where the sweep would: "stage too large for its
   // permeation model (more stages or less area)".
   virtual std::string boundAdvice_(int side) const;
+  // The error of a stage cut at a bound that the model's own equations do
+  // not lead to, found by the last setShares_; empty when there is none.
+  virtual std::string stageCutBoundError_() const { return {}; }
 
  private:
   void pre_calculate();

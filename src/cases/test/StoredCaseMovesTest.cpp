@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "CaseTestSupport.h"
 #include "vurex/core/HomotopyInput.h"
 #include "vurex/core/Model.h"
+#include "vurex/core/SensitivityInput.h"
+#include "vurex/core/SensitivityResult.h"
 #include "vurex/persistency/Object.h"
 #include "vurex/persistency/Persistency.h"
 #include "vurex/test/EndToEnd.h"
@@ -33,6 +36,7 @@
 #include "vurex/user/Creation.h"
 #include "vurex/user/Handle.h"
 #include "vurex/user/HomotopySync.h"
+#include "vurex/user/SensitivitySync.h"
 #include "vurex/utility/Error.h"
 
 // A namespace of this file's own: the test programs build as unity builds.
@@ -215,39 +219,50 @@ bool closeTo(double got, double want, double scale = 0.0) {
   return std::fabs(got - want) <= 1e-6 * scale;
 }
 
-// `model` (a stored case read back) holds what `fresh` holds: every input,
-// every result of the case itself and every component flow of its own
-// streams, to 1e-6 (a flow to 1e-6 of the case's largest: a component that
-// a stream hardly holds ends within the solver's tolerance, not to 1e-6 of
-// itself).
-void expectLikeFresh(Object& model, Object& fresh, const std::vector<InputItem>& items) {
-  for (const InputItem& item : items) {
-    const double want = valueOf(fresh, item).value(), got = valueOf(model, item).value();
-    EXPECT_TRUE(closeTo(got, want)) << item.path() << ": " << got << " against " << want;
-  }
+// Where `model` (a stored case read back) differs from `fresh`: every
+// input, every result of the case itself and every component flow of its
+// own streams, to 1e-6 (a flow to 1e-6 of the case's largest: a component
+// that a stream hardly holds ends within the solver's tolerance, not to
+// 1e-6 of itself); one line per difference.
+std::vector<std::string> differences(Object& model, Object& fresh,
+                                     const std::vector<InputItem>& items) {
+  std::vector<std::string> found;
+  const auto compare = [&found](const std::string& what, double got, double want,
+                                double scale = 0.0) {
+    if (closeTo(got, want, scale)) return;
+    std::ostringstream line;
+    line << what << ": " << got << " against " << want;
+    found.push_back(line.str());
+  };
+  for (const InputItem& item : items)
+    compare(item.path(), valueOf(model, item).value(), valueOf(fresh, item).value());
   for (const auto& [tag, q] : fresh.quantities()) {
     // The balances are sums of round-off where they close.
     if (!q->output() || tag == "cduty" || tag == "cmdot" || tag == "mdotin" || tag == "mdotout" ||
         tag.rfind("mdotcomps", 0) == 0)
       continue;
-    const double want = q->value(), got = model.Q(tag).value();
-    EXPECT_TRUE(closeTo(got, want)) << tag << ": " << got << " against " << want;
+    compare(tag, model.Q(tag).value(), q->value());
   }
   double scale = 0.0;
   for (const auto& [tag, child] : fresh.children())
     if (child->hasChild("Tphase"))
       for (int i = 0; i < 5; ++i)
         scale = std::max(scale, std::fabs(fresh.Q(tag + ":Tphase.ndotcomps", i).value()));
-  ASSERT_GT(scale, 0.0);
+  if (!(scale > 0.0)) found.push_back("the new case has no flow");
   for (const auto& [tag, child] : fresh.children()) {
     if (!child->hasChild("Tphase")) continue;
     const std::string path = tag + ":Tphase.ndotcomps";
-    for (int i = 0; i < 5; ++i) {
-      const double want = fresh.Q(path, i).value(), got = model.Q(path, i).value();
-      EXPECT_TRUE(closeTo(got, want, scale))
-          << path << "[" << i << "]: " << got << " against " << want;
-    }
+    for (int i = 0; i < 5; ++i)
+      compare(path + "[" + std::to_string(i) + "]", model.Q(path, i).value(),
+              fresh.Q(path, i).value(), scale);
   }
+  return found;
+}
+
+// `model` (a stored case read back) holds what `fresh` holds (differences).
+void expectLikeFresh(Object& model, Object& fresh, const std::vector<InputItem>& items) {
+  for (const std::string& difference : differences(model, fresh, items))
+    ADD_FAILURE() << difference;
 }
 
 // Runs `check`, turning whatever escapes it into a failure of the test.
@@ -536,6 +551,305 @@ TEST_F(StoredCaseMovesTest, EngineSetPointsGivenAtNewHoldThroughEveryCalculation
       }
     });
   }
+}
+
+// ---- a stored case moved far against a new case at the same inputs ------------------------
+
+// Several inputs of a catalogue case moved at once, moderately and far,
+// after the case was calculated at its own inputs (and, where `via` names
+// one, after a first calculation with that input moved to where a stage
+// reaches a bound of its stage cut or the solve fails: a CSTR stage
+// driven to a cut of 1, an area too large for the case). Each route (the
+// store and "calculate", a sensitivity round, a homotopy) must end as a
+// new case made at the moved inputs ends: every number alike, or both
+// failing with errors.
+struct FarMove {
+  const char* path; // below the case, the node's tags joined by ':', "." before the item
+  double value;     // SI
+};
+
+struct FarRow {
+  const char* type;
+  FarMove via; // path nullptr: none
+  std::vector<FarMove> moves;
+};
+
+// The input item of a path "FEED:Tphase.ndot", "GM.A", "k1".
+InputItem itemOf(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return {"", path};
+  return {path.substr(0, dot), path.substr(dot + 1)};
+}
+
+// Defaults of the catalogue (SI): Test's feed 0.001 kmol/s at 6.5 bar,
+// area 20 m2, permeate 1.2 bar; Test2's sweep 1e-4 kmol/s; Ferlan2010Fig7a
+// and Fig7b 4.3e6 to 6.8e6 m2 on 20.5 kmol/s; Fig11 3e6 m2 with k2 0.65;
+// Quorin2010Fig6b k1 0.79 on 1167 m2; Tavesk2010Fig2 2800 m2, alfa 35,
+// area ratio 4; Upgrading 250 m2, split to the engine 0.2.
+// clang-format off
+const std::vector<FarMove> oneSideMoves = {
+    {"FEED.T", 330.0}, {"FEED.P", 8e5}, {"FEED:Tphase.ndot", 0.0015}, {"GM.A", 35.0},
+    {"GM.Ppermeate", 1.0e5}, {"GM.permeance[0]", 5e-11}};
+const std::vector<FarMove> twoSideMoves = {
+    {"FEED.T", 330.0}, {"FEED.P", 8e5}, {"FEED:Tphase.ndot", 0.0015},
+    {"PERMEATESWEEP:Tphase.ndot", 2e-4}, {"GM.A", 35.0}, {"PERMEATESWEEP.P", 1.1e5}};
+const std::vector<FarMove> fig7aMoves = {
+    {"FEED.T", 320.0}, {"FEED:Tphase.ndot", 18.0}, {"GM.A", 4.5e6}, {"GM.Ppermeate", 30000.0},
+    {"C2.P", 1.1e5}, {"C1.etaM", 0.9}};
+const std::vector<FarMove> fig7aCounterflowMoves = {
+    {"FEED.T", 320.0}, {"FEED:Tphase.ndot", 18.0}, {"GM.A", 4.5e6},
+    {"PERMEATESWEEP.P", 30000.0}, {"C2.P", 1.1e5}, {"C1.etaM", 0.9}};
+const std::vector<FarMove> fig7bMoves = {
+    {"FEED.T", 320.0}, {"FEED:Tphase.ndot", 18.0}, {"GM.A", 3.0e6}, {"C1.P", 1.2e5},
+    {"C2.P", 1.05e5}, {"C1.T", 318.15}};
+const std::vector<FarMove> taveskMoves = {
+    {"A", 2000.0}, {"alfa", 25.0}, {"areaRatio", 3.0}, {"COMPR.P", 9e5},
+    {"FEED:Tphase.ndot", 0.01}, {"COMPR.T", 318.15}};
+
+const FarRow farRows[] = {
+    {"Test", {}, oneSideMoves},
+    {"Test<Membrane12Rtsc>", {"GM.A", 300.0}, oneSideMoves},
+    {"Test<Membrane12Cstr>", {"GM.A", 10000.0}, oneSideMoves},
+    {"Test<MembraneMulti12<Membrane12Rtsc>>", {}, oneSideMoves},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", {"GM.A", 10000.0}, oneSideMoves},
+    {"Test2", {}, twoSideMoves},
+    {"Test2<Membrane22Rtsc>", {"GM.A", 2000.0}, twoSideMoves},
+    {"Test2<Membrane22Linear>", {}, twoSideMoves},
+    {"Test2<MembraneMulti22RtscCoflow>", {}, twoSideMoves},
+    {"Test2<MembraneMulti22RtscCounterflow>", {"GM.A", 2000.0}, twoSideMoves},
+    {"Test2<MembraneMulti22LinearCoflow>", {}, twoSideMoves},
+    {"Test2<MembraneMulti22LinearCounterflow>", {"GM.A", 2000.0}, twoSideMoves},
+    {"Ferlan2010Fig7a", {"GM.A", 2e7}, fig7aMoves},
+    {"Ferlan2010Fig7aCounterflow", {}, fig7aCounterflowMoves},
+    {"Ferlan2010Fig7aLinearCounterflow", {"GM.A", 2e7}, fig7aCounterflowMoves},
+    {"Ferlan2010Fig7b", {}, {{"TEE.outSplit[0]", 0.0}, {"GM.A", 5.5e6}, {"FEED.T", 320.0},
+                             {"C1.P", 1.2e5}, {"C2.P", 1.05e5}, {"C1.T", 318.15}}},
+    {"Ferlan2010Fig7bLinearCounterflow", {"GM.A", 2e7}, fig7bMoves},
+    {"Ferlan2010Fig11", {"A", 3e7}, {{"A", 2.5e6}, {"k2", 0.6}, {"C1.P", 2.4e5}, {"C3.P", 2.3e6},
+                                     {"S01:Tphase.ndot", 18.0}, {"S01.T", 320.0}}},
+    {"Quorin2010Fig6b", {"k1", 0.3}, {{"k1", 0.99}, {"A", 1300.0}, {"C1.P", 1.8e6},
+                                      {"C2.P", 1.9e6}, {"FEED:Tphase.ndot", 0.011},
+                                      {"MODULE1.Ppermeate", 1.1e5}}},
+    {"Tavesk2010Fig2", {}, taveskMoves},
+    {"Tavesk2010Fig2FreeFlowRtsc", {"A", 1e5}, taveskMoves},
+    {"Tavesk2010Fig2FreeFlowCstr", {"A", 1e5}, {{"A", 2800.0}, {"alfa", 25.0}, {"areaRatio", 3.0},
+                                                {"COMPR.P", 9e5}, {"FEED:Tphase.ndot", 0.01},
+                                                {"COMPR.T", 318.15}}},
+    {"Benchmark", {"BiogasClean:Tphase.ndot", 0.013},
+     {{"BiogasClean:Tphase.ndot", 0.013}, {"BiogasClean.T", 320.0}, {"BiogasClean.P", 1.05e5},
+      {"ICE.eta", 0.33}, {"AirToICE.T", 300.0}, {"ICE.T", 360.0}}},
+    {"Upgrading", {"A", 2500.0}, {{"A", 200.0}, {"alfa", 25.0}, {"areaRatio", 1.5},
+                                  {"splitToIce", 0.25}, {"Pout", 2.2e6},
+                                  {"BiogasClean:Tphase.ndot", 0.006}}},
+};
+// clang-format on
+
+// How one run ended, stored against new.
+enum class Verdict { agree, bothFail, storedFails, freshFails, silentlyWrong };
+
+// The tally of the runs of one route.
+struct Tally {
+  int runs = 0, agree = 0, bothFail = 0, storedFails = 0, freshFails = 0, silentlyWrong = 0;
+  void count(Verdict verdict) {
+    ++runs;
+    switch (verdict) {
+    case Verdict::agree:
+      ++agree;
+      break;
+    case Verdict::bothFail:
+      ++bothFail;
+      break;
+    case Verdict::storedFails:
+      ++storedFails;
+      break;
+    case Verdict::freshFails:
+      ++freshFails;
+      break;
+    case Verdict::silentlyWrong:
+      ++silentlyWrong;
+      break;
+    }
+  }
+  std::string line(const char* route) const {
+    std::ostringstream text;
+    text << route << ": " << runs << " runs, " << agree << " agree, " << bothFail << " both fail, "
+         << storedFails << " stored-only failures, " << freshFails << " new-only failures, "
+         << silentlyWrong << " silently wrong";
+    return text.str();
+  }
+};
+
+// A case's outcome: the case (its numbers) and its errors, or what was raised.
+struct Outcome {
+  std::unique_ptr<Object> owner; // a new case
+  Object* model = nullptr;
+  std::vector<std::string> errors;
+  bool failed() const { return model == nullptr || !errors.empty(); }
+};
+
+// The new case of `row` at its moved inputs, calculated.
+Outcome freshOutcome(const FarRow& row) {
+  Outcome outcome;
+  try {
+    auto fresh = casetest::newCase(row.type, casetest::options());
+    for (const FarMove& move : row.moves)
+      valueOf(*fresh, itemOf(move.path)).scalar() = move.value;
+    quietly([&] {
+      fresh->calculate(0);
+      fresh->reportMessages();
+      return 0;
+    });
+    outcome.errors = fresh->errors();
+    outcome.model = fresh.get();
+    outcome.owner = std::move(fresh);
+  } catch (const Error& error) {
+    outcome.errors.push_back("raised: " + error.message());
+  } catch (const std::exception& error) {
+    outcome.errors.push_back(std::string("raised: ") + error.what());
+  }
+  return outcome;
+}
+
+// "calculate" of stored case `id`, whatever it ends with; its errors.
+std::vector<std::string> calculateStored(int id) {
+  Vurex::User::Case stored{Vurex::User::Handle(id)};
+  if (stored.model() == nullptr) return {"the case cannot be read"};
+  if (quietly([&] { return stored.calculateSync(); }) != 0) return {"calculate failed"};
+  return stored.model()->errors();
+}
+
+// The route by which the stored case reaches the moved inputs.
+enum class FarRoute { store, sensitivity, homotopy };
+
+// The moves of `row` made by `route` on stored case `id`, calculated at the
+// case's own inputs before; the errors of the last calculation. A study
+// leaves the case in the store as it was: `studied` keeps the case whose
+// numbers in memory are those of its last round.
+std::vector<std::string> moveStored(const FarRow& row, int id, FarRoute route,
+                                    std::unique_ptr<Vurex::User::Case>& studied) {
+  const bool via = row.via.path != nullptr;
+  if (route == FarRoute::store) {
+    Store store;
+    if (via) {
+      store.write(id, itemOf(row.via.path), row.via.value);
+      calculateStored(id);
+    }
+    for (const FarMove& move : row.moves)
+      store.write(id, itemOf(move.path), move.value);
+    return calculateStored(id);
+  }
+  studied = std::make_unique<Vurex::User::Case>(Vurex::User::Handle(id));
+  Vurex::User::Case& stored = *studied;
+  if (stored.model() == nullptr) return {"the case cannot be read"};
+  const std::string type = stored.model()->type();
+  if (route == FarRoute::sensitivity) {
+    // One round at the moved inputs, after one with the far input at its
+    // far value where the row has one.
+    SensitivityInput input;
+    input.type = type;
+    input.id = id;
+    input.order = "lexicographic";
+    input.timeout = 600.0;
+    input.startinground = 0;
+    for (const FarMove& move : row.moves) {
+      SensitivityInput::ControlledVariable variable;
+      variable.path = itemOf(move.path).path();
+      const bool far = via && std::string(move.path) == row.via.path;
+      variable.start = far ? row.via.value : move.value;
+      variable.end = move.value;
+      variable.points = far ? 2 : 1;
+      input.controlled.push_back(variable);
+    }
+    input.monitored.push_back({.path = input.controlled.front().path, .unit = "", .label = ""});
+    int status = -1;
+    SensitivityResult result;
+    quietly([&] {
+      result = Vurex::User::sensitivitySync(stored, input, status);
+      return status;
+    });
+    if (status != 0 || result.rows.empty()) return {"the study failed"};
+    if (result.rows.back().errors != 0) return {"the last round ended with errors"};
+    return stored.model()->errors();
+  }
+  // The homotopy: to the far value in one step, then to the moved inputs.
+  const auto walk = [&](const std::vector<FarMove>& moves) {
+    HomotopyInput input;
+    input.type = type;
+    input.id = id;
+    input.points = 2;
+    for (const FarMove& move : moves) {
+      const InputItem item = itemOf(move.path);
+      input.controlled.push_back({.path = item.path(),
+                                  .start = valueOf(*stored.model(), item).value(),
+                                  .end = move.value});
+    }
+    return quietly([&] { return Vurex::User::homotopySync(stored, input); });
+  };
+  if (via && walk({row.via}) != 0) return {"the homotopy failed"};
+  if (walk(row.moves) != 0) return {"the homotopy failed"};
+  // A homotopy that stops keeps an earlier point: the inputs show it.
+  for (const FarMove& move : row.moves)
+    if (!closeTo(valueOf(*stored.model(), itemOf(move.path)).value(), move.value))
+      return {std::string("the homotopy stopped short of ") + move.path};
+  return stored.model()->errors();
+}
+
+Verdict farVerdict(const FarRow& row, FarRoute route, const Outcome& fresh) {
+  EXPECT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+  const int id = created(row.type, casetest::options());
+  const std::vector<std::string> start = calculateStored(id);
+  EXPECT_TRUE(start.empty()) << "at the case's own inputs: " << start.front();
+  std::unique_ptr<Vurex::User::Case> studied;
+  const std::vector<std::string> errors = moveStored(row, id, route, studied);
+  if (!errors.empty()) {
+    if (fresh.failed()) return Verdict::bothFail;
+    ADD_FAILURE() << "stored: " << errors.front();
+    return Verdict::storedFails;
+  }
+  if (fresh.failed()) {
+    ADD_FAILURE() << "the new case fails where the stored one does not: " << fresh.errors.front();
+    return Verdict::freshFails;
+  }
+  const auto stored = route == FarRoute::sensitivity
+                          ? std::move(studied)
+                          : std::make_unique<Vurex::User::Case>(Vurex::User::Handle(id));
+  Object* model = stored->model();
+  if (model == nullptr) {
+    ADD_FAILURE() << "the stored case cannot be read";
+    return Verdict::storedFails;
+  }
+  std::vector<InputItem> items;
+  collectInputs(*fresh.model, "", items);
+  const std::vector<std::string> found = differences(*model, *fresh.model, items);
+  for (const std::string& difference : found)
+    ADD_FAILURE() << difference;
+  return found.empty() ? Verdict::agree : Verdict::silentlyWrong;
+}
+
+void expectFarMovesLikeNew(FarRoute route, const char* name) {
+  Tally tally;
+  for (const FarRow& row : farRows) {
+    SCOPED_TRACE(row.type);
+    const Outcome fresh = freshOutcome(row);
+    // The new case fails with errors that name the cause, or not at all.
+    for (const std::string& error : fresh.errors)
+      EXPECT_FALSE(error.empty());
+    withoutEscape([&] { tally.count(farVerdict(row, route, fresh)); });
+  }
+  std::printf("%s\n", tally.line(name).c_str());
+  testing::Test::RecordProperty(name, tally.line(name));
+}
+
+TEST_F(StoredCaseMovesTest, FarMovesInTheStoreEndAsANewCase) {
+  expectFarMovesLikeNew(FarRoute::store, "calculate");
+}
+
+TEST_F(StoredCaseMovesTest, FarMovesOfASensitivityRoundEndAsANewCase) {
+  expectFarMovesLikeNew(FarRoute::sensitivity, "sensitivity");
+}
+
+TEST_F(StoredCaseMovesTest, FarMovesOfAHomotopyEndAsANewCase) {
+  expectFarMovesLikeNew(FarRoute::homotopy, "homotopy");
 }
 
 } // namespace

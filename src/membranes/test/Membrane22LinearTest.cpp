@@ -513,6 +513,59 @@ TEST_F(MembraneTest, LinearModuleOutsideTheFormulasDomain) {
   }
 }
 
+TEST_F(MembraneTest, LinearModuleAtAStageCutOfZeroOrOneIsAnErrorWhereItsEquationsLeadAway) {
+  // Without a sweep (lambda_i = x1_i) the closed form near the bounds,
+  // derived by hand: theta_i / S -> 2 delta as S -> 0, so the closure
+  // S = sum lambda_i theta_i leaves 0 where 2 delta > 1; and
+  // 1 - sum lambda_i theta_i -> (1 - S) K with
+  // K = (1 + 2 sum x1_i / f_i) / delta - 1 as S -> 1, so it leaves 1 where
+  // K > 1. An estimate at a bound the closure leaves is a dead or a full
+  // stage; one it does not leave is the stage's answer.
+  struct Row {
+    const char* name;
+    double S, delta, area; // area in m2, 0: as the symbols give it
+  };
+  // clang-format off
+  const Row rows[] = {
+      {.name = "cut 0 at a pressure ratio of 4",   .S = 0.0, .delta = 4.0, .area = 0.0},
+      {.name = "cut 0 at a pressure ratio of 0.4", .S = 0.0, .delta = 0.4, .area = 0.0},
+      {.name = "cut 1 on a small area",            .S = 1.0, .delta = 4.0, .area = 0.0},
+      {.name = "cut 1 on a large area",            .S = 1.0, .delta = 4.0, .area = 1e6},
+  };
+  // clang-format on
+  std::vector<bool> wrong;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LinearModuleCase c(referenceFeed(), referenceSweep());
+    setSymbols(c, {.name = "",
+                   .S = row.S,
+                   .delta = row.delta,
+                   .f = 0.2,
+                   .N1 = 1.0,
+                   .N2 = 0.0,
+                   .x1 = 0.5,
+                   .x2 = 0.0});
+    Membrane22Linear& u = c.unit;
+    if (row.area > 0.0) u.A = Value(row.area, "m2");
+    u.evaluate(1, 0);
+    bool leaves = 2.0 * row.delta > 1.0;
+    if (row.S == 1.0) {
+      double sum = 0.0;
+      for (const std::size_t i : {co2, n2})
+        sum += fractionOf(c.r, i) / u.permeationFactor[i].value();
+      leaves = (1.0 + 2.0 * sum) / u.delta.value() - 1.0 > 1.0;
+    }
+    wrong.push_back(leaves);
+    const char* verdict = row.S == 0.0 ? "dead stage: stage cut 0" : "full stage: stage cut 1";
+    if (leaves)
+      EXPECT_THAT(u.errors(), Contains(HasSubstr(verdict)));
+    else
+      EXPECT_THAT(u.errors(), Not(Contains(HasSubstr("stage cut"))));
+  }
+  // Each bound is met both ways.
+  EXPECT_EQ(wrong, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(MembraneTest, LinearModulePressureRatioAndMeanTemperature) {
   struct Case {
     const char* name;

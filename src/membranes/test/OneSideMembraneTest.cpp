@@ -352,7 +352,9 @@ TEST_F(MembraneTest, CstrStageCutEstimateOfOneOrMoreSendsEverythingToThePermeate
   for (const double estimate : {1.0, 1.5}) {
     SCOPED_TRACE(estimate);
     OneSideCase<Membrane12Cstr> c;
-    c.unit.A = Value(100.0, "m2");
+    // An area that carries the whole feed through: on a smaller one a stage
+    // cut of 1 is no answer of the stage and an error (below).
+    c.unit.A = Value(1e7, "m2");
     c.unit.stageCutEst = Value(estimate);
     c.unit.calculate(0);
     for (std::size_t i = 0; i < 5; ++i)
@@ -482,6 +484,44 @@ TEST_F(MembraneTest, StageThatDoesNotPermeateWithADrivingForceIsAnError) {
       });
     }
   }
+}
+
+TEST_F(MembraneTest, CstrStageAtAStageCutOfOneIsAnErrorWhereItCannotPermeateTheWholeFeed) {
+  // At an estimate of 1 the CSTR stage sends the whole feed to the
+  // permeate, which also closes the closure. With no retentate left, the
+  // permeate is the feed (y = z) and each component's flux z_i N =
+  // Q_i A (Pr x_i - Pp z_i) fixes the vanishing retentate's fractions
+  // x_i = z_i (1 + 1 / PF_i) / delta; they can sum to 1 only where
+  // sum z_i (1 + 1 / PF_i) <= delta (derived by hand): else a stage cut of
+  // 1 is no answer of the stage.
+  struct Row {
+    const char* name;
+    double area; // m2
+  };
+  const Row rows[] = {{"100 m2", 100.0}, {"1e7 m2", 1e7}};
+  std::vector<bool> fulls;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    withCase(Model::cstr, [&](auto*, auto*, OneSideMembrane& unit, Stream& feed, Stream&, Stream&) {
+      unit.A = Value(row.area, "m2");
+      unit.stageCutEst = Value(1.0);
+      unit.go(1, 0);
+      double need = 0.0;
+      for (std::size_t i = 0; i < unit.permeationFactor.size(); ++i)
+        need += molar(feed).x[i].value() * (1.0 + 1.0 / unit.permeationFactor[i].value());
+      const bool full = need > unit.delta.value();
+      fulls.push_back(full);
+      if (full) {
+        ASSERT_EQ(unit.errors().size(), 1u);
+        EXPECT_THAT(unit.errors()[0],
+                    HasSubstr("full stage: stage cut 1 at a pressure ratio of 5,"));
+      } else {
+        EXPECT_TRUE(unit.errors().empty());
+      }
+    });
+  }
+  // Both outcomes are met.
+  EXPECT_EQ(fulls, (std::vector<bool>{true, false}));
 }
 
 TEST_F(MembraneTest, ModuleWithoutAreaPassesTheFeedToTheRetentate) {

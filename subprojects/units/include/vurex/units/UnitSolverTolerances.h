@@ -88,11 +88,15 @@ struct UnitSolverTolerances {
   static constexpr double bracketTemperatureWidth = 1e-10;
   static constexpr int bracketHalvings = 200;
 
-  // ---- a one-sided membrane's stage cut ----------------------------------------------------
-  // The bracket halving on the stage cut: to this share of the bracket's
+  // ---- a membrane's stage cut -------------------------------------------------------------
+  // A one-sided stage's bracket halving on the stage cut: to this share of the bracket's
   // upper end (rounding), at most stageCutHalvings.
   static constexpr double stageCutWidth = 1e-15;
   static constexpr int stageCutHalvings = 200;
+  // How far inside a bound of 0 or 1 a membrane stage's cut closure is
+  // probed, to tell whether a stage cut at that bound is the stage's answer
+  // or the closure's trivial root there.
+  static constexpr double stageCutProbe = 1e-6;
 
   // ---- transfer units ------------------------------------------------------------------------
   // Where K PP differs from 1 by less than this the operating and
