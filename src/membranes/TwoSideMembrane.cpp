@@ -4,6 +4,10 @@
 
 #include "membranes/TwoSideMembrane.h"
 
+#include "membranes/Membrane22Linear.h"
+#include "membranes/Membrane22Rtsc.h"
+#include "membranes/MembraneCascade22.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolar.h"
@@ -210,5 +214,10 @@ void TwoSideMembrane::reportBoundedTransfer_() {
 }
 
 std::string TwoSideMembrane::boundAdvice_(int) const {
-  return "stage too large for its permeation model (more stages or less area)";
+  // Only a stage of a multi-stage module has stages to add.
+  const Persistent* module = parent();
+  const bool staged = dynamic_cast<const MembraneCascade22<Membrane22Rtsc>*>(module) != nullptr ||
+                      dynamic_cast<const MembraneCascade22<Membrane22Linear>*>(module) != nullptr;
+  return staged ? "stage too large for its permeation model (more stages or less area)"
+                : "module too large for its permeation model (less area)";
 }

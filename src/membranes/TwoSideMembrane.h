@@ -23,7 +23,9 @@
 // records the error "permeation of <component> exceeds its feed in
 // <path>: <advice>" ("sweep" when the permeate side would lose it), <path>
 // the module's tags below the case, <advice> the model's (by default "stage
-// too large for its permeation model (more stages or less area)").
+// too large for its permeation model (more stages or less area)" for a stage
+// of a multi-stage module, "module too large for its permeation model (less
+// area)" for a module of one stage).
 //
 // A combined inlet flow N not above 0 gives f_i and lambda_i 0; a mean
 // permeate pressure not above 0 gives "delta" and every f_i 0 and records
@@ -118,7 +120,8 @@ class TwoSideMembrane : public MultiExchanger {
   virtual void setShares_(const Feeds& feeds, const char* caller) = 0;
   // What a bounded transfer's error advises, `side` 0 where the feed would
   // lose a component, 1 where the sweep would: "stage too large for its
-  // permeation model (more stages or less area)".
+  // permeation model (more stages or less area)", "module too large for its
+  // permeation model (less area)" for a module of one stage.
   virtual std::string boundAdvice_(int side) const;
   // The error of a stage cut at a bound that the model's own equations do
   // not lead to, found by the last setShares_; empty when there is none.

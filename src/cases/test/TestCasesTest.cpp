@@ -216,8 +216,8 @@ TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
   // clang-format off
   const Row rows[] = {
       {.area = 20.0, .errors = {}},
-      {.area = 40.0, .errors = {"permeation of H2O exceeds its feed in GM: stage too large for its "
-                                "permeation model (more stages or less area) @ GM"}},
+      {.area = 40.0, .errors = {"permeation of H2O exceeds its feed in GM: module too large for "
+                                "its permeation model (less area) @ GM"}},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -240,6 +240,39 @@ TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
     for (int i = 0; i < NCOMPONENTS; ++i)
       share += made->Q("GM.lambda", i).value() * made->Q("GM:multiReactions[0].theta", i).value();
     EXPECT_NEAR(made->Q("GM.stageCut").value(), (share * (feed + sweep) - sweep) / feed, 1e-12);
+  }
+}
+
+// The advice of a bounded transfer: more stages only where the module has
+// stages. The first of two co-current stages on 80 m2 is the single module
+// on 40 m2 (the same feeds, half the area), which bounds H2O above.
+TEST_F(CaseTest, BoundedTransferAdvisesMoreStagesOnlyForAStageOfAMultiStageModule) {
+  struct Row {
+    const char* type;
+    int stages;  // 0: a module of one stage
+    double area; // m2
+    std::string error;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"Test2<Membrane22Rtsc>", 0, 40.0, "permeation of H2O exceeds its feed in GM: module too large for its permeation model (less area)"},
+      {"Test2<MembraneMulti22RtscCoflow>", 2, 80.0, "permeation of H2O exceeds its feed in GM:GM1: stage too large for its permeation model (more stages or less area)"},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    auto made =
+        newCase(row.type, row.stages == 0 ? options() : options({}, {{"stages", row.stages}}));
+    made->Q("GM.A").scalar() = row.area;
+    printed([&] {
+      made->calculate(0);
+      made->reportMessages();
+    });
+    bool found = false;
+    for (const std::string& error : made->errors())
+      found = found || error.rfind(row.error, 0) == 0;
+    EXPECT_TRUE(found) << (made->errors().empty() ? std::string("no error")
+                                                  : made->errors().front());
   }
 }
 

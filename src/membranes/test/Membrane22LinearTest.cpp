@@ -676,8 +676,8 @@ TEST_F(MembraneTest, LinearModuleSharesAboveOneAreBoundedByTheTransfer) {
   EXPECT_THAT(u.transfer().warnings(),
               Contains("Conversion too high for component CO2 in MultiReactionTransfer"));
   EXPECT_LT(u.transfer().factor.value(), 1.0);
-  EXPECT_THAT(u.errors(), Contains("permeation of CO2 exceeds its feed in GM: stage too large for "
-                                   "its permeation model (more stages or less area)"));
+  EXPECT_THAT(u.errors(), Contains("permeation of CO2 exceeds its feed in GM: module too large "
+                                   "for its permeation model (less area)"));
   for (std::size_t i = 0; i < static_cast<std::size_t>(NCOMPONENTS); ++i) {
     SCOPED_TRACE(i);
     EXPECT_GE(flowOf(c.ro, i), 0.0);

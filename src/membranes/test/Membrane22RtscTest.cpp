@@ -189,9 +189,8 @@ TEST_F(MembraneTest, ModuleEdgeCases) {
     u.evaluate(1, 0);
     // A bounded transfer is the module's error, naming what limited it.
     const std::vector<std::string> errors =
-        k.bounded ? std::vector<std::string>{"permeation of CO2 exceeds its feed in GM: stage too "
-                                             "large for its permeation model (more stages or less "
-                                             "area)"}
+        k.bounded ? std::vector<std::string>{"permeation of CO2 exceeds its feed in GM: module "
+                                             "too large for its permeation model (less area)"}
                   : std::vector<std::string>{};
     EXPECT_EQ(u.errors(), errors);
     const double Pr = k.feed.P - k.dPr / 2, Pp = k.sweep.P - k.dPp / 2;
