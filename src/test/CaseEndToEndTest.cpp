@@ -357,8 +357,9 @@ TEST_F(CaseStoreTest, StoredInputsAreSetupsAndAStoredCaseKeepsThem) {
   EXPECT_EQ(after.text("GM#type"), "Membrane22Linear");
 }
 
-// A feed fraction edited in the store out of [0, 1] (setup only runs on
-// creation, so the edit is the one calculated with) drives the retentate's
+// A feed fraction edited in the store out of [0, 1], methane's moved so that
+// the composition still sums to 1 (setup only runs on creation, so the edit
+// is the one calculated with), drives the retentate's
 // purities out of their band: each is an error of the case, counted in the
 // calculation's summary and stored with the case, as is the membrane
 // transfer it bounds.
@@ -372,12 +373,12 @@ TEST_F(CaseStoreTest, PurityOutOfBandIsCountedAndStoredAsAnError) {
   const std::string aboveOne = "purity larger than one for component ";
   // A negative feed flow of N2 bounds the membrane's transfer: the pure CO2
   // sweep has no N2 to give back.
-  const std::string bounded = "permeation of N2 exceeds its sweep in GM: stage too large for its "
-                              "permeation model (more stages or less area) @ GM";
+  const std::string bounded = "permeation of N2 exceeds its sweep in GM: module too large for its "
+                              "permeation model (less area) @ GM";
   // clang-format off
   const Row rows[] = {
-      {.name = "N2 below zero", .fractions = {{3, -0.05}}, .errors = {negative + "N2", bounded}},
-      {.name = "N2 so far below zero that CH4 is above one", .fractions = {{1, 1.0}, {3, -0.4}},
+      {.name = "N2 below zero", .fractions = {{1, 0.651}, {3, -0.05}}, .errors = {negative + "N2", bounded}},
+      {.name = "N2 so far below zero that CH4 is above one", .fractions = {{1, 1.001}, {3, -0.4}},
        .errors = {aboveOne + "CH4", negative + "N2", bounded}},
   };
   // clang-format on

@@ -425,8 +425,8 @@ TEST_F(CommandLineRefusals, InputsNoUnitCanHaveAreRefusedAtNew) {
 
 // A stored case whose input was changed behind the program's back to a
 // value no unit can have: the calculation ends, with the case's id, and the
-// unit's error names the input; a port that is no word and number stops the
-// case from being read, with a message naming it. No signal in any of them.
+// unit's error names the input with the words "new" refuses it with; a port that is no word and
+// number stops the case from being read, with a message naming it. No signal in any of them.
 TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
   struct Row {
     const char* name;
@@ -441,21 +441,21 @@ TEST_F(CommandLineRefusals, ImpossibleStoredInputsAreErrorsNotSignals) {
   // clang-format off
   const Row rows[] = {
       {.name = "discharge pressure 0", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "P", .value = "0", .status = -1,
-       .message = "P = 0: Discharge pressure must be above 0"},
+       .message = "COMPR.P = 0: a pressure must be above 0 Pa @ COMPR"},
       {.name = "isentropic yield 1.5", .type = "Upgrading", .node = "stored:COMPR", .table = "Q", .item = "theta", .value = "1.5", .status = -1,
        .message = "theta = 1.5: Isentropic yield of all stages must be above 0 and at most 1 @ COMPR"},
       {.name = "divider's split -0.3", .type = "Upgrading", .node = "stored:TEE", .table = "Q", .item = "outSplit[0]", .value = "-0.3", .status = -1,
        .message = "outSplit[0] = -0.3: Split fraction to outlets of item 0 must be 0 or more and at most 1"},
       {.name = "one-side module's area -10", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "A", .value = "-10", .status = -1,
-       .message = "A = -10: Membrane area must be above 0"},
+       .message = "GM.A = -10: an area must be above 0 m2 @ GM"},
       {.name = "one-side module's area 0", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "A", .value = "0", .status = -1,
-       .message = "A = 0: Membrane area must be above 0"},
+       .message = "GM.A = 0: an area must be above 0 m2 @ GM"},
       {.name = "engine's electric yield 1e30", .type = "Benchmark", .node = "stored:ICE", .table = "Q", .item = "eta", .value = "1e30", .status = -1,
        .message = "eta = 1e+30: Electric yield must be above 0 and at most 1"},
       {.name = "second module's share 1 beside the third's 1/3000", .type = "Ferlan2010Fig11", .node = "stored", .table = "Q", .item = "k2", .value = "1", .status = -1,
        .message = "k2 + k3 = 1.00033: Fraction of total area to module II and Fraction of total area to module III must sum to at most 1"},
       {.name = "retentate drop infinite", .type = "Test<Membrane12Rtsc>", .node = "stored:GM", .table = "Q", .item = "deltaPretentate", .value = onPostgresql() ? "'Infinity'" : "9e999", .status = -1,
-       .message = "deltaPretentate = inf: Retentate pressure drop must be a finite number"},
+       .message = "GM.deltaPretentate = inf: a quantity must be a finite number @ GM"},
       {.name = "port with a blank", .type = "KernelTestPlant", .node = "stored:F1", .table = "S", .item = "toPort", .value = "'in 1'", .status = 175,
        .message = "Flowsheet connectivity error: M1 Unparseable port [ 1]"},
   };

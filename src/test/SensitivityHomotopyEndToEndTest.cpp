@@ -386,12 +386,12 @@ TEST_F(StudyCommands, SensitivityRoundsEndAsNewCasesAtTheirInputs) {
     }
 }
 
-// A point whose calculation meets a state no model has (a feed below 0 K),
-// an error of the unit that met it, stops the walk as a point that ends
-// with errors does: the last converged point is stored with its messages
-// and the command ends with the case's id. That point is the one a new case
-// at its inputs reaches.
-TEST_F(StudyCommands, HomotopyStopsAtAPointThatRaisesAndStoresTheOneBefore) {
+// A point at a state no model has (a feed below 0 K), refused as "new"
+// refuses it, an error of the stream that holds it, stops the walk as a
+// point that ends with errors does: the last converged point is stored with
+// its messages and the command ends with the case's id. That point is the
+// one a new case at its inputs reaches.
+TEST_F(StudyCommands, HomotopyStopsAtAPointWithARefusedInputAndStoresTheOneBefore) {
   const int id = newCatalogueCase("Test2", "walked");
   write("Homotopy.xml", "<homotopy><type>Test2</type><id>" + std::to_string(id) +
                             "</id><points>3</points><controlled>"
@@ -401,7 +401,7 @@ TEST_F(StudyCommands, HomotopyStopsAtAPointThatRaisesAndStoresTheOneBefore) {
   EXPECT_EQ(r.status, seen(id)) << r.err;
   EXPECT_THAT(r.err, HasSubstr("Homotopy stopped at point 2"));
   EXPECT_THAT(r.err, HasSubstr("the values of point 1 are kept"));
-  EXPECT_THAT(r.out + r.err, HasSubstr("temperature not above 0 K"));
+  EXPECT_THAT(r.out + r.err, HasSubstr("FEED.T = -100: a temperature must be above 0 K @ FEED"));
   EXPECT_THAT(r.out, HasSubstr("Updated results to persistent storage"));
 
   // Point 1 is halfway: 343.15 K + (-100 K - 343.15 K) / 2.

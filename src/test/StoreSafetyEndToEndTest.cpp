@@ -184,24 +184,27 @@ TEST_F(StoreSafety, DamagedStoresEndWithAnErrorNotASignal) {
 }
 
 // A case whose middle stream was removed directly in the store restores with
-// every remaining part on its own rows, and calculates and stores its results
-// there.
-TEST_F(StoreSafety, ACaseWithAGapCalculatesIntoItsOwnRows) {
+// every remaining part on its own rows; its parts no longer follow its
+// options, so it is not calculated: the message names the part missing, and
+// no row of the store changes.
+TEST_F(StoreSafety, ACaseWithAGapIsRefusedAndKeepsItsOwnRows) {
   // Case 0: S1 1, S1:Tphase 2, S2 3, S2:Tphase 4, S3 5, S3:Tphase 6.
   ASSERT_EQ(newCase(3, R"("T":350,"S1.Tphase.ndot":1,"S2.Tphase.ndot":2,"S3.Tphase.ndot":3)"), 0);
   for (const char* table : {"I", "S", "Q"})
     ASSERT_TRUE(rows_.exec(std::string("DELETE FROM ") + table + " WHERE NID IN (3, 4)"));
   ASSERT_TRUE(rows_.exec("DELETE FROM N WHERE ID IN (3, 4)"));
+  const std::string store = rows_.dump();
 
   const Result r = kernel({"calculate", "0"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  // Each phase keeps its own flow; the streams got the case's temperature.
+  EXPECT_EQ(r.status, caseError) << r.err;
+  EXPECT_NE(r.err.find("the parts of the case do not follow its options (stages = 3"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("S2 is not stored"), std::string::npos) << r.err;
+  EXPECT_EQ(rows_.dump(), store);
+  // Each phase keeps its own flow.
   EXPECT_EQ(quantity(2, "ndot"), 1);
   EXPECT_EQ(quantity(6, "ndot"), 3);
-  EXPECT_EQ(quantity(1, "T"), 350);
-  EXPECT_EQ(quantity(5, "T"), 350);
-  EXPECT_EQ(rows_.integer("SELECT COUNT(*) FROM Q WHERE NID IN (3, 4)"), 0);
   EXPECT_EQ(kernel({"txt", "0"}).status, 0);
   const std::string dump = endToEnd::readFile(directory_ / "0.txt");
   EXPECT_NE(dump.find("TAG = S3 <<"), std::string::npos) << dump;

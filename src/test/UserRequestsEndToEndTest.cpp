@@ -144,11 +144,11 @@ TEST_F(UserRequests, DescriptorQuantitiesAreStoredAndCalculated) {
        R"("FEED.Tphase.x[3]":0.5,"FEED.Tphase.x[4]":0.0625}})",
        {{"FEED.Tphase.x[0]", 0.125}, {"FEED.Tphase.x[3]", 0.5}, {"FEED.Tphase.x[4]", 0.0625}}},
       // Numbers on the other basis than the stream's flow option: the air
-      // is stated by its mass flow ("Mx"), the feed by its mole flow and
-      // mole fractions ("Nx"); each number given is kept and the other
-      // basis follows from it.
-      {"Benchmark", "airMass", R"({"quantities":{"AirToICE.Tphase.mdot":3}})",
-       {{"AirToICE.Tphase.mdot", 3.0}}, "AirToICE"},
+      // is stated by its mass flow ("Mx", which the case sizes itself), the
+      // feed by its mole flow and mole fractions ("Nx"); each number given
+      // is kept and the other basis follows from it.
+      {"Benchmark", "feedMass", R"({"quantities":{"BiogasClean.Tphase.mdot":0.2}})",
+       {{"BiogasClean.Tphase.mdot", 0.2}}, "BiogasClean"},
       {"Benchmark", "airMoles", R"({"quantities":{"AirToICE.Tphase.ndot":0.1}})",
        {{"AirToICE.Tphase.ndot", 0.1}}, "AirToICE"},
       {"Test2<Membrane22Rtsc>", "massFractions",

@@ -16,6 +16,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -111,6 +112,19 @@ class Store {
 
   // Writes `value` into the row of `item` of case `id`, as an editor of the
   // store would.
+  // Writes the SQL `literal` into the option row `tag` of table `table` (I
+  // or S) of the node `node` ("" for the case) of case `id`.
+  void writeOption(int id, const std::string& node, const std::string& table,
+                   const std::string& tag, const std::string& literal) {
+    const std::string fullTag = node.empty() ? root(id) : root(id) + ":" + node;
+    const std::string where = "NID = (SELECT ID FROM N WHERE ROOT = " + std::to_string(id) +
+                              " AND FULLTAG = '" + fullTag + "') AND TAG = '" + tag + "'";
+    ASSERT_EQ(tables_.integer("SELECT COUNT(*) FROM " + table + " WHERE " + where), 1) << tag;
+    ASSERT_TRUE(tables_.exec("UPDATE " + table + " SET VALUE = " + literal + " WHERE " + where));
+  }
+  // Every row of the store, as text.
+  std::string dump() { return tables_.dump(); }
+
   void write(int id, const InputItem& item, double value) {
     const std::string fullTag = item.node.empty() ? root(id) : root(id) + ":" + item.node;
     char number[32];
@@ -160,6 +174,33 @@ int created(const std::string& type, const Defaults& options,
   return id;
 }
 
+// What "new" writes on standard error when it refuses the numbers `given`
+// (paths of "new", SI) for a case of `type`; it must refuse them.
+std::string refusalOfNew(const std::string& type, const Defaults& options,
+                         const std::map<std::string, double>& given) {
+  testing::internal::CaptureStderr();
+  int status = 0;
+  quietly([&] {
+    createCase_(type, options, given, status, false);
+    return status;
+  });
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, -93) << "new " << type;
+  return printed;
+}
+
+// Whether `item` is an element of a composition (mole or mass fractions).
+bool ofComposition(const InputItem& item) {
+  return item.tag.rfind("x[", 0) == 0 || item.tag.rfind("w[", 0) == 0;
+}
+
+// The path "new" takes for `item` ("FEED.Tphase.x[0]").
+std::string pathOfNew(const InputItem& item) {
+  std::string path = item.path();
+  std::replace(path.begin(), path.end(), ':', '.');
+  return path;
+}
+
 // "calculate": restored, calculated and written back; it must end with 0
 // errors. The case as it was written back.
 std::unique_ptr<Vurex::User::Case> calculated(int id) {
@@ -170,14 +211,22 @@ std::unique_ptr<Vurex::User::Case> calculated(int id) {
   return stored;
 }
 
-// "homotopy": `item` walked from `start` to `end` in two points and written
-// back (a walk that stops short keeps an earlier point: the stored input
-// then differs from `end`).
-void walked(int id, const InputItem& item, double start, double end) {
+// A walk of an input from `start` to `end`.
+struct Walk {
+  InputItem item;
+  double start;
+  double end;
+};
+
+// "homotopy": the inputs walked together from their starts to their ends in
+// two points and written back (a walk that stops short keeps an earlier
+// point: the stored inputs then differ from their ends).
+void walked(int id, const std::vector<Walk>& walks) {
   HomotopyInput input;
   input.id = id;
   input.points = 2;
-  input.controlled.push_back({.path = item.path(), .start = start, .end = end});
+  for (const Walk& walk : walks)
+    input.controlled.push_back({.path = walk.item.path(), .start = walk.start, .end = walk.end});
   const int status = quietly([&] {
     Vurex::User::Case stored{Vurex::User::Handle(id)};
     input.type = stored.model() != nullptr ? stored.model()->type() : "";
@@ -313,6 +362,30 @@ void expectEveryStoredInputCounts(const std::string& type, Coverage coverage,
     const std::string declaration = nodeOf(*declared, items[k]).type() + "." + items[k].tag;
     if (!moved.insert(declaration).second && coverage == Coverage::everyDeclaration) continue;
     SCOPED_TRACE(items[k].path());
+    if (ofComposition(items[k])) {
+      // One fraction moved alone leaves a composition that does not sum to
+      // 1: refused as "new" refuses it, the stored fractions left as written.
+      withoutEscape([&] {
+        const double kept = inputs[k].value;
+        const double value = movedValue(valueOf(*declared, items[k]), kept);
+        store.write(id, items[k], value);
+        const std::string byNew = refusalOfNew(type, options, {{pathOfNew(items[k]), value}});
+        {
+          Vurex::User::Case stored{Vurex::User::Handle(id)};
+          std::string printed;
+          EXPECT_EQ(quietly([&] { return stored.calculateSync(); }, &printed), 0);
+          ASSERT_NE(stored.model(), nullptr);
+          const std::vector<std::string>& errors = stored.model()->errors();
+          ASSERT_EQ(errors.size(), 1u) << printed;
+          const std::string message = errors.front().substr(0, errors.front().find(" @ "));
+          EXPECT_NE(byNew.find(message + "\n"), std::string::npos)
+              << message << " against what new says: " << byNew;
+          EXPECT_EQ(valueOf(*stored.model(), items[k]).value(), value);
+        }
+        store.write(id, items[k], kept);
+      });
+      continue;
+    }
     withoutEscape([&] {
       inputs[k].value = movedValue(valueOf(*declared, items[k]), inputs[k].value);
       store.write(id, items[k], inputs[k].value);
@@ -343,39 +416,43 @@ TEST_F(StoredCaseMovesTest, DISABLED_EveryStoredInputOfEveryStageCountsAsInANewC
 // moved far (to where a retry from a new case's estimates may be needed, and
 // must build that case with the stored case's stages) ends as a new case of
 // that stage count made at the end value.
-struct StagedRow {
-  const char* type;
+struct StagedMove {
   const char* node; // the input's node below the case, "" for the case
   const char* tag;
   double end; // SI
 };
+struct StagedRow {
+  const char* type;
+  // One input, or the fractions of a composition moved together.
+  std::vector<StagedMove> moves;
+};
 
 // clang-format off
 const StagedRow stagedRows[] = {
-    {"Test<MembraneMulti12<Membrane12Rtsc>>", "GM", "A", 100.0},
-    {"Test<MembraneMulti12<Membrane12Cstr>>", "GM", "A", 100.0},
-    {"Test<MembraneMulti12<Membrane12Rtsc>>", "FEED", "P", 8e5},
-    {"Test2<MembraneMulti22RtscCoflow>", "GM", "A", 10.0},
-    {"Test2<MembraneMulti22RtscCounterflow>", "GM", "A", 10.0},
-    {"Test2<MembraneMulti22LinearCoflow>", "GM", "A", 10.0},
-    {"Test2<MembraneMulti22LinearCoflow>", "FEED:Tphase", "x[0]", 0.5},
-    {"Test2<MembraneMulti22LinearCounterflow>", "GM", "A", 10.0},
-    {"Ferlan2010Fig7a", "GM", "A", 1.7e6},
-    {"Ferlan2010Fig7aCounterflow", "GM", "A", 1.7e6},
-    {"Ferlan2010Fig7aLinearCounterflow", "GM", "A", 3.4e6},
-    {"Ferlan2010Fig7b", "GM", "A", 1.7e6},
-    {"Ferlan2010Fig7b", "TEE", "outSplit[0]", 0.1733},
-    {"Ferlan2010Fig7b", "FEED:Tphase", "x[0]", 0.15},
-    {"Ferlan2010Fig7bLinearCounterflow", "GM", "A", 2e6},
-    {"Ferlan2010Fig11", "C1", "P", 4e5},
-    {"Quorin2010Fig6b", "", "k1", 0.5},
-    {"Tavesk2010Fig2", "", "areaRatio", 2.0},
-    {"Tavesk2010Fig2", "", "alfa", 15.0},
-    {"Tavesk2010Fig2FreeFlowRtsc", "", "areaRatio", 2.0},
-    {"Tavesk2010Fig2FreeFlowCstr", "", "areaRatio", 6.0},
-    {"Tavesk2010Fig2FreeFlowCstr", "GMA", "permeance[0]", 5e-11},
-    {"Upgrading", "", "A", 150.0},
-    {"Upgrading", "", "alfa", 15.0},
+    {"Test<MembraneMulti12<Membrane12Rtsc>>", {{"GM", "A", 100.0}}},
+    {"Test<MembraneMulti12<Membrane12Cstr>>", {{"GM", "A", 100.0}}},
+    {"Test<MembraneMulti12<Membrane12Rtsc>>", {{"FEED", "P", 8e5}}},
+    {"Test2<MembraneMulti22RtscCoflow>", {{"GM", "A", 10.0}}},
+    {"Test2<MembraneMulti22RtscCounterflow>", {{"GM", "A", 10.0}}},
+    {"Test2<MembraneMulti22LinearCoflow>", {{"GM", "A", 10.0}}},
+    {"Test2<MembraneMulti22LinearCoflow>", {{"FEED:Tphase", "x[0]", 0.5}, {"FEED:Tphase", "x[1]", 0.44}}},
+    {"Test2<MembraneMulti22LinearCounterflow>", {{"GM", "A", 10.0}}},
+    {"Ferlan2010Fig7a", {{"GM", "A", 1.7e6}}},
+    {"Ferlan2010Fig7aCounterflow", {{"GM", "A", 1.7e6}}},
+    {"Ferlan2010Fig7aLinearCounterflow", {{"GM", "A", 3.4e6}}},
+    {"Ferlan2010Fig7b", {{"GM", "A", 1.7e6}}},
+    {"Ferlan2010Fig7b", {{"TEE", "outSplit[0]", 0.1733}}},
+    {"Ferlan2010Fig7b", {{"FEED:Tphase", "x[0]", 0.15}, {"FEED:Tphase", "x[3]", 0.85}}},
+    {"Ferlan2010Fig7bLinearCounterflow", {{"GM", "A", 2e6}}},
+    {"Ferlan2010Fig11", {{"C1", "P", 4e5}}},
+    {"Quorin2010Fig6b", {{"", "k1", 0.5}}},
+    {"Tavesk2010Fig2", {{"", "areaRatio", 2.0}}},
+    {"Tavesk2010Fig2", {{"", "alfa", 15.0}}},
+    {"Tavesk2010Fig2FreeFlowRtsc", {{"", "areaRatio", 2.0}}},
+    {"Tavesk2010Fig2FreeFlowCstr", {{"", "areaRatio", 6.0}}},
+    {"Tavesk2010Fig2FreeFlowCstr", {{"GMA", "permeance[0]", 5e-11}}},
+    {"Upgrading", {{"", "A", 150.0}}},
+    {"Upgrading", {{"", "alfa", 15.0}}},
 };
 // clang-format on
 
@@ -399,31 +476,39 @@ int defaultStages(const std::string& type) {
 }
 
 void expectMovedLikeNew(const StagedRow& row, int stages, Route route) {
-  const InputItem item{row.node, row.tag};
-  SCOPED_TRACE(std::string(row.type) + " " + item.path() + " with " + std::to_string(stages) +
-               " stages, " + (route == Route::store ? "in the store" : "by homotopy"));
+  std::string moved;
+  for (const StagedMove& move : row.moves)
+    moved += " " + InputItem{move.node, move.tag}.path();
+  SCOPED_TRACE(std::string(row.type) + moved + " with " + std::to_string(stages) + " stages, " +
+               (route == Route::store ? "in the store" : "by homotopy"));
   withoutEscape([&] {
     ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
     const Defaults options = casetest::options({}, {{"stages", stages}});
     const int id = created(row.type, options);
-    double start = 0.0;
+    std::vector<Walk> walks;
+    std::vector<Move> ends;
     {
       const auto stored = calculated(id);
       ASSERT_NE(stored->model(), nullptr);
-      start = valueOf(*stored->model(), item).value();
+      for (const StagedMove& move : row.moves) {
+        const InputItem item{move.node, move.tag};
+        walks.push_back({item, valueOf(*stored->model(), item).value(), move.end});
+        ends.push_back({item, move.end});
+      }
     }
     std::unique_ptr<Vurex::User::Case> stored;
     if (route == Route::store) {
-      Store().write(id, item, row.end);
+      for (const Move& end : ends)
+        Store().write(id, end.item, end.value);
       stored = calculated(id);
     } else {
-      walked(id, item, start, row.end);
+      walked(id, walks);
       stored = std::make_unique<Vurex::User::Case>(Vurex::User::Handle(id));
     }
     ASSERT_NE(stored->model(), nullptr);
     std::vector<InputItem> items;
     collectInputs(*stored->model(), "", items);
-    expectLikeFresh(*stored->model(), *freshCase(row.type, options, {{item, row.end}}), items);
+    expectLikeFresh(*stored->model(), *freshCase(row.type, options, ends), items);
   });
 }
 
@@ -446,6 +531,99 @@ TEST_F(StoredCaseMovesTest, DISABLED_StagedCaseMovedEndsAsANewCaseOfItsStagesAtE
     for (int stages = 2; stages <= defaultStages(row.type) + 7; ++stages)
       for (const Route route : {Route::store, Route::homotopy})
         expectMovedLikeNew(row, stages, route);
+}
+
+// ---- options edited in the store ------------------------------------------------------
+
+// An option of a stored case edited in the store: a value its declaration
+// does not admit, or one that gives other parts than the case holds (a stage
+// count above or below the stages stored). A stored case is not rebuilt, so
+// "calculate", a sensitivity study and a homotopy refuse it, naming the
+// option, and the store keeps every row; the option written back as it was,
+// the case calculates as a new one.
+struct OptionRow {
+  const char* name;
+  const char* type;
+  const char* node;  // below the case, "" for the case
+  const char* table; // I or S
+  const char* option;
+  const char* literal; // SQL
+  const char* refusal; // a regular expression for the message
+};
+
+// clang-format off
+const OptionRow optionRows[] = {
+    {"fewer stages", "Ferlan2010Fig7aCounterflow", "GM", "I", "stages", "5",
+     R"(the parts of GM do not follow its options \(stages = 5\): GM\.GM(6|7|8|9|10) is stored beyond them)"},
+    {"more stages", "Ferlan2010Fig7aCounterflow", "GM", "I", "stages", "12",
+     R"(the parts of GM do not follow its options \(stages = 12\): GM\.GM1[12] is not stored)"},
+    {"negative stage count", "Ferlan2010Fig7aCounterflow", "GM", "I", "stages", "-3",
+     R"(GM: option stages = -3 is outside its range: an integer from 2 to 2147483646)"},
+    {"module type no enumerator lists", "Ferlan2010Fig7aCounterflow", "", "S", "typeX", "'Nonsense'",
+     R"(the case: option typeX = "Nonsense" is not admitted: typeX takes one of )"},
+    {"fewer one-side stages", "Test<MembraneMulti12<Membrane12Rtsc>>", "GM", "I", "stages", "3",
+     R"(the parts of GM do not follow its options \(stages = 3, typeV = "Membrane12Rtsc"\): GM\.GM([4-9]|10) is stored beyond them)"},
+};
+// clang-format on
+
+TEST_F(StoredCaseMovesTest, OptionEditedInTheStoreIsRefusedByName) {
+  for (const OptionRow& row : optionRows) {
+    SCOPED_TRACE(row.name);
+    withoutEscape([&] {
+      ASSERT_EQ(quietly([] { return Vurex::User::purge(); }), 0);
+      const Defaults options = casetest::options();
+      const int id = created(row.type, options);
+      calculated(id);
+      Store store;
+      const std::string kept = [&] {
+        Vurex::User::Case stored{Vurex::User::Handle(id)};
+        const Object& node = nodeOf(*stored.model(), {row.node, ""});
+        return std::string(row.table) == "I"
+                   ? std::to_string(node.integers().at(row.option)->value())
+                   : "'" + node.strings().at(row.option)->value() + "'";
+      }();
+      store.writeOption(id, row.node, row.table, row.option, row.literal);
+      const std::string before = store.dump();
+      const std::regex refusal(row.refusal);
+      const auto expectRefused = [&](const char* route, auto&& run) {
+        SCOPED_TRACE(route);
+        Vurex::User::Case stored{Vurex::User::Handle(id)};
+        testing::internal::CaptureStderr();
+        const int status = quietly([&] { return run(stored); });
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, -84);
+        EXPECT_TRUE(std::regex_search(said, refusal)) << said;
+        EXPECT_EQ(store.dump(), before);
+      };
+      expectRefused("calculate", [](Vurex::User::Case& c) { return c.calculateSync(); });
+      expectRefused("sensitivity", [&](Vurex::User::Case& c) {
+        SensitivityInput input;
+        input.type = c.model()->type();
+        input.id = id;
+        input.startinground = 0;
+        SensitivityInput::ControlledVariable variable;
+        variable.path = "FEED.T";
+        variable.start = 300.0;
+        variable.end = 310.0;
+        variable.points = 2;
+        input.controlled.push_back(variable);
+        int status = 0;
+        Vurex::User::sensitivitySync(c, input, status);
+        return status;
+      });
+      expectRefused("homotopy", [&](Vurex::User::Case& c) {
+        HomotopyInput input;
+        input.type = c.model()->type();
+        input.id = id;
+        input.points = 2;
+        input.controlled.push_back({.path = "FEED.T", .start = 300.0, .end = 310.0});
+        return Vurex::User::homotopySync(c, input);
+      });
+      // Written back as it was, the case calculates again.
+      store.writeOption(id, row.node, row.table, row.option, kept);
+      calculated(id);
+    });
+  }
 }
 
 // ---- the engine's set-points given at "new" ------------------------------------------------

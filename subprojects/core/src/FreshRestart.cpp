@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "vurex/core/CaseLike.h"
 #include "vurex/core/EdgeBase.h"
+#include "vurex/core/InputRefusals.h"
 #include "vurex/core/Model.h"
 #include "vurex/core/VertexBase.h"
-#include "vurex/persistency/NodeFactory.h"
-#include "vurex/persistency/OriginalOptions.h"
 #include "vurex/utility/Error.h"
 
 #include "OwnNumbers.h"
@@ -161,68 +161,6 @@ class KeptNumbers {
   Vurex::Core::detail::TreeNumbers numbers_;
 };
 
-// Whether two tables hold items of the same tags.
-template <class Table>
-bool sameTags(const Table& mine, const Table& theirs) {
-  return mine.size() == theirs.size() &&
-         std::equal(mine.begin(), mine.end(), theirs.begin(),
-                    [](const auto& a, const auto& b) { return a.first == b.first; });
-}
-
-// Whether two tables of vectors or matrices hold the same tags, each of as
-// many elements.
-template <class Table>
-bool sameSizes(const Table& mine, const Table& theirs) {
-  return sameTags(mine, theirs) &&
-         std::equal(mine.begin(), mine.end(), theirs.begin(), [](const auto& a, const auto& b) {
-           return a.second->value().size() == b.second->value().size();
-         });
-}
-
-// Whether both objects hold the same value of every option that their type
-// declares (none for a type not registered).
-bool sameOptions(const Object& object, const Object& fresh) {
-  const TypeDescriptor* declared = nullptr;
-  try {
-    declared = &NodeFactory::typeDescriptor(object.type());
-  } catch (const Error&) {
-    return true;
-  }
-  for (const IntegerOption& option : declared->integerOptions) {
-    const auto mine = object.integers().find(option.name);
-    const auto theirs = fresh.integers().find(option.name);
-    if (mine != object.integers().end() && mine->second->value() != theirs->second->value())
-      return false;
-  }
-  for (const StringOption& option : declared->stringOptions) {
-    const auto mine = object.strings().find(option.name);
-    const auto theirs = fresh.strings().find(option.name);
-    if (mine != object.strings().end() && mine->second->value() != theirs->second->value())
-      return false;
-  }
-  return true;
-}
-
-// Whether `fresh` is `object`'s tree: the same parts, each of the same type
-// and options, with the same items and vectors and matrices of the same
-// sizes. Anything less could leave `object` with numbers, or stage counts,
-// of another tree.
-bool sameTree(const Object& object, const Object& fresh) {
-  if (object.type() != fresh.type() || !sameTags(object.children(), fresh.children()) ||
-      !sameTags(object.quantities(), fresh.quantities()) ||
-      !sameTags(object.integers(), fresh.integers()) ||
-      !sameTags(object.strings(), fresh.strings()) ||
-      !sameSizes(object.quantityVectors(), fresh.quantityVectors()) ||
-      !sameSizes(object.quantityMatrices(), fresh.quantityMatrices()) ||
-      !sameOptions(object, fresh))
-    return false;
-  for (const auto& [tag, child] : object.children())
-    if (!sameTree(*my_cast<const Object*>(child.get(), self),
-                  *my_cast<const Object*>(fresh.children().at(tag).get(), self)))
-      return false;
-  return true;
-}
-
 template <class Table, class Copy>
 void forEachMatch(const Table& mine, const Table& theirs, Copy copy) {
   for (const auto& [tag, item] : mine) {
@@ -232,7 +170,7 @@ void forEachMatch(const Table& mine, const Table& theirs, Copy copy) {
 }
 
 // Every number of `object`'s tree takes the value of the same item of
-// `fresh` (derivatives dropped); sameTree must hold.
+// `fresh` (derivatives dropped); the trees must be alike (firstDifference).
 void takeNumbers(Object& object, const Object& fresh) {
   forEachMatch(object.quantities(), fresh.quantities(),
                [](Quantity& mine, const Quantity& theirs) { mine.scalar() = theirs.value(); });
@@ -250,18 +188,6 @@ void takeNumbers(Object& object, const Object& fresh) {
                 *my_cast<const Object*>(fresh.children().at(tag).get(), self));
 }
 
-// A new case of the type of `model` whose every part reads the options of
-// the same part of `model`, set up as "new" sets it up.
-std::unique_ptr<Model> newCaseLike(const Model& model) {
-  const OriginalOptions options(model);
-  std::unique_ptr<Node> node =
-      NodeFactory::create(model.type(), model.currentDefaults(), 0, nullptr, nullptr, nullptr);
-  std::unique_ptr<Model> fresh(my_cast<Model*>(node.get(), self));
-  node.release();
-  fresh->setup();
-  return fresh;
-}
-
 // The errors of the tree, each with the path of the model that logged it.
 void collectErrors(const Model& model, const std::string& path, std::vector<std::string>& errors) {
   for (const std::string& error : model.errors())
@@ -269,6 +195,16 @@ void collectErrors(const Model& model, const std::string& path, std::vector<std:
   for (const auto& [tag, child] : model.children())
     collectErrors(*my_cast<const Model*>(child.get(), self), path.empty() ? tag : path + ":" + tag,
                   errors);
+}
+
+// Gives each refused input of the case (InputRefusals) as an error of the
+// part that holds it; whether there was any.
+bool refuseInputs(Model& model) {
+  const std::vector<Vurex::Core::StoredInputRefusal> refused =
+      Vurex::Core::storedInputRefusals(model);
+  for (const auto& [part, message] : refused)
+    part->addError(message);
+  return !refused.empty();
 }
 
 // What the first calculation ended with, for the trace: its second
@@ -309,6 +245,9 @@ Failure failureOf(Action&& action) {
 
 void calculateWithFreshRestart(Model& model) {
   model.resetErrors();
+  // Inputs "new" would refuse, edited in the store or set by a study, give
+  // no answer: nothing is calculated, nothing renormalised or clipped.
+  if (refuseInputs(model)) return;
   // A case never calculated holds a new case's estimates already: calculating
   // it again from them would repeat the same calculation.
   const bool recalculated = !model.isPristine();
@@ -327,10 +266,10 @@ void calculateWithFreshRestart(Model& model) {
   // first calculation changed.
   traceFirstOutcome(model, raised.text);
   std::unique_ptr<Model> fresh;
-  if (const Failure failed = failureOf([&] { fresh = newCaseLike(model); }))
+  if (const Failure failed = failureOf([&] { fresh = Vurex::Core::newCaseLike(model); }))
     VUREX_TRACE(model.verbosity(), 1, self,
                 "No new " << model.type() << " to start again from: " << failed.text);
-  if (!fresh || !sameTree(model, *fresh)) {
+  if (!fresh || Vurex::Core::firstDifference(model, *fresh).part != nullptr) {
     kept.settle();
     if (fresh)
       VUREX_TRACE(model.verbosity(), 1, self,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "StoredOptions.h"
 #include "Support.h"
 #include "vurex/core/FreshRestart.h"
 #include "vurex/core/Model.h"
@@ -85,6 +86,7 @@ int Case::calculateSync() {
   constexpr const char* function = "Vurex::User::Case::calculateSync";
   if (!model_) return userExitNoModel;
   try {
+    detail::refuseEditedOptions(*model_);
     calculateWithFreshRestart(*model_);
     model_->reportMessages();
     VUREX_USER_TRACE(0, function,
@@ -111,6 +113,7 @@ int Case::check() {
   constexpr const char* function = "Vurex::User::Case::check";
   if (!model_) return userExitNoModel;
   try {
+    detail::refuseEditedOptions(*model_);
     printFramed(function, *model_, dashLine);
     calculateVerbose(function, *model_);
     return 0;

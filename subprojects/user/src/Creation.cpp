@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CaseBuild.h"
+#include "OptionValues.h"
 #include "QuantitySettings.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
@@ -89,34 +90,6 @@ const Option* definitionOf(const std::string& name, const std::vector<Option>& r
   return nullptr;
 }
 
-// The values an enumerator admits, from the kernel's enumerators; null for an
-// enumerator the kernel does not list.
-const Vurex::Core::Enumerator* enumeratorNamed(const std::string& name) {
-  const KernelInfo* kernel = KernelInfo::instance();
-  if (kernel == nullptr) return nullptr;
-  for (const Vurex::Core::Enumerator& enumerator : kernel->enumerators())
-    if (enumerator.name() == name) return &enumerator;
-  return nullptr;
-}
-
-std::string admittedValues(const Vurex::Core::Enumerator& enumerator) {
-  std::string values;
-  for (const auto& [value, description] : enumerator)
-    values += (values.empty() ? "" : ", ") + value;
-  return values;
-}
-
-std::string rangeOf(const IntegerOption& option) {
-  return "an integer from " + std::to_string(option.min) + " to " + std::to_string(option.max);
-}
-
-std::string valuesOf(const StringOption& option) {
-  const Vurex::Core::Enumerator* enumerator = enumeratorNamed(option.enumerator);
-  return enumerator == nullptr
-             ? std::string("a text")
-             : "one of " + admittedValues(*enumerator) + " (" + option.enumerator + ")";
-}
-
 // An option given with a value that its declaration does not admit would be
 // taken as the part's default (a negative stage count) or not at all (a
 // text for an integer): refused, each with the value and what is admitted.
@@ -132,26 +105,22 @@ void refuseUndeclaredValues(const char* function, const Defaults& settings,
     const std::string given = "option " + name + " = " + std::to_string(value);
     if (const IntegerOption* option =
             definitionOf(name, built.options.integerOptions, root.integerOptions)) {
-      if (value < option->min || value > option->max)
-        problems.push_back(given + " is outside its range: " + rangeOf(*option));
+      if (std::string why = detail::integerRefusal(*option, value); !why.empty())
+        problems.push_back(std::move(why));
     } else if (const StringOption* text =
                    definitionOf(name, built.options.stringOptions, root.stringOptions)) {
-      problems.push_back(given + " is an integer: " + name + " takes " + valuesOf(*text));
+      problems.push_back(given + " is an integer: " + name + " takes " + detail::valuesOf(*text));
     }
   }
   for (const auto& [name, value] : settings.ss) {
     const std::string given = "option " + name + " = \"" + value + "\"";
     if (const StringOption* option =
             definitionOf(name, built.options.stringOptions, root.stringOptions)) {
-      // An empty text leaves the readers their default.
-      const Vurex::Core::Enumerator* enumerator = enumeratorNamed(option->enumerator);
-      if (enumerator != nullptr && !value.empty() &&
-          std::none_of(enumerator->begin(), enumerator->end(),
-                       [&](const auto& admitted) { return admitted.first == value; }))
-        problems.push_back(given + " is not admitted: " + name + " takes " + valuesOf(*option));
+      if (std::string why = detail::stringRefusal(*option, value); !why.empty())
+        problems.push_back(std::move(why));
     } else if (const IntegerOption* integer =
                    definitionOf(name, built.options.integerOptions, root.integerOptions)) {
-      problems.push_back(given + " is a text: " + name + " takes " + rangeOf(*integer));
+      problems.push_back(given + " is a text: " + name + " takes " + detail::rangeOf(*integer));
     }
   }
   if (problems.empty()) return;
@@ -191,7 +160,9 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
     model->setup();
     // After setup, which would otherwise overwrite what the user asked for.
     VUREX_USER_TRACE(1, function, "Set user inputs");
-    detail::applyQuantitySettings(*model, quantities);
+    detail::applyQuantitySettings(*model, quantities,
+                                  quantities.empty() ? detail::DerivedInputs()
+                                                     : detail::derivedInputsOf(type, defaults));
     VUREX_USER_TRACE(0, function, "Creation complete");
     model->reportMessages();
     VUREX_USER_TRACE(0, function, "Saving to persistent storage");

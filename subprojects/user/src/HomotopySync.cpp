@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "StoredOptions.h"
 #include "Support.h"
 #include "vurex/core/Homotopy.h"
 #include "vurex/core/Model.h"
@@ -20,6 +21,7 @@ int homotopySync(Case& theCase, const HomotopyInput& input) {
   if (model == nullptr) return userExitNoModel;
   try {
     VUREX_USER_TRACE(0, function, "Entering homotopy mode");
+    detail::refuseEditedOptions(*model);
     Homotopy homotopy(input);
     homotopy.setModel(model);
     VUREX_USER_TRACE(0, function, "Launch homotopy");

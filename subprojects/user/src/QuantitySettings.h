@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "DerivedInputs.h"
+
 class Model;
 
 namespace Vurex::User::detail {
@@ -26,5 +28,9 @@ namespace Vurex::User::detail {
 // zero, an input outside the range its unit or case declares (shares of one whole that sum above 1
 // among them), and a number that is not finite, for any quantity. Quantities declared as
 // differences (Sign::difference: drops, approaches, balances) keep any sign.
-void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities);
+//
+// A path of `derived`, an input the case sets itself, is refused as "not an
+// input", with what it derives from.
+void applyQuantitySettings(Model& model, const std::map<std::string, double>& quantities,
+                           const DerivedInputs& derived = {});
 } // namespace Vurex::User::detail

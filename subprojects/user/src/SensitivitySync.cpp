@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "StoredOptions.h"
 #include "Support.h"
 #include "vurex/core/Model.h"
 #include "vurex/core/Sensitivity.h"
@@ -26,6 +27,7 @@ SensitivityResult sensitivitySync(Case& theCase, const SensitivityInput& input, 
   std::unique_ptr<Sensitivity> study;
   try {
     VUREX_USER_TRACE(0, function, "Entering sensitivity mode");
+    detail::refuseEditedOptions(*model);
     study = std::make_unique<Sensitivity>(input, resultsFile);
     study->setModel(model);
     VUREX_USER_TRACE(0, function, "Launch sensitivity");

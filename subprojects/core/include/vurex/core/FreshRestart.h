@@ -8,6 +8,11 @@
 // case never calculated starts from those estimates already and is
 // calculated once.
 //
+// Before anything is calculated, the case's inputs are checked as "new"
+// checks those it is given (InputRefusals.h): each one refused is an error
+// of the part that holds it, with the message "new" gives, and the case is
+// left as it was.
+//
 // The new case is built from the type of the case, each of its parts taking
 // the options of the same part of the case (OriginalOptions), and set up as
 // "new" sets it up. The estimates take the new case's values: every number

@@ -151,6 +151,9 @@ class FlowSheet : public virtual VertexBase,
   void makeSequentialAssembly(AssignmentPosition& position);
   // "enableAssignment" entry of the assignment at `position` is 1.
   bool isAssignmentEnabled(AssignmentPosition position) override;
+  // The index of the first user assignment (those of the cuts come first),
+  // as the last makeSequentialAssembly found it.
+  std::size_t firstUserAssignment() const { return firstUserAssignment_; }
   // Number of residuals the last calculateResidualsLocal wrote.
   int residualsWritten() const { return residualsWritten_; }
 

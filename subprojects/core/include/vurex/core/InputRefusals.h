@@ -1,0 +1,74 @@
+#pragma once
+// What makes a number unfit as an input of a case: one check for the numbers
+// "new" is given and for those a case holds when it is calculated (edited in
+// the store, or set by a study), so that both routes refuse the same inputs
+// with the same words.
+//
+// Refused: a number that is not finite; for an absolute item (not declared a
+// difference) a temperature, pressure or area not above 0 and a negative flow
+// of a stream or phase; a value outside the range the item or a vertex that
+// holds it declares; a composition (mole fractions x, mass fractions w) that
+// does not sum to 1 within compositionTolerance; shares of one whole that
+// sum above 1. Messages name the item by its path from the case, as "new"
+// takes it ("FEED.Tphase.x sums to 1.16: a composition must sum to 1").
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vurex/value/Value.h"
+
+class Model;
+class Object;
+class VertexBase;
+
+namespace Vurex::Core {
+
+// How far the fractions of a composition may sum from 1.
+inline constexpr double compositionTolerance = 1e-9;
+
+// "name[k]" with a whole number k: the name and k.
+std::optional<std::pair<std::string, long long>> indexedLeaf(const std::string& leaf);
+
+// The number of elements of the vector `name` of `owner`: registered one by
+// one ("name[0]", "name[1]" ...) or as one vector item; 0 when it has none.
+long long elementsOf(const Object& owner, const std::string& name);
+
+// Whether `name` is a composition: the mole or the mass fractions of a phase.
+bool isComposition(const std::string& name);
+
+// What is wrong with `number` as the value of `quantity`, the item `leaf` of
+// `owner`, named `path`: "<path> = <number>: <why>"; empty when nothing is.
+std::string inputRefusal(const Object& owner, const std::string& leaf, const std::string& path,
+                         const Vurex::Value& quantity, double number);
+
+// "<vectorPath> sums to <sum>: a composition must sum to 1" for the
+// composition `name` of `owner`; empty when it sums to 1.
+std::string compositionRefusal(const Object& owner, const std::string& name,
+                               const std::string& vectorPath);
+
+// The first sum of shares above 1 of `vertex`, prefixed with the vertex's
+// path from `model` ("GM1.k2 + k3 = 1.2: ..."); empty when there is none.
+std::string shareSumRefusal(const Model& model, const VertexBase& vertex);
+
+// The path of `object` from `model` as "new" names its parts: "" for the
+// model itself, "GM1.", "GM1.STAGE[0].".
+std::string pathFrom(const Model& model, const Object& object);
+
+// The vertices that hold `object` (itself included), innermost first.
+std::vector<const VertexBase*> enclosingVertices(const Object& object);
+
+// A refused input of a case as it stands, with the part whose error it is:
+// the unit or stream that holds the input, or the case for its own inputs.
+struct StoredInputRefusal {
+  Model* part;
+  std::string message;
+};
+
+// Every input of `model` (each number flagged as an input, each composition
+// with an element flagged as one, each sum of shares) that the check above
+// refuses, in the order of the tree.
+std::vector<StoredInputRefusal> storedInputRefusals(Model& model);
+
+} // namespace Vurex::Core

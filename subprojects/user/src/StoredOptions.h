@@ -1,0 +1,22 @@
+#pragma once
+// The options of a case read back from the store, checked before it is
+// calculated. A part builds its own parts from its options when it is made
+// new; read back, it is made of the parts the store holds. An option edited
+// in the store since would be applied to some parts and not to others (a
+// stage count that drops stages but keeps their share of the area), so a
+// case whose options do not give the parts it holds is refused, naming the
+// options and the part that differs.
+
+class Model;
+
+namespace Vurex::User::detail {
+
+// Raises ErrorRunTime for a stored option outside what its type declares
+// (the message "new" gives for it, with the part that holds it), and for a
+// case whose options give other parts than it holds (an option changed or a
+// part removed in the store): "the parts of GM do not follow its options
+// (stages = 5): GM.GM6 is stored beyond them; ...", naming the options of
+// the part that differs (or, for a part of another type, of its parent).
+void refuseEditedOptions(const Model& model);
+
+} // namespace Vurex::User::detail
