@@ -32,10 +32,14 @@ std::string placeOf(const Object& object, const Model& model) {
   return path.empty() ? "the case" : path.substr(0, path.size() - 1);
 }
 
-// Each option of `object` and its parts held outside what its type admits.
+// Each option of `object` and its parts held outside what its type admits,
+// or what the case's type admits for the options its parts read (as "new"
+// checks an option given for the whole case).
 void collectUndeclared(const Object& object, const Model& model,
                        std::vector<std::string>& problems) {
-  if (const TypeDescriptor* declared = declaredOptions(object)) {
+  for (const TypeDescriptor* declared : {declaredOptions(object), declaredOptions(model)}) {
+    if (declared == nullptr) continue;
+    const std::size_t before = problems.size();
     for (const IntegerOption& option : declared->integerOptions)
       if (const auto held = object.integers().find(option.name); held != object.integers().end())
         if (std::string why = integerRefusal(option, held->second->value()); !why.empty())
@@ -44,6 +48,8 @@ void collectUndeclared(const Object& object, const Model& model,
       if (const auto held = object.strings().find(option.name); held != object.strings().end())
         if (std::string why = stringRefusal(option, held->second->value()); !why.empty())
           problems.push_back(placeOf(object, model) + ": " + why);
+    // One refusal of a part's option is enough.
+    if (problems.size() > before) break;
   }
   for (const auto& [tag, child] : object.children())
     if (const auto* part = dynamic_cast<const Object*>(child.get()))

@@ -11,8 +11,9 @@ class Model;
 
 namespace Vurex::User::detail {
 
-// Raises ErrorRunTime for a stored option outside what its type declares
-// (the message "new" gives for it, with the part that holds it), and for a
+// Raises ErrorRunTime for a stored option outside what its part's type
+// declares, or the case's type for the options its parts read (the message
+// "new" gives for it, with the part that holds it), and for a
 // case whose options give other parts than it holds (an option changed or a
 // part removed in the store): "the parts of GM do not follow its options
 // (stages = 5): GM.GM6 is stored beyond them; ...", naming the options of
