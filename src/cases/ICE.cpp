@@ -8,6 +8,8 @@
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 
+#include <sstream>
+
 using Vurex::Utility::withCallerTrail;
 
 namespace {
@@ -42,9 +44,20 @@ void ICE::evaluate(int solutionMode, unsigned level) {
     FlashDrum::evaluate(solutionMode, level);
     Wt = Q("duty");
     We = eta * Wt;
+    if (errors().empty()) checkPower_();
     VUREX_TRACE(verbosity_, 4, self, "Done");
     incrementCalculations();
   });
+}
+
+void ICE::checkPower_() {
+  if (!(We.value() < 0.0)) return;
+  std::ostringstream text;
+  text.precision(6);
+  text << "net electric power We = " << We.value()
+       << " W is negative: bringing the feed to the flue gas's T = " << T.value()
+       << " K takes up heat (thermal power input Wt = " << Wt.value() << " W)";
+  addError(text.str());
 }
 
 void ICE::addHeatRejected(Vurex::Units::EntropyAccount& account) const {

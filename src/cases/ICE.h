@@ -33,7 +33,9 @@ class ICE : public FlashDrum {
 
   // --- VertexBase -------------------------------------------------------------------
   // FlashDrum::go, then Wt := duty and We := eta Wt; counts one more
-  // calculation.
+  // calculation. An engine cannot take up electric power: a negative We (the
+  // flue gas set hotter, or burnt less, than the heat of the feed allows) is
+  // an error of the engine.
   void evaluate(int solutionMode, unsigned level) override;
   // The drum's heat less the electric power: (1 - eta) duty leaves at the
   // outlet's temperature.
@@ -45,4 +47,7 @@ class ICE : public FlashDrum {
   Quantity VUREX_ITEM(We, "Net electric power generated", 0.0, "W", Role::output);
   // actual thermal power input [W]
   Quantity VUREX_ITEM(Wt, "Actual thermal power input", 0.0, "W", Role::output);
+
+ private:
+  void checkPower_();
 };

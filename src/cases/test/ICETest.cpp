@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -230,6 +231,46 @@ TEST_F(IceTest, CalculatesAtTheSetPointsAndConversionItHolds) {
     const double fed = b.fuel.totalPhase()->flow(at("CH4")).value();
     EXPECT_NEAR(b.flue.totalPhase()->flow(at("CH4")).value(), (1.0 - k.z) * fed, 1e-12);
     EXPECT_NEAR(engine.Wt.value(), drum.unit.duty.value(), 1e-9 * engine.Wt.value());
+  }
+}
+
+// An engine cannot take up electric power. The flue gas leaves at the
+// drum's T: with all the methane burnt at 353.15 K the burn gives up heat;
+// with none burnt the feeds (293-313 K) must be heated to 353.15 K; and the
+// adiabatic flame temperature of this lean mixture lies near 1300 K (1.6 MW
+// of methane's 802 MJ/kmol on 1.4 kg/s of flue gas at about 1.15 kJ/(kg K)),
+// far below 2500 K. Where heat must be
+// taken up Wt < 0 and so We < 0: an error naming the power.
+TEST_F(IceTest, NegativeElectricPowerIsAnErrorOfTheEngine) {
+  struct Case {
+    const char* name;
+    double T, z;
+    bool error;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {.name = "all burnt, 353.15 K",  .T = 353.15, .z = 1.0, .error = false},
+      {.name = "none burnt, 353.15 K", .T = 353.15, .z = 0.0, .error = true},
+      {.name = "all burnt, 2500 K",    .T = 2500.0, .z = 1.0, .error = true},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Burner<ICE> b(Defaults("ICE", "engine"));
+    b.unit.setup();
+    b.unit.T = kelvin(k.T);
+    b.unit.reactions[0]->Q("z") = Value(k.z);
+    b.unit.go(1, 0);
+    const std::vector<std::string>& errors = b.unit.errors();
+    const bool named = std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+      return e.find("net electric power We = ") != std::string::npos &&
+             e.find("is negative") != std::string::npos;
+    });
+    EXPECT_EQ(named, k.error) << ::testing::PrintToString(errors);
+    if (!k.error) {
+      EXPECT_GT(b.unit.We.value(), 0.0);
+      EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    }
   }
 }
 

@@ -439,14 +439,16 @@ void FlashDrumBase::checkSecondLaw() {
   addFeed_(account);
   account.outlet(*myout_);
   addHeatRejected(account);
-  std::string cause;
-  if (myout_->pressure.value() > deltaPMax.value()) {
-    cause = Vurex::Units::holdsVapour(*myout_) ? Vurex::Units::gasCompressedWithoutWork
-                                               : Vurex::Units::isenthalpicCompression;
-  }
+  std::string cause = pressureRiseCause_();
   if (const auto* unit = dynamic_cast<const Connectivity*>(this); unit != nullptr && cause.empty())
     cause = Vurex::Units::vapourWithoutPhaseCause(*unit, *myout_);
   account.report(*this, verbosity_, "FlashDrumBase::go", cause);
+}
+
+std::string FlashDrumBase::pressureRiseCause_() const {
+  if (!(myout_->pressure.value() > deltaPMax.value())) return "";
+  return Vurex::Units::holdsVapour(*myout_) ? Vurex::Units::gasCompressedWithoutWork
+                                            : Vurex::Units::isenthalpicCompression;
 }
 
 void FlashDrumBase::addHeatRejected(Vurex::Units::EntropyAccount& account) const {

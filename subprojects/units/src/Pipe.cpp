@@ -3,6 +3,8 @@
 
 #include "vurex/units/Pipe.h"
 
+#include "vurex/units/EntropyGeneration.h"
+
 #include "vurex/core/Engineering.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/Mass.h"
@@ -233,4 +235,11 @@ void Pipe::evaluate(int solutionMode, unsigned level) {
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+void Pipe::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
+  FlashDrum::addHeatRejected(account);
+  if (myout_ == nullptr || myout_Tphase_MNP == nullptr) return;
+  account.heatRejected(-myout_Tphase_MNP->mdot.value() * gravity * h.value(),
+                       myout_->temperature.value());
 }

@@ -159,11 +159,12 @@ TEST_F(SecondLawTest, UnitsWarnOfNegativeEntropyGenerationWithItsCause) {
        [] { return drum<FlashDrum>(air, "StreamVapor", 1.0, 300.0, 1 * bar, 5 * bar); },
        "a gas's pressure raised without work"},
       // Air going 1000 m down: the weight of the column raises its pressure
-      // by some 57 kPa over the friction's 1 kPa, and the enthalpy balance
-      // has no term for the height it loses.
+      // by some 57 kPa over the friction's 1 kPa. A reversible descent keeps
+      // s (dh = v dP = -g dz), so with the 9.8 kJ/kg of height the outlet's
+      // enthalpy leaves out counted, only the friction's generation is left.
       {"pipe taking air 1000 m down",
        [] { return pipe(0.005, 1000.0, -1000.0); },
-       "a gas's pressure raised without work"},
+       ""},
       // Unmixing 1 kg/s of air at its temperature and pressure changes its
       // entropy by 0.03466 kmol/s R (0.79 ln 0.79 + 0.21 ln 0.21) = -148 W/K:
       // splits the user gives against the driving forces, no cause the
@@ -369,6 +370,59 @@ TEST_F(SecondLawTest, ThePumpsWorkEntersItsFluid) {
       EXPECT_GE(-Wf, Ws);
       EXPECT_NEAR(-Wf, Ws, 2e-3 * Ws);
     }
+  }
+}
+
+} // namespace
+} // namespace secondlawtest
+
+namespace secondlawtest {
+namespace {
+
+// IAPWS-95 water, 2 kg/s at 300 K and 50 bar, through 40 mm pipes. The
+// pipe's outlet keeps the inlet's enthalpy, while the fluid really gives up
+// g h per kg to its height h. Rebuilt here by a PH flash of the outlet at
+// the enthalpy the height leaves it, the real process generates entropy
+// (friction alone) on every row; the outlet as flashed loses entropy going
+// down (the column's weight raises its pressure at its enthalpy), which the
+// pipe's account must not take for a fault.
+TEST_F(SecondLawTest, APipesAccountCountsThePotentialEnergyItsOutletLeavesOut) {
+  struct Row {
+    const char* name;
+    double L, h; // m
+    bool outletAloneLoses;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"falling 50 m", 50.0, -50.0, true},
+      {"rising 20 m",  20.0,  20.0, false},
+      {"level 50 m",   50.0,   0.0, false},
+  };
+  // clang-format on
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DrumCase<Pipe> c({{2.0, 300.0, 50 * bar}}, water, "StreamIapwsLiquid",
+                     Defaults("UNIT", "test pipe"));
+    c.set("L", row.L, "m");
+    c.set("h", row.h, "m");
+    c.unit.calculate(0);
+    ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());
+    EXPECT_TRUE(containing(c.unit.warnings(), "negative entropy generation").empty())
+        << joined(c.unit.warnings());
+    const auto& in = dynamic_cast<const Phase::MassMolarProperties&>(*c.ins[0]->totalPhase());
+    const auto& out = dynamic_cast<const Phase::MassMolarProperties&>(*c.out.totalPhase());
+    EXPECT_NEAR(out.h.value(), in.h.value(), 1e-9 * std::fabs(in.h.value()));
+    Stream& real = c.fs.stream("StreamIapwsLiquid", "REAL");
+    feed(real, water, 2.0, c.out.temperature.value(), c.out.pressure.value());
+    auto& props = dynamic_cast<Phase::MassMolarProperties&>(*real.totalPhase());
+    const double molarMass = in.H.value() / in.h.value();
+    props.H = Value(in.H.value() - Pipe::gravity * row.h * molarMass, "J/kmol");
+    real.setFlash(FlashMode::PH);
+    real.calculate(0);
+    ASSERT_TRUE(real.errors().empty()) << joined(real.errors());
+    const double mdot = mdotOf(*c.ins[0]);
+    EXPECT_GT(mdot * (props.s.value() - in.s.value()), 0.0);
+    EXPECT_EQ(mdot * (out.s.value() - in.s.value()) < 0.0, row.outletAloneLoses);
   }
 }
 

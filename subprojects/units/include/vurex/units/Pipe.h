@@ -14,6 +14,12 @@
 // and the flash drum flashes the outlet at PH with deltaP given ("DH"). A
 // drop above a tenth of the inlet pressure is a warning.
 //
+// The energy balance neglects potential energy: the outlet's enthalpy is
+// the inlet's, although a fluid rising by h gives up g h per kg of it (2 kg/s
+// up 20 m: 392 W). The entropy account counts that energy (-mdot g h, as if
+// it left the fluid at the outlet's temperature), so that the pressure the
+// weight of a descending column adds is no compression without work there.
+//
 // Without inlet volume flow v and E are 0, tau keeps its value and an inlet
 // of several phases does not enter the two-phase models (rho of the total
 // phase, hL, Re and f 0). A two-phase model whose rho, Re, f or hL is not
@@ -58,6 +64,9 @@ class Pipe : public FlashDrum, public PipeBase {
   // ErrorConnectivity "too many inlets connected"; both before any stream is
   // changed.
   void evaluate(int solutionMode, unsigned level) override;
+  // The drum's heat and the potential energy the fluid gives up,
+  // -mdot g h, both at the outlet's temperature.
+  void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
 
   // mixture velocity [m/s]
   Quantity VUREX_ITEM(v, "Mixture velocity", 1.0, "m/s", Role::output);
@@ -87,6 +96,11 @@ class Pipe : public FlashDrum, public PipeBase {
   Quantity VUREX_ITEM(hL, "Liquid holdup", 0.0, "", Role::output);
   // "beggs-brill" or "homogeneous"
   String VUREX_ITEM(tpfm, "two phase flow model", "beggs-brill");
+
+ protected:
+  // None: a pressure above the feed's is the weight of the descending
+  // column, whose potential energy the account counts.
+  std::string pressureRiseCause_() const override { return ""; }
 
  private:
   // rho, Re, f and hL of a single-phase inlet.
