@@ -439,13 +439,13 @@ void FlashDrumBase::checkSecondLaw() {
   addFeed_(account);
   account.outlet(*myout_);
   addHeatRejected(account);
-  std::string cause = pressureRiseCause_();
+  std::string cause = secondLawCause_();
   if (const auto* unit = dynamic_cast<const Connectivity*>(this); unit != nullptr && cause.empty())
     cause = Vurex::Units::vapourWithoutPhaseCause(*unit, *myout_);
   account.report(*this, verbosity_, "FlashDrumBase::go", cause);
 }
 
-std::string FlashDrumBase::pressureRiseCause_() const {
+std::string FlashDrumBase::secondLawCause_() const {
   if (!(myout_->pressure.value() > deltaPMax.value())) return "";
   return Vurex::Units::holdsVapour(*myout_) ? Vurex::Units::gasCompressedWithoutWork
                                             : Vurex::Units::isenthalpicCompression;

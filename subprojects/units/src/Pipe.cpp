@@ -243,3 +243,15 @@ void Pipe::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
   account.heatRejected(-myout_Tphase_MNP->mdot.value() * gravity * h.value(),
                        myout_->temperature.value());
 }
+
+std::string Pipe::secondLawCause_() const {
+  if (inlet_ == nullptr || myout_Tphase_MNP == nullptr) return "";
+  const auto* in = dynamic_cast<const Phase::MassMolarProperties*>(inlet_->totalPhase());
+  if (in == nullptr || inlet_->pressure.value() == myout_->pressure.value()) return "";
+  const double s0 = in->s.value();
+  const double s1 = myout_Tphase_MNP->s.value();
+  if (std::fabs(s1 - s0) > Vurex::Units::UnitSolverTolerances::samePropertyShare * std::fabs(s0))
+    return "";
+  return "the fluid model's entropy does not change with pressure, so the pressure drop sets "
+         "nothing against the potential energy the fluid gains";
+}

@@ -79,13 +79,19 @@ TEST_F(UnitTest, PipeSinglePhaseFlow) {
     double mdot, T, P;
     double h;  // elevation [m]
     double hL; // expected holdup
+    // The expected warning: the ideal liquid's enthalpy and entropy depend on
+    // T alone, so rising 2 m at 2 kg/s leaves it 2 (9.806 m/s2) (2 m) / 300 K
+    // = 0.1307 W/K less entropy than its isenthalpic outlet, which no
+    // pressure term offsets; "" for none.
+    const char* warning;
   };
   // clang-format off
   const Case cases[] = {
-      {.name = "vapour level",       .type = "StreamVapor",  .z = &dryGas(), .mdot = 0.05, .T = 300.0, .P = 5 * bar, .h = 0.0,  .hL = 0.0},
-      {.name = "liquid level",       .type = "StreamLiquid", .z = &water,    .mdot = 2.0,  .T = 300.0, .P = 5 * bar, .h = 0.0,  .hL = 1.0},
-      {.name = "liquid ascending",   .type = "StreamLiquid", .z = &water,    .mdot = 2.0,  .T = 300.0, .P = 5 * bar, .h = 2.0,  .hL = 1.0},
-      {.name = "liquid descending",  .type = "StreamLiquid", .z = &water,    .mdot = 2.0,  .T = 300.0, .P = 5 * bar, .h = -2.0, .hL = 1.0},
+      {.name = "vapour level",       .type = "StreamVapor",  .z = &dryGas(), .mdot = 0.05, .T = 300.0, .P = 5 * bar, .h = 0.0,  .hL = 0.0, .warning = ""},
+      {.name = "liquid level",       .type = "StreamLiquid", .z = &water,    .mdot = 2.0,  .T = 300.0, .P = 5 * bar, .h = 0.0,  .hL = 1.0, .warning = ""},
+      {.name = "liquid ascending",   .type = "StreamLiquid", .z = &water,    .mdot = 2.0,  .T = 300.0, .P = 5 * bar, .h = 2.0,  .hL = 1.0,
+       .warning = "negative entropy generation -0.1307 W/K (the fluid model's entropy does not change with pressure"},
+      {.name = "liquid descending",  .type = "StreamLiquid", .z = &water,    .mdot = 2.0,  .T = 300.0, .P = 5 * bar, .h = -2.0, .hL = 1.0, .warning = ""},
   };
   // clang-format on
   for (const Case& k : cases) {
@@ -123,7 +129,13 @@ TEST_F(UnitTest, PipeSinglePhaseFlow) {
     EXPECT_EQ(c.unit.option.value(), "DH") << k.name;
     EXPECT_NEAR(c.out.pressure.value(), k.P - c.q("deltaP"), 1e-6) << k.name;
     EXPECT_NEAR(totalOf(c.out).H.value(), in.H.value(), 1e-8 * std::fabs(in.H.value())) << k.name;
-    EXPECT_TRUE(c.unit.warnings().empty()) << k.name << ": " << c.unit.warnings().front();
+    if (*k.warning == '\0') {
+      EXPECT_TRUE(c.unit.warnings().empty()) << k.name << ": " << c.unit.warnings().front();
+    } else {
+      ASSERT_EQ(c.unit.warnings().size(), 1u) << k.name;
+      EXPECT_NE(c.unit.warnings().front().find(k.warning), std::string::npos)
+          << k.name << ": " << c.unit.warnings().front();
+    }
   }
 }
 

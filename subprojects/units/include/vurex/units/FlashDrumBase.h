@@ -174,10 +174,10 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The feed's entropy flow into the account of step 6: here the combined
   // feed; a unit with inlet streams enters those.
   virtual void addFeed_(Vurex::Units::EntropyAccount& account);
-  // The cause step 6 names when the outlet's pressure lies above the feed's:
-  // a gas's pressure raised without work, or an isenthalpic compression;
-  // "" otherwise.
-  virtual std::string pressureRiseCause_() const;
+  // The cause step 6 names: where the outlet's pressure lies above the
+  // feed's, a gas's pressure raised without work or an isenthalpic
+  // compression; "" otherwise.
+  virtual std::string secondLawCause_() const;
   // The stream flashed and its total phase with properties (null when it has
   // none); bound by the derived unit, not owned.
   Stream* myout_ = nullptr;

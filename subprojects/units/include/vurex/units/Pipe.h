@@ -19,6 +19,8 @@
 // up 20 m: 392 W). The entropy account counts that energy (-mdot g h, as if
 // it left the fluid at the outlet's temperature), so that the pressure the
 // weight of a descending column adds is no compression without work there.
+// A model whose entropy ignores pressure (the ideal liquid) then shows a
+// rising pipe's potential energy as a negative generation, named as such.
 //
 // Without inlet volume flow v and E are 0, tau keeps its value and an inlet
 // of several phases does not enter the two-phase models (rho of the total
@@ -98,9 +100,12 @@ class Pipe : public FlashDrum, public PipeBase {
   String VUREX_ITEM(tpfm, "two phase flow model", "beggs-brill");
 
  protected:
-  // None: a pressure above the feed's is the weight of the descending
-  // column, whose potential energy the account counts.
-  std::string pressureRiseCause_() const override { return ""; }
+  // A pressure above the feed's is the weight of the descending column,
+  // whose potential energy the account counts: no cause. A model whose
+  // enthalpy and entropy do not change with pressure (the ideal liquid)
+  // gives the pressure drop of a rising column no entropy to set against
+  // the potential energy the fluid gains: that model is named.
+  std::string secondLawCause_() const override;
 
  private:
   // rho, Re, f and hL of a single-phase inlet.

@@ -55,6 +55,9 @@ struct UnitSolverTolerances {
   static constexpr double entropyShare = 1e-9;
   static constexpr double samePressureShare = 1e-9;
   static constexpr double worklessShare = 1e-9;
+  // Specific entropies of a pipe's inlet and outlet within this share are
+  // one: the model's isenthalpic pressure change left the state alone.
+  static constexpr double samePropertyShare = 1e-12;
 
   // ---- an exchanger's searches -------------------------------------------------------------
   // The golden-section steps of the search for a crossing around the
