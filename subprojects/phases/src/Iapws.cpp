@@ -188,6 +188,11 @@ const Value& Iapws::calculate_Cp_(const Value&, const Value& T, const Vector&) {
     const Scalar& temperature = T.scalar();
     const Scalar delta = deltaD_.value();
     const Scalar tau = tauD_.value();
+    // The steps below evaluate the energy at states beside this one: the
+    // state's own energy is put back afterwards, so that the enthalpy and
+    // entropy read after the heat capacity are still those of T and delta.
+    const Gradient phi0 = phi0_;
+    const Gradient phir = phir_;
     const Scalar u0 = energyAt(temperature, tau, phi0_, phir_);
     const Scalar p0 = pressureAt(delta, temperature, phir_);
 
@@ -206,7 +211,10 @@ const Value& Iapws::calculate_Cp_(const Value&, const Value& T, const Vector&) {
     deltaD_.value() = (1.0 / (v + stepV)) / reducing.rhoc;
     evaluate();
     const Scalar p2 = pressureAt(deltaD_.value(), temperature, phir_);
-    deltaD_.value() = (1.0 / v) / reducing.rhoc;
+    deltaD_.value() = delta;
+    tauD_.value() = tau;
+    phi0_ = phi0;
+    phir_ = phir;
 
     const Scalar dpdT = (p1 - p0) / stepT;
     const Scalar dpdv = (p2 - p0) / stepV;

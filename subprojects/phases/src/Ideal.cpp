@@ -94,7 +94,7 @@ Ideal::Ideal()
     : pmol_(0.0, units::pressure), rhomol_(0.0, units::molarDensity),
       vmol_(0.0, units::molarVolume), rhoi_(0.0, units::molarDensity),
       hmol_(0.0, units::molarEnthalpy), smol_(0.0, units::molarEntropy),
-      cpmol_(0.0, units::molarEntropy), ki_(0.0), lnphi_(count()) {}
+      cpmol_(0.0, units::molarEntropy), ki_(0.0), lnphi_(count(), adimensionalZero) {}
 
 Ideal::~Ideal() = default;
 

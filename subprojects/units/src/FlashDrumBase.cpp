@@ -373,6 +373,10 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
         init(solver_.x());
         code = solver_.solve();
       }
+      if (failed() && nreactionEquilibriums.value() == 0 && outletFlashConverges_()) {
+        init(solver_.x());
+        code = solver_.solve();
+      }
       if (code < 0) addWarning(solver_.message(code));
       if (code > 0) addError(solver_.message(code));
       if (solver_.failed()) addError("Flash convergence failure in FlashDrumBase::go;");
@@ -391,6 +395,11 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
+}
+
+bool FlashDrumBase::outletFlashConverges_() {
+  myout_->go(1, 0);
+  return myout_->errors().empty();
 }
 
 void FlashDrumBase::fillResults_(char letter) {

@@ -584,16 +584,18 @@ TEST_F(SecondLawTest, ExchangerCurvesRebuiltByFlashesDoNotCross) {
 namespace secondlawtest {
 namespace {
 
-// An IAPWS-95 liquid side closes its energy balance: the outlet's enthalpy
-// flow is the inlet's less the hot-side duty to 1e-9 of the side's enthalpy
-// flows, also where the duty lies close to its pinch (its flash alone leaves
-// up to 1e-6 there).
+// An IAPWS-95 liquid side, on the liquid and on the water-steam stream,
+// closes its energy balance: the outlet's enthalpy flow is the inlet's less
+// the hot-side duty to 1e-9 of the side's enthalpy flows, also where the
+// duty lies close to its pinch (its flash alone leaves up to 1e-6 there),
+// at the temperature the outlet reports.
 TEST_F(SecondLawTest, AnIapwsLiquidSideClosesItsEnergyBalance) {
   struct Row {
     const char* coldType;
     double mdot; // water [kg/s]
     double T;    // water inlet [K]
     double A;    // m2
+    const char* hotType = "StreamIapwsLiquid";
   };
   // clang-format off
   const Row rows[] = {
@@ -602,14 +604,18 @@ TEST_F(SecondLawTest, AnIapwsLiquidSideClosesItsEnergyBalance) {
       {"StreamPengRobinsonLiquidVapor", 0.6, 320.0, 1000.0},
       {"StreamPengRobinsonLiquidVapor", 2.0, 328.0, 10000.0},
       {"StreamLiquid",                  2.0, 300.0, 10.0},
+      {"StreamLiquid",                  0.6, 320.0, 1000.0,  "StreamIapwsLiquidVapor"},
+      {"StreamLiquid",                  2.0, 320.0, 1000.0,  "StreamIapwsLiquidVapor"},
+      {"StreamPengRobinsonLiquidVapor", 2.0, 328.0, 10000.0, "StreamIapwsLiquidVapor"},
+      {"StreamLiquid",                  2.0, 300.0, 10.0,    "StreamIapwsLiquidVapor"},
   };
   // clang-format on
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.coldType) + " " + std::to_string(row.mdot) + " kg/s " +
-                 std::to_string(row.A) + " m2");
-    exchangertest::ExchangerCase<Exchanger> c(
-        Defaults("HX", "test exchanger"), {{water, row.mdot, row.T, 3 * bar, "StreamIapwsLiquid"},
-                                           {propane, 1.0, 280.0, 20 * bar, row.coldType}});
+    SCOPED_TRACE(std::string(row.hotType) + " " + row.coldType + " " + std::to_string(row.mdot) +
+                 " kg/s " + std::to_string(row.A) + " m2");
+    exchangertest::ExchangerCase<Exchanger> c(Defaults("HX", "test exchanger"),
+                                              {{water, row.mdot, row.T, 3 * bar, row.hotType},
+                                               {propane, 1.0, 280.0, 20 * bar, row.coldType}});
     c.unit.A = Value(row.A, "m2");
     c.unit.calculate(0);
     ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());
@@ -617,6 +623,11 @@ TEST_F(SecondLawTest, AnIapwsLiquidSideClosesItsEnergyBalance) {
     const double out = mdotOf(*c.outs[0]) * hOf(*c.outs[0]);
     const double Q = c.unit.dutyhot.value();
     EXPECT_NEAR(in - Q, out, 1e-9 * (std::fabs(in) + std::fabs(Q)));
+    // The outlet reports its own temperature: water flashed anew at its T
+    // and P has its enthalpy (1e-9 of the side's flows is some 4e-6 K).
+    Stream& probe = c.fs.stream("StreamIapwsLiquid", "PROBE");
+    feed(probe, water, row.mdot, c.outs[0]->temperature.value(), c.outs[0]->pressure.value());
+    EXPECT_NEAR(mdotOf(probe) * hOf(probe), out, 1e-9 * (std::fabs(in) + std::fabs(Q)));
   }
 }
 

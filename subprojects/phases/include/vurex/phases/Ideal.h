@@ -99,17 +99,20 @@ class Ideal : public Generic::Interface, public virtual Diagnostic {
   const Vurex::Value& flooredKValue(std::size_t i, const Vurex::Value& T, const Vurex::Value& P);
 
   PhaseType phaseType_;
-  double muvv_ = 0.0;               // last vapour viscosity, Pa*s
-  double lnmul_ = 0.0;              // ln of the last liquid viscosity
-  Vurex::Value pmol_;               // pressure result, Pa
-  Vurex::Value rhomol_;             // molar density result, kmol/m3
-  Vurex::Value vmol_;               // molar volume accumulator, m3/kmol
-  Vurex::Value rhoi_;               // component molar density, scratch
-  Vurex::Value hmol_;               // molar enthalpy result, J/kmol
-  Vurex::Value smol_;               // molar entropy result, J/(kmol*K)
-  Vurex::Value cpmol_;              // molar heat capacity result, J/(kmol*K)
-  Vurex::Value ki_;                 // component K-value, scratch
-  std::vector<Vurex::Value> lnphi_; // ln fugacity coefficients, one per component
+  double muvv_ = 0.0;   // last vapour viscosity, Pa*s
+  double lnmul_ = 0.0;  // ln of the last liquid viscosity
+  Vurex::Value pmol_;   // pressure result, Pa
+  Vurex::Value rhomol_; // molar density result, kmol/m3
+  Vurex::Value vmol_;   // molar volume accumulator, m3/kmol
+  Vurex::Value rhoi_;   // component molar density, scratch
+  Vurex::Value hmol_;   // molar enthalpy result, J/kmol
+  Vurex::Value smol_;   // molar entropy result, J/(kmol*K)
+  Vurex::Value cpmol_;  // molar heat capacity result, J/(kmol*K)
+  Vurex::Value ki_;     // component K-value, scratch
+  // ln fugacity coefficients, one per component; 0 (a coefficient of 1)
+  // until the first preparefugacity, so that a stream estimated before its
+  // first flash (a router's fresh outlet) reads K-values of 1.
+  std::vector<Vurex::Value> lnphi_;
 
  private:
   // Scratch of the vapour transport rules, per component: the viscosity

@@ -20,7 +20,9 @@
 //      equilibrium residual), with its own Newton solver (mode < 2), or only
 //      writes the residuals (mode >= 2). A solve from the last answer that
 //      fails, or ends with a phase on a mechanically unstable density root,
-//      starts afresh from the estimate once; an answer still on such a root
+//      starts afresh from the estimate once; one that still fails (without
+//      equilibrium reactions) starts from the outlet's own flash, which has
+//      its model's starts and fallbacks; an answer still on such a root
 //      is an error (FlashVerdict::unstableRoot);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
@@ -174,6 +176,11 @@ class FlashDrumBase : public virtual Model, public ObjectiveNleAdVertex {
   // The feed's entropy flow into the account of step 6: here the combined
   // feed; a unit with inlet streams enters those.
   virtual void addFeed_(Vurex::Units::EntropyAccount& account);
+  // The outlet's own flash at the drum's set-points, with its model's starts
+  // and fallbacks (a pure fluid's direct flash, the ideal pre-solve): where
+  // the drum's system fails from its estimate, an answer it converges from
+  // (a valve's fresh outlet). True where the outlet's flash converged.
+  bool outletFlashConverges_();
   // The cause step 6 names: where the outlet's pressure lies above the
   // feed's, a gas's pressure raised without work or an isenthalpic
   // compression; "" otherwise.
