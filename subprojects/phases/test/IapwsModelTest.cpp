@@ -163,20 +163,23 @@ TEST_F(IapwsTest, EnthalpyBeforeAnyPressureHasNoResidualPressureTerm) {
   EXPECT_NEAR(h - model.umol().value(), 1000.0 * R * M * 500.0, 1e-9 * std::fabs(h));
 }
 
-TEST_F(IapwsTest, HeatCapacityRestoresDeltaAndTauAndKeepsTheVolumeStep) {
+// The heat capacity steps beside the state; the enthalpy and entropy read
+// after it are still the state's own (a cache left at the volume step gave
+// liquid water the enthalpy of a state some 1e-4 K warmer).
+TEST_F(IapwsTest, HeatCapacityPutsBackTheStatesOwnEnergy) {
   const double T = 500.0, delta = 838.025 / rhoc;
   const auto model = modelAt(T, 838.025);
   std::vector<Value> x = ones();
-  model->calculate_H_(pascal(1e7), kelvin(T), Vector(x));
-  model->calculate_S_(pascal(1e7), kelvin(T), Vector(x));
+  const double H = model->calculate_H_(pascal(1e7), kelvin(T), Vector(x)).value();
+  const double S = model->calculate_S_(pascal(1e7), kelvin(T), Vector(x)).value();
   model->calculate_Cp_(pascal(1e7), kelvin(T), Vector(x));
-  EXPECT_NEAR(model->deltaD().value().value(), delta, 1e-15 * delta);
+  EXPECT_EQ(model->deltaD().value().value(), delta);
   EXPECT_EQ(model->tauD().value().value(), Tc / T);
-  const double stepped = delta / (1.0 + 1e-6);
   const double phir = model->phirCache().value().value();
-  EXPECT_NEAR(phir, Helmholtz::residual(stepped, Tc / T).value, 1e-13 * std::fabs(phir));
-  EXPECT_NEAR(model->phi0Cache()[1].value(), Helmholtz::ideal(stepped, Tc / T).tau, 1e-13);
-  EXPECT_GT(std::fabs(phir - Helmholtz::residual(delta, Tc / T).value), 1e-8);
+  EXPECT_NEAR(phir, Helmholtz::residual(delta, Tc / T).value, 1e-13 * std::fabs(phir));
+  EXPECT_NEAR(model->phi0Cache()[1].value(), Helmholtz::ideal(delta, Tc / T).tau, 1e-13);
+  EXPECT_EQ(model->calculate_H_(pascal(1e7), kelvin(T), Vector(x)).value(), H);
+  EXPECT_EQ(model->calculate_S_(pascal(1e7), kelvin(T), Vector(x)).value(), S);
 }
 
 TEST_F(IapwsTest, InitializeNonPersistentsTakesDeltaFromTheMassDensity) {

@@ -27,6 +27,7 @@
 #include <climits>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 using Vurex::Value;
 using Vurex::Units::requireInvariant;
@@ -398,8 +399,18 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
 }
 
 bool FlashDrumBase::outletFlashConverges_() {
-  myout_->go(1, 0);
-  return myout_->errors().empty();
+  // A flash that fails may leave its unknowns anywhere (not a number): the
+  // drum's failure then keeps the start it had.
+  ObjectiveNleAd& flash = *myout_->objective();
+  std::vector<Value> start;
+  start.reserve(flash.size());
+  for (unsigned i = 0; i < flash.size(); ++i)
+    start.push_back(*flash.unknown(i));
+  myout_->calculate(0);
+  if (myout_->errors().empty()) return true;
+  for (unsigned i = 0; i < flash.size(); ++i)
+    *flash.unknown(i) = start[i];
+  return false;
 }
 
 void FlashDrumBase::fillResults_(char letter) {
