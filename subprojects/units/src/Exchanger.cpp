@@ -26,9 +26,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 using Vurex::Value;
 using Vurex::Core::Bracket;
@@ -975,6 +979,34 @@ void Exchanger::checkSecondLaw() {
     cause = Vurex::Units::departureCause(*outStreams_[i], departure, account.generation());
   }
   account.report(*this, verbosity_, "Exchanger::go", cause);
+  if (zoned_ && profiles_) checkZones_();
+}
+
+void Exchanger::checkZones_() {
+  const std::vector<ExchangerProfiles::Zone> zones =
+      profiles_->zones(dutyhot.value(), hothfluxin.value(), coldhfluxin.value());
+  std::size_t negative = 0;
+  std::size_t worst = zones.size();
+  for (std::size_t k = 0; k < zones.size(); ++k) {
+    const ExchangerProfiles::Zone& z = zones[k];
+    if (!std::isfinite(z.generation) || !std::isfinite(z.throughFlow)) return;
+    if (!(z.generation < -Vurex::Units::EntropyAccount::relativeTolerance * z.throughFlow))
+      continue;
+    ++negative;
+    if (worst == zones.size() || z.generation < zones[worst].generation) worst = k;
+  }
+  if (negative == 0) return;
+  const ExchangerProfiles::Zone& z = zones[worst];
+  std::string cause = Vurex::Units::departureCause(*hoto_, z.hotDeparture, z.generation);
+  if (cause.empty()) cause = Vurex::Units::departureCause(*coldo_, z.coldDeparture, z.generation);
+  std::ostringstream text;
+  text.precision(6);
+  text << fullTag() << ": negative entropy generation in " << negative << " of " << zones.size()
+       << " zones, the lowest " << std::setprecision(4) << z.generation << " W/K in zone "
+       << worst + 1 << std::setprecision(6) << " (hot side " << z.hotFrom << " to " << z.hotTo
+       << " K, cold side " << z.coldFrom << " to " << z.coldTo << " K; "
+       << (cause.empty() ? std::string("cause unknown") : cause) << ")";
+  addWarning(text.str());
 }
 
 void Exchanger::addHeatRejected(Vurex::Units::EntropyAccount& account) const {

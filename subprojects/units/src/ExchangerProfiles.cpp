@@ -61,7 +61,10 @@ ProfilePoint SideFlash::at(double q, double guess) {
   probe_.pressure = P_;
   if (guess > 0.0) probe_.estimate(P_, Value(guess, "K"));
   flashPrivateStream(unit_, probe_, name_);
-  return {.q = q, .T = probe_.temperature.value(), .phases = presentPhases(probe_)};
+  return {.q = q,
+          .T = probe_.temperature.value(),
+          .phases = presentPhases(probe_),
+          .S = (phase.mdot * phase.s).value()};
 }
 
 // ---- one side's curve -----------------------------------------------------------------------
@@ -147,7 +150,77 @@ double SideProfile::temperature(double q) const {
   return a.T + (b.T - a.T) * (q - a.q) / (b.q - a.q);
 }
 
+namespace {
+
+// The integral of dq / T [W/K] from a's duty to q along the chord from a to b.
+double chordIntegral(const ProfilePoint& a, const ProfilePoint& b, double q) {
+  const double dq = q - a.q;
+  if (dq == 0.0 || b.q == a.q) return 0.0;
+  const double slope = (b.T - a.T) / (b.q - a.q);
+  if (slope == 0.0) return dq / a.T;
+  // ln(T / a.T) / slope, without the cancellation of a nearly flat chord.
+  return std::log1p(slope * dq / a.T) / slope;
+}
+
+} // namespace
+
+double SideProfile::chordEntropy(double q, double sign) const {
+  q = std::clamp(q, points_.front().q, points_.back().q);
+  double sum = 0.0;
+  for (std::size_t k = 0; k + 1 < points_.size() && points_[k].q < q; ++k)
+    sum += chordIntegral(points_[k], points_[k + 1], std::min(q, points_[k + 1].q));
+  return sign * sum;
+}
+
+double SideProfile::entropy(double q, double sign) const {
+  if (q <= points_.front().q) return points_.front().S;
+  if (q >= points_.back().q) return points_.back().S;
+  const auto after = std::upper_bound(points_.begin(), points_.end(), q,
+                                      [](double d, const ProfilePoint& p) { return d < p.q; });
+  const ProfilePoint& b = *after;
+  const ProfilePoint& a = *(after - 1);
+  if (b.q == a.q) return b.S;
+  const double departure = b.S - a.S - sign * chordIntegral(a, b, b.q);
+  return a.S + sign * chordIntegral(a, b, q) + departure * (q - a.q) / (b.q - a.q);
+}
+
 // ---- both sides -----------------------------------------------------------------------------
+
+std::vector<ExchangerProfiles::Zone> ExchangerProfiles::zones(double Q, double hotIn,
+                                                              double coldIn) const {
+  const std::vector<double> q = bounds_(Q);
+  std::vector<Zone> found;
+  found.reserve(q.size());
+  for (std::size_t k = 0; k + 1 < q.size(); ++k) {
+    Zone z;
+    z.from = q[k];
+    z.to = q[k + 1];
+    const double c0 = coldDuty_(z.from, Q);
+    const double c1 = coldDuty_(z.to, Q);
+    const double lo = std::min(c0, c1);
+    const double hi = std::max(c0, c1);
+    z.hotFrom = hot.temperature(z.from);
+    z.hotTo = hot.temperature(z.to);
+    z.coldFrom = cold.temperature(c0);
+    z.coldTo = cold.temperature(c1);
+    const double hotChange = hot.entropy(z.to, -1.0) - hot.entropy(z.from, -1.0);
+    const double coldChange = cold.entropy(hi, 1.0) - cold.entropy(lo, 1.0);
+    const double lost = (1.0 - eta_) * (z.to - z.from);
+    z.generation = hotChange + coldChange + lost / z.hotTo;
+    z.hotDeparture = hotChange - (hot.chordEntropy(z.to, -1.0) - hot.chordEntropy(z.from, -1.0));
+    z.coldDeparture = coldChange - (cold.chordEntropy(hi, 1.0) - cold.chordEntropy(lo, 1.0));
+    const auto through = [](double S, double H, double T) {
+      return std::fabs(S) + std::fabs(H) / T;
+    };
+    z.throughFlow = through(hot.entropy(z.from, -1.0), hotIn - z.from, z.hotFrom) +
+                    through(hot.entropy(z.to, -1.0), hotIn - z.to, z.hotTo) +
+                    through(cold.entropy(lo, 1.0), coldIn + lo, cold.temperature(lo)) +
+                    through(cold.entropy(hi, 1.0), coldIn + hi, cold.temperature(hi)) +
+                    std::fabs(lost) / z.hotTo;
+    found.push_back(z);
+  }
+  return found;
+}
 
 std::vector<double> ExchangerProfiles::bounds_(double Q) const {
   std::vector<double> q{0.0, Q};

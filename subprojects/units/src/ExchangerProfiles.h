@@ -65,6 +65,7 @@ struct ProfilePoint {
   double q = 0.0;
   double T = 0.0;
   unsigned phases = 0;
+  double S = 0.0; // the side's entropy flow there [W/K]
 };
 
 // PH flashes of one side: a private copy of the inlet at the outlet
@@ -129,6 +130,14 @@ class SideProfile {
   void insert(const ProfilePoint& point);
   // T [K] at the duty q [W], straight between points, held beyond the ends.
   double temperature(double q) const;
+  // The entropy a side whose enthalpy and entropy agree takes up from the
+  // first point to the duty q [W] along the chords' temperatures,
+  // `sign` dq / T [W/K] (sign -1: the side gives the duty).
+  double chordEntropy(double q, double sign) const;
+  // The side's entropy flow [W/K] at the duty q [W]: the points' own; between
+  // them the chord's entropy with the points' departure from it shared out
+  // along the duty.
+  double entropy(double q, double sign) const;
   const std::vector<ProfilePoint>& points() const { return points_; }
 
  private:
@@ -166,6 +175,22 @@ class ExchangerProfiles {
     double coldT = 0.0; // K
   };
   Pinch pinch(double Q, SideFlash& hotFlash, SideFlash& coldFlash);
+  // One zone at a hot-side duty and what it generates: the hot side's
+  // entropy flow change over it plus the cold side's, the heat lost (the
+  // share 1 - eta of the hot side's) leaving at the hot side's colder end.
+  struct Zone {
+    double from = 0.0, to = 0.0;         // hot-side duty at its bounds [W]
+    double hotFrom = 0.0, hotTo = 0.0;   // hot side's T there [K]
+    double coldFrom = 0.0, coldTo = 0.0; // cold side's T there [K]
+    double generation = 0.0;             // W/K
+    double throughFlow = 0.0;            // |S| + |H| / T of its four states [W/K]
+    // Each side's entropy change less its chord's: what its model's
+    // enthalpy and entropy disagree by there [W/K].
+    double hotDeparture = 0.0, coldDeparture = 0.0;
+  };
+  // The zones at the hot-side duty Q [W]; hotIn, coldIn: the inlets'
+  // enthalpy flows [W].
+  std::vector<Zone> zones(double Q, double hotIn, double coldIn) const;
   // Q over the sum over zones of each zone's duty over its mean difference
   // by `option` (as calculateAverage) [K]; machine epsilon when the curves
   // touch or cross.

@@ -379,6 +379,78 @@ TEST_F(SecondLawTest, ThePumpsWorkEntersItsFluid) {
 namespace secondlawtest {
 namespace {
 
+// The entropy flow [W/K] of `probe` flashed at PH with the enthalpy flow H
+// [W] at P [Pa].
+double entropyFlowAt(Stream& probe, double H, double P) {
+  auto& props = dynamic_cast<Phase::MassMolarProperties&>(*probe.totalPhase());
+  props.H = Value(H / props.ndot.value(), "J/kmol");
+  probe.pressure = Value(P, "Pa");
+  probe.setFlash(FlashMode::PH);
+  probe.calculate(0);
+  return props.mdot.value() * props.s.value();
+}
+
+// Ideal-liquid water (1 kg/s, 320 K) cooling against ideal propane (1 kg/s,
+// 240 K) that boils at 5 bar (its bubble point near 274 K), counter-current,
+// over nine decades of area. The ideal liquid's enthalpy and entropy
+// disagree (T dS/dH - 1 about -2e-2 for liquid propane, -2e-3 for water), so
+// where the sides come close the exchange generates less than the models
+// take away. Rebuilt here by PH flashes of both sides at 2000 duties along
+// the hot side: where a stretch's generation lies clearly below zero (1e-7
+// of its entropy flow) a zone is warned about, naming the disagreement;
+// where every stretch lies clearly above, none is.
+TEST_F(SecondLawTest, ExchangerZonesBelowZeroAreWarnedAbout) {
+  const double areas[] = {1e-3, 1.0, 100.0, 1e4, 1e6};
+  for (double A : areas) {
+    SCOPED_TRACE(std::to_string(A) + " m2");
+    exchangertest::ExchangerCase<Exchanger> c(
+        Defaults("HX", "test exchanger"),
+        {{water, 1.0, 320.0, 3 * bar, "StreamLiquid"},
+         {propane, 1.0, 240.0, 5 * bar, "StreamIdealLiquidVapor"}});
+    c.unit.option = std::string("UA");
+    c.unit.A = Value(A, "m2");
+    c.unit.calculate(0);
+    ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());
+    const double Q = c.unit.dutyhot.value();
+    const double eta = c.unit.eta.value();
+    const double hotIn = mdotOf(*c.ins[0]) * hOf(*c.ins[0]);
+    const double coldIn = mdotOf(*c.ins[1]) * hOf(*c.ins[1]);
+    Stream& hot = c.fs.stream("StreamLiquid", "HOTPROBE");
+    Stream& cold = c.fs.stream("StreamIdealLiquidVapor", "COLDPROBE");
+    feed(hot, water, 1.0, 320.0, 3 * bar);
+    feed(cold, propane, 1.0, 240.0, 5 * bar);
+    constexpr int n = 2000;
+    std::vector<double> hotS(n + 1), coldS(n + 1);
+    for (int k = 0; k <= n; ++k) {
+      const double x = Q * k / n;
+      hotS[k] = entropyFlowAt(hot, hotIn - x, c.outs[0]->pressure.value());
+      coldS[k] = entropyFlowAt(cold, coldIn + eta * (Q - x), c.outs[1]->pressure.value());
+      ASSERT_TRUE(hot.errors().empty() && cold.errors().empty());
+    }
+    double lowest = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < n; ++k) {
+      const double generation = (hotS[k + 1] - hotS[k]) + (coldS[k] - coldS[k + 1]);
+      const double flow = std::fabs(hotS[k]) + std::fabs(hotS[k + 1]) + std::fabs(coldS[k]) +
+                          std::fabs(coldS[k + 1]);
+      lowest = std::min(lowest, generation / flow);
+    }
+    const auto zones = containing(c.unit.warnings(), "zones, the lowest");
+    if (lowest < -1e-7) {
+      ASSERT_EQ(zones.size(), 1u) << "lowest " << lowest << ": " << joined(c.unit.warnings());
+      EXPECT_NE(zones.front().find("model's enthalpy and entropy disagree"), std::string::npos)
+          << zones.front();
+    } else if (lowest > 1e-7) {
+      EXPECT_TRUE(zones.empty()) << "lowest " << lowest << ": " << joined(zones);
+    }
+  }
+}
+
+} // namespace
+} // namespace secondlawtest
+
+namespace secondlawtest {
+namespace {
+
 // IAPWS-95 water, 2 kg/s at 300 K and 50 bar, through 40 mm pipes. The
 // pipe's outlet keeps the inlet's enthalpy, while the fluid really gives up
 // g h per kg to its height h. Rebuilt here by a PH flash of the outlet at

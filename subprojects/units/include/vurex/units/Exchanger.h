@@ -54,8 +54,9 @@
 //
 // After a calculation the entropy the two sides generate together is traced
 // and warned about when negative, naming a side whose model's enthalpy and
-// entropy disagree (EntropyGeneration.h); each outlet's state is checked
-// against its phase (Stream::checkPhaseState).
+// entropy disagree (EntropyGeneration.h), and so is every zone's where the
+// curves were built; each outlet's state is checked against its phase
+// (Stream::checkPhaseState).
 //
 // Side reactions act on the total phase of their side's outlet:
 // reactionSides[i] 0 the hot side, any other value the cold side.
@@ -295,6 +296,11 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   // it gets secant steps in its temperature (flashed at PT), from the
   // side's mean heat capacity flow.
   void closeSideBalances_();
+  // Where the curves were built: every zone's entropy generation at the
+  // duty, a zone below the account's share of its entropy flow warned about
+  // with the count, the lowest zone's place and the side whose model's
+  // enthalpy and entropy disagree there.
+  void checkZones_();
   static constexpr double balanceTolerance = Vurex::Units::UnitSolverTolerances::sideBalance;
   static constexpr int balancePasses = 4;
 
