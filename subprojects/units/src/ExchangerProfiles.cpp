@@ -139,13 +139,16 @@ void SideProfile::insert(const ProfilePoint& point) {
   points_.insert(at, point);
 }
 
+std::pair<const ProfilePoint&, const ProfilePoint&> SideProfile::around_(double q) const {
+  const auto after = std::upper_bound(points_.begin(), points_.end(), q,
+                                      [](double d, const ProfilePoint& p) { return d < p.q; });
+  return {*(after - 1), *after};
+}
+
 double SideProfile::temperature(double q) const {
   if (q <= points_.front().q) return points_.front().T;
   if (q >= points_.back().q) return points_.back().T;
-  const auto after = std::upper_bound(points_.begin(), points_.end(), q,
-                                      [](double d, const ProfilePoint& p) { return d < p.q; });
-  const ProfilePoint& b = *after;
-  const ProfilePoint& a = *(after - 1);
+  const auto [a, b] = around_(q);
   if (b.q == a.q) return b.T;
   return a.T + (b.T - a.T) * (q - a.q) / (b.q - a.q);
 }
@@ -175,10 +178,7 @@ double SideProfile::chordEntropy(double q, double sign) const {
 double SideProfile::entropy(double q, double sign) const {
   if (q <= points_.front().q) return points_.front().S;
   if (q >= points_.back().q) return points_.back().S;
-  const auto after = std::upper_bound(points_.begin(), points_.end(), q,
-                                      [](double d, const ProfilePoint& p) { return d < p.q; });
-  const ProfilePoint& b = *after;
-  const ProfilePoint& a = *(after - 1);
+  const auto [a, b] = around_(q);
   if (b.q == a.q) return b.S;
   const double departure = b.S - a.S - sign * chordIntegral(a, b, b.q);
   return a.S + sign * chordIntegral(a, b, q) + departure * (q - a.q) / (b.q - a.q);

@@ -54,6 +54,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vurex::Units {
@@ -141,6 +142,8 @@ class SideProfile {
   const std::vector<ProfilePoint>& points() const { return points_; }
 
  private:
+  // The points before and after q, which lies strictly inside the table.
+  std::pair<const ProfilePoint&, const ProfilePoint&> around_(double q) const;
   // The points strictly between a and b, in order, by halving; with
   // `straighten` also where the middle lies off the chord.
   void split_(SideFlash& flash, const ProfilePoint& a, const ProfilePoint& b, bool straighten);
