@@ -2,8 +2,9 @@
 // CPU clock, against a compiled textbook flash on the same states.
 //
 // Arguments: the model (0 Peng-Robinson, 1 Redlich-Kwong-Soave, 2 PC-SAFT,
-// 3 water-steam, 4 ideal, 5 GERG-2004), the mode (0 PT, 1 PH, 2 PS) and the
-// grid (0 the natural gas, 1 the gas condensate). The equation-of-state and
+// 3 water-steam, 4 ideal, 5 GERG-2004), the mode (0 PT, 1 PH, 2 PS), the
+// grid (0 the natural gas, 1 the gas condensate) and the start of PH and PS
+// (0 from 20 K above the state, 1 from 20 K below). The equation-of-state and
 // ideal streams (two-phase, vapour and liquid of one model) take CO2/CH4/N2
 // 6/90/4 on the 147 states of naturalGasPoints() (21 temperatures 150-350 K
 // every 10 K at 0.5, 1, 2, 3, 5, 7 and 10 MPa), the cubic models also the
@@ -13,8 +14,11 @@
 // pure water on its own 147 states (21 temperatures 300-700 K every 20 K at
 // 0.1, 0.5, 1, 2, 5, 10 and 20 MPa). One grid is one iteration.
 //
-// A PH or PS state starts from T + 20 K. Its set-point is the H or S at
-// (T, P): the textbook flash's for the cubic models (so that both flashes
+// A PH or PS state starts from T + 20 K, or T - 20 K (argument `below`):
+// a start below an envelope meets the liquid and the bubble line first.
+// The natural gas's grid is mostly single-phase (a gas at most of its
+// states), the condensate's mostly around its envelope. Its set-point is
+// the H or S at (T, P): the textbook flash's for the cubic models (so that both flashes
 // look for the same state), the same stream type's PT answer for the others.
 // A state without a set-point counts as a failure.
 //
@@ -45,11 +49,11 @@
 //   textbookFailures  (cubic models) states without a textbook answer
 //
 // Targets the counters are held against: Peng-Robinson and
-// Redlich-Kwong-Soave PT and PH within 10 times the textbook flash (ratio
-// <= 10, the goal 5), a fallback share of PH and PS of at most 1 % for every
-// equation of state, PC-SAFT PH and GERG-2004 PT >= 1,000 states/s,
-// water-steam PT >= 20,000 states/s, no first attempt past 50 iterations
-// (maxIterations <= 50), and no disagreements.
+// Redlich-Kwong-Soave PT, PH and PS within 8 times the textbook flash on
+// every grid and start (ratio <= 8, the aim 5), a fallback share of PH and
+// PS of at most 1 % for every equation of state, PC-SAFT PH and GERG-2004
+// PT >= 1,000 states/s, water-steam PT >= 20,000 states/s, no first attempt
+// past 50 iterations (maxIterations <= 50), and no disagreements.
 //
 // E.g. build/bench/streams/flash_grid_bench --benchmark_filter='FlashGrid/model:0/mode:1'.
 
@@ -79,6 +83,9 @@ enum class Model { pengRobinson, redlichKwongSoave, pcsaft, waterSteam, ideal, g
 enum class Mode { PT, PH, PS };
 enum class GridChoice { naturalGas, condensate };
 const char* const modeNames[] = {"PT", "PH", "PS"};
+
+// How far from the state [K] PH and PS start.
+constexpr double startOffset = 20.0;
 
 // The states of one alternating block of the stream and the textbook flash.
 constexpr long block = 16;
@@ -152,11 +159,11 @@ class TextbookReference {
                                             : textbook::Cubic::redlichKwongSoave(),
                present_.species) {}
 
-  textbook::FlashAnswer flash(Mode mode, const GridState& s) {
+  textbook::FlashAnswer flash(Mode mode, const GridState& s, double offset) {
     try {
       if (mode == Mode::PT) return flash_.pt(s.T, s.P, present_.z);
-      if (mode == Mode::PH) return flash_.ph(s.P, *s.H, present_.z, s.T + 20.0);
-      return flash_.ps(s.P, *s.S, present_.z, s.T + 20.0);
+      if (mode == Mode::PH) return flash_.ph(s.P, *s.H, present_.z, s.T + offset);
+      return flash_.ps(s.P, *s.S, present_.z, s.T + offset);
     } catch (const std::runtime_error&) {
       // A search on T that left the cubic's range.
       return {};
@@ -183,6 +190,8 @@ void FlashGrid(benchmark::State& state) {
   const auto model = static_cast<Model>(state.range(0));
   const auto mode = static_cast<Mode>(state.range(1));
   const auto grid = static_cast<GridChoice>(state.range(2));
+  // The first temperature of PH and PS, from the state's.
+  const double offset = state.range(3) == 0 ? startOffset : -startOffset;
   const bool cubic = isCubic(model);
   registerStreamTwoTypes();
   const bool water = model == Model::waterSteam;
@@ -211,7 +220,7 @@ void FlashGrid(benchmark::State& state) {
     for (const GridPoint& p : points) {
       GridState s{p.T, p.P, std::nullopt, std::nullopt, {}};
       if (cubic) {
-        const textbook::FlashAnswer at = textbook->flash(Mode::PT, s);
+        const textbook::FlashAnswer at = textbook->flash(Mode::PT, s, offset);
         if (at.converged) {
           s.H = at.H;
           s.S = at.S;
@@ -219,7 +228,7 @@ void FlashGrid(benchmark::State& state) {
         if (mode == Mode::PT)
           s.reference = at;
         else if (s.H)
-          s.reference = textbook->flash(mode, s);
+          s.reference = textbook->flash(mode, s, offset);
         if (!s.reference.converged) ++textbookFailures;
       } else if (mode != Mode::PT) {
         const auto stream = makeStream(model);
@@ -255,7 +264,7 @@ void FlashGrid(benchmark::State& state) {
         if (mode == Mode::PT || s.H) {
           timer.untimed([&] {
             stream = makeStream(model);
-            feed(*stream, z, s.P, mode == Mode::PT ? s.T : s.T + 20.0, modeNames[state.range(1)]);
+            feed(*stream, z, s.P, mode == Mode::PT ? s.T : s.T + offset, modeNames[state.range(1)]);
             if (mode != Mode::PT) {
               totalOf(*stream).H = Value(*s.H, "J/kmol");
               totalOf(*stream).S = Value(*s.S, "J/(kmol*K)");
@@ -289,7 +298,7 @@ void FlashGrid(benchmark::State& state) {
           const std::size_t first = k + 1 - static_cast<std::size_t>(block);
           const GridState& r = states[first + static_cast<std::size_t>(j)];
           if (mode != Mode::PT && !r.H) return;
-          benchmark::DoNotOptimize(textbook->flash(mode, r).beta);
+          benchmark::DoNotOptimize(textbook->flash(mode, r, offset).beta);
         });
       }
       state.SetIterationTime(cpu);
@@ -317,9 +326,12 @@ void FlashGrid(benchmark::State& state) {
   components.clear();
 }
 BENCHMARK(FlashGrid)
-    ->ArgNames({"model", "mode", "grid"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}, {0}})
-    ->ArgsProduct({{0, 1}, {0, 1, 2}, {1}})
+    ->ArgNames({"model", "mode", "grid", "below"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}, {0}, {0}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {1}, {0}})
+    // PH and PS from below.
+    ->ArgsProduct({{0, 1}, {1, 2}, {0, 1}, {1}})
+    ->ArgsProduct({{5}, {1, 2}, {0}, {1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -705,4 +705,219 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
   result = newtonOnLnK(probe, phase0, phase1, z, best, tolerance, ownSideOnly);
 }
 
+// ---- the split of least Gibbs energy ------------------------------------------------------------
+
+namespace {
+
+// The two phases of a split in the amounts of the trial's phase `a` (the
+// other's z - a) over the present components: G / RT and its gradient,
+// ln(a_i / A) + ln phi_t,i - ln(b_i / B) - ln phi_o,i.
+class TwoPhaseGibbs {
+ public:
+  TwoPhaseGibbs(FugacityProbe& probe, const SidedModel& trial, const SidedModel& other,
+                const std::vector<double>& z, std::vector<std::size_t> present)
+      : probe_(probe), trial_(trial), other_(other), z_(z), present_(std::move(present)) {}
+
+  // False where a phase has no density root at its composition.
+  bool evaluate(const std::vector<double>& a, double& G, std::vector<double>& gradient) {
+    const std::size_t n = z_.size();
+    const std::size_t m = present_.size();
+    composition_.assign(n, 0.0);
+    otherComposition_.assign(n, 0.0);
+    double A = 0.0, B = 0.0;
+    for (std::size_t k = 0; k < m; ++k) {
+      const std::size_t i = present_[k];
+      A += a[k];
+      B += z_[i] - a[k];
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+      const std::size_t i = present_[k];
+      composition_[i] = a[k] / A;
+      otherComposition_[i] = (z_[i] - a[k]) / B;
+    }
+    if (!probe_.lnPhi(trial_, composition_, lnphiTrial_)) return false;
+    if (!probe_.lnPhi(other_, otherComposition_, lnphiOther_)) return false;
+    G = 0.0;
+    gradient.resize(m);
+    for (std::size_t k = 0; k < m; ++k) {
+      const std::size_t i = present_[k];
+      const double b = z_[i] - a[k];
+      const double muTrial = std::log(composition_[i]) + lnphiTrial_[i];
+      const double muOther = std::log(otherComposition_[i]) + lnphiOther_[i];
+      G += a[k] * muTrial + b * muOther;
+      gradient[k] = muTrial - muOther;
+    }
+    return std::isfinite(G);
+  }
+
+  const std::vector<double>& trialComposition() const { return composition_; }
+  const std::vector<double>& otherComposition() const { return otherComposition_; }
+
+ private:
+  FugacityProbe& probe_;
+  SidedModel trial_, other_;
+  const std::vector<double>& z_;
+  std::vector<std::size_t> present_;
+  std::vector<double> composition_, otherComposition_, lnphiTrial_, lnphiOther_;
+};
+
+double largestMagnitude(const std::vector<double>& v) {
+  double largest = 0.0;
+  for (double x : v)
+    largest = std::max(largest, std::fabs(x));
+  return largest;
+}
+
+} // namespace
+
+void gibbsMinimisedSplit(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+                         const std::vector<double>& z, const std::vector<double>& W, int trialSide,
+                         double tolerance, SubstitutionResult& result) {
+  constexpr int steps = FlashTolerances::gibbsMinimisationSteps;
+  constexpr double sufficientDecrease = FlashTolerances::gibbsSufficientDecrease;
+  // A step goes at most this share of the way to the bound of an amount.
+  constexpr double toBound = 0.9;
+  constexpr int halvings = 60;
+  constexpr double roundingOfEnergy = 64.0 * std::numeric_limits<double>::epsilon();
+  result.clear();
+  std::vector<std::size_t> present;
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (z[i] > 0.0) present.push_back(i);
+  const std::size_t m = present.size();
+  if (m == 0 || W.size() != z.size()) return;
+  TwoPhaseGibbs gibbs(probe, trialSide == 0 ? phase0 : phase1, trialSide == 0 ? phase1 : phase0, z,
+                      present);
+  // The feed's own Gibbs energy: the split must fall below it.
+  double feedG = 0.0;
+  {
+    std::vector<double> lnphi;
+    const SidedModel& side = trialSide == 0 ? phase1 : phase0;
+    if (!probe.lnPhi(side, z, lnphi)) return;
+    double sum = 0.0;
+    for (std::size_t i : present)
+      sum += z[i];
+    for (std::size_t i : present)
+      feedG += z[i] * (std::log(z[i] / sum) + lnphi[i]);
+  }
+  // The trial's direction, scaled down until the energy falls below the
+  // feed's: a trial below the tangent plane lowers it for small amounts.
+  std::vector<double> w(m);
+  double wSum = 0.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    w[k] = std::max(W[present[k]], 0.0);
+    wSum += w[k];
+  }
+  if (!(wSum > 0.0)) return;
+  double scale = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < m; ++k) {
+    w[k] /= wSum;
+    if (w[k] > 0.0) scale = std::min(scale, z[present[k]] / w[k]);
+  }
+  std::vector<double> a(m), g(m), trialA(m), trialG(m);
+  double G = std::numeric_limits<double>::infinity();
+  bool started = false;
+  for (double s = 0.5 * scale; s > 1e-12 * scale; s *= 0.5) {
+    for (std::size_t k = 0; k < m; ++k)
+      a[k] = std::clamp(s * w[k], 1e-300, z[present[k]] * (1.0 - 1e-15));
+    if (gibbs.evaluate(a, G, g) && G < feedG) {
+      started = true;
+      break;
+    }
+  }
+  if (!started) return;
+  // The inverse Hessian, first that of an ideal mixture's diagonal.
+  std::vector<double> H(m * m, 0.0);
+  const auto idealInverse = [&] {
+    std::fill(H.begin(), H.end(), 0.0);
+    for (std::size_t k = 0; k < m; ++k) {
+      const double b = z[present[k]] - a[k];
+      H[k * m + k] = 1.0 / (1.0 / a[k] + 1.0 / b);
+    }
+  };
+  idealInverse();
+  std::vector<double> d(m), s(m), y(m), Hy(m);
+  int step = 0;
+  for (; step < steps && !(largestMagnitude(g) < tolerance); ++step) {
+    double slope = 0.0;
+    for (std::size_t r = 0; r < m; ++r) {
+      d[r] = 0.0;
+      for (std::size_t c = 0; c < m; ++c)
+        d[r] -= H[r * m + c] * g[c];
+      slope += d[r] * g[r];
+    }
+    if (!(slope < 0.0)) {
+      // Not a descent direction: start again from the ideal curvature.
+      idealInverse();
+      slope = 0.0;
+      for (std::size_t r = 0; r < m; ++r) {
+        d[r] = -H[r * m + r] * g[r];
+        slope += d[r] * g[r];
+      }
+    }
+    double t = 1.0;
+    for (std::size_t k = 0; k < m; ++k) {
+      const double b = z[present[k]] - a[k];
+      if (d[k] < 0.0) t = std::min(t, toBound * a[k] / -d[k]);
+      if (d[k] > 0.0) t = std::min(t, toBound * b / d[k]);
+    }
+    double trialEnergy = 0.0;
+    bool accepted = false;
+    for (int h = 0; h < halvings; ++h, t *= 0.5) {
+      for (std::size_t k = 0; k < m; ++k)
+        trialA[k] = a[k] + t * d[k];
+      if (!gibbs.evaluate(trialA, trialEnergy, trialG)) continue;
+      // Close to the minimum the energy moves by less than its rounding:
+      // there a step that shrinks the gradient stands for a decrease.
+      const bool withinRounding = std::fabs(trialEnergy - G) <= roundingOfEnergy * std::fabs(G) &&
+                                  largestMagnitude(trialG) < largestMagnitude(g);
+      if (trialEnergy <= G + sufficientDecrease * t * slope || withinRounding) {
+        accepted = true;
+        break;
+      }
+    }
+    if (!accepted) break;
+    double sy = 0.0;
+    for (std::size_t k = 0; k < m; ++k) {
+      s[k] = trialA[k] - a[k];
+      y[k] = trialG[k] - g[k];
+      sy += s[k] * y[k];
+    }
+    a.swap(trialA);
+    g.swap(trialG);
+    G = trialEnergy;
+    if (!(sy > 0.0)) continue;
+    // BFGS update of the inverse Hessian.
+    double yHy = 0.0;
+    for (std::size_t r = 0; r < m; ++r) {
+      Hy[r] = 0.0;
+      for (std::size_t c = 0; c < m; ++c)
+        Hy[r] += H[r * m + c] * y[c];
+      yHy += y[r] * Hy[r];
+    }
+    for (std::size_t r = 0; r < m; ++r)
+      for (std::size_t c = 0; c < m; ++c)
+        H[r * m + c] += (sy + yHy) * s[r] * s[c] / (sy * sy) - (Hy[r] * s[c] + s[r] * Hy[c]) / sy;
+  }
+  // The iterate's split; its phases' models left at its densities.
+  double G0 = 0.0;
+  if (!gibbs.evaluate(a, G0, g)) return;
+  double A = 0.0;
+  for (std::size_t k = 0; k < m; ++k)
+    A += a[k];
+  double total = 0.0;
+  for (std::size_t i : present)
+    total += z[i];
+  const std::vector<double>& trialX = gibbs.trialComposition();
+  const std::vector<double>& otherX = gibbs.otherComposition();
+  result.y = trialSide == 0 ? trialX : otherX;
+  result.x = trialSide == 0 ? otherX : trialX;
+  result.alfa = trialSide == 0 ? A / total : 1.0 - A / total;
+  result.K.assign(z.size(), 1.0);
+  for (std::size_t i : present)
+    result.K[i] = result.y[i] / result.x[i];
+  result.change = largestMagnitude(g);
+  result.converged = result.change < tolerance;
+  result.steps = step;
+}
+
 } // namespace Vurex::Streams

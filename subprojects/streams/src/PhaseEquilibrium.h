@@ -241,6 +241,21 @@ void successiveSubstitution(FugacityProbe& probe, const SidedModel& phase0,
                             const std::vector<double>& K, bool ownSideOnly,
                             SubstitutionScratch& scratch, SubstitutionResult& result);
 
+// The split that minimises the Gibbs energy of the two phases, from an
+// unstable feed's trial phase W (tangent-plane distance below 0) in the
+// model of `trialSide` (0 or 1): quasi-Newton steps (BFGS) in the amounts
+// of that phase, each shortened to keep every amount inside (0, z_i) and
+// backtracked until the Gibbs energy falls, from a small amount of the
+// trial, which lowers it below the feed's. Every step lowers the Gibbs
+// energy, so the search cannot circle as substitution can near a critical
+// point or settle on a split with a fraction outside [0, 1]. Converged
+// where every ln of the fugacities' ratio is below `tolerance`; otherwise
+// the last iterate, not converged, with its largest such ln in `change`.
+// Phase 0 (y) is the phase of model 0, whatever the densities.
+void gibbsMinimisedSplit(FugacityProbe& probe, const SidedModel& phase0, const SidedModel& phase1,
+                         const std::vector<double>& z, const std::vector<double>& W, int trialSide,
+                         double tolerance, SubstitutionResult& result);
+
 // Storage a two-phase stream's seed and verdict reuse from flash to flash:
 // the feed and the answer's compositions (normalised), the trial starts.
 struct FlashScratch {
@@ -254,7 +269,7 @@ struct FlashScratch {
     TangentPlane::Trial trial, lowest, incipient, unstableOn[2];
     // The split's substitutions: the one kept and the others tried.
     SubstitutionScratch substitution;
-    SubstitutionResult split, otherSide, fromBoth;
+    SubstitutionResult split, otherSide, fromBoth, minimised;
   } seed;
   // Amounts as values for the models' own interface.
   std::vector<Vurex::Value> values;

@@ -98,6 +98,13 @@ double densityOf(const SidedModel& side) {
   return eos != nullptr ? eos->beta().value() : notANumber;
 }
 
+// The model's present molar density [kmol/m3] of a composition summing to
+// 1; NaN for a model without a density.
+double molarDensity(const SidedModel& side) {
+  Phase::EosInterface* eos = equationOfState(side);
+  return eos != nullptr ? eos->rho_(eos->beta(), Value(1.0)).value() : notANumber;
+}
+
 // True where the model's present density lies within the bounds the flash
 // holds its density unknown in (a vapour below its bound, a liquid above).
 bool withinFlashBounds(const SidedModel& side) {
@@ -318,10 +325,12 @@ bool untestableLiquid(const SidedModel& liquid, const std::vector<double>& wilso
 // The tangent-plane test of a single-phase answer held by side `present`: the
 // fault of the first trial below the threshold, or none. Trials the record
 // of the seed already ran at this state are not run again; once one runs,
-// the models have moved.
+// the models have moved. With `askTestable` a vapour whose liquid cannot be
+// tested (untestableLiquid) is a fault as well.
 std::string trialFault(const SidedModel (&sides)[2], int present, const std::vector<double>& z,
                        const Value& P, const Value& T, bool liquidLiquid,
-                       const StabilityRecord* record, FlashScratch& scratch, bool& movedModels) {
+                       const StabilityRecord* record, FlashScratch& scratch, bool& movedModels,
+                       bool askTestable = true) {
   // A trial the seed of this state ran as this test runs it, from the
   // same phase at the same density, found what it would find here.
   std::vector<TrialStart>& starts = scratch.starts;
@@ -332,7 +341,7 @@ std::string trialFault(const SidedModel (&sides)[2], int present, const std::vec
   const SavedDensities saved(sides[0], sides[1]);
   FugacityProbe probe(P, T);
   // Wilson's liquid trial is the second start of a vapour-liquid test.
-  if (!liquidLiquid && sides[present].phaseType == PhaseType::vapor &&
+  if (askTestable && !liquidLiquid && sides[present].phaseType == PhaseType::vapor &&
       sides[1 - present].phaseType == PhaseType::liquid &&
       untestableLiquid(sides[1 - present], starts[1].W, P, T, probe, scratch, movedModels))
     return " single-phase vapour of unknown stability: Wilson's K-values put the feed beyond its"
@@ -353,7 +362,13 @@ std::string trialFault(const SidedModel (&sides)[2], int present, const std::vec
   for (std::size_t index = firstUnknown; index < starts.size(); ++index) {
     if (known(index)) continue;
     const TrialStart& start = starts[index];
-    plane.run(sides[start.side], start.W, true, false, trial);
+    // The other model's trial on its own side first, as the seed runs it:
+    // near a critical point its run on any root can slide onto the
+    // reference's root and the trivial solution, missing the phase that
+    // forms; where it finds no root of its kind, on any root.
+    const bool otherModel = !liquidLiquid && start.side != present;
+    plane.run(sides[start.side], start.W, true, otherModel, trial);
+    if (otherModel && !trial.reached) plane.run(sides[start.side], start.W, true, false, trial);
     if (trial.tm < FlashTolerances::stabilityThreshold) {
       std::ostringstream text;
       text << " single-phase answer unstable: tangent-plane distance " << trial.tm << " of a trial "
@@ -545,13 +560,37 @@ bool splitFromTrials(FugacityProbe& probe, const SidedModel (&sides)[2], const T
     substitutedSplit(probe, sides, z, bothTrials, seed, fromBoth);
     if (fromBoth.converged || fromBoth.change < split.change) std::swap(split, fromBoth);
   }
+  // Where substitution finds no split inside [0, 1] (it circles its
+  // answer, or settles on one with a fraction beyond a bound), the split of
+  // least Gibbs energy from the trial cannot fail so.
+  if (!(split.converged && split.alfa >= 0.0 && split.alfa <= 1.0)) {
+    SubstitutionResult& minimised = seed.minimised;
+    Vurex::Streams::gibbsMinimisedSplit(probe, sides[0], sides[1], z, seed.lowest.W,
+                                        found.lowestSide, FlashTolerances::substitutionTolerance,
+                                        minimised);
+    if (minimised.change < split.change || !(split.alfa >= 0.0 && split.alfa <= 1.0))
+      std::swap(split, minimised);
+  }
   // Near the critical point the substitution circles its answer: its
   // closest iterate starts the Newton steps that follow.
   if (!split.converged && !(split.change < substitutionSeedChange)) return false;
   // The densities of the split's compositions.
   std::vector<double>& ignored = seed.lnphi;
-  if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
-  if (!probe.lnPhi(sides[1], split.x, ignored, true)) probe.lnPhi(sides[1], split.x, ignored);
+  const auto placeBoth = [&] {
+    if (!probe.lnPhi(sides[0], split.y, ignored, true)) probe.lnPhi(sides[0], split.y, ignored);
+    const double rho0 = molarDensity(sides[0]);
+    if (!probe.lnPhi(sides[1], split.x, ignored, true)) probe.lnPhi(sides[1], split.x, ignored);
+    return rho0 > molarDensity(sides[1]);
+  };
+  // A split found on any root can hold the denser phase in the vapour's
+  // model: the same split, its phases exchanged.
+  if (placeBoth()) {
+    std::swap(split.x, split.y);
+    for (double& K : split.K)
+      K = 1.0 / K;
+    split.alfa = 1.0 - split.alfa;
+    placeBoth();
+  }
   K.assign(split.K.begin(), split.K.end());
   seed.composition0.assign(split.y.begin(), split.y.end());
   seed.composition1.assign(split.x.begin(), split.x.end());
@@ -954,7 +993,8 @@ bool StreamTwo<F>::searchTemperature_() {
     bool lastConverged = false;
     bool holdSinglePhase = true;
     bool lastVerified = true;
-    bool heldAny = false; // an answer of the search left unverified
+    bool heldAny = false;  // an answer of the search left unverified
+    bool lastWarm = false; // the last answer started from the one before
     const auto residual = [&](double T) {
       // A split starts the next from its K-values, fraction and densities, a
       // single phase from its density with the other phase held absent.
@@ -965,6 +1005,7 @@ bool StreamTwo<F>::searchTemperature_() {
                             : split           ? PtStart::fromAnswer
                             : holdSinglePhase ? PtStart::heldPhase
                                               : PtStart::fresh;
+      lastWarm = start == PtStart::fromAnswer;
       const double g = flashModeResidualAt_(T, mode, start, &lastVerified);
       lastConverged = std::isfinite(g);
       heldAny = heldAny || (lastConverged && !lastVerified);
@@ -977,14 +1018,18 @@ bool StreamTwo<F>::searchTemperature_() {
     const double start = range.clip(this->temperature.value());
     const double g0 = residual(start);
     Vurex::Core::SecantEnd end = secantFrom(start, g0, residual, lowerSlope, range);
-    if (setPointMet(end) && lastVerified) return true;
+    const bool met = setPointMet(end);
+    if (met && lastVerified && (!lastWarm || splitStable_())) return true;
     // A single phase held through the search: the stability test tells
     // whether it is the stable one (the models are put back at the answer
     // after it). Where not, or where the search failed, it goes on with
-    // every answer verified, from a fresh PT flash.
+    // every answer verified, from a fresh PT flash. So does a split that
+    // warm starts carried along a branch of higher Gibbs energy.
     holdSinglePhase = false;
     double from = start;
-    if (setPointMet(end)) {
+    if (met && lastVerified) {
+      from = end.x;
+    } else if (met) {
       bool movedModels = true;
       const bool stable = this->stabilityFault(movedModels).empty();
       FlashVerdict::residualMaximum(*this);
@@ -993,11 +1038,39 @@ bool StreamTwo<F>::searchTemperature_() {
     } else if (!std::isfinite(g0) || !heldAny) {
       return false;
     }
-    lastConverged = false;
-    const double g = residual(from);
-    // The PT answer of the last point evaluated is in place.
-    return setPointMet(secantFrom(from, g, residual, lowerSlope, range));
+    // A split the warm starts carried off the stable branch again: once
+    // more from a fresh answer where it ended.
+    for (int pass = 0; pass < 2; ++pass) {
+      lastConverged = false;
+      const double g = residual(from);
+      const Vurex::Core::SecantEnd next = secantFrom(from, g, residual, lowerSlope, range);
+      // The PT answer of the last point evaluated is in place.
+      if (!setPointMet(next)) return false;
+      if (!lastWarm || splitStable_()) return true;
+      from = next.x;
+    }
+    return false;
   }
+}
+
+template <class F>
+bool StreamTwo<F>::splitStable_() {
+  const double alfa = this->alfa_.value();
+  if (absentPhase_ >= 0 ||
+      !(alfa > FlashTolerances::vanishedFraction && alfa < 1.0 - FlashTolerances::vanishedFraction))
+    return true;
+  // Two phases on one tangent plane: a trial below it, from the vapour's
+  // side, is a phase of a split of lower Gibbs energy.
+  std::vector<double>& y = scratch_->y;
+  normalisedValues(this->yV_, y);
+  const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
+                               {&this->phase1_->model(), this->phase1_->phaseType()}};
+  bool movedModels = false;
+  const bool stable = trialFault(sides, 0, y, this->P_, this->T_, StreamTwo::isLiquidLiquid,
+                                 nullptr, *scratch_, movedModels, false)
+                          .empty();
+  if (movedModels) FlashVerdict::residualMaximum(*this);
+  return stable;
 }
 
 template <class F>
@@ -1099,6 +1172,7 @@ bool StreamTwo<F>::seedFreshFlash_() {
   template bool StreamTwo<F>::ptAnswer_(bool);                                                     \
   template bool StreamTwo<F>::solveForTemperature_();                                              \
   template bool StreamTwo<F>::searchTemperature_();                                                \
+  template bool StreamTwo<F>::splitStable_();                                                      \
   template double StreamTwo<F>::frozenSetPointSlope_(int);                                         \
   template void StreamTwo<F>::fractionBySetPoint_();
 

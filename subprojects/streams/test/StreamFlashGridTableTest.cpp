@@ -898,5 +898,49 @@ TEST_F(LightAlkanesGridTableTest, StatesThatOnceFailedPassEveryCheck) {
   }
 }
 
+// Around the envelopes of two methane mixtures, where the split's
+// substitution once circled its answer, settled on a split with a vapour
+// fraction far beyond 1 (a negative flash: CH4/n-butane at 327 K and
+// 13 MPa, 125), or held the denser phase in the vapour's model (GERG-2004's
+// CH4/CO2 at 213 K, 6 MPa): their Newton solves ended at the iteration
+// limit. CH4/CO2 80/20 at 200-220 K and 4.6-6.4 MPa (GERG-2004);
+// CH4/n-butane 70/30 at 320-330 K and 12.6-13.8 MPa, the upper edge of its
+// envelope (the cubic models and GERG-2004). PT, and PH and PS from 20 K
+// below and above: no false success, at most 0.1 % of the rows ending with
+// an error.
+TEST_F(LightAlkanesGridTableTest, MethaneMixturesAroundTheirEnvelopesPassEveryCheck) {
+  // CH4, C2H6, C3H8, n-C4H10, n-C5H12, CO2, N2.
+  const std::vector<double> methaneCo2{0.8, 0.0, 0.0, 0.0, 0.0, 0.2, 0.0};
+  const std::vector<double> methaneButane{0.7, 0.0, 0.0, 0.3, 0.0, 0.0, 0.0};
+  Grid methaneCo2Grid{"CH4/CO2 80/20", methaneCo2, rectangle(200.0, 220.0, 10, 4.6e6, 6.4e6, 9)};
+  methaneCo2Grid.points.push_back({213.0, 6.0e6});
+  const Grid methaneButaneGrid{"CH4/n-butane 70/30", methaneButane,
+                               rectangle(320.0, 330.0, 10, 12.6e6, 13.8e6, 12)};
+  // The share of PH and PS rows that take the fallback is the summary's to
+  // show, not these tables' target: from 20 K below the envelope GERG-2004's
+  // search on T takes it at some 2 % of them.
+  constexpr double anyFallbackShare = 1.0;
+  runGrids(GridModel::gerg2004, {methaneCo2Grid, methaneButaneGrid}, 0.001, anyFallbackShare);
+  for (GridModel model : {GridModel::pengRobinson, GridModel::redlichKwongSoave})
+    runGrids(model, {methaneButaneGrid}, 0.001, anyFallbackShare);
+}
+
+// The natural gas CO2/CH4/N2 6/90/4 across its envelope, 160-200 K at
+// 1-5 MPa. GERG-2004's PH at the enthalpy of 190 K and 4 MPa (two phases)
+// from 210 K once ended at 188.7735 K on a single vapour that a liquid trial
+// on its own side of the critical density splits (its trials on any root
+// slid onto the vapour's and the trivial solution). PT, and PH and PS from
+// 20 K below and above, pass every check; GERG-2004's PH and PS answers
+// split as a fresh PT stream does at their temperature.
+TEST_F(FlashGridTableTest, NaturalGasAcrossItsEnvelopePassesEveryCheck) {
+  const Grid grid{"natural gas CO2/CH4/N2 6/90/4 envelope", naturalGas(),
+                  rectangle(160.0, 200.0, 8, 1e6, 5e6, 8)};
+  // GERG-2004 takes the fallback at some 9 % of the PH and PS rows, most
+  // of them from 20 K below: the summary shows them.
+  constexpr double anyFallbackShare = 1.0;
+  for (GridModel model : {GridModel::gerg2004, GridModel::pengRobinson})
+    runGrids(model, {grid}, 0.001, anyFallbackShare);
+}
+
 } // namespace
 } // namespace flashtest

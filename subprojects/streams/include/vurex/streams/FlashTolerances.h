@@ -96,6 +96,11 @@ struct FlashTolerances {
   static constexpr int substitutionSteps = 500;
   static constexpr double substitutionTolerance = 1e-11;
   static constexpr int substitutionAccelerateEvery = 5;
+  // The Gibbs-energy minimisation that takes over where substitution
+  // finds no split inside [0, 1]: its step limit and its line search's
+  // sufficient decrease.
+  static constexpr int gibbsMinimisationSteps = 500;
+  static constexpr double gibbsSufficientDecrease = 1e-4;
   // Newton's method on ln K after it: its step limit.
   static constexpr int splitNewtonSteps = 30;
   // The halvings of a step of either that leaves a phase without a root.

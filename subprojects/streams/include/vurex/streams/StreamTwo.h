@@ -225,9 +225,15 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // left to the end); bracketed steps once the set-point is passed. A
   // single phase found so is verified by a fresh PT flash at its
   // temperature; where that splits, the search goes on from there with
-  // every answer verified. Leaves the PT answer at the set-point's
-  // temperature and true, or false. Runs once a calculation.
+  // every answer verified. So does a split carried there by warm starts
+  // where a trial phase lies below its tangent plane (splitStable_).
+  // Leaves the PT answer at the set-point's temperature and true, or
+  // false. Runs once a calculation.
   bool searchTemperature_();
+  // Whether a split answer (two phases present) is stable: no trial phase
+  // lies below the tangent plane of its vapour; true for a single phase.
+  // The models stand at the answer afterwards.
+  bool splitStable_();
   // The slope in T of the residual of PH or PS (`mode`) at the present
   // answer with its phases' amounts and compositions held: their heat
   // capacity over the set-point's scale [1/K]; 0 where it has none.
