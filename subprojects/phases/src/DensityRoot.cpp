@@ -63,6 +63,15 @@ static_assert(bracketWidth <= 1e-4 * rootTolerance);
 // there is the extremum's to some 1e-20 of itself (it is flat there).
 constexpr double extremumTolerance = 1e-10;
 constexpr int extremumSteps = 60;
+// The least slope of a model that is not a cubic is sought between these
+// shares of its critical reduced density, in this many golden sections
+// (a width of some 1e-9 of it: the loop 1e-6 below the model's critical
+// temperature is wider); above this multiple of the pseudo-critical
+// temperature no such model has a loop.
+constexpr double loopSearchLow = 0.5;
+constexpr double loopSearchHigh = 2.0;
+constexpr int loopSearchSteps = 45;
+constexpr double loopTemperatureReach = 1.2;
 
 // Pressure and slope of an equation of state along its reduced density.
 class PressureCurve {
@@ -115,8 +124,8 @@ struct Passed {
 // falls) through it once to the turn, and the pressure stays past the
 // target from there to that point.
 template <class Passes>
-Passed branchEnd(PressureCurve& curve, double from, double slopeFrom, double past,
-                 double slopePast, Passes passes) {
+Passed branchEnd(PressureCurve& curve, double from, double slopeFrom, double past, double slopePast,
+                 Passes passes) {
   Passed passed;
   const auto slopeAt = [&](double beta) {
     double slope = 0.0;
@@ -201,8 +210,8 @@ double lowestRoot(PressureCurve& curve, double target, double start, double crit
     if (pNext >= target) return refineRoot(curve, target, beta, p, next, pNext);
     if (!(nextSlope > 0.0)) {
       // Past a maximum: a root below it only if the maximum reaches the target.
-      const Passed top = branchEnd(curve, beta, slope, next, nextSlope,
-                                   [&](double pk) { return pk >= target; });
+      const Passed top =
+          branchEnd(curve, beta, slope, next, nextSlope, [&](double pk) { return pk >= target; });
       if (std::isnan(top.at)) return notANumber;
       return refineRoot(curve, target, beta, p, top.at, top.p);
     }
@@ -248,8 +257,8 @@ double highestRoot(PressureCurve& curve, double target, double densest, double c
     if (pNext <= target) return refineRoot(curve, target, next, pNext, beta, p);
     if (!(nextSlope > 0.0)) {
       // Past a minimum: a root above it only if the minimum reaches the target.
-      const Passed bottom = branchEnd(curve, beta, slope, next, nextSlope,
-                                      [&](double pk) { return pk <= target; });
+      const Passed bottom =
+          branchEnd(curve, beta, slope, next, nextSlope, [&](double pk) { return pk <= target; });
       if (std::isnan(bottom.at)) return notANumber;
       return refineRoot(curve, target, bottom.at, bottom.p, beta, p);
     }
@@ -335,6 +344,55 @@ std::optional<double> rootAmong(PressureCurve& curve, double target,
   return root;
 }
 
+// Where the pressure of a model whose loop need not lie around its critical
+// reduced density (not a cubic) turns: a point inside its loop, where the
+// slope is negative, or none where the slope stays positive around the
+// critical reduced density. Near the model's own critical point the loop is
+// narrower than a scan's step and may lie off the critical reduced density
+// its correlation gives; the pseudo-critical temperature of the cubic says
+// nothing of it. The least slope is sought by golden sections around
+// `critical`, stopping at the first negative one.
+struct Loop {
+  bool present = false;
+  double inside = notANumber;
+};
+
+Loop loopAround(PressureCurve& curve, double critical, double densest) {
+  double slope = 0.0;
+  curve.at(critical, slope);
+  if (!(slope > 0.0)) return {true, critical};
+  const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
+  double lo = loopSearchLow * critical;
+  double hi = std::min(loopSearchHigh * critical, densest);
+  const auto slopeAt = [&](double beta) {
+    double s = 0.0;
+    curve.at(beta, s);
+    return s;
+  };
+  double x1 = hi - golden * (hi - lo);
+  double x2 = lo + golden * (hi - lo);
+  double s1 = slopeAt(x1);
+  double s2 = slopeAt(x2);
+  for (int k = 0; k < loopSearchSteps; ++k) {
+    if (!(s1 > 0.0)) return {true, x1};
+    if (!(s2 > 0.0)) return {true, x2};
+    if (s1 < s2) {
+      hi = x2;
+      x2 = x1;
+      s2 = s1;
+      x1 = hi - golden * (hi - lo);
+      s1 = slopeAt(x1);
+    } else {
+      lo = x1;
+      x1 = x2;
+      s1 = s2;
+      x2 = lo + golden * (hi - lo);
+      s2 = slopeAt(x2);
+    }
+  }
+  return {};
+}
+
 // The reduced density of an ideal gas at P and T (molar density per reduced
 // density from the model itself).
 double idealGasReducedDensity(EosInterface& eos, const Value& P, const Value& T) {
@@ -375,9 +433,20 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   // side of the critical reduced density (a vapour anywhere above the
   // pseudo-critical temperature): elsewhere it is corrected and has no root.
   const Value one(1.0);
-  const double critical = eos.betac(one).value();
+  double critical = eos.betac(one).value();
   const bool vapour = phaseType == PhaseType::vapor;
-  const bool belowPseudoCritical = T.value() < eos.pseudoCriticalTemperature();
+  const bool cubicLike = eos.plainPressureRisesAbovePseudoCritical();
+  const double pseudoCritical = eos.pseudoCriticalTemperature();
+  bool belowPseudoCritical = T.value() < pseudoCritical;
+  // A model that is not a cubic has its own loop, where its pressure turns:
+  // its sides lie below and above it.
+  if (!cubicLike) {
+    Loop loop;
+    if (T.value() < loopTemperatureReach * pseudoCritical)
+      loop = loopAround(curve, critical, std::min(eos.densestFluid(), highestReducedDensity));
+    belowPseudoCritical = loop.present;
+    if (loop.present) critical = loop.inside;
+  }
   const bool anyVapour = vapour && !belowPseudoCritical;
   const auto ownSide = [&](double root) {
     return vapour ? anyVapour || root <= critical : root >= critical;
@@ -386,7 +455,6 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   // known: for a cubic, the side of the loop around the critical reduced
   // density below Tcm, anywhere above it (no loop); for other models, whose
   // loop lies only near it, well away from it on the phase's side.
-  const bool cubicLike = eos.plainPressureRisesAbovePseudoCritical();
   const auto warmSide = [&](double root) {
     if (cubicLike) return vapour ? anyVapour || root <= critical : root >= critical;
     return vapour ? root <= warmMargin * critical : root >= critical / warmMargin;

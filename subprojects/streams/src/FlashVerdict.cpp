@@ -47,6 +47,38 @@ bool hasNoRootOfItsKind(Phase::Generic& phase, const Value& T, const Value& P, c
   return std::isnan(Phase::stableDensityRootOfAmounts(*eos, phase.phaseType(), P, T, x, true));
 }
 
+// What a phase whose model has no root of its kind at T and P is told.
+std::string noRootOfItsKind(Phase::Generic& phase, const Value& T, const Value& P) {
+  std::ostringstream text;
+  text << ": its model has no " << PhaseType::entry(phase.phaseType()).first << " density root at "
+       << T.value() << " K and " << P.value() << " Pa";
+  return text.str();
+}
+
+// Why a phase on a root of its model stands on another kind's root, or
+// empty: a model whose pressure nothing corrects has roots of both kinds
+// at one state, and its own kind's is the vapour's least dense root or the
+// liquid's densest; without one it has none of its kind.
+std::string otherKindFault(Phase::Generic& phase, const Value& T, const Value& P, const Vector& x,
+                           Phase::MechanicalStability& query, const Value& sumx) {
+  Phase::EosInterface* eos = phase.model().equationOfState();
+  if (eos == nullptr) return {};
+  const double beta = eos->beta().value();
+  const double root = Phase::stableDensityRootOfAmounts(*eos, phase.phaseType(), P, T, x, true);
+  // The search left the model prepared at the normalised fractions.
+  query.pressureDeviation(P, T, x, sumx);
+  if (std::fabs(root - beta) <= FlashVerdict::sameRoot * root) return {};
+  std::ostringstream text;
+  text << " phase " << phase.tag();
+  if (std::isnan(root)) {
+    text << noRootOfItsKind(phase, T, P);
+  } else {
+    text << " on a density root of another kind than " << PhaseType::entry(phase.phaseType()).first
+         << " (reduced density " << beta << ", its own " << root << ")";
+  }
+  return text.str();
+}
+
 // Each phase of the answer that holds something and whose model has a
 // density of its own, with that model's stability query; stops at the
 // first for which `visit` returns a fault.
@@ -88,13 +120,15 @@ std::string densityFault(Stream& stream, double& deviation) {
         std::string unstable = unstableRootFault(stream, phase, query, x, sumx);
         if (!unstable.empty()) return unstable;
         const double off = query.pressureDeviation(P, T, x, sumx);
-        if (off <= FlashVerdict::rootTolerance) return {};
+        if (off <= FlashVerdict::rootTolerance) {
+          if (!stream.holdsRootsOfTheirKind()) return {};
+          return otherKindFault(generic, T, P, x, query, sumx);
+        }
         deviation = std::isnan(off) ? off : std::max(deviation, off);
         std::ostringstream text;
         text << " phase " << phase.tag();
         if (hasNoRootOfItsKind(generic, T, P, x)) {
-          text << ": its model has no " << PhaseType::entry(phase.phaseType()).first
-               << " density root at " << T.value() << " K and " << P.value() << " Pa";
+          text << noRootOfItsKind(generic, T, P);
           // The search left the model prepared at the normalised fractions.
           query.pressureDeviation(P, T, x, sumx);
         } else {

@@ -24,6 +24,16 @@ using Vurex::Utility::PhaseType;
 
 namespace Vurex::Streams {
 
+int onlyFluidComponent(const std::vector<Quantity>& z) {
+  int only = -1;
+  for (std::size_t k = 0; k < z.size(); ++k) {
+    if (!(z[k].value() > 0.0)) continue;
+    if (only >= 0 || components[static_cast<int>(k)]->isSolid()) return -1;
+    only = static_cast<int>(k);
+  }
+  return only;
+}
+
 // ---- fugacities -------------------------------------------------------------------------------
 
 FugacityProbe::FugacityProbe(const Value& P, const Value& T) : P_(P), T_(T) {

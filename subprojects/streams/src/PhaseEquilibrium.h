@@ -40,6 +40,10 @@ struct SidedModel {
   Phase::EosInterface* eos = nullptr;
 };
 
+// The one fluid component of a feed of fractions z, or -1 where there are
+// none or several (or a solid).
+int onlyFluidComponent(const std::vector<Quantity>& z);
+
 // ln phi of a phase model at one temperature and pressure.
 class FugacityProbe {
  public:

@@ -169,6 +169,16 @@ std::optional<bool> StreamTwo<F>::vanishedToVapour_() const {
   const double alfa = this->alfa_.value();
   if (std::fabs(alfa - 1.0) <= FlashTolerances::vanishedFraction) return true;
   if (std::fabs(alfa) <= FlashTolerances::vanishedFraction) return false;
+  // Two phases of one component coexist only at its boiling point, K = 1.
+  // Off it the split's residual, corrected toward the phase that holds the
+  // feed, is alfa (K - 1) at most and meets its tolerance with a lesser
+  // phase of fractions far above the vanished one: that phase is none.
+  if constexpr (StreamTwo::hasKValueUnknowns) {
+    const int only = Vurex::Streams::onlyFluidComponent(this->Tphase->fracs());
+    if (only >= 0 && std::fabs(std::log(this->kVL_[static_cast<std::size_t>(only)].value())) >
+                         FlashTolerances::residualTolerance)
+      return alfa > 0.5;
+  }
   return std::nullopt;
 }
 

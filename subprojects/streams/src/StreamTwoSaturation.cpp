@@ -26,6 +26,7 @@
 using Vurex::Value;
 using Vurex::Streams::componentCount;
 using Vurex::Streams::FugacityProbe;
+using Vurex::Streams::onlyFluidComponent;
 using Vurex::Streams::SidedModel;
 using Vurex::Utility::FlashMode;
 using Vurex::Utility::PhaseType;
@@ -38,18 +39,6 @@ constexpr double firstStep = FlashTolerances::boilingFirstStep;
 constexpr double largestStep = FlashTolerances::boilingLargestStep;
 constexpr int searchSteps = FlashTolerances::boilingSteps;
 constexpr double boilingWidth = FlashTolerances::boilingWidth;
-
-// The one fluid component of the feed, or -1 where there are none or several
-// (or a solid).
-int onlyComponent(const std::vector<Quantity>& z) {
-  int only = -1;
-  for (std::size_t k = 0; k < z.size(); ++k) {
-    if (!(z[k].value() > 0.0)) continue;
-    if (only >= 0 || components[static_cast<int>(k)]->isSolid()) return -1;
-    only = static_cast<int>(k);
-  }
-  return only;
-}
 
 // The root of ln K(T), which grows with T, from `start` [K] inside the
 // flash's temperature range; NaN where no change of sign is found. Where
@@ -248,7 +237,7 @@ bool StreamTwo<F>::seedOneComponent_() {
     return false;
   } else {
     if (this->flashMode_ != FlashMode::PT) return false;
-    const int only = onlyComponent(this->Tphase->fracs());
+    const int only = onlyFluidComponent(this->Tphase->fracs());
     if (only < 0) return false;
     const SidedModel sides[2] = {{&this->phase0_->model(), this->phase0_->phaseType()},
                                  {&this->phase1_->model(), this->phase1_->phaseType()}};
@@ -291,7 +280,7 @@ bool StreamTwo<F>::splitAtBoilingPoint_() {
   } else {
     const int mode = this->flashMode_;
     if (mode != FlashMode::PH && mode != FlashMode::PS) return false;
-    const int only = onlyComponent(this->Tphase->fracs());
+    const int only = onlyFluidComponent(this->Tphase->fracs());
     if (only < 0) return false;
     const auto i = static_cast<std::size_t>(only);
     const Value P = this->Pset_;

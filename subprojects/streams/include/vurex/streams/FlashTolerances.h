@@ -19,6 +19,11 @@ struct FlashTolerances {
   // The relative miss of a phase's pressure that still makes its density a
   // root: the one the density roots of the phase models are solved to.
   static constexpr double rootTolerance = Phase::rootTolerance;
+  // A phase's density within this (relative) of a root found anew stands on
+  // that root: a root meets its pressure to rootTolerance, which leaves its
+  // density less exact by P / (rho dP/drho), large near a critical point;
+  // the stable roots of two kinds lie farther apart.
+  static constexpr double sameRoot = 1e-6;
   // The fraction below which a phase has vanished within the flash's
   // tolerance, and by which a fraction may stray beyond [0, 1].
   static constexpr double vanishedFraction = 1e-8;

@@ -85,6 +85,11 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   virtual std::string stabilityFault(bool& movedModels);
   // Whether stabilityFault tests anything (and so may move the models).
   virtual bool testsStability() const { return false; }
+  // Whether each equation-of-state phase must stand on the density root of
+  // its own kind (the least dense for a vapour, the densest for a liquid):
+  // a phase that no equilibrium places, whose model may have roots of both
+  // kinds at its state. The verdict holds it to that root.
+  virtual bool holdsRootsOfTheirKind() const { return false; }
   // Whether the last calculation's flash needed the fallback path.
   bool flashRescued() const { return flashRescued_; }
   // Copies the other stream's object data by tag (Object::operator=); both

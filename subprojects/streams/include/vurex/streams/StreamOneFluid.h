@@ -42,6 +42,8 @@ class StreamOneFluid : public Stream, public Flash {
   // --- the stream's half of the flash -------------------------------------------------
   // One fluid phase has no equilibrium: nothing written.
   int calculateResidualsEquilibrium(std::vector<Vurex::Value>& residuals, int offset) override;
+  // The fluid is the phase of its type alone: on the root of its kind.
+  bool holdsRootsOfTheirKind() const override { return true; }
 
   // --- option ---------------------------------------------------------------------
   // the fluid phase's registered type

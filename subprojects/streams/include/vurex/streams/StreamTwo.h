@@ -269,8 +269,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // Whether the flash solves for alfa (no vapour fraction set) with a
   // split residual of its own.
   bool splitSolvedFor_() const;
-  // Where alfa lies within the vanished fraction of a bound, on either side:
-  // true at all vapour, false at all liquid; else none.
+  // Where alfa lies within the vanished fraction of a bound, on either side,
+  // or a feed of one fluid component splits away from its boiling point
+  // (K off 1): true at all vapour, false at all liquid; else none.
   std::optional<bool> vanishedToVapour_() const;
   // alfa set to its bound (1 all vapour, else 0), its seed kept.
   void pinAlfa_(bool allVapour);
