@@ -4,6 +4,7 @@
 #include "vurex/phases/DensityRoot.h"
 
 #include "vurex/core/BracketHalving.h"
+#include "vurex/core/GoldenSection.h"
 #include "vurex/core/IllinoisSecant.h"
 #include "vurex/utility/SmartEnum.h"
 
@@ -361,34 +362,17 @@ Loop loopAround(PressureCurve& curve, double critical, double densest) {
   double slope = 0.0;
   curve.at(critical, slope);
   if (!(slope > 0.0)) return {true, critical};
-  const double golden = 0.5 * (std::sqrt(5.0) - 1.0);
-  double lo = loopSearchLow * critical;
-  double hi = std::min(loopSearchHigh * critical, densest);
   const auto slopeAt = [&](double beta) {
     double s = 0.0;
     curve.at(beta, s);
     return s;
   };
-  double x1 = hi - golden * (hi - lo);
-  double x2 = lo + golden * (hi - lo);
-  double s1 = slopeAt(x1);
-  double s2 = slopeAt(x2);
+  Vurex::Core::GoldenSection section(loopSearchLow * critical,
+                                     std::min(loopSearchHigh * critical, densest), slopeAt);
   for (int k = 0; k < loopSearchSteps; ++k) {
-    if (!(s1 > 0.0)) return {true, x1};
-    if (!(s2 > 0.0)) return {true, x2};
-    if (s1 < s2) {
-      hi = x2;
-      x2 = x1;
-      s2 = s1;
-      x1 = hi - golden * (hi - lo);
-      s1 = slopeAt(x1);
-    } else {
-      lo = x1;
-      x1 = x2;
-      s1 = s2;
-      x2 = lo + golden * (hi - lo);
-      s2 = slopeAt(x2);
-    }
+    if (!(section.fc > 0.0)) return {true, section.c};
+    if (!(section.fd > 0.0)) return {true, section.d};
+    section.step();
   }
   return {};
 }

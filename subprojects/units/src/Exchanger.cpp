@@ -10,6 +10,7 @@
 #include "VerifiedSolveCode.h"
 
 #include "vurex/core/Engineering.h"
+#include "vurex/core/GoldenSection.h"
 #include "vurex/persistency/Cast.h"
 #include "vurex/phases/MassMolarProperties.h"
 #include "vurex/streams/Stream.h"
@@ -80,28 +81,11 @@ double leastApproach(const Approach& approach, int points, int goldenSteps) {
       at = k;
     }
   }
-  constexpr double golden = 0.6180339887498949;
-  double a = static_cast<double>(at - 1) / points;
-  double b = static_cast<double>(at + 1) / points;
-  double c = b - golden * (b - a);
-  double d = a + golden * (b - a);
-  double fc = approach(c);
-  double fd = approach(d);
+  Vurex::Core::GoldenSection section(static_cast<double>(at - 1) / points,
+                                     static_cast<double>(at + 1) / points, approach);
   for (int i = 0; i < goldenSteps && least >= -Vurex::Units::temperatureResolution; ++i) {
-    if (fc < fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - golden * (b - a);
-      fc = approach(c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + golden * (b - a);
-      fd = approach(d);
-    }
-    least = std::min({least, fc, fd});
+    section.step();
+    least = std::min({least, section.fc, section.fd});
   }
   return least;
 }
