@@ -140,8 +140,8 @@ TEST_F(Fig7aCaptureProgramTest, NewCalculateAndTxtOfTheFigure7aTypes) {
       {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"integerOptions":{"stages":5}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
       {.type = "Ferlan2010Fig7aLinearCounterflow", .descriptor = "{}",                                 .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 0},
       // The mean of inlet and outlet where the CO2-rich sweep enters: that stage is bounded
-      // (the simultaneous solve still converges on it).
-      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"stringOptions":{"sweepStageDrivingForce":"mean"}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 1},
+      // (the simultaneous solve still converges on it), and the module with it.
+      {.type = "Ferlan2010Fig7aCounterflow",       .descriptor = R"({"stringOptions":{"sweepStageDrivingForce":"mean"}})", .module = "MembraneMulti22LinearCounterflow", .streams = 7, .errors = 2},
   };
   // clang-format on
   for (const CaseRun& run : runs)

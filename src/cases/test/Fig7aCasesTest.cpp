@@ -333,13 +333,14 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
   // sliver of the membrane: with the mean of inlet and outlet, the
   // counter-current cascades' last stage, where it enters, is bounded. The
   // simultaneous solve still converges on the bounded stage.
+  // The module is in error with its stage, naming it.
   const auto sweepEnd = [](int n) {
     const std::string stage = "GM:GM" + std::to_string(n);
-    return std::vector<std::string>{
-        "permeation of CO2 exceeds its sweep in " + stage +
-        ": linear average beyond its range next to a sweep of another composition "
-        "(drivingForce bounded or outlet) @ " +
-        stage};
+    const std::string error = "permeation of CO2 exceeds its sweep in " + stage +
+                              ": linear average beyond its range next to a sweep of another "
+                              "composition (drivingForce bounded or outlet) @ ";
+    return std::vector<std::string>{"part GM" + std::to_string(n) + ": " + error + "GM",
+                                    error + stage};
   };
   const std::map<std::string, std::string> meanAtTheSweep{{"sweepStageDrivingForce", "mean"}};
   const Row rows[] = {{.type = "Ferlan2010Fig7a",
@@ -376,6 +377,9 @@ TEST_F(Fig7aCaseTest, CalculatedFig7aCasesArePhysical) {
     ASSERT_EQ(made->errors().size(), row.errors.size()) << testing::PrintToString(made->errors());
     for (std::size_t k = 0; k < row.errors.size(); ++k)
       EXPECT_EQ(made->errors()[k].rfind(row.errors[k], 0), 0u) << made->errors()[k];
+    // A module in error keeps its numbers from before, with its products:
+    // no answer to balance.
+    if (!row.errors.empty()) continue;
     const bool sweep = made->hasChild("PERMEATESWEEP");
     const double totalIn = feedFlow + (sweep ? 0.01 : 0.0);
     double puritySum = 0.0;

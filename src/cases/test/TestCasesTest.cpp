@@ -205,9 +205,10 @@ TEST_F(CaseTest, DefaultModuleNeitherHeatsNorCoolsGasesAtOneTemperature) {
 
 // A membrane too large for its permeation model (theta of H2O above one at
 // 40 m2) has its transfer bounded: the case ends with the module's error
-// naming the component, and the stage cut is what the streams carry, the
-// permeate flow less the sweep's over the feed's. At the stored 20 m2
-// nothing is bounded.
+// naming the component, and the module and its permeate keep their numbers
+// from before. At the stored 20 m2 nothing is bounded, and the stage cut
+// is what the streams carry, the permeate flow less the sweep's over the
+// feed's.
 TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
   struct Row {
     double area; // m2
@@ -224,6 +225,8 @@ TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
     SCOPED_TRACE(row.area);
     auto made = newCase<Test2>("Test2<Membrane22Rtsc>");
     made->Q("GM.A").scalar() = row.area;
+    const double stageCutBefore = made->Q("GM.stageCut").value();
+    const double permeateBefore = made->Q("PERMEATE:Tphase.ndot").value();
     printed([&] {
       made->calculate(0);
       made->reportMessages();
@@ -232,10 +235,14 @@ TEST_F(CaseTest, DefaultCaseWithATransferBoundedEndsWithAnError) {
     const double feed = made->Q("FEED:Tphase.ndot").value();
     const double sweep = made->Q("PERMEATESWEEP:Tphase.ndot").value();
     const double permeate = made->Q("PERMEATE:Tphase.ndot").value();
+    if (!row.errors.empty()) {
+      EXPECT_EQ(made->Q("GM.stageCut").value(), stageCutBefore);
+      EXPECT_EQ(permeate, permeateBefore);
+      continue;
+    }
     EXPECT_NEAR(made->Q("GM.stageCut").value(), (permeate - sweep) / feed, 1e-12);
-    // Unbounded, the permeate is also the sum of the shares the model set
-    // of both feeds.
-    if (!row.errors.empty()) continue;
+    // The permeate is also the sum of the shares the model set of both
+    // feeds.
     double share = 0.0;
     for (int i = 0; i < NCOMPONENTS; ++i)
       share += made->Q("GM.lambda", i).value() * made->Q("GM:multiReactions[0].theta", i).value();

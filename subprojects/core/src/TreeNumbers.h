@@ -18,6 +18,18 @@
 
 namespace Vurex::Core::detail {
 
+// The streams beside `vertex` in its flowsheet that leave it.
+inline std::vector<EdgeBase*> outletsOf(const VertexBase& vertex) {
+  std::vector<EdgeBase*> outlets;
+  const auto* flowsheet = dynamic_cast<const Model*>(vertex.parent());
+  if (flowsheet == nullptr || flowsheet == &vertex) return outlets;
+  for (const auto& [tag, child] : flowsheet->children()) {
+    auto* edge = dynamic_cast<EdgeBase*>(child.get());
+    if (edge != nullptr && edge->S("fromTAG") == vertex.tag()) outlets.push_back(edge);
+  }
+  return outlets;
+}
+
 class TreeNumbers {
  public:
   // Takes the numbers of `model` and of all its parts.
@@ -46,6 +58,20 @@ class TreeNumbers {
     for (const auto& [tag, child] : model.children())
       restore(*my_cast<Model*>(child.get(), "TreeNumbers::restore"));
   }
+  // Puts back the numbers of a unit that failed, and of the streams that
+  // leave it: its own, and those of every unit and stream within it (a
+  // composite's) with all their parts; not those of its other parts (a
+  // reaction, a rating), whose state tells why it failed.
+  void restoreFailed(VertexBase& unit) const {
+    if (const auto kept = index_.find(&unit); kept != index_.end())
+      restoreOwnNumbers(unit, kept_[kept->second].second);
+    for (const auto& [tag, child] : unit.children())
+      if (dynamic_cast<VertexBase*>(child.get()) != nullptr ||
+          dynamic_cast<EdgeBase*>(child.get()) != nullptr)
+        restore(*my_cast<Model*>(child.get(), "TreeNumbers::restoreFailed"));
+    for (EdgeBase* outlet : outletsOf(unit))
+      restore(*outlet);
+  }
   // Every model taken, with its numbers, in the order taken.
   const std::vector<std::pair<Model*, std::vector<double>>>& kept() const { return kept_; }
 
@@ -63,17 +89,5 @@ class TreeNumbers {
   std::vector<std::pair<Model*, std::vector<double>>> kept_;
   std::map<const Model*, std::size_t> index_;
 };
-
-// The streams beside `vertex` in its flowsheet that leave it.
-inline std::vector<EdgeBase*> outletsOf(const VertexBase& vertex) {
-  std::vector<EdgeBase*> outlets;
-  const auto* flowsheet = dynamic_cast<const Model*>(vertex.parent());
-  if (flowsheet == nullptr || flowsheet == &vertex) return outlets;
-  for (const auto& [tag, child] : flowsheet->children()) {
-    auto* edge = dynamic_cast<EdgeBase*>(child.get());
-    if (edge != nullptr && edge->S("fromTAG") == vertex.tag()) outlets.push_back(edge);
-  }
-  return outlets;
-}
 
 } // namespace Vurex::Core::detail

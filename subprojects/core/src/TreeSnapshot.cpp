@@ -20,4 +20,8 @@ void TreeSnapshot::restore() const {
   numbers_->restore(*model_);
 }
 
+void TreeSnapshot::restoreFailed(VertexBase& vertex) const {
+  numbers_->restoreFailed(vertex);
+}
+
 } // namespace Vurex::Core

@@ -84,28 +84,51 @@ void VertexBase::boundPartInputs(const std::vector<InputBounds::PartBound>& boun
 
 namespace {
 
-// Whether a vertex within `object` (a unit of a composite unit) ended its
-// calculation with errors: the composite's own answer then stands on a
-// failed part.
-bool aPartFailed(const Object& object) {
+// The first error of a vertex within `object` (a unit of a composite unit),
+// with the part's path from `object`; empty when none ended with errors.
+std::string firstPartError(const Object& object, const std::string& path) {
   for (const auto& [tag, child] : object.children()) {
     const auto* part = dynamic_cast<const VertexBase*>(child.get());
     if (part == nullptr) continue;
-    if (!part->errors().empty() || aPartFailed(*part)) return true;
+    const std::string at = path.empty() ? tag : path + ":" + tag;
+    if (!part->errors().empty()) return at + ": " + part->errors().front();
+    if (std::string found = firstPartError(*part, at); !found.empty()) return found;
   }
-  return false;
+  return {};
 }
 } // namespace
 
+bool VertexBase::partsSound() {
+  const std::string failed = firstPartError(*this, "");
+  if (failed.empty()) return true;
+  // The composite's own answer stands on the failed part.
+  const std::string message = "part " + failed;
+  if (std::find(errors().begin(), errors().end(), message) == errors().end()) addError(message);
+  return false;
+}
+
+void VertexBase::checkAnswer() {
+  checkBalance();
+}
+
 void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) {
   using Vurex::Core::detail::outletsOf;
-  const std::vector<double> before = keepNumbersOnError ? ownNumbers() : std::vector<double>{};
-  Vurex::Core::detail::TreeNumbers outletsBefore;
-  if (keepNumbersOnError)
+  Vurex::Core::detail::TreeNumbers before;
+  if (keepNumbersOnError) {
+    before.take(*this);
     for (EdgeBase* outlet : outletsOf(*this))
-      outletsBefore.take(*outlet);
+      before.take(*outlet);
+  }
   try {
-    if (inputsInRange()) evaluate(solutionMode, level);
+    if (inputsInRange()) {
+      const int counted = calculations();
+      evaluate(solutionMode, level);
+      // The final state of a sequential calculation; a simultaneous one's
+      // is its flowsheet's to check at the answer. A unit that found
+      // nothing to calculate (a port left open) has no answer to check.
+      const bool answered = calculations() > counted;
+      if (partsSound() && errors().empty() && answered && solutionMode < 2) checkAnswer();
+    }
   } catch (const ErrorInUnit& e) {
     // A unit within this one (a composite's part) that stopped its solve.
     addError(e.unit() + ": " + e.cause());
@@ -114,11 +137,7 @@ void VertexBase::run(int solutionMode, unsigned level, bool keepNumbersOnError) 
   } catch (const std::exception& e) {
     addError(fullTag() + ": " + e.what());
   }
-  if (keepNumbersOnError && (!errors().empty() || aPartFailed(*this))) {
-    restoreOwnNumbers(before);
-    for (EdgeBase* outlet : outletsOf(*this))
-      outletsBefore.restore(*outlet);
-  }
+  if (keepNumbersOnError && !errors().empty()) before.restoreFailed(*this);
 }
 
 std::vector<double> VertexBase::ownNumbers() const {

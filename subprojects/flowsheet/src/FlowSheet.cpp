@@ -182,7 +182,10 @@ void FlowSheet::addCut(std::string s) {
   // flows from the feeds, at their states.
   const bool estimated = !old.isPristine() || hasInputs(old);
   VUREX_TRACE(verbosity_, 4, self, "Calculating " << old.tag());
-  old.go(1, 0);
+  {
+    const Stream::Estimating estimate(old);
+    old.go(1, 0);
+  }
   old.unSetInput();
   const std::string oldFrom = old.S("fromTAG");
   const std::string oldTo = old.S("toTAG");

@@ -165,19 +165,33 @@ void recordStop(FlowSheet& flowsheet, const std::string& cause, const std::strin
                                   : "calculation stopped by unit " + unit + ": " + cause);
 }
 
-// Every unit of `flowsheet` without errors accounts for the entropy it
-// generates at the answer, the flowsheets within it unit by unit and then as
-// a whole, `flowsheet` last.
-void checkSecondLawOfTree(FlowSheet& flowsheet) {
+// At the answer of a simultaneous solve, where the units and flashes only
+// wrote residuals: every unit of `flowsheet` checks its answer (the
+// flowsheets within it unit by unit, then each as a unit itself), and every
+// stream its final state.
+void checkAnswersOfTree(FlowSheet& flowsheet) {
   for (const auto& [childTag, child] : flowsheet.children()) {
-    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) {
-      checkSecondLawOfTree(*nested);
-      continue;
+    if (auto* nested = dynamic_cast<FlowSheet*>(child.get())) checkAnswersOfTree(*nested);
+    if (auto* unit = dynamic_cast<VertexBase*>(child.get())) {
+      if (unit->partsSound() && unit->errors().empty()) unit->checkAnswer();
+    } else if (auto* stream = dynamic_cast<Stream*>(child.get())) {
+      stream->checkFinalState();
     }
-    auto* unit = dynamic_cast<Connectivity*>(child.get());
-    if (unit != nullptr && unit->errors().empty()) unit->checkSecondLaw();
   }
-  if (flowsheet.errors().empty()) flowsheet.checkSecondLaw();
+}
+
+// Every unit of `flowsheet`'s tree that ended with errors gets back its
+// numbers from `before`, with the streams it feeds, as its go gives them
+// back; a unit within a failed one goes back with it.
+void restoreFailedUnits(FlowSheet& flowsheet, const Vurex::Core::TreeSnapshot& before) {
+  for (const auto& [childTag, child] : flowsheet.children()) {
+    auto* unit = dynamic_cast<VertexBase*>(child.get());
+    if (unit == nullptr) continue;
+    if (!unit->errors().empty())
+      before.restoreFailed(*unit);
+    else if (auto* nested = dynamic_cast<FlowSheet*>(unit))
+      restoreFailedUnits(*nested, before);
+  }
 }
 
 } // namespace
@@ -209,7 +223,10 @@ void FlowSheet::calculate(int level) {
   const auto at = static_cast<unsigned>(level);
   // A solve stopped by an error (residuals that cannot be evaluated even at
   // its start) ends the calculation with an error naming the unit that
-  // raised it; the whole tree gets back its numbers from before.
+  // raised it. A flowsheet that ends with errors of its own gives the whole
+  // tree back its numbers from before: a failed solve leaves its last trial
+  // behind, far outside any unit's range; otherwise a unit that ended with
+  // errors gets back its own.
   const Vurex::Core::TreeSnapshot before(*this);
   try {
     // A flowsheet solved before starts from its last numbers, where the user
@@ -247,6 +264,10 @@ void FlowSheet::calculate(int level) {
     before.restore();
     recordStop(*this, e.what(), "");
   }
+  if (!errors().empty())
+    before.restore();
+  else
+    restoreFailedUnits(*this, before);
 }
 
 void FlowSheet::evaluate(int solutionMode, unsigned level) {
@@ -373,12 +394,9 @@ void FlowSheet::solveSequentially_(int level) {
   NITER = k;
   const std::vector<const char*> shortfalls =
       sequentialShortfalls(NITER.value() >= N, stagnation.ended(), seqErr.value());
-  if (shortfalls.empty()) {
-    // Each unit has judged its own answer in its pass; the flowsheet's own
-    // account waits for the answer a simultaneous solve may still move.
-    if (!simultaneousSolveFollows_() && errors().empty()) checkSecondLaw();
-    return;
-  }
+  // Each unit has checked its own answer in its pass; an embedded
+  // flowsheet's own account is its run's (VertexBase::checkAnswer).
+  if (shortfalls.empty()) return;
   if (!simultaneousSolveFollows_()) {
     for (const char* shortfall : shortfalls)
       addError(shortfall);
@@ -450,8 +468,7 @@ void FlowSheet::solveSimultaneously_(int level) {
   }
   if (!solveWithVanishedPhasesRemoved_(solver, static_cast<unsigned>(level), iterations)) return;
   judgeStreams_(*this);
-  // The units only wrote residuals in the solve's passes.
-  checkSecondLawOfTree(*this);
+  checkAnswersOfTree(*this);
 }
 
 bool FlowSheet::solveWithVanishedPhasesRemoved_(SolverNleRecipes& solver, unsigned level,

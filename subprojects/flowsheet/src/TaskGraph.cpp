@@ -571,7 +571,6 @@ void TaskGraph::coreSinglePass(int k, int mode, int level) {
       sequentialIterations().addRow(sequentialRow);
       sequentialRow += 1;
     }
-    unit.checkBalance();
     if (level == 0)
       for (const auto e : boost::make_iterator_range(boost::out_edges(x, g_)))
         g_[e]->unlock();

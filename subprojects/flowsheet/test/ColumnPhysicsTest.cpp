@@ -253,31 +253,11 @@ TEST_F(ColumnPhysicsTest, JacobianOfTheSimultaneousSystemMatchesDifferences) {
   EXPECT_GT(jacobiancheck::squaredNorm(f), 0.0);
 }
 
-// The largest residual of the column's simultaneous system at its present
-// state, and where: what a failed solve must quote.
-struct Residual {
-  double value = 0.0;
-  std::string equation;
-};
-
-Residual largestResidualNamed(Column& column, const std::string& equation) {
-  ObjectiveNleAd& objective = *column.objective();
-  std::vector<double> x(objective.size());
-  std::vector<double> f(objective.size());
-  objective.init(x.data());
-  objective.scalex(x.data());
-  objective(x.data(), f.data(), nullptr);
-  for (unsigned i = 0; i < objective.size(); ++i)
-    if (objective.unknownName(i) == equation) return {std::fabs(f[i]), equation};
-  return {};
-}
-
 enum class FeedState { subcooled, bubble, halfVapour, dew, superheated };
 
 // A column whose simultaneous solve may take no Newton step: its start, the
 // sequential passes at the CMO vapour fractions, leaves the adiabatic stages
-// unbalanced, so it fails, and its message must describe the state it
-// leaves. (Two steps no longer fail: the start is the column's bubble-point
+// unbalanced, so it fails. (Two steps no longer fail: the start is the column's bubble-point
 // profile. From the flows that balance the stages' heat, none is needed.)
 class ColumnWithoutNewtonSteps : public Column {
  public:
@@ -312,8 +292,9 @@ const char* registerColumnWithoutNewtonSteps() {
 // (within the flashes' round-off where a pinch or a pure end makes
 // neighbouring stages equal). With a liquid feed the 50 stages pinch over
 // some 20 stages below the feed and leave a distillate pure to some 1e-9.
-// A column that does not converge (one allowed no Newton step) quotes the
-// largest residual of the state it leaves.
+// A column that does not converge (one allowed no Newton step) says so,
+// quoting the largest residual of its last trial, and gives every number of
+// its tree back as it was before.
 TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
   const double bubble = bubbleTemperature(equimolar, atmosphere);
   const double dew = dewTemperature(equimolar, atmosphere);
@@ -355,6 +336,8 @@ TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
     }
     feed(F, equimolar, 1.0, T, atmosphere);
     h.host->setup();
+    std::vector<double> before;
+    collectNumbers(*h.column, before);
     h.column->calculate(0);
     Column& col = *h.column;
     const std::vector<std::string>& errors = col.errors();
@@ -365,11 +348,12 @@ TEST_F(ColumnPhysicsTest, ConvergesForEveryFeedStateAndLength) {
         ADD_FAILURE() << ::testing::PrintToString(errors);
         continue;
       }
-      const std::string rest = errors[0].substr(quote.size());
-      const std::size_t at = rest.find(" at ");
-      const double quoted = std::stod(rest.substr(0, at));
-      const Residual state = largestResidualNamed(col, rest.substr(at + 4));
-      EXPECT_NEAR(state.value, quoted, 0.05 * quoted) << errors[0];
+      std::vector<double> after;
+      collectNumbers(col, after);
+      ASSERT_EQ(after.size(), before.size());
+      for (std::size_t k = 0; k < before.size(); ++k)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(after[k]), std::bit_cast<std::uint64_t>(before[k]))
+            << k;
       continue;
     }
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);

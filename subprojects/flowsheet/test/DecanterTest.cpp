@@ -295,9 +295,11 @@ TEST_F(DecanterTest, ConvergedDecanterHoldsTheWaterTargetAndTheComponentFlows) {
   decanter.xH2O.set(0.05, "");
   withoutError([&] {
     host.fs->setup();
-    // Each pass of the host runs the decanter's own few iterations.
+    // Each pass of the host runs the decanter's own few iterations; a pass
+    // that ends short of convergence is the start of the next (through go,
+    // a failed calculation would give the numbers back).
     for (int pass = 0; pass < 10; ++pass) {
-      host.fs->go(1, 0);
+      host.fs->evaluate(1, 0);
       if (decanter.seqErr.value() < decanter.seqTol.value()) break;
     }
   });

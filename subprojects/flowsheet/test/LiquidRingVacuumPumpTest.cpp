@@ -279,7 +279,8 @@ TEST_F(FedPumpTest, PurgeExtremes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.purge);
     pump().purge.set(row.purge, "");
-    withoutError([&] { host->fs->go(1, 0); });
+    // The passes' flows as they stand, whether the ring's loop closes or not.
+    withoutError([&] { host->fs->evaluate(1, 0); });
     EXPECT_EQ(mdotOf(dynamic_cast<Stream&>(pump().at(row.empty))), 0.0);
     EXPECT_GT(mdotOf(dynamic_cast<Stream&>(pump().at(row.full))), 0.0);
   }

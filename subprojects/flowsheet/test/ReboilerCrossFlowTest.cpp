@@ -293,8 +293,10 @@ TEST_F(ReboilerPhysicsTest, ConvergedZonesShareSteamLengthAndPressureDrop) {
   bool converged = false;
   withoutError([&] {
     host->fs->setup();
+    // A pass that ends short of convergence is the start of the next
+    // (through go, a failed calculation would give the numbers back).
     for (int pass = 0; pass < 40 && !converged; ++pass) {
-      host->fs->go(1, 0);
+      host->fs->evaluate(1, 0);
       converged = r.seqErr.value() < r.seqTol.value();
     }
   });

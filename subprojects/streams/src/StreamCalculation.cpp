@@ -234,23 +234,28 @@ void Stream::reportFlash_(int code, bool firstAttemptPassed, const FlashVerdict&
   if (!verdict.converged) {
     if (code != noAnswerCode) addError(verdict.message());
   } else {
-    if (!zeroFlow) checkPhaseState();
+    if (!zeroFlow) checkFinalState();
     incrementCalculations();
   }
 }
 
+void Stream::checkFinalState() {
+  if (estimating_ || std::fabs(Tphase->totalFlow().value()) <= zeroFlowFlash) return;
+  checkPhaseState();
+}
+
 void Stream::checkPhaseState() {
   std::string message = phaseStateWarning_();
-  if (message == phaseStateMessage_) return;
   std::vector<std::string> kept = warnings();
-  if (!phaseStateMessage_.empty()) {
-    const auto old = std::find(kept.begin(), kept.end(), phaseStateMessage_);
-    if (old != kept.end()) kept.erase(old);
-  }
-  if (!message.empty()) {
+  const auto recorded = std::find(kept.begin(), kept.end(), phaseStateMessage_);
+  const bool stands = !phaseStateMessage_.empty() && recorded != kept.end();
+  if (message == phaseStateMessage_ && (message.empty() || stands)) return;
+  if (stands) kept.erase(recorded);
+  // Traced once for each state it names: a calculation that clears the
+  // messages and reaches the same state records it again, silently.
+  if (!message.empty() && message != phaseStateMessage_)
     VUREX_TRACE(verbosity_, 1, "Stream::checkPhaseState", message);
-    kept.push_back(message);
-  }
+  if (!message.empty()) kept.push_back(message);
   restoreMessages(errors(), std::move(kept));
   phaseStateMessage_ = std::move(message);
 }

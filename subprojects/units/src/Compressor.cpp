@@ -233,9 +233,6 @@ void Compressor::evaluate(int solutionMode, unsigned level) {
     T = myout_->temperature;
     if (flowing) {
       deltas = Sin - myoutTotal_->mdot * myoutTotal_->s;
-      // A failed flash, or a pass that only writes residuals, leaves no
-      // state to judge.
-      if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     } else {
       deltas.clear();
     }

@@ -385,3 +385,10 @@ void Connectivity::calculateBalance() {
 }
 
 void Connectivity::addHeatRejected(Vurex::Units::EntropyAccount&) const {}
+
+void Connectivity::checkAnswer() {
+  VertexBase::checkAnswer();
+  for (EdgeBase* edge : connectedOutlets())
+    if (auto* stream = dynamic_cast<Stream*>(edge)) stream->checkFinalState();
+  if (errors().empty()) checkSecondLaw();
+}

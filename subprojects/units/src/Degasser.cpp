@@ -130,7 +130,7 @@ void Degasser::distributePhases_(Stream& in, Stream& vapor, Stream& condensate, 
   }
 }
 
-void Degasser::evaluate(int solutionMode, unsigned) {
+void Degasser::evaluate(int, unsigned) {
   constexpr const char* self = "Degasser::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -165,7 +165,6 @@ void Degasser::evaluate(int solutionMode, unsigned) {
     if (condensate->nphases() > 1)
       condensate->totalPhase()->calculateProperties(condensate->pressure, condensate->temperature,
                                                     true);
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

@@ -81,7 +81,7 @@ void Divider::warnScaled_(const std::vector<Value>& f) {
   }
 }
 
-void Divider::evaluate(int solutionMode, unsigned) {
+void Divider::evaluate(int, unsigned) {
   constexpr const char* self = "Divider::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -107,7 +107,6 @@ void Divider::evaluate(int solutionMode, unsigned) {
         prepareCopy(*target, *source, &f[j]);
       }
     }
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
   });
 }

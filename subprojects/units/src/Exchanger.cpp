@@ -674,7 +674,7 @@ void Exchanger::evaluate(int solutionMode, unsigned level) {
       startOutlets_(duties);
       closeBalances = solveDuty_();
     }
-    finishOutlets_(solutionMode, closeBalances);
+    finishOutlets_(closeBalances);
     incrementCalculations();
   });
 }
@@ -912,16 +912,12 @@ bool Exchanger::solveOnZones_() {
 
 // The outlets' compositions and balances, the approaches and the results
 // of the option.
-void Exchanger::finishOutlets_(int solutionMode, bool closeBalances) {
+void Exchanger::finishOutlets_(bool closeBalances) {
   constexpr const char* self = evaluateSelf;
   const int v = verbosity_ + 10;
   hoto_->calculateX(MassBalanceMode::N);
   coldo_->calculateX(MassBalanceMode::N);
   if (closeBalances) closeSideBalances_();
-  if (solutionMode < 2) {
-    hoto_->checkPhaseState();
-    coldo_->checkPhaseState();
-  }
   VUREX_TRACE(v, 1, self, "Condition after convergence");
   VUREX_TRACE(v, 1, self,
               "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature
@@ -941,7 +937,6 @@ void Exchanger::finishOutlets_(int solutionMode, bool closeBalances) {
   deltaTcold = coldo_->temperature - coldi_->temperature;
   deltaThot = hoto_->temperature - hoti_->temperature;
   heat_losses = dutyhot - dutycold;
-  if (solutionMode < 2 && errors().empty()) checkSecondLaw();
   VUREX_TRACE(v, 1, self, "Final condition");
   VUREX_TRACE(v, 1, self,
               "hoti->T = " << hoti_->temperature << " hoto->T = " << hoto_->temperature

@@ -391,8 +391,6 @@ void FlashDrumBase::solveFlash(int solutionMode, unsigned level) {
     myout_->calculateX(myout_->representation());
     fillResults_(option.value().size() > 1 ? option.value()[1] : '\0');
     if (myout_->nphases() >= 2) checkPhaseFraction_();
-    if (solutionMode < 2) myout_->checkPhaseState();
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

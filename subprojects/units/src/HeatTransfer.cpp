@@ -107,7 +107,6 @@ void HeatTransfer::evaluate(int solutionMode, unsigned level) {
     calculateAverage(MTDoption.value(), approach1, approach2, MTD);
     if (!followPath_(self)) return;
     sidesBound_ = true;
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
 
     for (RatingHeat* rating : ratings) {
       rating->preCalculate();

@@ -180,7 +180,6 @@ void HtuNtu::evaluate(int, unsigned) {
     ratePacking_(feeds, through, PP);
     assembleProducts_(feeds, working, through, workingPressure);
     closeEnergyBalance_(feeds);
-    checkSecondLaw();
     achievedSplits_(feeds);
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");

@@ -60,14 +60,14 @@ void Mixer::evaluate(int solutionMode, unsigned level) {
     VUREX_TRACE(verbosity_, 4, self, "Solving Flash");
     out->go(solutionMode, static_cast<int>(level) + 1);
     if (solutionMode < 2) NITER = out->niterFlash.value();
-    if (solutionMode < 2 && hasEnthalpy && out->errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });
 }
 
 void Mixer::checkSecondLaw() {
-  if (!outletConnected(0)) return;
+  // An outlet whose flash failed holds no state to account for.
+  if (!outletConnected(0) || !outlet(0)->errors().empty()) return;
   Vurex::Units::EntropyAccount account;
   account.streamsOf(*this);
   account.report(*this, verbosity_, "Mixer::go", "");

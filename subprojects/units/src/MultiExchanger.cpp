@@ -343,7 +343,7 @@ void MultiExchanger::evaluate(int solutionMode, unsigned level) {
       startOutlets_();
       solveWall_();
     }
-    finishOutlets_(solutionMode, inlets.noFlow);
+    finishOutlets_(inlets.noFlow);
     incrementCalculations();
     VUREX_TRACE(verbosity_, 3, evaluateSelf, "Done");
   });
@@ -439,7 +439,7 @@ void MultiExchanger::solveWall_() {
 
 // The outlets' temperatures and compositions, the reactions' equilibria,
 // the apparent duty and the temperature changes.
-void MultiExchanger::finishOutlets_(int solutionMode, bool noFlow) {
+void MultiExchanger::finishOutlets_(bool noFlow) {
   constexpr const char* self = evaluateSelf;
   const std::size_t n = inStreams_.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -460,7 +460,6 @@ void MultiExchanger::finishOutlets_(int solutionMode, bool noFlow) {
     VUREX_TRACE(verbosity_, 4, self, "T[" << i << "] = " << T[i]);
     deltaT[i] = so.temperature - si.temperature;
   }
-  if (solutionMode < 2 && errors().empty()) checkSecondLaw();
 }
 
 void MultiExchanger::checkSecondLaw() {

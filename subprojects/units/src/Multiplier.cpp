@@ -28,7 +28,7 @@ void Multiplier::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Multiplier::evaluate(int solutionMode, unsigned) {
+void Multiplier::evaluate(int, unsigned) {
   constexpr const char* self = "Multiplier::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -36,7 +36,6 @@ void Multiplier::evaluate(int solutionMode, unsigned) {
     const auto* source = my_cast<Stream*>(inlet(0), self);
     for (EdgeBase* edge : connectedOutlets())
       prepareCopy(*my_cast<Stream*>(edge, self), *source, nullptr);
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
   });
 }

@@ -30,7 +30,7 @@ void Selector::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Selector::evaluate(int solutionMode, unsigned) {
+void Selector::evaluate(int, unsigned) {
   constexpr const char* self = "Selector::go";
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
@@ -44,7 +44,6 @@ void Selector::evaluate(int solutionMode, unsigned) {
     requireInvariant(selected >= 0, self, "selectedInlet.value() >= 0", "Selector");
     const auto* source = my_cast<Stream*>(inlet(static_cast<unsigned>(selected)), self);
     prepareCopy(*my_cast<Stream*>(outlet(0), self), *source, nullptr);
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

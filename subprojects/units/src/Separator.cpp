@@ -300,7 +300,6 @@ void Separator::evaluate(int solutionMode, unsigned level) {
       }
     }
     subtractOutletEnthalpies(duty, outletstreams_, verbosity_);
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

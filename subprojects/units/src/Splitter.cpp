@@ -111,7 +111,7 @@ void Splitter::calculate(int level) {
   run(1, static_cast<unsigned>(level));
 }
 
-void Splitter::evaluate(int solutionMode, unsigned) {
+void Splitter::evaluate(int, unsigned) {
   VUREX_TRACE(verbosity_, 3, self, "Entered for " << fullTag());
   withCallerTrail(self, [&] {
     resetErrors();
@@ -144,7 +144,6 @@ void Splitter::evaluate(int solutionMode, unsigned) {
         sendNothing(*in, *o);
       }
     }
-    if (solutionMode < 2 && errors().empty()) checkSecondLaw();
     incrementCalculations();
     VUREX_TRACE(verbosity_, 4, self, "Done");
   });

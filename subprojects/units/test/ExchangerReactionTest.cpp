@@ -73,10 +73,14 @@ TEST_F(UnitTest, ExchangerChecksTheMassOfEachSide) {
     std::vector<std::string> errors, warnings;
   };
   const std::string text = "unbalanced reactions, side 1";
+  // The unit's own balance over both sides sees a hundredth of a percent of
+  // one side too: above its warning limit, (mdotin + mdotout) / 1e5, a
+  // quarter of that here (two sides of equal flow).
+  const std::vector<std::string> both{text, "mass flow unbalance"};
   // clang-format off
   const Case cases[] = {
       {.name = "half a percent",        .lost = 5e-3, .errors = {text}, .warnings = {}},
-      {.name = "a hundredth of one",    .lost = 1e-4, .errors = {},     .warnings = {text}},
+      {.name = "a hundredth of one",    .lost = 1e-4, .errors = {},     .warnings = both},
       {.name = "a millionth",           .lost = 1e-6, .errors = {},     .warnings = {}},
   };
   // clang-format on

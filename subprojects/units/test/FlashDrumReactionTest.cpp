@@ -261,7 +261,11 @@ TEST_F(UnitTest, FlashDrumChecksTheMassBalanceOfItsReactions) {
       return *text == '\0' ? std::vector<std::string>{} : std::vector<std::string>{text};
     };
     EXPECT_EQ(c.unit.errors(), expected(k.error)) << k.name;
-    EXPECT_EQ(c.unit.warnings(), expected(k.warning)) << k.name;
+    // The drum's balance over its streams has the same limits: it warns
+    // with the reactions' check (and is not asked after an error).
+    std::vector<std::string> warnings = expected(k.warning);
+    if (!warnings.empty()) warnings.push_back("mass flow unbalance");
+    EXPECT_EQ(c.unit.warnings(), warnings) << k.name;
   }
 }
 

@@ -752,7 +752,10 @@ TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
     c.unit.packing = std::string("Plastic PallRing 50");
     c.unit.D = Value(row.D, "m");
     c.unit.H = Value(row.H, "m");
+    // The answer as it stands, with its checks, numbers kept whatever they
+    // find.
     c.unit.evaluate(1, 0);
+    if (c.unit.errors().empty()) c.unit.checkAnswer();
     const std::vector<std::string> errors = errorsOf(c.unit);
     const double P = std::min(row.gasP, row.waterP);
     EXPECT_EQ(c.top.pressure.value(), P);
@@ -773,6 +776,7 @@ TEST_F(UnitTest, HtuNtuDesignFromTheRatedSplitsGivesTheRatedHeight) {
     c.unit.masstransfer_calc = std::string("Design");
     c.unit.H = Value(0.0, "m");
     c.unit.evaluate(1, 0);
+    if (c.unit.errors().empty()) c.unit.checkAnswer();
     // Either the height comes back, or the design says that a split lies
     // within its rounding of equilibrium: never another height unsaid.
     const std::vector<std::string> designed = errorsOf(c.unit);

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Model;
+class VertexBase;
 
 namespace Vurex::Core {
 namespace detail {
@@ -28,6 +29,10 @@ class TreeSnapshot {
   // Puts back the numbers of every model taken; a part made since is left
   // as it is.
   void restore() const;
+  // Puts back the numbers of a failed vertex of the tree as its go does
+  // (VertexBase::run): its own, its units' and streams' (a composite's) and
+  // those of the streams that leave it, with their phases.
+  void restoreFailed(VertexBase& vertex) const;
 
  private:
   Model* model_;

@@ -14,7 +14,7 @@
 // Drawing. Every port sits on one side of the vertex's picture
 // (locationFromPort): by default outlets east, everything else west.
 //
-// Balances. After each calculation the flowsheet calls checkBalance, which
+// Balances. Among the checks of each answer (checkAnswer), checkBalance
 // lets the vertex recompute its stream balances (calculateBalance: inlet
 // minus outlet mass and enthalpy flows) and compares them with what the
 // vertex's own model accounts for (massBalance, energyBalance; both zero by
@@ -34,15 +34,22 @@
 // Failures. A flowsheet's sequential passes, a unit's own calculate and a
 // caller of go calculate the vertex through run: a vertex with an input
 // outside its range calculates nothing, and an exception out of evaluate
-// becomes an error of the vertex; nothing is thrown out of go. A vertex that
-// ends its calculation with errors gets the numbers of its own items and of
-// the streams that leave it (with their phases) back as they were before (a
-// new case's estimates on its first calculation), so that no half-done
-// answer stands beside the error: after go or its own
-// calculate, or, inside a flowsheet, once the flowsheet's whole calculation
-// is over (a pass may fail where the next succeeds). A simultaneous solve's
-// residuals call evaluate itself: there an Error tells the solver to reject
-// its trial point.
+// becomes an error of the vertex; nothing is thrown out of go. A vertex
+// with parts that are vertices (a composite unit) is in error when one of
+// them is. A vertex that ends its calculation with errors gets the numbers
+// of its own items, of its units and streams (a composite's, with all their
+// parts) and of the streams that leave it (with their phases) back as they
+// were before (a new case's
+// estimates on its first calculation), so that no half-done answer stands
+// beside the error: after go or its own calculate, or, inside a flowsheet,
+// once the flowsheet's whole calculation is over (a pass may fail where the
+// next succeeds). A simultaneous solve's residuals call evaluate itself:
+// there an Error tells the solver to reject its trial point.
+//
+// Checks of the answer. Whatever solved the vertex, its answer gets the
+// same checks once it stands (checkAnswer): run calls them after a
+// sequential calculation without errors, a flowsheet at the answer of its
+// simultaneous solve, where the units only wrote residuals.
 //
 // Construction needs the global component list (one mdotcomps element per
 // component): a vertex built while it is empty fails with ErrorRunTime
@@ -85,6 +92,15 @@ class VertexBase : public virtual Model, public Task, public Calculatable {
   // Computes the vertex as run does; a failure is an error of the vertex,
   // which keeps its numbers and its outlets' from before.
   void go(int solutionMode, unsigned level) { run(solutionMode, level); }
+  // The checks of a final state, whatever solved it: here the balances
+  // (checkBalance). A vertex with more to check (the state of its outlets,
+  // the entropy it generates, the range its correlations hold in) extends
+  // it, calling its base's first.
+  virtual void checkAnswer();
+  // An error for every part of the vertex that is a vertex itself and ended
+  // its calculation with errors (once each, however often it is asked);
+  // true when there is none.
+  bool partsSound();
   // The numbers of the vertex's own items (quantities, vectors and matrices
   // of quantities), and putting back numbers taken so.
   std::vector<double> ownNumbers() const;

@@ -110,15 +110,37 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // PS "T"; RT "P"; RH, SA both. ErrorSmartEnum "Flash mode" outside 1..7.
   virtual void updateFlash();
 
-  // --- the state of a single phase ------------------------------------------------------
+  // --- checks of a final state ------------------------------------------------------------
+  // The checks a stream's answer gets whatever solved it (its own flash, the
+  // unit it leaves, a flowsheet's simultaneous solve), for a stream that
+  // flows: the state of a single phase (checkPhaseState). Every sequential
+  // flash that converges ends with it; a unit calls it on its outlets among
+  // the checks of its answer, a flowsheet on its streams at the answer of
+  // its simultaneous solve.
+  void checkFinalState();
   // Records, in place of the one this check recorded before, the warning
   // of a state that is not its phase's (phaseStateWarning_), or drops it
-  // when the state is its phase's again. Every sequential flash that
-  // converges ends with it; a unit that solves its outlet's flash itself
-  // calls it on the answer.
+  // when the state is its phase's again; records it again where the
+  // messages were cleared since. Traced once for each state it names.
   void checkPhaseState();
   // The warning checkPhaseState recorded last ("" none).
   const std::string& phaseStateMessage() const { return phaseStateMessage_; }
+  // While it lives, the stream's flashes make an estimate (the start of a
+  // tear, set before any calculation), which checkFinalState leaves alone:
+  // its warnings belong to the calculation that ends somewhere.
+  class Estimating {
+   public:
+    explicit Estimating(Stream& stream) : stream_(stream), was_(stream.estimating_) {
+      stream.estimating_ = true;
+    }
+    ~Estimating() { stream_.estimating_ = was_; }
+    Estimating(const Estimating&) = delete;
+    Estimating& operator=(const Estimating&) = delete;
+
+   private:
+    Stream& stream_;
+    bool was_;
+  };
   // At the answer of a solve that holds this stream's flash among its own
   // equations: a phase within the vanished fraction of nothing is removed
   // and the one left named, as the stream's own flash ends; true where the
@@ -296,6 +318,7 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 
  private:
   std::string phaseStateMessage_;
+  bool estimating_ = false;
   // calculateTotalP of a stream without a vapour phase, V the volume per
   // mole of stream its condensed phases leave at the total density rho: the
   // pressure of the first phase with an equation of state (or the water

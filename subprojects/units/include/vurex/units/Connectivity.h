@@ -67,13 +67,15 @@ class Connectivity : public virtual VertexBase {
   // "Connectivity::calculateBalance" appended.
   void calculateBalance() override;
 
-  // --- second law -------------------------------------------------------------------
+  // --- checks of the answer ------------------------------------------------------------
+  // The balances, the state of every outlet (Stream::checkFinalState) and,
+  // without errors, the second law: the checks every route calls once the
+  // unit's answer stands (VertexBase::checkAnswer).
+  void checkAnswer() override;
   // The entropy the unit generates from its last calculation's streams and
   // duties, traced at level 1 and warned about when negative
-  // (EntropyGeneration.h). A unit calls it after a sequential calculation
-  // without errors; a flowsheet calls it on each of its units at the answer
-  // of a simultaneous solve, where the units only wrote residuals. Here: a
-  // unit without an account, nothing.
+  // (EntropyGeneration.h); part of checkAnswer. Here: a unit without an
+  // account, nothing.
   virtual void checkSecondLaw() {}
   // Adds to `account` the heat the unit's streams gave up to the
   // surroundings in its last calculation, at the temperature at which it

@@ -52,11 +52,12 @@
 // mode a bypassed unit still writes a square system: dutyhot / (1 W), the
 // outlets' flashes at their inlets' enthalpy, conv / (1 kmol/s).
 //
-// After a calculation the entropy the two sides generate together is traced
-// and warned about when negative, naming a side whose model's enthalpy and
-// entropy disagree (EntropyGeneration.h), and so is every zone's where the
-// curves were built; each outlet's state is checked against its phase
-// (Stream::checkPhaseState).
+// Among the checks of its answer (Connectivity::checkAnswer, whatever solved
+// it) the entropy the two sides generate together is traced and warned
+// about when negative, naming a side whose model's enthalpy and entropy
+// disagree (EntropyGeneration.h), and so is every zone's where the curves
+// were built; each outlet's state is checked against its phase
+// (Stream::checkFinalState).
 //
 // Side reactions act on the total phase of their side's outlet:
 // reactionSides[i] 0 the hot side, any other value the cold side.
@@ -253,7 +254,7 @@ class Exchanger : public Connectivity, public ObjectiveNleAdVertex {
   void startOutlets_(const MaximumDuties& duties);
   bool solveDuty_();
   bool solveOnZones_();
-  void finishOutlets_(int solutionMode, bool closeBalances);
+  void finishOutlets_(bool closeBalances);
   // Starting outlet temperatures by the option (step of go).
   void startTemperatures_(const char* caller);
   // The starting duty [W], strictly inside (0, maxduty): by effectiveness

@@ -26,10 +26,10 @@
 //      is an error (FlashVerdict::unstableRoot);
 //   5. fills the results the option does not fix (alfa, T, duty, deltas)
 //      and checks the vapour fraction of a multi-phase outlet;
-//   6. after a sequential calculation without errors: checks the outlet's
-//      state against its phase (Stream::checkPhaseState) and traces the
-//      entropy generated from the feed to the outlet, the heat taken as
-//      crossing at the outlet's temperature, warning when it is negative
+//   6. among the checks of its answer (Connectivity::checkAnswer, whatever
+//      solved it): checks the outlet's state against its phase
+//      (Stream::checkFinalState) and traces the entropy generated from the feed to the outlet, the
+//      heat taken as crossing at the outlet's temperature, warning when it is negative
 //      (EntropyGeneration.h): a pressure raised without work, or a feed's
 //      vapour that the flashed stream has no phase for.
 // A derived unit that works on the fluid (the pump) returns that work from

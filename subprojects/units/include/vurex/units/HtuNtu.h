@@ -64,6 +64,8 @@ class HtuNtu : public Connectivity {
 
   // --- VertexBase -------------------------------------------------------------------
   void evaluate(int solutionMode, unsigned level) override;
+  // The duty leaves the unit: inlets minus outlets.
+  Vurex::Value energyBalance() override { return duty; }
   // The feeds against the products, duty leaving at the liquid product's
   // temperature; a negative generation is an error of the unit: its
   // products cannot be.

@@ -74,7 +74,7 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   // --- Model ----------------------------------------------------------------------
   static constexpr const char* typeName = "MultiExchanger";
   const std::string& type() const override { return typeNameOf<MultiExchanger>(); }
-  void calculate(int level) override;       // go (1, level)
+  void calculate(int level) override; // go (1, level)
   // The couples' streams; binds the reactions to the outlets' total phases.
   // A couple without its inlet or outlet raises the connection invariants.
   void setup() override;
@@ -190,7 +190,7 @@ class MultiExchanger : public Connectivity, public ObjectiveNleAdVertex {
   void prepareSolve_(int solutionMode);
   void startOutlets_();
   void solveWall_();
-  void finishOutlets_(int solutionMode, bool noFlow);
+  void finishOutlets_(bool noFlow);
   // The residuals' step for one couple.
   void coupleResiduals_(std::size_t i, bool fixedWall, unsigned& p);
 
