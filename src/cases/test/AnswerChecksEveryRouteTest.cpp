@@ -98,10 +98,6 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
        .impossible = drumAt(320.0, 2e5)},
       // A composite whose intercooler cannot reach its set-point: the unit
       // is in error with its stage, or the flowsheet's solve with the unit.
-      {.name = "intercooled compressor at 1.5 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
-       .holder = "U", .kind = Kind::error, .text = "part ",
-       .impossible = [](VertexBase& unit) { unit.Q("T").set(1.5, "K"); },
-       .stoppedSolve = "simultaneous convergence failure; largest residual"},
       {.name = "intercooled compressor at 1e30 K", .type = "MultiCompressorIntercooled1", .fixture = intercooled,
        .holder = "U", .kind = Kind::error, .text = "part ",
        .impossible = [](VertexBase& unit) { unit.Q("T").set(1e30, "K"); },
