@@ -82,6 +82,14 @@ bool StreamOne::rescueWater_(Phase::Iapws& water, int& code) {
   return true;
 }
 
+std::optional<double> StreamOne::modelSaturationPressure_(double T) {
+  using Phase::Iapws95States;
+  if (fluid_->model().waterModel() == nullptr) return std::nullopt;
+  if (!(T < Iapws95States::criticalTemperature)) return std::nullopt;
+  if (const auto saturation = Iapws95States::saturationAtT(T)) return saturation->p;
+  return Iapws95States::auxiliaryPressure(T);
+}
+
 std::string StreamOne::phaseStateWarning_() {
   const PhaseType type = fluid_->phaseType();
   const bool liquid = type == PhaseType::liquid;
@@ -89,37 +97,42 @@ std::string StreamOne::phaseStateWarning_() {
   const double T = temperature.value();
   const double P = pressure.value();
   if (!(T > 0.0) || !(P > 0.0)) return {};
-  const Vurex::Value Tv(T, "K");
-  const Vurex::Value Pv(P, "Pa");
-  // Liquid: sum of x K (above 1 above the bubble point); vapour: sum of
-  // y / K (above 1 below the dew point).
-  double sum = 0.0;
-  std::string belowRange;
-  double rangeMin = 0.0;
-  const auto n = static_cast<int>(fluid_->x.size());
-  for (int i = 0; i < n && i < NCOMPONENTS; ++i) {
-    const double x = fluid_->x[static_cast<std::size_t>(i)].value();
-    if (!(x > 0.0)) continue;
-    const ComponentGeneric& c = *components[i];
-    if (c.isSolid()) continue;
-    double Tmin = 0.0;
-    double Tmax = 0.0;
-    if (liquid && c.saturationRange(Tmin, Tmax) && T < Tmin && belowRange.empty()) {
-      belowRange = c.name();
-      rangeMin = Tmin;
-    }
-    if (!c.hasHenry() && T >= c.Tc().value()) continue;
-    const double K = c.kvli(Tv, Pv).value();
-    if (!(K > 0.0) || !std::isfinite(K)) continue;
-    sum += liquid ? x * K : x / K;
-  }
   std::ostringstream text;
   text.precision(6);
   text << tag() << ": " << (liquid ? "liquid" : "vapor") << " at " << T << " K and " << P << " Pa ";
-  if (!belowRange.empty()) {
-    text << "is below the range of its correlations (" << belowRange << " from " << rangeMin
-         << " K)";
-    return text.str();
+  // Liquid: sum of x K (above 1 above the bubble point); vapour: sum of
+  // y / K (above 1 below the dew point); for water by its own model, K is
+  // its saturation pressure over P.
+  double sum = 0.0;
+  if (const std::optional<double> saturation = modelSaturationPressure_(T)) {
+    sum = liquid ? *saturation / P : P / *saturation;
+  } else {
+    const Vurex::Value Tv(T, "K");
+    const Vurex::Value Pv(P, "Pa");
+    std::string belowRange;
+    double rangeMin = 0.0;
+    const auto n = static_cast<int>(fluid_->x.size());
+    for (int i = 0; i < n && i < NCOMPONENTS; ++i) {
+      const double x = fluid_->x[static_cast<std::size_t>(i)].value();
+      if (!(x > 0.0)) continue;
+      const ComponentGeneric& c = *components[i];
+      if (c.isSolid()) continue;
+      double Tmin = 0.0;
+      double Tmax = 0.0;
+      if (liquid && c.saturationRange(Tmin, Tmax) && T < Tmin && belowRange.empty()) {
+        belowRange = c.name();
+        rangeMin = Tmin;
+      }
+      if (!c.hasHenry() && T >= c.Tc().value()) continue;
+      const double K = c.kvli(Tv, Pv).value();
+      if (!(K > 0.0) || !std::isfinite(K)) continue;
+      sum += liquid ? x * K : x / K;
+    }
+    if (!belowRange.empty()) {
+      text << "is below the range of its correlations (" << belowRange << " from " << rangeMin
+           << " K)";
+      return text.str();
+    }
   }
   if (!(sum > 1.0 + phaseStateMargin)) return {};
   if (liquid) {

@@ -17,6 +17,7 @@
 #include "vurex/phases/Generic.h"
 #include "vurex/streams/StreamOneFluid.h"
 
+#include <optional>
 #include <string>
 
 namespace Phase {
@@ -63,15 +64,19 @@ class StreamOne : public StreamOneFluid<StreamOne> {
   // off the branch can miss for a density where the pressure falls.
   bool rescueFlash_(int& code) override;
   // A liquid above its bubble point or a vapour below its dew point at its
-  // pressure, by the ideal K-values of its components (ComponentGeneric::
-  // kvli: the vapour pressure, or Henry's constant where the component has
-  // one; a component above its critical temperature without one counts as
-  // not condensing), beyond phaseStateMargin; a liquid below the
-  // temperature range of a component's vapour-pressure correlation, on which
-  // the ideal liquid's enthalpy and entropy rest.
+  // pressure, beyond phaseStateMargin: by the saturation of its own model
+  // where it tells one (modelSaturationPressure_), otherwise by the ideal
+  // K-values of its components (ComponentGeneric::kvli: the vapour
+  // pressure, or Henry's constant where the component has one; a component
+  // above its critical temperature without one counts as not condensing);
+  // a liquid below the temperature range of a component's vapour-pressure
+  // correlation, on which the ideal liquid's enthalpy and entropy rest.
   std::string phaseStateWarning_() override;
 
  private:
+  // The saturation pressure [Pa] at T of the phase's own model where it
+  // tells one: IAPWS-95's below the critical temperature; none otherwise.
+  std::optional<double> modelSaturationPressure_(double T);
   bool rescueWater_(Phase::Iapws& water, int& code);
 };
 
