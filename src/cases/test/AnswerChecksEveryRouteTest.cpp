@@ -70,20 +70,18 @@ TEST_F(AnswerChecksEveryRouteTest, TheSameMessageOnGoAndThroughTheFlowsheet) {
       unit.Q("P").set(P, "Pa");
     };
   };
-  const Fixture liquidWaterDrum{.inlets = 1,
-                                .outlets = 1,
-                                .streamType = "StreamLiquid",
-                                .z = water,
-                                .T = 300.0,
-                                .P = 1e5,
-                                .prepare = drumAt(300.0, 1e5)};
-  const Fixture steamDrum{.inlets = 1,
-                          .outlets = 1,
-                          .streamType = "StreamVapor",
-                          .z = water,
-                          .T = 420.0,
-                          .P = 1e5,
-                          .prepare = drumAt(420.0, 1e5)};
+  // A drum fed with water of the stream type, held at its feed's state at 1 bar.
+  const auto waterDrum = [&](const char* streamType, double T) {
+    return Fixture{.inlets = 1,
+                   .outlets = 1,
+                   .streamType = streamType,
+                   .z = water,
+                   .T = T,
+                   .P = 1e5,
+                   .prepare = drumAt(T, 1e5)};
+  };
+  const Fixture liquidWaterDrum = waterDrum("StreamLiquid", 300.0);
+  const Fixture steamDrum = waterDrum("StreamVapor", 420.0);
   const Fixture intercooled{1, 1, "StreamVapor", unittest::dryGas(), 300.0, 1e5};
   // clang-format off
   const Row rows[] = {
