@@ -65,14 +65,13 @@ static_assert(bracketWidth <= 1e-4 * rootTolerance);
 constexpr double extremumTolerance = 1e-10;
 constexpr int extremumSteps = 60;
 // The least slope of a model that is not a cubic is sought between these
-// shares of its critical reduced density, in this many golden sections
-// (a width of some 1e-9 of it: the loop 1e-6 below the model's critical
-// temperature is wider); above this multiple of the pseudo-critical
-// temperature no such model has a loop.
+// shares of its critical reduced density, in at most this many golden
+// sections: they narrow the interval to some 1e-4 of the critical reduced
+// density, below the width of the loop 1e-6 under the model's critical
+// temperature.
 constexpr double loopSearchLow = 0.5;
 constexpr double loopSearchHigh = 2.0;
-constexpr int loopSearchSteps = 45;
-constexpr double loopTemperatureReach = 1.2;
+constexpr int loopSearchSteps = 20;
 
 // Pressure and slope of an equation of state along its reduced density.
 class PressureCurve {
@@ -422,26 +421,19 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   const bool cubicLike = eos.plainPressureRisesAbovePseudoCritical();
   const double pseudoCritical = eos.pseudoCriticalTemperature();
   bool belowPseudoCritical = T.value() < pseudoCritical;
-  // A model that is not a cubic has its own loop, where its pressure turns:
-  // its sides lie below and above it.
-  if (!cubicLike) {
-    Loop loop;
-    if (T.value() < loopTemperatureReach * pseudoCritical)
-      loop = loopAround(curve, critical, std::min(eos.densestFluid(), highestReducedDensity));
-    belowPseudoCritical = loop.present;
-    if (loop.present) critical = loop.inside;
-  }
-  const bool anyVapour = vapour && !belowPseudoCritical;
+  bool anyVapour = vapour && !belowPseudoCritical;
   const auto ownSide = [&](double root) {
     return vapour ? anyVapour || root <= critical : root >= critical;
   };
   // A root from the last one's is the scans' where the branch it lies on is
   // known: for a cubic, the side of the loop around the critical reduced
   // density below Tcm, anywhere above it (no loop); for other models, whose
-  // loop lies only near it, well away from it on the phase's side.
+  // loop lies only near it, well away from it on the phase's side (which
+  // puts it on that side of the loop, wherever the loop lies).
+  const double betac = critical;
   const auto warmSide = [&](double root) {
-    if (cubicLike) return vapour ? anyVapour || root <= critical : root >= critical;
-    return vapour ? root <= warmMargin * critical : root >= critical / warmMargin;
+    if (cubicLike) return ownSide(root);
+    return vapour ? root <= warmMargin * betac : root >= betac / warmMargin;
   };
   // A model with its roots in closed form (a cubic) needs no search.
   EosInterface::PressureRoots roots;
@@ -453,10 +445,22 @@ double stableDensityRootPrepared(EosInterface& eos, int phaseType, const Value& 
   EosInterface::RootHint& hint = eos.rootHint();
   if (hint.T == T.value() && hint.P == target && hint.phaseType == phaseType) {
     const double root = warmRoot(curve, target, hint.beta);
-    if (!std::isnan(root) && ownSide(root) && warmSide(root)) {
+    if (!std::isnan(root) && warmSide(root)) {
       hint.beta = root;
       return root;
     }
+  }
+  // A model that is not a cubic has its own loop, where its pressure turns:
+  // its sides lie below and above it. Below the pseudo-critical temperature
+  // the loop is wide and holds the critical reduced density, as a cubic's;
+  // above it the model's own critical point may lie further.
+  if (!cubicLike && !belowPseudoCritical &&
+      T.value() < eos.loopTemperatureReach() * pseudoCritical) {
+    const Loop loop =
+        loopAround(curve, critical, std::min(eos.densestFluid(), highestReducedDensity));
+    belowPseudoCritical = loop.present;
+    anyVapour = vapour && !belowPseudoCritical;
+    if (loop.present) critical = loop.inside;
   }
   const double ideal = idealGasReducedDensity(eos, P, T);
   // Below the pseudo-critical temperature the scans pass through the

@@ -83,6 +83,11 @@ class EosInterface : public virtual Diagnostic, public MechanicalStability {
   // temperature at or above Tcm (no loop there), so that a root's search
   // needs no scan step by step; false unless the model knows it.
   virtual bool plainPressureRisesAbovePseudoCritical() const;
+  // The highest temperature, over Tcm, at which the model's pressure may
+  // still turn (its own critical temperature may lie above the cubic's): a
+  // root's search looks for the loop up to there. 1 unless the model knows
+  // better.
+  virtual double loopTemperatureReach() const { return 1.0; }
   // dP/dV at constant T, V the volume of the amounts in x [Pa*kmol/m3].
   virtual Vurex::Value dpdv(const Vurex::Value& T, const Vurex::Value& beta,
                             const Vurex::Value& sumx) = 0;

@@ -88,6 +88,9 @@ class EosPcsaft : public PcsaftParameters,
   double pseudoCriticalTemperature() override;
   // The packing fraction of spheres in closest packing, pi / (3 sqrt 2).
   double densestFluid() const override;
+  // PC-SAFT's critical temperatures lie above the measured ones the cubic
+  // takes, by some 2 % for n-butane: its loop reaches 5 % above Tcm.
+  double loopTemperatureReach() const override { return 1.05; }
   // The adapter's dense forms of helmholtz* and dpdT, dpdv, helmholtzi.
   bool energyPartials(double T, double beta, EnergyPartials& e) override;
   bool amountPartials(double T, double beta, std::vector<StatePartials>& ai) override;
