@@ -741,3 +741,55 @@ TEST_F(UserRequests, EveryFileWrittenRefusesWhatItMayNotReplace) {
     }
   }
 }
+
+// A study names a quantity as `new` does, with dots between the parts of the
+// case (or colons): every path that `new` takes, a part of a part among
+// them (a unit's reaction), is a path a homotopy walks and a sensitivity
+// study monitors.
+TEST_F(UserRequests, StudiesTakeEveryPathThatNewTakes) {
+  struct Row {
+    const char* type;
+    const char* path;   // as written in the study files
+    const char* dumped; // as the text dump names it
+    double start, end;
+  };
+  const Row rows[] = {
+      {"Test2", "FEED.T", "FEED.T", 343.15, 330.0},
+      {"Test2", "FEED:T", "FEED.T", 343.15, 335.0},
+      {"Benchmark", "ICE.reactions[0].z", "ICE.reactions[0].z", 1.0, 0.95},
+      {"Benchmark", "ICE:reactions[0].z", "ICE.reactions[0].z", 1.0, 0.97},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    ASSERT_EQ(kernel({"purge"}).status, 0);
+    ASSERT_EQ(kernel({"new", row.type, "walked"}).status, 0);
+    std::ofstream(directory_ / "Homotopy.xml")
+        << "<homotopy><type>" << row.type << "</type><id>0</id><points>2</points><controlled>"
+        << "<variable start=\"" << row.start << "\" end=\"" << row.end << "\">" << row.path
+        << "</variable></controlled></homotopy>\n";
+    const Result walked = kernel({"homotopy", "0"});
+    EXPECT_EQ(walked.status, 0) << walked.err;
+    EXPECT_DOUBLE_EQ(dumped(0).number(row.dumped), row.end);
+
+    std::ofstream(directory_ / "SensitivityInput.xml")
+        << "<?xml version=\"1.0\"?>\n<sensitivity><name>paths</name><type>" << row.type
+        << "</type><id>0</id><order>lexicographic</order><timeout>600</timeout>"
+        << "<startinground>0</startinground><controlled><variable start=\"" << row.end
+        << "\" end=\"" << row.end << "\" points=\"1\">" << row.path
+        << "</variable></controlled><monitored><variable>" << row.path
+        << "</variable>"
+        // The element of a vector of a part's part, the default feed's CO2.
+        << (std::string(row.type) == "Test2" ? "<variable>FEED.Tphase.x[0]</variable>" : "")
+        << "</monitored></sensitivity>\n";
+    const Result studied = kernel({"sensitivity", "0"});
+    EXPECT_EQ(studied.status, 0) << studied.err;
+    const std::string results = readFile(directory_ / "SensitivityResults.xml");
+    EXPECT_THAT(results, HasSubstr("<errors>0</errors>"));
+    std::ostringstream monitored;
+    monitored << "<monitored>\n      <variable>" << row.end << "</variable>";
+    EXPECT_THAT(results, HasSubstr(monitored.str()));
+    if (std::string(row.type) == "Test2") {
+      EXPECT_THAT(results, HasSubstr("<variable>0.34</variable>"));
+    }
+  }
+}

@@ -9,6 +9,7 @@
 #include "ModelSnapshot.h"
 #include "StudyCalculation.h"
 #include "vurex/core/Model.h"
+#include "vurex/core/QuantityPath.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/Stopwatch.h"
@@ -38,12 +39,14 @@ void Homotopy::execute() {
     // that converged, with its messages.
     std::optional<study::ConvergedState> converged(std::in_place, *model_);
     Stopwatch stopwatch;
+    study::NotANumberWatch watch;
 
     for (int point = 0; point < points; ++point) {
       std::ostringstream description;
       description << "[";
       for (const Variable& variable : controlled) {
-        auto& quantity = model_->Q(variable.path);
+        auto& quantity =
+            Vurex::Core::QuantityPath(*model_, variable.path, "Homotopy::execute").value();
         quantity.scalar() = variable.value(point, points); // SI, derivatives dropped
         description << variable.path << " = " << quantity << " ";
       }
@@ -57,6 +60,7 @@ void Homotopy::execute() {
       // An error raised inside the calculation is the point's error: the
       // walk stops there as for any other.
       const std::string raised = study::calculateCatching(*model_);
+      watch.flag();
       model_->reportMessages();
       if (!raised.empty()) model_->reportError(raised);
       const double seconds = stopwatch.elapsed();
@@ -75,6 +79,7 @@ void Homotopy::execute() {
       }
       HOMOTOPY_TRACE("Performed point " << point << " in " << seconds << " s");
       converged.emplace(*model_);
+      watch.converged(*model_);
     }
 
     HOMOTOPY_TRACE("Exit");

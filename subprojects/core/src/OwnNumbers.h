@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "vurex/persistency/Object.h"
@@ -69,6 +70,34 @@ inline bool firstInfinite(const Object& object, std::string& tag, double& number
         if (std::isinf(vector->value()[i].value())) {
           tag = vectorTag + "[" + std::to_string(i) + "]";
           number = vector->value()[i].value();
+          return true;
+        }
+    return false;
+  };
+  return search(object.quantityVectors()) || search(object.quantityMatrices());
+}
+
+// The first of the object's own numbers that is NaN where `before` (what
+// ownNumbers took of the same object) held a number, with its tag as
+// firstInfinite gives it; false when there is none.
+inline bool firstTurnedNaN(const Object& object, const std::vector<double>& before,
+                           std::string& tag) {
+  std::size_t k = 0;
+  const auto turned = [&](double now) {
+    const bool was = k < before.size() && !std::isnan(before[k]);
+    ++k;
+    return was && std::isnan(now);
+  };
+  for (const auto& [itemTag, quantity] : object.quantities())
+    if (turned(quantity->value())) {
+      tag = itemTag;
+      return true;
+    }
+  const auto search = [&](const auto& table) {
+    for (const auto& [vectorTag, vector] : table)
+      for (std::size_t i = 0; i < vector->value().size(); ++i)
+        if (turned(vector->value()[i].value())) {
+          tag = vectorTag + "[" + std::to_string(i) + "]";
           return true;
         }
     return false;

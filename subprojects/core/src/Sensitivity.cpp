@@ -1,6 +1,7 @@
 #include "vurex/core/Sensitivity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "ModelSnapshot.h"
 #include "StudyCalculation.h"
 #include "vurex/core/Model.h"
+#include "vurex/core/QuantityPath.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Error.h"
 #include "vurex/utility/Stopwatch.h"
@@ -104,9 +106,13 @@ void Sensitivity::addResult(int round, double time) {
   row.warnings = static_cast<int>(model_->warnings().size());
   row.iterations = model_->I("NITER");
   for (const ControlledVariable& variable : controlled)
-    row.controlled.push_back(valueIn(model_->Q(variable.path), variable.unit));
+    row.controlled.push_back(
+        valueIn(Vurex::Core::QuantityPath(*model_, variable.path, "Sensitivity::addResult").value(),
+                variable.unit));
   for (const Variable& variable : monitored)
-    row.monitored.push_back(valueIn(model_->Q(variable.path), variable.unit));
+    row.monitored.push_back(
+        valueIn(Vurex::Core::QuantityPath(*model_, variable.path, "Sensitivity::addResult").value(),
+                variable.unit));
   rows.push_back(std::move(row));
 }
 
@@ -125,6 +131,7 @@ void Sensitivity::execute() {
     // until a round converges), never from a failed round's numbers.
     std::optional<study::ConvergedState> converged(std::in_place, *model_);
     Stopwatch stopwatch;
+    study::NotANumberWatch watch;
 
     for (int round = startinground; round < ordering_->maxRound(); ++round) {
       model_->resetErrors();
@@ -135,8 +142,10 @@ void Sensitivity::execute() {
       // An error raised by the calculation ends this round only: the round
       // is recorded with it and the study goes on from the last good state.
       const std::string raised = study::calculateCatching(*model_);
+      watch.flag();
       model_->reportMessages();
       if (!raised.empty()) model_->reportError(raised);
+      reportMonitoredNaN_();
       const double seconds = stopwatch.elapsed();
 
       addResult(round, seconds);
@@ -145,10 +154,12 @@ void Sensitivity::execute() {
 
       writeSensitivityResults(resultsFile_, *this);
 
-      if (errors != 0)
+      if (errors != 0) {
         converged->restore();
-      else
+      } else {
         converged.emplace(*model_);
+        watch.converged(*model_);
+      }
       totals.time += seconds;
     }
     totals.trace(verbosity_);
@@ -156,12 +167,23 @@ void Sensitivity::execute() {
   });
 }
 
+// A round whose row would show a monitored quantity as NaN has no answer
+// to give for it.
+void Sensitivity::reportMonitoredNaN_() {
+  for (const Variable& variable : monitored)
+    if (std::isnan(Vurex::Core::QuantityPath(*model_, variable.path, "Sensitivity::execute")
+                       .value()
+                       .value()))
+      model_->reportError("monitored quantity " + variable.path + " is not a number");
+}
+
 std::string Sensitivity::setControlled_(int round) {
   std::ostringstream description;
   description << "[";
   for (std::size_t j = 0; j < controlled.size(); ++j) {
     const ControlledVariable& variable = controlled[j];
-    auto& quantity = model_->Q(variable.path);
+    auto& quantity =
+        Vurex::Core::QuantityPath(*model_, variable.path, "Sensitivity::setControlled_").value();
     const std::string unit = variable.unit.empty() ? quantity.unitString() : variable.unit;
     quantity.set(variable.value(ordering_->coordinate(round, static_cast<int>(j))), unit);
     description << variable.path << " = " << quantity << " ";

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace study {
@@ -122,7 +123,11 @@ double leadingNumber(const std::string& text) {
   double value = 0.0;
   const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
   if (result.ec == std::errc::invalid_argument) return 0.0;
-  return value; // out of range: from_chars leaves value alone, 0 here
+  // Beyond the range of a double: strtod gives the infinity of its sign
+  // (refused as "inf" is) and an underflow its nearest number.
+  if (result.ec == std::errc::result_out_of_range)
+    return std::strtod(std::string(text.data() + i, result.ptr).c_str(), nullptr);
+  return value;
 }
 
 namespace {

@@ -45,7 +45,8 @@ std::string firstWord(mxml_node_t* element);
 // limits.
 int leadingInteger(const std::string& text);
 // Leading-number conversion: blanks skipped, the longest prefix that is a
-// decimal floating-point number (an optional sign); 0 without one.
+// decimal floating-point number (an optional sign); 0 without one. A number
+// beyond the range of a double is the infinity of its sign.
 double leadingNumber(const std::string& text);
 
 // A number field of study file `file` as leadingInteger or leadingNumber

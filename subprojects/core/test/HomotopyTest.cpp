@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,39 @@ TEST(Homotopy, FallsBackToTheLastConvergedPoint) {
   }
 }
 
+// A point that turns a number of the case into NaN has no answer: the walk
+// stops there and keeps the point before. A number that was NaN at the
+// point before (a quantity with no meaning in this case) stays as it is.
+TEST(Homotopy, APointThatTurnsANumberIntoNaNFails) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* what;
+    int nanFrom; // the first call whose duty is NaN
+    int failed;  // -1: none
+    double T;    // K, kept
+  };
+  const Row rows[] = {
+      {"turned NaN at point 2", 2, 2, 301.0},
+      {"NaN at every point", 0, -1, 304.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StudyModel model;
+    model.after = [&](int call) {
+      if (call >= row.nanFrom) model.duty.scalar() = nan;
+    };
+    Homotopy homotopy(input(5));
+    homotopy.setModel(&model);
+    const Outcome outcome = run(homotopy);
+    EXPECT_EQ(homotopy.failedPoint(), row.failed);
+    EXPECT_DOUBLE_EQ(model.T.value(), row.T);
+    if (row.failed >= 0) {
+      EXPECT_THAT(outcome.out, HasSubstr("duty is not a number"));
+      EXPECT_DOUBLE_EQ(model.duty.value(), 2.0 * 301.0);
+    }
+  }
+}
+
 TEST(Homotopy, ErrorsLeftFromBeforeDoNotFailThePoint) {
   StudyModel model;
   model.addError("from the stored calculation");
@@ -159,7 +193,7 @@ TEST(Homotopy, RefusesWhatItCannotRun) {
       {"one point", input(1), true, "a homotopy needs 0 or at least 2 points, not 1"},
       {"negative points", input(-2), true, "a homotopy needs 0 or at least 2 points, not -2"},
       {"no model", input(3), false, "Model error"},
-      {"unknown path", badPath, true, "non-existant tag"},
+      {"unknown path", badPath, true, "quantity path nowhere names nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

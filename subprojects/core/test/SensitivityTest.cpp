@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sstream>
 #include <string>
 #include <utility>
@@ -219,6 +221,51 @@ TEST_F(SensitivityStudy, AnErrorRaisedInARoundEndsThatRoundOnly) {
   EXPECT_THAT(stdoutText, HasSubstr("Errorfree rows = 2 / 3 = 66.6667 %\n"));
 }
 
+// A round whose answer holds NaN has no answer: NaN in a monitored quantity
+// (even one that was NaN already) and a number the round turned into NaN
+// are errors of that round; the other rounds stand.
+TEST_F(SensitivityStudy, ARoundThatLeavesNaNIsAnErrorOfThatRound) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* what;
+    std::vector<SensitivityInput::Variable> monitored;
+    int nanFrom; // the first call whose duty is NaN
+    std::vector<int> errors;
+    const char* message;
+  };
+  const Row rows[] = {
+      // Rounds 1 and 2 start from round 0, whose duty was a number: both
+      // rules name it.
+      {"monitored NaN", {{"duty", "kW", "duty"}}, 1, {0, 2, 2}, "duty is not a number"},
+      {"NaN monitored from the start",
+       {{"duty", "kW", "duty"}},
+       0,
+       {1, 1, 1},
+       "monitored quantity duty is not a number"},
+      {"a number turned NaN, not monitored",
+       {{"state", "", "state"}},
+       2,
+       {0, 0, 1},
+       "duty is not a number"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StudyModel model;
+    model.after = [&](int call) {
+      if (call >= row.nanFrom) model.duty.scalar() = nan;
+    };
+    SensitivityInput in = input("lexicographic", 1, 3);
+    in.monitored = row.monitored;
+    Sensitivity study(in, resultsFile);
+    run(study, model);
+    std::vector<int> errors;
+    for (const SensitivityRow& r : study.rows)
+      errors.push_back(r.errors);
+    EXPECT_EQ(errors, row.errors);
+    EXPECT_THAT(stdoutText, HasSubstr(row.message));
+  }
+}
+
 TEST_F(SensitivityStudy, AverageWithoutAnErrorFreeRoundIsNotANumber) {
   StudyModel model;
   model.fails = [](int) { return true; };
@@ -278,7 +325,7 @@ TEST_F(SensitivityStudy, KeepsTheRowsPerformedBeforeAnError) {
   const std::vector<Case> cases = {
       {"unknown controlled path",
        [](SensitivityInput& in, StudyModel&) { in.controlled[0].path = "nowhere"; }, 0,
-       "non-existant tag"},
+       "quantity path nowhere names nothing"},
       {"unit of other dimensions",
        [](SensitivityInput& in, StudyModel&) { in.controlled[0].unit = "kg"; }, 0,
        "incompatible units"},

@@ -149,6 +149,13 @@ TEST_F(StudyFiles, RefusesBrokenSensitivityInputs) {
                        "<controlled><variable start=\"-1e308\" end=\"1e308\" points=\"3\">"
                        "P</variable></controlled><monitored/>"),
        "values of P not finite", ""},
+      // Beyond the range of a double (above DBL_MAX, about 1.8e308): as "inf".
+      {sensitivityWith(allValues, "<controlled><variable start=\"1e400\" end=\"1\" points=\"2\">"
+                                  "P</variable></controlled><monitored/>"),
+       "values of P not finite", ""},
+      {sensitivityWith(allValues, "<controlled><variable start=\"0\" end=\"-2e308\" points=\"2\">"
+                                  "P</variable></controlled><monitored/>"),
+       "values of P not finite", ""},
       // A value that is no number is refused with the file, the field and the text.
       {sensitivityWith(allValues, "<controlled><variable start=\"abc\" end=\"1\" points=\"2\">"
                                   "P</variable></controlled><monitored/>"),
@@ -277,6 +284,10 @@ TEST_F(StudyFiles, RefusesBrokenHomotopyInputs) {
        "values of T not finite"},
       {"<homotopy>" + values +
            "<controlled><variable start=\"-1.5e308\" end=\"1.5e308\">T</variable></controlled>" +
+           "</homotopy>",
+       "values of T not finite"},
+      {"<homotopy>" + values +
+           "<controlled><variable start=\"1e400\" end=\"1\">T</variable></controlled>" +
            "</homotopy>",
        "values of T not finite"},
       // As many points as a sensitivity grid at most: each is a calculation.

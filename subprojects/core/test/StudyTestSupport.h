@@ -54,6 +54,7 @@ class StudyModel : public Model {
     } else {
       state.scalar() = P.value() / 1e5 + T.value();
       duty.scalar() = 2.0 * T.value();
+      if (after) after(call);
     }
     incrementCalculations();
   }
@@ -69,6 +70,7 @@ class StudyModel : public Model {
 
   std::function<bool(int call)> fails;
   std::function<void(int call)> before; // runs first; may throw
+  std::function<void(int call)> after;  // runs last when the call converged
 
   std::vector<Call> calls;
   int initializations = 0;

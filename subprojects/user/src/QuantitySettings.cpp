@@ -9,6 +9,7 @@
 
 #include "vurex/core/InputRefusals.h"
 #include "vurex/core/Model.h"
+#include "vurex/core/QuantityPath.h"
 #include "vurex/core/VertexBase.h"
 #include "vurex/phases/Mass.h"
 #include "vurex/phases/MassMolar.h"
@@ -23,64 +24,6 @@ constexpr const char* self = "Vurex::User::applyQuantitySettings";
 
 [[noreturn]] void refuse(const std::string& text) {
   throw ErrorRunTime(self, text.c_str());
-}
-
-// A quantity path: the parts of the case named before its last dot (each a
-// child's tag), then the quantity's tag in the last of them.
-struct PathParts {
-  std::string owner; // empty: the case itself
-  std::string leaf;
-};
-
-PathParts split(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return {"", path};
-  return {path.substr(0, dot), path.substr(dot + 1)};
-}
-
-std::string joined(const std::string& owner, const std::string& tag) {
-  return owner.empty() ? tag : owner + "." + tag;
-}
-
-[[noreturn]] void refuseNothing(const std::string& path, const std::string& why) {
-  refuse("quantity path " + path + " names nothing: " + why);
-}
-
-Object& ownerOf(Model& model, const std::string& path, const std::string& owner) {
-  Object* object = &model;
-  std::size_t start = 0;
-  while (!owner.empty() && start <= owner.size()) {
-    const std::size_t dot = std::min(owner.find('.', start), owner.size());
-    const std::string tag = owner.substr(start, dot - start);
-    Object* child = nullptr;
-    try {
-      child = &object->at(tag);
-    } catch (const Error&) {
-      const std::string within = start == 0 ? "the case" : owner.substr(0, start - 1);
-      refuseNothing(path, within + " has no part " + tag);
-    }
-    object = child;
-    start = dot + 1;
-  }
-  return *object;
-}
-
-// The quantity a path names, in whatever part of the case it lies: a tag or
-// an element of a vector, its index within the vector's range.
-Vurex::Value& quantityAt(Object& owner, const PathParts& parts, const std::string& path) {
-  if (const auto element = Core::indexedLeaf(parts.leaf)) {
-    const long long size = Core::elementsOf(owner, element->first);
-    const std::string vector = joined(parts.owner, element->first);
-    if (size == 0) refuseNothing(path, vector + " is not a vector of quantities");
-    if (element->second < 0 || element->second >= size)
-      refuse("index " + std::to_string(element->second) + " out of range for " + vector +
-             " (0 to " + std::to_string(size - 1) + ")");
-    return owner.Q(element->first, static_cast<int>(element->second));
-  }
-  if (!owner.hasQuantity(parts.leaf))
-    refuseNothing(path, (parts.owner.empty() ? std::string("the case") : parts.owner) +
-                            " has no quantity " + parts.leaf);
-  return owner.Q(parts.leaf);
 }
 
 // The stream that holds `object` (itself or an ancestor), or null.
@@ -133,26 +76,27 @@ void applyQuantitySettings(Model& model, const std::map<std::string, double>& qu
   std::set<const Object*> owners;
   std::map<std::string, std::pair<Object*, std::string>> compositions;
   for (const auto& [path, number] : quantities) {
-    const PathParts parts = split(path);
-    Object& owner = ownerOf(model, path, parts.owner);
+    const Core::QuantityPath named(model, path, self);
+    Object& owner = named.owner();
     owners.insert(&owner);
-    Vurex::Value& quantity = quantityAt(owner, parts, path);
-    const std::string why = Core::inputRefusal(owner, parts.leaf, path, quantity, number);
+    Vurex::Value& quantity = named.value();
+    const std::string why = Core::inputRefusal(owner, named.leaf(), path, quantity, number);
     if (!why.empty()) refuse(why);
-    const auto element = Core::indexedLeaf(parts.leaf);
+    const auto element = Core::indexedLeaf(named.leaf());
     const std::string leaf =
-        element ? element->first + "[" + std::to_string(element->second) + "]" : parts.leaf;
-    if (const auto setBy = derived.find(joined(parts.owner, leaf)); setBy != derived.end()) {
+        element ? element->first + "[" + std::to_string(element->second) + "]" : named.leaf();
+    const std::string dotted = named.ownerPath().empty() ? leaf : named.ownerPath() + "." + leaf;
+    if (const auto setBy = derived.find(dotted); setBy != derived.end()) {
       std::ostringstream text;
       text << path << " = " << number << ": not an input: " << setBy->second;
       refuse(text.str());
     }
     quantity.scalar() = number;
     if (element && Core::isComposition(element->first))
-      compositions[joined(parts.owner, element->first)] = {&owner, element->first};
+      compositions[named.vectorPath()] = {&owner, element->first};
     if (Stream* stream = streamOf(&owner)) {
       std::set<std::string>& given = touched[stream];
-      if (&owner == stream->totalPhase()) given.insert(element ? element->first : parts.leaf);
+      if (&owner == stream->totalPhase()) given.insert(element ? element->first : named.leaf());
     }
   }
   for (const auto& [vector, where] : compositions)

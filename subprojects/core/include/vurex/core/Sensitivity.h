@@ -56,6 +56,7 @@ class Sensitivity : public SensitivityInput, public SensitivityResult, public Di
   // Sets every controlled quantity to its grid value of `round`; returns
   // the round's description "[<path> = <quantity> ...]".
   std::string setControlled_(int round);
+  void reportMonitoredNaN_();
 
   Model* model_ = nullptr;
   std::unique_ptr<Ordering> ordering_;
