@@ -132,6 +132,14 @@ void initializeKernel() {
   drivingForce.add({"bounded", "inlet and outlet weighed by the stage's length against the "
                                "relaxation of each fraction, within the feeds in any stage"});
   kernelInfo().addEnumerator(drivingForce);
+  // The knock-out drums of the cases separate their water on ideal phases:
+  // the other stream types of a flash drum end the cases' calculations
+  // with errors (no binary parameters for their gases) or cannot be made
+  // (no liquid phase to route).
+  Vurex::Core::Enumerator drumStream("DrumStream",
+                                     "Internal stream type of the cases' knock-out drums");
+  drumStream.add({"StreamIdealLiquidVapor", "Ideal Liquid Vapor stream"});
+  kernelInfo().addEnumerator(drumStream);
 }
 
 void uninitializeKernel() {

@@ -65,8 +65,12 @@ PartOption drivingForce(const std::string& module, const std::string& value) {
 PartOption sweepStageDrivingForce(const std::string& module, const std::string& value) {
   return {module, "sweepStageDrivingForce", value};
 }
-const PartOption drumStream{"FlashDegasser", "embeddedTypeStream", "StreamIdealLiquidVapor"};
-const PartOption teeOutlets{"Divider", "nOutlets", 2};
+// The drums calculate the cases' gases on the ideal liquid-vapour stream
+// only (DrumStream).
+const PartOption drumStream{"FlashDegasser", "embeddedTypeStream", "StreamIdealLiquidVapor",
+                            "DrumStream"};
+// The cases join their tee with two outlets.
+const PartOption teeOutlets{"Divider", "nOutlets", 2, 2, 2};
 
 // A one-inlet multi-stage module of `stageType` stages, with the drums.
 std::vector<PartOption> cascade1(const std::string& stageType) {

@@ -10,6 +10,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/persistency/TypeDescriptor.h"
 #include "vurex/phases/MassMolar.h"
 #include "vurex/streams/Stream.h"
 #include "vurex/units/Invariant.h"
@@ -60,7 +61,7 @@ MembraneCascade22<Stage>::MembraneCascade22(const char* constructor, Defaults de
     : Model(defaults, id, store, parent, root), VertexBase(defaults, id, store, parent, root),
       FlowSheet(defaults, id, store, parent, root) {
   withCallerTrail(constructor, [&] {
-    stages = retrieveInteger(defaults, id, store, "stages", 1, INT_MAX, 10);
+    stages = retrieveInteger(defaults, id, store, "stages", 1, maxStageCount + 1, 10);
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
     for (const Quantity& q : permeance)
       boundInput(q, Range::positive);

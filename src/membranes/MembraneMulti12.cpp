@@ -6,6 +6,7 @@
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/persistency/Cast.h"
+#include "vurex/persistency/TypeDescriptor.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -36,7 +37,7 @@ MembraneMulti12::MembraneMulti12(Defaults defaults, int id, Persistency* store, 
   constexpr const char* self = "MembraneMulti12::MembraneMulti12";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   withCallerTrail(self, [&] {
-    stages = retrieveInteger(defaults, id, store, "stages", 1, INT_MAX, 10);
+    stages = retrieveInteger(defaults, id, store, "stages", 1, maxStageCount + 1, 10);
     typeV = retrieveString(defaults, id, store, typeV.tag(), typeV.value());
     addComponentVector(permeance, "permeance", "Permeance for each component", Value(1.0, "GPU"));
     for (const Quantity& q : permeance)

@@ -37,7 +37,7 @@ constexpr double twoSideHeight = 40.0;
 
 // The number of stages of every multi-stage membrane flowsheet.
 IntegerOption stagesOption() {
-  return IntegerOption("stages", "total number of stages", 10, 2, INT_MAX - 1);
+  return IntegerOption("stages", "total number of stages", 10, 2, maxStageCount);
 }
 
 // The driving force of a linear-average stage, and of the stage of a

@@ -128,11 +128,12 @@ TEST_F(KernelProgramTest, ListingsAreOneLineOfJsonAfterTheBanner) {
       ASSERT_TRUE(parseJson(listing[0], root)) << listing[0];
       if (command == "enumerators") {
         const Json::Value& list = root["enumerators"];
-        ASSERT_EQ(list.size(), 4u);
+        ASSERT_EQ(list.size(), 5u);
         EXPECT_EQ(list[0]["name"].asString(), "MembraneType1");
         EXPECT_EQ(list[1]["name"].asString(), "MembraneType2");
         EXPECT_EQ(list[2]["name"].asString(), "MembraneTypeCounterFlow");
         EXPECT_EQ(list[3]["name"].asString(), "DrivingForce");
+        EXPECT_EQ(list[4]["name"].asString(), "DrumStream");
       } else {
         EXPECT_TRUE(root["types"].isArray());
         bool listed = false;

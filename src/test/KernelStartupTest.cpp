@@ -68,12 +68,13 @@ TEST(KernelStartupTest, StartsOnceAndShutsDownOnce) {
   const KernelInfo& info = *KernelInfo::instance();
   auto expectRecord = [&] {
     EXPECT_EQ(info.languages(), std::vector<std::string>{"en"});
-    ASSERT_EQ(info.enumerators().size(), 4u);
+    ASSERT_EQ(info.enumerators().size(), 5u);
     EXPECT_EQ(info.enumerators()[0].name(), "MembraneType1");
     EXPECT_EQ(info.enumerators()[0].description(), "One-inlet, two-outlets membrane module");
     EXPECT_EQ(info.enumerators()[1].name(), "MembraneType2");
     EXPECT_EQ(info.enumerators()[2].name(), "MembraneTypeCounterFlow");
     EXPECT_EQ(info.enumerators()[3].name(), "DrivingForce");
+    EXPECT_EQ(info.enumerators()[4].name(), "DrumStream");
   };
   expectRecord();
   const auto typeCount = [] { return NodeFactory::typeDescriptors().size(); };

@@ -59,10 +59,10 @@ TEST(LinearMembraneListingTest, TwoSideMembraneTypesInTheirOrder) {
       const Json::Value& stages = type["integerOptions"][0];
       EXPECT_EQ(stages["name"].asString(), "stages");
       EXPECT_EQ(stages["value"].asInt(), 10);
-      // The smallest and largest values the check accepts (it excludes 1
-      // and 2147483647).
+      // The smallest and largest values accepted: a module of 200 stages
+      // calculates in about a minute.
       EXPECT_EQ(stages["min"].asInt(), 2);
-      EXPECT_EQ(stages["max"].asInt(), 2147483646);
+      EXPECT_EQ(stages["max"].asInt(), 200);
     }
   }
 }
@@ -90,10 +90,13 @@ TEST(LinearMembraneListingTest, EnumeratorsListEveryMembraneTypeWithItsDescripti
   // clang-format on
   const Json::Value enumerators = endToEnd::listed(RIVELT_PROGRAM, "enumerators")["enumerators"];
   ASSERT_TRUE(enumerators.isArray());
-  // The membrane enumerators, then that of the driving force.
-  ASSERT_EQ(enumerators.size(), std::size(expected) + 1);
+  // The membrane enumerators, then those of the driving force and of the
+  // drums' stream.
+  ASSERT_EQ(enumerators.size(), std::size(expected) + 2);
   EXPECT_EQ(enumerators[static_cast<Json::ArrayIndex>(std::size(expected))]["name"].asString(),
             "DrivingForce");
+  EXPECT_EQ(enumerators[static_cast<Json::ArrayIndex>(std::size(expected)) + 1]["name"].asString(),
+            "DrumStream");
   for (Json::ArrayIndex k = 0; k < std::size(expected); ++k) {
     const Enumerator& e = expected[k];
     SCOPED_TRACE(e.name);

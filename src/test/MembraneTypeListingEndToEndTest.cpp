@@ -80,10 +80,10 @@ TEST(MembraneTypeListingTest, OneSideMembraneTypesInTheirOrder) {
       const Json::Value& stages = type["integerOptions"][0];
       EXPECT_EQ(stages["name"].asString(), "stages");
       EXPECT_EQ(stages["value"].asInt(), 10);
-      // The smallest and largest values the check accepts (it excludes 1
-      // and 2147483647).
+      // The smallest and largest values accepted: a module of 200 stages
+      // calculates in about a minute.
       EXPECT_EQ(stages["min"].asInt(), 2);
-      EXPECT_EQ(stages["max"].asInt(), 2147483646);
+      EXPECT_EQ(stages["max"].asInt(), 200);
     }
   }
   const Json::Value& typeV = types[first + 2]["stringOptions"][0];

@@ -92,14 +92,14 @@ TEST(UnitTypeListingTest, OptionsAsListed) {
   EXPECT_EQ(separator["description"].asString(), "The number of outlets");
   EXPECT_EQ(separator["value"].asInt(), 2);
   EXPECT_EQ(separator["min"].asInt(), 2);
-  // The largest value the check accepts (it excludes 2147483647).
-  EXPECT_EQ(separator["max"].asInt(), 2147483646);
+  // The largest value accepted: a hundred outlets.
+  EXPECT_EQ(separator["max"].asInt(), 100);
   // The divider takes a single outlet too (it copies its inlet unscaled).
   const Json::Value& divider = types[position(types, "Divider")]["integerOptions"][0];
   EXPECT_EQ(divider["name"].asString(), "nOutlets");
   EXPECT_EQ(divider["value"].asInt(), 2);
   EXPECT_EQ(divider["min"].asInt(), 1);
-  EXPECT_EQ(divider["max"].asInt(), 2147483646);
+  EXPECT_EQ(divider["max"].asInt(), 100);
   for (const char* flash : {"FlashSplitter", "FlashDegasser"}) {
     const Json::Value& option = types[position(types, flash)]["stringOptions"][0];
     SCOPED_TRACE(flash);

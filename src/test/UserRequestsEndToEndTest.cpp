@@ -271,16 +271,16 @@ TEST_F(UserRequests, ImpossibleRequestsAreRefusedAndStoreNothing) {
       // Options outside what `types` declares for them: a range, a type, an
       // enumerator of admitted values.
       {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d", R"({"integerOptions":{"stages":-4}})"},
-       "option stages = -4 is outside its range: an integer from 2 to 2147483646"},
+       "option stages = -4 is outside its range: an integer from 2 to 200"},
       {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d", R"({"integerOptions":{"stages":-1}})"},
-       "option stages = -1 is outside its range: an integer from 2 to 2147483646"},
+       "option stages = -1 is outside its range: an integer from 2 to 200"},
       {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d",
         R"({"integerOptions":{"stages":-2147483648}})"},
-       "option stages = -2147483648 is outside its range: an integer from 2 to 2147483646"},
+       "option stages = -2147483648 is outside its range: an integer from 2 to 200"},
       {{"new", "Ferlan2010Fig7b", "refused", "d", R"({"integerOptions":{"nOutlets":-3}})"},
-       "option nOutlets = -3 is outside its range: an integer from 1 to 2147483646"},
+       "option nOutlets = -3 is outside its range: an integer from 2 to 2"},
       {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d", R"({"stringOptions":{"stages":"5"}})"},
-       "option stages = \"5\" is a text: stages takes an integer from 2 to 2147483646"},
+       "option stages = \"5\" is a text: stages takes an integer from 2 to 200"},
       {{"new", "Ferlan2010Fig7aCounterflow", "refused", "d",
         R"({"stringOptions":{"typeX":"MembraneMulti22RtscCoflow"}})"},
        "option typeX = \"MembraneMulti22RtscCoflow\" is not admitted: typeX takes one of "
@@ -790,6 +790,83 @@ TEST_F(UserRequests, StudiesTakeEveryPathThatNewTakes) {
     EXPECT_THAT(results, HasSubstr(monitored.str()));
     if (std::string(row.type) == "Test2") {
       EXPECT_THAT(results, HasSubstr("<variable>0.34</variable>"));
+    }
+  }
+}
+
+// An option value that `new` takes makes a case that calculates; every
+// other value is refused by `new`, before anything is built (a count at the
+// largest integer answers at once) and with what the option admits. The
+// catalogue's tees are joined with two outlets, its drums calculate on the
+// ideal liquid-vapour stream, and a module takes up to 200 stages.
+TEST_F(UserRequests, OptionValuesThatNewTakesCalculate) {
+  struct Row {
+    const char* type;
+    std::string descriptor;
+    const char* refusal; // null: taken, and the case calculates
+  };
+  const char* outlets = "is outside its range: an integer from 2 to 2";
+  const char* drum = "is not admitted: embeddedTypeStream takes one of StreamIdealLiquidVapor "
+                     "(DrumStream)";
+  const char* stages = "is outside its range: an integer from 2 to 200";
+  const auto integer = [](const char* name, long long value) {
+    return R"({"integerOptions":{")" + std::string(name) + "\":" + std::to_string(value) + "}}";
+  };
+  const auto text = [](const char* name, const char* value) {
+    return R"({"stringOptions":{")" + std::string(name) + "\":\"" + value + "\"}}";
+  };
+  const Row rows[] = {
+      {"Ferlan2010Fig7b", integer("nOutlets", 2), nullptr},
+      {"Ferlan2010Fig7b", integer("nOutlets", 1), outlets},
+      {"Ferlan2010Fig7b", integer("nOutlets", 3), outlets},
+      {"Ferlan2010Fig7b", integer("nOutlets", 1000), outlets},
+      {"Ferlan2010Fig7b", integer("nOutlets", 2147483647), outlets},
+      {"Ferlan2010Fig7bLinearCounterflow", integer("nOutlets", 3), outlets},
+      {"Upgrading", integer("nOutlets", 2), nullptr},
+      {"Upgrading", integer("nOutlets", 1), outlets},
+      {"Ferlan2010Fig7a", text("embeddedTypeStream", "StreamIdealLiquidVapor"), nullptr},
+      {"Ferlan2010Fig7a", text("embeddedTypeStream", "StreamIdealSolidVapor"), drum},
+      {"Upgrading", text("embeddedTypeStream", "StreamKwongRedlichSoaveLiquidVapor"), drum},
+      {"Quorin2010Fig6b", text("embeddedTypeStream", "StreamNrtl1LiquidVapor"), drum},
+      {"Test2<MembraneMulti22LinearCounterflow>", integer("stages", 2), nullptr},
+      {"Test2<MembraneMulti22LinearCounterflow>", integer("stages", 201), stages},
+      {"Test2<MembraneMulti22LinearCounterflow>", integer("stages", 100000), stages},
+      {"Ferlan2010Fig7aCounterflow", integer("stages", 2147483646), stages},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + " " + row.descriptor);
+    ASSERT_EQ(kernel({"purge"}).status, 0);
+    const Result made =
+        endToEnd::runFor(RIVELT_TEST_PROGRAM, {"new", row.type, "option", "d", row.descriptor},
+                         directory_, std::chrono::seconds(30));
+    ASSERT_FALSE(made.timedOut);
+    if (row.refusal != nullptr) {
+      EXPECT_EQ(made.status, storeError);
+      EXPECT_THAT(made.err, HasSubstr(row.refusal));
+      EXPECT_EQ(store_.count("N"), 0);
+      continue;
+    }
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Result calculated = kernel({"calculate", "0"});
+    EXPECT_EQ(calculated.status, 0) << calculated.err;
+    EXPECT_THAT(calculated.out, HasSubstr("Computation complete with 0 errors"));
+  }
+}
+
+// The enumerators that `types` names for the options of the cases are
+// those that `enumerators` lists.
+TEST_F(UserRequests, EveryEnumeratorACaseOptionNamesIsListed) {
+  const Json::Value types = endToEnd::listed(RIVELT_PROGRAM, "types");
+  const Json::Value enumerators = endToEnd::listed(RIVELT_PROGRAM, "enumerators");
+  ASSERT_TRUE(types.isMember("types") && enumerators.isMember("enumerators"));
+  std::set<std::string> listed;
+  for (const Json::Value& enumerator : enumerators["enumerators"])
+    listed.insert(enumerator["name"].asString());
+  for (const Json::Value& type : types["types"]) {
+    if (type["category"].asString() != "flowsheet" || !type["instantiable"].asBool()) continue;
+    for (const Json::Value& option : type["stringOptions"]) {
+      SCOPED_TRACE(type["name"].asString() + " " + option["name"].asString());
+      EXPECT_EQ(listed.count(option["enumerator"].asString()), 1u);
     }
   }
 }

@@ -558,7 +558,7 @@ const OptionRow optionRows[] = {
     {"more stages", "Ferlan2010Fig7aCounterflow", "GM", "I", "stages", "12",
      R"(the parts of GM do not follow its options \(stages = 12\): GM\.GM1[12] is not stored)"},
     {"negative stage count", "Ferlan2010Fig7aCounterflow", "GM", "I", "stages", "-3",
-     R"(GM: option stages = -3 is outside its range: an integer from 2 to 2147483646)"},
+     R"(GM: option stages = -3 is outside its range: an integer from 2 to 200)"},
     {"module type no enumerator lists", "Ferlan2010Fig7aCounterflow", "", "S", "typeX", "'Nonsense'",
      R"(the case: option typeX = "Nonsense" is not admitted: typeX takes one of )"},
     {"fewer one-side stages", "Test<MembraneMulti12<Membrane12Rtsc>>", "GM", "I", "stages", "3",

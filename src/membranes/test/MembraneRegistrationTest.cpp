@@ -65,10 +65,10 @@ TEST_F(MembraneTest, TypesAreRegisteredInTheirOrderAsBuildingBlocks) {
     for (const IntegerOption& o : d.integerOptions) {
       EXPECT_EQ(o.description, "total number of stages");
       EXPECT_EQ(o.value, 10);
-      // The smallest and largest values the check accepts (it excludes 1
-      // and 2147483647).
+      // The smallest and largest values accepted: a module of 200 stages
+      // calculates in about a minute.
       EXPECT_EQ(o.min, 2);
-      EXPECT_EQ(o.max, 2147483646);
+      EXPECT_EQ(o.max, 200);
     }
   }
   const StringOption& typeV = NodeFactory::typeDescriptor("MembraneMulti12").stringOptions.at(0);

@@ -166,9 +166,14 @@ void NodeFactory::declarePartOptions(const std::string& type,
     if (const int* value = std::get_if<int>(&declared.value)) {
       listed.integerOptions.push_back(partOption(part.integerOptions, declared));
       listed.integerOptions.back().value = *value;
+      if (declared.range) {
+        listed.integerOptions.back().min = declared.range->first;
+        listed.integerOptions.back().max = declared.range->second;
+      }
     } else {
       listed.stringOptions.push_back(partOption(part.stringOptions, declared));
       listed.stringOptions.back().value = std::get<std::string>(declared.value);
+      if (declared.enumerator) listed.stringOptions.back().enumerator = *declared.enumerator;
     }
   }
   storage().listed.insert_or_assign(type, std::move(listed));
@@ -281,6 +286,19 @@ TypeDescriptor NodeFactory::optionsRead(const std::string& type, const OptionRea
     const auto base = r.bases.find(created);
     const TypeDescriptor& part = typeDescriptor(base == r.bases.end() ? created : base->second);
     if (part.category == "unit" || part.category == "flowsheet") add(part);
+  }
+  // What the type admits of an option its parts read, where it admits less
+  // than the part (a tee it joins with two outlets): as the type lists it.
+  if (const auto listed = r.listed.find(type); listed != r.listed.end()) {
+    for (IntegerOption& option : read.integerOptions)
+      for (const IntegerOption& narrowed : listed->second.integerOptions)
+        if (narrowed.name == option.name) {
+          option.min = narrowed.min;
+          option.max = narrowed.max;
+        }
+    for (StringOption& option : read.stringOptions)
+      for (const StringOption& narrowed : listed->second.stringOptions)
+        if (narrowed.name == option.name) option.enumerator = narrowed.enumerator;
   }
   return read;
 }

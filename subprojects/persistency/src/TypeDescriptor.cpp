@@ -70,8 +70,16 @@ std::string QuantityOption::toJson() const {
 PartOption::PartOption(std::string part, std::string name, int value)
     : part(std::move(part)), name(std::move(name)), value(value) {}
 
+PartOption::PartOption(std::string part, std::string name, int value, int min, int max)
+    : part(std::move(part)), name(std::move(name)), value(value), range(std::make_pair(min, max)) {}
+
 PartOption::PartOption(std::string part, std::string name, std::string value)
     : part(std::move(part)), name(std::move(name)), value(std::move(value)) {}
+
+PartOption::PartOption(std::string part, std::string name, std::string value,
+                       std::string enumerator)
+    : part(std::move(part)), name(std::move(name)), value(std::move(value)),
+      enumerator(std::move(enumerator)) {}
 
 IconInfo::IconInfo(std::string name, double width, double height)
     : name(std::move(name)), width(width), height(height) {}

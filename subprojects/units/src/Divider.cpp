@@ -1,6 +1,7 @@
 // The divider: split fractions and the scaled copies of the inlet.
 
 #include "vurex/units/Divider.h"
+#include "vurex/persistency/TypeDescriptor.h"
 
 #include "PreparedCopy.h"
 
@@ -32,7 +33,7 @@ Divider::Divider(Defaults defaults, int id, Persistency* store, Node* parent, No
     maxNIn = 1;
     maxNOut = -1;
     inletRequired(0);
-    nOutlets = retrieveInteger(defaults, id, store, "nOutlets", 0, INT_MAX, 2);
+    nOutlets = retrieveInteger(defaults, id, store, "nOutlets", 0, maxOutletCount + 1, 2);
     const int n = nOutlets.value();
     addQuantities(outSplit, "outSplit", "Split fraction to outlets", n, Value(1.0 / n),
                   Range::share);

@@ -2,6 +2,7 @@
 // pressures and flows, the outlets' flashes or residuals, and the duty.
 
 #include "vurex/units/Separator.h"
+#include "vurex/persistency/TypeDescriptor.h"
 
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/Engineering.h"
@@ -59,7 +60,7 @@ Separator::Separator(Defaults defaults, int id, Persistency* store, Node* parent
   constexpr const char* self = "Separator::Separator";
   VUREX_TRACE(verbosity_, 3, self, "Entered");
   if (NCOMPONENTS == 0) throw ErrorRunTime(self, "no components defined");
-  nOutlets = retrieveInteger(defaults, id, store, "nOutlets", 1, INT_MAX, -1);
+  nOutlets = retrieveInteger(defaults, id, store, "nOutlets", 1, maxOutletCount + 1, -1);
   const auto nc = static_cast<std::size_t>(NCOMPONENTS);
   mixedFlows_.resize(nc);
   mixedFractions_.resize(nc);

@@ -107,10 +107,10 @@ constexpr const char* nrtl2LiquidVapor =
 std::vector<TypeRow> unitTable() {
   return {
       rowFor<Divider>({.description = "Multi-stream divider", .category = "unit", .icon = "Divider", .width = routerWidth, .height = routerHeight,
-       .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 1, INT_MAX - 1)}}),
+       .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 1, maxOutletCount)}}),
       rowFor<Mixer>({.description = "Multi-stream mixer", .category = "unit", .icon = "Mixer", .width = routerWidth, .height = 83.4375}),
       rowFor<Separator>({.description = "Parameterized separator with many inlets and X outlets", .category = "unit", .icon = "Separator", .width = drumWidth, .height = drumHeight,
-       .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 2, INT_MAX - 1)},
+       .integerOptions = {IntegerOption("nOutlets", "The number of outlets", 2, 2, maxOutletCount)},
        .aliases = {separator(2, "Separator with many inlets and 2 outlets"),
                    separator(3, "Separator with many inlets and 3 outlets")}}),
       rowFor<FlashDrum>({.description = "Optionally reactive flash drum with many inlets and one outlet", .category = "unit"}, FlashDrum::icon),

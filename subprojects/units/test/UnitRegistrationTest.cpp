@@ -76,7 +76,7 @@ TEST(UnitRegistrationTest, OnlyTheParameterisedTypesAdvertiseAnOption) {
     EXPECT_EQ(nOutlets.description, "The number of outlets");
     EXPECT_EQ(nOutlets.value, 2);
     EXPECT_EQ(nOutlets.min, least);
-    EXPECT_EQ(nOutlets.max, 2147483646); // the check excludes 2147483647
+    EXPECT_EQ(nOutlets.max, 100); // a hundred outlets
   }
 
   struct Row {

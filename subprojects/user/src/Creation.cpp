@@ -79,6 +79,15 @@ void refuseUnreadOptions(const char* function, const std::string& type, const De
   throw ErrorRunTime(function, text.c_str());
 }
 
+// Raises one error that names every problem found, if any.
+void refuseAll(const char* function, const std::vector<std::string>& problems) {
+  if (problems.empty()) return;
+  std::string text;
+  for (const std::string& problem : problems)
+    text += (text.empty() ? "" : "; ") + problem;
+  throw ErrorRunTime(function, text.c_str());
+}
+
 // The definition of option `name` among those the case's parts read, else
 // among those of the type its root is (an option that an alias presets).
 template <class Option>
@@ -123,11 +132,20 @@ void refuseUndeclaredValues(const char* function, const Defaults& settings,
       problems.push_back(given + " is a text: " + name + " takes " + detail::rangeOf(*integer));
     }
   }
-  if (problems.empty()) return;
-  std::string text;
-  for (const std::string& problem : problems)
-    text += (text.empty() ? "" : "; ") + problem;
-  throw ErrorRunTime(function, text.c_str());
+  refuseAll(function, problems);
+}
+
+// A count given beyond the range the type lists for it (a module's stages, a
+// tee's outlets) is refused before the case is built: building would
+// allocate for every stage or outlet first.
+void refuseCountsOutOfRange(const char* function, const std::string& type,
+                            const Defaults& settings) {
+  std::vector<std::string> problems;
+  for (const IntegerOption& option : NodeFactory::listedDescriptor(type).integerOptions)
+    if (const auto given = settings.si.find(option.name); given != settings.si.end())
+      if (std::string why = detail::integerRefusal(option, given->second); !why.empty())
+        problems.push_back(std::move(why));
+  refuseAll(function, problems);
 }
 
 // The case is stored: whatever happens to its pictures, its id is the
@@ -152,6 +170,7 @@ Handle createCase_(const std::string& type, const Defaults& defaults,
   try {
     refuseNonInstantiable(function, type);
     VUREX_USER_TRACE(0, function, "Instantiate flowsheet");
+    refuseCountsOutOfRange(function, type, defaults);
     detail::BuiltCase built = detail::makeCase(type, defaults);
     refuseUnreadOptions(function, type, defaults, built);
     refuseUndeclaredValues(function, defaults, built);

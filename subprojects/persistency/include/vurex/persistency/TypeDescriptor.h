@@ -4,9 +4,18 @@
 // kernel's type listing. Texts inside the JSON are escaped, so the output is
 // valid JSON whatever the texts hold.
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
+
+// The largest counts that types declare: a membrane module of 200 stages
+// calculates for about a minute, a divider of 100 outlets is past any
+// flowsheet drawn; beyond them a case would calculate for longer than anyone
+// waits, or take more memory than a machine holds, before it could fail.
+constexpr int maxStageCount = 200;
+constexpr int maxOutletCount = 100;
 
 struct IntegerOption {
   IntegerOption(std::string name, std::string description, int value, int min, int max);
@@ -47,11 +56,19 @@ struct QuantityOption {
 // string option).
 struct PartOption {
   PartOption(std::string part, std::string name, int value);
+  // An integer option that the case admits only in [min, max] of the part's
+  // range (a tee that the case joins with as many streams as it has).
+  PartOption(std::string part, std::string name, int value, int min, int max);
   PartOption(std::string part, std::string name, std::string value);
+  // A string option that the case admits only among the values of
+  // `enumerator` (those the case's parts can calculate with).
+  PartOption(std::string part, std::string name, std::string value, std::string enumerator);
 
   std::string part;
   std::string name;
   std::variant<int, std::string> value;
+  std::optional<std::pair<int, int>> range;
+  std::optional<std::string> enumerator;
 };
 
 // Icon name (without extension) and the size at which drawings show it.
