@@ -3,6 +3,8 @@
 
 #include "membranes/Membrane22Linear.h"
 
+#include "membranes/StageCutStart.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/phases/MassMolar.h"
 #include "vurex/units/MultiReactionTransfer.h"
@@ -180,4 +182,8 @@ void Membrane22Linear::setup_of() {
   if (setupDone_) return;
   MultiExchanger::setup_of();
   setupDone_ = true;
+}
+
+std::string Membrane22Linear::unsoundStart() const {
+  return stageCutStart(stageCutEst);
 }

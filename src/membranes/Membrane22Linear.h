@@ -105,6 +105,11 @@ class Membrane22Linear : public TwoSideMembrane {
   void setup_of() override;
 
   // --- Model -----------------------------------------------------------------------
+  // "stageCutEst = <value>: a stage cut outside 0 to 1" for such an
+  // estimate (StageCutStart.h).
+  std::string unsoundStart() const override;
+
+  // --- Model -----------------------------------------------------------------------
   static constexpr const char* typeName = "Membrane22Linear";
   const std::string& type() const override { return typeNameOf<Membrane22Linear>(); }
 

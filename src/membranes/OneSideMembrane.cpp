@@ -3,6 +3,8 @@
 
 #include "membranes/OneSideMembrane.h"
 
+#include "membranes/StageCutStart.h"
+
 #include "vurex/components/ListComponents.h"
 #include "vurex/core/BracketHalving.h"
 #include "vurex/core/Engineering.h"
@@ -275,4 +277,8 @@ void OneSideMembrane::calculateResidualsLocal() {
               "Entered for " << fullTag() << " with stageCutEst = " << stageCutEst
                              << ", stageCut = " << stageCut);
   Separator::calculateResidualsLocal();
+}
+
+std::string OneSideMembrane::unsoundStart() const {
+  return stageCutStart(stageCutEst);
 }

@@ -67,6 +67,11 @@ class OneSideMembrane : public Separator {
   // the estimate and the stage cut.
   void calculateResidualsLocal() override;
 
+  // --- Model ---------------------------------------------------------------------------
+  // "stageCutEst = <value>: a stage cut outside 0 to 1" for such an
+  // estimate (StageCutStart.h).
+  std::string unsoundStart() const override;
+
   // --- quantities, in declaration order -------------------------------------------------
   std::vector<Quantity> permeance; // "permeance[i]" [GPU], input
   // permeate compartment [bar], input

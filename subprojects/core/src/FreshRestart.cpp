@@ -33,6 +33,20 @@ bool hasErrors(const Model& model) {
   return false;
 }
 
+// The first verdict of a model of the tree whose numbers are no sound start
+// (Model::unsoundStart), with the model's path below the case; empty when
+// every one is.
+std::string unsoundStartOf(const Model& model, const std::string& path) {
+  if (std::string verdict = model.unsoundStart(); !verdict.empty())
+    return path.empty() ? verdict : verdict + " @ " + path;
+  for (const auto& [tag, child] : model.children())
+    if (std::string verdict = unsoundStartOf(*my_cast<const Model*>(child.get(), self),
+                                             path.empty() ? tag : path + ":" + tag);
+        !verdict.empty())
+      return verdict;
+  return {};
+}
+
 // Every number of the tree's quantities as it was before the first
 // calculation, with whether it is flagged as an input and whether it belongs
 // to a part of the case (a unit, a stream, a stage) rather than to the case
@@ -251,6 +265,10 @@ void calculateWithFreshRestart(Model& model) {
   // A case never calculated holds a new case's estimates already: calculating
   // it again from them would repeat the same calculation.
   const bool recalculated = !model.isPristine();
+  // Numbers outside their physical range hold a solve where a new case
+  // would not be: whatever the calculation from them ends with, it is made
+  // again from a new case's estimates.
+  const std::string unsound = recalculated ? unsoundStartOf(model, "") : std::string();
   const NumbersBefore before(model);
   const KeptNumbers kept(model);
   const Failure raised = failureOf([&] { model.calculate(0); });
@@ -260,8 +278,11 @@ void calculateWithFreshRestart(Model& model) {
   }
   if (!raised) {
     kept.flagInfinite();
-    if (!hasErrors(model) || !recalculated) return kept.restoreFailed();
+    if (!recalculated || (!hasErrors(model) && unsound.empty())) return kept.restoreFailed();
   }
+  if (!unsound.empty())
+    VUREX_TRACE(model.verbosity(), 1, self,
+                "The numbers " << model.fullTag() << " held are no sound start: " << unsound);
   // The failed units' numbers stay for a moment: the estimates are what the
   // first calculation changed.
   traceFirstOutcome(model, raised.text);

@@ -4,6 +4,7 @@
 #include "vurex/utility/Diagnostic.h"
 
 #include <cstddef>
+#include <sstream>
 #include <utility>
 
 using Vurex::Value;
@@ -15,6 +16,16 @@ Model::~Model() = default;
 
 int Model::maximumIterations() const {
   return 200;
+}
+
+std::string Model::unsoundStart() const {
+  return {};
+}
+
+std::string Model::startVerdict(const std::string& tag, double value, const char* why) {
+  std::ostringstream text;
+  text << tag << " = " << value << ": " << why;
+  return text.str();
 }
 
 // ---- calculation state ------------------------------------------------------------

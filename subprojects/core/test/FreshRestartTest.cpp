@@ -24,34 +24,43 @@ namespace {
 
 // A case whose answer "result" = input + parameter is reached only from an
 // estimate not above 10; from a larger one it diverges (an error, or a raised
-// one when "raise" is set). A new case starts from the estimate 1.
+// one when "raise" is set). A new case starts from the estimate 1. A
+// negative estimate is no sound start, though the case converges from it.
+// "solverSet" is a number its solve sets: flagged an input as the store
+// keeps it until the calculation takes it over, left at 1e3 by a
+// calculation that diverges; a new case starts it at 1.
 class Probe : public Model {
  public:
   struct Call {
-    double estimate, input, parameter;
+    double estimate, input, parameter, solverSet;
     bool pristine;
   };
 
   Probe(Defaults defaults, int id, Persistency* store, Node* parent, Node* root)
       : Model(std::move(defaults), id, store, parent, root) {
     typeName_ = "FreshRestartProbe";
-    for (Quantity* q : {&input, &parameter, &writtenInput, &estimate, &result, &raise})
+    for (Quantity* q : {&input, &parameter, &writtenInput, &estimate, &result, &raise, &solverSet})
       addQuantity(*q);
     addInteger(NITER);
     input.setInput();
     writtenInput.setInput();
     writtenInput.setOutput();
+    solverSet.setInput();
+    solverSet.setOutput();
   }
 
   void renameType(const std::string& type) { typeName_ = type; }
   int category() const override { return 4; }
   void calculate(int) override {
-    calls().push_back({estimate.value(), input.value(), parameter.value(), isPristine()});
+    calls().push_back(
+        {estimate.value(), input.value(), parameter.value(), solverSet.value(), isPristine()});
     NITER = static_cast<int>(calls().size());
     writtenInput.scalar() = writtenInput.value();
+    solverSet.clearInput();
     incrementCalculations();
     if (estimate.value() > 10.0 || input.value() < 0.0) {
       estimate.scalar() = 1e3;
+      solverSet.scalar() = 1e3;
       if (raise.value() != 0.0) throw ErrorRunTime("Probe::calculate", "diverged");
       addError("diverged");
       return;
@@ -62,6 +71,9 @@ class Probe : public Model {
   void setup() override { estimate.scalar() = 1.0; }
   void initializeNonPersistents() override {}
   ObjectiveNleAd* objective() override { return nullptr; }
+  std::string unsoundStart() const override {
+    return estimate.value() < 0.0 ? "negative estimate" : "";
+  }
 
   static std::vector<Call>& calls() {
     static std::vector<Call> made;
@@ -74,6 +86,7 @@ class Probe : public Model {
   Quantity estimate{"estimate", "the estimate of the answer", 0.0, "", this};
   Quantity result{"result", "the answer", 0.0, "", this};
   Quantity raise{"raise", "whether diverging raises", 0.0, "", this};
+  Quantity solverSet{"solverSet", "a number the solve sets", 1.0, "", this};
   Integer NITER{"NITER", "iterations", -1, this};
 };
 
@@ -112,6 +125,7 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
   // clang-format off
   const Row rows[] = {
       {"converges from the state held", "FreshRestartProbe", 4.0, 4.0, false, true, {4.0}, 11.0, nullptr, false},
+      {"converges from no sound start", "FreshRestartProbe", -5.0, 4.0, false, true, {-5.0, 1.0}, 11.0, nullptr, false},
       {"fails, then converges",         "FreshRestartProbe", 50.0, 4.0, false, true, {50.0, 1.0}, 11.0, nullptr, false},
       {"raises, then converges",        "FreshRestartProbe", 50.0, 4.0, true, true, {50.0, 1.0}, 11.0, nullptr, false},
       {"fails from both",               "FreshRestartProbe", 50.0, -1.0, false, true, {50.0, 1.0}, 0.0, "diverged", false},
@@ -130,6 +144,7 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
     model->parameter.scalar() = 7.0;    // changed from the new case's 3
     model->writtenInput.scalar() = 6.0; // and from its 5
     model->raise.scalar() = row.raise ? 1.0 : 0.0;
+    model->solverSet.scalar() = 1e3; // as a failed solve left it in the store
     if (row.calculatedBefore) model->incrementCalculations();
     model->addError("left from before");
     bool raised = false;
@@ -146,6 +161,8 @@ TEST(FreshRestart, FailedCalculationIsMadeAgainFromTheEstimatesOfANewCase) {
       EXPECT_EQ(calls[k].input, row.input) << k;
       EXPECT_EQ(calls[k].parameter, 7.0) << k;
       EXPECT_EQ(calls[k].pristine, k > 0 || !row.calculatedBefore) << k;
+      // The second calculation starts every number the solve sets anew.
+      EXPECT_EQ(calls[k].solverSet, k > 0 ? 1.0 : 1e3) << k;
     }
     EXPECT_EQ(model->writtenInput.value(), 6.0);
     if (row.result != 0.0) {

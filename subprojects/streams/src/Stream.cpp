@@ -175,6 +175,13 @@ int Stream::category() const {
   return 2;
 }
 
+std::string Stream::unsoundStart() const {
+  const double flow = Tphase != nullptr ? Tphase->mdot.value() : 0.0;
+  return flow < 0.0
+             ? startVerdict(Tphase->tag() + "." + Tphase->mdot.tag(), flow, "a negative flow")
+             : std::string();
+}
+
 namespace {
 
 // The snapshots of the streams being calculated on their own in this thread,

@@ -4,9 +4,11 @@
 // (a study round, a homotopy point, a stored case whose inputs were edited).
 // A recalculation that ends with errors, or raises one, is made once more
 // from the estimates a new case of the same type starts from, with the
-// case's own inputs; only the errors of that second calculation stand. A
-// case never calculated starts from those estimates already and is
-// calculated once.
+// case's own inputs; only the errors of that second calculation stand. So
+// is a recalculation from numbers that are no sound start (a part's
+// Model::unsoundStart: a negative flow, a stage-cut estimate outside 0 to
+// 1), however it ends. A case never calculated starts from those estimates
+// already and is calculated once.
 //
 // Before anything is calculated, the case's inputs are checked as "new"
 // checks those it is given (InputRefusals.h): each one refused is an error

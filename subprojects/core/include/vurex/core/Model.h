@@ -54,6 +54,13 @@ class Model : public Object {
   virtual void initializeNonPersistents() = 0;
   // The model's own system of equations, or null.
   virtual ObjectiveNleAd* objective() = 0;
+  // What makes the numbers this model holds no sound start for a further
+  // calculation: a number its solve sets outside its physical range (a
+  // negative flow, a stage-cut estimate outside 0 to 1), named with its
+  // value; empty when they are one (the default).
+  virtual std::string unsoundStart() const;
+  // "<tag> = <value>: <why>", the form of its verdicts.
+  static std::string startVerdict(const std::string& tag, double value, const char* why);
 
   // --- calculation state ----------------------------------------------------------
   bool isPristine() const { return nCalculations_.value() == 0; }

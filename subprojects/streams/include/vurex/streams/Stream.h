@@ -156,6 +156,8 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
 
   // --- Model ----------------------------------------------------------------------------
   int category() const override; // 2: stream
+  // "Tphase.mdot = <value>: a negative flow" for a negative total flow.
+  std::string unsoundStart() const override;
   // go (1, level); what it raises becomes the stream's error, and the
   // stream keeps its numbers from before.
   void calculate(int level) override;
