@@ -140,7 +140,7 @@ const std::vector<GridPoint>& condensatePoints() {
 }
 
 Phase::MassMolarProperties& totalOf(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 // One state of the grid: its set-points and the textbook's answer there.

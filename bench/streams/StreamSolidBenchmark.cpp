@@ -41,7 +41,7 @@ void WaterSteamFlash(benchmark::State& state) {
   const bool enthalpyMode = state.range(0) == 1;
   const bool warm = state.range(1) == 1;
   const auto stream = makeStreamIapws();
-  auto& total = dynamic_cast<Phase::MassMolarProperties&>(*stream->totalPhase());
+  auto& total = *stream->totalProperties();
   flashtest::feed(*stream, {1.0}, 1e5, 360.0, "PA");
   const double fractions[] = {0.4, 0.45};
   Value enthalpies[2];

@@ -49,7 +49,7 @@ void run(benchmark::State& state, PhaseTypes types) {
   const bool enthalpyMode = state.range(1) == 1;
   const bool warm = state.range(2) == 1;
   const auto stream = makeStreamTwo<F>(types);
-  auto& total = dynamic_cast<Phase::MassMolarProperties&>(*stream->totalPhase());
+  auto& total = *stream->totalProperties();
   feed(*stream, wetGas(), 5e5, 331.0);
   stream->calculate(1);
   const Value H331 = total.H;

@@ -33,12 +33,9 @@ Defaults cascadeSettings(const Defaults& defaults) {
 Phase::MassMolarProperties& liquidPhase(Stream& stream, const char* caller) {
   for (const char* tag : {"Lphase", "Xphase"})
     if (stream.hasChild(tag)) return *my_cast<Phase::MassMolarProperties*>(&stream.at(tag), caller);
-  return *my_cast<Phase::MassMolarProperties*>(&stream.at("Tphase"), caller);
+  return stream.totalProperties(caller);
 }
 
-Phase::MassMolarProperties& totalPhase(Stream& stream, const char* caller) {
-  return *my_cast<Phase::MassMolarProperties*>(&stream.at("Tphase"), caller);
-}
 } // namespace
 
 ColumnSection::ColumnSection(Defaults defaults, int id, Persistency* store, Node* parent,
@@ -66,14 +63,14 @@ void ColumnSection::calculateProperties() {
     Stream& gasFeed = *my_cast<Stream*>(&at("FA"), self);
     Stream& liquidFeed = *my_cast<Stream*>(&at("FB"), self);
 
-    Gtop = totalPhase(top, self).mdot;
-    Gbtm = totalPhase(gasFeed, self).mdot;
-    Ltop = totalPhase(liquidFeed, self).mdot;
-    Lbtm = totalPhase(bottom, self).mdot;
-    rhoGtop = totalPhase(top, self).rho;
-    rhoGbtm = totalPhase(gasFeed, self).rho;
-    rhoLtop = totalPhase(liquidFeed, self).rho;
-    rhoLbtm = totalPhase(bottom, self).rho;
+    Gtop = top.totalProperties(self).mdot;
+    Gbtm = gasFeed.totalProperties(self).mdot;
+    Ltop = liquidFeed.totalProperties(self).mdot;
+    Lbtm = bottom.totalProperties(self).mdot;
+    rhoGtop = top.totalProperties(self).rho;
+    rhoGbtm = gasFeed.totalProperties(self).rho;
+    rhoLtop = liquidFeed.totalProperties(self).rho;
+    rhoLbtm = bottom.totalProperties(self).rho;
 
     Phase::MassMolarProperties& liquidTop = liquidPhase(liquidFeed, self);
     sigmaTop = liquidTop.sigma(liquidFeed.pressure, liquidFeed.temperature);
@@ -82,8 +79,8 @@ void ColumnSection::calculateProperties() {
     sigmaBtm = liquidBottom.sigma(bottom.pressure, bottom.temperature);
     etaLbtm = liquidBottom.mu(bottom.pressure, bottom.temperature);
 
-    etaGtop = totalPhase(top, self).mu(top.pressure, top.temperature);
-    etaGbtm = totalPhase(gasFeed, self).mu(gasFeed.pressure, gasFeed.temperature);
+    etaGtop = top.totalProperties(self).mu(top.pressure, top.temperature);
+    etaGbtm = gasFeed.totalProperties(self).mu(gasFeed.pressure, gasFeed.temperature);
   });
   VUREX_TRACE(verbosity_, 4, self, "Done");
 }

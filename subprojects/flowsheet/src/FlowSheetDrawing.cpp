@@ -109,7 +109,7 @@ Value FlowSheet::energyBalance() {
         *this, bookkeeping(), Value(0.0, "W"), self,
         [](VertexBase& unit) { return unit.energyBalance(); },
         [&](Stream& stream, bool inlet) {
-          const auto* phase = dynamic_cast<const Phase::MassMolarProperties*>(stream.totalPhase());
+          const auto* phase = stream.totalProperties();
           if (phase == nullptr) return Value(0.0, "W");
           VUREX_TRACE(verbosity_, 4, self,
                       (inlet ? "  in_Tphase_MNP->h = " : "  out_Tphase_MNP->h = ")

@@ -107,8 +107,8 @@ bool tornStreamsClosed(const std::map<std::string, std::unique_ptr<CutPair>>& cu
     if (!(difference <= tornStreamClosure * flow)) return false;
     const double p = out.pressure.value();
     if (!close(p, in.pressure.value(), std::fabs(p))) return false;
-    const auto* outTotal = dynamic_cast<const Phase::MassMolarProperties*>(out.totalPhase());
-    const auto* inTotal = dynamic_cast<const Phase::MassMolarProperties*>(in.totalPhase());
+    const auto* outTotal = out.totalProperties();
+    const auto* inTotal = in.totalProperties();
     if (outTotal == nullptr || inTotal == nullptr) continue;
     const double h = outTotal->H.value();
     const double hIn = inTotal->H.value();
@@ -719,8 +719,8 @@ void FlowSheet::makeSequentialAssembly(AssignmentPosition& position) {
                                  "cut.second->out()->representation()");
       makeAssignment(position, out.pressure, in.pressure, "Pressure for stream " + out.tag(),
                      "cut.second->out()->P", 0, ScalingMode::log, 1.0, 101325.0, one);
-      auto* outTotal = dynamic_cast<Phase::MassMolarProperties*>(out.totalPhase());
-      auto* inTotal = dynamic_cast<Phase::MassMolarProperties*>(in.totalPhase());
+      auto* outTotal = out.totalProperties();
+      auto* inTotal = in.totalProperties();
       if ((outTotal == nullptr) != (inTotal == nullptr))
         throw ErrorRunTime(self, "both total phases MassMolarProperties or neither");
       if (outTotal != nullptr)

@@ -87,9 +87,7 @@ TEST_F(ColumnPhysicsTest, AConvergedColumnClosesItsBalancesAndSeparates) {
     // The second law: the products carry the feed's entropy, the heat the
     // condenser rejects at its temperature and the reboiler takes at its
     // own, and what the column generates, never less.
-    const auto entropyFlowOf = [](Stream& s) {
-      return mdotOf(s) * dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase()).s.value();
-    };
+    const auto entropyFlowOf = [](Stream& s) { return mdotOf(s) * s.totalProperties()->s.value(); };
     const double generation = entropyFlowOf(DV) + entropyFlowOf(D) + entropyFlowOf(B) -
                               entropyFlowOf(F) + Q1 / col.T.front().value() +
                               QN / col.T.back().value();

@@ -142,7 +142,7 @@ TEST_F(ColumnSectionTest, OneStageHasNoInternalStreamNoCutAndNoFile) {
   EXPECT_TRUE(dotFiles().empty());
   unit.calculateProperties();
   const auto total = [&](const char* tag) -> Phase::MassMolarProperties& {
-    return dynamic_cast<Phase::MassMolarProperties&>(*streamOf(unit, tag).totalPhase());
+    return *streamOf(unit, tag).totalProperties();
   };
   struct Row {
     const char* quantity;

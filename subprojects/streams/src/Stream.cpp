@@ -9,6 +9,7 @@
 #include "vurex/phases/EosInterface.h"
 #include "vurex/phases/Generic.h"
 #include "vurex/phases/Iapws.h"
+#include "vurex/phases/MassMolarProperties.h"
 #include "vurex/utility/CallerTrail.h"
 #include "vurex/utility/Diagnostic.h"
 #include "vurex/utility/Error.h"
@@ -267,6 +268,14 @@ Vurex::Value Stream::phaseFraction(Phase::Mass* phase) {
 }
 
 // ---- lookup ---------------------------------------------------------------------------------
+
+Phase::MassMolarProperties* Stream::totalProperties() const {
+  return dynamic_cast<Phase::MassMolarProperties*>(Tphase);
+}
+
+Phase::MassMolarProperties& Stream::totalProperties(const char* caller) const {
+  return *my_cast<Phase::MassMolarProperties*>(Tphase, caller);
+}
 
 Phase::Mass* Stream::findPhase(PhaseIndex index) {
   static constexpr const char* self = "Stream::findPhase";

@@ -155,7 +155,7 @@ void Stream::go(int solutionMode, int) {
 
 void Stream::setFlashOfCalculation_(bool cut) {
   if (cut) {
-    const bool hasProperties = dynamic_cast<Phase::MassMolarProperties*>(Tphase) != nullptr;
+    const bool hasProperties = totalProperties() != nullptr;
     setFlash(hasProperties ? FlashMode::PH : FlashMode::PT);
   } else {
     setFlash(FlashMode::fromString(flashoption.value()));
@@ -337,7 +337,7 @@ void Stream::setFlash(FlashMode fm) {
   static constexpr const char* self = "Stream::setFlash";
   withCallerTrail(self, [&] {
     const FlashMode mode = fm == 0 ? FlashMode::fromString(flashoption.value()) : fm;
-    const auto* properties = dynamic_cast<const Phase::MassMolarProperties*>(Tphase);
+    const auto* properties = totalProperties();
     VUREX_TRACE(verbosity_, 3, self,
                 "Entered with fm = " << FlashMode::entry(mode).first << " P = " << pressure
                                      << " T = " << temperature);

@@ -72,7 +72,7 @@ StreamIapwsLiquidVapor::StreamIapwsLiquidVapor(Defaults defaults, int id, Persis
       addPhase("PhaseIapws<vapor>", "Vphase", "Vapor phase", 0, store), self);
   liquid_ = my_cast<Phase::Generic*>(
       addPhase("PhaseIapws<liquid>", "Lphase", "Liquid phase", 1, store), self);
-  totalProperties_ = dynamic_cast<Phase::MassMolarProperties*>(Tphase);
+  totalProperties_ = totalProperties();
   phaseIndexV_ = vapour_->phaseIndex();
   phaseIndexL_ = liquid_->phaseIndex();
   postconstruct_(id);

@@ -47,7 +47,7 @@ StreamTwoFluids<F, Names>::StreamTwoFluids(Defaults defaults, int id, Persistenc
   phases_.assign(static_cast<std::size_t>(phaseCount), nullptr);
   Tphase = addPhase("PhaseTotal", "Tphase", "Total phase", -1, store);
   my_cast<Phase::Total*>(Tphase, self)->setStream(this);
-  totalProperties_ = dynamic_cast<Phase::MassMolarProperties*>(Tphase);
+  totalProperties_ = totalProperties();
 }
 
 template <class F, class Names>

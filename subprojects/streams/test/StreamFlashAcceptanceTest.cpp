@@ -234,10 +234,10 @@ TEST_F(FlashAcceptanceTest, RoundTripsFindTheirTemperature) {
     SCOPED_TRACE(row.what);
     const auto reference = flashedPT(row.model, row.z, row.T, row.P);
     expectAnAnswer(*reference, formOf(row.model));
-    const auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference->totalPhase());
+    const auto* total = reference->totalProperties();
     auto stream = makeGridStream(row.model);
     feed(*stream, row.z, row.P, row.start, row.mode);
-    auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
+    auto* target = stream->totalProperties();
     target->H = total->H;
     target->S = total->S;
     stream->calculate(1);

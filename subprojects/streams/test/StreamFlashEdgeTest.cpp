@@ -43,7 +43,7 @@ namespace streamflashedgetest {
 using namespace flashtest;
 
 Phase::MassMolarProperties& totals(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 std::string errorsOf(Stream& stream) {

@@ -49,7 +49,7 @@ namespace {
 const char* const modes[] = {"PT", "PH", "PS"};
 
 Phase::MassMolarProperties& totalOf(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 // ---- one row ----------------------------------------------------------------------------

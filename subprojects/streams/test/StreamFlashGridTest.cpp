@@ -168,10 +168,10 @@ TEST_F(FlashGridTest, PcsaftOnTheGridOfStates) {
 std::unique_ptr<Stream> roundTripFrom(GridModel model, const std::vector<double>& z,
                                       const GridPoint& p, Stream& reference, const char* mode,
                                       double offset) {
-  auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference.totalPhase());
+  auto* total = reference.totalProperties();
   auto stream = makeGridStream(model);
   feed(*stream, z, p.P, p.T + offset, mode);
-  auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
+  auto* target = stream->totalProperties();
   target->H = total->H;
   target->S = total->S;
   stream->calculate(1);
@@ -251,11 +251,11 @@ TEST_F(FlashGridTest, PengRobinsonRoundTripsThatEndedElsewhere) {
     SCOPED_TRACE(row.what);
     const auto reference = flashed(GridModel::pengRobinson, row.z, row.referenceT, row.referenceP);
     ASSERT_TRUE(reference->errors().empty()) << reference->errors().front();
-    const auto* total = dynamic_cast<Phase::MassMolarProperties*>(reference->totalPhase());
+    const auto* total = reference->totalProperties();
     double T = row.T;
     if (T == 0.0) {
       auto one = makeStreamOne("PhasePengRobinson<vapor>");
-      auto* phase = dynamic_cast<Phase::MassMolarProperties*>(one->totalPhase());
+      auto* phase = one->totalProperties();
       for (std::size_t i = 0; i < row.z.size(); ++i)
         one->phase().x[i] = Value(row.z[i]);
       one->phase().ndot = Value(1.0, "kmol/s");
@@ -271,7 +271,7 @@ TEST_F(FlashGridTest, PengRobinsonRoundTripsThatEndedElsewhere) {
     }
     auto stream = makeGridStream(GridModel::pengRobinson);
     feed(*stream, row.z, row.P, row.start, row.mode);
-    auto* target = dynamic_cast<Phase::MassMolarProperties*>(stream->totalPhase());
+    auto* target = stream->totalProperties();
     target->H = total->H;
     target->S = total->S;
     stream->calculate(1);

@@ -124,7 +124,7 @@ void expectNoErrors(const Stream& stream) {
 }
 
 Phase::MassMolarProperties& totalOf(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 Phase::Iapws& waterOf(Phase::Generic& phase) {

@@ -50,7 +50,7 @@ std::unique_ptr<Stream> newStream(const std::string& type, const std::vector<dou
 }
 
 Phase::MassMolarProperties& totalOf(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 // Every check state in RT, its molar volume the published density over the

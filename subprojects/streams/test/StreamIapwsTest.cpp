@@ -209,8 +209,7 @@ TEST_F(WaterStreamOneTest, LiquidStreamFlashesInDensityAndTemperatureOntoTheChec
     stream->phase().ndot = Value(1.0, "kmol/s");
     stream->temperature = Value(row.T, "K");
     stream->pressure = Value(1e5, "Pa");
-    dynamic_cast<Phase::MassMolarProperties&>(*stream->totalPhase()).v =
-        Value(18.015268 / row.rho, "m3/kmol");
+    stream->totalProperties()->v = Value(18.015268 / row.rho, "m3/kmol");
     stream->flashoption = std::string("RT");
     stream->calculate(1);
     ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();

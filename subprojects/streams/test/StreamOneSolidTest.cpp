@@ -210,14 +210,14 @@ TEST_F(StreamOneSolidTest, EnthalpyFlashWithASolidFindsTheTemperatureOfItsPTStat
     // The phase flows add up to the total.
     EXPECT_NEAR(reference->solidPhase().ndot.value() + reference->fluidPhase().ndot.value(), 1.0,
                 1e-14);
-    const auto& total = dynamic_cast<Phase::MassMolarProperties&>(*reference->totalPhase());
+    const auto& total = *reference->totalProperties();
     const double hSolid = reference->solidPhase().H.value();
     const double hFluid = reference->fluidPhase().H.value();
     EXPECT_NEAR(total.H.value(), 0.4 * hSolid + 0.6 * hFluid, 1e-9 * std::fabs(total.H.value()));
 
     const auto stream = makeStreamOneSolid(row.fluidType);
     feed(*stream, z, 5e5, row.T - 40.0, "PH");
-    dynamic_cast<Phase::MassMolarProperties&>(*stream->totalPhase()).H = total.H;
+    stream->totalProperties()->H = total.H;
     stream->calculate(1);
     ASSERT_TRUE(stream->errors().empty()) << stream->errors().front();
     EXPECT_NEAR(stream->temperature.value(), row.T, 1e-6);

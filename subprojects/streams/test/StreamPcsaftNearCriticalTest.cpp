@@ -49,7 +49,7 @@ namespace ref = pcsaftreference;
 const ref::Fluid fluids[] = {ref::methane, ref::ethane, ref::nitrogen, ref::nButane};
 
 Phase::MassMolarProperties& totalOf(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 std::string number(double v) {

@@ -54,7 +54,7 @@ std::unique_ptr<Stream> createStream(const std::string& type) {
 }
 
 Phase::MassMolarProperties& totals(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 constexpr double vapourFraction = 0.2;

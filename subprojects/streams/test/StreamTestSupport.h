@@ -125,9 +125,7 @@ class TestStream : public Stream {
   Phase::MassMolarProperties& molar(int i) const {
     return dynamic_cast<Phase::MassMolarProperties&>(*phase(i));
   }
-  Phase::MassMolarProperties& total() const {
-    return dynamic_cast<Phase::MassMolarProperties&>(*Tphase);
-  }
+  Phase::MassMolarProperties& total() const { return *totalProperties(); }
   KrsModel& krs(int i) const {
     return dynamic_cast<KrsModel&>(dynamic_cast<Phase::Generic&>(*phase(i)).model());
   }

@@ -26,7 +26,7 @@ std::unique_ptr<Stream> createStream(const std::string& type) {
 }
 
 Phase::MassMolarProperties& totals(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 void expectCleanSolution(const Stream& stream) {

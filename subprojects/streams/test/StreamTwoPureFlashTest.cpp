@@ -26,7 +26,7 @@ namespace flashtest {
 namespace pureflash {
 
 Phase::MassMolarProperties& totals(Stream& stream) {
-  return dynamic_cast<Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 // The temperature [K] where component i's K-value is 1 at P [Pa]: bisection

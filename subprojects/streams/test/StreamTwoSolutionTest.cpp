@@ -103,12 +103,12 @@ void expectModesFindThePTState(PhaseTypes types, const std::vector<double>& z, d
   const double alfa = reference->phase0().fraction.value();
   ASSERT_GT(alfa, 0.05);
   ASSERT_LT(alfa, 0.95);
-  const auto& totals = dynamic_cast<Phase::MassMolarProperties&>(*reference->totalPhase());
+  const auto& totals = *reference->totalProperties();
   for (const char* mode : modes) {
     SCOPED_TRACE(mode);
     const auto stream = makeStreamTwo<F>(types);
     feed(*stream, z, P, T, mode);
-    auto& total = dynamic_cast<Phase::MassMolarProperties&>(*stream->totalPhase());
+    auto& total = *stream->totalProperties();
     total.H = totals.H;
     total.S = totals.S;
     total.v = totals.v;

@@ -168,7 +168,7 @@ TEST_F(StreamTwoTest, VapourFractionModesTakeTheFractionOfPhase0AsSetPoint) {
   EXPECT_EQ(stream->flashoption.value(), "PA");
 
   // SA: the total phase's molar entropy instead of the pressure.
-  dynamic_cast<Phase::MassMolarProperties&>(*stream->totalPhase()).S = perKmolKelvin(-2.5e4);
+  stream->totalProperties()->S = perKmolKelvin(-2.5e4);
   stream->phase0().fraction = Value(0.6);
   stream->setFlash(FlashMode::SA);
   EXPECT_EQ(stream->mode(), FlashMode::SA);

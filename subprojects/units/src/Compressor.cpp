@@ -71,13 +71,13 @@ VertexBase::Location Compressor::locationFromPort(const std::string& port) const
 
 void Compressor::bind_(const char* caller) {
   myout_ = my_cast<Stream*>(outlet(0), caller);
-  myoutTotal_ = my_cast<Phase::MassMolarProperties*>(myout_->totalPhase(), caller);
+  myoutTotal_ = &myout_->totalProperties(caller);
   if (isentropic_ != nullptr) return;
   std::unique_ptr<Node> copy = myout_->clone();
   auto* stream = my_cast<Stream*>(copy.get(), caller);
   copy.release();
   isentropic_.reset(stream);
-  isentropicTotal_ = my_cast<Phase::MassMolarProperties*>(isentropic_->totalPhase(), caller);
+  isentropicTotal_ = &isentropic_->totalProperties(caller);
   isentropic_->setTag("ISENTROPIC");
 }
 

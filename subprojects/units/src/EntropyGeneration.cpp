@@ -18,7 +18,7 @@ namespace Vurex::Units {
 namespace {
 
 const Phase::MassMolarProperties* propertiesOf(const Stream& stream) {
-  return dynamic_cast<const Phase::MassMolarProperties*>(stream.totalPhase());
+  return stream.totalProperties();
 }
 
 // Bit i: the phase at position i holds a share of the stream.

@@ -285,9 +285,8 @@ void Exchanger::bypassResiduals_() {
     Stream& si = *inStreams_[i];
     Stream& so = *outStreams_[i];
     so.pressure = si.pressure;
-    my_cast<Phase::MassMolarProperties*>(so.totalPhase(), "Exchanger::calculateResidualsLocal")->H =
-        my_cast<Phase::MassMolarProperties*>(si.totalPhase(), "Exchanger::calculateResidualsLocal")
-            ->H;
+    so.totalProperties("Exchanger::calculateResidualsLocal").H =
+        si.totalProperties("Exchanger::calculateResidualsLocal").H;
     so.setFlash(FlashMode::PH);
     ObjectiveNleAd& flash = *so.objective();
     flash.calculateResiduals(residuals, p);
@@ -407,10 +406,10 @@ void Exchanger::linkStreams_(const char* caller) {
   coldi_ = inStreams_[1];
   hoto_ = outStreams_[0];
   coldo_ = outStreams_[1];
-  hotiPhase_ = my_cast<Phase::MassMolarProperties*>(hoti_->totalPhase(), caller);
-  coldiPhase_ = my_cast<Phase::MassMolarProperties*>(coldi_->totalPhase(), caller);
-  hotoPhase_ = my_cast<Phase::MassMolarProperties*>(hoto_->totalPhase(), caller);
-  coldoPhase_ = my_cast<Phase::MassMolarProperties*>(coldo_->totalPhase(), caller);
+  hotiPhase_ = &hoti_->totalProperties(caller);
+  coldiPhase_ = &coldi_->totalProperties(caller);
+  hotoPhase_ = &hoto_->totalProperties(caller);
+  coldoPhase_ = &coldo_->totalProperties(caller);
 }
 
 void Exchanger::bypass_(const char* warning, int solutionMode) {
@@ -1053,12 +1052,10 @@ void Exchanger::closeSideBalances_() {
     double T = out.temperature.value();
     double m = miss();
     const double span = T - side.inlet->temperature.value();
-    double slope = span != 0.0 ? (m + side.flux -
-                                  heatFlux(*my_cast<Phase::MassMolarProperties*>(
-                                               side.inlet->totalPhase(), "Exchanger"))
-                                      .value()) /
-                                     span
-                               : 0.0;
+    double slope =
+        span != 0.0
+            ? (m + side.flux - heatFlux(side.inlet->totalProperties("Exchanger")).value()) / span
+            : 0.0;
     bool moved = false;
     for (int pass = 0; pass < balancePasses; ++pass) {
       if (!(std::fabs(m) > balanceTolerance * side.scale) || !(slope > 0.0)) break;

@@ -49,14 +49,14 @@ SideFlash::SideFlash(Model& unit, Stream& probe, const Stream& inlet, const Valu
                      std::string name)
     : unit_(unit), probe_(probe), P_(P), sign_(sign), name_(std::move(name)) {
   probe_ = inlet;
-  const auto& phase = *my_cast<const Phase::MassMolarProperties*>(inlet.totalPhase(), "SideFlash");
+  const auto& phase = inlet.totalProperties("SideFlash");
   hflux_ = phase.mdot * phase.h;
   probe_.pressure = P_;
   probe_.setFlash(Vurex::Utility::FlashMode::PH);
 }
 
 ProfilePoint SideFlash::at(double q, double guess) {
-  auto& phase = *my_cast<Phase::MassMolarProperties*>(probe_.totalPhase(), "SideFlash::at");
+  auto& phase = probe_.totalProperties("SideFlash::at");
   phase.H = (hflux_ + Value(sign_ * q, "W")) / phase.ndot;
   probe_.pressure = P_;
   if (guess > 0.0) probe_.estimate(P_, Value(guess, "K"));
@@ -81,9 +81,7 @@ bool sideBends(Stream& inlet, Stream& farEnd) {
   const unsigned in = presentPhases(inlet);
   const unsigned far = presentPhases(farEnd);
   if (in != far || std::popcount(in) > 1 || std::popcount(far) > 1) return true;
-  const auto cp = [](const Stream& s) {
-    return dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase()).cp.value();
-  };
+  const auto cp = [](const Stream& s) { return s.totalProperties("sideBends").cp.value(); };
   const double a = cp(inlet);
   const double b = cp(farEnd);
   return a > 0.0 && b > 0.0 && (a > capacityRatio * b || b > capacityRatio * a);

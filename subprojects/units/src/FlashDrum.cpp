@@ -49,7 +49,7 @@ Value FlashDrum::energyBalance() {
 
 void FlashDrum::bindOutlet_(const char* caller) {
   myout_ = my_cast<Stream*>(outlet(0), caller);
-  myout_Tphase_MNP = dynamic_cast<Phase::MassMolarProperties*>(myout_->totalPhase());
+  myout_Tphase_MNP = myout_->totalProperties();
 }
 
 void FlashDrum::setup() {

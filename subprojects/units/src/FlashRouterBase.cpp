@@ -34,7 +34,7 @@ FlashRouterBase::FlashRouterBase(Defaults defaults, int id, Persistency* store, 
     VUREX_TRACE(verbosity_, 4, self, "Now making subobjects");
     stream_ = makeInternalStream(embeddedTypeStream.value(), streamTag, self);
     myout_ = stream_.get();
-    myout_Tphase_MNP = dynamic_cast<Phase::MassMolarProperties*>(stream_->totalPhase());
+    myout_Tphase_MNP = stream_->totalProperties();
     for (SetPointBound& bound : setPointBounds())
       boundInput(*bound.quantity, bound.range, std::move(bound.applies));
   });

@@ -152,7 +152,7 @@ void HeatTransfer::calculateApproaches_() {
 namespace {
 
 double enthalpyFlow(const Stream& s, const char* caller) {
-  const auto& phase = *my_cast<const Phase::MassMolarProperties*>(s.totalPhase(), caller);
+  const auto& phase = s.totalProperties(caller);
   return phase.mdot.value() * phase.h.value();
 }
 
@@ -263,8 +263,8 @@ bool HeatTransfer::curvesKeepTheirOrder_(const char* caller, const Side& hot, co
 void HeatTransfer::checkSecondLaw() {
   if (!sidesBound_) return;
   constexpr const char* self = "HeatTransfer::go";
-  const auto& in2 = *my_cast<const Phase::MassMolarProperties*>(in2_->totalPhase(), self);
-  const auto& out2 = *my_cast<const Phase::MassMolarProperties*>(out2_->totalPhase(), self);
+  const auto& in2 = in2_->totalProperties(self);
+  const auto& out2 = out2_->totalProperties(self);
   const double f = factor.value();
   Vurex::Units::EntropyAccount account;
   account.inlet(*in1_);

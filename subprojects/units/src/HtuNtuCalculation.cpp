@@ -106,7 +106,7 @@ bool heightHoldsUnderRounding(const TransferLines& lines, const Value& H, const 
 
 // mdot * h of a stream's total phase [W].
 Value enthalpyFlow(const Stream& stream) {
-  const auto& total = withProperties(*stream.totalPhase());
+  const auto& total = stream.totalProperties(self);
   return total.mdot * total.h;
 }
 
@@ -531,7 +531,7 @@ void HtuNtu::closeEnergyBalance_(const Feeds& feeds) {
   Stream& vapout = feeds.vapout;
   Stream& liqout = feeds.liqout;
   const Value closing = enthalpyFlow(*vapin) + enthalpyFlow(*liqin) - enthalpyFlow(vapout);
-  Phase::MassMolarProperties& liquidProduct = withProperties(*liqout.totalPhase());
+  Phase::MassMolarProperties& liquidProduct = liqout.totalProperties(self);
   if (liquidProduct.ndot.value() > 0.0) {
     liquidProduct.H = closing / liquidProduct.ndot;
     if (liquidProduct.mdot.value() > 0.0)
@@ -544,15 +544,15 @@ void HtuNtu::closeEnergyBalance_(const Feeds& feeds) {
   VUREX_TRACE(verbosity_, 4, self,
               "inletstreams_[0]->Tphase->mdot = " << vapin->totalPhase()->mdot);
   VUREX_TRACE(verbosity_, 4, self,
-              "inletstreams_[0]->Tphase->h = " << withProperties(*vapin->totalPhase()).h);
+              "inletstreams_[0]->Tphase->h = " << vapin->totalProperties(self).h);
   VUREX_TRACE(verbosity_, 4, self,
               "inletstreams_[1]->Tphase->mdot = " << liqin->totalPhase()->mdot);
   VUREX_TRACE(verbosity_, 4, self,
-              "inletstreams_[1]->Tphase->h = " << withProperties(*liqin->totalPhase()).h);
+              "inletstreams_[1]->Tphase->h = " << liqin->totalProperties(self).h);
   VUREX_TRACE(verbosity_, 4, self,
               "outletstreams_[0]->Tphase->mdot = " << vapout.totalPhase()->mdot);
   VUREX_TRACE(verbosity_, 4, self,
-              "outletstreams_[0]->Tphase->h = " << withProperties(*vapout.totalPhase()).h);
+              "outletstreams_[0]->Tphase->h = " << vapout.totalProperties(self).h);
   liqout.go(1, 0);
   duty = enthalpyFlow(*vapin) + enthalpyFlow(*liqin) - enthalpyFlow(vapout) - enthalpyFlow(liqout);
 }

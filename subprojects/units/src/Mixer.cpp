@@ -54,8 +54,7 @@ void Mixer::evaluate(int solutionMode, unsigned level) {
     VUREX_TRACE(verbosity_, 4, self, "setting Flash");
     out->pressure = P;
     if (out->temperature.value() == newStreamTemperature) out->temperature = Tavg;
-    const bool hasEnthalpy =
-        dynamic_cast<const Phase::MassMolarProperties*>(out->totalPhase()) != nullptr;
+    const bool hasEnthalpy = out->totalProperties() != nullptr;
     out->setFlash(hasEnthalpy ? FlashMode::PH : FlashMode::PT);
     VUREX_TRACE(verbosity_, 4, self, "Solving Flash");
     out->go(solutionMode, static_cast<int>(level) + 1);

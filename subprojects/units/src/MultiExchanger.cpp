@@ -361,7 +361,7 @@ MultiExchanger::InletPass MultiExchanger::passInlets_() {
     if (!(minT < si.temperature)) minT = si.temperature;
     deltaPMax[i] = si.pressure;
     *so.totalPhase() = *si.totalPhase();
-    const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
+    const auto& in = si.totalProperties(self);
     pass.pressures = pressureDrop(*this, pressureOption[i].value(), deltaP[i], deltaPMax[i], beta,
                                   si.pressure, P[i], flowcoefficient[i], in.vdot, self) &&
                      pass.pressures;
@@ -454,8 +454,8 @@ void MultiExchanger::finishOutlets_(bool noFlow) {
   for (std::size_t i = 0; i < n; ++i) {
     Stream& si = *inStreams_[i];
     Stream& so = *outStreams_[i];
-    const auto& in = *my_cast<Phase::MassMolarProperties*>(si.totalPhase(), self);
-    const auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
+    const auto& in = si.totalProperties(self);
+    const auto& out = so.totalProperties(self);
     apparentDuty += out.h * out.mdot - in.h * in.mdot;
     VUREX_TRACE(verbosity_, 4, self, "T[" << i << "] = " << T[i]);
     deltaT[i] = so.temperature - si.temperature;

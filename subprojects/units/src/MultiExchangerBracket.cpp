@@ -40,7 +40,7 @@ constexpr int maxHalvings = Vurex::Units::UnitSolverTolerances::bracketHalvings;
 bool MultiExchanger::bracketCouple_(std::size_t i) {
   Stream& si = *inStreams_[i];
   Stream& so = *outStreams_[i];
-  auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
+  auto& out = so.totalProperties(self);
   const Value a = si.temperature - Ts;
   inletApproach[i] = a;
   so.pressure = P[i];
@@ -95,7 +95,7 @@ double MultiExchanger::wallBalanceAt_(double ts) {
   Value balance(0.0, "W");
   for (std::size_t i = 0; i < inStreams_.size(); ++i) {
     if (!bracketCouple_(i)) return std::numeric_limits<double>::quiet_NaN();
-    auto& out = *my_cast<Phase::MassMolarProperties*>(outStreams_[i]->totalPhase(), self);
+    auto& out = outStreams_[i]->totalProperties(self);
     if (out.ndot.value() > zeroFlow) balance += duty[i] + reactionHeat_(i);
   }
   return (balance - netDuty).value();

@@ -169,7 +169,7 @@ void MultiExchanger::calculateResidualsLocal() {
 void MultiExchanger::coupleResiduals_(std::size_t i, bool fixedWall, unsigned& p) {
   constexpr const char* self = "MultiExchanger::calculateResidualsLocal";
   Stream& so = *outStreams_[i];
-  auto& out = *my_cast<Phase::MassMolarProperties*>(so.totalPhase(), self);
+  auto& out = so.totalProperties(self);
   calculateAverage(MTDoption.value(), inletApproach[i], outletApproach[i], MTD[i]);
   Value Qr = zeroWatt();
   if (out.ndot.value() > zeroFlow) {
@@ -186,7 +186,7 @@ void MultiExchanger::coupleResiduals_(std::size_t i, bool fixedWall, unsigned& p
   } else {
     // No flow: nothing to heat, the outlet keeps the inlet's state.
     duty[i] = zeroWatt();
-    out.H = my_cast<Phase::MassMolarProperties*>(inStreams_[i]->totalPhase(), self)->H;
+    out.H = inStreams_[i]->totalProperties(self).H;
   }
   so.pressure = P[i];
   so.setFlash(FlashMode::PH);

@@ -206,7 +206,7 @@ void Pipe::evaluate(int solutionMode, unsigned level) {
       addError(text.str());
       return;
     }
-    auto& total = *my_cast<Phase::MassMolarProperties*>(inlet_->totalPhase(), self);
+    auto& total = inlet_->totalProperties(self);
     const bool flowing = total.vdot.value() != 0.0;
     if (flowing) {
       v = total.vdot / At;
@@ -246,7 +246,7 @@ void Pipe::addHeatRejected(Vurex::Units::EntropyAccount& account) const {
 
 std::string Pipe::secondLawCause_() const {
   if (inlet_ == nullptr || myout_Tphase_MNP == nullptr) return "";
-  const auto* in = dynamic_cast<const Phase::MassMolarProperties*>(inlet_->totalPhase());
+  const auto* in = inlet_->totalProperties();
   if (in == nullptr || inlet_->pressure.value() == myout_->pressure.value()) return "";
   const double s0 = in->s.value();
   const double s1 = myout_Tphase_MNP->s.value();

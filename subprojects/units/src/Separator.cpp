@@ -31,7 +31,7 @@ using Vurex::Utility::withCallerTrail;
 namespace {
 
 const Phase::MassMolarProperties* properties(const Stream& stream) {
-  return dynamic_cast<const Phase::MassMolarProperties*>(stream.totalPhase());
+  return stream.totalProperties();
 }
 
 // The clipped split: a negative entry acts as 0.

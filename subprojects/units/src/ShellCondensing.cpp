@@ -36,8 +36,8 @@ void ShellCondensing::preCalculate() {
   withCallerTrail(self, [&] {
     Stream& inlet = in2();
     Stream& outlet = out2();
-    auto* in2V = my_cast<Phase::MassMolarProperties*>(inlet.totalPhase(), self);
-    auto* out2L = my_cast<Phase::MassMolarProperties*>(outlet.totalPhase(), self);
+    auto* in2V = &inlet.totalProperties(self);
+    auto* out2L = &outlet.totalProperties(self);
     requireInvariant(out2L->phaseType() == PhaseType::liquid, self,
                      "out2L->phaseType() == Vurex::Utility::PhaseType::liquid", "ShellCondensing");
     requireInvariant(in2V->phaseType() == PhaseType::vapor, self,

@@ -80,8 +80,8 @@ void ShellSensible::preCalculate() {
   withCallerTrail(self, [&] {
     Stream& inlet = in2();
     Stream& outlet = out2();
-    auto* in = my_cast<Phase::MassMolarProperties*>(inlet.totalPhase(), self);
-    auto* out = my_cast<Phase::MassMolarProperties*>(outlet.totalPhase(), self);
+    auto* in = &inlet.totalProperties(self);
+    auto* out = &outlet.totalProperties(self);
     requireInvariant(out->phaseType() == in->phaseType(), self,
                      "out->phaseType() == in->phaseType()", "ShellSensible");
     const Vurex::Units::ShellFluid mean{

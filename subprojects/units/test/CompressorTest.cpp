@@ -38,7 +38,7 @@ CompressorCase gasCase(const std::vector<Feed>& feeds, const std::string& type =
 }
 
 const Phase::MassMolarProperties& totalOf(const Stream& stream) {
-  return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 // The molar entropy of a fresh stream of `like`'s type and composition,

@@ -33,7 +33,7 @@ Defaults withReaction(int side) {
 
 // Molar flows [kmol/s] of a stream's total phase.
 std::vector<double> molarFlows(const Stream& s) {
-  const auto& total = dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase());
+  const auto& total = *s.totalProperties();
   std::vector<double> result;
   for (int i = 0; i < NCOMPONENTS; ++i)
     result.push_back(total.ndotcomps[static_cast<std::size_t>(i)].value());

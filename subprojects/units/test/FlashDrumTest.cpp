@@ -164,8 +164,8 @@ TEST_F(UnitTest, FlashDrumEnergyAndEntropySetPoints) {
     EXPECT_FALSE(c.hasWarning(k.warning)) << k.name;
     Stream& out = c.out;
     Stream& in = *c.ins[0];
-    const auto& po = dynamic_cast<const Phase::MassMolarProperties&>(*out.totalPhase());
-    const auto& pi = dynamic_cast<const Phase::MassMolarProperties&>(*in.totalPhase());
+    const auto& po = *out.totalProperties();
+    const auto& pi = *in.totalProperties();
     if (std::string(k.balance) == "duty") {
       EXPECT_NEAR(po.mdot.value() * po.h.value(), pi.mdot.value() * pi.h.value(),
                   1e-6 * std::fabs(pi.mdot.value() * pi.h.value()))

@@ -59,7 +59,7 @@ TEST_F(UnitTest, FlashDrumWithAWaterOutletWritesItsResidualsBeforeAnyEstimate) {
     EXPECT_NEAR(c.out.temperature.value(), row.T, 1e-6);
     EXPECT_NEAR(c.out.pressure.value(), 1e5, 1e-6);
     EXPECT_NEAR(mdotOf(c.out), 2.0, 1e-9);
-    const auto& out = dynamic_cast<const Phase::MassMolarProperties&>(*c.out.totalPhase());
+    const auto& out = *c.out.totalProperties();
     EXPECT_NEAR(out.rho.value(), row.rho, row.tolerance * row.rho);
   }
 }

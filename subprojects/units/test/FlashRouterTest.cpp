@@ -285,9 +285,7 @@ TEST_F(FlashRouterTest, FlashDegasserSeparatesVapourAndCondensate) {
       EXPECT_NEAR(out->temperature.value(), k.T, 1e-9) << k.name << " " << out->tag();
     }
     // The core's duty: the heat the flash from 5 bar took out.
-    const auto h = [](Stream& s) {
-      return dynamic_cast<Phase::MassMolarProperties&>(*s.totalPhase()).h.value() * mdotOf(s);
-    };
+    const auto h = [](Stream& s) { return s.totalProperties()->h.value() * mdotOf(s); };
     EXPECT_NEAR(c.unit.duty.value(), h(*c.ins[0]) - h(mixed), 1e-9 * std::fabs(h(mixed)) + 1e-6)
         << k.name;
     EXPECT_NEAR(c.unit.energyBalance().value(), c.unit.duty.value(), 0.0) << k.name;

@@ -681,7 +681,7 @@ TEST_F(UnitTest, HtuNtuDesignsOnlyForTheExactModeText) {
 // ---- the rating's splits designed back, pressures and flooding ----------------------------
 
 double sOf(const Stream& stream) {
-  return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase()).s.value();
+  return stream.totalProperties()->s.value();
 }
 
 // Enthalpy and entropy flows [W, W/K] of the feeds minus those of the

@@ -60,7 +60,7 @@ void sink(Reaction& r, double z) {
 
 // Molar flow [kmol/s] of a component in a stream's total phase.
 double flowOf(const Stream& s, const char* name) {
-  const auto& total = dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase());
+  const auto& total = *s.totalProperties();
   return total.ndotcomps[static_cast<std::size_t>(components.lookup(name))].value();
 }
 

@@ -32,7 +32,7 @@ PipeCase pipeCase(const std::vector<double>& z, const std::string& type, double 
 }
 
 const Phase::MassMolarProperties& totalOf(const Stream& stream) {
-  return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 bool allFinite(Object& object) {

@@ -359,8 +359,8 @@ TEST_F(SecondLawTest, ThePumpsWorkEntersItsFluid) {
       // The isentropic work: the same feed flashed at 50 bar at its entropy.
       Stream& probe = c.fs.stream("StreamIapwsLiquid", "ISENTROPIC");
       feed(probe, water, 2.0, 300.0, 50 * bar);
-      auto& props = dynamic_cast<Phase::MassMolarProperties&>(*probe.totalPhase());
-      const auto& in = dynamic_cast<const Phase::MassMolarProperties&>(*c.ins[0]->totalPhase());
+      auto& props = *probe.totalProperties();
+      const auto& in = *c.ins[0]->totalProperties();
       props.S = in.S;
       probe.setFlash(FlashMode::PS);
       probe.calculate(0);
@@ -382,7 +382,7 @@ namespace {
 // The entropy flow [W/K] of `probe` flashed at PH with the enthalpy flow H
 // [W] at P [Pa].
 double entropyFlowAt(Stream& probe, double H, double P) {
-  auto& props = dynamic_cast<Phase::MassMolarProperties&>(*probe.totalPhase());
+  auto& props = *probe.totalProperties();
   props.H = Value(H / props.ndot.value(), "J/kmol");
   probe.pressure = Value(P, "Pa");
   probe.setFlash(FlashMode::PH);
@@ -481,12 +481,12 @@ TEST_F(SecondLawTest, APipesAccountCountsThePotentialEnergyItsOutletLeavesOut) {
     ASSERT_TRUE(c.unit.errors().empty()) << joined(c.unit.errors());
     EXPECT_TRUE(containing(c.unit.warnings(), "negative entropy generation").empty())
         << joined(c.unit.warnings());
-    const auto& in = dynamic_cast<const Phase::MassMolarProperties&>(*c.ins[0]->totalPhase());
-    const auto& out = dynamic_cast<const Phase::MassMolarProperties&>(*c.out.totalPhase());
+    const auto& in = *c.ins[0]->totalProperties();
+    const auto& out = *c.out.totalProperties();
     EXPECT_NEAR(out.h.value(), in.h.value(), 1e-9 * std::fabs(in.h.value()));
     Stream& real = c.fs.stream("StreamIapwsLiquid", "REAL");
     feed(real, water, 2.0, c.out.temperature.value(), c.out.pressure.value());
-    auto& props = dynamic_cast<Phase::MassMolarProperties&>(*real.totalPhase());
+    auto& props = *real.totalProperties();
     const double molarMass = in.H.value() / in.h.value();
     props.H = Value(in.H.value() - Pipe::gravity * row.h * molarMass, "J/kmol");
     real.setFlash(FlashMode::PH);
@@ -633,8 +633,8 @@ TEST_F(SecondLawTest, ExchangerCurvesRebuiltByFlashesDoNotCross) {
       Stream& cold = c.fs.stream(coldType, "CP" + std::to_string(k));
       feed(hot, water, row.mdot, row.T, 3 * bar);
       feed(cold, propane, 1.0, 280.0, 20 * bar);
-      auto& h = dynamic_cast<Phase::MassMolarProperties&>(*hot.totalPhase());
-      auto& k2 = dynamic_cast<Phase::MassMolarProperties&>(*cold.totalPhase());
+      auto& h = *hot.totalProperties();
+      auto& k2 = *cold.totalProperties();
       // Counter-current: where the hot side has given f Q the cold side has
       // taken (1 - f) Q.
       h.H = (h.mdot * h.h - Value(f * Q, "W")) / h.ndot;

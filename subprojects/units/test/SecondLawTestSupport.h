@@ -84,7 +84,7 @@ Outcome heatTransfer(const HeatTransferSide& process, const HeatTransferSide& ut
 
 // Entropy flow [W/K] of a stream's total phase.
 inline double streamEntropyFlow(const Stream& s) {
-  const auto& p = dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase());
+  const auto& p = *s.totalProperties();
   return p.mdot.value() * p.s.value();
 }
 

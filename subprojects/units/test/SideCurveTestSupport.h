@@ -21,11 +21,11 @@ class SideCurve {
       : stream_(stream), sign_(sign) {
     feed(stream_, z, mdot, T, P);
     flux_ = mdotOf(stream_) * hOf(stream_);
-    ndot_ = dynamic_cast<Phase::MassMolarProperties&>(*stream_.totalPhase()).ndot.value();
+    ndot_ = stream_.totalProperties()->ndot.value();
     stream_.flashoption = std::string("PH");
   }
   double T(double q) {
-    auto& phase = dynamic_cast<Phase::MassMolarProperties&>(*stream_.totalPhase());
+    auto& phase = *stream_.totalProperties();
     phase.H = Value((flux_ + sign_ * q) / ndot_, "J/kmol");
     stream_.go(1, 0);
     failed_ = failed_ || !stream_.errors().empty();
@@ -44,7 +44,7 @@ class SideCurve {
 
 // The entropy flow of a stream [W/K].
 inline double entropyFlow(const Stream& s) {
-  return mdotOf(s) * dynamic_cast<const Phase::MassMolarProperties&>(*s.totalPhase()).s.value();
+  return mdotOf(s) * s.totalProperties()->s.value();
 }
 
 } // namespace unittest

@@ -86,7 +86,7 @@ inline double mdotOf(const Stream& stream) {
 }
 
 inline double hOf(const Stream& stream) {
-  return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase()).h.value();
+  return stream.totalProperties()->h.value();
 }
 
 inline std::vector<std::string> errorsOf(const Model& model) {

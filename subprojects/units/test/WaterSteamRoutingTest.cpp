@@ -33,7 +33,7 @@ const std::vector<double> co2{1, 0, 0, 0, 0};
 constexpr double Tsat2bar = 393.36;
 
 const Phase::MassMolarProperties& totalOf(const Stream& stream) {
-  return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase());
+  return *stream.totalProperties();
 }
 
 double enthalpyFlow(const Stream& stream) {

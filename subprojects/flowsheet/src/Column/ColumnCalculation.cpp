@@ -523,7 +523,7 @@ bool Column::balanceStagesHeat_(const BubblePointProfile& method, CascadeFlows& 
   // The feed's phases as the feed flash left them, before the streams hold
   // the stages' states.
   const auto molarEnthalpy = [](const Stream& stream) {
-    return dynamic_cast<const Phase::MassMolarProperties&>(*stream.totalPhase()).H.value();
+    return stream.totalProperties("Column::balanceStagesHeat_").H.value();
   };
   const std::pair<double, double> fed{molarEnthalpy(streamAt(*this, "FV", self)),
                                       molarEnthalpy(streamAt(*this, "FL", self))};
@@ -582,7 +582,7 @@ CascadeEnthalpies Column::enthalpiesOf_(const CascadeFlows& flows, const Cascade
     phase.temperature = Value(profile.T[k], "K");
     phase.pressure = Value(flows.pressure[k], "Pa");
     flashAtFlow(phase, ndotF);
-    return dynamic_cast<const Phase::MassMolarProperties&>(*phase.totalPhase()).H.value();
+    return phase.totalProperties("Column::enthalpiesOf_").H.value();
   };
   for (std::size_t k = 0; k < count; ++k) {
     h.liquid[k] = flashed(liquid, profile.x[k], k);

@@ -50,7 +50,8 @@
 
 namespace Phase {
 class EosInterface;
-}
+class MassMolarProperties;
+} // namespace Phase
 
 class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface {
  public:
@@ -226,6 +227,12 @@ class Stream : public EdgeBase, public virtual FlashBase, public StreamInterface
   // ErrorBrowsing and changes nothing.
   void setphase(PhaseIndex index);
   Phase::Mass* totalPhase() const { return Tphase; }
+  // The total phase with its properties (temperature, enthalpy, entropy ...):
+  // null where it carries flows only (a simple stream).
+  Phase::MassMolarProperties* totalProperties() const;
+  // The same where they are needed: a total phase without them raises
+  // ErrorDynamicCast naming `caller`.
+  Phase::MassMolarProperties& totalProperties(const char* caller) const;
   const std::map<PhaseIndex, int>& phasesMap() const { return phasesmap; }
   // Registers the five value items again (a clone, after the object copy).
   void registerItems();
