@@ -44,10 +44,14 @@ void ICE::evaluate(int solutionMode, unsigned level) {
     FlashDrum::evaluate(solutionMode, level);
     Wt = Q("duty");
     We = eta * Wt;
-    if (errors().empty()) checkPower_();
     VUREX_TRACE(verbosity_, 4, self, "Done");
     incrementCalculations();
   });
+}
+
+void ICE::checkAnswer() {
+  FlashDrum::checkAnswer();
+  if (errors().empty()) checkPower_();
 }
 
 void ICE::checkPower_() {

@@ -33,10 +33,13 @@ class ICE : public FlashDrum {
 
   // --- VertexBase -------------------------------------------------------------------
   // FlashDrum::go, then Wt := duty and We := eta Wt; counts one more
-  // calculation. An engine cannot take up electric power: a negative We (the
-  // flue gas set hotter, or burnt less, than the heat of the feed allows) is
-  // an error of the engine.
+  // calculation.
   void evaluate(int solutionMode, unsigned level) override;
+  // The drum's checks, then the engine's own: it cannot take up electric
+  // power, so a negative We (the flue gas set hotter, or burnt less, than the
+  // heat of the feed allows) is an error of the engine. Checked once the
+  // answer stands, on every route, not at each pass of a solve.
+  void checkAnswer() override;
   // The drum's heat less the electric power: (1 - eta) duty leaves at the
   // outlet's temperature.
   void addHeatRejected(Vurex::Units::EntropyAccount& account) const override;
