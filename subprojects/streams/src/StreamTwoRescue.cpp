@@ -795,17 +795,22 @@ template <class F>
 bool StreamTwo<F>::heldPhaseAnswer_() {
   // The held rows keep the fraction and the absent phase: the present
   // phase, of the feed's composition, takes its model's stable density
-  // root at T where the flash's rows accept it, else Newton's steps move
-  // its density there.
+  // root on its own side at T where the flash's rows accept it, else
+  // Newton's steps move its density there. Without a root on its own side
+  // the phase is gone (a liquid past its spinodal, a dense fluid whose
+  // root a vapour's density names): Newton's steps would end on the
+  // corrected pressure's continuation, whose enthalpy and entropy are no
+  // state's, and carry the search far past the set-point. A fresh flash
+  // takes over.
   Phase::Generic* present = absentPhase_ == 0 ? this->phase1_ : this->phase0_;
   FugacityProbe probe(this->P_, this->T_);
   std::vector<double> lnphi;
   const bool rooted = probe.lnPhi({&present->model(), present->phaseType()},
-                                  normalised(plain(this->Tphase->fracs())), lnphi);
+                                  normalised(plain(this->Tphase->fracs())), lnphi, true);
   double largest = rooted ? FlashVerdict::residualMaximum(*this).magnitudeOrInfinity()
                           : std::numeric_limits<double>::infinity();
   int code = 0;
-  if (!(largest < FlashTolerances::residualTolerance)) {
+  if (rooted && !(largest < FlashTolerances::residualTolerance)) {
     code = this->solveFlash(false, false);
     largest = FlashVerdict::residualMaximum(*this).magnitudeOrInfinity();
   }

@@ -196,7 +196,8 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
     fromAnswer, // from the present answer, else fresh
     // A single phase held absent as the present answer holds it: the
     // present phase's density at T by Newton steps, without the verdict's
-    // stability test (its answer unverified); else fresh.
+    // stability test (its answer unverified); fresh where that phase has
+    // no root on its own side at T or the steps fail.
     heldPhase,
   };
   // A PT flash at T [K] as part of the searches on T of PH and PS, from
@@ -205,8 +206,9 @@ class StreamTwo : public StreamTwoFluids<F, StreamTwoNames<F>> {
   // the answer passed the whole verdict.
   double flashModeResidualAt_(double T, int mode, PtStart start, bool* verified = nullptr);
   // The held start of flashModeResidualAt_: the present phase on its
-  // density root at T, by Newton's steps where the flash's rows want them;
-  // true where the rows are met, else the absent phase released and false.
+  // density root on its own side at T, by Newton's steps where the flash's
+  // rows want them; true where the rows are met, else (or where its side
+  // has no root) the absent phase released and false.
   bool heldPhaseAnswer_();
   // The PT answer at Tset_ and Pset_ of flashModeResidualAt_, each attempt
   // judged and polished until one passes its verdict: the correlation's
